@@ -1,0 +1,52 @@
+# tarvelo_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...])
+#   A component library tarvelo_<name> (alias tarvelo::<name>) from src/**.cpp, with public
+#   headers in include/ (included as <tarvelo/<name>/...>).
+function(tarvelo_library name)
+  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
+  if(NOT _srcs)
+    # Headers only, until the component's first source arrives.
+    add_library(tarvelo_${name} INTERFACE)
+    target_include_directories(tarvelo_${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
+    target_link_libraries(tarvelo_${name} INTERFACE ${A_DEPS})
+    add_library(tarvelo::${name} ALIAS tarvelo_${name})
+    return()
+  endif()
+  add_library(tarvelo_${name} STATIC ${_srcs})
+  add_library(tarvelo::${name} ALIAS tarvelo_${name})
+  target_include_directories(tarvelo_${name}
+    PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
+    PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(tarvelo_${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+endfunction()
+
+# tarvelo_tests(<executable> [LABELS labels...] [SOURCES files...] [DEPS targets...])
+#   A GoogleTest executable whose tests join CTest with the given labels. Without SOURCES it takes
+#   tests/*.cpp of the calling folder. TARVELO_TEST_DATA points at that folder's tests/data.
+function(tarvelo_tests exe)
+  cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS" ${ARGN})
+  if(NOT A_SOURCES)
+    file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
+    if(NOT A_SOURCES)
+      return()
+    endif()
+  endif()
+  add_executable(${exe} ${A_SOURCES})
+  target_link_libraries(${exe} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${exe} PRIVATE
+    TARVELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
+    TARVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
+    TARVELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300)
+endfunction()
+
+# tarvelo_program(<name> SOURCES files... [DEPS targets...]): a deliverable, placed in bin/.
+function(tarvelo_program name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  target_link_libraries(${name} PRIVATE ${A_DEPS})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()

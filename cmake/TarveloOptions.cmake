@@ -1,0 +1,18 @@
+add_compile_options(-Wall -Wextra)
+
+if(TARVELO_SANITIZE)
+  string(REPLACE "," ";" _san_list "${TARVELO_SANITIZE}")
+  foreach(_san IN LISTS _san_list)
+    if(_san STREQUAL "thread")
+      set(TARVELO_TSAN ON)
+    endif()
+  endforeach()
+  add_compile_options(-fsanitize=${TARVELO_SANITIZE} -fno-omit-frame-pointer -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=${TARVELO_SANITIZE})
+endif()
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+endif()
