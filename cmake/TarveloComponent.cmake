@@ -41,6 +41,13 @@ function(tarvelo_tests exe)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300)
+  # tests_<label> builds every test program of a label, so a sanitizer tree builds only those.
+  foreach(_label IN LISTS A_LABELS)
+    if(NOT TARGET tests_${_label})
+      add_custom_target(tests_${_label})
+    endif()
+    add_dependencies(tests_${_label} ${exe})
+  endforeach()
 endfunction()
 
 # tarvelo_program(<name> SOURCES files... [DEPS targets...]): a deliverable, placed in bin/.
