@@ -16,21 +16,26 @@ std::optional<std::string> deflate_raw(std::span<const char> bytes, std::int32_t
     if (deflateInit2(&stream, level > 0 ? level : Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8,
                      Z_DEFAULT_STRATEGY) != Z_OK)
         return std::nullopt;
-    std::string out(deflateBound(&stream, uLong(bytes.size())), '\0');
+    // The bound always has room; big inputs start smaller and grow toward it, so that a
+    // well-compressing file of gigabytes does not cost a second buffer of its own size.
+    const std::size_t bound = deflateBound(&stream, uLong(bytes.size()));
+    constexpr std::size_t eager = std::size_t(64) << 20;
+    std::string out(bound <= eager ? bound : eager, '\0');
     // zlib counts in 32 bits per call, so inputs of 4 GiB and more go through in slices.
     constexpr std::size_t slice = std::size_t(1) << 30;
     std::size_t in_done = 0;
     int status = Z_OK;
     stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    stream.next_out = reinterpret_cast<Bytef*>(out.data());
     while (status == Z_OK) {
         if (stream.avail_in == 0) {
             const std::size_t n = std::min(slice, bytes.size() - in_done);
             stream.avail_in = uInt(n);
             in_done += n;
         }
-        const std::size_t out_left = out.size() - std::size_t(stream.total_out);
-        stream.avail_out = uInt(std::min(slice, out_left));
+        std::size_t produced = std::size_t(stream.total_out);
+        if (produced == out.size()) out.resize(std::min(bound, out.size() * 2));
+        stream.next_out = reinterpret_cast<Bytef*>(out.data() + produced);
+        stream.avail_out = uInt(std::min(slice, out.size() - produced));
         if (stream.avail_out == 0) break;
         status = deflate(&stream, in_done == bytes.size() ? Z_FINISH : Z_NO_FLUSH);
     }
