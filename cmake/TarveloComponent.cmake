@@ -41,6 +41,17 @@ function(tarvelo_tests exe)
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
     PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300)
+  list(LENGTH A_LABELS _label_count)
+  if(_label_count GREATER 1)
+    # Test discovery passes properties on as a flat list and keeps only the first label; set the
+    # whole list once the discovered tests are known (the include runs after discovery's own).
+    set(_relabel ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+    file(WRITE ${_relabel}
+      "if(DEFINED ${exe}_TESTS AND ${exe}_TESTS)\n"
+      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_relabel})
+  endif()
 endfunction()
 
 # tarvelo_program(<name> SOURCES files... [DEPS targets...]): a deliverable, placed in bin/.
