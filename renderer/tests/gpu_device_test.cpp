@@ -95,6 +95,17 @@ TEST(GpuDevice, AutomaticChoiceTakesVulkanFirstWithoutFallbackLine) {
     EXPECT_EQ(moved.instance, nullptr);
 }
 
+// llvmpipe's OpenGL is what a machine without Vulkan falls back to; a working chosen backend
+// is taken without a fallback line.
+TEST(GpuDevice, OpenGlBackendOnLlvmpipe) {
+    ::testing::internal::CaptureStderr();
+    GpuDevice gpu = create_gpu_device_with_fallback(backend_opengl);
+    EXPECT_EQ(our_lines(::testing::internal::GetCapturedStderr()), "");
+    ASSERT_NE(gpu.device, nullptr) << gpu.error;
+    EXPECT_STREQ(backend_name(gpu.adapter), "OpenGL");
+    std::printf("opengl adapter: %s\n", describe_adapter(gpu.adapter).name.c_str());
+}
+
 TEST(GpuDevice, MultisampleCounts) {
     GpuDevice& gpu = test_gpu();
     ASSERT_NE(gpu.device, nullptr) << gpu.error;
