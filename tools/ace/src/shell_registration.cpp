@@ -66,9 +66,22 @@ class KeyFile {
     while (std::getline(in, line)) lines_.push_back(line);
   }
   std::string text() const {
+    std::size_t end = lines_.size();
+    while (end > 0 && lines_[end - 1].empty()) --end;
     std::string out;
-    for (const std::string& line : lines_) out += line + "\n";
+    for (std::size_t i = 0; i < end; ++i) out += lines_[i] + "\n";
     return out;
+  }
+  bool has_group(const std::string& group) const {
+    for (const std::string& line : lines_)
+      if (line == "[" + group + "]") return true;
+    return false;
+  }
+  bool group_is_empty(const std::string& group) const {
+    const auto [begin, end] = group_range(group);
+    for (std::size_t i = begin; i < end; ++i)
+      if (!lines_[i].empty()) return false;
+    return true;
   }
   std::optional<std::string> get(const std::string& group, const std::string& key) const {
     const auto [begin, end] = group_range(group);
@@ -78,7 +91,7 @@ class KeyFile {
   }
   void set(const std::string& group, const std::string& key, const std::string& value) {
     auto [begin, end] = group_range(group);
-    if (begin == lines_.size()) {
+    if (!has_group(group)) {
       if (!lines_.empty() && !lines_.back().empty()) lines_.push_back("");
       lines_.push_back("[" + group + "]");
       begin = end = lines_.size();
@@ -103,9 +116,12 @@ class KeyFile {
     }
   }
   void remove_group(const std::string& group) {
-    auto [begin, end] = group_range(group);
-    if (begin == lines_.size()) return;
-    lines_.erase(lines_.begin() + std::ptrdiff_t(begin - 1), lines_.begin() + std::ptrdiff_t(end));
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+      if (lines_[i] != "[" + group + "]") continue;
+      const auto end = group_range(group).second;
+      lines_.erase(lines_.begin() + std::ptrdiff_t(i), lines_.begin() + std::ptrdiff_t(end));
+      return;
+    }
   }
 
  private:
@@ -116,7 +132,7 @@ class KeyFile {
     while (!key.empty() && key.back() == ' ') key.pop_back();
     return key;
   }
-  // Lines of the group's body: [begin, end); begin is lines_.size() when the group is missing.
+  // Lines of the group's body: [begin, end); an empty range at the end when the group is missing.
   std::pair<std::size_t, std::size_t> group_range(const std::string& group) const {
     for (std::size_t i = 0; i < lines_.size(); ++i) {
       if (lines_[i] != "[" + group + "]") continue;
@@ -242,6 +258,7 @@ void unregister_shell() {
         keys.remove(kAdded, kMimeType);
       else
         keys.set(kAdded, kMimeType, rest);
+      if (keys.group_is_empty(kAdded)) keys.remove_group(kAdded);
     }
     write_text(list, keys.text());
   }
