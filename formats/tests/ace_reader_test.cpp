@@ -363,3 +363,25 @@ TEST(AceReader, MipChainMeans) {
 TEST(AceReader, MissingFile) {
   EXPECT_EQ(read_ace_file("/nonexistent/x.ace").error, "Cannot open ACE file: /nonexistent/x.ace");
 }
+
+TEST(AceReader, DamagedBytesAreRefusedOrDecodedWhole) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> chain;
+  for (std::uint32_t s = 8; s >= 1; s >>= 1) chain.push_back({s, s});
+  const Bytes files[] = {
+      uncompressed(structured_rgb(0x05, 8, 8, chain)),
+      uncompressed(raw_dxt1(0x11, 16, 16, 3, {{3, 8}, {4, 8}, {5, 8}, {2, 1}}, {0x00, 0x00, 0xFF, 0xFF, 0xE4, 0, 0, 0})),
+  };
+  for (const Bytes& file : files) {
+    for (std::size_t i = 16; i < file.size(); ++i) {
+      for (std::uint8_t x : {0xFF, 0x80, 0x01}) {
+        Bytes damaged = file;
+        damaged[i] ^= x;
+        const AceDecodeResult r = decode_ace(damaged);
+        ASSERT_NE(r.image.has_value(), !r.error.empty()) << i;
+        if (r.image) {
+          ASSERT_EQ(r.image->pixels.size(), std::size_t(r.image->width) * r.image->height * 4);
+        }
+      }
+    }
+  }
+}
