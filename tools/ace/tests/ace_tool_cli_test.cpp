@@ -163,6 +163,13 @@ TEST(AceToolCli, FormatsWarningsAndBackup) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("bad.png: not a PNG file\n"), std::string::npos);
   EXPECT_NE(r.out.find("Готово: 1, с ошибкой: 1\n"), std::string::npos);
+
+  // An ACE that cannot be written is a failure of its own.
+  fs::create_directories(dir / "taken.ace");
+  fs::copy_file(dir / "solid.png", dir / "taken.png");
+  r = tool(dir, "to-ace taken.png --format dxt1");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "taken.ace: не удалось записать\nГотово: 0, с ошибкой: 1\n");
 }
 
 TEST(AceToolCli, OpenModeHandsThePngToTheDesktop) {
@@ -256,6 +263,16 @@ TEST(AceToolCli, RegisterAndUnregisterWithTheDesktop) {
   EXPECT_FALSE(fs::exists(apps / "tarvelo-ace-folder-toace.desktop"));
   EXPECT_FALSE(fs::exists(dir / "data" / "mime" / "packages" / "tarvelo-ace.xml"));
   EXPECT_EQ(text_of(apps / "mimeapps.list"), before);
+
+  // Another program took .ace after us: its default stays, our traces go.
+  ASSERT_EQ(tool(dir, "--register").code, 0);
+  list = text_of(apps / "mimeapps.list");
+  const std::string ours = "image/x-tarvelo-ace=tarvelo-ace.desktop\ntext/plain";
+  ASSERT_NE(list.find(ours), std::string::npos);
+  list.replace(list.find(ours), ours.size(), "image/x-tarvelo-ace=paint.desktop\ntext/plain");
+  ace_test::write_bytes(apps / "mimeapps.list", Bytes(list.begin(), list.end()));
+  ASSERT_EQ(tool(dir, "--unregister").code, 0);
+  EXPECT_EQ(text_of(apps / "mimeapps.list"), "[Default Applications]\nimage/x-tarvelo-ace=paint.desktop\ntext/plain=edit.desktop\n");
 
   // Without a former default, unregistering removes the default again.
   fs::remove(apps / "mimeapps.list");
