@@ -1,4 +1,7 @@
 // tarvelo-pack as a real process: its command line, and packs checked with unzip and Python's zipfile.
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/utf8.h"
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/core/zip_archive.h"
 #include "tarvelo/tools/pack_arguments.h"
 #include "tarvelo/tools/pack_compression.h"
@@ -9,6 +12,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <algorithm>
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
@@ -285,4 +290,45 @@ TEST_F(PackTool, UnpackKeepsEveryTargetUnderTheRoot) {
     EXPECT_FALSE(fs::exists(root / "TARVELO-PACK.INI"));
     EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
     EXPECT_FALSE(fs::exists(root / "abs.txt"));
+}
+
+TEST_F(PackTool, ConflictsNameWhatTheContentFileSystemOverrides) {
+    // Content for a base pack, a root with mixed-case folders, a patch pack made by zip, and a mod.
+    const fs::path content = dir_ / "content", root = dir_ / "root";
+    spit(content / "ROUTES" / "R" / "a.trk", "base");
+    spit(content / "GLOBAL" / "x.S", "base");
+    spit(content / "GLOBAL" / "b.s", "base");
+    spit(root / "ROUTES" / "R" / "a.trk", "folder");
+    spit(root / "Global" / "X.s", "folder");
+    spit(root / "MODS_TARVELO" / "m1" / "ROUTES" / "R" / "a.trk", "mod");
+    spit(root / "tarvelo.ini", "[mods]\nm1\n");
+    fs::create_directories(root / "PACKS" / "base");
+    fs::create_directories(root / "PACKS" / "patch");
+    ASSERT_EQ(pack_tool({"pack", (content / "ROUTES").string(), (content / "GLOBAL").string(), "-o",
+                         (root / "PACKS" / "base" / "base1.zip").string()}).code, 0);
+    spit(dir_ / "patch" / "GLOBAL" / "x.S", "patch");
+    spit(dir_ / "patch" / "GLOBAL" / "b.s", "patch");
+    ASSERT_EQ(shell("cd " + quote((dir_ / "patch").string()) + " && zip -qr " +
+                    quote((root / "PACKS" / "patch" / "p.zip").string()) + " GLOBAL").code, 0);
+
+    Outcome r = pack_tool({"conflicts", root.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.out.find("GLOBAL/b.s: base:base1.zip patch:p.zip  -> patch:p.zip\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("ROUTES/R/a.trk: base:base1.zip folder:ROUTES mod:m1  -> mod:m1\n"), std::string::npos);
+    EXPECT_NE(r.out.find("folder\tGlobal\t1 files\n"), std::string::npos);
+
+    // The same paths, in the same order, as the content file system's own conflict lists.
+    core::Vfs vfs;
+    core::mount_installation(vfs, root, core::read_vfs_config(root));
+    std::vector<std::string> keys;
+    for (const auto& [key, holders] : vfs.snapshot()->conflicts) keys.push_back(key);
+    std::sort(keys.begin(), keys.end());
+    std::vector<std::string> reported;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+        if (auto colon = line.find(": "); colon != std::string::npos && line.find("  -> ") != std::string::npos)
+            reported.push_back(core::to_lower_utf8(line.substr(0, colon)));
+    EXPECT_EQ(reported, keys);
+    EXPECT_EQ(keys.size(), 3u);
+    EXPECT_NE(r.out.find("\n3 overridden paths\n"), std::string::npos);
 }
