@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <map>
 #include <cstdio>
 #include <random>
 
@@ -62,8 +63,8 @@ std::string load_and_check(const std::string& bytes) {
 class ShapeFuzz : public testing::TestWithParam<const char*> {};
 
 TEST_P(ShapeFuzz, EveryTruncation) {
+  const char* name = GetParam();
   {
-    const char* name = GetParam();
     const std::string file = shape_test::read_fixture(name);
     ASSERT_FALSE(file.empty()) << name;
     const auto stop = std::chrono::steady_clock::now() + kBudget;
@@ -79,9 +80,9 @@ TEST_P(ShapeFuzz, EveryTruncation) {
 }
 
 TEST_P(ShapeFuzz, ByteFlips) {
+  const char* name = GetParam();
   std::mt19937 random(20261216);
   {
-    const char* name = GetParam();
     const std::string file = shape_test::read_fixture(name);
     ASSERT_FALSE(file.empty()) << name;
     const auto stop = std::chrono::steady_clock::now() + kBudget;
@@ -100,6 +101,54 @@ TEST_P(ShapeFuzz, ByteFlips) {
     EXPECT_GE(done, 1000u) << name;
     std::printf("%s: %zu flips\n", name, done);
   }
+}
+
+// Bytes before the first child record of each record that holds records, from the record layout.
+const std::map<uint32_t, size_t> kChildOffset = {
+    {71, 0}, {7, 4},  {9, 4},  {5, 4},  {66, 4}, {14, 4}, {16, 4}, {47, 4}, {55, 4}, {54, 8},
+    {72, 4}, {74, 4}, {31, 4}, {32, 0}, {36, 4}, {37, 0}, {34, 0}, {38, 4}, {39, 0}, {50, 4},
+    {48, 20}, {53, 4}, {60, 0}, {29, 4}, {28, 8}, {27, 4}, {26, 0}, {25, 4}, {24, 4}, {21, 4}};
+
+uint32_t le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<uint8_t>(b[at + i]);
+  return v;
+}
+
+// Shortens the record at `start` and every record inside it that spans `cut` so that they end
+// at `cut`, as if the writer had stopped there.
+void end_records_at(std::string& body, size_t start, size_t cut) {
+  const uint32_t token = le32(body, start), length = le32(body, start + 4);
+  const size_t payload = start + 9 + 2 * static_cast<uint8_t>(body[start + 8]);
+  const size_t end = start + 8 + length;
+  const uint32_t shortened = static_cast<uint32_t>(cut - start - 8);
+  for (int i = 0; i < 4; ++i) body[start + 4 + i] = static_cast<char>(shortened >> (8 * i));
+  const auto offset = kChildOffset.find(token);
+  if (offset == kChildOffset.end()) return;
+  for (size_t child = payload + offset->second; child + 9 <= end;) {
+    const size_t child_end = child + 8 + le32(body, child + 4);
+    if (cut < child + 9) return;  // the cut falls in this child's header
+    if (cut < child_end) return end_records_at(body, child, cut);
+    child = child_end;
+  }
+}
+
+TEST(ShapeFuzzDeep, BinaryBodyEndedAtEveryByte) {
+  const std::string body = shape_test::read_fixture("cube.s").substr(16);
+  ASSERT_GT(body.size(), 100u);
+  const auto stop = std::chrono::steady_clock::now() + kBudget;
+  size_t done = 0, loaded = 0;
+  for (size_t cut = body.size() - 1; cut > 16 + 9 && std::chrono::steady_clock::now() < stop; --cut, ++done) {
+    std::string shortened = body;
+    end_records_at(shortened, 16, cut);
+    shortened.resize(cut);
+    const ShapeModel m = parse_binary_shape(shortened);
+    loaded += m.error.empty();
+    ASSERT_EQ(check_model(m), "") << "cut at " << cut;
+  }
+  std::printf("cube.s body: %zu of %zu cuts, %zu loaded\n", done, body.size() - 26, loaded);
+  EXPECT_GT(done, 500u);
+  EXPECT_GT(loaded, 10u);
 }
 
 // A plain cut mostly stops at the root record. Cutting the text and closing every open block
