@@ -4,13 +4,21 @@
 
 #include <cstdlib>
 
-#include "test_support.h"
+#include "fixture_expectations.h"
+#include "test_files.h"
+#include "tarvelo/core/vfs.h"
 
 namespace tarvelo::formats {
 namespace {
 
-using test::data_path;
-using test::read_file;
+using testing::fixture_path;
+
+std::optional<std::string> read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+std::string data_path(const std::string& name) { return fixture_path(name); }
 
 TerrainFileReader folder_reader(const std::string& folder) {
   return [folder](const std::string& name) {
@@ -21,7 +29,7 @@ TerrainFileReader folder_reader(const std::string& folder) {
 }
 
 const std::map<std::string, std::vector<std::string>>& expected() {
-  static const auto lines = test::read_expectations(data_path("terrain/expected.txt"));
+  static const auto lines = testing::read_expectations(data_path("terrain/expected.txt"));
   return lines;
 }
 
@@ -143,6 +151,30 @@ TEST(TerrainTile, DamagedFilesStayInBounds) {
     const TerrainTile tile = parse_terrain_file(bad, 0, 0, buffer);
     EXPECT_LE(tile.patches.size(), 4u);
   }
+}
+
+}  // namespace
+}  // namespace tarvelo::formats
+
+namespace tarvelo::formats {
+namespace {
+
+TEST(TerrainTile, ThroughTheContentFileSystem) {
+  core::Vfs vfs;
+  vfs.mount_folder(fixture_path("terrain"), core::MountOptions{});
+  vfs.rebuild_index();
+  const TerrainTile full = read_terrain_tile(vfs, *core::VirtualPath::parse("FULL"), 0, 0);
+  EXPECT_EQ(full.error, "");
+  EXPECT_EQ(full.heights.size(), 17u * 17u);
+  // Case does not matter, and the named buffer's backslash is a separator.
+  const TerrainTile named = read_terrain_tile(vfs, *core::VirtualPath::parse("named"), 1, 2);
+  EXPECT_EQ(named.heights.size(), 16u);
+  // The escape buffer names ../../escape_y.raw: from the escape folder that climbs above the
+  // root and is refused, although a file of that name lies in the root.
+  const TerrainTile escape = read_terrain_tile(vfs, *core::VirtualPath::parse("escape"), -1, -1);
+  EXPECT_EQ(escape.error, "Terrain height buffer ../../escape_y.raw is missing or truncated.");
+  const TerrainTile missing = read_terrain_tile(vfs, *core::VirtualPath::parse("nowhere"), 0, 0);
+  EXPECT_EQ(missing.error, "No terrain tile -7ffffffc.t");
 }
 
 }  // namespace
