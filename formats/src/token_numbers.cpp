@@ -1,5 +1,7 @@
 #include "tarvelo/formats/token_numbers.h"
 
+#include "tarvelo/formats/text_numbers.h"
+
 #include <locale.h>
 #include <stdlib.h>
 
@@ -59,21 +61,14 @@ std::optional<uint32_t> parse_uint32(std::string_view text) {
 }
 
 std::optional<double> parse_whole_double(std::string_view text) {
-  const std::string copy(text);
-  char* end = nullptr;
-  const double value = strtod_l(copy.c_str(), &end, c_locale());
-  if (end != copy.c_str() + copy.size()) return std::nullopt;
+  size_t used = 0;
+  const double value = c_strtod(text, &used);
+  if (used != text.size()) return std::nullopt;
   return value;
 }
 
 double whole_double_or_zero(std::string_view text) {
   return parse_whole_double(text).value_or(0.0);
-}
-
-uint32_t truncate_to_u32(double value) {
-  if (!(value > 0.0)) return 0;  // NaN and negatives
-  if (value >= 4294967295.0) return UINT32_MAX;
-  return static_cast<uint32_t>(value);
 }
 
 int32_t truncate_low32(double value) {
@@ -99,19 +94,6 @@ uint32_t parse_leading_u32(std::string_view text, int base) {
   const unsigned long long value = strtoull_l(copy.c_str(), nullptr, base, c_locale());
   if (value > UINT32_MAX) return UINT32_MAX;
   return static_cast<uint32_t>(value);
-}
-
-double parse_leading_double(std::string_view text) {
-  const std::string copy(text);
-  return strtod_l(copy.c_str(), nullptr, c_locale());
-}
-
-int32_t parse_leading_i32(std::string_view text) {
-  const std::string copy(text);
-  const long long value = strtoll_l(copy.c_str(), nullptr, 10, c_locale());
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<int32_t>(value);
 }
 
 uint32_t parse_leading_u32_wrapping(std::string_view text, int base) {

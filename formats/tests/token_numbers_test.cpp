@@ -28,10 +28,6 @@ TEST(TokenNumbers, DecimalAndTruncation) {
   EXPECT_EQ(f::parse_whole_double("12abc"), std::nullopt);
   EXPECT_EQ(f::parse_whole_double("33.3m"), std::nullopt);
   EXPECT_EQ(f::parse_whole_double(""), 0.0);
-  EXPECT_EQ(f::truncate_to_u32(-3.5), 0u);
-  EXPECT_EQ(f::truncate_to_u32(7.9), 7u);
-  EXPECT_EQ(f::truncate_to_u32(1e30), UINT32_MAX);
-  EXPECT_EQ(f::truncate_to_u32(NAN), 0u);
   EXPECT_EQ(f::truncate_low32(-1.0), -1);
   EXPECT_EQ(f::truncate_low32(4294967295.0), -1);
   EXPECT_EQ(f::truncate_low32(4294967301.7), 5);
@@ -54,6 +50,4 @@ TEST(TokenNumbers, Hexadecimal) {
   EXPECT_EQ(f::parse_leading_u32_wrapping("0000000A", 16), 10u);
   EXPECT_EQ(f::parse_leading_u32_wrapping("0x1f", 16), 31u);
   EXPECT_EQ(f::parse_leading_u32_wrapping("x", 10), 0u);
-  EXPECT_EQ(f::parse_leading_i32("-12.5"), -12);
-  EXPECT_EQ(f::parse_leading_i32("99999999999"), INT32_MAX);
 }

@@ -20,6 +20,8 @@ struct TrackPathPoint {
   double x = 0, y = 0, z = 0;
   uint32_t kind = 0;  // 2: on a junction; anything else: plain track
   uint32_t aux = 0;   // carried unchanged
+
+  bool operator==(const TrackPathPoint&) const = default;
 };
 
 inline constexpr uint32_t kPathNoNext = 0xFFFFFFFFu;
@@ -31,6 +33,8 @@ struct TrackPathNode {
   uint32_t next = kPathNoNext;
   uint32_t alt_next = kPathNoNext;
   uint32_t point = 0;
+
+  bool operator==(const TrackPathNode&) const = default;
 };
 
 struct TrackPath {
@@ -42,6 +46,8 @@ struct TrackPath {
   std::vector<TrackPathPoint> points;
   std::vector<TrackPathNode> nodes;
   std::string error;
+
+  bool operator==(const TrackPath&) const = default;
 };
 
 std::vector<TrackPath> list_route_paths(const core::Vfs& vfs, const core::VirtualPath& route);

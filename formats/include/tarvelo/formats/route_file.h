@@ -29,6 +29,8 @@ struct RoutePosition {
 struct RouteEnvironment {
   std::string name;  // e.g. "SpringClear", as written
   std::string file;  // a name inside the route's ENVFILES folder
+
+  bool operator==(const RouteEnvironment&) const = default;
 };
 
 struct RouteFile {
@@ -40,6 +42,8 @@ struct RouteFile {
   float temp_restricted_speed = 0;
   bool electrified = false;
   std::string error;
+
+  bool operator==(const RouteFile&) const = default;
 };
 
 RouteFile find_route_file(const core::Vfs& vfs, const core::VirtualPath& folder);

@@ -1,6 +1,7 @@
 #pragma once
-// Number conversions for single tokens of text content. All are locale-independent and never
-// overflow: out-of-range values saturate or are refused, as each function says.
+// Whole-token and prefix conversions for single tokens of route text files, on top of the
+// C-locale helpers of text_numbers.h. None overflows: out-of-range values saturate or are
+// refused, as each function says.
 
 #include <cstdint>
 #include <optional>
@@ -19,9 +20,6 @@ std::optional<double> parse_whole_double(std::string_view text);
 // parse_whole_double, or 0 when the token is not a whole number.
 double whole_double_or_zero(std::string_view text);
 
-// A double truncated toward zero into u32: NaN and negatives give 0, values beyond the range
-// saturate to 4294967295.
-uint32_t truncate_to_u32(double value);
 // A double truncated toward zero, keeping its low 32 bits as a signed value (NaN and infinities
 // give 0).
 int32_t truncate_low32(double value);
@@ -34,13 +32,9 @@ uint32_t parse_hex_u32_whole(std::string_view text);
 // start, 0 when there are none; a value beyond 32 bits saturates to 4294967295.
 uint32_t parse_leading_u32(std::string_view text, int base);
 
-// Prefix conversions for tokens that may carry trailing characters: the number at the token's
-// start, 0 when it does not begin with one.
-double parse_leading_double(std::string_view text);
-// Decimal, saturated to the signed 32-bit range.
-int32_t parse_leading_i32(std::string_view text);
-// Decimal or hexadecimal (optionally with 0x); a leading '-' negates the value modulo 2^32 and a
-// value beyond 32 bits gives 4294967295.
+// The unsigned number at the token's start, 0 when it does not begin with one; decimal or
+// hexadecimal (optionally with 0x); a leading '-' negates the value modulo 2^32 and a value
+// beyond 32 bits gives 4294967295.
 uint32_t parse_leading_u32_wrapping(std::string_view text, int base);
 
 // ASCII-only case-insensitive comparison of two whole texts.

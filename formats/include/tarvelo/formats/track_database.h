@@ -27,6 +27,8 @@ struct TrackVectorSection {
   int32_t tile_z = 0;
   float x = 0, y = 0, z = 0;     // start within the tile, metres
   float ax = 0, ay = 0, az = 0;  // radians
+
+  bool operator==(const TrackVectorSection&) const = default;
 };
 
 struct TrackUid {
@@ -37,11 +39,15 @@ struct TrackUid {
   int32_t tile_z = 0;
   float x = 0, y = 0, z = 0;
   float ax = 0, ay = 0, az = 0;
+
+  bool operator==(const TrackUid&) const = default;
 };
 
 struct TrackPin {
   uint32_t node = 0;  // the node this pin links to
   uint32_t end = 0;   // which end of that node
+
+  bool operator==(const TrackPin&) const = default;
 };
 
 enum TrackNodeKind : uint8_t { kTrackVectorNode = 0, kTrackJunctionNode = 1, kTrackEndNode = 2 };
@@ -59,6 +65,8 @@ struct TrackNode {
   uint32_t in_pins = 0;
   uint32_t out_pins = 0;
   std::vector<TrackPin> pins;
+
+  bool operator==(const TrackNode&) const = default;
 };
 
 struct TrackSignalDir {
@@ -66,6 +74,8 @@ struct TrackSignalDir {
   uint32_t second_value = 0;
   uint32_t branch = 0;
   uint32_t fourth_value = 0;
+
+  bool operator==(const TrackSignalDir&) const = default;
 };
 
 enum class TrackItemKind : uint8_t {
@@ -115,6 +125,8 @@ struct TrackItem {
   float signal_data = 0;
   std::vector<TrackSignalDir> signal_dirs;
   std::vector<float> speedpost_values;
+
+  bool operator==(const TrackItem&) const = default;
 };
 
 struct TrackDatabase {
@@ -125,6 +137,8 @@ struct TrackDatabase {
 
   // The node with that index; null for 0, past the end, and gaps.
   const TrackNode* node(uint32_t index) const;
+
+  bool operator==(const TrackDatabase&) const = default;
 };
 
 // Node indices and item ids index their vectors directly, so they are bounded: an entry beyond
@@ -142,6 +156,8 @@ struct SpeedPost {
   float speed = 0;  // m/s
   float number = 0;
   float angle = 0;  // radians
+
+  bool operator==(const SpeedPost&) const = default;
 };
 
 TrackDatabase find_track_db(const core::Vfs& vfs, const core::VirtualPath& folder);

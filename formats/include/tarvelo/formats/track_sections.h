@@ -24,16 +24,22 @@ struct TrackSection {
   float angle = 0;   // degrees (curve, signed) or the skew
   bool curved = false;
   bool skew = false;
+
+  bool operator==(const TrackSection&) const = default;
 };
 
 struct TrackShapePath {
   float x = 0, y = 0, z = 0;
   float angle = 0;
   std::vector<uint32_t> sections;
+
+  bool operator==(const TrackShapePath&) const = default;
 };
 
 struct CrossoverPoint {
   float x = 0, y = 0, z = 0;
+
+  bool operator==(const CrossoverPoint&) const = default;
 };
 
 struct TrackShape {
@@ -48,6 +54,8 @@ struct TrackShape {
   bool road = false;
   bool crossover = false;
   bool manual_junction = false;
+
+  bool operator==(const TrackShape&) const = default;
 };
 
 struct TrackSections {
@@ -66,6 +74,8 @@ struct TrackSections {
   void merge(TrackSections&& other);
   const TrackSection* find_section(uint32_t id) const;
   const TrackShape* find_shape(uint32_t id) const;
+
+  bool operator==(const TrackSections&) const = default;
 };
 
 // The arc length of a curve of the given radius (m) and angle (degrees), in single precision.

@@ -40,6 +40,8 @@ std::string_view world_object_kind_name(int32_t kind);
 struct WorldSignalUnit {
   uint32_t index = 0;
   uint32_t track_item = 0;
+
+  bool operator==(const WorldSignalUnit&) const = default;
 };
 
 struct WorldObjectPlacement {
@@ -70,6 +72,8 @@ struct WorldObjectPlacement {
   std::vector<uint32_t> road_items;
   float car_frequency = 30;
   float car_average_speed = 20;
+
+  bool operator==(const WorldObjectPlacement&) const = default;
 };
 
 struct WorldTile {
@@ -80,6 +84,8 @@ struct WorldTile {
   // Objects that were left out because one of their fields was malformed, one line each
   // ("<Keyword> UiD <n>: <field> ..."). They are not errors of the tile.
   std::vector<std::string> warnings;
+
+  bool operator==(const WorldTile&) const = default;
 };
 
 WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path);
