@@ -143,3 +143,18 @@ TEST(ElectrificationFiles, ParsingCases) {
 
 }  // namespace
 }  // namespace tarvelo::formats
+
+namespace tarvelo::formats {
+namespace {
+
+TEST(ElectrificationFiles, TruncatedFixturesStayInBounds) {
+  const std::string types = testing::read_fixture("electric/demo/demo.electrotype");
+  const std::string db = testing::read_fixture("electric/demo/demo.electrodb");
+  size_t read = 0;
+  for (size_t n = 0; n <= types.size(); n += 2) read += parse_electric_supply_types(std::string_view(types).substr(0, n)).supply_types.size();
+  for (size_t n = 0; n <= db.size(); n += 2) read += parse_electric_sections(std::string_view(db).substr(0, n)).nodes.size();
+  EXPECT_GT(read, 0u);
+}
+
+}  // namespace
+}  // namespace tarvelo::formats

@@ -190,3 +190,16 @@ TEST(EnvironmentFile, LoadsThroughTheContentFileSystem) {
 
 }  // namespace
 }  // namespace tarvelo::formats
+
+namespace tarvelo::formats {
+namespace {
+
+TEST(EnvironmentFile, TruncatedFixtureStaysInBounds) {
+  const std::string good = testing::read_fixture("env/sample.env");
+  size_t layers = 0;
+  for (size_t n = 0; n <= good.size(); n += 3) layers += parse_environment(std::string_view(good).substr(0, n)).sky_layers.size();
+  EXPECT_GT(layers, 0u);
+}
+
+}  // namespace
+}  // namespace tarvelo::formats

@@ -245,3 +245,17 @@ TEST(SoundScript, CandidateFiles) {
 
 }  // namespace
 }  // namespace tarvelo::formats
+
+namespace tarvelo::formats {
+namespace {
+
+// Every prefix of the real fixture reads without fault (the tree of unbalanced text is read).
+TEST(SoundScript, TruncatedFixtureStaysInBounds) {
+  const std::string good = testing::read_fixture("sound/TRAINS/TRAINSET/X/SOUND/engine.sms");
+  size_t groups = 0;
+  for (size_t n = 0; n <= good.size(); n += 3) groups += parse_sound_script(std::string_view(good).substr(0, n)).groups.size();
+  EXPECT_GT(groups, 0u);
+}
+
+}  // namespace
+}  // namespace tarvelo::formats
