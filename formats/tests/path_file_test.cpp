@@ -97,14 +97,19 @@ TEST(PathFile, ReadingErrors) {
   write_file(root / "P/Z.pat", "TrackPath ( TrPathNodes ( 1 TrPathNode ( 0 -1 -1 0 ) ) )");
   write_file(root / "P/a.pat", "");
   write_file(root / "P/B.pat", "");
+  write_file(root / "P/gone.pat", "");
   const auto vfs = mount_root(root);
+  std::filesystem::remove(root / "P/gone.pat");  // listed by the index, but no longer readable
   const auto paths = f::load_route_paths(*vfs, vpath("P"));
-  ASSERT_EQ(paths.size(), 3u);
+  ASSERT_EQ(paths.size(), 4u);
   EXPECT_EQ(paths[0].name, "B");  // bytes compared: capitals first
   EXPECT_EQ(paths[1].name, "Z");
   EXPECT_EQ(paths[2].name, "a");
   EXPECT_EQ(paths[1].error, "TrPathNode refers to a missing TrackPDP");
   EXPECT_EQ(paths[2].error, "no TrackPath block");
+  EXPECT_EQ(paths[3].name, "gone");
+  EXPECT_EQ(paths[3].error, "cannot read");
+  EXPECT_TRUE(paths[3].points.empty() && paths[3].path_name.empty());
 }
 
 TEST(PathFile, WrittenFileIsUtf16WithCrlfAndReadsBack) {
