@@ -259,3 +259,20 @@ TEST(SoundScript, TruncatedFixtureStaysInBounds) {
 
 }  // namespace
 }  // namespace tarvelo::formats
+
+namespace tarvelo::formats {
+namespace {
+
+TEST(SoundScript, GroupsAreFoundByTheirOwnSpelling) {
+  const SoundScript s = parse_sound_script(
+      "SCALABILTYGROUP ( 3 ) ScalabiltyGroup ( 4 ScalabiltyGroup ( 9 ) ) wrap ( deeper ( scalabiltygroup ( 5 ) ) )"
+      " scalabilitygroup ( 6 )");
+  ASSERT_EQ(s.groups.size(), 3u);  // a group inside a group is not taken on its own
+  EXPECT_EQ(s.groups[0].level, 3);
+  EXPECT_EQ(s.groups[1].level, 4);
+  EXPECT_EQ(s.groups[2].level, 5);
+  EXPECT_EQ(s.unknown_keywords, (std::vector<std::string>{"scalabiltygroup"}));
+}
+
+}  // namespace
+}  // namespace tarvelo::formats
