@@ -305,3 +305,30 @@ TEST(HotReload, PackDirectoryThatCannotBeListedKeepsItsPacks) {
 
 }  // namespace
 }  // namespace tarvelo::core
+
+namespace tarvelo::core {
+namespace {
+
+TEST(HotReload, ReconcileFindsSilentChangesAndLeavesUnchangedArchives) {
+    test::TempDir dir;
+    test::write_file(dir / "a.zip", test::build_zip({test::stored("a.s", "1")}));
+    test::write_file(dir / "b.zip", test::build_zip({test::stored("b.s", "1")}));
+    FakeWatchers fakes;  // delivers nothing by itself
+    Vfs vfs;
+    MountOptions mod;
+    mod.kind = SourceKind::mod;
+    vfs.mount_archive(dir / "a.zip", mod);
+    vfs.mount_archive(dir / "b.zip", mod);
+    vfs.rebuild_index();
+    WatchOptions o = fakes.options(50);
+    o.reconcile = 1;
+    ASSERT_TRUE(vfs.start_watching(o));
+    test::write_file(dir / "b.zip", test::build_zip({test::stored("b.s", "22")}));
+    const auto seen = collect(vfs, [](const auto& s) { return !s.empty(); }, 3s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b.s"}));
+    EXPECT_EQ(vfs.stats().source_rescans, 1u);  // a.zip kept its size and time: not reopened
+    EXPECT_EQ(*vfs.read(vp("b.s")), "22");
+}
+
+}  // namespace
+}  // namespace tarvelo::core
