@@ -267,8 +267,13 @@ std::optional<std::string> ZipArchive::read_entry(const ZipEntry& entry, std::st
         set_error(error, "Archive is truncated.");
         return std::nullopt;
     }
-    auto data = decompress_entry(*body, entry.method, entry.uncompressed_size, error);
-    if (!data) return std::nullopt;
+    std::optional<std::string> data;
+    if (entry.method == 0 && body->size() == entry.uncompressed_size) {
+        data = std::move(body);  // stored: the body is the data, no copy
+    } else {
+        data = decompress_entry(*body, entry.method, entry.uncompressed_size, error);
+        if (!data) return std::nullopt;
+    }
     if (crc32_of(*data) != entry.crc32) {
         set_error(error, "CRC mismatch (archive changed or corrupt).");
         return std::nullopt;
