@@ -143,6 +143,33 @@ std::vector<StfRange> find_stf_blocks(std::string_view text, std::string_view na
   return out;
 }
 
+std::optional<StfRange> find_stf_child_block(std::string_view text, std::string_view name, StfRange range) {
+  const std::size_t limit = std::min(text.size(), range.end);
+  bool quoted = false;
+  int depth = 0;
+  for (std::size_t i = range.begin; i < limit; ++i) {
+    char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth == 0 && (i == 0 || is_blank(text[i - 1])) && text.compare(i, name.size(), name) == 0) {
+      if (auto body = find_stf_block(text, name, {i, range.end}); body && body->begin > i) {
+        // Only a block that starts right here counts; find_stf_block may have gone on to a later one.
+        std::size_t k = i + name.size();
+        while (k < text.size() && is_blank(text[k])) ++k;
+        if (k < text.size() && text[k] == '(') return body;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 bool stf_block_contains(std::string_view text, const std::optional<StfRange>& body, std::string_view needle) {
   if (!body) return false;
   std::size_t end = std::min(body->end, text.size());

@@ -100,6 +100,15 @@ TEST(FindStfBlocks, ListsEveryBlockOfTheNameInOrder) {
   EXPECT_TRUE(find_stf_blocks("a", "a", {0, 1}).empty());
 }
 
+TEST(FindStfChildBlock, SkipsBlocksNestedInOthers) {
+  std::string text = "lights ( 1 light ( type ( 4 ) ) ) \"type ( q )\" type ( freight ) type ( x )";
+  auto r = find_stf_child_block(text, "type", whole(text));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(text.substr(r->begin, r->end - r->begin), "freight");
+  EXPECT_FALSE(find_stf_child_block(text, "light", whole(text)));
+  EXPECT_FALSE(find_stf_child_block("a ( type ( 1 ) )", "type", {0, 16}));
+}
+
 TEST(StfBlockQueries, ContainsAndByte) {
   std::string text = "t ( \"handbrake, triple_valve\" ) b1 ( -3 ) b2 ( 255 ) b3 ( 257 ) e ( )";
   auto t = find_stf_block(text, "t", whole(text));

@@ -22,6 +22,10 @@ void blank_stf_comments(std::string& text);
 // Every block of the name in the range, in text order (nested ones of the same name not apart).
 std::vector<StfRange> find_stf_blocks(std::string_view text, std::string_view name, StfRange range);
 
+// The first block of the name that stands directly in the range, not inside a nested block (so a
+// Light's Type is not taken for the Wagon's).
+std::optional<StfRange> find_stf_child_block(std::string_view text, std::string_view name, StfRange range);
+
 // Whether the body contains the needle as plain bytes; false without a body.
 bool stf_block_contains(std::string_view text, const std::optional<StfRange>& body, std::string_view needle);
 
