@@ -8,7 +8,6 @@ namespace tarvelo::formats {
 
 EngineDefinition parse_engine(std::string_view text, StfRange range) {
   EngineDefinition e;
-  const StfReader engine{text, range};
   const StfReader file{text, {0, text.size()}};
   auto type_block = find_stf_child_block(text, "type", range);
   std::string type = type_block ? read_stf_token(text, type_block->begin, type_block->end) : std::string();
