@@ -37,7 +37,8 @@ std::uint8_t read_stf_block_byte(std::string_view text, StfRange range, std::str
 double parse_stf_number(std::string_view text);
 
 // The number of the first word with its unit suffix converted to SI: lengths to metres, speeds to
-// metres per second, forces to newtons, powers to watts, masses to kilograms, volumes to litres.
+// metres per second, forces to newtons, powers to watts, masses to kilograms, volumes to litres;
+// compound units (kn/m, n/m/s) convert both parts.
 // An unknown or missing suffix leaves the number as written. A leading blank reads as 0.
 double parse_stf_measure(std::string_view text);
 
