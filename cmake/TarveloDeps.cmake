@@ -42,7 +42,7 @@ set(TARVELO_WGPU_VERSION "${TARVELO_PIN_WGPU_WHEEL_VERSION}")
 
 # Luau: Ast, Compiler and VM built from the crate's sources.
 _tarvelo_require_dep(LUAU_DIR "${TARVELO_DEPS_DIR}/luau-${TARVELO_PIN_LUAU_CRATE_VERSION}" "Luau")
-file(GLOB _luau_ast_src ${LUAU_DIR}/Ast/src/*.cpp)
+file(GLOB _luau_ast_src ${LUAU_DIR}/Ast/src/*.cpp ${LUAU_DIR}/Common/src/*.cpp)
 file(GLOB _luau_compiler_src ${LUAU_DIR}/Compiler/src/*.cpp ${LUAU_DIR}/Bytecode/src/*.cpp)
 file(GLOB _luau_vm_src ${LUAU_DIR}/VM/src/*.cpp)
 add_library(luau_ast STATIC ${_luau_ast_src})
