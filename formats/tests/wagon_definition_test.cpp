@@ -92,7 +92,7 @@ TEST_F(RollingStock, ExtensionFileValuesWin) {
   EXPECT_EQ(d.lights[1].type, 1);
   EXPECT_EQ(d.lights[2].type, 0);
   EXPECT_TRUE(d.lights[2].states.empty());
-  EXPECT_EQ(d.brake_distributor_error.rfind("missing_valve.lua: ", 0), 0u) << d.brake_distributor_error;
+  EXPECT_EQ(d.brake_distributor_error, "missing_valve.lua: Not found: TRAINS/TRAINSET/TV12/missing_valve.lua");
   EXPECT_EQ(d.brake_distributor_text, "");
 }
 
@@ -182,7 +182,7 @@ TEST_F(RollingStock, AMalformedExtensionIsReportedAndTheMainFileUsed) {
 
 TEST_F(RollingStock, ReadFailuresGiveADefaultDefinition) {
   WagonDefinition d = load_rolling_stock_file(vfs, "Nowhere", "Ghost", false);
-  EXPECT_NE(d.error, "");
+  EXPECT_EQ(d.error, "Not found: TRAINS/TRAINSET/Nowhere/Ghost.wag");
   EXPECT_EQ(d.name, "Ghost");
   EXPECT_EQ(d.type, WagonType::other);
   EXPECT_EQ(d.pantograph_raise_time, 3.0f);
