@@ -2,6 +2,7 @@
 #include "tarvelo/formats/wagon_definition.h"
 
 #include "content_vfs.h"
+#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -178,6 +179,40 @@ TEST_F(RollingStock, AMalformedExtensionIsReportedAndTheMainFileUsed) {
   EXPECT_EQ(d.mass, 30000);
   EXPECT_EQ(d.shape, "tank.s");
   EXPECT_EQ(d.type, WagonType::other);
+}
+
+TEST(RollingStockExtension, EachKindOfExtensionFile) {
+  struct Case {
+    std::string ext;
+    std::string error;
+    float mass;
+    bool engine;
+  } cases[] = {
+      {"", "", 10000, false},
+      {"Wagon ( Mass ( 12t ) WheelRadius ( 1ft ) )", "", 12000, false},
+      {"Engine ( Type ( Electric ) )", "", 10000, true},
+      {"\xff\xfe\x41", "TRAINS/TRAINSET/F/c.rtswag: UTF-16LE file has an odd byte count.", 10000, false},
+      {"just words", "TRAINS/TRAINSET/F/c.rtswag: no wagon, engine or engextended block", 10000, false},
+      {"Wagon ( Mass ( 12t ) Engine ( x )", "TRAINS/TRAINSET/F/c.rtswag: unclosed wagon block", 10000, false},
+  };
+  for (const Case& c : cases) {
+    testing::TempTree tree;
+    tree.write("TRAINS/TRAINSET/F/c.wag", "Wagon ( c Size ( 1 1 1 ) Mass ( 10t ) TripleValveRatio ( 1 ) )");
+    if (!c.ext.empty()) tree.write("TRAINS/TRAINSET/F/c.rtswag", c.ext);
+    core::Vfs vfs;
+    vfs.mount_folder(tree.root(), core::MountOptions{});
+    vfs.rebuild_index();
+    WagonDefinition d = load_rolling_stock_file(vfs, "F", "c", false);
+    EXPECT_EQ(d.error, c.error) << c.ext;
+    EXPECT_EQ(d.mass, c.mass) << c.ext;
+    EXPECT_EQ(d.engine.has_value(), c.engine) << c.ext;
+    if (c.mass == 12000) {
+      EXPECT_FLOAT_EQ(d.wheel_radius, 0.3048f);
+    }
+    if (c.engine) {
+      EXPECT_EQ(d.engine->type, 0);
+    }
+  }
 }
 
 TEST_F(RollingStock, ReadFailuresGiveADefaultDefinition) {
