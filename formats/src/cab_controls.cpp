@@ -108,8 +108,7 @@ Control parse_interior_control(const TextBlock& block) {
 
   Control c;
   c.type = static_cast<std::uint8_t>(word_index(esd_text(block.find_child("type"), 0), types));
-  c.parent_sub = esd_int(block.find_child("parentsub"), 0, 0);
-  if (!block.find_child("parentsub")) c.parent_sub = -1;
+  if (const TextBlock* parent = block.find_child("parentsub")) c.parent_sub = esd_int(parent, 0, 0);
   c.hint = esd_text(block.find_child("hint"), 0);
   // In a control these three bits say which rectangles were given.
   if (const TextBlock* area = block.find_child("area")) {

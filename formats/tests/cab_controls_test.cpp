@@ -246,6 +246,13 @@ TEST(CabScreens, ChainedCopiesStopAtTheLimit) {
   for (int k = 0; k < 200; ++k) heavy[1].screen.copies.push_back({1, 0, 0, -1});
   EXPECT_GT(apply_screen_copies(heavy), 100u);
   EXPECT_LE(heavy[1].screen.controls.size(), max_screen_copy_bytes >> 20);
+
+  // Controls read from the file are all kept; only copies stop.
+  std::vector<Display> big{screen_display(1, max_screen_controls + 5), screen_display(2, 1)};
+  big[1].screen.copies.push_back({1, 0, 1, -1});
+  EXPECT_EQ(apply_screen_copies(big), 1u);
+  EXPECT_EQ(big[0].screen.controls.size(), max_screen_controls + 5);
+  EXPECT_EQ(big[1].screen.controls.size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "tarvelo/formats/shape_descriptor.h"
 
 #include "cab_fixtures.h"
+#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -168,6 +169,15 @@ TEST(SdFile, LoneSurrogateFailsTheWholeFile) {
   std::string error;
   EXPECT_FALSE(decode_sd_text(bytes, &error));
   EXPECT_EQ(error, "UTF-16LE SD file has an unpaired low surrogate.");
+
+  testing::TempTree tree;
+  tree.write("broken.sd", bytes);
+  core::Vfs vfs;
+  vfs.mount_folder(tree.root(), core::MountOptions{});
+  vfs.rebuild_index();
+  const ShapeDescriptor sd = load_sd_file(vfs, *core::VirtualPath::parse("broken.sd"));
+  EXPECT_FALSE(sd.shape);
+  EXPECT_EQ(sd.error, "UTF-16LE SD file has an unpaired low surrogate.");
 }
 
 }  // namespace
