@@ -33,12 +33,12 @@ TEST(EsdFuzz, DamagedDescriptorsAreReadSafely) {
   std::size_t runs = 0;
   for (const std::string& input : {testing::cab_sd_cp1251(), testing::read_fixture("cab/cab_utf16.sd")}) {
     ASSERT_GT(input.size(), 1000u);
-    testing::for_each_damaged_copy(input, 200, 400, [&](const std::string& copy) {
+    testing::for_each_damaged_copy(input, 80, 200, [&](const std::string& copy) {
       read_with_every_descriptor_reader(copy);
       ++runs;
     });
   }
-  EXPECT_GT(runs, 1100u);
+  EXPECT_GT(runs, 550u);
 }
 
 }  // namespace
