@@ -18,6 +18,7 @@ int convert_command(const Arguments& args) {
         print_pack_usage();
         return 64;
     }
+    const std::uint16_t target = *method;
     const int level = parse_decimal_option(args.option("--level").value_or("0"));
     const std::filesystem::path input = core::utf8_to_path(args.positional[0]);
     const std::filesystem::path output = core::utf8_to_path(*output_text);
@@ -29,7 +30,7 @@ int convert_command(const Arguments& args) {
     for (const core::ZipEntry& e : archive->entries) {
         if (!e.name.empty() && e.name.back() == '/') continue;
         std::string error;
-        if (e.method == core::zip_stored || e.method == *method) {
+        if (e.method == core::zip_stored || e.method == target) {
             auto raw = archive->read_raw(e, &error);
             if (!raw) {
                 std::cerr << e.name << ": " << error << '\n';
@@ -42,7 +43,7 @@ int convert_command(const Arguments& args) {
                 std::cerr << e.name << ": " << error << '\n';
                 return 2;
             }
-            writer.add(e.name, *bytes, core::ZipCompression{*method, level}, e.dos_time);
+            writer.add(e.name, *bytes, core::ZipCompression{target, level}, e.dos_time);
             ++converted;
         }
     }
@@ -55,7 +56,7 @@ int convert_command(const Arguments& args) {
         std::cerr << "verification of the converted archive failed\n";
         return 3;
     }
-    std::cout << "converted " << converted << " entries to " << core::zip_method_name(*method) << ", verified "
+    std::cout << "converted " << converted << " entries to " << core::zip_method_name(target) << ", verified "
               << format_size(checked) << ": " << std::filesystem::file_size(input) << " -> "
               << std::filesystem::file_size(output) << " bytes\n";
     return 0;
