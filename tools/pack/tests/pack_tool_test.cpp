@@ -183,6 +183,35 @@ TEST_F(PackTool, DeflatePackPassesUnzipAndReadsBackIdentically) {
     EXPECT_EQ(verify.out.rfind("ok: ", 0), 0u);
 }
 
+TEST_F(PackTool, NamesFollowTheBaseThePrefixAndByteOrder) {
+    spit(dir_ / "x" / "a.eng", "engine");
+    fs::create_directories(dir_ / "hollow" / "sub");
+    spit(dir_ / "p" / "a", "1");
+    spit(dir_ / "q" / "a" / "b", "2");
+    spit(dir_ / "q" / "B.txt", "3");
+    ASSERT_EQ(pack_tool({"pack", (dir_ / "x" / "a.eng").string(), (dir_ / "hollow").string(), (dir_ / "x" / "a.eng").string(),
+                         "-o", (dir_ / "one.zip").string(), "--as", "TRAINS/TRAINSET/Loco"}).code, 0);
+    Outcome empty = pack_tool({"pack", (dir_ / "hollow").string(), "-o", (dir_ / "hollow.zip").string(), "--name", "H"});
+    ASSERT_EQ(empty.code, 0);
+    EXPECT_NE(empty.out.find("\rpacked 0 files (0 stored): 0.0 KiB -> 0.0 KiB (deflate) in "), std::string::npos);
+    // A single file is named from its own folder, a folder from itself: "a" and "a/b".
+    ASSERT_EQ(pack_tool({"pack", (dir_ / "p" / "a").string(), (dir_ / "q").string(), "-o", (dir_ / "order.zip").string(),
+                         "--as", "."}).code, 0);
+
+    auto names = [](const fs::path& zip) {
+        std::string error;
+        std::vector<std::string> out;
+        const auto archive = core::ZipArchive::open(zip, &error);
+        for (const auto& e : archive->entries) out.push_back(e.name);
+        return out;
+    };
+    // The same file given twice is written twice.
+    EXPECT_EQ(names(dir_ / "one.zip"), (std::vector<std::string>{"tarvelo-pack.ini", "TRAINS/TRAINSET/Loco/a.eng",
+                                                                 "TRAINS/TRAINSET/Loco/a.eng"}));
+    EXPECT_EQ(names(dir_ / "hollow.zip"), (std::vector<std::string>{"tarvelo-pack.ini"}));
+    EXPECT_EQ(names(dir_ / "order.zip"), (std::vector<std::string>{"tarvelo-pack.ini", "B.txt", "a", "a/b"}));
+}
+
 TEST_F(PackTool, ZstdPackReadsBackThroughOurReaderAndPythonZipfile) {
     const fs::path tree = make_tree();
     const fs::path pack = dir_ / "z.zip";
