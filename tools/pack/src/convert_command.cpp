@@ -12,13 +12,12 @@ namespace tarvelo::tools {
 int convert_command(const Arguments& args) {
     const auto output_text = args.option("-o");
     const auto method_text = args.option("--method");
-    const auto method = method_text ? core::parse_zip_method(*method_text) : std::nullopt;
-    if (args.positional.size() != 1 || !output_text || !method ||
-        (*method != core::zip_deflate && *method != core::zip_zstd)) {
+    // 0 (stored) stands for a missing or unknown method word: both are refused below.
+    const std::uint16_t target = method_text ? core::parse_zip_method(*method_text).value_or(0) : 0;
+    if (args.positional.size() != 1 || !output_text || (target != core::zip_deflate && target != core::zip_zstd)) {
         print_pack_usage();
         return 64;
     }
-    const std::uint16_t target = *method;
     const int level = parse_decimal_option(args.option("--level").value_or("0"));
     const std::filesystem::path input = core::utf8_to_path(args.positional[0]);
     const std::filesystem::path output = core::utf8_to_path(*output_text);
