@@ -1,0 +1,29 @@
+#pragma once
+// Case folding and strict conversions between UTF-8 text and native paths.
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace tarvelo::core {
+
+// Raised by the strict conversions when text is not well formed.
+class Utf8ConversionError : public std::range_error {
+public:
+    using std::range_error::range_error;
+};
+
+// The key function of virtual paths: folds ASCII, Latin-1 and Cyrillic capitals; never fails.
+std::string to_lower_utf8(std::string_view text);
+
+// True when the bytes are well-formed UTF-8 (no overlongs, surrogates or code points past U+10FFFF).
+bool is_valid_utf8(std::string_view text);
+
+// A native path as UTF-8 with every backslash turned into '/'. Throws Utf8ConversionError.
+std::string to_generic_utf8(const std::filesystem::path& path);
+
+// UTF-8 text as a native path, separators untouched. Throws Utf8ConversionError.
+std::filesystem::path utf8_to_path(std::string_view text);
+
+}  // namespace tarvelo::core

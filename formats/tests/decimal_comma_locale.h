@@ -1,0 +1,45 @@
+#pragma once
+// Switches LC_NUMERIC to a locale with a decimal comma for the lifetime of the object, so that
+// number readers can be shown not to depend on the process locale. When no such locale is
+// installed, one is compiled with localedef into the build folder.
+
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace tarvelo::formats::testing {
+
+class DecimalCommaLocale {
+ public:
+  DecimalCommaLocale() {
+    const char* old = std::setlocale(LC_NUMERIC, nullptr);
+    previous_ = old ? old : "C";
+    if (try_all()) return;
+    std::string dir = std::string(TARVELO_BINARY_DIR) + "/test-locales";
+    if (!std::filesystem::exists(dir + "/de_DE.UTF-8")) {
+      std::filesystem::create_directories(dir);
+      std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
+      if (std::system(cmd.c_str()) != 0) return;
+    }
+    setenv("LOCPATH", dir.c_str(), 1);
+    try_all();
+  }
+  ~DecimalCommaLocale() { std::setlocale(LC_NUMERIC, previous_.c_str()); }
+  bool active() const { return active_; }
+
+ private:
+  bool try_all() {
+    for (const char* name : {"de_DE.UTF-8", "ru_RU.UTF-8", "de_DE.utf8", "ru_RU.utf8", "fr_FR.UTF-8"}) {
+      if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+        active_ = true;
+        return true;
+      }
+    }
+    return false;
+  }
+  std::string previous_;
+  bool active_ = false;
+};
+
+}  // namespace tarvelo::formats::testing
