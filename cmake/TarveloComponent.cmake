@@ -48,6 +48,17 @@ function(tarvelo_tests exe)
     endif()
     add_dependencies(tests_${_label} ${exe})
   endforeach()
+  list(LENGTH A_LABELS _label_count)
+  if(_label_count GREATER 1)
+    # Test discovery passes properties on as a flat list and keeps only the first label; set the
+    # whole list once the discovered tests are known (the include runs after discovery's own).
+    set(_relabel ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+    file(WRITE ${_relabel}
+      "if(DEFINED ${exe}_TESTS AND ${exe}_TESTS)\n"
+      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\n"
+      "endif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_relabel})
+  endif()
 endfunction()
 
 # tarvelo_program(<name> SOURCES files... [DEPS targets...]): a deliverable, placed in bin/.
