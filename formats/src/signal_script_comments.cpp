@@ -87,11 +87,14 @@ constexpr std::array<EnumName, 23> kEnumNames = {{
 void replace_signal_enum_names(std::string& text, std::size_t start, std::size_t length) {
   if (start >= text.size()) return;
   const std::size_t end = start + std::min(length, text.size() - start);
+  // Search inside the range only: nested statements come here again for their own ranges.
   for (const auto& e : kEnumNames) {
     std::size_t p = start;
     while (true) {
-      const std::size_t hit = text.find(e.name, p);
-      if (hit == std::string::npos || hit + e.name.size() > end) break;
+      const std::string_view range(text.data() + p, end - p);
+      const std::size_t found = range.find(e.name);
+      if (found == std::string_view::npos) break;
+      const std::size_t hit = p + found;
       for (std::size_t k = 0; k < e.name.size(); ++k) {
         text[hit + k] = k < e.value.size() ? e.value[k] : ' ';
       }
