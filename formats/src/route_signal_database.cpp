@@ -45,8 +45,7 @@ SignalUnit read_unit(std::string_view lower, std::string_view original, StfRange
   }
   if (const auto r = find_stf_block(lower, "name", body)) u.name = first_value(original, *r);
   if (const auto r = find_stf_block(lower, "unitflags", body)) {
-    std::string_view v = first_value(original, *r);
-    std::string hex(v);
+    std::string hex = first_value(original, *r);
     if (hex.size() >= 2 && hex[0] == '0' && (hex[1] == 'x' || hex[1] == 'X')) hex.erase(0, 2);
     u.unit_flags = parse_hex_u32(hex);
   }
