@@ -40,7 +40,14 @@ function(tarvelo_tests exe)
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS "${A_LABELS}" TIMEOUT 300)
+    TEST_LIST ${exe}_TESTS
+    PROPERTIES TIMEOUT 300)
+  # Labels are set once the tests are discovered: passed through gtest_discover_tests, a list of
+  # them is split into separate property arguments and only the first one stays a label.
+  set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
+  file(WRITE ${_labels_file}
+    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
   # tests_<label> builds every test program of a label, so a sanitizer tree builds only those.
   foreach(_label IN LISTS A_LABELS)
     if(NOT TARGET tests_${_label})
@@ -48,17 +55,6 @@ function(tarvelo_tests exe)
     endif()
     add_dependencies(tests_${_label} ${exe})
   endforeach()
-  list(LENGTH A_LABELS _label_count)
-  if(_label_count GREATER 1)
-    # Test discovery passes properties on as a flat list and keeps only the first label; set the
-    # whole list once the discovered tests are known (the include runs after discovery's own).
-    set(_relabel ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
-    file(WRITE ${_relabel}
-      "if(DEFINED ${exe}_TESTS AND ${exe}_TESTS)\n"
-      "  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\n"
-      "endif()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_relabel})
-  endif()
 endfunction()
 
 # tarvelo_program(<name> SOURCES files... [DEPS targets...]): a deliverable, placed in bin/.

@@ -1,0 +1,62 @@
+#include "offscreen_target.h"
+
+#include "tarvelo/renderer/texture_readback.h"
+
+
+namespace tarvelo::renderer::testing {
+
+GpuDevice& test_gpu() {
+    static GpuDevice gpu = create_gpu_device(backend_vulkan);
+    return gpu;
+}
+
+OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height, WGPUTextureFormat format)
+    : gpu_(gpu), width_(width), height_(height) {
+    WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
+    desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
+    desc.size = {width, height, 1};
+    desc.format = format;
+    texture_ = wgpuDeviceCreateTexture(gpu.device, &desc);
+    view_ = wgpuTextureCreateView(texture_, nullptr);
+}
+
+OffscreenTarget::~OffscreenTarget() {
+    if (view_) wgpuTextureViewRelease(view_);
+    if (texture_) {
+        wgpuTextureDestroy(texture_);
+        wgpuTextureRelease(texture_);
+    }
+}
+
+bool OffscreenTarget::render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw,
+                             std::string& error) {
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
+    WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+    color.view = view_;
+    color.loadOp = WGPULoadOp_Clear;
+    color.storeOp = WGPUStoreOp_Store;
+    color.clearValue = clear;
+    WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+    pass_desc.colorAttachmentCount = 1;
+    pass_desc.colorAttachments = &color;
+    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
+    if (draw) draw(pass);
+    wgpuRenderPassEncoderEnd(pass);
+    wgpuRenderPassEncoderRelease(pass);
+    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+    WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
+    wgpuQueueSubmit(queue, 1, &commands);
+    wgpuQueueRelease(queue);
+    wgpuCommandBufferRelease(commands);
+    wgpuCommandEncoderRelease(encoder);
+    pixels_ = read_texture_rgba8(gpu_, texture_, width_, height_, error);
+    return !pixels_.empty();
+}
+
+Rgba OffscreenTarget::pixel(uint32_t x, uint32_t y) const {
+    const size_t at = (size_t(y) * width_ + x) * 4;
+    if (at + 4 > pixels_.size()) return {0, 0, 0, 0};
+    return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
+}
+
+}  // namespace tarvelo::renderer::testing
