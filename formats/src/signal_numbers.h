@@ -3,9 +3,6 @@
 
 #include <cfloat>
 #include <charconv>
-#include <cmath>
-#include <cstdint>
-#include <limits>
 #include <string_view>
 
 namespace tarvelo::formats::signal_numbers {
@@ -45,24 +42,6 @@ inline float leading_float(std::string_view text) {
   if (value > FLT_MAX) return FLT_MAX;
   if (value < -FLT_MAX) return -FLT_MAX;
   return static_cast<float>(value);
-}
-
-// C-style leading integer (optional sign, decimal digits, stop at the first other character),
-// saturating at the int32 range; 0 when there are no digits.
-inline std::int32_t leading_int(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
-  bool negative = false;
-  if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-  std::int64_t value = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + (text[i] - '0');
-    if (value > static_cast<std::int64_t>(INT32_MAX) + 1) value = static_cast<std::int64_t>(INT32_MAX) + 1;
-  }
-  if (negative) value = -value;
-  if (value > INT32_MAX) return INT32_MAX;
-  if (value < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(value);
 }
 
 }  // namespace tarvelo::formats::signal_numbers

@@ -9,6 +9,7 @@
 
 #include "tarvelo/formats/signal_script_assembler.h"
 #include "tarvelo/formats/signal_script_file.h"
+#include "decimal_comma_locale.h"
 #include "test_files.h"
 
 namespace tarvelo::formats {
@@ -96,6 +97,15 @@ TEST(SignalScriptAssembler, Operands) {
   const SignalOperand big = parse_signal_operand({}, s, "1" + std::string(60, '0'));
   EXPECT_EQ(big.value, FLT_MAX);
   EXPECT_EQ(parse_signal_operand({}, s, "." + std::string(400, '0') + "1").value, 0.0f);
+}
+
+TEST(SignalScriptAssembler, ConstantsIgnoreTheProcessLocale) {
+  testing::DecimalCommaLocale locale;
+  if (!locale.active()) GTEST_SKIP() << "no decimal-comma locale";
+  const SignalScript s = assemble("MOV AX,2.75\r\n", {});
+  EXPECT_FLOAT_EQ(s.program[0].b.value, 2.75f);
+  const SignalConfig c = parse_sigcfg(testing::read_fixture("signal/sigcfg.dat"));
+  EXPECT_NEAR(c.signal_types[0].aspects[1].speed, 17.8778f, 1e-4);
 }
 
 TEST(SignalScriptAssembler, JumpsBindInOrder) {
