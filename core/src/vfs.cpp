@@ -100,7 +100,7 @@ std::vector<VirtualPath> Vfs::Impl::rebuild_and_diff(const std::set<std::string>
     const std::uint64_t generation = next_generation++;
     auto next = build_vfs_index(std::move(sources), generation);
     auto changed = diff_indexes(current.get(), *next, candidate_keys);
-    index.store(std::move(next), std::memory_order_release);
+    index.store(std::move(next));
     if (!changed.empty()) {
         std::lock_guard lock(changes_mutex);
         pending_changes.insert(pending_changes.end(), changed.begin(), changed.end());

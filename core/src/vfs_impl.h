@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "published.h"
 #include "tarvelo/core/vfs.h"
 
 namespace tarvelo::core {
@@ -42,7 +43,7 @@ public:
     std::uint64_t next_source_id = 1;
     std::uint64_t next_mount_order = 0;
     std::uint64_t next_generation = 1;
-    std::atomic<std::shared_ptr<const VfsIndex>> index{std::make_shared<const VfsIndex>()};
+    Published<const VfsIndex> index{std::make_shared<const VfsIndex>()};
 
     std::mutex changes_mutex;
     std::vector<VirtualPath> pending_changes;
@@ -59,7 +60,7 @@ public:
     // Caller holds mutex.
     std::vector<VirtualPath> rebuild_and_diff(const std::set<std::string>& candidate_keys);
 
-    std::shared_ptr<const VfsIndex> load() const { return index.load(std::memory_order_acquire); }
+    std::shared_ptr<const VfsIndex> load() const { return index.load(); }
 };
 
 }  // namespace tarvelo::core
