@@ -1,0 +1,15 @@
+#pragma once
+// Reads the shape fixtures of tests/data.
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace shape_test {
+
+inline std::string read_fixture(const std::string& name) {
+  std::ifstream in(std::string(TARVELO_TEST_DATA) + "/" + name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace shape_test
