@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/gpu_texture.h"
 
+#include "texture_bytes.h"
+
 #include <atomic>
 
 namespace tarvelo::renderer {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tarvelo::renderer {
 
@@ -183,6 +184,13 @@ std::vector<uint8_t> read_texture_level(const GpuDevice& gpu, WGPUTexture textur
     const WGPUTextureFormat format = wgpuTextureGetFormat(texture);
     if (is_rgba8_family(format)) return copy_level_out(gpu, texture, level, {w, h, 1}, uint64_t{w} * 4, h, error);
     if (format == WGPUTextureFormat_BC1RGBAUnorm || format == WGPUTextureFormat_BC1RGBAUnormSrgb) {
+        // wgpu's OpenGL backend reads copies through a framebuffer, which a compressed texture
+        // cannot be: the copy "succeeds" with zeros.
+        const std::string_view backend = backend_name(gpu.adapter);
+        if (backend == "OpenGL" || backend == "OpenGL ES") {
+            error = "compressed textures cannot be read back on OpenGL";
+            return {};
+        }
         const uint32_t blocks_x = (w + 3) / 4, blocks_y = (h + 3) / 4;
         return copy_level_out(gpu, texture, level, {blocks_x * 4, blocks_y * 4, 1}, uint64_t{blocks_x} * 8, blocks_y,
                               error);

@@ -55,7 +55,4 @@ TextureUpload upload_texture_rgba8(WGPUDevice device, const Rgba8Image& image, s
 // Bytes of image data held by all living texture owners.
 uint64_t gpu_texture_bytes();
 
-// Adds to the global total; only the uploads call it.
-void add_gpu_texture_bytes(uint64_t bytes);
-
 }  // namespace tarvelo::renderer
