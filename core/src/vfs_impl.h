@@ -2,6 +2,9 @@
 // Private state of the content file system.
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <thread>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -48,9 +51,48 @@ public:
     std::mutex changes_mutex;
     std::vector<VirtualPath> pending_changes;
 
+    struct QueuedEvent {
+        std::uint64_t watch = 0;
+        detail::WatchEvent event;
+    };
+
+    struct Watch {
+        enum class Kind { folder_root = 0, pack_directory = 1, archive_folder = 2 };
+        Kind kind = Kind::folder_root;
+        std::uint64_t target = 0;
+        std::filesystem::path directory;
+        std::unique_ptr<detail::DirectoryWatcher> watcher;
+        // Back-off for a watcher that keeps dying.
+        int failures = 0;
+        std::chrono::steady_clock::time_point created;
+        std::chrono::steady_clock::time_point retry_at;
+    };
+
+    std::int64_t debounce = 300;
+    std::int64_t reconcile = 180;
+    std::int64_t poll = 5;
+    WatchOptions options;
+    std::vector<Watch> watches;
+    std::mutex events_mutex;
+    std::condition_variable cv;
+    std::vector<QueuedEvent> events;
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> watching{false};
     std::atomic<std::uint64_t> source_rescans{0};
     std::atomic<std::uint64_t> overflows{0};
-    std::atomic<bool> watching{false};
+
+    ~Impl();
+    void stop_watching();
+    std::unique_ptr<detail::DirectoryWatcher> make_watcher(std::size_t watch_index, const std::filesystem::path& dir);
+    // Caller holds mutex.
+    void create_watches();
+    void run();
+    // Caller holds mutex.
+    void apply_watch_event(const QueuedEvent& event);
+    // Caller holds mutex.
+    std::vector<VirtualPath> rescan_sources();
+    void set_polled(const Watch& watch, bool polled);
 
     // Caller holds mutex.
     std::uint64_t add_source(const std::filesystem::path& root, MountOptions options, bool archive,

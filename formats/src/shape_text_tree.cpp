@@ -17,6 +17,7 @@ bool fail(std::string* error, std::string message) {
 
 std::vector<std::string> tokenize_text_shape(std::string_view text) {
   std::vector<std::string> tokens;
+  tokens.reserve(text.size() / 4);  // shapes average more than four bytes per token
   size_t i = 0;
   while (true) {
     while (i < text.size() && is_space(text[i])) ++i;
@@ -51,22 +52,18 @@ bool parse_text_shape_block(const std::vector<std::string>& tokens, size_t& pos,
     }
     if (token == "(") return fail(error, "Text shape has a block without a name in " + block.name + ".");
 
-    auto child = std::make_unique<TextShapeBlock>();
     const bool opens = pos + 1 < tokens.size() && tokens[pos + 1] == "(";
     const bool labelled = !opens && pos + 2 < tokens.size() && tokens[pos + 1] != ")" && tokens[pos + 2] == "(" &&
                           is_known_shape_token(lower_copy(token));
-    if (opens) {
-      child->name = lower_copy(token);
-      pos += 2;
-    } else if (labelled) {
-      child->name = lower_copy(token);
-      child->label = tokens[pos + 1];
-      pos += 3;
-    } else {
+    if (!opens && !labelled) {
       block.items.push_back({token, nullptr});
       ++pos;
       continue;
     }
+    auto child = std::make_unique<TextShapeBlock>();
+    child->name = lower_copy(token);
+    if (labelled) child->label = tokens[pos + 1];
+    pos += labelled ? 3 : 2;
     if (!parse_text_shape_block(tokens, pos, *child, error, depth + 1)) return false;
     block.items.push_back({{}, std::move(child)});
   }

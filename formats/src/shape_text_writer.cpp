@@ -187,6 +187,7 @@ ShapeBytes text_shape_to_binary(const uint8_t* data, size_t size) {
   if (!text) return result;
   const std::optional<TextShapeBlock> root = parse_text_shape(tokenize_text_shape(*text), &result.error);
   if (!root) return result;
+  result.body.reserve(text->size());
   result.body = "JINX0s1b______\r\n";
   write_binary_shape_tokens(result.body, *root);
   result.ok = true;

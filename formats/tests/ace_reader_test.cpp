@@ -1,3 +1,4 @@
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/ace_reader.h"
 
 #include <gtest/gtest.h>
@@ -362,4 +363,52 @@ TEST(AceReader, MipChainMeans) {
 
 TEST(AceReader, MissingFile) {
   EXPECT_EQ(read_ace_file("/nonexistent/x.ace").error, "Cannot open ACE file: /nonexistent/x.ace");
+}
+
+TEST(AceReader, LoadsThroughTheContentFileSystem) {
+  ace_test::TempDir dir;
+  const auto rgba = dir / "src.rgba";
+  ASSERT_EQ(run("convert logo: -resize 8x8! -alpha set -depth 8 rgba:" + quote(rgba)), 0);
+  std::filesystem::create_directories(dir / "GLOBAL" / "TEXTURES");
+  const auto ace = dir / "GLOBAL" / "TEXTURES" / "Sky.ace";
+  ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 8 8 " + quote(ace) + " --channels 3:8,4:8,5:8,6:8"), 0);
+
+  tarvelo::core::Vfs vfs;
+  tarvelo::core::MountOptions options;
+  options.mount_point = *tarvelo::core::VirtualPath::parse("GLOBAL");
+  vfs.mount_folder(dir / "GLOBAL", options);
+  vfs.rebuild_index();
+  const AceDecodeResult found = load_ace(vfs, *tarvelo::core::VirtualPath::parse("global/textures/SKY.ACE"));
+  ASSERT_TRUE(found.image) << found.error;
+  EXPECT_EQ(found.image->pixels, ace_test::read_bytes(rgba));
+
+  std::string read_error;
+  const auto missing_path = *tarvelo::core::VirtualPath::parse("GLOBAL/TEXTURES/none.ace");
+  vfs.read(missing_path, &read_error);
+  const AceDecodeResult missing = load_ace(vfs, missing_path);
+  EXPECT_FALSE(missing.image);
+  EXPECT_FALSE(missing.error.empty());
+  EXPECT_EQ(missing.error, read_error);
+}
+
+TEST(AceReader, DamagedBytesAreRefusedOrDecodedWhole) {
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> chain;
+  for (std::uint32_t s = 8; s >= 1; s >>= 1) chain.push_back({s, s});
+  const Bytes files[] = {
+      uncompressed(structured_rgb(0x05, 8, 8, chain)),
+      uncompressed(raw_dxt1(0x11, 16, 16, 3, {{3, 8}, {4, 8}, {5, 8}, {2, 1}}, {0x00, 0x00, 0xFF, 0xFF, 0xE4, 0, 0, 0})),
+  };
+  for (const Bytes& file : files) {
+    for (std::size_t i = 16; i < file.size(); ++i) {
+      for (std::uint8_t x : {0xFF, 0x80, 0x01}) {
+        Bytes damaged = file;
+        damaged[i] ^= x;
+        const AceDecodeResult r = decode_ace(damaged);
+        ASSERT_NE(r.image.has_value(), !r.error.empty()) << i;
+        if (r.image) {
+          ASSERT_EQ(r.image->pixels.size(), std::size_t(r.image->width) * r.image->height * 4);
+        }
+      }
+    }
+  }
 }

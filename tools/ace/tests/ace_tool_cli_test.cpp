@@ -1,6 +1,9 @@
 // Runs the real tarvelo-ace binary in private temporary folders.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,6 +12,8 @@
 #include "ace_test_support.h"
 #include "tarvelo/ace_tool/ace_writer.h"
 #include "tarvelo/formats/ace_reader.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 using ace_test::quote;
@@ -77,10 +82,30 @@ TEST(AceToolCli, HelpUsageAndFormatErrors) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "PNG не найдено.\n");
 
-  // With Enter never coming, the help still returns at once: standard input is no terminal of its own.
-  const auto start = std::chrono::steady_clock::now();
-  ASSERT_EQ(run("bash -c " + quote(std::string("timeout 5 ") + TARVELO_ACE_TOOL + " >/dev/null < <(sleep 8)")), 256);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+  // With Enter never coming (an open pipe on standard input), the help still returns at once: the
+  // input is no terminal of the tool's own.
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addclose(&actions, fds[1]);
+  char* argv[] = {const_cast<char*>(TARVELO_ACE_TOOL), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(posix_spawn(&pid, TARVELO_ACE_TOOL, &actions, nullptr, argv, environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(fds[0]);
+  int status = 0;
+  pid_t done = 0;
+  for (int i = 0; i < 300 && done == 0; ++i) {
+    done = waitpid(pid, &status, WNOHANG);
+    if (done == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  close(fds[1]);
+  if (done == 0) waitpid(pid, &status, 0);
+  EXPECT_EQ(done, pid) << "the tool waited for Enter on a pipe";
+  EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
 TEST(AceToolCli, PngToAceAndBackIsExact) {
@@ -138,6 +163,13 @@ TEST(AceToolCli, FormatsWarningsAndBackup) {
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.out.find("bad.png: not a PNG file\n"), std::string::npos);
   EXPECT_NE(r.out.find("Готово: 1, с ошибкой: 1\n"), std::string::npos);
+
+  // An ACE that cannot be written is a failure of its own.
+  fs::create_directories(dir / "taken.ace");
+  fs::copy_file(dir / "solid.png", dir / "taken.png");
+  r = tool(dir, "to-ace taken.png --format dxt1");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "taken.ace: не удалось записать\nГотово: 0, с ошибкой: 1\n");
 }
 
 TEST(AceToolCli, OpenModeHandsThePngToTheDesktop) {
@@ -231,6 +263,16 @@ TEST(AceToolCli, RegisterAndUnregisterWithTheDesktop) {
   EXPECT_FALSE(fs::exists(apps / "tarvelo-ace-folder-toace.desktop"));
   EXPECT_FALSE(fs::exists(dir / "data" / "mime" / "packages" / "tarvelo-ace.xml"));
   EXPECT_EQ(text_of(apps / "mimeapps.list"), before);
+
+  // Another program took .ace after us: its default stays, our traces go.
+  ASSERT_EQ(tool(dir, "--register").code, 0);
+  list = text_of(apps / "mimeapps.list");
+  const std::string ours = "image/x-tarvelo-ace=tarvelo-ace.desktop\ntext/plain";
+  ASSERT_NE(list.find(ours), std::string::npos);
+  list.replace(list.find(ours), ours.size(), "image/x-tarvelo-ace=paint.desktop\ntext/plain");
+  ace_test::write_bytes(apps / "mimeapps.list", Bytes(list.begin(), list.end()));
+  ASSERT_EQ(tool(dir, "--unregister").code, 0);
+  EXPECT_EQ(text_of(apps / "mimeapps.list"), "[Default Applications]\nimage/x-tarvelo-ace=paint.desktop\ntext/plain=edit.desktop\n");
 
   // Without a former default, unregistering removes the default again.
   fs::remove(apps / "mimeapps.list");

@@ -3,12 +3,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "tarvelo/core/directory_watcher.h"
 #include "tarvelo/core/source.h"
 #include "tarvelo/core/vfs_index.h"
 #include "tarvelo/core/virtual_path.h"
@@ -61,6 +63,16 @@ struct VfsStats {
     bool watching = false;
 };
 
+struct WatchOptions {
+    std::int64_t debounce = 300;  // ms of quiet after the last change before a rescan
+    std::int64_t reconcile = 180; // s between full reconciles; below 1 switches them off
+    std::int64_t poll = 5;        // s between checks of sources that have no watcher
+    // Empty: the platform's watchers. Tests put their own here.
+    std::function<std::unique_ptr<detail::DirectoryWatcher>(const std::filesystem::path&, detail::WatchCallback,
+                                                            std::string*)>
+        make_watcher;
+};
+
 class Vfs {
 public:
     Vfs();
@@ -88,6 +100,12 @@ public:
     std::optional<std::filesystem::path> extract_to_file(const VirtualPath& path,
                                                          const std::filesystem::path& cache_directory,
                                                          std::string* error = nullptr) const;
+
+    // Hot reload: watches every mounted source and pack directory and rescans what changed.
+    // False, with a message, when the reload thread cannot start.
+    bool start_watching(WatchOptions options, std::string* error = nullptr);
+    // Paths whose winning copy changed since the last call, sorted by key, each once.
+    std::vector<VirtualPath> take_changes();
 
     class Impl;
 

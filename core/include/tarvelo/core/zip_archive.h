@@ -36,6 +36,9 @@ public:
     // File offset of the entry's body.
     std::optional<std::uint64_t> read_local_header(const ZipEntry& entry, std::string* error) const;
 
+    // The entry's bytes exactly as stored (not decompressed, not checked), for copying into another archive.
+    std::optional<std::string> read_raw(const ZipEntry& entry, std::string* error) const;
+
     static std::optional<std::string> decompress_entry(std::span<const char> body, std::uint16_t method,
                                                        std::uint64_t uncompressed_size, std::string* error);
 };

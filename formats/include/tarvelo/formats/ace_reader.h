@@ -8,6 +8,11 @@
 #include <string>
 #include <vector>
 
+namespace tarvelo::core {
+class Vfs;
+class VirtualPath;
+}  // namespace tarvelo::core
+
 namespace tarvelo::formats {
 
 using AceBytes = std::vector<std::uint8_t>;
@@ -45,6 +50,9 @@ struct AceEnvelope {
 AceEnvelope probe_ace_envelope(const std::uint8_t* data, std::size_t size);
 AceDecodeResult decode_ace(const std::uint8_t* data, std::size_t size);
 inline AceDecodeResult decode_ace(const AceBytes& bytes) { return decode_ace(bytes.data(), bytes.size()); }
+
+// Reads a texture through the content file system; a failed read passes its message on unchanged.
+AceDecodeResult load_ace(const core::Vfs& vfs, const core::VirtualPath& path);
 
 // Reads a file from the local disk (not through the content file system) and decodes it.
 AceDecodeResult read_ace_file(const std::filesystem::path& path);

@@ -1,0 +1,64 @@
+#include "tarvelo/tools/pack_commands.h"
+
+#include "tarvelo/core/utf8.h"
+#include "tarvelo/core/zip_method.h"
+#include "tarvelo/core/zip_writer.h"
+#include "tarvelo/tools/pack_archive_commands.h"
+
+#include <iostream>
+
+namespace tarvelo::tools {
+
+int convert_command(const Arguments& args) {
+    const auto output_text = args.option("-o");
+    const auto method_text = args.option("--method");
+    const auto method = method_text ? core::parse_zip_method(*method_text) : std::nullopt;
+    if (args.positional.size() != 1 || !output_text || !method ||
+        (*method != core::zip_deflate && *method != core::zip_zstd)) {
+        print_pack_usage();
+        return 64;
+    }
+    const int level = parse_decimal_option(args.option("--level").value_or("0"));
+    const std::filesystem::path input = core::utf8_to_path(args.positional[0]);
+    const std::filesystem::path output = core::utf8_to_path(*output_text);
+
+    auto archive = open_archive(input);
+    if (!archive) return 2;
+    core::ZipWriter writer(output);
+    std::uint64_t converted = 0;
+    for (const core::ZipEntry& e : archive->entries) {
+        if (!e.name.empty() && e.name.back() == '/') continue;
+        std::string error;
+        if (e.method == core::zip_stored || e.method == *method) {
+            auto raw = archive->read_raw(e, &error);
+            if (!raw) {
+                std::cerr << e.name << ": " << error << '\n';
+                return 2;
+            }
+            writer.add_compressed(e.name, *raw, e.method, e.crc32, e.uncompressed_size, e.dos_time);
+        } else {
+            auto bytes = archive->read_entry(e, &error);
+            if (!bytes) {
+                std::cerr << e.name << ": " << error << '\n';
+                return 2;
+            }
+            writer.add(e.name, *bytes, core::ZipCompression{*method, level}, e.dos_time);
+            ++converted;
+        }
+    }
+    if (!writer.finish()) {
+        std::cerr << writer.error() << '\n';
+        return 2;
+    }
+    std::uint64_t checked = 0;
+    if (!verify_archive(output, checked)) {
+        std::cerr << "verification of the converted archive failed\n";
+        return 3;
+    }
+    std::cout << "converted " << converted << " entries to " << core::zip_method_name(*method) << ", verified "
+              << format_size(checked) << ": " << std::filesystem::file_size(input) << " -> "
+              << std::filesystem::file_size(output) << " bytes\n";
+    return 0;
+}
+
+}  // namespace tarvelo::tools
