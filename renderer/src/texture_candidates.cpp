@@ -1,7 +1,5 @@
 #include "tarvelo/renderer/texture_resolution.h"
 
-#include "ace_from_vfs.h"
-
 #include <tarvelo/core/utf8.h>
 
 #include <algorithm>
@@ -80,7 +78,7 @@ ResolvedTexture resolve_texture(const core::Vfs& vfs, std::string_view name,
         if (hit != cache->end()) decoded = hit->second;
     }
     if (!decoded) {
-        decoded = std::make_shared<const formats::AceDecodeResult>(load_ace_from_vfs(vfs, *found));
+        decoded = std::make_shared<const formats::AceDecodeResult>(formats::load_ace(vfs, *found));
         if (cache) cache->emplace(found->key, decoded);  // failures too: a bad file is decoded once
     }
     if (decoded->image)
