@@ -197,7 +197,9 @@ TEST(StreamedModelAsset, NoDescriptorMeansNoVariants) {
 TEST(StreamedModelAsset, RepaintDrawsItsShapeWithReplacedTextures) {
     ContentFolder folder;
     folder.copy_fixture("cube.s", "TRAINS/T/CAR/cube.s");
-    folder.write("TRAINS/T/CAR/cube.sd", descriptor(1));
+    folder.write("TRAINS/T/CAR/cube.sd",
+                 "SIMISA@@@@@@@@@@JINX0t1t______\n\nshape ( cube.s\n\tESD_Alternative_Texture ( 1 )\n"
+                 "\tESD_LightSources ( LightSource ( colour ( ff00ff00 ) position ( 1 2 3 ) ) LightSource ( ) )\n)\n");
     folder.write("TRAINS/T/RED/red.REPAINT",
                  "SIMISA@@@@@@@@@@JINX0t1t______\n\nRepaint (\n\tShape ( ../CAR/cube.s )\n"
                  "\tTextureReplace ( \"Textures\\\\Cube.ace\" Textures/red.ace )\n\tTextureReplace ( ignored.ace )\n)\n");
@@ -212,6 +214,9 @@ TEST(StreamedModelAsset, RepaintDrawsItsShapeWithReplacedTextures) {
     EXPECT_EQ(asset.extra_files[0].text, "TRAINS/T/CAR/cube.s");
     EXPECT_EQ(asset.extra_files[1].text, "TRAINS/T/CAR/cube.sd");
     EXPECT_EQ(asset.alternative_texture, 1);  // the shape's descriptor
+    ASSERT_EQ(asset.light_sources.size(), 2u);  // copied from it as they are
+    EXPECT_EQ(asset.light_sources[0].colour, 0xff00ff00u);
+    EXPECT_EQ(asset.light_sources[0].position[2], 3.0f);
     ASSERT_EQ(asset.textures.size(), 1u);
     const ResolvedTexture& texture = asset.textures[0];
     EXPECT_EQ(texture.name, "Textures/Cube.ace");

@@ -4,6 +4,7 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
+#include <tarvelo/formats/shape_descriptor.h>
 #include <tarvelo/formats/shape_model.h>
 #include <tarvelo/renderer/texture_resolution.h>
 
@@ -22,6 +23,7 @@ struct StreamedModelAsset {
     std::vector<std::string> variant_folders;
     bool has_fullbright = false;   // some image is used only by full-bright primitives
     std::vector<std::string> night_folders;
+    std::vector<formats::ShapeDescriptor::LightSource> light_sources;  // the descriptor's, as they are
     std::vector<int32_t> previous_light_materials;  // per prim state, before the overrides
     std::vector<core::VirtualPath> extra_files;     // a repaint's shape and descriptor
     std::string error;
