@@ -5,6 +5,7 @@
 #include <map>
 #include <sstream>
 
+#include "tarvelo/core/decimal.h"
 #include "tarvelo/core/utf8.h"
 
 namespace tarvelo::core {
@@ -36,23 +37,6 @@ bool is_plain_name(std::string_view name) {
 void log(const std::string& line) { std::fprintf(stderr, "vfs: %s\n", line.c_str()); }
 
 }  // namespace
-
-std::optional<std::int32_t> parse_leading_int32(std::string_view text) {
-    std::size_t i = 0;
-    auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
-    while (i < text.size() && space(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i >= text.size() || text[i] < '0' || text[i] > '9') return std::nullopt;
-    std::int64_t n = 0;
-    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-        n = n * 10 + (text[i] - '0');
-        if (n > 2147483648LL) return std::nullopt;
-    }
-    if (negative) n = -n;
-    if (n > 2147483647LL) return std::nullopt;
-    return static_cast<std::int32_t>(n);
-}
 
 std::optional<fs::path> find_child_nocase(const fs::path& directory, std::string_view name) {
     fs::path direct;

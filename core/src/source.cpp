@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "tarvelo/core/decimal.h"
 #include "tarvelo/core/utf8.h"
 
 namespace tarvelo::core {
@@ -18,8 +19,6 @@ constexpr std::int64_t kUnixToFileTimeSeconds = 11644473600;
 void log_bad_name(const std::filesystem::path& path) {
     std::fprintf(stderr, "vfs: skipping a file name that is not valid utf-8: %s\n", path.c_str());
 }
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 }  // namespace
 
@@ -95,21 +94,8 @@ std::optional<std::int32_t> parse_pack_priority(std::string_view text) {
         while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
         if (to_lower_utf8(key) != "priority") continue;
 
-        // Decimal like the standard conversion: blanks, a sign, digits, anything after ignored.
-        std::string_view value = line.substr(eq + 1);
-        std::size_t i = 0;
-        while (i < value.size() && is_space(value[i])) ++i;
-        bool negative = false;
-        if (i < value.size() && (value[i] == '+' || value[i] == '-')) negative = value[i++] == '-';
-        if (i >= value.size() || value[i] < '0' || value[i] > '9') return std::nullopt;
-        std::int64_t n = 0;
-        for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i) {
-            n = n * 10 + (value[i] - '0');
-            if (n > 2147483648LL) return std::nullopt;
-        }
-        if (negative) n = -n;
-        if (n > 2147483647LL || n < -2147483648LL) return std::nullopt;
-        return static_cast<std::int32_t>(n);
+        // The first priority line decides, whether or not it parses.
+        return parse_leading_int32(line.substr(eq + 1));
     }
     return std::nullopt;
 }

@@ -7,14 +7,11 @@ namespace tarvelo::formats {
 namespace {
 
 void append_fixed3(std::string& out, double value) {
-  char buffer[64];
+  // Room for the longest double in fixed notation (309 digits before the point).
+  char buffer[400];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
                                     std::chars_format::fixed, 3);
-  if (result.ec == std::errc()) {
-    out.append(buffer, result.ptr);
-  } else {
-    out += "0.000";  // only a value too long for the buffer (beyond 1e60) lands here
-  }
+  out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
 }
 
 std::string quoted(std::string_view text) {

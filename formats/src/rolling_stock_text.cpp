@@ -84,6 +84,43 @@ constexpr UnitFactor measure_units[] = {
     {"t", 1000.0},
 };
 
+// Units that may stand after a "/" in a compound unit (kn/m, n/m/s, mph/s).
+constexpr UnitFactor per_units[] = {
+    {"s", 1.0}, {"m", 1.0}, {"h", 3600.0}, {"min", 60.0}, {"cm", 0.01}, {"mm", 0.001}, {"ft", 0.3048}, {"in", 0.0254},
+};
+
+const UnitFactor* find_unit(const UnitFactor* begin, const UnitFactor* end, std::string_view unit) {
+  for (const UnitFactor* u = begin; u != end; ++u)
+    if (u->unit == unit) return u;
+  return nullptr;
+}
+
+// The factor that turns a number with this unit into SI; 1 for bare numbers and unknown units.
+double measure_factor(std::string_view unit) {
+  if (const UnitFactor* u = find_unit(std::begin(measure_units), std::end(measure_units), unit)) return u->factor;
+  std::size_t slash = unit.find('/');
+  if (slash == std::string_view::npos || slash == 0) return 1.0;
+  std::string_view head = unit.substr(0, slash);
+  double factor = 1.0;
+  if (head == "km") {
+    factor = 1000.0;  // a length here: km/h itself is in the table
+  } else if (const UnitFactor* u = find_unit(std::begin(measure_units), std::end(measure_units), head)) {
+    factor = u->factor;
+  } else if (head != "n" && head != "w" && head != "kg" && head != "m" && head != "l") {
+    return 1.0;  // an unknown unit is left as written, not converted by halves
+  }
+  std::string_view rest = unit.substr(slash + 1);
+  while (true) {
+    std::size_t next = rest.find('/');
+    const UnitFactor* per = find_unit(std::begin(per_units), std::end(per_units), rest.substr(0, next));
+    if (!per) return 1.0;
+    factor /= per->factor;
+    if (next == std::string_view::npos) break;
+    rest = rest.substr(next + 1);
+  }
+  return factor;
+}
+
 constexpr UnitFactor mass_units[] = {
     {"kg", 1.0},
     {"t", 1000.0},
@@ -143,6 +180,33 @@ std::vector<StfRange> find_stf_blocks(std::string_view text, std::string_view na
   return out;
 }
 
+std::optional<StfRange> find_stf_child_block(std::string_view text, std::string_view name, StfRange range) {
+  const std::size_t limit = std::min(text.size(), range.end);
+  bool quoted = false;
+  int depth = 0;
+  for (std::size_t i = range.begin; i < limit; ++i) {
+    char c = text[i];
+    if (c == '"') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted) continue;
+    if (c == '(') {
+      ++depth;
+    } else if (c == ')') {
+      if (depth > 0) --depth;
+    } else if (depth == 0 && (i == 0 || is_blank(text[i - 1])) && text.compare(i, name.size(), name) == 0) {
+      if (auto body = find_stf_block(text, name, {i, range.end}); body && body->begin > i) {
+        // Only a block that starts right here counts; find_stf_block may have gone on to a later one.
+        std::size_t k = i + name.size();
+        while (k < text.size() && is_blank(text[k])) ++k;
+        if (k < text.size() && text[k] == '(') return body;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 bool stf_block_contains(std::string_view text, const std::optional<StfRange>& body, std::string_view needle) {
   if (!body) return false;
   std::size_t end = std::min(body->end, text.size());
@@ -167,10 +231,7 @@ double parse_stf_measure(std::string_view text) {
   std::string_view word = first_word(text);
   std::size_t number_end = 0;
   double value = leading_number(word, &number_end);
-  std::string_view unit = unit_of(word, number_end);
-  for (const UnitFactor& u : measure_units)
-    if (unit == u.unit) return value * u.factor;
-  return value;
+  return value * measure_factor(unit_of(word, number_end));
 }
 
 double parse_stf_product(std::string_view text) {

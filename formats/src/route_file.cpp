@@ -1,7 +1,6 @@
 #include "tarvelo/formats/route_file.h"
 
 #include "route_folder_files.h"
-#include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/cursor_blocks.h"
 #include "tarvelo/formats/token_numbers.h"

@@ -1,5 +1,6 @@
 #include "tarvelo/formats/path_file.h"
 
+#include "decimal_comma_locale.h"
 #include "route_content.h"
 
 #include <gtest/gtest.h>
@@ -186,4 +187,14 @@ TEST(PathFile, InvalidUtf8IsWrittenAsReplacementCharacters) {
   const auto file = scratch_root() / "replaced.pat";
   write_file(file, bytes);
   EXPECT_EQ(run("tail -c +3 '" + file.string() + "' | iconv -f UTF-16LE -t UTF-8 > /dev/null"), 0);
+}
+
+TEST(PathFile, NumbersIgnoreTheProcessLocale) {
+  DecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+  const std::string bytes = f::write_path(sample_path());
+  const f::TrackPath back = f::parse_path(bytes);
+  ASSERT_EQ(back.points.size(), 2u);
+  EXPECT_EQ(back.points[0].x, 10.5);
+  EXPECT_EQ(back.points[1].x, 60.123);
 }

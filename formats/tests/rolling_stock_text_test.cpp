@@ -22,6 +22,8 @@ TEST(StfMeasure, UnitSuffixesGivePhysicalValues) {
       {"100lb", 100},        {"3.2m", 3.2},        {"60000kg", 60000},  {"400kpa", 400},
       {"90psi", 90},         {"560n/m/s", 560},    {"1e3kn", 1e6},      {"\"12kn\"", 12000},
       {"", 0},               {" 5kn", 0},          {"-3kw", -3000},     {"7", 7},
+      {"2kn/m", 2000},       {"1.5kn/m/s", 1500},  {"3mph/s", 1.34112}, {"7n/ft", 7 / 0.3048},
+      {"4kn/furlong", 4},    {"9/s", 9},           {"2km/s", 2000},     {"5lb/in", 5},
   };
   for (const Case& c : cases) EXPECT_NEAR(parse_stf_measure(c.text), c.value, 1e-9 * (1 + std::abs(c.value))) << c.text;
 }
@@ -98,6 +100,15 @@ TEST(FindStfBlocks, ListsEveryBlockOfTheNameInOrder) {
   EXPECT_EQ(text.substr(blocks[1].begin, blocks[1].end - blocks[1].begin), "3 a ( 4 )");
   EXPECT_EQ(find_stf_blocks(text, "a", whole(text)).size(), 3u);
   EXPECT_TRUE(find_stf_blocks("a", "a", {0, 1}).empty());
+}
+
+TEST(FindStfChildBlock, SkipsBlocksNestedInOthers) {
+  std::string text = "lights ( 1 light ( type ( 4 ) ) ) \"type ( q )\" type ( freight ) type ( x )";
+  auto r = find_stf_child_block(text, "type", whole(text));
+  ASSERT_TRUE(r);
+  EXPECT_EQ(text.substr(r->begin, r->end - r->begin), "freight");
+  EXPECT_FALSE(find_stf_child_block(text, "light", whole(text)));
+  EXPECT_FALSE(find_stf_child_block("a ( type ( 1 ) )", "type", {0, 16}));
 }
 
 TEST(StfBlockQueries, ContainsAndByte) {

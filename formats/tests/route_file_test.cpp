@@ -1,5 +1,6 @@
 #include "tarvelo/formats/route_file.h"
 
+#include "decimal_comma_locale.h"
 #include "route_content.h"
 #include "tarvelo/formats/content_path.h"
 
@@ -115,4 +116,13 @@ TEST(ContentPath, NamesAboveTheRootAreRefused) {
   EXPECT_FALSE(f::join_content_name(folder, "C:\\x"));
   EXPECT_EQ(f::route_id_file(folder, "Demo_Route", ".rtsdb")->text, "ROUTES/Demo/Demo_Route.rtsdb");
   EXPECT_FALSE(f::route_id_file(folder, "..\\..\\..\\x", ".rtsdb"));
+}
+
+TEST(RouteFile, NumbersIgnoreTheProcessLocale) {
+  DecimalCommaLocale comma;
+  if (!comma.active()) GTEST_SKIP() << "no locale with a decimal comma";
+  const f::RouteFile route = parse("RouteID ( x ) SpeedLimit ( 33.5 ) RouteStart ( 1 2 3.25 4.5 )");
+  EXPECT_EQ(route.speed_limit, 33.5f);
+  EXPECT_EQ(route.start, (f::RoutePosition{1, 2, 3.25, 0, 4.5}));
+  EXPECT_EQ(parse("RouteID ( x ) SpeedLimit ( 33,5 )").speed_limit, 0.0f);
 }

@@ -169,7 +169,8 @@ TEST(TrackDatabase, SectionsPinsAndNumbers) {
       "SignalItem ( TrItemId ( 0 ) TrSignalType ( 1FFFFFFFF 1 0.0 ) ) "
       "SignalItem ( TrSignalType ( 2 1 0 ) ) "
       "SomethingItem ( TrItemId ( 3 ) ) "
-      "SpeedPostItem ( TrItemId ( 4 ) SpeedpostTrItemData ( 2 60 ) SpeedpostTrItemData ( 0.5 ) )"));
+      "SpeedPostItem ( TrItemId ( 4 ) SpeedpostTrItemData ( 2 60 ) SpeedpostTrItemData ( 0.5 ) "
+      "TrItemRData ( 1 2 3 4 5 ) TrItemPData ( 9 9 9 9 ) )"));
   EXPECT_EQ(db.node(1)->in_pins, 1u);
   EXPECT_EQ(db.node(1)->out_pins, 2u);
   EXPECT_EQ(db.node(1)->pins.size(), 3u);
@@ -183,6 +184,9 @@ TEST(TrackDatabase, SectionsPinsAndNumbers) {
   EXPECT_EQ(db.items[1].kind, f::TrackItemKind::Empty);  // the item without an id was dropped
   EXPECT_EQ(db.items[3].kind, f::TrackItemKind::Other);
   EXPECT_EQ(db.items[4].speedpost_values, (std::vector<float>{2, 60, 0.5f}));
+  EXPECT_EQ(db.items[4].x, 1.0f);  // the RData position stays when PData follows
+  EXPECT_EQ(db.items[4].tile_z, 5);
+  EXPECT_EQ(db.items[4].pdata_x, 9.0f);
 }
 
 TEST(TrackDatabase, HugeIndicesAreRefused) {

@@ -81,3 +81,50 @@ TEST(VfsConcurrency, ReadersNeverWaitForOrSeeHalfARebuild) {
 
 }  // namespace
 }  // namespace tarvelo::core
+
+namespace tarvelo::core {
+namespace {
+
+TEST(VfsConcurrency, ReadersDuringHotReload) {
+    test::TempDir dir;
+    test::write_file(dir / "f" / "a.s", "0");
+    test::write_file(dir / "packs" / "p0.zip", test::build_zip({test::stored("p.s", "p0")}));
+    auto vfs = std::make_shared<Vfs>();
+    vfs->mount_folder(dir / "f", MountOptions{});
+    vfs->add_pack_directory(dir / "packs", SourceKind::base);
+    vfs->rebuild_index();
+    WatchOptions options;
+    options.debounce = 20;
+    options.reconcile = 0;
+    ASSERT_TRUE(vfs->start_watching(options));
+
+    std::atomic<bool> done{false};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 8; ++t) {
+        readers.emplace_back([&] {
+            while (!done.load()) {
+                (void)vfs->read(*VirtualPath::parse("a.s"));
+                (void)vfs->read(*VirtualPath::parse("p.s"));
+                (void)vfs->list(VirtualPath{});
+                (void)vfs->stats();
+                (void)vfs->take_changes();
+            }
+        });
+    }
+    for (int i = 0; i < 6; ++i) {
+        test::write_file(dir / "f" / "a.s", std::to_string(i));
+        test::write_file(dir / "f" / ("sub" + std::to_string(i)) / "b.s", "b");
+        test::write_file(dir / "packs" / ("p" + std::to_string(i % 2) + ".zip"),
+                         test::build_zip({test::stored("p.s", "p" + std::to_string(i))}));
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    }
+    for (int i = 0; i < 100 && !vfs->exists(*VirtualPath::parse("sub5/b.s")); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    done = true;
+    for (auto& r : readers) r.join();
+    EXPECT_TRUE(vfs->exists(*VirtualPath::parse("sub5/b.s")));
+    vfs.reset();
+}
+
+}  // namespace
+}  // namespace tarvelo::core

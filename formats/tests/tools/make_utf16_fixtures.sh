@@ -3,7 +3,6 @@
 # mark FF FE followed by iconv's UTF-16LE conversion.
 set -eu
 cd "$(dirname "$0")/../data"
-for f in sample.act; do
-  out="${f%.*}_utf16.${f##*.}"
-  { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$f"; } > "$out"
-done
+utf16() { { printf '\377\376'; iconv -f UTF-8 -t UTF-16LE "$1"; } > "$2"; }
+utf16 sample.act sample_utf16.act
+utf16 sources/TV12.eng content/TRAINS/TRAINSET/TV12/TV12.eng

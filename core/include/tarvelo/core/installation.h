@@ -32,9 +32,6 @@ VfsConfig parse_vfs_config(std::string_view text);
 bool parse_bool_setting(std::string_view text);
 std::vector<std::string> split_folder_list(std::string_view text);
 
-// Decimal like the standard conversion: leading blanks, a sign, digits, the rest ignored.
-std::optional<std::int32_t> parse_leading_int32(std::string_view text);
-
 // Base packs, folders, patch packs, mods; then one rebuild. Problems go to the log (stderr).
 void mount_installation(Vfs& vfs, const std::filesystem::path& root, const VfsConfig& config);
 

@@ -22,6 +22,10 @@ void blank_stf_comments(std::string& text);
 // Every block of the name in the range, in text order (nested ones of the same name not apart).
 std::vector<StfRange> find_stf_blocks(std::string_view text, std::string_view name, StfRange range);
 
+// The first block of the name that stands directly in the range, not inside a nested block (so a
+// Light's Type is not taken for the Wagon's).
+std::optional<StfRange> find_stf_child_block(std::string_view text, std::string_view name, StfRange range);
+
 // Whether the body contains the needle as plain bytes; false without a body.
 bool stf_block_contains(std::string_view text, const std::optional<StfRange>& body, std::string_view needle);
 
@@ -33,7 +37,8 @@ std::uint8_t read_stf_block_byte(std::string_view text, StfRange range, std::str
 double parse_stf_number(std::string_view text);
 
 // The number of the first word with its unit suffix converted to SI: lengths to metres, speeds to
-// metres per second, forces to newtons, powers to watts, masses to kilograms, volumes to litres.
+// metres per second, forces to newtons, powers to watts, masses to kilograms, volumes to litres;
+// compound units (kn/m, n/m/s) convert both parts.
 // An unknown or missing suffix leaves the number as written. A leading blank reads as 0.
 double parse_stf_measure(std::string_view text);
 

@@ -1,6 +1,7 @@
 #pragma once
 // World tiles (.w): the objects placed on one 2048 m tile of a route.
 
+#include "tarvelo/formats/text_cursor.h"
 #include "tarvelo/formats/world_tile_name.h"
 
 #include <array>
@@ -17,8 +18,6 @@ class VirtualPath;
 } // namespace tarvelo::core
 
 namespace tarvelo::formats {
-
-class TextCursor;
 
 enum WorldObjectKind : int32_t {
   kWorldStatic = 0,

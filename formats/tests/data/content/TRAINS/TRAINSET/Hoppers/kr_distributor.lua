@@ -1,0 +1,2 @@
+-- distributor script used by the fixture hoppers
+return { ratio = 2.5 }
