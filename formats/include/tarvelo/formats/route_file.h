@@ -2,6 +2,8 @@
 // The route file (.trk): the route's id, start position, speed limits, electrification and its
 // environment files.
 
+#include "tarvelo/formats/route_position.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -15,16 +17,6 @@ class VirtualPath;
 } // namespace tarvelo::core
 
 namespace tarvelo::formats {
-
-// A point as a 2048 m tile and a position within it, centred on the tile's middle.
-struct RoutePosition {
-  int32_t tile_x = 0;
-  int32_t tile_z = 0;
-  double x = 0;
-  double y = 0;
-  double z = 0;
-  bool operator==(const RoutePosition&) const = default;
-};
 
 struct RouteEnvironment {
   std::string name;  // e.g. "SpringClear", as written

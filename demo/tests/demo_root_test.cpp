@@ -1,0 +1,216 @@
+// Every file of the demo installation is read by our own readers, with no error and no warning.
+
+#include "demo_root.h"
+
+#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/activity.h"
+#include "tarvelo/formats/consist.h"
+#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/rolling_stock_text.h"
+#include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/shape_binary.h"
+#include "tarvelo/formats/shape_descriptor.h"
+#include "tarvelo/formats/shape_file.h"
+#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/sound_script.h"
+#include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/formats/track_database.h"
+#include "tarvelo/formats/track_sections.h"
+#include "tarvelo/formats/world_sound_file.h"
+#include "tarvelo/formats/world_tile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace tarvelo::demo {
+namespace {
+
+using testing::demo_root;
+using testing::vpath;
+namespace fs = std::filesystem;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return text;
+}
+
+uint32_t le32(const std::string& b, size_t at) {
+  uint32_t v = 0;
+  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+  return v;
+}
+
+// What is wrong with a PCM WAV file, or empty. No sound decoder is linked into the readers yet.
+std::string wav_fault(const std::string& b) {
+  if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 4, "WAVE") || b.compare(12, 4, "fmt ")) {
+    return "not a RIFF WAVE file";
+  }
+  if (le32(b, 4) + 8 != b.size()) return "RIFF size does not match the file";
+  if ((le32(b, 20) & 0xFFFF) != 1) return "not PCM";
+  const uint32_t data = le32(b, 40);
+  if (b.compare(36, 4, "data") || 44 + size_t(data) != b.size() || data == 0) return "bad data chunk";
+  return "";
+}
+
+// Reads one file with the reader of its kind; returns the problems found, or "no reader".
+class Reader {
+ public:
+  explicit Reader(const core::Vfs& vfs) : vfs_(vfs) {}
+
+  std::vector<std::string> read(const std::string& rel) {
+    problems_.clear();
+    const core::VirtualPath path = vpath(rel);
+    const std::string name = lower(std::string(path.file_name()));
+    const std::string ext = lower(std::string(path.extension()));
+    const core::VirtualPath folder = path.parent();
+    if (ext == ".s") {
+      const auto body = formats::load_shape_file(vfs_, path);
+      check(body.ok, body.error);
+      if (body.ok) {
+        const auto model = formats::parse_binary_shape(body.body);
+        check(model.error.empty() && !model.draws.empty() && !model.images.empty(), model.error);
+      }
+    } else if (ext == ".sd") {
+      const auto sd = formats::load_sd_file(vfs_, path);
+      check(sd.shape.has_value(), sd.error);
+      if (sd.shape) check(lower(sd.shape->name) == lower(std::string(path.replace_extension(".s").file_name())),
+                          "names another shape: " + sd.shape->name);
+    } else if (ext == ".ace") {
+      const auto ace = formats::load_ace(vfs_, path);
+      check(ace.image.has_value(), ace.error);
+    } else if (name == "tsection.dat") {
+      const auto sections = formats::load_tsection(vfs_, vpath("ROUTES/Demo"));
+      check(sections.error.empty() && !sections.shapes.empty(), sections.error);
+    } else if (name == "sigcfg.dat") {
+      const auto config = formats::load_signal_config(vfs_, folder);
+      check(config.error.empty(), config.error);
+      for (const auto& w : config.warnings) check(false, w);
+    } else if (ext == ".dat") {  // the signal scripts that sigcfg.dat names
+      const auto config = formats::load_signal_config(vfs_, folder);
+      check(std::find(config.script_files.begin(), config.script_files.end(), std::string(path.file_name())) !=
+                config.script_files.end(),
+            "not a script file of sigcfg.dat");
+      const auto scripts = formats::load_signal_scripts(vfs_, folder, config);
+      for (const auto& m : scripts.messages) check(false, m);
+      check(!scripts.scripts.empty(), "no scripts");
+      for (const auto& s : scripts.scripts) check(s.error.empty(), s.name + ": " + s.error);
+    } else if (ext == ".trk") {
+      const auto route = formats::find_route_file(vfs_, folder);
+      check(route.error.empty() && route.route_id == "Demo", route.error);
+      for (const auto& env : route.environments) {
+        check(vfs_.exists(*folder.join("ENVFILES/" + env.file)), "environment file missing: " + env.file);
+      }
+    } else if (ext == ".tdb") {
+      const auto db = formats::find_track_db(vfs_, folder);
+      check(db.error.empty() && !db.nodes.empty(), db.error);
+    } else if (ext == ".w") {
+      const auto tile = formats::load_world_tile(vfs_, path);
+      check(tile.error.empty() && !tile.objects.empty(), tile.error);
+      for (const auto& w : tile.warnings) check(false, w);
+    } else if (ext == ".ws") {
+      const auto sounds = formats::load_world_sound_file(vfs_, path);
+      check(sounds.error.empty() && !sounds.sources.empty(), sounds.error);
+    } else if (ext == ".t") {
+      read_terrain(path);
+    } else if (ext == ".raw") {
+      const std::string stem = std::string(path.file_name()).substr(0, path.file_name().size() - 6);
+      check(vfs_.exists(*folder.join(stem + ".t")), "height buffer without its terrain tile");
+    } else if (ext == ".env") {
+      const auto env = formats::load_environment(vfs_, path);
+      check(env.error.empty() && !env.sky_layers.empty(), env.error);
+    } else if (ext == ".pat") {
+      bool found = false;
+      for (const auto& p : formats::list_route_paths(vfs_, folder.parent())) {
+        if (lower(p.name + ".pat") != name) continue;
+        found = true;
+        check(p.error.empty() && !p.nodes.empty(), p.error);
+      }
+      check(found, "not listed among the route's paths");
+    } else if (ext == ".act") {
+      const auto act = formats::load_activity(vfs_, folder.parent(), std::string(path.file_name()));
+      check(act.has_value(), "activity not found");
+      if (act) check(act->activity.error.empty() && act->activity.player_service(), act->activity.error);
+    } else if (ext == ".sms") {
+      const auto sms = formats::load_sound_script(vfs_, path);
+      check(sms.error.empty(), sms.error);
+      for (const auto& k : sms.unknown_keywords) check(false, "unknown keyword " + k);
+    } else if (ext == ".wav") {
+      const auto bytes = vfs_.read(path);
+      check(bytes.has_value(), "unreadable");
+      if (bytes) check(wav_fault(*bytes).empty(), wav_fault(*bytes));
+    } else if (ext == ".con") {
+      const std::string stem = std::string(path.file_name()).substr(0, path.file_name().size() - 4);
+      const auto con = formats::load_consist(vfs_, stem);
+      check(con.error.empty() && !con.entries.empty(), con.error);
+    } else if (ext == ".eng" || ext == ".wag") {
+      read_rolling_stock(path, ext == ".eng");
+    } else {
+      check(false, "no reader");
+    }
+    return problems_;
+  }
+
+ private:
+  void check(bool ok, const std::string& what) {
+    if (!ok) problems_.push_back(what.empty() ? std::string("failed without a message") : what);
+  }
+
+  void read_terrain(const core::VirtualPath& path) {
+    bool matched = false;
+    for (int x = -2; x <= 2; ++x) {
+      const std::string stem = formats::terrain_tile_name(x, 0);
+      if (lower(stem + ".t") != lower(std::string(path.file_name()))) continue;
+      matched = true;
+      const auto tile = formats::load_terrain_tile(vfs_, path.parent(), x, 0);
+      check(tile.error.empty() && !tile.heights.empty(), tile.error);
+    }
+    check(matched, "not named after a tile of the route");
+  }
+
+  // Until the wagon reader lands: the text decodes and holds the blocks a car file must have.
+  void read_rolling_stock(const core::VirtualPath& path, bool engine) {
+    std::string error;
+    const auto bytes = vfs_.read(path, &error);
+    const auto text = bytes ? formats::read_rolling_stock_text(*bytes, &error) : std::nullopt;
+    check(text.has_value(), error);
+    if (!text) return;
+    const formats::StfRange all{0, text->size()};
+    for (const char* block : {"wagon", "wagonshape", "size", "mass"}) {
+      check(!formats::find_stf_blocks(*text, block, all).empty(), std::string("no ") + block + " block");
+    }
+    if (engine) check(!formats::find_stf_blocks(*text, "engine", all).empty(), "no engine block");
+  }
+
+  const core::Vfs& vfs_;
+  std::vector<std::string> problems_;
+};
+
+TEST(DemoRoot, EveryFileIsReadWithoutErrorOrWarning) {
+  const auto vfs = testing::mount_demo_root();
+  Reader reader(*vfs);
+  size_t files = 0;
+  std::set<std::string> kinds;
+  for (const auto& entry : fs::recursive_directory_iterator(demo_root())) {
+    if (!entry.is_regular_file()) continue;
+    const std::string rel = fs::relative(entry.path(), demo_root()).generic_string();
+    ++files;
+    kinds.insert(lower(entry.path().extension().string()));
+    for (const auto& problem : reader.read(rel)) ADD_FAILURE() << rel << ": " << problem;
+  }
+  EXPECT_GT(files, 60u);
+  for (const char* kind : {".s", ".sd", ".ace", ".dat", ".trk", ".tdb", ".w", ".ws", ".t", ".raw", ".env", ".pat",
+                           ".act", ".sms", ".wav", ".con", ".eng", ".wag"}) {
+    EXPECT_TRUE(kinds.count(kind)) << "the demo root has no " << kind << " file";
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::demo
