@@ -22,9 +22,9 @@ GREY, DARK, RED, GREEN = (128, 128, 128, 255), (60, 60, 64, 255), (170, 40, 30, 
 BROWN, CREAM, YELLOW, WHITE = (110, 70, 40, 255), (220, 210, 180, 255), (230, 190, 40, 255), (240, 240, 240, 255)
 
 
-def shape_pair(folder, name, parts, image, lights=()):
+def shape_pair(folder, name, parts, image, lights=(), distances=(2000.0,)):
     """A shape and its description; the bounding box is taken from the parts."""
-    write(os.path.join(folder, name), shape.compressed_shape(parts, image))
+    write(os.path.join(folder, name), shape.compressed_shape(parts, image, distances))
     low = [min(p.low[a] + p.at[a] for p in parts) for a in range(3)]
     high = [max(p.high[a] + p.at[a] for p in parts) for a in range(3)]
     write(os.path.join(folder, name[:-2] + ".sd"), sd.shape_description(name, low, high, lights))
@@ -152,7 +152,7 @@ def rolling_stock(root):
                 Part("CAB", (-1.4, 0.0, -1.6), (1.4, 0.8, 1.6), 0, (0.0, 3.2, 3.5)),
                 Part("WHEELS11", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, -4.0)),
                 Part("WHEELS12", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, 4.0))],
-               stock.ENGINE + ".ace", [headlight])
+               stock.ENGINE + ".ace", [headlight], distances=(300.0, 2000.0))
     write(os.path.join(loco, stock.ENGINE + ".ace"), ace.checker(YELLOW, DARK, 16, 8))
     write(os.path.join(loco, "SOUND", stock.ENGINE + ".sms"), stock.engine_sounds("DemoLocoHum.wav"))
     write(os.path.join(loco, "SOUND", "DemoLocoHum.wav"), wav.hum(0.5))

@@ -54,7 +54,7 @@ class Part:
         self.name, self.low, self.high, self.parent, self.at = name, low, high, parent, at
 
 
-def box_body(parts, image, distance=2000.0):
+def box_body(parts, image, distances=(2000.0,)):
     points, normals, vertices, prims = [], [], [], []
     for n, (_, normal) in enumerate(FACES):
         normals.append(normal)
@@ -80,11 +80,13 @@ def box_body(parts, image, distance=2000.0):
                                 rec(NORMAL_IDXS, u32(len(idx) // 3) + u32(*([0] * (len(idx) // 3)))) +
                                 rec(FLAGS, u32(0))))
     hierarchy = [p.parent for p in parts]
-    level = rec("distance_level",
-                rec("distance_level_header", rec("dlevel_selection", f32(distance)) +
-                    rec("hierarchy", u32(len(hierarchy), *hierarchy))) +
-                table("sub_objects", [rec("sub_object", rec(SHAPE_HEADER, u32(0)) + table("vertices", vtx) +
-                                          table("primitives", prim_records))]))
+    # Each distance level draws the same boxes; a far level only shows how levels are listed.
+    levels = [rec("distance_level",
+                  rec("distance_level_header", rec("dlevel_selection", f32(distance)) +
+                      rec("hierarchy", u32(len(hierarchy), *hierarchy))) +
+                  table("sub_objects", [rec("sub_object", rec(SHAPE_HEADER, u32(0)) + table("vertices", vtx) +
+                                            table("primitives", prim_records))]))
+              for distance in distances]
     radius = max(max(abs(c) for c in p.low + p.high) for p in parts) * 1.8
     children = [
         rec(SHAPE_HEADER, u32(0, 0)),
@@ -101,13 +103,13 @@ def box_body(parts, image, distance=2000.0):
         table("prim_states", [rec("prim_state", u32(0, 0) + rec("tex_idxs", u32(1, 0)) + f32(0.0) +
                                   u32(m, 0, 0, 1)) for m in range(len(parts))]),
         rec("lod_controls", u32(1) + rec("lod_control", rec(SHAPE_HEADER, u32(0)) +
-                                        table("distance_levels", [level]))),
+                                        table("distance_levels", levels))),
     ]
     return b"JINX0s1b______\r\n" + rec("shape", b"".join(children))
 
 
-def compressed_shape(parts, image):
-    body = box_body(parts, image)
+def compressed_shape(parts, image, distances=(2000.0,)):
+    body = box_body(parts, image, distances)
     return b"SIMISA@F" + u32(len(body)) + b"@@@@" + zlib.compress(body, 9)
 
 
