@@ -15,13 +15,19 @@ def _wagon_block(name, kind, shape, size, mass_t, sound=None, extra=()):
             block("Coupling", children=[
                 block("Type", "Automatic", indent=2),
                 block("Spring", children=[block("Stiffness", "1e6N/m", "5e6N/m", indent=3),
+                                          block("Damping", "1e6N/m/s", "1e6N/m/s", indent=3),
                                           block("Break", "1e7N", "1e7N", indent=3),
                                           block("r0", "0.1m", "0.3m", indent=3)], indent=2),
                 block("Velocity", "0.1m/s", indent=2)], indent=1),
             block("DerailRailForce", "2.5m/s^2*%gt" % mass_t, indent=1),
             block("BrakeEquipmentType", quote("Triple_valve, Auxilary_reservoir, Handbrake"), indent=1),
             block("BrakeSystemType", quote("Air_single_pipe"), indent=1),
-            block("MaxBrakeForce", "%gkN" % (mass_t * 0.7), indent=1)] + list(extra)
+            block("MaxBrakeForce", "%gkN" % (mass_t * 0.7), indent=1),
+            block("MaxHandbrakeForce", "%gkN" % (mass_t * 0.2), indent=1),
+            block("TripleValveRatio", 2.5, indent=1),
+            block("MaxReleaseRate", 1.86, indent=1), block("MaxApplicationRate", 2.9, indent=1),
+            block("MaxAuxilaryChargingRate", 1.8, indent=1),
+            block("BrakeCylinderPressureForMaxBrakeBrakeForce", 64, indent=1)] + list(extra)
     if sound:
         kids.append(block("Sound", quote(sound), indent=1))
     return block("Wagon", name, children=kids)

@@ -6,19 +6,36 @@
 
 #include <cstdlib>
 #include <string>
+#include <system_error>
+#include <unistd.h>
 
 namespace tarvelo::demo::testing {
 
-const std::filesystem::path& demo_root() {
-  static const std::filesystem::path root = [] {
-    const std::filesystem::path out = std::filesystem::path(TARVELO_BINARY_DIR) / "demo-tests" / "root";
-    std::filesystem::remove_all(out);
+namespace {
+
+// CTest runs each test in a process of its own, several at once: each process writes its own
+// root and takes it away again when it ends.
+struct GeneratedRoot {
+  std::filesystem::path path =
+      std::filesystem::path(TARVELO_BINARY_DIR) / "demo-tests" / ("root-" + std::to_string(getpid()));
+
+  GeneratedRoot() {
+    std::filesystem::remove_all(path);
     const std::string command = "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" +
-                                out.string() + "'";
+                                path.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
-  }();
-  return root;
+  }
+  ~GeneratedRoot() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+const std::filesystem::path& demo_root() {
+  static const GeneratedRoot root;
+  return root.path;
 }
 
 std::unique_ptr<core::Vfs> mount_demo_root() {

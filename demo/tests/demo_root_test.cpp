@@ -7,7 +7,6 @@
 #include "tarvelo/formats/consist.h"
 #include "tarvelo/formats/environment_file.h"
 #include "tarvelo/formats/path_file.h"
-#include "tarvelo/formats/rolling_stock_text.h"
 #include "tarvelo/formats/route_file.h"
 #include "tarvelo/formats/shape_binary.h"
 #include "tarvelo/formats/shape_descriptor.h"
@@ -19,6 +18,7 @@
 #include "tarvelo/formats/track_database.h"
 #include "tarvelo/formats/track_sections.h"
 #include "tarvelo/formats/world_sound_file.h"
+#include "tarvelo/formats/wagon_definition.h"
 #include "tarvelo/formats/world_tile.h"
 
 #include <gtest/gtest.h>
@@ -175,18 +175,19 @@ class Reader {
     check(matched, "not named after a tile of the route");
   }
 
-  // Until the wagon reader lands: the text decodes and holds the blocks a car file must have.
   void read_rolling_stock(const core::VirtualPath& path, bool engine) {
-    std::string error;
-    const auto bytes = vfs_.read(path, &error);
-    const auto text = bytes ? formats::read_rolling_stock_text(*bytes, &error) : std::nullopt;
-    check(text.has_value(), error);
-    if (!text) return;
-    const formats::StfRange all{0, text->size()};
-    for (const char* block : {"wagon", "wagonshape", "size", "mass"}) {
-      check(!formats::find_stf_blocks(*text, block, all).empty(), std::string("no ") + block + " block");
+    const std::string folder(path.parent().file_name());
+    const std::string file(path.file_name());
+    const auto car = formats::load_rolling_stock_file(vfs_, folder, file.substr(0, file.size() - 4), engine);
+    check(car.error.empty(), car.error);
+    check(car.brake_distributor_error.empty(), car.brake_distributor_error);
+    check(car.mass > 0 && car.length > 0 && !car.shape.empty(), "no mass, size or shape");
+    check(vfs_.exists(*path.parent().join(car.shape)), "shape missing: " + car.shape);
+    check(car.engine.has_value() == engine, "engine block");
+    check(car.type == (engine ? formats::WagonType::engine : formats::WagonType::freight), "wagon type");
+    if (!car.exterior_sound.empty()) {
+      check(vfs_.exists(*path.parent().join("SOUND/" + car.exterior_sound)), "sound missing: " + car.exterior_sound);
     }
-    if (engine) check(!formats::find_stf_blocks(*text, "engine", all).empty(), "no engine block");
   }
 
   const core::Vfs& vfs_;

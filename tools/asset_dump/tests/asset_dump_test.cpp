@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <system_error>
+#include <unistd.h>
 #include <vector>
 
 namespace tarvelo::tools {
@@ -20,22 +22,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& demo_root() {
-  static const fs::path root = [] {
-    const fs::path out = fs::path(TARVELO_BINARY_DIR) / "asset-dump-tests" / "demo";
-    fs::remove_all(out);
+// Each test process (CTest runs several at once) has a folder of its own, removed at its end:
+// the generated demo root and the copies that tests break.
+struct Scratch {
+  fs::path folder = fs::path(TARVELO_BINARY_DIR) / "asset-dump-tests" / std::to_string(getpid());
+  fs::path demo = folder / "demo";
+
+  Scratch() {
+    fs::remove_all(folder);
     const std::string command =
-        "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" + out.string() + "'";
+        "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" + demo.string() + "'";
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
-    return out;
-  }();
-  return root;
+  }
+  ~Scratch() {
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
+};
+
+const Scratch& scratch() {
+  static const Scratch s;
+  return s;
 }
+
+const fs::path& demo_root() { return scratch().demo; }
 
 // A copy of the demo root for the running test, to break as it likes.
 fs::path broken_copy() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path out = fs::path(TARVELO_BINARY_DIR) / "asset-dump-tests" / (std::string(info->name()) + "-copy");
+  const fs::path out = scratch().folder / (std::string(info->name()) + "-copy");
   fs::remove_all(out);
   fs::copy(demo_root(), out, fs::copy_options::recursive);
   return out;
