@@ -95,17 +95,17 @@ void Vfs::Impl::create_watches() {
 }
 
 bool Vfs::start_watching(WatchOptions options, std::string* error) {
-    if (impl_->watching.load()) return true;
     {
         std::lock_guard lock(impl_->mutex);
+        if (impl_->watching.load()) return true;
         impl_->debounce = options.debounce;
         impl_->reconcile = options.reconcile;
         impl_->poll = options.poll;
         impl_->options = std::move(options);
         impl_->stop.store(false);
         impl_->create_watches();
+        impl_->watching.store(true);
     }
-    impl_->watching.store(true);
     try {
         impl_->thread = std::thread([impl = impl_.get()] { impl->run(); });
     } catch (const std::system_error& e) {

@@ -5,6 +5,8 @@
 #include <zstd.h>
 
 #include <fstream>
+#include <new>
+#include <stdexcept>
 
 namespace tarvelo::core {
 
@@ -41,6 +43,20 @@ std::optional<std::uint64_t> stream_size(std::istream& in) {
     const auto end = in.tellg();
     if (!in || end < 0) return std::nullopt;
     return static_cast<std::uint64_t>(end);
+}
+
+// Highly compressed entries may legitimately be large; running out of memory is an error, not a crash.
+bool allocate(std::string& out, std::uint64_t size, std::string* error) {
+    try {
+        out.assign(static_cast<std::size_t>(size), '\0');
+        return true;
+    } catch (const std::bad_alloc&) {
+        set_error(error, "Not enough memory for the entry.");
+        return false;
+    } catch (const std::length_error&) {
+        set_error(error, "Not enough memory for the entry.");
+        return false;
+    }
 }
 
 }  // namespace
@@ -251,8 +267,13 @@ std::optional<std::string> ZipArchive::read_entry(const ZipEntry& entry, std::st
         set_error(error, "Archive is truncated.");
         return std::nullopt;
     }
-    auto data = decompress_entry(*body, entry.method, entry.uncompressed_size, error);
-    if (!data) return std::nullopt;
+    std::optional<std::string> data;
+    if (entry.method == 0 && body->size() == entry.uncompressed_size) {
+        data = std::move(body);  // stored: the body is the data, no copy
+    } else {
+        data = decompress_entry(*body, entry.method, entry.uncompressed_size, error);
+        if (!data) return std::nullopt;
+    }
     if (crc32_of(*data) != entry.crc32) {
         set_error(error, "CRC mismatch (archive changed or corrupt).");
         return std::nullopt;
@@ -279,7 +300,8 @@ std::optional<std::string> ZipArchive::decompress_entry(std::span<const char> bo
         // A size the body cannot possibly expand to is hostile; refuse it before allocating.
         if (uncompressed_size > (static_cast<std::uint64_t>(body.size()) + 1) * kDeflateMaxRatio)
             return corrupt(Z_DATA_ERROR);
-        std::string out(static_cast<std::size_t>(uncompressed_size), '\0');
+        std::string out;
+        if (!allocate(out, uncompressed_size, error)) return std::nullopt;
         z_stream zs{};
         if (inflateInit2(&zs, -15) != Z_OK) {
             set_error(error, "inflateInit2 failed.");
@@ -308,7 +330,8 @@ std::optional<std::string> ZipArchive::decompress_entry(std::span<const char> bo
             set_error(error, "Zstandard data is corrupt: size mismatch");
             return std::nullopt;
         }
-        std::string out(static_cast<std::size_t>(uncompressed_size), '\0');
+        std::string out;
+        if (!allocate(out, uncompressed_size, error)) return std::nullopt;
         const std::size_t r = ZSTD_decompress(out.data(), out.size(), body.data(), body.size());
         if (ZSTD_isError(r)) {
             set_error(error, std::string("Zstandard data is corrupt: ") + ZSTD_getErrorName(r));

@@ -45,6 +45,7 @@ uint32_t read_u32le(std::string_view bytes, size_t at) {
 bool inflate_body(std::string_view stream, uint32_t declared, std::string& out,
                   std::string* error) {
   const auto fail = [&](std::string message) {
+    out.clear();
     if (error) *error = std::move(message);
     return false;
   };
@@ -52,27 +53,31 @@ bool inflate_body(std::string_view stream, uint32_t declared, std::string& out,
   if (declared > kMaxInflatedSimisText) {
     return fail("compressed SIMIS file declares an inflated size too large to read");
   }
-  out.assign(declared, '\0');
+  // The output grows with what the stream really gives, so a false size costs no memory.
+  out.clear();
   z_stream zs;
   std::memset(&zs, 0, sizeof zs);
   if (inflateInit(&zs) != Z_OK) return fail("zlib cannot start inflating");
   zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stream.data()));
   zs.avail_in = static_cast<uInt>(stream.size());
-  zs.next_out = reinterpret_cast<Bytef*>(out.data());
-  zs.avail_out = declared;
-  const int status = inflate(&zs, Z_FINISH);
-  const size_t produced = zs.total_out;
-  inflateEnd(&zs);
-  if (status != Z_STREAM_END) {
-    out.clear();
-    if (status == Z_BUF_ERROR && produced == declared) {
+  int status = Z_OK;
+  char chunk[1 << 16];
+  while (status == Z_OK) {
+    zs.next_out = reinterpret_cast<Bytef*>(chunk);
+    zs.avail_out = sizeof chunk;
+    status = inflate(&zs, Z_NO_FLUSH);
+    out.append(chunk, sizeof chunk - zs.avail_out);
+    if (out.size() > declared) {
+      inflateEnd(&zs);
       return fail("compressed SIMIS body is larger than its declared size");
     }
+  }
+  inflateEnd(&zs);
+  if (status != Z_STREAM_END && status != Z_BUF_ERROR) {
     return fail("compressed SIMIS body cannot be inflated (zlib status " +
                 std::to_string(status) + ")");
   }
-  if (produced != declared) {
-    out.clear();
+  if (status != Z_STREAM_END || out.size() != declared) {
     return fail("compressed SIMIS body is smaller than its declared size");
   }
   return true;

@@ -49,6 +49,11 @@ TEST(CompressedSimisText, DamagedOrBinaryFilesAreErrors) {
   huge[11] = '\x7F';
   EXPECT_FALSE(f::unwrap_simis_text(huge, out, &error));
   EXPECT_EQ(error, "compressed SIMIS file declares an inflated size too large to read");
+  std::string false_size = file;  // 256 MiB declared, a few hundred bytes given
+  false_size[11] = '\x10';
+  EXPECT_FALSE(f::unwrap_simis_text(false_size, out, &error));
+  EXPECT_EQ(error, "compressed SIMIS body is smaller than its declared size");
+  EXPECT_TRUE(out.empty());
   std::string zero = file;
   zero.replace(8, 4, std::string(4, '\0'));
   EXPECT_FALSE(f::unwrap_simis_text(zero, out, &error));

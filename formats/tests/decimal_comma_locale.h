@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
+
+#include <unistd.h>
 
 namespace tarvelo::formats::testing {
 
@@ -18,9 +21,15 @@ class DecimalCommaLocale {
     if (try_all()) return;
     std::string dir = std::string(TARVELO_BINARY_DIR) + "/test-locales";
     if (!std::filesystem::exists(dir + "/de_DE.UTF-8")) {
+      // Compiled aside and renamed into place, so that tests running in parallel never see a
+      // half-written locale.
       std::filesystem::create_directories(dir);
-      std::string cmd = "localedef -i de_DE -f UTF-8 '" + dir + "/de_DE.UTF-8' >/dev/null 2>&1";
-      if (std::system(cmd.c_str()) != 0) return;
+      std::string scratch = dir + "/de_DE.UTF-8.tmp" + std::to_string(getpid());
+      std::string cmd = "localedef -i de_DE -f UTF-8 '" + scratch + "' >/dev/null 2>&1";
+      int rc = std::system(cmd.c_str());
+      std::error_code ec;
+      if (rc == 0) std::filesystem::rename(scratch, dir + "/de_DE.UTF-8", ec);
+      std::filesystem::remove_all(scratch, ec);
     }
     setenv("LOCPATH", dir.c_str(), 1);
     try_all();

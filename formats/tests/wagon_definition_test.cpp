@@ -2,6 +2,7 @@
 #include "tarvelo/formats/wagon_definition.h"
 
 #include "content_vfs.h"
+#include "temp_tree.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_F(RollingStock, ExtensionFileValuesWin) {
   EXPECT_EQ(d.lights[1].type, 1);
   EXPECT_EQ(d.lights[2].type, 0);
   EXPECT_TRUE(d.lights[2].states.empty());
-  EXPECT_EQ(d.brake_distributor_error.rfind("missing_valve.lua: ", 0), 0u) << d.brake_distributor_error;
+  EXPECT_EQ(d.brake_distributor_error, "missing_valve.lua: Not found: TRAINS/TRAINSET/TV12/missing_valve.lua");
   EXPECT_EQ(d.brake_distributor_text, "");
 }
 
@@ -180,9 +181,43 @@ TEST_F(RollingStock, AMalformedExtensionIsReportedAndTheMainFileUsed) {
   EXPECT_EQ(d.type, WagonType::other);
 }
 
+TEST(RollingStockExtension, EachKindOfExtensionFile) {
+  struct Case {
+    std::string ext;
+    std::string error;
+    float mass;
+    bool engine;
+  } cases[] = {
+      {"", "", 10000, false},
+      {"Wagon ( Mass ( 12t ) WheelRadius ( 1ft ) )", "", 12000, false},
+      {"Engine ( Type ( Electric ) )", "", 10000, true},
+      {"\xff\xfe\x41", "TRAINS/TRAINSET/F/c.rtswag: UTF-16LE file has an odd byte count.", 10000, false},
+      {"just words", "TRAINS/TRAINSET/F/c.rtswag: no wagon, engine or engextended block", 10000, false},
+      {"Wagon ( Mass ( 12t ) Engine ( x )", "TRAINS/TRAINSET/F/c.rtswag: unclosed wagon block", 10000, false},
+  };
+  for (const Case& c : cases) {
+    testing::TempTree tree;
+    tree.write("TRAINS/TRAINSET/F/c.wag", "Wagon ( c Size ( 1 1 1 ) Mass ( 10t ) TripleValveRatio ( 1 ) )");
+    if (!c.ext.empty()) tree.write("TRAINS/TRAINSET/F/c.rtswag", c.ext);
+    core::Vfs vfs;
+    vfs.mount_folder(tree.root(), core::MountOptions{});
+    vfs.rebuild_index();
+    WagonDefinition d = load_rolling_stock_file(vfs, "F", "c", false);
+    EXPECT_EQ(d.error, c.error) << c.ext;
+    EXPECT_EQ(d.mass, c.mass) << c.ext;
+    EXPECT_EQ(d.engine.has_value(), c.engine) << c.ext;
+    if (c.mass == 12000) {
+      EXPECT_FLOAT_EQ(d.wheel_radius, 0.3048f);
+    }
+    if (c.engine) {
+      EXPECT_EQ(d.engine->type, 0);
+    }
+  }
+}
+
 TEST_F(RollingStock, ReadFailuresGiveADefaultDefinition) {
   WagonDefinition d = load_rolling_stock_file(vfs, "Nowhere", "Ghost", false);
-  EXPECT_NE(d.error, "");
+  EXPECT_EQ(d.error, "Not found: TRAINS/TRAINSET/Nowhere/Ghost.wag");
   EXPECT_EQ(d.name, "Ghost");
   EXPECT_EQ(d.type, WagonType::other);
   EXPECT_EQ(d.pantograph_raise_time, 3.0f);

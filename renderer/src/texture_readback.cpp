@@ -4,7 +4,9 @@
 
 #include <webgpu/wgpu.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace tarvelo::renderer {
 
@@ -49,36 +51,13 @@ bool await(const GpuDevice& gpu, Answer* answer) {
 
 }  // namespace
 
-std::vector<uint8_t> read_texture_rgba8(const GpuDevice& gpu, WGPUTexture texture, uint32_t width, uint32_t height,
-                                        std::string& error) {
-    error.clear();
-    if (!gpu.device || !texture || width == 0 || height == 0) {
-        error = "no device, texture or size to read back";
-        return {};
-    }
-    // wgpu-native aborts the process on an invalid submission, so check what the copy needs first.
-    const WGPUTextureFormat format = wgpuTextureGetFormat(texture);
-    if (format != WGPUTextureFormat_RGBA8Unorm && format != WGPUTextureFormat_RGBA8UnormSrgb &&
-        format != WGPUTextureFormat_BGRA8Unorm && format != WGPUTextureFormat_BGRA8UnormSrgb) {
-        error = "the texture does not hold 8-bit colour texels";
-        return {};
-    }
-    if ((wgpuTextureGetUsage(texture) & WGPUTextureUsage_CopySrc) == 0) {
-        error = "the texture cannot be copied from";
-        return {};
-    }
-    // wgpu-native answers the dimension as it was asked for, so "undefined" stands for 2D.
-    const WGPUTextureDimension dimension = wgpuTextureGetDimension(texture);
-    if ((dimension != WGPUTextureDimension_2D && dimension != WGPUTextureDimension_Undefined) ||
-        wgpuTextureGetWidth(texture) < width ||
-        wgpuTextureGetHeight(texture) < height || wgpuTextureGetSampleCount(texture) != 1) {
-        error = "the texture is not a single-sample 2D texture of that size";
-        return {};
-    }
+namespace {
 
-    const uint64_t row_bytes = uint64_t{width} * 4;
+// Copies `rows` rows of `row_bytes` each from one level (extent in texels) into packed bytes.
+std::vector<uint8_t> copy_level_out(const GpuDevice& gpu, WGPUTexture texture, uint32_t level, WGPUExtent3D extent,
+                                    uint64_t row_bytes, uint32_t rows, std::string& error) {
     const uint64_t padded_row = (row_bytes + 255) / 256 * 256;  // copies need 256-byte row pitch
-    const uint64_t buffer_size = padded_row * height;
+    const uint64_t buffer_size = padded_row * rows;
 
     WGPUBufferDescriptor buffer_desc = WGPU_BUFFER_DESCRIPTOR_INIT;
     buffer_desc.usage = WGPUBufferUsage_CopyDst | WGPUBufferUsage_MapRead;
@@ -95,11 +74,11 @@ std::vector<uint8_t> read_texture_rgba8(const GpuDevice& gpu, WGPUTexture textur
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
     WGPUTexelCopyTextureInfo source = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
     source.texture = texture;
+    source.mipLevel = level;
     WGPUTexelCopyBufferInfo target = WGPU_TEXEL_COPY_BUFFER_INFO_INIT;
     target.buffer = buffer;
     target.layout.bytesPerRow = static_cast<uint32_t>(padded_row);
-    target.layout.rowsPerImage = height;
-    const WGPUExtent3D extent = {width, height, 1};
+    target.layout.rowsPerImage = rows;
     wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &target, &extent);
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
     wgpuCommandEncoderRelease(encoder);
@@ -133,17 +112,91 @@ std::vector<uint8_t> read_texture_rgba8(const GpuDevice& gpu, WGPUTexture textur
         return {};
     }
 
-    std::vector<uint8_t> pixels(row_bytes * height);
+    std::vector<uint8_t> bytes(row_bytes * rows);
     const auto* data = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer, 0, buffer_size));
     if (!data) {
         error = "the read-back buffer has no mapped data";
-        pixels.clear();
+        bytes.clear();
     } else {
-        for (uint32_t y = 0; y < height; ++y) std::memcpy(&pixels[y * row_bytes], data + y * padded_row, row_bytes);
+        for (uint32_t y = 0; y < rows; ++y) std::memcpy(&bytes[y * row_bytes], data + y * padded_row, row_bytes);
     }
     wgpuBufferUnmap(buffer);
     wgpuBufferRelease(buffer);
-    return pixels;
+    return bytes;
+}
+
+bool is_rgba8_family(WGPUTextureFormat format) {
+    return format == WGPUTextureFormat_RGBA8Unorm || format == WGPUTextureFormat_RGBA8UnormSrgb ||
+           format == WGPUTextureFormat_BGRA8Unorm || format == WGPUTextureFormat_BGRA8UnormSrgb;
+}
+
+// wgpu-native aborts the process on an invalid submission, so check what the copy needs first.
+bool copyable_2d(WGPUTexture texture, std::string& error) {
+    if ((wgpuTextureGetUsage(texture) & WGPUTextureUsage_CopySrc) == 0) {
+        error = "the texture cannot be copied from";
+        return false;
+    }
+    // wgpu-native answers the dimension as it was asked for, so "undefined" stands for 2D.
+    const WGPUTextureDimension dimension = wgpuTextureGetDimension(texture);
+    if ((dimension != WGPUTextureDimension_2D && dimension != WGPUTextureDimension_Undefined) ||
+        wgpuTextureGetSampleCount(texture) != 1) {
+        error = "the texture is not a single-sample 2D texture";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<uint8_t> read_texture_rgba8(const GpuDevice& gpu, WGPUTexture texture, uint32_t width, uint32_t height,
+                                        std::string& error) {
+    error.clear();
+    if (!gpu.device || !texture || width == 0 || height == 0) {
+        error = "no device, texture or size to read back";
+        return {};
+    }
+    if (!is_rgba8_family(wgpuTextureGetFormat(texture))) {
+        error = "the texture does not hold 8-bit colour texels";
+        return {};
+    }
+    if (!copyable_2d(texture, error)) return {};
+    if (wgpuTextureGetWidth(texture) < width || wgpuTextureGetHeight(texture) < height) {
+        error = "the texture is smaller than the size to read back";
+        return {};
+    }
+    return copy_level_out(gpu, texture, 0, {width, height, 1}, uint64_t{width} * 4, height, error);
+}
+
+std::vector<uint8_t> read_texture_level(const GpuDevice& gpu, WGPUTexture texture, uint32_t level,
+                                        std::string& error) {
+    error.clear();
+    if (!gpu.device || !texture) {
+        error = "no device or texture to read back";
+        return {};
+    }
+    if (!copyable_2d(texture, error)) return {};
+    if (level >= wgpuTextureGetMipLevelCount(texture)) {
+        error = "the texture has no such level";
+        return {};
+    }
+    const uint32_t w = std::max<uint32_t>(wgpuTextureGetWidth(texture) >> level, 1u);
+    const uint32_t h = std::max<uint32_t>(wgpuTextureGetHeight(texture) >> level, 1u);
+    const WGPUTextureFormat format = wgpuTextureGetFormat(texture);
+    if (is_rgba8_family(format)) return copy_level_out(gpu, texture, level, {w, h, 1}, uint64_t{w} * 4, h, error);
+    if (format == WGPUTextureFormat_BC1RGBAUnorm || format == WGPUTextureFormat_BC1RGBAUnormSrgb) {
+        // wgpu's OpenGL backend reads copies through a framebuffer, which a compressed texture
+        // cannot be: the copy "succeeds" with zeros.
+        const std::string_view backend = backend_name(gpu.adapter);
+        if (backend == "OpenGL" || backend == "OpenGL ES") {
+            error = "compressed textures cannot be read back on OpenGL";
+            return {};
+        }
+        const uint32_t blocks_x = (w + 3) / 4, blocks_y = (h + 3) / 4;
+        return copy_level_out(gpu, texture, level, {blocks_x * 4, blocks_y * 4, 1}, uint64_t{blocks_x} * 8, blocks_y,
+                              error);
+    }
+    error = "the texture's format cannot be read back";
+    return {};
 }
 
 }  // namespace tarvelo::renderer

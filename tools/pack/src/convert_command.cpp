@@ -12,9 +12,9 @@ namespace tarvelo::tools {
 int convert_command(const Arguments& args) {
     const auto output_text = args.option("-o");
     const auto method_text = args.option("--method");
-    const auto method = method_text ? core::parse_zip_method(*method_text) : std::nullopt;
-    if (args.positional.size() != 1 || !output_text || !method ||
-        (*method != core::zip_deflate && *method != core::zip_zstd)) {
+    // 0 (stored) stands for a missing or unknown method word: both are refused below.
+    const std::uint16_t target = method_text ? core::parse_zip_method(*method_text).value_or(0) : 0;
+    if (args.positional.size() != 1 || !output_text || (target != core::zip_deflate && target != core::zip_zstd)) {
         print_pack_usage();
         return 64;
     }
@@ -29,7 +29,7 @@ int convert_command(const Arguments& args) {
     for (const core::ZipEntry& e : archive->entries) {
         if (!e.name.empty() && e.name.back() == '/') continue;
         std::string error;
-        if (e.method == core::zip_stored || e.method == *method) {
+        if (e.method == core::zip_stored || e.method == target) {
             auto raw = archive->read_raw(e, &error);
             if (!raw) {
                 std::cerr << e.name << ": " << error << '\n';
@@ -42,20 +42,26 @@ int convert_command(const Arguments& args) {
                 std::cerr << e.name << ": " << error << '\n';
                 return 2;
             }
-            writer.add(e.name, *bytes, core::ZipCompression{*method, level}, e.dos_time);
+            writer.add(e.name, *bytes, core::ZipCompression{target, level}, e.dos_time);
             ++converted;
         }
     }
-    if (!writer.finish()) {
+    // The new archive is read back before it takes the output's name, so a bad conversion never
+    // replaces anything, not even the input when -o names it.
+    std::uint64_t checked = 0;
+    bool verified = true;
+    if (!writer.finish([&](const std::filesystem::path& written) {
+            verified = verify_archive(written, checked);
+            return verified;
+        })) {
+        if (!verified) {
+            std::cerr << "verification of the converted archive failed\n";
+            return 3;
+        }
         std::cerr << writer.error() << '\n';
         return 2;
     }
-    std::uint64_t checked = 0;
-    if (!verify_archive(output, checked)) {
-        std::cerr << "verification of the converted archive failed\n";
-        return 3;
-    }
-    std::cout << "converted " << converted << " entries to " << core::zip_method_name(*method) << ", verified "
+    std::cout << "converted " << converted << " entries to " << core::zip_method_name(target) << ", verified "
               << format_size(checked) << ": " << std::filesystem::file_size(input) << " -> "
               << std::filesystem::file_size(output) << " bytes\n";
     return 0;

@@ -183,6 +183,35 @@ TEST_F(PackTool, DeflatePackPassesUnzipAndReadsBackIdentically) {
     EXPECT_EQ(verify.out.rfind("ok: ", 0), 0u);
 }
 
+TEST_F(PackTool, NamesFollowTheBaseThePrefixAndByteOrder) {
+    spit(dir_ / "x" / "a.eng", "engine");
+    fs::create_directories(dir_ / "hollow" / "sub");
+    spit(dir_ / "p" / "a", "1");
+    spit(dir_ / "q" / "a" / "b", "2");
+    spit(dir_ / "q" / "B.txt", "3");
+    ASSERT_EQ(pack_tool({"pack", (dir_ / "x" / "a.eng").string(), (dir_ / "hollow").string(), (dir_ / "x" / "a.eng").string(),
+                         "-o", (dir_ / "one.zip").string(), "--as", "TRAINS/TRAINSET/Loco"}).code, 0);
+    Outcome empty = pack_tool({"pack", (dir_ / "hollow").string(), "-o", (dir_ / "hollow.zip").string(), "--name", "H"});
+    ASSERT_EQ(empty.code, 0);
+    EXPECT_NE(empty.out.find("\rpacked 0 files (0 stored): 0.0 KiB -> 0.0 KiB (deflate) in "), std::string::npos);
+    // A single file is named from its own folder, a folder from itself: "a" and "a/b".
+    ASSERT_EQ(pack_tool({"pack", (dir_ / "p" / "a").string(), (dir_ / "q").string(), "-o", (dir_ / "order.zip").string(),
+                         "--as", "."}).code, 0);
+
+    auto names = [](const fs::path& zip) {
+        std::string error;
+        std::vector<std::string> out;
+        const auto archive = core::ZipArchive::open(zip, &error);
+        for (const auto& e : archive->entries) out.push_back(e.name);
+        return out;
+    };
+    // The same file given twice is written twice.
+    EXPECT_EQ(names(dir_ / "one.zip"), (std::vector<std::string>{"tarvelo-pack.ini", "TRAINS/TRAINSET/Loco/a.eng",
+                                                                 "TRAINS/TRAINSET/Loco/a.eng"}));
+    EXPECT_EQ(names(dir_ / "hollow.zip"), (std::vector<std::string>{"tarvelo-pack.ini"}));
+    EXPECT_EQ(names(dir_ / "order.zip"), (std::vector<std::string>{"tarvelo-pack.ini", "B.txt", "a", "a/b"}));
+}
+
 TEST_F(PackTool, ZstdPackReadsBackThroughOurReaderAndPythonZipfile) {
     const fs::path tree = make_tree();
     const fs::path pack = dir_ / "z.zip";
@@ -331,4 +360,63 @@ TEST_F(PackTool, ConflictsNameWhatTheContentFileSystemOverrides) {
     EXPECT_EQ(reported, keys);
     EXPECT_EQ(keys.size(), 3u);
     EXPECT_NE(r.out.find("\n3 overridden paths\n"), std::string::npos);
+}
+
+TEST_F(PackTool, LinksOutOfAnInputFolderAreLeftOut) {
+    const fs::path tree = make_tree();
+    spit(dir_ / "secret.txt", "outside");
+    fs::create_symlink(dir_ / "secret.txt", tree / "leak.txt");
+    fs::create_symlink(tree / "MyRoute.trk", tree / "alias.trk");  // stays inside: packed
+    fs::create_directory_symlink(dir_, tree / "up");                 // folder links are not walked
+    const fs::path pack = dir_ / "p.zip";
+    Outcome r = pack_tool({"pack", tree.string(), "-o", pack.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("skipped link leading outside " + tree.string() + ": " + (tree / "leak.txt").string()),
+              std::string::npos) << r.err;
+    std::string error;
+    std::vector<std::string> names;
+    const auto archive = core::ZipArchive::open(pack, &error);
+    ASSERT_TRUE(archive) << error;
+    for (const auto& e : archive->entries) names.push_back(e.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "MyRoute/alias.trk"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "MyRoute/leak.txt"), 0);
+    for (const auto& n : names) EXPECT_EQ(n.find("MyRoute/up/"), std::string::npos) << n;
+}
+
+TEST_F(PackTool, AbsurdThreadCountsAreClamped) {
+    const fs::path tree = make_tree();
+    Outcome r = pack_tool({"pack", tree.string(), "-o", (dir_ / "p.zip").string(), "--threads", "2000000000"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pack_tool({"verify", (dir_ / "p.zip").string()}).code, 0);
+}
+
+TEST_F(PackTool, ConvertOntoItsOwnInputReplacesItOnlyWhenVerified) {
+    const fs::path tree = make_tree();
+    const fs::path pack = dir_ / "self.zip";
+    ASSERT_EQ(pack_tool({"pack", tree.string(), "-o", pack.string()}).code, 0);
+    Outcome r = pack_tool({"convert", pack.string(), "-o", pack.string(), "--method", "zstd"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string size = std::to_string(fs::file_size(pack));
+    EXPECT_NE(r.out.find(": " + size + " -> " + size + " bytes\n"), std::string::npos) << r.out;
+    std::string error;
+    const auto archive = core::ZipArchive::open(pack, &error);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_EQ(archive->entries[3].method, 93);  // MyRoute/SHAPES/rail.s
+    EXPECT_FALSE(fs::exists(dir_ / "self.zip.tmp"));
+}
+
+TEST_F(PackTool, UnpackCountsOnlyFilesItWrote) {
+    const fs::path source = dir_ / "src";
+    spit(source / "a.txt", "a");
+    spit(source / "busy", "b");
+    spit(source / "c.txt", "c");
+    const fs::path pack = dir_ / "p.zip";
+    ASSERT_EQ(pack_tool({"pack", source.string(), "-o", pack.string(), "--as", "."}).code, 0);
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root / "busy");  // a folder where a file should go
+    Outcome r = pack_tool({"unpack", pack.string(), root.string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "unpacked 2 files to " + root.string() + "\n");
+    EXPECT_NE(r.err.find((root / "busy").string() + ": cannot write file"), std::string::npos) << r.err;
+    EXPECT_EQ(slurp(root / "c.txt"), "c");
 }

@@ -11,6 +11,7 @@ struct RoutePosition {
   double x = 0;
   double y = 0;
   double z = 0;
+
   bool operator==(const RoutePosition&) const = default;
 };
 
