@@ -22,9 +22,9 @@
 #include "tarvelo/formats/world_tile.h"
 
 #include <gtest/gtest.h>
+#include <miniaudio.h>
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
@@ -42,21 +42,18 @@ std::string lower(std::string text) {
   return text;
 }
 
-uint32_t le32(const std::string& b, size_t at) {
-  uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
-  return v;
-}
-
-// What is wrong with a PCM WAV file, or empty. No sound decoder is linked into the readers yet.
-std::string wav_fault(const std::string& b) {
-  if (b.size() < 44 || b.compare(0, 4, "RIFF") || b.compare(8, 4, "WAVE") || b.compare(12, 4, "fmt ")) {
-    return "not a RIFF WAVE file";
-  }
-  if (le32(b, 4) + 8 != b.size()) return "RIFF size does not match the file";
-  if ((le32(b, 20) & 0xFFFF) != 1) return "not PCM";
-  const uint32_t data = le32(b, 40);
-  if (b.compare(36, 4, "data") || 44 + size_t(data) != b.size() || data == 0) return "bad data chunk";
+// What the sound decoder the audio engine uses makes of a sound file: empty when it decodes to
+// a mono or stereo stream of at least a tenth of a second.
+std::string sound_fault(const std::string& bytes) {
+  ma_decoder decoder;
+  const ma_decoder_config config = ma_decoder_config_init(ma_format_s16, 0, 0);
+  if (ma_decoder_init_memory(bytes.data(), bytes.size(), &config, &decoder) != MA_SUCCESS) return "does not decode";
+  ma_uint64 frames = 0;
+  const ma_result length = ma_decoder_get_length_in_pcm_frames(&decoder, &frames);
+  const ma_uint32 channels = decoder.outputChannels, rate = decoder.outputSampleRate;
+  ma_decoder_uninit(&decoder);
+  if (length != MA_SUCCESS || channels < 1 || channels > 2 || rate == 0) return "no length, channels or rate";
+  if (frames < rate / 10) return "shorter than a tenth of a second";
   return "";
 }
 
@@ -145,7 +142,10 @@ class Reader {
     } else if (ext == ".wav") {
       const auto bytes = vfs_.read(path);
       check(bytes.has_value(), "unreadable");
-      if (bytes) check(wav_fault(*bytes).empty(), wav_fault(*bytes));
+      if (bytes) {
+        const std::string fault = sound_fault(*bytes);
+        check(fault.empty(), fault);
+      }
     } else if (ext == ".con") {
       const std::string stem = std::string(path.file_name()).substr(0, path.file_name().size() - 4);
       const auto con = formats::load_consist(vfs_, stem);
