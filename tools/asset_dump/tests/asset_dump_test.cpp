@@ -297,6 +297,61 @@ TEST(AssetDump, LampSurveyOfEveryRoute) {
   EXPECT_NE(r.out.find("Demo: 2 world files, 42 objects, 7 with lamps"), std::string::npos) << r.out;
 }
 
+// A route written here: ten sphere-lamp shapes placed 1 to 10 times, a shape with two cone lamps
+// placed five times, a lamp flagged both cone and sphere, and lamps of measured reach.
+TEST(AssetDump, LampSurveyCountsAndRanks) {
+  const fs::path root = scratch().folder / "lamps";
+  fs::remove_all(root);
+  const fs::path route = root / "ROUTES" / "L";
+  const fs::path shapes = route / "SHAPES";
+  auto lamp = [](const std::string& flags, const std::string& extra = "") {
+    return "LightSource ( Position ( 0 4 0 ) PointsTo ( 0 0 0 ) Flags ( " + flags + " ) " + extra + " ) ";
+  };
+  auto shape = [&](const std::string& name, const std::string& lamps, int count) {
+    write(shapes / (name + ".s"), "any bytes");
+    write(shapes / (name + ".sd"), "shape ( " + name + ".s ESD_LightSources ( " + std::to_string(count) + " " + lamps + ") )");
+  };
+  std::string objects;
+  int uid = 0;
+  auto place = [&](const std::string& name, int times) {
+    for (int i = 0; i < times; ++i) {
+      objects += "Static ( UiD ( " + std::to_string(++uid) + " ) FileName ( " + name + ".s ) Position ( 0 0 0 ) )\n";
+    }
+  };
+  for (int i = 1; i <= 10; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    shape(name, lamp("light_sphere night_auto"), 1);
+    place(name, i);
+  }
+  shape("cones", lamp("light_cone") + lamp("light_cone night_only"), 2);
+  place("cones", 5);
+  shape("both", lamp("light_cone light_sphere", "Attenuation ( 1 1 0 )") + lamp("light_sphere"), 2);
+  place("both", 1);
+  shape("boxes", lamp("flash"), 1);
+  place("boxes", 2);
+  place("missing", 3);
+  write(route / "WORLD" / "w+000000+000000.w", "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\n" + objects + ")\n");
+  const Output r = dump({"--root", root.string(), "--lights", "L"});
+  EXPECT_EQ(r.code, kAssetDumpOk);
+  // 55 sphere placements, 5 x 2 cones, 1 cone + 1 sphere, 2 boxes; night: 55 + 5.
+  EXPECT_EQ(r.out,
+            "L: 1 world files, 66 objects, 63 with lamps; lamps: 11 cone, 56 sphere, 2 box; 60 burn only at night\n"
+            "  sphere: s10.s placed 10 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s9.s placed 9 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s8.s placed 8 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s7.s placed 7 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s6.s placed 6 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s5.s placed 5 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s4.s placed 4 times, 1 sphere lamp(s) each, reach about 4 m\n"
+            "  sphere: s3.s placed 3 times, 1 sphere lamp(s) each, reach about 4 m\n");
+  // The shape whose cone lamp also names light_sphere: one sphere lamp, reach 4 x (1 + 1).
+  write(route / "WORLD" / "w+000000+000000.w",
+        "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( Static ( UiD ( 1 ) FileName ( both.s ) Position ( 0 0 0 ) ) )\n");
+  EXPECT_EQ(dump({"--root", root.string(), "--lights", "L"}).out,
+            "L: 1 world files, 1 objects, 1 with lamps; lamps: 1 cone, 1 sphere, 0 box; 0 burn only at night\n"
+            "  sphere: both.s placed 1 times, 1 sphere lamp(s) each, reach about 8 m\n");
+}
+
 // The real program: its exit codes and the usage text on standard output.
 Output run_program(const std::string& args) {
   Output r;
