@@ -129,6 +129,7 @@ def route(root, layout):
 
     write(os.path.join(folder, "sigcfg.dat"), route_files.sigcfg())
     write(os.path.join(folder, route_files.SIGNAL_SCRIPT_FILE), route_files.signal_script())
+    write(os.path.join(folder, ROUTE + ".rtsdb"), route_files.signal_database(signals))
     write(os.path.join(folder, "SOUND", "DemoBell.sms"), stock.bell_sounds("DemoBell.wav"))
     write(os.path.join(folder, "SOUND", "DemoBell.wav"), wav.hum(0.4, base=660.0))
 

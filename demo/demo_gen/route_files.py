@@ -102,6 +102,18 @@ def sigcfg():
     return header("h0t") + "".join(kids)
 
 
+def signal_database(signals):
+    """The route's signal units, one per signal item, named for the signalman's panel."""
+    units = []
+    for n, item in enumerate(signals, start=1):
+        p = item.pose
+        units.append(block("SignalUnit", children=[
+            block("Position", 0, 0, p.x, p.y, p.z, indent=2), block("NumSigItems", 1, indent=2),
+            block("Name", quote("Demo %d" % n), indent=2), block("UnitFlags", "0", indent=2),
+            block("DefaultAspect", "Stop", indent=2)], indent=1))
+    return header("D0t") + block("SignalUnits", len(units), children=units)
+
+
 def signal_script():
     return (header("s1t") +
             "SCRIPT " + SIGNAL_TYPE + "\n"

@@ -7,6 +7,7 @@
 #include "tarvelo/formats/consist.h"
 #include "tarvelo/formats/path_file.h"
 #include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/route_signal_database.h"
 #include "tarvelo/formats/shape_binary.h"
 #include "tarvelo/formats/shape_file.h"
 #include "tarvelo/formats/signal_config.h"
@@ -128,6 +129,10 @@ TEST(DemoRoute, ItemsSignalsAndTheirWorldObjects) {
       EXPECT_EQ(item.kind, want) << "object " << o.uid;
     }
   }
+  // Each signal item has the signal unit that stands at its place.
+  const auto units = formats::load_route_signal_database(*r.vfs, r.folder);
+  ASSERT_TRUE(units.error.empty()) << units.error;
+  EXPECT_EQ(formats::match_signal_units(r.db, units, 0.0).size(), 3u);
   for (const auto& item : r.db.items) {
     const bool placed = item.kind == formats::TrackItemKind::Signal || item.kind == formats::TrackItemKind::SpeedPost ||
                         item.kind == formats::TrackItemKind::LevelCrossing;

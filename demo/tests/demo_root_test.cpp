@@ -8,6 +8,7 @@
 #include "tarvelo/formats/environment_file.h"
 #include "tarvelo/formats/path_file.h"
 #include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/route_signal_database.h"
 #include "tarvelo/formats/shape_binary.h"
 #include "tarvelo/formats/shape_descriptor.h"
 #include "tarvelo/formats/shape_file.h"
@@ -99,6 +100,9 @@ class Reader {
       for (const auto& m : scripts.messages) check(false, m);
       check(!scripts.scripts.empty(), "no scripts");
       for (const auto& s : scripts.scripts) check(s.error.empty(), s.name + ": " + s.error);
+    } else if (ext == ".rtsdb") {
+      const auto units = formats::load_route_signal_database(vfs_, folder);
+      check(units.error.empty() && !units.units.empty(), units.error);
     } else if (ext == ".trk") {
       const auto route = formats::find_route_file(vfs_, folder);
       check(route.error.empty() && route.route_id == "Demo", route.error);
@@ -208,7 +212,7 @@ TEST(DemoRoot, EveryFileIsReadWithoutErrorOrWarning) {
   }
   EXPECT_GT(files, 60u);
   for (const char* kind : {".s", ".sd", ".ace", ".dat", ".trk", ".tdb", ".w", ".ws", ".t", ".raw", ".env", ".pat",
-                           ".act", ".sms", ".wav", ".con", ".eng", ".wag"}) {
+                           ".act", ".sms", ".wav", ".con", ".eng", ".wag", ".rtsdb"}) {
     EXPECT_TRUE(kinds.count(kind)) << "the demo root has no " << kind << " file";
   }
 }
