@@ -2,6 +2,8 @@
 
 #include "tarvelo/tools/asset_dump.h"
 
+#include "tarvelo/demo/demo_root.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,8 +15,6 @@
 #include <sstream>
 #include <string>
 #include <sys/wait.h>
-#include <system_error>
-#include <unistd.h>
 #include <vector>
 
 namespace tarvelo::tools {
@@ -22,38 +22,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Each test process (CTest runs several at once) has a folder of its own, removed at its end:
-// the generated demo root and the copies that tests break.
-struct Scratch {
-  fs::path folder = fs::path(TARVELO_BINARY_DIR) / "asset-dump-tests" / std::to_string(getpid());
-  fs::path demo = folder / "demo";
-
-  Scratch() {
-    fs::remove_all(folder);
-    const std::string command =
-        "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" + demo.string() + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  }
-  ~Scratch() {
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-  }
-};
-
-const Scratch& scratch() {
-  static const Scratch s;
+const demo::ScratchDemoRoot& scratch() {
+  static const demo::ScratchDemoRoot s("asset-dump-tests");
+  EXPECT_TRUE(s.ok()) << "the demo generator failed";
   return s;
 }
 
-const fs::path& demo_root() { return scratch().demo; }
+const fs::path& demo_root() { return scratch().root(); }
 
 // A copy of the demo root for the running test, to break as it likes.
 fs::path broken_copy() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const fs::path out = scratch().folder / (std::string(info->name()) + "-copy");
-  fs::remove_all(out);
-  fs::copy(demo_root(), out, fs::copy_options::recursive);
-  return out;
+  return scratch().copy(std::string(info->name()) + "-copy");
 }
 
 void write(const fs::path& file, const std::string& bytes) {
@@ -300,7 +280,7 @@ TEST(AssetDump, LampSurveyOfEveryRoute) {
 // A route written here: ten sphere-lamp shapes placed 1 to 10 times, a shape with two cone lamps
 // placed five times, a lamp flagged both cone and sphere, and lamps of measured reach.
 TEST(AssetDump, LampSurveyCountsAndRanks) {
-  const fs::path root = scratch().folder / "lamps";
+  const fs::path root = scratch().folder() / "lamps";
   fs::remove_all(root);
   const fs::path route = root / "ROUTES" / "L";
   const fs::path shapes = route / "SHAPES";
