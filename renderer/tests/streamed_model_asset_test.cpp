@@ -113,8 +113,8 @@ TEST(StreamedModelAsset, KindsAndErrorsOfPaths) {
         const char* error;
     };
     for (const Case& c : {Case{"ROUTES/R/w.Forest", "Not found: ROUTES/R/w.Forest"},  // a shape, not a forest
-                          Case{"ROUTES/R/w.forest", "cannot build forests"},
-                          Case{"ROUTES/R/w.transfer", "cannot build transfers"},
+                          Case{"ROUTES/R/w.forest", "not a forest path"},
+                          Case{"ROUTES/R/w.transfer", "not a transfer path"},
                           Case{"TRAINS/T/CAR/gone.REPAINT", "cannot read the repaint"},
                           Case{"TRAINS/T/CAR/empty.repaint", "a repaint without a Shape"}}) {
         const StreamedModelAsset asset = load_streamed_model_asset(*vfs, vpath(c.path), {}, nullptr, day);
