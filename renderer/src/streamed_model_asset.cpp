@@ -180,8 +180,14 @@ StreamedModelAsset load_streamed_model_asset(const core::Vfs& vfs, const core::V
     // Content may still exhaust memory or trip a reader; that ends this load, not the worker.
     try {
         switch (model_kind(path)) {
-            case ModelKind::forest: asset.error = "cannot build forests"; break;
-            case ModelKind::transfer: asset.error = "cannot build transfers"; break;
+            case ModelKind::forest:
+                asset = finish_built_model_asset(vfs, path, build_forest(vfs, path), BuiltShapeKind::forest, cache,
+                                                 variant);
+                break;
+            case ModelKind::transfer:
+                asset = finish_built_model_asset(vfs, path, build_transfer(vfs, path), BuiltShapeKind::transfer,
+                                                 cache, variant);
+                break;
             case ModelKind::repaint: load_shape_or_repaint(asset, vfs, ModelKind::repaint, search_folders, cache, variant); break;
             case ModelKind::shape: load_shape_or_repaint(asset, vfs, ModelKind::shape, search_folders, cache, variant); break;
         }

@@ -6,6 +6,7 @@
 #include <tarvelo/core/virtual_path.h>
 #include <tarvelo/formats/shape_descriptor.h>
 #include <tarvelo/formats/shape_model.h>
+#include <tarvelo/renderer/built_shape.h>
 #include <tarvelo/renderer/texture_resolution.h>
 
 #include <cstdint>
@@ -31,14 +32,6 @@ struct StreamedModelAsset {
     // Path keys the asset depends on: itself, its .sd, its override file, the extra files, and
     // every texture candidate tried.
     std::vector<std::string> watched_files() const;
-};
-
-// What the forest and transfer builders give.
-struct BuiltShape {
-    formats::ShapeModel shape;
-    std::string texture_name;
-    std::optional<core::VirtualPath> texture_folder;
-    std::string error;
 };
 
 enum class BuiltShapeKind { forest, transfer };
