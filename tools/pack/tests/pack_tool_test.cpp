@@ -124,6 +124,26 @@ TEST(PackCompression, StoredExtensionsAndSimisBodies) {
     EXPECT_FALSE(tools::is_stored_extension("x.s", "SIMISA@@body"));
 }
 
+TEST_F(PackTool, FilesAreReadCheckedAndStoredOrCompressed) {
+    spit(dir_ / "empty.txt", "");
+    spit(dir_ / "text.txt", compressible(4000, 't'));
+    const tools::CompressionSettings zstd{93, 0};
+    const auto empty = tools::compress_file(zstd, {dir_ / "empty.txt", "empty.txt"});
+    EXPECT_EQ(empty.method, 0);
+    EXPECT_EQ(empty.crc32, 0u);
+    EXPECT_EQ(empty.size, 0u);
+    const auto text = tools::compress_file(zstd, {dir_ / "text.txt", "a/text.txt"});
+    EXPECT_EQ(text.method, 93);
+    EXPECT_EQ(text.name, "a/text.txt");
+    EXPECT_EQ(text.size, 4000u);
+    EXPECT_NE(text.dos_time, 0u);
+    const auto refused = tools::compress_file({8, 10}, {dir_ / "text.txt", "t"});  // a level zlib refuses
+    EXPECT_EQ(refused.method, 0);
+    EXPECT_TRUE(refused.error.empty());
+    const auto gone = tools::compress_file(zstd, {dir_ / "gone.txt", "gone.txt"});
+    EXPECT_EQ(gone.error, "cannot read " + (dir_ / "gone.txt").string());
+}
+
 TEST_F(PackTool, CommandLineErrorsGiveUsageAndExit64) {
     const std::vector<std::vector<std::string>> usage_cases = {
         {}, {"--help"}, {"Pack"}, {"list", "a.zip", "--level"}, {"pack", "-o", "out.zip"}, {"pack", "folder"},
