@@ -6,6 +6,16 @@ namespace tarvelo::core {
 
 namespace {
 
+std::uint32_t fold(std::uint32_t cp) {
+    if (cp >= 0x41 && cp <= 0x5A) return cp + 0x20;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+    return cp;
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -23,16 +33,6 @@ void append_utf8(std::string& out, std::uint32_t cp) {
         out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
     }
 }
-
-std::uint32_t fold(std::uint32_t cp) {
-    if (cp >= 0x41 && cp <= 0x5A) return cp + 0x20;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
-    return cp;
-}
-
-}  // namespace
 
 std::string to_lower_utf8(std::string_view text) {
     std::string out;

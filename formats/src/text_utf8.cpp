@@ -1,27 +1,11 @@
 #include "tarvelo/formats/text_blocks.h"
 
+#include "tarvelo/core/utf8.h"
+
 #include <cstdint>
 
 namespace tarvelo::formats {
 namespace {
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp <= 0xFFFF) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
 
 std::uint32_t unit_at(std::string_view bytes, std::size_t offset) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) |
@@ -48,12 +32,12 @@ std::optional<std::string> read_text_utf8(std::string_view bytes, std::string* e
     if (unit >= 0xD800 && unit <= 0xDBFF && i + 4 <= bytes.size()) {
       std::uint32_t low = unit_at(bytes, i + 2);
       if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
+        core::append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
         i += 4;
         continue;
       }
     }
-    append_utf8(out, unit);
+    core::append_utf8(out, unit);
     i += 2;
   }
   return out;
