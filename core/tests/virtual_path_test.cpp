@@ -114,6 +114,16 @@ TEST(AppendUtf8, WritesEachLengthAtItsBoundaries) {
     }
 }
 
+TEST(Utf16LeToUtf8, JoinsPairsKeepsLoneSurrogatesAndDropsAnOddByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
+        {std::string("\x00\xDE\x3D\xD8", 4), "\xED\xB8\x80\xED\xA0\xBD"},
+        {std::string("\x1F\x04\x00\x00\x41", 5), std::string("\xD0\x9F\x00", 3)},
+        {std::string(), std::string()},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(utf16le_to_utf8(in), out);
+}
+
 TEST(NativeConversion, StrictAboutMalformedUtf8) {
     EXPECT_EQ(to_generic_utf8(std::filesystem::path("a\\b/c")), "a/b/c");
     EXPECT_EQ(to_generic_utf8(std::filesystem::path()), "");

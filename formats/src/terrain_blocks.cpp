@@ -62,28 +62,9 @@ std::string DataReader::string() {
     pos_ = end_;
     return {};
   }
-  std::string text = utf16le_to_utf8(bytes_.substr(pos_, 2 * units));
+  std::string text = core::utf16le_to_utf8(bytes_.substr(pos_, 2 * units));
   pos_ += 2 * units;
   return text;
-}
-
-std::string utf16le_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() / 2);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t count = bytes.size() / 2;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t unit = uint32_t(p[2 * i]) | uint32_t(p[2 * i + 1]) << 8;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
-      const uint32_t low = uint32_t(p[2 * i + 2]) | uint32_t(p[2 * i + 3]) << 8;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    core::append_utf8(out, unit);
-  }
-  return out;
 }
 
 }  // namespace tarvelo::formats::terrain

@@ -19,6 +19,10 @@ public:
 // as their own three-byte sequence, which the UTF-16 readers rely on.
 void append_utf8(std::string& out, std::uint32_t code_point);
 
+// UTF-16LE units to UTF-8: pairs joined, lone surrogates written as their own sequence; an odd
+// last byte is dropped.
+std::string utf16le_to_utf8(std::string_view bytes);
+
 // The key function of virtual paths: folds ASCII, Latin-1 and Cyrillic capitals; never fails.
 std::string to_lower_utf8(std::string_view text);
 
