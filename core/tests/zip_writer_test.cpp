@@ -4,6 +4,7 @@
 #include "tarvelo/core/zip_method.h"
 #include "tarvelo/core/zip_writer.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -22,14 +23,7 @@ namespace {
 
 class ZipWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tarvelo_zipwriter_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    tarvelo::test_support::TempDir dir_{"tarvelo-zipwriter"};
 };
 
 using tarvelo::test_support::read_file;

@@ -7,6 +7,7 @@
 #include "tarvelo/tools/pack_compression.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/shell.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -48,14 +49,6 @@ std::string noise(std::size_t n, unsigned seed) {
 
 class PackTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tarvelo_pack_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Outcome pack_tool(const std::vector<std::string>& args) {
         std::string command = quote(TARVELO_PACK_EXE);
         for (const std::string& a : args) command += " " + quote(a);
@@ -77,7 +70,7 @@ protected:
         write_file(tree / "empty.dat", "");
         return tree;
     }
-    fs::path dir_;
+    test_support::TempDir dir_{"tarvelo-pack"};
 };
 
 }  // namespace
