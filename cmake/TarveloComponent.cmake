@@ -44,9 +44,15 @@ function(tarvelo_tests exe)
     PROPERTIES TIMEOUT 300)
   # Labels are set once the tests are discovered: passed through gtest_discover_tests, a list of
   # them is split into separate property arguments and only the first one stays a label.
+  # Window tests run alone: under a full parallel run the X server now and then refuses a new
+  # client while others are connecting.
+  set(_serial "")
+  if("display" IN_LIST A_LABELS)
+    set(_serial " RUN_SERIAL TRUE")
+  endif()
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${_labels_file}
-    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\")\nendif()\n")
+    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"${_serial})\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
   # tests_<label> builds every test program of a label, so a sanitizer tree builds only those.
   foreach(_label IN LISTS A_LABELS)

@@ -2,10 +2,13 @@
 
 #include "tarvelo/core/zip_method.h"
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <fstream>
 #include <system_error>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace tarvelo::core {
 
@@ -42,7 +45,7 @@ std::uint32_t clamp32(std::uint64_t v, bool zip64) { return zip64 ? std::uint32_
 struct ZipWriter::Impl {
     std::filesystem::path target;
     std::filesystem::path temporary;
-    std::ofstream out;
+    int fd = -1;
     std::vector<ZipEntry> entries;
     std::uint64_t offset = 0;
     bool finished = false;
@@ -52,14 +55,35 @@ struct ZipWriter::Impl {
         if (error.empty()) error = std::move(text);
     }
     void fail_write() { fail("Write failed: " + temporary.string()); }
+
+    // Whole buffer or nothing usable: a short write (disk full) counts as a failure.
+    bool write_all(const char* data, std::size_t size) {
+        while (size > 0) {
+            const ssize_t n = ::write(fd, data, size);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return false;
+            data += n;
+            size -= std::size_t(n);
+        }
+        return true;
+    }
+    bool close_file() {
+        if (fd < 0) return true;
+        const int status = ::close(fd);
+        fd = -1;
+        return status == 0;
+    }
 };
 
 ZipWriter::ZipWriter(std::filesystem::path target) : impl_(std::make_unique<Impl>()) {
     impl_->target = std::move(target);
     impl_->temporary = impl_->target;
     impl_->temporary += ".tmp";
-    impl_->out.open(impl_->temporary, std::ios::binary | std::ios::trunc);
-    if (!impl_->out) impl_->fail("Cannot create " + impl_->temporary.string());
+    // A leftover temporary file is replaced, but never written through: it is unlinked (a link
+    // planted there goes, not its target) and created anew, exclusively.
+    ::unlink(impl_->temporary.c_str());
+    impl_->fd = ::open(impl_->temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (impl_->fd < 0) impl_->fail("Cannot create " + impl_->temporary.string());
 }
 
 ZipWriter::ZipWriter(ZipWriter&&) noexcept = default;
@@ -67,7 +91,7 @@ ZipWriter& ZipWriter::operator=(ZipWriter&&) noexcept = default;
 
 ZipWriter::~ZipWriter() {
     if (!impl_ || impl_->finished) return;
-    if (impl_->out.is_open()) impl_->out.close();
+    impl_->close_file();
     std::error_code ignored;
     std::filesystem::remove(impl_->temporary, ignored);
 }
@@ -123,9 +147,7 @@ bool ZipWriter::write_local_header(std::string_view name, std::span<const char> 
         header.u64(uncompressed_size);
         header.u64(compressed_size);
     }
-    impl_->out.write(header.str().data(), std::streamsize(header.size()));
-    impl_->out.write(bytes.data(), std::streamsize(bytes.size()));
-    if (!impl_->out) {
+    if (!impl_->write_all(header.str().data(), header.size()) || !impl_->write_all(bytes.data(), bytes.size())) {
         impl_->fail_write();
         return false;
     }
@@ -135,7 +157,7 @@ bool ZipWriter::write_local_header(std::string_view name, std::span<const char> 
     return true;
 }
 
-bool ZipWriter::finish() {
+bool ZipWriter::finish(const std::function<bool(const std::filesystem::path&)>& accept) {
     if (!impl_->error.empty()) return false;
     if (impl_->finished) return true;
 
@@ -201,11 +223,14 @@ bool ZipWriter::finish() {
     end.u32(clamp32(dir_offset, zip64));
     end.u16(0);
 
-    impl_->out.write(directory.str().data(), std::streamsize(directory.size()));
-    impl_->out.write(end.str().data(), std::streamsize(end.size()));
-    impl_->out.close();
-    if (!impl_->out) {
+    const bool written = impl_->write_all(directory.str().data(), directory.size()) &&
+                         impl_->write_all(end.str().data(), end.size());
+    if (!impl_->close_file() || !written) {
         impl_->fail_write();
+        return false;
+    }
+    if (accept && !accept(impl_->temporary)) {
+        impl_->fail("Written archive was not accepted: " + impl_->temporary.string());
         return false;
     }
     std::error_code ec;

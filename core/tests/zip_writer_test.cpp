@@ -10,7 +10,11 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -213,17 +217,87 @@ TEST_F(ZipWriterTest, FailureKeepsTheTargetAndLeavesNoTemporaryFile) {
 }
 
 TEST_F(ZipWriterTest, WriteFailureStopsEveryLaterCall) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    // A symbolic link as the temporary file sends the writes to a full device.
+    // A file-size limit stands in for a full disk: writes past it fail with EFBIG.
     const fs::path target = dir_ / "full.zip";
-    fs::create_symlink("/dev/full", dir_ / "full.zip.tmp");
+    std::ofstream(target) << "old pack";
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    {
+        ZipWriter writer(target);
+        EXPECT_TRUE(writer.add("small", std::string("x"), {0, 0}, 0));
+        EXPECT_FALSE(writer.add("big", noise_bytes(1 << 20, 3), {0, 0}, 0));
+        EXPECT_EQ(writer.error(), "Write failed: " + (dir_ / "full.zip.tmp").string());
+        EXPECT_FALSE(writer.add("later", std::string("x"), {0, 0}, 0));
+        EXPECT_FALSE(writer.finish());
+        EXPECT_EQ(writer.entries().size(), 1u);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(read_file(target), "old pack");
+    EXPECT_FALSE(fs::exists(dir_ / "full.zip.tmp"));
+}
+
+TEST_F(ZipWriterTest, TemporaryFileIsNeverWrittenThroughALink) {
+    const fs::path outside = dir_ / "outside.txt";
+    std::ofstream(outside) << "precious";
+    fs::create_symlink(outside, dir_ / "p.zip.tmp");
+    ZipWriter writer(dir_ / "p.zip");
+    ASSERT_TRUE(writer.add("a", std::string("b"), {0, 0}, 0)) << writer.error();
+    ASSERT_TRUE(writer.finish()) << writer.error();
+    EXPECT_EQ(read_file(outside), "precious");
+    EXPECT_FALSE(fs::is_symlink(dir_ / "p.zip"));
+}
+
+TEST_F(ZipWriterTest, RefusedArchiveLeavesTheTargetAsItWas) {
+    const fs::path target = dir_ / "keep.zip";
+    std::ofstream(target) << "old pack";
     ZipWriter writer(target);
-    ASSERT_TRUE(writer.error().empty()) << writer.error();
-    EXPECT_FALSE(writer.add("big", noise_bytes(1 << 20, 3), {0, 0}, 0));
-    EXPECT_EQ(writer.error(), "Write failed: " + (dir_ / "full.zip.tmp").string());
-    EXPECT_FALSE(writer.add("small", std::string("x"), {0, 0}, 0));
-    EXPECT_FALSE(writer.finish());
-    EXPECT_FALSE(fs::exists(target));
+    ASSERT_TRUE(writer.add("a", std::string("b"), {0, 0}, 0));
+    fs::path seen;
+    EXPECT_FALSE(writer.finish([&](const fs::path& written) {
+        seen = written;
+        return false;
+    }));
+    EXPECT_EQ(seen, dir_ / "keep.zip.tmp");
+    EXPECT_EQ(read_file(target), "old pack");
+}
+
+TEST(ZipCompression, DeflatesFourGibibytesWithoutTruncation) {
+    // Untouched anonymous pages read as zeros and cost no memory.
+    const std::size_t size = (std::size_t(1) << 32) + 4097;
+    void* region = mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(region, MAP_FAILED);
+    auto packed = compress_entry(std::span<const char>(static_cast<const char*>(region), size), 8, 1);
+    munmap(region, size);
+    ASSERT_TRUE(packed);
+    EXPECT_LT(packed->size(), std::size_t(64) << 20);
+
+    // Inflate in pieces: every byte is zero and there are exactly size of them.
+    z_stream z{};
+    ASSERT_EQ(inflateInit2(&z, -15), Z_OK);
+    z.next_in = reinterpret_cast<Bytef*>(packed->data());
+    z.avail_in = uInt(packed->size());
+    std::vector<unsigned char> buffer(1 << 20);
+    const std::vector<unsigned char> zeros(buffer.size(), 0);
+    std::size_t total = 0;
+    bool all_zero = true;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        z.next_out = buffer.data();
+        z.avail_out = uInt(buffer.size());
+        status = inflate(&z, Z_NO_FLUSH);
+        const std::size_t produced = buffer.size() - z.avail_out;
+        all_zero = all_zero && std::memcmp(buffer.data(), zeros.data(), produced) == 0;
+        total += produced;
+    }
+    inflateEnd(&z);
+    EXPECT_EQ(status, Z_STREAM_END);
+    EXPECT_EQ(total, size);
+    EXPECT_TRUE(all_zero);
 }
 
 TEST(DosDateTime, LocalCalendarFieldsAndTheYear1980Floor) {

@@ -46,14 +46,20 @@ int convert_command(const Arguments& args) {
             ++converted;
         }
     }
-    if (!writer.finish()) {
+    // The new archive is read back before it takes the output's name, so a bad conversion never
+    // replaces anything, not even the input when -o names it.
+    std::uint64_t checked = 0;
+    bool verified = true;
+    if (!writer.finish([&](const std::filesystem::path& written) {
+            verified = verify_archive(written, checked);
+            return verified;
+        })) {
+        if (!verified) {
+            std::cerr << "verification of the converted archive failed\n";
+            return 3;
+        }
         std::cerr << writer.error() << '\n';
         return 2;
-    }
-    std::uint64_t checked = 0;
-    if (!verify_archive(output, checked)) {
-        std::cerr << "verification of the converted archive failed\n";
-        return 3;
     }
     std::cout << "converted " << converted << " entries to " << core::zip_method_name(target) << ", verified "
               << format_size(checked) << ": " << std::filesystem::file_size(input) << " -> "

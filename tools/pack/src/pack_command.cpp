@@ -28,6 +28,11 @@ struct InputCollector {
     }
 };
 
+bool lies_within(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const auto relative = path.lexically_relative(folder);
+    return !relative.empty() && *relative.begin() != "..";
+}
+
 std::string stem_of(const std::filesystem::path& output) {
     const std::string name = core::to_generic_utf8(output.filename());
     const auto dot = name.rfind('.');
@@ -63,6 +68,8 @@ int pack_command(const Arguments& args) {
         std::cerr << "--threads must be at least 1\n";
         return 64;
     }
+    // More threads than this only cost start-up time; the pack is the same for any count.
+    constexpr int max_threads = 256;
 
     InputCollector collector;
     for (const std::string& text : args.positional) {
@@ -82,8 +89,16 @@ int pack_command(const Arguments& args) {
             collector.prefix = core::VirtualPath{};
         }
         if (is_dir) {
-            for (const auto& entry : std::filesystem::recursive_directory_iterator(input))
-                if (entry.is_regular_file()) collector.add_input_file(entry.path());
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(input)) {
+                if (!entry.is_regular_file()) continue;
+                // A link may name a file anywhere; only links that stay inside the input are packed.
+                if (entry.is_symlink() && !lies_within(std::filesystem::canonical(entry.path()), input)) {
+                    std::cerr << "skipped link leading outside " << text << ": "
+                              << core::to_generic_utf8(entry.path()) << '\n';
+                    continue;
+                }
+                collector.add_input_file(entry.path());
+            }
         } else {
             collector.add_input_file(input);
         }
@@ -104,7 +119,7 @@ int pack_command(const Arguments& args) {
 
     const auto started = std::chrono::steady_clock::now();
     PackTotals totals;
-    if (!compress_batches(inputs, writer, *method, level, unsigned(threads), totals)) return 2;
+    if (!compress_batches(inputs, writer, *method, level, unsigned(std::min(threads, max_threads)), totals)) return 2;
     if (!writer.finish()) {
         std::cerr << '\n' << writer.error() << '\n';
         return 2;

@@ -344,3 +344,62 @@ TEST_F(PackTool, ConflictsNameWhatTheContentFileSystemOverrides) {
     EXPECT_EQ(keys.size(), 3u);
     EXPECT_NE(r.out.find("\n3 overridden paths\n"), std::string::npos);
 }
+
+TEST_F(PackTool, LinksOutOfAnInputFolderAreLeftOut) {
+    const fs::path tree = make_tree();
+    write_file(dir_ / "secret.txt", "outside");
+    fs::create_symlink(dir_ / "secret.txt", tree / "leak.txt");
+    fs::create_symlink(tree / "MyRoute.trk", tree / "alias.trk");  // stays inside: packed
+    fs::create_directory_symlink(dir_.path(), tree / "up");          // folder links are not walked
+    const fs::path pack = dir_ / "p.zip";
+    Outcome r = pack_tool({"pack", tree.string(), "-o", pack.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("skipped link leading outside " + tree.string() + ": " + (tree / "leak.txt").string()),
+              std::string::npos) << r.err;
+    std::string error;
+    std::vector<std::string> names;
+    const auto archive = core::ZipArchive::open(pack, &error);
+    ASSERT_TRUE(archive) << error;
+    for (const auto& e : archive->entries) names.push_back(e.name);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "MyRoute/alias.trk"), 1);
+    EXPECT_EQ(std::count(names.begin(), names.end(), "MyRoute/leak.txt"), 0);
+    for (const auto& n : names) EXPECT_EQ(n.find("MyRoute/up/"), std::string::npos) << n;
+}
+
+TEST_F(PackTool, AbsurdThreadCountsAreClamped) {
+    const fs::path tree = make_tree();
+    Outcome r = pack_tool({"pack", tree.string(), "-o", (dir_ / "p.zip").string(), "--threads", "2000000000"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(pack_tool({"verify", (dir_ / "p.zip").string()}).code, 0);
+}
+
+TEST_F(PackTool, ConvertOntoItsOwnInputReplacesItOnlyWhenVerified) {
+    const fs::path tree = make_tree();
+    const fs::path pack = dir_ / "self.zip";
+    ASSERT_EQ(pack_tool({"pack", tree.string(), "-o", pack.string()}).code, 0);
+    Outcome r = pack_tool({"convert", pack.string(), "-o", pack.string(), "--method", "zstd"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string size = std::to_string(fs::file_size(pack));
+    EXPECT_NE(r.out.find(": " + size + " -> " + size + " bytes\n"), std::string::npos) << r.out;
+    std::string error;
+    const auto archive = core::ZipArchive::open(pack, &error);
+    ASSERT_TRUE(archive) << error;
+    EXPECT_EQ(archive->entries[3].method, 93);  // MyRoute/SHAPES/rail.s
+    EXPECT_FALSE(fs::exists(dir_ / "self.zip.tmp"));
+}
+
+TEST_F(PackTool, UnpackCountsOnlyFilesItWrote) {
+    const fs::path source = dir_ / "src";
+    write_file(source / "a.txt", "a");
+    write_file(source / "busy", "b");
+    write_file(source / "c.txt", "c");
+    const fs::path pack = dir_ / "p.zip";
+    ASSERT_EQ(pack_tool({"pack", source.string(), "-o", pack.string(), "--as", "."}).code, 0);
+    const fs::path root = dir_ / "root";
+    fs::create_directories(root / "busy");  // a folder where a file should go
+    Outcome r = pack_tool({"unpack", pack.string(), root.string()});
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "unpacked 2 files to " + root.string() + "\n");
+    EXPECT_NE(r.err.find((root / "busy").string() + ": cannot write file"), std::string::npos) << r.err;
+    EXPECT_EQ(read_file(root / "c.txt"), "c");
+}

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -30,8 +31,9 @@ public:
     // Bytes already in their final form; the caller vouches for method, CRC-32 and size.
     bool add_compressed(std::string_view name, std::span<const char> bytes, std::uint16_t method,
                         std::uint32_t crc32, std::uint64_t uncompressed_size, std::uint32_t dos_time);
-    // Central directory and end records, then the temporary file replaces the target.
-    bool finish();
+    // Central directory and end records, then the temporary file replaces the target. accept, when
+    // given, sees the complete temporary file first; refusing it leaves the target untouched.
+    bool finish(const std::function<bool(const std::filesystem::path& written)>& accept = {});
 
     const std::string& error() const;
     const std::vector<ZipEntry>& entries() const;

@@ -29,6 +29,10 @@ struct TextBlock {
   std::string child_text(std::string_view name) const;
   // values[index] when the whole value is a number in the "C" locale, else `fallback`.
   double number(std::size_t index, double fallback) const;
+  // First descendant named `name`, each child before its own children; never the block itself.
+  const TextBlock* find_depth_first(std::string_view name) const;
+  // First descendant named `name`, level by level (children, then grandchildren, ...).
+  const TextBlock* find_breadth_first(std::string_view name) const;
 };
 
 // Blocks nested deeper than this end parsing with an error.
