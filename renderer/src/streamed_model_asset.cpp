@@ -1,13 +1,15 @@
 #include "tarvelo/renderer/streamed_model_asset.h"
 
-#include "model_text_files.h"
 
 #include <tarvelo/core/utf8.h>
+#include <tarvelo/formats/repaint.h>
 #include <tarvelo/formats/shape_binary.h>
+#include <tarvelo/formats/shape_descriptor.h>
 #include <tarvelo/formats/shape_file.h>
 #include <tarvelo/formats/shape_override.h>
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 #include <unordered_set>
 
@@ -71,7 +73,7 @@ void load_shape_or_repaint(StreamedModelAsset& asset, const core::Vfs& vfs, Mode
             asset.error = "cannot read the repaint";
             return;
         }
-        RepaintFile repaint = parse_repaint_text(*bytes);
+        formats::Repaint repaint = formats::parse_repaint(*bytes);
         const core::VirtualPath folder = asset.path.parent();
         std::optional<core::VirtualPath> joined;
         if (!repaint.shape.empty()) joined = folder.join(repaint.shape);
@@ -88,7 +90,14 @@ void load_shape_or_repaint(StreamedModelAsset& asset, const core::Vfs& vfs, Mode
         replacements = std::move(repaint.texture_replacements);
     }
 
-    asset.alternative_texture = read_alternative_texture(vfs, descriptor_path).value_or(0);
+    // A missing descriptor is no error: the shape then has alternative texture 0 and no lights.
+    if (vfs.exists(descriptor_path)) {
+        formats::ShapeDescriptor descriptor = formats::load_sd_file(vfs, descriptor_path);
+        if (descriptor.shape) {
+            asset.alternative_texture = int32_t(std::min<uint32_t>(descriptor.shape->alternative_texture, INT32_MAX));
+            asset.light_sources = std::move(descriptor.shape->light_sources);
+        }
+    }
     asset.variant_folders = variant_folders(asset.alternative_texture, variant);
 
     const formats::ShapeBytes body = formats::load_shape_file(vfs, shape_path);
@@ -171,8 +180,14 @@ StreamedModelAsset load_streamed_model_asset(const core::Vfs& vfs, const core::V
     // Content may still exhaust memory or trip a reader; that ends this load, not the worker.
     try {
         switch (model_kind(path)) {
-            case ModelKind::forest: asset.error = "cannot build forests"; break;
-            case ModelKind::transfer: asset.error = "cannot build transfers"; break;
+            case ModelKind::forest:
+                asset = finish_built_model_asset(vfs, path, build_forest(vfs, path), BuiltShapeKind::forest, cache,
+                                                 variant);
+                break;
+            case ModelKind::transfer:
+                asset = finish_built_model_asset(vfs, path, build_transfer(vfs, path), BuiltShapeKind::transfer,
+                                                 cache, variant);
+                break;
             case ModelKind::repaint: load_shape_or_repaint(asset, vfs, ModelKind::repaint, search_folders, cache, variant); break;
             case ModelKind::shape: load_shape_or_repaint(asset, vfs, ModelKind::shape, search_folders, cache, variant); break;
         }

@@ -1,6 +1,7 @@
 // Loading model assets off the main thread: shapes, descriptors, repaints, overrides, full-bright
 // images, built forests and transfers, shared decoding in a batch and failures.
 
+#include "built_route.h"
 #include "content_folder.h"
 
 #include "tarvelo/renderer/streamed_model_asset.h"
@@ -113,8 +114,8 @@ TEST(StreamedModelAsset, KindsAndErrorsOfPaths) {
         const char* error;
     };
     for (const Case& c : {Case{"ROUTES/R/w.Forest", "Not found: ROUTES/R/w.Forest"},  // a shape, not a forest
-                          Case{"ROUTES/R/w.forest", "cannot build forests"},
-                          Case{"ROUTES/R/w.transfer", "cannot build transfers"},
+                          Case{"ROUTES/R/w.forest", "not a forest path"},
+                          Case{"ROUTES/R/w.transfer", "not a transfer path"},
                           Case{"TRAINS/T/CAR/gone.REPAINT", "cannot read the repaint"},
                           Case{"TRAINS/T/CAR/empty.repaint", "a repaint without a Shape"}}) {
         const StreamedModelAsset asset = load_streamed_model_asset(*vfs, vpath(c.path), {}, nullptr, day);
@@ -197,7 +198,9 @@ TEST(StreamedModelAsset, NoDescriptorMeansNoVariants) {
 TEST(StreamedModelAsset, RepaintDrawsItsShapeWithReplacedTextures) {
     ContentFolder folder;
     folder.copy_fixture("cube.s", "TRAINS/T/CAR/cube.s");
-    folder.write("TRAINS/T/CAR/cube.sd", descriptor(1));
+    folder.write("TRAINS/T/CAR/cube.sd",
+                 "SIMISA@@@@@@@@@@JINX0t1t______\n\nshape ( cube.s\n\tESD_Alternative_Texture ( 1 )\n"
+                 "\tESD_LightSources ( LightSource ( colour ( ff00ff00 ) position ( 1 2 3 ) ) LightSource ( ) )\n)\n");
     folder.write("TRAINS/T/RED/red.REPAINT",
                  "SIMISA@@@@@@@@@@JINX0t1t______\n\nRepaint (\n\tShape ( ../CAR/cube.s )\n"
                  "\tTextureReplace ( \"Textures\\\\Cube.ace\" Textures/red.ace )\n\tTextureReplace ( ignored.ace )\n)\n");
@@ -212,6 +215,9 @@ TEST(StreamedModelAsset, RepaintDrawsItsShapeWithReplacedTextures) {
     EXPECT_EQ(asset.extra_files[0].text, "TRAINS/T/CAR/cube.s");
     EXPECT_EQ(asset.extra_files[1].text, "TRAINS/T/CAR/cube.sd");
     EXPECT_EQ(asset.alternative_texture, 1);  // the shape's descriptor
+    ASSERT_EQ(asset.light_sources.size(), 2u);  // copied from it as they are
+    EXPECT_EQ(asset.light_sources[0].colour, 0xff00ff00u);
+    EXPECT_EQ(asset.light_sources[0].position[2], 3.0f);
     ASSERT_EQ(asset.textures.size(), 1u);
     const ResolvedTexture& texture = asset.textures[0];
     EXPECT_EQ(texture.name, "Textures/Cube.ace");
@@ -277,6 +283,51 @@ TEST(StreamedModelAsset, BuiltForestsAndTransfers) {
         finish_built_model_asset(*vfs, vpath("ROUTES/R/d.forest"), nothing, BuiltShapeKind::forest, nullptr, day);
     EXPECT_EQ(failed.error, "forest of nothing");
     EXPECT_TRUE(failed.textures.empty());
+}
+
+TEST(StreamedModelAsset, ForestAndTransferPathsAreBuiltFromTheirWorldFile) {
+    ContentFolder folder;
+    testing::add_terrain(folder);
+    testing::add_world(folder, "w+000000+000000.w",
+                       "Forest ( UiD ( 3 ) TreeTexture ( tree.ace ) ScaleRange ( 1 1 ) Area ( 100 50 ) "
+                       "Population ( 12 ) TreeSize ( 4 6 ) Position ( 10 100 20 ) )\r\n"
+                       "Transfer ( UiD ( 4 ) FileName ( road.ace ) Width ( 8 ) Height ( 4 ) "
+                       "Position ( 10 100 20 ) QDirection ( 0 0 0 1 ) )\r\n");
+    folder.copy_fixture("alpha20x12_rgba.ace", "ROUTES/R/TEXTURES/tree.ace");
+    folder.copy_fixture("gradient32_dxt1.ace", "ROUTES/R/TEXTURES/road.ace");
+    const auto vfs = folder.mount();
+    const std::optional<core::VirtualPath> forest_path = forest_model_path(vpath("ROUTES/R/WORLD/w+000000+000000.w"), 3);
+    const std::optional<core::VirtualPath> transfer_path =
+        transfer_model_path(vpath("ROUTES/R/WORLD/w+000000+000000.w"), 4);
+    ASSERT_TRUE(forest_path && transfer_path);
+
+    // On a worker, as the route streamer loads them.
+    std::future<StreamedModelAsset> forest_load = std::async(std::launch::async, [&] {
+        return load_streamed_model_asset(*vfs, *forest_path, {}, nullptr, day);
+    });
+    const StreamedModelAsset forest = forest_load.get();
+    ASSERT_EQ(forest.error, "");
+    EXPECT_EQ(forest.path.text, "ROUTES/R/WORLD/w+000000+000000.3.forest");
+    EXPECT_EQ(forest.shape.vertices.size(), 12u * 8);
+    EXPECT_EQ(forest.shape.draws.size(), 1u);
+    EXPECT_EQ(forest.alternative_texture, 252);
+    ASSERT_EQ(forest.textures.size(), 1u);
+    EXPECT_EQ(found_text(forest.textures[0]), "ROUTES/R/TEXTURES/tree.ace");
+    ASSERT_TRUE(forest.textures[0].image) << forest.textures[0].error;
+    EXPECT_EQ(forest.textures[0].image->width, 20u);
+
+    const StreamedModelAsset transfer = load_streamed_model_asset(*vfs, *transfer_path, {}, nullptr, day);
+    ASSERT_EQ(transfer.error, "");
+    EXPECT_FALSE(transfer.shape.indices.empty());
+    EXPECT_EQ(transfer.alternative_texture, 1);
+    ASSERT_EQ(transfer.textures.size(), 1u);
+    EXPECT_EQ(found_text(transfer.textures[0]), "ROUTES/R/TEXTURES/road.ace");
+
+    // A builder's error becomes the asset's.
+    const StreamedModelAsset missing =
+        load_streamed_model_asset(*vfs, vpath("ROUTES/R/WORLD/w+000000+000000.9.forest"), {}, nullptr, day);
+    EXPECT_EQ(missing.error, "forest 9 not in ROUTES/R/WORLD/w+000000+000000.w");
+    EXPECT_TRUE(missing.textures.empty());
 }
 
 }  // namespace

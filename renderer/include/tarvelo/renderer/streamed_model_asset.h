@@ -4,7 +4,9 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
+#include <tarvelo/formats/shape_descriptor.h>
 #include <tarvelo/formats/shape_model.h>
+#include <tarvelo/renderer/built_shape.h>
 #include <tarvelo/renderer/texture_resolution.h>
 
 #include <cstdint>
@@ -22,6 +24,7 @@ struct StreamedModelAsset {
     std::vector<std::string> variant_folders;
     bool has_fullbright = false;   // some image is used only by full-bright primitives
     std::vector<std::string> night_folders;
+    std::vector<formats::ShapeDescriptor::LightSource> light_sources;  // the descriptor's, as they are
     std::vector<int32_t> previous_light_materials;  // per prim state, before the overrides
     std::vector<core::VirtualPath> extra_files;     // a repaint's shape and descriptor
     std::string error;
@@ -29,14 +32,6 @@ struct StreamedModelAsset {
     // Path keys the asset depends on: itself, its .sd, its override file, the extra files, and
     // every texture candidate tried.
     std::vector<std::string> watched_files() const;
-};
-
-// What the forest and transfer builders give.
-struct BuiltShape {
-    formats::ShapeModel shape;
-    std::string texture_name;
-    std::optional<core::VirtualPath> texture_folder;
-    std::string error;
 };
 
 enum class BuiltShapeKind { forest, transfer };

@@ -5,6 +5,7 @@
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
 #include <tarvelo/formats/ace_reader.h>
+#include <tarvelo/formats/repaint.h>
 #include <tarvelo/formats/shape_override.h>
 
 #include <cstdint>
@@ -70,10 +71,8 @@ MaterialOverrides material_overrides_for(const core::Vfs& vfs, const core::Virtu
 // With a list, loads see it in place of the file; without one, the file is read again.
 void set_material_overrides(const core::VirtualPath& shape, std::optional<MaterialOverrides> overrides);
 
-struct TextureReplacement {
-    std::string texture;      // as the shape names it
-    std::string replacement;  // drawn in its place
-};
+// A repaint's texture replacement, as the repaint reader gives it.
+using TextureReplacement = formats::Repaint::TextureReplacement;
 
 // The first replacement whose file name equals the image's, letter case ignored; null when none.
 const TextureReplacement* find_repaint_replacement(const std::vector<TextureReplacement>& replacements,

@@ -1,0 +1,192 @@
+#!/usr/bin/env python3
+"""Writes the demo installation: a short route with a passing loop, a halt, a siding and a
+level crossing, and a small goods train to run on it. Everything in it is made here.
+
+  make_demo_root.py OUT_FOLDER
+
+OUT_FOLDER is emptied of an earlier demo root first (only the folders this script writes).
+"""
+import os
+import shutil
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+
+from demo_gen import ace, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
+from demo_gen.layout import SHAPES, Layout, section_length  # noqa: E402
+from demo_gen.shape import Part  # noqa: E402
+from demo_gen.simis import write  # noqa: E402
+
+ROUTE = route_files.ROUTE
+GREY, DARK, RED, GREEN = (128, 128, 128, 255), (60, 60, 64, 255), (170, 40, 30, 255), (40, 120, 50, 255)
+BROWN, CREAM, YELLOW, WHITE = (110, 70, 40, 255), (220, 210, 180, 255), (230, 190, 40, 255), (240, 240, 240, 255)
+
+
+def shape_pair(folder, name, parts, image, lights=(), distances=(2000.0,)):
+    """A shape and its description; the bounding box is taken from the parts."""
+    write(os.path.join(folder, name), shape.compressed_shape(parts, image, distances))
+    low = [min(p.low[a] + p.at[a] for p in parts) for a in range(3)]
+    high = [max(p.high[a] + p.at[a] for p in parts) for a in range(3)]
+    write(os.path.join(folder, name[:-2] + ".sd"), sd.shape_description(name, low, high, lights))
+
+
+def track_shapes(root):
+    folder = os.path.join(root, "GLOBAL", "SHAPES")
+    for shid, (name, paths) in SHAPES.items():
+        length = max(sum(section_length(s) for s in path) for path in paths)
+        shape_pair(folder, name, [Part("MAIN", (-1.3, 0.0, 0.0), (1.3, 0.25, length))], "DemoTrack.ace")
+    write(os.path.join(root, "GLOBAL", "TEXTURES", "DemoTrack.ace"), ace.checker(BROWN, GREY))
+    write(os.path.join(root, "GLOBAL", "tsection.dat"), track.tsection_dat())
+
+
+def route_shapes(route):
+    folder = os.path.join(route, "SHAPES")
+    textures = os.path.join(route, "TEXTURES")
+    lamp = sd.light((0.0, 4.8, 0.0), (0.0, 0.8, 0.0), ["light_sphere", "night_auto"])
+    door_lamp = sd.light((0.0, 3.2, -3.0), (0.0, 0.2, -3.0), ["light_sphere", "night_only"], attenuation=(1.0, 1.0, 0.0))
+    flasher = [sd.light((x, 1.6, 0.0), (x, 1.6, 2.0), ["flash", "red"], colour="ffff2000") for x in (-0.3, 0.3)]
+    shape_pair(folder, "DemoSignal.s", [Part("MAIN", (-0.1, 0.0, -0.1), (0.1, 5.0, 0.1)),
+                                        Part("HEAD1", (-0.3, -0.5, -0.1), (0.3, 0.5, 0.1), 0, (0.0, 4.4, 0.0))],
+               "DemoSignal.ace")
+    shape_pair(folder, "DemoSpeedPost.s", [Part("MAIN", (-0.05, 0.0, -0.05), (0.05, 2.2, 0.05))], "DemoSpeedPost.ace")
+    shape_pair(folder, "DemoCrossing.s", [Part("MAIN", (-4.0, 0.0, -3.0), (4.0, 0.1, 3.0)),
+                                          Part("POST", (-0.1, 0.0, -0.1), (0.1, 2.0, 0.1), 0, (-4.5, 0.0, 0.0))],
+               "DemoCrossing.ace", flasher)
+    shape_pair(folder, "DemoStation.s", shape.box(12.0, 6.0, 4.0), "DemoStation.ace", [door_lamp])
+    shape_pair(folder, "DemoLamppost.s", [Part("MAIN", (-0.08, 0.0, -0.08), (0.08, 5.0, 0.08))], "DemoLamppost.ace", [lamp])
+    shape_pair(folder, "DemoShed.s", shape.box(20.0, 8.0, 5.0), "DemoShed.ace")
+    shape_pair(folder, "DemoPlatform.s", shape.box(200.0, 3.0, 0.9), "DemoPlatform.ace")
+    for name, a, b in [("DemoSignal", DARK, WHITE), ("DemoSpeedPost", WHITE, DARK), ("DemoCrossing", RED, WHITE),
+                       ("DemoStation", RED, CREAM), ("DemoLamppost", DARK, GREY), ("DemoShed", BROWN, DARK),
+                       ("DemoPlatform", GREY, CREAM), ("DemoDigits", WHITE, DARK)]:
+        write(os.path.join(textures, name + ".ace"), ace.checker(a, b))
+    write(os.path.join(textures, "DemoLamp.ace"), ace.ace(8, 8, lambda x, y: (255, 255, 255, 255 if 2 <= x < 6 and 2 <= y < 6 else 0), alpha=True))
+    write(os.path.join(textures, "DemoTree.ace"), ace.ace(16, 16, lambda x, y: (40, 110, 40, 255 if abs(x - 8) < 1 + y // 2 else 0), alpha=True))
+
+
+def build_items(layout):
+    v = layout.vectors
+    items = []
+
+    def add(item):
+        item.id = len(items)
+        items.append(item)
+        item.node.items.append(item)
+        return item
+
+    signals = [add(track.Item("SignalItem", v[2], 560.0, type=route_files.SIGNAL_TYPE, junction=3))]
+    speed_posts = [add(track.Item("SpeedPostItem", v[4], 20.0, kph=60))]
+    start = track.Item("PlatformItem", v[4], 150.0, name="Demo Halt Up", station="Demo Halt")
+    end = track.Item("PlatformItem", v[4], 350.0, name="Demo Halt Up", station="Demo Halt")
+    start.extra["link"], end.extra["link"] = end, start
+    add(start), add(end)
+    signals.append(add(track.Item("SignalItem", v[4], 505.0, type=route_files.SIGNAL_TYPE)))
+    signals.append(add(track.Item("SignalItem", v[5], 470.0, type=route_files.SIGNAL_TYPE)))
+    speed_posts.append(add(track.Item("SpeedPostItem", v[9], 20.0, kph=40)))
+    crossing = add(track.Item("LevelCrItem", v[9], 700.0 - v[9].start.z))
+    s_start = track.Item("SidingItem", v[11], 45.0, name="Demo Goods Siding")
+    s_end = track.Item("SidingItem", v[11], 130.0, name="Demo Goods Siding")
+    s_start.extra["link"], s_end.extra["link"] = s_end, s_start
+    add(s_start), add(s_end)
+    return items, signals, speed_posts, crossing
+
+
+def route(root, layout):
+    folder = os.path.join(root, "ROUTES", ROUTE)
+    v = layout.vectors
+    items, signals, speed_posts, crossing = build_items(layout)
+    objects = track.TrackObjects(layout)
+    write(os.path.join(folder, ROUTE + ".tdb"), track.track_db(layout, objects, items))
+    start = v[2].at(20.0)
+    write(os.path.join(folder, ROUTE + ".trk"), route_files.route_file(start))
+
+    platform = v[4].at(250.0)
+    scenery = [("DemoPlatform.s", world.beside(platform, -3.2)), ("DemoStation.s", world.beside(platform, -9.0))]
+    scenery += [("DemoLamppost.s", world.beside(v[4].at(d), -4.2)) for d in (170.0, 220.0, 280.0, 330.0)]
+    scenery.append(("DemoShed.s", world.beside(v[11].at(90.0), 7.0)))
+    write(os.path.join(folder, "WORLD", "w+000000+000000.w"),
+          world.world_tile(objects, signals, speed_posts, crossing, scenery, (-200.0, 100.0)))
+    write(os.path.join(folder, "WORLD", "w+000000+000000.ws"), world.world_sounds([("DemoBell.sms", crossing.pose)]))
+    far_lamp = layout.ends[1].copy()
+    far_lamp.x, far_lamp.z = -1000.0, -850.0
+    write(os.path.join(folder, "WORLD", "w+000001+000000.w"),
+          world.world_tile(None, [], [], None, [("DemoLamppost.s", far_lamp)], (300.0, -300.0)))
+
+    route_shapes(folder)
+    for name, fog, precipitation in [("demo_clear.env", 3000, None), ("demo_rain.env", 1200, ("Rain", 0.6, 8)),
+                                     ("demo_snow.env", 800, ("Snow", 0.5, 1.5))]:
+        write(os.path.join(folder, "ENVFILES", name), route_files.environment(fog, precipitation))
+    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSky.ace"),
+          ace.ace(16, 16, lambda x, y: (90 + 8 * y, 140 + 6 * y, 230, 255)))
+    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSun.ace"),
+          ace.ace(8, 8, lambda x, y: (255, 240, 200, 255 if (x - 3.5) ** 2 + (y - 3.5) ** 2 < 12 else 0), alpha=True))
+
+    for tile_x in (0, 1):
+        name = terrain.tile_name(tile_x, 0)
+        write(os.path.join(folder, "TERRAIN", name + ".t"), terrain.terrain_file(0.0, "DemoGrass.ace"))
+        write(os.path.join(folder, "TERRAIN", name + "_y.raw"), terrain.flat_heights())
+    write(os.path.join(folder, "TERRTEX", "DemoGrass.ace"), ace.checker((70, 120, 50, 255), (80, 130, 55, 255), 32, 8))
+
+    write(os.path.join(folder, "sigcfg.dat"), route_files.sigcfg())
+    write(os.path.join(folder, route_files.SIGNAL_SCRIPT_FILE), route_files.signal_script())
+    write(os.path.join(folder, ROUTE + ".rtsdb"), route_files.signal_database(signals))
+    write(os.path.join(folder, "SOUND", "DemoBell.sms"), stock.bell_sounds("DemoBell.wav"))
+    write(os.path.join(folder, "SOUND", "DemoBell.wav"), wav.hum(0.4, base=660.0))
+
+    j3, j6, j8 = (layout.junctions[i][0] for i in (3, 6, 8))
+    main = [(start, 1), (j3, 2), (j6, 2), (j8, 2), (v[9].at(340.0), 1)]
+    loop = [(start, 1), (j3, 2), (v[5].at(240.0), 1), (j6, 2), (v[7].at(150.0), 1)]
+    write(os.path.join(folder, "PATHS", "Demo_Main.pat"),
+          route_files.path_file("Demo_Main", "Main line north", "South End", "North End", main))
+    write(os.path.join(folder, "PATHS", "Demo_Loop.pat"),
+          route_files.path_file("Demo_Loop", "Through the loop", "South End", "Loop North", loop))
+    write(os.path.join(folder, "RTS_ACT", "Demo_Goods.act"), route_files.activity("Demo_Main", "Demo_Goods", start))
+
+
+def rolling_stock(root):
+    trainset = os.path.join(root, "TRAINS", "TRAINSET")
+    loco = os.path.join(trainset, stock.ENGINE)
+    write(os.path.join(loco, stock.ENGINE + ".eng"), stock.engine_file())
+    headlight = sd.light((0.0, 2.6, 6.1), (0.0, 2.0, 40.0), ["light_cone", "headlight"], radius=1.5)
+    shape_pair(loco, stock.ENGINE + ".s",
+               [Part("MAIN", (-1.4, 1.0, -6.0), (1.4, 3.2, 6.0)),
+                Part("CAB", (-1.4, 0.0, -1.6), (1.4, 0.8, 1.6), 0, (0.0, 3.2, 3.5)),
+                Part("WHEELS11", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, -4.0)),
+                Part("WHEELS12", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, 4.0))],
+               stock.ENGINE + ".ace", [headlight], distances=(300.0, 2000.0))
+    write(os.path.join(loco, stock.ENGINE + ".ace"), ace.checker(YELLOW, DARK, 16, 8))
+    write(os.path.join(loco, "SOUND", stock.ENGINE + ".sms"), stock.engine_sounds("DemoLocoHum.wav"))
+    write(os.path.join(loco, "SOUND", "DemoLocoHum.wav"), wav.hum(0.5))
+    for name, height, colour in [("DemoBoxcar", 3.8, BROWN), ("DemoFlat", 1.4, GREY)]:
+        folder = os.path.join(trainset, name)
+        write(os.path.join(folder, name + ".wag"), stock.wagon_file(name))
+        shape_pair(folder, name + ".s",
+                   [Part("MAIN", (-1.45, 1.0, -5.0), (1.45, height, 5.0)),
+                    Part("WHEELS11", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, -3.5)),
+                    Part("WHEELS12", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, 3.5))],
+                   name + ".ace")
+        write(os.path.join(folder, name + ".ace"), ace.checker(colour, DARK, 16, 4))
+    consists = os.path.join(root, "TRAINS", "CONSISTS")
+    write(os.path.join(consists, "Demo_Goods.con"),
+          stock.consist("Demo Goods", ["DemoBoxcar", "DemoBoxcar", "DemoFlat", "DemoFlat"]))
+    write(os.path.join(consists, "Demo_Light.con"), stock.consist("Demo Light Engine", ["DemoFlat"]))
+
+
+def main(argv):
+    if len(argv) != 2:
+        sys.stderr.write(__doc__)
+        return 2
+    root = argv[1]
+    for top in ("GLOBAL", "ROUTES", "TRAINS"):
+        shutil.rmtree(os.path.join(root, top), ignore_errors=True)
+    os.makedirs(root, exist_ok=True)
+    layout = Layout()
+    layout.check()
+    track_shapes(root)
+    route(root, layout)
+    rolling_stock(root)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
