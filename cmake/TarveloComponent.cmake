@@ -32,7 +32,7 @@ function(tarvelo_tests exe)
     endif()
   endif()
   add_executable(${exe} ${A_SOURCES})
-  target_link_libraries(${exe} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${exe} PRIVATE
     TARVELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     TARVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

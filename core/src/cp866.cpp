@@ -1,5 +1,6 @@
 #include <cstdint>
 
+#include "tarvelo/core/utf8.h"
 #include "tarvelo/core/zip_archive.h"
 
 namespace tarvelo::core {
@@ -32,15 +33,7 @@ std::string decode_cp866_name(std::span<const char> bytes) {
             out.push_back(ch);
             continue;
         }
-        const std::uint32_t cp = kCp866High[b - 0x80];
-        if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
+        append_utf8(out, kCp866High[b - 0x80]);
     }
     return out;
 }

@@ -20,6 +20,19 @@ void log_bad_name(const std::filesystem::path& path) {
     std::fprintf(stderr, "vfs: skipping a file name that is not valid utf-8: %s\n", path.c_str());
 }
 
+// A new record of the same source as `templ`: what it is and where it is mounted, no contents.
+std::shared_ptr<Source> same_source(const Source& templ) {
+    auto source = std::make_shared<Source>();
+    source->id = templ.id;
+    source->name = templ.name;
+    source->kind = templ.kind;
+    source->priority = templ.priority;
+    source->mount_order = templ.mount_order;
+    source->root = templ.root;
+    source->mount_point = templ.mount_point;
+    return source;
+}
+
 }  // namespace
 
 std::string_view source_kind_name(SourceKind kind) {
@@ -107,15 +120,8 @@ std::optional<std::int32_t> read_pack_priority(const ZipArchive& archive) {
 }
 
 std::shared_ptr<Source> open_archive_source(const Source& templ) {
-    auto source = std::make_shared<Source>();
-    source->id = templ.id;
-    source->name = templ.name;
-    source->kind = templ.kind;
-    source->priority = templ.priority;
-    source->mount_order = templ.mount_order;
+    auto source = same_source(templ);
     source->archive = templ.archive;
-    source->root = templ.root;
-    source->mount_point = templ.mount_point;
     source->archive_size = templ.archive_size;
     source->archive_time = templ.archive_time;
 
@@ -149,6 +155,17 @@ std::shared_ptr<Source> open_archive_source(const Source& templ) {
         source->entries.insert_or_assign(joined->key, std::move(entry));
     }
     source->zip = std::move(zip);
+    return source;
+}
+
+std::shared_ptr<Source> open_folder_source(const Source& templ) {
+    auto source = same_source(templ);
+    std::error_code ec;
+    if (std::filesystem::is_directory(source->root, ec)) {
+        scan_folder(source->entries, source->mount_point, source->root, source->root);
+    } else {
+        source->error = "folder not found";
+    }
     return source;
 }
 

@@ -6,6 +6,16 @@ namespace tarvelo::core {
 
 namespace {
 
+std::uint32_t fold(std::uint32_t cp) {
+    if (cp >= 0x41 && cp <= 0x5A) return cp + 0x20;
+    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
+    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
+    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
+    return cp;
+}
+
+}  // namespace
+
 void append_utf8(std::string& out, std::uint32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -24,15 +34,24 @@ void append_utf8(std::string& out, std::uint32_t cp) {
     }
 }
 
-std::uint32_t fold(std::uint32_t cp) {
-    if (cp >= 0x41 && cp <= 0x5A) return cp + 0x20;
-    if (cp >= 0xC0 && cp <= 0xDE && cp != 0xD7) return cp + 0x20;
-    if (cp >= 0x410 && cp <= 0x42F) return cp + 0x20;
-    if (cp >= 0x400 && cp <= 0x40F) return cp + 0x50;
-    return cp;
+std::string utf16le_to_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size() / 2);
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t count = bytes.size() / 2;
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t unit = std::uint32_t(p[2 * i]) | std::uint32_t(p[2 * i + 1]) << 8;
+    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
+      const std::uint32_t low = std::uint32_t(p[2 * i + 2]) | std::uint32_t(p[2 * i + 3]) << 8;
+      if (low >= 0xDC00 && low <= 0xDFFF) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+        ++i;
+      }
+    }
+    append_utf8(out, unit);
+  }
+  return out;
 }
-
-}  // namespace
 
 std::string to_lower_utf8(std::string_view text) {
     std::string out;

@@ -42,14 +42,7 @@ std::uint64_t Vfs::Impl::add_source(const std::filesystem::path& root, MountOpti
     if (archive) {
         source = open_archive_source(templ);
     } else {
-        auto folder = std::make_shared<Source>(std::move(templ));
-        std::error_code ec;
-        if (std::filesystem::is_directory(folder->root, ec)) {
-            scan_folder(folder->entries, folder->mount_point, folder->root, folder->root);
-        } else {
-            folder->error = "folder not found";
-        }
-        source = std::move(folder);
+        source = open_folder_source(templ);
     }
     SourceSlot slot;
     slot.id = source->id;

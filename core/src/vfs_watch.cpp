@@ -217,22 +217,8 @@ std::vector<VirtualPath> Vfs::Impl::rescan_sources() {
                 }
             }
         } else if (!old.archive && slot.dirty) {
-            auto fresh = std::make_shared<Source>();
-            fresh->id = old.id;
-            fresh->name = old.name;
-            fresh->kind = old.kind;
-            fresh->priority = old.priority;
-            fresh->mount_order = old.mount_order;
-            fresh->root = old.root;
-            fresh->mount_point = old.mount_point;
-            std::error_code ec;
-            if (fs::is_directory(fresh->root, ec)) {
-                scan_folder(fresh->entries, fresh->mount_point, fresh->root, fresh->root);
-            } else {
-                fresh->error = "folder not found";
-            }
+            replacement = open_folder_source(old);
             source_rescans.fetch_add(1);
-            replacement = std::move(fresh);
         } else if (!old.archive && !slot.changed.empty()) {
             replacement = rescan_source(old, slot.changed);
         }

@@ -2,66 +2,27 @@
 // Shared helpers of the core tests: temporary folders, files, processes and a raw zip writer for
 // layouts that real tools will not produce.
 
+#include <tarvelo/test_support/files.h>
+#include <tarvelo/test_support/shell.h>
+#include <tarvelo/test_support/temp_dir.h>
 #include <zlib.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 namespace tarvelo::core::test {
 
-class TempDir {
+using test_support::quote;
+using test_support::read_file;
+using test_support::run;
+using test_support::write_file;
+
+class TempDir : public test_support::TempDir {
 public:
-    TempDir() {
-        std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-core-XXXXXX").string();
-        if (::mkdtemp(templ.data()) == nullptr) std::abort();
-        path_ = templ;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ec);
-        std::filesystem::remove_all(path_, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& p) const { return path_ / p; }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : test_support::TempDir("tarvelo-core") {}
 };
-
-inline void write_file(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-inline std::string read_file(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-inline std::string quote(const std::filesystem::path& p) {
-    std::string out = "'";
-    for (char c : p.string()) {
-        if (c == '\'') out += "'\\''";
-        else out += c;
-    }
-    return out + "'";
-}
-
-// Exit code of a shell command.
-inline int run(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 inline std::uint32_t crc_of(const std::string& s) {
     return static_cast<std::uint32_t>(::crc32(0, reinterpret_cast<const Bytef*>(s.data()), static_cast<uInt>(s.size())));

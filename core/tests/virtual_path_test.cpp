@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/virtual_path.h"
 
@@ -97,6 +99,29 @@ TEST(ToLowerUtf8, InvalidBytesPassThroughAndOverlongsShrink) {
     EXPECT_EQ(to_lower_utf8("\x80\xFF" "B"), "\x80\xFF" "b");
     // A surrogate is written back as decoded.
     EXPECT_EQ(to_lower_utf8("\xED\xA0\x80"), "\xED\xA0\x80");
+}
+
+TEST(AppendUtf8, WritesEachLengthAtItsBoundaries) {
+    const std::pair<std::uint32_t, const char*> cases[] = {
+        {0x41, "A"}, {0x7F, "\x7F"}, {0x80, "\xC2\x80"},
+        {0x7FF, "\xDF\xBF"}, {0x800, "\xE0\xA0\x80"}, {0xD800, "\xED\xA0\x80"},
+        {0xFFFF, "\xEF\xBF\xBF"}, {0x10000, "\xF0\x90\x80\x80"}, {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+    };
+    for (const auto& [cp, bytes] : cases) {
+        std::string out = "x";
+        append_utf8(out, cp);
+        EXPECT_EQ(out, std::string("x") + bytes) << std::hex << cp;
+    }
+}
+
+TEST(Utf16LeToUtf8, JoinsPairsKeepsLoneSurrogatesAndDropsAnOddByte) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string("\x3D\xD8\x00\xDE", 4), "\xF0\x9F\x98\x80"},
+        {std::string("\x00\xDE\x3D\xD8", 4), "\xED\xB8\x80\xED\xA0\xBD"},
+        {std::string("\x1F\x04\x00\x00\x41", 5), std::string("\xD0\x9F\x00", 3)},
+        {std::string(), std::string()},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(utf16le_to_utf8(in), out);
 }
 
 TEST(NativeConversion, StrictAboutMalformedUtf8) {

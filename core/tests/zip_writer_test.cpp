@@ -3,6 +3,8 @@
 #include "tarvelo/core/zip_compression.h"
 #include "tarvelo/core/zip_method.h"
 #include "tarvelo/core/zip_writer.h"
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -25,20 +27,10 @@ namespace {
 
 class ZipWriterTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tarvelo_zipwriter_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    tarvelo::test_support::TempDir dir_{"tarvelo-zipwriter"};
 };
 
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tarvelo::test_support::read_file;
 
 int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
@@ -123,7 +115,7 @@ TEST(ZipCompression, LevelsAndMethodsFollowTheirDefaults) {
 TEST_F(ZipWriterTest, EmptyArchiveIsTheBareEndRecord) {
     ZipWriter writer(dir_ / "empty.zip");
     ASSERT_TRUE(writer.finish()) << writer.error();
-    EXPECT_EQ(slurp(dir_ / "empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
+    EXPECT_EQ(read_file(dir_ / "empty.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     EXPECT_TRUE(writer.finish());  // a second finish writes nothing
     EXPECT_FALSE(fs::exists(dir_ / "empty.zip.tmp"));
 }
@@ -159,7 +151,7 @@ TEST_F(ZipWriterTest, EntriesReadBackThroughOurReaderAndUnzip) {
     EXPECT_EQ(run("unzip -t " + target.string()), 0);
     EXPECT_EQ(std::system(("unzip -p " + target.string() + " ROUTES/Demo/noise.bin > " + (dir_ / "noise.out").string())
                               .c_str()), 0);
-    EXPECT_TRUE(slurp(dir_ / "noise.out") == noise);
+    EXPECT_TRUE(read_file(dir_ / "noise.out") == noise);
     // The directory entry carries the DOS folder attribute.
     EXPECT_EQ(run("python3 -c \"import zipfile,sys; sys.exit(zipfile.ZipFile('" + target.string() +
                   "').getinfo('ROUTES/Demo/dir/').external_attr != 0x10)\""), 0);
@@ -191,7 +183,7 @@ TEST_F(ZipWriterTest, Zip64EndRecordsStartAt65535Entries) {
         ZipWriter writer(target);
         for (std::size_t i = 0; i < count; ++i) writer.add("f/" + std::to_string(i), std::string(1, char(i)), {0, 0}, 0);
         ASSERT_TRUE(writer.finish()) << writer.error();
-        const std::string bytes = slurp(target);
+        const std::string bytes = read_file(target);
         const std::string end = bytes.substr(bytes.size() - 22);
         const bool zip64 = bytes.find(std::string("PK\x06\x06", 4), bytes.size() - 22 - 20 - 56) != std::string::npos;
         EXPECT_EQ(zip64, count == 65535) << count;
@@ -220,7 +212,7 @@ TEST_F(ZipWriterTest, FailureKeepsTheTargetAndLeavesNoTemporaryFile) {
         EXPECT_TRUE(fs::exists(dir_ / "keep.zip.tmp"));
         // dropped unfinished
     }
-    EXPECT_EQ(slurp(target), "old pack");
+    EXPECT_EQ(read_file(target), "old pack");
     EXPECT_FALSE(fs::exists(dir_ / "keep.zip.tmp"));
 }
 
@@ -245,7 +237,7 @@ TEST_F(ZipWriterTest, WriteFailureStopsEveryLaterCall) {
     }
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(slurp(target), "old pack");
+    EXPECT_EQ(read_file(target), "old pack");
     EXPECT_FALSE(fs::exists(dir_ / "full.zip.tmp"));
 }
 
@@ -256,7 +248,7 @@ TEST_F(ZipWriterTest, TemporaryFileIsNeverWrittenThroughALink) {
     ZipWriter writer(dir_ / "p.zip");
     ASSERT_TRUE(writer.add("a", std::string("b"), {0, 0}, 0)) << writer.error();
     ASSERT_TRUE(writer.finish()) << writer.error();
-    EXPECT_EQ(slurp(outside), "precious");
+    EXPECT_EQ(read_file(outside), "precious");
     EXPECT_FALSE(fs::is_symlink(dir_ / "p.zip"));
 }
 
@@ -271,7 +263,7 @@ TEST_F(ZipWriterTest, RefusedArchiveLeavesTheTargetAsItWas) {
         return false;
     }));
     EXPECT_EQ(seen, dir_ / "keep.zip.tmp");
-    EXPECT_EQ(slurp(target), "old pack");
+    EXPECT_EQ(read_file(target), "old pack");
 }
 
 TEST(ZipCompression, DeflatesFourGibibytesWithoutTruncation) {

@@ -1,5 +1,6 @@
 #include "tarvelo/formats/esd_text.h"
 
+#include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/text_blocks.h"
 
 #include <cstdint>
@@ -30,15 +31,7 @@ std::string cp1251_to_utf8(std::string_view bytes) {
       out.push_back(ch);
       continue;
     }
-    const std::uint32_t cp = b < 0xC0 ? high_half[b - 0x80] : 0x0410u + (b - 0xC0u);
-    if (cp < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
+    core::append_utf8(out, b < 0xC0 ? high_half[b - 0x80] : 0x0410u + (b - 0xC0u));
   }
   return out;
 }

@@ -1,6 +1,7 @@
 #include "tarvelo/formats/path_file.h"
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/text_blocks.h"
 
 #include <algorithm>
 
@@ -18,11 +19,7 @@ std::vector<TrackPath> load_route_paths(const core::Vfs& vfs, const core::Virtua
     if (entry.is_directory) continue;
     const std::string_view file = entry.path.file_name();
     if (file.size() <= 4) continue;
-    std::string suffix(file.substr(file.size() - 4));
-    for (char& c : suffix) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    }
-    if (suffix != ".pat") continue;
+    if (lower_copy(file.substr(file.size() - 4)) != ".pat") continue;
     TrackPath path;
     if (const auto bytes = vfs.read(entry.path)) {
       path = parse_path(*bytes);

@@ -16,24 +16,6 @@ std::uint32_t unit_at(std::string_view bytes, std::size_t offset) {
          (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8);
 }
 
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp <= 0xFFFF) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
 }  // namespace
 
 std::optional<std::string> decode_sd_text(std::string_view bytes, std::string* error) {
@@ -56,12 +38,12 @@ std::optional<std::string> decode_sd_text(std::string_view bytes, std::string* e
       if (i + 4 > bytes.size()) return fail("UTF-16LE SD file ends in a high surrogate.");
       const std::uint32_t low = unit_at(bytes, i + 2);
       if (low < 0xDC00 || low > 0xDFFF) return fail("UTF-16LE SD file has an invalid surrogate pair.");
-      append_utf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (low - 0xDC00));
+      core::append_utf8(out, 0x10000 + (unit - 0xD800) * 0x400 + (low - 0xDC00));
       i += 2;
     } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
       return fail("UTF-16LE SD file has an unpaired low surrogate.");
     } else {
-      append_utf8(out, unit);
+      core::append_utf8(out, unit);
     }
   }
   return out;

@@ -1,5 +1,7 @@
 #include "tarvelo/formats/signal_name.h"
 
+#include "tarvelo/core/utf8.h"
+
 #include <cstdint>
 
 namespace tarvelo::formats {
@@ -28,23 +30,6 @@ std::string lower_signal_name(std::string_view name) {
   return out;
 }
 
-namespace {
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-}  // namespace
-
 std::string signal_script_name_to_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size() * 2);
@@ -53,13 +38,13 @@ std::string signal_script_name_to_utf8(std::string_view bytes) {
     if (b < 0x80) {
       out.push_back(ch);
     } else if (b >= 0xC0) {
-      append_utf8(out, 0x0410u + (b - 0xC0u));
+      core::append_utf8(out, 0x0410u + (b - 0xC0u));
     } else if (b == 0xA8) {
-      append_utf8(out, 0x0401u);
+      core::append_utf8(out, 0x0401u);
     } else if (b == 0xB8) {
-      append_utf8(out, 0x0451u);
+      core::append_utf8(out, 0x0451u);
     } else {
-      append_utf8(out, 0xFFFDu);
+      core::append_utf8(out, 0xFFFDu);
     }
   }
   return out;

@@ -2,30 +2,14 @@
 
 #include <cstring>
 
+#include "tarvelo/core/utf8.h"
+
 namespace tarvelo::formats::terrain {
 namespace {
 
 uint32_t load_u32(std::string_view bytes, size_t at) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-void append_utf8(std::string& out, uint32_t cp) {
-  if (cp < 0x80) {
-    out += char(cp);
-  } else if (cp < 0x800) {
-    out += char(0xC0 | cp >> 6);
-    out += char(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += char(0xE0 | cp >> 12);
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  } else {
-    out += char(0xF0 | cp >> 18);
-    out += char(0x80 | ((cp >> 12) & 0x3F));
-    out += char(0x80 | ((cp >> 6) & 0x3F));
-    out += char(0x80 | (cp & 0x3F));
-  }
 }
 
 }  // namespace
@@ -78,28 +62,9 @@ std::string DataReader::string() {
     pos_ = end_;
     return {};
   }
-  std::string text = utf16le_to_utf8(bytes_.substr(pos_, 2 * units));
+  std::string text = core::utf16le_to_utf8(bytes_.substr(pos_, 2 * units));
   pos_ += 2 * units;
   return text;
-}
-
-std::string utf16le_to_utf8(std::string_view bytes) {
-  std::string out;
-  out.reserve(bytes.size() / 2);
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const size_t count = bytes.size() / 2;
-  for (size_t i = 0; i < count; ++i) {
-    uint32_t unit = uint32_t(p[2 * i]) | uint32_t(p[2 * i + 1]) << 8;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < count) {
-      const uint32_t low = uint32_t(p[2 * i + 2]) | uint32_t(p[2 * i + 3]) << 8;
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        ++i;
-      }
-    }
-    append_utf8(out, unit);
-  }
-  return out;
 }
 
 }  // namespace tarvelo::formats::terrain

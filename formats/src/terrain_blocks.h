@@ -36,7 +36,4 @@ class DataReader {
   size_t end_;
 };
 
-// UTF-16LE units to UTF-8: pairs joined, lone surrogates written as their own sequence.
-std::string utf16le_to_utf8(std::string_view bytes);
-
 }  // namespace tarvelo::formats::terrain

@@ -1,6 +1,7 @@
 #include "tarvelo/formats/text_numbers.h"
 
-#include <locale.h>
+#include "c_locale.h"
+
 #include <stdlib.h>
 
 #include <cfloat>
@@ -10,12 +11,6 @@
 
 namespace tarvelo::formats {
 namespace {
-
-locale_t c_locale() {
-  // One "C" locale for the process: strtod_l never consults the global locale.
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return loc;
-}
 
 bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -1,34 +1,8 @@
 #include "tarvelo/formats/text_blocks.h"
 
-#include <cstdint>
+#include "tarvelo/core/utf8.h"
 
 namespace tarvelo::formats {
-namespace {
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-  if (cp < 0x80) {
-    out.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp <= 0xFFFF) {
-    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-std::uint32_t unit_at(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8);
-}
-
-}  // namespace
 
 std::optional<std::string> read_text_utf8(std::string_view bytes, std::string* error) {
   if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
@@ -38,25 +12,9 @@ std::optional<std::string> read_text_utf8(std::string_view bytes, std::string* e
     if (error) *error = "UTF-16LE file has an odd byte count.";
     return std::nullopt;
   }
-  std::string out;
-  out.reserve(bytes.size() / 2);
-  std::size_t i = 2;
-  while (i < bytes.size()) {
-    std::uint32_t unit = unit_at(bytes, i);
-    // Lone surrogates pass through as their own three-byte form: content relies on getting
-    // every unit back, and no text reader validates them.
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 4 <= bytes.size()) {
-      std::uint32_t low = unit_at(bytes, i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        append_utf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        i += 4;
-        continue;
-      }
-    }
-    append_utf8(out, unit);
-    i += 2;
-  }
-  return out;
+  // Lone surrogates pass through as their own three-byte form: content relies on getting
+  // every unit back, and no text reader validates them.
+  return core::utf16le_to_utf8(bytes.substr(2));
 }
 
 std::string lower_copy(std::string_view text) {

@@ -2,7 +2,8 @@
 
 #include "tarvelo/formats/text_numbers.h"
 
-#include <locale.h>
+#include "c_locale.h"
+
 #include <stdlib.h>
 
 #include <cmath>
@@ -10,11 +11,6 @@
 
 namespace tarvelo::formats {
 namespace {
-
-locale_t c_locale() {
-  static const locale_t loc = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-  return loc;
-}
 
 bool is_hex_digit(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

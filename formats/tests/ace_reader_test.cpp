@@ -229,7 +229,7 @@ TEST(AceReader, ErrorMessagesOfTheHeaderAndChannels) {
 
   // Rows cut off, a plane cut off, a level-0 DXT1 count too small.
   Bytes rows = structured_rgb(0, 4, 4, {{4, 4}});
-  rows.resize(rows.size() - 1);
+  rows.pop_back();
   EXPECT_EQ(error_of(uncompressed(rows)), "ACE scanline offset points beyond file data.");
   Bytes dxt = raw_dxt1(0x10, 4, 4, 1, rgb, {});
   set32(dxt, 152 + 48 + 4, 7);

@@ -10,6 +10,8 @@
 
 #include <unistd.h>
 
+#include <tarvelo/test_support/shell.h>
+
 namespace ace_test {
 
 inline std::filesystem::path make_temp_dir() {
@@ -27,11 +29,7 @@ struct TempDir {
   std::filesystem::path operator/(const std::string& name) const { return path / name; }
 };
 
-inline std::string quote(const std::filesystem::path& p) {
-  std::string out = "'";
-  for (char c : p.string()) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
+using tarvelo::test_support::quote;
 
 inline int run(const std::string& command) { return std::system(command.c_str()); }
 

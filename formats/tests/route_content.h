@@ -4,12 +4,12 @@
 
 #include "tarvelo/core/vfs.h"
 
+#include <tarvelo/test_support/files.h>
+#include <tarvelo/test_support/shell.h>
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -28,16 +28,8 @@ inline std::unique_ptr<core::Vfs> mount_root(const std::filesystem::path& root) 
 
 inline core::VirtualPath vpath(std::string_view text) { return *core::VirtualPath::parse(text); }
 
-inline std::string read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_file(const std::filesystem::path& file, std::string_view bytes) {
-  std::filesystem::create_directories(file.parent_path());
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+using test_support::read_file;
+using test_support::write_file;
 
 // The build-tree folder of the running test.
 inline std::filesystem::path test_folder() {
@@ -54,7 +46,7 @@ inline std::filesystem::path scratch_root() {
   return root;
 }
 
-inline int run(const std::string& command) { return std::system(command.c_str()); }
+using test_support::run;
 
 // The file converted by iconv to UTF-16LE, behind the byte-order mark FF FE.
 inline std::string utf16_copy(const std::filesystem::path& file) {

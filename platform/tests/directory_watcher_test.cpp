@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -9,6 +8,7 @@
 #include <thread>
 
 #include "tarvelo/platform/directory_watcher.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 namespace tarvelo::platform {
 namespace {
@@ -16,13 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string t = (fs::temp_directory_path() / "tarvelo-watch-XXXXXX").string();
-        path = ::mkdtemp(t.data());
-    }
-    ~TempDir() { fs::remove_all(path); }
+struct TempDir : test_support::TempDir {
+    TempDir() : test_support::TempDir("tarvelo-watch") {}
 };
 
 void touch(const fs::path& p, const std::string& text = "x") { std::ofstream(p) << text; }
@@ -69,14 +64,14 @@ std::unique_ptr<DirectoryWatcher> watch(const fs::path& dir, Recorder& r) {
 
 TEST(DirectoryWatcher, ReportsRelativePathsInTheWholeTree) {
     TempDir dir;
-    fs::create_directories(dir.path / "old" / "deep");
+    fs::create_directories(dir.path() / "old" / "deep");
     Recorder r;
-    auto w = watch(dir.path, r);
+    auto w = watch(dir.path(), r);
     ASSERT_TRUE(w);
-    touch(dir.path / "a.txt");
-    touch(dir.path / "old" / "deep" / "b.txt");
-    touch(dir.path / "from.txt");
-    fs::rename(dir.path / "from.txt", dir.path / "old" / "to.txt");
+    touch(dir.path() / "a.txt");
+    touch(dir.path() / "old" / "deep" / "b.txt");
+    touch(dir.path() / "from.txt");
+    fs::rename(dir.path() / "from.txt", dir.path() / "old" / "to.txt");
     EXPECT_TRUE(r.wait_for({"a.txt", "old/deep/b.txt", "from.txt", "old/to.txt"}));
     EXPECT_TRUE(w->alive());
 }
@@ -84,11 +79,11 @@ TEST(DirectoryWatcher, ReportsRelativePathsInTheWholeTree) {
 TEST(DirectoryWatcher, FindsFilesMadeInNewFoldersBeforeTheirWatch) {
     TempDir dir;
     Recorder r;
-    auto w = watch(dir.path, r);
+    auto w = watch(dir.path(), r);
     ASSERT_TRUE(w);
     // Made at once, faster than the watcher can add watches for the new folders.
     for (int i = 0; i < 20; ++i) {
-        const fs::path sub = dir.path / ("n" + std::to_string(i)) / "x" / "y";
+        const fs::path sub = dir.path() / ("n" + std::to_string(i)) / "x" / "y";
         fs::create_directories(sub);
         touch(sub / "f.txt");
     }
@@ -96,15 +91,15 @@ TEST(DirectoryWatcher, FindsFilesMadeInNewFoldersBeforeTheirWatch) {
     for (int i = 0; i < 20; ++i) wanted.insert("n" + std::to_string(i) + "/x/y/f.txt");
     EXPECT_TRUE(r.wait_for(wanted));
     // Later changes in those folders arrive too: their watches are in place.
-    touch(dir.path / "n3" / "x" / "later.txt");
+    touch(dir.path() / "n3" / "x" / "later.txt");
     EXPECT_TRUE(r.wait_for({"n3/x/later.txt"}));
     // A folder moved in from outside is watched as well.
     TempDir outside;
-    fs::create_directories(outside.path / "moved" / "inner");
-    touch(outside.path / "moved" / "inner" / "m.txt");
-    fs::rename(outside.path / "moved", dir.path / "moved");
+    fs::create_directories(outside.path() / "moved" / "inner");
+    touch(outside.path() / "moved" / "inner" / "m.txt");
+    fs::rename(outside.path() / "moved", dir.path() / "moved");
     EXPECT_TRUE(r.wait_for({"moved", "moved/inner/m.txt"}));
-    touch(dir.path / "moved" / "inner" / "after.txt");
+    touch(dir.path() / "moved" / "inner" / "after.txt");
     EXPECT_TRUE(r.wait_for({"moved/inner/after.txt"}));
 }
 
@@ -116,14 +111,14 @@ TEST(DirectoryWatcher, QueueOverflowIsReported) {
     std::string error;
     // The first callback blocks the watcher's thread until the kernel queue has overflowed.
     auto w = DirectoryWatcher::create(
-        dir.path,
+        dir.path(),
         [&](const DirectoryChange& c) {
             { std::lock_guard wait(gate); }
             r(c);
         },
         &error);
     ASSERT_TRUE(w) << error;
-    touch(dir.path / "first");
+    touch(dir.path() / "first");
     std::this_thread::sleep_for(20ms);
     // Distinct names: the kernel merges repeats of the last queued event.
     const int limit = [] {
@@ -132,24 +127,24 @@ TEST(DirectoryWatcher, QueueOverflowIsReported) {
         in >> n;
         return n;
     }();
-    for (int i = 0; i < limit / 2 + 100; ++i) touch(dir.path / ("f" + std::to_string(i)));
+    for (int i = 0; i < limit / 2 + 100; ++i) touch(dir.path() / ("f" + std::to_string(i)));
     hold.unlock();
     EXPECT_TRUE(r.wait_overflow(5s));
-    touch(dir.path / "after-overflow");
+    touch(dir.path() / "after-overflow");
     EXPECT_TRUE(r.wait_for({"after-overflow"}));
 }
 
 TEST(DirectoryWatcher, MissingFolderAndRemovedRoot) {
     TempDir dir;
     std::string error;
-    EXPECT_FALSE(DirectoryWatcher::create(dir.path / "missing", [](const DirectoryChange&) {}, &error));
+    EXPECT_FALSE(DirectoryWatcher::create(dir.path() / "missing", [](const DirectoryChange&) {}, &error));
     EXPECT_EQ(error, "cannot open directory for watching");
 
-    fs::create_directories(dir.path / "root");
+    fs::create_directories(dir.path() / "root");
     Recorder r;
-    auto w = watch(dir.path / "root", r);
+    auto w = watch(dir.path() / "root", r);
     ASSERT_TRUE(w);
-    fs::remove_all(dir.path / "root");
+    fs::remove_all(dir.path() / "root");
     for (int i = 0; i < 300 && w->alive(); ++i) std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(w->alive());
 }
@@ -165,7 +160,7 @@ TEST(DirectoryWatcher, DestroyingStopsTheThreadPromptly) {
     const std::size_t before = thread_count();
     {
         Recorder r;
-        auto w = watch(dir.path, r);
+        auto w = watch(dir.path(), r);
         ASSERT_TRUE(w);
         EXPECT_EQ(thread_count(), before + 1);
         const auto start = std::chrono::steady_clock::now();

@@ -1,31 +1,11 @@
 #include "tarvelo/renderer/gpu_device.h"
 
+#include "gpu_error_scope.h"
 #include "gpu_wait.h"
 
 #include <webgpu/wgpu.h>
 
 namespace tarvelo::renderer {
-
-namespace {
-
-// Answer of the probe's error scope; starts as an error so that no answer counts as one.
-struct ScopeAnswer {
-    bool done = false;
-    bool error = true;
-    bool abandoned = false;
-};
-
-void scope_popped(WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView, void* userdata1, void*) {
-    auto* answer = static_cast<ScopeAnswer*>(userdata1);
-    if (answer->abandoned) {
-        delete answer;
-        return;
-    }
-    answer->error = !(status == WGPUPopErrorScopeStatus_Success && type == WGPUErrorType_NoError);
-    answer->done = true;
-}
-
-}  // namespace
 
 uint32_t supported_msaa_samples(const GpuDevice& gpu, uint32_t requested) {
     if (requested <= 1) return 1;

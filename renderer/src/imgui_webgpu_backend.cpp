@@ -1,5 +1,6 @@
 #include "tarvelo/renderer/imgui_webgpu_backend.h"
 
+#include "gpu_error_scope.h"
 #include "imgui_webgpu_shader.h"
 
 #include <webgpu/wgpu.h>
@@ -67,22 +68,6 @@ uint64_t align4(uint64_t n) { return (n + 3) & ~uint64_t{3}; }
 
 bool is_srgb(WGPUTextureFormat format) {
     return format == WGPUTextureFormat_RGBA8UnormSrgb || format == WGPUTextureFormat_BGRA8UnormSrgb;
-}
-
-struct ScopeAnswer {
-    bool done = false;
-    bool error = true;
-    bool abandoned = false;
-};
-
-void scope_popped(WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView, void* userdata1, void*) {
-    auto* answer = static_cast<ScopeAnswer*>(userdata1);
-    if (answer->abandoned) {
-        delete answer;
-        return;
-    }
-    answer->error = !(status == WGPUPopErrorScopeStatus_Success && type == WGPUErrorType_NoError);
-    answer->done = true;
 }
 
 // Pops the validation scope pushed before creating the device objects; wgpu-native answers at

@@ -19,6 +19,15 @@ TextureUpload failed(std::string text) {
     return result;
 }
 
+// A texture whose levels are written, counted in the process's texture bytes.
+TextureUpload uploaded(WGPUTexture texture, uint64_t bytes) {
+    TextureUpload result;
+    result.texture.texture = texture;
+    result.texture.bytes = bytes;
+    add_gpu_texture_bytes(bytes);
+    return result;
+}
+
 // Creating a texture beyond the device's limit gives an invalid object, not null, and every write
 // to it raises a device error; such an image is refused before anything is created.
 bool exceeds_device_limit(WGPUDevice device, uint32_t width, uint32_t height) {
@@ -97,12 +106,7 @@ TextureUpload upload_texture_bc1(WGPUDevice device, uint32_t width, uint32_t hei
         total += levels[i].size();
     }
     wgpuQueueRelease(queue);
-
-    TextureUpload result;
-    result.texture.texture = texture;
-    result.texture.bytes = total;
-    add_gpu_texture_bytes(total);
-    return result;
+    return uploaded(texture, total);
 }
 
 TextureUpload upload_texture_rgba8(WGPUDevice device, const Rgba8Image& image, std::string_view label,
@@ -155,12 +159,7 @@ TextureUpload upload_texture_rgba8(WGPUDevice device, const Rgba8Image& image, s
         total += level.size();
     }
     wgpuQueueRelease(queue);
-
-    TextureUpload result;
-    result.texture.texture = texture;
-    result.texture.bytes = total;
-    add_gpu_texture_bytes(total);
-    return result;
+    return uploaded(texture, total);
 }
 
 }  // namespace tarvelo::renderer

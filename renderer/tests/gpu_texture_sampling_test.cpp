@@ -17,6 +17,7 @@ namespace {
 
 using testing::OffscreenTarget;
 using testing::Rgba;
+using testing::shader_pipeline;
 
 constexpr const char* copy_wgsl = R"(
 @group(0) @binding(0) var source: texture_2d<f32>;
@@ -41,24 +42,7 @@ formats::AceImage read_fixture(const char* name) {
 
 // Draws one level of the texture into an RGBA8 target of that level's size.
 std::vector<Rgba> draw_level(const GpuDevice& gpu, WGPUTexture texture, uint32_t level, uint32_t w, uint32_t h) {
-    WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-    wgsl.code = {copy_wgsl, WGPU_STRLEN};
-    WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-    module_desc.nextInChain = &wgsl.chain;
-    WGPUShaderModule module = wgpuDeviceCreateShaderModule(gpu.device, &module_desc);
-    WGPUColorTargetState colour = WGPU_COLOR_TARGET_STATE_INIT;
-    colour.format = WGPUTextureFormat_RGBA8Unorm;
-    WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
-    fragment.module = module;
-    fragment.entryPoint = {"fs_main", WGPU_STRLEN};
-    fragment.targetCount = 1;
-    fragment.targets = &colour;
-    WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-    desc.vertex.module = module;
-    desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
-    desc.fragment = &fragment;
-    WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(gpu.device, &desc);
-    wgpuShaderModuleRelease(module);
+    WGPURenderPipeline pipeline = shader_pipeline(gpu.device, copy_wgsl, WGPUTextureFormat_RGBA8Unorm);
 
     WGPUTextureViewDescriptor view_desc = WGPU_TEXTURE_VIEW_DESCRIPTOR_INIT;
     view_desc.baseMipLevel = level;

@@ -10,6 +10,29 @@ GpuDevice& test_gpu() {
     return gpu;
 }
 
+WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl_code, WGPUTextureFormat format) {
+    WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
+    wgsl.code = {wgsl_code, WGPU_STRLEN};
+    WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
+    module_desc.nextInChain = &wgsl.chain;
+    WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
+
+    WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
+    target.format = format;
+    WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
+    fragment.module = module;
+    fragment.entryPoint = {"fs_main", WGPU_STRLEN};
+    fragment.targetCount = 1;
+    fragment.targets = &target;
+    WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
+    desc.vertex.module = module;
+    desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
+    desc.fragment = &fragment;
+    WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
+    wgpuShaderModuleRelease(module);
+    return pipeline;
+}
+
 OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height, WGPUTextureFormat format)
     : gpu_(gpu), width_(width), height_(height) {
     WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;

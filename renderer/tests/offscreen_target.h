@@ -14,6 +14,10 @@ namespace tarvelo::renderer::testing {
 // The tests' device on lavapipe's Vulkan, made once per test program.
 GpuDevice& test_gpu();
 
+// A pipeline of the shader's vs_main and fs_main drawing into one colour target of the format,
+// with the bind group layout the shader implies.
+WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl, WGPUTextureFormat format);
+
 struct Rgba {
     uint8_t r, g, b, a;
     bool operator==(const Rgba&) const = default;

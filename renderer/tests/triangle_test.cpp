@@ -14,6 +14,7 @@ namespace {
 
 using testing::OffscreenTarget;
 using testing::Rgba;
+using testing::shader_pipeline;
 using testing::test_gpu;
 
 constexpr const char* triangle_wgsl = R"(
@@ -29,29 +30,6 @@ fn fs_main() -> @location(0) vec4<f32> {
 }
 )";
 
-WGPURenderPipeline triangle_pipeline(WGPUDevice device, WGPUTextureFormat format) {
-    WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-    wgsl.code = {triangle_wgsl, WGPU_STRLEN};
-    WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-    module_desc.nextInChain = &wgsl.chain;
-    WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
-
-    WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
-    target.format = format;
-    WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
-    fragment.module = module;
-    fragment.entryPoint = {"fs_main", WGPU_STRLEN};
-    fragment.targetCount = 1;
-    fragment.targets = &target;
-    WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-    desc.vertex.module = module;
-    desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
-    desc.fragment = &fragment;
-    WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
-    wgpuShaderModuleRelease(module);
-    return pipeline;
-}
-
 TEST(TriangleSmoke, DrawsOnLavapipeAndReadsBack) {
     GpuDevice& gpu = test_gpu();
     ASSERT_NE(gpu.device, nullptr) << gpu.error;
@@ -65,7 +43,7 @@ TEST(TriangleSmoke, DrawsOnLavapipeAndReadsBack) {
     for (WGPUTextureFormat format : {WGPUTextureFormat_RGBA8Unorm, WGPUTextureFormat_BGRA8Unorm}) {
         SCOPED_TRACE(format == WGPUTextureFormat_RGBA8Unorm ? "RGBA8Unorm" : "BGRA8Unorm");
         OffscreenTarget target(gpu, 64, 64, format);
-        WGPURenderPipeline pipeline = triangle_pipeline(gpu.device, format);
+        WGPURenderPipeline pipeline = shader_pipeline(gpu.device, triangle_wgsl, format);
         ASSERT_NE(pipeline, nullptr);
         std::string error;
         ASSERT_TRUE(target.render({0.0, 0.0, 1.0, 1.0},

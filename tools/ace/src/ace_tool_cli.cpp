@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "tarvelo/ace_tool/shell_registration.h"
+#include "tarvelo/formats/text_blocks.h"
 #include "tarvelo/platform/console_session.h"
 #include "tarvelo/platform/shell_open.h"
 
@@ -14,12 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 bool g_no_wait = false;
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-  return text;
-}
 
 int help(std::ostream& out, std::istream& in, bool wait, int code) {
   out << kAceToolHelp;
@@ -59,7 +54,7 @@ bool has_extension(const fs::path& path, const std::string& extension) {
   const std::string name = path.filename().string();
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || name == "." || name == "..") return false;
-  return lower_ascii(name.substr(dot)) == extension;
+  return formats::lower_copy(name.substr(dot)) == extension;
 }
 
 std::vector<fs::path> collect_files(const fs::path& path, const std::string& extension, bool recursive) {
@@ -86,7 +81,7 @@ std::vector<fs::path> collect_files(const fs::path& path, const std::string& ext
 }
 
 std::optional<FormatChoice> parse_ace_format(const std::string& text) {
-  const std::string value = lower_ascii(text);
+  const std::string value = formats::lower_copy(text);
   using formats::AceFormat;
   if (value == "dxt1") return FormatChoice{AceFormat::dxt1, true};
   if (value == "rgb") return FormatChoice{AceFormat::rgb, true};

@@ -5,6 +5,9 @@
 #include "tarvelo/core/zip_archive.h"
 #include "tarvelo/tools/pack_arguments.h"
 #include "tarvelo/tools/pack_compression.h"
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,26 +24,14 @@ using namespace tarvelo;
 
 namespace {
 
+using test_support::quote;
+using test_support::read_file;
+using test_support::write_file;
+
 struct Outcome {
     int code = -1;
     std::string out, err;
 };
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void spit(const fs::path& path, const std::string& bytes) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
 
 std::string compressible(std::size_t n, char seed) {
     std::string s;
@@ -58,14 +49,6 @@ std::string noise(std::size_t n, unsigned seed) {
 
 class PackTool : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() / ("tarvelo_pack_" + std::to_string(::getpid()) + "_" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     Outcome pack_tool(const std::vector<std::string>& args) {
         std::string command = quote(TARVELO_PACK_EXE);
         for (const std::string& a : args) command += " " + quote(a);
@@ -74,20 +57,20 @@ protected:
     Outcome shell(const std::string& command) {
         const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
         const int status = std::system((command + " >" + quote(out) + " 2>" + quote(err)).c_str());
-        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+        return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
     }
     // A small content tree: text that compresses, a texture that must stay stored, noise.
     fs::path make_tree() {
         const fs::path tree = dir_ / "MyRoute";
-        spit(tree / "MyRoute.trk", compressible(9000, 'a'));
-        spit(tree / "TEXTURES" / "Rail.PNG", compressible(5000, 'p'));
-        spit(tree / "SHAPES" / "rail.s", compressible(20000, 's'));
-        spit(tree / "SHAPES" / "packed.s", "SIMISA@F" + compressible(3000, 'z'));
-        spit(tree / "noise.bin", noise(3000, 7));
-        spit(tree / "empty.dat", "");
+        write_file(tree / "MyRoute.trk", compressible(9000, 'a'));
+        write_file(tree / "TEXTURES" / "Rail.PNG", compressible(5000, 'p'));
+        write_file(tree / "SHAPES" / "rail.s", compressible(20000, 's'));
+        write_file(tree / "SHAPES" / "packed.s", "SIMISA@F" + compressible(3000, 'z'));
+        write_file(tree / "noise.bin", noise(3000, 7));
+        write_file(tree / "empty.dat", "");
         return tree;
     }
-    fs::path dir_;
+    test_support::TempDir dir_{"tarvelo-pack"};
 };
 
 }  // namespace
@@ -177,7 +160,7 @@ TEST_F(PackTool, DeflatePackPassesUnzipAndReadsBackIdentically) {
 
     EXPECT_EQ(shell("unzip -t " + quote(pack.string())).code, 0);
     Outcome png = shell("unzip -p " + quote(pack.string()) + " MyRoute/TEXTURES/Rail.PNG");
-    EXPECT_TRUE(png.out == slurp(tree / "TEXTURES" / "Rail.PNG"));
+    EXPECT_TRUE(png.out == read_file(tree / "TEXTURES" / "Rail.PNG"));
 
     std::string error;
     auto archive = core::ZipArchive::open(pack, &error);
@@ -190,7 +173,7 @@ TEST_F(PackTool, DeflatePackPassesUnzipAndReadsBackIdentically) {
                                                "MyRoute/empty.dat:0", "MyRoute/noise.bin:0"}));
     EXPECT_EQ(*archive->read_entry(archive->entries[0], &error),
               "[Pack]\nName = base-2\nKind = base\nPriority = 5\n");
-    EXPECT_TRUE(*archive->read_entry(archive->entries[3], &error) == slurp(tree / "SHAPES" / "rail.s"));
+    EXPECT_TRUE(*archive->read_entry(archive->entries[3], &error) == read_file(tree / "SHAPES" / "rail.s"));
 
     Outcome list = pack_tool({"list", pack.string()});
     EXPECT_EQ(list.code, 0);
@@ -204,11 +187,11 @@ TEST_F(PackTool, DeflatePackPassesUnzipAndReadsBackIdentically) {
 }
 
 TEST_F(PackTool, NamesFollowTheBaseThePrefixAndByteOrder) {
-    spit(dir_ / "x" / "a.eng", "engine");
+    write_file(dir_ / "x" / "a.eng", "engine");
     fs::create_directories(dir_ / "hollow" / "sub");
-    spit(dir_ / "p" / "a", "1");
-    spit(dir_ / "q" / "a" / "b", "2");
-    spit(dir_ / "q" / "B.txt", "3");
+    write_file(dir_ / "p" / "a", "1");
+    write_file(dir_ / "q" / "a" / "b", "2");
+    write_file(dir_ / "q" / "B.txt", "3");
     ASSERT_EQ(pack_tool({"pack", (dir_ / "x" / "a.eng").string(), (dir_ / "hollow").string(), (dir_ / "x" / "a.eng").string(),
                          "-o", (dir_ / "one.zip").string(), "--as", "TRAINS/TRAINSET/Loco"}).code, 0);
     Outcome empty = pack_tool({"pack", (dir_ / "hollow").string(), "-o", (dir_ / "hollow.zip").string(), "--name", "H"});
@@ -241,7 +224,7 @@ TEST_F(PackTool, ZstdPackReadsBackThroughOurReaderAndPythonZipfile) {
     ASSERT_EQ(py.code, 0) << py.err;
     EXPECT_NE(py.out.find("93 ROUTES/Other/SHAPES/rail.s"), std::string::npos) << py.out;
     for (const char* file : {"MyRoute.trk", "SHAPES/rail.s", "SHAPES/packed.s", "TEXTURES/Rail.PNG", "noise.bin"})
-        EXPECT_TRUE(slurp(dir_ / "py" / "ROUTES/Other" / file) == slurp(tree / file)) << file;
+        EXPECT_TRUE(read_file(dir_ / "py" / "ROUTES/Other" / file) == read_file(tree / file)) << file;
 
     Outcome verify = pack_tool({"verify", pack.string()});
     EXPECT_EQ(verify.code, 0) << verify.err;
@@ -249,12 +232,12 @@ TEST_F(PackTool, ZstdPackReadsBackThroughOurReaderAndPythonZipfile) {
 
 TEST_F(PackTool, ThreadCountDoesNotChangeThePack) {
     const fs::path tree = dir_ / "many";
-    for (int i = 0; i < 40; ++i) spit(tree / ("f" + std::to_string(i) + ".txt"), compressible(500 + i * 37, char('a' + i % 26)));
+    for (int i = 0; i < 40; ++i) write_file(tree / ("f" + std::to_string(i) + ".txt"), compressible(500 + i * 37, char('a' + i % 26)));
     Outcome one = pack_tool({"pack", tree.string(), "-o", (dir_ / "one.zip").string(), "--threads", "1", "--name", "n"});
     Outcome many = pack_tool({"pack", tree.string(), "-o", (dir_ / "many.zip").string(), "--threads", "16", "--name", "n"});
     ASSERT_EQ(one.code, 0);
     ASSERT_EQ(many.code, 0);
-    EXPECT_TRUE(slurp(dir_ / "one.zip") == slurp(dir_ / "many.zip"));
+    EXPECT_TRUE(read_file(dir_ / "one.zip") == read_file(dir_ / "many.zip"));
     Outcome two = pack_tool({"pack", tree.string(), "-o", (dir_ / "two.zip").string(), "--threads", "2"});
     EXPECT_NE(two.out.find("\r16/40 files\r32/40 files\r40/40 files"), std::string::npos);
     EXPECT_EQ(pack_tool({"pack", tree.string(), "-o", (dir_ / "none.zip").string(), "--threads", "0"}).code, 64);
@@ -297,7 +280,7 @@ TEST_F(PackTool, VerifyNamesEveryBrokenEntry) {
     ASSERT_EQ(pack_tool({"pack", tree.string(), "-o", pack.string()}).code, 0);
     std::string error;
     auto archive = *core::ZipArchive::open(pack, &error);
-    std::string bytes = slurp(pack);
+    std::string bytes = read_file(pack);
     // Flip one byte inside the bodies of two stored entries.
     for (const auto& e : archive.entries) {
         if (e.name == "MyRoute/noise.bin" || e.name == "MyRoute/TEXTURES/Rail.PNG") {
@@ -305,7 +288,7 @@ TEST_F(PackTool, VerifyNamesEveryBrokenEntry) {
             bytes[body + 10] ^= 0x40;
         }
     }
-    spit(pack, bytes);
+    write_file(pack, bytes);
     Outcome r = pack_tool({"verify", pack.string()});
     EXPECT_EQ(r.code, 3);
     EXPECT_EQ(r.out.rfind("FAILED: ", 0), 0u);
@@ -334,8 +317,8 @@ TEST_F(PackTool, UnpackKeepsEveryTargetUnderTheRoot) {
     Outcome r = pack_tool({"unpack", pack.string(), root.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.out, "unpacked 2 files to " + root.string() + "\n");
-    EXPECT_EQ(slurp(root / "sub" / "tarvelo-pack.ini"), "kept");
-    EXPECT_EQ(slurp(root / "b.txt"), "bee");
+    EXPECT_EQ(read_file(root / "sub" / "tarvelo-pack.ini"), "kept");
+    EXPECT_EQ(read_file(root / "b.txt"), "bee");
     EXPECT_FALSE(fs::exists(root / "TARVELO-PACK.INI"));
     EXPECT_FALSE(fs::exists(dir_ / "b.txt"));
     EXPECT_FALSE(fs::exists(root / "abs.txt"));
@@ -344,19 +327,19 @@ TEST_F(PackTool, UnpackKeepsEveryTargetUnderTheRoot) {
 TEST_F(PackTool, ConflictsNameWhatTheContentFileSystemOverrides) {
     // Content for a base pack, a root with mixed-case folders, a patch pack made by zip, and a mod.
     const fs::path content = dir_ / "content", root = dir_ / "root";
-    spit(content / "ROUTES" / "R" / "a.trk", "base");
-    spit(content / "GLOBAL" / "x.S", "base");
-    spit(content / "GLOBAL" / "b.s", "base");
-    spit(root / "ROUTES" / "R" / "a.trk", "folder");
-    spit(root / "Global" / "X.s", "folder");
-    spit(root / "MODS_TARVELO" / "m1" / "ROUTES" / "R" / "a.trk", "mod");
-    spit(root / "tarvelo.ini", "[mods]\nm1\n");
+    write_file(content / "ROUTES" / "R" / "a.trk", "base");
+    write_file(content / "GLOBAL" / "x.S", "base");
+    write_file(content / "GLOBAL" / "b.s", "base");
+    write_file(root / "ROUTES" / "R" / "a.trk", "folder");
+    write_file(root / "Global" / "X.s", "folder");
+    write_file(root / "MODS_TARVELO" / "m1" / "ROUTES" / "R" / "a.trk", "mod");
+    write_file(root / "tarvelo.ini", "[mods]\nm1\n");
     fs::create_directories(root / "PACKS" / "base");
     fs::create_directories(root / "PACKS" / "patch");
     ASSERT_EQ(pack_tool({"pack", (content / "ROUTES").string(), (content / "GLOBAL").string(), "-o",
                          (root / "PACKS" / "base" / "base1.zip").string()}).code, 0);
-    spit(dir_ / "patch" / "GLOBAL" / "x.S", "patch");
-    spit(dir_ / "patch" / "GLOBAL" / "b.s", "patch");
+    write_file(dir_ / "patch" / "GLOBAL" / "x.S", "patch");
+    write_file(dir_ / "patch" / "GLOBAL" / "b.s", "patch");
     ASSERT_EQ(shell("cd " + quote((dir_ / "patch").string()) + " && zip -qr " +
                     quote((root / "PACKS" / "patch" / "p.zip").string()) + " GLOBAL").code, 0);
 
@@ -384,10 +367,10 @@ TEST_F(PackTool, ConflictsNameWhatTheContentFileSystemOverrides) {
 
 TEST_F(PackTool, LinksOutOfAnInputFolderAreLeftOut) {
     const fs::path tree = make_tree();
-    spit(dir_ / "secret.txt", "outside");
+    write_file(dir_ / "secret.txt", "outside");
     fs::create_symlink(dir_ / "secret.txt", tree / "leak.txt");
     fs::create_symlink(tree / "MyRoute.trk", tree / "alias.trk");  // stays inside: packed
-    fs::create_directory_symlink(dir_, tree / "up");                 // folder links are not walked
+    fs::create_directory_symlink(dir_.path(), tree / "up");          // folder links are not walked
     const fs::path pack = dir_ / "p.zip";
     Outcome r = pack_tool({"pack", tree.string(), "-o", pack.string()});
     ASSERT_EQ(r.code, 0) << r.err;
@@ -427,9 +410,9 @@ TEST_F(PackTool, ConvertOntoItsOwnInputReplacesItOnlyWhenVerified) {
 
 TEST_F(PackTool, UnpackCountsOnlyFilesItWrote) {
     const fs::path source = dir_ / "src";
-    spit(source / "a.txt", "a");
-    spit(source / "busy", "b");
-    spit(source / "c.txt", "c");
+    write_file(source / "a.txt", "a");
+    write_file(source / "busy", "b");
+    write_file(source / "c.txt", "c");
     const fs::path pack = dir_ / "p.zip";
     ASSERT_EQ(pack_tool({"pack", source.string(), "-o", pack.string(), "--as", "."}).code, 0);
     const fs::path root = dir_ / "root";
@@ -438,5 +421,5 @@ TEST_F(PackTool, UnpackCountsOnlyFilesItWrote) {
     EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.out, "unpacked 2 files to " + root.string() + "\n");
     EXPECT_NE(r.err.find((root / "busy").string() + ": cannot write file"), std::string::npos) << r.err;
-    EXPECT_EQ(slurp(root / "c.txt"), "c");
+    EXPECT_EQ(read_file(root / "c.txt"), "c");
 }

@@ -73,6 +73,8 @@ std::optional<std::int32_t> read_pack_priority(const ZipArchive& archive);
 std::optional<std::int32_t> parse_pack_priority(std::string_view text);
 
 std::shared_ptr<Source> open_archive_source(const Source& templ);
+// A folder source scanned afresh (or carrying "folder not found") with the identity of templ.
+std::shared_ptr<Source> open_folder_source(const Source& templ);
 std::shared_ptr<Source> rescan_source(const Source& folder, const std::set<std::filesystem::path>& changed);
 
 }  // namespace tarvelo::core

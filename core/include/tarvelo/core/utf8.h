@@ -1,6 +1,7 @@
 #pragma once
-// Case folding and strict conversions between UTF-8 text and native paths.
+// Case folding, encoding and strict conversions between UTF-8 text and native paths.
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -13,6 +14,14 @@ class Utf8ConversionError : public std::range_error {
 public:
     using std::range_error::range_error;
 };
+
+// Appends one code point in its one- to four-byte form. Nothing is checked: surrogates come out
+// as their own three-byte sequence, which the UTF-16 readers rely on.
+void append_utf8(std::string& out, std::uint32_t code_point);
+
+// UTF-16LE units to UTF-8: pairs joined, lone surrogates written as their own sequence; an odd
+// last byte is dropped.
+std::string utf16le_to_utf8(std::string_view bytes);
 
 // The key function of virtual paths: folds ASCII, Latin-1 and Cyrillic capitals; never fails.
 std::string to_lower_utf8(std::string_view text);
