@@ -108,23 +108,23 @@ TEST(PackCompression, StoredExtensionsAndSimisBodies) {
 }
 
 TEST_F(PackTool, FilesAreReadCheckedAndStoredOrCompressed) {
-    spit(dir_ / "empty.txt", "");
-    spit(dir_ / "text.txt", compressible(4000, 't'));
+    write_file(dir_ / "empty.txt", "");
+    write_file(dir_ / "text.txt", compressible(4000, 't'));
     const tools::CompressionSettings zstd{93, 0};
-    const auto empty = tools::compress_file(zstd, {dir_ / "empty.txt", "empty.txt"});
+    const auto empty = tools::compress_file(zstd, {dir_.path() / "empty.txt", "empty.txt"});
     EXPECT_EQ(empty.method, 0);
     EXPECT_EQ(empty.crc32, 0u);
     EXPECT_EQ(empty.size, 0u);
-    const auto text = tools::compress_file(zstd, {dir_ / "text.txt", "a/text.txt"});
+    const auto text = tools::compress_file(zstd, {dir_.path() / "text.txt", "a/text.txt"});
     EXPECT_EQ(text.method, 93);
     EXPECT_EQ(text.name, "a/text.txt");
     EXPECT_EQ(text.size, 4000u);
     EXPECT_NE(text.dos_time, 0u);
-    const auto refused = tools::compress_file({8, 10}, {dir_ / "text.txt", "t"});  // a level zlib refuses
+    const auto refused = tools::compress_file({8, 10}, {dir_.path() / "text.txt", "t"});  // a level zlib refuses
     EXPECT_EQ(refused.method, 0);
     EXPECT_TRUE(refused.error.empty());
-    const auto gone = tools::compress_file(zstd, {dir_ / "gone.txt", "gone.txt"});
-    EXPECT_EQ(gone.error, "cannot read " + (dir_ / "gone.txt").string());
+    const auto gone = tools::compress_file(zstd, {dir_.path() / "gone.txt", "gone.txt"});
+    EXPECT_EQ(gone.error, "cannot read " + (dir_.path() / "gone.txt").string());
 }
 
 TEST_F(PackTool, CommandLineErrorsGiveUsageAndExit64) {
