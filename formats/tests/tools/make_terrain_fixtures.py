@@ -14,18 +14,9 @@ import struct
 import sys
 import zlib
 
-HEADER = b"SIMISA@@@@@@@@@@" + b"JINX0t6b" + b"______\r\n"
-
-
-def block(block_id, data=b"", name=""):
-    units = name.encode("utf-16-le")
-    body = bytes([len(units) // 2]) + units + data
-    return struct.pack("<II", block_id, len(body)) + body
-
-
-def string(text):
-    units = text.encode("utf-16-le")
-    return struct.pack("<H", len(units) // 2) + units
+# The block layout and the tile names are written once, beside the demo installation's terrain.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "demo"))
+from demo_gen.terrain import HEADER, block, string, tile_name  # noqa: E402
 
 
 def u32(v):
@@ -34,29 +25,6 @@ def u32(v):
 
 def f32(v):
     return struct.pack("<f", v)
-
-
-def tile_name(x, z):
-    """Quadtree name of a tile, written from the description, not from the C++ code."""
-    digits = []
-    half, x0, z0, acc = 16384, -16384, -16384, 0
-    for level in range(15):
-        mx, mz = x0 + half, z0 + half
-        if z < mz:
-            quadrant = 3 if x < mx else 2
-        else:
-            quadrant = 0 if x < mx else 1
-        acc = acc * 4 + quadrant
-        if level % 2 == 1:
-            digits.append("%x" % acc)
-            acc = 0
-        if x >= mx:
-            x0 = mx
-        if z >= mz:
-            z0 = mz
-        half //= 2
-    digits.append("%x" % (acc * 4))
-    return "-" + "".join(digits)
 
 
 def samples(count, floor, scale, size, buffer_name=None):
