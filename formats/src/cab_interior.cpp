@@ -120,7 +120,7 @@ InteriorDetails parse_esd_interior(std::string_view bytes) {
   if (const TextBlock* displays = interior->find_child("displays")) {
     details.display_count = esd_uint(displays, 0);
     for_each_named(displays, "display", [&](const TextBlock& b) { details.displays.push_back(parse_esd_display(b)); });
-    apply_screen_copies(details.displays);
+    details.skipped_screen_copies = apply_screen_copies(details.displays);
   }
   for_each_named(interior->find_child("lightsources"), "lightsource",
                  [&](const TextBlock& b) { details.light_sources.push_back(read_light_source(b)); });

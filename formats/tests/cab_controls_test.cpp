@@ -239,6 +239,8 @@ TEST(CabScreens, ChainedCopiesStopAtTheLimit) {
   EXPECT_GT(total, max_screen_controls / 2) << "copies go on until the limit is near";
   EXPECT_EQ(cab.displays[4].screen.controls.size(), 10000u);
   EXPECT_LT(cab.displays[5].screen.controls.size(), 10000u);
+  EXPECT_GT(cab.skipped_screen_copies, 0u) << "the reader reports the copies it left out";
+  EXPECT_EQ(parse_esd_interior(testing::cab_sd_cp1251()).skipped_screen_copies, 0u);
 
   // The byte limit stops heavy controls long before the count does.
   std::vector<Display> heavy{screen_display(1, 1), screen_display(2, 0)};

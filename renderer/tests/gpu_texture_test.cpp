@@ -182,6 +182,42 @@ TEST(GpuTexture, RefusedUploadsAddNothing) {
     EXPECT_EQ(gpu_texture_bytes(), 0u);
 }
 
+// lavapipe offers BC compression, so the tests' device has it; a device asked for no features
+// stands for one without it. BC1 uploads are then refused (the caller uploads the RGBA8 decode
+// instead) and nothing is counted.
+TEST(GpuTexture, DeviceWithoutBcRefusesBc1AndTakesRgba8) {
+    GpuDevice& gpu = test_gpu();
+    ASSERT_NE(gpu.device, nullptr) << gpu.error;
+    WGPUDevice plain = nullptr;
+    WGPUDeviceDescriptor desc = WGPU_DEVICE_DESCRIPTOR_INIT;
+    WGPURequestDeviceCallbackInfo callback = WGPU_REQUEST_DEVICE_CALLBACK_INFO_INIT;
+    callback.mode = WGPUCallbackMode_AllowProcessEvents;
+    callback.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView, void* out, void*) {
+        if (status == WGPURequestDeviceStatus_Success) *static_cast<WGPUDevice*>(out) = device;
+    };
+    callback.userdata1 = &plain;
+    wgpuAdapterRequestDevice(gpu.adapter, &desc, callback);
+    for (int i = 0; i < 500 && !plain; ++i) wgpuInstanceProcessEvents(gpu.instance);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(wgpuDeviceHasFeature(plain, WGPUFeatureName_TextureCompressionBC));
+
+    const formats::AceImage image = read_fixture("gradient32_dxt1.ace");
+    ASSERT_FALSE(image.dxt1_levels.empty());
+    {
+        const TextureUpload bc1 = upload_texture_bc1(plain, image.width, image.height, image.dxt1_levels, "no bc");
+        EXPECT_EQ(bc1.error, "The device has no BC textures.");
+        EXPECT_EQ(bc1.texture.texture, nullptr);
+        EXPECT_EQ(gpu_texture_bytes(), 0u);
+        const TextureUpload rgba = upload_texture_rgba8(plain, {image.width, image.height, &image.pixels, &image.mips},
+                                                        "decoded", texture_format_rgba8);
+        EXPECT_TRUE(rgba.error.empty()) << rgba.error;
+        EXPECT_NE(rgba.texture.texture, nullptr);
+        EXPECT_GT(gpu_texture_bytes(), 0u);
+    }
+    EXPECT_EQ(gpu_texture_bytes(), 0u);
+    wgpuDeviceRelease(plain);
+}
+
 TEST(GpuTexture, OwnersMoveTheirBytes) {
     GpuDevice& gpu = test_gpu();
     ASSERT_NE(gpu.device, nullptr) << gpu.error;

@@ -105,6 +105,32 @@ TEST(StreamedModelAsset, AFailedLoadReportsItsErrorWithoutBlockingTheCaller) {
     EXPECT_EQ(errors["SHAPES/good.s"], "");
 }
 
+// On the pool: run hands the loads over and returns while they still wait (a blocking run would
+// never reach the gate), and a failed load comes back as its asset's error, not as a failed task.
+TEST(StreamedModelAsset, FailedLoadsOnThePoolAreResultsNotFailures) {
+    ContentFolder folder;
+    folder.write("SHAPES/broken.s", "SIMISA@@@@@@@@@@JINX0s1b______\r\nnot records");
+    const std::shared_ptr<const core::Vfs> vfs = folder.mount();
+
+    std::promise<void> gate;
+    const std::shared_future<void> open = gate.get_future().share();
+    StreamedModelAsset missing, broken;
+    TaskPool pool(2);
+    pool.run({[&, open] {
+                  open.wait();
+                  missing = load_streamed_model_asset(*vfs, vpath("SHAPES/missing.s"), {}, nullptr, day);
+              },
+              [&, open] {
+                  open.wait();
+                  broken = load_streamed_model_asset(*vfs, vpath("SHAPES/broken.s"), {}, nullptr, day);
+              }});
+    gate.set_value();
+    EXPECT_TRUE(pool.wait().empty());
+    EXPECT_EQ(missing.error, "Not found: SHAPES/missing.s");
+    EXPECT_FALSE(broken.error.empty());
+    EXPECT_TRUE(broken.textures.empty());
+}
+
 TEST(StreamedModelAsset, KindsAndErrorsOfPaths) {
     ContentFolder folder;
     folder.write("TRAINS/T/CAR/empty.repaint", "SIMISA@@@@@@@@@@JINX0t1t______\n\nRepaint ( Shape ( ) )\n");

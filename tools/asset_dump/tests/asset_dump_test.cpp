@@ -60,6 +60,15 @@ std::string usage() {
   return out.str();
 }
 
+TEST(AssetDump, UsageTextIsExact) {
+  EXPECT_EQ(usage(),
+            "Usage: tarvelo_asset_dump --root <installation> --kind <shape|texture|library|train> --asset "
+            "<relative-path> [--route <name>] [--trainset <name>]\n"
+            "   or: tarvelo_asset_dump --root <installation> --sd <relative-sd-path> [--route <name>]\n"
+            "   or: tarvelo_asset_dump --root <installation> --route <name> --world <relative-world-path>\n"
+            "   or: tarvelo_asset_dump --root <installation> --lights <route name | all>\n");
+}
+
 TEST(AssetDump, RejectedCommandLinesPrintTheUsage) {
   const std::string root = demo_root().string();
   const std::vector<std::vector<std::string>> cases = {

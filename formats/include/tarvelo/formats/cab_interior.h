@@ -202,6 +202,8 @@ struct InteriorDetails {
   std::uint32_t switch_count = 0;   // as written, not compared with the list
   std::uint32_t display_count = 0;  // as written
   std::vector<Display> displays;
+  // Screen copies left out because the screens would grow past the limits of apply_screen_copies.
+  std::size_t skipped_screen_copies = 0;
   std::vector<LightSource> light_sources;
   std::vector<TextureChange> texture_changes;
   std::vector<AnimationNode> animations;

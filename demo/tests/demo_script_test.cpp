@@ -1,0 +1,50 @@
+// scripts/demo run on this build tree: it generates the demo installation and runs the content
+// tools on it, saying what each did.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
+  const fs::path build = TARVELO_BINARY_DIR;
+  const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() + "' bash '" TARVELO_SOURCE_DIR
+                              "/scripts/demo' </dev/null 2>&1";
+  FILE* pipe = popen(command.c_str(), "r");
+  ASSERT_NE(pipe, nullptr);
+  std::string out;
+  std::array<char, 4096> buffer{};
+  for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
+  const int status = pclose(pipe);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+
+  for (const char* section : {"== demo installation\ngenerated ", "== tarvelo-pack pack (rolling stock)\n",
+                              "== tarvelo-pack verify\n", "== tarvelo-ace to-png (engine texture)\n",
+                              "== tarvelo_asset_dump --kind shape --asset DemoStation.s --route Demo\n",
+                              "== tarvelo_asset_dump --sd DemoLamppost.sd --route Demo\n",
+                              "== tarvelo_asset_dump --route Demo --world WORLD/w+000000+000000.w\n",
+                              "== tarvelo_asset_dump --lights all\n"})
+    EXPECT_NE(out.find(section), std::string::npos) << section << "\n" << out;
+  EXPECT_EQ(count_of(out, "== tarvelo_asset_dump "), count_of(out, "(exit code 0)\n")) << out;
+  EXPECT_NE(out.find("DemoLoco.ace -> "), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_regular_file(build / "demo-out" / "demo-stock.zip"));
+  EXPECT_TRUE(fs::is_regular_file(build / "demo-out" / "DemoLoco.png"));
+  EXPECT_TRUE(fs::is_regular_file(build / "demo-root" / "GLOBAL" / "tsection.dat"));
+}
+
+}  // namespace
