@@ -422,3 +422,38 @@ TEST(HotReload, ThreadsThatCannotStartAreReportedNotFatal) {
 
 }  // namespace
 }  // namespace tarvelo::core
+
+namespace tarvelo::core {
+namespace {
+
+// Names that are not UTF-8 are passed over with a log line wherever they turn up: in a pack
+// directory, in a mounted folder, and in changes that arrive while watching.
+TEST(HotReload, NamesThatAreNotUtf8NeverStopAScanOrAReload) {
+    test::TempDir dir;
+    test::write_file(dir / "packs" / "bad\xFE.zip", test::build_zip({test::stored("in_bad.s", "b")}));
+    test::write_file(dir / "packs" / "good.zip", test::build_zip({test::stored("in_good.s", "g")}));
+    test::write_file(dir / "f" / "old\xFF" / "x.s", "x");
+    Vfs vfs;
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW({
+        vfs.add_pack_directory(dir / "packs", SourceKind::base);
+        vfs.mount_folder(dir / "f", folder_at(""));
+        vfs.rebuild_index();
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("not valid utf-8"), std::string::npos) << log;
+    EXPECT_TRUE(vfs.exists(vp("in_good.s")));
+    ASSERT_TRUE(vfs.start_watching(fast()));
+    testing::internal::CaptureStderr();
+    test::write_file(dir / "f" / "new\xFF.s", "n");
+    test::write_file(dir / "f" / "sub\xFF" / "y.s", "y");
+    test::write_file(dir / "f" / "good.s", "g");
+    const auto seen = collect(vfs, [](const auto& s) { return contains(s, "good.s"); });
+    const std::string reload_log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, (std::vector<std::string>{"good.s"}));
+    EXPECT_NE(reload_log.find("not valid utf-8"), std::string::npos) << reload_log;
+    EXPECT_TRUE(vfs.stats().watching);
+}
+
+}  // namespace
+}  // namespace tarvelo::core
