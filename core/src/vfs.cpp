@@ -53,7 +53,7 @@ std::uint64_t Vfs::Impl::add_source(const std::filesystem::path& root, MountOpti
     return slots.back().id;
 }
 
-void Vfs::Impl::scan_pack_directory(std::size_t pack_dir) {
+bool Vfs::Impl::scan_pack_directory(std::size_t pack_dir) {
     namespace fs = std::filesystem;
     const PackDirectory& dir = pack_dirs[pack_dir];
     std::set<fs::path> archives;
@@ -61,10 +61,10 @@ void Vfs::Impl::scan_pack_directory(std::size_t pack_dir) {
     fs::directory_iterator it(dir.path, ec);
     if (ec) {
         // A directory that cannot be listed this time keeps the packs it already gave.
-        return;
+        return false;
     }
     for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-        if (ec) return;
+        if (ec) return false;
         std::error_code type_ec;
         if (!it->is_regular_file(type_ec)) continue;
         if (to_lower_utf8(it->path().extension().native()) != ".zip") continue;
@@ -83,6 +83,7 @@ void Vfs::Impl::scan_pack_directory(std::size_t pack_dir) {
         options.kind = dir.kind;
         add_source(path, std::move(options), true, pack_dir, true);
     }
+    return true;
 }
 
 std::vector<VirtualPath> Vfs::Impl::rebuild_and_diff(const std::set<std::string>& candidate_keys) {

@@ -98,7 +98,8 @@ public:
     std::uint64_t add_source(const std::filesystem::path& root, MountOptions options, bool archive,
                              std::size_t pack_dir, bool from_pack_dir);
     // Caller holds mutex.
-    void scan_pack_directory(std::size_t pack_dir);
+    // False when the directory could not be listed; its packs are then left as they were.
+    bool scan_pack_directory(std::size_t pack_dir);
     // Caller holds mutex.
     std::vector<VirtualPath> rebuild_and_diff(const std::set<std::string>& candidate_keys);
 

@@ -57,8 +57,11 @@ std::unique_ptr<detail::DirectoryWatcher> Vfs::Impl::make_watcher(std::size_t wa
         cv.notify_one();
     };
     std::string message;
-    if (options.make_watcher) return options.make_watcher(dir, std::move(callback), &message);
-    return detail::make_directory_watcher(dir, std::move(callback), &message);
+    auto watcher = options.make_watcher ? options.make_watcher(dir, std::move(callback), &message)
+                                        : detail::make_directory_watcher(dir, std::move(callback), &message);
+    // The folder is polled instead; say why, so that a watcher thread that cannot start is not silent.
+    if (!watcher && !message.empty()) std::fprintf(stderr, "vfs: %s: %s\n", dir.c_str(), message.c_str());
+    return watcher;
 }
 
 void Vfs::Impl::set_polled(const Watch& watch, bool polled) {
@@ -161,7 +164,7 @@ std::vector<VirtualPath> Vfs::Impl::rescan_sources() {
         std::map<std::uint64_t, std::shared_ptr<const Source>> before;
         for (const auto& slot : slots)
             if (slot.from_pack_dir && slot.pack_dir == d) before[slot.id] = slot.source;
-        scan_pack_directory(d);
+        if (!scan_pack_directory(d)) continue;
         std::set<std::uint64_t> still;
         for (auto& slot : slots) {
             if (!slot.from_pack_dir || slot.pack_dir != d) continue;
@@ -206,7 +209,9 @@ std::vector<VirtualPath> Vfs::Impl::rescan_sources() {
                 if (!same) {
                     auto fresh = open_archive_source(old);
                     source_rescans.fetch_add(1);
-                    if (!fresh->error.empty() && stamp) {
+                    // A pack directory's own listing decides when its packs are gone: one that
+                    // cannot be looked at (an unreadable directory) keeps its entries too.
+                    if (!fresh->error.empty() && (stamp || slot.from_pack_dir)) {
                         // A damaged replacement keeps the old entries and carries its error.
                         auto kept = std::make_shared<Source>(old);
                         kept->error = fresh->error;

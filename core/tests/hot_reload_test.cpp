@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -213,7 +215,10 @@ TEST(HotReload, AFailingWatcherBacksOffAndDoesNotStarveOthers) {
     fakes.send(dir / "good", detail::WatchEvent{"y.s", false});
     const auto seen = collect(vfs, [](const auto& s) { return contains(s, "Good/y.s"); }, 2s);
     EXPECT_TRUE(contains(seen, "Good/y.s"));
+    EXPECT_FALSE(contains(seen, "Bad/x.s"));
     std::this_thread::sleep_for(700ms);
+    // Re-creating the failing watcher rescans its folder but reports no change.
+    EXPECT_TRUE(vfs.take_changes().empty());
     // About 1.5 s of ticks: without a pause it would be re-created some fifteen times.
     EXPECT_LE(fakes.creations(dir / "bad"), 5);
     EXPECT_GE(fakes.creations(dir / "bad"), 2);
@@ -328,6 +333,126 @@ TEST(HotReload, ReconcileFindsSilentChangesAndLeavesUnchangedArchives) {
     EXPECT_EQ(seen, (std::vector<std::string>{"b.s"}));
     EXPECT_EQ(vfs.stats().source_rescans, 1u);  // a.zip kept its size and time: not reopened
     EXPECT_EQ(*vfs.read(vp("b.s")), "22");
+}
+
+}  // namespace
+}  // namespace tarvelo::core
+
+namespace tarvelo::core {
+namespace {
+
+// Permissions do not bind root, but a pack directory replaced by a file cannot be listed by anyone.
+TEST(HotReload, PackDirectoryThatIsNoLongerAFolderKeepsItsPacks) {
+    test::TempDir dir;
+    test::write_file(dir / "packs" / "a.zip", test::build_zip({test::stored("x.s", "x")}));
+    FakeWatchers fakes;
+    Vfs vfs;
+    vfs.add_pack_directory(dir / "packs", SourceKind::base);
+    vfs.rebuild_index();
+    ASSERT_TRUE(vfs.start_watching(fakes.options(50)));
+    fs::rename(dir / "packs", dir / "away");
+    test::write_file(dir / "packs", "not a folder");
+    fakes.send(dir / "packs", detail::WatchEvent{"a.zip", false});
+    std::this_thread::sleep_for(400ms);
+    EXPECT_TRUE(vfs.exists(vp("x.s")));
+    EXPECT_TRUE(vfs.take_changes().empty());
+    EXPECT_EQ(vfs.sources().size(), 1u);
+}
+
+TEST(HotReload, AWatcherThatCannotBeMadeIsLoggedAndPolled) {
+    test::TempDir dir;
+    test::write_file(dir / "f" / "a.s", "a");
+    FakeWatchers fakes;
+    WatchOptions o = fakes.options();
+    o.poll = 1;
+    o.make_watcher = [](const fs::path&, detail::WatchCallback, std::string* message)
+        -> std::unique_ptr<detail::DirectoryWatcher> {
+        *message = "cannot start watcher thread: Resource temporarily unavailable";
+        return nullptr;
+    };
+    Vfs vfs;
+    vfs.mount_folder(dir / "f", folder_at(""));
+    vfs.rebuild_index();
+    testing::internal::CaptureStderr();
+    const bool started = vfs.start_watching(o);
+    const std::string log = testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(started);
+    EXPECT_NE(log.find("vfs: " + (dir / "f").string() + ": cannot start watcher thread: "), std::string::npos) << log;
+    test::write_file(dir / "f" / "b.s", "b");
+    const auto seen = collect(vfs, [](const auto& s) { return !s.empty(); }, 3s);
+    EXPECT_EQ(seen, (std::vector<std::string>{"b.s"}));
+}
+
+// In a child without room for one more thread (an unprivileged user with no process allowance):
+// the reload thread and a real watcher's thread fail with a message, and watching starts once
+// threads can be made again.
+TEST(HotReload, ThreadsThatCannotStartAreReportedNotFatal) {
+    test::TempDir dir;
+    fs::permissions(dir.path(), fs::perms::all);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(10);
+        rlimit limit{};
+        ::getrlimit(RLIMIT_NPROC, &limit);
+        const rlimit none{0, limit.rlim_max};
+        if (::setrlimit(RLIMIT_NPROC, &none) != 0) ::_exit(11);
+        std::string message;
+        if (detail::make_directory_watcher(dir.path(), [](const detail::WatchEvent&) {}, &message)) ::_exit(12);
+        if (message.rfind("cannot start watcher thread: ", 0) != 0) ::_exit(13);
+        int code = 0;
+        {
+            Vfs vfs;
+            vfs.rebuild_index();
+            std::string error;
+            if (vfs.start_watching(fast(), &error)) code = 14;
+            else if (error.rfind("cannot start the reload thread: ", 0) != 0) code = 15;
+            else if (vfs.stats().watching) code = 16;
+            else if (::setrlimit(RLIMIT_NPROC, &limit) != 0) code = 17;
+            else if (!vfs.start_watching(fast(), &error)) code = 18;
+            else if (!vfs.stats().watching) code = 19;
+        }  // joins the reload thread
+        ::_exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's check that failed (see the test)";
+}
+
+}  // namespace
+}  // namespace tarvelo::core
+
+namespace tarvelo::core {
+namespace {
+
+// Names that are not UTF-8 are passed over with a log line wherever they turn up: in a pack
+// directory, in a mounted folder, and in changes that arrive while watching.
+TEST(HotReload, NamesThatAreNotUtf8NeverStopAScanOrAReload) {
+    test::TempDir dir;
+    test::write_file(dir / "packs" / "bad\xFE.zip", test::build_zip({test::stored("in_bad.s", "b")}));
+    test::write_file(dir / "packs" / "good.zip", test::build_zip({test::stored("in_good.s", "g")}));
+    test::write_file(dir / "f" / "old\xFF" / "x.s", "x");
+    Vfs vfs;
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW({
+        vfs.add_pack_directory(dir / "packs", SourceKind::base);
+        vfs.mount_folder(dir / "f", folder_at(""));
+        vfs.rebuild_index();
+    });
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("not valid utf-8"), std::string::npos) << log;
+    EXPECT_TRUE(vfs.exists(vp("in_good.s")));
+    ASSERT_TRUE(vfs.start_watching(fast()));
+    testing::internal::CaptureStderr();
+    test::write_file(dir / "f" / "new\xFF.s", "n");
+    test::write_file(dir / "f" / "sub\xFF" / "y.s", "y");
+    test::write_file(dir / "f" / "good.s", "g");
+    const auto seen = collect(vfs, [](const auto& s) { return contains(s, "good.s"); });
+    const std::string reload_log = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(seen, (std::vector<std::string>{"good.s"}));
+    EXPECT_NE(reload_log.find("not valid utf-8"), std::string::npos) << reload_log;
+    EXPECT_TRUE(vfs.stats().watching);
 }
 
 }  // namespace

@@ -98,5 +98,32 @@ TEST(Installation, EmptyFolderListMountsOnlyPacksAndMods) {
     EXPECT_TRUE(vfs.exists(*VirtualPath::parse("b.s")));
 }
 
+TEST(Installation, FolderAndModNamesThatLeaveTheirFolderAreRefused) {
+    test::TempDir dir;
+    const auto root = dir / "inst";
+    test::write_file(root / "Routes" / "a.s", "a");
+    test::write_file(dir / "outside" / "o.s", "outside");
+    test::write_file(root / "Routes" / "Sub" / "s.s", "s");
+    test::write_file(root / "MODS_TARVELO" / "m" / "m.s", "m");
+    const std::string outside = (dir / "outside").string();
+    test::write_file(root / "tarvelo.ini", "[vfs]\nfolders = ../outside, " + outside + ", Routes/Sub, Routes\\Sub, .., Routes\n"
+                                           "[mods]\n" + outside + "\n..\\outside\nm\n");
+    Vfs vfs;
+    testing::internal::CaptureStderr();
+    mount_installation(vfs, root, read_vfs_config(root));
+    const std::string log = testing::internal::GetCapturedStderr();
+    for (const std::string& name : std::vector<std::string>{"../outside", outside, "Routes/Sub", "Routes\\Sub", ".."})
+        EXPECT_NE(log.find("vfs: tarvelo.ini: folder name refused: " + name + "\n"), std::string::npos) << name << "\n" << log;
+    for (const std::string& name : std::vector<std::string>{outside, "..\\outside"})
+        EXPECT_NE(log.find("vfs: tarvelo.ini: mod name refused: " + name + "\n"), std::string::npos) << name << "\n" << log;
+    std::vector<std::string> names;
+    for (const auto& s : vfs.sources()) names.push_back(s.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Routes", "m"}));
+    EXPECT_FALSE(vfs.exists(*VirtualPath::parse("o.s")));
+    EXPECT_FALSE(vfs.exists(*VirtualPath::parse("s.s")));
+    EXPECT_TRUE(vfs.exists(*VirtualPath::parse("routes/sub/s.s")));
+    EXPECT_TRUE(vfs.exists(*VirtualPath::parse("m.s")));
+}
+
 }  // namespace
 }  // namespace tarvelo::core

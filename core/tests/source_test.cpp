@@ -43,7 +43,12 @@ TEST(FolderSource, NamesThatAreNotUtf8AreSkipped) {
     test::write_file(dir / "root" / "good.txt", "g");
     test::write_file(dir / "root" / "bad\xFF.txt", "b");
     SourceEntries entries;
+    testing::internal::CaptureStderr();
     EXPECT_NO_THROW(scan_folder(entries, VirtualPath{}, dir / "root", dir / "root"));
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("vfs: skipping a file name that is not valid utf-8: " + (dir / "root" / "bad\xFF.txt").string()),
+              std::string::npos)
+        << log;
     EXPECT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries.count("good.txt"));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
@@ -233,6 +234,33 @@ TEST(Vfs, ExtractionUsesAPrivateVerifiedCache) {
     std::filesystem::create_directory_symlink(dir / "elsewhere", other_cache / "extracted");
     EXPECT_FALSE(vfs.extract_to_file(vp("trains/lib.so"), other_cache, &error));
     EXPECT_NE(error.find("not a private directory"), std::string::npos);
+
+    // Only the renamed file is left behind: the temporary names are gone.
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(first->parent_path())) names.push_back(e.path().filename());
+    EXPECT_EQ(names, (std::vector<std::string>{"Lib.so"}));
+
+    // A cached copy of another size is written again.
+    test::write_file(*first, dll + "tail");
+    EXPECT_EQ(test::read_file(*vfs.extract_to_file(vp("trains/lib.so"), cache, &error)), dll);
+
+    // An existing cache folder open to others is closed to them before use.
+    std::filesystem::permissions(cache / "extracted", std::filesystem::perms::all);
+    ASSERT_TRUE(vfs.extract_to_file(vp("trains/lib.so"), cache, &error)) << error;
+    ASSERT_EQ(::stat((cache / "extracted").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    // A cache folder or a cached file that belongs to another user is not ours to trust.
+    if (::geteuid() == 0) {
+        ASSERT_EQ(::chown(first->c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(vfs.extract_to_file(vp("trains/lib.so"), cache, &error)) << error;
+        ASSERT_EQ(::stat(first->c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, 0u);
+        ASSERT_EQ(::chown((cache / "extracted").c_str(), 65534, 65534), 0);
+        EXPECT_FALSE(vfs.extract_to_file(vp("trains/lib.so"), cache, &error));
+        EXPECT_EQ(error, "extraction cache is not a private directory: " + (cache / "extracted").string());
+        ASSERT_EQ(::chown((cache / "extracted").c_str(), 0, 0), 0);
+    }
 
     EXPECT_FALSE(vfs.extract_to_file(vp("nothing"), cache, &error));
     EXPECT_EQ(error, "Not found: nothing");

@@ -1,6 +1,7 @@
 #include "tarvelo/formats/electrification_file.h"
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/content_path.h"
 #include "tarvelo/formats/text_blocks.h"
 
 namespace tarvelo::formats {
@@ -28,7 +29,7 @@ void load_part(const core::Vfs& vfs, const core::VirtualPath& route_folder, std:
 std::optional<core::VirtualPath> find_route_data_file(const core::Vfs& vfs, const core::VirtualPath& route_folder,
                                                       std::string_view route_id, std::string_view extension) {
   if (!route_id.empty()) {
-    const std::optional<core::VirtualPath> named = route_folder.join(std::string(route_id) + std::string(extension));
+    const std::optional<core::VirtualPath> named = route_id_file(route_folder, route_id, extension);
     if (named && vfs.exists(*named)) return named;
   }
   std::optional<core::VirtualPath> found;

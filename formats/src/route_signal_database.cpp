@@ -5,6 +5,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/content_path.h"
 #include "tarvelo/formats/route_file.h"
 #include "tarvelo/formats/text_blocks.h"
 #include "tarvelo/formats/text_cursor.h"
@@ -113,7 +114,7 @@ RouteSignalDatabase load_route_signal_database(const core::Vfs& vfs,
   std::optional<core::VirtualPath> file;
   const RouteFile route = find_route_file(vfs, route_folder);
   if (route.error.empty() && !route.route_id.empty()) {
-    const auto named = route_folder.join(route.route_id + ".rtsdb");
+    const auto named = route_id_file(route_folder, route.route_id, ".rtsdb");
     if (named && vfs.exists(*named)) file = named;
   }
   if (!file) {

@@ -6,6 +6,7 @@
 #include "signal_script_chars.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/content_path.h"
 #include "tarvelo/formats/signal_script_assembler.h"
 #include "tarvelo/formats/signal_script_compiler.h"
 
@@ -109,7 +110,8 @@ SignalScriptFile load_signal_scripts(const core::Vfs& vfs, const core::VirtualPa
   for (const std::string& file_name : config.script_files) {
     std::string error;
     std::optional<std::string> bytes;
-    if (const auto path = route_folder.join(file_name)) bytes = vfs.read(*path, &error);
+    // A name that climbs above the content root is not ours to read.
+    if (const auto path = join_content_name(route_folder, file_name)) bytes = vfs.read(*path, &error);
     if (!bytes) {
       all.messages.push_back("script file " + file_name + ": " +
                              (error.empty() ? std::string("not found") : error));

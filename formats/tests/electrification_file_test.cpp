@@ -98,6 +98,8 @@ TEST_F(ElectrificationRoutes, FindsFilesByExtension) {
   EXPECT_FALSE(find_route_data_file(vfs, folder("two"), "", ".electrotype"));
   EXPECT_FALSE(find_route_data_file(vfs, folder("demo"), "", ".electrotype"));
   EXPECT_EQ(find_route_data_file(vfs, folder("demo"), "other", ".electrotype")->text, "demo/other.electrotype");
+  // A route id that climbs above the root is not joined, though the clamped path would exist.
+  EXPECT_FALSE(find_route_data_file(vfs, folder("demo"), "../../demo/other", ".electrotype"));
 }
 
 TEST_F(ElectrificationRoutes, AFailedFileIsNamedInTheError) {

@@ -143,5 +143,19 @@ TEST(RouteSignalDatabase, EqualDistancesGoToTheLowerUnit) {
   EXPECT_EQ(match_signal_units(tdb, db, 2.0), (std::map<std::uint32_t, std::uint32_t>{{0, 0}}));
 }
 
+TEST(RouteSignalDatabase, ARouteIdAboveTheRootIsNotJoined) {
+  const auto root = testing::scratch_root();
+  const auto route = root / "ROUTES" / "Demo";
+  const std::string unit = "SignalUnits ( SignalUnit ( Name ( ";
+  testing::write_file(route / "demo.trk", "Tr_RouteFile ( RouteID ( ../../../routes/demo/named ) )");
+  testing::write_file(route / "named.rtsdb", unit + "named ) ) )");
+  testing::write_file(route / "a.rtsdb", unit + "listed ) ) )");
+  const auto vfs = testing::mount_root(root);
+  // The id would climb out of the root: the folder is searched instead.
+  const RouteSignalDatabase db = load_route_signal_database(*vfs, testing::vpath("routes/demo"));
+  ASSERT_EQ(db.units.size(), 1u);
+  EXPECT_EQ(db.units[0].name, "listed");
+}
+
 }  // namespace
 }  // namespace tarvelo::formats

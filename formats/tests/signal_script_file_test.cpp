@@ -128,5 +128,17 @@ TEST(SignalScriptFile, LoadsTheFilesOfTheConfiguration) {
   EXPECT_TRUE(none.messages.empty());
 }
 
+TEST(SignalScriptFile, ScriptNamesAboveTheRootAreRefused) {
+  const auto root = testing::scratch_root();
+  testing::write_file(root / "escape.dat", kHeader + "SCRIPT Name1\r\nextern float state;\r\nstate = 1;\r\n");
+  const auto vfs = testing::mount_root(root);
+  SignalConfig config = config_with_types({"Name1"});
+  // From routes/demo, two steps up reach the root; a third would leave it.
+  config.script_files = {"../../../escape.dat", "../../escape.dat"};
+  const SignalScriptFile f = load_signal_scripts(*vfs, testing::vpath("routes/demo"), config);
+  EXPECT_EQ(names_of(f), (std::vector<std::string>{"name1"}));
+  EXPECT_EQ(f.messages, (std::vector<std::string>{"script file ../../../escape.dat: not found"}));
+}
+
 }  // namespace
 }  // namespace tarvelo::formats

@@ -92,6 +92,16 @@ TEST(TrackSections, MissingFiles) {
             "UTF-16LE file has an odd byte count.");
 }
 
+TEST(TrackSections, UnreadableCommonTextStillTakesTheRouteFile) {
+  const auto root = scratch_root();
+  write_file(root / "GLOBAL/tsection.dat", std::string("\xFF\xFE\x41", 3));
+  write_file(root / "ROUTES/R/tsection.dat", "TrackSections ( TrackSection ( 7 SectionSize ( 1 2 ) ) )");
+  const auto vfs = mount_root(root);
+  const f::TrackSections ts = f::load_tsection(*vfs, vpath("ROUTES/R"));
+  EXPECT_EQ(ts.error, "UTF-16LE file has an odd byte count.");
+  EXPECT_NE(ts.find_section(7), nullptr);
+}
+
 TEST(TrackSections, CurveLengthsMatchTheGeometry) {
   // {radius, angle, length} as formats/tests/tools/curve_lengths.py measured them along each
   // curve as a polyline of 200000 chords.

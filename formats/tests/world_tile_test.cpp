@@ -96,6 +96,15 @@ TEST(WorldTile, FixtureTile) {
   EXPECT_EQ(spawner->road_items, (std::vector<uint32_t>{42, 43}));
   EXPECT_TRUE(spawner->track_items.empty());
   EXPECT_EQ(by_uid(tile, 13)->kind, f::kWorldGantry);
+  // Every kind of object the format has is in the fixture, each read as its own kind.
+  const std::pair<uint32_t, f::WorldObjectKind> kinds[] = {
+      {1, f::kWorldStatic},   {3, f::kWorldTrackObj},    {5, f::kWorldSignal},     {6, f::kWorldSpeedpost},
+      {7, f::kWorldForest},   {9, f::kWorldTransfer},    {10, f::kWorldLevelCr},   {11, f::kWorldCarSpawner},
+      {12, f::kWorldPickup},  {13, f::kWorldGantry},     {14, f::kWorldCollideObject},
+  };
+  for (const auto& [uid, kind] : kinds) EXPECT_EQ(by_uid(tile, uid)->kind, kind) << "UiD " << uid;
+  EXPECT_EQ(by_uid(tile, 12)->file_name, std::filesystem::path("water.s"));
+  EXPECT_EQ(by_uid(tile, 14)->y, 7.0);
 
   // The UTF-16LE copy reads the same.
   const f::WorldTile utf16 = f::parse_world_tile(
