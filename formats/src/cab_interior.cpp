@@ -90,14 +90,6 @@ void read_signalization(const TextBlock& block, InteriorDetails& details) {
   details.signalization_scripted = esd_number(block.find_child("signalizationscripted"), 0, 0) != 0;
 }
 
-// The children of `block` named `name`, each handed to `use`.
-template <typename Use>
-void for_each_named(const TextBlock* block, std::string_view name, Use use) {
-  if (!block) return;
-  for (const TextBlock& child : block->children)
-    if (child.name == name) use(child);
-}
-
 }  // namespace
 
 InteriorDetails parse_esd_interior(std::string_view bytes) {

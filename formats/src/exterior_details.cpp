@@ -62,13 +62,6 @@ ExteriorDetails::WagonObject read_wagon_object(const TextBlock& block) {
   return object;
 }
 
-template <typename Use>
-void for_each_named(const TextBlock* block, std::string_view name, Use use) {
-  if (!block) return;
-  for (const TextBlock& child : block->children)
-    if (child.name == name) use(child);
-}
-
 }  // namespace
 
 ExteriorDetails parse_esd_exterior_details(std::string_view bytes) {

@@ -14,6 +14,14 @@
 
 namespace tarvelo::formats {
 
+// The children of `block` named `name`, each handed to `use`; nothing when there is no block.
+template <typename Use>
+void for_each_named(const TextBlock* block, std::string_view name, Use use) {
+  if (!block) return;
+  for (const TextBlock& child : block->children)
+    if (child.name == name) use(child);
+}
+
 // One animated node of a cab or car.
 struct AnimationNode {
   std::string name;
