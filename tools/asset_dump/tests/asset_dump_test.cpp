@@ -4,6 +4,7 @@
 
 #include "tarvelo/demo/demo_root.h"
 
+#include "tarvelo/test_support/files.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -36,10 +37,7 @@ fs::path broken_copy() {
   return scratch().copy(std::string(info->name()) + "-copy");
 }
 
-void write(const fs::path& file, const std::string& bytes) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
-}
+void write(const fs::path& file, const std::string& bytes) { tarvelo::test_support::write_file(file, bytes); }
 
 struct Output {
   int code = -1;
