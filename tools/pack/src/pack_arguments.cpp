@@ -1,6 +1,5 @@
 #include "tarvelo/tools/pack_arguments.h"
 
-#include <cctype>
 #include <cstdio>
 #include <iostream>
 #include <limits>
@@ -55,15 +54,23 @@ std::string format_size(unsigned long long bytes) {
     return text;
 }
 
+namespace {
+
+// ASCII only: option values are read the same whatever the process locale is.
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
 int parse_decimal_option(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    while (i < text.size() && is_space(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    if (i >= text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
+    if (i >= text.size() || !is_digit(text[i]))
         throw std::invalid_argument("not a number: " + text);
     long long value = 0;
-    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+    for (; i < text.size() && is_digit(text[i]); ++i) {
         value = value * 10 + (text[i] - '0');
         if (value > std::numeric_limits<int>::max() + 1ll) throw std::out_of_range("number out of range: " + text);
     }
