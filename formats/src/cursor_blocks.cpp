@@ -38,21 +38,13 @@ std::optional<std::string> FieldValues::next() {
   return token;
 }
 
-void FieldValues::finish() {
-  while (depth_ > 0) {
-    auto token = cursor_.next_token();
-    if (!token) {
-      depth_ = 0;
-    } else if (*token == "(") {
-      ++depth_;
-    } else if (*token == ")") {
-      --depth_;
-    }
-  }
-}
+void FieldValues::finish() { unwind_to(0); }
 
-void FieldValues::leave_nested() {
-  while (depth_ > 1) {
+void FieldValues::leave_nested() { unwind_to(1); }
+
+// Reads tokens until the bracket depth is down to `target`; the end of the text ends it too.
+void FieldValues::unwind_to(int target) {
+  while (depth_ > target) {
     auto token = cursor_.next_token();
     if (!token) {
       depth_ = 0;

@@ -32,6 +32,8 @@ class FieldValues {
 
  private:
   TextCursor& cursor_;
+  void unwind_to(int target);
+
   int depth_ = 1;
   bool ran_short_ = false;
 };
