@@ -2,9 +2,10 @@
 """Writes the demo installation: a short route with a passing loop, a halt, a siding and a
 level crossing, and a small goods train to run on it. Everything in it is made here.
 
-  make_demo_root.py OUT_FOLDER
+usage: make_demo_root.py OUT_FOLDER
 
 OUT_FOLDER is emptied of an earlier demo root first (only the folders this script writes).
+There is no default folder: nothing is written unless one is named.
 """
 import os
 import shutil
@@ -173,10 +174,15 @@ def rolling_stock(root):
 
 
 def main(argv):
-    if len(argv) != 2:
+    args = argv[1:]
+    if args in (["--help"], ["-h"]):
+        sys.stdout.write(__doc__)
+        return 0
+    # A name that looks like an option is a mistyped option, never a folder to fill.
+    if len(args) != 1 or args[0].startswith("-") or not args[0]:
         sys.stderr.write(__doc__)
         return 2
-    root = argv[1]
+    root = args[0]
     for top in ("GLOBAL", "ROUTES", "TRAINS"):
         shutil.rmtree(os.path.join(root, top), ignore_errors=True)
     os.makedirs(root, exist_ok=True)

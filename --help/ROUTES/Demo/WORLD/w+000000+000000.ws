@@ -1,8 +1,0 @@
-SIMISA@@@@@@@@@@JINX0w0t______
-
-Tr_Worldsoundfile (
-	SoundSource (
-		Position ( 0 1.5 700 )
-		FileName ( "DemoBell.sms" )
-	)
-)
