@@ -4,10 +4,10 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <cstdint>
 #include <vector>
 
 #include "tarvelo/ace_tool/ace_writer.h"
@@ -33,7 +33,8 @@ void BM_EncodeBlocks(benchmark::State& state) {
   const auto pixels = picture(256, 256);
   for (auto _ : state) {
     std::uint64_t sum = 0;
-    for (std::size_t b = 0; b + 64 <= pixels.size(); b += 64) sum += tarvelo::formats::encode_dxt1_block(&pixels[b], false);
+    for (std::size_t b = 0; b + 64 <= pixels.size(); b += 64)
+      sum += tarvelo::formats::encode_dxt1_block(&pixels[b], false);
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size()));
@@ -44,7 +45,8 @@ void BM_WriteAceDxt1(benchmark::State& state) {
   const auto side = std::uint32_t(state.range(0));
   const auto pixels = picture(side, side);
   for (auto _ : state) {
-    auto result = tarvelo::formats::write_ace(side, side, pixels, {tarvelo::formats::AceFormat::dxt1, true, false});
+    auto result =
+        tarvelo::formats::write_ace(side, side, pixels, {tarvelo::formats::AceFormat::dxt1, true, false});
     benchmark::DoNotOptimize(result.bytes.data());
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size()));

@@ -76,14 +76,18 @@ std::string grid_text() {
   t += " )\n uv_points ( " + std::to_string(n * n);
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x)
-      t += "\n  uv_point ( " + std::to_string(float(x) / kQuads) + " " + std::to_string(float(y) / kQuads) + " )";
-  t += " )\n normals ( 0 )\n lod_controls ( 1 lod_control ( distance_levels ( 1 distance_level ( sub_objects ( 1 "
-       "sub_object ( vertices ( " + std::to_string(n * n);
+      t += "\n  uv_point ( " + std::to_string(float(x) / kQuads) + " " + std::to_string(float(y) / kQuads) +
+           " )";
+  t += " )\n normals ( 0 )\n lod_controls ( 1 lod_control ( distance_levels ( 1 distance_level ( sub_objects "
+       "( 1 "
+       "sub_object ( vertices ( " +
+       std::to_string(n * n);
   for (int i = 0; i < n * n; ++i) {
     const std::string index = std::to_string(i);
     t += "\n  vertex ( 00000000 " + index + " 0 ffffffff 00000000 vertex_uvs ( 1 " + index + " ) )";
   }
-  t += " )\n primitives ( 2 prim_state_idx ( 0 ) indexed_trilist ( vertex_idxs ( " + std::to_string(kQuads * kQuads * 6);
+  t += " )\n primitives ( 2 prim_state_idx ( 0 ) indexed_trilist ( vertex_idxs ( " +
+       std::to_string(kQuads * kQuads * 6);
   for (int y = 0; y < kQuads; ++y) {
     t += "\n ";
     for (int x = 0; x < kQuads; ++x) {
@@ -97,7 +101,8 @@ std::string grid_text() {
 std::string compressed_file(const std::string& body) {
   uLongf size = compressBound(body.size());
   std::string z(size, '\0');
-  compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(body.data()), body.size(), 6);
+  compress2(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
+            body.size(), 6);
   z.resize(size);
   std::string out = "SIMISA@F";
   u32(out, static_cast<uint32_t>(body.size()));
@@ -113,7 +118,8 @@ void run(benchmark::State& state, const std::string& file) {
   for (auto _ : state) {
     const tarvelo::formats::ShapeBytes b = tarvelo::formats::detect_shape_representation(file);
     tarvelo::formats::ShapeModel m = tarvelo::formats::parse_binary_shape(b.body);
-    if (!m.error.empty() || m.indices.size() != size_t(kQuads) * kQuads * 6) state.SkipWithError("grid did not load");
+    if (!m.error.empty() || m.indices.size() != size_t(kQuads) * kQuads * 6)
+      state.SkipWithError("grid did not load");
     benchmark::DoNotOptimize(m);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.size()));

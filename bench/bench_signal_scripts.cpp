@@ -86,8 +86,8 @@ void BM_AssembleListing(benchmark::State& state) {
     script.reads_local_before_write = analyse_signal_program(script);
     benchmark::DoNotOptimize(script);
   }
-  state.counters["listing lines/s"] = benchmark::Counter(
-      static_cast<double>(listing_lines), benchmark::Counter::kIsIterationInvariantRate);
+  state.counters["listing lines/s"] =
+      benchmark::Counter(static_cast<double>(listing_lines), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_AssembleListing)->Arg(4000)->Unit(benchmark::kMillisecond);
 

@@ -7,78 +7,79 @@ namespace tarvelo::core {
 
 std::shared_ptr<const VfsIndex> build_vfs_index(std::vector<std::shared_ptr<const Source>> sources,
                                                 std::uint64_t generation) {
-    auto index = std::make_shared<VfsIndex>();
-    index->generation = generation;
-    std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) {
-        const auto ka = static_cast<std::uint8_t>(a->kind);
-        const auto kb = static_cast<std::uint8_t>(b->kind);
-        if (ka != kb) return ka < kb;
-        if (a->priority != b->priority) return a->priority < b->priority;
-        return a->mount_order < b->mount_order;
-    });
-    index->sources = std::move(sources);
+  auto index = std::make_shared<VfsIndex>();
+  index->generation = generation;
+  std::stable_sort(sources.begin(), sources.end(), [](const auto& a, const auto& b) {
+    const auto ka = static_cast<std::uint8_t>(a->kind);
+    const auto kb = static_cast<std::uint8_t>(b->kind);
+    if (ka != kb) return ka < kb;
+    if (a->priority != b->priority) return a->priority < b->priority;
+    return a->mount_order < b->mount_order;
+  });
+  index->sources = std::move(sources);
 
-    std::size_t total = 0;
-    for (const auto& s : index->sources) total += s->entries.size();
-    index->files.reserve(total);
-    for (const auto& s : index->sources) {
-        for (const auto& [key, entry] : s->entries) {
-            auto [it, inserted] = index->files.try_emplace(key, FileRef{s.get(), &entry});
-            if (inserted) continue;
-            auto& holders = index->conflicts[key];
-            if (holders.empty()) holders.push_back(it->second.source);
-            holders.push_back(s.get());
-            it->second = FileRef{s.get(), &entry};
-        }
+  std::size_t total = 0;
+  for (const auto& s : index->sources) total += s->entries.size();
+  index->files.reserve(total);
+  for (const auto& s : index->sources) {
+    for (const auto& [key, entry] : s->entries) {
+      auto [it, inserted] = index->files.try_emplace(key, FileRef{s.get(), &entry});
+      if (inserted) continue;
+      auto& holders = index->conflicts[key];
+      if (holders.empty()) holders.push_back(it->second.source);
+      holders.push_back(s.get());
+      it->second = FileRef{s.get(), &entry};
     }
+  }
 
-    std::unordered_map<std::string, std::unordered_set<std::string>> children;
-    index->directories.emplace(std::string(), VfsDirectory{});
-    children[std::string()];
-    for (const auto& [file_key, ref] : index->files) {
-        std::string key = file_key;
-        std::string text = ref.entry->text;
-        for (;;) {
-            const auto ks = key.rfind('/');
-            const auto ts = text.rfind('/');
-            std::string parent_key = ks == std::string::npos ? std::string() : key.substr(0, ks);
-            std::string parent_text = ts == std::string::npos ? std::string() : text.substr(0, ts);
-            const bool added = children[parent_key].insert(key).second;
-            if (!index->directories.count(parent_key)) {
-                index->directories.emplace(parent_key, VfsDirectory{parent_text, {}});
-            }
-            if (!added || parent_key.empty()) break;
-            key = std::move(parent_key);
-            text = std::move(parent_text);
-        }
+  std::unordered_map<std::string, std::unordered_set<std::string>> children;
+  index->directories.emplace(std::string(), VfsDirectory{});
+  children[std::string()];
+  for (const auto& [file_key, ref] : index->files) {
+    std::string key = file_key;
+    std::string text = ref.entry->text;
+    for (;;) {
+      const auto ks = key.rfind('/');
+      const auto ts = text.rfind('/');
+      std::string parent_key = ks == std::string::npos ? std::string() : key.substr(0, ks);
+      std::string parent_text = ts == std::string::npos ? std::string() : text.substr(0, ts);
+      const bool added = children[parent_key].insert(key).second;
+      if (!index->directories.count(parent_key)) {
+        index->directories.emplace(parent_key, VfsDirectory{parent_text, {}});
+      }
+      if (!added || parent_key.empty()) break;
+      key = std::move(parent_key);
+      text = std::move(parent_text);
     }
-    for (auto& [key, set] : children) {
-        auto& dir = index->directories[key];
-        dir.children.assign(set.begin(), set.end());
-        std::sort(dir.children.begin(), dir.children.end());
-    }
-    return index;
+  }
+  for (auto& [key, set] : children) {
+    auto& dir = index->directories[key];
+    dir.children.assign(set.begin(), set.end());
+    std::sort(dir.children.begin(), dir.children.end());
+  }
+  return index;
 }
 
 std::vector<VirtualPath> diff_indexes(const VfsIndex* previous, const VfsIndex& next,
                                       const std::set<std::string>& candidate_keys) {
-    std::vector<VirtualPath> changed;
-    for (const auto& key : candidate_keys) {
-        const FileRef* before = nullptr;
-        if (previous) {
-            if (auto it = previous->files.find(key); it != previous->files.end()) before = &it->second;
-        }
-        const FileRef* after = nullptr;
-        if (auto it = next.files.find(key); it != next.files.end()) after = &it->second;
-        if (!before && !after) continue;
-        if (before && after && before->source->id == after->source->id && before->entry->size == after->entry->size &&
-            before->entry->stamp == after->entry->stamp && before->entry->crc == after->entry->crc)
-            continue;
-        const FileRef* shown = after ? after : before;
-        if (auto path = VirtualPath::parse(shown->entry->text)) changed.push_back(std::move(*path));
+  std::vector<VirtualPath> changed;
+  for (const auto& key : candidate_keys) {
+    const FileRef* before = nullptr;
+    if (previous) {
+      if (auto it = previous->files.find(key); it != previous->files.end()) before = &it->second;
     }
-    std::sort(changed.begin(), changed.end());
-    return changed;
+    const FileRef* after = nullptr;
+    if (auto it = next.files.find(key); it != next.files.end()) after = &it->second;
+    if (!before && !after) continue;
+    if (before && after && before->source->id == after->source->id &&
+        before->entry->size == after->entry->size && before->entry->stamp == after->entry->stamp &&
+        before->entry->crc == after->entry->crc)
+      continue;
+    const FileRef* shown = after ? after : before;
+    if (auto path = VirtualPath::parse(shown->entry->text)) changed.push_back(std::move(*path));
+  }
+  std::sort(changed.begin(), changed.end());
+  return changed;
 }
 
 }  // namespace tarvelo::core

@@ -7,79 +7,80 @@ namespace tarvelo::core {
 bool Vfs::exists(const VirtualPath& path) const { return impl_->load()->files.count(path.key) != 0; }
 
 bool Vfs::is_directory(const VirtualPath& path) const {
-    return impl_->load()->directories.count(path.key) != 0;
+  return impl_->load()->directories.count(path.key) != 0;
 }
 
 std::vector<VfsListEntry> Vfs::list(const VirtualPath& directory) const {
-    const auto index = impl_->load();
-    std::vector<VfsListEntry> out;
-    const auto dir = index->directories.find(directory.key);
-    if (dir == index->directories.end()) return out;
-    out.reserve(dir->second.children.size());
-    for (const auto& child : dir->second.children) {
-        if (const auto f = index->files.find(child); f != index->files.end()) {
-            if (auto p = VirtualPath::parse(f->second.entry->text)) out.push_back({std::move(*p), false, f->second.entry->size});
-        } else if (const auto d = index->directories.find(child); d != index->directories.end()) {
-            if (auto p = VirtualPath::parse(d->second.text)) out.push_back({std::move(*p), true, 0});
-        }
+  const auto index = impl_->load();
+  std::vector<VfsListEntry> out;
+  const auto dir = index->directories.find(directory.key);
+  if (dir == index->directories.end()) return out;
+  out.reserve(dir->second.children.size());
+  for (const auto& child : dir->second.children) {
+    if (const auto f = index->files.find(child); f != index->files.end()) {
+      if (auto p = VirtualPath::parse(f->second.entry->text))
+        out.push_back({std::move(*p), false, f->second.entry->size});
+    } else if (const auto d = index->directories.find(child); d != index->directories.end()) {
+      if (auto p = VirtualPath::parse(d->second.text)) out.push_back({std::move(*p), true, 0});
     }
-    return out;
+  }
+  return out;
 }
 
 std::optional<std::string> Vfs::read(const VirtualPath& path, std::string* error) const {
-    const auto index = impl_->load();
-    const auto f = index->files.find(path.key);
-    if (f == index->files.end()) {
-        if (error) *error = "Not found: " + path.text;
-        return std::nullopt;
-    }
-    return f->second.source->read_entry(*f->second.entry, error);
+  const auto index = impl_->load();
+  const auto f = index->files.find(path.key);
+  if (f == index->files.end()) {
+    if (error) *error = "Not found: " + path.text;
+    return std::nullopt;
+  }
+  return f->second.source->read_entry(*f->second.entry, error);
 }
 
 std::optional<FileOrigin> Vfs::source_of(const VirtualPath& path) const {
-    const auto index = impl_->load();
-    const auto f = index->files.find(path.key);
-    if (f == index->files.end()) return std::nullopt;
-    const Source& s = *f->second.source;
-    const SourceEntry& e = *f->second.entry;
-    FileOrigin origin;
-    origin.source_id = s.id;
-    origin.source_name = s.name;
-    origin.kind = s.kind;
-    origin.archive = s.archive;
-    if (s.archive) {
-        origin.file = s.root;
-        origin.entry = e.location;
-    } else {
-        origin.file = s.root / utf8_to_path(e.location);
-    }
-    origin.size = e.size;
-    return origin;
+  const auto index = impl_->load();
+  const auto f = index->files.find(path.key);
+  if (f == index->files.end()) return std::nullopt;
+  const Source& s = *f->second.source;
+  const SourceEntry& e = *f->second.entry;
+  FileOrigin origin;
+  origin.source_id = s.id;
+  origin.source_name = s.name;
+  origin.kind = s.kind;
+  origin.archive = s.archive;
+  if (s.archive) {
+    origin.file = s.root;
+    origin.entry = e.location;
+  } else {
+    origin.file = s.root / utf8_to_path(e.location);
+  }
+  origin.size = e.size;
+  return origin;
 }
 
 std::vector<SourceInfo> Vfs::sources() const {
-    const auto index = impl_->load();
-    std::vector<SourceInfo> out;
-    out.reserve(index->sources.size());
-    for (const auto& s : index->sources) {
-        out.push_back({s->id, s->name, s->kind, s->priority, s->archive, s->root, s->mount_point, s->entries.size(),
-                       s->error});
-    }
-    return out;
+  const auto index = impl_->load();
+  std::vector<SourceInfo> out;
+  out.reserve(index->sources.size());
+  for (const auto& s : index->sources) {
+    out.push_back({s->id, s->name, s->kind, s->priority, s->archive, s->root, s->mount_point,
+                   s->entries.size(), s->error});
+  }
+  return out;
 }
 
 VfsStats Vfs::stats() const {
-    const auto index = impl_->load();
-    VfsStats st;
-    st.generation = index->generation;
-    st.sources = index->sources.size();
-    st.files = index->files.size();
-    st.directories = index->directories.size();
-    st.conflicts = index->conflicts.size();
-    st.source_rescans = impl_->source_rescans.load();
-    st.overflows = impl_->overflows.load();
-    st.watching = impl_->watching.load();
-    return st;
+  const auto index = impl_->load();
+  VfsStats st;
+  st.generation = index->generation;
+  st.sources = index->sources.size();
+  st.files = index->files.size();
+  st.directories = index->directories.size();
+  st.conflicts = index->conflicts.size();
+  st.source_rescans = impl_->source_rescans.load();
+  st.overflows = impl_->overflows.load();
+  st.watching = impl_->watching.load();
+  return st;
 }
 
 }  // namespace tarvelo::core

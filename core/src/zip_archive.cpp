@@ -25,326 +25,327 @@ constexpr std::size_t kLocalHeaderSize = 30;
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
 std::uint16_t u16(std::span<const char> b, std::size_t at) {
-    return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                      (static_cast<unsigned char>(b[at + 1]) << 8));
+  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
+                                    (static_cast<unsigned char>(b[at + 1]) << 8));
 }
 
 std::uint32_t u32(std::span<const char> b, std::size_t at) {
-    return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
+  return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
 }
 
 void set_error(std::string* error, std::string text) {
-    if (error) *error = std::move(text);
+  if (error) *error = std::move(text);
 }
 
 std::optional<std::uint64_t> stream_size(std::istream& in) {
-    in.clear();
-    in.seekg(0, std::ios::end);
-    const auto end = in.tellg();
-    if (!in || end < 0) return std::nullopt;
-    return static_cast<std::uint64_t>(end);
+  in.clear();
+  in.seekg(0, std::ios::end);
+  const auto end = in.tellg();
+  if (!in || end < 0) return std::nullopt;
+  return static_cast<std::uint64_t>(end);
 }
 
 // Highly compressed entries may legitimately be large; running out of memory is an error, not a crash.
 bool allocate(std::string& out, std::uint64_t size, std::string* error) {
-    try {
-        out.assign(static_cast<std::size_t>(size), '\0');
-        return true;
-    } catch (const std::bad_alloc&) {
-        set_error(error, "Not enough memory for the entry.");
-        return false;
-    } catch (const std::length_error&) {
-        set_error(error, "Not enough memory for the entry.");
-        return false;
-    }
+  try {
+    out.assign(static_cast<std::size_t>(size), '\0');
+    return true;
+  } catch (const std::bad_alloc&) {
+    set_error(error, "Not enough memory for the entry.");
+    return false;
+  } catch (const std::length_error&) {
+    set_error(error, "Not enough memory for the entry.");
+    return false;
+  }
 }
 
 }  // namespace
 
 std::uint64_t read_u64_le(std::span<const char> bytes, std::size_t offset) {
-    return static_cast<std::uint64_t>(u32(bytes, offset)) |
-           (static_cast<std::uint64_t>(u32(bytes, offset + 4)) << 32);
+  return static_cast<std::uint64_t>(u32(bytes, offset)) |
+         (static_cast<std::uint64_t>(u32(bytes, offset + 4)) << 32);
 }
 
 std::optional<std::string> read_stream_range(std::istream& in, std::uint64_t offset, std::uint64_t length) {
-    // Never size a buffer beyond what the stream holds: lengths come from the file itself.
-    const auto size = stream_size(in);
-    if (!size || offset > *size || length > *size - offset) return std::nullopt;
-    std::string buffer(static_cast<std::size_t>(length), '\0');
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(buffer.data(), static_cast<std::streamsize>(length));
-    if (!in) return std::nullopt;
-    return buffer;
+  // Never size a buffer beyond what the stream holds: lengths come from the file itself.
+  const auto size = stream_size(in);
+  if (!size || offset > *size || length > *size - offset) return std::nullopt;
+  std::string buffer(static_cast<std::size_t>(length), '\0');
+  in.clear();
+  in.seekg(static_cast<std::streamoff>(offset));
+  in.read(buffer.data(), static_cast<std::streamsize>(length));
+  if (!in) return std::nullopt;
+  return buffer;
 }
 
 std::uint32_t crc32_of(std::span<const char> bytes) {
-    uLong crc = ::crc32(0L, Z_NULL, 0);
-    if (bytes.empty()) return 0;
-    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
-    std::size_t left = bytes.size();
-    constexpr std::size_t kPiece = 0x40000000;
-    while (left > 0) {
-        const std::size_t n = left < kPiece ? left : kPiece;
-        crc = ::crc32(crc, data, static_cast<uInt>(n));
-        data += n;
-        left -= n;
-    }
-    return static_cast<std::uint32_t>(crc);
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  if (bytes.empty()) return 0;
+  const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+  std::size_t left = bytes.size();
+  constexpr std::size_t kPiece = 0x40000000;
+  while (left > 0) {
+    const std::size_t n = left < kPiece ? left : kPiece;
+    crc = ::crc32(crc, data, static_cast<uInt>(n));
+    data += n;
+    left -= n;
+  }
+  return static_cast<std::uint32_t>(crc);
 }
 
 std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        set_error(error, "Cannot open archive.");
-        return std::nullopt;
-    }
-    const auto size_opt = stream_size(in);
-    if (!size_opt) {
-        set_error(error, "Cannot open archive.");
-        return std::nullopt;
-    }
-    const std::uint64_t size = *size_opt;
-    if (size < kEndRecordSize) {
-        set_error(error, "Not a ZIP archive (too small).");
-        return std::nullopt;
-    }
-    const std::uint64_t window_len = size < kEndWindow ? size : kEndWindow;
-    const std::uint64_t window_start = size - window_len;
-    const auto window = read_stream_range(in, window_start, window_len);
-    if (!window) {
-        set_error(error, "Cannot read archive end.");
-        return std::nullopt;
-    }
-    const std::span<const char> w(*window);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    set_error(error, "Cannot open archive.");
+    return std::nullopt;
+  }
+  const auto size_opt = stream_size(in);
+  if (!size_opt) {
+    set_error(error, "Cannot open archive.");
+    return std::nullopt;
+  }
+  const std::uint64_t size = *size_opt;
+  if (size < kEndRecordSize) {
+    set_error(error, "Not a ZIP archive (too small).");
+    return std::nullopt;
+  }
+  const std::uint64_t window_len = size < kEndWindow ? size : kEndWindow;
+  const std::uint64_t window_start = size - window_len;
+  const auto window = read_stream_range(in, window_start, window_len);
+  if (!window) {
+    set_error(error, "Cannot read archive end.");
+    return std::nullopt;
+  }
+  const std::span<const char> w(*window);
 
-    // A comment may hold a stray signature: prefer the record whose comment length reaches exactly
-    // to the end of the file, else take the first signature from the end.
-    std::optional<std::size_t> end_at;
-    std::optional<std::size_t> first_found;
-    for (std::size_t pos = w.size() - kEndRecordSize + 1; pos-- > 0;) {
-        if (u32(w, pos) != kEndSignature) continue;
-        if (!first_found) first_found = pos;
-        if (pos + kEndRecordSize + u16(w, pos + 20) == w.size()) {
-            end_at = pos;
-            break;
-        }
+  // A comment may hold a stray signature: prefer the record whose comment length reaches exactly
+  // to the end of the file, else take the first signature from the end.
+  std::optional<std::size_t> end_at;
+  std::optional<std::size_t> first_found;
+  for (std::size_t pos = w.size() - kEndRecordSize + 1; pos-- > 0;) {
+    if (u32(w, pos) != kEndSignature) continue;
+    if (!first_found) first_found = pos;
+    if (pos + kEndRecordSize + u16(w, pos + 20) == w.size()) {
+      end_at = pos;
+      break;
     }
-    if (!end_at) end_at = first_found;
-    if (!end_at) {
-        set_error(error, "Not a ZIP archive (no end of central directory).");
+  }
+  if (!end_at) end_at = first_found;
+  if (!end_at) {
+    set_error(error, "Not a ZIP archive (no end of central directory).");
+    return std::nullopt;
+  }
+  std::uint64_t count = u16(w, *end_at + 10);
+  std::uint64_t dir_size = u32(w, *end_at + 12);
+  std::uint64_t dir_offset = u32(w, *end_at + 16);
+
+  const std::uint64_t end_offset = window_start + *end_at;
+  if (end_offset >= 20) {
+    if (const auto locator = read_stream_range(in, end_offset - 20, 20);
+        locator && u32(*locator, 0) == kZip64LocatorSignature) {
+      const std::uint64_t record_at = read_u64_le(*locator, 8);
+      const auto record = read_stream_range(in, record_at, 56);
+      if (!record || u32(*record, 0) != kZip64EndSignature) {
+        set_error(error, "Corrupt ZIP64 end of central directory.");
         return std::nullopt;
+      }
+      count = read_u64_le(*record, 32);
+      dir_size = read_u64_le(*record, 40);
+      dir_offset = read_u64_le(*record, 48);
     }
-    std::uint64_t count = u16(w, *end_at + 10);
-    std::uint64_t dir_size = u32(w, *end_at + 12);
-    std::uint64_t dir_offset = u32(w, *end_at + 16);
+  }
+  if (dir_offset > size || dir_size > size - dir_offset) {
+    set_error(error, "Central directory lies outside the archive.");
+    return std::nullopt;
+  }
+  const auto directory = read_stream_range(in, dir_offset, dir_size);
+  if (!directory) {
+    set_error(error, "Cannot read central directory.");
+    return std::nullopt;
+  }
+  const std::span<const char> d(*directory);
 
-    const std::uint64_t end_offset = window_start + *end_at;
-    if (end_offset >= 20) {
-        if (const auto locator = read_stream_range(in, end_offset - 20, 20);
-            locator && u32(*locator, 0) == kZip64LocatorSignature) {
-            const std::uint64_t record_at = read_u64_le(*locator, 8);
-            const auto record = read_stream_range(in, record_at, 56);
-            if (!record || u32(*record, 0) != kZip64EndSignature) {
-                set_error(error, "Corrupt ZIP64 end of central directory.");
-                return std::nullopt;
-            }
-            count = read_u64_le(*record, 32);
-            dir_size = read_u64_le(*record, 40);
-            dir_offset = read_u64_le(*record, 48);
-        }
+  ZipArchive archive;
+  archive.path = path;
+  // The declared count is untrusted; no more headers than the buffer can hold are reserved.
+  const std::uint64_t fit = d.size() / kCentralHeaderSize;
+  archive.entries.reserve(static_cast<std::size_t>(count < fit ? count : fit));
+  std::size_t at = 0;
+  for (std::uint64_t i = 0; i < count; ++i) {
+    if (d.size() - at < kCentralHeaderSize || u32(d, at) != kCentralSignature) {
+      set_error(error, "Corrupt central directory entry.");
+      return std::nullopt;
     }
-    if (dir_offset > size || dir_size > size - dir_offset) {
-        set_error(error, "Central directory lies outside the archive.");
-        return std::nullopt;
+    ZipEntry e;
+    e.flags = u16(d, at + 8);
+    e.method = u16(d, at + 10);
+    e.dos_time =
+        static_cast<std::uint32_t>(u16(d, at + 12)) | (static_cast<std::uint32_t>(u16(d, at + 14)) << 16);
+    e.crc32 = u32(d, at + 16);
+    e.compressed_size = u32(d, at + 20);
+    e.uncompressed_size = u32(d, at + 24);
+    const std::size_t name_len = u16(d, at + 28);
+    const std::size_t extra_len = u16(d, at + 30);
+    const std::size_t comment_len = u16(d, at + 32);
+    e.local_header_offset = u32(d, at + 42);
+    const std::size_t record_len = kCentralHeaderSize + name_len + extra_len + comment_len;
+    if (record_len > d.size() - at) {
+      set_error(error, "Corrupt central directory entry.");
+      return std::nullopt;
     }
-    const auto directory = read_stream_range(in, dir_offset, dir_size);
-    if (!directory) {
-        set_error(error, "Cannot read central directory.");
-        return std::nullopt;
-    }
-    const std::span<const char> d(*directory);
+    const auto raw_name = d.subspan(at + kCentralHeaderSize, name_len);
+    const auto extra = d.subspan(at + kCentralHeaderSize + name_len, extra_len);
 
-    ZipArchive archive;
-    archive.path = path;
-    // The declared count is untrusted; no more headers than the buffer can hold are reserved.
-    const std::uint64_t fit = d.size() / kCentralHeaderSize;
-    archive.entries.reserve(static_cast<std::size_t>(count < fit ? count : fit));
-    std::size_t at = 0;
-    for (std::uint64_t i = 0; i < count; ++i) {
-        if (d.size() - at < kCentralHeaderSize || u32(d, at) != kCentralSignature) {
-            set_error(error, "Corrupt central directory entry.");
-            return std::nullopt;
-        }
-        ZipEntry e;
-        e.flags = u16(d, at + 8);
-        e.method = u16(d, at + 10);
-        e.dos_time = static_cast<std::uint32_t>(u16(d, at + 12)) | (static_cast<std::uint32_t>(u16(d, at + 14)) << 16);
-        e.crc32 = u32(d, at + 16);
-        e.compressed_size = u32(d, at + 20);
-        e.uncompressed_size = u32(d, at + 24);
-        const std::size_t name_len = u16(d, at + 28);
-        const std::size_t extra_len = u16(d, at + 30);
-        const std::size_t comment_len = u16(d, at + 32);
-        e.local_header_offset = u32(d, at + 42);
-        const std::size_t record_len = kCentralHeaderSize + name_len + extra_len + comment_len;
-        if (record_len > d.size() - at) {
-            set_error(error, "Corrupt central directory entry.");
-            return std::nullopt;
-        }
-        const auto raw_name = d.subspan(at + kCentralHeaderSize, name_len);
-        const auto extra = d.subspan(at + kCentralHeaderSize + name_len, extra_len);
-
-        std::optional<std::string> unicode_name;
-        std::size_t x = 0;
-        while (extra.size() - x >= 4) {
-            const std::uint16_t id = u16(extra, x);
-            const std::size_t data_len = u16(extra, x + 2);
-            if (data_len > extra.size() - x - 4) break;
-            const auto data = extra.subspan(x + 4, data_len);
-            if (id == 0x0001) {
-                std::size_t v = 0;
-                auto take = [&](std::uint64_t& field) {
-                    if (field != 0xFFFFFFFFu) return;
-                    if (data.size() - v < 8) return;
-                    field = read_u64_le(data, v);
-                    v += 8;
-                };
-                take(e.uncompressed_size);
-                take(e.compressed_size);
-                take(e.local_header_offset);
-            } else if (id == 0x7075 && data.size() > 5) {
-                unicode_name = std::string(data.data() + 5, data.size() - 5);
-            }
-            x += 4 + data_len;
-        }
-
-        bool high = false;
-        for (const char c : raw_name) high |= static_cast<unsigned char>(c) >= 0x80;
-        if ((e.flags & 0x0800) == 0 && high) {
-            e.name = unicode_name ? *unicode_name : decode_cp866_name(raw_name);
-        } else {
-            e.name.assign(raw_name.data(), raw_name.size());
-        }
-        for (char& c : e.name) {
-            if (c == '\\') c = '/';
-        }
-        archive.entries.push_back(std::move(e));
-        at += record_len;
+    std::optional<std::string> unicode_name;
+    std::size_t x = 0;
+    while (extra.size() - x >= 4) {
+      const std::uint16_t id = u16(extra, x);
+      const std::size_t data_len = u16(extra, x + 2);
+      if (data_len > extra.size() - x - 4) break;
+      const auto data = extra.subspan(x + 4, data_len);
+      if (id == 0x0001) {
+        std::size_t v = 0;
+        auto take = [&](std::uint64_t& field) {
+          if (field != 0xFFFFFFFFu) return;
+          if (data.size() - v < 8) return;
+          field = read_u64_le(data, v);
+          v += 8;
+        };
+        take(e.uncompressed_size);
+        take(e.compressed_size);
+        take(e.local_header_offset);
+      } else if (id == 0x7075 && data.size() > 5) {
+        unicode_name = std::string(data.data() + 5, data.size() - 5);
+      }
+      x += 4 + data_len;
     }
-    return archive;
+
+    bool high = false;
+    for (const char c : raw_name) high |= static_cast<unsigned char>(c) >= 0x80;
+    if ((e.flags & 0x0800) == 0 && high) {
+      e.name = unicode_name ? *unicode_name : decode_cp866_name(raw_name);
+    } else {
+      e.name.assign(raw_name.data(), raw_name.size());
+    }
+    for (char& c : e.name) {
+      if (c == '\\') c = '/';
+    }
+    archive.entries.push_back(std::move(e));
+    at += record_len;
+  }
+  return archive;
 }
 
 std::optional<std::uint64_t> ZipArchive::read_local_header(const ZipEntry& entry, std::string* error) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        set_error(error, "Cannot open archive.");
-        return std::nullopt;
-    }
-    const auto header = read_stream_range(in, entry.local_header_offset, kLocalHeaderSize);
-    if (!header || u32(*header, 0) != kLocalSignature) {
-        set_error(error, "Corrupt local header.");
-        return std::nullopt;
-    }
-    return entry.local_header_offset + kLocalHeaderSize + u16(*header, 26) + u16(*header, 28);
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    set_error(error, "Cannot open archive.");
+    return std::nullopt;
+  }
+  const auto header = read_stream_range(in, entry.local_header_offset, kLocalHeaderSize);
+  if (!header || u32(*header, 0) != kLocalSignature) {
+    set_error(error, "Corrupt local header.");
+    return std::nullopt;
+  }
+  return entry.local_header_offset + kLocalHeaderSize + u16(*header, 26) + u16(*header, 28);
 }
 
 std::optional<std::string> ZipArchive::read_entry(const ZipEntry& entry, std::string* error) const {
-    if (entry.flags & 0x0001) {
-        set_error(error, "Encrypted entries are not supported.");
-        return std::nullopt;
-    }
-    if (entry.method != 0 && entry.method != 8 && entry.method != 93) {
-        set_error(error, "Unsupported compression method " + std::to_string(entry.method) + ".");
-        return std::nullopt;
-    }
-    const auto body_at = read_local_header(entry, error);
-    if (!body_at) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    std::optional<std::string> body;
-    if (in) body = read_stream_range(in, *body_at, entry.compressed_size);
-    if (!body) {
-        set_error(error, "Archive is truncated.");
-        return std::nullopt;
-    }
-    std::optional<std::string> data;
-    if (entry.method == 0 && body->size() == entry.uncompressed_size) {
-        data = std::move(body);  // stored: the body is the data, no copy
-    } else {
-        data = decompress_entry(*body, entry.method, entry.uncompressed_size, error);
-        if (!data) return std::nullopt;
-    }
-    if (crc32_of(*data) != entry.crc32) {
-        set_error(error, "CRC mismatch (archive changed or corrupt).");
-        return std::nullopt;
-    }
-    return data;
+  if (entry.flags & 0x0001) {
+    set_error(error, "Encrypted entries are not supported.");
+    return std::nullopt;
+  }
+  if (entry.method != 0 && entry.method != 8 && entry.method != 93) {
+    set_error(error, "Unsupported compression method " + std::to_string(entry.method) + ".");
+    return std::nullopt;
+  }
+  const auto body_at = read_local_header(entry, error);
+  if (!body_at) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  std::optional<std::string> body;
+  if (in) body = read_stream_range(in, *body_at, entry.compressed_size);
+  if (!body) {
+    set_error(error, "Archive is truncated.");
+    return std::nullopt;
+  }
+  std::optional<std::string> data;
+  if (entry.method == 0 && body->size() == entry.uncompressed_size) {
+    data = std::move(body);  // stored: the body is the data, no copy
+  } else {
+    data = decompress_entry(*body, entry.method, entry.uncompressed_size, error);
+    if (!data) return std::nullopt;
+  }
+  if (crc32_of(*data) != entry.crc32) {
+    set_error(error, "CRC mismatch (archive changed or corrupt).");
+    return std::nullopt;
+  }
+  return data;
 }
 
 std::optional<std::string> ZipArchive::decompress_entry(std::span<const char> body, std::uint16_t method,
                                                         std::uint64_t uncompressed_size, std::string* error) {
-    if (method == 0) {
-        if (body.size() != uncompressed_size) {
-            set_error(error, "Stored entry size mismatch.");
-            return std::nullopt;
-        }
-        return std::string(body.data(), body.size());
+  if (method == 0) {
+    if (body.size() != uncompressed_size) {
+      set_error(error, "Stored entry size mismatch.");
+      return std::nullopt;
     }
-    if (method == 8) {
-        auto corrupt = [&](int status) {
-            set_error(error, "Deflate data is corrupt (zlib status " + std::to_string(status) + ").");
-            return std::nullopt;
-        };
-        // One inflate call with 32-bit counts.
-        if (uncompressed_size > 0xFFFFFFFFu || body.size() > 0xFFFFFFFFu) return corrupt(Z_BUF_ERROR);
-        // A size the body cannot possibly expand to is hostile; refuse it before allocating.
-        if (uncompressed_size > (static_cast<std::uint64_t>(body.size()) + 1) * kDeflateMaxRatio)
-            return corrupt(Z_DATA_ERROR);
-        std::string out;
-        if (!allocate(out, uncompressed_size, error)) return std::nullopt;
-        z_stream zs{};
-        if (inflateInit2(&zs, -15) != Z_OK) {
-            set_error(error, "inflateInit2 failed.");
-            return std::nullopt;
-        }
-        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
-        zs.avail_in = static_cast<uInt>(body.size());
-        zs.next_out = reinterpret_cast<Bytef*>(out.data());
-        zs.avail_out = static_cast<uInt>(out.size());
-        const int status = inflate(&zs, Z_FINISH);
-        const uLong total = zs.total_out;
-        inflateEnd(&zs);
-        if ((status == Z_STREAM_END || status == Z_BUF_ERROR) && total == uncompressed_size) return out;
-        return corrupt(status);
+    return std::string(body.data(), body.size());
+  }
+  if (method == 8) {
+    auto corrupt = [&](int status) {
+      set_error(error, "Deflate data is corrupt (zlib status " + std::to_string(status) + ").");
+      return std::nullopt;
+    };
+    // One inflate call with 32-bit counts.
+    if (uncompressed_size > 0xFFFFFFFFu || body.size() > 0xFFFFFFFFu) return corrupt(Z_BUF_ERROR);
+    // A size the body cannot possibly expand to is hostile; refuse it before allocating.
+    if (uncompressed_size > (static_cast<std::uint64_t>(body.size()) + 1) * kDeflateMaxRatio)
+      return corrupt(Z_DATA_ERROR);
+    std::string out;
+    if (!allocate(out, uncompressed_size, error)) return std::nullopt;
+    z_stream zs{};
+    if (inflateInit2(&zs, -15) != Z_OK) {
+      set_error(error, "inflateInit2 failed.");
+      return std::nullopt;
     }
-    if (method == 93) {
-        const unsigned long long bound = ZSTD_decompressBound(body.data(), body.size());
-        if (bound == ZSTD_CONTENTSIZE_ERROR) {
-            const std::size_t r = ZSTD_decompress(nullptr, 0, body.data(), body.size());
-            set_error(error, std::string("Zstandard data is corrupt: ") +
-                                 (ZSTD_isError(r) ? ZSTD_getErrorName(r) : "size mismatch"));
-            return std::nullopt;
-        }
-        // The frames cannot yield the declared size: refuse before allocating it.
-        if (bound < uncompressed_size || uncompressed_size > SIZE_MAX) {
-            set_error(error, "Zstandard data is corrupt: size mismatch");
-            return std::nullopt;
-        }
-        std::string out;
-        if (!allocate(out, uncompressed_size, error)) return std::nullopt;
-        const std::size_t r = ZSTD_decompress(out.data(), out.size(), body.data(), body.size());
-        if (ZSTD_isError(r)) {
-            set_error(error, std::string("Zstandard data is corrupt: ") + ZSTD_getErrorName(r));
-            return std::nullopt;
-        }
-        if (r != uncompressed_size) {
-            set_error(error, "Zstandard data is corrupt: size mismatch");
-            return std::nullopt;
-        }
-        return out;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    zs.avail_in = static_cast<uInt>(body.size());
+    zs.next_out = reinterpret_cast<Bytef*>(out.data());
+    zs.avail_out = static_cast<uInt>(out.size());
+    const int status = inflate(&zs, Z_FINISH);
+    const uLong total = zs.total_out;
+    inflateEnd(&zs);
+    if ((status == Z_STREAM_END || status == Z_BUF_ERROR) && total == uncompressed_size) return out;
+    return corrupt(status);
+  }
+  if (method == 93) {
+    const unsigned long long bound = ZSTD_decompressBound(body.data(), body.size());
+    if (bound == ZSTD_CONTENTSIZE_ERROR) {
+      const std::size_t r = ZSTD_decompress(nullptr, 0, body.data(), body.size());
+      set_error(error, std::string("Zstandard data is corrupt: ") +
+                           (ZSTD_isError(r) ? ZSTD_getErrorName(r) : "size mismatch"));
+      return std::nullopt;
     }
-    set_error(error, "Unsupported compression method " + std::to_string(method) + ".");
-    return std::nullopt;
+    // The frames cannot yield the declared size: refuse before allocating it.
+    if (bound < uncompressed_size || uncompressed_size > SIZE_MAX) {
+      set_error(error, "Zstandard data is corrupt: size mismatch");
+      return std::nullopt;
+    }
+    std::string out;
+    if (!allocate(out, uncompressed_size, error)) return std::nullopt;
+    const std::size_t r = ZSTD_decompress(out.data(), out.size(), body.data(), body.size());
+    if (ZSTD_isError(r)) {
+      set_error(error, std::string("Zstandard data is corrupt: ") + ZSTD_getErrorName(r));
+      return std::nullopt;
+    }
+    if (r != uncompressed_size) {
+      set_error(error, "Zstandard data is corrupt: size mismatch");
+      return std::nullopt;
+    }
+    return out;
+  }
+  set_error(error, "Unsupported compression method " + std::to_string(method) + ".");
+  return std::nullopt;
 }
 
 }  // namespace tarvelo::core

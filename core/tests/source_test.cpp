@@ -8,136 +8,138 @@ namespace {
 
 std::shared_ptr<Source> archive_source(const std::filesystem::path& root, std::int32_t priority = 0,
                                        const char* mount_point = "") {
-    Source templ;
-    templ.id = 5;
-    templ.archive = true;
-    templ.root = root;
-    templ.priority = priority;
-    templ.mount_point = *VirtualPath::parse(mount_point);
-    return open_archive_source(templ);
+  Source templ;
+  templ.id = 5;
+  templ.archive = true;
+  templ.root = root;
+  templ.priority = priority;
+  templ.mount_point = *VirtualPath::parse(mount_point);
+  return open_archive_source(templ);
 }
 
 TEST(FolderSource, WalkFoldsNamesAndRecordsLocations) {
-    test::TempDir dir;
-    test::write_file(dir / "root" / "Shapes" / "Foo.s", "upper");
-    test::write_file(dir / "root" / "Shapes" / "foo.s", "lower");
-    test::write_file(dir / "root" / "Sub" / "Deep" / "x.txt", "x");
-    std::filesystem::create_directories(dir / "root" / "Empty");
-    std::filesystem::create_symlink(dir / "root" / "Sub", dir / "root" / "LinkedDir");
-    std::filesystem::create_symlink(dir / "root" / "Sub" / "Deep" / "x.txt", dir / "root" / "link.txt");
-    SourceEntries entries;
-    scan_folder(entries, *VirtualPath::parse("Routes"), dir / "root", dir / "root");
-    EXPECT_EQ(entries.size(), 3u);  // Foo.s and foo.s fold together; the linked directory is not entered
-    ASSERT_TRUE(entries.count("routes/shapes/foo.s"));
-    ASSERT_TRUE(entries.count("routes/sub/deep/x.txt"));
-    const auto& x = entries.at("routes/sub/deep/x.txt");
-    EXPECT_EQ(x.text, "Routes/Sub/Deep/x.txt");
-    EXPECT_EQ(x.location, "Sub/Deep/x.txt");
-    EXPECT_EQ(x.size, 1u);
-    EXPECT_GT(x.stamp, 116444736000000000);  // after 1970 in 100 ns units since 1601
-    EXPECT_TRUE(entries.count("routes/link.txt"));
+  test::TempDir dir;
+  test::write_file(dir / "root" / "Shapes" / "Foo.s", "upper");
+  test::write_file(dir / "root" / "Shapes" / "foo.s", "lower");
+  test::write_file(dir / "root" / "Sub" / "Deep" / "x.txt", "x");
+  std::filesystem::create_directories(dir / "root" / "Empty");
+  std::filesystem::create_symlink(dir / "root" / "Sub", dir / "root" / "LinkedDir");
+  std::filesystem::create_symlink(dir / "root" / "Sub" / "Deep" / "x.txt", dir / "root" / "link.txt");
+  SourceEntries entries;
+  scan_folder(entries, *VirtualPath::parse("Routes"), dir / "root", dir / "root");
+  EXPECT_EQ(entries.size(), 3u);  // Foo.s and foo.s fold together; the linked directory is not entered
+  ASSERT_TRUE(entries.count("routes/shapes/foo.s"));
+  ASSERT_TRUE(entries.count("routes/sub/deep/x.txt"));
+  const auto& x = entries.at("routes/sub/deep/x.txt");
+  EXPECT_EQ(x.text, "Routes/Sub/Deep/x.txt");
+  EXPECT_EQ(x.location, "Sub/Deep/x.txt");
+  EXPECT_EQ(x.size, 1u);
+  EXPECT_GT(x.stamp, 116444736000000000);  // after 1970 in 100 ns units since 1601
+  EXPECT_TRUE(entries.count("routes/link.txt"));
 }
 
 TEST(FolderSource, NamesThatAreNotUtf8AreSkipped) {
-    test::TempDir dir;
-    test::write_file(dir / "root" / "good.txt", "g");
-    test::write_file(dir / "root" / "bad\xFF.txt", "b");
-    SourceEntries entries;
-    testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(scan_folder(entries, VirtualPath{}, dir / "root", dir / "root"));
-    const std::string log = testing::internal::GetCapturedStderr();
-    EXPECT_NE(log.find("vfs: skipping a file name that is not valid utf-8: " + (dir / "root" / "bad\xFF.txt").string()),
-              std::string::npos)
-        << log;
-    EXPECT_EQ(entries.size(), 1u);
-    EXPECT_TRUE(entries.count("good.txt"));
+  test::TempDir dir;
+  test::write_file(dir / "root" / "good.txt", "g");
+  test::write_file(dir / "root" / "bad\xFF.txt", "b");
+  SourceEntries entries;
+  testing::internal::CaptureStderr();
+  EXPECT_NO_THROW(scan_folder(entries, VirtualPath{}, dir / "root", dir / "root"));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_NE(log.find("vfs: skipping a file name that is not valid utf-8: " +
+                     (dir / "root" / "bad\xFF.txt").string()),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries.count("good.txt"));
 }
 
 TEST(FolderSource, RescanReplacesChangedPaths) {
-    test::TempDir dir;
-    test::write_file(dir / "root" / "x" / "a.s", "a");
-    test::write_file(dir / "root" / "x" / "b" / "c.s", "c");
-    test::write_file(dir / "root" / "gone.s", "g");
-    test::write_file(dir / "root" / "keep.s", "k");
-    Source folder;
-    folder.id = 9;
-    folder.root = dir / "root";
-    scan_folder(folder.entries, folder.mount_point, folder.root, folder.root);
-    ASSERT_EQ(folder.entries.size(), 4u);
+  test::TempDir dir;
+  test::write_file(dir / "root" / "x" / "a.s", "a");
+  test::write_file(dir / "root" / "x" / "b" / "c.s", "c");
+  test::write_file(dir / "root" / "gone.s", "g");
+  test::write_file(dir / "root" / "keep.s", "k");
+  Source folder;
+  folder.id = 9;
+  folder.root = dir / "root";
+  scan_folder(folder.entries, folder.mount_point, folder.root, folder.root);
+  ASSERT_EQ(folder.entries.size(), 4u);
 
-    std::filesystem::remove_all(dir / "root" / "x");
-    test::write_file(dir / "root" / "x", "now a file");
-    std::filesystem::remove(dir / "root" / "gone.s");
-    const auto fresh = rescan_source(folder, {"gone.s", "x"});
-    EXPECT_EQ(fresh->id, 9u);
-    EXPECT_EQ(fresh->entries.size(), 2u);
-    EXPECT_TRUE(fresh->entries.count("keep.s"));
-    ASSERT_TRUE(fresh->entries.count("x"));
-    EXPECT_EQ(fresh->entries.at("x").size, 10u);
-    EXPECT_EQ(folder.entries.size(), 4u);  // the old record is untouched
+  std::filesystem::remove_all(dir / "root" / "x");
+  test::write_file(dir / "root" / "x", "now a file");
+  std::filesystem::remove(dir / "root" / "gone.s");
+  const auto fresh = rescan_source(folder, {"gone.s", "x"});
+  EXPECT_EQ(fresh->id, 9u);
+  EXPECT_EQ(fresh->entries.size(), 2u);
+  EXPECT_TRUE(fresh->entries.count("keep.s"));
+  ASSERT_TRUE(fresh->entries.count("x"));
+  EXPECT_EQ(fresh->entries.at("x").size, 10u);
+  EXPECT_EQ(folder.entries.size(), 4u);  // the old record is untouched
 }
 
 TEST(PackPriority, FirstPriorityLineDecides) {
-    const struct {
-        const char* text;
-        std::optional<std::int32_t> priority;
-    } cases[] = {
-        {"[Pack]\nName=x\nPriority=7\n", 7},
-        {"  PRIORITY\t = -12 trailing\r\n", -12},
-        {"priority=\t+3\r\n", 3},
-        {"priority = x\npriority=5\n", std::nullopt},
-        {"priority=2147483647", 2147483647},
-        {"priority=-2147483648", -2147483648},
-        {"priority=2147483648", std::nullopt},
-        {"priority=99999999999999999999", std::nullopt},
-        {"name=priority\nno equals\n", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) EXPECT_EQ(parse_pack_priority(c.text), c.priority) << c.text;
+  const struct {
+    const char* text;
+    std::optional<std::int32_t> priority;
+  } cases[] = {
+      {"[Pack]\nName=x\nPriority=7\n", 7},
+      {"  PRIORITY\t = -12 trailing\r\n", -12},
+      {"priority=\t+3\r\n", 3},
+      {"priority = x\npriority=5\n", std::nullopt},
+      {"priority=2147483647", 2147483647},
+      {"priority=-2147483648", -2147483648},
+      {"priority=2147483648", std::nullopt},
+      {"priority=99999999999999999999", std::nullopt},
+      {"name=priority\nno equals\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_pack_priority(c.text), c.priority) << c.text;
 }
 
 TEST(ArchiveSource, EntriesPriorityAndErrors) {
-    test::TempDir dir;
-    test::write_file(dir / "p.zip",
-                     test::build_zip({test::stored("a/", ""), test::stored("a//b.s", "b"), test::stored("/abs.s", "x"),
-                                      test::stored("C:x.s", "x"), test::stored("../up.s", "u"),
-                                      test::stored("A/B.S", "second"), test::stored("TARVELO-PACK.INI", "Priority=7\n"),
-                                      test::stored("sub/tarvelo-pack.ini", "priority=9\n")}));
-    const auto s = archive_source(dir / "p.zip", 3, "Mods/M");
-    EXPECT_TRUE(s->error.empty()) << s->error;
-    EXPECT_EQ(s->priority, 7);
-    EXPECT_EQ(s->id, 5u);
-    EXPECT_EQ(s->archive_size, std::filesystem::file_size(dir / "p.zip"));
-    ASSERT_TRUE(s->entries.count("mods/m/a/b.s"));
-    const auto& b = s->entries.at("mods/m/a/b.s");
-    EXPECT_EQ(b.text, "Mods/M/A/B.S");  // the later entry that folds to the same key wins
-    EXPECT_EQ(b.location, "A/B.S");
-    EXPECT_EQ(b.index, 5u);
-    EXPECT_EQ(b.size, 6u);
-    EXPECT_TRUE(s->entries.count("mods/up.s"));
-    EXPECT_EQ(s->entries.size(), 4u);  // a/b.s, up.s and the two ini files
-    EXPECT_EQ(*s->read_entry(b, nullptr), "second");
+  test::TempDir dir;
+  test::write_file(
+      dir / "p.zip",
+      test::build_zip({test::stored("a/", ""), test::stored("a//b.s", "b"), test::stored("/abs.s", "x"),
+                       test::stored("C:x.s", "x"), test::stored("../up.s", "u"),
+                       test::stored("A/B.S", "second"), test::stored("TARVELO-PACK.INI", "Priority=7\n"),
+                       test::stored("sub/tarvelo-pack.ini", "priority=9\n")}));
+  const auto s = archive_source(dir / "p.zip", 3, "Mods/M");
+  EXPECT_TRUE(s->error.empty()) << s->error;
+  EXPECT_EQ(s->priority, 7);
+  EXPECT_EQ(s->id, 5u);
+  EXPECT_EQ(s->archive_size, std::filesystem::file_size(dir / "p.zip"));
+  ASSERT_TRUE(s->entries.count("mods/m/a/b.s"));
+  const auto& b = s->entries.at("mods/m/a/b.s");
+  EXPECT_EQ(b.text, "Mods/M/A/B.S");  // the later entry that folds to the same key wins
+  EXPECT_EQ(b.location, "A/B.S");
+  EXPECT_EQ(b.index, 5u);
+  EXPECT_EQ(b.size, 6u);
+  EXPECT_TRUE(s->entries.count("mods/up.s"));
+  EXPECT_EQ(s->entries.size(), 4u);  // a/b.s, up.s and the two ini files
+  EXPECT_EQ(*s->read_entry(b, nullptr), "second");
 
-    test::write_file(dir / "plain.zip", test::build_zip({test::stored("x.s", "x")}));
-    EXPECT_EQ(archive_source(dir / "plain.zip", 3)->priority, 3);
+  test::write_file(dir / "plain.zip", test::build_zip({test::stored("x.s", "x")}));
+  EXPECT_EQ(archive_source(dir / "plain.zip", 3)->priority, 3);
 
-    const auto missing = archive_source(dir / "missing.zip");
-    EXPECT_EQ(missing->error, "archive not found");
-    EXPECT_TRUE(missing->entries.empty());
-    test::write_file(dir / "junk.zip", "junk");
-    EXPECT_EQ(archive_source(dir / "junk.zip")->error, "Not a ZIP archive (too small).");
+  const auto missing = archive_source(dir / "missing.zip");
+  EXPECT_EQ(missing->error, "archive not found");
+  EXPECT_TRUE(missing->entries.empty());
+  test::write_file(dir / "junk.zip", "junk");
+  EXPECT_EQ(archive_source(dir / "junk.zip")->error, "Not a ZIP archive (too small).");
 
-    SourceEntry stray;
-    stray.index = 99;
-    std::string error;
-    EXPECT_FALSE(s->read_entry(stray, &error));
-    EXPECT_EQ(error, "Archive entry unavailable.");
+  SourceEntry stray;
+  stray.index = 99;
+  std::string error;
+  EXPECT_FALSE(s->read_entry(stray, &error));
+  EXPECT_EQ(error, "Archive entry unavailable.");
 }
 
 TEST(SourceKind, Names) {
-    EXPECT_EQ(source_kind_name(SourceKind::base), "base");
-    EXPECT_EQ(source_kind_name(SourceKind::mod), "mod");
-    EXPECT_EQ(source_kind_name(static_cast<SourceKind>(4)), "unknown");
+  EXPECT_EQ(source_kind_name(SourceKind::base), "base");
+  EXPECT_EQ(source_kind_name(SourceKind::mod), "mod");
+  EXPECT_EQ(source_kind_name(static_cast<SourceKind>(4)), "unknown");
 }
 
 }  // namespace

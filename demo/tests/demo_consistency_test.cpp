@@ -93,7 +93,8 @@ TEST(DemoRoute, TrackNetworkIsClosedAndMatchesTheWorld) {
   for (const auto& o : r.tile.objects) {
     if (o.file_name.empty()) continue;
     const std::string name = o.file_name.generic_string();
-    const bool found = r.vfs->exists(vpath("ROUTES/Demo/SHAPES/" + name)) || r.vfs->exists(vpath("GLOBAL/SHAPES/" + name));
+    const bool found =
+        r.vfs->exists(vpath("ROUTES/Demo/SHAPES/" + name)) || r.vfs->exists(vpath("GLOBAL/SHAPES/" + name));
     EXPECT_TRUE(found) << name;
   }
 }
@@ -134,7 +135,8 @@ TEST(DemoRoute, ItemsSignalsAndTheirWorldObjects) {
   ASSERT_TRUE(units.error.empty()) << units.error;
   EXPECT_EQ(formats::match_signal_units(r.db, units, 0.0).size(), 3u);
   for (const auto& item : r.db.items) {
-    const bool placed = item.kind == formats::TrackItemKind::Signal || item.kind == formats::TrackItemKind::SpeedPost ||
+    const bool placed = item.kind == formats::TrackItemKind::Signal ||
+                        item.kind == formats::TrackItemKind::SpeedPost ||
                         item.kind == formats::TrackItemKind::LevelCrossing;
     EXPECT_EQ(referenced.count(item.id) == 1, placed) << "item " << item.id;
     if (item.kind == formats::TrackItemKind::Signal) {

@@ -21,8 +21,8 @@ TEST(DemoGenerator, HelpAndBadNamesWriteNothing) {
     int exit_code;
     bool usage_on_stdout;
   };
-  const Case cases[] = {{"--help", 0, true}, {"-h", 0, true},          {"", 2, false},
-                        {"-x", 2, false},    {"--out", 2, false},      {"a b", 2, false},
+  const Case cases[] = {{"--help", 0, true}, {"-h", 0, true},           {"", 2, false},
+                        {"-x", 2, false},    {"--out", 2, false},       {"a b", 2, false},
                         {"'-o'", 2, false},  {"--help extra", 2, false}};
   const std::string script = TARVELO_SOURCE_DIR "/demo/make_demo_root.py";
   for (const Case& c : cases) {

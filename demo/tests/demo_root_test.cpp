@@ -18,8 +18,8 @@
 #include "tarvelo/formats/terrain_tile.h"
 #include "tarvelo/formats/track_database.h"
 #include "tarvelo/formats/track_sections.h"
-#include "tarvelo/formats/world_sound_file.h"
 #include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/world_sound_file.h"
 #include "tarvelo/formats/world_tile.h"
 
 #include <gtest/gtest.h>
@@ -39,7 +39,8 @@ using testing::vpath;
 namespace fs = std::filesystem;
 
 std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return char(std::tolower(c)); });
   return text;
 }
 
@@ -48,7 +49,8 @@ std::string lower(std::string text) {
 std::string sound_fault(const std::string& bytes) {
   ma_decoder decoder;
   const ma_decoder_config config = ma_decoder_config_init(ma_format_s16, 0, 0);
-  if (ma_decoder_init_memory(bytes.data(), bytes.size(), &config, &decoder) != MA_SUCCESS) return "does not decode";
+  if (ma_decoder_init_memory(bytes.data(), bytes.size(), &config, &decoder) != MA_SUCCESS)
+    return "does not decode";
   ma_uint64 frames = 0;
   const ma_result length = ma_decoder_get_length_in_pcm_frames(&decoder, &frames);
   const ma_uint32 channels = decoder.outputChannels, rate = decoder.outputSampleRate;
@@ -79,8 +81,9 @@ class Reader {
     } else if (ext == ".sd") {
       const auto sd = formats::load_sd_file(vfs_, path);
       check(sd.shape.has_value(), sd.error);
-      if (sd.shape) check(lower(sd.shape->name) == lower(std::string(path.replace_extension(".s").file_name())),
-                          "names another shape: " + sd.shape->name);
+      if (sd.shape)
+        check(lower(sd.shape->name) == lower(std::string(path.replace_extension(".s").file_name())),
+              "names another shape: " + sd.shape->name);
     } else if (ext == ".ace") {
       const auto ace = formats::load_ace(vfs_, path);
       check(ace.image.has_value(), ace.error);
@@ -93,8 +96,8 @@ class Reader {
       for (const auto& w : config.warnings) check(false, w);
     } else if (ext == ".dat") {  // the signal scripts that sigcfg.dat names
       const auto config = formats::load_signal_config(vfs_, folder);
-      check(std::find(config.script_files.begin(), config.script_files.end(), std::string(path.file_name())) !=
-                config.script_files.end(),
+      check(std::find(config.script_files.begin(), config.script_files.end(),
+                      std::string(path.file_name())) != config.script_files.end(),
             "not a script file of sigcfg.dat");
       const auto scripts = formats::load_signal_scripts(vfs_, folder, config);
       for (const auto& m : scripts.messages) check(false, m);
@@ -190,7 +193,8 @@ class Reader {
     check(car.engine.has_value() == engine, "engine block");
     check(car.type == (engine ? formats::WagonType::engine : formats::WagonType::freight), "wagon type");
     if (!car.exterior_sound.empty()) {
-      check(vfs_.exists(*path.parent().join("SOUND/" + car.exterior_sound)), "sound missing: " + car.exterior_sound);
+      check(vfs_.exists(*path.parent().join("SOUND/" + car.exterior_sound)),
+            "sound missing: " + car.exterior_sound);
     }
   }
 
@@ -211,8 +215,8 @@ TEST(DemoRoot, EveryFileIsReadWithoutErrorOrWarning) {
     for (const auto& problem : reader.read(rel)) ADD_FAILURE() << rel << ": " << problem;
   }
   EXPECT_GT(files, 60u);
-  for (const char* kind : {".s", ".sd", ".ace", ".dat", ".trk", ".tdb", ".w", ".ws", ".t", ".raw", ".env", ".pat",
-                           ".act", ".sms", ".wav", ".con", ".eng", ".wag", ".rtsdb"}) {
+  for (const char* kind : {".s", ".sd", ".ace", ".dat", ".trk", ".tdb", ".w", ".ws", ".t", ".raw", ".env",
+                           ".pat", ".act", ".sms", ".wav", ".con", ".eng", ".wag", ".rtsdb"}) {
     EXPECT_TRUE(kinds.count(kind)) << "the demo root has no " << kind << " file";
   }
 }

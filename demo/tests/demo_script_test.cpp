@@ -22,8 +22,8 @@ size_t count_of(const std::string& text, const std::string& what) {
 
 TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   const fs::path build = TARVELO_BINARY_DIR;
-  const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() + "' bash '" TARVELO_SOURCE_DIR
-                              "/scripts/demo' </dev/null 2>&1";
+  const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() +
+                              "' bash '" TARVELO_SOURCE_DIR "/scripts/demo' </dev/null 2>&1";
   FILE* pipe = popen(command.c_str(), "r");
   ASSERT_NE(pipe, nullptr);
   std::string out;

@@ -10,7 +10,8 @@ namespace tarvelo::formats {
 namespace {
 
 std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
 }
 
 AceDecodeResult fail(std::string message) {
@@ -72,8 +73,10 @@ AceDecodeResult decode_ace(const std::uint8_t* data, std::size_t size) {
     inflated.resize(envelope.inflated_size);
     uLongf out_len = envelope.inflated_size;
     const int status = uncompress(inflated.data(), &out_len, data + 16, uLong(input));
-    if (status != Z_OK) return fail("zlib failed to inflate ACE body (status " + std::to_string(status) + ").");
-    if (out_len != envelope.inflated_size) return fail("Inflated ACE body size does not match the SIMIS envelope.");
+    if (status != Z_OK)
+      return fail("zlib failed to inflate ACE body (status " + std::to_string(status) + ").");
+    if (out_len != envelope.inflated_size)
+      return fail("Inflated ACE body size does not match the SIMIS envelope.");
     body = {inflated.data(), inflated.size()};
   } else {
     body = {data + 16, size - 16};

@@ -18,7 +18,8 @@ struct AceBody {
   }
   std::uint32_t u32(std::size_t offset) const {
     const std::uint8_t* p = data + offset;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
   }
   std::uint64_t u64(std::size_t offset) const { return u32(offset) | std::uint64_t(u32(offset + 4)) << 32; }
 };

@@ -14,9 +14,13 @@ std::vector<AceBytes> build_mip_chain(std::uint32_t width, std::uint32_t height,
       for (std::uint32_t x = 0; x < nw; ++x) {
         std::uint8_t* out = &next[(std::size_t(y) * nw + x) * 4];
         for (int c = 0; c < 4; ++c) {
-          auto at = [&](std::uint32_t sx, std::uint32_t sy) { return unsigned((*src)[(std::size_t(sy) * w + sx) * 4 + c]); };
+          auto at = [&](std::uint32_t sx, std::uint32_t sy) {
+            return unsigned((*src)[(std::size_t(sy) * w + sx) * 4 + c]);
+          };
           if (w >= 2 && h >= 2) {
-            out[c] = std::uint8_t((at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) + at(2 * x + 1, 2 * y + 1) + 2) >> 2);
+            out[c] = std::uint8_t((at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                   at(2 * x + 1, 2 * y + 1) + 2) >>
+                                  2);
           } else if (w == 1) {
             out[c] = std::uint8_t((at(0, 2 * y) + at(0, 2 * y + 1) + 1) >> 1);
           } else {

@@ -27,7 +27,8 @@ std::uint64_t row_size(const std::vector<Channel>& channels, std::uint32_t width
 }  // namespace
 
 AceDecodeResult decode_structured_ace(const AceBody& body, const AceHeader& header) {
-  if (header.channels < 3 || header.channels > 5) return fail("Structured ACE has an unsupported channel count.");
+  if (header.channels < 3 || header.channels > 5)
+    return fail("Structured ACE has an unsupported channel count.");
   if (!body.holds(kAceChannelTableOffset, 16 * std::uint64_t(header.channels)))
     return fail("Truncated ACE channel definitions.");
   std::vector<Channel> channels;
@@ -57,7 +58,8 @@ AceDecodeResult decode_structured_ace(const AceBody& body, const AceHeader& head
   const bool whole_chain = header.options == 0x05 && header.width == header.height && chain.size() >= 2;
   if (!whole_chain) chain.resize(1);
 
-  if (!body.holds(table, 4 * std::uint64_t(header.height))) return fail("Truncated ACE scanline offset table.");
+  if (!body.holds(table, 4 * std::uint64_t(header.height)))
+    return fail("Truncated ACE scanline offset table.");
   if (whole_chain && !body.holds(table, 4 * table_rows)) return fail("Truncated ACE scanline offset table.");
 
   // Use the table only when every row it names lies whole in the body; else the rows are back to back.
@@ -71,7 +73,8 @@ AceDecodeResult decode_structured_ace(const AceBody& body, const AceHeader& head
     packed_size += size * level.height;
   }
   const std::uint64_t packed_start = table + 4 * table_rows;
-  if (!table_ok && !body.holds(packed_start, packed_size)) return fail("ACE scanline offset points beyond file data.");
+  if (!table_ok && !body.holds(packed_start, packed_size))
+    return fail("ACE scanline offset points beyond file data.");
 
   std::vector<AceBytes> levels;
   g = 0;

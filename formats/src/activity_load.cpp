@@ -12,7 +12,8 @@ std::string_view up_to_last_dot(std::string_view name) {
 
 }  // namespace
 
-std::optional<core::VirtualPath> activity_path(const core::VirtualPath& route, std::string_view activity_name) {
+std::optional<core::VirtualPath> activity_path(const core::VirtualPath& route,
+                                               std::string_view activity_name) {
   return route.join("RTS_ACT/" + std::string(up_to_last_dot(activity_name)));
 }
 
@@ -26,7 +27,8 @@ std::optional<LoadedActivity> load_activity(const core::Vfs& vfs, const core::Vi
   } else {
     std::string_view base = activity;
     std::size_t dot = activity.rfind('.');
-    if (dot != std::string_view::npos && lower_copy(activity.substr(dot)) == ".act") base = activity.substr(0, dot);
+    if (dot != std::string_view::npos && lower_copy(activity.substr(dot)) == ".act")
+      base = activity.substr(0, dot);
     path = route.join("RTS_ACT/" + std::string(base) + ".act");
   }
   if (!path || !vfs.exists(*path)) return std::nullopt;

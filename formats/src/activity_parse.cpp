@@ -106,7 +106,8 @@ ActivityTrain parse_train(const TextBlock& b) {
   t.startup_speed = num_if_values(b, "startupspeed").value_or(0);
   t.finish_speed = num_if_values(b, "finishspeed").value_or(0);
   t.start_offset = num_if_values(b, "trainstartoffset").value_or(0);
-  if (auto d = num_if_values(b, "traindistanceofnoreturn")) t.distance_of_no_return = std::max(*d, min_distance_of_no_return);
+  if (auto d = num_if_values(b, "traindistanceofnoreturn"))
+    t.distance_of_no_return = std::max(*d, min_distance_of_no_return);
   t.service_type = text(b, "trainservicetype");
   t.flags = all_values(b.find_child("trainflags"));
   if (const TextBlock* s = b.find_child("trainstate"); has_values(s)) t.state = c_strtol32(s->values.front());
@@ -129,7 +130,8 @@ ActivityService parse_service(const TextBlock& b) {
   s.type = text(b, "type");
   s.kind = kind_of(s.type);
   s.path = text(b, "path");
-  if (const TextBlock* startup = b.find_child("servicestartup")) s.start = startup->child_text("servicestarts");
+  if (const TextBlock* startup = b.find_child("servicestartup"))
+    s.start = startup->child_text("servicestarts");
   s.flags = all_values(b.find_child("serviceflags"));
   if (const TextBlock* trains = b.find_child("servicetrains"))
     for (const TextBlock& c : trains->children)
@@ -215,7 +217,8 @@ std::optional<std::int32_t> parse_clock_time(std::string_view text) {
   std::size_t count = 0, pos = 0;
   while (count < 3) {
     std::size_t colon = text.find(':', pos);
-    std::string_view part = text.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
+    std::string_view part =
+        text.substr(pos, colon == std::string_view::npos ? std::string_view::npos : colon - pos);
     if (part.empty()) return std::nullopt;
     std::int64_t v = 0;
     for (char c : part) {

@@ -63,7 +63,8 @@ void parse_brake_equipment(std::string_view text, BrakeEquipment& b, std::string
   if (auto eq = r.find("brakeequipmenttype")) {
     auto has = [&](std::string_view s) { return stf_block_contains(text, eq, s); };
     if (has("triple_valve")) b.equipment |= BrakeEquipment::triple_valve;
-    if (has("auxilary_reservoir") || has("auxiliary_reservoir")) b.equipment |= BrakeEquipment::auxiliary_reservoir;
+    if (has("auxilary_reservoir") || has("auxiliary_reservoir"))
+      b.equipment |= BrakeEquipment::auxiliary_reservoir;
     if (has("ep_brake") || has("electro-pneumatic")) b.equipment |= BrakeEquipment::ep_brake;
     if (has("handbrake")) b.equipment |= BrakeEquipment::handbrake;
     if (has("vacuum_brake")) b.equipment |= BrakeEquipment::vacuum_brake;
@@ -72,11 +73,13 @@ void parse_brake_equipment(std::string_view text, BrakeEquipment& b, std::string
     auto has = [&](std::string_view s) { return stf_block_contains(text, sys, s); };
     if (has("air_single_pipe")) b.system |= BrakeEquipment::air_single_pipe;
     // "ep" only as a word of its own: other names happen to hold those letters.
-    if (has("electro-pneumatic") || has_word(body_of(text, *sys), "ep")) b.system |= BrakeEquipment::electro_pneumatic;
+    if (has("electro-pneumatic") || has_word(body_of(text, *sys), "ep"))
+      b.system |= BrakeEquipment::electro_pneumatic;
     if (has("air_twin_pipe") || has("air_charge_pipe")) b.system |= BrakeEquipment::air_twin_pipe;
     if (has("vacuum_single_pipe")) b.system |= BrakeEquipment::vacuum_single_pipe;
   }
-  if (b.equipment & BrakeEquipment::handbrake) b.max_hand_brake_force = narrow_to_float(r.measure("maxhandbrakeforce"));
+  if (b.equipment & BrakeEquipment::handbrake)
+    b.max_hand_brake_force = narrow_to_float(r.measure("maxhandbrakeforce"));
   b.max_brake_force = narrow_to_float(r.measure("maxbrakeforce"));
   b.triple_valve_ratio = narrow_to_float(r.number("triplevalveratio"));
   if (!(b.triple_valve_ratio > 0)) error = "Triple valve ratio non-positive";
@@ -86,18 +89,25 @@ void parse_brake_equipment(std::string_view text, BrakeEquipment& b, std::string
     if (v > 0) b.max_release_rate = narrow_to_float(v * psi_to_atm);
   }
   b.max_application_rate = narrow_to_float(r.number("maxapplicationrate") * psi_to_atm);
-  if (r.find("rtsmaxapplicationrate")) b.max_application_rate = narrow_to_float(r.number("rtsmaxapplicationrate") * psi_to_atm);
+  if (r.find("rtsmaxapplicationrate"))
+    b.max_application_rate = narrow_to_float(r.number("rtsmaxapplicationrate") * psi_to_atm);
   b.max_aux_charging_rate = narrow_to_float(r.number("maxauxilarychargingrate") * psi_to_atm);
-  b.cylinder_pressure_for_max_force = narrow_to_float(r.number("brakecylinderpressureformaxbrakebrakeforce") * psi_to_atm);
-  if (r.find("trainpipeleakrate")) b.pipe_leak_rate = narrow_to_float(r.number("trainpipeleakrate") * psi_to_atm);
+  b.cylinder_pressure_for_max_force =
+      narrow_to_float(r.number("brakecylinderpressureformaxbrakebrakeforce") * psi_to_atm);
+  if (r.find("trainpipeleakrate"))
+    b.pipe_leak_rate = narrow_to_float(r.number("trainpipeleakrate") * psi_to_atm);
   b.distributor = r.first_token("tarvbrakedistributor");
   b.shoe_kind = brake_shoe_kind_from_name(r.first_token("tarvbrakeshoetype"));
-  if (r.find("tarvbrakeforce")) b.tarv_brake_force = std::max(0.0f, narrow_to_float(r.measure("tarvbrakeforce")));
-  if (r.find("addbrakeforce")) b.max_brake_force = narrow_to_float(b.max_brake_force + r.measure("addbrakeforce"));
-  if (r.find("scalebrakeforce")) b.max_brake_force = narrow_to_float(b.max_brake_force * r.number("scalebrakeforce"));
+  if (r.find("tarvbrakeforce"))
+    b.tarv_brake_force = std::max(0.0f, narrow_to_float(r.measure("tarvbrakeforce")));
+  if (r.find("addbrakeforce"))
+    b.max_brake_force = narrow_to_float(b.max_brake_force + r.measure("addbrakeforce"));
+  if (r.find("scalebrakeforce"))
+    b.max_brake_force = narrow_to_float(b.max_brake_force * r.number("scalebrakeforce"));
 }
 
-void parse_coupling(std::string_view text, StfRange range, float mass, const Coupling* previous, Coupling& c) {
+void parse_coupling(std::string_view text, StfRange range, float mass, const Coupling* previous,
+                    Coupling& c) {
   const Reader r{text, range};
   std::string type = r.first_token("type");
   c.type = type == "automatic" ? 0 : type == "bar" ? 1 : type == "chain" ? 2 : 3;
@@ -110,11 +120,11 @@ void parse_coupling(std::string_view text, StfRange range, float mass, const Cou
   const double from_mass_damping[2] = {m * 200, m * 250};
   for (int i = 0; i < 2; ++i) {
     c.stiffness[i] = stiffness[i] != 0 ? narrow_to_float(stiffness[i])
-                     : previous   ? previous->stiffness[i]
-                                  : narrow_to_float(from_mass_stiffness[i]);
+                     : previous        ? previous->stiffness[i]
+                                       : narrow_to_float(from_mass_stiffness[i]);
     c.damping[i] = damping[i] != 0 ? narrow_to_float(damping[i])
-                   : previous   ? previous->damping[i]
-                                : narrow_to_float(from_mass_damping[i]);
+                   : previous      ? previous->damping[i]
+                                   : narrow_to_float(from_mass_damping[i]);
   }
   // Breaking forces may carry a unit (500kn); bare numbers are newtons.
   auto breaks = measures("break");

@@ -23,11 +23,15 @@ std::string lower_value(const TextBlock& block, std::string_view name) {
   return lower_copy(esd_text(block.find_child(name), 0));
 }
 
-std::array<float, 2> pair_of(const TextBlock* block) { return {esd_number(block, 0, 0), esd_number(block, 1, 0)}; }
+std::array<float, 2> pair_of(const TextBlock* block) {
+  return {esd_number(block, 0, 0), esd_number(block, 1, 0)};
+}
 
 void read_value_range(const TextBlock& block, Control& c) {
-  if (const TextBlock* range = block.find_child("valuesrange")) c.value_range = esd_vec4(range);
-  else c.value_range = {0, 0, 0, 0};
+  if (const TextBlock* range = block.find_child("valuesrange"))
+    c.value_range = esd_vec4(range);
+  else
+    c.value_range = {0, 0, 0, 0};
   if (!(c.value_range[0] < c.value_range[1])) c.value_range[1] = c.value_range[0] + 1;
 }
 
@@ -102,7 +106,8 @@ void read_frames(const TextBlock& block, Control& c) {
 
 Control parse_interior_control(const TextBlock& block) {
   static constexpr std::string_view types[] = {"arrow", "link", "label", "bar", "grid", "sector"};
-  static constexpr std::string_view shaders[] = {"tex", "texdiff", "blendatex", "blendatexdiff", "gloss", "addatex", "addatexdiff"};
+  static constexpr std::string_view shaders[] = {"tex",   "texdiff", "blendatex",  "blendatexdiff",
+                                                 "gloss", "addatex", "addatexdiff"};
   static constexpr std::string_view bar_styles[] = {"h_left", "v_up", "v_down", "h_right"};
   static constexpr std::string_view fills[] = {"startpos", "endpos"};
 
@@ -190,12 +195,15 @@ std::u32string utf8_to_code_points(std::string_view text) {
   std::u32string out;
   out.reserve(text.size());
   std::size_t i = 0;
-  auto byte = [&](std::size_t at) { return static_cast<std::uint32_t>(static_cast<unsigned char>(text[at])); };
+  auto byte = [&](std::size_t at) {
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(text[at]));
+  };
   while (i < text.size()) {
     const std::uint32_t b = byte(i);
     const std::size_t left = text.size() - i - 1;
     if (b >= 0xF0 && left >= 3) {
-      out.push_back(((b & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) | (byte(i + 3) & 0x3F));
+      out.push_back(((b & 0x07) << 18) | ((byte(i + 1) & 0x3F) << 12) | ((byte(i + 2) & 0x3F) << 6) |
+                    (byte(i + 3) & 0x3F));
       i += 4;
     } else if (b >= 0xE0 && left >= 2) {
       out.push_back(((b & 0x0F) << 12) | ((byte(i + 1) & 0x3F) << 6) | (byte(i + 2) & 0x3F));

@@ -18,10 +18,14 @@ std::uint8_t display_kind(std::string_view word) {
 
 std::uint32_t kind_flag(std::uint8_t kind) {
   switch (kind) {
-    case 1: return 0x100;
-    case 2: return 0x400;
-    case 3: return 0x800;
-    default: return 0x200;
+    case 1:
+      return 0x100;
+    case 2:
+      return 0x400;
+    case 3:
+      return 0x800;
+    default:
+      return 0x200;
   }
 }
 

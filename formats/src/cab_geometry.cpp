@@ -15,9 +15,12 @@ std::array<std::int16_t, 2> read_sms_triggers(const TextBlock* block) {
   return {narrow(esd_int(block, 0, 0)), narrow(esd_int(block, 1, 0))};
 }
 
-std::array<float, 2> read_pair(const TextBlock* block) { return {esd_number(block, 0, 0), esd_number(block, 1, 0)}; }
+std::array<float, 2> read_pair(const TextBlock* block) {
+  return {esd_number(block, 0, 0), esd_number(block, 1, 0)};
+}
 
-std::array<float, 3> point_or(const TextBlock& block, std::string_view name, const std::array<float, 3>& fallback) {
+std::array<float, 3> point_or(const TextBlock& block, std::string_view name,
+                              const std::array<float, 3>& fallback) {
   const TextBlock* point = block.find_child(name);
   return point ? esd_vec3(point) : fallback;
 }
@@ -44,11 +47,13 @@ InteriorDetails::Door read_door(const TextBlock& block) {
   door.trajectory = read_trajectory(block.find_child("trajectory"));
   door.anim_time = esd_number(block.find_child("animtime"), 0, 1.0f);
   door.global_id = esd_int(block.find_child("globalid"), 0, 0);
-  if (const TextBlock* openable = block.find_child("canbeopened")) door.can_be_opened = esd_number(openable, 0, 1) != 0;
+  if (const TextBlock* openable = block.find_child("canbeopened"))
+    door.can_be_opened = esd_number(openable, 0, 1) != 0;
   door.opened = block.find_child("opened") != nullptr;
   door.parent_object = esd_int(block.find_child("parentobject"), 0, -1);
   if (const TextBlock* soundproof = block.find_child("soundproof")) door.soundproof = read_pair(soundproof);
-  if (const TextBlock* triggers = block.find_child("smstriggers")) door.sms_triggers = read_sms_triggers(triggers);
+  if (const TextBlock* triggers = block.find_child("smstriggers"))
+    door.sms_triggers = read_sms_triggers(triggers);
   return door;
 }
 
@@ -104,7 +109,8 @@ void for_each_item(const TextBlock& info, std::string_view list, std::string_vie
 void read_interior_geometry(const TextBlock& esd_interior, InteriorDetails& details) {
   const TextBlock* info = esd_interior.find_breadth_first("interiorgeometryinfo");
   if (!info) return;
-  for_each_item(*info, "interiorareas", "interiorarea", [&](const TextBlock& b) { details.areas.push_back(read_area(b)); });
+  for_each_item(*info, "interiorareas", "interiorarea",
+                [&](const TextBlock& b) { details.areas.push_back(read_area(b)); });
   if (const TextBlock* nodes = info->find_breadth_first("exteriornodes"))
     for (std::size_t i = 1; i < nodes->values.size(); ++i) details.exterior_nodes.push_back(nodes->values[i]);
   for_each_item(*info, "interiorplanes", "interiorplane",
@@ -115,8 +121,10 @@ void read_interior_geometry(const TextBlock& esd_interior, InteriorDetails& deta
   });
   for_each_item(*info, "interiorwindows", "interiorwindow",
                 [&](const TextBlock& b) { details.windows.push_back(read_window(b)); });
-  for_each_item(*info, "interiorseats", "interiorseat", [&](const TextBlock& b) { details.seats.push_back(read_seat(b)); });
-  for_each_item(*info, "interiorchairs", "chair", [&](const TextBlock& b) { details.chairs.push_back(read_chair(b)); });
+  for_each_item(*info, "interiorseats", "interiorseat",
+                [&](const TextBlock& b) { details.seats.push_back(read_seat(b)); });
+  for_each_item(*info, "interiorchairs", "chair",
+                [&](const TextBlock& b) { details.chairs.push_back(read_chair(b)); });
 }
 
 }  // namespace tarvelo::formats

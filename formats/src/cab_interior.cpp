@@ -107,11 +107,13 @@ InteriorDetails parse_esd_interior(std::string_view bytes) {
 
   if (const TextBlock* switches = interior->find_child("switches")) {
     details.switch_count = esd_uint(switches, 0);
-    for_each_named(switches, "switch", [&](const TextBlock& b) { details.switches.push_back(parse_esd_switch(b)); });
+    for_each_named(switches, "switch",
+                   [&](const TextBlock& b) { details.switches.push_back(parse_esd_switch(b)); });
   }
   if (const TextBlock* displays = interior->find_child("displays")) {
     details.display_count = esd_uint(displays, 0);
-    for_each_named(displays, "display", [&](const TextBlock& b) { details.displays.push_back(parse_esd_display(b)); });
+    for_each_named(displays, "display",
+                   [&](const TextBlock& b) { details.displays.push_back(parse_esd_display(b)); });
     details.skipped_screen_copies = apply_screen_copies(details.displays);
   }
   for_each_named(interior->find_child("lightsources"), "lightsource",

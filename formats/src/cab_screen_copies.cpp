@@ -15,7 +15,8 @@ using Display = InteriorDetails::Display;
 // What a copy of the control costs beyond its own record.
 std::size_t owned_bytes(const Control& c) {
   std::size_t n = sizeof(Control) + c.hint.size() + c.alphabet.size() * sizeof(char32_t) +
-                  c.frames.size() * sizeof(InteriorDetails::AnimationFrame) + c.time_scales.size() * sizeof(float);
+                  c.frames.size() * sizeof(InteriorDetails::AnimationFrame) +
+                  c.time_scales.size() * sizeof(float);
   for (const std::string& t : c.textures) n += sizeof(std::string) + t.size();
   return n;
 }
@@ -60,13 +61,15 @@ std::size_t apply_screen_copies(std::vector<Display>& displays) {
           copy.object_count != 0 && copy.object_count <= n - start ? copy.object_count : n - start;
       std::size_t bytes = 0;
       for (std::size_t i = start; i < start + count; ++i) bytes += owned_bytes(pool[from[i]]);
-      if (count > 0 && (pool.size() + count > max_screen_controls || copied_bytes + bytes > max_screen_copy_bytes)) {
+      if (count > 0 &&
+          (pool.size() + count > max_screen_controls || copied_bytes + bytes > max_screen_copy_bytes)) {
         ++skipped;
         continue;
       }
-      const std::size_t pos = copy.insert_before < 0 || static_cast<std::size_t>(copy.insert_before) > into.size()
-                                  ? into.size()
-                                  : static_cast<std::size_t>(copy.insert_before);
+      const std::size_t pos =
+          copy.insert_before < 0 || static_cast<std::size_t>(copy.insert_before) > into.size()
+              ? into.size()
+              : static_cast<std::size_t>(copy.insert_before);
       const std::int64_t shift = static_cast<std::int64_t>(pos) - static_cast<std::int64_t>(start);
       std::vector<std::uint32_t> added;
       added.reserve(count);

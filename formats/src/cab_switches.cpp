@@ -20,7 +20,8 @@ InteriorDetails::Switch parse_esd_switch(const TextBlock& block) {
       s.state_count = saturate_to_i32(count >= 1.0f ? count : 1.0f);  // also turns nan into 1
     }
     s.initial_state = saturate_to_i32(esd_number(states, 1, 0));
-    if (static_cast<std::uint32_t>(s.initial_state) >= static_cast<std::uint32_t>(s.state_count)) s.initial_state = 0;
+    if (static_cast<std::uint32_t>(s.initial_state) >= static_cast<std::uint32_t>(s.state_count))
+      s.initial_state = 0;
   }
   s.fixed_state = esd_int(block.find_child("fixedstate"), 0, 0);
   s.flags = parse_esd_flag_words(esd_joined_text(block.find_child("flags")));

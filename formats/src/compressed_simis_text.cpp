@@ -42,8 +42,7 @@ uint32_t read_u32le(std::string_view bytes, size_t at) {
   return v;
 }
 
-bool inflate_body(std::string_view stream, uint32_t declared, std::string& out,
-                  std::string* error) {
+bool inflate_body(std::string_view stream, uint32_t declared, std::string& out, std::string* error) {
   const auto fail = [&](std::string message) {
     out.clear();
     if (error) *error = std::move(message);
@@ -74,8 +73,7 @@ bool inflate_body(std::string_view stream, uint32_t declared, std::string& out,
   }
   inflateEnd(&zs);
   if (status != Z_STREAM_END && status != Z_BUF_ERROR) {
-    return fail("compressed SIMIS body cannot be inflated (zlib status " +
-                std::to_string(status) + ")");
+    return fail("compressed SIMIS body cannot be inflated (zlib status " + std::to_string(status) + ")");
   }
   if (status != Z_STREAM_END || out.size() != declared) {
     return fail("compressed SIMIS body is smaller than its declared size");
@@ -83,7 +81,7 @@ bool inflate_body(std::string_view stream, uint32_t declared, std::string& out,
   return true;
 }
 
-} // namespace
+}  // namespace
 
 SimisTextEnvelope classify_simis_text(std::string_view bytes) {
   if (bytes.substr(0, kCompressed.size()) == kCompressed) return SimisTextEnvelope::Compressed;
@@ -136,4 +134,4 @@ bool unwrap_simis_text(std::string_view bytes, std::string& out, std::string* er
   return fail("unrecognised SIMIS envelope");
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -26,7 +26,8 @@ FreightAnimation parse_freight_animation(std::string_view text, StfRange body) {
   }
   StfValueCursor pos(text, block(text, "freightanimposition", body));
   for (float& v : f.position) v = narrow_to_float(pos.next_number());
-  if (auto mass = block(text, "freightanimmass", body)) f.mass = narrow_to_float(parse_stf_measure(body_of(text, *mass)));
+  if (auto mass = block(text, "freightanimmass", body))
+    f.mass = narrow_to_float(parse_stf_measure(body_of(text, *mass)));
   if (auto volume = block(text, "freightanimvolume", body))
     f.volume = narrow_to_float(parse_stf_number(body_of(text, *volume)));
   f.cargo_type = StfValueCursor(text, block(text, "freightanimcargotype", body)).next_token();
@@ -74,11 +75,16 @@ BrakeShoeKind brake_shoe_kind_from_name(std::string_view name) {
 
 const char* brake_shoe_kind_name(BrakeShoeKind kind) {
   switch (kind) {
-    case BrakeShoeKind::cast_iron: return "cast_iron";
-    case BrakeShoeKind::composite: return "composite";
-    case BrakeShoeKind::disc: return "disc";
-    case BrakeShoeKind::wood: return "wood";
-    default: return "";
+    case BrakeShoeKind::cast_iron:
+      return "cast_iron";
+    case BrakeShoeKind::composite:
+      return "composite";
+    case BrakeShoeKind::disc:
+      return "disc";
+    case BrakeShoeKind::wood:
+      return "wood";
+    default:
+      return "";
   }
 }
 
@@ -95,8 +101,10 @@ ConsistDefinition parse_consist(std::string_view bytes) {
     return def;
   }
   def.name = read_stf_token(text, cfg->begin, cfg->end);
-  def.max_velocity = narrow_to_float(StfValueCursor(text, find_stf_block(text, "maxvelocity", whole)).next_number());
-  if (auto d = find_stf_block(text, "durability", whole)) def.durability = narrow_to_float(StfValueCursor(text, d).next_number());
+  def.max_velocity =
+      narrow_to_float(StfValueCursor(text, find_stf_block(text, "maxvelocity", whole)).next_number());
+  if (auto d = find_stf_block(text, "durability", whole))
+    def.durability = narrow_to_float(StfValueCursor(text, d).next_number());
   std::size_t pos = cfg->begin;
   while (pos < cfg->end) {
     auto engine = find_stf_block(text, "engine", {pos, cfg->end});
@@ -122,8 +130,10 @@ std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::st
     return std::nullopt;
   }
   std::string_view base = name;
-  if (name.size() > 4 && core::to_lower_utf8(name.substr(name.size() - 4)) == ".con") base = name.substr(0, name.size() - 4);
-  for (std::string_view prefix : {std::string_view("TRAINS/CONSISTS_RTS/"), std::string_view("TRAINS/CONSISTS/")}) {
+  if (name.size() > 4 && core::to_lower_utf8(name.substr(name.size() - 4)) == ".con")
+    base = name.substr(0, name.size() - 4);
+  for (std::string_view prefix :
+       {std::string_view("TRAINS/CONSISTS_RTS/"), std::string_view("TRAINS/CONSISTS/")}) {
     auto path = core::VirtualPath::parse(std::string(prefix) + std::string(base) + ".con");
     if (path && vfs.exists(*path)) return path;
   }

@@ -62,4 +62,4 @@ std::optional<std::string> route_text_utf8(std::string_view bytes, std::string* 
   return read_text_utf8(unwrapped, error);
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -60,8 +60,8 @@ NodeElectrification read_node(const TextBlock& b) {
   if (const TextBlock* c = b.find_child("catenary")) {
     const uint32_t n = whole(c);
     for (size_t i = 0; i < n && c->values.size() > 5 * i + 5; ++i) {
-      node.catenary.push_back(
-          {whole(c, 5 * i + 1), real(c, 5 * i + 2), real(c, 5 * i + 3), real(c, 5 * i + 4), hex(c, 5 * i + 5)});
+      node.catenary.push_back({whole(c, 5 * i + 1), real(c, 5 * i + 2), real(c, 5 * i + 3),
+                               real(c, 5 * i + 4), hex(c, 5 * i + 5)});
     }
   }
   return node;
@@ -84,7 +84,8 @@ ElectricSections parse_electric_sections(std::string_view bytes) {
     for (const TextBlock& b : nodes->children) {
       if (b.name != "section" || b.values.empty()) continue;
       NodeElectrification node = read_node(b);
-      if (node.node != 0 && (!node.electricity.empty() || !node.catenary.empty())) db.nodes.push_back(std::move(node));
+      if (node.node != 0 && (!node.electricity.empty() || !node.catenary.empty()))
+        db.nodes.push_back(std::move(node));
     }
   }
   return db;

@@ -14,8 +14,12 @@ inline std::string_view value_of(const TextBlock* b, size_t i) {
   return b && i < b->values.size() ? std::string_view(b->values[i]) : std::string_view();
 }
 // strtoul as a 32-bit unsigned: leading digits, an optional sign.
-inline uint32_t whole(const TextBlock* b, size_t i = 0) { return parse_leading_u32_wrapping(value_of(b, i), 10); }
-inline uint32_t hex(const TextBlock* b, size_t i = 0) { return parse_leading_u32_wrapping(value_of(b, i), 16); }
+inline uint32_t whole(const TextBlock* b, size_t i = 0) {
+  return parse_leading_u32_wrapping(value_of(b, i), 10);
+}
+inline uint32_t hex(const TextBlock* b, size_t i = 0) {
+  return parse_leading_u32_wrapping(value_of(b, i), 16);
+}
 inline float real(const TextBlock* b, size_t i = 0, double fallback = 0) {
   return narrow_to_float(b ? b->number(i, fallback) : fallback);
 }

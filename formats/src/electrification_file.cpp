@@ -26,7 +26,8 @@ void load_part(const core::Vfs& vfs, const core::VirtualPath& route_folder, std:
 
 }  // namespace
 
-std::optional<core::VirtualPath> find_route_data_file(const core::Vfs& vfs, const core::VirtualPath& route_folder,
+std::optional<core::VirtualPath> find_route_data_file(const core::Vfs& vfs,
+                                                      const core::VirtualPath& route_folder,
                                                       std::string_view route_id, std::string_view extension) {
   if (!route_id.empty()) {
     const std::optional<core::VirtualPath> named = route_id_file(route_folder, route_id, extension);
@@ -37,7 +38,8 @@ std::optional<core::VirtualPath> find_route_data_file(const core::Vfs& vfs, cons
   for (const core::VfsListEntry& entry : vfs.list(route_folder)) {
     if (entry.is_directory) continue;
     const std::string name = lower_copy(entry.path.file_name());
-    if (name.size() > extension.size() && name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
+    if (name.size() > extension.size() &&
+        name.compare(name.size() - extension.size(), extension.size(), extension) == 0) {
       found = entry.path;
       ++candidates;
     }
@@ -52,9 +54,10 @@ Electrification load_electrification(const core::Vfs& vfs, const core::VirtualPa
   const bool route_ok = route.error.empty();
   e.electrified = route_ok && route.electrified;
   const std::string route_id = route_ok ? route.route_id : std::string();
-  load_part(vfs, route_folder, route_id, ".electrotype", parse_electric_supply_types, e.electrotype, e.electrotype_ok,
+  load_part(vfs, route_folder, route_id, ".electrotype", parse_electric_supply_types, e.electrotype,
+            e.electrotype_ok, e.error);
+  load_part(vfs, route_folder, route_id, ".electrodb", parse_electric_sections, e.electrodb, e.electrodb_ok,
             e.error);
-  load_part(vfs, route_folder, route_id, ".electrodb", parse_electric_sections, e.electrodb, e.electrodb_ok, e.error);
   return e;
 }
 

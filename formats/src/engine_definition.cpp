@@ -35,7 +35,8 @@ void parse_diesel_effects(std::string_view text, StfRange range, EngineDefinitio
   e.smoke_initial_magnitude = narrow_to_float(engine.number("dieselsmokeeffectinitialmagnitude"));
   e.smoke_max_magnitude = narrow_to_float(engine.number("dieselsmokeeffectmaxmagnitude"));
   if (engine.has("dieselsmokeeffectinitialsmokerate"))
-    e.smoke_initial_rate = std::min(1.0f, narrow_to_float(engine.number("dieselsmokeeffectinitialsmokerate")));
+    e.smoke_initial_rate =
+        std::min(1.0f, narrow_to_float(engine.number("dieselsmokeeffectinitialsmokerate")));
   if (engine.has("dieselsmokeeffectmaxsmokerate"))
     e.smoke_max_rate = narrow_to_float(engine.number("dieselsmokeeffectmaxsmokerate") * 0.01);
   e.smoke_initial_rate = std::min(e.smoke_initial_rate, 3.0f);

@@ -11,9 +11,12 @@ const char* encoding_name(uint32_t representation) {
 
 const char* compression_name(uint32_t representation) {
   switch (representation) {
-    case 1: return "uncompressed";
-    case 2: return "compressed";
-    default: return "invalid";
+    case 1:
+      return "uncompressed";
+    case 2:
+      return "compressed";
+    default:
+      return "invalid";
   }
 }
 

@@ -17,7 +17,8 @@ constexpr int64_t kDay = 86400;
 using Block = EnvironmentBlock;
 
 int32_t clamp_to_i32(int64_t v) {
-  return int32_t(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return int32_t(
+      std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 std::string_view value_at(const Block* b, size_t index) {
@@ -31,8 +32,12 @@ double number(const Block* b, size_t index, double fallback) {
   return v ? *v : fallback;
 }
 
-float real(const Block* b, size_t index = 0, double fallback = 0) { return narrow_to_float(number(b, index, fallback)); }
-int32_t integer(const Block* b, size_t index = 0, double fallback = 0) { return saturate_to_i32(number(b, index, fallback)); }
+float real(const Block* b, size_t index = 0, double fallback = 0) {
+  return narrow_to_float(number(b, index, fallback));
+}
+int32_t integer(const Block* b, size_t index = 0, double fallback = 0) {
+  return saturate_to_i32(number(b, index, fallback));
+}
 // Kept in 16 bits as the file's readers always have: the low 16 bits of the integer.
 int16_t integer16(const Block* b) { return static_cast<int16_t>(integer(b)); }
 uint32_t colour(const Block* b) { return parse_hex_u32_whole(value_at(b, 0)); }
@@ -176,7 +181,8 @@ PrecipitationSettings read_precipitation(const Block& b) {
 WindLayer read_wind_layer(const Block& b) {
   WindLayer w;
   w.max_height = real(b.find("world_wind_layer_maxheight"));
-  if (const Block* d = b.find("world_wind_layer_direction")) w.direction = {real(d, 0), real(d, 1), real(d, 2)};
+  if (const Block* d = b.find("world_wind_layer_direction"))
+    w.direction = {real(d, 0), real(d, 1), real(d, 2)};
   w.speed = real(b.find("world_wind_layer_speed"));
   w.turbulence = real(b.find("world_wind_layer_turbulencep"));
   return w;
@@ -198,7 +204,8 @@ int32_t parse_time_seconds(std::string_view text) {
   size_t start = 0;
   for (int64_t weight : kWeights) {
     const size_t colon = text.find(':', start);
-    const std::string_view part = text.substr(start, colon == std::string_view::npos ? text.npos : colon - start);
+    const std::string_view part =
+        text.substr(start, colon == std::string_view::npos ? text.npos : colon - start);
     if (std::optional<int32_t> v = parse_int32(part)) total += weight * *v;
     if (colon == std::string_view::npos) break;
     start = colon + 1;
@@ -230,14 +237,18 @@ EnvironmentFile parse_environment(std::string_view bytes) {
     for (const Block* l : layers->find_all("world_sky_layer")) env.sky_layers.push_back(read_sky_layer(*l));
   }
   if (const Block* satellites = sky->find("world_sky_satellites")) {
-    for (const Block* s : satellites->find_all("world_sky_satellite")) env.satellites.push_back(read_satellite(*s));
+    for (const Block* s : satellites->find_all("world_sky_satellite"))
+      env.satellites.push_back(read_satellite(*s));
   }
   put_light_first(env.satellites);
-  if (const Block* ambient = world->find("world_environment_ambient_light")) env.ambient_light = colour(ambient);
+  if (const Block* ambient = world->find("world_environment_ambient_light"))
+    env.ambient_light = colour(ambient);
   if (const Block* water = world->find("world_water")) env.water = read_water(*water);
-  if (const Block* precipitation = world->find("world_precipitation")) env.precipitation = read_precipitation(*precipitation);
+  if (const Block* precipitation = world->find("world_precipitation"))
+    env.precipitation = read_precipitation(*precipitation);
   if (const Block* layers = child(world->find("world_wind"), "world_wind_layers")) {
-    read_limited(*layers, "world_wind_layer", [&](const Block& l) { env.wind_layers.push_back(read_wind_layer(l)); });
+    read_limited(*layers, "world_wind_layer",
+                 [&](const Block& l) { env.wind_layers.push_back(read_wind_layer(l)); });
   }
   return env;
 }

@@ -39,7 +39,8 @@ std::string cp1251_to_utf8(std::string_view bytes) {
 std::optional<std::string> read_text_cp1251(std::string_view bytes, std::string* error) {
   std::optional<std::string> text = read_text_utf8(bytes, error);
   if (!text) return std::nullopt;
-  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF && static_cast<unsigned char>(bytes[1]) == 0xFE)
+  if (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+      static_cast<unsigned char>(bytes[1]) == 0xFE)
     return text;
   return cp1251_to_utf8(bytes);
 }

@@ -5,9 +5,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 float leading_number(std::string_view value) { return narrow_to_float(c_strtod(value)); }
 
@@ -120,8 +118,8 @@ std::vector<TrajectoryPoint> read_trajectory(const TextBlock* block) {
     const std::uint64_t marker = 4 * i + 4;
     if (marker >= block->values.size()) break;
     const auto at = static_cast<std::size_t>(marker);
-    points.push_back({esd_number(block, at - 3, 0), esd_number(block, at - 2, 0), esd_number(block, at - 1, 0),
-                      saturate_to_i32(esd_number(block, at, 0))});
+    points.push_back({esd_number(block, at - 3, 0), esd_number(block, at - 2, 0),
+                      esd_number(block, at - 1, 0), saturate_to_i32(esd_number(block, at, 0))});
   }
   return points;
 }

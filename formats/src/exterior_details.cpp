@@ -25,7 +25,8 @@ ExteriorDetails::Door read_door(const TextBlock& block) {
   door.trajectory = read_trajectory(block.find_child("trajectory"));
   door.anim_time = esd_number(block.find_child("animtime"), 0, 1.0f);
   door.global_id = esd_int(block.find_child("globalid"), 0, 0);
-  if (const TextBlock* openable = block.find_child("canbeopened")) door.can_be_opened = esd_number(openable, 0, 1) != 0;
+  if (const TextBlock* openable = block.find_child("canbeopened"))
+    door.can_be_opened = esd_number(openable, 0, 1) != 0;
   door.parent_object = esd_int(block.find_child("parentobject"), 0, -1);
   return door;
 }
@@ -35,9 +36,12 @@ ExteriorDetails::Plane read_plane(const TextBlock& block) {
   for (std::size_t i = 0; i < 6; ++i) plane.numbers[i] = esd_number(&block, i, 0);
   for (std::size_t i = 6; i < block.values.size(); ++i) {
     const std::string word = lower_copy(block.values[i]);
-    if (word == "exit") plane.exit = true;
-    else if (word == "wagon_front") plane.wagon_front = true;
-    else if (word == "wagon_back") plane.wagon_back = true;
+    if (word == "exit")
+      plane.exit = true;
+    else if (word == "wagon_front")
+      plane.wagon_front = true;
+    else if (word == "wagon_back")
+      plane.wagon_back = true;
   }
   return plane;
 }
@@ -57,7 +61,8 @@ ExteriorDetails::WagonObject read_wagon_object(const TextBlock& block) {
   object.state_count = esd_int(block.find_child("numstates"), 0, 2);
   object.first_state_invisible = esd_number(block.find_child("firststateinvisible"), 0, 0) != 0;
   if (const TextBlock* frames = block.find_child("statekeyframes"))
-    for (std::size_t i = 1; i < frames->values.size(); ++i) object.state_key_frames.push_back(whole_value(frames->values[i]));
+    for (std::size_t i = 1; i < frames->values.size(); ++i)
+      object.state_key_frames.push_back(whole_value(frames->values[i]));
   object.anim_time = esd_number(block.find_child("animtime"), 0, 0);
   return object;
 }
@@ -85,10 +90,12 @@ ExteriorDetails parse_esd_exterior_details(std::string_view bytes) {
   });
   for_each_named(exterior->find_child("exteriorplanes"), "exteriorplane",
                  [&](const TextBlock& b) { details.planes.push_back(read_plane(b)); });
-  for_each_named(exterior->find_child("exteriorledges"), "exteriorledge",
-                 [&](const TextBlock& b) { details.ledges.push_back(read_trajectory(b.find_child("trajectory"))); });
+  for_each_named(exterior->find_child("exteriorledges"), "exteriorledge", [&](const TextBlock& b) {
+    details.ledges.push_back(read_trajectory(b.find_child("trajectory")));
+  });
   if (const TextBlock* objects = exterior->find_child("wagonobjects"))
-    for (const TextBlock& child : objects->children) details.wagon_objects.push_back(read_wagon_object(child));
+    for (const TextBlock& child : objects->children)
+      details.wagon_objects.push_back(read_wagon_object(child));
   return details;
 }
 

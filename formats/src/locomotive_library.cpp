@@ -78,7 +78,8 @@ void parse_locomotive_library(std::string_view text, StfRange range, EngineDefin
   const StfReader r{text, range};
   read_named_module(r, "librarymodule", e.library_module, e.library_module_value);
   read_named_module(r, "cabin", e.cabin, e.cabin_value);
-  if (r.has("donothideextincabin")) e.keep_exterior_in_cabin = static_cast<std::uint8_t>(r.cursor("donothideextincabin").peek_count() & 3);
+  if (r.has("donothideextincabin"))
+    e.keep_exterior_in_cabin = static_cast<std::uint8_t>(r.cursor("donothideextincabin").peek_count() & 3);
   if (r.has("variablestack")) e.variable_stack = r.cursor("variablestack").peek_count();
   e.locomotive_series = r.first_token("locomotiveseries");
   if (r.has("numengines")) e.num_engines = r.cursor("numengines").peek_count();
@@ -105,12 +106,15 @@ void parse_locomotive_library(std::string_view text, StfRange range, EngineDefin
     e.line_current_burn_time = std::max(0.0f, r.numbers<1>("maxlinecurrentcatenaryburntime")[0]);
   for (const StfRange& x : find_stf_blocks(text, "excludepantograph", range)) {
     std::int32_t n = saturate_to_i32(parse_stf_number(r.body(x)));
-    if (n >= 1 && n <= 8) e.excluded_pantographs = static_cast<std::uint8_t>(e.excluded_pantographs | (1u << (n - 1)));
+    if (n >= 1 && n <= 8)
+      e.excluded_pantographs = static_cast<std::uint8_t>(e.excluded_pantographs | (1u << (n - 1)));
   }
   if (auto raise = r.cursor("raisesecondpantowhenspeedbelow"); raise.found())
     e.raise_second_panto_below_speed = narrow_to_float(raise.next_measure());
-  if (r.has("alwaysusepanto")) e.always_use_panto = static_cast<std::uint8_t>(non_negative(r.number("alwaysusepanto")) & 0xFF);
-  if (r.has("lowerpantoonstop")) e.lower_panto_on_stop = static_cast<std::uint8_t>(non_negative(r.number("lowerpantoonstop")) & 0xFF);
+  if (r.has("alwaysusepanto"))
+    e.always_use_panto = static_cast<std::uint8_t>(non_negative(r.number("alwaysusepanto")) & 0xFF);
+  if (r.has("lowerpantoonstop"))
+    e.lower_panto_on_stop = static_cast<std::uint8_t>(non_negative(r.number("lowerpantoonstop")) & 0xFF);
   e.train_plugin = r.first_token("tarvtrainplugin");
   if (auto aux = r.find("auxlibraries"))
     for (const StfRange& lib : find_stf_blocks(text, "auxlibrary", *aux))

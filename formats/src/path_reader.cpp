@@ -33,7 +33,7 @@ std::string first_token(std::string_view original, std::string_view lower, std::
   return read_stf_token(original, body->begin, body->end);
 }
 
-} // namespace
+}  // namespace
 
 TrackPath parse_path(std::string_view bytes) {
   TrackPath path;
@@ -95,4 +95,4 @@ TrackPath parse_path(std::string_view bytes) {
   return path;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -9,8 +9,7 @@ namespace {
 void append_fixed3(std::string& out, double value) {
   // Room for the longest double in fixed notation (309 digits before the point).
   char buffer[400];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value,
-                                    std::chars_format::fixed, 3);
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
   out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
 }
 
@@ -87,7 +86,7 @@ std::string utf8_to_utf16le_with_bom(std::string_view text) {
   return out;
 }
 
-} // namespace
+}  // namespace
 
 std::string write_path(const TrackPath& path) {
   std::string t;
@@ -101,8 +100,7 @@ std::string write_path(const TrackPath& path) {
   line("TrackPDPs (");
   for (const TrackPathPoint& p : path.points) {
     char ints[48];
-    std::snprintf(ints, sizeof ints, "%d %d ", static_cast<int>(p.tile_x),
-                  static_cast<int>(p.tile_z));
+    std::snprintf(ints, sizeof ints, "%d %d ", static_cast<int>(p.tile_x), static_cast<int>(p.tile_z));
     t += "\tTrackPDP ( ";
     t += ints;
     append_fixed3(t, p.x);
@@ -110,8 +108,7 @@ std::string write_path(const TrackPath& path) {
     append_fixed3(t, p.y);
     t += ' ';
     append_fixed3(t, p.z);
-    std::snprintf(ints, sizeof ints, " %u %u )", static_cast<unsigned>(p.kind),
-                  static_cast<unsigned>(p.aux));
+    std::snprintf(ints, sizeof ints, " %u %u )", static_cast<unsigned>(p.kind), static_cast<unsigned>(p.aux));
     t += ints;
     t += "\r\n";
   }
@@ -125,9 +122,9 @@ std::string write_path(const TrackPath& path) {
   line("\tTrPathNodes ( " + std::to_string(path.nodes.size()));
   for (const TrackPathNode& n : path.nodes) {
     char entry[96];
-    std::snprintf(entry, sizeof entry, "\t\tTrPathNode ( %08x %u %u %u )",
-                  static_cast<unsigned>(n.flags), static_cast<unsigned>(n.next),
-                  static_cast<unsigned>(n.alt_next), static_cast<unsigned>(n.point));
+    std::snprintf(entry, sizeof entry, "\t\tTrPathNode ( %08x %u %u %u )", static_cast<unsigned>(n.flags),
+                  static_cast<unsigned>(n.next), static_cast<unsigned>(n.alt_next),
+                  static_cast<unsigned>(n.point));
     line(entry);
   }
   line("\t)");
@@ -135,4 +132,4 @@ std::string write_path(const TrackPath& path) {
   return utf8_to_utf16le_with_bom(t);
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -18,8 +18,10 @@ std::size_t scan_body_end(std::string_view text, std::size_t b, std::size_t limi
   int depth = 0;
   for (std::size_t i = b; i < limit; ++i) {
     char c = text[i];
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && c == '(') ++depth;
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == '(')
+      ++depth;
     else if (!quoted && c == ')') {
       if (depth == 0) return i;
       --depth;
@@ -65,28 +67,21 @@ struct UnitFactor {
 
 // Units that change the number; every other suffix (m, n, kg, s, psi, compound units...) leaves it.
 constexpr UnitFactor measure_units[] = {
-    {"kn", 1000.0},
-    {"lbf", 4.4482216152605},
-    {"kw", 1000.0},
-    {"mw", 1000000.0},
-    {"hp", 745.7},
-    {"cm", 0.01},
-    {"mm", 0.001},
-    {"ft", 0.3048},
-    {"in", 0.0254},
-    {"mph", 0.44704},
+    {"kn", 1000.0},       {"lbf", 4.4482216152605},
+    {"kw", 1000.0},       {"mw", 1000000.0},
+    {"hp", 745.7},        {"cm", 0.01},
+    {"mm", 0.001},        {"ft", 0.3048},
+    {"in", 0.0254},       {"mph", 0.44704},
     {"km", 1.0 / 3.6},  // written for speeds in these files, as km/h
-    {"km/h", 1.0 / 3.6},
-    {"kmh", 1.0 / 3.6},
-    {"kph", 1.0 / 3.6},
-    {"kmph", 1.0 / 3.6},
-    {"gal", 3.785411784},
-    {"t", 1000.0},
+    {"km/h", 1.0 / 3.6},  {"kmh", 1.0 / 3.6},
+    {"kph", 1.0 / 3.6},   {"kmph", 1.0 / 3.6},
+    {"gal", 3.785411784}, {"t", 1000.0},
 };
 
 // Units that may stand after a "/" in a compound unit (kn/m, n/m/s, mph/s).
 constexpr UnitFactor per_units[] = {
-    {"s", 1.0}, {"m", 1.0}, {"h", 3600.0}, {"min", 60.0}, {"cm", 0.01}, {"mm", 0.001}, {"ft", 0.3048}, {"in", 0.0254},
+    {"s", 1.0},   {"m", 1.0},    {"h", 3600.0},  {"min", 60.0},
+    {"cm", 0.01}, {"mm", 0.001}, {"ft", 0.3048}, {"in", 0.0254},
 };
 
 const UnitFactor* find_unit(const UnitFactor* begin, const UnitFactor* end, std::string_view unit) {
@@ -97,7 +92,8 @@ const UnitFactor* find_unit(const UnitFactor* begin, const UnitFactor* end, std:
 
 // The factor that turns a number with this unit into SI; 1 for bare numbers and unknown units.
 double measure_factor(std::string_view unit) {
-  if (const UnitFactor* u = find_unit(std::begin(measure_units), std::end(measure_units), unit)) return u->factor;
+  if (const UnitFactor* u = find_unit(std::begin(measure_units), std::end(measure_units), unit))
+    return u->factor;
   std::size_t slash = unit.find('/');
   if (slash == std::string_view::npos || slash == 0) return 1.0;
   std::string_view head = unit.substr(0, slash);
@@ -122,11 +118,7 @@ double measure_factor(std::string_view unit) {
 }
 
 constexpr UnitFactor mass_units[] = {
-    {"kg", 1.0},
-    {"t", 1000.0},
-    {"lb", 0.45359237},
-    {"t-uk", 1016.0469088},
-    {"t-us", 907.18474},
+    {"kg", 1.0}, {"t", 1000.0}, {"lb", 0.45359237}, {"t-uk", 1016.0469088}, {"t-us", 907.18474},
 };
 
 }  // namespace
@@ -140,7 +132,8 @@ std::optional<std::string> read_rolling_stock_text(std::string_view bytes, std::
 }
 
 void blank_stf_comments(std::string& text) {
-  for (std::string_view keyword : {std::string_view("comment"), std::string_view("skip"), std::string_view("_skip")}) {
+  for (std::string_view keyword :
+       {std::string_view("comment"), std::string_view("skip"), std::string_view("_skip")}) {
     std::size_t from = 0;
     while (true) {
       std::size_t start = std::string::npos, open = 0;
@@ -160,7 +153,8 @@ void blank_stf_comments(std::string& text) {
       std::size_t close = scan_body_end(text, b, text.size());
       close = text.find(')', close);
       std::size_t stop = close == std::string::npos ? text.size() : close + 1;
-      std::fill(text.begin() + static_cast<std::ptrdiff_t>(start), text.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
+      std::fill(text.begin() + static_cast<std::ptrdiff_t>(start),
+                text.begin() + static_cast<std::ptrdiff_t>(stop), ' ');
       if (close == std::string::npos) break;
       from = close;
     }

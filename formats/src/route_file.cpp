@@ -3,8 +3,8 @@
 #include "route_folder_files.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/cursor_blocks.h"
-#include "tarvelo/formats/token_numbers.h"
 #include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/token_numbers.h"
 
 namespace tarvelo::formats {
 namespace {
@@ -50,7 +50,7 @@ void read_start(FieldValues& values, std::optional<RoutePosition>& start) {
   if (tile_x && tile_z && x && z) start = RoutePosition{*tile_x, *tile_z, *x, 0.0, *z};
 }
 
-} // namespace
+}  // namespace
 
 RouteFile parse_route(std::string_view bytes) {
   RouteFile route;
@@ -59,12 +59,18 @@ RouteFile parse_route(std::string_view bytes) {
   TextCursor cursor{*text, 0};
   while (auto token = cursor.next_token()) {
     enum { kNone, kId, kStart, kEnvironment, kSpeed, kTemp, kElectrified } keyword = kNone;
-    if (equals_ascii_nocase(*token, "RouteID")) keyword = kId;
-    else if (equals_ascii_nocase(*token, "RouteStart")) keyword = kStart;
-    else if (equals_ascii_nocase(*token, "Environment")) keyword = kEnvironment;
-    else if (equals_ascii_nocase(*token, "SpeedLimit")) keyword = kSpeed;
-    else if (equals_ascii_nocase(*token, "TempRestrictedSpeed")) keyword = kTemp;
-    else if (equals_ascii_nocase(*token, "Electrified")) keyword = kElectrified;
+    if (equals_ascii_nocase(*token, "RouteID"))
+      keyword = kId;
+    else if (equals_ascii_nocase(*token, "RouteStart"))
+      keyword = kStart;
+    else if (equals_ascii_nocase(*token, "Environment"))
+      keyword = kEnvironment;
+    else if (equals_ascii_nocase(*token, "SpeedLimit"))
+      keyword = kSpeed;
+    else if (equals_ascii_nocase(*token, "TempRestrictedSpeed"))
+      keyword = kTemp;
+    else if (equals_ascii_nocase(*token, "Electrified"))
+      keyword = kElectrified;
     if (keyword == kNone) continue;
     auto open = cursor.next_token();
     if (!open) break;
@@ -121,4 +127,4 @@ RouteFile find_route_file(const core::Vfs& vfs, const core::VirtualPath& folder)
   return route;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -6,8 +6,7 @@
 
 namespace tarvelo::formats {
 
-std::optional<core::VirtualPath> find_route_folder_file(const core::Vfs& vfs,
-                                                        const core::VirtualPath& folder,
+std::optional<core::VirtualPath> find_route_folder_file(const core::Vfs& vfs, const core::VirtualPath& folder,
                                                         std::string_view extension) {
   std::string name(folder.file_name());
   name += extension;
@@ -27,4 +26,4 @@ std::filesystem::path native_folder_path(const core::VirtualPath& folder) {
   }
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -35,4 +35,4 @@ std::vector<TrackPath> load_route_paths(const core::Vfs& vfs, const core::Virtua
   return paths;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

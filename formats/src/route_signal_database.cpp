@@ -63,9 +63,7 @@ bool same_place(const TrackItem& item, const SignalUnit& u) {
          std::fabs(static_cast<double>(item.z) - u.z) <= kExactTolerance;
 }
 
-bool is_candidate(const TrackItem& item) {
-  return item.kind == TrackItemKind::Signal && item.has_position;
-}
+bool is_candidate(const TrackItem& item) { return item.kind == TrackItemKind::Signal && item.has_position; }
 
 // Signal items with a position by tile, each list in item order: the exact tests only ever
 // look at one tile, which keeps large routes away from units x items.
@@ -74,7 +72,8 @@ using TileItems = std::map<std::pair<std::int32_t, std::int32_t>, std::vector<st
 TileItems items_by_tile(const std::vector<TrackItem>& items) {
   TileItems tiles;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    if (is_candidate(items[i])) tiles[{items[i].tile_x, items[i].tile_z}].push_back(static_cast<std::uint32_t>(i));
+    if (is_candidate(items[i]))
+      tiles[{items[i].tile_x, items[i].tile_z}].push_back(static_cast<std::uint32_t>(i));
   }
   return tiles;
 }
@@ -109,8 +108,7 @@ RouteSignalDatabase parse_route_signal_database(std::string_view bytes) {
   return db;
 }
 
-RouteSignalDatabase load_route_signal_database(const core::Vfs& vfs,
-                                               const core::VirtualPath& route_folder) {
+RouteSignalDatabase load_route_signal_database(const core::Vfs& vfs, const core::VirtualPath& route_folder) {
   std::optional<core::VirtualPath> file;
   const RouteFile route = find_route_file(vfs, route_folder);
   if (route.error.empty() && !route.route_id.empty()) {

@@ -7,9 +7,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 std::uint32_t unit_at(std::string_view bytes, std::size_t offset) {
   return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) |
@@ -23,7 +21,8 @@ std::optional<std::string> decode_sd_text(std::string_view bytes, std::string* e
     if (error) *error = message;
     return std::nullopt;
   };
-  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF || static_cast<unsigned char>(bytes[1]) != 0xFE) {
+  if (bytes.size() < 2 || static_cast<unsigned char>(bytes[0]) != 0xFF ||
+      static_cast<unsigned char>(bytes[1]) != 0xFE) {
     // 8-bit descriptors are written in Windows-1251; keeping those bytes would put text that is
     // not UTF-8 into the record.
     if (core::is_valid_utf8(bytes)) return std::string(bytes);
@@ -78,7 +77,8 @@ std::optional<std::string> SdCursor::next_token() {
     return read_quoted();
   }
   const std::size_t start = position;
-  while (position < text.size() && !is_c_space(text[position]) && text[position] != '(' && text[position] != ')')
+  while (position < text.size() && !is_c_space(text[position]) && text[position] != '(' &&
+         text[position] != ')')
     ++position;
   return std::string(text.substr(start, position - start));
 }

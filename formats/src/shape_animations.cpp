@@ -66,7 +66,8 @@ void read_shape_controller(ShapeBody body, const ShapeRecord& record, ShapeAnimN
       k.y = value();
       k.z = value();
       node.position_keys.push_back(k);
-    } else if (record.token == token::tcb_rot && (key.token == token::tcb_key || key.token == token::slerp_rot)) {
+    } else if (record.token == token::tcb_rot &&
+               (key.token == token::tcb_key || key.token == token::slerp_rot)) {
       ShapeRotationKey k;
       k.frame = frame;
       k.rotation.x = value();
@@ -102,7 +103,8 @@ std::vector<ShapeAnimation> read_shape_animations(ShapeBody body, const ShapeRec
         node.name = decode_shape_record_name(body, nr);
         node.matrix = matrix_by_name(matrices, node.name);
         read_node_children(body, nr, node);
-        if (!node.position_keys.empty() || !node.rotation_keys.empty()) animation.nodes.push_back(std::move(node));
+        if (!node.position_keys.empty() || !node.rotation_keys.empty())
+          animation.nodes.push_back(std::move(node));
       }
     }
     animations.push_back(std::move(animation));

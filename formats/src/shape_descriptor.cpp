@@ -9,7 +9,9 @@ namespace tarvelo::formats {
 namespace {
 
 // A value counts only when all of it is a number; anything else, and a missing value, is 0.
-float whole_number(const TextBlock& block, std::size_t index) { return narrow_to_float(block.number(index, 0.0)); }
+float whole_number(const TextBlock& block, std::size_t index) {
+  return narrow_to_float(block.number(index, 0.0));
+}
 
 ShapeDescriptor::LightSource read_light(const TextBlock& block) {
   ShapeDescriptor::LightSource light;
@@ -21,7 +23,8 @@ ShapeDescriptor::LightSource read_light(const TextBlock& block) {
   };
   vec3(block.find_child("position"), light.position);
   vec3(block.find_child("pointsto"), light.points_to);
-  if (const TextBlock* radius = block.find_child("radius")) light.radius = {whole_number(*radius, 0), whole_number(*radius, 1)};
+  if (const TextBlock* radius = block.find_child("radius"))
+    light.radius = {whole_number(*radius, 0), whole_number(*radius, 1)};
   if (const TextBlock* colour = block.find_child("colour"); colour && !colour->values.empty())
     light.colour = parse_hex_u32(colour->values[0]);
   if (const TextBlock* flags = block.find_child("flags")) {
@@ -80,7 +83,8 @@ void parse_sd_esd_blocks(std::string_view text, ShapeDescriptor::Shape& shape) {
   if (const TextBlock* complex = root.find_depth_first("esd_complex")) {
     for (const TextBlock& child : complex->children)
       if (child.name == "esd_complex_box" && child.values.size() >= 12) read_walk_box(shape, child, 6);
-  } else if (const TextBlock* bounds = root.find_depth_first("esd_bounding_box"); bounds && bounds->values.size() >= 6) {
+  } else if (const TextBlock* bounds = root.find_depth_first("esd_bounding_box");
+             bounds && bounds->values.size() >= 6) {
     read_walk_box(shape, *bounds, 0);
   }
   if (const TextBlock* lights = root.find_depth_first("esd_lightsources"))

@@ -52,11 +52,16 @@ ShapeBytes failed(std::string error) {
 
 const char* shape_envelope_kind_name(ShapeEnvelopeKind kind) {
   switch (kind) {
-    case ShapeEnvelopeKind::text: return "text";
-    case ShapeEnvelopeKind::binary: return "binary";
-    case ShapeEnvelopeKind::compressed_binary: return "compressed-binary";
-    case ShapeEnvelopeKind::compressed_utf16: return "compressed-utf16";
-    default: return "invalid";
+    case ShapeEnvelopeKind::text:
+      return "text";
+    case ShapeEnvelopeKind::binary:
+      return "binary";
+    case ShapeEnvelopeKind::compressed_binary:
+      return "compressed-binary";
+    case ShapeEnvelopeKind::compressed_utf16:
+      return "compressed-utf16";
+    default:
+      return "invalid";
   }
 }
 
@@ -78,7 +83,8 @@ ShapeEnvelope describe_shape_envelope(const uint8_t* data, size_t size) {
     return envelope(K::invalid, "Unrecognised UTF-16LE shape envelope.");
   }
   if (size >= 24 && narrow_at(data, size, 0, "SIMISA@@@@@@@@@@")) {
-    if (narrow_at(data, size, 16, "JINX0s1b")) return envelope(K::binary, "Uncompressed binary SIMIS shape envelope.");
+    if (narrow_at(data, size, 16, "JINX0s1b"))
+      return envelope(K::binary, "Uncompressed binary SIMIS shape envelope.");
     if (narrow_at(data, size, 16, "JINX0s1t")) return envelope(K::text, "Narrow text SIMIS shape envelope.");
   }
   return envelope(K::invalid, "Unrecognised shape envelope; no body was interpreted.");
@@ -87,22 +93,26 @@ ShapeEnvelope describe_shape_envelope(const uint8_t* data, size_t size) {
 ShapeBytes detect_shape_representation(const uint8_t* data, size_t size) {
   const ShapeEnvelope e = describe_shape_envelope(data, size);
   switch (e.kind) {
-    case ShapeEnvelopeKind::text: return text_shape_to_binary(data, size);
+    case ShapeEnvelopeKind::text:
+      return text_shape_to_binary(data, size);
     case ShapeEnvelopeKind::binary: {
       ShapeBytes b;
       b.body.assign(reinterpret_cast<const char*>(data) + 16, size - 16);
       b.ok = true;
       return b;
     }
-    case ShapeEnvelopeKind::compressed_binary: return inflate_shape_body(data, size);
+    case ShapeEnvelopeKind::compressed_binary:
+      return inflate_shape_body(data, size);
     default:
-      return failed(std::string("Unsupported shape representation (") + shape_envelope_kind_name(e.kind) + ").");
+      return failed(std::string("Unsupported shape representation (") + shape_envelope_kind_name(e.kind) +
+                    ").");
   }
 }
 
 ShapeBytes inflate_shape_body(const uint8_t* data, size_t size) {
   const ShapeEnvelope e = describe_shape_envelope(data, size);
-  if (e.kind != ShapeEnvelopeKind::compressed_binary) return failed("Shape is not a narrow compressed binary SIMIS file.");
+  if (e.kind != ShapeEnvelopeKind::compressed_binary)
+    return failed("Shape is not a narrow compressed binary SIMIS file.");
   if (!e.has_declared_size || e.declared_size == 0)
     return failed("Compressed shape has no valid declared inflated size.");
   // Deflate cannot expand a byte of input to more than 1032 bytes of output; a larger declared size
@@ -117,7 +127,8 @@ ShapeBytes inflate_shape_body(const uint8_t* data, size_t size) {
                                 static_cast<uLong>(size - 16));
   if (status != Z_OK)
     return failed("zlib failed to inflate shape body (status " + std::to_string(status) + ").");
-  if (produced != e.declared_size) return failed("Inflated shape body size does not match the SIMIS envelope.");
+  if (produced != e.declared_size)
+    return failed("Inflated shape body size does not match the SIMIS envelope.");
   b.ok = true;
   return b;
 }

@@ -55,7 +55,8 @@ std::optional<std::vector<ShapeVertexRef>> read_shape_vertices(ShapeBody body, c
     uint32_t uv_count = 0;
     if (!uc.u32(uv_count)) return std::nullopt;
     if (uv_count != 0 && !uc.u32(v.uv)) return std::nullopt;
-    if (uc.left() % 4 != 0 || (uv_count != 0 && uc.left() / 4 != uv_count - 1) || (uv_count == 0 && !uc.at_end()))
+    if (uc.left() % 4 != 0 || (uv_count != 0 && uc.left() / 4 != uv_count - 1) ||
+        (uv_count == 0 && !uc.at_end()))
       return std::nullopt;
     if (vc.left() != 0 && vc.left() != 4) return std::nullopt;
     vertices.push_back(v);
@@ -151,7 +152,8 @@ std::optional<ShapeDistanceLevel> read_distance_level(ShapeBody body, const Shap
 
 }  // namespace
 
-std::optional<std::vector<ShapeDistanceLevel>> read_shape_distance_levels(ShapeBody body, const ShapeRecord& record) {
+std::optional<std::vector<ShapeDistanceLevel>> read_shape_distance_levels(ShapeBody body,
+                                                                          const ShapeRecord& record) {
   BodyCursor c = payload_cursor(body, record);
   uint32_t control_count = 0;
   if (!c.u32(control_count) || control_count == 0) return std::nullopt;
@@ -172,7 +174,8 @@ std::optional<std::vector<ShapeDistanceLevel>> read_shape_distance_levels(ShapeB
 
   BodyCursor lc = payload_cursor(body, levels_record);
   uint32_t count = 0;
-  if (!lc.u32(count) || count == 0 || !count_fits(count, lc.left(), kMinShapeRecordBytes)) return std::nullopt;
+  if (!lc.u32(count) || count == 0 || !count_fits(count, lc.left(), kMinShapeRecordBytes))
+    return std::nullopt;
   std::vector<ShapeDistanceLevel> levels;
   levels.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {

@@ -52,8 +52,10 @@ const ShapeOverride::Entry* ShapeOverride::find_entry(uint32_t prim_state) const
   return nullptr;
 }
 
-void ShapeOverride::set_entry(uint32_t prim_state, std::string_view image, int32_t light_material, bool enabled) {
-  auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.prim_state == prim_state; });
+void ShapeOverride::set_entry(uint32_t prim_state, std::string_view image, int32_t light_material,
+                              bool enabled) {
+  auto it = std::find_if(entries.begin(), entries.end(),
+                         [&](const Entry& e) { return e.prim_state == prim_state; });
   if (!enabled) {
     if (it != entries.end()) entries.erase(it);
     return;

@@ -15,9 +15,7 @@ namespace {
 constexpr char kSubheader[] = "JINX0s1b";
 constexpr size_t kMaxDrawnLevels = 255;  // the draw's level number is one byte
 
-bool has_subheader(ShapeBody body) {
-  return body.size >= 16 && std::memcmp(body.data, kSubheader, 8) == 0;
-}
+bool has_subheader(ShapeBody body) { return body.size >= 16 && std::memcmp(body.data, kSubheader, 8) == 0; }
 
 ShapeRecord read_root(ShapeBody body) {
   size_t at = 16;
@@ -65,18 +63,31 @@ bool take(std::optional<T>& slot, Reader reader, ShapeBody body, const ShapeReco
 
 bool collect(ShapeBody body, const ShapeRecord& child, RootTables& t) {
   switch (child.token) {
-    case token::normals: return take(t.normals, read_shape_normals, body, child);
-    case token::points: return take(t.points, read_shape_points, body, child);
-    case token::uv_points: return take(t.uv_points, read_shape_uv_points, body, child);
-    case token::textures: return take(t.textures, read_shape_textures, body, child);
-    case token::animations: t.animations = child; return true;
-    case token::lod_controls: return take(t.levels, read_shape_distance_levels, body, child);
-    case token::vtx_states: return take(t.vtx_states, read_shape_vtx_states, body, child);
-    case token::prim_states: return take(t.prim_states, read_shape_prim_states, body, child);
-    case token::matrices: return take(t.matrices, read_shape_matrices, body, child);
-    case token::shader_names: return take(t.shader_names, read_shape_shader_names, body, child);
-    case token::texture_filter_names: return take(t.filter_names, read_shape_filter_names, body, child);
-    default: return true;
+    case token::normals:
+      return take(t.normals, read_shape_normals, body, child);
+    case token::points:
+      return take(t.points, read_shape_points, body, child);
+    case token::uv_points:
+      return take(t.uv_points, read_shape_uv_points, body, child);
+    case token::textures:
+      return take(t.textures, read_shape_textures, body, child);
+    case token::animations:
+      t.animations = child;
+      return true;
+    case token::lod_controls:
+      return take(t.levels, read_shape_distance_levels, body, child);
+    case token::vtx_states:
+      return take(t.vtx_states, read_shape_vtx_states, body, child);
+    case token::prim_states:
+      return take(t.prim_states, read_shape_prim_states, body, child);
+    case token::matrices:
+      return take(t.matrices, read_shape_matrices, body, child);
+    case token::shader_names:
+      return take(t.shader_names, read_shape_shader_names, body, child);
+    case token::texture_filter_names:
+      return take(t.filter_names, read_shape_filter_names, body, child);
+    default:
+      return true;
   }
 }
 
@@ -113,7 +124,8 @@ std::optional<std::string> flatten(const RootTables& t, ShapeModel& model) {
         model.vertices.push_back(v);
       }
       for (const ShapeTriList& list : sub.tri_lists) {
-        if (list.prim_state >= model.prim_states.size()) return "Subobject references an out-of-range primitive state.";
+        if (list.prim_state >= model.prim_states.size())
+          return "Subobject references an out-of-range primitive state.";
         const ShapePrimState& ps = model.prim_states[list.prim_state];
         int32_t matrix = 0;
         if (ps.vtx_state >= 0 && static_cast<size_t>(ps.vtx_state) < model.vtx_states.size())
@@ -208,7 +220,8 @@ ShapeModel parse_binary_shape(const uint8_t* data, size_t size) {
     return failure("Binary shape lacks points, UVs, or subobjects in its first distance level.");
 
   ShapeModel model;
-  if (ShapeImageList images = read_shape_images(data, size); images.error.empty()) model.images = std::move(images.names);
+  if (ShapeImageList images = read_shape_images(data, size); images.error.empty())
+    model.images = std::move(images.names);
 
   if (t.matrices && !t.matrices->empty())
     model.matrices = std::move(*t.matrices);

@@ -57,9 +57,10 @@ ShapeQuaternion slerp(const ShapeQuaternion& a, const ShapeQuaternion& b_in, flo
 void interpolate_keys(const ShapeAnimNode& node, float time, ShapeMatrix& matrix) {
   if (!node.rotation_keys.empty()) {
     const auto [i, weight] = find_segment(node.rotation_keys, time);
-    const ShapeQuaternion q = i + 1 < node.rotation_keys.size()
-                                  ? slerp(node.rotation_keys[i].rotation, node.rotation_keys[i + 1].rotation, weight)
-                                  : node.rotation_keys[i].rotation;
+    const ShapeQuaternion q =
+        i + 1 < node.rotation_keys.size()
+            ? slerp(node.rotation_keys[i].rotation, node.rotation_keys[i + 1].rotation, weight)
+            : node.rotation_keys[i].rotation;
     write_rotation(q, matrix.transform);
   }
   if (!node.position_keys.empty()) {

@@ -16,7 +16,8 @@ std::optional<std::vector<T>> read_table(ShapeBody body, const ShapeRecord& tabl
                                          ReadElement read_element) {
   BodyCursor c = payload_cursor(body, table);
   uint32_t count = 0;
-  if (!c.u32(count) || !detail::count_fits(count, c.left(), detail::kMinShapeRecordBytes)) return std::nullopt;
+  if (!c.u32(count) || !detail::count_fits(count, c.left(), detail::kMinShapeRecordBytes))
+    return std::nullopt;
   std::vector<T> out;
   out.reserve(count);
   for (uint32_t i = 0; i < count; ++i) {
@@ -81,43 +82,45 @@ std::optional<std::vector<ShapeTexture>> read_shape_textures(ShapeBody body, con
 }
 
 std::optional<std::vector<ShapeVtxState>> read_shape_vtx_states(ShapeBody body, const ShapeRecord& record) {
-  return read_table<ShapeVtxState>(body, record, {token::vtx_state},
-                                   [](const ShapeRecord&, BodyCursor& c) -> std::optional<ShapeVtxState> {
-                                     ShapeVtxState s;
-                                     if (!c.u32(s.flags) || !c.i32(s.matrix) || !c.i32(s.light_material) ||
-                                         !c.u32(s.light_model_cfg))
-                                       return std::nullopt;
-                                     return s;
-                                   });
-}
-
-std::optional<std::vector<ShapePrimState>> read_shape_prim_states(ShapeBody body, const ShapeRecord& record) {
-  return read_table<ShapePrimState>(
-      body, record, {token::prim_state}, [&](const ShapeRecord&, BodyCursor& c) -> std::optional<ShapePrimState> {
-        ShapePrimState s;
-        if (!c.u32(s.flags) || !c.u32(s.shader)) return std::nullopt;
-        const ShapeRecord tex = c.next_record();
-        if (!tex.ok || tex.token != token::tex_idxs) return std::nullopt;
-        BodyCursor tc = payload_cursor(body, tex);
-        if (!tc.u32(s.texture_count)) return std::nullopt;
-        if (tc.left() / 4 != s.texture_count || tc.left() % 4 != 0) return std::nullopt;
-        if (s.texture_count != 0) tc.u32(s.first_texture);
-        if (!c.f32(s.z_bias) || !c.i32(s.vtx_state)) return std::nullopt;
-        if (c.u32(s.alpha_test_mode)) {
-          uint32_t light_model_cfg = 0;
-          if (c.left() >= 8) {
-            c.u32(light_model_cfg);
-            c.u32(s.z_buffer_mode);
-          }
-        }
+  return read_table<ShapeVtxState>(
+      body, record, {token::vtx_state},
+      [](const ShapeRecord&, BodyCursor& c) -> std::optional<ShapeVtxState> {
+        ShapeVtxState s;
+        if (!c.u32(s.flags) || !c.i32(s.matrix) || !c.i32(s.light_material) || !c.u32(s.light_model_cfg))
+          return std::nullopt;
         return s;
       });
 }
 
+std::optional<std::vector<ShapePrimState>> read_shape_prim_states(ShapeBody body, const ShapeRecord& record) {
+  return read_table<ShapePrimState>(body, record, {token::prim_state},
+                                    [&](const ShapeRecord&, BodyCursor& c) -> std::optional<ShapePrimState> {
+                                      ShapePrimState s;
+                                      if (!c.u32(s.flags) || !c.u32(s.shader)) return std::nullopt;
+                                      const ShapeRecord tex = c.next_record();
+                                      if (!tex.ok || tex.token != token::tex_idxs) return std::nullopt;
+                                      BodyCursor tc = payload_cursor(body, tex);
+                                      if (!tc.u32(s.texture_count)) return std::nullopt;
+                                      if (tc.left() / 4 != s.texture_count || tc.left() % 4 != 0)
+                                        return std::nullopt;
+                                      if (s.texture_count != 0) tc.u32(s.first_texture);
+                                      if (!c.f32(s.z_bias) || !c.i32(s.vtx_state)) return std::nullopt;
+                                      if (c.u32(s.alpha_test_mode)) {
+                                        uint32_t light_model_cfg = 0;
+                                        if (c.left() >= 8) {
+                                          c.u32(light_model_cfg);
+                                          c.u32(s.z_buffer_mode);
+                                        }
+                                      }
+                                      return s;
+                                    });
+}
+
 std::optional<std::vector<std::string>> read_shape_name_list(ShapeBody body, const ShapeRecord& record,
                                                              std::initializer_list<uint32_t> element_tokens) {
-  return read_table<std::string>(body, record, element_tokens,
-                                 [&](const ShapeRecord& e, BodyCursor&) { return read_shape_string(body, e.payload, e.end); });
+  return read_table<std::string>(body, record, element_tokens, [&](const ShapeRecord& e, BodyCursor&) {
+    return read_shape_string(body, e.payload, e.end);
+  });
 }
 
 std::optional<std::vector<std::string>> read_shape_shader_names(ShapeBody body, const ShapeRecord& record) {

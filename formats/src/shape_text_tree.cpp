@@ -43,7 +43,8 @@ std::vector<std::string> tokenize_text_shape(std::string_view text) {
 bool parse_text_shape_block(const std::vector<std::string>& tokens, size_t& pos, TextShapeBlock& block,
                             std::string* error, size_t depth) {
   if (depth > max_text_shape_depth)
-    return fail(error, "Text shape nests blocks deeper than " + std::to_string(max_text_shape_depth) + " levels.");
+    return fail(error,
+                "Text shape nests blocks deeper than " + std::to_string(max_text_shape_depth) + " levels.");
   while (pos < tokens.size()) {
     const std::string& token = tokens[pos];
     if (token == ")") {
@@ -53,8 +54,8 @@ bool parse_text_shape_block(const std::vector<std::string>& tokens, size_t& pos,
     if (token == "(") return fail(error, "Text shape has a block without a name in " + block.name + ".");
 
     const bool opens = pos + 1 < tokens.size() && tokens[pos + 1] == "(";
-    const bool labelled = !opens && pos + 2 < tokens.size() && tokens[pos + 1] != ")" && tokens[pos + 2] == "(" &&
-                          is_known_shape_token(lower_copy(token));
+    const bool labelled = !opens && pos + 2 < tokens.size() && tokens[pos + 1] != ")" &&
+                          tokens[pos + 2] == "(" && is_known_shape_token(lower_copy(token));
     if (!opens && !labelled) {
       block.items.push_back({token, nullptr});
       ++pos;

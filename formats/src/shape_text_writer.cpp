@@ -21,7 +21,7 @@ void append_units(std::string& out, const std::u16string& units) {
 
 // Walks a layout: each call gives the letter for the next value.
 class LayoutLetters {
-public:
+ public:
   explicit LayoutLetters(std::string_view layout) : layout_(layout) {}
   char next() {
     if (repeat_) return repeat_;
@@ -31,7 +31,7 @@ public:
     return letter;
   }
 
-private:
+ private:
   std::string_view layout_;
   size_t at_ = 0;
   char repeat_ = 0;
@@ -123,8 +123,12 @@ int64_t parse_shape_integer(std::string_view token, int base) {
 void write_shape_value(std::string& out, char letter, std::string_view token, uint32_t child_count,
                        uint32_t values_after) {
   switch (letter) {
-    case 'C': append_u32_le(out, child_count); break;
-    case 'N': append_u32_le(out, values_after); break;
+    case 'C':
+      append_u32_le(out, child_count);
+      break;
+    case 'N':
+      append_u32_le(out, values_after);
+      break;
     case 'f': {
       const float f = narrow_to_float(whole_number(token).value_or(0.0));
       append_u32_le(out, std::bit_cast<uint32_t>(f));
@@ -137,15 +141,20 @@ void write_shape_value(std::string& out, char letter, std::string_view token, ui
       append_units(out, units);
       break;
     }
-    case 'x': append_u32_le(out, static_cast<uint32_t>(parse_shape_integer(token, 16))); break;
-    default: append_u32_le(out, static_cast<uint32_t>(parse_shape_integer(token, 10))); break;
+    case 'x':
+      append_u32_le(out, static_cast<uint32_t>(parse_shape_integer(token, 16)));
+      break;
+    default:
+      append_u32_le(out, static_cast<uint32_t>(parse_shape_integer(token, 10)));
+      break;
   }
 }
 
 void write_shape_block_payload(std::string& out, const TextShapeBlock& block, std::string_view layout) {
   uint32_t children = 0, values = 0;
   for (const TextShapeItem& item : block.items) (item.child ? children : values)++;
-  if (values == 0 && !layout.empty() && (layout.front() == 'C' || layout.front() == 'N')) append_u32_le(out, children);
+  if (values == 0 && !layout.empty() && (layout.front() == 'C' || layout.front() == 'N'))
+    append_u32_le(out, children);
 
   LayoutLetters letters(layout);
   uint32_t seen = 0;

@@ -12,8 +12,8 @@ namespace tarvelo::formats {
 namespace {
 
 constexpr std::array<const char*, 10> kAspectNames = {
-    "STOP",    "STOP_AND_PROCEED", "RESTRICTING", "APPROACH_1",       "APPROACH_2",
-    "APPROACH_3", "CLEAR_1",       "CLEAR_2",     "BLOCK_OBSTRUCTED", "FAILED",
+    "STOP",       "STOP_AND_PROCEED", "RESTRICTING", "APPROACH_1",       "APPROACH_2",
+    "APPROACH_3", "CLEAR_1",          "CLEAR_2",     "BLOCK_OBSTRUCTED", "FAILED",
 };
 constexpr std::array<std::string_view, 10> kAspectKeys = {
     "stop",       "stop_and_proceed", "restricting", "approach_1",       "approach_2",
@@ -252,8 +252,8 @@ SignalConfig parse_sigcfg(std::string_view bytes) {
   for (const auto& top : root.children) {
     if (top.name == "lighttextures") {
       each_child(top, "lighttex", [&](const TextBlock& b) {
-        config.light_textures.push_back({value_of(b, 0), value_of(b, 1), num_f(b, 2), num_f(b, 3),
-                                         num_f(b, 4, 1.0), num_f(b, 5, 1.0)});
+        config.light_textures.push_back(
+            {value_of(b, 0), value_of(b, 1), num_f(b, 2), num_f(b, 3), num_f(b, 4, 1.0), num_f(b, 5, 1.0)});
       });
     } else if (top.name == "lightstab") {
       each_child(top, "lightstabentry", [&](const TextBlock& b) {
@@ -269,7 +269,8 @@ SignalConfig parse_sigcfg(std::string_view bytes) {
     } else if (top.name == "signalshapes") {
       each_child(top, "signalshape", [&](const TextBlock& b) { parse_signal_subobjects(b, config); });
     } else if (top.name == "scriptfiles") {
-      each_child(top, "scriptfile", [&](const TextBlock& b) { config.script_files.push_back(value_of(b, 0)); });
+      each_child(top, "scriptfile",
+                 [&](const TextBlock& b) { config.script_files.push_back(value_of(b, 0)); });
     } else if (top.name == "rts_shuntingautomode") {
       config.shunting_auto_mode = num(top, 0) != 0.0;
     }

@@ -11,8 +11,7 @@ namespace tarvelo::formats::signal_numbers {
 // Values beyond the float range saturate at its largest finite value.
 inline float leading_float(std::string_view text) {
   double value = 0.0;
-  const auto res = std::from_chars(text.data(), text.data() + text.size(), value,
-                                   std::chars_format::general);
+  const auto res = std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
   if (res.ec == std::errc::result_out_of_range) {
     // Overflow or underflow: tell them apart by the rough decimal magnitude of the prefix.
     long magnitude = 0;

@@ -9,15 +9,14 @@ namespace tarvelo::formats {
 namespace {
 
 constexpr std::array<std::string_view, 14> kBuiltinNames = {
-    "",           "block_state", "route_set", "next_sig_lr",       "next_sig_mr",
-    "def_draw_state", "sig_feature", "state", "draw_state",        "enabled",
-    "dist_multi_sig_mr", "this_sig_mr", "this_sig_lr", "signal_mode",
+    "",      "block_state", "route_set", "next_sig_lr",       "next_sig_mr", "def_draw_state", "sig_feature",
+    "state", "draw_state",  "enabled",   "dist_multi_sig_mr", "this_sig_mr", "this_sig_lr",    "signal_mode",
 };
 
 constexpr std::array<std::string_view, kSignalOpcodeCount> kMnemonics = {
-    "MOV",   "CALL",   "PUSH",  "JMP",    "JZ",    "CMPE", "CMPNE", "CMPG",
-    "CMPGE", "CMPL",   "CMPLE", "CMPEF",  "CMPNEF", "CMPGF", "CMPGEF", "CMPLF",
-    "CMPLEF", "AND",   "OR",    "XOR",    "NOT",   "NEG",  "ROUND", "RET",
+    "MOV",    "CALL", "PUSH",  "JMP",   "JZ",     "CMPE",  "CMPNE",  "CMPG",
+    "CMPGE",  "CMPL", "CMPLE", "CMPEF", "CMPNEF", "CMPGF", "CMPGEF", "CMPLF",
+    "CMPLEF", "AND",  "OR",    "XOR",   "NOT",    "NEG",   "ROUND",  "RET",
 };
 
 }  // namespace
@@ -34,9 +33,7 @@ std::string_view signal_builtin_name(std::uint8_t id) {
   return id < kBuiltinNames.size() ? kBuiltinNames[id] : std::string_view{};
 }
 
-bool signal_builtin_is_variable(std::uint32_t id) {
-  return id == 7 || id == 8 || id == 9 || id == 13;
-}
+bool signal_builtin_is_variable(std::uint32_t id) { return id == 7 || id == 8 || id == 9 || id == 13; }
 
 bool signal_builtin_is_function(std::uint32_t id) {
   return id >= 1 && id <= 13 && !signal_builtin_is_variable(id);

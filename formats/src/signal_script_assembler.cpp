@@ -25,8 +25,7 @@ struct PendingJump {
   std::string label;
 };
 
-std::uint8_t function_id(const std::vector<SignalDeclaration>& declarations,
-                         std::string_view name) {
+std::uint8_t function_id(const std::vector<SignalDeclaration>& declarations, std::string_view name) {
   std::uint32_t id = 0;
   bool found = false;
   for (const auto& d : declarations) {
@@ -74,12 +73,10 @@ SignalOperand parse_signal_operand(const std::vector<SignalDeclaration>& declara
   throw CompileError("unknown name '" + std::string(text) + "'");
 }
 
-void assemble_signal_script(SignalScript& script,
-                            const std::vector<SignalDeclaration>& declarations) {
+void assemble_signal_script(SignalScript& script, const std::vector<SignalDeclaration>& declarations) {
   for (const auto& d : declarations) {
     if (d.is_extern || d.name.empty()) continue;
-    if (std::find(script.variables.begin(), script.variables.end(), d.name) ==
-        script.variables.end()) {
+    if (std::find(script.variables.begin(), script.variables.end(), d.name) == script.variables.end()) {
       script.variables.push_back(d.name);
     }
   }
@@ -96,8 +93,8 @@ void assemble_signal_script(SignalScript& script,
     pos = next;
     if (line.empty()) continue;
     if (line[0] == ':') {
-      labels.push_back({std::string(line.substr(1)),
-                        static_cast<std::uint32_t>(script.program.size()), false});
+      labels.push_back(
+          {std::string(line.substr(1)), static_cast<std::uint32_t>(script.program.size()), false});
       continue;
     }
 
@@ -119,8 +116,8 @@ void assemble_signal_script(SignalScript& script,
       case SignalOpcode::CALL: {
         ins.function = function_id(declarations, op1);
         ins.a = parse_signal_operand(declarations, script, op2);
-        if (std::find(script.called_functions.begin(), script.called_functions.end(),
-                      ins.function) == script.called_functions.end()) {
+        if (std::find(script.called_functions.begin(), script.called_functions.end(), ins.function) ==
+            script.called_functions.end()) {
           script.called_functions.push_back(ins.function);
         }
         break;

@@ -11,15 +11,30 @@ inline unsigned at(const std::string& text, std::size_t pos) {
 }
 inline bool is_blank(unsigned c) { return c <= 32; }
 inline bool is_digit(unsigned c) { return c >= '0' && c <= '9'; }
-inline bool is_word_char(unsigned c) {
-  return c == '-' || c == '.' || c == '/' || is_digit(c) || c >= 65;
-}
+inline bool is_word_char(unsigned c) { return c == '-' || c == '.' || c == '/' || is_digit(c) || c >= 65; }
 inline bool is_word_start(unsigned c) { return is_word_char(c) || c == '('; }
 inline bool is_declaration_operator(unsigned c) {
   switch (c) {
-    case '!': case '"': case '#': case '$': case '%': case '&': case '\'': case '(': case ')':
-    case '*': case '+': case ',': case '-': case '.': case '/': case '<': case '=': case '>':
-    case '^': case '|':
+    case '!':
+    case '"':
+    case '#':
+    case '$':
+    case '%':
+    case '&':
+    case '\'':
+    case '(':
+    case ')':
+    case '*':
+    case '+':
+    case ',':
+    case '-':
+    case '.':
+    case '/':
+    case '<':
+    case '=':
+    case '>':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -30,7 +45,14 @@ inline bool is_name_char(unsigned c) { return is_digit(c) || is_name_start(c); }
 inline bool is_number_char(unsigned c) { return is_digit(c) || c == '.'; }
 inline bool is_operator_start(unsigned c) {
   switch (c) {
-    case '!': case '#': case '&': case '-': case '<': case '=': case '>': case '|':
+    case '!':
+    case '#':
+    case '&':
+    case '-':
+    case '<':
+    case '=':
+    case '>':
+    case '|':
       return true;
     default:
       return false;
@@ -38,8 +60,7 @@ inline bool is_operator_start(unsigned c) {
 }
 
 // Position after the ")" that matches the "(" at open, counting brackets before end.
-inline bool match_bracket(const std::string& text, std::size_t open, std::size_t end,
-                          std::size_t& after) {
+inline bool match_bracket(const std::string& text, std::size_t open, std::size_t end, std::size_t& after) {
   int depth = 0;
   for (std::size_t p = open; p < end && p < text.size(); ++p) {
     if (text[p] == '(') {

@@ -68,18 +68,14 @@ struct EnumName {
 };
 
 constexpr std::array<EnumName, 23> kEnumNames = {{
-    {"SIGASP_STOP_AND_PROCEED", "1"}, {"SIGASP_STOP", "0"},
-    {"SIGASP_RESTRICTING", "2"},      {"SIGASP_APPROACH_1", "3"},
-    {"SIGASP_APPROACH_2", "4"},       {"SIGASP_APPROACH_3", "5"},
-    {"SIGASP_CLEAR_1", "6"},          {"SIGASP_CLEAR_2", "7"},
-    {"SIGFN_NORMAL", "1"},            {"SIGFN_DISTANCE", "3"},
-    {"SIGFN_SHUNTING", "2"},          {"SIGFN_INFO", "5"},
-    {"SIGFN_REPEATER", "4"},          {"BLOCK_CLEAR", "0"},
-    {"BLOCK_OCCUPIED", "1"},          {"BLOCK_JN_OBSTRUCTED", "2"},
-    {"SIGFEAT_USER", ""},             {"SIGFEAT_NUMBER_PLATE", "32"},
-    {"SIGFEAT_GRADIENT_PLATE", "33"}, {"SIGMODE_NORMAL", "0"},
-    {"SIGMODE_SHUNT", "1"},           {"SIGMODE_FAILED", "2"},
-    {"SIGMODE_EXCL", "3"},
+    {"SIGASP_STOP_AND_PROCEED", "1"}, {"SIGASP_STOP", "0"},       {"SIGASP_RESTRICTING", "2"},
+    {"SIGASP_APPROACH_1", "3"},       {"SIGASP_APPROACH_2", "4"}, {"SIGASP_APPROACH_3", "5"},
+    {"SIGASP_CLEAR_1", "6"},          {"SIGASP_CLEAR_2", "7"},    {"SIGFN_NORMAL", "1"},
+    {"SIGFN_DISTANCE", "3"},          {"SIGFN_SHUNTING", "2"},    {"SIGFN_INFO", "5"},
+    {"SIGFN_REPEATER", "4"},          {"BLOCK_CLEAR", "0"},       {"BLOCK_OCCUPIED", "1"},
+    {"BLOCK_JN_OBSTRUCTED", "2"},     {"SIGFEAT_USER", ""},       {"SIGFEAT_NUMBER_PLATE", "32"},
+    {"SIGFEAT_GRADIENT_PLATE", "33"}, {"SIGMODE_NORMAL", "0"},    {"SIGMODE_SHUNT", "1"},
+    {"SIGMODE_FAILED", "2"},          {"SIGMODE_EXCL", "3"},
 }};
 
 }  // namespace

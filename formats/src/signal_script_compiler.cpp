@@ -71,8 +71,7 @@ std::size_t compile_declaration(SignalCompileContext& ctx, std::size_t word_end,
   if (decl.is_extern) decl.id = signal_builtin_id(decl.name);
   const std::string name = decl.name;
 
-  const std::size_t decl_end =
-      find_signal_statement_end(text, *name_end, end, false).value_or(end);
+  const std::size_t decl_end = find_signal_statement_end(text, *name_end, end, false).value_or(end);
   std::size_t q = *name_end;
   while (q < decl_end && !is_declaration_operator(at(text, q))) ++q;
   if (q >= decl_end) return decl_end;
@@ -85,8 +84,7 @@ std::size_t compile_declaration(SignalCompileContext& ctx, std::size_t word_end,
   return decl_end;
 }
 
-std::size_t compile_if(SignalCompileContext& ctx, std::size_t word_end, std::size_t end,
-                       int depth) {
+std::size_t compile_if(SignalCompileContext& ctx, std::size_t word_end, std::size_t end, int depth) {
   std::string& text = ctx.text;
   const std::string d = std::to_string(depth);
 
@@ -162,8 +160,7 @@ std::optional<std::size_t> find_signal_statement_end(const std::string& text, st
   }
 }
 
-void compile_signal_statements(SignalCompileContext& ctx, std::size_t start, std::size_t length,
-                               int depth) {
+void compile_signal_statements(SignalCompileContext& ctx, std::size_t start, std::size_t length, int depth) {
   StatementGuard guard(ctx);
   std::string& text = ctx.text;
   if (start >= text.size()) return;

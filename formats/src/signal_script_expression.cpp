@@ -14,9 +14,7 @@ namespace {
 // Deep enough for any real script, shallow enough for the stack of a sanitizer build.
 constexpr int kMaxNesting = 200;
 
-std::string reg_name(int reg) {
-  return std::string{static_cast<char>('A' + reg), 'X'};
-}
+std::string reg_name(int reg) { return std::string{static_cast<char>('A' + reg), 'X'}; }
 
 void emit(SignalCompileContext& ctx, const std::string& line) {
   ctx.listing += line;
@@ -71,8 +69,8 @@ void compile_operand(SignalCompileContext& ctx, const SignalToken& t, int reg) {
 
 }  // namespace
 
-bool compile_signal_expression_text(SignalCompileContext& ctx, std::size_t start,
-                                    std::size_t length, int reg) {
+bool compile_signal_expression_text(SignalCompileContext& ctx, std::size_t start, std::size_t length,
+                                    int reg) {
   NestingGuard guard(ctx);
   std::vector<SignalToken> tokens;
   std::size_t pos = 0;
@@ -133,8 +131,8 @@ void compile_signal_expression(SignalCompileContext& ctx, const std::vector<Sign
           throw CompileError("assignment to a non-variable");
         }
         const SignalToken& target = tokens[k - 1];
-        emit(ctx, "MOV " + narrow_signal_text(ctx.text, target.start, target.length) + "," +
-                      reg_name(reg + 1));
+        emit(ctx,
+             "MOV " + narrow_signal_text(ctx.text, target.start, target.length) + "," + reg_name(reg + 1));
         break;
       }
       case SignalOpClass::Unary:

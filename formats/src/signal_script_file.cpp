@@ -38,16 +38,14 @@ std::size_t next_keyword(const std::string& text, std::size_t from) {
 }
 
 void compile_block(SignalCompileContext& ctx, std::size_t body, std::size_t block_end,
-                   const SignalConfig* config, std::set<std::string>& taken,
-                   SignalScriptFile& out) {
+                   const SignalConfig* config, std::set<std::string>& taken, SignalScriptFile& out) {
   const std::string& text = ctx.text;
   std::size_t q = body;
   while (q < block_end && is_blank(at(text, q))) ++q;
   std::size_t line_end = q;
   while (line_end < block_end && text[line_end] != '\n' && text[line_end] != '\r') ++line_end;
   std::size_t name_end = q;
-  while (name_end < line_end && at(text, name_end) > 32 && text[name_end] != '(' &&
-         text[name_end] != ')') {
+  while (name_end < line_end && at(text, name_end) > 32 && text[name_end] != '(' && text[name_end] != ')') {
     ++name_end;
   }
   const std::string name =

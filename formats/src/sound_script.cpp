@@ -18,8 +18,8 @@ using sound::integer;
 using sound::real;
 
 constexpr std::array<std::string_view, 13> kVariableNames{
-    "speed",     "distance",  "variable1", "variable2", "variable3",    "variable4",         "variable5",
-    "variable6", "variable7", "variable8", "acceleration", "radius", "distance_travelled"};
+    "speed",     "distance",  "variable1", "variable2",    "variable3", "variable4",         "variable5",
+    "variable6", "variable7", "variable8", "acceleration", "radius",    "distance_travelled"};
 
 // The curve keyword: the name without underscores, then "controlled".
 SoundVariable curve_control(std::string_view text) {
@@ -72,7 +72,8 @@ class ScriptReader {
         group.trigger_pairs.push_back(std::move(pair));
       }
     }
-    if (const TextBlock* nd = first_inside(g, "nondistributabletriggers")) group.nondistributable_triggers = code_list(*nd);
+    if (const TextBlock* nd = first_inside(g, "nondistributabletriggers"))
+      group.nondistributable_triggers = code_list(*nd);
     if (const TextBlock* streams = first_inside(g, "streams")) {
       size_t left = count_of(*streams);
       for (const TextBlock& s : streams->children) {
@@ -82,11 +83,17 @@ class ScriptReader {
         --left;
       }
     }
-    static constexpr std::array<std::string_view, 8> kKnown{"activation", "deactivation", "volume",
-                                                            "stereo", "soundsources", "discretetriggerpairs",
-                                                            "nondistributabletriggers", "streams"};
+    static constexpr std::array<std::string_view, 8> kKnown{"activation",
+                                                            "deactivation",
+                                                            "volume",
+                                                            "stereo",
+                                                            "soundsources",
+                                                            "discretetriggerpairs",
+                                                            "nondistributabletriggers",
+                                                            "streams"};
     for (const TextBlock& c : g.children) {
-      if (std::find(kKnown.begin(), kKnown.end(), std::string_view(c.name)) == kKnown.end()) reader_.unknown(c.name);
+      if (std::find(kKnown.begin(), kKnown.end(), std::string_view(c.name)) == kKnown.end())
+        reader_.unknown(c.name);
     }
     return group;
   }
@@ -129,8 +136,10 @@ class ScriptReader {
 
 void collect_groups(const TextBlock& b, std::vector<const TextBlock*>& groups) {
   for (const TextBlock& c : b.children) {
-    if (c.name == "scalabiltygroup") groups.push_back(&c);
-    else collect_groups(c, groups);
+    if (c.name == "scalabiltygroup")
+      groups.push_back(&c);
+    else
+      collect_groups(c, groups);
   }
 }
 
@@ -188,18 +197,23 @@ const SoundGroup* SoundScript::pick_group(uint8_t mode) const {
   const SoundGroup* first = groups.empty() ? nullptr : &groups.front();
   switch (mode) {
     case 0:
-    case 1: return first;
+    case 1:
+      return first;
     case 2: {
       const SoundGroup* g = with_level([](int32_t level) { return level == 7; });
       return g ? g : first;
     }
-    case 3: return with_level([](int32_t level) { return level == 5 || level == 0; });
-    case 4: return with_level([](int32_t level) { return level == 0; });
-    default: return nullptr;
+    case 3:
+      return with_level([](int32_t level) { return level == 5 || level == 0; });
+    case 4:
+      return with_level([](int32_t level) { return level == 0; });
+    default:
+      return nullptr;
   }
 }
 
-std::vector<core::VirtualPath> sound_file_candidates(const core::VirtualPath& script, std::string_view file_name) {
+std::vector<core::VirtualPath> sound_file_candidates(const core::VirtualPath& script,
+                                                     std::string_view file_name) {
   std::vector<core::VirtualPath> candidates;
   // A name that climbs above the content root is not ours to read.
   const auto usable = [](const std::optional<core::VirtualPath>& p) { return p && !p->above_root; };
@@ -207,7 +221,8 @@ std::vector<core::VirtualPath> sound_file_candidates(const core::VirtualPath& sc
   if (usable(beside)) candidates.push_back(*beside);
   const std::optional<core::VirtualPath> sound_folder = core::VirtualPath::parse("SOUND");
   const std::optional<core::VirtualPath> shared = sound_folder ? sound_folder->join(file_name) : std::nullopt;
-  if (usable(shared) && (candidates.empty() || shared->key != candidates.front().key)) candidates.push_back(*shared);
+  if (usable(shared) && (candidates.empty() || shared->key != candidates.front().key))
+    candidates.push_back(*shared);
   return candidates;
 }
 

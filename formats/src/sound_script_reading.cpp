@@ -14,11 +14,17 @@ const TextBlock* first_inside(const TextBlock& b, std::string_view name) {
   return nullptr;
 }
 
-const TextBlock* at(const TextBlock& b, std::string_view name) { return b.name == name ? &b : first_inside(b, name); }
+const TextBlock* at(const TextBlock& b, std::string_view name) {
+  return b.name == name ? &b : first_inside(b, name);
+}
 
-float real(const TextBlock& b, size_t index, float fallback) { return narrow_to_float(b.number(index, fallback)); }
+float real(const TextBlock& b, size_t index, float fallback) {
+  return narrow_to_float(b.number(index, fallback));
+}
 
-int32_t integer(const TextBlock& b, size_t index, double fallback) { return saturate_to_i32(b.number(index, fallback)); }
+int32_t integer(const TextBlock& b, size_t index, double fallback) {
+  return saturate_to_i32(b.number(index, fallback));
+}
 
 uint32_t count_of(const TextBlock& b) { return saturate_to_u32(b.number(0, 0)); }
 

@@ -49,8 +49,10 @@ std::vector<const TextBlock*> file_blocks(const TextBlock& play) {
     std::vector<const TextBlock*> files;
     const TextBlock* nested = nullptr;
     for (const TextBlock& c : level->children) {
-      if (c.name == "file") files.push_back(&c);
-      else if (!nested && is_play_block(c)) nested = &c;
+      if (c.name == "file")
+        files.push_back(&c);
+      else if (!nested && is_play_block(c))
+        nested = &c;
     }
     if (!files.empty()) return files;
     level = nested;
@@ -94,14 +96,19 @@ bool read_control_action(const TextBlock& b, SoundAction& action) {
     if (!a) continue;
     action.kind = kind;
     switch (kind) {
-      case SoundActionKind::set_stream_volume: action.value = real(*a, 0, 1); break;
+      case SoundActionKind::set_stream_volume:
+        action.value = real(*a, 0, 1);
+        break;
       case SoundActionKind::set_variable_value:
       case SoundActionKind::increase_variable_value:
         action.variable = variable_named(first_value(*a));
         action.value = real(*a, 1, 0);
         break;
-      case SoundActionKind::halt_playback: break;
-      default: action.number = count_of(*a); break;
+      case SoundActionKind::halt_playback:
+        break;
+      default:
+        action.number = count_of(*a);
+        break;
     }
     return true;
   }

@@ -11,9 +11,8 @@ std::optional<SpeedPost> decode_speed_post(const TrackItem& item) {
   SpeedPost post;
   // The flags are written as a small whole number; truncate without trusting the float.
   const float f = v[0];
-  post.flags = (std::isfinite(f) && f > 0.0f)
-                   ? (f >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(f))
-                   : 0u;
+  post.flags =
+      (std::isfinite(f) && f > 0.0f) ? (f >= 4294967295.0f ? 0xFFFFFFFFu : static_cast<uint32_t>(f)) : 0u;
   const uint32_t flags = post.flags;
   size_t k = 1;
   float raw_speed = 0;
@@ -47,4 +46,4 @@ std::optional<SpeedPost> decode_speed_post(const TrackItem& item) {
   return post;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

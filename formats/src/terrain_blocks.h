@@ -13,7 +13,7 @@ struct Block {
   uint32_t id = 0;
   size_t data_begin = 0;  // after the name
   size_t data_end = 0;
-  size_t next = 0;        // where the following block starts
+  size_t next = 0;  // where the following block starts
 };
 
 // The block at offset, inside [offset, end).

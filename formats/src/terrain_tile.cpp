@@ -42,16 +42,28 @@ void for_each_child(std::string_view bytes, size_t begin, size_t end, Visit visi
   }
 }
 
-void read_samples(std::string_view bytes, const Block& samples, TerrainTile& tile, std::string& height_buffer) {
+void read_samples(std::string_view bytes, const Block& samples, TerrainTile& tile,
+                  std::string& height_buffer) {
   for_each_child(bytes, samples.data_begin, samples.data_end, [&](const Block& b) {
     DataReader d = data_of(bytes, b);
     switch (b.id) {
-      case kSampleCount: tile.sample_count = d.u32(); break;
-      case kSampleFloor: tile.sample_floor = d.f32(); break;
-      case kSampleScale: tile.sample_scale = d.f32(); break;
-      case kSampleSize: tile.sample_size = d.f32(); break;
-      case kHeightBuffer: height_buffer = d.string(); break;
-      default: break;
+      case kSampleCount:
+        tile.sample_count = d.u32();
+        break;
+      case kSampleFloor:
+        tile.sample_floor = d.f32();
+        break;
+      case kSampleScale:
+        tile.sample_scale = d.f32();
+        break;
+      case kSampleSize:
+        tile.sample_size = d.f32();
+        break;
+      case kHeightBuffer:
+        height_buffer = d.string();
+        break;
+      default:
+        break;
     }
     return true;
   });
@@ -160,7 +172,8 @@ std::string terrain_tile_name(int32_t tile_x, int32_t tile_z) {
   return name;
 }
 
-TerrainTile parse_terrain_file(std::string_view bytes, int32_t tile_x, int32_t tile_z, std::string& height_buffer) {
+TerrainTile parse_terrain_file(std::string_view bytes, int32_t tile_x, int32_t tile_z,
+                               std::string& height_buffer) {
   TerrainTile tile;
   tile.tile_x = tile_x;
   tile.tile_z = tile_z;
@@ -176,11 +189,20 @@ TerrainTile parse_terrain_file(std::string_view bytes, int32_t tile_x, int32_t t
   }
   for_each_child(bytes, top.data_begin, top.data_end, [&](const Block& b) {
     switch (b.id) {
-      case kSamples: read_samples(bytes, b, tile, height_buffer); break;
-      case kShaders: read_shaders(bytes, b, tile); break;
-      case kPatches: read_patches(bytes, b, tile); break;
-      case kWaterLevels: read_water_levels(bytes, b, tile); break;
-      default: break;
+      case kSamples:
+        read_samples(bytes, b, tile, height_buffer);
+        break;
+      case kShaders:
+        read_shaders(bytes, b, tile);
+        break;
+      case kPatches:
+        read_patches(bytes, b, tile);
+        break;
+      case kWaterLevels:
+        read_water_levels(bytes, b, tile);
+        break;
+      default:
+        break;
     }
     return true;
   });

@@ -7,9 +7,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool equals_lower(std::string_view token, std::string_view lower) {
   if (token.size() != lower.size()) return false;
@@ -22,14 +20,17 @@ bool equals_lower(std::string_view token, std::string_view lower) {
 }
 
 // The raw body of an alphabet block: one value, which may hold brackets.
-std::size_t read_alphabet_body(std::string_view text, std::size_t pos, std::vector<std::string_view>& tokens) {
+std::size_t read_alphabet_body(std::string_view text, std::size_t pos,
+                               std::vector<std::string_view>& tokens) {
   std::size_t end = pos;
   bool quoted = false;
   int depth = 0;
   for (; end < text.size(); ++end) {
     char c = text[end];
-    if (c == '"') quoted = !quoted;
-    else if (!quoted && c == '(') ++depth;
+    if (c == '"')
+      quoted = !quoted;
+    else if (!quoted && c == '(')
+      ++depth;
     else if (!quoted && c == ')') {
       if (depth == 0) break;
       --depth;

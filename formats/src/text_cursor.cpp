@@ -5,9 +5,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
@@ -56,8 +54,10 @@ std::optional<StfRange> find_stf_block(std::string_view text, std::string_view n
     int depth = 0;
     for (; e < limit; ++e) {
       char c = text[e];
-      if (c == '"') quoted = !quoted;
-      else if (!quoted && c == '(') ++depth;
+      if (c == '"')
+        quoted = !quoted;
+      else if (!quoted && c == '(')
+        ++depth;
       else if (!quoted && c == ')') {
         if (depth == 0) break;
         --depth;

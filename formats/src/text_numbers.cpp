@@ -12,9 +12,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool is_c_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
+bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -52,8 +50,10 @@ std::int64_t c_strtol64(std::string_view text, std::size_t* used) {
   std::uint64_t magnitude = 0;
   while (i < text.size() && is_digit(text[i])) {
     std::uint64_t d = static_cast<std::uint64_t>(text[i] - '0');
-    if (magnitude > (cap - d) / 10) magnitude = cap;
-    else magnitude = magnitude * 10 + d;
+    if (magnitude > (cap - d) / 10)
+      magnitude = cap;
+    else
+      magnitude = magnitude * 10 + d;
     ++i;
   }
   if (i == digits_begin) {

@@ -23,7 +23,7 @@ int digit_value(char c) {
   return 99;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<int32_t> parse_int32(std::string_view text) {
   bool negative = false;
@@ -63,9 +63,7 @@ std::optional<double> parse_whole_double(std::string_view text) {
   return value;
 }
 
-double whole_double_or_zero(std::string_view text) {
-  return parse_whole_double(text).value_or(0.0);
-}
+double whole_double_or_zero(std::string_view text) { return parse_whole_double(text).value_or(0.0); }
 
 int32_t truncate_low32(double value) {
   if (!std::isfinite(value)) return 0;
@@ -100,8 +98,8 @@ uint32_t parse_leading_u32_wrapping(std::string_view text, int base) {
     negative = text[i] == '-';
     ++i;
   }
-  if (base == 16 && i + 2 < text.size() && text[i] == '0' &&
-      (text[i + 1] == 'x' || text[i + 1] == 'X') && digit_value(text[i + 2]) < 16) {
+  if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      digit_value(text[i + 2]) < 16) {
     i += 2;
   }
   uint64_t value = 0;
@@ -130,4 +128,4 @@ bool equals_ascii_nocase(std::string_view a, std::string_view b) {
   return true;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

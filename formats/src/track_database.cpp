@@ -51,9 +51,7 @@ void read_children(TextCursor& c, OnBlock on_block) {
   }
 }
 
-bool named(std::string_view name, std::string_view keyword) {
-  return equals_ascii_nocase(name, keyword);
-}
+bool named(std::string_view name, std::string_view keyword) { return equals_ascii_nocase(name, keyword); }
 
 class Reader {
  public:
@@ -280,13 +278,12 @@ class Reader {
   uint32_t limit_;
 };
 
-} // namespace
+}  // namespace
 
 TrackItemKind track_item_kind_from_name(std::string_view block_name) {
   static constexpr std::array<std::string_view, 11> kNames = {
-      "EmptyItem",   "SignalItem",    "SpeedPostItem",  "PlatformItem",
-      "SidingItem",  "LevelCrItem",   "CrossoverItem",  "PickupItem",
-      "CarSpawnerItem", "SoundRegionItem", "HazzardItem"};
+      "EmptyItem",     "SignalItem", "SpeedPostItem",  "PlatformItem",    "SidingItem", "LevelCrItem",
+      "CrossoverItem", "PickupItem", "CarSpawnerItem", "SoundRegionItem", "HazzardItem"};
   for (size_t i = 0; i < kNames.size(); ++i) {
     if (equals_ascii_nocase(block_name, kNames[i])) return static_cast<TrackItemKind>(i);
   }
@@ -348,4 +345,4 @@ TrackDatabase find_track_db(const core::Vfs& vfs, const core::VirtualPath& folde
   return parse_track_db(*bytes);
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -10,9 +10,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool named(std::string_view name, std::string_view keyword) {
-  return equals_ascii_nocase(name, keyword);
-}
+bool named(std::string_view name, std::string_view keyword) { return equals_ascii_nocase(name, keyword); }
 
 bool is_bracket(const std::string& token) { return token == "(" || token == ")"; }
 
@@ -158,7 +156,7 @@ void read_list(TextCursor& c, std::string_view child, void (*read)(TextCursor&, 
   }
 }
 
-} // namespace
+}  // namespace
 
 float track_curve_length(float radius, float angle_degrees) {
   // Single precision, in this order: the network's node lengths are built from these values.
@@ -223,4 +221,4 @@ TrackSections load_tsection(const core::Vfs& vfs, const core::VirtualPath& route
   return result;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

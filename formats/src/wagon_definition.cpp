@@ -41,14 +41,15 @@ void parse_light_list(std::string_view text, StfRange range, std::vector<WagonLi
                       std::string_view list_keyword, std::string_view light_keyword) {
   auto list = find_stf_block(text, list_keyword, range);
   if (!list) return;
-  int count = std::clamp(saturate_to_i32(parse_stf_number(text.substr(list->begin, list->end - list->begin))), 0,
-                         max_lights_per_list);
+  int count = std::clamp(saturate_to_i32(parse_stf_number(text.substr(list->begin, list->end - list->begin))),
+                         0, max_lights_per_list);
   const std::size_t start = lights.size();
   lights.resize(start + static_cast<std::size_t>(count));
   std::size_t i = start;
   for (const StfRange& light : find_stf_blocks(text, light_keyword, *list)) {
     if (auto id = find_stf_block(text, "lightid", light)) {
-      std::int32_t n = std::max(0, saturate_to_i32(parse_stf_number(text.substr(id->begin, id->end - id->begin))));
+      std::int32_t n =
+          std::max(0, saturate_to_i32(parse_stf_number(text.substr(id->begin, id->end - id->begin))));
       if (static_cast<std::size_t>(n) < lights.size()) i = static_cast<std::size_t>(n);
     }
     if (i >= lights.size()) break;
@@ -79,7 +80,8 @@ WagonDefinition parse_prepared_wagon(std::string_view text) {
   d.height = narrow_to_float(size.next_measure());
   d.length = narrow_to_float(size.next_measure());
   if (!(d.width > 0) || !(d.height > 0) || !(d.length > 0)) d.error = "bad Size";
-  if (StfValueCursor mass = file.cursor("mass"); mass.found()) d.mass = narrow_to_float(parse_stf_mass(mass.next_token()));
+  if (StfValueCursor mass = file.cursor("mass"); mass.found())
+    d.mass = narrow_to_float(parse_stf_mass(mass.next_token()));
   d.wheel_radius = narrow_to_float(file.cursor("wheelradius").next_measure());
   if (auto wheels = file.find("numwheels")) d.num_wheels = low_byte_of(parse_stf_number(file.body(*wheels)));
   if (wagon.has("pantographraisetime")) {
@@ -97,11 +99,13 @@ WagonDefinition parse_prepared_wagon(std::string_view text) {
   if (d.friction[1] == 0 && d.friction[2] == 0) d.friction[1] = 1.0f;
   d.adhesion = file.numbers<4>("adheasion");
   d.derail_rail_height = narrow_to_float(file.measure("derailrailheight"));
-  if (auto force = file.find("derailrailforce")) d.derail_rail_force = narrow_to_float(parse_stf_product(file.body(*force)));
+  if (auto force = file.find("derailrailforce"))
+    d.derail_rail_force = narrow_to_float(parse_stf_product(file.body(*force)));
   if (!(d.derail_rail_force > 0)) d.derail_rail_force = default_derail_rail_force;
   d.derail_buffer_force = narrow_to_float(file.cursor("derailbufferforce").next_measure());
   const double mass = d.mass;
-  d.frame_spring_stiffness = file.has("framespringstiffness") ? file.number("framespringstiffness") : mass * 30;
+  d.frame_spring_stiffness =
+      file.has("framespringstiffness") ? file.number("framespringstiffness") : mass * 30;
   d.frame_spring_damping = file.has("framespringdamping") ? file.number("framespringdamping") : mass * 1.25;
   if (file.has("frameosccorrection")) {
     d.frame_osc_correction = file.numbers<3>("frameosccorrection");

@@ -9,7 +9,8 @@ namespace tarvelo::formats {
 WagonLights parse_lights(std::string_view text, StfRange range) {
   WagonLights l;
   const StfReader r{text, range};
-  if (r.has("type")) l.type = static_cast<std::uint8_t>(std::max(0, saturate_to_i32(r.number("type"))) & 0xFF);
+  if (r.has("type"))
+    l.type = static_cast<std::uint8_t>(std::max(0, saturate_to_i32(r.number("type"))) & 0xFF);
   if (auto conditions = r.find("conditions")) {
     l.headlight = read_stf_block_byte(text, *conditions, "headlight");
     l.control = read_stf_block_byte(text, *conditions, "control");

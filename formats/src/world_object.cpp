@@ -9,9 +9,7 @@
 namespace tarvelo::formats {
 namespace {
 
-bool named(std::string_view name, std::string_view keyword) {
-  return equals_ascii_nocase(name, keyword);
-}
+bool named(std::string_view name, std::string_view keyword) { return equals_ascii_nocase(name, keyword); }
 
 // A float field set from a whole decimal token; left as it is otherwise.
 void set_float(const std::optional<std::string>& token, float& field) {
@@ -87,8 +85,7 @@ void read_field(std::string_view name, FieldValues& v, ObjectState& state) {
   } else if (named(name, "Position")) {
     const auto x = v.next(), y = v.next(), z = v.next();
     if (!x || !y || !z) return;
-    const auto px = parse_whole_double(*x), py = parse_whole_double(*y),
-               pz = parse_whole_double(*z);
+    const auto px = parse_whole_double(*x), py = parse_whole_double(*y), pz = parse_whole_double(*z);
     if (px && py && pz) {
       o.x = *px, o.y = *py, o.z = *pz;
       state.has_position = true;
@@ -144,11 +141,10 @@ void read_field(std::string_view name, FieldValues& v, ObjectState& state) {
   }
 }
 
-} // namespace
+}  // namespace
 
 std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, WorldTileCoords tile,
-                                                        WorldObjectKind kind,
-                                                        std::string* warning) {
+                                                        WorldObjectKind kind, std::string* warning) {
   ObjectState state;
   WorldObjectPlacement& o = state.object;
   o.kind = kind;
@@ -187,8 +183,8 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
   if (!short_field.empty()) {
     // The field's own bracket was kept, so only this object is lost.
     if (warning) {
-      *warning = std::string(world_object_kind_name(kind)) + " UiD " + std::to_string(o.uid) +
-                 ": field " + short_field + " holds too few values; object left out";
+      *warning = std::string(world_object_kind_name(kind)) + " UiD " + std::to_string(o.uid) + ": field " +
+                 short_field + " holds too few values; object left out";
     }
     return std::nullopt;
   }
@@ -204,4 +200,4 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
   return o;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

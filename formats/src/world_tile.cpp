@@ -9,9 +9,9 @@
 namespace tarvelo::formats {
 namespace {
 
-constexpr std::array<std::string_view, 11> kKindNames = {
-    "Static", "TrackObj", "Gantry",  "CollideObject", "Signal",    "Speedpost",
-    "Transfer", "Forest", "LevelCr", "Pickup",        "CarSpawner"};
+constexpr std::array<std::string_view, 11> kKindNames = {"Static",  "TrackObj",  "Gantry",    "CollideObject",
+                                                         "Signal",  "Speedpost", "Transfer",  "Forest",
+                                                         "LevelCr", "Pickup",    "CarSpawner"};
 
 std::optional<WorldObjectKind> kind_of_keyword(std::string_view token) {
   for (size_t i = 0; i < kKindNames.size(); ++i) {
@@ -20,7 +20,7 @@ std::optional<WorldObjectKind> kind_of_keyword(std::string_view token) {
   return std::nullopt;
 }
 
-} // namespace
+}  // namespace
 
 std::string_view world_object_kind_name(int32_t kind) {
   if (kind < 0 || kind >= static_cast<int32_t>(kKindNames.size())) return "Unknown";
@@ -66,4 +66,4 @@ WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path) {
   return parse_world_tile(*bytes, path.file_name());
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -23,7 +23,7 @@ std::optional<int32_t> tile_part(std::string_view part) {
   return parse_int32(part);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<WorldTileCoords> parse_world_tile_name(std::string_view text) {
   const std::string_view stem = tile_stem(text);
@@ -37,9 +37,8 @@ std::optional<WorldTileCoords> parse_world_tile_name(std::string_view text) {
 
 std::string world_tile_file_name(int32_t tile_x, int32_t tile_z) {
   char buffer[40];
-  std::snprintf(buffer, sizeof buffer, "w%+07d%+07d.w", static_cast<int>(tile_x),
-                static_cast<int>(tile_z));
+  std::snprintf(buffer, sizeof buffer, "w%+07d%+07d.w", static_cast<int>(tile_x), static_cast<int>(tile_z));
   return buffer;
 }
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -1,5 +1,5 @@
-#include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/core/vfs.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -58,7 +58,8 @@ Bytes uncompressed(const Bytes& body) {
 }
 
 Bytes compressed(const Bytes& body, std::uint32_t declared) {
-  Bytes f(reinterpret_cast<const std::uint8_t*>("SIMISA@F"), reinterpret_cast<const std::uint8_t*>("SIMISA@F") + 8);
+  Bytes f(reinterpret_cast<const std::uint8_t*>("SIMISA@F"),
+          reinterpret_cast<const std::uint8_t*>("SIMISA@F") + 8);
   put32(f, declared);
   f.insert(f.end(), {'@', '@', '@', '@'});
   uLongf len = compressBound(uLong(body.size()));
@@ -69,7 +70,8 @@ Bytes compressed(const Bytes& body, std::uint32_t declared) {
 }
 
 // A structured RGB image whose rows follow the table, one table entry per row of the given chain.
-Bytes structured_rgb(std::uint32_t options, std::uint32_t w, std::uint32_t h, const std::vector<std::pair<std::uint32_t, std::uint32_t>>& chain,
+Bytes structured_rgb(std::uint32_t options, std::uint32_t w, std::uint32_t h,
+                     const std::vector<std::pair<std::uint32_t, std::uint32_t>>& chain,
                      std::uint8_t value = 7) {
   const std::vector<Chan> rgb{{3, 8}, {4, 8}, {5, 8}};
   Bytes b = body_header(options, w, h, 14, rgb);
@@ -88,8 +90,8 @@ Bytes structured_rgb(std::uint32_t options, std::uint32_t w, std::uint32_t h, co
 }
 
 // A raw DXT1 image: every level one colour, the same block repeated.
-Bytes raw_dxt1(std::uint32_t options, std::uint32_t w, std::uint32_t h, int levels, const std::vector<Chan>& channels,
-               const std::array<std::uint8_t, 8>& block) {
+Bytes raw_dxt1(std::uint32_t options, std::uint32_t w, std::uint32_t h, int levels,
+               const std::vector<Chan>& channels, const std::array<std::uint8_t, 8>& block) {
   Bytes b = body_header(options, w, h, 18, channels);
   const std::size_t table = b.size();
   b.resize(table + 4 * std::size_t(levels), 0);
@@ -114,19 +116,23 @@ TEST(AceReader, ImageMagickDxt1RewrappedDecodesLikeImageMagick) {
     const char* geometry;
     const char* flags;
     bool mips;
-  } cases[] = {{"rose:", "64x64!", "", false}, {"logo:", "32x32!", "--zlib --mips", true}, {"rose:", "70x46", "", false}};
+  } cases[] = {{"rose:", "64x64!", "", false},
+               {"logo:", "32x32!", "--zlib --mips", true},
+               {"rose:", "70x46", "", false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.source) + " " + c.flags);
     const auto dds = dir / "in.dds", ace = dir / "in.ace";
-    ASSERT_EQ(run(std::string("convert ") + c.source + " -resize " + c.geometry + " -define dds:compression=dxt1 " +
-                  (c.mips ? "" : "-define dds:mipmaps=0 ") + quote(dds)), 0);
+    ASSERT_EQ(run(std::string("convert ") + c.source + " -resize " + c.geometry +
+                  " -define dds:compression=dxt1 " + (c.mips ? "" : "-define dds:mipmaps=0 ") + quote(dds)),
+              0);
     ASSERT_EQ(run("python3 " + quote(kScript) + " dds " + quote(dds) + " " + quote(ace) + " " + c.flags), 0);
     const Bytes expected = ace_test::magick_rgba(dds, dir.path);
     const AceDecodeResult r = decode_ace(ace_test::read_bytes(ace));
     ASSERT_TRUE(r.image) << r.error;
     ASSERT_EQ(r.image->pixels.size(), expected.size());
     int worst = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(int(expected[i]) - int(r.image->pixels[i])));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      worst = std::max(worst, std::abs(int(expected[i]) - int(r.image->pixels[i])));
     EXPECT_LE(worst, 1);
     EXPECT_EQ(r.image->mips_from_file, c.mips);
     EXPECT_EQ(r.image->dxt1_levels.size(), c.mips ? 4u : 0u);  // 32, 16, 8, 4 from the file
@@ -137,13 +143,16 @@ TEST(AceReader, ImageMagickDxt1RewrappedDecodesLikeImageMagick) {
 TEST(AceReader, StructuredFixtureWithMaskAlphaAndChain) {
   ace_test::TempDir dir;
   const auto rgba = dir / "src.rgba";
-  ASSERT_EQ(run("convert logo: -resize 16x16! -alpha set -channel A -fx 'i/w' -depth 8 rgba:" + quote(rgba)), 0);
+  ASSERT_EQ(run("convert logo: -resize 16x16! -alpha set -channel A -fx 'i/w' -depth 8 rgba:" + quote(rgba)),
+            0);
   const Bytes src = ace_test::read_bytes(rgba);
   ASSERT_EQ(src.size(), 16u * 16 * 4);
   {
     // 8-bit alpha, whole chain stored, compressed.
     const auto ace = dir / "a.ace";
-    ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 16 16 " + quote(ace) + " --mips --zlib --channels 3:8,4:8,5:8,6:8"), 0);
+    ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 16 16 " + quote(ace) +
+                  " --mips --zlib --channels 3:8,4:8,5:8,6:8"),
+              0);
     const AceDecodeResult r = read_ace_file(ace);
     ASSERT_TRUE(r.image) << r.error;
     EXPECT_EQ(r.image->pixels, src);
@@ -153,7 +162,9 @@ TEST(AceReader, StructuredFixtureWithMaskAlphaAndChain) {
   {
     // A 1-bit mask, level 0 only: alpha becomes 0 or 255 at 128.
     const auto ace = dir / "m.ace";
-    ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 16 16 " + quote(ace) + " --channels 3:8,4:8,5:8,2:1"), 0);
+    ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 16 16 " + quote(ace) +
+                  " --channels 3:8,4:8,5:8,2:1"),
+              0);
     const AceDecodeResult r = read_ace_file(ace);
     ASSERT_TRUE(r.image) << r.error;
     for (std::size_t i = 0; i < src.size(); ++i) {
@@ -166,7 +177,8 @@ TEST(AceReader, StructuredFixtureWithMaskAlphaAndChain) {
 }
 
 TEST(AceReader, EnvelopeProbeAndTruncations) {
-  Bytes c15(reinterpret_cast<const std::uint8_t*>("SIMISA@F1234567"), reinterpret_cast<const std::uint8_t*>("SIMISA@F1234567") + 15);
+  Bytes c15(reinterpret_cast<const std::uint8_t*>("SIMISA@F1234567"),
+            reinterpret_cast<const std::uint8_t*>("SIMISA@F1234567") + 15);
   Bytes u39 = uncompressed(Bytes(23, 0));
   EXPECT_EQ(probe_ace_envelope(c15.data(), c15.size()).note, "Truncated compressed ACE envelope.");
   EXPECT_EQ(probe_ace_envelope(u39.data(), u39.size()).note, "Truncated uncompressed ACE header.");
@@ -188,14 +200,18 @@ TEST(AceReader, EnvelopeProbeAndTruncations) {
   EXPECT_TRUE(decode_ace(packed).image);
 
   EXPECT_EQ(error_of(compressed(body, 0)), "Compressed ACE has no valid declared inflated size.");
-  EXPECT_EQ(error_of(compressed(body, std::uint32_t(body.size() - 1))), "zlib failed to inflate ACE body (status -5).");
-  EXPECT_EQ(error_of(compressed(body, std::uint32_t(body.size() + 1))), "Inflated ACE body size does not match the SIMIS envelope.");
+  EXPECT_EQ(error_of(compressed(body, std::uint32_t(body.size() - 1))),
+            "zlib failed to inflate ACE body (status -5).");
+  EXPECT_EQ(error_of(compressed(body, std::uint32_t(body.size() + 1))),
+            "Inflated ACE body size does not match the SIMIS envelope.");
   // A declared size far beyond what the stream could hold is refused before any buffer is made.
-  EXPECT_EQ(error_of(compressed(body, 0xFFFFFFF0u)), "Inflated ACE body size does not match the SIMIS envelope.");
+  EXPECT_EQ(error_of(compressed(body, 0xFFFFFFF0u)),
+            "Inflated ACE body size does not match the SIMIS envelope.");
   EXPECT_EQ(error_of(compressed(Bytes(body.begin(), body.begin() + 23), 23)), "Truncated ACE header.");
 
   // Every cut of a valid file fails cleanly or decodes; no cut reads past the end.
-  const Bytes raw = uncompressed(raw_dxt1(0x11, 8, 8, 2, {{3, 8}, {4, 8}, {5, 8}}, {0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
+  const Bytes raw =
+      uncompressed(raw_dxt1(0x11, 8, 8, 2, {{3, 8}, {4, 8}, {5, 8}}, {0xFF, 0xFF, 0, 0, 0, 0, 0, 0}));
   for (std::size_t n = 0; n < raw.size(); ++n) {
     const Bytes cut(raw.begin(), raw.begin() + std::ptrdiff_t(n));
     const AceDecodeResult r = decode_ace(cut);
@@ -215,10 +231,13 @@ TEST(AceReader, ErrorMessagesOfTheHeaderAndChannels) {
       {structured_rgb(0, 16385, 1, {}), "ACE dimensions are invalid or exceed the decoder limit."},
       {structured_rgb(0, 4, 16385, {}), "ACE dimensions are invalid or exceed the decoder limit."},
       {body_header(0, 4, 4, 14, {{3, 8}, {4, 8}}), "Structured ACE has an unsupported channel count."},
-      {body_header(0, 4, 4, 14, {{3, 8}, {4, 8}, {5, 8}, {6, 8}, {2, 1}, {6, 8}}), "Structured ACE has an unsupported channel count."},
+      {body_header(0, 4, 4, 14, {{3, 8}, {4, 8}, {5, 8}, {6, 8}, {2, 1}, {6, 8}}),
+       "Structured ACE has an unsupported channel count."},
       {cut_defs, "Truncated ACE channel definitions."},
-      {body_header(0, 4, 4, 14, {{3, 8}, {4, 4}, {5, 8}}), "Structured ACE contains an unsupported channel definition."},
-      {body_header(0, 4, 4, 14, {{3, 8}, {7, 8}, {5, 8}}), "Structured ACE contains an unsupported channel definition."},
+      {body_header(0, 4, 4, 14, {{3, 8}, {4, 4}, {5, 8}}),
+       "Structured ACE contains an unsupported channel definition."},
+      {body_header(0, 4, 4, 14, {{3, 8}, {7, 8}, {5, 8}}),
+       "Structured ACE contains an unsupported channel definition."},
       {body_header(0, 4, 4, 14, {{3, 8}, {3, 8}, {5, 8}}), "Structured ACE has no complete RGB channels."},
       {body_header(0, 4, 4, 14, rgb), "Truncated ACE scanline offset table."},
       {raw_dxt1(0x10, 4, 4, 1, rgb, {}), ""},
@@ -235,7 +254,8 @@ TEST(AceReader, ErrorMessagesOfTheHeaderAndChannels) {
   set32(dxt, 152 + 48 + 4, 7);
   EXPECT_EQ(error_of(uncompressed(dxt)), "Truncated raw ACE DXT1 data.");
   // The largest size passes the limit check (and then fails on the missing table, not on memory).
-  EXPECT_EQ(error_of(uncompressed(body_header(0, 16384, 16384, 14, rgb))), "Truncated ACE scanline offset table.");
+  EXPECT_EQ(error_of(uncompressed(body_header(0, 16384, 16384, 14, rgb))),
+            "Truncated ACE scanline offset table.");
 }
 
 TEST(AceReader, StructuredLayouts) {
@@ -371,7 +391,9 @@ TEST(AceReader, LoadsThroughTheContentFileSystem) {
   ASSERT_EQ(run("convert logo: -resize 8x8! -alpha set -depth 8 rgba:" + quote(rgba)), 0);
   std::filesystem::create_directories(dir / "GLOBAL" / "TEXTURES");
   const auto ace = dir / "GLOBAL" / "TEXTURES" / "Sky.ace";
-  ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 8 8 " + quote(ace) + " --channels 3:8,4:8,5:8,6:8"), 0);
+  ASSERT_EQ(run("python3 " + quote(kScript) + " rgba " + quote(rgba) + " 8 8 " + quote(ace) +
+                " --channels 3:8,4:8,5:8,6:8"),
+            0);
 
   tarvelo::core::Vfs vfs;
   tarvelo::core::MountOptions options;
@@ -396,7 +418,8 @@ TEST(AceReader, DamagedBytesAreRefusedOrDecodedWhole) {
   for (std::uint32_t s = 8; s >= 1; s >>= 1) chain.push_back({s, s});
   const Bytes files[] = {
       uncompressed(structured_rgb(0x05, 8, 8, chain)),
-      uncompressed(raw_dxt1(0x11, 16, 16, 3, {{3, 8}, {4, 8}, {5, 8}, {2, 1}}, {0x00, 0x00, 0xFF, 0xFF, 0xE4, 0, 0, 0})),
+      uncompressed(raw_dxt1(0x11, 16, 16, 3, {{3, 8}, {4, 8}, {5, 8}, {2, 1}},
+                            {0x00, 0x00, 0xFF, 0xFF, 0xE4, 0, 0, 0})),
   };
   for (const Bytes& file : files) {
     for (std::size_t i = 16; i < file.size(); ++i) {

@@ -44,7 +44,8 @@ inline void write_bytes(const std::filesystem::path& p, const std::vector<std::u
 }
 
 // ImageMagick's own RGBA8 decode of an image file.
-inline std::vector<std::uint8_t> magick_rgba(const std::filesystem::path& image, const std::filesystem::path& scratch) {
+inline std::vector<std::uint8_t> magick_rgba(const std::filesystem::path& image,
+                                             const std::filesystem::path& scratch) {
   const auto out = scratch / "magick.rgba";
   if (run("convert " + quote(image) + " -depth 8 rgba:" + quote(out) + " 2>/dev/null") != 0) return {};
   return read_bytes(out);

@@ -24,7 +24,8 @@ class ActivityLoad : public ::testing::Test {
 };
 
 TEST_F(ActivityLoad, FindsByNameOrPath) {
-  for (const char* name : {"Run", "Run.ACT", "Run.act", "ROUTES\\R\\RTS_ACT\\Run.act", "routes/r/rts_act/run.act"}) {
+  for (const char* name :
+       {"Run", "Run.ACT", "Run.act", "ROUTES\\R\\RTS_ACT\\Run.act", "routes/r/rts_act/run.act"}) {
     auto loaded = load_activity(vfs, route, name);
     ASSERT_TRUE(loaded) << name;
     EXPECT_EQ(loaded->activity.error, "") << name;

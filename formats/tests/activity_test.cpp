@@ -110,7 +110,8 @@ TEST(Activity, ReadsTheSampleFileCompletely) {
 
 TEST(Activity, FailuresComeInTheErrorText) {
   EXPECT_EQ(parse_activity("").error, "no blocks");
-  EXPECT_EQ(parse_activity("Tr_Activity ( Tr_Activity_Header ( Name ( x ) ) )").error, "no Tr_Activity_Header");
+  EXPECT_EQ(parse_activity("Tr_Activity ( Tr_Activity_Header ( Name ( x ) ) )").error,
+            "no Tr_Activity_Header");
   EXPECT_EQ(parse_activity(std::string("\xff\xfe\x41", 3)).error, "UTF-16LE file has an odd byte count.");
   Activity deep = parse_activity("Tr_Activity_Header ( " + std::string(5000, '('));
   EXPECT_EQ(deep.error, "blocks nested deeper than 256 levels");
@@ -125,10 +126,19 @@ TEST(Activity, ClockTimes) {
     const char* text;
     std::optional<std::int32_t> seconds;
   } cases[] = {
-      {"08:30", 30600},  {"8", std::nullopt},   {"25:70", 94200},      {"1:30:15", 5415},
-      {"1:x", std::nullopt}, {"7:05:00:99", 25500}, {"", std::nullopt}, {" 8:30", std::nullopt},
-      {"8:30:", std::nullopt}, {"-1:30", std::nullopt}, {"99999999999:0", 2147483647},
-      {"596524:0:0", 2147483647}, {"596523:14:7", 2147483647},
+      {"08:30", 30600},
+      {"8", std::nullopt},
+      {"25:70", 94200},
+      {"1:30:15", 5415},
+      {"1:x", std::nullopt},
+      {"7:05:00:99", 25500},
+      {"", std::nullopt},
+      {" 8:30", std::nullopt},
+      {"8:30:", std::nullopt},
+      {"-1:30", std::nullopt},
+      {"99999999999:0", 2147483647},
+      {"596524:0:0", 2147483647},
+      {"596523:14:7", 2147483647},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_clock_time(c.text), c.seconds) << c.text;
   EXPECT_EQ(parse_header("ActivityStarts ( 8 )").start_time, 43200);
@@ -154,9 +164,12 @@ TEST(Activity, HeaderValueRules) {
     EXPECT_EQ(a.distance_of_no_return, c.no_return) << c.header;
   }
   // File level wins over the header.
-  EXPECT_EQ(parse_header("TrainsDistanceOfNoReturn ( 900 )", "TrainsDistanceOfNoReturn ( 700 )").distance_of_no_return, 700);
+  EXPECT_EQ(parse_header("TrainsDistanceOfNoReturn ( 900 )", "TrainsDistanceOfNoReturn ( 700 )")
+                .distance_of_no_return,
+            700);
   EXPECT_FALSE(parse_header("PlayerStartsInTrain ( 4 )").player_train);
-  Activity pt = parse_header("PlayerStartsInTrain ( 4 2 )", "Services ( Service ( ID ( 5 ) Type ( player ) ) )");
+  Activity pt =
+      parse_header("PlayerStartsInTrain ( 4 2 )", "Services ( Service ( ID ( 5 ) Type ( player ) ) )");
   ASSERT_TRUE(pt.player_train);
   EXPECT_EQ(pt.player_train->third, 0u);
   EXPECT_EQ(pt.player_train->place, "");
@@ -168,7 +181,8 @@ TEST(Activity, HeaderValueRules) {
 
 TEST(Activity, TrafficLimitsKeepTenPositiveEntries) {
   std::string table = "TrafficLimitsTable ( TrafficLimit ( 100 0 ) ";
-  for (int i = 1; i <= 12; ++i) table += "TrafficLimit ( " + std::to_string(i * 100) + " " + std::to_string(i) + " ) ";
+  for (int i = 1; i <= 12; ++i)
+    table += "TrafficLimit ( " + std::to_string(i * 100) + " " + std::to_string(i) + " ) ";
   table += ")";
   Activity a = parse_header("", table);
   ASSERT_TRUE(a.traffic_limits);
@@ -198,37 +212,43 @@ TEST(Activity, TrainsAndEvents) {
   EXPECT_EQ(train("TrainPlacement ( PointStart ( 1 2 3 4 ) )").point_start.has_value(), false);
   EXPECT_EQ(train("TrainPlacement ( PointStart ( 1e300 -1e300 3 4 5 ) )").point_start->tile_x, 2147483647);
 
-  Activity perm = parse_header("", "GlobalEvents ( Event ( Permanent ( 0 ) ) Event ( Permanent ( ) ) "
-                                   "Event ( Permanent ( no ) ) Event ( ) )");
+  Activity perm = parse_header("",
+                               "GlobalEvents ( Event ( Permanent ( 0 ) ) Event ( Permanent ( ) ) "
+                               "Event ( Permanent ( no ) ) Event ( ) )");
   ASSERT_EQ(perm.events.size(), 4u);
   EXPECT_FALSE(perm.events[0].permanent);
   EXPECT_TRUE(perm.events[1].permanent);
   EXPECT_TRUE(perm.events[2].permanent);
   EXPECT_FALSE(perm.events[3].permanent);
 
-  Activity bp = parse_header("", "GlobalBlockPoints ( BlockPoint ( PointAffects ( 5 1 ) ) "
-                                 "BlockPoint ( PointAffects ( 2147483647 1 2 ) ) )");
+  Activity bp = parse_header("",
+                             "GlobalBlockPoints ( BlockPoint ( PointAffects ( 5 1 ) ) "
+                             "BlockPoint ( PointAffects ( 2147483647 1 2 ) ) )");
   EXPECT_EQ(bp.block_points.at(0).point_affects, std::vector<std::int32_t>{1});
   EXPECT_EQ(bp.block_points.at(1).point_affects, (std::vector<std::int32_t>{1, 2}));
 }
 
 TEST(Activity, PlayerServiceFallsBackToPlayerKinds) {
-  Activity a = parse_header("", "Services ( Service ( ID ( 1 ) Type ( Traffic ) ) "
-                                "Service ( ID ( 2 ) Type ( PLAYER ) ServiceTrains ( Train ( ) ) ) "
-                                "Service ( ID ( 3 ) Type ( player ) ServiceTrains ( Train ( TrainStartTime ( 1:00 ) ) ) ) )");
+  Activity a = parse_header(
+      "",
+      "Services ( Service ( ID ( 1 ) Type ( Traffic ) ) "
+      "Service ( ID ( 2 ) Type ( PLAYER ) ServiceTrains ( Train ( ) ) ) "
+      "Service ( ID ( 3 ) Type ( player ) ServiceTrains ( Train ( TrainStartTime ( 1:00 ) ) ) ) )");
   ASSERT_NE(a.player_service(), nullptr);
   EXPECT_EQ(a.player_service()->id, 3u);
-  Activity b = parse_header("", "Services ( Service ( ID ( 2 ) Type ( player ) ) Service ( ID ( 3 ) Type ( player ) ) )");
+  Activity b = parse_header(
+      "", "Services ( Service ( ID ( 2 ) Type ( player ) ) Service ( ID ( 3 ) Type ( player ) ) )");
   EXPECT_EQ(b.player_service()->id, 2u);
   EXPECT_EQ(parse_header("").player_service(), nullptr);
 }
 
 TEST(Activity, WagonGroupsAccumulateBits) {
   TextBlock root;
-  ASSERT_TRUE(parse_text_blocks("p ( WagonGroup ( Range ( 2 5 ) ConnectTrainPipe ( 1 ) ConnectTrainPipe ( 2.9 ) "
-                                "OpenEndValves ( 7x ) PlaceDrag ( ) Range ( ) HandBrakePercent ( ) Cold ( nan ) ) "
-                                "Other ( ) WagonGroup ( Cold ( 0.5 ) ) )",
-                                root));
+  ASSERT_TRUE(
+      parse_text_blocks("p ( WagonGroup ( Range ( 2 5 ) ConnectTrainPipe ( 1 ) ConnectTrainPipe ( 2.9 ) "
+                        "OpenEndValves ( 7x ) PlaceDrag ( ) Range ( ) HandBrakePercent ( ) Cold ( nan ) ) "
+                        "Other ( ) WagonGroup ( Cold ( 0.5 ) ) )",
+                        root));
   auto groups = parse_wagon_groups(root.children[0]);
   ASSERT_EQ(groups.size(), 2u);
   EXPECT_EQ(groups[0].first, 2);

@@ -16,7 +16,9 @@ TextBlock block_of(const std::string& text) {
   return root.children.at(0);
 }
 
-Control control(const std::string& body) { return parse_interior_control(block_of("subobject ( " + body + " )")); }
+Control control(const std::string& body) {
+  return parse_interior_control(block_of("subobject ( " + body + " )"));
+}
 Display display(const std::string& body) { return parse_esd_display(block_of("display ( " + body + " )")); }
 
 const std::string corners = "TopLeft ( 0 1 0 ) TopRight ( 1 1 0 ) BottomRight ( 1 0 0 ) ";
@@ -36,8 +38,9 @@ TEST(CabDisplays, KindsFlagsAndStateNodes) {
 }
 
 TEST(CabDisplays, ScreensNeedThreeCornersAndReferenceScreensHaveNoControls) {
-  const Display no_corner = display("DisplayType ( Screen ) DisplayScreen ( TopLeft ( 0 1 0 ) TopRight ( 1 1 0 ) "
-                                    "SubObjects ( 1 SubObject ( Type ( bar ) ) ) )");
+  const Display no_corner = display(
+      "DisplayType ( Screen ) DisplayScreen ( TopLeft ( 0 1 0 ) TopRight ( 1 1 0 ) "
+      "SubObjects ( 1 SubObject ( Type ( bar ) ) ) )");
   EXPECT_FALSE(no_corner.screen.has_screen);
   EXPECT_TRUE(no_corner.screen.controls.empty());
   EXPECT_EQ(no_corner.screen.reference_screen, -1);
@@ -51,9 +54,10 @@ TEST(CabDisplays, ScreensNeedThreeCornersAndReferenceScreensHaveNoControls) {
   EXPECT_TRUE(reference.screen.controls.empty());
   EXPECT_TRUE(reference.screen.copies.empty());
 
-  const Display limited = display("DisplayType ( Screen ) DisplayScreen ( " + corners +
-                                  "SubObjects ( 2 SubObject ( ) SubObject ( ) SubObject ( ) ) "
-                                  "CopySubObjects ( StartFrom ( 1 ) ) CopySubObjects ( ScreenID ( ) NumObjects ( -3 ) ) )");
+  const Display limited =
+      display("DisplayType ( Screen ) DisplayScreen ( " + corners +
+              "SubObjects ( 2 SubObject ( ) SubObject ( ) SubObject ( ) ) "
+              "CopySubObjects ( StartFrom ( 1 ) ) CopySubObjects ( ScreenID ( ) NumObjects ( -3 ) ) )");
   EXPECT_EQ(limited.screen.controls.size(), 2u);
   EXPECT_EQ(limited.subobject_count, 3);
   ASSERT_EQ(limited.screen.copies.size(), 1u) << "a copy without screenid is ignored";
@@ -61,7 +65,8 @@ TEST(CabDisplays, ScreensNeedThreeCornersAndReferenceScreensHaveNoControls) {
   EXPECT_EQ(limited.screen.copies[0].object_count, 0u);
   EXPECT_EQ(limited.screen.copies[0].insert_before, -1);
 
-  const Display not_screen = display("DisplayType ( Arrow ) DisplayScreen ( " + corners + "SubObjects ( 1 SubObject ( ) ) )");
+  const Display not_screen =
+      display("DisplayType ( Arrow ) DisplayScreen ( " + corners + "SubObjects ( 1 SubObject ( ) ) )");
   EXPECT_FALSE(not_screen.screen.has_screen);
   EXPECT_EQ(not_screen.subobject_count, 1);
 }
@@ -75,14 +80,16 @@ TEST(CabControls, TypesRangesShadersAndFlags) {
   EXPECT_EQ(control("Type ( link ) ValuesRange ( 5 5 0 0 )").value_range, (std::array<float, 4>{}));
   EXPECT_EQ(control("Type ( sector ) SectorShape ( RECT ) SectorFillType ( StartPos )").sector_fill, 1u);
   EXPECT_EQ(control("Type ( sector ) SectorShape ( RECT )").sector_rect, 1u);
-  EXPECT_EQ(control("Type ( grid ) GridNumRows ( 2 3 ) GridNumCols ( 4 )").grid_columns, (std::array<std::int32_t, 2>{4, 0}));
+  EXPECT_EQ(control("Type ( grid ) GridNumRows ( 2 3 ) GridNumCols ( 4 )").grid_columns,
+            (std::array<std::int32_t, 2>{4, 0}));
   EXPECT_EQ(control("Type ( arrow ) Center ( 0.5 0.25 )").center, (std::array<float, 2>{0.5f, 0.25f}));
 
   EXPECT_EQ(control("Flags ( controllery )").flags, 0x2u);
   EXPECT_EQ(control("Flags ( ControllerYAxis )").flags, 0x2u);
   EXPECT_EQ(control("Flags ( overscale )").flags, 0u);
   EXPECT_EQ(control("Flags ( Precise Stretch_UV )").flags, 0x200u | 0x80000u);
-  EXPECT_EQ(control("Area ( 0 0 1 1 ) UV ( 0 0 1 1 ) Activation ( 1 ) SubColour ( ff00ff )").flags, 0x20u | 0x80u | 0x40u | 0x100u);
+  EXPECT_EQ(control("Area ( 0 0 1 1 ) UV ( 0 0 1 1 ) Activation ( 1 ) SubColour ( ff00ff )").flags,
+            0x20u | 0x80u | 0x40u | 0x100u);
   EXPECT_EQ(control("SubColour ( ff00ff )").subcolour, 0xFF00FFu);
 
   EXPECT_EQ(control("NamedShader ( TexDiff )").shader, 2u);
@@ -96,15 +103,17 @@ TEST(CabControls, TypesRangesShadersAndFlags) {
   EXPECT_EQ(control("SubFade ( -2 )").subfade, (std::array<float, 2>{0, 0}));
   EXPECT_EQ(control("ParentSub ( )").parent_sub, 0);
   EXPECT_EQ(control("Type ( Link ) LinkTo ( )").link_to, 0);
-  EXPECT_EQ(control("Textures ( 2 a.ace b.ace c.ace )").textures, (std::vector<std::string>{"a.ace", "b.ace"}));
+  EXPECT_EQ(control("Textures ( 2 a.ace b.ace c.ace )").textures,
+            (std::vector<std::string>{"a.ace", "b.ace"}));
   EXPECT_EQ(control("Textures ( -1 a.ace b.ace )").textures, (std::vector<std::string>{"a.ace", "b.ace"}));
   EXPECT_EQ(control("Textures ( 9 a.ace )").textures, (std::vector<std::string>{"a.ace"}));
 }
 
 TEST(CabControls, LabelLayout) {
   const std::string metrics = "Type ( Label ) CharacterWidth ( 0.01 0.125 ) CharacterSpacing ( 0 0 ) ";
-  const Control label = control(metrics + "CharacterHeight ( 0.02 0.25 ) UV ( 0 0 1 1 ) Alphabet ( 0123456789 ) "
-                                          "Alignment ( Right bogus ) MaxStringLength ( 8191 )");
+  const Control label = control(metrics +
+                                "CharacterHeight ( 0.02 0.25 ) UV ( 0 0 1 1 ) Alphabet ( 0123456789 ) "
+                                "Alignment ( Right bogus ) MaxStringLength ( 8191 )");
   EXPECT_EQ(label.glyphs_per_row, 8);
   EXPECT_EQ(label.alphabet.size(), 10u);
   EXPECT_EQ(label.alignment, (std::array<std::int16_t, 2>{2, 0}));
@@ -122,7 +131,10 @@ TEST(CabControls, LabelLayout) {
   EXPECT_EQ(flat.character_width[1], 0.0f);
 
   for (const char* length : {"8192", "0"})
-    EXPECT_EQ(control(metrics + "CharacterHeight ( 0.02 0.25 ) UV ( 0 0 1 1 ) MaxStringLength ( " + length + " )").max_string_length, 0);
+    EXPECT_EQ(
+        control(metrics + "CharacterHeight ( 0.02 0.25 ) UV ( 0 0 1 1 ) MaxStringLength ( " + length + " )")
+            .max_string_length,
+        0);
   const Control no_strip = control(metrics + "CharacterHeight ( 0.02 0.25 )");
   EXPECT_EQ(no_strip.glyphs_per_row, 0);
   EXPECT_EQ(no_strip.character_width[1], 0.0f);
@@ -130,7 +142,8 @@ TEST(CabControls, LabelLayout) {
 
 TEST(CabControls, FramesAndTimeScales) {
   const Control four = control(
-      "AnimationFrames ( Frame ( Area ( 1 2 3 4 ) ) Frame ( TexID ( 3 ) UV ( 0 0 1 1 ) ) Frame ( Activation ( 1 ) ) Frame ( ) ) "
+      "AnimationFrames ( Frame ( Area ( 1 2 3 4 ) ) Frame ( TexID ( 3 ) UV ( 0 0 1 1 ) ) Frame ( Activation "
+      "( 1 ) ) Frame ( ) ) "
       "AnimTimeScale ( 1 -2 )");
   ASSERT_EQ(four.frames.size(), 4u);
   EXPECT_EQ(four.frames[0].flags, 1);
@@ -147,7 +160,8 @@ TEST(CabControls, Utf8CodePoints) {
   EXPECT_EQ(utf8_to_code_points("\xD0\x90"), U"\u0410");
   EXPECT_EQ(utf8_to_code_points("a\xE9"), std::u32string({U'a', 0xE9}));
   EXPECT_EQ(utf8_to_code_points("\xF0\x9F\x98\x80\x80"), std::u32string({0x1F600, 0x80}));
-  EXPECT_EQ(utf8_to_code_points("\xF0\x9F\x98"), std::u32string({0x7D8})) << "too short for four bytes: read as three";
+  EXPECT_EQ(utf8_to_code_points("\xF0\x9F\x98"), std::u32string({0x7D8}))
+      << "too short for four bytes: read as three";
   EXPECT_EQ(parse_esd_alignment("JUSTIFIED"), 3);
   EXPECT_EQ(parse_esd_alignment(""), 0);
 }
@@ -224,8 +238,9 @@ TEST(CabScreens, CopyRangesPositionsAndIndices) {
 
 TEST(CabScreens, ChainedCopiesStopAtTheLimit) {
   // Each screen copies the previous one ten times: unbounded, eight screens would hold 10^7 controls.
-  std::string text = "ESD_Interior ( Displays ( 8 Display ( ID ( 0 ) DisplayType ( Screen ) DisplayScreen ( " + corners +
-                     "SubObjects ( 1 SubObject ( Type ( Link ) LinkTo ( 0 ) ) ) ) )";
+  std::string text =
+      "ESD_Interior ( Displays ( 8 Display ( ID ( 0 ) DisplayType ( Screen ) DisplayScreen ( " + corners +
+      "SubObjects ( 1 SubObject ( Type ( Link ) LinkTo ( 0 ) ) ) ) )";
   for (int id = 1; id < 8; ++id) {
     text += " Display ( ID ( " + std::to_string(id) + " ) DisplayType ( Screen ) DisplayScreen ( " + corners;
     for (int k = 0; k < 10; ++k) text += "CopySubObjects ( ScreenID ( " + std::to_string(id - 1) + " ) ) ";

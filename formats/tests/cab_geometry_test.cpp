@@ -55,7 +55,8 @@ TEST(CabGeometry, ReadsTheFixtureCab) {
   EXPECT_EQ(cab.windows[1].soundproof, (std::array<float, 2>{0, 0}));
 
   ASSERT_EQ(cab.seats.size(), 1u);
-  EXPECT_EQ(cab.seats[0].pos1, (std::array<float, 3>{1, 0, 0})) << "a point block with missing values reads 0";
+  EXPECT_EQ(cab.seats[0].pos1, (std::array<float, 3>{1, 0, 0}))
+      << "a point block with missing values reads 0";
   EXPECT_EQ(cab.seats[0].pos2, (std::array<float, 3>{0.3f, 1, 1}));
   EXPECT_EQ(cab.seats[0].radius, 3.0f);
   EXPECT_EQ(cab.seats[0].head_out_window, "left");
@@ -80,7 +81,8 @@ TEST(CabGeometry, SearchesLevelByLevel) {
 
 TEST(CabGeometry, DefaultsOfDoorsWindowsSeatsAndChairs) {
   const InteriorDetails cab = geometry(
-      "InteriorDoors ( InteriorDoor ( ) InteriorDoor ( CanBeOpened ( 0 ) Radius ( ) SmsTriggers ( 70000 -3 ) ) Other ( ) ) "
+      "InteriorDoors ( InteriorDoor ( ) InteriorDoor ( CanBeOpened ( 0 ) Radius ( ) SmsTriggers ( 70000 -3 ) "
+      ") Other ( ) ) "
       "InteriorWindows ( InteriorWindow ( CanBeOpened ( ) Opened ( ) Position ( 1 ) ) ) "
       "InteriorSeats ( InteriorSeat ( ) ) "
       "InteriorChairs ( Chair ( Position ( 1 2 3 ) ) Chair ( Pos2 ( 7 ) ) )");

@@ -8,12 +8,16 @@
 namespace tarvelo::formats {
 namespace {
 
-InteriorDetails interior(const std::string& body) { return parse_esd_interior("ESD_Interior ( " + body + " )"); }
+InteriorDetails interior(const std::string& body) {
+  return parse_esd_interior("ESD_Interior ( " + body + " )");
+}
 
 TEST(EsdText, Windows1251ToUtf8) {
-  EXPECT_EQ(cp1251_to_utf8("a\xC0\xFF\x98\xA8\xB9\x88"), "a\xD0\x90\xD1\x8F\xC2\x98\xD0\x81\xE2\x84\x96\xE2\x82\xAC");
+  EXPECT_EQ(cp1251_to_utf8("a\xC0\xFF\x98\xA8\xB9\x88"),
+            "a\xD0\x90\xD1\x8F\xC2\x98\xD0\x81\xE2\x84\x96\xE2\x82\xAC");
   std::string error;
-  EXPECT_EQ(read_text_cp1251("\xFF\xFE\x10\x04", &error), "\xD0\x90") << "a marked file is UTF-16, never 8-bit";
+  EXPECT_EQ(read_text_cp1251("\xFF\xFE\x10\x04", &error), "\xD0\x90")
+      << "a marked file is UTF-16, never 8-bit";
   EXPECT_FALSE(read_text_cp1251("\xFF\xFE\x41", &error));
   EXPECT_EQ(error, "UTF-16LE file has an odd byte count.");
   EXPECT_EQ(read_text_cp1251("\xD0\x90", &error), "\xD0\xA0\xD1\x92") << "unmarked UTF-8 is read as 8-bit";
@@ -88,10 +92,12 @@ TEST(CabInterior, ReadsTheWindows1251Cab) {
 
 TEST(CabInterior, Failures) {
   EXPECT_EQ(parse_esd_interior("\xFF\xFE\x41").error, "UTF-16LE file has an odd byte count.");
-  const InteriorDetails none = parse_esd_interior("shape ( x ESD_Extended_Animation ( AnimationNode ( Name ( a ) Shortcut ( 2 1 2 ) ) ) )");
+  const InteriorDetails none = parse_esd_interior(
+      "shape ( x ESD_Extended_Animation ( AnimationNode ( Name ( a ) Shortcut ( 2 1 2 ) ) ) )");
   EXPECT_EQ(none.error, "no ESD_Interior block");
   EXPECT_TRUE(none.extended_animations.empty());
-  const InteriorDetails nested = parse_esd_interior("shape ( x ESD_Interior ( Switches ( 1 Switch ( ID ( 5 ) ) ) ) )");
+  const InteriorDetails nested =
+      parse_esd_interior("shape ( x ESD_Interior ( Switches ( 1 Switch ( ID ( 5 ) ) ) ) )");
   EXPECT_EQ(nested.error, "");
   ASSERT_EQ(nested.switches.size(), 1u);
   EXPECT_EQ(nested.switches[0].id, 5);
@@ -99,9 +105,10 @@ TEST(CabInterior, Failures) {
 
 TEST(CabInterior, ShortcutLists) {
   const auto shortcuts = [](const std::string& list) {
-    const InteriorDetails cab =
-        parse_esd_interior("ESD_Interior ( ) ESD_Extended_Animation ( AnimationNode ( Name ( n ) " + list + " ) )");
-    return cab.extended_animations.empty() ? std::vector<std::vector<std::uint16_t>>{} : cab.extended_animations[0].shortcuts;
+    const InteriorDetails cab = parse_esd_interior(
+        "ESD_Interior ( ) ESD_Extended_Animation ( AnimationNode ( Name ( n ) " + list + " ) )");
+    return cab.extended_animations.empty() ? std::vector<std::vector<std::uint16_t>>{}
+                                           : cab.extended_animations[0].shortcuts;
   };
   using Lists = std::vector<std::vector<std::uint16_t>>;
   EXPECT_EQ(shortcuts("Shortcut ( 3 10 2 7 )"), (Lists{{2, 7, 10}}));
@@ -112,11 +119,13 @@ TEST(CabInterior, ShortcutLists) {
 }
 
 TEST(CabInterior, SwitchValues) {
-  const auto sw = [](const std::string& body) { return parse_esd_switch([&] {
+  const auto sw = [](const std::string& body) {
+    return parse_esd_switch([&] {
       TextBlock root;
       parse_text_blocks("switch ( " + body + " )", root);
       return root.children.at(0);
-    }()); };
+    }());
+  };
   EXPECT_EQ(sw("").state_count, 2);
   EXPECT_EQ(sw("States ( 0 )").state_count, 1);
   EXPECT_EQ(sw("States ( nan )").state_count, 1);
@@ -184,7 +193,8 @@ TEST(EsdValues, PlanesTrajectoriesAndNodes) {
   EXPECT_EQ(read_interior_plane(nullptr).numbers, (std::array<float, 6>{}));
   const auto t = read_trajectory(root.find_child("t"));
   ASSERT_EQ(t.size(), 1u);
-  EXPECT_EQ((std::array<float, 4>{t[0].x, t[0].y, t[0].z, static_cast<float>(t[0].marker)}), (std::array<float, 4>{1, 2, 3, 4}));
+  EXPECT_EQ((std::array<float, 4>{t[0].x, t[0].y, t[0].z, static_cast<float>(t[0].marker)}),
+            (std::array<float, 4>{1, 2, 3, 4}));
   EXPECT_TRUE(read_trajectory(root.find_child("t0")).empty());
   EXPECT_TRUE(read_trajectory(nullptr).empty());
   EXPECT_EQ(read_trajectory(root.find_child("tbig")).size(), 1u) << "a huge count stops where the values end";

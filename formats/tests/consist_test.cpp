@@ -51,7 +51,8 @@ TEST_F(ConsistLoad, ReadsTheHandWrittenConsist) {
 }
 
 TEST_F(ConsistLoad, FindsByNameWithConsistsRtsFirst) {
-  for (const char* name : {"Local_Goods", "Local_Goods.con", "LOCAL_GOODS.CON", "TRAINS\\CONSISTS\\Local_Goods.con"})
+  for (const char* name :
+       {"Local_Goods", "Local_Goods.con", "LOCAL_GOODS.CON", "TRAINS\\CONSISTS\\Local_Goods.con"})
     EXPECT_EQ(load_consist(vfs, name).error, "") << name;
   EXPECT_EQ(load_consist(vfs, "Shadowed").name, "rts_folder");
   EXPECT_EQ(load_consist(vfs, "TRAINS/CONSISTS/Shadowed.con").name, "plain_folder");
@@ -64,7 +65,8 @@ TEST_F(ConsistLoad, FindsByNameWithConsistsRtsFirst) {
 
 TEST(Consist, EntryRules) {
   ConsistDefinition c = parse_consist(
-      "TrainCfg ( Serial ( 1 ) Engine ( EngineData ( e f ) Cold ( ) PlaceDrag ( -1 ) TarvBrakeShoes ( junk Wood ) "
+      "TrainCfg ( Serial ( 1 ) Engine ( EngineData ( e f ) Cold ( ) PlaceDrag ( -1 ) TarvBrakeShoes ( junk "
+      "Wood ) "
       "FreightAnim ( FreightAnimShape ( x.s -2 ) FreightAnimMass ( 10t ) FreightAnimCargoID ( 7.9 ) ) ) "
       "Wagon ( UiD ( 3 ) ) Wagon ( WagonData ( \"\" f ) ) )");
   EXPECT_EQ(c.name, "serial");
@@ -102,8 +104,8 @@ TEST(Consist, LoadKeepsTheRequestedNameWhenTheFileHasNone) {
 }
 
 TEST(BrakeShoeKind, NamesReadBack) {
-  for (BrakeShoeKind k : {BrakeShoeKind::none, BrakeShoeKind::cast_iron, BrakeShoeKind::composite, BrakeShoeKind::disc,
-                          BrakeShoeKind::wood})
+  for (BrakeShoeKind k : {BrakeShoeKind::none, BrakeShoeKind::cast_iron, BrakeShoeKind::composite,
+                          BrakeShoeKind::disc, BrakeShoeKind::wood})
     EXPECT_EQ(brake_shoe_kind_from_name(brake_shoe_kind_name(k)), k);
   EXPECT_EQ(brake_shoe_kind_from_name("CastIron"), BrakeShoeKind::cast_iron);
   EXPECT_EQ(brake_shoe_kind_from_name("composite_cast"), BrakeShoeKind::cast_iron);

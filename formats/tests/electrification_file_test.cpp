@@ -97,7 +97,8 @@ TEST_F(ElectrificationRoutes, FindsFilesByExtension) {
   EXPECT_EQ(found->text, "two/X.ELECTRODB");
   EXPECT_FALSE(find_route_data_file(vfs, folder("two"), "", ".electrotype"));
   EXPECT_FALSE(find_route_data_file(vfs, folder("demo"), "", ".electrotype"));
-  EXPECT_EQ(find_route_data_file(vfs, folder("demo"), "other", ".electrotype")->text, "demo/other.electrotype");
+  EXPECT_EQ(find_route_data_file(vfs, folder("demo"), "other", ".electrotype")->text,
+            "demo/other.electrotype");
   // A route id that climbs above the root is not joined, though the clamped path would exist.
   EXPECT_FALSE(find_route_data_file(vfs, folder("demo"), "../../demo/other", ".electrotype"));
 }
@@ -128,7 +129,8 @@ TEST(ElectrificationFiles, ParsingCases) {
 
   // Whole numbers read their leading digits, with a sign as strtoul takes it.
   const ElectricSections db = parse_electric_sections(
-      "SectionElectrification ( Section ( 12abc Electricity ( 1 -1 nan 0xff ) ) Section ( abc Electricity ( 1 1 0 1 ) ) )");
+      "SectionElectrification ( Section ( 12abc Electricity ( 1 -1 nan 0xff ) ) Section ( abc Electricity ( "
+      "1 1 0 1 ) ) )");
   ASSERT_EQ(db.nodes.size(), 1u);
   EXPECT_EQ(db.nodes[0].node, 12u);
   EXPECT_EQ(db.nodes[0].electricity.at(0).section, 4294967295u);
@@ -153,8 +155,10 @@ TEST(ElectrificationFiles, TruncatedFixturesStayInBounds) {
   const std::string types = testing::read_fixture("electric/demo/demo.electrotype");
   const std::string db = testing::read_fixture("electric/demo/demo.electrodb");
   size_t read = 0;
-  for (size_t n = 0; n <= types.size(); n += 2) read += parse_electric_supply_types(std::string_view(types).substr(0, n)).supply_types.size();
-  for (size_t n = 0; n <= db.size(); n += 2) read += parse_electric_sections(std::string_view(db).substr(0, n)).nodes.size();
+  for (size_t n = 0; n <= types.size(); n += 2)
+    read += parse_electric_supply_types(std::string_view(types).substr(0, n)).supply_types.size();
+  for (size_t n = 0; n <= db.size(); n += 2)
+    read += parse_electric_sections(std::string_view(db).substr(0, n)).nodes.size();
   EXPECT_GT(read, 0u);
 }
 

@@ -40,7 +40,8 @@ TEST(Engine, KeywordsAndUnits) {
   EXPECT_EQ(engine("engine ( enginecontrollers ( throttle ( 0 1 numnotches ( 8 ) ) ) )").throttle_notches, 8);
   EXPECT_EQ(engine("engine ( enginecontrollers ( throttle ( numnotches ( -3 ) ) ) )").throttle_notches, 0);
   EXPECT_EQ(engine("engine ( enginecontrollers ( throttle ( 0 1 ) ) numnotches ( 4 ) )").throttle_notches, 0);
-  EXPECT_EQ(engine("engine ( enginecontrollers ( throttle ( numnotches ( 1e30 ) ) ) )").throttle_notches, 2147483647);
+  EXPECT_EQ(engine("engine ( enginecontrollers ( throttle ( numnotches ( 1e30 ) ) ) )").throttle_notches,
+            2147483647);
   EXPECT_EQ(engine("engine ( ) engextended ( numaxles ( 4 ) )").num_axles, 4);
 }
 
@@ -51,7 +52,8 @@ TEST(Engine, DieselEffects) {
   EngineDefinition e = engine(
       "engine ( dieselsmokeeffectinitialmagnitude ( 2 ) dieselsmokeeffectmaxmagnitude ( 0.5 ) "
       "dieselsmokeeffectinitialsmokerate ( 0.2 ) dieselsmokeeffectmaxsmokerate ( -50 ) "
-      "dieselspecialeffects ( exhaust17 ( 9 9 9 ) exhaust2 ( 1 2 3 ) exhaust ( 0 0 0 0 0 0 1 density ( -1 ) mass ( 0.1 ) "
+      "dieselspecialeffects ( exhaust17 ( 9 9 9 ) exhaust2 ( 1 2 3 ) exhaust ( 0 0 0 0 0 0 1 density ( -1 ) "
+      "mass ( 0.1 ) "
       "rate ( -1 -1 ) colour ( zz ) ) ) )");
   ASSERT_EQ(e.exhausts.size(), 2u);
   const DieselExhaust& plain = e.exhausts[0];
@@ -72,10 +74,11 @@ TEST(Engine, DieselEffects) {
 }
 
 TEST(LocomotiveLibrary, EngExtendedRules) {
-  EngineDefinition a = library("librarymodule ( loco.dll 2 ) cabin ( \"my cab.dll\" ) donothideextincabin ( 6 ) "
-                               "smecable ( 0.5 -2 ) hvbus ( 0 1 ) maxlinecurrentvelocityincrease ( 100 -1 ) "
-                               "maxlinecurrent ( -5 ) maxlinecurrentcatenaryburntime ( 12 ) lowerpantoonstop ( -4 ) "
-                               "raisesecondpantowhenspeedbelow ( 36km/h ) variablestack ( -2 )");
+  EngineDefinition a = library(
+      "librarymodule ( loco.dll 2 ) cabin ( \"my cab.dll\" ) donothideextincabin ( 6 ) "
+      "smecable ( 0.5 -2 ) hvbus ( 0 1 ) maxlinecurrentvelocityincrease ( 100 -1 ) "
+      "maxlinecurrent ( -5 ) maxlinecurrentcatenaryburntime ( 12 ) lowerpantoonstop ( -4 ) "
+      "raisesecondpantowhenspeedbelow ( 36km/h ) variablestack ( -2 )");
   EXPECT_EQ(a.library_module, "loco.dll");
   EXPECT_EQ(a.library_module_value, 2);
   EXPECT_EQ(a.cabin, "my cab.dll");
@@ -110,7 +113,9 @@ TEST(LocomotiveLibrary, EngExtendedRules) {
     EXPECT_EQ(e.aux_libraries.size(), 1u) << module;
   }
   auto sound_type = [](const std::string& t) {
-    return library("auxlibraries ( auxlibrary ( auxlibrarysoundtype ( " + t + " ) ) )").aux_libraries.at(0).sound_type;
+    return library("auxlibraries ( auxlibrary ( auxlibrarysoundtype ( " + t + " ) ) )")
+        .aux_libraries.at(0)
+        .sound_type;
   };
   EXPECT_EQ(sound_type("ambient"), 0);
   EXPECT_EQ(sound_type("routeforwagon"), 2);
@@ -123,9 +128,10 @@ TEST(Lights, LightRules) {
   EXPECT_EQ(plain.attenuation_start, 0.6f);
   EXPECT_EQ(plain.attenuation_length, 0.4f);
   EXPECT_EQ(plain.spot_exponent, 64.0f);
-  WagonLights a = light("type ( 300 ) conditions ( headlight ( 3 ) penalty ( 1 ) control ( -2 ) service ( 257 ) ) "
-                        "attenuation ( 0.5 0.5 1 ) spotexponent ( 0.25 ) lighttexture ( \"my light.ace\" ) "
-                        "states ( 2 state ( ) state ( lightcolour ( ff00ff00 ) position ( 1 2 ) azimuth ( 1 2 3 ) ) )");
+  WagonLights a = light(
+      "type ( 300 ) conditions ( headlight ( 3 ) penalty ( 1 ) control ( -2 ) service ( 257 ) ) "
+      "attenuation ( 0.5 0.5 1 ) spotexponent ( 0.25 ) lighttexture ( \"my light.ace\" ) "
+      "states ( 2 state ( ) state ( lightcolour ( ff00ff00 ) position ( 1 2 ) azimuth ( 1 2 3 ) ) )");
   EXPECT_EQ(a.type, 44);
   EXPECT_EQ(a.headlight, 3);
   EXPECT_EQ(a.control, 0);

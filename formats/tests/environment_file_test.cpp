@@ -139,12 +139,14 @@ TEST(EnvironmentFile, ReadsTheSample) {
 }
 
 TEST(EnvironmentFile, SmallCases) {
-  const EnvironmentFile no_sky = parse_environment("world ( world_fog_distance ( 10 ) world_fog_day_colour ( ) )");
+  const EnvironmentFile no_sky =
+      parse_environment("world ( world_fog_distance ( 10 ) world_fog_day_colour ( ) )");
   EXPECT_EQ(no_sky.error, "Environment file has no world_sky block.");
   EXPECT_EQ(no_sky.fog_distance, 10.0f);
   EXPECT_EQ(no_sky.fog_day_colour, 0u);
 
-  EXPECT_EQ(parse_environment("x ( ) ) world ( world_sky ( ) )").error, "Environment file has no world block.");
+  EXPECT_EQ(parse_environment("x ( ) ) world ( world_sky ( ) )").error,
+            "Environment file has no world block.");
   EXPECT_EQ(parse_environment("\xFF\xFE\x41").error, "UTF-16LE file has an odd byte count.");
 
   const EnvironmentFile water = parse_environment(
@@ -173,7 +175,8 @@ TEST(EnvironmentFile, SmallCases) {
   // Unwrapping a time at the bottom of the range stays inside it.
   const EnvironmentFile extreme = parse_environment(
       "world ( world_sky ( world_sky_layers ( world_sky_layer ("
-      " world_sky_layer_fadein ( -596523:00:00 0 ) world_sky_layer_fadeout ( -596524:00:00 596524:00:00 ) ) ) ) )");
+      " world_sky_layer_fadein ( -596523:00:00 0 ) world_sky_layer_fadeout ( -596524:00:00 596524:00:00 ) ) "
+      ") ) )");
   ASSERT_EQ(extreme.sky_layers.size(), 1u);
   EXPECT_EQ(extreme.sky_layers[0].fade_in_start, INT32_MIN);
   EXPECT_EQ(extreme.sky_layers[0].fade_out_start, INT32_MIN);
@@ -185,7 +188,8 @@ TEST(EnvironmentFile, LoadsThroughTheContentFileSystem) {
   vfs.mount_folder(testing::fixture_path(""), core::MountOptions{});
   vfs.rebuild_index();
   EXPECT_EQ(load_environment(vfs, *core::VirtualPath::parse("ENV/Sample.env")).fog_distance, 2500.5f);
-  EXPECT_EQ(load_environment(vfs, *core::VirtualPath::parse("env/none.env")).error, "Not found: env/none.env");
+  EXPECT_EQ(load_environment(vfs, *core::VirtualPath::parse("env/none.env")).error,
+            "Not found: env/none.env");
 }
 
 }  // namespace
@@ -197,7 +201,8 @@ namespace {
 TEST(EnvironmentFile, TruncatedFixtureStaysInBounds) {
   const std::string good = testing::read_fixture("env/sample.env");
   size_t layers = 0;
-  for (size_t n = 0; n <= good.size(); n += 3) layers += parse_environment(std::string_view(good).substr(0, n)).sky_layers.size();
+  for (size_t n = 0; n <= good.size(); n += 3)
+    layers += parse_environment(std::string_view(good).substr(0, n)).sky_layers.size();
   EXPECT_GT(layers, 0u);
 }
 

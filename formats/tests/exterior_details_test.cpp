@@ -7,7 +7,9 @@
 namespace tarvelo::formats {
 namespace {
 
-ExteriorDetails details(const std::string& body) { return parse_esd_exterior_details("ESD_Exterior_Details ( " + body + " )"); }
+ExteriorDetails details(const std::string& body) {
+  return parse_esd_exterior_details("ESD_Exterior_Details ( " + body + " )");
+}
 
 TEST(ExteriorDetails, ReadsTheFixtureNestedInTheShapeBlock) {
   const ExteriorDetails car = parse_esd_exterior_details(testing::cab_sd_cp1251());
@@ -51,14 +53,16 @@ TEST(ExteriorDetails, ReadsTheFixtureNestedInTheShapeBlock) {
 }
 
 TEST(ExteriorDetails, SmallCasesAndEmptyResults) {
-  const ExteriorDetails planes = details("ExteriorPlanes ( ExteriorPlane ( 1 2 3 4 5 exit ) ExteriorPlane ( 1 2 3 4 5 6 x Wagon_Front ) )");
+  const ExteriorDetails planes = details(
+      "ExteriorPlanes ( ExteriorPlane ( 1 2 3 4 5 exit ) ExteriorPlane ( 1 2 3 4 5 6 x Wagon_Front ) )");
   ASSERT_EQ(planes.planes.size(), 2u);
   EXPECT_FALSE(planes.planes[0].exit) << "index 5 is a number";
   EXPECT_EQ(planes.planes[0].numbers[5], 0.0f);
   EXPECT_TRUE(planes.planes[1].wagon_front);
 
   const ExteriorDetails objects = details(
-      "WagonObjects ( A ( FirstStateInvisible ( 0.0 ) StateKeyFrames ( 1 ) ChildNodes ( 2 n1 n2 ) NumStates ( ) AnimTime ( 3 ) ) )");
+      "WagonObjects ( A ( FirstStateInvisible ( 0.0 ) StateKeyFrames ( 1 ) ChildNodes ( 2 n1 n2 ) NumStates "
+      "( ) AnimTime ( 3 ) ) )");
   ASSERT_EQ(objects.wagon_objects.size(), 1u);
   EXPECT_FALSE(objects.wagon_objects[0].first_state_invisible);
   EXPECT_TRUE(objects.wagon_objects[0].state_key_frames.empty());
@@ -66,14 +70,18 @@ TEST(ExteriorDetails, SmallCasesAndEmptyResults) {
   EXPECT_EQ(objects.wagon_objects[0].state_count, 2);
   EXPECT_EQ(objects.wagon_objects[0].anim_time, 3.0f);
 
-  const ExteriorDetails door = details("ExteriorDoors ( ExteriorDoor ( Radius ( ) CanBeOpened ( 0 ) Position ( 1 2 3 ) ) )");
+  const ExteriorDetails door =
+      details("ExteriorDoors ( ExteriorDoor ( Radius ( ) CanBeOpened ( 0 ) Position ( 1 2 3 ) ) )");
   EXPECT_EQ(door.doors[0].radius, 2.0f);
   EXPECT_FALSE(door.doors[0].can_be_opened);
   EXPECT_TRUE(door.doors[0].has_position);
 
   EXPECT_EQ(details("Animations ( AnimNode ( Name ( fan ) ) )").animations.at(0).name, "fan");
-  EXPECT_TRUE(parse_esd_exterior_details("ESD_Interior ( ExteriorDoors ( ExteriorDoor ( ) ) )").doors.empty());
-  EXPECT_TRUE(parse_esd_exterior_details("\xFF\xFE" "E").doors.empty());
+  EXPECT_TRUE(
+      parse_esd_exterior_details("ESD_Interior ( ExteriorDoors ( ExteriorDoor ( ) ) )").doors.empty());
+  EXPECT_TRUE(parse_esd_exterior_details("\xFF\xFE"
+                                         "E")
+                  .doors.empty());
 }
 
 }  // namespace

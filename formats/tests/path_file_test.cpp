@@ -35,7 +35,7 @@ f::TrackPath sample_path() {
   return p;
 }
 
-} // namespace
+}  // namespace
 
 TEST(PathFile, FixtureFolder) {
   const auto vfs = mount_root(content_fixture_root());
@@ -77,8 +77,8 @@ TEST(PathFile, ReadingErrors) {
   EXPECT_EQ(pat(two, "TrPathNode ( 0 1 -1 1 )").error, "");
   EXPECT_EQ(pat(two, "TrPathNode ( 0 1 -1 2 )").error, "TrPathNode refers to a missing TrackPDP");
   // A point with four numbers is skipped, so the node on the last point now misses it.
-  const f::TrackPath short_point = pat("TrackPDP ( 0 0 1 2 3 ) TrackPDP ( 0 0 4 5 )",
-                                       "TrPathNode ( 0 1 -1 1 )");
+  const f::TrackPath short_point =
+      pat("TrackPDP ( 0 0 1 2 3 ) TrackPDP ( 0 0 4 5 )", "TrPathNode ( 0 1 -1 1 )");
   EXPECT_EQ(short_point.error, "TrPathNode refers to a missing TrackPDP");
   EXPECT_EQ(short_point.points.size(), 1u);
   EXPECT_EQ(short_point.nodes.size(), 1u);
@@ -165,14 +165,22 @@ TEST(PathFile, InvalidUtf8IsWrittenAsReplacementCharacters) {
   f::TrackPath path = sample_path();
   // A lone continuation byte, a cut sequence, an overlong slash, an encoded surrogate, a code
   // point above U+10FFFF and a byte that starts nothing.
-  path.display_name = std::string("a\x80" "b\xE2\x82" "c\xC0\xAF" "d\xED\xA0\x80" "e\xF4\x90\x80\x80" "f\xFF");
+  path.display_name = std::string(
+      "a\x80"
+      "b\xE2\x82"
+      "c\xC0\xAF"
+      "d\xED\xA0\x80"
+      "e\xF4\x90\x80\x80"
+      "f\xFF");
   const std::string bytes = f::write_path(path);
   // Every UTF-16 unit is a character or a well-formed surrogate pair.
   for (size_t i = 2; i + 1 < bytes.size(); i += 2) {
-    const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8;
+    const unsigned unit = static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1])
+                                                                     << 8;
     if (unit >= 0xD800 && unit <= 0xDBFF) {
       ASSERT_LT(i + 3, bytes.size());
-      const unsigned low = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3]) << 8;
+      const unsigned low = static_cast<unsigned char>(bytes[i + 2]) | static_cast<unsigned char>(bytes[i + 3])
+                                                                          << 8;
       ASSERT_TRUE(low >= 0xDC00 && low <= 0xDFFF);
       i += 2;
     } else {
@@ -181,8 +189,8 @@ TEST(PathFile, InvalidUtf8IsWrittenAsReplacementCharacters) {
   }
   const std::string name = f::parse_path(bytes).display_name;
   const std::string fffd = "\xEF\xBF\xBD";
-  EXPECT_EQ(name, "a" + fffd + "b" + fffd + fffd + "c" + fffd + fffd + "d" + fffd + fffd + fffd + "e" +
-                      fffd + fffd + fffd + fffd + "f" + fffd);
+  EXPECT_EQ(name, "a" + fffd + "b" + fffd + fffd + "c" + fffd + fffd + "d" + fffd + fffd + fffd + "e" + fffd +
+                      fffd + fffd + fffd + "f" + fffd);
   // iconv accepts the file as UTF-16LE.
   const auto file = scratch_root() / "replaced.pat";
   write_file(file, bytes);

@@ -21,31 +21,41 @@ TEST(Repaint, ReadsTheWindows1251Fixture) {
 
 TEST(Repaint, BlocksAndBadText) {
   const Repaint nested = parse_repaint(
-      "Outer ( Inner ( Repaint ( Shape ( a.s ) TextureReplace ( x.ace y.ace extra ) ) ) ) Repaint ( Shape ( b.s ) )");
+      "Outer ( Inner ( Repaint ( Shape ( a.s ) TextureReplace ( x.ace y.ace extra ) ) ) ) Repaint ( Shape ( "
+      "b.s ) )");
   EXPECT_EQ(nested.shape, "a.s");
   ASSERT_EQ(nested.texture_replacements.size(), 1u);
   EXPECT_EQ(nested.texture_replacements[0].replacement, "y.ace");
   EXPECT_EQ(parse_repaint("Repaint ( Shape ( ) ShapeDescription ( d.sd ) )").shape_description, "d.sd");
-  EXPECT_EQ(parse_repaint("\xFF\xFE" "R").shape, "");
+  EXPECT_EQ(parse_repaint("\xFF\xFE"
+                          "R")
+                .shape,
+            "");
   EXPECT_EQ(parse_repaint("Shape ( a.s )").shape, "");
 }
 
 TEST(Repaint, FindsTheShapeDescriptor) {
   testing::TempTree tree;
   tree.write("TRAINS/TRAINSET/CAR/red.REPAINT", "Repaint ( Shape ( car.s ) )");
-  tree.write("TRAINS/TRAINSET/CAR/blue.repaint", "Repaint ( Shape ( car.s ) ShapeDescription ( ../common/car2.sd ) )");
+  tree.write("TRAINS/TRAINSET/CAR/blue.repaint",
+             "Repaint ( Shape ( car.s ) ShapeDescription ( ../common/car2.sd ) )");
   tree.write("TRAINS/TRAINSET/CAR/empty.repaint", "nothing here");
   tree.write("TRAINS/TRAINSET/CAR/rooted.repaint", "Repaint ( Shape ( /abs.s ) )");
   core::Vfs vfs;
   vfs.mount_folder(tree.root(), core::MountOptions{});
   vfs.rebuild_index();
   EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/Car.S")).text, "TRAINS/TRAINSET/CAR/Car.sd");
-  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/red.REPAINT")).text, "TRAINS/TRAINSET/CAR/car.sd");
-  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/blue.repaint")).text, "TRAINS/TRAINSET/common/car2.sd");
-  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/gone.repaint")).text, "TRAINS/TRAINSET/CAR/gone.sd");
-  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/rooted.repaint")).text, "TRAINS/TRAINSET/CAR/rooted.sd");
+  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/red.REPAINT")).text,
+            "TRAINS/TRAINSET/CAR/car.sd");
+  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/blue.repaint")).text,
+            "TRAINS/TRAINSET/common/car2.sd");
+  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/gone.repaint")).text,
+            "TRAINS/TRAINSET/CAR/gone.sd");
+  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/rooted.repaint")).text,
+            "TRAINS/TRAINSET/CAR/rooted.sd");
   // A repaint that names no shape falls back to its own name, not to the folder's.
-  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/empty.repaint")).text, "TRAINS/TRAINSET/CAR/empty.sd");
+  EXPECT_EQ(find_repaint_file(vfs, path("TRAINS/TRAINSET/CAR/empty.repaint")).text,
+            "TRAINS/TRAINSET/CAR/empty.sd");
 }
 
 TEST(Repaint, CarShapeLeadsToItsDescriptor) {

@@ -15,7 +15,8 @@ namespace {
 TEST(RollingStockFuzz, DamagedCarAndConsistFilesAreReadSafely) {
   std::size_t runs = 0;
   const char* files[] = {"content/TRAINS/CONSISTS/Local_Goods.con", "content/TRAINS/TRAINSET/TV12/TV12.eng",
-                         "content/TRAINS/TRAINSET/TV12/TV12.rtseng", "content/TRAINS/TRAINSET/Hoppers/Hopper_Loaded.wag"};
+                         "content/TRAINS/TRAINSET/TV12/TV12.rtseng",
+                         "content/TRAINS/TRAINSET/Hoppers/Hopper_Loaded.wag"};
   for (const char* name : files) {
     std::string input = testing::read_fixture(name);
     ASSERT_FALSE(input.empty()) << name;

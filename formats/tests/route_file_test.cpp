@@ -14,7 +14,7 @@ namespace {
 
 f::RouteFile parse(std::string_view text) { return f::parse_route(text); }
 
-} // namespace
+}  // namespace
 
 TEST(RouteFile, FixtureRoute) {
   const auto vfs = mount_root(content_fixture_root());
@@ -51,7 +51,9 @@ TEST(RouteFile, FindingTheFileAndItsErrors) {
   write_file(root / "ROUTES/None/x.trk.bak", "RouteID ( Bak )");
   write_file(root / "ROUTES/None/old.trk/inner.txt", "");
   write_file(root / "ROUTES/NoId/NoId.trk", "");
-  write_file(root / "ROUTES/Odd/Odd.trk", std::string("\xFF\xFE" "A", 3));
+  write_file(root / "ROUTES/Odd/Odd.trk", std::string("\xFF\xFE"
+                                                      "A",
+                                                      3));
   const auto vfs = mount_root(root);
 
   EXPECT_EQ(f::find_route_file(*vfs, vpath("ROUTES/Two")).route_id, "A");  // first in listing
@@ -60,15 +62,13 @@ TEST(RouteFile, FindingTheFileAndItsErrors) {
   EXPECT_EQ(none.folder, std::filesystem::path("ROUTES/None"));
   EXPECT_EQ(f::find_route_file(*vfs, vpath("ROUTES/Missing")).error, "No .trk file in ROUTES/Missing");
   EXPECT_EQ(f::find_route_file(*vfs, vpath("ROUTES/NoId")).error, "Route file contains no RouteID.");
-  EXPECT_EQ(f::find_route_file(*vfs, vpath("ROUTES/Odd")).error,
-            "UTF-16LE file has an odd byte count.");
+  EXPECT_EQ(f::find_route_file(*vfs, vpath("ROUTES/Odd")).error, "UTF-16LE file has an odd byte count.");
 }
 
 TEST(RouteFile, Values) {
   EXPECT_FALSE(parse("RouteID ( x ) RouteStart ( +12 34 1 2 )").start);
   EXPECT_FALSE(parse("RouteID ( x ) RouteStart ( 1 2 3 )").start);
-  EXPECT_EQ(parse("RouteID ( x ) RouteStart ( 1 2 1e2 -.5 )").start,
-            (f::RoutePosition{1, 2, 100, 0, -0.5}));
+  EXPECT_EQ(parse("RouteID ( x ) RouteStart ( 1 2 1e2 -.5 )").start, (f::RoutePosition{1, 2, 100, 0, -0.5}));
   EXPECT_EQ(parse("RouteID ( x ) SpeedLimit ( 33.3m )").speed_limit, 0.0f);
   EXPECT_FALSE(parse("RouteID ( x ) Electrified ( 0 )").electrified);
   EXPECT_FALSE(parse("RouteID ( x ) Electrified ( yes )").electrified);

@@ -40,8 +40,9 @@ TEST(RouteSignalDatabase, ReadsUnits) {
   EXPECT_EQ(utf16.units[0].name, "Signal 12");
 
   EXPECT_EQ(parse_route_signal_database("\xFF\xFE\x41").error, "UTF-16LE file has an odd byte count.");
-  for (const std::string text : {"", "S", "SignalUnits", "SignalUnits (", "SignalUnits ( SignalUnit ( Name ( x",
-                                 "Tr_Other ( SignalUnit ( Name ( x ) ) )"}) {
+  for (const std::string text :
+       {"", "S", "SignalUnits", "SignalUnits (", "SignalUnits ( SignalUnit ( Name ( x",
+        "Tr_Other ( SignalUnit ( Name ( x ) ) )"}) {
     SCOPED_TRACE(text);
     const RouteSignalDatabase db2 = parse_route_signal_database(text);
     EXPECT_EQ(db2.error, "");
@@ -105,21 +106,20 @@ SignalUnit unit_at(const char* name, std::int32_t tx, std::int32_t tz, double x,
 
 TEST(RouteSignalDatabase, PairsUnitsWithItems) {
   TrackDatabase tdb;
-  tdb.items.push_back(TrackItem{});                    // 0: empty slot
-  tdb.items.push_back(signal_item(1, 1, 10, 0, 10));   // 1
-  tdb.items.push_back(signal_item(1, 1, 50, 0, 50));   // 2
+  tdb.items.push_back(TrackItem{});                   // 0: empty slot
+  tdb.items.push_back(signal_item(1, 1, 10, 0, 10));  // 1
+  tdb.items.push_back(signal_item(1, 1, 50, 0, 50));  // 2
   TrackItem speed = signal_item(1, 1, 10, 0, 10);
   speed.kind = TrackItemKind::SpeedPost;
-  tdb.items.push_back(speed);                          // 3: not a signal
+  tdb.items.push_back(speed);                           // 3: not a signal
   tdb.items.push_back(signal_item(11, 0, 0.1f, 0, 5));  // 4
   RouteSignalDatabase db;
-  db.units.push_back(unit_at("near", 1, 1, 50.25, 0, 50));    // 0: 0.25 m from item 2
-  db.units.push_back(unit_at("exact", 1, 1, 10.15, 0, 10));   // 1: 0.15 m from item 1
-  db.units.push_back(unit_at("", 1, 1, 10, 0, 10));           // 2: no name
-  db.units.push_back(unit_at("edge", 10, 0, 2047.9, 0, 5));   // 3: across the tile edge from item 4
+  db.units.push_back(unit_at("near", 1, 1, 50.25, 0, 50));   // 0: 0.25 m from item 2
+  db.units.push_back(unit_at("exact", 1, 1, 10.15, 0, 10));  // 1: 0.15 m from item 1
+  db.units.push_back(unit_at("", 1, 1, 10, 0, 10));          // 2: no name
+  db.units.push_back(unit_at("edge", 10, 0, 2047.9, 0, 5));  // 3: across the tile edge from item 4
 
-  EXPECT_EQ(match_signal_units(tdb, db, 0.1),
-            (std::map<std::uint32_t, std::uint32_t>{{1, 1}}));
+  EXPECT_EQ(match_signal_units(tdb, db, 0.1), (std::map<std::uint32_t, std::uint32_t>{{1, 1}}));
   EXPECT_EQ(match_signal_units(tdb, db, 30.0),
             (std::map<std::uint32_t, std::uint32_t>{{1, 1}, {2, 0}, {4, 3}}));
 
@@ -138,8 +138,7 @@ TEST(RouteSignalDatabase, EqualDistancesGoToTheLowerUnit) {
   db.units.push_back(unit_at("a", 0, 0, 1, 0, 0));
   db.units.push_back(unit_at("b", 0, 0, -1, 0, 0));
   // Both are 1 m from item 0: unit 0 takes it; unit 1 then takes item 1, about 5.1 m away.
-  EXPECT_EQ(match_signal_units(tdb, db, 10.0),
-            (std::map<std::uint32_t, std::uint32_t>{{0, 0}, {1, 1}}));
+  EXPECT_EQ(match_signal_units(tdb, db, 10.0), (std::map<std::uint32_t, std::uint32_t>{{0, 0}, {1, 1}}));
   EXPECT_EQ(match_signal_units(tdb, db, 2.0), (std::map<std::uint32_t, std::uint32_t>{{0, 0}}));
 }
 

@@ -39,7 +39,8 @@ TEST(ShapeBinary, CubeFixtureReadsEveryTable) {
 
   ASSERT_EQ(m.matrices.size(), 2u);
   const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
-  EXPECT_TRUE(std::equal(identity, identity + 12, m.matrices[0].transform)) << "matrix 0 is forced to identity";
+  EXPECT_TRUE(std::equal(identity, identity + 12, m.matrices[0].transform))
+      << "matrix 0 is forced to identity";
   EXPECT_EQ(m.matrices[0].name, "MAIN");
   EXPECT_EQ(m.matrices[1].name, "DOOR");
   EXPECT_EQ(m.matrices[1].transform[9], 0.5f);
@@ -96,41 +97,60 @@ TEST(ShapeBinary, RefusesBodiesAndTablesItCannotRead) {
       {"short body", "JINX0s1b", "Binary shape body has no JINX0s1b subheader."},
       {"wrong subheader", "JINX0s1t______\r\n" + rec(71), "Binary shape body has no JINX0s1b subheader."},
       {"root not shape", "JINX0s1b______\r\n" + rec(70), "Binary shape has no bounded root shape block."},
-      {"root overruns", ("JINX0s1b______\r\n" + rec(71, pts)).substr(0, 30), "Binary shape has no bounded root shape block."},
-      {"malformed child", "JINX0s1b______\r\n" + rec(71, pts + u32({7, 1000})), "Malformed root child block."},
+      {"root overruns", ("JINX0s1b______\r\n" + rec(71, pts)).substr(0, 30),
+       "Binary shape has no bounded root shape block."},
+      {"malformed child", "JINX0s1b______\r\n" + rec(71, pts + u32({7, 1000})),
+       "Malformed root child block."},
       {"point with spare bytes", body({table(7, {rec(2, f32({1, 2, 3}) + "x")}), uvs, lods}),
        "Shape table 7 uses an unsupported binary layout."},
-      {"table with spare bytes", body({rec(7, u32({0}) + "spare"), uvs, lods}), "Shape table 7 uses an unsupported binary layout."},
+      {"table with spare bytes", body({rec(7, u32({0}) + "spare"), uvs, lods}),
+       "Shape table 7 uses an unsupported binary layout."},
       {"wrong element token", body({pts, table(9, {rec(2, f32({1, 2}))}), lods}),
        "Shape table 9 uses an unsupported binary layout."},
-      {"table without count", body({pts, uvs, lods, rec(66, "ab")}), "Shape table 66 uses an unsupported binary layout."},
+      {"table without count", body({pts, uvs, lods, rec(66, "ab")}),
+       "Shape table 66 uses an unsupported binary layout."},
       {"count the table cannot hold", body({pts, uvs, lods, rec(16, u32({0xFFFFFFFF}))}),
        "Shape table 16 uses an unsupported binary layout."},
-      {"vertex_idxs count 0", body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({trilist({})})})})})}),
+      {"vertex_idxs count 0",
+       body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({trilist({})})})})})}),
        "Shape table 31 uses an unsupported binary layout."},
-      {"vertex_idxs count 4", body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({trilist({0, 1, 2, 0})})})})})}),
+      {"vertex_idxs count 4",
+       body({pts, uvs,
+             lod_controls({level({sub_object({vertices(3), primitives({trilist({0, 1, 2, 0})})})})})}),
        "Shape table 31 uses an unsupported binary layout."},
-      {"level without sub-object", body({pts, uvs, lod_controls({level({})})}), "Shape table 31 uses an unsupported binary layout."},
-      {"sub-object without vertex", body({pts, uvs, lod_controls({level({sub_object({primitives({trilist({0, 1, 2})})})})})}),
+      {"level without sub-object", body({pts, uvs, lod_controls({level({})})}),
        "Shape table 31 uses an unsupported binary layout."},
-      {"no lod_controls", body({pts, uvs}), "Binary shape lacks points, UVs, or subobjects in its first distance level."},
-      {"no uv_points", body({pts, lods}), "Binary shape lacks points, UVs, or subobjects in its first distance level."},
+      {"sub-object without vertex",
+       body({pts, uvs, lod_controls({level({sub_object({primitives({trilist({0, 1, 2})})})})})}),
+       "Shape table 31 uses an unsupported binary layout."},
+      {"no lod_controls", body({pts, uvs}),
+       "Binary shape lacks points, UVs, or subobjects in its first distance level."},
+      {"no uv_points", body({pts, lods}),
+       "Binary shape lacks points, UVs, or subobjects in its first distance level."},
       {"hierarchy too long", body({pts, uvs, lod_controls({level({simple_sub_object()}, {0xFFFFFFFF, 0})})}),
        "Distance-level hierarchy count does not match the matrix table."},
       {"hierarchy parent = matrix count",
-       body({pts, uvs, matrices({matrix(u"A", {}), matrix(u"B", {})}), lod_controls({level({simple_sub_object()}, {0xFFFFFFFF, 2})})}),
+       body({pts, uvs, matrices({matrix(u"A", {}), matrix(u"B", {})}),
+             lod_controls({level({simple_sub_object()}, {0xFFFFFFFF, 2})})}),
        "Distance-level hierarchy has an out-of-range parent matrix."},
-      {"point index out of range", body({points(2), uvs, lods}), "Binary shape vertex references an out-of-range point or UV."},
-      {"uv index out of range", body({pts, uvs, lod_controls({level({sub_object({table(50, {vertex(0, 1), vertex(1), vertex(2)}),
-                                                                                  primitives({trilist({0, 1, 2})})})})})}),
+      {"point index out of range", body({points(2), uvs, lods}),
        "Binary shape vertex references an out-of-range point or UV."},
-      {"prim state out of range", body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({rec(56, u32({1})), trilist({0, 1, 2})})})})})}),
+      {"uv index out of range",
+       body({pts, uvs,
+             lod_controls({level({sub_object(
+                 {table(50, {vertex(0, 1), vertex(1), vertex(2)}), primitives({trilist({0, 1, 2})})})})})}),
+       "Binary shape vertex references an out-of-range point or UV."},
+      {"prim state out of range",
+       body({pts, uvs,
+             lod_controls(
+                 {level({sub_object({vertices(3), primitives({rec(56, u32({1})), trilist({0, 1, 2})})})})})}),
        "Subobject references an out-of-range primitive state."},
       {"matrix out of range",
        body({pts, uvs, table(47, {rec(46, u32({0, 3, 0, 0}))}),
              table(55, {rec(54, u32({0, 0}) + list_u32(61, {}) + f32({0}) + u32({0}))}), lods}),
        "Primitive state references an out-of-range matrix."},
-      {"triangle index out of range", body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({trilist({0, 1, 3})})})})})}),
+      {"triangle index out of range",
+       body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({trilist({0, 1, 3})})})})})}),
        "Binary shape triangle index is out of range."},
   };
   for (const Case& c : cases) {
@@ -165,12 +185,14 @@ TEST(ShapeBinary, LayoutVariantsThatStillLoad) {
 
   // Spare bytes at the end of texture, vertex-state and primitive-state elements are ignored; a
   // vertex may carry 4 bytes after its vertex_uvs; a second vertices record replaces the first.
-  m = parse(body({pts, uvs, table(16, {rec(15, u32({0, 1}) + f32({2}) + "spare")}),
-                  table(47, {rec(46, u32({1, 0, 0xFFFFFFFB, 2}) + "spare")}),
-                  table(55, {rec(54, u32({3, 0}) + list_u32(61, {4, 5}) + f32({0.5f}) + u32({0, 1, 9, 0}) + "spare")}),
-                  lod_controls({level({sub_object({vertices(1), table(50, {rec(48, u32({0, 2, 0, 0, 0}) + list_u32(49, {0}) + u32({7})),
-                                                                           vertex(1), vertex(0)}),
-                                                   primitives({trilist({0, 1, 2})})})})})}));
+  m = parse(body(
+      {pts, uvs, table(16, {rec(15, u32({0, 1}) + f32({2}) + "spare")}),
+       table(47, {rec(46, u32({1, 0, 0xFFFFFFFB, 2}) + "spare")}),
+       table(55, {rec(54, u32({3, 0}) + list_u32(61, {4, 5}) + f32({0.5f}) + u32({0, 1, 9, 0}) + "spare")}),
+       lod_controls({level({sub_object(
+           {vertices(1),
+            table(50, {rec(48, u32({0, 2, 0, 0, 0}) + list_u32(49, {0}) + u32({7})), vertex(1), vertex(0)}),
+            primitives({trilist({0, 1, 2})})})})})}));
   ASSERT_EQ(m.error, "");
   EXPECT_EQ(m.textures[0], (ShapeTexture{0, 1, 2.0f}));
   EXPECT_EQ(m.vtx_states[0], (ShapeVtxState{1, 0, -5, 2}));
@@ -187,7 +209,8 @@ TEST(ShapeBinary, LayoutVariantsThatStillLoad) {
   EXPECT_EQ(m.lod_distances.size(), 300u);
 
   // Primitives without triangle lists: the data stays beside the message.
-  m = parse(body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({rec(56, u32({0}))})})})})}));
+  m = parse(
+      body({pts, uvs, lod_controls({level({sub_object({vertices(3), primitives({rec(56, u32({0}))})})})})}));
   EXPECT_EQ(m.error, "First shape distance level has no indexed triangle lists.");
   EXPECT_EQ(m.vertices.size(), 3u);
   EXPECT_EQ(m.matrices.size(), 1u);
@@ -202,7 +225,9 @@ TEST(ShapeBinary, LayoutVariantsThatStillLoad) {
 }
 
 TEST(ShapeBinary, RecordHeaderBounds) {
-  const ShapeBody b{reinterpret_cast<const uint8_t*>("\x07\0\0\0\x04\0\0\0\x02" "AAAAAAAA"), 17};
+  const ShapeBody b{reinterpret_cast<const uint8_t*>("\x07\0\0\0\x04\0\0\0\x02"
+                                                     "AAAAAAAA"),
+                    17};
   size_t cursor = 0;
   ShapeRecord r = read_shape_record(b, cursor, 17);
   EXPECT_FALSE(r.ok) << "a name of 2 units needs a length of at least 5";

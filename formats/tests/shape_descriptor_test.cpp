@@ -82,7 +82,9 @@ TEST(SdShape, FindsTheShapeNode) {
 }
 
 TEST(SdShape, ReadsWalkBoxesFromComplexOrBoundingBox) {
-  const auto boxes = [](const std::string& blocks) { return parse_sd_shape("shape ( s " + blocks + " )").shape->walk_boxes; };
+  const auto boxes = [](const std::string& blocks) {
+    return parse_sd_shape("shape ( s " + blocks + " )").shape->walk_boxes;
+  };
   const auto bounding = boxes("ESD_Bounding_Box ( 1 2 3 -1 -2 -3 )");
   ASSERT_EQ(bounding.size(), 1u);
   EXPECT_EQ(bounding[0].min, (std::array<float, 3>{-1, -2, -3}));
@@ -90,8 +92,11 @@ TEST(SdShape, ReadsWalkBoxesFromComplexOrBoundingBox) {
   EXPECT_EQ(bounding[0].frame_values, (std::array<float, 6>{}));
   EXPECT_TRUE(boxes("ESD_Bounding_Box ( 1 2 3 4 5 )").empty());
   // A complex block wins even when none of its boxes has all twelve values.
-  EXPECT_TRUE(boxes("ESD_Complex ( ESD_Complex_Box ( 1 2 3 4 5 6 7 8 9 10 11 ) ) ESD_Bounding_Box ( 1 2 3 4 5 6 )").empty());
-  const auto complex = boxes("Outer ( ESD_Complex ( ESD_Complex_Box ( 1 2 3 4 5 6 7 8 9 1 x 10 ) Other ( ) ) )");
+  EXPECT_TRUE(
+      boxes("ESD_Complex ( ESD_Complex_Box ( 1 2 3 4 5 6 7 8 9 10 11 ) ) ESD_Bounding_Box ( 1 2 3 4 5 6 )")
+          .empty());
+  const auto complex =
+      boxes("Outer ( ESD_Complex ( ESD_Complex_Box ( 1 2 3 4 5 6 7 8 9 1 x 10 ) Other ( ) ) )");
   ASSERT_EQ(complex.size(), 1u);
   EXPECT_EQ(complex[0].frame_values, (std::array<float, 6>{1, 2, 3, 4, 5, 6}));
   EXPECT_EQ(complex[0].min, (std::array<float, 3>{1, 0, 9}));
@@ -99,7 +104,9 @@ TEST(SdShape, ReadsWalkBoxesFromComplexOrBoundingBox) {
 }
 
 TEST(SdShape, ReadsAlternativeTextureAndLights) {
-  const auto shape = [](const std::string& blocks) { return *parse_sd_shape("shape ( s " + blocks + " )").shape; };
+  const auto shape = [](const std::string& blocks) {
+    return *parse_sd_shape("shape ( s " + blocks + " )").shape;
+  };
   EXPECT_EQ(shape("ESD_Alternative_Texture ( -3 )").alternative_texture, 0u);
   EXPECT_EQ(shape("ESD_Alternative_Texture ( x )").alternative_texture, 0u);
   EXPECT_EQ(shape("ESD_Alternative_Texture ( 256.9 )").alternative_texture, 256u);

@@ -26,7 +26,8 @@ std::string wide(const std::string& ascii) {
 std::string compressed(const std::string& body, uint32_t declared) {
   uLongf size = compressBound(body.size());
   std::string z(size, '\0');
-  compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(body.data()), body.size());
+  compress(reinterpret_cast<Bytef*>(z.data()), &size, reinterpret_cast<const Bytef*>(body.data()),
+           body.size());
   z.resize(size);
   return "SIMISA@F" + shape_test::u32({declared}) + "@@@@" + z;
 }
@@ -41,11 +42,14 @@ TEST(ShapeEnvelope, ClassifiesTheFirstBytes) {
   const std::vector<Case> cases = {
       {"SIMISA@F", K::invalid, "Truncated narrow compressed SIMIS envelope."},
       {"SIMISA@F1234567", K::invalid, "Truncated narrow compressed SIMIS envelope."},
-      {std::string("SIMISA@F\x10\0\0\0zzzz", 16), K::compressed_binary, "Narrow compressed SIMIS shape; body begins with a zlib stream at byte 16."},
+      {std::string("SIMISA@F\x10\0\0\0zzzz", 16), K::compressed_binary,
+       "Narrow compressed SIMIS shape; body begins with a zlib stream at byte 16."},
       {"S", K::invalid, "Unrecognised shape envelope; no body was interpreted."},
-      {wide("SIMISA@F") + std::string(16, '\0'), K::compressed_utf16, "UTF-16LE compressed SIMIS shape; zlib body begins at byte 34."},
+      {wide("SIMISA@F") + std::string(16, '\0'), K::compressed_utf16,
+       "UTF-16LE compressed SIMIS shape; zlib body begins at byte 34."},
       {wide("SIMISA@F") + std::string(15, '\0'), K::invalid, "Truncated UTF-16 compressed SIMIS envelope."},
-      {wide("SIMISA@F").substr(0, 16), K::text, "UTF-16LE SIMIS text envelope."},  // too short for the longer test
+      {wide("SIMISA@F").substr(0, 16), K::text,
+       "UTF-16LE SIMIS text envelope."},  // too short for the longer test
       {wide("SIMISA"), K::text, "UTF-16LE SIMIS text envelope."},
       {wide("SIMIS"), K::invalid, "Unrecognised UTF-16LE shape envelope."},
       {narrow + "JINX0s1b", K::binary, "Uncompressed binary SIMIS shape envelope."},
@@ -57,7 +61,8 @@ TEST(ShapeEnvelope, ClassifiesTheFirstBytes) {
     const ShapeEnvelope e = describe_shape_envelope(c.bytes);
     EXPECT_EQ(e.kind, c.kind) << c.description;
     EXPECT_EQ(e.description, c.description);
-    EXPECT_EQ(e.has_declared_size, c.kind == K::compressed_binary || c.kind == K::compressed_utf16) << c.description;
+    EXPECT_EQ(e.has_declared_size, c.kind == K::compressed_binary || c.kind == K::compressed_utf16)
+        << c.description;
   }
   EXPECT_EQ(describe_shape_envelope(std::string("SIMISA@F\x10\x20\0\0zzzz", 16)).declared_size, 0x2010u);
   std::string utf16z = wide("SIMISA@F") + std::string(16, '\0');
@@ -85,9 +90,12 @@ TEST(ShapeEnvelope, UnsupportedRepresentationsAndInflationErrors) {
       {"declared 0", compressed(body, 0), "Compressed shape has no valid declared inflated size."},
       {"stream shorter than declared", compressed(body, uint32_t(body.size() + 1)),
        "Inflated shape body size does not match the SIMIS envelope."},
-      {"stream longer than declared", compressed(body, uint32_t(body.size() - 1)), "zlib failed to inflate shape body (status -5)."},
-      {"truncated stream", good.substr(0, good.size() - 20), "zlib failed to inflate shape body (status -3)."},
-      {"declared size no stream can reach", compressed(body, 0xFFFFFFF0u), "Inflated shape body size does not match the SIMIS envelope."},
+      {"stream longer than declared", compressed(body, uint32_t(body.size() - 1)),
+       "zlib failed to inflate shape body (status -5)."},
+      {"truncated stream", good.substr(0, good.size() - 20),
+       "zlib failed to inflate shape body (status -3)."},
+      {"declared size no stream can reach", compressed(body, 0xFFFFFFF0u),
+       "Inflated shape body size does not match the SIMIS envelope."},
   };
   for (const Case& c : cases) {
     const ShapeBytes b = inflate_shape_body(c.bytes);
@@ -129,7 +137,8 @@ TEST(ShapeEnvelope, LoadsThroughTheFileSystem) {
   const auto dir = std::filesystem::path(TARVELO_BINARY_DIR) / "shape_envelope_test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "SHAPES");
-  std::filesystem::copy_file(std::filesystem::path(TARVELO_TEST_DATA) / "cube_compressed.s", dir / "SHAPES" / "Cube.s");
+  std::filesystem::copy_file(std::filesystem::path(TARVELO_TEST_DATA) / "cube_compressed.s",
+                             dir / "SHAPES" / "Cube.s");
   core::Vfs vfs;
   vfs.mount_folder(dir, core::MountOptions{});
   vfs.rebuild_index();

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <cstdio>
+#include <map>
 #include <random>
 
 #include "shape_fixture_files.h"
@@ -22,7 +22,8 @@ constexpr auto kBudget = std::chrono::seconds(6);
 
 // Empty string when the model is sound, else what is wrong.
 std::string check_model(const ShapeModel& m) {
-  const bool kept_data = m.error.empty() || m.error == "First shape distance level has no indexed triangle lists.";
+  const bool kept_data =
+      m.error.empty() || m.error == "First shape distance level has no indexed triangle lists.";
   if (!kept_data) {
     const bool empty = m.vertices.empty() && m.indices.empty() && m.matrices.empty() && m.draws.empty() &&
                        m.prim_states.empty() && m.animations.empty();
@@ -38,7 +39,8 @@ std::string check_model(const ShapeModel& m) {
     if (d.matrix < 0 || static_cast<size_t>(d.matrix) >= m.matrices.size()) return "draw with a bad matrix";
   }
   if (next != m.indices.size()) return "draws do not cover the index list";
-  if (m.matrices.empty() || m.hierarchy.size() != m.matrices.size() || m.hierarchy[0] != -1) return "bad hierarchy";
+  if (m.matrices.empty() || m.hierarchy.size() != m.matrices.size() || m.hierarchy[0] != -1)
+    return "bad hierarchy";
   const float identity[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
   for (int k = 0; k < 12; ++k)
     if (m.matrices[0].transform[k] != identity[k]) return "matrix 0 is not the identity";
@@ -48,7 +50,8 @@ std::string check_model(const ShapeModel& m) {
   // Poses must stay in bounds whatever the animation data says.
   for (size_t a = 0; a < m.animations.size(); ++a) {
     if (m.pose_at(a, 3.5f).size() != m.matrices.size()) return "pose size";
-    for (const ShapeAnimNode& n : m.animations[a].nodes) m.node_matrix_at(a, static_cast<size_t>(std::max(n.matrix, 0)), 1.0f);
+    for (const ShapeAnimNode& n : m.animations[a].nodes)
+      m.node_matrix_at(a, static_cast<size_t>(std::max(n.matrix, 0)), 1.0f);
   }
   return "";
 }
@@ -92,7 +95,8 @@ TEST_P(ShapeFuzz, ByteFlips) {
       const int flips = 1 + static_cast<int>(random() % 3);
       for (int f = 0; f < flips; ++f) {
         // Keep the envelope header mostly intact so that the damage reaches the body.
-        const size_t at = random() % 8 == 0 ? random() % damaged.size() : 24 + random() % (damaged.size() - 24);
+        const size_t at =
+            random() % 8 == 0 ? random() % damaged.size() : 24 + random() % (damaged.size() - 24);
         damaged[at] = static_cast<char>(random() % 4 == 0 ? 0xFF : random());
       }
       const std::string problem = load_and_check(damaged);
@@ -105,8 +109,8 @@ TEST_P(ShapeFuzz, ByteFlips) {
 
 // Bytes before the first child record of each record that holds records, from the record layout.
 const std::map<uint32_t, size_t> kChildOffset = {
-    {71, 0}, {7, 4},  {9, 4},  {5, 4},  {66, 4}, {14, 4}, {16, 4}, {47, 4}, {55, 4}, {54, 8},
-    {72, 4}, {74, 4}, {31, 4}, {32, 0}, {36, 4}, {37, 0}, {34, 0}, {38, 4}, {39, 0}, {50, 4},
+    {71, 0},  {7, 4},  {9, 4},  {5, 4},  {66, 4}, {14, 4}, {16, 4}, {47, 4}, {55, 4}, {54, 8},
+    {72, 4},  {74, 4}, {31, 4}, {32, 0}, {36, 4}, {37, 0}, {34, 0}, {38, 4}, {39, 0}, {50, 4},
     {48, 20}, {53, 4}, {60, 0}, {29, 4}, {28, 8}, {27, 4}, {26, 0}, {25, 4}, {24, 4}, {21, 4}};
 
 uint32_t le32(const std::string& b, size_t at) {

@@ -34,19 +34,22 @@ TEST(ShapeOverride, ReadingSkipsWhatItCannotUse) {
   const ShapeOverride o = parse_prim_state_override(
       "TarveloShapeOverride ( 1\n"
       " PrimState ( 2 Image ( \"Textures\\Sub/Wall.ACE\" ) LightMaterial ( -5 ) )\n"
-      " PrimState ( 4 )\n"                                 // no light material: dropped
-      " PrimState ( -1 LightMaterial ( -5 ) )\n"          // negative: skipped
-      " PrimState ( x LightMaterial ( -5 ) )\n"           // not a number: skipped
-      " PrimState ( LightMaterial ( -5 ) )\n"             // no value: skipped
-      " PrimState ( 6.7 LightMaterial ( bright ) )\n"     // light material not a number: -5
-      " PrimState ( 2 LightMaterial ( -8 ) )\n"           // a second entry for one state is kept
+      " PrimState ( 4 )\n"                             // no light material: dropped
+      " PrimState ( -1 LightMaterial ( -5 ) )\n"       // negative: skipped
+      " PrimState ( x LightMaterial ( -5 ) )\n"        // not a number: skipped
+      " PrimState ( LightMaterial ( -5 ) )\n"          // no value: skipped
+      " PrimState ( 6.7 LightMaterial ( bright ) )\n"  // light material not a number: -5
+      " PrimState ( 2 LightMaterial ( -8 ) )\n"        // a second entry for one state is kept
       " Other ( 9 )\n"
       "\tPrimState ( 5 LightMaterial ( -3 )");  // missing closing brackets: read as far as it goes
-  EXPECT_EQ(o.entries, (std::vector<Entry>{{2, "wall.ace", -5, true}, {6, "", -5, true}, {2, "", -8, true},
-                                           {5, "", -3, true}}));
+  EXPECT_EQ(o.entries,
+            (std::vector<Entry>{
+                {2, "wall.ace", -5, true}, {6, "", -5, true}, {2, "", -8, true}, {5, "", -3, true}}));
   EXPECT_EQ(o.find_entry(2)->light_material, -5) << "the first entry of a state";
   EXPECT_EQ(o.find_entry(7), nullptr);
-  EXPECT_TRUE(parse_prim_state_override("Outer ( TarveloShapeOverride ( 1 PrimState ( 1 LightMaterial ( 1 ) ) ) )").entries.empty());
+  EXPECT_TRUE(
+      parse_prim_state_override("Outer ( TarveloShapeOverride ( 1 PrimState ( 1 LightMaterial ( 1 ) ) ) )")
+          .entries.empty());
   EXPECT_TRUE(parse_prim_state_override("just words").entries.empty());
 }
 
@@ -80,11 +83,11 @@ TEST(ShapeOverride, ApplyCopiesTheVertexState) {
   EXPECT_EQ(m.prim_state_texture_name(9), "");
 
   ShapeOverride o;
-  o.entries = {{0, "wall.ace", -5, true}, {1, "wall.ace", -5, true},  // image mismatch: skipped
-               {2, "", -5, true},                                       // no vertex state: skipped
-               {3, "", -5, false},                                      // disabled
-               {8, "", -5, true},                                       // out of range
-               {3, "", -7, true}, {3, "roof.ace", -2, true}};           // the last that applies wins
+  o.entries = {{0, "wall.ace", -5, true}, {1, "wall.ace", -5, true},   // image mismatch: skipped
+               {2, "", -5, true},                                      // no vertex state: skipped
+               {3, "", -5, false},                                     // disabled
+               {8, "", -5, true},                                      // out of range
+               {3, "", -7, true},         {3, "roof.ace", -2, true}};  // the last that applies wins
   const std::vector<int32_t> before = apply_shape_override(m, o);
   EXPECT_EQ(before, (std::vector<int32_t>{-8, -8, -5, -6}));
   ASSERT_EQ(m.vtx_states.size(), 5u) << "one new vertex state per applied entry";

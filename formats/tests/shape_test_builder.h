@@ -95,12 +95,17 @@ inline Bytes sub_object(const std::vector<Bytes>& children) {
   for (const Bytes& c : children) payload += c;
   return rec(39, payload);
 }
-inline Bytes simple_sub_object() { return sub_object({vertices(3), primitives({rec(56, u32({0})), trilist({0, 1, 2})})}); }
-inline Bytes level(const std::vector<Bytes>& subs, const std::vector<uint32_t>& hierarchy = {}, float selection = 100.0f) {
+inline Bytes simple_sub_object() {
+  return sub_object({vertices(3), primitives({rec(56, u32({0})), trilist({0, 1, 2})})});
+}
+inline Bytes level(const std::vector<Bytes>& subs, const std::vector<uint32_t>& hierarchy = {},
+                   float selection = 100.0f) {
   Bytes header = rec(34, rec(35, f32({selection})) + list_u32(67, hierarchy));
   return rec(37, header + table(38, subs));
 }
-inline Bytes lod_controls(const std::vector<Bytes>& levels) { return rec(31, u32({1}) + rec(32, table(36, levels))); }
+inline Bytes lod_controls(const std::vector<Bytes>& levels) {
+  return rec(31, u32({1}) + rec(32, table(36, levels)));
+}
 inline Bytes simple_lods() { return lod_controls({level({simple_sub_object()})}); }
 // An empty transform list stands for the identity.
 inline Bytes matrix(const std::u16string& name, std::initializer_list<float> t) {

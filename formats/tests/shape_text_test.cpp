@@ -27,7 +27,8 @@ std::string record_of(const std::string& inner) {
 }
 
 // Token id, content length, then name length byte, name units and payload.
-std::string record(uint32_t id, const std::string& payload, const std::string& utf16_name = {}, size_t units = 0) {
+std::string record(uint32_t id, const std::string& payload, const std::string& utf16_name = {},
+                   size_t units = 0) {
   const std::string content = std::string(1, static_cast<char>(units)) + utf16_name + payload;
   return u32({id, static_cast<uint32_t>(content.size())}) + content;
 }
@@ -65,8 +66,8 @@ TEST(ShapeText, BlocksAreWrittenByTheirLayout) {
 
 TEST(ShapeText, LabelsOnlyForKnownNames) {
   std::string error;
-  const auto root = parse_text_shape(tokenize_text_shape("SIMISA@@ JINX0s1t\nSHAPE ( prim_state P0 ( 1 ) bogus B ( 2 ) )"),
-                                     &error);
+  const auto root = parse_text_shape(
+      tokenize_text_shape("SIMISA@@ JINX0s1t\nSHAPE ( prim_state P0 ( 1 ) bogus B ( 2 ) )"), &error);
   ASSERT_TRUE(root) << error;
   ASSERT_EQ(root->items.size(), 3u);
   EXPECT_EQ(root->items[0].child->name, "prim_state");
@@ -99,7 +100,8 @@ TEST(ShapeText, TreeErrors) {
   for (int i = 0; i < 200; ++i) deep += "a ( ";
   for (int i = 0; i < 201; ++i) deep += ") ";
   EXPECT_TRUE(text_shape_to_binary(deep).ok) << "real shapes nest about a dozen levels";
-  EXPECT_EQ(text_shape_to_binary(std::string("\xFF\xFE\x41", 3)).error, "UTF-16LE file has an odd byte count.");
+  EXPECT_EQ(text_shape_to_binary(std::string("\xFF\xFE\x41", 3)).error,
+            "UTF-16LE file has an odd byte count.");
 }
 
 TEST(ShapeText, CommentInsideATableMakesItUnreadable) {
@@ -117,11 +119,22 @@ TEST(ShapeText, IntegersAndUnicode) {
     int64_t value;
   };
   const std::vector<Case> cases = {
-      {"12", 10, 12},          {"-5", 10, -5},     {"ff", 16, 255},   {"FFFFFFFF", 16, 0xFFFFFFFF},
-      {"1.9", 10, 1},          {"-1.9", 10, -1},   {"1e3", 10, 1000}, {"1e3", 16, 0x1e3},
-      {"abc", 10, 0},          {"", 10, 0},        {"-", 10, 0},      {"12a", 10, 0},
-      {"-9223372036854775808", 10, INT64_MIN}, {"9223372036854775808", 10, INT64_MAX},
-      {"1e300", 10, INT64_MAX}, {"nan", 10, 0},
+      {"12", 10, 12},
+      {"-5", 10, -5},
+      {"ff", 16, 255},
+      {"FFFFFFFF", 16, 0xFFFFFFFF},
+      {"1.9", 10, 1},
+      {"-1.9", 10, -1},
+      {"1e3", 10, 1000},
+      {"1e3", 16, 0x1e3},
+      {"abc", 10, 0},
+      {"", 10, 0},
+      {"-", 10, 0},
+      {"12a", 10, 0},
+      {"-9223372036854775808", 10, INT64_MIN},
+      {"9223372036854775808", 10, INT64_MAX},
+      {"1e300", 10, INT64_MAX},
+      {"nan", 10, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_shape_integer(c.token, c.base), c.value) << c.token;
 

@@ -110,8 +110,10 @@ TEST(SignalConfig, ReadsTheFixture) {
 
 TEST(SignalConfig, NamesMatchInAnyCase) {
   const SignalConfig c = fixture_config();
-  for (const char* n : {"rssignal", "RSSIGNAL", "RsSignal"}) EXPECT_EQ(c.find_signal_type(n), &c.signal_types[0]);
-  for (const char* n : {"проходной", "ПРОХОДНОЙ", "ПроХодной"}) EXPECT_EQ(c.find_signal_type(n), &c.signal_types[1]);
+  for (const char* n : {"rssignal", "RSSIGNAL", "RsSignal"})
+    EXPECT_EQ(c.find_signal_type(n), &c.signal_types[0]);
+  for (const char* n : {"проходной", "ПРОХОДНОЙ", "ПроХодной"})
+    EXPECT_EQ(c.find_signal_type(n), &c.signal_types[1]);
   EXPECT_EQ(c.find_signal_type("home"), nullptr);
 
   EXPECT_EQ(lower_signal_name("ЀЏАПРЯ Ёё"), "ѐџапря ёё");
@@ -136,7 +138,8 @@ TEST(SignalConfig, Failures) {
   const SignalConfig scripts_only = parse_sigcfg("ScriptFiles ( ScriptFile ( a.dat ) )");
   EXPECT_EQ(scripts_only.error, "sigcfg.dat has no signal types");
   EXPECT_EQ(scripts_only.script_files, std::vector<std::string>{"a.dat"});
-  EXPECT_FALSE(parse_sigcfg("SignalTypes ( SignalType ( a ) ) rts_shuntingautomode ( yes )").shunting_auto_mode);
+  EXPECT_FALSE(
+      parse_sigcfg("SignalTypes ( SignalType ( a ) ) rts_shuntingautomode ( yes )").shunting_auto_mode);
   EXPECT_TRUE(parse_sigcfg("SignalTypes ( SignalType ( a ) ) rts_shuntingautomode ( 1 )").shunting_auto_mode);
 
   const auto root = testing::scratch_root();

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "decimal_comma_locale.h"
 #include "tarvelo/formats/signal_script_assembler.h"
 #include "tarvelo/formats/signal_script_file.h"
-#include "decimal_comma_locale.h"
 #include "test_files.h"
 
 namespace tarvelo::formats {
@@ -35,8 +35,7 @@ std::string assemble_error(const std::string& listing, const std::vector<SignalD
 
 // Compiles one SCRIPT block of statements through the file loader.
 SignalScript compiled(const std::string& statements) {
-  const std::string file =
-      std::string(32, '#') + "\r\nSCRIPT probe\r\n" + statements + "\r\n";
+  const std::string file = std::string(32, '#') + "\r\nSCRIPT probe\r\n" + statements + "\r\n";
   SignalScriptFile f = compile_signal_script_file(file, nullptr);
   EXPECT_EQ(f.scripts.size(), 1u);
   return f.scripts.empty() ? SignalScript{} : f.scripts[0];
@@ -74,8 +73,8 @@ TEST(SignalScriptAssembler, ErrorTexts) {
 }
 
 TEST(SignalScriptAssembler, Operands) {
-  const auto d = decls({{"foo", true, 0}, {"IX", false, 0}, {"foo", false, 0}, {"sm", true, 13},
-                        {"late", false, 0}});
+  const auto d =
+      decls({{"foo", true, 0}, {"IX", false, 0}, {"foo", false, 0}, {"sm", true, 13}, {"late", false, 0}});
   SignalScript s = assemble("MOV AX,IX\r\nMOV HX,.5\r\nMOV foo,1.5.2\r\nMOV sm,late", d);
   ASSERT_EQ(s.program.size(), 4u);
   EXPECT_EQ(s.variables, (std::vector<std::string>{"IX", "foo", "late"}));

@@ -56,8 +56,8 @@ TEST_P(GoldenListing, MatchesByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scripts, GoldenListing,
-                         ::testing::Values("example", "logic", "calls", "else_chain", "unary",
-                                           "comments", "declarations", "comparisons"));
+                         ::testing::Values("example", "logic", "calls", "else_chain", "unary", "comments",
+                                           "declarations", "comparisons"));
 
 TEST(SignalScriptCompiler, WorkedExampleAssemblesToElevenInstructions) {
   const SignalScriptFile file =
@@ -137,13 +137,14 @@ TEST(SignalScriptCompiler, ScannerRules) {
       {"fa(va, gb(xv));",
        {"MOV AX,va", "PUSH AX", "MOV AX,xv", "PUSH AX", "CALL gb,AX", "PUSH AX", "CALL fa,AX"}},
       {"return;", {"RET"}},
-      {"if (ab) cd = 1;", {"MOV AX,ab", "JZ if0", "MOV BX,1", "MOV cd,BX", "JMP else0", ":if0",
-                           ":else0"}},
+      {"if (ab) cd = 1;", {"MOV AX,ab", "JZ if0", "MOV BX,1", "MOV cd,BX", "JMP else0", ":if0", ":else0"}},
       // An empty condition writes nothing before its JZ.
       {"if () cd = 1;", {"JZ if0", "MOV BX,1", "MOV cd,BX", "JMP else0", ":if0", ":else0"}},
       // Bytes of 0x80 and above are written as "?" in names.
       {"ab\xC0 = 1;", {"MOV AX,ab"}},
-      {"float \xC0" "b = 1;", {"MOV AX,1", "MOV ?b,AX"}},
+      {"float \xC0"
+       "b = 1;",
+       {"MOV AX,1", "MOV ?b,AX"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.statements);
@@ -166,8 +167,7 @@ TEST(SignalScriptCompiler, ExpressionRules) {
       {"a = b = c", {"MOV BX,b", "MOV a,BX", "MOV BX,c", "MOV b,BX"}},
       {"== 1", {"MOV BX,1", "CMPEF AX,BX"}},
       {"ok = a == 1 && !b",
-       {"MOV BX,a", "MOV CX,1", "CMPEF BX,CX", "MOV DX,b", "NOT DX", "MOV CX,DX", "AND BX,CX",
-        "MOV ok,BX"}},
+       {"MOV BX,a", "MOV CX,1", "CMPEF BX,CX", "MOV DX,b", "NOT DX", "MOV CX,DX", "AND BX,CX", "MOV ok,BX"}},
       // A second operand without an operator is ignored; "+" ends the expression.
       {"a b", {"MOV AX,a"}},
       {"a + b", {"MOV AX,a"}},

@@ -40,9 +40,9 @@ TEST(SignalScriptFile, BlocksAndNames) {
                            "SCRIPT name2(\r\nfloat ab;\r\nab = 2;\r\n";
   const SignalScriptFile f = compile_signal_script_file(text, &config);
   EXPECT_EQ(names_of(f), (std::vector<std::string>{"name1", "name2"}));
-  EXPECT_EQ(f.messages, (std::vector<std::string>{
-                            "script other: no signal type of that name",
-                            "script name1: a second script for this signal type (skipped)"}));
+  EXPECT_EQ(f.messages,
+            (std::vector<std::string>{"script other: no signal type of that name",
+                                      "script name1: a second script for this signal type (skipped)"}));
   // The rest of the name line is not compiled.
   EXPECT_EQ(f.scripts[0].listing, "MOV BX,1\r\nMOV state,BX\r\n");
   EXPECT_EQ(f.scripts[1].variables, std::vector<std::string>{"ab"});
@@ -90,12 +90,13 @@ TEST(SignalScriptFile, Windows1251NamesMatchCyrillicTypes) {
   EXPECT_NE(f.find_script("ВХОДНОЙ_Ё"), nullptr);
   EXPECT_EQ(f.find_script("проходной")->program.size(), 2u);
   // Bytes outside the letters become U+FFFD.
-  EXPECT_EQ(signal_script_name_to_utf8("a\x80\xA8\xB8\xFF"), "a\xEF\xBF\xBD" "Ёёя");
+  EXPECT_EQ(signal_script_name_to_utf8("a\x80\xA8\xB8\xFF"),
+            "a\xEF\xBF\xBD"
+            "Ёёя");
 }
 
 TEST(SignalScriptFile, FindScript) {
-  const SignalScriptFile f =
-      compile_signal_script_file(kHeader + "SCRIPT Mixed_Case\r\n", nullptr);
+  const SignalScriptFile f = compile_signal_script_file(kHeader + "SCRIPT Mixed_Case\r\n", nullptr);
   EXPECT_EQ(f.find_script("MIXED_case"), &f.scripts[0]);
   EXPECT_EQ(f.find_script("other"), nullptr);
 }
@@ -103,10 +104,12 @@ TEST(SignalScriptFile, FindScript) {
 TEST(SignalScriptFile, LoadsTheFilesOfTheConfiguration) {
   const auto root = testing::scratch_root();
   const auto route = root / "ROUTES" / "Demo";
-  testing::write_file(route / "a.dat", kHeader + "SCRIPT Name1\r\nfloat ab;\r\nab = ;\r\n"
-                                                 "SCRIPT Name2\r\nextern float state;\r\nstate = 1;\r\n");
-  testing::write_file(route / "B.DAT", kHeader + "SCRIPT NAME1\r\nextern float state;\r\n"
-                                                 "SCRIPT Stray\r\n");
+  testing::write_file(route / "a.dat", kHeader +
+                                           "SCRIPT Name1\r\nfloat ab;\r\nab = ;\r\n"
+                                           "SCRIPT Name2\r\nextern float state;\r\nstate = 1;\r\n");
+  testing::write_file(route / "B.DAT", kHeader +
+                                           "SCRIPT NAME1\r\nextern float state;\r\n"
+                                           "SCRIPT Stray\r\n");
   const auto vfs = testing::mount_root(root);
   SignalConfig config = config_with_types({"Name1", "Name2"});
   config.script_files = {"a.dat", "missing.dat", "b.dat", "/abs.dat"};

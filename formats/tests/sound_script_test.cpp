@@ -118,7 +118,8 @@ TEST(SoundScript, ReadsTheFixtureInBothEncodings) {
   }
   {
     SCOPED_TRACE("UTF-16LE");
-    expect_fixture(parse_sound_script(testing::read_fixture("sound/TRAINS/TRAINSET/X/SOUND/engine_utf16.sms")));
+    expect_fixture(
+        parse_sound_script(testing::read_fixture("sound/TRAINS/TRAINSET/X/SOUND/engine_utf16.sms")));
   }
 }
 
@@ -126,7 +127,9 @@ TEST(SoundScript, ReadsTheFixtureInBothEncodings) {
 SoundScript with_trigger(const std::string& trigger) {
   return parse_sound_script("scalabiltygroup ( 0 streams ( 1 stream ( triggers ( 1 " + trigger + " ) ) ) )");
 }
-const SoundTrigger& first_trigger(const SoundScript& s) { return s.groups.at(0).streams.at(0).triggers.at(0); }
+const SoundTrigger& first_trigger(const SoundScript& s) {
+  return s.groups.at(0).streams.at(0).triggers.at(0);
+}
 
 TEST(SoundScript, TriggerActionsFlattenAndPickTheirKind) {
   // Nested lists flatten, each limited by its own count.
@@ -152,10 +155,12 @@ TEST(SoundScript, TriggerActionsFlattenAndPickTheirKind) {
   // Without a count a play block reads no file; a File without values is skipped but counts.
   const SoundScript uncounted = with_trigger("initial_trigger ( playoneshot ( file ( a.wav ) ) )");
   EXPECT_TRUE(first_trigger(uncounted).actions.at(0).files.empty());
-  const SoundScript skipped = with_trigger("initial_trigger ( playoneshot ( 2 file ( ) file ( b.wav ) file ( c.wav ) ) )");
+  const SoundScript skipped =
+      with_trigger("initial_trigger ( playoneshot ( 2 file ( ) file ( b.wav ) file ( c.wav ) ) )");
   EXPECT_EQ(names(first_trigger(skipped).actions.at(0).files), (std::vector<std::string>{"b.wav#-1"}));
   // Files of a nested play block when the outer one has none.
-  const SoundScript inner = with_trigger("initial_trigger ( startloop ( 1 startlooprelease ( file ( d.wav 3 ) ) ) )");
+  const SoundScript inner =
+      with_trigger("initial_trigger ( startloop ( 1 startlooprelease ( file ( d.wav 3 ) ) ) )");
   EXPECT_EQ(first_trigger(inner).actions.at(0).kind, Kind::start_loop);
   EXPECT_EQ(names(first_trigger(inner).actions.at(0).files), (std::vector<std::string>{"d.wav#3"}));
   // Release with its fade; an action of nothing known is kept with kind 0.
@@ -184,8 +189,9 @@ TEST(SoundScript, UnknownKeywordsAreListedOnce) {
   EXPECT_EQ(dec.variable, SoundVariable::distance);
   EXPECT_FALSE(dec.rising);
   EXPECT_EQ(dec.threshold, 0.0f);
-  EXPECT_EQ(s.unknown_keywords, (std::vector<std::string>{"trigger:bell_trigger", "variable:pressure_inc_past",
-                                                          "curve:pressurecontrolled", "extra"}));
+  EXPECT_EQ(s.unknown_keywords,
+            (std::vector<std::string>{"trigger:bell_trigger", "variable:pressure_inc_past",
+                                      "curve:pressurecontrolled", "extra"}));
 }
 
 TEST(SoundScript, ReadErrorsAndOddUtf16) {
@@ -195,8 +201,11 @@ TEST(SoundScript, ReadErrorsAndOddUtf16) {
   core::Vfs vfs;
   vfs.mount_folder(testing::fixture_path("sound"), core::MountOptions{});
   vfs.rebuild_index();
-  EXPECT_EQ(load_sound_script(vfs, *core::VirtualPath::parse("trains/trainset/x/sound/ENGINE.sms")).groups.size(), 2u);
-  EXPECT_EQ(load_sound_script(vfs, *core::VirtualPath::parse("SOUND/none.sms")).error, "Not found: SOUND/none.sms");
+  EXPECT_EQ(
+      load_sound_script(vfs, *core::VirtualPath::parse("trains/trainset/x/sound/ENGINE.sms")).groups.size(),
+      2u);
+  EXPECT_EQ(load_sound_script(vfs, *core::VirtualPath::parse("SOUND/none.sms")).error,
+            "Not found: SOUND/none.sms");
 }
 
 TEST(SoundScript, PicksTheGroupOfAUser) {
@@ -209,7 +218,9 @@ TEST(SoundScript, PicksTheGroupOfAUser) {
     }
     return s;
   };
-  const auto level_of = [](const SoundScript& s, uint8_t mode) { return s.pick_group(mode) ? s.pick_group(mode)->level : -1; };
+  const auto level_of = [](const SoundScript& s, uint8_t mode) {
+    return s.pick_group(mode) ? s.pick_group(mode)->level : -1;
+  };
   const SoundScript a = levels({7, 0, 5});
   const SoundScript b = levels({7, 5});
   const SoundScript c = levels({5, 3});
@@ -228,14 +239,16 @@ TEST(SoundScript, PicksTheGroupOfAUser) {
 TEST(SoundScript, CandidateFiles) {
   const auto texts = [](const std::string& script, const std::string& file) {
     std::vector<std::string> out;
-    for (const core::VirtualPath& p : sound_file_candidates(*core::VirtualPath::parse(script), file)) out.push_back(p.text);
+    for (const core::VirtualPath& p : sound_file_candidates(*core::VirtualPath::parse(script), file))
+      out.push_back(p.text);
     return out;
   };
   EXPECT_EQ(texts("TRAINS/TRAINSET/X/SOUND/a.sms", "b.wav"),
             (std::vector<std::string>{"TRAINS/TRAINSET/X/SOUND/b.wav", "SOUND/b.wav"}));
   EXPECT_EQ(texts("SOUND/a.sms", "b.wav"), (std::vector<std::string>{"SOUND/b.wav"}));
   EXPECT_EQ(texts("sound/a.sms", "B.WAV"), (std::vector<std::string>{"sound/B.WAV"}));
-  EXPECT_EQ(texts("TRAINS/X/a.sms", "..\\Common\\c.wav"), (std::vector<std::string>{"TRAINS/Common/c.wav", "Common/c.wav"}));
+  EXPECT_EQ(texts("TRAINS/X/a.sms", "..\\Common\\c.wav"),
+            (std::vector<std::string>{"TRAINS/Common/c.wav", "Common/c.wav"}));
   // Names above the root or absolute give nothing.
   EXPECT_EQ(texts("TRAINS/X/a.sms", "../../../../etc/passwd"), std::vector<std::string>{});
   EXPECT_EQ(texts("TRAINS/X/a.sms", "../../x.wav"), (std::vector<std::string>{"x.wav"}));
@@ -253,7 +266,8 @@ namespace {
 TEST(SoundScript, TruncatedFixtureStaysInBounds) {
   const std::string good = testing::read_fixture("sound/TRAINS/TRAINSET/X/SOUND/engine.sms");
   size_t groups = 0;
-  for (size_t n = 0; n <= good.size(); n += 3) groups += parse_sound_script(std::string_view(good).substr(0, n)).groups.size();
+  for (size_t n = 0; n <= good.size(); n += 3)
+    groups += parse_sound_script(std::string_view(good).substr(0, n)).groups.size();
   EXPECT_GT(groups, 0u);
 }
 
@@ -265,7 +279,8 @@ namespace {
 
 TEST(SoundScript, GroupsAreFoundByTheirOwnSpelling) {
   const SoundScript s = parse_sound_script(
-      "SCALABILTYGROUP ( 3 ) ScalabiltyGroup ( 4 ScalabiltyGroup ( 9 ) ) wrap ( deeper ( scalabiltygroup ( 5 ) ) )"
+      "SCALABILTYGROUP ( 3 ) ScalabiltyGroup ( 4 ScalabiltyGroup ( 9 ) ) wrap ( deeper ( scalabiltygroup ( 5 "
+      ") ) )"
       " scalabilitygroup ( 6 )");
   ASSERT_EQ(s.groups.size(), 3u);  // a group inside a group is not taken on its own
   EXPECT_EQ(s.groups[0].level, 3);

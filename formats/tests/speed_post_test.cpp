@@ -24,7 +24,7 @@ uint32_t bits(float f) {
   return b;
 }
 
-} // namespace
+}  // namespace
 
 TEST(SpeedPost, DecodesToExactFloats) {
   struct Case {

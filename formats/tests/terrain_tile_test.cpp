@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "fixture_expectations.h"
-#include "test_files.h"
 #include "tarvelo/core/vfs.h"
+#include "test_files.h"
 
 namespace tarvelo::formats {
 namespace {
@@ -23,7 +23,8 @@ std::string data_path(const std::string& name) { return fixture_path(name); }
 TerrainFileReader folder_reader(const std::string& folder) {
   return [folder](const std::string& name) {
     std::string path = name;
-    for (char& c : path) if (c == '\\') c = '/';
+    for (char& c : path)
+      if (c == '\\') c = '/';
     return read_file(data_path("terrain/" + folder + "/" + path));
   };
 }
@@ -35,7 +36,8 @@ const std::map<std::string, std::vector<std::string>>& expected() {
 
 std::vector<uint16_t> expected_heights(const std::string& key) {
   std::vector<uint16_t> out;
-  for (const std::string& v : expected().at(key)) out.push_back(uint16_t(std::strtoul(v.c_str(), nullptr, 10)));
+  for (const std::string& v : expected().at(key))
+    out.push_back(uint16_t(std::strtoul(v.c_str(), nullptr, 10)));
   return out;
 }
 
@@ -130,7 +132,8 @@ TEST(TerrainTile, FileErrors) {
   };
   for (const Case& c : cases) {
     std::string buffer;
-    const TerrainTile tile = parse_terrain_file(*read_file(data_path(std::string("terrain/") + c.file)), 3, -4, buffer);
+    const TerrainTile tile =
+        parse_terrain_file(*read_file(data_path(std::string("terrain/") + c.file)), 3, -4, buffer);
     EXPECT_EQ(tile.error, c.error) << c.file;
     EXPECT_EQ(tile.tile_x, 3);
     EXPECT_EQ(tile.tile_z, -4);
@@ -144,7 +147,8 @@ TEST(TerrainTile, FileErrors) {
 TEST(TerrainTile, DamagedFilesStayInBounds) {
   const std::string good = *read_file(data_path("terrain/full/-7ffffffc.t"));
   std::string buffer;
-  for (size_t n = 0; n < good.size(); ++n) parse_terrain_file(std::string_view(good).substr(0, n), 0, 0, buffer);
+  for (size_t n = 0; n < good.size(); ++n)
+    parse_terrain_file(std::string_view(good).substr(0, n), 0, 0, buffer);
   for (size_t i = 32; i < good.size(); ++i) {
     std::string bad = good;
     bad[i] = char(bad[i] ^ 0xA5);

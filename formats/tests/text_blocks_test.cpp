@@ -149,11 +149,8 @@ TEST(ParseTextBlocks, AlphabetBodyIsReadRaw) {
     const char* text;
     std::vector<std::string> values;
   } cases[] = {
-      {"Alphabet ( \"AB()C\" )", {"AB()C"}},
-      {"alphabet ( xyz more words )", {"xyz"}},
-      {"alphabet ( )", {}},
-      {"ALPHABET ( 'q r' tail )", {"q r"}},
-      {"alphabet ( a(b)c )", {"a(b)c"}},
+      {"Alphabet ( \"AB()C\" )", {"AB()C"}}, {"alphabet ( xyz more words )", {"xyz"}}, {"alphabet ( )", {}},
+      {"ALPHABET ( 'q r' tail )", {"q r"}},  {"alphabet ( a(b)c )", {"a(b)c"}},
   };
   for (const Case& c : cases) {
     TextBlock root = parse(std::string(c.text) + " next ( 1 )");

@@ -27,7 +27,10 @@ TEST(TextCursor, ReadsBracketsQuotedStringsAndWords) {
   EXPECT_EQ(all_tokens(" \t\r\n "), std::vector<std::string>{});
   EXPECT_EQ(all_tokens("a\"b c"), (std::vector<std::string>{"a\"b", "c"}));
   // A control byte is part of a word here, unlike for the keyword helpers.
-  EXPECT_EQ(all_tokens("a\x01" "b"), std::vector<std::string>{"a\x01" "b"});
+  EXPECT_EQ(all_tokens("a\x01"
+                       "b"),
+            std::vector<std::string>{"a\x01"
+                                     "b"});
 }
 
 TEST(FindStfBlock, MatchesWholeKeywordsFollowedByABracket) {
@@ -92,7 +95,9 @@ TEST(SplitStfTokens, StopsAtTheFirstPlaceWithoutAToken) {
   EXPECT_EQ(split("1 2 \"three four\" 5"), (std::vector<std::string>{"1", "2", "three four", "5"}));
   EXPECT_EQ(split("1 2 ( 3 ) 4"), (std::vector<std::string>{"1", "2"}));
   EXPECT_EQ(split("a \"\" b"), std::vector<std::string>{"a"});
-  EXPECT_EQ(split("a\x01" "b"), (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(split("a\x01"
+                  "b"),
+            (std::vector<std::string>{"a", "b"}));
   EXPECT_EQ(split("\"open"), std::vector<std::string>{"open"});
   EXPECT_EQ(split_stf_tokens("1 2", {2, 1}), std::vector<std::string>{});
   EXPECT_EQ(split_stf_tokens("1 2", {0, 99}), (std::vector<std::string>{"1", "2"}));

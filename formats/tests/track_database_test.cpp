@@ -14,7 +14,7 @@ std::string db_text(std::string_view nodes, std::string_view items = "") {
          " ) TrItemTable ( 9 " + std::string(items) + " ) )";
 }
 
-} // namespace
+}  // namespace
 
 TEST(TrackDatabase, FixtureDatabase) {
   const auto vfs = mount_root(content_fixture_root());
@@ -143,16 +143,15 @@ TEST(TrackDatabase, FindingTheFileAndItsErrors) {
   const f::TrackDatabase no_db = f::find_track_db(*vfs, vpath("ROUTES/NoDb"));
   EXPECT_EQ(no_db.error, "No TrackDB block.");
   EXPECT_TRUE(no_db.nodes.empty());
-  EXPECT_EQ(f::parse_track_db(std::string("\xFF\xFE\x41", 3)).error,
-            "UTF-16LE file has an odd byte count.");
+  EXPECT_EQ(f::parse_track_db(std::string("\xFF\xFE\x41", 3)).error, "UTF-16LE file has an odd byte count.");
 }
 
 TEST(TrackDatabase, SectionsPinsAndNumbers) {
   std::string sixteen = " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16";
   std::string thirty_one = sixteen + " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15";
   const auto sections = [&](std::string values) {
-    const auto db = f::parse_track_db(
-        db_text("TrackNode ( 1 TrVectorNode ( TrVectorSections ( " + values + " ) ) )"));
+    const auto db =
+        f::parse_track_db(db_text("TrackNode ( 1 TrVectorNode ( TrVectorSections ( " + values + " ) ) )"));
     return db.node(1)->sections.size();
   };
   EXPECT_EQ(sections("2" + thirty_one), 1u);
@@ -161,16 +160,16 @@ TEST(TrackDatabase, SectionsPinsAndNumbers) {
   EXPECT_EQ(sections("0.5" + sixteen), 0u);
   EXPECT_EQ(sections("1e12" + sixteen), 1u);
 
-  const auto db = f::parse_track_db(db_text(
-      "TrackNode ( 1 TrPins ( 1 2 TrPin ( 2 0 ) TrPin ( 3 1 ) TrPin ( 4 0 ) ) ) "
-      "TrackNode ( 2 TrPins ( 1 2 ) ) "
-      "TrackNode ( 5 TrJunctionNode ( 0 41 5 ) UiD ( -3 4 -7 0 -3 4 1 2 3 0 0 0 ) ) "
-      "TrackNode ( -1 TrEndNode ( ) ) TrackNode ( abc TrEndNode ( ) )",
-      "SignalItem ( TrItemId ( 0 ) TrSignalType ( 1FFFFFFFF 1 0.0 ) ) "
-      "SignalItem ( TrSignalType ( 2 1 0 ) ) "
-      "SomethingItem ( TrItemId ( 3 ) ) "
-      "SpeedPostItem ( TrItemId ( 4 ) SpeedpostTrItemData ( 2 60 ) SpeedpostTrItemData ( 0.5 ) "
-      "TrItemRData ( 1 2 3 4 5 ) TrItemPData ( 9 9 9 9 ) )"));
+  const auto db = f::parse_track_db(
+      db_text("TrackNode ( 1 TrPins ( 1 2 TrPin ( 2 0 ) TrPin ( 3 1 ) TrPin ( 4 0 ) ) ) "
+              "TrackNode ( 2 TrPins ( 1 2 ) ) "
+              "TrackNode ( 5 TrJunctionNode ( 0 41 5 ) UiD ( -3 4 -7 0 -3 4 1 2 3 0 0 0 ) ) "
+              "TrackNode ( -1 TrEndNode ( ) ) TrackNode ( abc TrEndNode ( ) )",
+              "SignalItem ( TrItemId ( 0 ) TrSignalType ( 1FFFFFFFF 1 0.0 ) ) "
+              "SignalItem ( TrSignalType ( 2 1 0 ) ) "
+              "SomethingItem ( TrItemId ( 3 ) ) "
+              "SpeedPostItem ( TrItemId ( 4 ) SpeedpostTrItemData ( 2 60 ) SpeedpostTrItemData ( 0.5 ) "
+              "TrItemRData ( 1 2 3 4 5 ) TrItemPData ( 9 9 9 9 ) )"));
   EXPECT_EQ(db.node(1)->in_pins, 1u);
   EXPECT_EQ(db.node(1)->out_pins, 2u);
   EXPECT_EQ(db.node(1)->pins.size(), 3u);
@@ -180,7 +179,7 @@ TEST(TrackDatabase, SectionsPinsAndNumbers) {
   EXPECT_EQ(db.node(5)->uid.tile_x, -3);
   EXPECT_EQ(db.node(2), &db.nodes[2]);
   ASSERT_EQ(db.items.size(), 5u);
-  EXPECT_EQ(db.items[0].signal_flags, 0u);  // more than 32 bits
+  EXPECT_EQ(db.items[0].signal_flags, 0u);               // more than 32 bits
   EXPECT_EQ(db.items[1].kind, f::TrackItemKind::Empty);  // the item without an id was dropped
   EXPECT_EQ(db.items[3].kind, f::TrackItemKind::Other);
   EXPECT_EQ(db.items[4].speedpost_values, (std::vector<float>{2, 60, 0.5f}));
@@ -191,10 +190,10 @@ TEST(TrackDatabase, SectionsPinsAndNumbers) {
 
 TEST(TrackDatabase, HugeIndicesAreRefused) {
   // One line must not be able to demand a vector of billions of records.
-  const auto db = f::parse_track_db(db_text(
-      "TrackNode ( 2000000000 TrEndNode ( ) ) TrackNode ( 4294967295 TrEndNode ( ) ) "
-      "TrackNode ( 3 TrEndNode ( ) ) TrackNode ( 1e30 TrEndNode ( ) )",
-      "SignalItem ( TrItemId ( 3000000000 ) ) SignalItem ( TrItemId ( 2 ) )"));
+  const auto db = f::parse_track_db(
+      db_text("TrackNode ( 2000000000 TrEndNode ( ) ) TrackNode ( 4294967295 TrEndNode ( ) ) "
+              "TrackNode ( 3 TrEndNode ( ) ) TrackNode ( 1e30 TrEndNode ( ) )",
+              "SignalItem ( TrItemId ( 3000000000 ) ) SignalItem ( TrItemId ( 2 ) )"));
   EXPECT_EQ(db.error, "");
   EXPECT_EQ(db.nodes.size(), 4u);
   EXPECT_NE(db.node(3), nullptr);

@@ -15,7 +15,7 @@ f::TrackSections parse(std::string_view body) {
   return f::parse_tsection("SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\n" + std::string(body));
 }
 
-} // namespace
+}  // namespace
 
 TEST(TrackSections, CommonAndRouteFilesMerged) {
   const auto vfs = mount_root(content_fixture_root());
@@ -33,7 +33,7 @@ TEST(TrackSections, CommonAndRouteFilesMerged) {
   const f::TrackSection* s101 = ts.find_section(101);
   ASSERT_NE(s101, nullptr);
   EXPECT_EQ(s101->angle, -22.5f);
-  EXPECT_EQ(s101->length, 392.6991f);  // SectionSize after the curve keeps the arc
+  EXPECT_EQ(s101->length, 392.6991f);      // SectionSize after the curve keeps the arc
   EXPECT_EQ(ts.find_section(9), nullptr);  // inside a _Skip block
   EXPECT_EQ(ts.find_section(4294967295u), nullptr);
   // A short SectionSize leaves its section without a length and loses nothing after it.
@@ -65,8 +65,10 @@ TEST(TrackSections, CommonAndRouteFilesMerged) {
   EXPECT_EQ(ts.find_shape(43), nullptr);
 
   // UTF-16 copies read the same.
-  const f::TrackSections common = f::parse_tsection(read_file(content_fixture_root() / "GLOBAL/tsection.dat"));
-  const f::TrackSections common16 = f::parse_tsection(utf16_copy(content_fixture_root() / "GLOBAL/tsection.dat"));
+  const f::TrackSections common =
+      f::parse_tsection(read_file(content_fixture_root() / "GLOBAL/tsection.dat"));
+  const f::TrackSections common16 =
+      f::parse_tsection(utf16_copy(content_fixture_root() / "GLOBAL/tsection.dat"));
   EXPECT_EQ(common16, common);
 }
 
@@ -88,8 +90,7 @@ TEST(TrackSections, MissingFiles) {
   EXPECT_EQ(bad.error, "");
   EXPECT_EQ(bad.sections.size(), 1u);
   EXPECT_EQ(parse("").error, "");
-  EXPECT_EQ(f::parse_tsection(std::string("\xFF\xFE\x41", 3)).error,
-            "UTF-16LE file has an odd byte count.");
+  EXPECT_EQ(f::parse_tsection(std::string("\xFF\xFE\x41", 3)).error, "UTF-16LE file has an odd byte count.");
 }
 
 TEST(TrackSections, UnreadableCommonTextStillTakesTheRouteFile) {
@@ -109,8 +110,8 @@ TEST(TrackSections, CurveLengthsMatchTheGeometry) {
     float radius, angle;
     double measured;
   } curves[] = {
-      {500.0f, 10.0f, 87.266463},    {1000.0f, -22.5f, 392.699082}, {250.0f, 5.0f, 21.816616},
-      {3000.0f, 1.5f, 78.539816},    {60.0f, 90.0f, 94.247780},     {1200.0f, -7.5f, 157.079633},
+      {500.0f, 10.0f, 87.266463},  {1000.0f, -22.5f, 392.699082}, {250.0f, 5.0f, 21.816616},
+      {3000.0f, 1.5f, 78.539816},  {60.0f, 90.0f, 94.247780},     {1200.0f, -7.5f, 157.079633},
       {35.0f, 180.0f, 109.955743},
   };
   std::string text = "TrackSections ( ";

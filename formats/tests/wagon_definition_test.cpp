@@ -1,5 +1,5 @@
-#include "tarvelo/formats/consist.h"
 #include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/consist.h"
 
 #include "content_vfs.h"
 #include "temp_tree.h"
@@ -19,7 +19,8 @@ TEST_F(RollingStock, EveryCarOfTheConsistLoadsCompletely) {
   ConsistDefinition consist = load_consist(vfs, "Local_Goods");
   ASSERT_EQ(consist.entries.size(), 4u);
   std::vector<WagonDefinition> cars;
-  for (const auto& e : consist.entries) cars.push_back(load_rolling_stock_file(vfs, e.folder, e.file, e.engine));
+  for (const auto& e : consist.entries)
+    cars.push_back(load_rolling_stock_file(vfs, e.folder, e.file, e.engine));
 
   const WagonDefinition& loco = cars[0];
   EXPECT_EQ(loco.error, "");
@@ -55,7 +56,7 @@ TEST_F(RollingStock, ExtensionFileValuesWin) {
   WagonDefinition d = load_rolling_stock_file(vfs, "TV12", "TV12", true);
   ASSERT_EQ(d.error, "");
   EXPECT_EQ(d.name, "TV12");
-  EXPECT_EQ(d.mass, 82000);        // .rtseng Mass ( 82000kg ) over Mass ( 80t )
+  EXPECT_EQ(d.mass, 82000);  // .rtseng Mass ( 82000kg ) over Mass ( 80t )
   EXPECT_EQ(d.shape, "tv12_rts.s");
   ASSERT_TRUE(d.engine);
   EXPECT_EQ(d.engine->max_power, 1200000);  // .rtseng MaxPower ( 1200kw ) over 1000hp
@@ -93,7 +94,8 @@ TEST_F(RollingStock, ExtensionFileValuesWin) {
   EXPECT_EQ(d.lights[1].type, 1);
   EXPECT_EQ(d.lights[2].type, 0);
   EXPECT_TRUE(d.lights[2].states.empty());
-  EXPECT_EQ(d.brake_distributor_error, "missing_valve.lua: Not found: TRAINS/TRAINSET/TV12/missing_valve.lua");
+  EXPECT_EQ(d.brake_distributor_error,
+            "missing_valve.lua: Not found: TRAINS/TRAINSET/TV12/missing_valve.lua");
   EXPECT_EQ(d.brake_distributor_text, "");
 }
 
@@ -126,7 +128,8 @@ TEST_F(RollingStock, TheUtf16MainFileReadsWithUnitsConverted) {
   EXPECT_EQ(rear.type, 2);
   EXPECT_EQ(rear.stiffness, front.stiffness);  // zeros taken from the front coupling
   EXPECT_EQ(rear.damping, front.damping);
-  EXPECT_EQ(rear.break_force, (std::array<float, 2>{82000.0f * 100, 82000.0f * 200}));  // always from the mass
+  EXPECT_EQ(rear.break_force,
+            (std::array<float, 2>{82000.0f * 100, 82000.0f * 200}));  // always from the mass
 
   const BrakeEquipment& b = d.brakes;
   EXPECT_EQ(b.equipment, BrakeEquipment::handbrake | BrakeEquipment::triple_valve |
@@ -236,7 +239,8 @@ TEST(TrainsetPaths, BuildCarAndExtensionPaths) {
 
 TEST(MergeStfBlocks, PutsExtensionValuesFirstOrAppendsTheBlock) {
   std::string main = "wagon ( mass ( 1t ) )";
-  merge_stf_blocks(main, "wagon ( mass ( 2t ) ) engine ( x ( 1 ) ) engextended ( )", {"wagon", "engine", "engextended"});
+  merge_stf_blocks(main, "wagon ( mass ( 2t ) ) engine ( x ( 1 ) ) engextended ( )",
+                   {"wagon", "engine", "engextended"});
   EXPECT_EQ(main, "wagon ( mass ( 2t )\r\nmass ( 1t ) )\r\nengine (\r\nx ( 1 )\r\n)\r\n");
 }
 
@@ -308,8 +312,10 @@ TEST(BrakeEquipment, KeywordRules) {
   for (const Case& c : systems)
     EXPECT_EQ(brakes(std::string("brakesystemtype ( ") + c.body + " )").system, c.system) << c.body;
   EXPECT_FLOAT_EQ(brakes("maxreleaserate ( 14.69 ) rtsmaxreleaserate ( 0 )").max_release_rate, 1.0f);
-  EXPECT_FLOAT_EQ(brakes("maxapplicationrate ( 14.69 ) rtsmaxapplicationrate ( 0 )").max_application_rate, 0.0f);
-  EXPECT_EQ(brakes("maxbrakeforce ( 20kn ) addbrakeforce ( 5kn ) scalebrakeforce ( 2 )").max_brake_force, 50000);
+  EXPECT_FLOAT_EQ(brakes("maxapplicationrate ( 14.69 ) rtsmaxapplicationrate ( 0 )").max_application_rate,
+                  0.0f);
+  EXPECT_EQ(brakes("maxbrakeforce ( 20kn ) addbrakeforce ( 5kn ) scalebrakeforce ( 2 )").max_brake_force,
+            50000);
   EXPECT_EQ(brakes("tarvbrakeforce ( -5kn )").tarv_brake_force, 0);
   EXPECT_FLOAT_EQ(brakes("trainpipeleakrate ( 1.469 )").pipe_leak_rate, 0.1f);
 }

@@ -39,8 +39,10 @@ TEST(WorldSoundFile, Errors) {
     const char* name;
     const char* error;
   } cases[] = {
-      {"tr_worldsoundfile ( )", "x+000010-000020.ws", "World sound file name is not a tile name: x+000010-000020.ws"},
-      {"tr_worldsoundfile ( )", "w+00010-000020.ws", "World sound file name is not a tile name: w+00010-000020.ws"},
+      {"tr_worldsoundfile ( )", "x+000010-000020.ws",
+       "World sound file name is not a tile name: x+000010-000020.ws"},
+      {"tr_worldsoundfile ( )", "w+00010-000020.ws",
+       "World sound file name is not a tile name: w+00010-000020.ws"},
       {"\xFF\xFE\x41", "w+000010-000020.ws", "UTF-16LE file has an odd byte count."},
       {"outer ( tr_worldsoundfile ( soundsource ( filename ( a.sms ) ) ) )", "w+000010-000020.ws",
        "World sound file has no Tr_Worldsoundfile block."},

@@ -18,12 +18,12 @@ const f::WorldObjectPlacement* by_uid(const f::WorldTile& tile, uint32_t uid) {
 }
 
 f::WorldTile parse(std::string_view body) {
-  return f::parse_world_tile("SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( " +
-                                 std::string(body) + " )",
-                             "w+000000+000000.w");
+  return f::parse_world_tile(
+      "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( " + std::string(body) + " )",
+      "w+000000+000000.w");
 }
 
-} // namespace
+}  // namespace
 
 TEST(WorldTile, FixtureTile) {
   const auto vfs = mount_root(content_fixture_root());
@@ -73,8 +73,8 @@ TEST(WorldTile, FixtureTile) {
   EXPECT_EQ(forest->scale_max, 1.25f);
   EXPECT_EQ(forest->tree_height, 12.0f);
   const auto* thin = by_uid(tile, 8);
-  EXPECT_EQ(thin->population, 12u);    // 12trees
-  EXPECT_FALSE(thin->forest_valid);    // no scale range
+  EXPECT_EQ(thin->population, 12u);     // 12trees
+  EXPECT_FALSE(thin->forest_valid);     // no scale range
   EXPECT_EQ(thin->area_width, 100.0f);  // default
 
   const auto* transfer = by_uid(tile, 9);
@@ -98,9 +98,9 @@ TEST(WorldTile, FixtureTile) {
   EXPECT_EQ(by_uid(tile, 13)->kind, f::kWorldGantry);
   // Every kind of object the format has is in the fixture, each read as its own kind.
   const std::pair<uint32_t, f::WorldObjectKind> kinds[] = {
-      {1, f::kWorldStatic},   {3, f::kWorldTrackObj},    {5, f::kWorldSignal},     {6, f::kWorldSpeedpost},
-      {7, f::kWorldForest},   {9, f::kWorldTransfer},    {10, f::kWorldLevelCr},   {11, f::kWorldCarSpawner},
-      {12, f::kWorldPickup},  {13, f::kWorldGantry},     {14, f::kWorldCollideObject},
+      {1, f::kWorldStatic},  {3, f::kWorldTrackObj}, {5, f::kWorldSignal},         {6, f::kWorldSpeedpost},
+      {7, f::kWorldForest},  {9, f::kWorldTransfer}, {10, f::kWorldLevelCr},       {11, f::kWorldCarSpawner},
+      {12, f::kWorldPickup}, {13, f::kWorldGantry},  {14, f::kWorldCollideObject},
   };
   for (const auto& [uid, kind] : kinds) EXPECT_EQ(by_uid(tile, uid)->kind, kind) << "UiD " << uid;
   EXPECT_EQ(by_uid(tile, 12)->file_name, std::filesystem::path("water.s"));
@@ -135,8 +135,8 @@ TEST(WorldTile, NamesAndErrors) {
 
 TEST(WorldTile, ObjectsAndFields) {
   const f::WorldTile tile = parse(
-      "Static ( UiD ( 1 ) Position ( 1 2 3 ) ) "                           // no file name
-      "Static ( UiD ( 2 ) FileName ( a.s ) Position ( 1 x 3 ) ) "          // no usable position
+      "Static ( UiD ( 1 ) Position ( 1 2 3 ) ) "                   // no file name
+      "Static ( UiD ( 2 ) FileName ( a.s ) Position ( 1 x 3 ) ) "  // no usable position
       "CarSpawner ( UiD ( 3 ) Position ( 1 2 3 ) TrItemId ( 0 42 ) ) "
       "Outer ( Inner ( TrackObj ( UiD ( 4 ) FileName ( t.s ) Position ( 0 0 0 ) ) ) ) "
       "Static x TrackObj ( UiD ( 5 ) FileName ( t.s ) Position ( 0 0 0 ) Stray ) "
@@ -154,7 +154,7 @@ TEST(WorldTile, ObjectsAndFields) {
   ASSERT_EQ(by_uid(tile, 6)->signal_units.size(), 1u);
   EXPECT_EQ(by_uid(tile, 6)->signal_units[0].index, 7u);
   EXPECT_EQ(by_uid(tile, 6)->signal_units[0].track_item, 0u);
-  EXPECT_TRUE(by_uid(tile, 7)->forest_valid);  // NaN counts as non-zero
+  EXPECT_TRUE(by_uid(tile, 7)->forest_valid);          // NaN counts as non-zero
   EXPECT_EQ(by_uid(tile, 8)->signal_sub_objects, 0u);  // not read for level crossings
   ASSERT_EQ(tile.warnings.size(), 1u);
   EXPECT_EQ(tile.warnings[0], "Static UiD 9: field QDirection holds too few values; object left out");

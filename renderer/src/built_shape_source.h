@@ -12,14 +12,14 @@
 namespace tarvelo::renderer::detail {
 
 struct BuiltSource {
-    core::VirtualPath world_file;
-    formats::WorldTile tile;
-    size_t object = 0;  // index into tile.objects
-    std::optional<core::VirtualPath> texture_folder;  // <route>/TEXTURES
-    core::VirtualPath terrain_folder;                 // <route>/TILES, else the route folder
-    std::string error;
+  core::VirtualPath world_file;
+  formats::WorldTile tile;
+  size_t object = 0;                                // index into tile.objects
+  std::optional<core::VirtualPath> texture_folder;  // <route>/TEXTURES
+  core::VirtualPath terrain_folder;                 // <route>/TILES, else the route folder
+  std::string error;
 
-    const formats::WorldObjectPlacement& placement() const { return tile.objects[object]; }
+  const formats::WorldObjectPlacement& placement() const { return tile.objects[object]; }
 };
 
 // The world file and object that a model path names; `noun` is "forest" or "transfer".
@@ -27,7 +27,7 @@ BuiltSource read_built_source(const core::Vfs& vfs, const core::VirtualPath& mod
                               formats::WorldObjectKind kind, const char* noun);
 
 struct Vec3d {
-    double x = 0, y = 0, z = 0;
+  double x = 0, y = 0, z = 0;
 };
 
 // v + 2 (w (a × v) + a × (a × v)) with a = (q[0], q[1], q[2]) and w = q[3].
@@ -38,10 +38,10 @@ std::array<double, 4> placement_rotation(const formats::WorldObjectPlacement& ob
 formats::ShapeVertex built_vertex(float x, float y, float z, float u, float v);
 
 struct BuiltMaterial {
-    const char* matrix_name;
-    int32_t light_material;
-    uint32_t alpha_test_mode;
-    float distance_level;
+  const char* matrix_name;
+  int32_t light_material;
+  uint32_t alpha_test_mode;
+  float distance_level;
 };
 
 // The single matrix, texture, state and primitive over all of the shape's indices.

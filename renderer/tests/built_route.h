@@ -17,18 +17,19 @@ namespace tarvelo::renderer::testing {
 
 inline float bumpy_sample(int row, int column) { return 100.0f + 2.0f * float((7 * row + 13 * column) % 17); }
 
-inline void add_terrain(const ContentFolder& folder, std::vector<std::pair<int, int>> tiles = {{0, 0}, {1, 0}, {0, 1}}) {
-    for (const auto& [x, z] : tiles) {
-        const std::string name = formats::terrain_tile_name(x, z);
-        folder.copy_fixture("terrain/" + name + ".t", "ROUTES/R/TILES/" + name + ".t");
-        folder.copy_fixture("terrain/" + name + "_y.raw", "ROUTES/R/TILES/" + name + "_y.raw");
-    }
+inline void add_terrain(const ContentFolder& folder,
+                        std::vector<std::pair<int, int>> tiles = {{0, 0}, {1, 0}, {0, 1}}) {
+  for (const auto& [x, z] : tiles) {
+    const std::string name = formats::terrain_tile_name(x, z);
+    folder.copy_fixture("terrain/" + name + ".t", "ROUTES/R/TILES/" + name + ".t");
+    folder.copy_fixture("terrain/" + name + "_y.raw", "ROUTES/R/TILES/" + name + "_y.raw");
+  }
 }
 
 // A world file of the route with the given object blocks.
 inline void add_world(const ContentFolder& folder, const std::string& file, const std::string& objects) {
-    folder.write("ROUTES/R/WORLD/" + file,
-                 "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\r\n" + objects + "\r\n)\r\n");
+  folder.write("ROUTES/R/WORLD/" + file,
+               "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\r\n" + objects + "\r\n)\r\n");
 }
 
 }  // namespace tarvelo::renderer::testing

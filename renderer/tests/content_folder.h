@@ -12,28 +12,28 @@
 namespace tarvelo::renderer::testing {
 
 class ContentFolder {
-public:
-    const std::filesystem::path& root() const { return dir_.path(); }
+ public:
+  const std::filesystem::path& root() const { return dir_.path(); }
 
-    void write(const std::string& relative, const std::string& bytes) const {
-        test_support::write_file(dir_ / relative, bytes);
-    }
-    // Copies a file of the tests' data folder.
-    void copy_fixture(const std::string& fixture, const std::string& relative) const {
-        write(relative, test_support::read_file(std::string(TARVELO_TEST_DATA) + "/" + fixture));
-    }
-    void remove(const std::string& relative) const { std::filesystem::remove(dir_ / relative); }
+  void write(const std::string& relative, const std::string& bytes) const {
+    test_support::write_file(dir_ / relative, bytes);
+  }
+  // Copies a file of the tests' data folder.
+  void copy_fixture(const std::string& fixture, const std::string& relative) const {
+    write(relative, test_support::read_file(std::string(TARVELO_TEST_DATA) + "/" + fixture));
+  }
+  void remove(const std::string& relative) const { std::filesystem::remove(dir_ / relative); }
 
-    // A file system over the folder as it is now.
-    std::shared_ptr<core::Vfs> mount() const {
-        auto vfs = std::make_shared<core::Vfs>();
-        vfs->mount_folder(dir_.path(), core::MountOptions{});
-        vfs->rebuild_index();
-        return vfs;
-    }
+  // A file system over the folder as it is now.
+  std::shared_ptr<core::Vfs> mount() const {
+    auto vfs = std::make_shared<core::Vfs>();
+    vfs->mount_folder(dir_.path(), core::MountOptions{});
+    vfs->rebuild_index();
+    return vfs;
+  }
 
-private:
-    test_support::TempDir dir_{"tarvelo-renderer"};
+ private:
+  test_support::TempDir dir_{"tarvelo-renderer"};
 };
 
 inline core::VirtualPath vpath(const char* text) { return *core::VirtualPath::parse(text); }

@@ -53,15 +53,33 @@ TEST_F(ContentSearchTest, FoldersOfEachKindInOrder) {
   } cases[] = {
       {ContentKind::shape, "both.s", route, "ROUTES/R/SHAPES/both.s", {"ROUTES/R/SHAPES/both.s +"}},
       {ContentKind::shape, "both.s", none, "GLOBAL/SHAPES/both.s", {"GLOBAL/SHAPES/both.s +"}},
-      {ContentKind::shape, "global.s", route, "GLOBAL/SHAPES/global.s",
+      {ContentKind::shape,
+       "global.s",
+       route,
+       "GLOBAL/SHAPES/global.s",
        {"ROUTES/R/SHAPES/global.s -", "GLOBAL/SHAPES/global.s +"}},
-      {ContentKind::shape, "nowhere.s", route, "", {"ROUTES/R/SHAPES/nowhere.s -", "GLOBAL/SHAPES/nowhere.s -"}},
-      {ContentKind::shape, "sub\\.\\x\\..\\deep.s", none, "GLOBAL/SHAPES/sub/deep.s", {"GLOBAL/SHAPES/sub/deep.s +"}},
+      {ContentKind::shape,
+       "nowhere.s",
+       route,
+       "",
+       {"ROUTES/R/SHAPES/nowhere.s -", "GLOBAL/SHAPES/nowhere.s -"}},
+      {ContentKind::shape,
+       "sub\\.\\x\\..\\deep.s",
+       none,
+       "GLOBAL/SHAPES/sub/deep.s",
+       {"GLOBAL/SHAPES/sub/deep.s +"}},
       {ContentKind::shape, "folder.s", none, "", {"GLOBAL/SHAPES/folder.s -"}},
       {ContentKind::texture, "t.ace", route, "ROUTES/R/TEXTURES/t.ace", {"ROUTES/R/TEXTURES/t.ace +"}},
-      {ContentKind::library, "lib.dat", trainset, "GLOBAL/LIB/lib.dat",
+      {ContentKind::library,
+       "lib.dat",
+       trainset,
+       "GLOBAL/LIB/lib.dat",
        {"TRAINS/TRAINSET/Loco/lib.dat -", "GLOBAL/LIB/lib.dat +"}},
-      {ContentKind::train, "loco.eng", trainset, "TRAINS/TRAINSET/Loco/loco.eng", {"TRAINS/TRAINSET/Loco/loco.eng +"}},
+      {ContentKind::train,
+       "loco.eng",
+       trainset,
+       "TRAINS/TRAINSET/Loco/loco.eng",
+       {"TRAINS/TRAINSET/Loco/loco.eng +"}},
       {ContentKind::train, "loco.eng", none, "", {}},
       {ContentKind::shape, "/both.s", route, "", {}},
       {ContentKind::shape, "\\both.s", route, "", {}},
@@ -82,7 +100,8 @@ TEST_F(ContentSearchTest, SharedSearchGivesTheSameAnswer) {
   shared->mount_folder(root_, core::MountOptions{});
   shared->rebuild_index();
   const ContentSearch search(shared);
-  const auto r = search.content_search_paths(ContentKind::shape, "global.s", SearchContext{"R", std::nullopt});
+  const auto r =
+      search.content_search_paths(ContentKind::shape, "global.s", SearchContext{"R", std::nullopt});
   ASSERT_TRUE(r.found);
   EXPECT_EQ(r.found->text, "GLOBAL/SHAPES/global.s");
   EXPECT_EQ(r.tried.size(), 2u);

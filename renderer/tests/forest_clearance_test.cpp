@@ -15,126 +15,127 @@ namespace {
 using Indices = std::vector<uint32_t>;
 
 TEST(ForestClearance, SegmentsEnterTheCellsOfTheirBoundingBox) {
-    ForestClearance clearance;
-    clearance.add_segment(10, 10, 70, 10, 1.5f);
-    clearance.add_segment(-5, -5, 5, 5, 2.0f);
-    for (int i : {1, 2}) EXPECT_EQ(clearance.cell_segments(i, 0), Indices{0}) << i;
-    EXPECT_EQ(clearance.cell_segments(3, 0), Indices{});
-    EXPECT_EQ(clearance.cell_segments(-1, -1), Indices{1});
-    EXPECT_EQ(clearance.cell_segments(-1, 0), Indices{1});
-    EXPECT_EQ(clearance.cell_segments(0, -1), Indices{1});
-    EXPECT_EQ(clearance.cell_segments(0, 0), (Indices{0, 1}));
-    // The half-width does not widen the cells: a wide segment inside one cell stays there.
-    clearance.add_segment(40, 40, 41, 41, 30.0f);
-    EXPECT_EQ(clearance.cell_segments(1, 1), Indices{2});
-    EXPECT_EQ(clearance.cell_segments(0, 1), Indices{});
-    EXPECT_EQ(clearance.segments().size(), 3u);
+  ForestClearance clearance;
+  clearance.add_segment(10, 10, 70, 10, 1.5f);
+  clearance.add_segment(-5, -5, 5, 5, 2.0f);
+  for (int i : {1, 2}) EXPECT_EQ(clearance.cell_segments(i, 0), Indices{0}) << i;
+  EXPECT_EQ(clearance.cell_segments(3, 0), Indices{});
+  EXPECT_EQ(clearance.cell_segments(-1, -1), Indices{1});
+  EXPECT_EQ(clearance.cell_segments(-1, 0), Indices{1});
+  EXPECT_EQ(clearance.cell_segments(0, -1), Indices{1});
+  EXPECT_EQ(clearance.cell_segments(0, 0), (Indices{0, 1}));
+  // The half-width does not widen the cells: a wide segment inside one cell stays there.
+  clearance.add_segment(40, 40, 41, 41, 30.0f);
+  EXPECT_EQ(clearance.cell_segments(1, 1), Indices{2});
+  EXPECT_EQ(clearance.cell_segments(0, 1), Indices{});
+  EXPECT_EQ(clearance.segments().size(), 3u);
 }
 
 TEST(ForestClearance, DistancesToTheNearestSegment) {
-    ForestClearance clearance;
-    clearance.add_segment(-5, -5, 5, 5, 2.0f);
-    EXPECT_NEAR(clearance.distance_to(0, 3, 10), 3 / std::sqrt(2.0) - 2, 1e-9);
-    EXPECT_EQ(clearance.distance_to(100, 100, 10), 10);       // nothing near
-    EXPECT_NEAR(clearance.distance_to(8, 9, 10), 5.0 - 2, 1e-9);  // beyond the end: to the end point
-    EXPECT_LT(clearance.distance_to(1, 1, 10), 0);             // within the half-width
-    // Only cells within the square are asked: a segment 40 m off is not seen with radius 10.
-    ForestClearance far;
-    far.add_segment(100, -50, 100, 50, 0.5f);
-    EXPECT_EQ(far.distance_to(60, 0, 10), 10);
-    EXPECT_NEAR(far.distance_to(60, 0, 50), 39.5, 1e-9);
-    // A square much wider than the grid gives the same answer as walking it.
-    EXPECT_NEAR(far.distance_to(60, 0, 1.0e7), 39.5, 1e-9);
-    EXPECT_EQ(far.distance_to(NAN, 0, 10), 10);
+  ForestClearance clearance;
+  clearance.add_segment(-5, -5, 5, 5, 2.0f);
+  EXPECT_NEAR(clearance.distance_to(0, 3, 10), 3 / std::sqrt(2.0) - 2, 1e-9);
+  EXPECT_EQ(clearance.distance_to(100, 100, 10), 10);           // nothing near
+  EXPECT_NEAR(clearance.distance_to(8, 9, 10), 5.0 - 2, 1e-9);  // beyond the end: to the end point
+  EXPECT_LT(clearance.distance_to(1, 1, 10), 0);                // within the half-width
+  // Only cells within the square are asked: a segment 40 m off is not seen with radius 10.
+  ForestClearance far;
+  far.add_segment(100, -50, 100, 50, 0.5f);
+  EXPECT_EQ(far.distance_to(60, 0, 10), 10);
+  EXPECT_NEAR(far.distance_to(60, 0, 50), 39.5, 1e-9);
+  // A square much wider than the grid gives the same answer as walking it.
+  EXPECT_NEAR(far.distance_to(60, 0, 1.0e7), 39.5, 1e-9);
+  EXPECT_EQ(far.distance_to(NAN, 0, 10), 10);
 
-    ForestClearance point;
-    point.add_segment(3, 4, 3, 4, 1.0f);  // both ends equal: the distance to that point
-    EXPECT_NEAR(point.distance_to(0, 0, 20), 4.0, 1e-9);
+  ForestClearance point;
+  point.add_segment(3, 4, 3, 4, 1.0f);  // both ends equal: the distance to that point
+  EXPECT_NEAR(point.distance_to(0, 0, 20), 4.0, 1e-9);
 }
 
 TEST(ForestClearance, TheInstalledClearanceAndItsDistance) {
-    auto clearance = std::make_shared<ForestClearance>();
-    clearance->add_segment(0, 0, 10, 0, 1.5f);
-    set_forest_clearance(clearance);
+  auto clearance = std::make_shared<ForestClearance>();
+  clearance->add_segment(0, 0, 10, 0, 1.5f);
+  set_forest_clearance(clearance);
 
-    set_forest_clearance_distance(-1);
-    EXPECT_EQ(forest_clearance_distance(), 0.0f);
-    EXPECT_EQ(forest_clearance().clearance, nullptr);  // distance 0: forests keep every tree
+  set_forest_clearance_distance(-1);
+  EXPECT_EQ(forest_clearance_distance(), 0.0f);
+  EXPECT_EQ(forest_clearance().clearance, nullptr);  // distance 0: forests keep every tree
 
-    set_forest_clearance_distance(4);
-    ForestClearanceView view = forest_clearance();
-    EXPECT_EQ(view.clearance.get(), clearance.get());
-    EXPECT_EQ(view.distance, 4.0f);
+  set_forest_clearance_distance(4);
+  ForestClearanceView view = forest_clearance();
+  EXPECT_EQ(view.clearance.get(), clearance.get());
+  EXPECT_EQ(view.distance, 4.0f);
 
-    set_forest_clearance(std::make_shared<ForestClearance>());  // without segments
-    view = forest_clearance();
-    EXPECT_EQ(view.clearance, nullptr);
-    EXPECT_EQ(view.distance, 0.0f);
-    set_forest_clearance(nullptr);
-    set_forest_clearance_distance(0);
+  set_forest_clearance(std::make_shared<ForestClearance>());  // without segments
+  view = forest_clearance();
+  EXPECT_EQ(view.clearance, nullptr);
+  EXPECT_EQ(view.distance, 0.0f);
+  set_forest_clearance(nullptr);
+  set_forest_clearance_distance(0);
 
-    const ForestTreeCounts before = forest_tree_counts();
-    count_forest_trees(5, 2);
-    const ForestTreeCounts after = forest_tree_counts();
-    EXPECT_EQ(after.kept - before.kept, 5u);
-    EXPECT_EQ(after.removed - before.removed, 2u);
+  const ForestTreeCounts before = forest_tree_counts();
+  count_forest_trees(5, 2);
+  const ForestTreeCounts after = forest_tree_counts();
+  EXPECT_EQ(after.kept - before.kept, 5u);
+  EXPECT_EQ(after.removed - before.removed, 2u);
 }
 
 formats::TrackNode vector_node(std::vector<formats::TrackVectorSection> sections) {
-    formats::TrackNode node;
-    node.kind = formats::kTrackVectorNode;
-    node.sections = std::move(sections);
-    return node;
+  formats::TrackNode node;
+  node.kind = formats::kTrackVectorNode;
+  node.sections = std::move(sections);
+  return node;
 }
 
 formats::TrackVectorSection section_at(uint32_t id, int tile_x, float x, float z, float ay) {
-    formats::TrackVectorSection start;
-    start.section = id;
-    start.tile_x = tile_x;
-    start.x = x;
-    start.z = z;
-    start.ay = ay;
-    return start;
+  formats::TrackVectorSection start;
+  start.section = id;
+  start.tile_x = tile_x;
+  start.x = x;
+  start.z = z;
+  start.ay = ay;
+  return start;
 }
 
 TEST(ForestClearance, SegmentsFollowTheTrackAndRoadSections) {
-    formats::TrackSections sections;
-    sections.sections[1] = formats::TrackSection{1, 1.435f, 100, 0, 0, false, false};
-    sections.sections[2] = formats::TrackSection{2, 1.435f, formats::track_curve_length(100, 90), 100, 90, true, false};
-    formats::TrackDatabase tracks;
-    tracks.nodes.push_back({});  // index 0 is never a node
-    // Tile 1: x 2048 on. A straight 100 m north, then a quarter circle of radius 100 to the east,
-    // and a section whose id is unknown.
-    tracks.nodes.push_back(vector_node({section_at(1, 1, 10, 0, 0), section_at(2, 1, 10, 100, 0),
-                                        section_at(77, 1, 500, 500, 0)}));
-    formats::TrackNode junction;
-    junction.kind = formats::kTrackJunctionNode;
-    tracks.nodes.push_back(junction);
-    formats::TrackDatabase roads;
-    roads.nodes.push_back(vector_node({section_at(1, 1, 300, 0, float(M_PI / 2))}));  // heading east
+  formats::TrackSections sections;
+  sections.sections[1] = formats::TrackSection{1, 1.435f, 100, 0, 0, false, false};
+  sections.sections[2] =
+      formats::TrackSection{2, 1.435f, formats::track_curve_length(100, 90), 100, 90, true, false};
+  formats::TrackDatabase tracks;
+  tracks.nodes.push_back({});  // index 0 is never a node
+  // Tile 1: x 2048 on. A straight 100 m north, then a quarter circle of radius 100 to the east,
+  // and a section whose id is unknown.
+  tracks.nodes.push_back(vector_node(
+      {section_at(1, 1, 10, 0, 0), section_at(2, 1, 10, 100, 0), section_at(77, 1, 500, 500, 0)}));
+  formats::TrackNode junction;
+  junction.kind = formats::kTrackJunctionNode;
+  tracks.nodes.push_back(junction);
+  formats::TrackDatabase roads;
+  roads.nodes.push_back(vector_node({section_at(1, 1, 300, 0, float(M_PI / 2))}));  // heading east
 
-    const std::shared_ptr<ForestClearance> clearance = forest_clearance_from_tracks(tracks, &roads, sections);
-    // One straight piece, ceil(157.08 / 4) = 40 curve pieces, one road piece.
-    ASSERT_EQ(clearance->segments().size(), 42u);
-    const ClearanceSegment& straight = clearance->segments()[0];
-    EXPECT_NEAR(straight.x1, 2058, 1e-9);
-    EXPECT_NEAR(straight.z2, 100, 1e-4);
-    EXPECT_EQ(straight.half_width, 1.5f);
-    const ClearanceSegment& curve_end = clearance->segments()[40];
-    EXPECT_NEAR(curve_end.x2, 2058 + 100, 1e-3);
-    EXPECT_NEAR(curve_end.z2, 200, 1e-3);
-    const ClearanceSegment& road = clearance->segments()[41];
-    EXPECT_EQ(road.half_width, 3.5f);
-    EXPECT_NEAR(road.x2, 2048 + 400, 1e-3);
-    EXPECT_NEAR(road.z2, 0, 1e-3);
+  const std::shared_ptr<ForestClearance> clearance = forest_clearance_from_tracks(tracks, &roads, sections);
+  // One straight piece, ceil(157.08 / 4) = 40 curve pieces, one road piece.
+  ASSERT_EQ(clearance->segments().size(), 42u);
+  const ClearanceSegment& straight = clearance->segments()[0];
+  EXPECT_NEAR(straight.x1, 2058, 1e-9);
+  EXPECT_NEAR(straight.z2, 100, 1e-4);
+  EXPECT_EQ(straight.half_width, 1.5f);
+  const ClearanceSegment& curve_end = clearance->segments()[40];
+  EXPECT_NEAR(curve_end.x2, 2058 + 100, 1e-3);
+  EXPECT_NEAR(curve_end.z2, 200, 1e-3);
+  const ClearanceSegment& road = clearance->segments()[41];
+  EXPECT_EQ(road.half_width, 3.5f);
+  EXPECT_NEAR(road.x2, 2048 + 400, 1e-3);
+  EXPECT_NEAR(road.z2, 0, 1e-3);
 
-    EXPECT_NEAR(clearance->distance_to(2063, 50, 10), 5 - 1.5, 1e-4);
-    // On the arc (centre 2158, 100) half-way round: within a 4 m chord's sag of the track.
-    const double r = 100 / std::sqrt(2.0);
-    EXPECT_NEAR(clearance->distance_to(2158 - r, 100 + r, 10), -1.5, 0.05);
-    EXPECT_NEAR(clearance->distance_to(2048 + 350, 2, 10), 2 - 3.5, 1e-4);
-    EXPECT_EQ(clearance->distance_to(2048 + 500, 500, 10), 10);  // the unknown section gave nothing
-    EXPECT_EQ(forest_clearance_from_tracks(tracks, nullptr, sections)->segments().size(), 41u);
+  EXPECT_NEAR(clearance->distance_to(2063, 50, 10), 5 - 1.5, 1e-4);
+  // On the arc (centre 2158, 100) half-way round: within a 4 m chord's sag of the track.
+  const double r = 100 / std::sqrt(2.0);
+  EXPECT_NEAR(clearance->distance_to(2158 - r, 100 + r, 10), -1.5, 0.05);
+  EXPECT_NEAR(clearance->distance_to(2048 + 350, 2, 10), 2 - 3.5, 1e-4);
+  EXPECT_EQ(clearance->distance_to(2048 + 500, 500, 10), 10);  // the unknown section gave nothing
+  EXPECT_EQ(forest_clearance_from_tracks(tracks, nullptr, sections)->segments().size(), 41u);
 }
 
 }  // namespace

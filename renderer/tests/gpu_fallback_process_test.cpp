@@ -12,46 +12,46 @@
 namespace {
 
 struct ProcessRun {
-    int exit_code = -1;
-    std::string output;  // standard output and standard error, without the drivers' own lines
+  int exit_code = -1;
+  std::string output;  // standard output and standard error, without the drivers' own lines
 };
 
 ProcessRun run_gpu_info(const std::string& environment, const std::string& backend) {
-    const std::string command = environment + " '" TARVELO_GPU_INFO "' " + backend + " 2>&1";
-    ProcessRun run;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char line[1024];
-    while (std::fgets(line, sizeof line, pipe)) {
-        const std::string text = line;
-        if (text.rfind("error: XDG_RUNTIME_DIR", 0) == 0) continue;
-        run.output += text;
-    }
-    const int status = ::pclose(pipe);
-    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
+  const std::string command = environment + " '" TARVELO_GPU_INFO "' " + backend + " 2>&1";
+  ProcessRun run;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return run;
+  char line[1024];
+  while (std::fgets(line, sizeof line, pipe)) {
+    const std::string text = line;
+    if (text.rfind("error: XDG_RUNTIME_DIR", 0) == 0) continue;
+    run.output += text;
+  }
+  const int status = ::pclose(pipe);
+  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
 }
 
 const std::string no_vulkan = "VK_ICD_FILENAMES=/nonexistent/icd.json";
 const std::string no_drivers = no_vulkan + " __EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/egl.json";
 
 TEST(GpuFallbackProcess, WithoutVulkanTheAutomaticChoiceTakesOpenGl) {
-    const ProcessRun run = run_gpu_info(no_vulkan, "auto");
-    EXPECT_EQ(run.exit_code, 0) << run.output;
-    EXPECT_NE(run.output.find("backend: OpenGL\n"), std::string::npos) << run.output;
-    EXPECT_EQ(run.output.find("falling back"), std::string::npos) << run.output;
+  const ProcessRun run = run_gpu_info(no_vulkan, "auto");
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  EXPECT_NE(run.output.find("backend: OpenGL\n"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("falling back"), std::string::npos) << run.output;
 }
 
 TEST(GpuFallbackProcess, WithoutAnyAdapterCreationFailsWithTheMessage) {
-    const ProcessRun automatic = run_gpu_info(no_drivers, "auto");
-    EXPECT_EQ(automatic.exit_code, 3);
-    EXPECT_EQ(automatic.output, "WebGPU device failed: WebGPU adapter request failed or timed out.\n");
+  const ProcessRun automatic = run_gpu_info(no_drivers, "auto");
+  EXPECT_EQ(automatic.exit_code, 3);
+  EXPECT_EQ(automatic.output, "WebGPU device failed: WebGPU adapter request failed or timed out.\n");
 
-    const ProcessRun chosen = run_gpu_info(no_drivers, "vulkan");
-    EXPECT_EQ(chosen.exit_code, 3);
-    EXPECT_EQ(chosen.output,
-              "No vulkan device (WebGPU adapter request failed or timed out.); falling back to the automatic "
-              "choice.\nWebGPU device failed: WebGPU adapter request failed or timed out.\n");
+  const ProcessRun chosen = run_gpu_info(no_drivers, "vulkan");
+  EXPECT_EQ(chosen.exit_code, 3);
+  EXPECT_EQ(chosen.output,
+            "No vulkan device (WebGPU adapter request failed or timed out.); falling back to the automatic "
+            "choice.\nWebGPU device failed: WebGPU adapter request failed or timed out.\n");
 }
 
 }  // namespace

@@ -2,84 +2,84 @@
 
 #include "tarvelo/renderer/texture_readback.h"
 
-
 namespace tarvelo::renderer::testing {
 
 GpuDevice& test_gpu() {
-    static GpuDevice gpu = create_gpu_device(backend_vulkan);
-    return gpu;
+  static GpuDevice gpu = create_gpu_device(backend_vulkan);
+  return gpu;
 }
 
 WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl_code, WGPUTextureFormat format) {
-    WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-    wgsl.code = {wgsl_code, WGPU_STRLEN};
-    WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-    module_desc.nextInChain = &wgsl.chain;
-    WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
+  WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
+  wgsl.code = {wgsl_code, WGPU_STRLEN};
+  WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
+  module_desc.nextInChain = &wgsl.chain;
+  WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
 
-    WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
-    target.format = format;
-    WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
-    fragment.module = module;
-    fragment.entryPoint = {"fs_main", WGPU_STRLEN};
-    fragment.targetCount = 1;
-    fragment.targets = &target;
-    WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-    desc.vertex.module = module;
-    desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
-    desc.fragment = &fragment;
-    WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
-    wgpuShaderModuleRelease(module);
-    return pipeline;
+  WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
+  target.format = format;
+  WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
+  fragment.module = module;
+  fragment.entryPoint = {"fs_main", WGPU_STRLEN};
+  fragment.targetCount = 1;
+  fragment.targets = &target;
+  WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
+  desc.vertex.module = module;
+  desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
+  desc.fragment = &fragment;
+  WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
+  wgpuShaderModuleRelease(module);
+  return pipeline;
 }
 
-OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height, WGPUTextureFormat format)
+OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,
+                                 WGPUTextureFormat format)
     : gpu_(gpu), width_(width), height_(height) {
-    WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
-    desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-    desc.size = {width, height, 1};
-    desc.format = format;
-    texture_ = wgpuDeviceCreateTexture(gpu.device, &desc);
-    view_ = wgpuTextureCreateView(texture_, nullptr);
+  WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
+  desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
+  desc.size = {width, height, 1};
+  desc.format = format;
+  texture_ = wgpuDeviceCreateTexture(gpu.device, &desc);
+  view_ = wgpuTextureCreateView(texture_, nullptr);
 }
 
 OffscreenTarget::~OffscreenTarget() {
-    if (view_) wgpuTextureViewRelease(view_);
-    if (texture_) {
-        wgpuTextureDestroy(texture_);
-        wgpuTextureRelease(texture_);
-    }
+  if (view_) wgpuTextureViewRelease(view_);
+  if (texture_) {
+    wgpuTextureDestroy(texture_);
+    wgpuTextureRelease(texture_);
+  }
 }
 
 bool OffscreenTarget::render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw,
                              std::string& error) {
-    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
-    WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-    color.view = view_;
-    color.loadOp = WGPULoadOp_Clear;
-    color.storeOp = WGPUStoreOp_Store;
-    color.clearValue = clear;
-    WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-    pass_desc.colorAttachmentCount = 1;
-    pass_desc.colorAttachments = &color;
-    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
-    if (draw) draw(pass);
-    wgpuRenderPassEncoderEnd(pass);
-    wgpuRenderPassEncoderRelease(pass);
-    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-    WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    wgpuQueueRelease(queue);
-    wgpuCommandBufferRelease(commands);
-    wgpuCommandEncoderRelease(encoder);
-    pixels_ = read_texture_rgba8(gpu_, texture_, width_, height_, error);
-    return !pixels_.empty();
+  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
+  WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+  color.view = view_;
+  color.loadOp = WGPULoadOp_Clear;
+  color.storeOp = WGPUStoreOp_Store;
+  color.clearValue = clear;
+  WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  pass_desc.colorAttachmentCount = 1;
+  pass_desc.colorAttachments = &color;
+  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
+  if (draw) draw(pass);
+  wgpuRenderPassEncoderEnd(pass);
+  wgpuRenderPassEncoderRelease(pass);
+  WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+  WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
+  wgpuQueueSubmit(queue, 1, &commands);
+  wgpuQueueRelease(queue);
+  wgpuCommandBufferRelease(commands);
+  wgpuCommandEncoderRelease(encoder);
+  pixels_ = read_texture_rgba8(gpu_, texture_, width_, height_, error);
+  return !pixels_.empty();
 }
 
 Rgba OffscreenTarget::pixel(uint32_t x, uint32_t y) const {
-    const size_t at = (size_t(y) * width_ + x) * 4;
-    if (at + 4 > pixels_.size()) return {0, 0, 0, 0};
-    return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
+  const size_t at = (size_t(y) * width_ + x) * 4;
+  if (at + 4 > pixels_.size()) return {0, 0, 0, 0};
+  return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
 }
 
 }  // namespace tarvelo::renderer::testing

@@ -19,36 +19,36 @@ GpuDevice& test_gpu();
 WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl, WGPUTextureFormat format);
 
 struct Rgba {
-    uint8_t r, g, b, a;
-    bool operator==(const Rgba&) const = default;
+  uint8_t r, g, b, a;
+  bool operator==(const Rgba&) const = default;
 };
 
 inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
-    return os << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
+  return os << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
 
 class OffscreenTarget {
-public:
-    OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,
-                    WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm);
-    ~OffscreenTarget();
-    OffscreenTarget(const OffscreenTarget&) = delete;
-    OffscreenTarget& operator=(const OffscreenTarget&) = delete;
+ public:
+  OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,
+                  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm);
+  ~OffscreenTarget();
+  OffscreenTarget(const OffscreenTarget&) = delete;
+  OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
-    // Clears to the colour, lets draw record into the pass, submits, and reads the pixels back.
-    bool render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw, std::string& error);
+  // Clears to the colour, lets draw record into the pass, submits, and reads the pixels back.
+  bool render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw, std::string& error);
 
-    Rgba pixel(uint32_t x, uint32_t y) const;
-    uint32_t width() const { return width_; }
-    uint32_t height() const { return height_; }
-    WGPUTexture texture() const { return texture_; }
+  Rgba pixel(uint32_t x, uint32_t y) const;
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  WGPUTexture texture() const { return texture_; }
 
-private:
-    const GpuDevice& gpu_;
-    uint32_t width_, height_;
-    WGPUTexture texture_ = nullptr;
-    WGPUTextureView view_ = nullptr;
-    std::vector<uint8_t> pixels_;
+ private:
+  const GpuDevice& gpu_;
+  uint32_t width_, height_;
+  WGPUTexture texture_ = nullptr;
+  WGPUTextureView view_ = nullptr;
+  std::vector<uint8_t> pixels_;
 };
 
 }  // namespace tarvelo::renderer::testing

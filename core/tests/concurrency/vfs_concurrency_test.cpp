@@ -13,70 +13,70 @@ namespace tarvelo::core {
 namespace {
 
 TEST(VfsConcurrency, ReadersNeverWaitForOrSeeHalfARebuild) {
-    test::TempDir dir;
-    test::write_file(dir / "base" / "Routes" / "A.s", "base");
-    test::write_file(dir / "base" / "Global" / "g.s", "global");
-    for (int i = 0; i < 4; ++i) {
-        const std::string n = std::to_string(i);
-        test::write_file(dir / ("mod" + n) / "Routes" / "A.s", "mod" + n);
-        test::write_file(dir / ("pack" + n + ".zip"),
-                         test::build_zip({test::deflated("Routes/A.s", "pack" + n),
-                                          test::stored("Packs/p" + n + ".s", std::string(1000, 'p'))}));
-    }
-    auto vfs = std::make_shared<Vfs>();
-    MountOptions base;
-    base.kind = SourceKind::base;
-    vfs->mount_folder(dir / "base", base);
-    vfs->rebuild_index();
+  test::TempDir dir;
+  test::write_file(dir / "base" / "Routes" / "A.s", "base");
+  test::write_file(dir / "base" / "Global" / "g.s", "global");
+  for (int i = 0; i < 4; ++i) {
+    const std::string n = std::to_string(i);
+    test::write_file(dir / ("mod" + n) / "Routes" / "A.s", "mod" + n);
+    test::write_file(dir / ("pack" + n + ".zip"),
+                     test::build_zip({test::deflated("Routes/A.s", "pack" + n),
+                                      test::stored("Packs/p" + n + ".s", std::string(1000, 'p'))}));
+  }
+  auto vfs = std::make_shared<Vfs>();
+  MountOptions base;
+  base.kind = SourceKind::base;
+  vfs->mount_folder(dir / "base", base);
+  vfs->rebuild_index();
 
-    std::atomic<bool> done{false};
-    std::atomic<std::uint64_t> reads{0};
-    std::vector<std::thread> readers;
-    const auto a = *VirtualPath::parse("routes/a.s");
-    for (int t = 0; t < 8; ++t) {
-        readers.emplace_back([&, t] {
-            std::uint64_t last_generation = 0;
-            while (!done.load()) {
-                std::string error;
-                const auto bytes = vfs->read(a, &error);
-                EXPECT_TRUE(bytes) << error;
-                if (bytes) {
-                    EXPECT_TRUE(*bytes == "base" || bytes->rfind("mod", 0) == 0 || bytes->rfind("pack", 0) == 0);
-                }
-                EXPECT_TRUE(vfs->is_directory(*VirtualPath::parse("Global")));
-                const auto listed = vfs->list(VirtualPath{});
-                EXPECT_GE(listed.size(), 2u);
-                if (t % 2 == 0) {
-                    for (const auto& e : vfs->list(*VirtualPath::parse("packs"))) EXPECT_TRUE(vfs->read(e.path));
-                    EXPECT_TRUE(vfs->source_of(a));
-                }
-                const auto stats = vfs->stats();
-                EXPECT_GE(stats.generation, last_generation);  // generations only grow
-                last_generation = stats.generation;
-                EXPECT_FALSE(vfs->sources().empty());
-                reads.fetch_add(1);
-            }
-        });
-    }
-    for (int round = 0; round < 4; ++round) {
-        const std::string n = std::to_string(round);
-        MountOptions mod;
-        mod.kind = SourceKind::mod;
-        mod.priority = round;
-        vfs->mount_folder(dir / ("mod" + n), mod);
-        vfs->rebuild_index();
-        MountOptions pack;
-        pack.kind = SourceKind::patch;
-        vfs->mount_archive(dir / ("pack" + n + ".zip"), pack);
-        vfs->rebuild_index();
-        vfs->add_pack_directory(dir.path(), SourceKind::base);
-        vfs->rebuild_index();
-    }
-    while (reads.load() < 200) std::this_thread::yield();
-    done = true;
-    for (auto& r : readers) r.join();
-    EXPECT_EQ(*vfs->read(a), "mod3");
-    EXPECT_EQ(vfs->stats().generation, 13u);
+  std::atomic<bool> done{false};
+  std::atomic<std::uint64_t> reads{0};
+  std::vector<std::thread> readers;
+  const auto a = *VirtualPath::parse("routes/a.s");
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&, t] {
+      std::uint64_t last_generation = 0;
+      while (!done.load()) {
+        std::string error;
+        const auto bytes = vfs->read(a, &error);
+        EXPECT_TRUE(bytes) << error;
+        if (bytes) {
+          EXPECT_TRUE(*bytes == "base" || bytes->rfind("mod", 0) == 0 || bytes->rfind("pack", 0) == 0);
+        }
+        EXPECT_TRUE(vfs->is_directory(*VirtualPath::parse("Global")));
+        const auto listed = vfs->list(VirtualPath{});
+        EXPECT_GE(listed.size(), 2u);
+        if (t % 2 == 0) {
+          for (const auto& e : vfs->list(*VirtualPath::parse("packs"))) EXPECT_TRUE(vfs->read(e.path));
+          EXPECT_TRUE(vfs->source_of(a));
+        }
+        const auto stats = vfs->stats();
+        EXPECT_GE(stats.generation, last_generation);  // generations only grow
+        last_generation = stats.generation;
+        EXPECT_FALSE(vfs->sources().empty());
+        reads.fetch_add(1);
+      }
+    });
+  }
+  for (int round = 0; round < 4; ++round) {
+    const std::string n = std::to_string(round);
+    MountOptions mod;
+    mod.kind = SourceKind::mod;
+    mod.priority = round;
+    vfs->mount_folder(dir / ("mod" + n), mod);
+    vfs->rebuild_index();
+    MountOptions pack;
+    pack.kind = SourceKind::patch;
+    vfs->mount_archive(dir / ("pack" + n + ".zip"), pack);
+    vfs->rebuild_index();
+    vfs->add_pack_directory(dir.path(), SourceKind::base);
+    vfs->rebuild_index();
+  }
+  while (reads.load() < 200) std::this_thread::yield();
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_EQ(*vfs->read(a), "mod3");
+  EXPECT_EQ(vfs->stats().generation, 13u);
 }
 
 }  // namespace
@@ -86,44 +86,44 @@ namespace tarvelo::core {
 namespace {
 
 TEST(VfsConcurrency, ReadersDuringHotReload) {
-    test::TempDir dir;
-    test::write_file(dir / "f" / "a.s", "0");
-    test::write_file(dir / "packs" / "p0.zip", test::build_zip({test::stored("p.s", "p0")}));
-    auto vfs = std::make_shared<Vfs>();
-    vfs->mount_folder(dir / "f", MountOptions{});
-    vfs->add_pack_directory(dir / "packs", SourceKind::base);
-    vfs->rebuild_index();
-    WatchOptions options;
-    options.debounce = 20;
-    options.reconcile = 0;
-    ASSERT_TRUE(vfs->start_watching(options));
+  test::TempDir dir;
+  test::write_file(dir / "f" / "a.s", "0");
+  test::write_file(dir / "packs" / "p0.zip", test::build_zip({test::stored("p.s", "p0")}));
+  auto vfs = std::make_shared<Vfs>();
+  vfs->mount_folder(dir / "f", MountOptions{});
+  vfs->add_pack_directory(dir / "packs", SourceKind::base);
+  vfs->rebuild_index();
+  WatchOptions options;
+  options.debounce = 20;
+  options.reconcile = 0;
+  ASSERT_TRUE(vfs->start_watching(options));
 
-    std::atomic<bool> done{false};
-    std::vector<std::thread> readers;
-    for (int t = 0; t < 8; ++t) {
-        readers.emplace_back([&] {
-            while (!done.load()) {
-                (void)vfs->read(*VirtualPath::parse("a.s"));
-                (void)vfs->read(*VirtualPath::parse("p.s"));
-                (void)vfs->list(VirtualPath{});
-                (void)vfs->stats();
-                (void)vfs->take_changes();
-            }
-        });
-    }
-    for (int i = 0; i < 6; ++i) {
-        test::write_file(dir / "f" / "a.s", std::to_string(i));
-        test::write_file(dir / "f" / ("sub" + std::to_string(i)) / "b.s", "b");
-        test::write_file(dir / "packs" / ("p" + std::to_string(i % 2) + ".zip"),
-                         test::build_zip({test::stored("p.s", "p" + std::to_string(i))}));
-        std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    }
-    for (int i = 0; i < 100 && !vfs->exists(*VirtualPath::parse("sub5/b.s")); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    done = true;
-    for (auto& r : readers) r.join();
-    EXPECT_TRUE(vfs->exists(*VirtualPath::parse("sub5/b.s")));
-    vfs.reset();
+  std::atomic<bool> done{false};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&] {
+      while (!done.load()) {
+        (void)vfs->read(*VirtualPath::parse("a.s"));
+        (void)vfs->read(*VirtualPath::parse("p.s"));
+        (void)vfs->list(VirtualPath{});
+        (void)vfs->stats();
+        (void)vfs->take_changes();
+      }
+    });
+  }
+  for (int i = 0; i < 6; ++i) {
+    test::write_file(dir / "f" / "a.s", std::to_string(i));
+    test::write_file(dir / "f" / ("sub" + std::to_string(i)) / "b.s", "b");
+    test::write_file(dir / "packs" / ("p" + std::to_string(i % 2) + ".zip"),
+                     test::build_zip({test::stored("p.s", "p" + std::to_string(i))}));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+  for (int i = 0; i < 100 && !vfs->exists(*VirtualPath::parse("sub5/b.s")); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  done = true;
+  for (auto& r : readers) r.join();
+  EXPECT_TRUE(vfs->exists(*VirtualPath::parse("sub5/b.s")));
+  vfs.reset();
 }
 
 }  // namespace

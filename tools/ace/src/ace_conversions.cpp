@@ -17,10 +17,14 @@ namespace {
 
 const char* format_name(formats::AceFormat format) {
   switch (format) {
-    case formats::AceFormat::dxt1: return "DXT1";
-    case formats::AceFormat::rgb: return "RGB";
-    case formats::AceFormat::rgb_mask: return "RGB + маска";
-    case formats::AceFormat::rgba: return "RGBA";
+    case formats::AceFormat::dxt1:
+      return "DXT1";
+    case formats::AceFormat::rgb:
+      return "RGB";
+    case formats::AceFormat::rgb_mask:
+      return "RGB + маска";
+    case formats::AceFormat::rgba:
+      return "RGBA";
   }
   return "?";
 }
@@ -28,7 +32,8 @@ const char* format_name(formats::AceFormat format) {
 bool starts_with(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
 // An empty encoding is a failed write: an empty PNG would look like success and open as nothing.
-bool write_png(const fs::path& path, std::uint32_t w, std::uint32_t h, const std::vector<std::uint8_t>& pixels) {
+bool write_png(const fs::path& path, std::uint32_t w, std::uint32_t h,
+               const std::vector<std::uint8_t>& pixels) {
   const std::vector<std::uint8_t> png = encode_png(w, h, pixels);
   return !png.empty() && write_file(path, png);
 }
@@ -44,7 +49,8 @@ fs::path private_temp_folder() {
   const fs::path folder = base / ("Tarvelo ace-" + std::to_string(geteuid()));
   if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return {};
   struct stat st {};
-  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 077) != 0)
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid() ||
+      (st.st_mode & 077) != 0)
     return {};
   return folder;
 }
@@ -91,10 +97,12 @@ std::optional<fs::path> ace_to_png(const fs::path& input, const AceToolOptions& 
     for (std::size_t i = 1; i <= image.mips.size(); ++i) {
       w = w > 1 ? w / 2 : 1;
       h = h > 1 ? h / 2 : 1;
-      const fs::path level = target.parent_path() / (target.stem().string() + "_mip" + std::to_string(i) + ".png");
+      const fs::path level =
+          target.parent_path() / (target.stem().string() + "_mip" + std::to_string(i) + ".png");
       write_png(level, w, h, image.mips[i - 1]);
     }
-    out << "  мипмапы: " << image.mips.size() << (image.mips_from_file ? " (из файла)" : " (построены)") << "\n";
+    out << "  мипмапы: " << image.mips.size() << (image.mips_from_file ? " (из файла)" : " (построены)")
+        << "\n";
   }
   return target;
 }
@@ -118,14 +126,15 @@ bool png_to_ace(const fs::path& input, const AceToolOptions& options, std::ostre
   if (!ec && fs::exists(existing)) {
     const fs::path backup = target.string() + ".bak";
     std::error_code bec;
-    if (!fs::exists(fs::symlink_status(backup, bec))) fs::copy_file(target, backup, bec);  // a failed copy is no failure
+    if (!fs::exists(fs::symlink_status(backup, bec)))
+      fs::copy_file(target, backup, bec);  // a failed copy is no failure
   }
   if (!write_file(target, ace.bytes)) {
     out << target.string() << ": не удалось записать\n";
     return false;
   }
-  out << input.string() << " -> " << target.string() << " (" << format_name(write.format) << ", " << png.width << " x "
-      << png.height << ", " << ace.bytes.size() / 1024 << " КБ)\n";
+  out << input.string() << " -> " << target.string() << " (" << format_name(write.format) << ", " << png.width
+      << " x " << png.height << ", " << ace.bytes.size() / 1024 << " КБ)\n";
   for (const std::string& warning : ace.warnings) {
     if (starts_with(warning, "not a power of two"))
       out << "  размер не степень двойки: без мипмапов (RTS построит их сам)\n";

@@ -74,7 +74,8 @@ std::vector<fs::path> collect_files(const fs::path& path, const std::string& ext
          !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
       take(*it);
   } else {
-    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec)) take(*it);
+    for (auto it = fs::directory_iterator(path, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+      take(*it);
   }
   std::sort(files.begin(), files.end());
   return files;
@@ -110,7 +111,8 @@ FormatChoice ask_ace_format(const std::string& name, std::istream& in, std::ostr
   return {AceFormat::dxt1, false};
 }
 
-int run_ace_tool(std::vector<std::string> args, const fs::path& program, std::istream& in, std::ostream& out) {
+int run_ace_tool(std::vector<std::string> args, const fs::path& program, std::istream& in,
+                 std::ostream& out) {
   const auto no_wait = std::find(args.begin(), args.end(), "--no-wait");
   if (no_wait != args.end()) {
     set_no_wait(true);
@@ -124,7 +126,8 @@ int run_ace_tool(std::vector<std::string> args, const fs::path& program, std::is
     const bool ok = register_shell(program);
     if (ok)
       out << "Готово: .ace открывается tarvelo-ace, в меню PNG и папок есть пункты Tarvelo.\n"
-             "Если Windows всё равно открывает .ace другой программой: \"Открыть с помощью\" -> tarvelo-ace, \"Всегда\".\n";
+             "Если Windows всё равно открывает .ace другой программой: \"Открыть с помощью\" -> tarvelo-ace, "
+             "\"Всегда\".\n";
     else
       out << "Не все ключи реестра удалось записать.\n";
     wait_for_enter(in, out);
@@ -224,8 +227,8 @@ int run_ace_tool(std::vector<std::string> args, const fs::path& program, std::is
       return 1;
     }
     if (!options.format_given)
-      options.format_choice =
-          ask_ace_format(files.size() == 1 ? files[0].filename().string() : std::to_string(files.size()) + " PNG", in, out);
+      options.format_choice = ask_ace_format(
+          files.size() == 1 ? files[0].filename().string() : std::to_string(files.size()) + " PNG", in, out);
     for (const fs::path& file : files) (png_to_ace(file, options, out) ? done : failed)++;
   }
 

@@ -64,15 +64,20 @@ void write_ace_rows(Bytes& body, const Bytes& pixels, std::uint32_t width, std::
           if (row[x * 4 + 3] >= 128) body[start + x / 8] |= std::uint8_t(0x80 >> (x % 8));
         continue;
       }
-      const int component = channel == AceChannel::red ? 0 : channel == AceChannel::green ? 1 : channel == AceChannel::blue ? 2 : 3;
+      const int component = channel == AceChannel::red     ? 0
+                            : channel == AceChannel::green ? 1
+                            : channel == AceChannel::blue  ? 2
+                                                           : 3;
       for (std::uint32_t x = 0; x < width; ++x) body.push_back(row[x * 4 + component]);
     }
   }
 }
 
-AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes& pixels, const AceWriteOptions& options) {
+AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes& pixels,
+                         const AceWriteOptions& options) {
   AceWriteResult result;
-  if (width < 1 || width > 16384 || height < 1 || height > 16384 || pixels.size() != std::uint64_t(width) * height * 4) {
+  if (width < 1 || width > 16384 || height < 1 || height > 16384 ||
+      pixels.size() != std::uint64_t(width) * height * 4) {
     result.error = "the image's size is not 1..16384 or its pixels do not match it";
     return result;
   }
@@ -88,7 +93,8 @@ AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes&
       break;
     }
   }
-  if (options.format == AceFormat::rgb && transparency) result.warnings.push_back("RGB: its transparency is left out");
+  if (options.format == AceFormat::rgb && transparency)
+    result.warnings.push_back("RGB: its transparency is left out");
 
   std::vector<AceChannel> channels{AceChannel::red, AceChannel::green, AceChannel::blue};
   std::uint32_t surface = 0x12;
@@ -153,7 +159,8 @@ AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes&
     std::size_t rows = 0;
     for (const Level& level : levels) rows += level.height;
     body.resize(table + 4 * rows, 0);
-    for (const Level& level : levels) write_ace_rows(body, *level.pixels, level.width, level.height, channels, &offsets);
+    for (const Level& level : levels)
+      write_ace_rows(body, *level.pixels, level.width, level.height, channels, &offsets);
   }
   for (std::size_t i = 0; i < offsets.size(); ++i) set32(body, table + 4 * i, offsets[i]);
 

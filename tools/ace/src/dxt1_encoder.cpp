@@ -64,7 +64,8 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
   float tmax = -kFloatMax, tmin = kFloatMax;
   for (int i = 0; i < 16; ++i) {
     if (!opaque[i]) continue;
-    const float t = (px[i][0] - mean[0]) * axis[0] + (px[i][1] - mean[1]) * axis[1] + (px[i][2] - mean[2]) * axis[2];
+    const float t =
+        (px[i][0] - mean[0]) * axis[0] + (px[i][1] - mean[1]) * axis[1] + (px[i][2] - mean[2]) * axis[2];
     if (t > tmax) tmax = t;
     if (t < tmin) tmin = t;
   }

@@ -28,7 +28,9 @@ PngImage fail(std::string message) {
 }
 
 std::uint64_t pass_count(std::int32_t start, std::int32_t step, std::uint32_t size) {
-  return std::uint64_t(start) < size ? (std::uint64_t(size) - std::uint64_t(start) + std::uint64_t(step) - 1) / std::uint64_t(step) : 0;
+  return std::uint64_t(start) < size
+             ? (std::uint64_t(size) - std::uint64_t(start) + std::uint64_t(step) - 1) / std::uint64_t(step)
+             : 0;
 }
 
 std::uint8_t paeth(int a, int b, int c) {
@@ -75,7 +77,8 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
       colour = body[9];
       interlace = body[12];
     } else if (std::memcmp(type, "PLTE", 4) == 0) {
-      for (std::uint32_t i = 0; i + 3 <= length; i += 3) palette.push_back({body[i], body[i + 1], body[i + 2], 255});
+      for (std::uint32_t i = 0; i + 3 <= length; i += 3)
+        palette.push_back({body[i], body[i + 1], body[i + 2], 255});
     } else if (std::memcmp(type, "tRNS", 4) == 0) {
       trns.assign(body, body + length);
     } else if (std::memcmp(type, "IDAT", 4) == 0) {
@@ -84,17 +87,30 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
     at += std::size_t(length) + 12;
     if (std::memcmp(type, "IEND", 4) == 0) break;
   }
-  if (width == 0 || height == 0 || width > 16384 || height > 16384) return fail("PNG size missing or beyond 16384");
+  if (width == 0 || height == 0 || width > 16384 || height > 16384)
+    return fail("PNG size missing or beyond 16384");
   unsigned samples = 0;
   switch (colour) {
-    case 0: samples = 1; break;
-    case 2: samples = 3; break;
-    case 3: samples = 1; break;
-    case 4: samples = 2; break;
-    case 6: samples = 4; break;
-    default: return fail("an unknown PNG colour type " + std::to_string(colour));
+    case 0:
+      samples = 1;
+      break;
+    case 2:
+      samples = 3;
+      break;
+    case 3:
+      samples = 1;
+      break;
+    case 4:
+      samples = 2;
+      break;
+    case 6:
+      samples = 4;
+      break;
+    default:
+      return fail("an unknown PNG colour type " + std::to_string(colour));
   }
-  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16) return fail("an unknown PNG bit depth");
+  if (depth != 1 && depth != 2 && depth != 4 && depth != 8 && depth != 16)
+    return fail("an unknown PNG bit depth");
   if (colour == 3 && palette.empty()) return fail("a palette PNG without PLTE");
   if (colour == 3)
     for (std::size_t i = 0; i < trns.size() && i < palette.size(); ++i) palette[i][3] = trns[i];
@@ -102,7 +118,9 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
   const unsigned bits = samples * depth;
   const unsigned step = bits / 8 > 0 ? bits / 8 : 1;
   std::vector<PngPass> passes{{0, 0, 1, 1}};
-  if (interlace == 1) passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  if (interlace == 1)
+    passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   std::uint64_t raw_size = 0;
   for (const PngPass& p : passes) {
     const std::uint64_t cols = pass_count(p.x0, p.dx, width), rows = pass_count(p.y0, p.dy, height);
@@ -133,7 +151,8 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
   image.pixels.assign(std::size_t(width) * height * 4, 0);
   auto transparent_value = [&](std::size_t channel, unsigned sample) {
     if (trns.size() < 2 * channel + 2) return false;
-    const unsigned value = depth == 16 ? trns[2 * channel] : (unsigned(trns[2 * channel]) << 8 | trns[2 * channel + 1]);
+    const unsigned value =
+        depth == 16 ? trns[2 * channel] : (unsigned(trns[2 * channel]) << 8 | trns[2 * channel + 1]);
     return value == sample;
   };
 
@@ -148,17 +167,28 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
       std::uint8_t* row = cursor + 1;
       if (filter > 4) return fail("an unknown PNG row filter");
       for (std::size_t i = 0; i < stride; ++i) {
-        const int left = i >= step ? row[i - step] : 0, up = previous[i], corner = i >= step ? previous[i - step] : 0;
+        const int left = i >= step ? row[i - step] : 0, up = previous[i],
+                  corner = i >= step ? previous[i - step] : 0;
         switch (filter) {
-          case 1: row[i] = std::uint8_t(row[i] + left); break;
-          case 2: row[i] = std::uint8_t(row[i] + up); break;
-          case 3: row[i] = std::uint8_t(row[i] + (left + up) / 2); break;
-          case 4: row[i] = std::uint8_t(row[i] + paeth(left, up, corner)); break;
-          default: break;
+          case 1:
+            row[i] = std::uint8_t(row[i] + left);
+            break;
+          case 2:
+            row[i] = std::uint8_t(row[i] + up);
+            break;
+          case 3:
+            row[i] = std::uint8_t(row[i] + (left + up) / 2);
+            break;
+          case 4:
+            row[i] = std::uint8_t(row[i] + paeth(left, up, corner));
+            break;
+          default:
+            break;
         }
       }
       for (std::uint64_t c = 0; c < cols; ++c) {
-        const std::size_t x = std::size_t(p.x0 + std::int64_t(c) * p.dx), y = std::size_t(p.y0 + std::int64_t(r) * p.dy);
+        const std::size_t x = std::size_t(p.x0 + std::int64_t(c) * p.dx),
+                          y = std::size_t(p.y0 + std::int64_t(r) * p.dy);
         std::uint8_t* out = &image.pixels[(y * width + x) * 4];
         unsigned s[4];
         for (unsigned k = 0; k < samples; ++k) s[k] = sample_at(row, c * samples + k, depth);
@@ -171,11 +201,15 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
           }
           case 2:
             for (int k = 0; k < 3; ++k) out[k] = std::uint8_t(s[k]);
-            out[3] = transparent_value(0, s[0]) && transparent_value(1, s[1]) && transparent_value(2, s[2]) ? 0 : 255;
+            out[3] = transparent_value(0, s[0]) && transparent_value(1, s[1]) && transparent_value(2, s[2])
+                         ? 0
+                         : 255;
             break;
           case 3:
-            if (s[0] < palette.size()) std::memcpy(out, palette[s[0]].data(), 4);
-            else out[0] = out[1] = out[2] = 0, out[3] = 255;
+            if (s[0] < palette.size())
+              std::memcpy(out, palette[s[0]].data(), 4);
+            else
+              out[0] = out[1] = out[2] = 0, out[3] = 255;
             break;
           case 4:
             out[0] = out[1] = out[2] = std::uint8_t(s[0]);

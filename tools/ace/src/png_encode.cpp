@@ -47,11 +47,20 @@ Bytes encode_png(std::uint32_t width, std::uint32_t height, const Bytes& pixels)
         const int a = i >= 4 ? row[i - 4] : 0, b = up[i], c = i >= 4 ? up[i - 4] : 0;
         int predicted = 0;
         switch (filter) {
-          case 1: predicted = a; break;
-          case 2: predicted = b; break;
-          case 3: predicted = (a + b) / 2; break;
-          case 4: predicted = paeth(a, b, c); break;
-          default: break;
+          case 1:
+            predicted = a;
+            break;
+          case 2:
+            predicted = b;
+            break;
+          case 3:
+            predicted = (a + b) / 2;
+            break;
+          case 4:
+            predicted = paeth(a, b, c);
+            break;
+          default:
+            break;
         }
         candidate[i] = std::uint8_t(row[i] - predicted);
         measure += std::abs(int(std::int8_t(candidate[i])));

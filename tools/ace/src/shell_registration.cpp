@@ -156,8 +156,8 @@ std::string with_entry(const std::string& list, const std::string& entry, bool p
   return out;
 }
 
-std::string desktop_entry(const std::string& name, const std::string& exec, const std::string& mime, bool terminal,
-                          const std::string& extra) {
+std::string desktop_entry(const std::string& name, const std::string& exec, const std::string& mime,
+                          bool terminal, const std::string& extra) {
   return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=" + exec + "\nMimeType=" + mime +
          "\nTerminal=" + (terminal ? "true" : "false") + "\nNoDisplay=true\n" + extra;
 }
@@ -205,11 +205,13 @@ bool register_shell(const fs::path& program) {
   ok &= write_text(data / "mime" / "packages" / "tarvelo-ace.xml",
                    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                    "<mime-info xmlns=\"http://www.freedesktop.org/standards/shared-mime-info\">\n"
-                   "  <mime-type type=\"" + std::string(kMimeType) + "\">\n"
-                   "    <comment>Текстура ACE (MSTS / RTS)</comment>\n"
-                   "    <glob pattern=\"*.ace\" weight=\"60\"/>\n"
-                   "  </mime-type>\n"
-                   "</mime-info>\n");
+                   "  <mime-type type=\"" +
+                       std::string(kMimeType) +
+                       "\">\n"
+                       "    <comment>Текстура ACE (MSTS / RTS)</comment>\n"
+                       "    <glob pattern=\"*.ace\" weight=\"60\"/>\n"
+                       "  </mime-type>\n"
+                       "</mime-info>\n");
   const fs::path apps = data / "applications";
   ok &= write_text(apps / kMainEntry,
                    desktop_entry("Открыть как PNG", q + " %f", std::string(kMimeType) + ";", false,
@@ -217,7 +219,8 @@ bool register_shell(const fs::path& program) {
                                  "[Desktop Action tarvelo-topng]\nName=Преобразовать в PNG (Tarvelo)\nExec=" +
                                      q + " to-png %f\n"));
   for (const VerbEntry& entry : kVerbEntries)
-    ok &= write_text(apps / entry.file, desktop_entry(entry.name, q + " " + entry.verb + " %f", entry.mime, true, ""));
+    ok &= write_text(apps / entry.file,
+                     desktop_entry(entry.name, q + " " + entry.verb + " %f", entry.mime, true, ""));
 
   // The default for .ace; a former default of another program is remembered once, for unregistering.
   const fs::path list = apps / "mimeapps.list";

@@ -1,6 +1,6 @@
 // Runs the real tarvelo-ace binary in private temporary folders.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -34,11 +34,12 @@ std::string text_of(const fs::path& p) {
 
 // Runs the tool in `dir` with extra environment settings and the given standard input.
 ToolRun tool(const ace_test::TempDir& dir, const std::string& args, const std::string& input = "",
-         const std::string& env = "", const std::string& binary = TARVELO_ACE_TOOL) {
+             const std::string& env = "", const std::string& binary = TARVELO_ACE_TOOL) {
   ace_test::write_bytes(dir / ".stdin", Bytes(input.begin(), input.end()));
-  const std::string command = "cd " + quote(dir.path) + " && env TMPDIR=" + quote(dir / "tmp") + " XDG_DATA_HOME=" +
-                              quote(dir / "data") + " PATH=" + quote(dir / "bin") + ":/usr/bin:/bin " + env + " " +
-                              quote(binary) + " " + args + " <.stdin >.stdout 2>.stderr";
+  const std::string command = "cd " + quote(dir.path) + " && env TMPDIR=" + quote(dir / "tmp") +
+                              " XDG_DATA_HOME=" + quote(dir / "data") + " PATH=" + quote(dir / "bin") +
+                              ":/usr/bin:/bin " + env + " " + quote(binary) + " " + args +
+                              " <.stdin >.stdout 2>.stderr";
   fs::create_directories(dir / "tmp");
   fs::create_directories(dir / "bin");
   ToolRun r;
@@ -118,17 +119,23 @@ TEST(AceToolCli, PngToAceAndBackIsExact) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out.rfind("Формат ACE для 2 PNG:\n  1 - DXT1", 0), 0u) << r.out;
   const std::size_t kb = fs::file_size(dir / "in" / "a.ace") / 1024;
-  EXPECT_NE(r.out.find("> in/a.png -> in/a.ace (RGB + маска, 64 x 64, " + std::to_string(kb) + " КБ)\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("> in/a.png -> in/a.ace (RGB + маска, 64 x 64, " + std::to_string(kb) + " КБ)\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("\nГотово: 2\n"), std::string::npos);
   EXPECT_TRUE(r.err.empty());
 
   r = tool(dir, "to-png in/a.ace in/b.ace --out out --mips");
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, "in/a.ace -> out/a.png (64 x 64)\n  мипмапы: 6 (из файла)\n"
-                   "in/b.ace -> out/b.png (32 x 32)\n  мипмапы: 5 (из файла)\nГотово: 2\n");
+  EXPECT_EQ(r.out,
+            "in/a.ace -> out/a.png (64 x 64)\n  мипмапы: 6 (из файла)\n"
+            "in/b.ace -> out/b.png (32 x 32)\n  мипмапы: 5 (из файла)\nГотово: 2\n");
   EXPECT_TRUE(same_image(dir / "in" / "a.png", dir / "out" / "a.png"));
   EXPECT_TRUE(same_image(dir / "in" / "b.png", dir / "out" / "b.png"));
-  FILE* p = popen(("identify -format '%w %h %z;' " + quote(dir / "out" / "a_mip6.png") + " " + quote(dir / "out" / "a.png")).c_str(), "r");
+  FILE* p = popen(("identify -format '%w %h %z;' " + quote(dir / "out" / "a_mip6.png") + " " +
+                   quote(dir / "out" / "a.png"))
+                      .c_str(),
+                  "r");
   char info[64] = {};
   ASSERT_TRUE(p && fgets(info, sizeof info, p));
   pclose(p);
@@ -144,8 +151,10 @@ TEST(AceToolCli, FormatsWarningsAndBackup) {
   ASSERT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("solid.png -> solid.ace (DXT1, 16 x 16, 0 КБ)\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("glass.png -> glass.ace (RGBA, 16 x 16, "), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("odd.png -> odd.ace (DXT1, 100 x 60, 2 КБ)\n  размер не степень двойки: без мипмапов (RTS построит их сам)\n"),
-            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("odd.png -> odd.ace (DXT1, 100 x 60, 2 КБ)\n  размер не степень двойки: без мипмапов "
+                       "(RTS построит их сам)\n"),
+            std::string::npos)
+      << r.out;
   r = tool(dir, "to-ace glass.png --format RGB");
   EXPECT_NE(r.out.find("(RGB, 16 x 16, 1 КБ)\n  RGB: прозрачность отброшена\n"), std::string::npos) << r.out;
 
@@ -187,7 +196,8 @@ TEST(AceToolCli, OpenModeHandsThePngToTheDesktop) {
   ToolRun r = tool(dir, "T.ACE");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "T.ACE -> T.png (8 x 8)\n");  // no summary in open mode
-  for (int i = 0; i < 100 && !fs::exists(dir / "opened.txt"); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  for (int i = 0; i < 100 && !fs::exists(dir / "opened.txt"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(text_of(dir / "opened.txt"), "T.png");
 
   ace_test::write_bytes(dir / "broken.ace", Bytes{'S', 'I', 'M'});
@@ -233,25 +243,36 @@ TEST(AceToolCli, RegisterAndUnregisterWithTheDesktop) {
   fs::copy_file(TARVELO_ACE_TOOL, program);
   const fs::path apps = dir / "data" / "applications";
   fs::create_directories(apps);
-  const std::string before = "[Default Applications]\nimage/x-tarvelo-ace=viewer.desktop\ntext/plain=edit.desktop\n";
+  const std::string before =
+      "[Default Applications]\nimage/x-tarvelo-ace=viewer.desktop\ntext/plain=edit.desktop\n";
   ace_test::write_bytes(apps / "mimeapps.list", Bytes(before.begin(), before.end()));
 
   ToolRun r = tool(dir, "--register --no-wait", "", "", program.string());
   ASSERT_EQ(r.code, 0) << r.out;
-  EXPECT_EQ(r.out, "Готово: .ace открывается tarvelo-ace, в меню PNG и папок есть пункты Tarvelo.\n"
-                   "Если Windows всё равно открывает .ace другой программой: \"Открыть с помощью\" -> tarvelo-ace, \"Всегда\".\n");
+  EXPECT_EQ(r.out,
+            "Готово: .ace открывается tarvelo-ace, в меню PNG и папок есть пункты Tarvelo.\n"
+            "Если Windows всё равно открывает .ace другой программой: \"Открыть с помощью\" -> tarvelo-ace, "
+            "\"Всегда\".\n");
   const std::string q = "\"" + dir.path.string() + "/my \\\\\"tools\\\\\"/tarvelo-ace\"";
   const std::string main_entry = text_of(apps / "tarvelo-ace.desktop");
   EXPECT_NE(main_entry.find("Exec=" + q + " %f\n"), std::string::npos) << main_entry;
   EXPECT_NE(main_entry.find("Exec=" + q + " to-png %f\n"), std::string::npos);
   EXPECT_NE(main_entry.find("MimeType=image/x-tarvelo-ace;\n"), std::string::npos);
-  EXPECT_NE(text_of(apps / "tarvelo-ace-png-toace.desktop").find("Exec=" + q + " to-ace %f\nMimeType=image/png;\n"), std::string::npos);
-  EXPECT_NE(text_of(apps / "tarvelo-ace-folder-topng.desktop").find("Name=Все ACE папки в PNG (Tarvelo)\nExec=" + q + " to-png %f\nMimeType=inode/directory;"),
+  EXPECT_NE(
+      text_of(apps / "tarvelo-ace-png-toace.desktop").find("Exec=" + q + " to-ace %f\nMimeType=image/png;\n"),
+      std::string::npos);
+  EXPECT_NE(
+      text_of(apps / "tarvelo-ace-folder-topng.desktop")
+          .find("Name=Все ACE папки в PNG (Tarvelo)\nExec=" + q + " to-png %f\nMimeType=inode/directory;"),
+      std::string::npos);
+  EXPECT_NE(text_of(dir / "data" / "mime" / "packages" / "tarvelo-ace.xml").find("<glob pattern=\"*.ace\""),
             std::string::npos);
-  EXPECT_NE(text_of(dir / "data" / "mime" / "packages" / "tarvelo-ace.xml").find("<glob pattern=\"*.ace\""), std::string::npos);
   std::string list = text_of(apps / "mimeapps.list");
-  EXPECT_NE(list.find("image/x-tarvelo-ace=tarvelo-ace.desktop\ntext/plain=edit.desktop\n"), std::string::npos) << list;
-  EXPECT_NE(list.find("[X-Tarvelo Previous]\nimage/x-tarvelo-ace=viewer.desktop\n"), std::string::npos) << list;
+  EXPECT_NE(list.find("image/x-tarvelo-ace=tarvelo-ace.desktop\ntext/plain=edit.desktop\n"),
+            std::string::npos)
+      << list;
+  EXPECT_NE(list.find("[X-Tarvelo Previous]\nimage/x-tarvelo-ace=viewer.desktop\n"), std::string::npos)
+      << list;
 
   // Registering again keeps the remembered former default; unregistering gives it back.
   ASSERT_EQ(tool(dir, "--register --no-wait", "", "", program.string()).code, 0);
@@ -272,7 +293,8 @@ TEST(AceToolCli, RegisterAndUnregisterWithTheDesktop) {
   list.replace(list.find(ours), ours.size(), "image/x-tarvelo-ace=paint.desktop\ntext/plain");
   ace_test::write_bytes(apps / "mimeapps.list", Bytes(list.begin(), list.end()));
   ASSERT_EQ(tool(dir, "--unregister").code, 0);
-  EXPECT_EQ(text_of(apps / "mimeapps.list"), "[Default Applications]\nimage/x-tarvelo-ace=paint.desktop\ntext/plain=edit.desktop\n");
+  EXPECT_EQ(text_of(apps / "mimeapps.list"),
+            "[Default Applications]\nimage/x-tarvelo-ace=paint.desktop\ntext/plain=edit.desktop\n");
 
   // Without a former default, unregistering removes the default again.
   fs::remove(apps / "mimeapps.list");

@@ -12,7 +12,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 std::uint32_t u32(const Bytes& b, std::size_t at) {
-  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 | std::uint32_t(b[at + 3]) << 24;
+  return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
+         std::uint32_t(b[at + 3]) << 24;
 }
 
 // A test picture with gradients and, optionally, a pattern of alpha values.
@@ -29,7 +30,8 @@ Bytes picture(std::uint32_t w, std::uint32_t h, bool alpha) {
   return p;
 }
 
-AceWriteResult write(std::uint32_t w, std::uint32_t h, const Bytes& p, AceFormat f, bool mips = false, bool zlib = false) {
+AceWriteResult write(std::uint32_t w, std::uint32_t h, const Bytes& p, AceFormat f, bool mips = false,
+                     bool zlib = false) {
   return write_ace(w, h, p, {f, mips, zlib});
 }
 
@@ -68,7 +70,8 @@ TEST(AceWriter, ExactLayouts) {
   EXPECT_EQ(u32(rgba.bytes, 16 + 152 + 48), 1u);
   EXPECT_EQ(u32(rgba.bytes, 16 + 152 + 64 + 8), 6u);  // alpha
 
-  EXPECT_EQ(write(16385, 1, Bytes(16385 * 4), AceFormat::rgb).error, "the image's size is not 1..16384 or its pixels do not match it");
+  EXPECT_EQ(write(16385, 1, Bytes(16385 * 4), AceFormat::rgb).error,
+            "the image's size is not 1..16384 or its pixels do not match it");
   EXPECT_TRUE(write(16384, 1, Bytes(16384 * 4), AceFormat::rgb).error.empty());
   EXPECT_FALSE(write(2, 2, Bytes(15), AceFormat::rgb).error.empty());
 }
@@ -91,7 +94,8 @@ TEST(AceWriter, MipLevels) {
   const AceWriteResult wide = write(256, 64, picture(256, 64, false), AceFormat::rgb, true);
   const std::uint32_t first_row = u32(wide.bytes, 16 + 152 + 48);
   EXPECT_EQ(first_row, 152u + 48 + 4 * 127);
-  EXPECT_EQ(wide.bytes.size() - 16 - first_row, 3u * (256 * 64 + 128 * 32 + 64 * 16 + 32 * 8 + 16 * 4 + 8 * 2 + 4 * 1));
+  EXPECT_EQ(wide.bytes.size() - 16 - first_row,
+            3u * (256 * 64 + 128 * 32 + 64 * 16 + 32 * 8 + 16 * 4 + 8 * 2 + 4 * 1));
 
   const AceWriteResult odd = write(100, 60, picture(100, 60, false), AceFormat::dxt1, true);
   EXPECT_EQ(odd.warnings, (std::vector<std::string>{"not a power of two: no mipmaps (RTS builds its own)"}));

@@ -84,8 +84,9 @@ TEST(Dxt1Encoder, QualityNoWorseThanImageMagick) {
     SCOPED_TRACE(source);
     const auto png = dir / "src.png", dds = dir / "im.dds";
     ASSERT_EQ(ace_test::run(std::string("convert ") + source + " -alpha off " + ace_test::quote(png)), 0);
-    ASSERT_EQ(ace_test::run("convert " + ace_test::quote(png) + " -define dds:compression=dxt1 -define dds:mipmaps=0 " +
-                            ace_test::quote(dds)), 0);
+    ASSERT_EQ(ace_test::run("convert " + ace_test::quote(png) +
+                            " -define dds:compression=dxt1 -define dds:mipmaps=0 " + ace_test::quote(dds)),
+              0);
     const Bytes src = ace_test::magick_rgba(png, dir.path);
     const Bytes theirs = ace_test::magick_rgba(dds, dir.path);
     std::uint32_t w = 0, h = 0;

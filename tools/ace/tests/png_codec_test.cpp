@@ -13,7 +13,8 @@ using Bytes = std::vector<std::uint8_t>;
 namespace {
 
 std::uint32_t be32(const Bytes& b, std::size_t at) {
-  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 | b[at + 3];
+  return std::uint32_t(b[at]) << 24 | std::uint32_t(b[at + 1]) << 16 | std::uint32_t(b[at + 2]) << 8 |
+         b[at + 3];
 }
 
 struct Chunk {
@@ -38,7 +39,8 @@ Bytes assemble(const std::vector<Chunk>& chunks) {
   return out;
 }
 
-Bytes ihdr(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colour, std::uint8_t interlace = 0) {
+Bytes ihdr(std::uint32_t w, std::uint32_t h, std::uint8_t depth, std::uint8_t colour,
+           std::uint8_t interlace = 0) {
   Bytes b;
   for (std::uint32_t v : {w, h})
     for (int i = 3; i >= 0; --i) b.push_back(std::uint8_t(v >> (8 * i)));
@@ -59,18 +61,18 @@ Bytes deflate(const Bytes& raw) {
 TEST(PngCodec, ReadsImageMagickPngsAsImageMagickDoes) {
   ace_test::TempDir dir;
   const char* variants[][2] = {
-      {"rose:", "PNG32:"},                                          // 8-bit RGBA
-      {"rose: -alpha set -channel A -fx 'i/w' -depth 16", "PNG64:"}, // 16-bit RGBA
-      {"rose: -depth 16", "PNG48:"},                                // 16-bit RGB
-      {"rose: -colors 40", "PNG8:"},                                // palette
-      {"logo: -resize 50x50 -transparent white -colors 16", "PNG8:"},  // palette with tRNS
-      {"rose: -colorspace gray", "PNG:"},                           // 8-bit grey
-      {"rose: -colorspace gray -depth 16", "PNG:"},                 // 16-bit grey
-      {"rose: -monochrome", "PNG:"},                                // 1-bit grey
+      {"rose:", "PNG32:"},                                                 // 8-bit RGBA
+      {"rose: -alpha set -channel A -fx 'i/w' -depth 16", "PNG64:"},       // 16-bit RGBA
+      {"rose: -depth 16", "PNG48:"},                                       // 16-bit RGB
+      {"rose: -colors 40", "PNG8:"},                                       // palette
+      {"logo: -resize 50x50 -transparent white -colors 16", "PNG8:"},      // palette with tRNS
+      {"rose: -colorspace gray", "PNG:"},                                  // 8-bit grey
+      {"rose: -colorspace gray -depth 16", "PNG:"},                        // 16-bit grey
+      {"rose: -monochrome", "PNG:"},                                       // 1-bit grey
       {"rose: -colorspace gray -alpha set -channel A -fx 'j/h'", "PNG:"},  // grey with alpha
-      {"rose: -interlace PNG", "PNG24:"},                           // Adam7 RGB
-      {"logo: -resize 33x17! -colors 8 -interlace PNG", "PNG8:"},   // Adam7 palette, odd size
-      {"rose: -crop 1x1+10+10 -interlace PNG", "PNG24:"},           // Adam7 1x1
+      {"rose: -interlace PNG", "PNG24:"},                                  // Adam7 RGB
+      {"logo: -resize 33x17! -colors 8 -interlace PNG", "PNG8:"},          // Adam7 palette, odd size
+      {"rose: -crop 1x1+10+10 -interlace PNG", "PNG24:"},                  // Adam7 1x1
   };
   for (const auto& v : variants) {
     SCOPED_TRACE(std::string(v[0]) + " " + v[1]);
@@ -83,7 +85,8 @@ TEST(PngCodec, ReadsImageMagickPngsAsImageMagickDoes) {
     // Of a 16-bit sample the codec keeps the high byte, where ImageMagick rounds: at most 1 apart.
     const int tolerance = std::string(v[0]).find("depth 16") != std::string::npos ? 1 : 0;
     int worst = 0;
-    for (std::size_t i = 0; i < expected.size(); ++i) worst = std::max(worst, std::abs(int(img.pixels[i]) - int(expected[i])));
+    for (std::size_t i = 0; i < expected.size(); ++i)
+      worst = std::max(worst, std::abs(int(img.pixels[i]) - int(expected[i])));
     EXPECT_LE(worst, tolerance);
   }
 }
@@ -91,7 +94,8 @@ TEST(PngCodec, ReadsImageMagickPngsAsImageMagickDoes) {
 TEST(PngCodec, WrittenPngsAreReadIdenticallyByImageMagick) {
   ace_test::TempDir dir;
   const auto ref = dir / "ref.png";
-  ASSERT_EQ(run("convert logo: -resize 97x61! -alpha set -channel A -fx '(i+j)/(w+h)' PNG32:" + quote(ref)), 0);
+  ASSERT_EQ(run("convert logo: -resize 97x61! -alpha set -channel A -fx '(i+j)/(w+h)' PNG32:" + quote(ref)),
+            0);
   const PngImage src = load_png(ref);
   ASSERT_TRUE(src.ok) << src.error;
   const Bytes png = encode_png(src.width, src.height, src.pixels);
@@ -104,7 +108,8 @@ TEST(PngCodec, WrittenPngsAreReadIdenticallyByImageMagick) {
   ASSERT_TRUE(p && fgets(info, sizeof info, p));
   pclose(p);
   EXPECT_EQ(std::string(info), "97 61 8 srgba");
-  EXPECT_EQ(run("compare -metric AE " + quote(ref) + " " + quote(ours) + " null: 2>" + quote(dir / "ae.txt")), 0);
+  EXPECT_EQ(run("compare -metric AE " + quote(ref) + " " + quote(ours) + " null: 2>" + quote(dir / "ae.txt")),
+            0);
   EXPECT_EQ(ace_test::read_bytes(dir / "ae.txt"), (Bytes{'0'}));
   EXPECT_EQ(ace_test::magick_rgba(ours, dir.path), src.pixels);
 
@@ -119,11 +124,13 @@ TEST(PngCodec, WrittenPngsAreReadIdenticallyByImageMagick) {
 TEST(PngCodec, HandMadeSamples) {
   // 1-bit grey with tRNS 00 01: samples 1 become white and transparent.
   const Bytes rows{0, 0b10100000};
-  PngImage g = decode_png(assemble({{"IHDR", ihdr(3, 1, 1, 0)}, {"tRNS", {0, 1}}, {"IDAT", deflate(rows)}, {"IEND", {}}}));
+  PngImage g = decode_png(
+      assemble({{"IHDR", ihdr(3, 1, 1, 0)}, {"tRNS", {0, 1}}, {"IDAT", deflate(rows)}, {"IEND", {}}}));
   ASSERT_TRUE(g.ok) << g.error;
   EXPECT_EQ(g.pixels, (Bytes{255, 255, 255, 0, 0, 0, 0, 255, 255, 255, 255, 0}));
   // A palette index past the palette is opaque black; no IEND is needed.
-  PngImage pal = decode_png(assemble({{"IHDR", ihdr(2, 1, 8, 3)}, {"PLTE", {9, 8, 7}}, {"IDAT", deflate({0, 0, 5})}}));
+  PngImage pal =
+      decode_png(assemble({{"IHDR", ihdr(2, 1, 8, 3)}, {"PLTE", {9, 8, 7}}, {"IDAT", deflate({0, 0, 5})}}));
   ASSERT_TRUE(pal.ok) << pal.error;
   EXPECT_EQ(pal.pixels, (Bytes{9, 8, 7, 255, 0, 0, 0, 255}));
   // More image data than the rows need is ignored.
@@ -137,7 +144,9 @@ TEST(PngCodec, HandMadeSamples) {
 }
 
 TEST(PngCodec, DamagedFilesGiveClearErrors) {
-  const Bytes good = assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", deflate({0, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1})}, {"IEND", {}}});
+  const Bytes good = assemble({{"IHDR", ihdr(2, 2, 8, 2)},
+                               {"IDAT", deflate({0, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1})},
+                               {"IEND", {}}});
   ASSERT_TRUE(decode_png(good).ok) << decode_png(good).error;
   Bytes bad_crc = good;
   bad_crc[8 + 8 + 13 + 8 + 10] ^= 0x40;  // inside the IDAT data
@@ -156,13 +165,17 @@ TEST(PngCodec, DamagedFilesGiveClearErrors) {
       {assemble({{"IHDR", ihdr(2, 2, 8, 5)}}), "an unknown PNG colour type 5"},
       {assemble({{"IHDR", ihdr(2, 2, 3, 2)}}), "an unknown PNG bit depth"},
       {assemble({{"IHDR", ihdr(2, 2, 8, 3)}}), "a palette PNG without PLTE"},
-      {assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", Bytes(idat.begin(), idat.end() - 6)}}), "the PNG's pixels are damaged or short"},
-      {assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", deflate({0, 1, 2, 3, 4, 5, 6})}}), "the PNG's pixels are damaged or short"},
-      {assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", deflate({5, 1, 2, 3, 4, 5, 6, 0, 1, 1, 1, 1, 1, 1})}}), "an unknown PNG row filter"},
+      {assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", Bytes(idat.begin(), idat.end() - 6)}}),
+       "the PNG's pixels are damaged or short"},
+      {assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", deflate({0, 1, 2, 3, 4, 5, 6})}}),
+       "the PNG's pixels are damaged or short"},
+      {assemble({{"IHDR", ihdr(2, 2, 8, 2)}, {"IDAT", deflate({5, 1, 2, 3, 4, 5, 6, 0, 1, 1, 1, 1, 1, 1})}}),
+       "an unknown PNG row filter"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_png(c.file).error, c.error);
   // A damaged ancillary chunk is dropped, not fatal.
-  Bytes with_text = assemble({{"IHDR", ihdr(1, 1, 8, 6)}, {"tEXt", {'a', 0, 'b'}}, {"IDAT", deflate({0, 1, 2, 3, 4})}});
+  Bytes with_text =
+      assemble({{"IHDR", ihdr(1, 1, 8, 6)}, {"tEXt", {'a', 0, 'b'}}, {"IDAT", deflate({0, 1, 2, 3, 4})}});
   with_text[8 + 25 + 8] ^= 1;
   EXPECT_TRUE(decode_png(with_text).ok);
   EXPECT_EQ(load_png("/nonexistent/p.png").error, "cannot open /nonexistent/p.png");

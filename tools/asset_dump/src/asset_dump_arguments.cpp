@@ -23,11 +23,16 @@ std::optional<AssetDumpOptions> parse_asset_dump_arguments(const std::vector<std
     if (option == "--root") {
       o.root = std::filesystem::path(value);
     } else if (option == "--kind") {
-      if (value == "shape") o.kind = renderer::ContentKind::shape;
-      else if (value == "texture") o.kind = renderer::ContentKind::texture;
-      else if (value == "library") o.kind = renderer::ContentKind::library;
-      else if (value == "train") o.kind = renderer::ContentKind::train;
-      else o.kind.reset();
+      if (value == "shape")
+        o.kind = renderer::ContentKind::shape;
+      else if (value == "texture")
+        o.kind = renderer::ContentKind::texture;
+      else if (value == "library")
+        o.kind = renderer::ContentKind::library;
+      else if (value == "train")
+        o.kind = renderer::ContentKind::train;
+      else
+        o.kind.reset();
     } else if (option == "--asset") {
       o.asset = std::filesystem::path(value);
     } else if (option == "--route") {

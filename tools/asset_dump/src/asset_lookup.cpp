@@ -16,11 +16,16 @@ std::shared_ptr<core::Vfs> open_installation(const std::filesystem::path& root) 
 
 const char* asset_kind_name(uint32_t kind) {
   switch (kind) {
-    case 0: return "shape";
-    case 1: return "texture";
-    case 2: return "locomotive-library";
-    case 3: return "train-asset";
-    default: return "unknown";
+    case 0:
+      return "shape";
+    case 1:
+      return "texture";
+    case 2:
+      return "locomotive-library";
+    case 3:
+      return "train-asset";
+    default:
+      return "unknown";
   }
 }
 
@@ -30,9 +35,11 @@ std::string generic_text(const std::filesystem::path& path) {
   return text;
 }
 
-void print_resolution(std::ostream& out, std::string_view label, const renderer::ContentSearchResult& result) {
+void print_resolution(std::ostream& out, std::string_view label,
+                      const renderer::ContentSearchResult& result) {
   out << label << " requested: " << result.requested << '\n';
-  for (const auto& c : result.tried) out << "tried: " << c.path.text << (c.exists ? " [found]" : " [missing]") << '\n';
+  for (const auto& c : result.tried)
+    out << "tried: " << c.path.text << (c.exists ? " [found]" : " [missing]") << '\n';
   out << label << " resolved: " << (result.found ? result.found->text : std::string("<not found>")) << '\n';
 }
 

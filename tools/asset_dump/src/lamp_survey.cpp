@@ -31,14 +31,18 @@ Lamps lamps_of(const core::Vfs& vfs, const std::string& route, const std::string
   if (!sd.shape) return lamps;
   for (const auto& light : sd.shape->light_sources) {
     const std::string& f = light.flags;
-    if (has(f, "light_cone")) ++lamps.cone;
-    else if (has(f, "light_sphere")) ++lamps.sphere;
-    else ++lamps.box;
+    if (has(f, "light_cone"))
+      ++lamps.cone;
+    else if (has(f, "light_sphere"))
+      ++lamps.sphere;
+    else
+      ++lamps.box;
     if (has(f, "night_auto") || has(f, "night_only")) ++lamps.night;
     if (has(f, "light_sphere")) {
       const float dx = light.position[0] - light.points_to[0], dy = light.position[1] - light.points_to[1],
                   dz = light.position[2] - light.points_to[2];
-      const float reach = std::sqrt(dx * dx + dy * dy + dz * dz) * (light.attenuation_a + light.attenuation_b);
+      const float reach =
+          std::sqrt(dx * dx + dy * dy + dz * dz) * (light.attenuation_a + light.attenuation_b);
       lamps.reach = std::max(lamps.reach, reach);
     }
   }
@@ -95,11 +99,12 @@ int dump_lights(std::ostream& out, const core::Vfs& vfs, const std::string& rout
       total.night = add(total.night, lamps.night);
     }
   }
-  out << route << ": " << files << " world files, " << objects << " objects, " << lit << " with lamps; lamps: "
-      << total.cone << " cone, " << total.sphere << " sphere, " << total.box << " box; " << total.night
-      << " burn only at night\n";
+  out << route << ": " << files << " world files, " << objects << " objects, " << lit
+      << " with lamps; lamps: " << total.cone << " cone, " << total.sphere << " sphere, " << total.box
+      << " box; " << total.night << " burn only at night\n";
   std::vector<std::pair<std::string, int32_t>> ranked(placements.begin(), placements.end());
-  std::stable_sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::stable_sort(ranked.begin(), ranked.end(),
+                   [](const auto& a, const auto& b) { return a.second > b.second; });
   for (size_t i = 0; i < ranked.size() && i < 8; ++i) {
     const Lamps& lamps = sphere_shapes[ranked[i].first];
     out << "  sphere: " << ranked[i].first << " placed " << ranked[i].second << " times, " << lamps.sphere

@@ -17,7 +17,8 @@ const uint8_t* bytes_of(const std::string& s) { return reinterpret_cast<const ui
 void dump_texture(std::ostream& out, const core::Vfs& vfs, const renderer::SearchContext& context,
                   const std::string& name) {
   out << "texture reference: " << name << '\n';
-  const auto result = renderer::content_search_paths(vfs, renderer::ContentKind::texture, generic_text(name), context);
+  const auto result =
+      renderer::content_search_paths(vfs, renderer::ContentKind::texture, generic_text(name), context);
   print_resolution(out, "texture", result);
   if (!result.found) return;
   const std::string bytes = vfs.read(*result.found).value_or(std::string());
@@ -26,8 +27,8 @@ void dump_texture(std::ostream& out, const core::Vfs& vfs, const renderer::Searc
   out << "ace probe: " << e.note << '\n';
   if (e.has_inflated_size) out << "ace declared inflated size: " << e.inflated_size << " bytes\n";
   if (e.has_header) {
-    out << "ace header: version=" << e.version << " options=" << e.options << " size=" << e.width << 'x' << e.height
-        << " format-code=" << e.format_code << " channels=" << e.channels << '\n';
+    out << "ace header: version=" << e.version << " options=" << e.options << " size=" << e.width << 'x'
+        << e.height << " format-code=" << e.format_code << " channels=" << e.channels << '\n';
   }
   const formats::AceDecodeResult decoded = formats::decode_ace(bytes_of(bytes), bytes.size());
   if (decoded.image) {
@@ -42,7 +43,8 @@ void dump_texture(std::ostream& out, const core::Vfs& vfs, const renderer::Searc
 
 int dump_shape_description(std::ostream& out, const core::Vfs& vfs, const renderer::SearchContext& context,
                            const std::filesystem::path& sd) {
-  const auto found = renderer::content_search_paths(vfs, renderer::ContentKind::shape, generic_text(sd), context);
+  const auto found =
+      renderer::content_search_paths(vfs, renderer::ContentKind::shape, generic_text(sd), context);
   print_resolution(out, "sd", found);
   if (!found.found) return kAssetDumpNotFound;
   const formats::ShapeDescriptor descriptor = formats::load_sd_file(vfs, *found.found);
@@ -60,7 +62,8 @@ int dump_shape_description(std::ostream& out, const core::Vfs& vfs, const render
   const formats::ShapeEnvelope envelope = formats::describe_shape_envelope(bytes);
   out << "shape representation: " << formats::encoding_name(static_cast<uint32_t>(envelope.kind)) << '\n';
   out << "shape probe: " << envelope.description << '\n';
-  if (envelope.has_declared_size) out << "shape declared inflated size: " << envelope.declared_size << " bytes\n";
+  if (envelope.has_declared_size)
+    out << "shape declared inflated size: " << envelope.declared_size << " bytes\n";
   if (envelope.kind == formats::ShapeEnvelopeKind::compressed_binary) {
     const formats::ShapeBytes body = formats::inflate_shape_body(bytes);
     if (!body.ok) {

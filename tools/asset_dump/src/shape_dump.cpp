@@ -32,13 +32,14 @@ int dump_shape(std::ostream& out, const core::Vfs& vfs, const core::VirtualPath&
     const auto& m = model.matrices[i];
     const int32_t parent = i < model.hierarchy.size() ? model.hierarchy[i] : -2;
     const float* t = m.transform;
-    out << "  " << i << ' ' << m.name << " parent " << parent << " at (" << t[9] << ", " << t[10] << ", " << t[11]
-        << ") rows (" << t[0] << ' ' << t[1] << ' ' << t[2] << " | " << t[3] << ' ' << t[4] << ' ' << t[5] << " | "
-        << t[6] << ' ' << t[7] << ' ' << t[8] << ")\n";
+    out << "  " << i << ' ' << m.name << " parent " << parent << " at (" << t[9] << ", " << t[10] << ", "
+        << t[11] << ") rows (" << t[0] << ' ' << t[1] << ' ' << t[2] << " | " << t[3] << ' ' << t[4] << ' '
+        << t[5] << " | " << t[6] << ' ' << t[7] << ' ' << t[8] << ")\n";
   }
   out << "animations: " << model.animations.size() << '\n';
   for (const auto& a : model.animations) {
-    out << "  frames " << a.frame_count << ", rate " << a.frame_rate << ", nodes with keys " << a.nodes.size() << '\n';
+    out << "  frames " << a.frame_count << ", rate " << a.frame_rate << ", nodes with keys " << a.nodes.size()
+        << '\n';
     for (const auto& node : a.nodes) {
       out << "    " << node.name << " (matrix " << node.matrix << ")\n";
       for (const auto& k : node.position_keys) {

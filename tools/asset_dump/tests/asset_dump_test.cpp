@@ -4,10 +4,11 @@
 
 #include "tarvelo/demo/demo_root.h"
 
-#include "tarvelo/test_support/files.h"
 #include <gtest/gtest.h>
 #include <zlib.h>
+#include "tarvelo/test_support/files.h"
 
+#include <sys/wait.h>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +16,6 @@
 #include <fstream>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 #include <vector>
 
 namespace tarvelo::tools {
@@ -91,9 +91,11 @@ TEST(AssetDump, RejectedCommandLinesPrintTheUsage) {
     EXPECT_EQ(r.out, usage()) << ::testing::PrintToString(args);
   }
   // A kind in capitals is no kind, so beside --sd it is ignored; a repeated option keeps its last value.
-  EXPECT_EQ(dump({"--root", root, "--kind", "Shape", "--sd", "DemoStation.sd", "--route", "Demo"}).code, kAssetDumpOk);
-  EXPECT_EQ(dump({"--root", "/nowhere", "--root", root, "--kind", "shape", "--asset", "DemoStation.s", "--route",
-                  "Demo"}).code,
+  EXPECT_EQ(dump({"--root", root, "--kind", "Shape", "--sd", "DemoStation.sd", "--route", "Demo"}).code,
+            kAssetDumpOk);
+  EXPECT_EQ(dump({"--root", "/nowhere", "--root", root, "--kind", "shape", "--asset", "DemoStation.s",
+                  "--route", "Demo"})
+                .code,
             kAssetDumpOk);
 }
 
@@ -128,7 +130,7 @@ TEST(AssetDump, LooksAssetsUpInTheirKindsFolders) {
 
 TEST(AssetDump, ShapeReportListsImagesLevelsAndMatrices) {
   const Output r = dump({"--root", demo_root().string(), "--kind", "shape", "--asset",
-                      "../../TRAINS/TRAINSET/DemoLoco/DemoLoco.s"});
+                         "../../TRAINS/TRAINSET/DemoLoco/DemoLoco.s"});
   EXPECT_EQ(r.code, kAssetDumpOk);
   EXPECT_NE(r.out.find("asset resolved: TRAINS/TRAINSET/DemoLoco/DemoLoco.s\n"
                        "images: 1, textures: 1, primitive states: 4, draws: 8\n"
@@ -153,7 +155,8 @@ TEST(AssetDump, BrokenShapesEndWithThree) {
   write(shapes / "DemoShed.s", std::string("SIMISA@@@@@@@@@@JINX0s1b______\r\n") + std::string(40, '\x07'));
   r = dump({"--root", root.string(), "--kind", "shape", "--asset", "DemoShed.s", "--route", "Demo"});
   EXPECT_EQ(r.code, kAssetDumpUnreadable);
-  EXPECT_NE(r.out.find("images: 0, textures: 0, primitive states: 0, draws: 0\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("images: 0, textures: 0, primitive states: 0, draws: 0\n"), std::string::npos)
+      << r.out;
   EXPECT_NE(r.out.find("shape parse error: "), std::string::npos) << r.out;
 }
 
@@ -175,7 +178,8 @@ TEST(AssetDump, ShapeDescriptionFollowsItsShapeAndTextures) {
   r = dump({"--root", demo_root().string(), "--sd", "DemoStation.sd"});
   EXPECT_EQ(r.code, kAssetDumpNotFound);
   EXPECT_EQ(r.out,
-            "sd requested: DemoStation.sd\ntried: GLOBAL/SHAPES/DemoStation.sd [missing]\nsd resolved: <not found>\n");
+            "sd requested: DemoStation.sd\ntried: GLOBAL/SHAPES/DemoStation.sd [missing]\nsd resolved: <not "
+            "found>\n");
 }
 
 TEST(AssetDump, BrokenShapeDescriptions) {
@@ -193,7 +197,8 @@ TEST(AssetDump, BrokenShapeDescriptions) {
   write(shapes / "DemoShed.sd", "shape ( Missing.s )");
   r = sd("DemoShed.sd");
   EXPECT_EQ(r.code, kAssetDumpNotFound);
-  EXPECT_TRUE(r.out.ends_with("tried: ROUTES/Demo/SHAPES/Missing.s [missing]\nshape resolved: <not found>\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with("tried: ROUTES/Demo/SHAPES/Missing.s [missing]\nshape resolved: <not found>\n"))
+      << r.out;
 
   write(shapes / "DemoPlatform.s", "");
   r = sd("DemoPlatform.sd");
@@ -212,9 +217,11 @@ TEST(AssetDump, BrokenShapeDescriptions) {
   std::string packed(compressBound(body.size()), '\0');
   uLongf packed_size = packed.size();
   ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
-                     reinterpret_cast<const Bytef*>(body.data()), body.size()), Z_OK);
+                     reinterpret_cast<const Bytef*>(body.data()), body.size()),
+            Z_OK);
   packed.resize(packed_size);
-  write(shapes / "DemoSpeedPost.s", std::string("SIMISA@F") + char(body.size()) + std::string("\0\0\0@@@@", 7) + packed);
+  write(shapes / "DemoSpeedPost.s",
+        std::string("SIMISA@F") + char(body.size()) + std::string("\0\0\0@@@@", 7) + packed);
   r = sd("DemoSpeedPost.sd");
   EXPECT_EQ(r.code, kAssetDumpOk) << r.out;
   EXPECT_NE(r.out.find("texture references: unavailable; "), std::string::npos) << r.out;
@@ -229,11 +236,14 @@ TEST(AssetDump, BrokenShapeDescriptions) {
 TEST(AssetDump, WorldTileReport) {
   Output r = dump({"--root", demo_root().string(), "--route", "Demo", "--world", "WORLD/w+000000+000000.w"});
   EXPECT_EQ(r.code, kAssetDumpOk);
-  EXPECT_TRUE(r.out.starts_with("route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 40\n"
-                                "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=-0.0025,0,0,0.999997\n"))
+  EXPECT_TRUE(r.out.starts_with(
+      "route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 40\n"
+      "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=-0.0025,0,0,0.999997\n"))
       << r.out;
-  EXPECT_NE(r.out.find("Signal uid=27 shape=DemoSignal.s local=0,1.5,-340 rotation=0,0,0,1\n"), std::string::npos);
-  EXPECT_NE(r.out.find("\nLevelCr uid=32 shape=DemoCrossing.s local=0,1.5,700 rotation=0,0,0,1\n"), std::string::npos);
+  EXPECT_NE(r.out.find("Signal uid=27 shape=DemoSignal.s local=0,1.5,-340 rotation=0,0,0,1\n"),
+            std::string::npos);
+  EXPECT_NE(r.out.find("\nLevelCr uid=32 shape=DemoCrossing.s local=0,1.5,700 rotation=0,0,0,1\n"),
+            std::string::npos);
 
   r = dump({"--root", demo_root().string(), "--route", "Demo", "--world", "/etc/passwd"});
   EXPECT_EQ(r.code, kAssetDumpUsage);
@@ -258,12 +268,14 @@ TEST(AssetDump, BrokenWorldAndRouteFiles) {
 }
 
 TEST(AssetDump, LampSurveyOfTheDemoRoute) {
-  const Output r = dump({"--root", demo_root().string(), "--lights", "Demo", "--kind", "shape", "--asset", "x.s"});
+  const Output r =
+      dump({"--root", demo_root().string(), "--lights", "Demo", "--kind", "shape", "--asset", "x.s"});
   EXPECT_EQ(r.code, kAssetDumpOk);
-  EXPECT_EQ(r.out,
-            "Demo: 2 world files, 42 objects, 7 with lamps; lamps: 0 cone, 6 sphere, 2 box; 6 burn only at night\n"
-            "  sphere: DemoLamppost.s placed 5 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: DemoStation.s placed 1 times, 1 sphere lamp(s) each, reach about 6 m\n");
+  EXPECT_EQ(
+      r.out,
+      "Demo: 2 world files, 42 objects, 7 with lamps; lamps: 0 cone, 6 sphere, 2 box; 6 burn only at night\n"
+      "  sphere: DemoLamppost.s placed 5 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: DemoStation.s placed 1 times, 1 sphere lamp(s) each, reach about 6 m\n");
 }
 
 TEST(AssetDump, LampSurveyOfEveryRoute) {
@@ -271,15 +283,17 @@ TEST(AssetDump, LampSurveyOfEveryRoute) {
   const fs::path world = root / "ROUTES" / "Demo" / "WORLD";
   fs::rename(world / "w+000001+000000.w", world / "w+000001+000000.W");
   fs::copy_file(world / "w+000000+000000.w", world / "w+000000+000000.w.bak");
-  write(root / "ROUTES" / "Bare" / "Bare.trk", "SIMISA@@@@@@@@@@JINX0r1t______\r\n\r\nTr_RouteFile ( RouteID ( Bare ) )");
+  write(root / "ROUTES" / "Bare" / "Bare.trk",
+        "SIMISA@@@@@@@@@@JINX0r1t______\r\n\r\nTr_RouteFile ( RouteID ( Bare ) )");
   fs::create_directories(root / "ROUTES" / "Empty" / "WORLD");
   write(root / "ROUTES" / "Empty" / "WORLD" / "readme.txt", "no tiles yet");
   const Output r = dump({"--root", root.string(), "--lights", "all"});
   EXPECT_EQ(r.code, kAssetDumpNotFound);
   EXPECT_NE(r.out.find("Bare: no WORLD folder\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.out.find("Empty: 0 world files, 0 objects, 0 with lamps; lamps: 0 cone, 0 sphere, 0 box; 0 burn only "
-                       "at night\n"),
-            std::string::npos)
+  EXPECT_NE(
+      r.out.find("Empty: 0 world files, 0 objects, 0 with lamps; lamps: 0 cone, 0 sphere, 0 box; 0 burn only "
+                 "at night\n"),
+      std::string::npos)
       << r.out;
   EXPECT_NE(r.out.find("Demo: 2 world files, 42 objects, 7 with lamps"), std::string::npos) << r.out;
 }
@@ -296,13 +310,15 @@ TEST(AssetDump, LampSurveyCountsAndRanks) {
   };
   auto shape = [&](const std::string& name, const std::string& lamps, int count) {
     write(shapes / (name + ".s"), "any bytes");
-    write(shapes / (name + ".sd"), "shape ( " + name + ".s ESD_LightSources ( " + std::to_string(count) + " " + lamps + ") )");
+    write(shapes / (name + ".sd"),
+          "shape ( " + name + ".s ESD_LightSources ( " + std::to_string(count) + " " + lamps + ") )");
   };
   std::string objects;
   int uid = 0;
   auto place = [&](const std::string& name, int times) {
     for (int i = 0; i < times; ++i) {
-      objects += "Static ( UiD ( " + std::to_string(++uid) + " ) FileName ( " + name + ".s ) Position ( 0 0 0 ) )\n";
+      objects +=
+          "Static ( UiD ( " + std::to_string(++uid) + " ) FileName ( " + name + ".s ) Position ( 0 0 0 ) )\n";
     }
   };
   for (int i = 1; i <= 10; ++i) {
@@ -317,26 +333,30 @@ TEST(AssetDump, LampSurveyCountsAndRanks) {
   shape("boxes", lamp("flash"), 1);
   place("boxes", 2);
   place("missing", 3);
-  write(route / "WORLD" / "w+000000+000000.w", "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\n" + objects + ")\n");
+  write(route / "WORLD" / "w+000000+000000.w",
+        "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\n" + objects + ")\n");
   const Output r = dump({"--root", root.string(), "--lights", "L"});
   EXPECT_EQ(r.code, kAssetDumpOk);
   // 55 sphere placements, 5 x 2 cones, 1 cone + 1 sphere, 2 boxes; night: 55 + 5.
-  EXPECT_EQ(r.out,
-            "L: 1 world files, 66 objects, 63 with lamps; lamps: 11 cone, 56 sphere, 2 box; 60 burn only at night\n"
-            "  sphere: s10.s placed 10 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s9.s placed 9 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s8.s placed 8 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s7.s placed 7 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s6.s placed 6 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s5.s placed 5 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s4.s placed 4 times, 1 sphere lamp(s) each, reach about 4 m\n"
-            "  sphere: s3.s placed 3 times, 1 sphere lamp(s) each, reach about 4 m\n");
+  EXPECT_EQ(
+      r.out,
+      "L: 1 world files, 66 objects, 63 with lamps; lamps: 11 cone, 56 sphere, 2 box; 60 burn only at night\n"
+      "  sphere: s10.s placed 10 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s9.s placed 9 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s8.s placed 8 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s7.s placed 7 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s6.s placed 6 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s5.s placed 5 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s4.s placed 4 times, 1 sphere lamp(s) each, reach about 4 m\n"
+      "  sphere: s3.s placed 3 times, 1 sphere lamp(s) each, reach about 4 m\n");
   // The shape whose cone lamp also names light_sphere: one sphere lamp, reach 4 x (1 + 1).
   write(route / "WORLD" / "w+000000+000000.w",
-        "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( Static ( UiD ( 1 ) FileName ( both.s ) Position ( 0 0 0 ) ) )\n");
-  EXPECT_EQ(dump({"--root", root.string(), "--lights", "L"}).out,
-            "L: 1 world files, 1 objects, 1 with lamps; lamps: 1 cone, 1 sphere, 0 box; 0 burn only at night\n"
-            "  sphere: both.s placed 1 times, 1 sphere lamp(s) each, reach about 8 m\n");
+        "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( Static ( UiD ( 1 ) FileName ( both.s ) "
+        "Position ( 0 0 0 ) ) )\n");
+  EXPECT_EQ(
+      dump({"--root", root.string(), "--lights", "L"}).out,
+      "L: 1 world files, 1 objects, 1 with lamps; lamps: 1 cone, 1 sphere, 0 box; 0 burn only at night\n"
+      "  sphere: both.s placed 1 times, 1 sphere lamp(s) each, reach about 8 m\n");
 }
 
 // The real program: its exit codes and the usage text on standard output.

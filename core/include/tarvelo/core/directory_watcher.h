@@ -9,14 +9,14 @@
 namespace tarvelo::core::detail {
 
 struct WatchEvent {
-    std::filesystem::path path;  // relative to the watched directory; empty on overflow
-    bool overflow = false;
+  std::filesystem::path path;  // relative to the watched directory; empty on overflow
+  bool overflow = false;
 };
 
 class DirectoryWatcher {
-public:
-    virtual ~DirectoryWatcher() = default;  // no callback runs after it returns
-    virtual bool alive() const = 0;
+ public:
+  virtual ~DirectoryWatcher() = default;  // no callback runs after it returns
+  virtual bool alive() const = 0;
 };
 
 using WatchCallback = std::function<void(const WatchEvent&)>;

@@ -13,16 +13,17 @@
 namespace tarvelo::core {
 
 struct VfsConfig {
-    std::vector<std::string> folders;  // mounted in this order
-    std::vector<std::string> mods;     // ascending priority
-    std::optional<bool> hotreload;
-    std::int32_t reconcileseconds = 180;
+  std::vector<std::string> folders;  // mounted in this order
+  std::vector<std::string> mods;     // ascending priority
+  std::optional<bool> hotreload;
+  std::int32_t reconcileseconds = 180;
 };
 
 // The first folder at or above the start that holds ROUTES, TRAINS, GLOBAL or PACKS (any case).
 std::optional<std::filesystem::path> find_installation_root(const std::filesystem::path& start);
 
-std::optional<std::filesystem::path> find_child_nocase(const std::filesystem::path& directory, std::string_view name);
+std::optional<std::filesystem::path> find_child_nocase(const std::filesystem::path& directory,
+                                                       std::string_view name);
 
 VfsConfig default_vfs_config();
 // The defaults changed by the root's tarvelo.ini; never fails.

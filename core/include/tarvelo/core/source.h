@@ -22,38 +22,38 @@ enum class SourceKind : std::uint8_t { base = 0, folder = 1, patch = 2, mod = 3 
 std::string_view source_kind_name(SourceKind kind);
 
 struct SourceEntry {
-    std::string text;      // virtual path text, spelling as found
-    std::string location;  // folder: path relative to root with '/'; archive: the stored name
-    std::uint64_t size = 0;
-    std::int64_t stamp = 0;  // folder: last-write time, 100 ns units since 1601
-    std::uint32_t crc = 0;   // archive: CRC-32 of the entry
-    std::uint32_t index = 0; // archive: position in the central directory
+  std::string text;      // virtual path text, spelling as found
+  std::string location;  // folder: path relative to root with '/'; archive: the stored name
+  std::uint64_t size = 0;
+  std::int64_t stamp = 0;   // folder: last-write time, 100 ns units since 1601
+  std::uint32_t crc = 0;    // archive: CRC-32 of the entry
+  std::uint32_t index = 0;  // archive: position in the central directory
 };
 
 using SourceEntries = std::unordered_map<std::string, SourceEntry>;
 
 // Never changed once handed to an index; a rescan makes a new record with the same id.
 struct Source {
-    std::uint64_t id = 0;
-    std::string name;
-    SourceKind kind = SourceKind::folder;
-    std::int32_t priority = 0;
-    std::uint64_t mount_order = 0;
-    bool archive = false;
-    std::filesystem::path root;
-    VirtualPath mount_point;
-    SourceEntries entries;
-    std::optional<ZipArchive> zip;
-    std::uint64_t archive_size = 0;
-    std::int64_t archive_time = 0;
-    std::string error;
+  std::uint64_t id = 0;
+  std::string name;
+  SourceKind kind = SourceKind::folder;
+  std::int32_t priority = 0;
+  std::uint64_t mount_order = 0;
+  bool archive = false;
+  std::filesystem::path root;
+  VirtualPath mount_point;
+  SourceEntries entries;
+  std::optional<ZipArchive> zip;
+  std::uint64_t archive_size = 0;
+  std::int64_t archive_time = 0;
+  std::string error;
 
-    std::optional<std::string> read_entry(const SourceEntry& entry, std::string* error) const;
+  std::optional<std::string> read_entry(const SourceEntry& entry, std::string* error) const;
 };
 
 struct FileStamp {
-    std::uint64_t size = 0;
-    std::int64_t time = 0;  // 100 ns units since 1601-01-01
+  std::uint64_t size = 0;
+  std::int64_t time = 0;  // 100 ns units since 1601-01-01
 };
 
 // Present when the path (links followed) is a regular file whose size and time could be read.
@@ -63,8 +63,9 @@ void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const s
                  const std::filesystem::path& directory);
 
 // Throws Utf8ConversionError for a name that is not valid UTF-8.
-void add_folder_entry(SourceEntries& entries, const VirtualPath& mount_point, const std::filesystem::path& root,
-                      const std::filesystem::path& file, std::uint64_t size, std::int64_t stamp);
+void add_folder_entry(SourceEntries& entries, const VirtualPath& mount_point,
+                      const std::filesystem::path& root, const std::filesystem::path& file,
+                      std::uint64_t size, std::int64_t stamp);
 
 std::optional<std::string> read_archive_file(const ZipArchive& archive, std::string_view lower_name);
 std::optional<std::int32_t> read_pack_priority(const ZipArchive& archive);

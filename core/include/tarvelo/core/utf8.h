@@ -11,8 +11,8 @@ namespace tarvelo::core {
 
 // Raised by the strict conversions when text is not well formed.
 class Utf8ConversionError : public std::range_error {
-public:
-    using std::range_error::range_error;
+ public:
+  using std::range_error::range_error;
 };
 
 // Appends one code point in its one- to four-byte form. Nothing is checked: surrogates come out

@@ -14,21 +14,21 @@
 namespace tarvelo::core {
 
 struct FileRef {
-    const Source* source = nullptr;
-    const SourceEntry* entry = nullptr;
+  const Source* source = nullptr;
+  const SourceEntry* entry = nullptr;
 };
 
 struct VfsDirectory {
-    std::string text;                   // spelling of one file below it; empty for the root
-    std::vector<std::string> children;  // keys of files and sub-directories, sorted by bytes
+  std::string text;                   // spelling of one file below it; empty for the root
+  std::vector<std::string> children;  // keys of files and sub-directories, sorted by bytes
 };
 
 struct VfsIndex {
-    std::uint64_t generation = 0;
-    std::vector<std::shared_ptr<const Source>> sources;  // ascending precedence; keeps the pointers below alive
-    std::unordered_map<std::string, FileRef> files;
-    std::unordered_map<std::string, std::vector<const Source*>> conflicts;  // holders, weakest first
-    std::unordered_map<std::string, VfsDirectory> directories;
+  std::uint64_t generation = 0;
+  std::vector<std::shared_ptr<const Source>> sources;  // ascending precedence; keeps the pointers below alive
+  std::unordered_map<std::string, FileRef> files;
+  std::unordered_map<std::string, std::vector<const Source*>> conflicts;  // holders, weakest first
+  std::unordered_map<std::string, VfsDirectory> directories;
 };
 
 std::shared_ptr<const VfsIndex> build_vfs_index(std::vector<std::shared_ptr<const Source>> sources,

@@ -12,35 +12,35 @@
 namespace tarvelo::core {
 
 struct ZipEntry {
-    std::string name;  // UTF-8, backslashes turned into '/'
-    std::uint16_t method = 0;
-    std::uint16_t flags = 0;
-    std::uint32_t crc32 = 0;
-    std::uint32_t dos_time = 0;
-    std::uint64_t compressed_size = 0;
-    std::uint64_t uncompressed_size = 0;
-    std::uint64_t local_header_offset = 0;
+  std::string name;  // UTF-8, backslashes turned into '/'
+  std::uint16_t method = 0;
+  std::uint16_t flags = 0;
+  std::uint32_t crc32 = 0;
+  std::uint32_t dos_time = 0;
+  std::uint64_t compressed_size = 0;
+  std::uint64_t uncompressed_size = 0;
+  std::uint64_t local_header_offset = 0;
 };
 
 class ZipArchive {
-public:
-    std::filesystem::path path;
-    std::vector<ZipEntry> entries;
+ public:
+  std::filesystem::path path;
+  std::vector<ZipEntry> entries;
 
-    // Reads and checks the whole central directory; no file stays open.
-    static std::optional<ZipArchive> open(const std::filesystem::path& path, std::string* error);
+  // Reads and checks the whole central directory; no file stays open.
+  static std::optional<ZipArchive> open(const std::filesystem::path& path, std::string* error);
 
-    // The uncompressed, CRC-checked body of one entry. Safe on several threads at once.
-    std::optional<std::string> read_entry(const ZipEntry& entry, std::string* error) const;
+  // The uncompressed, CRC-checked body of one entry. Safe on several threads at once.
+  std::optional<std::string> read_entry(const ZipEntry& entry, std::string* error) const;
 
-    // File offset of the entry's body.
-    std::optional<std::uint64_t> read_local_header(const ZipEntry& entry, std::string* error) const;
+  // File offset of the entry's body.
+  std::optional<std::uint64_t> read_local_header(const ZipEntry& entry, std::string* error) const;
 
-    // The entry's bytes exactly as stored (not decompressed, not checked), for copying into another archive.
-    std::optional<std::string> read_raw(const ZipEntry& entry, std::string* error) const;
+  // The entry's bytes exactly as stored (not decompressed, not checked), for copying into another archive.
+  std::optional<std::string> read_raw(const ZipEntry& entry, std::string* error) const;
 
-    static std::optional<std::string> decompress_entry(std::span<const char> body, std::uint16_t method,
-                                                       std::uint64_t uncompressed_size, std::string* error);
+  static std::optional<std::string> decompress_entry(std::span<const char> body, std::uint16_t method,
+                                                     std::uint64_t uncompressed_size, std::string* error);
 };
 
 std::uint32_t crc32_of(std::span<const char> bytes);

@@ -4,11 +4,11 @@
 // the process ends. Tests include this header and link tarvelo::demo_root; they get
 // TARVELO_SOURCE_DIR and TARVELO_BINARY_DIR from the test set-up.
 
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace tarvelo::demo {
 
@@ -19,8 +19,8 @@ class ScratchDemoRoot {
       : folder_(std::filesystem::path(TARVELO_BINARY_DIR) / folder_name / std::to_string(getpid())),
         root_(folder_ / "demo") {
     std::filesystem::remove_all(folder_);
-    const std::string command = "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" +
-                                root_.string() + "'";
+    const std::string command =
+        "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" + root_.string() + "'";
     ok_ = std::system(command.c_str()) == 0;
   }
   ~ScratchDemoRoot() {

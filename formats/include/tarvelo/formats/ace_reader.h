@@ -20,8 +20,8 @@ using AceBytes = std::vector<std::uint8_t>;
 struct AceImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  AceBytes pixels;                    // level 0, RGBA8, rows top to bottom
-  std::vector<AceBytes> mips;         // levels 1.. down to 1x1
+  AceBytes pixels;             // level 0, RGBA8, rows top to bottom
+  std::vector<AceBytes> mips;  // levels 1.. down to 1x1
   bool mips_from_file = false;
   std::vector<AceBytes> dxt1_levels;  // blocks per level, only where a direct upload is safe
 };

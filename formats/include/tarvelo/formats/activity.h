@@ -46,7 +46,7 @@ struct ActivityEvent {
   std::int32_t activation_level = 1;
   bool enabled = true;
   bool permanent = false;
-  std::vector<TextBlock> action;   // kept raw for the activity runtime
+  std::vector<TextBlock> action;  // kept raw for the activity runtime
   std::vector<TextBlock> outcome;
 };
 
@@ -68,7 +68,7 @@ struct ActivityTrain {
   std::string consist;
   std::optional<RoutePosition> point_start;
   std::optional<RoutePosition> point_heading;
-  std::optional<std::int32_t> start_time;   // seconds after midnight
+  std::optional<std::int32_t> start_time;  // seconds after midnight
   std::optional<std::int32_t> remove_time;
   std::optional<float> max_speed;
   std::optional<float> acceleration;
@@ -165,7 +165,8 @@ std::optional<LoadedActivity> load_activity(const core::Vfs& vfs, const core::Vi
                                             std::string_view activity);
 
 // route/RTS_ACT/<name up to its last ".">, without an extension.
-std::optional<core::VirtualPath> activity_path(const core::VirtualPath& route, std::string_view activity_name);
+std::optional<core::VirtualPath> activity_path(const core::VirtualPath& route,
+                                               std::string_view activity_name);
 
 Activity parse_activity(std::string_view bytes);
 

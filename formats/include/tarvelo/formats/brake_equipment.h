@@ -26,14 +26,14 @@ struct BrakeEquipment {
 
   std::uint16_t equipment = 0;
   std::uint16_t system = 0;
-  float max_hand_brake_force = 0;            // newtons
-  float max_brake_force = 0;                 // newtons
+  float max_hand_brake_force = 0;  // newtons
+  float max_brake_force = 0;       // newtons
   float triple_valve_ratio = 1.0f;
-  float max_release_rate = 0;                // atmospheres per second
-  float max_application_rate = 0;            // atmospheres per second
-  float max_aux_charging_rate = 0;           // atmospheres per second
-  float cylinder_pressure_for_max_force = 0; // atmospheres
-  float pipe_leak_rate = 0;                  // atmospheres per second
+  float max_release_rate = 0;                 // atmospheres per second
+  float max_application_rate = 0;             // atmospheres per second
+  float max_aux_charging_rate = 0;            // atmospheres per second
+  float cylinder_pressure_for_max_force = 0;  // atmospheres
+  float pipe_leak_rate = 0;                   // atmospheres per second
   BrakeShoeKind shoe_kind = BrakeShoeKind::none;
   float tarv_brake_force = 0;  // newtons, never negative
   std::string distributor;     // brake distributor script; empty: none
@@ -55,6 +55,7 @@ void parse_brake_equipment(std::string_view text, BrakeEquipment& brakes, std::s
 
 // One Coupling body (an empty range when the file has none); zero springs come from `previous`
 // when given, else from the mass in kilograms.
-void parse_coupling(std::string_view text, StfRange range, float mass, const Coupling* previous, Coupling& coupling);
+void parse_coupling(std::string_view text, StfRange range, float mass, const Coupling* previous,
+                    Coupling& coupling);
 
 }  // namespace tarvelo::formats

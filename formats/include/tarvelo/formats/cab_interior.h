@@ -110,7 +110,7 @@ struct InteriorDetails {
   struct ScreenCopy {
     std::int32_t screen_id = -1;
     std::uint32_t start_from = 0;
-    std::uint32_t object_count = 0;  // 0: all from start_from on
+    std::uint32_t object_count = 0;   // 0: all from start_from on
     std::int32_t insert_before = -1;  // negative: append
   };
 

@@ -21,4 +21,4 @@ SimisTextEnvelope classify_simis_text(std::string_view bytes);
 // files and bodies that cannot be inflated give false with a message.
 bool unwrap_simis_text(std::string_view bytes, std::string& out, std::string* error);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

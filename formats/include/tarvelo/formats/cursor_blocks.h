@@ -42,4 +42,4 @@ class FieldValues {
 // first and a binary one refused; then UTF-16LE with its byte-order mark is converted.
 std::optional<std::string> route_text_utf8(std::string_view bytes, std::string* error);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -22,9 +22,9 @@ namespace tarvelo::formats {
 struct ElectricSupplyType {
   uint32_t id = 0;
   std::string name;
-  uint32_t colour = 0;  // 0xRRGGBB
-  float voltage = 0;    // volts
-  float frequency = 0;  // hertz, 0 for direct current
+  uint32_t colour = 0;     // 0xRRGGBB
+  float voltage = 0;       // volts
+  float frequency = 0;     // hertz, 0 for direct current
   float voltage_drop = 0;  // volts per kilometre
 };
 
@@ -112,7 +112,8 @@ Electrification load_electrification(const core::Vfs& vfs, const core::VirtualPa
 
 // The route folder's file with that extension (lower case, with its dot): the one named after
 // the route id when it exists, else the only file of the folder with that extension.
-std::optional<core::VirtualPath> find_route_data_file(const core::Vfs& vfs, const core::VirtualPath& route_folder,
+std::optional<core::VirtualPath> find_route_data_file(const core::Vfs& vfs,
+                                                      const core::VirtualPath& route_folder,
                                                       std::string_view route_id, std::string_view extension);
 
 ElectricSupplyTypes parse_electric_supply_types(std::string_view bytes);

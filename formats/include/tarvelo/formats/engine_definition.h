@@ -30,7 +30,7 @@ struct DieselExhaust {
 };
 
 struct EngineDefinition {
-  std::uint8_t type = 3;  // 0 electric, 1 diesel, 2 steam, 3 other
+  std::uint8_t type = 3;           // 0 electric, 1 diesel, 2 steam, 3 other
   float max_power = 0;             // watts
   float max_force = 0;             // newtons
   float max_continuous_force = 0;  // newtons

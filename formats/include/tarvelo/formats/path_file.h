@@ -10,7 +10,7 @@
 namespace tarvelo::core {
 class Vfs;
 class VirtualPath;
-} // namespace tarvelo::core
+}  // namespace tarvelo::core
 
 namespace tarvelo::formats {
 
@@ -56,4 +56,4 @@ TrackPath parse_path(std::string_view bytes);
 // The complete bytes of a path file: UTF-16LE with a byte-order mark and CR LF line ends.
 std::string write_path(const TrackPath& path);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -14,7 +14,7 @@
 namespace tarvelo::core {
 class Vfs;
 class VirtualPath;
-} // namespace tarvelo::core
+}  // namespace tarvelo::core
 
 namespace tarvelo::formats {
 
@@ -41,4 +41,4 @@ struct RouteFile {
 RouteFile find_route_file(const core::Vfs& vfs, const core::VirtualPath& folder);
 RouteFile parse_route(std::string_view bytes);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -35,15 +35,13 @@ struct RouteSignalDatabase {
 };
 
 // Finds the route's .rtsdb (by its RouteID, else the first one the folder lists) and reads it.
-RouteSignalDatabase load_route_signal_database(const core::Vfs& vfs,
-                                               const core::VirtualPath& route_folder);
+RouteSignalDatabase load_route_signal_database(const core::Vfs& vfs, const core::VirtualPath& route_folder);
 RouteSignalDatabase parse_route_signal_database(std::string_view bytes);
 
 // Track item index -> unit index: exact pairs (same tile, 0.2 m per axis) first, then the
 // nearest remaining pairs within max_distance metres. Units without a name take no part.
 std::map<std::uint32_t, std::uint32_t> match_signal_units(const TrackDatabase& tdb,
-                                                          const RouteSignalDatabase& db,
-                                                          double max_distance);
+                                                          const RouteSignalDatabase& db, double max_distance);
 
 // One unit index per track item (-1 for none): the first unit at the item's place.
 std::vector<std::int32_t> signal_unit_indices(const std::vector<TrackItem>& items,

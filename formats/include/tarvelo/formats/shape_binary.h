@@ -69,7 +69,8 @@ std::optional<std::vector<std::string>> read_shape_name_list(ShapeBody body, con
                                                              std::initializer_list<uint32_t> element_tokens);
 std::optional<std::vector<std::string>> read_shape_shader_names(ShapeBody body, const ShapeRecord& record);
 std::optional<std::vector<std::string>> read_shape_filter_names(ShapeBody body, const ShapeRecord& record);
-std::optional<std::vector<ShapeDistanceLevel>> read_shape_distance_levels(ShapeBody body, const ShapeRecord& record);
+std::optional<std::vector<ShapeDistanceLevel>> read_shape_distance_levels(ShapeBody body,
+                                                                          const ShapeRecord& record);
 std::optional<ShapeSubObject> read_shape_sub_object(ShapeBody body, const ShapeRecord& record);
 std::optional<std::vector<ShapeVertexRef>> read_shape_vertices(ShapeBody body, const ShapeRecord& record);
 std::optional<std::vector<uint32_t>> read_shape_trilist(ShapeBody body, const ShapeRecord& record);

@@ -25,10 +25,30 @@ struct SignalOperand {
 };
 
 enum class SignalOpcode : std::uint8_t {
-  MOV = 0, CALL, PUSH, JMP, JZ,
-  CMPE, CMPNE, CMPG, CMPGE, CMPL, CMPLE,
-  CMPEF, CMPNEF, CMPGF, CMPGEF, CMPLF, CMPLEF,
-  AND, OR, XOR, NOT, NEG, ROUND, RET,
+  MOV = 0,
+  CALL,
+  PUSH,
+  JMP,
+  JZ,
+  CMPE,
+  CMPNE,
+  CMPG,
+  CMPGE,
+  CMPL,
+  CMPLE,
+  CMPEF,
+  CMPNEF,
+  CMPGF,
+  CMPGEF,
+  CMPLF,
+  CMPLEF,
+  AND,
+  OR,
+  XOR,
+  NOT,
+  NEG,
+  ROUND,
+  RET,
 };
 inline constexpr int kSignalOpcodeCount = 24;
 

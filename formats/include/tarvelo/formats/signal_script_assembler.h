@@ -12,8 +12,7 @@
 
 namespace tarvelo::formats {
 
-void assemble_signal_script(SignalScript& script,
-                            const std::vector<SignalDeclaration>& declarations);
+void assemble_signal_script(SignalScript& script, const std::vector<SignalDeclaration>& declarations);
 
 SignalOperand parse_signal_operand(const std::vector<SignalDeclaration>& declarations,
                                    const SignalScript& script, std::string_view text);

@@ -47,11 +47,10 @@ void unhide_rts_comments(std::string& text);
 // Replaces the enumerated names inside [start, start + length) by their values, blank padded.
 void replace_signal_enum_names(std::string& text, std::size_t start, std::size_t length);
 
-void compile_signal_statements(SignalCompileContext& ctx, std::size_t start, std::size_t length,
-                               int depth);
+void compile_signal_statements(SignalCompileContext& ctx, std::size_t start, std::size_t length, int depth);
 
-bool compile_signal_expression_text(SignalCompileContext& ctx, std::size_t start,
-                                    std::size_t length, int reg);
+bool compile_signal_expression_text(SignalCompileContext& ctx, std::size_t start, std::size_t length,
+                                    int reg);
 
 // Reads the token at base + position (stopping at base + end); advances position past it.
 bool next_signal_token(const SignalCompileContext& ctx, std::size_t base, std::size_t& position,

@@ -15,9 +15,21 @@ class VirtualPath;
 
 namespace tarvelo::formats {
 
-enum class SoundTriggerKind : uint8_t { none = 0, initial = 1, discrete = 2, variable = 3, random = 4, event = 5 };
+enum class SoundTriggerKind : uint8_t {
+  none = 0,
+  initial = 1,
+  discrete = 2,
+  variable = 3,
+  random = 4,
+  event = 5
+};
 
-enum class SoundEvent : uint8_t { wagon_on_joint = 0, wagon_on_junction = 1, wagon_on_any_joint = 2, other = 3 };
+enum class SoundEvent : uint8_t {
+  wagon_on_joint = 0,
+  wagon_on_junction = 1,
+  wagon_on_any_joint = 2,
+  other = 3
+};
 
 enum class SoundActionKind : uint8_t {
   none = 0,
@@ -167,6 +179,7 @@ SoundScript parse_sound_script(std::string_view bytes);
 
 // Where a file named in a script may lie, in the order to try: beside the script, then in
 // SOUND. Names that cannot be joined or that climb above the content root give no candidate.
-std::vector<core::VirtualPath> sound_file_candidates(const core::VirtualPath& script, std::string_view file_name);
+std::vector<core::VirtualPath> sound_file_candidates(const core::VirtualPath& script,
+                                                     std::string_view file_name);
 
 }  // namespace tarvelo::formats

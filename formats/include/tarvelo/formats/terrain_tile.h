@@ -66,9 +66,9 @@ TerrainTile load_terrain_tile(const TerrainFileReader& read_file, int32_t tile_x
 
 // The tile from a terrain folder of the content file system. Names that climb above the root
 // (a height buffer named "../../x") are treated as missing files.
-TerrainTile load_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& terrain_folder,
-                              int32_t tile_x, int32_t tile_z);
-TerrainTile read_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& terrain_folder,
-                              int tile_x, int tile_z);
+TerrainTile load_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& terrain_folder, int32_t tile_x,
+                              int32_t tile_z);
+TerrainTile read_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& terrain_folder, int tile_x,
+                              int tile_z);
 
 }  // namespace tarvelo::formats

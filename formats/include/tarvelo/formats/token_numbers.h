@@ -40,4 +40,4 @@ uint32_t parse_leading_u32_wrapping(std::string_view text, int base);
 // ASCII-only case-insensitive comparison of two whole texts.
 bool equals_ascii_nocase(std::string_view a, std::string_view b);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

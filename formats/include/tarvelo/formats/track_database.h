@@ -11,7 +11,7 @@
 namespace tarvelo::core {
 class Vfs;
 class VirtualPath;
-} // namespace tarvelo::core
+}  // namespace tarvelo::core
 
 namespace tarvelo::formats {
 
@@ -164,4 +164,4 @@ TrackDatabase find_track_db(const core::Vfs& vfs, const core::VirtualPath& folde
 TrackDatabase parse_track_db(std::string_view bytes);
 std::optional<SpeedPost> decode_speed_post(const TrackItem& item);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -12,7 +12,7 @@
 namespace tarvelo::core {
 class Vfs;
 class VirtualPath;
-} // namespace tarvelo::core
+}  // namespace tarvelo::core
 
 namespace tarvelo::formats {
 
@@ -84,4 +84,4 @@ float track_curve_length(float radius, float angle_degrees);
 TrackSections load_tsection(const core::Vfs& vfs, const core::VirtualPath& route_folder);
 TrackSections parse_tsection(std::string_view bytes);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

@@ -25,10 +25,10 @@ struct WagonDefinition {
   WagonType type = WagonType::other;
   std::string shape;
   std::string freight_anim_shape;
-  float width = 0;   // metres
+  float width = 0;  // metres
   float height = 0;
   float length = 0;
-  float mass = 0;  // kilograms
+  float mass = 0;          // kilograms
   float wheel_radius = 0;  // metres
   std::uint8_t num_wheels = 0;
   std::array<Coupling, 2> couplings{};  // front, rear

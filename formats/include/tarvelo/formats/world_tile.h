@@ -15,7 +15,7 @@
 namespace tarvelo::core {
 class Vfs;
 class VirtualPath;
-} // namespace tarvelo::core
+}  // namespace tarvelo::core
 
 namespace tarvelo::formats {
 
@@ -94,7 +94,6 @@ WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name);
 // its closing bracket. A field that is malformed loses this object only; when warning is given
 // it receives what was wrong.
 std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, WorldTileCoords tile,
-                                                        WorldObjectKind kind,
-                                                        std::string* warning = nullptr);
+                                                        WorldObjectKind kind, std::string* warning = nullptr);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

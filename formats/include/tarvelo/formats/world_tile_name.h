@@ -21,4 +21,4 @@ std::optional<WorldTileCoords> parse_world_tile_name(std::string_view text);
 // which parse_world_tile_name refuses.
 std::string world_tile_file_name(int32_t tile_x, int32_t tile_z);
 
-} // namespace tarvelo::formats
+}  // namespace tarvelo::formats

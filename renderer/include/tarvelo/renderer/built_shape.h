@@ -14,10 +14,10 @@ namespace tarvelo::renderer {
 
 // What the forest and transfer builders give.
 struct BuiltShape {
-    formats::ShapeModel shape;
-    std::string texture_name;
-    std::optional<core::VirtualPath> texture_folder;
-    std::string error;  // empty on success; otherwise the shape is not to be used
+  formats::ShapeModel shape;
+  std::string texture_name;
+  std::optional<core::VirtualPath> texture_folder;
+  std::string error;  // empty on success; otherwise the shape is not to be used
 };
 
 std::optional<core::VirtualPath> forest_model_path(const core::VirtualPath& world_file, unsigned uid);

@@ -14,42 +14,42 @@ struct TrackSections;
 namespace tarvelo::renderer {
 
 struct ClearanceSegment {
-    double x1 = 0, z1 = 0, x2 = 0, z2 = 0;  // absolute metres: tile × 2048 + local
-    float half_width = 0;
+  double x1 = 0, z1 = 0, x2 = 0, z2 = 0;  // absolute metres: tile × 2048 + local
+  float half_width = 0;
 };
 
 class ForestClearance {
-public:
-    ForestClearance();
-    ~ForestClearance();
-    ForestClearance(const ForestClearance&) = delete;
-    ForestClearance& operator=(const ForestClearance&) = delete;
+ public:
+  ForestClearance();
+  ~ForestClearance();
+  ForestClearance(const ForestClearance&) = delete;
+  ForestClearance& operator=(const ForestClearance&) = delete;
 
-    // Enters the segment in every grid cell of its bounding box (the half-width does not widen it).
-    void add_segment(double x1, double z1, double x2, double z2, float half_width);
+  // Enters the segment in every grid cell of its bounding box (the half-width does not widen it).
+  void add_segment(double x1, double z1, double x2, double z2, float half_width);
 
-    // The smallest distance from the point to a segment of the cells within ± max_distance,
-    // less that segment's half-width; max_distance when nothing is nearer. Safe from many
-    // threads once the instance is no longer changed.
-    double distance_to(double x, double z, double max_distance) const;
+  // The smallest distance from the point to a segment of the cells within ± max_distance,
+  // less that segment's half-width; max_distance when nothing is nearer. Safe from many
+  // threads once the instance is no longer changed.
+  double distance_to(double x, double z, double max_distance) const;
 
-    const std::vector<ClearanceSegment>& segments() const;
-    // The indices entered in cell (i, j); empty for a cell that holds none.
-    std::vector<uint32_t> cell_segments(int64_t i, int64_t j) const;
+  const std::vector<ClearanceSegment>& segments() const;
+  // The indices entered in cell (i, j); empty for a cell that holds none.
+  std::vector<uint32_t> cell_segments(int64_t i, int64_t j) const;
 
-private:
-    struct Impl;
-    std::unique_ptr<Impl> impl_;
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 struct ForestClearanceView {
-    std::shared_ptr<const ForestClearance> clearance;  // null when nothing is to be kept clear
-    float distance = 0;
+  std::shared_ptr<const ForestClearance> clearance;  // null when nothing is to be kept clear
+  float distance = 0;
 };
 
 struct ForestTreeCounts {
-    uint64_t kept = 0;
-    uint64_t removed = 0;
+  uint64_t kept = 0;
+  uint64_t removed = 0;
 };
 
 // The process-wide clearance and its distance, under one lock.

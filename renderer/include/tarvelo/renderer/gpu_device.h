@@ -18,27 +18,27 @@ inline constexpr int backend_opengl = 3;
 
 // Owns its three handles; moved, never shared.
 struct GpuDevice {
-    WGPUInstance instance = nullptr;
-    WGPUAdapter adapter = nullptr;
-    WGPUDevice device = nullptr;
-    std::string error;
+  WGPUInstance instance = nullptr;
+  WGPUAdapter adapter = nullptr;
+  WGPUDevice device = nullptr;
+  std::string error;
 
-    GpuDevice() = default;
-    GpuDevice(const GpuDevice&) = delete;
-    GpuDevice& operator=(const GpuDevice&) = delete;
-    GpuDevice(GpuDevice&& other) noexcept;
-    GpuDevice& operator=(GpuDevice&& other) noexcept;
-    ~GpuDevice();
+  GpuDevice() = default;
+  GpuDevice(const GpuDevice&) = delete;
+  GpuDevice& operator=(const GpuDevice&) = delete;
+  GpuDevice(GpuDevice&& other) noexcept;
+  GpuDevice& operator=(GpuDevice&& other) noexcept;
+  ~GpuDevice();
 
-    // Releases device, adapter and instance, in that order, each only when set.
-    void release_webgpu();
+  // Releases device, adapter and instance, in that order, each only when set.
+  void release_webgpu();
 };
 
 // State of one adapter or device request while it is waited for.
 struct RequestResult {
-    void* handle = nullptr;
-    uint32_t status = 0;  // not success until the callback says so
-    bool done = false;
+  void* handle = nullptr;
+  uint32_t status = 0;  // not success until the callback says so
+  bool done = false;
 };
 
 // Stores what a request callback delivers into the RequestResult it was given.

@@ -10,10 +10,10 @@
 namespace tarvelo::renderer {
 
 struct AdapterDescription {
-    std::string name;     // the device name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
-    std::string backend;  // as backend_name gives it
-    std::string vendor;
-    std::string driver;   // the implementation's description of the driver
+  std::string name;     // the device name, e.g. "llvmpipe (LLVM 15.0.6, 256 bits)"
+  std::string backend;  // as backend_name gives it
+  std::string vendor;
+  std::string driver;  // the implementation's description of the driver
 };
 
 // wgpu-native's own version as "major.minor.patch.build".

@@ -13,32 +13,32 @@ namespace tarvelo::renderer {
 
 // Move-only; the global byte total always equals the sum of `bytes` over all living owners.
 class OwnedTexture {
-public:
-    WGPUTexture texture = nullptr;
-    uint64_t bytes = 0;
+ public:
+  WGPUTexture texture = nullptr;
+  uint64_t bytes = 0;
 
-    OwnedTexture() = default;
-    OwnedTexture(OwnedTexture&& other) noexcept;
-    OwnedTexture& operator=(OwnedTexture&& other) noexcept;
-    OwnedTexture(const OwnedTexture&) = delete;
-    OwnedTexture& operator=(const OwnedTexture&) = delete;
-    ~OwnedTexture();
+  OwnedTexture() = default;
+  OwnedTexture(OwnedTexture&& other) noexcept;
+  OwnedTexture& operator=(OwnedTexture&& other) noexcept;
+  OwnedTexture(const OwnedTexture&) = delete;
+  OwnedTexture& operator=(const OwnedTexture&) = delete;
+  ~OwnedTexture();
 
-private:
-    void give_up();
+ private:
+  void give_up();
 };
 
 // A texture with an empty error, or no texture and the reason.
 struct TextureUpload {
-    OwnedTexture texture;
-    std::string error;
+  OwnedTexture texture;
+  std::string error;
 };
 
 struct Rgba8Image {
-    uint32_t width = 0;
-    uint32_t height = 0;
-    const std::vector<uint8_t>* pixels = nullptr;               // level 0, rows top to bottom, packed
-    const std::vector<std::vector<uint8_t>>* levels = nullptr;  // levels 1, 2, ...; may be short or missing
+  uint32_t width = 0;
+  uint32_t height = 0;
+  const std::vector<uint8_t>* pixels = nullptr;               // level 0, rows top to bottom, packed
+  const std::vector<std::vector<uint8_t>>* levels = nullptr;  // levels 1, 2, ...; may be short or missing
 };
 
 // Format selectors of the RGBA8 upload; anything but the sRGB one gives linear RGBA8.
@@ -50,7 +50,8 @@ TextureUpload upload_texture_bc1(WGPUDevice device, uint32_t width, uint32_t hei
                                  const std::vector<std::vector<uint8_t>>& levels, std::string_view label,
                                  WGPUTextureUsage extra_usage = WGPUTextureUsage_None);
 TextureUpload upload_texture_rgba8(WGPUDevice device, const Rgba8Image& image, std::string_view label,
-                                   uint32_t format_selector, WGPUTextureUsage extra_usage = WGPUTextureUsage_None);
+                                   uint32_t format_selector,
+                                   WGPUTextureUsage extra_usage = WGPUTextureUsage_None);
 
 // Bytes of image data held by all living texture owners.
 uint64_t gpu_texture_bytes();

@@ -12,13 +12,13 @@
 namespace tarvelo::renderer {
 
 struct ImguiWebgpuSetup {
-    WGPUDevice device = nullptr;
-    int frames_in_flight = 3;
-    WGPUTextureFormat target_format = WGPUTextureFormat_Undefined;
-    WGPUTextureFormat depth_format = WGPUTextureFormat_Undefined;  // none: the pass has no depth
-    uint32_t sample_count = 1;
-    uint32_t sample_mask = 0xffffffffu;
-    bool alpha_to_coverage = false;
+  WGPUDevice device = nullptr;
+  int frames_in_flight = 3;
+  WGPUTextureFormat target_format = WGPUTextureFormat_Undefined;
+  WGPUTextureFormat depth_format = WGPUTextureFormat_Undefined;  // none: the pass has no depth
+  uint32_t sample_count = 1;
+  uint32_t sample_mask = 0xffffffffu;
+  bool alpha_to_coverage = false;
 };
 
 // Creates the pipeline and the font texture; false with the reason on failure.
@@ -34,13 +34,13 @@ void imgui_webgpu_render(ImDrawData* draw_data, WGPURenderPassEncoder pass);
 // What a draw callback finds in ImGui::GetPlatformIO().Renderer_RenderState while the frame is
 // recorded.
 struct ImguiWebgpuRenderState {
-    WGPUDevice device = nullptr;
-    WGPURenderPassEncoder pass = nullptr;
+  WGPUDevice device = nullptr;
+  WGPURenderPassEncoder pass = nullptr;
 };
 
 // An ImTextureID for a texture view, for ImGui::Image.
 inline ImTextureID imgui_texture_id(WGPUTextureView view) {
-    return static_cast<ImTextureID>(reinterpret_cast<uintptr_t>(view));
+  return static_cast<ImTextureID>(reinterpret_cast<uintptr_t>(view));
 }
 
 }  // namespace tarvelo::renderer

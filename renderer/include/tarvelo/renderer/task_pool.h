@@ -13,31 +13,31 @@ using Task = std::function<void()>;
 
 // A task of the batch that ended with an exception instead of returning.
 struct TaskFailure {
-    uint64_t index = 0;   // position in the batch
-    std::string message;  // the exception's text, or "unknown exception"
+  uint64_t index = 0;   // position in the batch
+  std::string message;  // the exception's text, or "unknown exception"
 };
 
 class TaskPool {
-public:
-    // Starts max(thread_count, 1) workers.
-    explicit TaskPool(uint64_t thread_count);
-    // Stops the workers; tasks of the current batch that have not started are dropped.
-    ~TaskPool();
-    TaskPool(const TaskPool&) = delete;
-    TaskPool& operator=(const TaskPool&) = delete;
+ public:
+  // Starts max(thread_count, 1) workers.
+  explicit TaskPool(uint64_t thread_count);
+  // Stops the workers; tasks of the current batch that have not started are dropped.
+  ~TaskPool();
+  TaskPool(const TaskPool&) = delete;
+  TaskPool& operator=(const TaskPool&) = delete;
 
-    // Hands the batch to the workers and returns at once. Pair each run with one wait.
-    void run(std::vector<Task> batch);
-    // Blocks until every task of the batch has finished, then empties the batch. Returns the tasks
-    // that threw, in batch order; a throwing task never ends the program.
-    std::vector<TaskFailure> wait();
+  // Hands the batch to the workers and returns at once. Pair each run with one wait.
+  void run(std::vector<Task> batch);
+  // Blocks until every task of the batch has finished, then empties the batch. Returns the tasks
+  // that threw, in batch order; a throwing task never ends the program.
+  std::vector<TaskFailure> wait();
 
-    uint64_t thread_count() const;
+  uint64_t thread_count() const;
 
-    class Impl;
+  class Impl;
 
-private:
-    std::unique_ptr<Impl> impl_;
+ private:
+  std::unique_ptr<Impl> impl_;
 };
 
 // Workers for a machine with `hardware_threads`: 1 below 2, else one fewer, at most 5.

@@ -19,26 +19,26 @@
 namespace tarvelo::renderer {
 
 struct TextureVariant {
-    uint8_t night = 0;           // non-zero: night textures wanted
-    uint8_t season = 1;          // 0 spring, 1 summer, 2 autumn, 3 winter
-    uint8_t weather = 0;         // 0 clear, 1 snow, 2 rain
-    uint8_t fullbright_day = 0;  // non-zero: images used only by full-bright primitives stay day textures
-    bool operator==(const TextureVariant&) const = default;
+  uint8_t night = 0;           // non-zero: night textures wanted
+  uint8_t season = 1;          // 0 spring, 1 summer, 2 autumn, 3 winter
+  uint8_t weather = 0;         // 0 clear, 1 snow, 2 rain
+  uint8_t fullbright_day = 0;  // non-zero: images used only by full-bright primitives stay day textures
+  bool operator==(const TextureVariant&) const = default;
 };
 
 // Season 3, or snow weather outside summer.
 bool is_snowing(const TextureVariant& variant);
 
 struct ResolvedTexture {
-    std::string name;                           // as the shape gives it, '\' turned into '/'
-    std::optional<core::VirtualPath> found;     // the file used
-    std::vector<core::VirtualPath> candidates;  // every path tried, in order
-    std::shared_ptr<const formats::AceImage> image;  // read-only, may be shared with other models
-    std::string error;                          // why there is no image
+  std::string name;                                // as the shape gives it, '\' turned into '/'
+  std::optional<core::VirtualPath> found;          // the file used
+  std::vector<core::VirtualPath> candidates;       // every path tried, in order
+  std::shared_ptr<const formats::AceImage> image;  // read-only, may be shared with other models
+  std::string error;                               // why there is no image
 };
 
 struct PathKeyHash {
-    size_t operator()(const std::string& key) const noexcept;
+  size_t operator()(const std::string& key) const noexcept;
 };
 
 // 64-bit FNV-1a over the bytes.
@@ -59,7 +59,8 @@ std::vector<core::VirtualPath> texture_candidates(const core::VirtualPath& file,
 // Takes the first existing candidate (variant folders first) and decodes it, through the cache when given.
 ResolvedTexture resolve_texture(const core::Vfs& vfs, std::string_view name,
                                 std::vector<core::VirtualPath> base_candidates,
-                                const std::vector<std::string>& variant_folder_names, TextureDecodeCache* cache);
+                                const std::vector<std::string>& variant_folder_names,
+                                TextureDecodeCache* cache);
 
 // The file beside a content file that overrides it: its path with ".tarvelo" appended.
 core::VirtualPath override_file_path(const core::VirtualPath& path);

@@ -25,8 +25,8 @@ struct AceToolOptions {
   formats::AceWriteOptions write_options;
 };
 
-std::optional<std::filesystem::path> ace_to_png(const std::filesystem::path& input, const AceToolOptions& options,
-                                                std::ostream& out);
+std::optional<std::filesystem::path> ace_to_png(const std::filesystem::path& input,
+                                                const AceToolOptions& options, std::ostream& out);
 bool png_to_ace(const std::filesystem::path& input, const AceToolOptions& options, std::ostream& out);
 
 std::filesystem::path output_path(const std::filesystem::path& input, const AceToolOptions& options,

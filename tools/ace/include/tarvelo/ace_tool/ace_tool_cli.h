@@ -15,8 +15,8 @@ int run_ace_tool(std::vector<std::string> arguments, const std::filesystem::path
                  std::ostream& out);
 
 bool has_extension(const std::filesystem::path& path, const std::string& extension);
-std::vector<std::filesystem::path> collect_files(const std::filesystem::path& path, const std::string& extension,
-                                                 bool recursive);
+std::vector<std::filesystem::path> collect_files(const std::filesystem::path& path,
+                                                 const std::string& extension, bool recursive);
 std::optional<FormatChoice> parse_ace_format(const std::string& text);
 FormatChoice ask_ace_format(const std::string& name, std::istream& in, std::ostream& out);
 

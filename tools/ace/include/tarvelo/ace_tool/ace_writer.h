@@ -29,8 +29,8 @@ AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const std::v
 
 // Appends one level's rows (one plane per channel) to the body; with `row_offsets`, records where each
 // row begins.
-void write_ace_rows(std::vector<std::uint8_t>& body, const std::vector<std::uint8_t>& pixels, std::uint32_t width,
-                    std::uint32_t height, const std::vector<AceChannel>& channels,
+void write_ace_rows(std::vector<std::uint8_t>& body, const std::vector<std::uint8_t>& pixels,
+                    std::uint32_t width, std::uint32_t height, const std::vector<AceChannel>& channels,
                     std::vector<std::uint32_t>* row_offsets);
 
 }  // namespace tarvelo::formats

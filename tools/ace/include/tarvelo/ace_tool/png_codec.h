@@ -21,12 +21,16 @@ struct PngPass {
 };
 
 PngImage decode_png(const std::uint8_t* data, std::size_t size);
-inline PngImage decode_png(const std::vector<std::uint8_t>& bytes) { return decode_png(bytes.data(), bytes.size()); }
+inline PngImage decode_png(const std::vector<std::uint8_t>& bytes) {
+  return decode_png(bytes.data(), bytes.size());
+}
 PngImage load_png(const std::filesystem::path& path);
 
 // An empty result when the size does not match the pixels or compression fails.
-std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height, const std::vector<std::uint8_t>& pixels);
+std::vector<std::uint8_t> encode_png(std::uint32_t width, std::uint32_t height,
+                                     const std::vector<std::uint8_t>& pixels);
 
-void append_png_chunk(std::vector<std::uint8_t>& out, const char type[4], const std::vector<std::uint8_t>& data);
+void append_png_chunk(std::vector<std::uint8_t>& out, const char type[4],
+                      const std::vector<std::uint8_t>& data);
 
 }  // namespace tarvelo::tools

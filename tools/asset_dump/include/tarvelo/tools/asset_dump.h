@@ -55,7 +55,8 @@ renderer::ContentSearchResult resolve_in_folder(const core::Vfs& vfs, renderer::
 int dump_shape(std::ostream& out, const core::Vfs& vfs, const core::VirtualPath& shape);
 int dump_shape_description(std::ostream& out, const core::Vfs& vfs, const renderer::SearchContext& context,
                            const std::filesystem::path& sd);
-int dump_world(std::ostream& out, const core::Vfs& vfs, const std::string& route, const std::filesystem::path& world);
+int dump_world(std::ostream& out, const core::Vfs& vfs, const std::string& route,
+               const std::filesystem::path& world);
 int dump_lights(std::ostream& out, const core::Vfs& vfs, const std::string& route);
 
 }  // namespace tarvelo::tools

@@ -9,11 +9,11 @@
 namespace tarvelo::tools {
 
 struct Arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::string> options;  // option word as typed, dashes included
-    bool ok = true;                               // false when the last word was an option without value
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;  // option word as typed, dashes included
+  bool ok = true;                              // false when the last word was an option without value
 
-    std::optional<std::string> option(const std::string& word) const;
+  std::optional<std::string> option(const std::string& word) const;
 };
 
 // A non-empty argument starting with '-' takes the next argument as its value, whatever it is.

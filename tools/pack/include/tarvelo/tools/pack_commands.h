@@ -21,8 +21,8 @@ int conflicts_command(const Arguments& args);
 std::string pack_description(const Arguments& args, const std::string& default_name);
 
 struct OverriddenPath {
-    core::VirtualPath path;               // spelled as the winning source holds it
-    std::vector<std::string> providers;   // "kind:name", lowest precedence first; last one wins
+  core::VirtualPath path;              // spelled as the winning source holds it
+  std::vector<std::string> providers;  // "kind:name", lowest precedence first; last one wins
 };
 
 // Every path that more than one source provides, sorted by key.
