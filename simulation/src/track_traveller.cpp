@@ -17,6 +17,8 @@ struct MoveTest {
   std::vector<JunctionPass>& passes;
 
   bool operator()(uint32_t j, bool facing, uint32_t branch) const {
+    // Most moves pass a few junctions: one allocation for them, not one per doubling.
+    if (passes.empty()) passes.reserve(4);
     JunctionState* state = network.junction(j);
     if (!state) {
       passes.push_back({j, facing, branch, false});
@@ -55,48 +57,55 @@ MoveResult TrackTraveller::move(double distance, JunctionMode mode, JunctionHold
     return result;
   }
   if (distance == 0) return result;
+  // The walk runs on locals and writes the traveller back once: members written through
+  // `this` would be stored at every node.
   const bool backwards = distance < 0;
+  uint32_t at = node;
+  double x = offset;
   bool toward_end = forward != backwards;
   double remaining = std::fabs(distance);
+  double moved = 0;
   const size_t nodes = network->node_count();
   size_t zero_crossings = 0;
   size_t crossings = 0;
   MoveTest test{*network, mode, holder, result.junctions};
+  MoveStop stop = MoveStop::none;
   for (;;) {
-    const NetworkNode* n = network->node(node);
+    const NetworkNode* n = network->node(at);
     if (!n) {
-      result.stop = MoveStop::no_way;
-      return result;
+      stop = MoveStop::no_way;
+      break;
     }
-    if (!(offset >= 0)) offset = 0;
-    if (offset > n->length) offset = n->length;
-    const double room = toward_end ? n->length - offset : offset;
+    if (!(x >= 0)) x = 0;
+    if (x > n->length) x = n->length;
+    const double room = toward_end ? n->length - x : x;
     if (room >= remaining) {
-      offset += toward_end ? remaining : -remaining;
-      result.moved += remaining;
-      return result;
+      x += toward_end ? remaining : -remaining;
+      moved += remaining;
+      break;
     }
-    offset = toward_end ? n->length : 0.0;
-    result.moved += room;
+    x = toward_end ? n->length : 0.0;
+    moved += room;
     zero_crossings = room > 0 ? 0 : zero_crossings + 1;
     // A move that has crossed more node ends than the network has node ends has gone round a
     // loop at least once; ending it keeps a huge distance from running for ever.
     if (zero_crossings > nodes || ++crossings > 2 * nodes) {
-      result.stop = MoveStop::no_way;
-      return result;
+      stop = MoveStop::no_way;
+      break;
     }
-    MoveStop stop = MoveStop::none;
-    const auto entry = step_through_junctions(*network, node, toward_end, test, stop);
-    if (!entry) {
-      result.stop = stop;
-      return result;
-    }
-    node = entry->node;
-    offset = entry->offset;
+    const auto entry = step_through_junctions(*network, at, toward_end, test, stop);
+    if (!entry) break;  // at the node end, facing as before
+    at = entry->node;
+    x = entry->offset;
     toward_end = entry->forward;
-    forward = toward_end != backwards;
     remaining -= room;
   }
+  node = at;
+  offset = x;
+  forward = toward_end != backwards;
+  result.stop = stop;
+  result.moved = moved;
+  return result;
 }
 
 WorldPose TrackTraveller::pose() const {
