@@ -20,6 +20,16 @@ using tarvelo::test_support::read_file;
 using tarvelo::test_support::TempDir;
 using tarvelo::test_support::write_file;
 
+std::vector<std::string> words(const std::string& line) {
+  std::vector<std::string> out;
+  for (size_t at = 0; at < line.size();) {
+    const size_t end = std::min(line.find(' ', at), line.size());
+    out.push_back(line.substr(at, end - at));
+    at = end + 1;
+  }
+  return out;
+}
+
 const std::string banner = "Tarvelo viewer skeleton\nassets: tarvelo_assets\nrenderer backend: wgpu-native\n";
 
 // Each run keeps its settings in a folder of its own.
@@ -74,120 +84,21 @@ TEST(ViewerProgram, BadOptionsEndWithOneLineAndTwo) {
 TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
   const Viewer v;
   write_file(v.work / "dusk.view", "root = /srv\nmode = route\ncontent = ROUTES/Dusk\n");
-  const std::vector<std::string> args = {"--window",
-                                         "--route",
-                                         "/nonexistent/R",
-                                         "--view",
-                                         "dusk.view",
-                                         "--root",
-                                         "/srv/rts",
-                                         "--mount",
-                                         "/srv/mod",
-                                         "--no-hot-reload",
-                                         "--consist",
-                                         "c",
-                                         "--path",
-                                         "p",
-                                         "--start",
-                                         "cold",
-                                         "--activity",
-                                         "a",
-                                         "--situation",
-                                         "s",
-                                         "--mp-connect",
-                                         "127.0.0.1:1",
-                                         "--mp-save-snapshot",
-                                         "snap.bin",
-                                         "--mp-nick",
-                                         "n",
-                                         "--mp-console",
-                                         "--mp-snapshot",
-                                         "old.bin",
-                                         "--save-situation",
-                                         "x",
-                                         "--spawn",
-                                         "cab",
-                                         "--track-control",
-                                         "--no-sound",
-                                         "--sound-offline",
-                                         "--capture",
-                                         "c.ppm",
-                                         "--capture-at",
-                                         "5",
-                                         "--capture-switch",
-                                         "1",
-                                         "2",
-                                         "--capture-menu",
-                                         "1",
-                                         "--capture-inspect",
-                                         "--capture-ok",
-                                         "--capture-report",
-                                         "--capture-tape",
-                                         "--capture-uncouple",
-                                         "2",
-                                         "--capture-board",
-                                         "3",
-                                         "--capture-passage",
-                                         "4",
-                                         "--fps-limit",
-                                         "60",
-                                         "--capture-drive",
-                                         "1",
-                                         "--capture-cab",
-                                         "--capture-car",
-                                         "0",
-                                         "--capture-camera",
-                                         "1",
-                                         "2",
-                                         "3",
-                                         "4",
-                                         "5",
-                                         "6",
-                                         "--hdr",
-                                         "--reshade-depth",
-                                         "on",
-                                         "--backend",
-                                         "vulkan",
-                                         "--volume",
-                                         "0.3",
-                                         "--msaa",
-                                         "8",
-                                         "--no-batching",
-                                         "--no-vsync",
-                                         "--shadow-cache",
-                                         "off",
-                                         "--cab-shadows",
-                                         "on",
-                                         "--window-mode",
-                                         "borderless",
-                                         "--parallel-recording",
-                                         "off",
-                                         "--paused",
-                                         "--multi-draw",
-                                         "on",
-                                         "--shadow-settings",
-                                         "250,2048,3,1",
-                                         "--headlight-reach",
-                                         "2",
-                                         "--lamp-shadows",
-                                         "3",
-                                         "--ground-bounce",
-                                         "0.2",
-                                         "--lamps-daylight",
-                                         "0.5",
-                                         "--light-range",
-                                         "100",
-                                         "--effects",
-                                         "shadows,ao",
-                                         "--experimental",
-                                         "--time",
-                                         "7:30",
-                                         "--speed",
-                                         "2",
-                                         "--season",
-                                         "winter",
-                                         "--weather",
-                                         "snow"};
+  // Every option of the table once, with its arguments (none of them holds a blank).
+  const std::vector<std::string> args = words(
+      "--window --route /nonexistent/R --view dusk.view --root /srv/rts --mount /srv/mod "
+      "--no-hot-reload --consist c --path p --start cold --activity a --situation s "
+      "--mp-connect 127.0.0.1:1 --mp-save-snapshot snap.bin --mp-nick n --mp-console "
+      "--mp-snapshot old.bin --save-situation x --spawn cab --track-control --no-sound "
+      "--sound-offline --capture c.ppm --capture-at 5 --capture-switch 1 2 --capture-menu 1 "
+      "--capture-inspect --capture-ok --capture-report --capture-tape --capture-uncouple 2 "
+      "--capture-board 3 --capture-passage 4 --fps-limit 60 --capture-drive 1 --capture-cab "
+      "--capture-car 0 --capture-camera 1 2 3 4 5 6 --hdr --reshade-depth on --backend vulkan "
+      "--volume 0.3 --msaa 8 --no-batching --no-vsync --shadow-cache off --cab-shadows on "
+      "--window-mode borderless --parallel-recording off --paused --multi-draw on "
+      "--shadow-settings 250,2048,3,1 --headlight-reach 2 --lamp-shadows 3 --ground-bounce 0.2 "
+      "--lamps-daylight 0.5 --light-range 100 --effects shadows,ao --experimental --time 7:30 "
+      "--speed 2 --season winter --weather snow");
   const ChildResult r = v.run(args);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, banner + "debug view: dusk.view\n");
