@@ -6,6 +6,12 @@
 
 namespace tarvelo::simulation {
 
+size_t NetworkNode::section_index(double offset) const {
+  const auto after = std::upper_bound(sections.begin(), sections.end(), offset,
+                                      [](double value, const NodeSection& s) { return value < s.start; });
+  return after == sections.begin() ? 0 : static_cast<size_t>(after - sections.begin()) - 1;
+}
+
 std::optional<uint32_t> TrackNetwork::junction_for_shape(int32_t world_tile_x, int32_t world_tile_z,
                                                          uint32_t world_id) const {
   const auto found = junction_shapes_.find({world_tile_x, world_tile_z, world_id});
@@ -35,9 +41,7 @@ std::optional<WorldPose> TrackNetwork::location_at(uint32_t index, double offset
   const NetworkNode* n = node(index);
   if (!n || n->sections.empty()) return std::nullopt;
   offset = std::isfinite(offset) ? std::clamp(offset, 0.0, n->length) : 0.0;
-  auto after = std::upper_bound(n->sections.begin(), n->sections.end(), offset,
-                                [](double value, const NodeSection& s) { return value < s.start; });
-  const NodeSection& s = after == n->sections.begin() ? *after : *(after - 1);
+  const NodeSection& s = n->sections[n->section_index(offset)];
   if (s.section) return TrackSection::pose_at(*s.placement, *s.section, offset - s.start);
   return TrackSection::straight_pose(*s.placement);
 }

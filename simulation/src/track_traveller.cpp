@@ -120,11 +120,7 @@ WorldPose TrackTraveller::pose() const {
 
 size_t TrackTraveller::section_index() const {
   const NetworkNode* n = network ? network->node(node) : nullptr;
-  if (!n) return 0;
-  const auto after = std::upper_bound(n->sections.begin(), n->sections.end(), offset,
-                                      [](double value, const NodeSection& s) { return value < s.start; });
-  const auto found = static_cast<size_t>(after - n->sections.begin());
-  return found == 0 ? 0 : found - 1;
+  return n ? n->section_index(offset) : 0;
 }
 
 }  // namespace tarvelo::simulation

@@ -37,6 +37,14 @@ std::optional<bool> ProbeArgs::flag(size_t i) const {
   return std::nullopt;
 }
 
+std::optional<ProbeArgs::Place> ProbeArgs::place(size_t i) const {
+  const auto node = u32(i);
+  const auto offset = number(i + 1);
+  const auto forward = flag(i + 2);
+  if (!node || !offset || !forward) return std::nullopt;
+  return Place{*node, *offset, *forward};
+}
+
 ProbeLine& ProbeLine::add(std::string_view text) {
   if (!text_.empty()) text_ += ' ';
   text_ += text;

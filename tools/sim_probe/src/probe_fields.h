@@ -23,6 +23,13 @@ class ProbeArgs {
   std::optional<uint64_t> u64(size_t i) const;
   std::optional<double> number(size_t i) const;  // "nan" and "inf" too
   std::optional<bool> flag(size_t i) const;      // 0 or 1
+  // NODE OFFSET FACING from field i on.
+  struct Place {
+    uint32_t node;
+    double offset;
+    bool forward;
+  };
+  std::optional<Place> place(size_t i) const;
 
  private:
   std::vector<std::string_view> fields_;

@@ -5,13 +5,11 @@ namespace tarvelo::tools {
 namespace {
 
 std::optional<std::string> ahead(const ProbeContext& c, const ProbeArgs& a) {
-  const auto node = a.u32(0);
-  const auto offset = a.number(1);
-  const auto forward = a.flag(2);
+  const auto at = a.place(0);
   const auto max = a.number(3);
   const auto count = a.u32(4);
-  if (!node || !offset || !forward || !max || !count) return std::nullopt;
-  const auto found = simulation::look_ahead(c.network, *node, *offset, *forward, *max, {}, *count);
+  if (!at || !max || !count) return std::nullopt;
+  const auto found = simulation::look_ahead(c.network, at->node, at->offset, at->forward, *max, {}, *count);
   ProbeLine line;
   line.add(static_cast<uint32_t>(found.stop)).add(found.distance);
   for (const auto& item : found.items) line.joined(item.item, item.node, item.distance, item.forward);
@@ -19,13 +17,11 @@ std::optional<std::string> ahead(const ProbeContext& c, const ProbeArgs& a) {
 }
 
 std::optional<std::string> limit(const ProbeContext& c, const ProbeArgs& a) {
-  const auto node = a.u32(0);
-  const auto offset = a.number(1);
-  const auto forward = a.flag(2);
+  const auto at = a.place(0);
   const auto category = a.u32(3);
-  if (!node || !offset || !forward || !category || *category > 2) return std::nullopt;
+  if (!at || !category || *category > 2) return std::nullopt;
   const float value =
-      c.limits.limit_at(*node, *offset, *forward, static_cast<simulation::TrainCategory>(*category));
+      c.limits.limit_at(at->node, at->offset, at->forward, static_cast<simulation::TrainCategory>(*category));
   return ProbeLine().add(value).str();
 }
 

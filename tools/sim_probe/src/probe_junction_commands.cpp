@@ -18,19 +18,13 @@ std::optional<std::string> request(const ProbeContext& c, const ProbeArgs& a) {
   return std::string(kOk);
 }
 
-std::optional<std::string> cancel(const ProbeContext& c, const ProbeArgs& a) {
+// cancel and release: a junction and a holder, answered with ok.
+template <void (simulation::TrackNetwork::*op)(uint32_t, simulation::JunctionHolder) const>
+std::optional<std::string> for_holder(const ProbeContext& c, const ProbeArgs& a) {
   const auto junction = a.u32(0);
   const auto holder = a.u64(1);
   if (!junction || !holder) return std::nullopt;
-  c.network.cancel_request(*junction, *holder);
-  return std::string(kOk);
-}
-
-std::optional<std::string> release(const ProbeContext& c, const ProbeArgs& a) {
-  const auto junction = a.u32(0);
-  const auto holder = a.u64(1);
-  if (!junction || !holder) return std::nullopt;
-  c.network.release_junction(*junction, *holder);
+  (c.network.*op)(*junction, *holder);
   return std::string(kOk);
 }
 
@@ -46,8 +40,11 @@ std::optional<std::string> junction(const ProbeContext& c, const ProbeArgs& a) {
 }
 
 constexpr ProbeCommandEntry kCommands[] = {
-    {"set", 3, set},         {"request", 3, request},   {"cancel", 2, cancel},
-    {"release", 2, release}, {"junction", 1, junction},
+    {"set", 3, set},
+    {"request", 3, request},
+    {"cancel", 2, for_holder<&simulation::TrackNetwork::cancel_request>},
+    {"release", 2, for_holder<&simulation::TrackNetwork::release_junction>},
+    {"junction", 1, junction},
 };
 
 }  // namespace

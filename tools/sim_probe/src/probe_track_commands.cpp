@@ -16,11 +16,9 @@ std::optional<std::string> pose(const ProbeContext& c, const ProbeArgs& a) {
 }
 
 std::optional<std::string> traveller_pose(const ProbeContext& c, const ProbeArgs& a) {
-  const auto node = a.u32(0);
-  const auto offset = a.number(1);
-  const auto forward = a.flag(2);
-  if (!node || !offset || !forward) return std::nullopt;
-  return ProbeLine().add(TrackTraveller(c.network, *node, *offset, *forward).pose()).str();
+  const auto at = a.place(0);
+  if (!at) return std::nullopt;
+  return ProbeLine().add(TrackTraveller(c.network, at->node, at->offset, at->forward).pose()).str();
 }
 
 std::optional<std::string> near(const ProbeContext& c, const ProbeArgs& a) {
@@ -33,14 +31,13 @@ std::optional<std::string> near(const ProbeContext& c, const ProbeArgs& a) {
 }
 
 std::optional<std::string> move(const ProbeContext& c, const ProbeArgs& a) {
-  const auto node = a.u32(0);
-  const auto offset = a.number(1);
-  const auto forward = a.flag(2);
+  const auto at = a.place(0);
   const auto distance = a.number(3);
   const auto mode = a.u32(4);
   const auto holder = a.u64(5);
-  if (!node || !offset || !forward || !distance || !mode || *mode > 2 || !holder) return std::nullopt;
-  TrackTraveller traveller(c.network, *node, *offset, *forward);
+  // Modes 0 to 2 only: plain, occupy, vacate.
+  if (!at || !distance || !mode || *mode > 2 || !holder) return std::nullopt;
+  TrackTraveller traveller(c.network, at->node, at->offset, at->forward);
   const auto result = traveller.move(*distance, static_cast<JunctionMode>(*mode), *holder);
   ProbeLine line;
   line.add(traveller.node).add(traveller.offset).add(traveller.forward);

@@ -48,6 +48,8 @@ struct NetworkNode {
   formats::TrackUid uid;
   bool has_uid = false;
 
+  // The last section starting at or before the offset; 0 when none does or there are none.
+  size_t section_index(double offset) const;
   // The pin count less one; 0 with fewer than two pins.
   uint32_t branch_count() const { return pins.size() < 2 ? 0 : static_cast<uint32_t>(pins.size() - 1); }
 };
