@@ -141,14 +141,17 @@ void BM_Move500(benchmark::State& state) {
 }
 BENCHMARK(BM_Move500);
 
-// The same walk over the nodes a move passes: lengths and successors in two arrays.
+// The same walk over the nodes a move passes, junctions included: lengths and successors in two
+// arrays.
 void BM_AnchorWalk500(benchmark::State& state) {
   const TrackNetwork& net = route();
   std::vector<uint32_t> next(net.node_count(), 0);
   std::vector<double> length(net.node_count(), 0);
   for (uint32_t u = 0; u < kUnits; ++u) {
-    next[main_node(u)] = straight(u);
-    next[straight(u)] = u + 1 < kUnits ? main_node(u + 1) : 0;
+    next[main_node(u)] = facing(u);
+    next[facing(u)] = straight(u);
+    next[straight(u)] = trailing(u);
+    next[trailing(u)] = u + 1 < kUnits ? main_node(u + 1) : 0;
     length[main_node(u)] = net.node(main_node(u))->length;
     length[straight(u)] = net.node(straight(u))->length;
   }
