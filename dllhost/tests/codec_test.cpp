@@ -5,6 +5,7 @@
 #include <tarvelo/dllhost/outputs_codec.h>
 #include <tarvelo/dllhost/request_codec.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -112,6 +113,18 @@ TEST(DllHostCodec, WriterSkipsWhatDoesNotFitAndGoesOn) {
   EXPECT_TRUE(w.overflow());
   EXPECT_EQ(w.length(), 6u);
   EXPECT_EQ(buffer, (Bytes{1, 0, 0, 0, 3, 0}));
+}
+
+TEST(DllHostCodec, HostTextIsCutTo1023UnitsAndReadUpTo1024) {
+  ViewHeader header{};
+  const std::u16string long_text(1500, u'y');
+  write_reply_header(header, -1, 22, long_text);
+  EXPECT_EQ(header.status, -1);
+  EXPECT_EQ(header.reply_length, 22u);
+  EXPECT_EQ(host_text(header), long_text.substr(0, 1023));
+  EXPECT_EQ(header.text[1023], 0);
+  std::fill(std::begin(header.text), std::end(header.text), u'z');
+  EXPECT_EQ(host_text(header).size(), 1024u);
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstring>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -60,12 +59,6 @@ struct DllHostClient::Impl {
     if (process) process->kill();
   }
 
-  void take_host_text(const dllhost::ViewHeader& header) {
-    std::size_t n = 0;
-    while (n < dllhost::TEXT_UNITS && header.text[n] != 0) ++n;
-    if (n != 0) log += utf16_to_utf8(std::u16string_view(header.text, n));
-  }
-
   // One exchange: the payload straight into the view, then the header, the signal and the wait.
   template <class Encode, class Decode>
   bool exchange(dllhost::Request code, std::uint32_t timeout_ms, Encode&& encode, Decode&& decode) {
@@ -77,14 +70,7 @@ struct DllHostClient::Impl {
       return false;
     }
     dllhost::ViewHeader& header = *dllhost::view_header(view->data());
-    std::memcpy(header.magic, dllhost::MAGIC, sizeof header.magic);
-    header.version = dllhost::PROTOCOL_VERSION;
-    header.request = static_cast<std::uint32_t>(code);
-    header.status = 0;
-    header.request_length = writer.length();
-    header.reply_length = 0;
-    header.sequence = ++sequence;
-    header.text[0] = 0;
+    dllhost::write_request_header(header, code, writer.length(), ++sequence);
     const std::string timed_out =
         "tarvelo-dllhost32 did not answer in " + std::to_string(timeout_ms) + " ms (a DLL hung?)";
     if (!request_event->signal()) {
@@ -110,7 +96,8 @@ struct DllHostClient::Impl {
         kill(timed_out);
         return false;
     }
-    take_host_text(header);
+    if (const std::u16string_view text = dllhost::host_text(header); !text.empty())
+      log += utf16_to_utf8(text);
     const std::int32_t status = header.status;
     dllhost::Reader reader(dllhost::view_payload(view->data()), header.reply_length);
     decode(reader);

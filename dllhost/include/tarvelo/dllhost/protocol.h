@@ -2,8 +2,11 @@
 // The fixed frame of the DLL host protocol: the view's size and regions, the header at its start,
 // the request codes and the status words. Header-only, so the 32-bit host links nothing.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 namespace tarvelo::dllhost {
 
@@ -55,5 +58,39 @@ static_assert(offsetof(ViewHeader, text) == 32);
 
 inline ViewHeader* view_header(void* view) { return static_cast<ViewHeader*>(view); }
 inline std::uint8_t* view_payload(void* view) { return static_cast<std::uint8_t*>(view) + PAYLOAD_OFFSET; }
+
+// The client's header of one request, written once its payload is in place.
+inline void write_request_header(ViewHeader& h, Request code, std::uint32_t request_length,
+                                 std::uint32_t sequence) {
+  std::memcpy(h.magic, MAGIC, sizeof h.magic);
+  h.version = PROTOCOL_VERSION;
+  h.request = static_cast<std::uint32_t>(code);
+  h.status = 0;
+  h.request_length = request_length;
+  h.reply_length = 0;
+  h.sequence = sequence;
+  h.text[0] = 0;
+}
+
+inline bool request_header_valid(const ViewHeader& h) {
+  return std::memcmp(h.magic, MAGIC, sizeof h.magic) == 0 && h.version == PROTOCOL_VERSION;
+}
+
+// The host's answer: status, reply length, and at most 1023 units of its text and a 0 unit.
+inline void write_reply_header(ViewHeader& h, std::int32_t status, std::uint32_t reply_length,
+                               std::u16string_view text) {
+  h.status = status;
+  h.reply_length = reply_length;
+  const std::size_t n = std::min(text.size(), TEXT_UNITS - 1);
+  std::copy_n(text.data(), n, h.text);
+  h.text[n] = 0;
+}
+
+// The host's text up to its first 0 unit; all 1024 units when it has none.
+inline std::u16string_view host_text(const ViewHeader& h) {
+  std::size_t n = 0;
+  while (n < TEXT_UNITS && h.text[n] != 0) ++n;
+  return std::u16string_view(h.text, n);
+}
 
 }  // namespace tarvelo::dllhost
