@@ -3,6 +3,9 @@
 // and lists with a u32 count in front. The reader checks every read against what is left and every
 // list count against its cap; the first failure sets its overflow flag and moves it to the end, so
 // every later read fails too. The writer skips whatever does not fit and goes on.
+//
+// Reader and Writer share the calls that take a field (u32(field), wstr(field), list(field, cap,
+// item)), so a message's fields are listed once, in one function that both directions use.
 
 #include <algorithm>
 #include <bit>
@@ -67,6 +70,16 @@ class Reader {
   float f32() { return scalar<float>(); }
   double f64() { return scalar<double>(); }
 
+  void u8(std::uint8_t& v) { v = u8(); }
+  void boolean(bool& v) { v = boolean(); }
+  void u16(std::uint16_t& v) { v = u16(); }
+  void i16(std::int16_t& v) { v = i16(); }
+  void u32(std::uint32_t& v) { v = u32(); }
+  void i32(std::int32_t& v) { v = i32(); }
+  void f32(float& v) { v = f32(); }
+  void f64(double& v) { v = f64(); }
+  void wstr(std::u16string& text) { text = wstr(); }
+
   template <class T>
   void raw(T& record) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -108,7 +121,7 @@ class Reader {
   }
 
   void wstr_list(std::vector<std::u16string>& out, std::uint32_t cap) {
-    list(out, cap, [](Reader& r, std::u16string& s) { s = r.wstr(); });
+    list(out, cap, [](Reader& r, std::u16string& s) { r.wstr(s); });
   }
 
   // Fixed records or plain values as one block; a block that is not all there is zero-filled
@@ -174,14 +187,15 @@ class Writer {
     bytes(text.data(), text.size() * 2);
   }
 
+  // Caps are the reader's; a writer takes them only to share the reader's calls.
   template <class T, class WriteItem>
-  void list(const std::vector<T>& items, WriteItem&& write_item) {
+  void list(const std::vector<T>& items, std::uint32_t /*cap*/, WriteItem&& write_item) {
     if (!count(items.size())) return;
     for (const T& item : items) write_item(*this, item);
   }
 
-  void wstr_list(const std::vector<std::u16string>& items) {
-    list(items, [](Writer& w, const std::u16string& s) { w.wstr(s); });
+  void wstr_list(const std::vector<std::u16string>& items, std::uint32_t cap = 0) {
+    list(items, cap, [](Writer& w, const std::u16string& s) { w.wstr(s); });
   }
 
   template <class T>
@@ -191,7 +205,7 @@ class Writer {
     bytes(items.data(), items.size_bytes());
   }
   template <class T>
-  void rawlist(const std::vector<T>& items) {
+  void rawlist(const std::vector<T>& items, std::uint32_t /*cap*/ = 0) {
     rawlist(std::span<const T>(items));
   }
 

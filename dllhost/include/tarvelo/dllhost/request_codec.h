@@ -1,5 +1,6 @@
 #pragma once
-// Wire form of the requests and of the hello and load replies.
+// Wire form of the requests and of the hello and load replies. Each transfer function lists its
+// record's fields once, for the Reader and the Writer alike.
 
 #include "tarvelo/dllhost/caps.h"
 #include "tarvelo/dllhost/codec.h"
@@ -20,170 +21,94 @@ inline void read_hello_reply(Reader& r, HelloReply& hello) {
   for (std::uint32_t& size : hello.sizes) size = r.u32();
 }
 
-inline void write_load_request(Writer& w, const LoadRequest& q) {
-  w.wstr(q.dll_folder);
-  w.u8(q.train_kind);
-  w.list(q.units, write_unit_settings);
-  w.list(q.named_blocks, write_named_block);
+template <class Io, class Request>
+void transfer_load_request(Io& io, Request& q) {
+  io.wstr(q.dll_folder);
+  io.u8(q.train_kind);
+  io.list(q.units, caps::units, [](auto& io, auto& u) { transfer_unit_settings(io, u); });
+  io.list(q.named_blocks, caps::named_blocks, [](auto& io, auto& b) { transfer_named_block(io, b); });
 }
 
-inline void read_load_request(Reader& r, LoadRequest& q) {
-  q.dll_folder = r.wstr();
-  q.train_kind = r.u8();
-  r.list(q.units, caps::units, read_unit_settings);
-  r.list(q.named_blocks, caps::named_blocks, read_named_block);
-}
-
-inline void write_load_reply(Writer& w, const std::vector<LoadedDll>& dlls) {
-  w.list(dlls, [](Writer& w, const LoadedDll& d) {
-    w.wstr(d.name);
-    w.i32(d.status);
-    w.raw(d.info);
+template <class Io, class Dlls>
+void transfer_load_reply(Io& io, Dlls& dlls) {
+  io.list(dlls, caps::loaded_dlls, [](auto& io, auto& d) {
+    io.wstr(d.name);
+    io.i32(d.status);
+    io.raw(d.info);
   });
 }
 
-inline void read_load_reply(Reader& r, std::vector<LoadedDll>& dlls) {
-  r.list(dlls, caps::loaded_dlls, [](Reader& r, LoadedDll& d) {
-    d.name = r.wstr();
-    d.status = r.i32();
-    r.raw(d.info);
-  });
+template <class Io, class Request>
+void transfer_enter_request(Io& io, Request& q) {
+  io.u32(q.unit);
+  io.boolean(q.flag);
+  io.rawlist(q.cars, caps::units);
+  io.i32(q.value);
 }
 
-inline void write_enter_request(Writer& w, const EnterRequest& q) {
-  w.u32(q.unit);
-  w.boolean(q.flag);
-  w.rawlist(q.cars);
-  w.i32(q.value);
+template <class Io, class Unit>
+void transfer_signal_unit(Io& io, Unit& s) {
+  io.u32(s.index);
+  io.u16(s.tile_x);
+  io.u16(s.tile_z);
+  io.f32(s.x);
+  io.f32(s.y);
+  io.f32(s.z);
+  io.wstr(s.name);
 }
 
-inline void read_enter_request(Reader& r, EnterRequest& q) {
-  q.unit = r.u32();
-  q.flag = r.boolean();
-  r.rawlist(q.cars, caps::units);
-  q.value = r.i32();
+template <class Io, class Item>
+void transfer_track_item(Io& io, Item& t) {
+  io.u32(t.id);
+  io.u32(t.kind);
+  io.f32(t.s_data_number);
+  io.u32(t.s_data_integer);
+  io.f32(t.p_x);
+  io.f32(t.p_z);
+  io.u16(t.p_tile_x);
+  io.u16(t.p_tile_z);
+  io.f32(t.r_x);
+  io.f32(t.r_y);
+  io.f32(t.r_z);
+  io.u16(t.r_tile_x);
+  io.u16(t.r_tile_z);
+  io.raw(t.kind_values);
+  io.wstr(t.name);
+  io.wstr(t.station);
 }
 
-inline void write_signal_unit(Writer& w, const SignalUnit& s) {
-  w.u32(s.index);
-  w.u16(s.tile_x);
-  w.u16(s.tile_z);
-  w.f32(s.x);
-  w.f32(s.y);
-  w.f32(s.z);
-  w.wstr(s.name);
+template <class Io, class Frame>
+void transfer_frame_request(Io& io, Frame& f) {
+  io.f64(f.time_of_day);
+  io.f32(f.step);
+  io.f32(f.world_value);
+  io.u8(f.night);
+  io.u8(f.direction);
+  io.rawlist(f.cars, caps::units);
+  io.raw(f.speed_limits);
+  for (auto& list : f.signals) io.rawlist(list, caps::signals);
+  io.f32(f.next_limit);
+  io.f32(f.next_limit_distance);
+  io.list(f.signal_units, caps::signal_units, [](auto& io, auto& s) { transfer_signal_unit(io, s); });
+  io.rawlist(f.block_updates, caps::block_updates);
+  io.list(f.track_items, caps::track_items, [](auto& io, auto& t) { transfer_track_item(io, t); });
+  io.rawlist(f.items_ahead, caps::items_ahead);
+  io.f32(f.look_ahead);
+  io.i32(f.control_holder);
 }
 
-inline void read_signal_unit(Reader& r, SignalUnit& s) {
-  s.index = r.u32();
-  s.tile_x = r.u16();
-  s.tile_z = r.u16();
-  s.x = r.f32();
-  s.y = r.f32();
-  s.z = r.f32();
-  s.name = r.wstr();
-}
-
-inline void write_track_item(Writer& w, const TrackItem& t) {
-  w.u32(t.id);
-  w.u32(t.kind);
-  w.f32(t.s_data_number);
-  w.u32(t.s_data_integer);
-  w.f32(t.p_x);
-  w.f32(t.p_z);
-  w.u16(t.p_tile_x);
-  w.u16(t.p_tile_z);
-  w.f32(t.r_x);
-  w.f32(t.r_y);
-  w.f32(t.r_z);
-  w.u16(t.r_tile_x);
-  w.u16(t.r_tile_z);
-  w.raw(t.kind_values);
-  w.wstr(t.name);
-  w.wstr(t.station);
-}
-
-inline void read_track_item(Reader& r, TrackItem& t) {
-  t.id = r.u32();
-  t.kind = r.u32();
-  t.s_data_number = r.f32();
-  t.s_data_integer = r.u32();
-  t.p_x = r.f32();
-  t.p_z = r.f32();
-  t.p_tile_x = r.u16();
-  t.p_tile_z = r.u16();
-  t.r_x = r.f32();
-  t.r_y = r.f32();
-  t.r_z = r.f32();
-  t.r_tile_x = r.u16();
-  t.r_tile_z = r.u16();
-  r.raw(t.kind_values);
-  t.name = r.wstr();
-  t.station = r.wstr();
-}
-
-inline void write_frame_request(Writer& w, const FrameState& f) {
-  w.f64(f.time_of_day);
-  w.f32(f.step);
-  w.f32(f.world_value);
-  w.u8(f.night);
-  w.u8(f.direction);
-  w.rawlist(f.cars);
-  w.raw(f.speed_limits);
-  for (const auto& list : f.signals) w.rawlist(list);
-  w.f32(f.next_limit);
-  w.f32(f.next_limit_distance);
-  w.list(f.signal_units, write_signal_unit);
-  w.rawlist(f.block_updates);
-  w.list(f.track_items, write_track_item);
-  w.rawlist(f.items_ahead);
-  w.f32(f.look_ahead);
-  w.i32(f.control_holder);
-}
-
-inline void read_frame_request(Reader& r, FrameState& f) {
-  f.time_of_day = r.f64();
-  f.step = r.f32();
-  f.world_value = r.f32();
-  f.night = r.u8();
-  f.direction = r.u8();
-  r.rawlist(f.cars, caps::units);
-  r.raw(f.speed_limits);
-  for (auto& list : f.signals) r.rawlist(list, caps::signals);
-  f.next_limit = r.f32();
-  f.next_limit_distance = r.f32();
-  r.list(f.signal_units, caps::signal_units, read_signal_unit);
-  r.rawlist(f.block_updates, caps::block_updates);
-  r.list(f.track_items, caps::track_items, read_track_item);
-  r.rawlist(f.items_ahead, caps::items_ahead);
-  f.look_ahead = r.f32();
-  f.control_holder = r.i32();
-}
-
-inline void write_layout_request(Writer& w, const LayoutRequest& q) {
-  w.list(q.named_blocks, write_named_block);
-  w.list(q.trains, [](Writer& w, const TrainLayout& t) {
-    w.u8(t.kind);
-    w.list(t.units, [](Writer& w, const LayoutUnit& u) {
-      w.i32(u.source);
-      write_unit_settings(w, u.settings);
+template <class Io, class Request>
+void transfer_layout_request(Io& io, Request& q) {
+  io.list(q.named_blocks, caps::named_blocks, [](auto& io, auto& b) { transfer_named_block(io, b); });
+  io.list(q.trains, caps::trains, [](auto& io, auto& t) {
+    io.u8(t.kind);
+    io.list(t.units, caps::units, [](auto& io, auto& u) {
+      io.i32(u.source);
+      transfer_unit_settings(io, u.settings);
     });
   });
-  w.boolean(q.moving);
-  w.rawlist(q.cars);
-}
-
-inline void read_layout_request(Reader& r, LayoutRequest& q) {
-  r.list(q.named_blocks, caps::named_blocks, read_named_block);
-  r.list(q.trains, caps::trains, [](Reader& r, TrainLayout& t) {
-    t.kind = r.u8();
-    r.list(t.units, caps::units, [](Reader& r, LayoutUnit& u) {
-      u.source = r.i32();
-      read_unit_settings(r, u.settings);
-    });
-  });
-  q.moving = r.boolean();
-  r.rawlist(q.cars, caps::units);
+  io.boolean(q.moving);
+  io.rawlist(q.cars, caps::units);
 }
 
 // Requests 5 and 7 carry one raw record; their replies are a byte, and a byte and a record.
@@ -192,14 +117,23 @@ struct SwitchReply {
   ControlRecord control{};
 };
 
-inline void write_switch_reply(Writer& w, const SwitchReply& s) {
-  w.u8(s.moved);
-  w.raw(s.control);
+template <class Io, class Reply>
+void transfer_switch_reply(Io& io, Reply& s) {
+  io.u8(s.moved);
+  io.raw(s.control);
 }
 
-inline void read_switch_reply(Reader& r, SwitchReply& s) {
-  s.moved = r.u8();
-  r.raw(s.control);
-}
+inline void write_load_request(Writer& w, const LoadRequest& q) { transfer_load_request(w, q); }
+inline void read_load_request(Reader& r, LoadRequest& q) { transfer_load_request(r, q); }
+inline void write_load_reply(Writer& w, const std::vector<LoadedDll>& d) { transfer_load_reply(w, d); }
+inline void read_load_reply(Reader& r, std::vector<LoadedDll>& d) { transfer_load_reply(r, d); }
+inline void write_enter_request(Writer& w, const EnterRequest& q) { transfer_enter_request(w, q); }
+inline void read_enter_request(Reader& r, EnterRequest& q) { transfer_enter_request(r, q); }
+inline void write_frame_request(Writer& w, const FrameState& f) { transfer_frame_request(w, f); }
+inline void read_frame_request(Reader& r, FrameState& f) { transfer_frame_request(r, f); }
+inline void write_layout_request(Writer& w, const LayoutRequest& q) { transfer_layout_request(w, q); }
+inline void read_layout_request(Reader& r, LayoutRequest& q) { transfer_layout_request(r, q); }
+inline void write_switch_reply(Writer& w, const SwitchReply& s) { transfer_switch_reply(w, s); }
+inline void read_switch_reply(Reader& r, SwitchReply& s) { transfer_switch_reply(r, s); }
 
 }  // namespace tarvelo::dllhost
