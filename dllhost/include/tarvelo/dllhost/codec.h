@@ -48,6 +48,7 @@ class Reader {
       fail();
       return;
     }
+    if (n == 0) return;  // an empty list has no storage to copy into
     std::memcpy(out, data_ + position_, n);
     position_ += static_cast<std::uint32_t>(n);
   }
