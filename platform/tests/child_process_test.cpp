@@ -13,17 +13,19 @@
 
 #include "tarvelo/platform/child_process.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/programs.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 namespace tarvelo::platform {
 namespace {
 
-const std::string kPython = "/usr/bin/python3";
-
+// The layer under test starts the programs itself, not through the shell helpers; they are the
+// listed env and python3 all the same, python3 found on the PATH as a shell would.
 std::optional<ChildProcess> python(const std::string& code, std::vector<std::string> args = {}) {
-  args.insert(args.begin(), {"-c", code});
+  EXPECT_TRUE(test_support::is_listed_program("env") && test_support::is_listed_program("python3"));
+  args.insert(args.begin(), {"python3", "-c", code});
   int error = 0;
-  auto child = ChildProcess::spawn(kPython, args, &error);
+  auto child = ChildProcess::spawn("/usr/bin/env", args, &error);
   EXPECT_TRUE(child) << "error " << error;
   return child;
 }

@@ -1,13 +1,11 @@
-#include <system_error>
+#include <tarvelo/platform/executable_path.h>
 
 #include "tarvelo/trainplugin/dll_host_client.h"
 
 namespace tarvelo::trainplugin {
 
 std::filesystem::path default_dllhost_path() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (ec ? std::filesystem::path() : self.parent_path()) / "tarvelo-dllhost32";
+  return platform::executable_path().parent_path() / "tarvelo-dllhost32";
 }
 
 }  // namespace tarvelo::trainplugin
