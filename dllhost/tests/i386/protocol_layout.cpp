@@ -7,6 +7,7 @@
 #include <tarvelo/dllhost/protocol.h>
 #include <tarvelo/dllhost/request_codec.h>
 #include <tarvelo/platform/fifo_event.h>
+#include <tarvelo/platform/pidfd.h>
 #include <tarvelo/platform/shared_memory.h>
 #include <unistd.h>
 
