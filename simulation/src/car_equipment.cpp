@@ -5,7 +5,8 @@
 namespace tarvelo::simulation {
 
 uint8_t CarType::shoe_kind(const formats::WagonDefinition& wagon) {
-  if (wagon.brakes.shoe_kind != formats::BrakeShoeKind::none) return static_cast<uint8_t>(wagon.brakes.shoe_kind);
+  if (wagon.brakes.shoe_kind != formats::BrakeShoeKind::none)
+    return static_cast<uint8_t>(wagon.brakes.shoe_kind);
   return wagon.type == formats::WagonType::freight ? 2 : 1;
 }
 
@@ -18,8 +19,9 @@ float main_reservoir_volume(const formats::EngineDefinition& engine) {
 bool works_on_line(const formats::EngineDefinition& engine, float supply, float voltage) {
   if (!(supply > 0)) return false;
   if (engine.line_voltages.empty()) return true;
-  return std::any_of(engine.line_voltages.begin(), engine.line_voltages.end(),
-                     [&](const formats::LineVoltage& r) { return voltage >= r.values[0] && voltage <= r.values[1]; });
+  return std::any_of(
+      engine.line_voltages.begin(), engine.line_voltages.end(),
+      [&](const formats::LineVoltage& r) { return voltage >= r.values[0] && voltage <= r.values[1]; });
 }
 
 float adhesion_factor(uint8_t rail_condition) {

@@ -16,7 +16,8 @@ double wrap_angle(double a) {
 }
 
 // A spring-damper that follows its input: one semi-implicit sub-step.
-void follow(float& position, float& velocity, double input, double rate, double omega, double zeta, double h) {
+void follow(float& position, float& velocity, double input, double rate, double omega, double zeta,
+            double h) {
   double v = velocity;
   v += (2 * zeta * omega * (rate - v) + omega * omega * (input - position)) * h;
   velocity = static_cast<float>(v);
@@ -48,7 +49,9 @@ void CarSway::step(const SuspensionParams& p, float dt) {
   // Hunting grows smoothly between 5 and 25 m/s.
   const double g = std::clamp((v - 5) / 20, 0.0, 1.0);
   const double swing = std::sin(kTwoPi * distance_run / std::max(1.0f, p.hunting_modulation) +
-                                static_cast<double>(seed % 628) * 0.01) * 0.5 + 0.5;
+                                static_cast<double>(seed % 628) * 0.01) *
+                           0.5 +
+                       0.5;
   const double hunt = g * g * (3 - 2 * g) * p.hunting_amplitude * (0.35 + 0.65 * swing * swing);
   const double omega_front = kTwoPi * v / std::max(4.0f, p.hunting_wavelength);
   const double omegas[2] = {omega_front, omega_front / 1.04};

@@ -32,8 +32,8 @@ void KeyboardController::update(float dt, const LocomotiveInputs& in, Locomotive
   if (in.flipped) reverser = -reverser;
   const uint8_t position = hd.valve_position;
   const auto* engine = in.wagon && in.wagon->engine ? &*in.wagon->engine : nullptr;
-  const bool off_line =
-      engine && engine->type == 0 && in.line_supply >= 0 && !works_on_line(*engine, in.line_supply, in.line_voltage);
+  const bool off_line = engine && engine->type == 0 && in.line_supply >= 0 &&
+                        !works_on_line(*engine, in.line_supply, in.line_voltage);
   if (engine && !off_line && reverser != 0 && notch != 0 && position != 6) {
     const double most = engine->max_force > 0 ? double{engine->max_force} : 300000.0;
     const double power = engine->max_power > 0 ? double{engine->max_power} : 10 * most;
@@ -50,8 +50,9 @@ void KeyboardController::update(float dt, const LocomotiveInputs& in, Locomotive
   out.sanding = hd.sanding;
   if (!driven_) return;
   DriverValveState state{hd.equalising, hd.ep_demand};
-  DriverValveInputs valve{in.brake_pipe, in.main_reservoir, in.brake_cylinder, hd.running_pressure,
-                          in.scripted_air, hd.ep_brake, false};
+  DriverValveInputs valve{
+      in.brake_pipe, in.main_reservoir, in.brake_cylinder, hd.running_pressure, in.scripted_air, hd.ep_brake,
+      false};
   DriverValveOutput result;
   driver_brake_valve_step(result, state, position, valve, dt);
   hd.equalising = state.equalising;

@@ -18,8 +18,8 @@ uint64_t next_sway_seed() {
   return split_mix(n * kGolden + kGolden) | 1u;
 }
 
-SuspensionParams suspension_params(formats::WagonType type, double type_mass, double stiffness, double damping,
-                                   double mass, uint64_t seed) {
+SuspensionParams suspension_params(formats::WagonType type, double type_mass, double stiffness,
+                                   double damping, double mass, uint64_t seed) {
   const double m = std::max(1000.0, mass);
   double f = 1.5, zeta = 0.2;
   if (stiffness > 0) {
@@ -36,7 +36,9 @@ SuspensionParams suspension_params(formats::WagonType type, double type_mass, do
     zeta = 0.25;
   }
   const double w = 2 * std::numbers::pi * f;
-  auto spread = [seed](uint64_t k, double p, double c) { return static_cast<float>(split_spread(seed, k, p, c)); };
+  auto spread = [seed](uint64_t k, double p, double c) {
+    return static_cast<float>(split_spread(seed, k, p, c));
+  };
   auto draw = [seed](uint64_t k) { return split_draw(seed, k); };
   SuspensionParams p;
   p.omega_bounce = spread(1, 0.08, w);

@@ -51,7 +51,8 @@ Train::Train(std::vector<CarSpec> specs, TrainSettings settings)
     car.type = spec.wagon;
     car.flipped = spec.flipped;
     car.hand_brake = spec.hand_brake;
-    for (int b = 0; b < 2; ++b) car.shoe_kind[b] = spec.shoe_kind[b] ? spec.shoe_kind[b] : CarType::shoe_kind(*spec.wagon);
+    for (int b = 0; b < 2; ++b)
+      car.shoe_kind[b] = spec.shoe_kind[b] ? spec.shoe_kind[b] : CarType::shoe_kind(*spec.wagon);
     if (spec.wagon->engine) {
       car.main_reservoir = 8.5f;
       car.sand_left = spec.wagon->engine->max_sanding_time;

@@ -17,7 +17,9 @@ void snap(std::array<float, 3>& values) {
   }
 }
 
-bool all_zero(const std::array<float, 3>& values) { return values[0] == 0 && values[1] == 0 && values[2] == 0; }
+bool all_zero(const std::array<float, 3>& values) {
+  return values[0] == 0 && values[1] == 0 && values[2] == 0;
+}
 
 }  // namespace
 
@@ -34,7 +36,8 @@ void Train::update_body_motion() {
       const auto& o = w.frame_osc_correction;
       const double v = c.speed;
       const double sp = std::sin(c.body_phase);
-      c.body_phase = static_cast<float>(std::remainder(c.body_phase + v * 0.3 * m * kDt * o[1] / d, 2 * std::numbers::pi));
+      c.body_phase = static_cast<float>(
+          std::remainder(c.body_phase + v * 0.3 * m * kDt * o[1] / d, 2 * std::numbers::pi));
       const auto& near = st.joint_proximity[i];
       double excite = 0;
       if (near[0] != 0) {
@@ -43,8 +46,8 @@ void Train::update_body_motion() {
         excite = near[1] * -0.0005 * (std::fabs(v) / 10.5) * m / 0.0025;
       }
       auto spring = [&](int axis, double drive) {
-        c.body_velocity[axis] += static_cast<float>(
-            (drive - c.body_offset[axis] * k - c.body_velocity[axis] * d) / m * kDt);
+        c.body_velocity[axis] +=
+            static_cast<float>((drive - c.body_offset[axis] * k - c.body_velocity[axis] * d) / m * kDt);
         c.body_offset[axis] += static_cast<float>(c.body_velocity[axis] * kDt);
       };
       spring(0, v * 0.008 * m * o[0] * sp - o[0] * m * v * v * c.curvature);
@@ -72,7 +75,8 @@ void Train::update_body_motion() {
     sway.longitudinal_acceleration = c.acceleration;
     sway.bogie_distance = o0 + o1;
     sway.step(suspension_params(*c.type, m, sway.seed), static_cast<float>(kDt));
-    c.body_offset = {sway.output[CarSway::lateral], sway.output[CarSway::bounce], sway.output[CarSway::surge]};
+    c.body_offset = {sway.output[CarSway::lateral], sway.output[CarSway::bounce],
+                     sway.output[CarSway::surge]};
     c.body_velocity = {sway.velocity[CarSway::lateral], sway.velocity[CarSway::bounce],
                        sway.velocity[CarSway::surge]};
     c.body_output = {sway.output[CarSway::roll], sway.output[CarSway::pitch], sway.output[CarSway::yaw]};

@@ -51,7 +51,8 @@ std::optional<TrainAhead> find_train_ahead(const TrackNetwork& network, const Tr
         if (!ends[e] || ends[e]->node != node) continue;
         const double d = forward ? ends[e]->offset - offset : offset - ends[e]->offset;
         if (d < (hop == 0 ? -0.5 : 0.0) || d + walked > max_distance) continue;
-        if (!best || d + walked < best->distance) best = TrainAhead{other, static_cast<uint8_t>(e == 0), d + walked};
+        if (!best || d + walked < best->distance)
+          best = TrainAhead{other, static_cast<uint8_t>(e == 0), d + walked};
       }
     }
     if (best) return best;
@@ -110,7 +111,8 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
         return c.type->derail_buffer_force > 0 && force > c.type->derail_buffer_force;
       };
       const bool hard = over(mh) || over(mk);
-      const double needed = std::max(coupling_at(mh, mine.front).velocity, coupling_at(mk, their_front).velocity);
+      const double needed =
+          std::max(coupling_at(mh, mine.front).velocity, coupling_at(mk, their_front).velocity);
       if (can_couple_at(mh, mine.front) && can_couple_at(mk, their_front) && !hard && closing >= needed &&
           !h->any_derailed() && !k->any_derailed()) {
         const bool h_keeps = hi < ki;
@@ -120,8 +122,8 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
         const bool other_front = h_keeps ? their_front : mine.front;
         if (keeper->merge(*other, keeper_front, other_front, std::max(0.0, gap))) {
           contacts.push_back({static_cast<uint8_t>(TrainContactKind::coupled), keeper, other,
-                              static_cast<uint8_t>(keeper_front), static_cast<uint8_t>(keeper_front == other_front),
-                              force});
+                              static_cast<uint8_t>(keeper_front),
+                              static_cast<uint8_t>(keeper_front == other_front), force});
           absorbed[h_keeps ? ki : hi] = true;
           continue;
         }
@@ -129,8 +131,9 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
       const double sh = h->total_mass(), sk = k->total_mass();
       const double vh = mean_speed(*h, sh), vk = mean_speed(*k, sk);
       const double common = (sh * l * vh - sk * n * vk) / (sh + sk);
-      contacts.push_back({static_cast<uint8_t>(hard ? TrainContactKind::hard_buffers : TrainContactKind::buffers), h,
-                          k, 0, 0, force});
+      contacts.push_back(
+          {static_cast<uint8_t>(hard ? TrainContactKind::hard_buffers : TrainContactKind::buffers), h, k, 0,
+           0, force});
       h->add_speed(static_cast<float>(common * l - vh));
       k->add_speed(static_cast<float>(-n * common - vk));
       const size_t h_end = mine.front ? 0 : h->cars().size() - 1;
@@ -139,8 +142,10 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
         using namespace car_flags;
         const uint8_t h_bit = mine.front ? kDamagedFront : kDamagedRear;
         const uint8_t k_bit = their_front ? kDamagedFront : kDamagedRear;
-        if (sk * force / (sh + sk) > coupling_at(mh, mine.front).break_force[0]) h->set_car_flags(h_end, 1, h_bit, true);
-        if (sh * force / (sh + sk) > coupling_at(mk, their_front).break_force[0]) k->set_car_flags(k_end, 1, k_bit, true);
+        if (sk * force / (sh + sk) > coupling_at(mh, mine.front).break_force[0])
+          h->set_car_flags(h_end, 1, h_bit, true);
+        if (sh * force / (sh + sk) > coupling_at(mk, their_front).break_force[0])
+          k->set_car_flags(k_end, 1, k_bit, true);
       }
       const auto push = [](bool front) { return std::array<float, 3>{0, 0, front ? -1.0f : 1.0f}; };
       h->push_car(h_end, static_cast<float>(force), push(mine.front), 0.05f);

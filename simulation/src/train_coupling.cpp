@@ -89,7 +89,8 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
   ahead.coupling_flags &= static_cast<uint8_t>(~kLockRear);
   behind.coupling_flags &= static_cast<uint8_t>(~kLockFront);
   if (a) {
-    const double by = cars_.front().position + cars_.front().length() / 2.0 + c + s.cars_.back().length() / 2.0;
+    const double by =
+        cars_.front().position + cars_.front().length() / 2.0 + c + s.cars_.back().length() / 2.0;
     for (Car& car : s.cars_) car.position += by;
     prepend(cars_, s.cars_);
     prepend(mine.controllers, theirs.controllers);
@@ -98,7 +99,8 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
     prepend(mine.joint_proximity, theirs.joint_proximity);
     mine.front = theirs.front;
   } else {
-    const double by = s.cars_.front().position + s.cars_.front().length() / 2.0 + c + cars_.back().length() / 2.0;
+    const double by =
+        s.cars_.front().position + s.cars_.front().length() / 2.0 + c + cars_.back().length() / 2.0;
     for (Car& car : cars_) car.position += by;
     append(cars_, s.cars_);
     append(mine.controllers, theirs.controllers);

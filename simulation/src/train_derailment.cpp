@@ -10,7 +10,9 @@ namespace {
 
 constexpr float kDt = 0.05f;
 
-float lean_drag(double mass, float lean) { return static_cast<float>(mass * 10 * (lean < 1.57f ? lean * 0.637 : 1.0)); }
+float lean_drag(double mass, float lean) {
+  return static_cast<float>(mass * 10 * (lean < 1.57f ? lean * 0.637 : 1.0));
+}
 
 // A wagon without a buffer force limit (0) takes any push.
 bool breaks_under(const formats::WagonDefinition& w, double force) {

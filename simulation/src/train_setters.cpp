@@ -58,7 +58,9 @@ void Train::set_controller(uint64_t car, std::unique_ptr<LocomotiveController> c
   state_->controllers[car] = std::move(controller);
 }
 
-void Train::set_coupler_substeps(uint32_t substeps) { settings_.coupler_substeps = std::clamp(substeps, 1u, 8u); }
+void Train::set_coupler_substeps(uint32_t substeps) {
+  settings_.coupler_substeps = std::clamp(substeps, 1u, 8u);
+}
 
 void Train::set_distributor_modes(uint64_t car, std::array<uint8_t, 3> modes) {
   if (car >= cars_.size()) return;

@@ -13,11 +13,14 @@ using namespace car_flags;
 
 constexpr float kDt = 0.05f;
 
-bool has_ep(const TrainCar& c) { return (c.type->brakes.system & formats::BrakeEquipment::electro_pneumatic) != 0; }
+bool has_ep(const TrainCar& c) {
+  return (c.type->brakes.system & formats::BrakeEquipment::electro_pneumatic) != 0;
+}
 
 // Distributor class: 2 with EP, else 1 for a wagon other than freight, 0 for freight.
 uint8_t distributor_class(const formats::WagonDefinition& w) {
-  if ((w.brakes.equipment & formats::BrakeEquipment::ep_brake) || (w.brakes.system & formats::BrakeEquipment::electro_pneumatic))
+  if ((w.brakes.equipment & formats::BrakeEquipment::ep_brake) ||
+      (w.brakes.system & formats::BrakeEquipment::electro_pneumatic))
     return 2;
   return w.type == formats::WagonType::freight ? 0 : 1;
 }
@@ -39,7 +42,8 @@ void Train::Step::ep_brake() {
     if (!(out.valve_flags[0] & 2) || !(out.ep_target >= 0) || !has_ep(cars[i])) continue;
     const float demand = out.ep_target;
     cars[i].ep_target = demand;
-    for (size_t j = i + 1; j < cars.size() && has_ep(cars[j]) && ep_joined(j - 1); ++j) cars[j].ep_target = demand;
+    for (size_t j = i + 1; j < cars.size() && has_ep(cars[j]) && ep_joined(j - 1); ++j)
+      cars[j].ep_target = demand;
     for (size_t j = i; j-- > 0 && has_ep(cars[j]) && ep_joined(j);) cars[j].ep_target = demand;
   }
 }
@@ -115,7 +119,8 @@ void Train::Step::air_brake() {
 
   for (size_t i = 0; i < n; ++i) {
     const LocomotiveOutputs& out = st.outputs[i];
-    if (!cars[i].type->engine || !st.controllers[i] || !(out.valve_flags[0] & 1) || out.pipe_flow == 0) continue;
+    if (!cars[i].type->engine || !st.controllers[i] || !(out.valve_flags[0] & 1) || out.pipe_flow == 0)
+      continue;
     drive_pipe(i, out.pipe_flow);
   }
 
@@ -179,7 +184,8 @@ void Train::Step::air_brake() {
     }
     if (change >= 0) {
       if (c.brake_pipe > c.aux_reservoir + 0.2f && !(twin && c.charging_pipe > c.brake_pipe)) {
-        const float x = std::min((c.brake_pipe - c.aux_reservoir - 0.2f) * kDt, b.max_aux_charging_rate * kDt);
+        const float x =
+            std::min((c.brake_pipe - c.aux_reservoir - 0.2f) * kDt, b.max_aux_charging_rate * kDt);
         c.aux_reservoir += x;
         lower(c.brake_pipe, 10 * x);
         change -= 10 * x;

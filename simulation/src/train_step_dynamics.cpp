@@ -14,8 +14,10 @@ double sign_of(double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }
 // meaningless (a negative speed raised to a fractional power, negative values): what is not a
 // finite force of at least 0 counts as none.
 double rolling_resistance(const formats::WagonDefinition& w, double v) {
-  const double f1 = w.friction[0], f2 = w.friction[1], f3 = w.friction[2], f4 = w.friction[3], f5 = w.friction[4];
-  double r = v > f3 ? f1 + std::pow(f3, f2) + f4 * (std::pow(v - f3, f5) + f3) : f1 * (v <= 1 ? 1.0 : std::pow(v, f2));
+  const double f1 = w.friction[0], f2 = w.friction[1], f3 = w.friction[2], f4 = w.friction[3],
+               f5 = w.friction[4];
+  double r = v > f3 ? f1 + std::pow(f3, f2) + f4 * (std::pow(v - f3, f5) + f3)
+                    : f1 * (v <= 1 ? 1.0 : std::pow(v, f2));
   if (w.engine && w.engine->max_velocity > 0 && v > w.engine->max_velocity) {
     const double u = w.engine->max_velocity;
     r *= v <= 1.2 * u ? 1 + 9 * (v - u) / (0.2 * u) : 10 + 0.2 * (v - 1.2 * u) * (v - 1.2 * u);

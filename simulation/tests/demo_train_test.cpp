@@ -56,11 +56,13 @@ class DemoTrain : public ::testing::Test {
     std::vector<Train::CarSpec> cars;
     for (const auto& wagon : stock_) cars.push_back({&wagon, 0, 0, {}});
     auto train = std::make_unique<Train>(cars, TrainSettings{});
-    const auto at = net_->nearest_location({start_.tile_x, start_.tile_z, start_.x, start_.y, start_.z}, 5, 1);
+    const auto at =
+        net_->nearest_location({start_.tile_x, start_.tile_z, start_.x, start_.y, start_.z}, 5, 1);
     EXPECT_TRUE(at && at->node == 2);
     if (!at || at->node != 2) return nullptr;
     std::string error;
-    EXPECT_TRUE(train->put_on_track(net_.get(), at->node, at->offset + train->length(), true, &error)) << error;
+    EXPECT_TRUE(train->put_on_track(net_.get(), at->node, at->offset + train->length(), true, &error))
+        << error;
     handles_ = make_keyboard_controller(*train, 0);
     EXPECT_TRUE(handles_);
     if (handles_) {
@@ -98,7 +100,8 @@ TEST_F(DemoTrain, NeverHoldsMoreEnergyThanItsTractionGaveIt) {
     for (size_t i = 0; i < train->cars().size(); ++i) {
       const auto& car = train->cars()[i];
       work += car.traction * (before[i] + car.speed) / 2 * 0.05;
-      energy += car.mass() * car.speed * car.speed / 2 + car.mass() * 10 * (height(poses[i]) - height(start[i]));
+      energy +=
+          car.mass() * car.speed * car.speed / 2 + car.mass() * 10 * (height(poses[i]) - height(start[i]));
     }
     ASSERT_LE(energy, work * 1.001 + 1e-6) << "step " << step;
   }

@@ -27,8 +27,8 @@ struct SuspensionParams {
 };
 
 // The springs of a car of that type and mass; stiffness and damping 0 take the type's defaults.
-SuspensionParams suspension_params(formats::WagonType type, double type_mass, double stiffness, double damping,
-                                   double mass, uint64_t seed);
+SuspensionParams suspension_params(formats::WagonType type, double type_mass, double stiffness,
+                                   double damping, double mass, uint64_t seed);
 // The wagon gives no suspension springs of its own: the defaults of its type.
 SuspensionParams suspension_params(const formats::WagonDefinition& wagon, double mass, uint64_t seed);
 
@@ -56,7 +56,7 @@ struct CarSway {
   float switch_kick_duration = 0.2f;  // kept
   std::array<float, 2> joint_impulse{};
   // What the train step writes each step.
-  float speed = 0;                // m/s, never negative
+  float speed = 0;                 // m/s, never negative
   float lateral_acceleration = 0;  // unbalanced, m/s^2
   float longitudinal_acceleration = 0;
   float bogie_distance = 15.0f;  // m between the bogie centres

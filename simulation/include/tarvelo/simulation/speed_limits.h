@@ -52,8 +52,8 @@ class SpeedLimits {
   std::optional<double> ordinate(const TrainEnds& train) const;
   // The same for a train's ends (none for a train off the track).
   SpeedLimit evaluate(const Train& train, TrainCategory category, double distance) const;
-  std::vector<std::pair<float, double>> limits_ahead(const Train& train, TrainCategory category, double distance,
-                                                     size_t count) const;
+  std::vector<std::pair<float, double>> limits_ahead(const Train& train, TrainCategory category,
+                                                     double distance, size_t count) const;
   std::optional<double> ordinate(const Train& train) const;
 
   float default_limit() const { return default_limit_; }

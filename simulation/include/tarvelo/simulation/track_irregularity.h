@@ -17,7 +17,7 @@ TrackIrregularity track_irregularity(uint32_t node, double length, double offset
 
 // One component: five octaves of waves between the two wavelengths with an RMS amplitude of
 // `amplitude` before averaging. Advances the stream state.
-double irregularity_wave(uint64_t& state, double offset, double averaging, double amplitude,
-                         double shortest, double longest);
+double irregularity_wave(uint64_t& state, double offset, double averaging, double amplitude, double shortest,
+                         double longest);
 
 }  // namespace tarvelo::simulation

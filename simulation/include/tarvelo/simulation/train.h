@@ -3,8 +3,8 @@
 // network, a controller per car, and the fixed 0.05 s step that moves it.
 
 #include "tarvelo/simulation/locomotive_controller.h"
-#include "tarvelo/simulation/train_contacts.h"
 #include "tarvelo/simulation/train_car.h"
+#include "tarvelo/simulation/train_contacts.h"
 #include "tarvelo/simulation/train_ends.h"
 #include "tarvelo/simulation/train_event.h"
 #include "tarvelo/simulation/train_settings.h"

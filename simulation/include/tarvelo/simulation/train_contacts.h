@@ -23,7 +23,7 @@ struct TrainAhead {
 enum class TrainContactKind : uint8_t { coupled = 0, buffers = 1, hard_buffers = 2 };
 
 struct TrainContact {
-  uint8_t kind = 0;  // a TrainContactKind
+  uint8_t kind = 0;         // a TrainContactKind
   Train* first = nullptr;   // coupled: the train that kept the cars; else the one examined
   Train* second = nullptr;  // coupled: the absorbed train, now empty and unplaced
   uint8_t end = 0;          // coupled: the end of `first` at the joint (1 front, 0 rear)

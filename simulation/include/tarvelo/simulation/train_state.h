@@ -3,8 +3,8 @@
 // outputs per car, where the bogies were, and the events not yet taken.
 
 #include "tarvelo/simulation/locomotive_controller.h"
-#include "tarvelo/simulation/train_event.h"
 #include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/train_event.h"
 
 #include <array>
 #include <cstdint>
