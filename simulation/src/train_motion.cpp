@@ -50,9 +50,16 @@ void Train::move_ends(double a, double b) {
     const MoveResult trail = follower.move(follow_by - shortfall, JunctionMode::vacate, id_);
 
     // Junction hand-over: what the leader passes is no longer to clear; what the follower passed
-    // facing counts down its clearance and is released once clear.
+    // facing counts down its clearance and is released once clear. A junction both ends passed in
+    // this move keeps the follower's countdown: its pass came last, and without the countdown
+    // nothing would ever release the junction.
+    auto passed_facing = [&](uint32_t node) {
+      return std::any_of(trail.junctions.begin(), trail.junctions.end(),
+                         [&](const JunctionPass& p) { return p.node == node && p.facing; });
+    };
     for (const JunctionPass& pass : lead.junctions) {
       std::erase(st.clearing, pass.node);
+      if (passed_facing(pass.node)) continue;
       if (JunctionState* j = network_->junction(pass.node)) j->clearance.erase(id_);
     }
     std::erase_if(st.clearing, [&](uint32_t node) {
