@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 namespace tarvelo::simulation {
 namespace {
@@ -136,6 +137,8 @@ void Train::car_geometry() {
   const double base = cars_.back().length() / 2.0;
   const bool per_body = settings_.body_motion == 0;
   const RailJoints& joints = network_->rail_joints();
+  // Neighbouring bogies mostly stand on the same node: its waves are drawn once.
+  std::optional<TrackIrregularityProfile> profile;
   for (size_t i = 0; i < cars_.size(); ++i) {
     Car& c = cars_[i];
     const double o0 = bogie_offset(c, 0), o1 = bogie_offset(c, 1);
@@ -172,7 +175,8 @@ void Train::car_geometry() {
       const bool along = t.forward == (c.speed > 0);
       const JointPlace joint = joints.locate(t.node, length, t.offset, !along);
       if (per_body) {
-        const TrackIrregularity r = track_irregularity(t.node, length, t.offset, kBogieWheelbase);
+        if (!profile || profile->node() != t.node) profile.emplace(t.node, kBogieWheelbase);
+        const TrackIrregularity r = profile->at(length, t.offset);
         const float facing = t.forward ? 1.0f : -1.0f;
         float* in = &c.body_model.inputs[3 * k];
         in[CarSway::vertical_in] = static_cast<float>(r.vertical);
