@@ -29,14 +29,18 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
 
 class OffscreenTarget {
  public:
+  // With depth, a Depth32Float target cleared to 0 (far, in reversed depth) joins each pass.
   OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,
-                  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm);
+                  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm, bool with_depth = false);
   ~OffscreenTarget();
   OffscreenTarget(const OffscreenTarget&) = delete;
   OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
   // Clears to the colour, lets draw record into the pass, submits, and reads the pixels back.
   bool render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw, std::string& error);
+  // Records one pass into the encoder, counting occlusion into the query set when one is given.
+  void record(WGPUCommandEncoder encoder, WGPUColor clear,
+              const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion = nullptr);
 
   Rgba pixel(uint32_t x, uint32_t y) const;
   uint32_t width() const { return width_; }
@@ -48,6 +52,8 @@ class OffscreenTarget {
   uint32_t width_, height_;
   WGPUTexture texture_ = nullptr;
   WGPUTextureView view_ = nullptr;
+  WGPUTexture depth_ = nullptr;
+  WGPUTextureView depth_view_ = nullptr;
   std::vector<uint8_t> pixels_;
 };
 
