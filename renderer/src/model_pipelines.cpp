@@ -42,6 +42,37 @@ WGPUConstantEntry constant(const char* key, bool on) {
   return c;
 }
 
+template <size_t N>
+WGPUVertexBufferLayout vertex_buffer(const std::array<WGPUVertexAttribute, N>& attributes) {
+  WGPUVertexBufferLayout buffer = WGPU_VERTEX_BUFFER_LAYOUT_INIT;
+  buffer.stepMode = WGPUVertexStepMode_Vertex;
+  buffer.arrayStride = model_vertex_stride;
+  buffer.attributeCount = N;
+  buffer.attributes = attributes.data();
+  return buffer;
+}
+
+// Triangle lists of the model vertex buffer, clockwise in front, with a depth target.
+WGPURenderPipelineDescriptor triangle_pipeline(const char* label, WGPUPipelineLayout layout,
+                                               WGPUShaderModule module, const char* vertex_entry,
+                                               const WGPUVertexBufferLayout* buffer, bool cull_back,
+                                               const WGPUDepthStencilState* depth, uint32_t samples) {
+  WGPURenderPipelineDescriptor d = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
+  d.label = text(label);
+  d.layout = layout;
+  d.vertex.module = module;
+  d.vertex.entryPoint = text(vertex_entry);
+  d.vertex.bufferCount = 1;
+  d.vertex.buffers = buffer;
+  d.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+  d.primitive.frontFace = WGPUFrontFace_CW;
+  d.primitive.cullMode = cull_back ? WGPUCullMode_Back : WGPUCullMode_None;
+  d.depthStencil = depth;
+  d.multisample.count = samples;
+  d.multisample.mask = 0xFFFFFFFF;
+  return d;
+}
+
 }  // namespace
 
 ModelPipelineDescription::ModelPipelineDescription(const ModelPipelineSetup& s) {
@@ -53,11 +84,7 @@ ModelPipelineDescription::ModelPipelineDescription(const ModelPipelineSetup& s) 
   attributes = {attribute(WGPUVertexFormat_Float32x3, 0, 0), attribute(WGPUVertexFormat_Float32x3, 12, 1),
                 attribute(WGPUVertexFormat_Float32x2, 24, 2), attribute(WGPUVertexFormat_Unorm8x4, 32, 3),
                 attribute(WGPUVertexFormat_Unorm8x4, 36, 4)};
-  buffer = WGPU_VERTEX_BUFFER_LAYOUT_INIT;
-  buffer.stepMode = WGPUVertexStepMode_Vertex;
-  buffer.arrayStride = model_vertex_stride;
-  buffer.attributeCount = attributes.size();
-  buffer.attributes = attributes.data();
+  buffer = vertex_buffer(attributes);
 
   depth = depth_state(depth_write, WGPUCompareFunction_GreaterEqual);
 
@@ -81,19 +108,8 @@ ModelPipelineDescription::ModelPipelineDescription(const ModelPipelineSetup& s) 
   fragment.targetCount = 1;
   fragment.targets = &target;
 
-  descriptor = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-  descriptor.label = text("model");
-  descriptor.layout = s.layout;
-  descriptor.vertex.module = s.module;
-  descriptor.vertex.entryPoint = text("vs_main");
-  descriptor.vertex.bufferCount = 1;
-  descriptor.vertex.buffers = &buffer;
-  descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-  descriptor.primitive.frontFace = WGPUFrontFace_CW;
-  descriptor.primitive.cullMode = s.cull_back ? WGPUCullMode_Back : WGPUCullMode_None;
-  descriptor.depthStencil = &depth;
-  descriptor.multisample.count = s.sample_count;
-  descriptor.multisample.mask = 0xFFFFFFFF;
+  descriptor =
+      triangle_pipeline("model", s.layout, s.module, "vs_main", &buffer, s.cull_back, &depth, s.sample_count);
   descriptor.multisample.alphaToCoverageEnabled = (blended || alpha_test) && multisampled;
   descriptor.fragment = &fragment;
 }
@@ -119,11 +135,7 @@ DepthPipelineDescription::DepthPipelineDescription(int slot, WGPUShaderModule mo
                                                    WGPUPipelineLayout layout) {
   const DepthPipelineSlot& s = depth_pipeline_slots_table()[size_t(slot)];
   attributes = {attribute(WGPUVertexFormat_Float32x3, 0, 0), attribute(WGPUVertexFormat_Float32x2, 24, 2)};
-  buffer = WGPU_VERTEX_BUFFER_LAYOUT_INIT;
-  buffer.stepMode = WGPUVertexStepMode_Vertex;
-  buffer.arrayStride = model_vertex_stride;
-  buffer.attributeCount = attributes.size();
-  buffer.attributes = attributes.data();
+  buffer = vertex_buffer(attributes);
 
   if (s.pass == DepthPassClass::shadow) {
     depth = depth_state(true, WGPUCompareFunction_LessEqual);
@@ -136,19 +148,7 @@ DepthPipelineDescription::DepthPipelineDescription(int slot, WGPUShaderModule mo
   fragment.module = module;
   fragment.entryPoint = text(s.fragment_entry ? s.fragment_entry : "");
 
-  descriptor = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-  descriptor.label = text("model depth");
-  descriptor.layout = layout;
-  descriptor.vertex.module = module;
-  descriptor.vertex.entryPoint = text("vs_depth");
-  descriptor.vertex.bufferCount = 1;
-  descriptor.vertex.buffers = &buffer;
-  descriptor.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-  descriptor.primitive.frontFace = WGPUFrontFace_CW;
-  descriptor.primitive.cullMode = s.cull_back ? WGPUCullMode_Back : WGPUCullMode_None;
-  descriptor.depthStencil = &depth;
-  descriptor.multisample.count = 1;
-  descriptor.multisample.mask = 0xFFFFFFFF;
+  descriptor = triangle_pipeline("model depth", layout, module, "vs_depth", &buffer, s.cull_back, &depth, 1);
   descriptor.fragment = s.fragment_entry ? &fragment : nullptr;
 }
 

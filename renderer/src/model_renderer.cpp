@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/model_renderer.h"
 
+#include "gpu_layout_entries.h"
+
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/model_gpu_records.h"
 #include "tarvelo/renderer/model_pipelines.h"
@@ -24,22 +26,12 @@ constexpr uint64_t local_record_bytes = sizeof(GpuLocal);
 constexpr uint64_t depth_frame_bytes = sizeof(GpuDepthFrame);
 
 WGPUBindGroupLayoutEntry storage_entry(uint32_t binding, WGPUShaderStage visibility, uint64_t min_size) {
-  WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-  e.binding = binding;
-  e.visibility = visibility;
-  e.buffer.type = WGPUBufferBindingType_ReadOnlyStorage;
-  e.buffer.minBindingSize = min_size;
-  return e;
+  return buffer_layout_entry(binding, visibility, WGPUBufferBindingType_ReadOnlyStorage, min_size);
 }
 
 WGPUBindGroupLayoutEntry uniform_entry(uint64_t min_size, bool dynamic) {
-  WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-  e.binding = 0;
-  e.visibility = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
-  e.buffer.type = WGPUBufferBindingType_Uniform;
-  e.buffer.hasDynamicOffset = dynamic;
-  e.buffer.minBindingSize = min_size;
-  return e;
+  return buffer_layout_entry(0, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment,
+                             WGPUBufferBindingType_Uniform, min_size, dynamic);
 }
 
 WGPUBindGroupLayout make_layout(WGPUDevice device, const char* label,
@@ -108,21 +100,8 @@ struct ModelRenderer::Impl {
     bc = wgpuDeviceHasFeature(device, WGPUFeatureName_TextureCompressionBC);
     model_layout =
         make_layout(device, "model",
-                    {[] {
-                       WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-                       e.binding = 0;
-                       e.visibility = WGPUShaderStage_Fragment;
-                       e.texture.sampleType = WGPUTextureSampleType_Float;
-                       e.texture.viewDimension = WGPUTextureViewDimension_2D;
-                       return e;
-                     }(),
-                     [] {
-                       WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-                       e.binding = 1;
-                       e.visibility = WGPUShaderStage_Fragment;
-                       e.sampler.type = WGPUSamplerBindingType_Filtering;
-                       return e;
-                     }(),
+                    {texture_layout_entry(0, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
+                     sampler_layout_entry(1, WGPUSamplerBindingType_Filtering),
                      storage_entry(2, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment, draw_record_bytes)});
     frame_layout = make_layout(device, "frame", frame_entries(uniform_entry(frame_uniform_bytes, false)));
     frame = make_uniform_buffer(device, frame_uniform_bytes);

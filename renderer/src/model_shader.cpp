@@ -2,22 +2,9 @@
 
 #include "model_shader_texts.h"
 #include "tarvelo/renderer/scene_effects.h"
+#include "wgsl_module.h"
 
 namespace tarvelo::renderer {
-
-namespace {
-
-WGPUShaderModule build_module(WGPUDevice device, const std::string& source, const char* label) {
-  if (!device) return nullptr;
-  WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-  wgsl.code = {source.data(), source.size()};
-  WGPUShaderModuleDescriptor desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-  desc.nextInChain = &wgsl.chain;
-  desc.label = {label, WGPU_STRLEN};
-  return wgpuDeviceCreateShaderModule(device, &desc);
-}
-
-}  // namespace
 
 std::string_view model_light_functions_wgsl() { return wgsl_light_functions; }
 std::string_view fog_ring_wgsl() { return wgsl_fog_ring; }
@@ -46,11 +33,11 @@ std::string model_depth_shader_source() {
 }
 
 WGPUShaderModule build_model_shader(WGPUDevice device, std::string_view body, bool with_effects) {
-  return build_module(device, model_shader_source(body, with_effects), "model shader");
+  return create_wgsl_module(device, model_shader_source(body, with_effects), "model shader");
 }
 
 WGPUShaderModule build_depth_shader(WGPUDevice device) {
-  return build_module(device, model_depth_shader_source(), "depth shader");
+  return create_wgsl_module(device, model_depth_shader_source(), "depth shader");
 }
 
 }  // namespace tarvelo::renderer

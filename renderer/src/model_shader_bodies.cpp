@@ -55,10 +55,8 @@ fn vs_main(v: VertexIn) -> VertexOut {
 
 @fragment
 fn fs_main(v: VertexOut) -> @location(0) vec4<f32> {
-    draw = draws[v.draw_slot];
-    let texel = textureSampleBias(source_texture, source_sampler, v.uv, draw.lod_bias);
-    let alpha_width = fwidth(texel.a);
-    let alpha_mip = alpha_mip_level(v.uv);
+    let read = read_texel(v);
+    let texel = read.colour;
     if (!portal_keeps(v.portal, v.world.xyz)) {
         discard;
     }
@@ -105,7 +103,7 @@ fn fs_main(v: VertexOut) -> @location(0) vec4<f32> {
     }
     if (alpha_test) {
         if (alpha_to_coverage) {
-            colour.a = coverage_alpha(colour.a, 0.3, alpha_width, alpha_mip);
+            colour.a = coverage_alpha(colour.a, 0.3, read.width, read.mip);
             if (colour.a <= 0.0) {
                 discard;
             }
@@ -165,10 +163,8 @@ fn lamp_light(light: Light, world: vec4<f32>, n: vec3<f32>) -> vec3<f32> {
 
 @fragment
 fn fs_main(v: VertexOut) -> @location(0) vec4<f32> {
-    draw = draws[v.draw_slot];
-    let texel = textureSampleBias(source_texture, source_sampler, v.uv, draw.lod_bias);
-    let alpha_width = fwidth(texel.a);
-    let alpha_mip = alpha_mip_level(v.uv);
+    let read = read_texel(v);
+    let texel = read.colour;
     let world = v.world.xyz;
     if (!portal_keeps(v.portal, world)) {
         discard;
@@ -176,7 +172,7 @@ fn fs_main(v: VertexOut) -> @location(0) vec4<f32> {
     var coverage = texel.a;
     if (alpha_test) {
         if (alpha_to_coverage) {
-            coverage = coverage_alpha(texel.a, 0.5, alpha_width, alpha_mip);
+            coverage = coverage_alpha(texel.a, 0.5, read.width, read.mip);
             if (coverage <= 0.0) {
                 discard;
             }

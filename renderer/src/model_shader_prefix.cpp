@@ -185,12 +185,20 @@ fn place_vertex(v: VertexIn, out: ptr<function, VertexOut>) -> Placement {
     return place;
 }
 
-// The mip level the texture is read at, in texels of the whole texture.
-fn alpha_mip_level(uv: vec2<f32>) -> f32 {
-    let texels = uv * vec2<f32>(textureDimensions(source_texture));
+struct Texel {
+    colour: vec4<f32>,
+    width: f32,  // the alpha's change across the pixel
+    mip: f32,    // the level it is read at, in texels of the whole texture
+}
+
+// Sets the primitive's record and reads its texel, before anything is discarded.
+fn read_texel(v: VertexOut) -> Texel {
+    draw = draws[v.draw_slot];
+    let colour = textureSampleBias(source_texture, source_sampler, v.uv, draw.lod_bias);
+    let texels = v.uv * vec2<f32>(textureDimensions(source_texture));
     let dx = dpdx(texels);
     let dy = dpdy(texels);
-    return 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-8));
+    return Texel(colour, fwidth(colour.a), 0.5 * log2(max(max(dot(dx, dx), dot(dy, dy)), 1e-8)));
 }
 
 fn portal_keeps(code: i32, world: vec3<f32>) -> bool {

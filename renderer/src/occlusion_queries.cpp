@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/occlusion_queries.h"
 
+#include "wgsl_module.h"
+
 #include <webgpu/wgpu.h>
 
 #include <glm/vec2.hpp>
@@ -7,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <string_view>
 
 namespace tarvelo::renderer {
 
@@ -17,7 +20,7 @@ constexpr uint64_t counters_bytes = occlusion_query_capacity * counter_bytes;  /
 constexpr uint64_t vertex_bytes = 16;
 constexpr uint64_t vertices_bytes = occlusion_query_capacity * 6 * vertex_bytes;  // 98304
 
-constexpr const char* box_wgsl = R"(
+constexpr std::string_view box_wgsl = R"(
 @vertex
 fn vs_main(@location(0) position: vec4<f32>) -> @builtin(position) vec4<f32> {
     return position;
@@ -37,11 +40,7 @@ WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size) 
 }
 
 WGPURenderPipeline make_box_pipeline(WGPUDevice device, WGPUTextureFormat format, uint32_t samples) {
-  WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-  wgsl.code = {box_wgsl, WGPU_STRLEN};
-  WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-  module_desc.nextInChain = &wgsl.chain;
-  WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
+  WGPUShaderModule module = create_wgsl_module(device, box_wgsl, "occlusion boxes");
   WGPUPipelineLayoutDescriptor layout_desc = WGPU_PIPELINE_LAYOUT_DESCRIPTOR_INIT;
   WGPUPipelineLayout layout = wgpuDeviceCreatePipelineLayout(device, &layout_desc);
   if (!module || !layout) {

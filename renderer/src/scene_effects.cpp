@@ -3,6 +3,8 @@
 
 #include "tarvelo/renderer/scene_effects.h"
 
+#include "gpu_layout_entries.h"
+
 #include <array>
 #include <cstdint>
 
@@ -100,34 +102,6 @@ fn effects_aerial(colour: vec3<f32>, world: vec3<f32>) -> vec3<f32> {
 }
 )";
 
-WGPUBindGroupLayoutEntry buffer_entry(uint32_t binding, WGPUShaderStage visibility,
-                                      WGPUBufferBindingType type, uint64_t min_size) {
-  WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-  e.binding = binding;
-  e.visibility = visibility;
-  e.buffer.type = type;
-  e.buffer.minBindingSize = min_size;
-  return e;
-}
-
-WGPUBindGroupLayoutEntry texture_entry(uint32_t binding, WGPUTextureSampleType type,
-                                       WGPUTextureViewDimension dimension) {
-  WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-  e.binding = binding;
-  e.visibility = WGPUShaderStage_Fragment;
-  e.texture.sampleType = type;
-  e.texture.viewDimension = dimension;
-  return e;
-}
-
-WGPUBindGroupLayoutEntry sampler_entry(uint32_t binding, WGPUSamplerBindingType type) {
-  WGPUBindGroupLayoutEntry e = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
-  e.binding = binding;
-  e.visibility = WGPUShaderStage_Fragment;
-  e.sampler.type = type;
-  return e;
-}
-
 constexpr uint64_t light_record_bytes = 192;
 
 WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size) {
@@ -189,16 +163,17 @@ WGPUBindGroupLayout create_effects_layout(WGPUDevice device) {
   if (!device) return nullptr;
   const WGPUShaderStage both = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
   const std::array<WGPUBindGroupLayoutEntry, 10> entries{
-      buffer_entry(0, both, WGPUBufferBindingType_Uniform, effects_block_bytes),
-      texture_entry(1, WGPUTextureSampleType_Depth, WGPUTextureViewDimension_2DArray),
-      sampler_entry(2, WGPUSamplerBindingType_Comparison),
-      texture_entry(3, WGPUTextureSampleType_UnfilterableFloat, WGPUTextureViewDimension_2D),
-      buffer_entry(4, WGPUShaderStage_Fragment, WGPUBufferBindingType_ReadOnlyStorage, light_record_bytes),
-      buffer_entry(5, WGPUShaderStage_Fragment, WGPUBufferBindingType_ReadOnlyStorage, 4),
-      buffer_entry(6, WGPUShaderStage_Fragment, WGPUBufferBindingType_ReadOnlyStorage, 4),
-      texture_entry(7, WGPUTextureSampleType_Depth, WGPUTextureViewDimension_2DArray),
-      texture_entry(8, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
-      sampler_entry(9, WGPUSamplerBindingType_Filtering),
+      buffer_layout_entry(0, both, WGPUBufferBindingType_Uniform, effects_block_bytes),
+      texture_layout_entry(1, WGPUTextureSampleType_Depth, WGPUTextureViewDimension_2DArray),
+      sampler_layout_entry(2, WGPUSamplerBindingType_Comparison),
+      texture_layout_entry(3, WGPUTextureSampleType_UnfilterableFloat, WGPUTextureViewDimension_2D),
+      buffer_layout_entry(4, WGPUShaderStage_Fragment, WGPUBufferBindingType_ReadOnlyStorage,
+                          light_record_bytes),
+      buffer_layout_entry(5, WGPUShaderStage_Fragment, WGPUBufferBindingType_ReadOnlyStorage, 4),
+      buffer_layout_entry(6, WGPUShaderStage_Fragment, WGPUBufferBindingType_ReadOnlyStorage, 4),
+      texture_layout_entry(7, WGPUTextureSampleType_Depth, WGPUTextureViewDimension_2DArray),
+      texture_layout_entry(8, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
+      sampler_layout_entry(9, WGPUSamplerBindingType_Filtering),
   };
   WGPUBindGroupLayoutDescriptor desc = WGPU_BIND_GROUP_LAYOUT_DESCRIPTOR_INIT;
   desc.label = {"effects", WGPU_STRLEN};

@@ -22,14 +22,6 @@ void map_done(WGPUMapAsyncStatus status, WGPUStringView, void* userdata1, void*)
 
 }  // namespace
 
-WGPUShaderModule module_from_wgsl(const GpuDevice& gpu, const std::string& wgsl) {
-  WGPUShaderSourceWGSL source = WGPU_SHADER_SOURCE_WGSL_INIT;
-  source.code = {wgsl.data(), wgsl.size()};
-  WGPUShaderModuleDescriptor desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-  desc.nextInChain = &source.chain;
-  return wgpuDeviceCreateShaderModule(gpu.device, &desc);
-}
-
 std::vector<std::vector<uint8_t>> run_compute_probe(const GpuDevice& gpu, WGPUShaderModule module,
                                                     const std::vector<ProbeBinding>& bindings,
                                                     std::string& error) {

@@ -20,8 +20,6 @@ struct ProbeBinding {
   bool read_back = false;
 };
 
-WGPUShaderModule module_from_wgsl(const GpuDevice& gpu, const std::string& wgsl);
-
 // The bytes of every binding marked read_back, in binding order; empty with the reason in error.
 // The module stays the caller's.
 std::vector<std::vector<uint8_t>> run_compute_probe(const GpuDevice& gpu, WGPUShaderModule module,

@@ -172,17 +172,13 @@ TEST(ModelRenderer, SamplersByFilterKind) {
   const char* minified = R"(
 @group(0) @binding(0) var source: texture_2d<f32>;
 @group(0) @binding(1) var source_sampler: sampler;
-@vertex
-fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
-    var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
-    return vec4<f32>(corners[i], 0.0, 1.0);
-}
 @fragment
 fn fs_main(@builtin(position) at: vec4<f32>) -> @location(0) vec4<f32> {
     return textureSample(source, source_sampler, at.xy * 0.25);
 }
 )";
-  WGPURenderPipeline pipeline = testing::shader_pipeline(gpu.device, minified, colour_format);
+  WGPURenderPipeline pipeline =
+      testing::shader_pipeline(gpu.device, std::string(testing::whole_target_wgsl) + minified, colour_format);
   for (auto [kind, level0_seen] : {std::pair{2, true}, {1, true}, {6, false}, {4, false}, {-1, false}}) {
     WGPUBindGroupEntry entries[2] = {WGPU_BIND_GROUP_ENTRY_INIT, WGPU_BIND_GROUP_ENTRY_INIT};
     entries[0].binding = 0;

@@ -403,7 +403,7 @@ TEST(ModelShaderProbe, DepthFrameAsTheDepthShaderReadsIt) {
   std::memcpy(depth_frames.data() + depth_frame_offset(13), &record, sizeof record);
 
   WGPUShaderModule module =
-      testing::module_from_wgsl(gpu, model_depth_shader_source() + image_writers + depth_probe);
+      testing::shader_module(gpu.device, model_depth_shader_source() + image_writers + depth_probe);
   std::string error;
   const auto out =
       testing::run_compute_probe(gpu, module,

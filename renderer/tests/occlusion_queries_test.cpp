@@ -35,11 +35,7 @@ fn fs_main() -> @location(0) vec4<f32> {
     return vec4<f32>(1.0);
 }
 )";
-  WGPUShaderSourceWGSL source = WGPU_SHADER_SOURCE_WGSL_INIT;
-  source.code = {wgsl, WGPU_STRLEN};
-  WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-  module_desc.nextInChain = &source.chain;
-  WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
+  WGPUShaderModule module = testing::shader_module(device, wgsl);
   WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
   target.format = colour_format;
   WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;

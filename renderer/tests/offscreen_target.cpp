@@ -9,12 +9,16 @@ GpuDevice& test_gpu() {
   return gpu;
 }
 
-WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl_code, WGPUTextureFormat format) {
-  WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-  wgsl.code = {wgsl_code, WGPU_STRLEN};
-  WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-  module_desc.nextInChain = &wgsl.chain;
-  WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
+WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl) {
+  WGPUShaderSourceWGSL source = WGPU_SHADER_SOURCE_WGSL_INIT;
+  source.code = {wgsl.data(), wgsl.size()};
+  WGPUShaderModuleDescriptor desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
+  desc.nextInChain = &source.chain;
+  return wgpuDeviceCreateShaderModule(device, &desc);
+}
+
+WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format) {
+  WGPUShaderModule module = shader_module(device, wgsl);
 
   WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
   target.format = format;

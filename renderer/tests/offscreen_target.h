@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelo::renderer::testing {
@@ -14,9 +15,20 @@ namespace tarvelo::renderer::testing {
 // The tests' device on lavapipe's Vulkan, made once per test program.
 GpuDevice& test_gpu();
 
+// vs_main of a triangle that covers the whole target, to put before a fragment stage.
+inline constexpr std::string_view whole_target_wgsl = R"(
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
+    return vec4<f32>(corners[i], 0.0, 1.0);
+}
+)";
+
+WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl);
+
 // A pipeline of the shader's vs_main and fs_main drawing into one colour target of the format,
 // with the bind group layout the shader implies.
-WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl, WGPUTextureFormat format);
+WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format);
 
 struct Rgba {
   uint8_t r, g, b, a;
