@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/forest_clearance.h"
 
+#include "tarvelo/formats/text_numbers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -33,10 +35,11 @@ struct CellKeyHash {
 
 int64_t cell_key(int64_t i, int64_t j) { return int64_t((uint64_t(i) << 32) | uint64_t(uint32_t(j))); }
 
-// Cell index of a coordinate; coordinates beyond any route are pinned so the cast stays defined.
+// Cell index of a coordinate; coordinates beyond any route are pinned, so that spans of cells
+// stay countable.
 int64_t cell_of(double v) {
-  const double cell = std::floor(v / cell_size);
-  return int64_t(std::clamp(cell, -4.0e15, 4.0e15));
+  constexpr int64_t limit = 4000000000000000;
+  return std::clamp(formats::saturate_to_i64(std::floor(v / cell_size)), -limit, limit);
 }
 
 struct GlobalClearance {
