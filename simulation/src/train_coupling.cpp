@@ -36,6 +36,16 @@ void prepend(std::vector<T>& to, std::vector<T>& from) {
 
 }  // namespace
 
+// The cars and the vectors that go with them, one entry per car, of two trains side by side.
+template <typename F>
+void Train::each_car_vector(Train& other, F&& f) {
+  f(cars_, other.cars_);
+  f(state_->controllers, other.state_->controllers);
+  f(state_->outputs, other.state_->outputs);
+  f(state_->bogie_tracks, other.state_->bogie_tracks);
+  f(state_->joint_proximity, other.state_->joint_proximity);
+}
+
 void Train::reverse() {
   if (cars_.empty()) return;
   const double head = cars_.front().position;
@@ -92,21 +102,13 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
     const double by =
         cars_.front().position + cars_.front().length() / 2.0 + c + s.cars_.back().length() / 2.0;
     for (Car& car : s.cars_) car.position += by;
-    prepend(cars_, s.cars_);
-    prepend(mine.controllers, theirs.controllers);
-    prepend(mine.outputs, theirs.outputs);
-    prepend(mine.bogie_tracks, theirs.bogie_tracks);
-    prepend(mine.joint_proximity, theirs.joint_proximity);
+    each_car_vector(s, [](auto& to, auto& from) { prepend(to, from); });
     mine.front = theirs.front;
   } else {
     const double by =
         s.cars_.front().position + s.cars_.front().length() / 2.0 + c + cars_.back().length() / 2.0;
     for (Car& car : cars_) car.position += by;
-    append(cars_, s.cars_);
-    append(mine.controllers, theirs.controllers);
-    append(mine.outputs, theirs.outputs);
-    append(mine.bogie_tracks, theirs.bogie_tracks);
-    append(mine.joint_proximity, theirs.joint_proximity);
+    each_car_vector(s, [](auto& to, auto& from) { append(to, from); });
     mine.rear = theirs.rear;
   }
   s.network_ = nullptr;
@@ -143,11 +145,7 @@ std::unique_ptr<Train> Train::split(uint64_t k, bool close_valves, bool open_loc
               std::make_move_iterator(from.end()));
     from.erase(from.begin() + static_cast<std::ptrdiff_t>(k), from.end());
   };
-  cut(cars_, q->cars_);
-  cut(st.controllers, qs.controllers);
-  cut(st.outputs, qs.outputs);
-  cut(st.bogie_tracks, qs.bogie_tracks);
-  cut(st.joint_proximity, qs.joint_proximity);
+  each_car_vector(*q, cut);
   const double last = cars_.back().position;
   for (Car& car : cars_) car.position -= last;
 

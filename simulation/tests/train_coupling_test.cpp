@@ -209,7 +209,7 @@ TEST(TrainContacts, SplittingCutsTheCarsWithTheirStateAndVentsTheCut) {
   settings.coupler_substeps = 3;
   Train t(specs({&engine, &wagon, &wagon, &wagon, &wagon}), settings);
   ASSERT_TRUE(t.put_on_track(net.get(), 2, 500, true));
-  t.set_controller(0, std::make_unique<testing::FixedForce>(0));
+  t.set_controller(0, testing::fixed_force(0));
   EXPECT_FALSE(t.split(0, false, false));
   EXPECT_FALSE(t.split(5, false, false));
   Train unplaced(specs(wagon, 3), settings);

@@ -13,7 +13,7 @@
 namespace tarvelo::simulation {
 namespace {
 
-using testing::FixedForce;
+using testing::fixed_force;
 using testing::make_engine;
 using testing::make_wagon;
 using testing::specs;
@@ -74,7 +74,7 @@ TEST(TrainDynamics, APulledTrainSettlesWithEachCouplingCarryingTheCarsBehindIt) 
     Train train(cars, settings);
     ASSERT_TRUE(train.put_on_track(net.get(), 2, 500, true));
     const float force = 100000;
-    train.set_controller(0, std::make_unique<FixedForce>(force));
+    train.set_controller(0, fixed_force(force));
     for (int i = 0; i < 600; ++i) train.step();
     const double total = train.total_mass();
     const double a = force / total;

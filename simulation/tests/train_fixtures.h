@@ -76,17 +76,27 @@ inline std::unique_ptr<TrackNetwork> straight_line(uint32_t sections, float slop
   return b.build();
 }
 
-// Pulls (or pushes, when negative) with a fixed force in the car's own direction.
-class FixedForce : public LocomotiveController {
+// Gives the same outputs every step: a fixed force in the car's own direction, a fixed flow on
+// the pipe.
+class FixedOutputs : public LocomotiveController {
  public:
-  explicit FixedForce(float force) : force_(force) {}
-  void update(float, const LocomotiveInputs&, LocomotiveOutputs& out) override {
-    out = LocomotiveOutputs{};
-    out.force = force_;
-  }
+  explicit FixedOutputs(const LocomotiveOutputs& outputs) : outputs_(outputs) {}
+  void update(float, const LocomotiveInputs&, LocomotiveOutputs& out) override { out = outputs_; }
 
  private:
-  float force_;
+  LocomotiveOutputs outputs_;
 };
+
+inline std::unique_ptr<LocomotiveController> fixed_force(float force) {
+  LocomotiveOutputs out;
+  out.force = force;
+  return std::make_unique<FixedOutputs>(out);
+}
+
+inline std::unique_ptr<LocomotiveController> fixed_pipe_flow(float flow) {
+  LocomotiveOutputs out;
+  out.pipe_flow = flow;
+  return std::make_unique<FixedOutputs>(out);
+}
 
 }  // namespace tarvelo::simulation::testing

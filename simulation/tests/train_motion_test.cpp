@@ -14,7 +14,7 @@ namespace {
 
 using testing::at_end;
 using testing::at_start;
-using testing::FixedForce;
+using testing::fixed_force;
 using testing::make_engine;
 using testing::make_wagon;
 using testing::NetworkBuilder;
@@ -81,17 +81,17 @@ TEST(TrainMotion, BufferStopsStopTheTrainAndDerailItsLeaderAbove0_5) {
   // Pressing on raises nothing more until the train has moved away once.
   Train t(specs({&engine, &wagon}), TrainSettings{});
   ASSERT_TRUE(t.put_on_track(net.get(), 2, 299.9, true));
-  t.set_controller(0, std::make_unique<FixedForce>(20000));
+  t.set_controller(0, fixed_force(20000));
   size_t stops = 0;
   for (int i = 0; i < 30; ++i) {
     t.step();
     stops += count(take_train_events(t), TrainEventKind::end_of_track);
   }
   EXPECT_EQ(stops, 1u);
-  t.set_controller(0, std::make_unique<FixedForce>(-20000));
+  t.set_controller(0, fixed_force(-20000));
   for (int i = 0; i < 20; ++i) t.step();
   EXPECT_FALSE(t.state().at_end);
-  t.set_controller(0, std::make_unique<FixedForce>(20000));
+  t.set_controller(0, fixed_force(20000));
   for (int i = 0; i < 60; ++i) {
     t.step();
     stops += count(take_train_events(t), TrainEventKind::end_of_track);

@@ -21,19 +21,6 @@ using testing::NetworkBuilder;
 using testing::specs;
 using testing::straight_line;
 
-// Works the pipe with a fixed flow, as a driver's valve would.
-class PipeFlow : public LocomotiveController {
- public:
-  explicit PipeFlow(float flow) : flow_(flow) {}
-  void update(float, const LocomotiveInputs&, LocomotiveOutputs& out) override {
-    out = LocomotiveOutputs{};
-    out.pipe_flow = flow_;
-  }
-
- private:
-  float flow_;
-};
-
 TEST(TrainStep, TrafficModeMovesTheTrainAsOneBody) {
   const auto net = straight_line(10);
   const auto wagon = make_wagon();
@@ -100,7 +87,7 @@ TEST(TrainStep, VentsLowerThePipe) {
     auto long_engine = make_engine(60000, 300);
     Train t(specs({&long_engine, &wagon}), TrainSettings{});
     ASSERT_TRUE(t.put_on_track(net.get(), 2, 500, true));
-    t.set_controller(0, std::make_unique<PipeFlow>(-0.5f));
+    t.set_controller(0, testing::fixed_pipe_flow(-0.5f));
     t.step();
     EXPECT_NEAR(5 - t.cars()[0].brake_pipe, 0.025, 1e-4);
     EXPECT_NEAR(5 - t.cars()[1].brake_pipe, 0.0025, 3e-4);

@@ -129,6 +129,8 @@ class Train {
   void leave_rails(size_t car);
   void end_of_track(bool forward);
   void reset_body(Car& car);
+  template <typename F>
+  void each_car_vector(Train& other, F&& f);
 
   std::unique_ptr<State> state_;
   std::vector<Car> cars_;
