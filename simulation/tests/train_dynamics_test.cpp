@@ -83,9 +83,10 @@ TEST(TrainDynamics, APulledTrainSettlesWithEachCouplingCarryingTheCarsBehindIt) 
     for (size_t i = 0; i < train.cars().size(); ++i) {
       EXPECT_NEAR(train.cars()[i].acceleration, a, a * 0.01) << n << " sub-steps, car " << i;
       behind -= train.cars()[i].mass();
-      if (i < forces.size())
+      if (i < forces.size()) {
         EXPECT_NEAR(forces[i], force * behind / total, force * behind / total * 0.01)
             << n << " sub-steps, coupling " << i;
+      }
     }
   }
 }

@@ -75,7 +75,9 @@ TEST(TrainMotion, BufferStopsStopTheTrainAndDerailItsLeaderAbove0_5) {
     EXPECT_EQ(count(events, TrainEventKind::derailed),
               static_cast<size_t>(std::count(c.derailed.begin(), c.derailed.end(), 1)))
         << c.what;
-    if (c.derailed[2]) EXPECT_EQ(t.cars()[1].slide_drift, -t.cars()[2].slide_drift) << "drifts alternate";
+    if (c.derailed[2]) {
+      EXPECT_EQ(t.cars()[1].slide_drift, -t.cars()[2].slide_drift) << "drifts alternate";
+    }
     EXPECT_NEAR(t.front()->offset, 300, 1e-9) << c.what;
   }
   // Pressing on raises nothing more until the train has moved away once.

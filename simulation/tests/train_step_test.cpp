@@ -131,7 +131,9 @@ TEST(TrainStep, TheEpDemandReachesEveryCarOnTheCable) {
   const std::vector<bool> reached{true, true, true, true, false, false};
   for (size_t i = 0; i < reached.size(); ++i) {
     EXPECT_EQ(t.cars()[i].ep_target >= 0, reached[i]) << i;
-    if (reached[i]) EXPECT_GT(t.cars()[i].brake_cylinder, 0) << i;
+    if (reached[i]) {
+      EXPECT_GT(t.cars()[i].brake_cylinder, 0) << i;
+    }
   }
 }
 

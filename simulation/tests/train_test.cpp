@@ -221,7 +221,7 @@ TEST(Train, PlacementClaimsTheJunctionsUnderTheTrainAndGivesThemUp) {
 TEST(Train, TheEndsStayATrainLengthApartWhereverItIsMoved) {
   const auto net = passing_loop();
   const auto wagon = make_wagon(40000, 10);
-  Train train(specs(wagon, 6), TrainSettings{});
+  Train train(specs(wagon, 3), TrainSettings{});  // 30.2 m: many moves are longer than the train
   ASSERT_TRUE(train.put_on_track(net.get(), 2, 200, true));
   std::mt19937 random(20);
   std::uniform_real_distribution<double> distance(-60, 60);
