@@ -175,11 +175,11 @@ TEST(TrainContacts, MeetingsKeepMomentumAndNeverRaiseTheEnergy) {
 }
 
 TEST(TrainContacts, AFrontToFrontCouplingTurnsTheAbsorbedTrainAround) {
+  const auto net = straight_line(20);
   const auto wagon = make_wagon();
   const auto engine = make_engine();
   auto a = std::make_unique<Train>(specs(wagon, 2), TrainSettings{});
   auto b = std::make_unique<Train>(specs({&engine, &wagon, &wagon}), TrainSettings{});
-  const auto net = straight_line(20);
   ASSERT_TRUE(a->put_on_track(net.get(), 2, 500, true));
   ASSERT_TRUE(b->put_on_track(net.get(), 2, 500.01, false));
   b->add_speed(0.5f);

@@ -170,8 +170,9 @@ TEST(TrainStep, ResistanceIsAFiniteForceThatOpposesTheDrive) {
   // An engine far over its top speed runs against ten times its resistance at least.
   auto e = make_engine();
   e.friction = {1000, 1, 0, 0, 0};
+  const auto level = straight_line(10);
   Train fast(specs(e, 1), TrainSettings{});
-  ASSERT_TRUE(fast.put_on_track(straight_line(10).get(), 2, 500, true));
+  ASSERT_TRUE(fast.put_on_track(level.get(), 2, 500, true));
   fast.add_speed(30);
   fast.step();
   EXPECT_GE(fast.cars()[0].resistance, 10000);
