@@ -5,6 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace tarvelo::renderer {
@@ -23,11 +24,19 @@ float sample(const formats::TerrainTile& t, int64_t r, int64_t c) {
 // Heights for rows and columns −1 … n + 1, so that every vertex and its normal read the grid.
 class PaddedHeights {
  public:
-  PaddedHeights(const TileHeights& heights, uint32_t n)
-      : side_(int64_t(n) + 3), values_(size_t(side_ * side_)) {
-    for (int64_t r = -1; r <= int64_t(n) + 1; ++r)
-      for (int64_t c = -1; c <= int64_t(n) + 1; ++c)
-        values_[size_t((r + 1) * side_ + c + 1)] = heights.height_at(r, c);
+  PaddedHeights(const TileHeights& heights, const formats::TerrainTile& own)
+      : side_(int64_t(own.sample_count) + 3), values_(size_t(side_ * side_)) {
+    const int64_t n = own.sample_count;
+    for (int64_t r = -1; r <= n + 1; ++r) {
+      float* row = &values_[size_t((r + 1) * side_ + 1)];
+      if (r >= 0 && r < n) {  // the tile's own samples need none of the edge rules
+        const uint16_t* raw = own.heights.data() + size_t(r) * size_t(n);
+        for (int64_t c = 0; c < n; ++c) row[c] = float(raw[c]) * own.sample_scale + own.sample_floor;
+        for (int64_t c : {int64_t(-1), n, n + 1}) row[c] = heights.height_at(r, c);
+        continue;
+      }
+      for (int64_t c = -1; c <= n + 1; ++c) row[c] = heights.height_at(r, c);
+    }
   }
   float at(int64_t r, int64_t c) const { return values_[size_t((r + 1) * side_ + c + 1)]; }
 
@@ -47,13 +56,19 @@ struct Grid {
 // The cells of a patch of (s + 1)² vertices from base, diagonals alternating over the tile.
 void index_cells(std::vector<uint32_t>& out, uint32_t base, const Grid& g, uint32_t i, uint32_t j) {
   const uint32_t w = g.s + 1;
+  const size_t at = out.size();
+  out.resize(at + size_t(6) * g.s * g.s);
+  uint32_t* o = out.data() + at;
   for (uint32_t t = 0; t < g.s; ++t)
-    for (uint32_t k = 0; k < g.s; ++k) {
+    for (uint32_t k = 0; k < g.s; ++k, o += 6) {
       const uint32_t a = base + t * w + k, b = a + w, c = a + 1, d = b + 1;
-      if ((i * g.s + t) % 2 == (j * g.s + k) % 2)
-        out.insert(out.end(), {a, b, d, a, d, c});
-      else
-        out.insert(out.end(), {a, b, c, c, b, d});
+      const bool even = (i * g.s + t) % 2 == (j * g.s + k) % 2;
+      o[0] = a;
+      o[1] = b;
+      o[2] = even ? d : c;
+      o[3] = even ? a : c;
+      o[4] = even ? d : b;
+      o[5] = even ? c : d;
     }
 }
 
@@ -69,20 +84,20 @@ void build_patch(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const 
   const uint32_t base = uint32_t(mesh.vertices.size());
   const uint32_t first_index = uint32_t(mesh.indices.size());
   glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
-  const float two_e = 2 * g.e;
+  const float inverse_two_e = 1 / (2 * g.e);
+  const auto& uv = source.uv;
+  mesh.vertices.resize(base + size_t(g.s + 1) * (g.s + 1));
+  TerrainVertex* v = mesh.vertices.data() + base;
   for (uint32_t t = 0; t <= g.s; ++t)
-    for (uint32_t k = 0; k <= g.s; ++k) {
+    for (uint32_t k = 0; k <= g.s; ++k, ++v) {
       const int64_t r = int64_t(i) * g.s + t, c = int64_t(j) * g.s + k;
-      TerrainVertex v;
-      v.position = {float(c) * g.e - g.h, H.at(r, c), g.h - float(r) * g.e};
-      const float gx = -(H.at(r, c + 1) - H.at(r, c - 1)) / two_e;
-      const float gz = (H.at(r + 1, c) - H.at(r - 1, c)) / two_e;
-      v.normal = glm::normalize(glm::vec3(gx, 1.0f, gz));
-      const auto& uv = source.uv;
-      v.uv = {uv[0] + float(k) * uv[2] + float(t) * uv[3], uv[1] + float(k) * uv[4] + float(t) * uv[5]};
-      low = glm::min(low, v.position);
-      high = glm::max(high, v.position);
-      mesh.vertices.push_back(v);
+      v->position = {float(c) * g.e - g.h, H.at(r, c), g.h - float(r) * g.e};
+      const float gx = -(H.at(r, c + 1) - H.at(r, c - 1)) * inverse_two_e;
+      const float gz = (H.at(r + 1, c) - H.at(r - 1, c)) * inverse_two_e;
+      v->normal = glm::vec3(gx, 1.0f, gz) / std::sqrt(gx * gx + 1.0f + gz * gz);
+      v->uv = {uv[0] + float(k) * uv[2] + float(t) * uv[3], uv[1] + float(k) * uv[4] + float(t) * uv[5]};
+      low = glm::min(low, v->position);
+      high = glm::max(high, v->position);
     }
   index_cells(mesh.indices, base, g, i, j);
   TerrainPatch patch;
@@ -182,7 +197,7 @@ TerrainTileMesh build_terrain_tile_mesh(const formats::TerrainTile& tile, const 
   g.h = float(g.n) * g.e / 2;
 
   const TileHeights heights(tile, east, south, south_east);
-  const PaddedHeights H(heights, g.n);
+  const PaddedHeights H(heights, tile);
   const size_t patch_vertices = size_t(g.s + 1) * (g.s + 1);
   mesh.vertices.reserve(patch_vertices * g.p * g.p);
   mesh.indices.reserve(size_t(6) * g.s * g.s * g.p * g.p);

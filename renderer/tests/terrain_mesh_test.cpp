@@ -74,8 +74,8 @@ TEST(TerrainMesh, HeightsReachIntoUsableNeighboursOnly) {
     float with, without, other_east;
   } cases[] = {
       {-1, -3, 100, 100, 100},  // negative counts as 0
-      {2, 1, 109, 109, 109},    {1, 4, 40, 107, 107},  {2, 5, 40, 111, 111},
-      {4, 2, 30, 114, 114},     {4, 4, 40, 115, 115},
+      {2, 1, 109, 109, 109},   {1, 4, 40, 107, 107}, {2, 5, 40, 111, 111},
+      {4, 2, 30, 114, 114},    {4, 4, 40, 115, 115},
   };
   const TileHeights with(own, &east, &south, &south_east);
   const TileHeights without(own, nullptr, nullptr, nullptr);
@@ -91,9 +91,11 @@ TEST(TerrainMesh, HeightsReachIntoUsableNeighboursOnly) {
 }
 
 // The height of the mesh's own triangles over a point of the tile.
-float mesh_height(const TerrainTileMesh& mesh, uint32_t patches, uint32_t per_patch, float spacing, float x, float z) {
+float mesh_height(const TerrainTileMesh& mesh, uint32_t patches, uint32_t per_patch, float spacing, float x,
+                  float z) {
   const float h = float(patches * per_patch) * spacing / 2, side = float(per_patch) * spacing;
-  const uint32_t i = std::min(uint32_t((h - z) / side), patches - 1), j = std::min(uint32_t((x + h) / side), patches - 1);
+  const uint32_t i = std::min(uint32_t((h - z) / side), patches - 1),
+                 j = std::min(uint32_t((x + h) / side), patches - 1);
   const TerrainPatch& patch = mesh.patches[i * patches + j];
   const uint32_t t = std::min(uint32_t((h - z) / spacing) - i * per_patch, per_patch - 1);
   const uint32_t k = std::min(uint32_t((x + h) / spacing) - j * per_patch, per_patch - 1);
@@ -117,7 +119,8 @@ float cell_height(const std::function<float(int, int)>& sample, float spacing, f
   const float c = (half + x) / spacing, r = (half - z) / spacing;
   const int c0 = int(std::floor(c)), r0 = int(std::floor(r));
   const float fx = c - float(c0), fz = r - float(r0);
-  const float h00 = sample(r0, c0), h01 = sample(r0, c0 + 1), h10 = sample(r0 + 1, c0), h11 = sample(r0 + 1, c0 + 1);
+  const float h00 = sample(r0, c0), h01 = sample(r0, c0 + 1), h10 = sample(r0 + 1, c0),
+              h11 = sample(r0 + 1, c0 + 1);
   if (c0 % 2 == r0 % 2)
     return fx >= fz ? h00 + (h01 - h00) * fx + (h11 - h01) * fz : h00 + (h10 - h00) * fz + (h11 - h10) * fx;
   return fx + fz <= 1 ? h00 + (h01 - h00) * fx + (h10 - h00) * fz
@@ -172,7 +175,11 @@ TEST(TerrainMesh, WaterLevelsQuadsAndSurfaces) {
   struct Case {
     std::array<float, 4> levels;
     float a, b, level;
-  } cases[] = {{equal, 0, 0, 10}, {equal, 7.5f, 16, 10}, {unequal, 0, 0, 16}, {unequal, 8, 4, 25.5f}, {unequal, 16, 16, 52}};
+  } cases[] = {{equal, 0, 0, 10},
+               {equal, 7.5f, 16, 10},
+               {unequal, 0, 0, 16},
+               {unequal, 8, 4, 25.5f},
+               {unequal, 16, 16, 52}};
   for (const Case& c : cases) EXPECT_FLOAT_EQ(water_level(c.levels, c.a, c.b), c.level) << c.a << ", " << c.b;
 
   ContentFolder folder;

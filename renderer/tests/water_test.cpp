@@ -93,7 +93,9 @@ class WaterLayers : public ::testing::Test {
     water_.layers = {scrolling, framed, plain};
   }
 
-  std::vector<core::VirtualPath> folders() const { return {vpath("ROUTES/R/TEXTURES"), vpath("GLOBAL/TEXTURES")}; }
+  std::vector<core::VirtualPath> folders() const {
+    return {vpath("ROUTES/R/TEXTURES"), vpath("GLOBAL/TEXTURES")};
+  }
 
   testing::ContentFolder folder_;
   formats::WaterSettings water_;

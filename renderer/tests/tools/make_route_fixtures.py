@@ -11,8 +11,7 @@ Usage: make_route_fixtures.py KIND FOLDER, with KIND one of
           (6, 5) has 128 samples; heights are bumps on a slope, each tile its own.
   draw    ROUTES/DRAW: tile (0, 0) of 64 samples of 32 m, 16 patches, heights a slope with bumps;
           patch columns 0-7 name "Base.ace" only, 8-15 no texture at all; TERRTEX/Base.ace is a
-          plain 16 x 16 texture of (200, 120, 40). Beside it heights.txt: the tile's sample count,
-          size, floor and scale, then one height per sample, row by row.
+          plain 16 x 16 texture of (200, 120, 40).
   water   ROUTES/WATER: tiles (0, 0) and (1, 0) of 16 samples of 128 m, 4 patches a side, flat at
           5 m; (0, 0) has water patches 0 and 5, (1, 0) patches 0 to 4; water levels 10 everywhere
           but patch 0 of (1, 0) lies at 20 m, dry above the water. TEXTURES/Water.ace is plain blue.
@@ -144,15 +143,9 @@ def mesh(out):
 
 def draw(out):
     route = os.path.join(out, "ROUTES", "DRAW")
-    count, floor, scale, size = 64, 50.0, 0.01, 32.0
-    raw = bumps(3, count)
-    write_tile(os.path.join(route, "TILES"), 0, 0, count, floor, scale, size, 16, raw,
+    write_tile(os.path.join(route, "TILES"), 0, 0, 64, 50.0, 0.01, 32.0, 16, bumps(3, 64),
                shaders=[("Terrain", ["Base.ace"]), ("Bare", [])], shader_of=lambda i, j: 0 if j < 8 else 1)
     write(os.path.join(route, "TERRTEX", "Base.ace"), plain((200, 120, 40), 16))
-    lines = ["%d %r %r %r" % (count, size, floor, scale)]
-    lines += ["%d" % raw(r, c) for r in range(count) for c in range(count)]
-    with open(os.path.join(out, "heights.txt"), "w") as f:
-        f.write("\n".join(lines) + "\n")
 
 
 def water(out):
