@@ -1,6 +1,7 @@
-// A frame of 25 resident terrain tiles (64 samples, 16 patches each) drawn on the GPU device
-// (lavapipe in CI) into a 1024 × 768 target with depth, seen along the route from above its
-// middle, submitted and waited for; the anchor is the same pass with nothing drawn.
+// A frame of 25 resident terrain tiles (64 samples, 16 patches each) drawn on the renderer tests'
+// device (lavapipe's Vulkan) into their 1024 × 768 offscreen target with depth, seen along the
+// route from above its middle, submitted and waited for; the anchor is the same pass with nothing
+// drawn. Counter "drawn": the share of the picture the terrain covers.
 #include <benchmark/benchmark.h>
 
 #include <webgpu/wgpu.h>
@@ -12,10 +13,10 @@
 #include <memory>
 #include <thread>
 
+#include "../renderer/tests/offscreen_target.h"
 #include "bench_route_fixture.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/terrain_renderer.h"
-#include "tarvelo/renderer/texture_readback.h"
 
 namespace {
 
@@ -23,24 +24,16 @@ using namespace tarvelo;
 constexpr uint32_t width = 1024, height = 768;
 
 struct Scene {
-  renderer::GpuDevice gpu = renderer::create_gpu_device_auto();
-  WGPUTexture colour = nullptr, depth = nullptr;
-  WGPUTextureView colour_view = nullptr, depth_view = nullptr;
+  renderer::GpuDevice& gpu = renderer::testing::test_gpu();
+  std::unique_ptr<renderer::testing::OffscreenTarget> target;
   std::unique_ptr<renderer::TerrainRenderer> terrain;
   glm::mat4 camera{1.0f};
   viewer::SceneEnvironment env;
 
   Scene() {
     if (!gpu.device) return;
-    WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
-    desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-    desc.size = {width, height, 1};
-    desc.format = WGPUTextureFormat_RGBA8Unorm;
-    colour = wgpuDeviceCreateTexture(gpu.device, &desc);
-    desc.format = WGPUTextureFormat_Depth32Float;
-    depth = wgpuDeviceCreateTexture(gpu.device, &desc);
-    colour_view = wgpuTextureCreateView(colour, nullptr);
-    depth_view = wgpuTextureCreateView(depth, nullptr);
+    target = std::make_unique<renderer::testing::OffscreenTarget>(gpu, width, height,
+                                                                  WGPUTextureFormat_RGBA8Unorm, true);
     terrain = std::make_unique<renderer::TerrainRenderer>(
         gpu.device, WGPUTextureFormat_RGBA8Unorm, bench::route_fixture("drive"),
         *core::VirtualPath::parse("ROUTES/DRIVE"), formats::RoutePosition{5, 0, 0, 0, 0}, 2);
@@ -64,31 +57,12 @@ struct Scene {
     env.fog_end = 6000;
   }
 
-  void frame(bool draw_terrain) {
-    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
-    WGPURenderPassColorAttachment c = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-    c.view = colour_view;
-    c.loadOp = WGPULoadOp_Clear;
-    c.storeOp = WGPUStoreOp_Store;
-    WGPURenderPassDepthStencilAttachment d = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-    d.view = depth_view;
-    d.depthLoadOp = WGPULoadOp_Clear;
-    d.depthStoreOp = WGPUStoreOp_Store;
-    d.depthClearValue = 0;
-    WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-    desc.colorAttachmentCount = 1;
-    desc.colorAttachments = &c;
-    desc.depthStencilAttachment = &d;
-    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  void draw(WGPURenderPassEncoder pass, bool draw_terrain) {
     if (draw_terrain) terrain->draw(pass, camera, env, nullptr);
-    wgpuRenderPassEncoderEnd(pass);
-    wgpuRenderPassEncoderRelease(pass);
-    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-    WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    wgpuQueueRelease(queue);
-    wgpuCommandBufferRelease(commands);
-    wgpuCommandEncoderRelease(encoder);
+  }
+
+  void frame(bool draw_terrain) {
+    target->submit({0, 0, 0, 0}, [&](WGPURenderPassEncoder pass) { draw(pass, draw_terrain); });
     wgpuDevicePoll(gpu.device, true, nullptr);
   }
 };
@@ -108,10 +82,12 @@ void run(benchmark::State& state, bool draw_terrain) {
   for (auto _ : state) s.frame(draw_terrain);
   // The share of the picture that is not the cleared background, to see that the frame drew.
   std::string error;
-  const std::vector<uint8_t> pixels = renderer::read_texture_rgba8(s.gpu, s.colour, width, height, error);
+  s.target->render(
+      {0, 0, 0, 0}, [&](WGPURenderPassEncoder pass) { s.draw(pass, draw_terrain); }, error);
   size_t drawn = 0;
-  for (size_t i = 0; i + 3 < pixels.size(); i += 4) drawn += pixels[i + 3] != 0;
-  state.counters["drawn"] = pixels.empty() ? 0.0 : double(drawn) / double(width * height);
+  for (uint32_t y = 0; y < height; ++y)
+    for (uint32_t x = 0; x < width; ++x) drawn += s.target->pixel(x, y).a != 0;
+  state.counters["drawn"] = double(drawn) / double(width * height);
 }
 
 void BM_EmptyPass(benchmark::State& state) { run(state, false); }

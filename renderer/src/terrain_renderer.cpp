@@ -17,24 +17,6 @@ namespace tarvelo::renderer {
 
 namespace {
 
-WGPUBindGroupLayout make_layout(WGPUDevice device, const char* label,
-                                const std::vector<WGPUBindGroupLayoutEntry>& entries) {
-  WGPUBindGroupLayoutDescriptor desc = WGPU_BIND_GROUP_LAYOUT_DESCRIPTOR_INIT;
-  desc.label = {label, WGPU_STRLEN};
-  desc.entryCount = entries.size();
-  desc.entries = entries.data();
-  return wgpuDeviceCreateBindGroupLayout(device, &desc);
-}
-
-WGPUPipelineLayout make_pipeline_layout(WGPUDevice device, const std::vector<WGPUBindGroupLayout>& groups) {
-  for (WGPUBindGroupLayout g : groups)
-    if (!g) return nullptr;
-  WGPUPipelineLayoutDescriptor desc = WGPU_PIPELINE_LAYOUT_DESCRIPTOR_INIT;
-  desc.bindGroupLayoutCount = groups.size();
-  desc.bindGroupLayouts = groups.data();
-  return wgpuDeviceCreatePipelineLayout(device, &desc);
-}
-
 WGPUTextureView default_view(const OwnedTexture& t) {
   return t.texture ? wgpuTextureCreateView(t.texture, nullptr) : nullptr;
 }

@@ -81,7 +81,9 @@ class TerrainRenderer::Impl {
   void clear_bind_groups();
   // Null while a texture is loading or when the device gave none.
   WGPUBindGroup patch_bind_group(const TerrainPatch& patch);
-  WGPUBindGroup texture_pair_group(WGPUTextureView base, WGPUTextureView micro);
+  // Two texture views and the terrain sampler on a group-0 layout.
+  WGPUBindGroup texture_group(WGPUBindGroupLayout layout, WGPUTextureView first, WGPUTextureView second,
+                              const char* label);
 
   // Drawing.
   WGPUTextureFormat colour_format = WGPUTextureFormat_Undefined;

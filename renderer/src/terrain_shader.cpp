@@ -31,20 +31,6 @@ fn ring_count(r: u32) -> i32 {
     return min(frame.ring_counts[r / 4u][r % 4u], 9);
 }
 
-// Linear RTS fog by the eye's depth, coloured by the horizon behind the point.
-fn terrain_fog(depth: f32, world: vec3<f32>) -> vec4<f32> {
-    let fog_start = frame.fog_distance.x;
-    let fog_end = frame.fog_distance.y;
-    if (fog_end <= 0.0) {
-        return vec4<f32>(0.0);
-    }
-    var amount = frame.fog_colour.a;
-    if (fog_end > fog_start) {
-        amount = clamp(frame.fog_colour.a * (depth - fog_start) / (fog_end - fog_start), 0.0, 1.0);
-    }
-    return vec4<f32>(fog_ring_colour(world, frame.fog_colour.rgb), amount);
-}
-
 // Highlights roll off above the knee instead of clipping.
 fn shoulder(c: vec3<f32>) -> vec3<f32> {
     let rolled = vec3<f32>(0.6) + 0.4 * (vec3<f32>(1.0) - exp(-(c - vec3<f32>(0.6)) / 0.4));
@@ -99,7 +85,7 @@ fn place(position: vec3<f32>, normal: vec3<f32>, ring: u32) -> VertexOut {
     out.normal = normal;
     let facing = clamp(-dot(normal, frame.light_direction.xyz) * 2.0, 0.0, 1.0);
     out.colour = max(max(frame.light_diffuse * facing, vec4<f32>(0.0)), max(frame.light_ambient, vec4<f32>(0.0)));
-    out.fog = terrain_fog(out.clip.w, out.world);
+    out.fog = fog_for(out.clip.w, out.world);
     return out;
 }
 
@@ -266,7 +252,7 @@ fn vs_surface(v: SurfaceIn) -> SurfaceOut {
     out.clip = draw.mvp * vec4<f32>(v.position, 1.0);
     out.world = v.position + draw.offset.xyz;
     out.depth = v.depth + draw.params.y;
-    out.fog = terrain_fog(out.clip.w, out.world);
+    out.fog = fog_for(out.clip.w, out.world);
     return out;
 }
 
@@ -366,7 +352,7 @@ fn vs_depth(@location(0) position: vec3<f32>) -> @builtin(position) vec4<f32> {
 std::string assembled(std::string_view own) {
   std::string source;
   for (std::string_view piece :
-       {model_light_functions_wgsl(), effects_block_wgsl(), fog_ring_wgsl(), frame_wgsl, own})
+       {model_light_functions_wgsl(), effects_block_wgsl(), fog_ring_wgsl(), fog_wgsl(), frame_wgsl, own})
     source += piece;
   return source;
 }

@@ -54,19 +54,20 @@ void TerrainRenderer::Impl::clear_bind_groups() {
   bind_groups.clear();
 }
 
-WGPUBindGroup TerrainRenderer::Impl::texture_pair_group(WGPUTextureView base, WGPUTextureView micro) {
-  if (!layout0 || !base || !micro || !sampler) return nullptr;
+WGPUBindGroup TerrainRenderer::Impl::texture_group(WGPUBindGroupLayout layout, WGPUTextureView first,
+                                                   WGPUTextureView second, const char* label) {
+  if (!layout || !first || !second || !sampler) return nullptr;
   std::array<WGPUBindGroupEntry, 3> entries{};
   for (uint32_t i = 0; i < entries.size(); ++i) {
     entries[i] = WGPU_BIND_GROUP_ENTRY_INIT;
     entries[i].binding = i;
   }
-  entries[0].textureView = base;
-  entries[1].textureView = micro;
+  entries[0].textureView = first;
+  entries[1].textureView = second;
   entries[2].sampler = sampler;
   WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
-  desc.label = {"terrain-textures", WGPU_STRLEN};
-  desc.layout = layout0;
+  desc.label = {label, WGPU_STRLEN};
+  desc.layout = layout;
   desc.entryCount = entries.size();
   desc.entries = entries.data();
   return wgpuDeviceCreateBindGroup(device, &desc);
@@ -78,7 +79,7 @@ WGPUBindGroup TerrainRenderer::Impl::patch_bind_group(const TerrainPatch& patch)
   const std::optional<WGPUTextureView> base = texture_view_for(patch.base_texture, black_view);
   const std::optional<WGPUTextureView> micro = texture_view_for(patch.micro_texture, grey_view);
   if (!base || !micro) return nullptr;  // still loading: left out of this frame, nothing cached
-  WGPUBindGroup group = texture_pair_group(*base, *micro);
+  WGPUBindGroup group = texture_group(layout0, *base, *micro, "terrain-textures");
   bind_groups.emplace(std::move(names), group);
   return group;
 }

@@ -91,7 +91,7 @@ WGPUBindGroup TerrainRenderer::Impl::water_layer_bind_group(const WaterLayer& la
   // A layer without a texture is drawn with the black default: opaque black, even when blended.
   const std::optional<WGPUTextureView> view = texture_view_at(layer.texture, black_view);
   if (!view) return nullptr;
-  WGPUBindGroup group = texture_pair_group(*view, grey_view);
+  WGPUBindGroup group = texture_group(layout0, *view, grey_view, "water-layer-textures");
   bind_groups.emplace(std::move(key), group);
   return group;
 }
@@ -105,25 +105,8 @@ void TerrainRenderer::Impl::draw_surfaces(WGPURenderPassEncoder pass) {
   WGPUTextureView sky = reflection_view ? reflection_view : blank_sky_view;
   if (!surface_bind_group || surface_sky != sky) {
     if (surface_bind_group) wgpuBindGroupRelease(surface_bind_group);
-    surface_bind_group = nullptr;
-    surface_sky = nullptr;
-    if (surface_layout0 && waves_view && sky) {
-      std::array<WGPUBindGroupEntry, 3> entries{WGPU_BIND_GROUP_ENTRY_INIT, WGPU_BIND_GROUP_ENTRY_INIT,
-                                                WGPU_BIND_GROUP_ENTRY_INIT};
-      entries[0].binding = 0;
-      entries[0].textureView = waves_view;
-      entries[1].binding = 1;
-      entries[1].textureView = sky;
-      entries[2].binding = 2;
-      entries[2].sampler = sampler;
-      WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
-      desc.label = {"water-surface-textures", WGPU_STRLEN};
-      desc.layout = surface_layout0;
-      desc.entryCount = entries.size();
-      desc.entries = entries.data();
-      surface_bind_group = wgpuDeviceCreateBindGroup(device, &desc);
-      surface_sky = sky;
-    }
+    surface_bind_group = texture_group(surface_layout0, waves_view, sky, "water-surface-textures");
+    surface_sky = surface_bind_group ? sky : nullptr;
   }
   WGPURenderPipeline pipeline = surface_pipelines[shading_path == 1 ? 1 : 0];
   if (!surface_bind_group || !pipeline) return;

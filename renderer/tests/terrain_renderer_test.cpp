@@ -15,7 +15,6 @@
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/terrain_mesh.h"
 #include "tarvelo/renderer/terrain_sampler.h"
-#include "tarvelo/renderer/texture_readback.h"
 #include "tarvelo/test_support/files.h"
 
 #include <gtest/gtest.h>
@@ -24,7 +23,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <thread>
 
 namespace tarvelo::renderer {
@@ -60,87 +58,28 @@ viewer::SceneEnvironment daylight() {
   return env;
 }
 
-// A colour and a depth target that can both be read back.
-class Target {
+// A colour and a depth target seen from above; heights come back from its depth.
+class Target : public testing::OffscreenTarget {
  public:
-  explicit Target(const GpuDevice& gpu) : gpu_(gpu) {
-    WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
-    desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
-    desc.size = {side, side, 1};
-    desc.format = colour_format;
-    colour_ = wgpuDeviceCreateTexture(gpu.device, &desc);
-    desc.format = WGPUTextureFormat_Depth32Float;
-    depth_ = wgpuDeviceCreateTexture(gpu.device, &desc);
-    colour_view_ = wgpuTextureCreateView(colour_, nullptr);
-    depth_view_ = wgpuTextureCreateView(depth_, nullptr);
-  }
-  ~Target() {
-    wgpuTextureViewRelease(colour_view_);
-    wgpuTextureViewRelease(depth_view_);
-    for (WGPUTexture t : {colour_, depth_}) {
-      wgpuTextureDestroy(t);
-      wgpuTextureRelease(t);
-    }
-  }
+  explicit Target(const GpuDevice& gpu) : OffscreenTarget(gpu, side, side, colour_format, true) {}
 
   // One pass cleared to sky blue and depth 0; without colour, a depth-only pass.
   void render(const std::function<void(WGPURenderPassEncoder)>& draw, bool with_colour = true) {
-    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
-    WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-    colour.view = colour_view_;
-    colour.loadOp = WGPULoadOp_Clear;
-    colour.storeOp = WGPUStoreOp_Store;
-    colour.clearValue = {0.4, 0.6, 0.9, 1};
-    WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-    depth.view = depth_view_;
-    depth.depthLoadOp = WGPULoadOp_Clear;
-    depth.depthStoreOp = WGPUStoreOp_Store;
-    depth.depthClearValue = 0.0f;
-    WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-    desc.colorAttachmentCount = with_colour ? 1 : 0;
-    desc.colorAttachments = &colour;
-    desc.depthStencilAttachment = &depth;
-    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
-    draw(pass);
-    wgpuRenderPassEncoderEnd(pass);
-    wgpuRenderPassEncoderRelease(pass);
-    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-    WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    wgpuQueueRelease(queue);
-    wgpuCommandBufferRelease(commands);
-    wgpuCommandEncoderRelease(encoder);
     std::string error;
-    if (with_colour) pixels_ = read_texture_rgba8(gpu_, colour_, side, side, error);
-    depths_ = read_texture_level(gpu_, depth_, 0, error);
-    EXPECT_EQ(error, "");
+    EXPECT_TRUE(with_colour ? OffscreenTarget::render({0.4, 0.6, 0.9, 1}, draw, error)
+                            : render_depth(draw, error))
+        << error;
   }
-
-  Rgba pixel(uint32_t x, uint32_t y) const {
-    const size_t at = (size_t(y) * side + x) * 4;
-    return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
-  }
-  float height(uint32_t x, uint32_t y) const {
-    float d = 0;
-    std::memcpy(&d, depths_.data() + (size_t(y) * side + x) * 4, 4);
-    return low + d * (high - low);
-  }
+  float height(uint32_t x, uint32_t y) const { return low + depth(x, y) * (high - low); }
   // The point of the local frame under a pixel's centre.
   static glm::vec2 ground(uint32_t x, uint32_t y, float half = 1024, float centre_x = 0) {
     return {centre_x + ((float(x) + 0.5f) / side * 2 - 1) * half, (1 - (float(y) + 0.5f) / side * 2) * half};
   }
   void save(const std::string& name) const {
+    const std::vector<uint8_t> png = tools::encode_png(side, side, pixels());
     test_support::write_file(std::string(TARVELO_BINARY_DIR) + "/renderer/" + name + ".png",
-                             std::string_view(reinterpret_cast<const char*>(png().data()), png().size()));
+                             std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   }
-
- private:
-  std::vector<uint8_t> png() const { return tools::encode_png(side, side, pixels_); }
-
-  const GpuDevice& gpu_;
-  WGPUTexture colour_ = nullptr, depth_ = nullptr;
-  WGPUTextureView colour_view_ = nullptr, depth_view_ = nullptr;
-  std::vector<uint8_t> pixels_, depths_;
 };
 
 // Updates until no tile task is left, on the background queue.
@@ -362,28 +301,20 @@ TEST_F(TerrainGpu, WaterLayersInWinterAndOwnSurfacesOtherwise) {
   EXPECT_EQ(target.pixel(48, 112), (Rgba{0, 0, 0, 255}));
 
   // In summer the program's own surfaces: both tiles have one, drawn after the models.
+  auto draw_with_surfaces = [&] {
+    target.render([&](WGPURenderPassEncoder pass) {
+      terrain.draw(pass, camera, env, nullptr);
+      terrain.draw_surfaces(pass);
+    });
+  };
   terrain.set_season(1, 0);
-  EXPECT_EQ(validation_errors(gpu_,
-                              [&] {
-                                target.render([&](WGPURenderPassEncoder pass) {
-                                  terrain.draw(pass, camera, env, nullptr);
-                                  terrain.draw_surfaces(pass);
-                                });
-                              }),
-            "");
+  EXPECT_EQ(validation_errors(gpu_, draw_with_surfaces), "");
   EXPECT_TRUE(terrain.native_water());
   EXPECT_EQ(terrain.water_tiles_drawn(), 2u);
   target.save("terrain_water_surfaces");
   EXPECT_NE(target.pixel(48, 112), (Rgba{0, 0, 0, 255}));
   terrain.set_shading_path(1);
-  EXPECT_EQ(validation_errors(gpu_,
-                              [&] {
-                                target.render([&](WGPURenderPassEncoder pass) {
-                                  terrain.draw(pass, camera, env, nullptr);
-                                  terrain.draw_surfaces(pass);
-                                });
-                              }),
-            "");
+  EXPECT_EQ(validation_errors(gpu_, draw_with_surfaces), "");
   EXPECT_EQ(terrain.water_tiles_drawn(), 2u);
 }
 
