@@ -76,7 +76,7 @@ static void crash(void) {
       ((void (*)(void))(void*)data_code)();
       break;
     case 4:
-      deep_sink = 1 / zero;
+      deep_sink = deep_sink / zero; /* not 1 / x, which compilers turn into a comparison */
       break;
     case 5:
       abort();
