@@ -93,8 +93,9 @@ class RawHost {
                   std::optional<std::uint32_t> length = std::nullopt,
                   std::uint32_t version = PROTOCOL_VERSION, int timeout_ms = 10000) {
     Answer a;
-    std::memcpy(view_payload(view->data()), payload.data(),
-                std::min<std::size_t>(payload.size(), MAX_PAYLOAD));
+    if (!payload.empty())
+      std::memcpy(view_payload(view->data()), payload.data(),
+                  std::min<std::size_t>(payload.size(), MAX_PAYLOAD));
     ViewHeader& h = *view_header(view->data());
     write_request_header(h, static_cast<Request>(code),
                          length.value_or(static_cast<std::uint32_t>(payload.size())), ++sequence);
