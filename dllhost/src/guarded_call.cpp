@@ -132,10 +132,26 @@ void prepare_thread() {
   alternate_stack_ready = ::sigaltstack(&stack, nullptr) == 0;
 }
 
-// Calls `call(context)` and stores its result into `out` only when it returned.
-template <class Context>
-std::uint32_t guard(Context& context) {
-  return run_guarded([](void* p) { static_cast<Context*>(p)->call(); }, &context);
+// Runs invoke() under the guard; what it returns goes to *out only when it returned.
+template <class Result, class Invoke>
+std::uint32_t guarded(Invoke invoke, Result* out) {
+  struct Context {
+    Invoke& invoke;
+    Result value{};
+  } context{invoke};
+  const std::uint32_t code = run_guarded(
+      [](void* p) {
+        auto& c = *static_cast<Context*>(p);
+        c.value = c.invoke();
+      },
+      &context);
+  if (code == 0) *out = std::move(context.value);
+  return code;
+}
+
+template <class Invoke>
+std::uint32_t guarded(Invoke invoke) {
+  return run_guarded([](void* p) { (*static_cast<Invoke*>(p))(); }, &invoke);
 }
 
 bool low_byte(std::uint32_t value) { return (value & 0xFF) != 0; }
@@ -164,103 +180,49 @@ std::uint32_t run_guarded(void (*body)(void*), void* context) {
 }
 
 std::uint32_t guarded_dll_call(const DllVersionCall& c) {
-  struct {
-    const DllVersionCall& c;
-    std::uint32_t value = 0;
-    void call() { value = c.entry(c.slot); }
-  } context{c};
-  const std::uint32_t code = guard(context);
-  if (code == 0) *c.result = context.value;
-  return code;
+  return guarded([&] { return c.entry(c.slot); }, c.result);
 }
 
 std::uint32_t guarded_dll_call(const InitRtsLibraryCall& c) {
-  struct {
-    const InitRtsLibraryCall& c;
-    std::uint32_t value = 0;
-    void call() { value = c.entry(c.module, c.record); }
-  } context{c};
-  const std::uint32_t code = guard(context);
-  if (code == 0) *c.result = low_byte(context.value);
-  return code;
+  return guarded([&] { return low_byte(c.entry(c.module, c.record)); }, c.result);
 }
 
 std::uint32_t guarded_dll_call(const InitCall& c) {
-  struct {
-    const InitCall& c;
-    std::uint32_t value = 0;
-    void call() { value = c.entry(c.object, c.loco, c.state, 0, c.world); }
-  } context{c};
-  const std::uint32_t code = guard(context);
-  if (code == 0) *c.result = low_byte(context.value);
-  return code;
+  return guarded([&] { return low_byte(c.entry(c.object, c.loco, c.state, 0, c.world)); }, c.result);
 }
 
 std::uint32_t guarded_dll_call(const RunCall& c) {
-  struct {
-    const RunCall& c;
-    void call() { c.entry(c.object, c.loco, c.flags, c.step, c.world); }
-  } context{c};
-  return guard(context);
+  return guarded([&] { c.entry(c.object, c.loco, c.flags, c.step, c.world); });
 }
 
 std::uint32_t guarded_dll_call(const ChangeLocoCall& c) {
-  struct {
-    const ChangeLocoCall& c;
-    void call() { c.entry(c.object, c.master, c.flags); }
-  } context{c};
-  return guard(context);
+  return guarded([&] { c.entry(c.object, c.master, c.flags); });
 }
 
 std::uint32_t guarded_dll_call(const CanWorkWithCall& c) {
-  struct {
-    const CanWorkWithCall& c;
-    std::uint32_t value = 0;
-    void call() { value = c.entry(c.loco, c.series); }
-  } context{c};
-  const std::uint32_t code = guard(context);
-  if (code == 0) *c.result = low_byte(context.value);
-  return code;
+  return guarded([&] { return low_byte(c.entry(c.loco, c.series)); }, c.result);
 }
 
 std::uint32_t guarded_dll_call(const CanSwitchCall& c) {
-  struct {
-    const CanSwitchCall& c;
-    std::uint32_t value = 0;
-    void call() { value = c.entry(c.loco, c.object, c.control, c.position); }
-  } context{c};
-  const std::uint32_t code = guard(context);
-  if (code == 0) *c.result = low_byte(context.value);
-  return code;
+  return guarded([&] { return low_byte(c.entry(c.loco, c.object, c.control, c.position)); }, c.result);
 }
 
 std::uint32_t guarded_dll_call(const SwitchedCall& c) {
-  struct {
-    const SwitchedCall& c;
-    void call() { c.entry(c.loco, c.object, c.control, c.previous); }
-  } context{c};
-  return guard(context);
+  return guarded([&] { c.entry(c.loco, c.object, c.control, c.previous); });
 }
 
 std::uint32_t guarded_dll_call(const SpeedLimitCall& c) {
-  struct {
-    const SpeedLimitCall& c;
-    void call() { c.entry(c.loco, c.values[0], c.values[1], c.values[2]); }
-  } context{c};
-  return guard(context);
+  return guarded([&] { c.entry(c.loco, c.values[0], c.values[1], c.values[2]); });
 }
 
 std::uint32_t guarded_dll_call(const TextReadCall& c) {
   constexpr std::size_t MOST = 1024;
-  struct {
-    const TextReadCall& c;
-    std::u16string value{};
-    void call() {
-      for (std::size_t i = 0; i < MOST && c.text[i] != 0; ++i) value += c.text[i];
-    }
-  } context{c};
-  const std::uint32_t code = guard(context);
-  if (code == 0) *c.result = std::move(context.value);
+  // Kept out here, so a fault while reading leaves nothing half-made behind.
+  std::u16string text;
+  const std::uint32_t code = guarded([&] {
+    for (std::size_t i = 0; i < MOST && c.text[i] != 0; ++i) text += c.text[i];
+  });
+  if (code == 0) *c.result = std::move(text);
   return code;
 }
 

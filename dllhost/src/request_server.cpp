@@ -27,8 +27,6 @@ std::int32_t answer(Reader& reader, Writer& writer, Read read, Handle handle, Wr
   return ok ? STATUS_DONE : STATUS_FAILED;
 }
 
-void write_outputs_record(Writer& w, const OutputsRecord& o) { write_outputs(w, o.units, o.values); }
-
 }  // namespace
 
 // The buffer is left as it comes: only what a reply writes is ever copied out.
@@ -49,6 +47,14 @@ bool RequestServer::serve(void* view) {
   std::int32_t status = STATUS_DONE;
   bool encoded = false;  // replies whose size depends on their content
   DllSession& s = session_;
+  // Requests 3, 4 and 8 all answer the Outputs record.
+  auto with_outputs = [&]<class Q>(void (*read)(Reader&, Q&),
+                                   bool (DllSession::*handle)(const Q&, OutputsRecord&)) {
+    encoded = true;
+    return answer<Q, OutputsRecord>(
+        reader, writer, read, [&](const Q& q, OutputsRecord& out) { return (s.*handle)(q, out); },
+        [](Writer& w, const OutputsRecord& out, const Q&) { write_outputs(w, out.units, out.values); });
+  };
   switch (static_cast<Request>(code)) {
     case Request::hello:
       write_hello_reply(writer, static_cast<std::uint32_t>(::getpid()));
@@ -60,16 +66,13 @@ bool RequestServer::serve(void* view) {
           [](Writer& w, const auto& out, const auto&) { write_load_reply(w, out); });
       break;
     case Request::enter:
-      encoded = true;
-      status = answer<EnterRequest, OutputsRecord>(
-          reader, writer, read_enter_request, [&](auto& q, auto& out) { return s.enter(q, out); },
-          [](Writer& w, const auto& out, const auto&) { write_outputs_record(w, out); });
+      status = with_outputs(read_enter_request, &DllSession::enter);
       break;
     case Request::frame:
-      encoded = true;
-      status = answer<FrameState, OutputsRecord>(
-          reader, writer, read_frame_request, [&](auto& q, auto& out) { return s.run_frame(q, out); },
-          [](Writer& w, const auto& out, const auto&) { write_outputs_record(w, out); });
+      status = with_outputs(read_frame_request, &DllSession::run_frame);
+      break;
+    case Request::layout:
+      status = with_outputs(read_layout_request, &DllSession::set_layout);
       break;
     case Request::can_switch:
       status = answer<SwitchQuery, std::uint8_t>(
@@ -77,11 +80,8 @@ bool RequestServer::serve(void* view) {
           [&](auto& q, auto& out) { return s.can_switch(q, out); },
           [](Writer& w, std::uint8_t out, const auto&) { w.u8(out); });
       break;
-    case Request::shutdown: {
-      write_reply_header(header, STATUS_DONE, 0, session_.take_text(REPLY_TEXT_UNITS));
-      return false;
-    }
     case Request::switch_control:
+      // The control record follows whatever the handler answered.
       status = answer<SwitchCommand, std::uint8_t>(
           reader, writer, [](Reader& r, SwitchCommand& c) { r.raw(c); },
           [&](auto& c, auto& out) { return s.switch_control(c, out); },
@@ -89,12 +89,9 @@ bool RequestServer::serve(void* view) {
             write_switch_reply(w, SwitchReply{out, s.control_record(c.unit, c.control)});
           });
       break;
-    case Request::layout:
-      encoded = true;
-      status = answer<LayoutRequest, OutputsRecord>(
-          reader, writer, read_layout_request, [&](auto& q, auto& out) { return s.set_layout(q, out); },
-          [](Writer& w, const auto& out, const auto&) { write_outputs_record(w, out); });
-      break;
+    case Request::shutdown:
+      write_reply_header(header, STATUS_DONE, 0, session_.take_text(REPLY_TEXT_UNITS));
+      return false;
     default:
       status = STATUS_UNKNOWN_REQUEST;
       break;
