@@ -37,6 +37,9 @@ struct DllSession::Impl {
 
   // Drops every handle that lies inside the unit, then the unit.
   void destroy_unit(std::unique_ptr<UnitRecord> unit);
+  bool has_control(std::uint32_t unit, std::uint32_t control) const {
+    return unit < units.size() && control < units[unit]->settings.cab.switches.size();
+  }
   // The unit's LOCO+28 bits that say whether it is linked to its neighbours.
   void refresh_watched_flags();
 };

@@ -128,18 +128,15 @@ bool DllSession::run_frame(const FrameState& frame, OutputsRecord& outputs) {
   return true;
 }
 
+// The unit's cab controls are its cab switches; the DLLs' answers come with their calls.
 bool DllSession::can_switch(const SwitchQuery& query, std::uint8_t& answer) {
-  const auto& units = impl_->units;
-  if (query.unit >= units.size() || query.control >= units[query.unit]->settings.cab.switches.size())
-    return false;
+  if (!impl_->has_control(query.unit, query.control)) return false;
   answer = 0;
   return true;
 }
 
 bool DllSession::switch_control(const SwitchCommand& command, std::uint8_t& moved) {
-  const auto& units = impl_->units;
-  if (command.unit >= units.size() || command.control >= units[command.unit]->settings.cab.switches.size())
-    return false;
+  if (!impl_->has_control(command.unit, command.control)) return false;
   moved = 0;
   return true;
 }
