@@ -45,6 +45,18 @@ void copy_dll(const std::string& name, const fs::path& to) {
   fs::copy_file(kKit / name, to, fs::copy_options::overwrite_existing);
 }
 
+TEST(HostProgram, IsA32BitLittleEndianProgramForI386) {
+  const std::string head = test_support::read_file(kHost).substr(0, 20);
+  ASSERT_EQ(head.size(), 20u);
+  EXPECT_EQ(head.substr(0, 4),
+            "\x7F"
+            "ELF");
+  EXPECT_EQ(head[4], 1);   // ELFCLASS32
+  EXPECT_EQ(head[5], 1);   // little-endian
+  EXPECT_EQ(head[18], 3);  // EM_386
+  EXPECT_EQ(head[19], 0);
+}
+
 TEST(HostCommandLine, WithoutAModeItPrintsTheUsageAndEndsWithCode1) {
   for (const std::string arguments :
        {"", "--probe", "--serve", "--Serve X", "--rts /x --probe", "x --probe a.dll"}) {
