@@ -24,6 +24,9 @@ endfunction()
 #   A GoogleTest executable whose tests join CTest with the given labels. Without SOURCES it takes
 #   tests/*.cpp of the calling folder. TARVELO_TEST_DATA points at that folder's tests/data.
 function(tarvelo_tests exe)
+  if(TARVELO_FUZZ)
+    return()  # a fuzz tree builds no test programs
+  endif()
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS" ${ARGN})
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
