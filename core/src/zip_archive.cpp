@@ -4,7 +4,9 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <memory>
 #include <new>
 #include <stdexcept>
 
@@ -46,6 +48,16 @@ std::optional<std::uint64_t> stream_size(std::istream& in) {
 }
 
 // Highly compressed entries may legitimately be large; running out of memory is an error, not a crash.
+bool allocate_more(std::string& out, std::uint64_t size, std::string* error) {
+  try {
+    out.resize(static_cast<std::size_t>(size));
+    return true;
+  } catch (const std::exception&) {
+    set_error(error, "Not enough memory for the entry.");
+    return false;
+  }
+}
+
 bool allocate(std::string& out, std::uint64_t size, std::string* error) {
   try {
     out.assign(static_cast<std::size_t>(size), '\0');
@@ -57,6 +69,92 @@ bool allocate(std::string& out, std::uint64_t size, std::string* error) {
     set_error(error, "Not enough memory for the entry.");
     return false;
   }
+}
+
+// What the frames can really produce, from their block headers: raw and RLE blocks give exactly
+// their size, compressed ones at most the frame's largest block. Frame headers may claim any
+// content size, so none is trusted. Empty when the frames are malformed (the decoder names why).
+std::optional<std::uint64_t> zstd_output_bound(std::span<const char> body, bool& claim_too_large) {
+  const auto* p = reinterpret_cast<const unsigned char*>(body.data());
+  const std::size_t n = body.size();
+  std::uint64_t total = 0;
+  std::size_t at = 0;
+  claim_too_large = false;
+  while (at < n) {
+    ZSTD_frameHeader h{};
+    if (ZSTD_getFrameHeader(&h, p + at, n - at) != 0) return std::nullopt;
+    if (h.frameType == ZSTD_skippableFrame) {
+      if (h.frameContentSize > n - at - h.headerSize) return std::nullopt;
+      at += h.headerSize + static_cast<std::size_t>(h.frameContentSize);
+      continue;
+    }
+    at += h.headerSize;
+    std::uint64_t frame = 0;
+    for (bool last = false; !last;) {
+      if (n - at < 3) return std::nullopt;
+      const std::uint32_t header = p[at] | (p[at + 1] << 8) | (std::uint32_t(p[at + 2]) << 16);
+      at += 3;
+      last = header & 1;
+      const std::uint32_t type = (header >> 1) & 3, size = header >> 3;
+      if (type == 3) return std::nullopt;
+      const std::size_t stored = type == 1 ? 1 : size;  // an RLE block holds one byte
+      if (n - at < stored) return std::nullopt;
+      at += stored;
+      frame += type == 2 ? h.blockSizeMax : size;
+    }
+    if (h.checksumFlag) {
+      if (n - at < 4) return std::nullopt;
+      at += 4;
+    }
+    if (h.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && h.frameContentSize > frame) claim_too_large = true;
+    total += frame;
+  }
+  return total;
+}
+
+// Streams into a buffer that grows with what the frames really produce, up to the declared size.
+std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint64_t declared,
+                                           std::string* error) {
+  auto corrupt = [&](const std::string& why) {
+    set_error(error, "Zstandard data is corrupt: " + why);
+    return std::nullopt;
+  };
+  bool claim_too_large = false;
+  const std::optional<std::uint64_t> bound = zstd_output_bound(body, claim_too_large);
+  if (bound && (claim_too_large || *bound < declared)) return corrupt("size mismatch");
+  if (declared > SIZE_MAX - 1) return corrupt("size mismatch");
+  std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (!dctx) {
+    set_error(error, "Not enough memory for the entry.");
+    return std::nullopt;
+  }
+  // Windows as large as the format allows: a big entry is one frame whose window is its size.
+  ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_MAX);
+  // One byte past the declared size shows a frame that gives more.
+  const std::uint64_t limit = declared + 1;
+  std::string out;
+  if (!allocate(out, std::min<std::uint64_t>(limit, std::max<std::uint64_t>(body.size() * 4ull, 1u << 16)),
+                error))
+    return std::nullopt;
+  ZSTD_inBuffer in{body.data(), body.size(), 0};
+  std::size_t produced = 0;
+  for (;;) {
+    ZSTD_outBuffer o{out.data(), out.size(), produced};
+    const std::size_t r = ZSTD_decompressStream(dctx.get(), &o, &in);
+    if (ZSTD_isError(r)) return corrupt(ZSTD_getErrorName(r));
+    produced = o.pos;
+    if (produced > declared) return corrupt("size mismatch");
+    if (r == 0 && in.pos == in.size) break;
+    if (produced == out.size()) {
+      if (!allocate_more(out, std::min<std::uint64_t>(limit, std::uint64_t(out.size()) * 2), error))
+        return std::nullopt;
+    } else if (in.pos == in.size) {
+      return corrupt("the last frame is cut short");
+    }
+  }
+  if (produced != declared) return corrupt("size mismatch");
+  out.resize(produced);
+  return out;
 }
 
 }  // namespace
@@ -318,32 +416,7 @@ std::optional<std::string> ZipArchive::decompress_entry(std::span<const char> bo
     if ((status == Z_STREAM_END || status == Z_BUF_ERROR) && total == uncompressed_size) return out;
     return corrupt(status);
   }
-  if (method == 93) {
-    const unsigned long long bound = ZSTD_decompressBound(body.data(), body.size());
-    if (bound == ZSTD_CONTENTSIZE_ERROR) {
-      const std::size_t r = ZSTD_decompress(nullptr, 0, body.data(), body.size());
-      set_error(error, std::string("Zstandard data is corrupt: ") +
-                           (ZSTD_isError(r) ? ZSTD_getErrorName(r) : "size mismatch"));
-      return std::nullopt;
-    }
-    // The frames cannot yield the declared size: refuse before allocating it.
-    if (bound < uncompressed_size || uncompressed_size > SIZE_MAX) {
-      set_error(error, "Zstandard data is corrupt: size mismatch");
-      return std::nullopt;
-    }
-    std::string out;
-    if (!allocate(out, uncompressed_size, error)) return std::nullopt;
-    const std::size_t r = ZSTD_decompress(out.data(), out.size(), body.data(), body.size());
-    if (ZSTD_isError(r)) {
-      set_error(error, std::string("Zstandard data is corrupt: ") + ZSTD_getErrorName(r));
-      return std::nullopt;
-    }
-    if (r != uncompressed_size) {
-      set_error(error, "Zstandard data is corrupt: size mismatch");
-      return std::nullopt;
-    }
-    return out;
-  }
+  if (method == 93) return decompress_zstd(body, uncompressed_size, error);
   set_error(error, "Unsupported compression method " + std::to_string(method) + ".");
   return std::nullopt;
 }

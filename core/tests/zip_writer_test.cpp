@@ -4,6 +4,7 @@
 #include "tarvelo/core/zip_compression.h"
 #include "tarvelo/core/zip_method.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +33,7 @@ class ZipWriterTest : public ::testing::Test {
 
 using tarvelo::test_support::read_file;
 
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+int run(const std::string& command) { return tarvelo::test_support::run(command + " >/dev/null 2>&1"); }
 
 std::string text_data(std::size_t n) {
   std::string s;
@@ -149,9 +150,8 @@ TEST_F(ZipWriterTest, EntriesReadBackThroughOurReaderAndUnzip) {
   EXPECT_EQ(*archive->read_entry(archive->entries[3], &error), "");
 
   EXPECT_EQ(run("unzip -t " + target.string()), 0);
-  EXPECT_EQ(std::system(
-                ("unzip -p " + target.string() + " ROUTES/Demo/noise.bin > " + (dir_ / "noise.out").string())
-                    .c_str()),
+  EXPECT_EQ(tarvelo::test_support::run("unzip -p " + target.string() + " ROUTES/Demo/noise.bin > " +
+                                       (dir_ / "noise.out").string()),
             0);
   EXPECT_TRUE(read_file(dir_ / "noise.out") == noise);
   // The directory entry carries the DOS folder attribute.

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvelo/test_support/shell.h"
+
 #include <sys/wait.h>
 
 #include <array>
@@ -24,14 +26,9 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   const fs::path build = TARVELO_BINARY_DIR;
   const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() +
                               "' bash '" TARVELO_SOURCE_DIR "/scripts/demo' </dev/null 2>&1";
-  FILE* pipe = popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  std::string out;
-  std::array<char, 4096> buffer{};
-  for (size_t n; (n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0;) out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+  const auto result = tarvelo::test_support::output(command);
+  const std::string& out = result.out;
+  EXPECT_EQ(result.code, 0) << out;
 
   for (const char* section : {"== demo installation\ngenerated ", "== tarvelo-pack pack (rolling stock)\n",
                               "== tarvelo-pack verify\n", "== tarvelo-ace to-png (engine texture)\n",

@@ -30,8 +30,7 @@ struct TempDir {
 };
 
 using tarvelo::test_support::quote;
-
-inline int run(const std::string& command) { return std::system(command.c_str()); }
+using tarvelo::test_support::run;
 
 inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

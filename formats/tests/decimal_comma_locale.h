@@ -3,6 +3,7 @@
 // number readers can be shown not to depend on the process locale. When no such locale is
 // installed, one is compiled with localedef into the build folder.
 
+#include <tarvelo/test_support/shell.h>
 #include <clocale>
 #include <cstdlib>
 #include <filesystem>
@@ -26,7 +27,7 @@ class DecimalCommaLocale {
       std::filesystem::create_directories(dir);
       std::string scratch = dir + "/de_DE.UTF-8.tmp" + std::to_string(getpid());
       std::string cmd = "localedef -i de_DE -f UTF-8 '" + scratch + "' >/dev/null 2>&1";
-      int rc = std::system(cmd.c_str());
+      int rc = tarvelo::test_support::run(cmd);
       std::error_code ec;
       if (rc == 0) std::filesystem::rename(scratch, dir + "/de_DE.UTF-8", ec);
       std::filesystem::remove_all(scratch, ec);

@@ -13,16 +13,7 @@ using namespace tarvelo::formats::testing;
 
 namespace {
 
-std::string command_output(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return out;
-  std::array<char, 4096> buffer;
-  size_t n;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) out.append(buffer.data(), n);
-  pclose(pipe);
-  return out;
-}
+std::string command_output(const std::string& command) { return tarvelo::test_support::output(command).out; }
 
 f::TrackPath sample_path() {
   f::TrackPath p;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvelo/test_support/shell.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -18,17 +20,15 @@ struct ProcessRun {
 
 ProcessRun run_gpu_info(const std::string& environment, const std::string& backend) {
   const std::string command = environment + " '" TARVELO_GPU_INFO "' " + backend + " 2>&1";
+  const auto result = tarvelo::test_support::output(command);
   ProcessRun run;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return run;
-  char line[1024];
-  while (std::fgets(line, sizeof line, pipe)) {
-    const std::string text = line;
-    if (text.rfind("error: XDG_RUNTIME_DIR", 0) == 0) continue;
-    run.output += text;
+  run.exit_code = result.code;
+  for (size_t at = 0; at < result.out.size();) {
+    const size_t end = std::min(result.out.find('\n', at), result.out.size() - 1) + 1;
+    const std::string text = result.out.substr(at, end - at);
+    if (text.rfind("error: XDG_RUNTIME_DIR", 0) != 0) run.output += text;
+    at = end;
   }
-  const int status = ::pclose(pipe);
-  run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return run;
 }
 

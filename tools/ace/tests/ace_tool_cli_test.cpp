@@ -43,8 +43,7 @@ ToolRun tool(const ace_test::TempDir& dir, const std::string& args, const std::s
   fs::create_directories(dir / "tmp");
   fs::create_directories(dir / "bin");
   ToolRun r;
-  const int status = run(command);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = run(command);
   r.out = text_of(dir / ".stdout");
   r.err = text_of(dir / ".stderr");
   return r;
@@ -132,14 +131,11 @@ TEST(AceToolCli, PngToAceAndBackIsExact) {
             "in/b.ace -> out/b.png (32 x 32)\n  мипмапы: 5 (из файла)\nГотово: 2\n");
   EXPECT_TRUE(same_image(dir / "in" / "a.png", dir / "out" / "a.png"));
   EXPECT_TRUE(same_image(dir / "in" / "b.png", dir / "out" / "b.png"));
-  FILE* p = popen(("identify -format '%w %h %z;' " + quote(dir / "out" / "a_mip6.png") + " " +
-                   quote(dir / "out" / "a.png"))
-                      .c_str(),
-                  "r");
-  char info[64] = {};
-  ASSERT_TRUE(p && fgets(info, sizeof info, p));
-  pclose(p);
-  EXPECT_STREQ(info, "1 1 8;64 64 8;");
+  EXPECT_EQ(
+      tarvelo::test_support::output("identify -format '%w %h %z;' " + quote(dir / "out" / "a_mip6.png") +
+                                    " " + quote(dir / "out" / "a.png"))
+          .out,
+      "1 1 8;64 64 8;");
 }
 
 TEST(AceToolCli, FormatsWarningsAndBackup) {

@@ -91,10 +91,8 @@ TEST(Dxt1Encoder, QualityNoWorseThanImageMagick) {
     const Bytes theirs = ace_test::magick_rgba(dds, dir.path);
     std::uint32_t w = 0, h = 0;
     {
-      FILE* p = popen(("identify -format '%w %h' " + ace_test::quote(png)).c_str(), "r");
-      ASSERT_TRUE(p);
-      ASSERT_EQ(fscanf(p, "%u %u", &w, &h), 2);
-      pclose(p);
+      const auto size = tarvelo::test_support::output("identify -format '%w %h' " + ace_test::quote(png));
+      ASSERT_EQ(std::sscanf(size.out.c_str(), "%u %u", &w, &h), 2);
     }
     ASSERT_EQ(src.size(), std::size_t(w) * h * 4);
     const AceWriteResult ace = write_ace(w, h, src, {AceFormat::dxt1, false, false});

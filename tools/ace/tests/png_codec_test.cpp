@@ -103,11 +103,8 @@ TEST(PngCodec, WrittenPngsAreReadIdenticallyByImageMagick) {
   const auto ours = dir / "ours.png";
   ace_test::write_bytes(ours, png);
 
-  FILE* p = popen(("identify -format '%w %h %z %[channels]' " + quote(ours)).c_str(), "r");
-  char info[128] = {};
-  ASSERT_TRUE(p && fgets(info, sizeof info, p));
-  pclose(p);
-  EXPECT_EQ(std::string(info), "97 61 8 srgba");
+  EXPECT_EQ(tarvelo::test_support::output("identify -format '%w %h %z %[channels]' " + quote(ours)).out,
+            "97 61 8 srgba");
   EXPECT_EQ(run("compare -metric AE " + quote(ref) + " " + quote(ours) + " null: 2>" + quote(dir / "ae.txt")),
             0);
   EXPECT_EQ(ace_test::read_bytes(dir / "ae.txt"), (Bytes{'0'}));

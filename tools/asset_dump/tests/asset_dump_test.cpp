@@ -5,8 +5,10 @@
 #include "tarvelo/demo/demo_root.h"
 
 #include <gtest/gtest.h>
+
 #include <zlib.h>
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
 
 #include <sys/wait.h>
 #include <array>
@@ -361,14 +363,11 @@ TEST(AssetDump, LampSurveyCountsAndRanks) {
 
 // The real program: its exit codes and the usage text on standard output.
 Output run_program(const std::string& args) {
+  const auto result =
+      tarvelo::test_support::output(std::string("'") + TARVELO_ASSET_DUMP_EXE + "' " + args + " 2>/dev/null");
   Output r;
-  FILE* pipe = popen((std::string("'") + TARVELO_ASSET_DUMP_EXE + "' " + args + " 2>/dev/null").c_str(), "r");
-  if (!pipe) return r;
-  std::array<char, 4096> buffer{};
-  size_t n = 0;
-  while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) r.out.append(buffer.data(), n);
-  const int status = pclose(pipe);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.code = result.code;
+  r.out = result.out;
   return r;
 }
 

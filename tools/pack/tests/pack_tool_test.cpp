@@ -56,8 +56,8 @@ class PackTool : public ::testing::Test {
   }
   Outcome shell(const std::string& command) {
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    const int status = std::system((command + " >" + quote(out) + " 2>" + quote(err)).c_str());
-    return Outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+    const int code = tarvelo::test_support::run(command + " >" + quote(out) + " 2>" + quote(err));
+    return Outcome{code, read_file(out), read_file(err)};
   }
   // A small content tree: text that compresses, a texture that must stay stored, noise.
   fs::path make_tree() {

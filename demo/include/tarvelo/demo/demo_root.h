@@ -5,6 +5,9 @@
 // TARVELO_SOURCE_DIR and TARVELO_BINARY_DIR from the test set-up.
 
 #include <unistd.h>
+
+#include "tarvelo/test_support/shell.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,7 +24,7 @@ class ScratchDemoRoot {
     std::filesystem::remove_all(folder_);
     const std::string command =
         "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" + root_.string() + "'";
-    ok_ = std::system(command.c_str()) == 0;
+    ok_ = test_support::run(command) == 0;
   }
   ~ScratchDemoRoot() {
     std::error_code ignored;

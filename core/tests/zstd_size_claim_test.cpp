@@ -1,0 +1,130 @@
+// A Zstandard entry whose frame header and directory claim far more than its blocks hold is
+// refused before anything near the claim is allocated.
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zstd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/core/zip_archive.h"
+#include "test_support.h"
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TARVELO_SANITIZED 1
+// From the sanitizers' common runtime; not every compiler ships its header.
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+#endif
+
+namespace tarvelo::core {
+namespace {
+
+// One frame: magic, a single-segment header with a 4-byte content size of 0xF0000000, then one
+// last raw block of 5 bytes.
+std::string claiming_frame() {
+  std::string f = "\x28\xB5\x2F\xFD";
+  f += '\xA0';  // content size field of 4 bytes, single segment
+  test::put32(f, 0xF0000000u);
+  const std::uint32_t block = 1 | (0 << 1) | (5 << 3);  // last, raw, 5 bytes
+  f += char(block & 0xFF);
+  f += char((block >> 8) & 0xFF);
+  f += char((block >> 16) & 0xFF);
+  f += "hello";
+  return f;
+}
+
+#ifdef TARVELO_SANITIZED
+std::atomic<std::size_t> g_largest{0};
+void note_malloc(const volatile void*, std::size_t size) {
+  for (std::size_t seen = g_largest.load(); size > seen && !g_largest.compare_exchange_weak(seen, size);) {
+  }
+}
+void note_free(const volatile void*) {}
+#endif
+
+// The largest memory the child may use beyond what it has: far below the 3.75 GiB claimed.
+constexpr std::size_t kHeadroom = std::size_t(256) << 20;
+
+std::size_t virtual_size() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
+  return 0;
+}
+
+TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+  test::TempDir dir;
+  test::RawEntry entry = test::stored("huge/a.bin", claiming_frame());
+  entry.method = 93;
+  entry.uncompressed_size = 0xF0000000u;
+  entry.crc = 0x12345678;
+  const std::string pack = test::build_zip({entry});
+  ASSERT_EQ(pack.size(), 139u);
+  test::write_file(dir / "claim.zip", pack);
+
+  // In a child, under a memory limit (or, where a sanitizer owns the address space, watching
+  // every allocation), so a reader that trusts the claim fails loudly.
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+#ifdef TARVELO_SANITIZED
+    __sanitizer_install_malloc_and_free_hooks(note_malloc, note_free);
+#else
+    const rlimit limit{virtual_size() + kHeadroom, virtual_size() + kHeadroom};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
+#endif
+    Vfs vfs;
+    MountOptions options;
+    options.kind = SourceKind::base;
+    vfs.mount_archive(dir / "claim.zip", options);
+    vfs.rebuild_index();
+    std::string error;
+    const auto bytes = vfs.read(*VirtualPath::parse("huge/a.bin"), &error);
+    if (bytes) _exit(11);
+    if (error.find("Zstandard data is corrupt: size mismatch") == std::string::npos) {
+      std::fprintf(stderr, "error: %s\n", error.c_str());
+      _exit(12);
+    }
+#ifdef TARVELO_SANITIZED
+    if (g_largest.load() > kHeadroom) _exit(13);
+#endif
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "the reader died (signal " << WTERMSIG(status) << ")";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: read, 12: other error, 13: large allocation";
+}
+
+TEST(ZstdSizeClaim, RealFramesStillReadWhateverTheirBlocks) {
+  // Raw, RLE and compressed blocks, a skippable frame and two frames in one entry.
+  std::string data(300000, 'a');
+  for (std::size_t i = 0; i < data.size(); i += 7) data[i] = char('b' + i % 13);
+  std::string frame(ZSTD_compressBound(data.size()), '\0');
+  frame.resize(ZSTD_compress(frame.data(), frame.size(), data.data(), data.size(), 19));
+  std::string skippable = "\x50\x2A\x4D\x18";
+  test::put32(skippable, 3);
+  skippable += "xyz";
+  const std::string rle(1 << 20, 'q');
+  std::string rle_frame(ZSTD_compressBound(rle.size()), '\0');
+  rle_frame.resize(ZSTD_compress(rle_frame.data(), rle_frame.size(), rle.data(), rle.size(), 1));
+  std::string error;
+  const auto out =
+      ZipArchive::decompress_entry(skippable + frame + rle_frame, 93, data.size() + rle.size(), &error);
+  ASSERT_TRUE(out) << error;
+  EXPECT_TRUE(*out == data + rle);
+  // A frame cut inside its last block.
+  EXPECT_FALSE(ZipArchive::decompress_entry(frame.substr(0, frame.size() - 9), 93, data.size(), &error));
+  EXPECT_NE(error.find("Zstandard data is corrupt"), std::string::npos) << error;
+}
+
+}  // namespace
+}  // namespace tarvelo::core
