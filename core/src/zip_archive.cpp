@@ -128,11 +128,13 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
   }
-  // A frame's window is allocated before its first block, whatever the blocks hold. A big entry is
-  // one frame whose window is its size, so windows up to the declared size are taken (and zstd's
-  // default below that); a larger one in a small entry is refused rather than allocated.
+  // A frame's window is allocated before its first block is read. A big entry is one frame whose
+  // window is its size, so beyond zstd's default a window is taken up to the declared size when
+  // the blocks can give that much; a larger one, or one of frames that cannot be walked, is refused
+  // rather than allocated.
   int window_log = ZSTD_WINDOWLOG_LIMIT_DEFAULT;
-  while (window_log < ZSTD_WINDOWLOG_MAX && (std::uint64_t{1} << window_log) < declared) ++window_log;
+  while (bound && window_log < ZSTD_WINDOWLOG_MAX && (std::uint64_t{1} << window_log) < declared)
+    ++window_log;
   ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, window_log);
   // One byte past the declared size shows a frame that gives more.
   const std::uint64_t limit = declared + 1;

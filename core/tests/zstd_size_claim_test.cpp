@@ -109,23 +109,34 @@ TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
   expect_refused_in_bounded_memory(pack, "huge/a.bin", "Zstandard data is corrupt: size mismatch");
 }
 
-TEST(ZstdSizeClaim, AWindowOfGigabytesInASmallEntryIsRefusedWithoutAllocatingIt) {
-  // No content size; the window descriptor asks for 2 GiB (exponent 21, so 1 << 31) before one
-  // last raw block of 5 bytes. The decoder would allocate the window before reading the block.
-  std::string frame = "\x28\xB5\x2F\xFD";
-  frame += '\x00';
-  frame += '\xA8';
-  const std::uint32_t block = 1 | (0 << 1) | (5 << 3);
-  frame += char(block & 0xFF);
-  frame += char((block >> 8) & 0xFF);
-  frame += char((block >> 16) & 0xFF);
-  frame += "hello";
-  test::RawEntry entry = test::stored("a.txt", frame);
-  entry.method = 93;
-  entry.uncompressed_size = 5;
-  entry.crc = test::crc_of("hello");
-  expect_refused_in_bounded_memory(test::build_zip({entry}), "a.txt",
-                                   "Zstandard data is corrupt: Frame requires too much memory for decoding");
+TEST(ZstdSizeClaim, AWindowOfGigabytesIsRefusedWithoutAllocatingIt) {
+  // No content size; the window descriptor asks for 2 GiB (exponent 21, so 1 << 31), which the
+  // decoder would allocate before reading the first block. Neither a small entry nor a large
+  // claim over a block that cannot be read backs it.
+  const struct {
+    std::uint32_t block;  // 3-byte block header
+    std::uint64_t declared;
+  } cases[] = {
+      {1 | (0 << 1) | (5 << 3), 5},              // last, raw, 5 bytes
+      {0 | (3 << 1) | (5 << 3), 0x40000020ull},  // reserved block type
+  };
+  for (const auto& c : cases) {
+    std::string frame = "\x28\xB5\x2F\xFD";
+    frame += '\x00';
+    frame += '\xA8';
+    frame += char(c.block & 0xFF);
+    frame += char((c.block >> 8) & 0xFF);
+    frame += char((c.block >> 16) & 0xFF);
+    frame += "hello";
+    test::RawEntry entry = test::stored("a.txt", frame);
+    entry.method = 93;
+    entry.uncompressed_size = c.declared;
+    entry.crc = test::crc_of("hello");
+    SCOPED_TRACE(c.declared);
+    expect_refused_in_bounded_memory(
+        test::build_zip({entry}), "a.txt",
+        "Zstandard data is corrupt: Frame requires too much memory for decoding");
+  }
 }
 
 TEST(ZstdSizeClaim, RealFramesStillReadWhateverTheirBlocks) {
