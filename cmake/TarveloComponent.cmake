@@ -48,9 +48,9 @@ function(tarvelo_tests exe)
   # Labels are set once the tests are discovered: passed through gtest_discover_tests, a list of
   # them is split into separate property arguments and only the first one stays a label.
   # Window tests run alone: under a full parallel run the X server now and then refuses a new
-  # client while others are connecting.
+  # client while others are connecting. So do tests that measure real time.
   set(_serial "")
-  if("display" IN_LIST A_LABELS)
+  if("display" IN_LIST A_LABELS OR "timing" IN_LIST A_LABELS)
     set(_serial " RUN_SERIAL TRUE")
   endif()
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)

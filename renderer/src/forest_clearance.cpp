@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/forest_clearance.h"
 
+#include "tarvelo/formats/text_numbers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -13,6 +15,10 @@ namespace tarvelo::renderer {
 namespace {
 
 constexpr double cell_size = 32.0;
+// A segment's bounding box is entered whole up to a tile's worth of cells (2048 m square).
+constexpr double max_box_cells = 64.0 * 64.0;
+// Pieces of a longer segment; beyond them (some 2000 km) it is no track of any route.
+constexpr double max_pieces = 65536.0;
 
 // FNV-1a over the key's eight bytes, low byte first.
 struct CellKeyHash {
@@ -29,10 +35,11 @@ struct CellKeyHash {
 
 int64_t cell_key(int64_t i, int64_t j) { return int64_t((uint64_t(i) << 32) | uint64_t(uint32_t(j))); }
 
-// Cell index of a coordinate; coordinates beyond any route are pinned so the cast stays defined.
+// Cell index of a coordinate; coordinates beyond any route are pinned, so that spans of cells
+// stay countable.
 int64_t cell_of(double v) {
-  const double cell = std::floor(v / cell_size);
-  return int64_t(std::clamp(cell, -4.0e15, 4.0e15));
+  constexpr int64_t limit = 4000000000000000;
+  return std::clamp(formats::saturate_to_i64(std::floor(v / cell_size)), -limit, limit);
 }
 
 struct GlobalClearance {
@@ -54,6 +61,18 @@ std::atomic<uint64_t> trees_removed{0};
 struct ForestClearance::Impl {
   std::vector<ClearanceSegment> segments;
   std::unordered_map<int64_t, std::vector<uint32_t>, CellKeyHash> cells;
+  uint64_t left_out = 0;
+
+  // Every cell of the box, each once for this segment even where the boxes of its pieces overlap.
+  void enter_box(uint32_t index, double x1, double z1, double x2, double z2) {
+    const int64_t i0 = cell_of(std::min(x1, x2)), i1 = cell_of(std::max(x1, x2));
+    const int64_t j0 = cell_of(std::min(z1, z2)), j1 = cell_of(std::max(z1, z2));
+    for (int64_t i = i0; i <= i1; ++i)
+      for (int64_t j = j0; j <= j1; ++j) {
+        std::vector<uint32_t>& list = cells[cell_key(i, j)];
+        if (list.empty() || list.back() != index) list.push_back(index);
+      }
+  }
 
   double segment_clearance(const ClearanceSegment& s, double x, double z) const {
     const double dx = s.x2 - s.x1, dz = s.z2 - s.z1;
@@ -70,12 +89,32 @@ ForestClearance::~ForestClearance() = default;
 void ForestClearance::add_segment(double x1, double z1, double x2, double z2, float half_width) {
   const uint32_t index = uint32_t(impl_->segments.size());
   impl_->segments.push_back({x1, z1, x2, z2, half_width});
-  if (!std::isfinite(x1) || !std::isfinite(z1) || !std::isfinite(x2) || !std::isfinite(z2)) return;
-  const int64_t i0 = cell_of(std::min(x1, x2)), i1 = cell_of(std::max(x1, x2));
-  const int64_t j0 = cell_of(std::min(z1, z2)), j1 = cell_of(std::max(z1, z2));
-  for (int64_t i = i0; i <= i1; ++i)
-    for (int64_t j = j0; j <= j1; ++j) impl_->cells[cell_key(i, j)].push_back(index);
+  if (!std::isfinite(x1) || !std::isfinite(z1) || !std::isfinite(x2) || !std::isfinite(z2)) {
+    ++impl_->left_out;
+    return;
+  }
+  const double cells_across = double(cell_of(std::max(x1, x2)) - cell_of(std::min(x1, x2)) + 1);
+  const double cells_along = double(cell_of(std::max(z1, z2)) - cell_of(std::min(z1, z2)) + 1);
+  if (cells_across * cells_along <= max_box_cells) {
+    impl_->enter_box(index, x1, z1, x2, z2);
+    return;
+  }
+  // A box this large comes from a damaged database: walking it could take hours. The segment goes
+  // into the boxes of its short pieces instead, which hold every point of it, so distances do not
+  // change; one too long even for that is left out.
+  const double pieces = std::ceil(std::hypot(x2 - x1, z2 - z1) / cell_size);
+  if (!(pieces <= max_pieces)) {
+    ++impl_->left_out;
+    return;
+  }
+  for (double k = 0; k < pieces; ++k) {
+    const double t0 = k / pieces, t1 = (k + 1) / pieces;
+    impl_->enter_box(index, x1 + (x2 - x1) * t0, z1 + (z2 - z1) * t0, x1 + (x2 - x1) * t1,
+                     z1 + (z2 - z1) * t1);
+  }
 }
+
+uint64_t ForestClearance::left_out_segments() const { return impl_->left_out; }
 
 double ForestClearance::distance_to(double x, double z, double max_distance) const {
   double result = max_distance;

@@ -1,6 +1,7 @@
 #include "tarvelo/renderer/content_search.h"
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +16,8 @@ namespace fs = std::filesystem;
 class ContentSearchTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::path(TARVELO_BINARY_DIR) / "renderer-tests" / "content-search";
-    fs::remove_all(root_);
+    // A folder of its own: CTest runs the tests of this fixture in parallel processes.
+    root_ = dir_.path();
     for (const char* file : {"ROUTES/R/SHAPES/both.s", "GLOBAL/SHAPES/both.s", "GLOBAL/SHAPES/global.s",
                              "GLOBAL/SHAPES/sub/deep.s", "ROUTES/R/TEXTURES/t.ace", "GLOBAL/LIB/lib.dat",
                              "TRAINS/TRAINSET/Loco/loco.eng"}) {
@@ -34,6 +35,7 @@ class ContentSearchTest : public ::testing::Test {
     return out;
   }
 
+  test_support::TempDir dir_{"tarvelo-content-search"};
   fs::path root_;
   core::Vfs vfs_;
 };

@@ -52,6 +52,31 @@ TEST(ForestClearance, DistancesToTheNearestSegment) {
   EXPECT_NEAR(point.distance_to(0, 0, 20), 4.0, 1e-9);
 }
 
+// A damaged track database can give a segment kilometres or light years long. Its box is not
+// walked cell by cell: it is entered along the segment, or left out and counted.
+TEST(ForestClearance, AbsurdSegmentsAreEnteredAlongTheirLengthOrLeftOut) {
+  ForestClearance clearance;
+  clearance.add_segment(0, 0, 10000, 10000, 1.5f);  // a box of 313 × 313 cells
+  EXPECT_EQ(clearance.cell_segments(156, 156), Indices{0});
+  EXPECT_EQ(clearance.cell_segments(0, 312), Indices{});  // the box's far corner, 7 km off the line
+  EXPECT_NEAR(clearance.distance_to(5000, 5010, 20), 10 / std::sqrt(2.0) - 1.5, 1e-6);
+  EXPECT_EQ(clearance.distance_to(10, 9990, 20), 20);
+  EXPECT_EQ(clearance.left_out_segments(), 0u);
+
+  clearance.add_segment(-1e300, 0, 1e300, 0, 1.5f);
+  clearance.add_segment(0, 0, 3e7, 3e7, 1.5f);
+  clearance.add_segment(NAN, 0, 5, 5, 1.5f);
+  clearance.add_segment(0, 0, INFINITY, 0, 1.5f);
+  EXPECT_EQ(clearance.segments().size(), 5u);
+  EXPECT_EQ(clearance.left_out_segments(), 4u);
+  EXPECT_EQ(clearance.cell_segments(0, 0), Indices{0});
+  EXPECT_NEAR(clearance.distance_to(3, 0, 10), 3 / std::sqrt(2.0) - 1.5, 1e-6);
+
+  // Within a tile's worth of cells the box is entered whole, as for any sound segment.
+  clearance.add_segment(0, 0, 2000, 2000, 1.5f);
+  EXPECT_EQ(clearance.cell_segments(0, 62), (Indices{5}));
+}
+
 TEST(ForestClearance, TheInstalledClearanceAndItsDistance) {
   auto clearance = std::make_shared<ForestClearance>();
   clearance->add_segment(0, 0, 10, 0, 1.5f);

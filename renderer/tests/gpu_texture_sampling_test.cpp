@@ -19,14 +19,8 @@ using testing::OffscreenTarget;
 using testing::Rgba;
 using testing::shader_pipeline;
 
-constexpr const char* copy_wgsl = R"(
+constexpr std::string_view copy_wgsl = R"(
 @group(0) @binding(0) var source: texture_2d<f32>;
-
-@vertex
-fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
-    var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
-    return vec4<f32>(corners[i], 0.0, 1.0);
-}
 
 @fragment
 fn fs_main(@builtin(position) at: vec4<f32>) -> @location(0) vec4<f32> {
@@ -44,7 +38,9 @@ formats::AceImage read_fixture(const char* name) {
 // Draws one level of the texture into an RGBA8 target of that level's size.
 std::vector<Rgba> draw_level(const GpuDevice& gpu, WGPUTexture texture, uint32_t level, uint32_t w,
                              uint32_t h) {
-  WGPURenderPipeline pipeline = shader_pipeline(gpu.device, copy_wgsl, WGPUTextureFormat_RGBA8Unorm);
+  WGPURenderPipeline pipeline =
+      shader_pipeline(gpu.device, std::string(testing::whole_target_wgsl) + std::string(copy_wgsl),
+                      WGPUTextureFormat_RGBA8Unorm);
 
   WGPUTextureViewDescriptor view_desc = WGPU_TEXTURE_VIEW_DESCRIPTOR_INIT;
   view_desc.baseMipLevel = level;

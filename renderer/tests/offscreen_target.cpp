@@ -9,12 +9,16 @@ GpuDevice& test_gpu() {
   return gpu;
 }
 
-WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl_code, WGPUTextureFormat format) {
-  WGPUShaderSourceWGSL wgsl = WGPU_SHADER_SOURCE_WGSL_INIT;
-  wgsl.code = {wgsl_code, WGPU_STRLEN};
-  WGPUShaderModuleDescriptor module_desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
-  module_desc.nextInChain = &wgsl.chain;
-  WGPUShaderModule module = wgpuDeviceCreateShaderModule(device, &module_desc);
+WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl) {
+  WGPUShaderSourceWGSL source = WGPU_SHADER_SOURCE_WGSL_INIT;
+  source.code = {wgsl.data(), wgsl.size()};
+  WGPUShaderModuleDescriptor desc = WGPU_SHADER_MODULE_DESCRIPTOR_INIT;
+  desc.nextInChain = &source.chain;
+  return wgpuDeviceCreateShaderModule(device, &desc);
+}
+
+WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format) {
+  WGPUShaderModule module = shader_module(device, wgsl);
 
   WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
   target.format = format;
@@ -33,7 +37,7 @@ WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl_code, WGP
 }
 
 OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,
-                                 WGPUTextureFormat format)
+                                 WGPUTextureFormat format, bool with_depth)
     : gpu_(gpu), width_(width), height_(height) {
   WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
   desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
@@ -41,9 +45,19 @@ OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t 
   desc.format = format;
   texture_ = wgpuDeviceCreateTexture(gpu.device, &desc);
   view_ = wgpuTextureCreateView(texture_, nullptr);
+  if (!with_depth) return;
+  desc.usage = WGPUTextureUsage_RenderAttachment;
+  desc.format = WGPUTextureFormat_Depth32Float;
+  depth_ = wgpuDeviceCreateTexture(gpu.device, &desc);
+  depth_view_ = wgpuTextureCreateView(depth_, nullptr);
 }
 
 OffscreenTarget::~OffscreenTarget() {
+  if (depth_view_) wgpuTextureViewRelease(depth_view_);
+  if (depth_) {
+    wgpuTextureDestroy(depth_);
+    wgpuTextureRelease(depth_);
+  }
   if (view_) wgpuTextureViewRelease(view_);
   if (texture_) {
     wgpuTextureDestroy(texture_);
@@ -51,21 +65,33 @@ OffscreenTarget::~OffscreenTarget() {
   }
 }
 
-bool OffscreenTarget::render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw,
-                             std::string& error) {
-  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
+void OffscreenTarget::record(WGPUCommandEncoder encoder, WGPUColor clear,
+                             const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion) {
   WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
   color.view = view_;
   color.loadOp = WGPULoadOp_Clear;
   color.storeOp = WGPUStoreOp_Store;
   color.clearValue = clear;
+  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
+  depth.view = depth_view_;
+  depth.depthLoadOp = WGPULoadOp_Clear;
+  depth.depthStoreOp = WGPUStoreOp_Store;
+  depth.depthClearValue = 0.0f;
   WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
   pass_desc.colorAttachmentCount = 1;
   pass_desc.colorAttachments = &color;
+  pass_desc.depthStencilAttachment = depth_view_ ? &depth : nullptr;
+  pass_desc.occlusionQuerySet = occlusion;
   WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
   if (draw) draw(pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);
+}
+
+bool OffscreenTarget::render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw,
+                             std::string& error) {
+  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
+  record(encoder, clear, draw);
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
   wgpuQueueSubmit(queue, 1, &commands);

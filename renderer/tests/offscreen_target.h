@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvelo::renderer::testing {
@@ -14,9 +15,20 @@ namespace tarvelo::renderer::testing {
 // The tests' device on lavapipe's Vulkan, made once per test program.
 GpuDevice& test_gpu();
 
+// vs_main of a triangle that covers the whole target, to put before a fragment stage.
+inline constexpr std::string_view whole_target_wgsl = R"(
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    var corners = array<vec2<f32>, 3>(vec2<f32>(-1.0, -1.0), vec2<f32>(3.0, -1.0), vec2<f32>(-1.0, 3.0));
+    return vec4<f32>(corners[i], 0.0, 1.0);
+}
+)";
+
+WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl);
+
 // A pipeline of the shader's vs_main and fs_main drawing into one colour target of the format,
 // with the bind group layout the shader implies.
-WGPURenderPipeline shader_pipeline(WGPUDevice device, const char* wgsl, WGPUTextureFormat format);
+WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format);
 
 struct Rgba {
   uint8_t r, g, b, a;
@@ -29,14 +41,18 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
 
 class OffscreenTarget {
  public:
+  // With depth, a Depth32Float target cleared to 0 (far, in reversed depth) joins each pass.
   OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,
-                  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm);
+                  WGPUTextureFormat format = WGPUTextureFormat_RGBA8Unorm, bool with_depth = false);
   ~OffscreenTarget();
   OffscreenTarget(const OffscreenTarget&) = delete;
   OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
   // Clears to the colour, lets draw record into the pass, submits, and reads the pixels back.
   bool render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw, std::string& error);
+  // Records one pass into the encoder, counting occlusion into the query set when one is given.
+  void record(WGPUCommandEncoder encoder, WGPUColor clear,
+              const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion = nullptr);
 
   Rgba pixel(uint32_t x, uint32_t y) const;
   uint32_t width() const { return width_; }
@@ -48,6 +64,8 @@ class OffscreenTarget {
   uint32_t width_, height_;
   WGPUTexture texture_ = nullptr;
   WGPUTextureView view_ = nullptr;
+  WGPUTexture depth_ = nullptr;
+  WGPUTextureView depth_view_ = nullptr;
   std::vector<uint8_t> pixels_;
 };
 

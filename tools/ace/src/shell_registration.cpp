@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tarvelo/platform/shell_open.h"
+#include "tarvelo/platform/user_folders.h"
 
 namespace tarvelo::tools {
 namespace fs = std::filesystem;
@@ -169,13 +170,7 @@ void notify_desktop(const fs::path& data) {
 
 }  // namespace
 
-fs::path user_data_folder() {
-  const char* xdg = std::getenv("XDG_DATA_HOME");
-  if (xdg && *xdg == '/') return xdg;
-  const char* home = std::getenv("HOME");
-  if (home && *home == '/') return fs::path(home) / ".local" / "share";
-  return {};
-}
+fs::path user_data_folder() { return platform::user_data_folder(); }
 
 std::string desktop_exec_argument(const std::string& argument) {
   // Inside quotes the Exec format reserves " ` $ and \; the key-file layer then doubles every backslash,

@@ -26,7 +26,11 @@ class ForestClearance {
   ForestClearance& operator=(const ForestClearance&) = delete;
 
   // Enters the segment in every grid cell of its bounding box (the half-width does not widen it).
+  // A box beyond a tile's worth of cells is entered piece by piece along the segment, 32 m a
+  // piece; a segment with a coordinate that is not finite, or longer than 65536 pieces, is kept
+  // in segments() but entered in no cell, and counted.
   void add_segment(double x1, double z1, double x2, double z2, float half_width);
+  uint64_t left_out_segments() const;
 
   // The smallest distance from the point to a segment of the cells within ± max_distance,
   // less that segment's half-width; max_distance when nothing is nearer. Safe from many

@@ -1,0 +1,66 @@
+#pragma once
+// Wire form of the Outputs reply, with the client's caps. The transfer functions list the fields
+// once, for the Reader and the Writer alike.
+
+#include "tarvelo/dllhost/caps.h"
+#include "tarvelo/dllhost/codec.h"
+#include "tarvelo/dllhost/outputs.h"
+
+namespace tarvelo::dllhost {
+
+template <class Io, class Output>
+void transfer_unit_output(Io& io, Output& u) {
+  io.boolean(u.dll_ready);
+  io.raw(u.block);
+  io.u8(u.loco_13);
+  io.u8(u.loco_14);
+  io.u32(u.loco_flags);
+  io.rawlist(u.sound_triggers, caps::entries);
+  io.rawlist(u.cab_sound_triggers, caps::entries);
+  io.rawlist(u.lights, caps::entries);
+  io.list(u.events, caps::entries, [](auto& io, auto& e) {
+    io.u16(e.code);
+    io.u16(e.argument);
+    io.wstr(e.text);
+  });
+  io.rawlist(u.controls, caps::entries);
+  io.rawlist(u.displays, caps::entries);
+  io.rawlist(u.interior_lights, caps::entries);
+  io.rawlist(u.texture_changes, caps::entries);
+  io.raw(u.sound_block);
+  io.raw(u.cab_sound_block);
+  io.i32(u.cab_value);
+  io.list(u.aux_sounds, caps::entries, [](auto& io, auto& a) {
+    io.rawlist(a.triggers, caps::entries);
+    io.raw(a.values);
+  });
+  io.list(u.screens, caps::screens, [](auto& io, auto& s) {
+    io.u32(s.display);
+    io.rawlist(s.elements, caps::screen_elements);
+    io.wstr_list(s.texts, caps::screen_elements);
+  });
+  io.rawlist(u.doors, caps::doors);
+  io.rawlist(u.diesel_parts, caps::diesel_parts);
+}
+
+template <class Io, class Units, class Values>
+void transfer_outputs(Io& io, Units& units, Values& v) {
+  io.list(units, caps::units, [](auto& io, auto& u) { transfer_unit_output(io, u); });
+  io.i32(v.code6_value);
+  io.f32(v.track_item_distance);
+  io.rawlist(v.brake_states, caps::units);
+  io.u8(v.tape_changed);
+  io.u8(v.tape_started);
+  io.i32(v.tape_unit);
+}
+
+inline void write_unit_output(Writer& w, const UnitOutput& u) { transfer_unit_output(w, u); }
+inline void read_unit_output(Reader& r, UnitOutput& u) { transfer_unit_output(r, u); }
+inline void write_outputs(Writer& w, const std::vector<UnitOutput>& units, const ConsistValues& v) {
+  transfer_outputs(w, units, v);
+}
+inline void read_outputs(Reader& r, std::vector<UnitOutput>& units, ConsistValues& v) {
+  transfer_outputs(r, units, v);
+}
+
+}  // namespace tarvelo::dllhost

@@ -1,0 +1,105 @@
+// Children started with posix_spawn: their exit codes (a signal as 128 + its number), what they
+// do not inherit, and that none outlives its handle.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+
+#include "tarvelo/platform/child_process.h"
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/programs.h"
+#include "tarvelo/test_support/temp_dir.h"
+
+namespace tarvelo::platform {
+namespace {
+
+// The layer under test starts the programs itself, not through the shell helpers; they are the
+// listed env and python3 all the same, python3 found on the PATH as a shell would.
+std::optional<ChildProcess> python(const std::string& code, std::vector<std::string> args = {}) {
+  EXPECT_TRUE(test_support::is_listed_program("env") && test_support::is_listed_program("python3"));
+  args.insert(args.begin(), {"python3", "-c", code});
+  int error = 0;
+  auto child = ChildProcess::spawn("/usr/bin/env", args, &error);
+  EXPECT_TRUE(child) << "error " << error;
+  return child;
+}
+
+TEST(ChildProcess, ExitCodesCountASignalAs128Plus) {
+  struct Case {
+    const char* code;
+    int exit_code;
+  };
+  for (const Case c :
+       {Case{"import sys; sys.exit(3)", 3}, Case{"import os, signal; os.kill(os.getpid(), 9)", 137},
+        Case{"import os, signal; os.kill(os.getpid(), 15)", 143}}) {
+    auto child = python(c.code);
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->wait(10000), c.exit_code) << c.code;
+    EXPECT_TRUE(child->collected());
+  }
+}
+
+TEST(ChildProcess, InheritsNoDescriptorNoMaskNoIgnoredSignalNoTerminal) {
+  test_support::TempDir dir("tarvelo-spawn");
+  const int leaked = ::open("/dev/zero", O_RDONLY);  // without O_CLOEXEC
+  ASSERT_GE(leaked, 3);
+  sigset_t blocked, old_mask;
+  sigemptyset(&blocked);
+  sigaddset(&blocked, SIGUSR1);
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &old_mask);
+  struct sigaction ignore {
+  }, old_action{};
+  ignore.sa_handler = SIG_IGN;
+  ::sigaction(SIGUSR2, &ignore, &old_action);
+
+  auto child = python(
+      "import os, sys\n"
+      "open_fds = [fd for fd in range(3, 1024) if os.path.exists('/proc/self/fd/%d' % fd)]\n"
+      "status = dict(l.split(':\\t') for l in open('/proc/self/status').read().splitlines() if ':\\t' in l)\n"
+      "std = [os.readlink('/proc/self/fd/%d' % fd) for fd in range(3)]\n"
+      "report = [std, open_fds, status['SigBlk'], int(status['SigIgn'], 16) & (1 << 11), os.getsid(0) == "
+      "os.getpid()]\n"
+      "open(sys.argv[1], 'w').write(repr(report))\n",
+      {(dir / "report").string()});
+  ::sigaction(SIGUSR2, &old_action, nullptr);
+  ::pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
+  ::close(leaked);
+  ASSERT_TRUE(child);
+  ASSERT_EQ(child->wait(10000), 0);
+  // Standard streams, other descriptors, blocked signals, SIGUSR2 ignored, own session.
+  EXPECT_EQ(test_support::read_file(dir / "report"),
+            "[['/dev/null', '/dev/null', '/dev/null'], [], '0000000000000000', 0, True]");
+}
+
+TEST(ChildProcess, FailuresToStartGiveTheirErrorNumber) {
+  test_support::TempDir dir("tarvelo-spawn");
+  test_support::write_file(dir / "plain", "not a program");
+  int error = 0;
+  EXPECT_FALSE(ChildProcess::spawn((dir / "plain").string(), {}, &error));
+  EXPECT_EQ(error, EACCES);
+  EXPECT_FALSE(ChildProcess::spawn((dir / "missing").string(), {}, &error));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(ChildProcess, WaitsNoLongerThanAskedAndLeavesNoZombie) {
+  pid_t pid;
+  {
+    auto child = python("import time; time.sleep(60)");
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(child->wait(50));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(child->wait(0));
+  }
+  EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+}  // namespace
+}  // namespace tarvelo::platform

@@ -1,0 +1,22 @@
+#pragma once
+// Process-wide values the window loop sets and the renderer reads: the frame's sample count and
+// HDR switch (read when pipelines are built) and the shading switches (read every frame).
+
+#include <cstdint>
+
+namespace tarvelo::renderer {
+
+struct ShadingSwitches {
+  bool physical_light_falloff = false;
+  bool light_fullbright = false;  // FullBright surfaces lit as ordinary ones
+  float night_ambient = 1.0f;     // the experimental path's ambient factor at night
+};
+
+void set_frame_sample_count(uint32_t samples);  // 0 is taken as 1
+uint32_t frame_sample_count();                  // 1 until set
+void set_hdr_frame(bool on);
+bool hdr_frame();  // false until set
+void set_shading_switches(const ShadingSwitches& switches);
+ShadingSwitches shading_switches();
+
+}  // namespace tarvelo::renderer

@@ -1,0 +1,232 @@
+#include "tarvelo/renderer/model_renderer.h"
+
+#include "gpu_layout_entries.h"
+
+#include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/model_gpu_records.h"
+#include "tarvelo/renderer/model_pipelines.h"
+#include "tarvelo/renderer/model_shader.h"
+#include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/renderer/scene_effects.h"
+
+#include <webgpu/wgpu.h>
+
+#include <array>
+#include <map>
+#include <mutex>
+#include <vector>
+
+namespace tarvelo::renderer {
+
+namespace {
+
+constexpr uint64_t draw_record_bytes = sizeof(GpuDraw);
+constexpr uint64_t instance_record_bytes = sizeof(GpuInstance);
+constexpr uint64_t local_record_bytes = sizeof(GpuLocal);
+constexpr uint64_t depth_frame_bytes = sizeof(GpuDepthFrame);
+
+WGPUBindGroupLayoutEntry storage_entry(uint32_t binding, WGPUShaderStage visibility, uint64_t min_size) {
+  return buffer_layout_entry(binding, visibility, WGPUBufferBindingType_ReadOnlyStorage, min_size);
+}
+
+WGPUBindGroupLayoutEntry uniform_entry(uint64_t min_size, bool dynamic) {
+  return buffer_layout_entry(0, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment,
+                             WGPUBufferBindingType_Uniform, min_size, dynamic);
+}
+
+WGPUBindGroupLayout make_layout(WGPUDevice device, const char* label,
+                                const std::vector<WGPUBindGroupLayoutEntry>& entries) {
+  WGPUBindGroupLayoutDescriptor desc = WGPU_BIND_GROUP_LAYOUT_DESCRIPTOR_INIT;
+  desc.label = {label, WGPU_STRLEN};
+  desc.entryCount = entries.size();
+  desc.entries = entries.data();
+  return wgpuDeviceCreateBindGroupLayout(device, &desc);
+}
+
+// Instances, instance ids and Locals: the same three bindings in the frame and depth groups.
+std::vector<WGPUBindGroupLayoutEntry> frame_entries(WGPUBindGroupLayoutEntry uniform) {
+  return {uniform, storage_entry(1, WGPUShaderStage_Vertex, instance_record_bytes),
+          storage_entry(2, WGPUShaderStage_Vertex, 8),
+          storage_entry(3, WGPUShaderStage_Vertex, local_record_bytes)};
+}
+
+WGPUPipelineLayout make_pipeline_layout(WGPUDevice device, const std::vector<WGPUBindGroupLayout>& groups) {
+  for (WGPUBindGroupLayout g : groups)
+    if (!g) return nullptr;
+  WGPUPipelineLayoutDescriptor desc = WGPU_PIPELINE_LAYOUT_DESCRIPTOR_INIT;
+  desc.bindGroupLayoutCount = groups.size();
+  desc.bindGroupLayouts = groups.data();
+  return wgpuDeviceCreatePipelineLayout(device, &desc);
+}
+
+WGPUBuffer make_uniform_buffer(WGPUDevice device, uint64_t size) {
+  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
+  desc.usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
+  desc.size = size;
+  return wgpuDeviceCreateBuffer(device, &desc);
+}
+
+void release_buffer(WGPUBuffer& b) {
+  if (!b) return;
+  wgpuBufferDestroy(b);
+  wgpuBufferRelease(b);
+  b = nullptr;
+}
+
+}  // namespace
+
+struct ModelRenderer::Impl {
+  WGPUDevice device = nullptr;
+  WGPUTextureFormat colour_format = WGPUTextureFormat_Undefined;
+  bool multi_draw = false;
+  bool bc = false;
+  WGPUBindGroupLayout model_layout = nullptr;
+  WGPUBindGroupLayout frame_layout = nullptr;
+  WGPUBindGroupLayout depth_layout = nullptr;
+  WGPUBindGroupLayout effects = nullptr;
+  WGPUBuffer frame = nullptr;
+  WGPUBuffer depth_frame = nullptr;
+  OwnedTexture fallback;
+  WGPUTextureView fallback_view = nullptr;
+  // [path][cull back ? 0 : 1][index]
+  std::array<std::array<std::array<WGPURenderPipeline, model_pipeline_indices>, 2>, shading_paths>
+      pipelines{};
+  std::array<WGPURenderPipeline, depth_pipeline_slots> depth_pipelines{};
+  mutable std::mutex mutex;  // the sampler cache
+  mutable std::map<int, WGPUSampler> samplers;
+
+  Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_format(format) {
+    multi_draw = wgpuDeviceHasFeature(device, WGPUFeatureName_IndirectFirstInstance);
+    bc = wgpuDeviceHasFeature(device, WGPUFeatureName_TextureCompressionBC);
+    model_layout =
+        make_layout(device, "model",
+                    {texture_layout_entry(0, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
+                     sampler_layout_entry(1, WGPUSamplerBindingType_Filtering),
+                     storage_entry(2, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment, draw_record_bytes)});
+    frame_layout = make_layout(device, "frame", frame_entries(uniform_entry(frame_uniform_bytes, false)));
+    frame = make_uniform_buffer(device, frame_uniform_bytes);
+    make_fallback();
+    effects = create_effects_layout(device);
+    make_model_pipelines();
+    depth_layout = make_layout(device, "depth", frame_entries(uniform_entry(depth_frame_bytes, true)));
+    depth_frame = make_uniform_buffer(device, depth_frame_buffer_bytes);
+    make_depth_pipelines();
+  }
+
+  void make_fallback() {
+    const std::vector<uint8_t> black{0, 0, 0, 255};
+    TextureUpload up =
+        upload_texture_rgba8(device, {1, 1, &black, nullptr}, "rts-unbound", texture_format_rgba8);
+    fallback = std::move(up.texture);
+    if (fallback.texture) fallback_view = wgpuTextureCreateView(fallback.texture, nullptr);
+  }
+
+  void make_model_pipelines() {
+    const uint32_t samples = frame_sample_count();
+    const bool hdr = hdr_frame();
+    for (int path = 0; path < shading_paths; ++path) {
+      std::vector<WGPUBindGroupLayout> groups{model_layout, frame_layout};
+      if (path == 1) groups.push_back(effects);
+      WGPUPipelineLayout layout = make_pipeline_layout(device, groups);
+      WGPUShaderModule module = build_model_shader(device, model_path_body(path), path == 1);
+      if (layout && module)
+        for (int index = 0; index < model_pipeline_indices; ++index)
+          for (int cull = 0; cull < 2; ++cull) {
+            const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
+            pipelines[size_t(path)][size_t(cull)][size_t(index)] =
+                wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+          }
+      if (module) wgpuShaderModuleRelease(module);
+      if (layout) wgpuPipelineLayoutRelease(layout);
+    }
+  }
+
+  void make_depth_pipelines() {
+    WGPUPipelineLayout layout = make_pipeline_layout(device, {model_layout, depth_layout});
+    WGPUShaderModule module = build_depth_shader(device);
+    if (layout && module)
+      for (int slot = 0; slot < depth_pipeline_slots; ++slot) {
+        const DepthPipelineDescription d(slot, module, layout);
+        depth_pipelines[size_t(slot)] = wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+      }
+    if (module) wgpuShaderModuleRelease(module);
+    if (layout) wgpuPipelineLayoutRelease(layout);
+  }
+
+  ~Impl() {
+    wgpuDevicePoll(device, true, nullptr);  // submitted work may still use what follows
+    release_buffer(frame);
+    release_buffer(depth_frame);
+    for (WGPURenderPipeline& p : depth_pipelines)
+      if (p) wgpuRenderPipelineRelease(p);
+    if (depth_layout) wgpuBindGroupLayoutRelease(depth_layout);
+    if (effects) wgpuBindGroupLayoutRelease(effects);
+    if (fallback_view) wgpuTextureViewRelease(fallback_view);
+    for (auto& [kind, sampler] : samplers) wgpuSamplerRelease(sampler);
+    for (auto& path : pipelines)
+      for (auto& cull : path)
+        for (WGPURenderPipeline p : cull)
+          if (p) wgpuRenderPipelineRelease(p);
+    if (frame_layout) wgpuBindGroupLayoutRelease(frame_layout);
+    if (model_layout) wgpuBindGroupLayoutRelease(model_layout);
+  }
+};
+
+ModelRenderer::ModelRenderer() = default;
+
+ModelRenderer::ModelRenderer(WGPUDevice device, WGPUTextureFormat colour_format) {
+  if (device) impl_ = std::make_unique<Impl>(device, colour_format);
+}
+
+ModelRenderer::~ModelRenderer() = default;
+
+bool ModelRenderer::is_ready() const {
+  if (!impl_ || !impl_->device || !impl_->model_layout || !impl_->frame_layout || !impl_->frame ||
+      !impl_->fallback_view)
+    return false;
+  for (const auto& path : impl_->pipelines)
+    for (WGPURenderPipeline p : path[0])
+      if (!p) return false;
+  return true;
+}
+
+bool ModelRenderer::multi_draw_supported() const { return impl_ && impl_->multi_draw; }
+bool ModelRenderer::bc_textures() const { return impl_ && impl_->bc; }
+WGPUDevice ModelRenderer::device() const { return impl_ ? impl_->device : nullptr; }
+WGPUBindGroupLayout ModelRenderer::model_group_layout() const {
+  return impl_ ? impl_->model_layout : nullptr;
+}
+WGPUBindGroupLayout ModelRenderer::frame_group_layout() const {
+  return impl_ ? impl_->frame_layout : nullptr;
+}
+WGPUBindGroupLayout ModelRenderer::depth_group_layout() const {
+  return impl_ ? impl_->depth_layout : nullptr;
+}
+WGPUBindGroupLayout ModelRenderer::effects_layout() const { return impl_ ? impl_->effects : nullptr; }
+WGPUBuffer ModelRenderer::frame_buffer() const { return impl_ ? impl_->frame : nullptr; }
+WGPUBuffer ModelRenderer::depth_frame_buffer() const { return impl_ ? impl_->depth_frame : nullptr; }
+WGPUTextureView ModelRenderer::fallback_view() const { return impl_ ? impl_->fallback_view : nullptr; }
+
+WGPURenderPipeline ModelRenderer::model_pipeline(int path, bool cull_back, int index) const {
+  if (!impl_ || path < 0 || path >= shading_paths || index < 0 || index >= model_pipeline_indices)
+    return nullptr;
+  return impl_->pipelines[size_t(path)][cull_back ? 0 : 1][size_t(index)];
+}
+
+WGPURenderPipeline ModelRenderer::depth_pipeline(int slot) const {
+  if (!impl_ || slot < 0 || slot >= depth_pipeline_slots) return nullptr;
+  return impl_->depth_pipelines[size_t(slot)];
+}
+
+WGPUSampler ModelRenderer::sampler_for_filter(int filter_kind) const {
+  if (!impl_) return nullptr;
+  std::lock_guard lock(impl_->mutex);
+  auto found = impl_->samplers.find(filter_kind);
+  if (found != impl_->samplers.end()) return found->second;
+  const WGPUSamplerDescriptor desc = sampler_descriptor(filter_kind);
+  WGPUSampler sampler = wgpuDeviceCreateSampler(impl_->device, &desc);
+  if (sampler) impl_->samplers.emplace(filter_kind, sampler);
+  return sampler;
+}
+
+}  // namespace tarvelo::renderer

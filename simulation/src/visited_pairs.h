@@ -1,0 +1,48 @@
+#pragma once
+// The (node, direction) pairs a walk has been on: an open-addressing set, since a walk adds a
+// pair per node and a node-based set would allocate for each.
+
+#include <cstdint>
+#include <vector>
+
+namespace tarvelo::simulation {
+
+class VisitedPairs {
+ public:
+  VisitedPairs() : slots_(64, 0) {}
+
+  // False when the pair was there already.
+  bool insert(uint32_t node, bool forward) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    return place(key(node, forward));
+  }
+
+ private:
+  static uint64_t key(uint32_t node, bool forward) { return ((uint64_t{node} << 1) | (forward ? 1 : 0)) + 1; }
+
+  bool place(uint64_t k) {
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = (k * 0x9E3779B97F4A7C15ull) >> 40 & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == k) return false;
+      if (slots_[i] == 0) {
+        slots_[i] = k;
+        ++count_;
+        return true;
+      }
+    }
+  }
+
+  void grow() {
+    std::vector<uint64_t> old(slots_.size() * 2, 0);
+    old.swap(slots_);
+    count_ = 0;
+    for (const uint64_t k : old) {
+      if (k) place(k);
+    }
+  }
+
+  std::vector<uint64_t> slots_;  // 0 is empty; a power of two long
+  size_t count_ = 0;
+};
+
+}  // namespace tarvelo::simulation

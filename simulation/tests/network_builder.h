@@ -1,0 +1,145 @@
+#pragma once
+// Small track networks written by hand for the tests: nodes, pins, sections and items, as a
+// track database and tsection.dat would give them.
+
+#include "tarvelo/simulation/track_network.h"
+
+#include <cmath>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace tarvelo::simulation::testing {
+
+// Pins: {node, 1} enters that node at its start (a junction at its trunk), {node, 0} at its end.
+inline formats::TrackPin at_start(uint32_t node) { return {node, 1}; }
+inline formats::TrackPin at_end(uint32_t node) { return {node, 0}; }
+
+class NetworkBuilder {
+ public:
+  // A straight section of that length (track section id = shape id).
+  NetworkBuilder& straight(uint32_t id, float length) {
+    formats::TrackSection s;
+    s.id = id;
+    s.length = length;
+    sections_.sections[id] = s;
+    return *this;
+  }
+  NetworkBuilder& curve(uint32_t id, float radius, float degrees) {
+    formats::TrackSection s;
+    s.id = id;
+    s.radius = radius;
+    s.angle = degrees;
+    s.curved = true;
+    s.length = formats::track_curve_length(radius, degrees);
+    sections_.sections[id] = s;
+    return *this;
+  }
+  NetworkBuilder& junction_shape(uint32_t id, std::optional<uint32_t> main_route, float clearance = 0) {
+    formats::TrackShape shape;
+    shape.id = id;
+    shape.main_route = main_route;
+    shape.clearance = clearance;
+    sections_.shapes[id] = shape;
+    return *this;
+  }
+
+  // A vector node whose sections follow on from each other, starting at (x, z) heading along +z
+  // (or the given heading); a section id that tsection.dat lacks is placed where it starts.
+  NetworkBuilder& vector_node(uint32_t index, std::initializer_list<uint32_t> section_ids,
+                              std::vector<formats::TrackPin> pins, float x = 0, float z = 0,
+                              float heading = 0, int32_t tile_x = 0, int32_t tile_z = 0) {
+    formats::TrackNode& n = slot(index);
+    n.kind = formats::kTrackVectorNode;
+    n.pins = std::move(pins);
+    double px = x, pz = z, h = heading;
+    for (const uint32_t id : section_ids) {
+      formats::TrackVectorSection v;
+      v.section = v.shape = id;
+      v.tile_x = tile_x;
+      v.tile_z = tile_z;
+      v.x = static_cast<float>(px);
+      v.z = static_cast<float>(pz);
+      v.ay = static_cast<float>(h);
+      n.sections.push_back(v);
+      if (const formats::TrackSection* s = sections_.find_section(id)) {
+        const double a = s->curved ? s->angle * M_PI / 180.0 : 0.0;
+        const double r = s->radius;
+        const double along = s->curved ? r * std::sin(std::fabs(a)) : s->length;
+        const double side = s->curved ? r * (1 - std::cos(a)) * (a > 0 ? 1 : -1) : 0.0;
+        px += std::sin(h) * along + std::cos(h) * side;
+        pz += std::cos(h) * along - std::sin(h) * side;
+        h += a;
+      }
+    }
+    return *this;
+  }
+  NetworkBuilder& junction(uint32_t index, uint32_t shape, std::vector<formats::TrackPin> pins) {
+    formats::TrackNode& n = slot(index);
+    n.kind = formats::kTrackJunctionNode;
+    n.shape = shape;
+    n.pins = std::move(pins);
+    return *this;
+  }
+  NetworkBuilder& end_node(uint32_t index, std::vector<formats::TrackPin> pins) {
+    formats::TrackNode& n = slot(index);
+    n.kind = formats::kTrackEndNode;
+    n.pins = std::move(pins);
+    return *this;
+  }
+  NetworkBuilder& uid(uint32_t index, int32_t world_tile_x, int32_t world_tile_z, uint32_t world_id,
+                      float x = 0, float z = 0) {
+    formats::TrackNode& n = slot(index);
+    n.has_uid = true;
+    n.uid.world_tile_x = world_tile_x;
+    n.uid.world_tile_z = world_tile_z;
+    n.uid.world_id = world_id;
+    n.uid.x = x;
+    n.uid.z = z;
+    return *this;
+  }
+
+  // An item of the table, referenced by a vector node; its id is its place in the table.
+  uint32_t item(uint32_t node, float distance, formats::TrackItemKind kind = formats::TrackItemKind::Other,
+                std::vector<float> speedpost_values = {}) {
+    formats::TrackItem item;
+    item.id = static_cast<uint32_t>(database_.items.size());
+    item.kind = kind;
+    item.distance = distance;
+    item.speedpost_values = std::move(speedpost_values);
+    database_.items.push_back(item);
+    slot(node).item_refs.push_back(item.id);
+    return item.id;
+  }
+  // A speed-limit post: kilometres per hour, its flags beyond the limit bit, its angle.
+  uint32_t speed_post(uint32_t node, float distance, float kph, uint32_t flags = 0, float angle = 0) {
+    return item(node, distance, formats::TrackItemKind::SpeedPost,
+                {static_cast<float>(2u | flags), kph, angle});
+  }
+  uint32_t resume_post(uint32_t node, float distance) {
+    return item(node, distance, formats::TrackItemKind::SpeedPost, {3.0f, 0.0f});
+  }
+  uint32_t milepost(uint32_t node, float distance, float number) {
+    return item(node, distance, formats::TrackItemKind::SpeedPost, {0.0f, number, 0.0f});
+  }
+  void refer(uint32_t node, uint32_t item_ref) { slot(node).item_refs.push_back(item_ref); }
+
+  std::unique_ptr<TrackNetwork> build() {
+    return build_track_network(std::move(database_), std::move(sections_));
+  }
+
+ private:
+  formats::TrackNode& slot(uint32_t index) {
+    if (database_.nodes.size() <= index) database_.nodes.resize(size_t{index} + 1);
+    database_.nodes[index].index = index;
+    return database_.nodes[index];
+  }
+
+  formats::TrackDatabase database_;
+  formats::TrackSections sections_;
+};
+
+}  // namespace tarvelo::simulation::testing

@@ -1,0 +1,114 @@
+// Where a place on the track lies in the world: one section's geometry, a traveller's facing,
+// distances across tiles and between headings.
+#include "network_builder.h"
+#include "tarvelo/simulation/track_section.h"
+#include "tarvelo/simulation/track_traveller.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace tarvelo::simulation {
+namespace {
+
+using testing::at_end;
+using testing::at_start;
+using testing::NetworkBuilder;
+
+constexpr double kPi = std::numbers::pi;
+
+formats::TrackVectorSection placed(float x, float y, float z, float heading, float pitch = 0) {
+  formats::TrackVectorSection v;
+  v.tile_x = 3;
+  v.tile_z = -2;
+  v.x = x;
+  v.y = y;
+  v.z = z;
+  v.ay = heading;
+  v.ax = pitch;
+  return v;
+}
+
+formats::TrackSection shape(float length, float radius = 0, float angle = 0, bool curved = false,
+                            bool skew = false) {
+  formats::TrackSection s;
+  s.length = length;
+  s.radius = radius;
+  s.angle = angle;
+  s.curved = curved;
+  s.skew = skew;
+  return s;
+}
+
+TEST(TrackPoses, SectionGeometry) {
+  const float quarter = formats::track_curve_length(100, 90);
+  struct Case {
+    const char* what;
+    formats::TrackVectorSection placement;
+    formats::TrackSection section;
+    double distance;
+    double x, y, z, heading;
+    bool curved;
+  } cases[] = {
+      {"straight along +z", placed(1, 2, 3, 0), shape(50), 20, 1, 2, 23, 0, false},
+      {"straight along +x", placed(0, 0, 0, kPi / 2), shape(50), 20, 20, 0, 0, kPi / 2, false},
+      {"beyond the length: the end", placed(0, 0, 0, 0), shape(50), 80, 0, 0, 50, 0, false},
+      {"negative: the start", placed(0, 0, 0, 0), shape(50), -8, 0, 0, 0, 0, false},
+      {"no length: the start", placed(0, 0, 0, 0), shape(0), 8, 0, 0, 0, 0, false},
+      {"a quarter circle ends 100 m along and 100 m right", placed(0, 0, 0, 0), shape(quarter, 100, 90, true),
+       quarter, 100, 0, 100, kPi / 2, true},
+      {"a left curve", placed(0, 0, 0, 0), shape(quarter, 100, -90, true), quarter, -100, 0, 100, -kPi / 2,
+       true},
+      {"the height follows the chord", placed(0, 10, 0, 0, -0.1f), shape(quarter, 100, 90, true), quarter / 2,
+       100 * (1 - std::cos(kPi / 4)), 10 + std::sin(0.1f) * 100 * std::sin(kPi / 4), 100 * std::sin(kPi / 4),
+       kPi / 4, true},
+      {"a skew in degrees", placed(0, 0, 0, 0), shape(10, 0, 30, false, true), 10, 10 * std::sin(kPi / 6), 0,
+       10 * std::cos(kPi / 6), kPi / 6, false},
+      {"a curve of radius 0 marked skewed is a skew", placed(0, 0, 0, 0), shape(10, 0, 30, true, true), 10,
+       10 * std::sin(kPi / 6), 0, 10 * std::cos(kPi / 6), kPi / 6, false},
+      {"a curve of radius 0 is straight", placed(0, 0, 0, 0), shape(10, 0, 30, true, false), 10, 0, 0, 10, 0,
+       false},
+  };
+  for (const Case& c : cases) {
+    const WorldPose p = TrackSection::pose_at(c.placement, c.section, c.distance);
+    EXPECT_EQ(p.tile_x, 3) << c.what;
+    EXPECT_EQ(p.tile_z, -2) << c.what;
+    EXPECT_NEAR(p.x, c.x, 1e-4) << c.what;
+    EXPECT_NEAR(p.y, c.y, 1e-4) << c.what;
+    EXPECT_NEAR(p.z, c.z, 1e-4) << c.what;
+    EXPECT_NEAR(p.heading, c.heading, 1e-6) << c.what;
+    EXPECT_EQ(p.slope, c.placement.ax) << c.what;
+    EXPECT_EQ(p.curved, c.curved) << c.what;
+  }
+  const WorldPose start = TrackSection::straight_pose(placed(1, 2, 3, 0.5f, 0.01f));
+  EXPECT_EQ(start, (WorldPose{3, -2, 1, 2, 3, 0.5f, 0.01f, false}));
+}
+
+TEST(TrackPoses, ATravellerFacingBackTurnsByPiAndNegatesTheSlope) {
+  NetworkBuilder b;
+  b.straight(1, 100);
+  b.vector_node(2, {1}, {at_end(1), at_start(3)}, 0, 0, 0.25f);
+  const auto net = b.build();
+  const WorldPose ahead = TrackTraveller(*net, 2, 40, true).pose();
+  const WorldPose behind = TrackTraveller(*net, 2, 40, false).pose();
+  EXPECT_EQ(ahead, *net->location_at(2, 40));
+  EXPECT_EQ(behind.heading, 0.25f + 3.1415927f);
+  EXPECT_EQ(behind.slope, -ahead.slope);
+  EXPECT_EQ(behind.x, ahead.x);
+  EXPECT_EQ(TrackTraveller(*net, 9, 40, true).pose(), WorldPose{}) << "no geometry: the all-zero pose";
+}
+
+TEST(TrackPoses, DistancesCountTilesAndAnglesFoldIntoHalfATurn) {
+  const WorldPose east_edge{0, 0, 1023.5, 0, 10, 0, 0, false};
+  EXPECT_NEAR(east_edge.distance_to({1, 0, -1023.5, 0, 10}), 1, 1e-9);
+  EXPECT_NEAR(east_edge.distance_to({0, -1, 1023.5, 0, 2048 + 10}), 0, 1e-9);
+  EXPECT_NEAR(east_edge.distance_to({0, 0, 1023.5, 4, 13}), 5, 1e-9);
+  EXPECT_NEAR(angle_between(0.1f, 6.2f), 2 * kPi - 6.1, 1e-6);
+  EXPECT_NEAR(angle_between(-3.0f, 3.0f), 2 * kPi - 6, 1e-6);
+  EXPECT_NEAR(angle_between(1.0f, 1.0f + 4 * 3.14159265f), 0, 1e-5);
+  EXPECT_NEAR(angle_between(0.0f, 3.0f), 3, 1e-6);
+}
+
+}  // namespace
+}  // namespace tarvelo::simulation

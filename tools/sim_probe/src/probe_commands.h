@@ -1,0 +1,33 @@
+#pragma once
+// The probe's commands: each takes the request's fields after its name and gives the answer
+// line, or nothing when the fields do not fit.
+
+#include "probe_fields.h"
+#include "tarvelo/simulation/speed_limits.h"
+#include "tarvelo/simulation/track_network.h"
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvelo::tools {
+
+struct ProbeContext {
+  const simulation::TrackNetwork& network;
+  const simulation::SpeedLimits& limits;
+};
+
+using ProbeCommand = std::optional<std::string> (*)(const ProbeContext&, const ProbeArgs&);
+
+struct ProbeCommandEntry {
+  std::string_view name;
+  size_t fields;  // after the name
+  ProbeCommand run;
+};
+
+std::span<const ProbeCommandEntry> track_commands();     // pose, tpose, near, move
+std::span<const ProbeCommandEntry> junction_commands();  // set, request, cancel, release, junction
+std::span<const ProbeCommandEntry> item_commands();      // ahead, limit, post
+
+}  // namespace tarvelo::tools

@@ -1,0 +1,54 @@
+#include "tarvelo/tools/sim_probe.h"
+
+#include "probe_commands.h"
+
+#include <array>
+
+namespace tarvelo::tools {
+namespace {
+
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
+const ProbeCommandEntry* find_command(std::string_view name) {
+  for (const auto group : std::array{track_commands(), junction_commands(), item_commands()}) {
+    for (const ProbeCommandEntry& entry : group) {
+      if (entry.name == name) return &entry;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+SimProbe::SimProbe(std::unique_ptr<simulation::TrackNetwork> network, float default_limit)
+    : network_(std::move(network)), limits_(*network_, default_limit) {}
+
+SimProbe::~SimProbe() = default;
+
+const simulation::TrackNetwork& SimProbe::network() const { return *network_; }
+const simulation::SpeedLimits& SimProbe::speed_limits() const { return limits_; }
+
+std::string SimProbe::answer(std::string_view line) {
+  std::vector<std::string_view> fields = split_fields(line);
+  if (fields.empty()) return "error empty request";
+  const ProbeCommandEntry* command = find_command(fields.front());
+  if (!command) return "error unknown command " + std::string(fields.front());
+  if (fields.size() - 1 != command->fields) {
+    return "error " + std::string(command->name) + " takes " + std::to_string(command->fields) + " fields";
+  }
+  fields.erase(fields.begin());
+  const auto reply = command->run(ProbeContext{*network_, limits_}, ProbeArgs(std::move(fields)));
+  return reply ? *reply : "error bad field in " + std::string(command->name);
+}
+
+}  // namespace tarvelo::tools

@@ -1,0 +1,123 @@
+// The probe program on the demo route: one answer a request line, in the protocol's formats,
+// with the junction states kept from line to line; its exit codes.
+#include "tarvelo/demo/demo_root.h"
+
+#include <tarvelo/test_support/files.h>
+#include <tarvelo/test_support/shell.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using tarvelo::test_support::quote;
+using tarvelo::test_support::read_file;
+using tarvelo::test_support::run;
+using tarvelo::test_support::write_file;
+
+class SimProbe : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = new tarvelo::demo::ScratchDemoRoot("sim-probe-tests");
+    ASSERT_TRUE(root_->ok());
+  }
+  static void TearDownTestSuite() {
+    delete root_;
+    root_ = nullptr;
+  }
+
+  // The program's exit code; its standard output and error land in out_ and err_.
+  int probe(const std::string& arguments, const std::string& input) {
+    const auto folder = root_->folder();
+    write_file(folder / "requests", input);
+    const int code = run(quote(TARVELO_SIM_PROBE_EXE) + " " + arguments + " < " + quote(folder / "requests") +
+                         " > " + quote(folder / "answers") + " 2> " + quote(folder / "errors"));
+    out_ = read_file(folder / "answers");
+    err_ = read_file(folder / "errors");
+    return code;
+  }
+
+  static tarvelo::demo::ScratchDemoRoot* root_;
+  std::string out_, err_;
+};
+
+tarvelo::demo::ScratchDemoRoot* SimProbe::root_ = nullptr;
+
+TEST_F(SimProbe, AnswersEveryRequestLineWithOneLine) {
+  struct Exchange {
+    const char* request;
+    const char* answer;
+  } exchanges[] = {
+      {"pose 2 150", "0 0 0.000000 0.749999 -750.000000 0.000000 -0.005000 0"},
+      {"pose 5 10", "0 0 3.289213 1.500000 -253.495276 0.088840 0.000000 1"},
+      {"pose 12 0", "none"},
+      {"tpose 2 150 0", "0 0 0.000000 0.749999 -750.000000 3.141593 0.005000 0"},
+      {"near 0 0 0 0.75 -750 20 2", "2 150.000000 0.000001"},
+      {"near 0 0 500 0 0 20 2", "none"},
+      {"near 0 0 0 0 -750 20 0", "none"},
+      {"move 2 0 1 5000 0 0", "9 363.439198 1 1 1690.317591 3:1:0:0 6:0:0:0 8:1:0:0"},
+      {"move 2 0 1 nan 0 0", "2 0.000000 1 1 0.000000"},
+      {"move 4 10 0 -20 0 0", "4 30.000000 0 0 20.000000"},
+      {"move 2 590 1 20 2 5", "4 10.000000 1 0 20.000000 3:1:0:0"},
+      {"junction 3", "0 0 0 0 5:50.000000"},
+      {"request 3 9 1", "ok"},
+      {"set 3 1 0", "0"},
+      {"set 3 1 9", "1"},
+      {"move 2 590 1 20 1 7", "5 10.000000 1 0 20.000000 3:1:1:1"},
+      {"junction 3", "1 0 1 1 5:50.000000"},
+      {"set 3 0 9", "0"},
+      {"release 3 7", "ok"},
+      {"junction 3", "1 0 0 1 5:50.000000"},
+      {"cancel 3 9", "ok"},
+      {"junction 3", "0 0 0 0 5:50.000000"},
+      {"release 3 5", "ok"},
+      {"junction 3", "0 0 0 0"},
+      {"junction 2", "none"},
+      {"ahead 2 20 1 3000 64",
+       "1 1670.317591 0:2:540.000000:1 1:4:600.000000:1 2:4:730.000000:1 3:4:930.000000:1 4:4:1085.000000:1 "
+       "6:9:1326.878393:1 7:9:1470.317587:1"},
+      {"ahead 2 20 1 3000 1", "0 0.000000 0:2:540.000000:1"},
+      {"ahead 4 100 0 3000 64", "1 700.000000 1:4:80.000000:0 0:2:140.000000:0"},
+      {"limit 2 100 1 0", "27.777800"},
+      {"limit 4 100 1 1", "16.666668"},
+      {"limit 9 100 1 2", "11.111112"},
+      {"post 1", "4 20.000000 1 1"},
+      {"post 0", "none"},
+      {"bogus 1", "error unknown command bogus"},
+      {"", "error empty request"},
+      {"pose 2", "error pose takes 2 fields"},
+      {"pose x 1", "error bad field in pose"},
+      {"move 2 0 1 5 3 0", "error bad field in move"},
+      {"limit 2 0 1 3", "error bad field in limit"},
+  };
+  std::string input, expected;
+  for (const Exchange& e : exchanges) {
+    input += std::string(e.request) + "\n";
+    expected += std::string(e.answer) + "\n";
+  }
+  ASSERT_EQ(probe(quote(root_->root()) + " Demo", input), 0) << err_;
+  std::istringstream got(out_), want(expected);
+  std::string got_line, want_line;
+  for (const Exchange& e : exchanges) {
+    std::getline(got, got_line);
+    EXPECT_EQ(got_line, e.answer) << e.request;
+  }
+  EXPECT_EQ(out_.size(), expected.size());
+}
+
+TEST_F(SimProbe, ExitCodesTellAWrongCommandLineFromARouteThatWillNotLoad) {
+  EXPECT_EQ(probe("", ""), 2);
+  EXPECT_EQ(err_, "usage: tarvelo-sim-probe ROOT ROUTE\n");
+  EXPECT_EQ(probe(quote(root_->root()) + " Demo extra", ""), 2);
+  EXPECT_EQ(probe(quote(root_->root()) + " Nowhere", "pose 2 0\n"), 1);
+  EXPECT_EQ(err_, "track database: No .tdb in ROUTES/Nowhere\n");
+  EXPECT_EQ(out_, "");
+  EXPECT_EQ(probe(quote(root_->folder() / "empty") + " Demo", ""), 1);
+  EXPECT_EQ(err_.substr(err_.rfind('\n', err_.size() - 2) + 1),
+            "tsection.dat: Not found: GLOBAL/tsection.dat\n");
+}
+
+}  // namespace

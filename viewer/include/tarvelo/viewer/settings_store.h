@@ -1,0 +1,55 @@
+#pragma once
+// The settings of the simulator and the menu: one text file, "viewer_state.ini", of key=value
+// lines in the settings-and-log folder, read whole and written whole at every save.
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::viewer {
+
+using SettingsMap = std::map<std::string, std::string>;
+
+enum class WindowMode { windowed = 0, borderless = 1, fullscreen = 2 };
+
+// The folder of "portable.txt" (beside the program), else the per-user data folder (created and
+// filled by a first-start migration), else the program's folder, else the working directory.
+std::filesystem::path settings_folder();
+// settings_folder() computed once for the process.
+const std::filesystem::path& settings_folder_cached();
+std::filesystem::path settings_file();
+
+SettingsMap load_settings();
+std::optional<std::string> read_setting(std::string_view key);
+void save_setting(std::string_view key, std::string_view value);
+std::filesystem::path read_path_setting(std::string_view key);
+void save_path_setting(std::string_view key, const std::filesystem::path& path);
+
+std::optional<WindowMode> parse_window_mode(std::string_view text);
+
+std::filesystem::path executable_folder();
+// The per-user data folder joined with "Tarvelo"; empty when there is none.
+std::filesystem::path local_app_data_folder();
+void migrate_settings(const std::filesystem::path& target);
+
+// The same operations on given folders and files.
+struct SettingsFolderPlaces {
+  std::filesystem::path executable_folder;
+  std::filesystem::path local_app_data;
+  std::filesystem::path current_directory;
+};
+std::filesystem::path settings_folder_from(const SettingsFolderPlaces& places);
+// Copies the newest of the candidates' settings into the target once; the line goes to stdout.
+void migrate_settings_from(const std::vector<std::filesystem::path>& candidates,
+                           const std::filesystem::path& target);
+SettingsMap parse_settings(std::string_view text);
+std::string settings_text(const SettingsMap& settings);
+SettingsMap load_settings_file(const std::filesystem::path& file);
+// Rewrites the file with the key set, under a lock on a file beside it, through a temporary file
+// renamed over it: a reader never sees half a file and overlapping saves keep each other's keys.
+void save_setting_in(const std::filesystem::path& file, std::string_view key, std::string_view value);
+
+}  // namespace tarvelo::viewer
