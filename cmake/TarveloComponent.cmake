@@ -25,6 +25,9 @@ endfunction()
 #   tests/*.cpp of the calling folder. TARVELO_TEST_DATA points at that folder's tests/data. GTEST
 #   names the GoogleTest libraries to link in place of the system's (an i386 program needs its own).
 function(tarvelo_tests exe)
+  if(TARVELO_FUZZ)
+    return()  # a fuzz tree builds no test programs
+  endif()
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS;GTEST" ${ARGN})
   if(NOT A_GTEST)
     set(A_GTEST GTest::gtest GTest::gmock GTest::gtest_main)
