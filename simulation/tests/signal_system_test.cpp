@@ -145,9 +145,7 @@ TEST(SignalSystemBuild, HeadsTypesScriptsAndFeatures) {
   EXPECT_EQ(sys->heads[2].type, nullptr);
 }
 
-TEST(SignalSystemBuild, DemoRouteResolvesEveryHead) {
-  // The demo route's signals are built from its own content in the route tests; here an empty
-  // placement list still gives a system whose ticks keep their records.
+TEST(SignalSystemBuild, EmptyPlacementsStillTick) {
   Fixture f;
   testing::NetworkBuilder b;
   f.network = long_line(b);
@@ -169,6 +167,20 @@ SignalOperand num(float v) { return {SignalOperandKind::Constant, 0, v}; }
 SignalOperand state_cell() { return {SignalOperandKind::Builtin, 7, 0}; }
 SignalInstruction op(SignalOpcode o, SignalOperand a, SignalOperand b = {}) {
   return {static_cast<uint8_t>(o), a, b, 0, 0};
+}
+
+// One head at 100 m on the long line running the given program.
+std::unique_ptr<SignalSystem> program_system(Fixture& f, std::vector<SignalInstruction> program) {
+  testing::NetworkBuilder b;
+  const uint32_t item = b.signal_item(2, 100, "prog");
+  f.network = long_line(b);
+  f.config->signal_types = {make_type("prog", formats::SignalFnType::NORMAL)};
+  formats::SignalScript s;
+  s.name = "prog";
+  s.program = std::move(program);
+  f.scripts->scripts = {s};
+  f.add_signal({item});
+  return f.build();
 }
 
 TEST(SignalInterpreter, OpcodesSaturateAndCompare) {
@@ -210,16 +222,7 @@ TEST(SignalInterpreter, OpcodesSaturateAndCompare) {
   };
   for (const ProgramCase& c : cases) {
     Fixture f;
-    testing::NetworkBuilder b;
-    const uint32_t item = b.signal_item(2, 100, "prog");
-    f.network = long_line(b);
-    f.config->signal_types = {make_type("prog", formats::SignalFnType::NORMAL)};
-    formats::SignalScript s;
-    s.name = "prog";
-    s.program = c.program;
-    f.scripts->scripts = {s};
-    f.add_signal({item});
-    const auto sys = f.build();
+    const auto sys = program_system(f, c.program);
     sys->step({}, 0.05);
     EXPECT_FLOAT_EQ(sys->heads[0].state, c.state) << c.name;
   }
@@ -227,16 +230,7 @@ TEST(SignalInterpreter, OpcodesSaturateAndCompare) {
 
 TEST(SignalInterpreter, EndlessLoopStops) {
   Fixture f;
-  testing::NetworkBuilder b;
-  const uint32_t item = b.signal_item(2, 100, "prog");
-  f.network = long_line(b);
-  f.config->signal_types = {make_type("prog", formats::SignalFnType::NORMAL)};
-  formats::SignalScript s;
-  s.name = "prog";
-  s.program = {op(SignalOpcode::JMP, {})};
-  f.scripts->scripts = {s};
-  f.add_signal({item});
-  const auto sys = f.build();
+  const auto sys = program_system(f, {op(SignalOpcode::JMP, {})});
   const auto t0 = std::chrono::steady_clock::now();
   sys->step({}, 0.05);
   EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
@@ -430,6 +424,42 @@ TEST(SignalSystemStep, ChangeDetectionMatchesRunningEveryHead) {
     }
   }
   EXPECT_LT(runs[0], runs[1]);
+}
+
+TEST(SignalSystemStep, ShuntingRestrictionAndOwnSignalFunctions) {
+  const std::string clear2 = "SCRIPT three\r\nextern float state;\r\nstate = SIGASP_CLEAR_2;\r\n";
+  for (const bool automatic : {false, true}) {
+    Line line(clear2);
+    auto config = std::make_shared<formats::SignalConfig>(*line.f.config);
+    config->shunting_auto_mode = automatic;
+    line.f.config = config;
+    line.f.compile(clear2);
+    line.sys = line.f.build();
+    auto train = line.train_at(100);
+    line.sys->set_train_choice(train->id(), TrainSignalChoice{1, true, false, false, false});
+    Train* t = train.get();
+    line.sys->step(std::span<Train* const>(&t, 1), 0.05);
+    EXPECT_FLOAT_EQ(line.sys->heads[0].mode, 1) << automatic;
+    EXPECT_FLOAT_EQ(line.sys->heads[0].state, automatic ? 7 : 2) << automatic;
+    EXPECT_FLOAT_EQ(line.sys->heads[0].speed, automatic ? -1 : 5) << automatic;
+    // A free head is back in NORMAL mode and shows CLEAR_2.
+    EXPECT_FLOAT_EQ(line.sys->heads[4].state, 7);
+  }
+
+  const std::string own =
+      "SCRIPT three\r\nextern float this_sig_mr ();\r\nextern float this_sig_lr ();\r\n"
+      "extern float state;\r\nextern float draw_state;\r\n"
+      "state = this_sig_mr (SIGFN_NORMAL);\r\ndraw_state = this_sig_lr (SIGFN_NORMAL);\r\n";
+  Line line(own);
+  EXPECT_TRUE(line.sys->runs_every_step(0));
+  auto train = line.train_at(100);
+  Train* t = train.get();
+  line.sys->step(std::span<Train* const>(&t, 1), 0.05);
+  EXPECT_FLOAT_EQ(line.sys->heads[0].state, 0);        // in a chain: no head before it
+  EXPECT_FLOAT_EQ(line.sys->heads[0].draw_state, -1);  // nor another NORMAL head
+  EXPECT_FLOAT_EQ(line.sys->heads[4].state, -1);       // outside a chain
+  EXPECT_FLOAT_EQ(line.sys->heads[4].draw_state, -1);
+  EXPECT_EQ(line.sys->every_step_heads, 5u);
 }
 
 }  // namespace
