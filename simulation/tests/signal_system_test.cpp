@@ -462,5 +462,54 @@ TEST(SignalSystemStep, ShuntingRestrictionAndOwnSignalFunctions) {
   EXPECT_EQ(line.sys->every_step_heads, 5u);
 }
 
+TEST(SignalInterpreter, TrailingJunctionSetAgainstAndOverrides) {
+  // Node 2 runs into junction 5 by its first branch; node 4 by its second; the trunk leads on to 6.
+  testing::NetworkBuilder b;
+  b.straight(1, 100).junction_shape(10, 0u);
+  b.end_node(1, {at_start(2)});
+  b.vector_node(2, {1, 1, 1}, {at_end(1), {5, 0}});
+  b.end_node(3, {at_start(4)});
+  b.vector_node(4, {1}, {at_end(3), {5, 0}});
+  b.junction(5, 10, {at_start(6), at_end(2), at_end(4)});
+  b.vector_node(6, {1}, {{5, 1}, at_start(7)});
+  b.end_node(7, {at_end(6)});
+  const uint32_t item = b.signal_item(2, 100, "example", 0, {{5, 0, 0, 0}});
+  Fixture f;
+  f.network = b.build();
+  f.config->signal_types = {make_type("example", formats::SignalFnType::NORMAL)};
+  f.compile(kExample);
+  f.add_signal({item});
+  const auto sys = f.build();
+  sys->step({}, 0.05);
+  EXPECT_EQ(sys->block_state(0, 1), 0);
+  EXPECT_EQ(sys->route_set(0, 1), 1);
+  Train train(testing::specs(testing::make_wagon(40000, 20), 1), TrainSettings{});
+  ASSERT_TRUE(train.put_on_track(f.network.get(), 2, 200, true));
+  Train* t = &train;
+  sys->step(std::span<Train* const>(&t, 0), 0.05);
+  ASSERT_TRUE(f.network->set_junction(5, 1, kNoHolder));
+  sys->step(std::span<Train* const>(&t, 1), 0.05);
+  EXPECT_EQ(sys->block_state(0, 1), 2);
+  EXPECT_EQ(sys->route_set(0, 1), 0);
+
+  // FAILED by override: FAILED and no draw state, or the forced aspect with its draw state.
+  SignalOverride failed;
+  failed.has_mode = true;
+  failed.mode = 2;
+  sys->force_state(0, failed);
+  sys->step({}, 0.05);
+  EXPECT_FLOAT_EQ(sys->heads[0].state, 9);
+  EXPECT_FLOAT_EQ(sys->heads[0].draw_state, -1);
+  failed.has_aspect = true;
+  failed.aspect = 7;
+  failed.has_draw_state = true;
+  failed.draw_state = -2;
+  sys->force_state(0, failed);
+  sys->step({}, 0.05);
+  EXPECT_FLOAT_EQ(sys->heads[0].state, 7);
+  EXPECT_FLOAT_EQ(sys->heads[0].draw_state, 2);
+  EXPECT_FLOAT_EQ(sys->heads[0].speed, 40);
+}
+
 }  // namespace
 }  // namespace tarvelo::simulation
