@@ -124,7 +124,7 @@ TEST_F(SimProbe, WithoutARouteAnswersTheTrackModelsOnly) {
 
 TEST_F(SimProbe, ExitCodesTellAWrongCommandLineFromARouteThatWillNotLoad) {
   EXPECT_EQ(probe("Demo", ""), 2);
-  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE]\n");
+  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE]\n");
   EXPECT_EQ(probe(quote(root_->root()) + " Demo extra", ""), 2);
   EXPECT_EQ(probe(quote(root_->root()) + " Nowhere", "pose 2 0\n"), 1);
   EXPECT_EQ(err_, "track database: No .tdb in ROUTES/Nowhere\n");
