@@ -24,7 +24,7 @@ struct Train {
   std::deque<formats::WagonDefinition> types;
   std::vector<simulation::TrainCar> cars;
   std::vector<simulation::DistributorSlot> slots;
-  std::vector<simulation::LocomotiveOutputs> outputs;
+  std::vector<simulation::ControllerOutputs> outputs;
   simulation::AirBrakeInputs in;
 
   explicit Train(bool scripted) {

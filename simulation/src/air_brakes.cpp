@@ -86,7 +86,7 @@ void step_air_brakes(std::vector<DistributorSlot>& slots, std::vector<TrainCar>&
   const float h = dt / static_cast<float>(steps);
   auto controlled = [&](size_t j) { return j < in.has_controller.size() && in.has_controller[j]; };
   auto connected = [&](size_t j) { return j < in.pipe_connected.size() && in.pipe_connected[j]; };
-  auto output = [&](size_t j) -> const LocomotiveOutputs* {
+  auto output = [&](size_t j) -> const ControllerOutputs* {
     return in.outputs && j < in.outputs->size() ? &(*in.outputs)[j] : nullptr;
   };
   std::vector<float> volume(n);
@@ -114,7 +114,7 @@ void step_air_brakes(std::vector<DistributorSlot>& slots, std::vector<TrainCar>&
         if (s.kind == 0 || c.distributor[2] != 2) flow[j] -= vent;
         s.vent_time -= h;
       }
-      const LocomotiveOutputs* out = output(j);
+      const ControllerOutputs* out = output(j);
       if (c.type && c.type->engine && controlled(j) && out && out->equalising >= 0) {
         const float e = out->equalising;
         if (out->emergency) {
@@ -150,7 +150,7 @@ void step_air_brakes(std::vector<DistributorSlot>& slots, std::vector<TrainCar>&
           s.emergency = true;
         }
       }
-      const LocomotiveOutputs* out = output(k);
+      const ControllerOutputs* out = output(k);
       if (!s.emergency &&
           (((front_open(c) || rear_open(c)) && r <= -2.5f) || (controlled(k) && out && out->emergency)))
         s.emergency = true;

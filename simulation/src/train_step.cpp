@@ -24,10 +24,10 @@ void Train::Step::run_controllers(bool scripted) {
   const TrainSettings& settings = train.settings_;
   for (size_t i = 0; i < cars.size(); ++i) {
     Car& c = cars[i];
-    LocomotiveOutputs& out = st.outputs[i];
+    ControllerOutputs& out = st.outputs[i];
     c.traction = 0;
     c.ep_target = -1;
-    out = LocomotiveOutputs{};
+    out = ControllerOutputs{};
     LocomotiveController* controller = st.controllers[i].get();
     if (!c.type->engine || !controller) continue;
     float k = 1;

@@ -17,7 +17,7 @@ struct AirTrain {
   std::deque<formats::WagonDefinition> types;
   std::vector<TrainCar> cars;
   std::vector<DistributorSlot> slots;
-  std::vector<LocomotiveOutputs> outputs;
+  std::vector<ControllerOutputs> outputs;
   AirBrakeInputs in;
 
   formats::WagonDefinition& add(formats::WagonType type = formats::WagonType::carriage, float length = 14) {

@@ -34,7 +34,7 @@ struct AirTrain {
   std::deque<formats::WagonDefinition> types;
   std::vector<simulation::TrainCar> cars;
   std::vector<simulation::DistributorSlot> slots;
-  std::vector<simulation::LocomotiveOutputs> outputs;
+  std::vector<simulation::ControllerOutputs> outputs;
   std::vector<bool> controlled;
   uint64_t step = 0;
 

@@ -25,7 +25,7 @@ struct DistributorSlot {
 };
 
 struct AirBrakeInputs {
-  const std::vector<LocomotiveOutputs>* outputs = nullptr;  // one per car
+  const std::vector<ControllerOutputs>* outputs = nullptr;  // one per car
   std::vector<bool> has_controller;                         // one per car
   std::vector<bool> pipe_connected;                         // one per coupling
 };

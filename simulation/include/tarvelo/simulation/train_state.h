@@ -30,7 +30,7 @@ struct TrainState {
   std::optional<TrackTraveller> rear;   // the tail end, facing the same way as the front
   // One entry per car in each of these, reordered, split and joined with the cars.
   std::vector<std::unique_ptr<LocomotiveController>> controllers;
-  std::vector<LocomotiveOutputs> outputs;
+  std::vector<ControllerOutputs> outputs;
   std::vector<DistributorSlot> distributors;  // rebuilt when its count no longer matches
   std::vector<BogieTrack> bogie_tracks;
   std::vector<std::array<float, 2>> joint_proximity;  // to a node boundary, to a rail joint; 0..1
