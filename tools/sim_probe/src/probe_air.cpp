@@ -18,18 +18,6 @@ namespace {
 
 using namespace simulation::car_flags;
 
-std::vector<std::string_view> words(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) out.push_back(line.substr(start, i - start));
-  }
-  return out;
-}
-
 struct AirTrain {
   std::deque<formats::WagonDefinition> types;
   std::vector<simulation::TrainCar> cars;
@@ -105,7 +93,7 @@ int run_air_probe(const std::string& path, std::ostream& out, std::ostream& err)
   size_t number = 0;
   while (std::getline(file, line)) {
     ++number;
-    const std::vector<std::string_view> fields = words(line);
+    const std::vector<std::string_view> fields = split_fields(line);
     if (fields.empty()) continue;
     const ProbeArgs a{fields};
     const std::string_view word = fields[0];
