@@ -94,8 +94,9 @@ void luau_interrupt(lua_State* state, int gc) {
   }
 }
 
-LuauHost::LuauHost() : impl_(std::make_unique<Impl>()) {
+LuauHost::LuauHost(size_t memory_limit) : impl_(std::make_unique<Impl>()) {
   Impl& d = *impl_;
+  d.allocator.limit = memory_limit;
   lua_State* L = lua_newstate(capped_alloc, &d.allocator);
   if (!L) return;
   luaL_openlibs(L);

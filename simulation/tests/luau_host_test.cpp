@@ -107,15 +107,13 @@ TEST(LuauHost, AllocationsEndAtTheCap) {
 }
 
 TEST(LuauHost, WithoutAStateLoadsNothing) {
-  LuauHost host;
-  lua_State* main = lua_mainthread(host.state());
-  host.release_state();
+  LuauHost host(0);
+  EXPECT_EQ(host.state(), nullptr);
   std::string error;
   auto text = compile_luau("x = 1", "gone.lua", error);
   ASSERT_TRUE(text);
   EXPECT_FALSE(host.load(*text, error));
   EXPECT_EQ(error, "gone.lua: no Luau state");
-  lua_close(main);
 }
 
 }  // namespace

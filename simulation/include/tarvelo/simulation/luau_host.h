@@ -31,7 +31,8 @@ class LuauHost {
   static constexpr int64_t kBudgetMs = 200;
   static constexpr size_t kMemoryLimit = 16u << 20;
 
-  LuauHost();
+  // Too small a memory limit leaves the host without a state.
+  explicit LuauHost(size_t memory_limit = kMemoryLimit);
   ~LuauHost();
   LuauHost(const LuauHost&) = delete;
   LuauHost& operator=(const LuauHost&) = delete;
