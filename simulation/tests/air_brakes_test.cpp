@@ -91,6 +91,31 @@ TEST(AirBrakes, OpenHoseStartsTheEmergencyWave) {
   EXPECT_GT(t.cars[3].brake_cylinder, 0);
 }
 
+TEST(AirBrakes, VentingByPlugAndKind) {
+  struct Case {
+    formats::WagonType type;
+    uint8_t plug;
+    bool vents;
+  } cases[] = {
+      {formats::WagonType::carriage, 0, true},
+      {formats::WagonType::carriage, 2, false},
+      {formats::WagonType::freight, 2, true},
+  };
+  for (const Case& c : cases) {
+    AirTrain t;
+    t.add(c.type);
+    t.cars[0].distributor[2] = c.plug;
+    t.join();
+    t.step();  // builds the slots
+    t.slots[0].emergency = true;
+    t.slots[0].vent_time = 1;
+    const float before = t.cars[0].brake_pipe;
+    t.step();
+    EXPECT_EQ(t.cars[0].brake_pipe < before - 0.5f, c.vents) << int(c.plug);
+    EXPECT_NEAR(t.slots[0].vent_time, 0.95f, 1e-4);
+  }
+}
+
 TEST(AirBrakes, DriverValveFeedsUpToTheMainReservoir) {
   AirTrain t;
   formats::WagonDefinition& loco = t.add(formats::WagonType::engine);
