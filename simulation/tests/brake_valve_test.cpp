@@ -85,7 +85,9 @@ TEST(BrakeValve, FillRates) {
     ValveState s{5.0f, 5.0f, 0, 5.0f, false, c.emergency};
     builtin_distributor_step(s, params_for(c.kind, c.plug), 0, c.ep, 0.1f);
     EXPECT_NEAR(s.tc, c.rate * 0.1f, 1e-6) << int(c.kind) << " " << int(c.plug);
-    if (c.ep >= 0) EXPECT_FLOAT_EQ(s.zr, 5.0f);  // EP does not draw on the reservoir
+    if (c.ep >= 0) {
+      EXPECT_FLOAT_EQ(s.zr, 5.0f);  // EP does not draw on the reservoir
+    }
   }
   // Never above the fill limit, and only while the reservoir is above the cylinder.
   ValveState full{5.0f, 5.0f, 3.79f, 5.0f, true, true};
