@@ -24,23 +24,4 @@ bool works_on_line(const formats::EngineDefinition& engine, float supply, float 
       [&](const formats::LineVoltage& r) { return voltage >= r.values[0] && voltage <= r.values[1]; });
 }
 
-float adhesion_factor(uint8_t rail_condition) {
-  switch (rail_condition) {
-    case 2:
-      return 0.65f;
-    case 3:
-      return 0.5f;
-    case 4:
-      return 0.35f;
-    case 5:
-      return 0.3f;
-    default:
-      return 1.0f;
-  }
-}
-
-float shoe_adhesion(float adhesion, float wetness) {
-  return adhesion + (1 - std::clamp(wetness, 0.0f, 1.0f)) * (1 - adhesion) * 0.3f;
-}
-
 }  // namespace tarvelo::simulation

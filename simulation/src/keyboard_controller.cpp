@@ -23,8 +23,8 @@ float compressor_governor(bool& on, const LocomotiveInputs& in) {
 KeyboardController::KeyboardController(std::shared_ptr<DriverHandles> handles, bool driven)
     : handles_(std::move(handles)), driven_(driven) {}
 
-void KeyboardController::update(float dt, const LocomotiveInputs& in, LocomotiveOutputs& out) {
-  out = LocomotiveOutputs{};
+void KeyboardController::update(float dt, const LocomotiveInputs& in, ControllerOutputs& out) {
+  out = ControllerOutputs{};
   DriverHandles& hd = *handles_;
   const uint32_t notches = std::max(1u, hd.notch_count);
   const uint32_t notch = std::min(hd.notch, notches);

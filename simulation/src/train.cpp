@@ -178,7 +178,7 @@ bool Train::scripted_air_active() const {
   return true;
 }
 
-const LocomotiveOutputs* Train::car_outputs(uint64_t car) const {
+const ControllerOutputs* Train::car_outputs(uint64_t car) const {
   return car < state_->outputs.size() ? &state_->outputs[car] : nullptr;
 }
 

@@ -6,9 +6,9 @@ namespace tarvelo::simulation {
 namespace {
 
 // New shoes: dry, cold, unworn and not burning; a sliding wheelset still slides.
-void renew(BrakeShoeState& s) {
-  s.wetness = s.heat = s.wear = 0;
-  s.on_fire = 0;
+void renew(BogieShoes& s) {
+  s.wetness = s.temperature = s.burn = 0;
+  s.on_fire = false;
 }
 
 }  // namespace
@@ -23,7 +23,10 @@ void Train::set_asleep(bool asleep) {
   for (Car& car : cars_) car.speed = car.acceleration = 0;
 }
 
-void Train::set_realistic_air(uint8_t value) { settings_.realistic_air = value; }
+void Train::set_realistic_air(uint8_t value) {
+  if (value == 1 && settings_.realistic_air != 1) load_brake_distributors(state_->distributors, cars_);
+  settings_.realistic_air = value;
+}
 
 uint8_t Train::set_car_flags(uint64_t car, uint8_t kind, uint8_t mask, bool on) {
   if (car >= cars_.size()) return 0;

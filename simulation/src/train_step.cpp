@@ -1,5 +1,7 @@
 #include "train_step.h"
 
+#include "tarvelo/simulation/air_brakes.h"
+#include "tarvelo/simulation/brake_shoes.h"
 #include "tarvelo/simulation/car_equipment.h"
 
 #include <algorithm>
@@ -15,27 +17,23 @@ Train::Step::Step(Train& t) : train(t), cars(t.cars_) {
   for (size_t i = 0; i + 1 < n; ++i) joints.emplace_back(cars[i], cars[i + 1]);
 }
 
-bool Train::Step::pipe_connected(size_t ahead) const {
-  using namespace car_flags;
-  return (cars[ahead].end_flags & (kPipeRear | kValveRear)) == 0 &&
-         (cars[ahead + 1].end_flags & (kPipeFront | kValveFront)) == 0;
-}
+bool Train::Step::pipe_connected(size_t ahead) const { return pipe_joined(cars[ahead], cars[ahead + 1]); }
 
 void Train::Step::run_controllers(bool scripted) {
   State& st = *train.state_;
   const TrainSettings& settings = train.settings_;
   for (size_t i = 0; i < cars.size(); ++i) {
     Car& c = cars[i];
-    LocomotiveOutputs& out = st.outputs[i];
+    ControllerOutputs& out = st.outputs[i];
     c.traction = 0;
     c.ep_target = -1;
-    out = LocomotiveOutputs{};
+    out = ControllerOutputs{};
     LocomotiveController* controller = st.controllers[i].get();
     if (!c.type->engine || !controller) continue;
     float k = 1;
     if (settings.rail_condition != 0) {
       const float f = adhesion_factor(settings.rail_condition);
-      k = (shoe_adhesion(f, c.shoes[0].wetness) + shoe_adhesion(f, c.shoes[1].wetness)) / 2;
+      k = (tread_adhesion(f, c.shoes[0].wetness) + tread_adhesion(f, c.shoes[1].wetness)) / 2;
     }
     LocomotiveInputs in;
     in.speed = c.flipped ? -c.speed : c.speed;
@@ -168,8 +166,13 @@ void Train::step() {
   Step s(*this);
   s.run_controllers(scripted_air_active());
   s.ep_brake();
-  s.brake_forces();
-  s.air_brake();
+  if (scripted_air_active()) {
+    s.shoe_brake_forces();
+    s.scripted_air();
+  } else {
+    s.brake_forces();
+    s.air_brake();
+  }
   s.resistance_and_gravity();
   if (!s.balance_forces()) {
     move_ends(0, 0);

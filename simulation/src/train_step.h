@@ -20,6 +20,9 @@ struct Train::Step {
   void ep_brake();
   void brake_forces();
   void air_brake();
+  // With the realistic air model: the brake force through the shoes, the pipe car by car.
+  void shoe_brake_forces();
+  void scripted_air();
   // Resistance, gravity and the forces before integration; false when nothing moves.
   void resistance_and_gravity();
   bool balance_forces();

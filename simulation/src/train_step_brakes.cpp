@@ -38,7 +38,7 @@ void Train::Step::ep_brake() {
     return (cars[ahead].end_flags & kEpRear) == 0 && (cars[ahead + 1].end_flags & kEpFront) == 0;
   };
   for (size_t i = 0; i < cars.size(); ++i) {
-    const LocomotiveOutputs& out = st.outputs[i];
+    const ControllerOutputs& out = st.outputs[i];
     if (!(out.valve_flags[0] & 2) || !(out.ep_target >= 0) || !has_ep(cars[i])) continue;
     const float demand = out.ep_target;
     cars[i].ep_target = demand;
@@ -118,7 +118,7 @@ void Train::Step::air_brake() {
   }
 
   for (size_t i = 0; i < n; ++i) {
-    const LocomotiveOutputs& out = st.outputs[i];
+    const ControllerOutputs& out = st.outputs[i];
     if (!cars[i].type->engine || !st.controllers[i] || !(out.valve_flags[0] & 1) || out.pipe_flow == 0)
       continue;
     drive_pipe(i, out.pipe_flow);

@@ -15,7 +15,7 @@ using testing::make_engine;
 using testing::make_wagon;
 using testing::specs;
 
-LocomotiveOutputs drive(const formats::WagonDefinition& w, DriverHandles handles, float speed,
+ControllerOutputs drive(const formats::WagonDefinition& w, DriverHandles handles, float speed,
                         bool flipped = false, float main_reservoir = 8.5f) {
   KeyboardController c(std::make_shared<DriverHandles>(handles), true);
   LocomotiveInputs in;
@@ -24,7 +24,7 @@ LocomotiveOutputs drive(const formats::WagonDefinition& w, DriverHandles handles
   in.flipped = flipped;
   in.brake_pipe = 5;
   in.main_reservoir = main_reservoir;
-  LocomotiveOutputs out;
+  ControllerOutputs out;
   c.update(0.05f, in, out);
   return out;
 }
@@ -89,7 +89,7 @@ TEST(KeyboardController, TractionFollowsNotchReverserPowerAndAdhesion) {
                                                {-1.0f, 0.0f, 180000.0f}}) {
     in.line_supply = supply;
     in.line_voltage = voltage;
-    LocomotiveOutputs out;
+    ControllerOutputs out;
     c.update(0.05f, in, out);
     EXPECT_EQ(out.force, force) << supply << " " << voltage;
   }
@@ -104,7 +104,7 @@ TEST(KeyboardController, TheGovernorChargesFromBelow7AndAHalfTo9) {
                                            {9.1f, 0}, {8.0f, 0},     {7.49f, 0.05f}};
   for (const auto& [reservoir, rate] : steps) {
     in.main_reservoir = reservoir;
-    LocomotiveOutputs out;
+    ControllerOutputs out;
     c.update(0.05f, in, out);
     EXPECT_EQ(out.compressor_rate, rate) << reservoir;
   }

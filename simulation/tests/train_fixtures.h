@@ -80,21 +80,21 @@ inline std::unique_ptr<TrackNetwork> straight_line(uint32_t sections, float slop
 // the pipe.
 class FixedOutputs : public LocomotiveController {
  public:
-  explicit FixedOutputs(const LocomotiveOutputs& outputs) : outputs_(outputs) {}
-  void update(float, const LocomotiveInputs&, LocomotiveOutputs& out) override { out = outputs_; }
+  explicit FixedOutputs(const ControllerOutputs& outputs) : outputs_(outputs) {}
+  void update(float, const LocomotiveInputs&, ControllerOutputs& out) override { out = outputs_; }
 
  private:
-  LocomotiveOutputs outputs_;
+  ControllerOutputs outputs_;
 };
 
 inline std::unique_ptr<LocomotiveController> fixed_force(float force) {
-  LocomotiveOutputs out;
+  ControllerOutputs out;
   out.force = force;
   return std::make_unique<FixedOutputs>(out);
 }
 
 inline std::unique_ptr<LocomotiveController> fixed_pipe_flow(float flow) {
-  LocomotiveOutputs out;
+  ControllerOutputs out;
   out.pipe_flow = flow;
   return std::make_unique<FixedOutputs>(out);
 }

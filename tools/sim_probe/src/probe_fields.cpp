@@ -6,6 +6,18 @@
 
 namespace tarvelo::tools {
 
+std::vector<std::string_view> split_fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  size_t i = 0;
+  while (i < line.size()) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    const size_t start = i;
+    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
+    if (i > start) fields.push_back(line.substr(start, i - start));
+  }
+  return fields;
+}
+
 std::optional<uint32_t> ProbeArgs::u32(size_t i) const {
   if (i >= fields_.size()) return std::nullopt;
   return formats::parse_uint32(fields_[i]);

@@ -12,6 +12,9 @@
 
 namespace tarvelo::tools {
 
+// The fields of a request line, split at blanks, tabs and carriage returns.
+std::vector<std::string_view> split_fields(std::string_view line);
+
 class ProbeArgs {
  public:
   explicit ProbeArgs(std::vector<std::string_view> fields) : fields_(std::move(fields)) {}

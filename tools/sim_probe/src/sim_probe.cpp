@@ -7,18 +7,6 @@
 namespace tarvelo::tools {
 namespace {
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    const size_t start = i;
-    while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
-
 const ProbeCommandEntry* find_command(std::string_view name) {
   for (const auto group :
        std::array{track_commands(), junction_commands(), item_commands(), joint_commands()}) {

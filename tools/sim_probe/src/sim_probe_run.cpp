@@ -1,3 +1,4 @@
+#include "probe_air.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route_file.h"
@@ -23,8 +24,9 @@ int run_sim_probe(const std::vector<std::string>& args, std::istream& in, std::o
     SimProbe probe;
     return answer_lines(probe, in, out);
   }
+  if (args.size() == 2 && args[0] == "--air") return run_air_probe(args[1], out, err);
   if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-    err << "usage: tarvelo-sim-probe [ROOT ROUTE]\n";
+    err << "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE]\n";
     return kSimProbeUsage;
   }
   core::Vfs vfs;

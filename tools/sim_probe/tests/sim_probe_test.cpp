@@ -124,7 +124,7 @@ TEST_F(SimProbe, WithoutARouteAnswersTheTrackModelsOnly) {
 
 TEST_F(SimProbe, ExitCodesTellAWrongCommandLineFromARouteThatWillNotLoad) {
   EXPECT_EQ(probe("Demo", ""), 2);
-  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE]\n");
+  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE]\n");
   EXPECT_EQ(probe(quote(root_->root()) + " Demo extra", ""), 2);
   EXPECT_EQ(probe(quote(root_->root()) + " Nowhere", "pose 2 0\n"), 1);
   EXPECT_EQ(err_, "track database: No .tdb in ROUTES/Nowhere\n");
@@ -132,6 +132,32 @@ TEST_F(SimProbe, ExitCodesTellAWrongCommandLineFromARouteThatWillNotLoad) {
   EXPECT_EQ(probe(quote(root_->folder() / "empty") + " Demo", ""), 1);
   EXPECT_EQ(err_.substr(err_.rfind('\n', err_.size() - 2) + 1),
             "tsection.dat: Not found: GLOBAL/tsection.dat\n");
+}
+
+TEST_F(SimProbe, AirRunsATrainFromAFile) {
+  const auto file = root_->folder() / "train.air";
+  write_file(file, "car 14 50000 292 2.5 0\ncar 14 50000 292 2.5 0\ninit 5 5 0\nhose 1 rear\nsteps 2 -1 0\n");
+  ASSERT_EQ(probe("--air " + quote(file), ""), 0) << err_;
+  std::istringstream lines(out_);
+  std::string line;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int step = 0;
+    fields >> step;
+    EXPECT_EQ(step, ++count);
+    float pipe = 0, zr = 0, tc = 0;
+    int flag = -1, cars = 0;
+    while (fields >> pipe >> zr >> tc >> flag) ++cars;
+    EXPECT_EQ(cars, 2) << line;
+    EXPECT_EQ(flag, 3) << line;  // the open hose's car brakes in emergency
+  }
+  EXPECT_EQ(count, 2);
+
+  write_file(file, "car 14 50000 291 2.5 0\n");
+  EXPECT_EQ(probe("--air " + quote(file), ""), 1);
+  EXPECT_NE(err_.find("train.air:1: not understood: car 14 50000 291 2.5 0\n"), std::string::npos) << err_;
+  EXPECT_EQ(probe("--air " + quote(root_->folder() / "missing.air"), ""), 1);
 }
 
 }  // namespace

@@ -22,9 +22,4 @@ float main_reservoir_volume(const formats::EngineDefinition& engine);
 // The engine runs on this supply: above 0, and within one of its voltage ranges when it lists any.
 bool works_on_line(const formats::EngineDefinition& engine, float supply, float voltage);
 
-// The rails' adhesion for a rail condition code: 1 when dry.
-float adhesion_factor(uint8_t rail_condition);
-// A shoe's adhesion: wet shoes keep the rail's factor, dry ones win back part of the loss.
-float shoe_adhesion(float adhesion, float wetness);
-
 }  // namespace tarvelo::simulation

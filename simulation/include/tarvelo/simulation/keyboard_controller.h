@@ -34,7 +34,7 @@ float compressor_governor(bool& on, const LocomotiveInputs& inputs);
 class KeyboardController : public LocomotiveController {
  public:
   KeyboardController(std::shared_ptr<DriverHandles> handles, bool driven);
-  void update(float dt, const LocomotiveInputs& inputs, LocomotiveOutputs& outputs) override;
+  void update(float dt, const LocomotiveInputs& inputs, ControllerOutputs& outputs) override;
 
   bool driven() const { return driven_; }
   bool compressor_on() const { return compressor_on_; }

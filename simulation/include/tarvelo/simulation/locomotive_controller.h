@@ -23,7 +23,7 @@ struct LocomotiveInputs {
   float line_voltage = 0;  // V
 };
 
-struct LocomotiveOutputs {
+struct ControllerOutputs {
   float force = 0;          // N in the car's own direction
   float dynamic_brake = 0;  // N added to the car's brake force
   float pipe_flow = 0;      // atm/s: positive feeds the pipe from the main reservoir
@@ -45,7 +45,7 @@ struct LocomotiveOutputs {
 class LocomotiveController {
  public:
   virtual ~LocomotiveController() = default;
-  virtual void update(float dt, const LocomotiveInputs& inputs, LocomotiveOutputs& outputs) = 0;
+  virtual void update(float dt, const LocomotiveInputs& inputs, ControllerOutputs& outputs) = 0;
   // True when the controller runs the car's brakes itself (no brake-valve scripts then).
   virtual bool controls_brakes() const { return false; }
 };

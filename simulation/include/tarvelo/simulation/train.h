@@ -64,7 +64,7 @@ class Train {
   std::vector<float> coupler_forces() const;
   bool any_derailed() const;
   bool scripted_air_active() const;
-  const LocomotiveOutputs* car_outputs(uint64_t car) const;
+  const ControllerOutputs* car_outputs(uint64_t car) const;
   std::optional<TrainAhead> train_ahead(bool from_front, std::span<Train* const> trains,
                                         double max_distance) const;
 

@@ -2,7 +2,7 @@
 // A train's own state of one of its cars.
 
 #include "tarvelo/formats/wagon_definition.h"
-#include "tarvelo/simulation/brake_shoe_state.h"
+#include "tarvelo/simulation/brake_shoes.h"
 #include "tarvelo/simulation/car_sway.h"
 #include "tarvelo/simulation/world_pose.h"
 
@@ -45,6 +45,7 @@ struct TrainCar {
   float brake_cylinder = 0;
   float independent_cylinder = 0;
   float control_chamber = 4.8f;
+  float distributor_reference = 0;  // shown: the 483's memory, else the auxiliary reservoir
   float charging_pipe = 0;
   float ep_target = -1;
   float hand_brake = 0;
@@ -86,7 +87,7 @@ struct TrainCar {
   uint8_t sanding = 0;
   float sand_left = -1;
   float sand_trail = -1;
-  std::array<BrakeShoeState, 2> shoes{};
+  std::array<BogieShoes, 2> shoes{};
   float skid_distance = 0;
 
   float length() const { return type->length; }

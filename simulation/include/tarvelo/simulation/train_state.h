@@ -2,6 +2,7 @@
 // A train's dynamic state beside its cars: its ends on the track, one controller and its last
 // outputs per car, where the bogies were, and the events not yet taken.
 
+#include "tarvelo/simulation/air_brakes.h"
 #include "tarvelo/simulation/locomotive_controller.h"
 #include "tarvelo/simulation/track_traveller.h"
 #include "tarvelo/simulation/train_event.h"
@@ -29,7 +30,8 @@ struct TrainState {
   std::optional<TrackTraveller> rear;   // the tail end, facing the same way as the front
   // One entry per car in each of these, reordered, split and joined with the cars.
   std::vector<std::unique_ptr<LocomotiveController>> controllers;
-  std::vector<LocomotiveOutputs> outputs;
+  std::vector<ControllerOutputs> outputs;
+  std::vector<DistributorSlot> distributors;  // rebuilt when its count no longer matches
   std::vector<BogieTrack> bogie_tracks;
   std::vector<std::array<float, 2>> joint_proximity;  // to a node boundary, to a rail joint; 0..1
   std::vector<TrainEvent> events;
