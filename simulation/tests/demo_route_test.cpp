@@ -4,8 +4,11 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/signal_script_file.h"
 #include "tarvelo/formats/world_tile.h"
 #include "tarvelo/simulation/look_ahead.h"
+#include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/speed_limits.h"
 #include "tarvelo/simulation/track_network.h"
 #include "tarvelo/simulation/track_traveller.h"
@@ -141,6 +144,22 @@ TEST_F(DemoRoute, LoadFailuresNameWhatCouldNotBeRead) {
   open(no_database);
   EXPECT_FALSE(net_);
   EXPECT_EQ(error_, "track database: No .tdb in ROUTES/Demo");
+}
+
+// The demo's signal objects resolve: every head finds its item, its type and its script.
+TEST_F(DemoRoute, SignalsResolveEveryHead) {
+  ASSERT_TRUE(net_) << error_;
+  auto config = std::make_shared<formats::SignalConfig>(formats::load_signal_config(*vfs_, folder()));
+  auto scripts =
+      std::make_shared<formats::SignalScriptFile>(formats::load_signal_scripts(*vfs_, folder(), *config));
+  const auto tile = formats::load_world_tile(*vfs_, *folder().join("WORLD/w+000000+000000.w"));
+  SignalSystem signals(*net_, config, scripts, tile.objects);
+  EXPECT_TRUE(signals.messages.empty()) << (signals.messages.empty() ? "" : signals.messages[0]);
+  EXPECT_GT(signals.head_count, 0u);
+  EXPECT_EQ(signals.heads_without_script, 0u);
+  EXPECT_EQ(signals.heads_off_network, 0u);
+  signals.step({}, 0.05);
+  EXPECT_EQ(signals.free_runs, signals.head_count);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -128,6 +129,16 @@ class NetworkBuilder {
   }
   uint32_t milepost(uint32_t node, float distance, float number) {
     return item(node, distance, formats::TrackItemKind::SpeedPost, {0.0f, number, 0.0f});
+  }
+  // A signal item of that type, governing travel along its node (direction 0) or against it.
+  uint32_t signal_item(uint32_t node, float distance, std::string type, uint32_t direction = 0,
+                       std::vector<formats::TrackSignalDir> dirs = {}) {
+    const uint32_t id = item(node, distance, formats::TrackItemKind::Signal);
+    formats::TrackItem& it = database_.items[id];
+    it.name = std::move(type);
+    it.signal_direction = direction;
+    it.signal_dirs = std::move(dirs);
+    return id;
   }
   void refer(uint32_t node, uint32_t item_ref) { slot(node).item_refs.push_back(item_ref); }
 
