@@ -146,6 +146,7 @@ void DrawListBuilder::group_run(const std::vector<FrameCandidate>& candidates, s
                                 std::vector<glm::uvec2>& ids) {
   const size_t n = end - begin;
   groups_.clear();
+  model_order_.clear();
   group_of_.assign(n, not_grouped);
   if (merge) {
     table_.begin(n);
@@ -156,9 +157,11 @@ void DrawListBuilder::group_run(const std::vector<FrameCandidate>& candidates, s
       const uint32_t g =
           table_.find_or_add(c.primitive, c.bind_group, c.alpha_test ? 1 : 0,
                              c.alpha_test ? seed_alpha_test : seed_plain, uint32_t(groups_.size()), added);
-      if (added)
+      if (added) {
+        const uint32_t model = model_order_.try_emplace(c.model, uint32_t(model_order_.size())).first->second;
         groups_.push_back(
-            {pipeline_index(c.alpha_test, c.blended, c.depth_write), c.model, g, uint32_t(k), 0, 0});
+            {pipeline_index(c.alpha_test, c.blended, c.depth_write), model, g, uint32_t(k), 0, 0});
+      }
       ++groups_[g].size;
       group_of_[k] = g;
     }
@@ -171,7 +174,7 @@ void DrawListBuilder::group_run(const std::vector<FrameCandidate>& candidates, s
       const Group& x = groups_[a];
       const Group& y = groups_[b];
       if (x.pipeline != y.pipeline) return x.pipeline < y.pipeline;
-      if (x.model != y.model) return std::less<>()(x.model, y.model);
+      if (x.model != y.model) return x.model < y.model;
       return x.number < y.number;
     });
     for (uint32_t g : order_) {

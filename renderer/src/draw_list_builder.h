@@ -10,6 +10,7 @@
 #include <glm/vec3.hpp>
 
 #include <functional>
+#include <unordered_map>
 #include <vector>
 
 namespace tarvelo::renderer {
@@ -43,7 +44,7 @@ class DrawListBuilder {
   };
   struct Group {
     int pipeline = 0;
-    RenderModel::Impl* model = nullptr;
+    uint32_t model = 0;  // the model's place in the run's order of first appearance
     uint32_t number = 0;
     uint32_t first_candidate = 0;
     uint32_t size = 0;
@@ -60,6 +61,7 @@ class DrawListBuilder {
   std::vector<uint32_t> group_of_;
   std::vector<Group> groups_;
   std::vector<uint32_t> order_;
+  std::unordered_map<const RenderModel::Impl*, uint32_t> model_order_;
 };
 
 // Every instance takes part; glass and primitives that write no depth cast no shadow.

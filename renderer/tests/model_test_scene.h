@@ -116,6 +116,11 @@ class FrameTarget {
   std::vector<uint8_t> depths_;
 };
 
+// A second device on the tests' adapter with only the features given and, when not 0, a
+// smaller storage binding limit; empty on failure.
+GpuDevice device_with(const GpuDevice& from, const std::vector<WGPUFeatureName>& features,
+                      uint64_t storage_binding_limit = 0);
+
 // Submits the encoder's commands and tells the renderer about the submission.
 void submit_commands(const GpuDevice& gpu, ModelRenderer& renderer, WGPUCommandEncoder encoder);
 
