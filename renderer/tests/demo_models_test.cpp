@@ -143,7 +143,20 @@ void write_picture(const FrameTarget& target, const std::string& name) {
   std::printf("picture: %s\n", path.c_str());
 }
 
-class DemoModels : public ::testing::TestWithParam<std::pair<int, uint32_t>> {
+struct Setup {
+  int backend;
+  int path;
+  uint32_t samples;
+};
+
+// The OpenGL fallback (llvmpipe) builds the model pipelines too; it draws the RTS path.
+GpuDevice& gpu_for(int backend) {
+  if (backend != backend_opengl) return test_gpu();
+  static GpuDevice gl = create_gpu_device(backend_opengl);
+  return gl;
+}
+
+class DemoModels : public ::testing::TestWithParam<Setup> {
  protected:
   static void SetUpTestSuite() {
     root_ = std::make_unique<demo::ScratchDemoRoot>("renderer_model_tests");
@@ -162,16 +175,18 @@ class DemoModels : public ::testing::TestWithParam<std::pair<int, uint32_t>> {
     return load_streamed_model_asset(*vfs_, *core::VirtualPath::parse(path), {}, nullptr, TextureVariant{});
   }
 
-  int path() const { return GetParam().first; }
-  uint32_t samples() const { return GetParam().second; }
+  GpuDevice& gpu() const { return gpu_for(GetParam().backend); }
+  int path() const { return GetParam().path; }
+  uint32_t samples() const { return GetParam().samples; }
   std::string picture_name(const char* what) const {
-    return std::string(what) + "-path" + std::to_string(path()) + "-" + std::to_string(samples()) + "x";
+    return std::string(what) + (GetParam().backend == backend_opengl ? "-opengl" : "") + "-path" +
+           std::to_string(path()) + "-" + std::to_string(samples()) + "x";
   }
 
   // A renderer for the test's path and samples, the sun low from the +x side.
   std::unique_ptr<ModelRenderer> make_renderer() const {
     set_frame_sample_count(samples());
-    auto renderer = std::make_unique<ModelRenderer>(test_gpu().device, WGPUTextureFormat_RGBA8Unorm);
+    auto renderer = std::make_unique<ModelRenderer>(gpu().device, WGPUTextureFormat_RGBA8Unorm);
     renderer->set_shading_path(path());
     return renderer;
   }
@@ -192,7 +207,7 @@ std::unique_ptr<core::Vfs> DemoModels::vfs_;
 constexpr WGPUColor clear{0.1, 0.2, 0.8, 0.0};
 
 TEST_P(DemoModels, ShedCoversItsSilhouetteAndShowsItsTexelInTheSun) {
-  GpuDevice& gpu = test_gpu();
+  GpuDevice& gpu = this->gpu();
   ASSERT_NE(gpu.device, nullptr) << gpu.error;
   const StreamedModelAsset asset = load("ROUTES/Demo/SHAPES/DemoShed.s");
   ASSERT_EQ(asset.error, "");
@@ -200,6 +215,12 @@ TEST_P(DemoModels, ShedCoversItsSilhouetteAndShowsItsTexelInTheSun) {
   ASSERT_TRUE(renderer->is_ready());
   const RenderModel shed = create_render_model(*renderer, asset);
   ASSERT_FALSE(shed.empty());
+
+  // Repaints and other overrides come from the same cache: the shed's own texture, and a file
+  // that is not there gives none.
+  EXPECT_EQ(renderer->shared_texture(*vfs_, *core::VirtualPath::parse("routes/demo/textures/DEMOSHED.ACE")),
+            shed.impl()->textures[0]);
+  EXPECT_EQ(renderer->shared_texture(*vfs_, *core::VirtualPath::parse("ROUTES/Demo/TEXTURES/none.ace")), nullptr);
 
   const Camera camera{{25, 12, -22}, {0, 2.5f, 0}};
   const glm::mat4 placement(1.0f);
@@ -231,7 +252,7 @@ TEST_P(DemoModels, ShedCoversItsSilhouetteAndShowsItsTexelInTheSun) {
 }
 
 TEST_P(DemoModels, LocomotivePartsSitAtTheirNodesAndTheCabCanBeHidden) {
-  GpuDevice& gpu = test_gpu();
+  GpuDevice& gpu = this->gpu();
   ASSERT_NE(gpu.device, nullptr) << gpu.error;
   const StreamedModelAsset asset = load("TRAINS/TRAINSET/DemoLoco/DemoLoco.s");
   ASSERT_EQ(asset.error, "");
@@ -264,12 +285,14 @@ TEST_P(DemoModels, LocomotivePartsSitAtTheirNodesAndTheCabCanBeHidden) {
   EXPECT_GE(a.share(), 0.995) << a.agreeing << " of " << a.judged;
 }
 
-INSTANTIATE_TEST_SUITE_P(PathsAndSamples, DemoModels,
-                         ::testing::Values(std::pair{0, 1u}, std::pair{1, 1u}, std::pair{0, 4u},
-                                           std::pair{1, 4u}),
+INSTANTIATE_TEST_SUITE_P(BackendsPathsAndSamples, DemoModels,
+                         ::testing::Values(Setup{backend_vulkan, 0, 1}, Setup{backend_vulkan, 1, 1},
+                                           Setup{backend_vulkan, 0, 4}, Setup{backend_vulkan, 1, 4},
+                                           Setup{backend_opengl, 0, 1}, Setup{backend_opengl, 0, 4}),
                          [](const auto& info) {
-                           return "path" + std::to_string(info.param.first) + "_" +
-                                  std::to_string(info.param.second) + "samples";
+                           return std::string(info.param.backend == backend_opengl ? "opengl" : "vulkan") +
+                                  "_path" + std::to_string(info.param.path) + "_" +
+                                  std::to_string(info.param.samples) + "samples";
                          });
 
 }  // namespace
