@@ -68,16 +68,27 @@ void DrawListBuilder::build_candidates(int path, const FrameSubmissions& frame,
 
 void DrawListBuilder::path1(const FrameSubmissions& frame, const BindGroupChooser& choose,
                             std::vector<FrameCandidate>& out) {
+  // One walk over the instances: opaque candidates go straight out, the alpha-tested and blended
+  // ones and the late instances follow in their own rounds.
   blended_.clear();
+  alpha_tested_.clear();
+  late_.clear();
   const std::vector<ModelInstance>& instances = frame.instances;
   for (uint32_t i = 0; i < instances.size(); ++i) {
     const ModelInstance& instance = instances[i];
-    if (instance.late || instance.shadow_only) continue;
+    if (instance.shadow_only) continue;
+    if (instance.late) {
+      late_.push_back(i);
+      continue;
+    }
     each_primitive(frame, instance, [&](const RenderModel::Primitive& p) {
       if (!alpha_kind(p)) {
         out.push_back({&p, instance.model, false, p.material.depth_write, false, i, 0,
                        bind_group(choose, instance, p)});
-      } else if (!p.material.alpha_tested) {
+      } else if (p.material.alpha_tested) {
+        alpha_tested_.push_back(
+            {&p, instance.model, false, p.material.depth_write, true, i, 1, bind_group(choose, instance, p)});
+      } else {
         const glm::vec3 centre = glm::vec3(instance.transform * glm::vec4(p.centre, 1.0f)) - frame.eye;
         blended_.push_back(
             {{&p, instance.model, true, p.material.depth_write, false, i, 2, bind_group(choose, instance, p)},
@@ -85,22 +96,13 @@ void DrawListBuilder::path1(const FrameSubmissions& frame, const BindGroupChoose
       }
     });
   }
-  for (uint32_t i = 0; i < instances.size(); ++i) {
-    const ModelInstance& instance = instances[i];
-    if (instance.late || instance.shadow_only) continue;
-    each_primitive(frame, instance, [&](const RenderModel::Primitive& p) {
-      if (alpha_kind(p) && p.material.alpha_tested)
-        out.push_back(
-            {&p, instance.model, false, p.material.depth_write, true, i, 1, bind_group(choose, instance, p)});
-    });
-  }
+  out.insert(out.end(), alpha_tested_.begin(), alpha_tested_.end());
   // Farthest first; equal distances keep their submission order.
   std::stable_sort(blended_.begin(), blended_.end(),
                    [](const Blended& a, const Blended& b) { return a.distance > b.distance; });
   for (const Blended& b : blended_) out.push_back(b.candidate);
-  for (uint32_t i = 0; i < instances.size(); ++i) {
+  for (uint32_t i : late_) {
     const ModelInstance& instance = instances[i];
-    if (!instance.late || instance.shadow_only) continue;
     each_primitive(frame, instance, [&](const RenderModel::Primitive& p) {
       const bool alpha = alpha_kind(p);
       out.push_back({&p, instance.model, alpha && !p.material.alpha_tested, p.material.depth_write,
@@ -111,15 +113,30 @@ void DrawListBuilder::path1(const FrameSubmissions& frame, const BindGroupChoose
 
 void DrawListBuilder::path0(const FrameSubmissions& frame, const BindGroupChooser& choose,
                             std::vector<FrameCandidate>& out) {
+  // An instance can enter only the pass of its alpha mode (-2, -1, 0 or 2) and, for modes 0 to 2,
+  // pass 1; a late one only pass 3. Each pass takes its instances in submission order.
   const std::vector<ModelInstance>& instances = frame.instances;
-  for (int pass : {-2, -1, 0, 1, 2, 3}) {
-    for (uint32_t i = 0; i < instances.size(); ++i) {
+  for (std::vector<uint32_t>& members : pass_members_) members.clear();
+  modes_.resize(instances.size());
+  for (uint32_t i = 0; i < instances.size(); ++i) {
+    const ModelInstance& instance = instances[i];
+    if (instance.shadow_only) continue;
+    if (instance.late) {
+      pass_members_[5].push_back(i);
+      continue;
+    }
+    const int mode = instance.decal ? -2 : alpha_mode(instance.model->shader_mask, instance.object_flags);
+    modes_[i] = int8_t(mode);
+    if (mode != 1) pass_members_[size_t(mode + 2)].push_back(i);
+    if (mode >= 0) pass_members_[3].push_back(i);
+  }
+  for (int pass = -2; pass <= 3; ++pass) {
+    for (uint32_t i : pass_members_[size_t(pass + 2)]) {
       const ModelInstance& instance = instances[i];
-      if (instance.shadow_only || instance.late != (pass == 3)) continue;
       const uint16_t mask = instance.model->shader_mask;
-      const int mode = instance.decal ? -2 : alpha_mode(mask, instance.object_flags);
       each_primitive(frame, instance, [&](const RenderModel::Primitive& p) {
-        if (pass != 3 && !primitive_in_pass(pass, mode, mask, p.material.blend_bits, instance.object_flags))
+        if (pass != 3 &&
+            !primitive_in_pass(pass, modes_[i], mask, p.material.blend_bits, instance.object_flags))
           return;
         const uint32_t flags = material_blend_flags(p.material);
         out.push_back({&p, instance.model, flags == 1, p.material.depth_write, flags == 256, i, pass,
@@ -150,18 +167,27 @@ void DrawListBuilder::group_run(const std::vector<FrameCandidate>& candidates, s
   group_of_.assign(n, not_grouped);
   if (merge) {
     table_.begin(n);
+    const FrameCandidate* previous = nullptr;
+    uint32_t previous_group = 0;
     for (size_t k = 0; k < n; ++k) {
       const FrameCandidate& c = candidates[begin + k];
       if (c.blended || !c.depth_write || c.pass == 3) continue;
-      bool added = false;
-      const uint32_t g =
-          table_.find_or_add(c.primitive, c.bind_group, c.alpha_test ? 1 : 0,
-                             c.alpha_test ? seed_alpha_test : seed_plain, uint32_t(groups_.size()), added);
-      if (added) {
-        const uint32_t model = model_order_.try_emplace(c.model, uint32_t(model_order_.size())).first->second;
-        groups_.push_back(
-            {pipeline_index(c.alpha_test, c.blended, c.depth_write), model, g, uint32_t(k), 0, 0});
+      uint32_t g = previous_group;
+      // Instances of one model come one after another: most candidates repeat the last key.
+      if (!previous || previous->primitive != c.primitive || previous->bind_group != c.bind_group ||
+          previous->alpha_test != c.alpha_test) {
+        bool added = false;
+        g = table_.find_or_add(c.primitive, c.bind_group, c.alpha_test ? 1 : 0,
+                               c.alpha_test ? seed_alpha_test : seed_plain, uint32_t(groups_.size()), added);
+        if (added) {
+          const uint32_t model =
+              model_order_.try_emplace(c.model, uint32_t(model_order_.size())).first->second;
+          groups_.push_back(
+              {pipeline_index(c.alpha_test, c.blended, c.depth_write), model, g, uint32_t(k), 0, 0});
+        }
       }
+      previous = &c;
+      previous_group = g;
       ++groups_[g].size;
       group_of_[k] = g;
     }
@@ -221,6 +247,8 @@ void ShadowGroupBuilder::build(const FrameSubmissions& frame, std::vector<Shadow
   for (const ModelInstance& instance : frame.instances)
     if (const std::vector<uint32_t>* list = level_list(instance)) keys += list->size();
   table_.begin(keys);
+  const RenderModel::Primitive* previous = nullptr;
+  uint32_t previous_flag = 0, previous_group = 0;
   for (uint32_t i = 0; i < frame.instances.size(); ++i) {
     const ModelInstance& instance = frame.instances[i];
     each_primitive(frame, instance, [&](const RenderModel::Primitive& p) {
@@ -228,12 +256,16 @@ void ShadowGroupBuilder::build(const FrameSubmissions& frame, std::vector<Shadow
       if ((alpha && !p.material.alpha_tested) || !p.material.depth_write) return;  // glass casts none
       const bool cutout = alpha;
       const uint32_t flag = (instance.shadow_only ? 1u : 0u) | (cutout ? 2u : 0u);
-      bool added = false;
-      const uint32_t g =
-          table_.find_or_add(&p, p.bind_group, flag, flag * seed_plain, uint32_t(groups.size()), added);
-      if (added) groups.push_back({&p, instance.model, p.bind_group, cutout, instance.shadow_only, 0, 0});
-      ++groups[g].count;
-      members_.push_back({g, i});
+      if (&p != previous || flag != previous_flag) {
+        bool added = false;
+        previous_group =
+            table_.find_or_add(&p, p.bind_group, flag, flag * seed_plain, uint32_t(groups.size()), added);
+        if (added) groups.push_back({&p, instance.model, p.bind_group, cutout, instance.shadow_only, 0, 0});
+        previous = &p;
+        previous_flag = flag;
+      }
+      ++groups[previous_group].count;
+      members_.push_back({previous_group, i});
     });
   }
   fill_.resize(groups.size());

@@ -9,6 +9,7 @@
 
 #include <glm/vec3.hpp>
 
+#include <array>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -58,6 +59,10 @@ class DrawListBuilder {
 
   GroupTable table_;
   std::vector<Blended> blended_;
+  std::vector<FrameCandidate> alpha_tested_;
+  std::vector<uint32_t> late_;
+  std::array<std::vector<uint32_t>, 6> pass_members_;  // passes -2 to 3
+  std::vector<int8_t> modes_;
   std::vector<uint32_t> group_of_;
   std::vector<Group> groups_;
   std::vector<uint32_t> order_;

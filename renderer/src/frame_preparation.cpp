@@ -172,11 +172,32 @@ void ModelRenderer::Impl::prepare() {
   const FrameSubmissions frame{instances, self_lit_parts, hidden_parts, texture_overrides, eye};
   const int path = shading_path == 1 ? 1 : 0;
   const bool shadows = path == 1 && shadow_casting;
-  const bool shadow_task = shadows && pool;
-  if (shadow_task)
-    pool->run({[&] { shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count); }});
+  const size_t n = instances.size();
+  f.gpu_instances.resize(n);
+  f.spheres.resize(n);
+  f.owners.resize(n);
+  f.portals.resize(n);
+
+  // The shadow groups and the GPU instances need nothing of the candidates: with a pool they are
+  // made on the workers while this thread builds the draw list.
+  const LightRings& rings = lighting.rings;
+  std::vector<Task> tasks;
+  if (shadows && pool)
+    tasks.push_back(
+        [&] { shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count); });
   else if (shadows)
     shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count);
+  if (pool && n > instances_per_chunk) {
+    for (size_t begin = 0; begin < n; begin += instances_per_chunk) {
+      const size_t end = std::min<size_t>(begin + instances_per_chunk, n);
+      tasks.push_back([this, &rings, local_total, begin, end, &f] {
+        write_instances(instances, rings, local_total, begin, end, f);
+      });
+      ++f.instance_chunks;
+    }
+  }
+  const bool on_workers = !tasks.empty();
+  if (on_workers) pool->run(std::move(tasks));
 
   draw_list_builder.build_candidates(
       path, frame,
@@ -185,7 +206,8 @@ void ModelRenderer::Impl::prepare() {
       },
       f.candidates);
   draw_list_builder.group(f.candidates, merge, f.draw_list, f.camera_ids);
-  if (shadow_task) pool->wait();
+  if (f.instance_chunks == 0) write_instances(instances, rings, local_total, 0, n, f);
+  if (on_workers) pool->wait();
 
   // Instance ids beyond the device's limit: shadows go first, then the last camera entries.
   uint64_t ids = uint64_t(f.shadow_id_count) * depth_passes + f.camera_ids.size();
@@ -207,27 +229,6 @@ void ModelRenderer::Impl::prepare() {
     for (const DrawListEntry& e : f.draw_list)
       f.commands.push_back(
           {e.primitive->index_count, e.instance_count, e.primitive->first_index, 0, e.first_instance});
-
-  const size_t n = instances.size();
-  f.gpu_instances.resize(n);
-  f.spheres.resize(n);
-  f.owners.resize(n);
-  f.portals.resize(n);
-  const LightRings& rings = lighting.rings;
-  if (pool && n > instances_per_chunk) {
-    std::vector<Task> chunks;
-    for (size_t begin = 0; begin < n; begin += instances_per_chunk) {
-      const size_t end = std::min<size_t>(begin + instances_per_chunk, n);
-      chunks.push_back([this, &rings, local_total, begin, end, &f] {
-        write_instances(instances, rings, local_total, begin, end, f);
-      });
-    }
-    f.instance_chunks = uint32_t(chunks.size());
-    pool->run(std::move(chunks));
-    pool->wait();
-  } else {
-    write_instances(instances, rings, local_total, 0, n, f);
-  }
 
   const uint64_t id_count =
       std::max<uint64_t>(uint64_t(f.shadow_id_count) * depth_passes + f.camera_ids.size(), 1);

@@ -220,7 +220,8 @@ TEST_P(DemoModels, ShedCoversItsSilhouetteAndShowsItsTexelInTheSun) {
   // that is not there gives none.
   EXPECT_EQ(renderer->shared_texture(*vfs_, *core::VirtualPath::parse("routes/demo/textures/DEMOSHED.ACE")),
             shed.impl()->textures[0]);
-  EXPECT_EQ(renderer->shared_texture(*vfs_, *core::VirtualPath::parse("ROUTES/Demo/TEXTURES/none.ace")), nullptr);
+  EXPECT_EQ(renderer->shared_texture(*vfs_, *core::VirtualPath::parse("ROUTES/Demo/TEXTURES/none.ace")),
+            nullptr);
 
   const Camera camera{{25, 12, -22}, {0, 2.5f, 0}};
   const glm::mat4 placement(1.0f);

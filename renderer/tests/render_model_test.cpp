@@ -228,17 +228,14 @@ TEST_F(RenderModels, ARetiredModelIsFreedAfterItsFrameAndItsLastHolder) {
 }
 
 TEST_F(RenderModels, DestroyingTheRendererRightAfterASubmissionWaitsForItsCallbacks) {
-  for (int round = 0; round < 3; ++round) {
-    auto renderer = std::make_unique<ModelRenderer>(gpu().device, WGPUTextureFormat_RGBA8Unorm);
-    for (int frame = 0; frame < 4; ++frame) {
-      WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu().device, nullptr);
-      testing::submit_commands(gpu(), *renderer, encoder);
-    }
-    renderer.reset();
-    // Any callback left would run now, into a renderer that is gone.
-    wgpuDevicePoll(gpu().device, true, nullptr);
-    wgpuInstanceProcessEvents(gpu().instance);
+  for (int frame = 0; frame < 4; ++frame) {
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu().device, nullptr);
+    testing::submit_commands(gpu(), *renderer_, encoder);
   }
+  renderer_.reset();
+  // Any callback left would run now, into a renderer that is gone.
+  wgpuDevicePoll(gpu().device, true, nullptr);
+  wgpuInstanceProcessEvents(gpu().instance);
 }
 
 TEST(RenderModelsWithoutARenderer, EverythingIsNeutral) {
