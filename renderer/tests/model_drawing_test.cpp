@@ -208,6 +208,57 @@ TEST_F(ModelDrawing, MergingAndMultiDrawChangeTheCallsButNotThePixels) {
   EXPECT_NE(std::count(first.begin(), first.end(), uint8_t(90)), 0);  // green 180 in the sun of 0.5
 }
 
+TEST_F(ModelDrawing, AnimatedPosedSelfLitAndRetexturedParts) {
+  // A quad on the root and one on node 1, which its animation moves 2 m along x by frame 10.
+  ShapeBuilder b;
+  const int part = b.node({0, 0, 0}, 0);
+  const int state = b.state("TexDiff", b.image("white.ace"), -5);
+  b.facing_quad(state, 0, -0.5f, 1.5f, 0.5f, 2.5f, 0);
+  b.facing_quad(state, part, -0.5f, -0.5f, 0.5f, 0.5f, 0);
+  formats::ShapeAnimation animation;
+  animation.frame_count = 10;
+  animation.frame_rate = 30;
+  animation.nodes.push_back({"PART", part, {{0, 0, 0, 0}, {10, 2, 0, 0}}, {}});
+  b.shape.animations.push_back(animation);
+  const RenderModel model = make(b, {solid_image(4, {255, 255, 255, 255})});
+  ASSERT_FALSE(model.empty());
+  EXPECT_EQ(model.animation_info(), (std::pair<uint32_t, uint32_t>{10, 30}));
+
+  const Camera camera;
+  auto pixel_at = [&](const FrameTarget& target, glm::vec3 world) {
+    const glm::vec2 p = camera.to_pixel(world, side, side);
+    return target.pixel(uint32_t(p.x), uint32_t(p.y));
+  };
+  FrameTarget target(gpu(), side, side);
+  render(target, testing::plain_lighting(), [&](ModelRenderer& r) { r.submit_animated(model, glm::mat4(1), 10); });
+  EXPECT_EQ(pixel_at(target, {2, 0, 0}).r, 128);
+  EXPECT_EQ(pixel_at(target, {0, 0, 0}).a, 0);
+  EXPECT_NE(renderer().statistics_text(0).find("; 2 node matrices of animated instances"), std::string::npos);
+
+  // Posed: the part lifted by its override matrix and drawn self-lit; the root stays lit.
+  const PartOverride lifted{part, glm::translate(glm::mat4(1), glm::vec3(0, -1.5f, 0)), -1.0f, true, false};
+  render(target, testing::plain_lighting(),
+         [&](ModelRenderer& r) { r.submit_posed(model, glm::mat4(1), std::span(&lifted, 1)); });
+  EXPECT_EQ(pixel_at(target, {0, -1.5f, 0}).r, 255);
+  EXPECT_EQ(pixel_at(target, {0, 2, 0}).r, 128);
+  EXPECT_NE(model.impl()->self_lit_draws, nullptr);
+
+  // A texture override replaces image 0 for this instance only, and the model keeps it.
+  formats::AceDecodeResult red;
+  red.image = solid_image(4, {255, 0, 0, 255});
+  const std::shared_ptr<GpuTexture> repaint =
+      renderer().cache_texture(*core::VirtualPath::parse("TRAINS/TRAINSET/X/red.ace"), red);
+  ASSERT_NE(repaint, nullptr);
+  const TextureOverride override_texture{0, repaint};
+  render(target, testing::plain_lighting(), [&](ModelRenderer& r) {
+    r.submit_with_parts(model, glm::mat4(1), {}, std::span(&override_texture, 1), 0);
+    r.submit(model, glm::translate(glm::mat4(1), glm::vec3(-2, 0, 0)));
+  });
+  EXPECT_EQ(pixel_at(target, {0, 2, 0}), (Rgba{128, 0, 0, 255}));
+  EXPECT_EQ(pixel_at(target, {-2, 2, 0}), (Rgba{128, 128, 128, 255}));
+  EXPECT_EQ(model.impl()->kept_override_textures.size(), 1u);
+}
+
 class DepthPasses : public ModelDrawing {
  protected:
   void SetUp() override {
