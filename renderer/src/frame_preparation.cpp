@@ -1,6 +1,7 @@
 // Once a frame: the draw list, the shadow-caster groups and the GPU instances, the buffers they
 // go into and the Frame uniform.
 
+#include "gpu_buffers.h"
 #include "model_renderer_impl.h"
 
 #include "tarvelo/renderer/render_switches.h"
@@ -45,13 +46,6 @@ void write_instances(const std::vector<ModelInstance>& instances, const LightRin
   }
 }
 
-WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.usage = usage | WGPUBufferUsage_CopyDst;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
-}
-
 // True when the buffer was made anew.
 bool grow(WGPUDevice device, GrowingBuffer& b, uint64_t count, uint64_t start, uint64_t most, uint64_t stride,
           WGPUBufferUsage usage) {
@@ -60,17 +54,9 @@ bool grow(WGPUDevice device, GrowingBuffer& b, uint64_t count, uint64_t start, u
   while (capacity < count) capacity *= 2;
   capacity = std::max(std::min(capacity, most), count);
   if (b.buffer) wgpuBufferRelease(b.buffer);
-  b.buffer = make_buffer(device, usage, capacity * stride);
+  b.buffer = create_filled_buffer(device, usage, capacity * stride);
   b.capacity = b.buffer ? capacity : 0;
   return true;
-}
-
-WGPUBindGroupEntry buffer_entry(uint32_t binding, WGPUBuffer buffer, uint64_t size) {
-  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
-  e.binding = binding;
-  e.buffer = buffer;
-  e.size = size;
-  return e;
 }
 
 template <class T>
@@ -115,7 +101,8 @@ WGPUBindGroup ModelRenderer::Impl::candidate_bind_group(const ModelInstance& ins
     for (const RenderModel::Primitive& q : model.primitives)
       draws[q.draw_slot] =
           pack_draw(q.local, -16, int32_t(q.material.lighting_kind), int32_t(q.node), q.material.lod_bias);
-    WGPUBuffer buffer = make_buffer(device, WGPUBufferUsage_Storage, draws.size() * sizeof(GpuDraw));
+    WGPUBuffer buffer = create_filled_buffer(device, WGPUBufferUsage_Storage, draws.size() * sizeof(GpuDraw),
+                                             "self-lit draws");
     if (buffer) {
       wgpuQueueWriteBuffer(queue, buffer, 0, draws.data(), draws.size() * sizeof(GpuDraw));
       model.self_lit_draws = buffer;

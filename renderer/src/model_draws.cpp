@@ -1,6 +1,8 @@
 // The primitives of a new render model: their Draw records, default bind groups, level lists
 // and the model's bounds.
 
+#include "gpu_buffers.h"
+
 #include "tarvelo/renderer/model_gpu_records.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_model.h"
@@ -112,14 +114,11 @@ void build_model_draws(const ModelRenderer& renderer, RenderModel::Impl& impl,
   }
   impl.draw_count = uint32_t(draws.size());
   if (!draws.empty()) {
-    WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-    desc.label = {"model draws", WGPU_STRLEN};
-    desc.usage = WGPUBufferUsage_Storage | WGPUBufferUsage_CopyDst;
-    desc.size = draws.size() * sizeof(GpuDraw);
-    impl.draws = wgpuDeviceCreateBuffer(renderer.device(), &desc);
+    const uint64_t bytes = draws.size() * sizeof(GpuDraw);
+    impl.draws = create_filled_buffer(renderer.device(), WGPUBufferUsage_Storage, bytes, "model draws");
     if (impl.draws) {
       WGPUQueue queue = wgpuDeviceGetQueue(renderer.device());
-      wgpuQueueWriteBuffer(queue, impl.draws, 0, draws.data(), desc.size);
+      wgpuQueueWriteBuffer(queue, impl.draws, 0, draws.data(), bytes);
       wgpuQueueRelease(queue);
     }
   }

@@ -1,5 +1,6 @@
 #include "tarvelo/renderer/model_renderer.h"
 
+#include "gpu_buffers.h"
 #include "gpu_layout_entries.h"
 #include "model_renderer_impl.h"
 
@@ -61,10 +62,7 @@ WGPUPipelineLayout make_pipeline_layout(WGPUDevice device, const std::vector<WGP
 }
 
 WGPUBuffer make_uniform_buffer(WGPUDevice device, uint64_t size) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
+  return create_filled_buffer(device, WGPUBufferUsage_Uniform, size);
 }
 
 void release_buffer(WGPUBuffer& b) {

@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/render_model.h"
 
+#include "gpu_buffers.h"
+
 #include <atomic>
 
 namespace tarvelo::renderer {
@@ -60,14 +62,11 @@ WGPUBindGroup RenderModel::Impl::bind_group_for(WGPUDevice device, WGPUBindGroup
   WGPUBuffer buffer = self_lit ? self_lit_draws : draws;
   if (!device || !buffer || !view || !sampler || !layout) return nullptr;
   WGPUBindGroupEntry entries[3] = {WGPU_BIND_GROUP_ENTRY_INIT, WGPU_BIND_GROUP_ENTRY_INIT,
-                                   WGPU_BIND_GROUP_ENTRY_INIT};
+                                   buffer_entry(2, buffer, wgpuBufferGetSize(buffer))};
   entries[0].binding = 0;
   entries[0].textureView = view;
   entries[1].binding = 1;
   entries[1].sampler = sampler;
-  entries[2].binding = 2;
-  entries[2].buffer = buffer;
-  entries[2].size = wgpuBufferGetSize(buffer);
   WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
   desc.layout = layout;
   desc.entryCount = 3;

@@ -1,3 +1,5 @@
+#include "gpu_buffers.h"
+
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_model.h"
 #include "tarvelo/renderer/streamed_model_asset.h"
@@ -18,14 +20,6 @@ struct GpuVertex {
 };
 static_assert(sizeof(GpuVertex) == 40);
 
-WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size, const char* label) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.label = {label, WGPU_STRLEN};
-  desc.usage = usage | WGPUBufferUsage_CopyDst;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
-}
-
 std::shared_ptr<GpuGeometry> upload_geometry(WGPUDevice device, const formats::ShapeModel& shape,
                                              bool trains) {
   std::vector<GpuVertex> vertices(shape.vertices.size());
@@ -40,8 +34,9 @@ std::shared_ptr<GpuGeometry> upload_geometry(WGPUDevice device, const formats::S
   const uint64_t vertex_bytes = vertices.size() * sizeof(GpuVertex);
   const uint64_t index_bytes = shape.indices.size() * sizeof(uint32_t) / 4 * 4;
   auto geometry = std::make_shared<GpuGeometry>();
-  geometry->vertex_buffer = make_buffer(device, WGPUBufferUsage_Vertex, vertex_bytes, "model vertices");
-  geometry->index_buffer = make_buffer(device, WGPUBufferUsage_Index, index_bytes, "model indices");
+  geometry->vertex_buffer =
+      create_filled_buffer(device, WGPUBufferUsage_Vertex, vertex_bytes, "model vertices");
+  geometry->index_buffer = create_filled_buffer(device, WGPUBufferUsage_Index, index_bytes, "model indices");
   if (!geometry->vertex_buffer || !geometry->index_buffer) return nullptr;
   WGPUQueue queue = wgpuDeviceGetQueue(device);
   wgpuQueueWriteBuffer(queue, geometry->vertex_buffer, 0, vertices.data(), vertex_bytes);

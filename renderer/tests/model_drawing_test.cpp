@@ -29,17 +29,8 @@ using testing::test_gpu;
 constexpr WGPUColor clear{0, 0, 1, 0};
 constexpr uint32_t side = 64;
 
-class ModelDrawing : public ::testing::Test {
+class ModelDrawing : public testing::RendererTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(gpu().device, nullptr) << gpu().error;
-    renderer_ = std::make_unique<ModelRenderer>(gpu().device, WGPUTextureFormat_RGBA8Unorm);
-    ASSERT_TRUE(renderer_->is_ready());
-  }
-
-  static GpuDevice& gpu() { return test_gpu(); }
-  ModelRenderer& renderer() { return *renderer_; }
-
   RenderModel make(const ShapeBuilder& b, const std::vector<std::optional<formats::AceImage>>& images,
                    const std::string& name = "ROUTES/TEST/SHAPES/test.s") {
     return create_render_model(*renderer_, make_asset(name, b.shape, images));
@@ -54,8 +45,6 @@ class ModelDrawing : public ::testing::Test {
     });
     EXPECT_EQ(errors, "");
   }
-
-  std::unique_ptr<ModelRenderer> renderer_;
 };
 
 int channel(float display) { return int(std::lround(std::clamp(display, 0.0f, 1.0f) * 255)); }
@@ -230,7 +219,8 @@ TEST_F(ModelDrawing, AnimatedPosedSelfLitAndRetexturedParts) {
     return target.pixel(uint32_t(p.x), uint32_t(p.y));
   };
   FrameTarget target(gpu(), side, side);
-  render(target, testing::plain_lighting(), [&](ModelRenderer& r) { r.submit_animated(model, glm::mat4(1), 10); });
+  render(target, testing::plain_lighting(),
+         [&](ModelRenderer& r) { r.submit_animated(model, glm::mat4(1), 10); });
   EXPECT_EQ(pixel_at(target, {2, 0, 0}).r, 128);
   EXPECT_EQ(pixel_at(target, {0, 0, 0}).a, 0);
   EXPECT_NE(renderer().statistics_text(0).find("; 2 node matrices of animated instances"), std::string::npos);

@@ -56,15 +56,8 @@ TEST(ModelFramePure, PoseLocalsComputeEachNodeOnceEvenInACycle) {
   EXPECT_EQ(locals[2].normal, normal_matrix(own[0] * own[1]));
 }
 
-class ModelFrames : public ::testing::Test {
+class ModelFrames : public testing::RendererTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(gpu().device, nullptr) << gpu().error;
-    renderer_ = std::make_unique<ModelRenderer>(gpu().device, WGPUTextureFormat_RGBA8Unorm);
-    ASSERT_TRUE(renderer_->is_ready());
-  }
-  static GpuDevice& gpu() { return test_gpu(); }
-  ModelRenderer& renderer() { return *renderer_; }
   const PreparedFrame& frame() const { return *renderer_->prepared_frame(); }
 
   RenderModel quad_model(const std::string& name, const std::string& shader = "TexDiff",
@@ -83,7 +76,6 @@ class ModelFrames : public ::testing::Test {
   }
 
   FrameLighting lighting_ = testing::plain_lighting();
-  std::unique_ptr<ModelRenderer> renderer_;
 };
 
 TEST_F(ModelFrames, InstancesTakeTheLevelOfTheirDistance) {

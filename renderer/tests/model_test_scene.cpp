@@ -313,23 +313,9 @@ bool FrameTarget::render(ModelRenderer& renderer, const Camera& camera, const Fr
   WGPUTextureView colour = wgpuTextureCreateView(colour_, nullptr);
   WGPUTextureView multisampled = multisampled_ ? wgpuTextureCreateView(multisampled_, nullptr) : nullptr;
   WGPUTextureView depth = wgpuTextureCreateView(depth_, nullptr);
-  WGPURenderPassColorAttachment attachment = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  attachment.view = multisampled ? multisampled : colour;
-  attachment.resolveTarget = multisampled ? colour : nullptr;
-  attachment.loadOp = WGPULoadOp_Clear;
-  attachment.storeOp = WGPUStoreOp_Store;
-  attachment.clearValue = clear;
-  WGPURenderPassDepthStencilAttachment depth_attachment = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-  depth_attachment.view = depth;
-  depth_attachment.depthLoadOp = WGPULoadOp_Clear;
-  depth_attachment.depthStoreOp = WGPUStoreOp_Store;
-  depth_attachment.depthClearValue = 0.0f;
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.colorAttachmentCount = 1;
-  desc.colorAttachments = &attachment;
-  desc.depthStencilAttachment = &depth_attachment;
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  WGPURenderPassEncoder pass = begin_cleared_pass(encoder, multisampled ? multisampled : colour,
+                                                  multisampled ? colour : nullptr, clear, depth, 0.0f);
   renderer.draw(pass, after_opaque, late);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);
@@ -346,15 +332,8 @@ bool FrameTarget::render(ModelRenderer& renderer, const Camera& camera, const Fr
 bool FrameTarget::render_depth(ModelRenderer& renderer, uint32_t pass_index, const glm::mat4& view_projection,
                                DepthPassKind kind, int32_t excluded_owner, float clear, std::string& error) {
   WGPUTextureView depth = wgpuTextureCreateView(depth_only_, nullptr);
-  WGPURenderPassDepthStencilAttachment depth_attachment = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-  depth_attachment.view = depth;
-  depth_attachment.depthLoadOp = WGPULoadOp_Clear;
-  depth_attachment.depthStoreOp = WGPUStoreOp_Store;
-  depth_attachment.depthClearValue = clear;
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.depthStencilAttachment = &depth_attachment;
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  WGPURenderPassEncoder pass = begin_cleared_pass(encoder, nullptr, nullptr, {}, depth, clear);
   renderer.draw_depth(pass, pass_index, view_projection, kind, excluded_owner);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);

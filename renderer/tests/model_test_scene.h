@@ -12,12 +12,14 @@
 #include <tarvelo/formats/ace_reader.h>
 #include <tarvelo/formats/shape_model.h>
 
+#include <gtest/gtest.h>
 #include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -120,6 +122,20 @@ class FrameTarget {
 // smaller storage binding limit; empty on failure.
 GpuDevice device_with(const GpuDevice& from, const std::vector<WGPUFeatureName>& features,
                       uint64_t storage_binding_limit = 0);
+
+// A renderer of RGBA8 colour on the tests' device, new for each test.
+class RendererTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(gpu().device, nullptr) << gpu().error;
+    renderer_ = std::make_unique<ModelRenderer>(gpu().device, WGPUTextureFormat_RGBA8Unorm);
+    ASSERT_TRUE(renderer_->is_ready());
+  }
+  static GpuDevice& gpu() { return test_gpu(); }
+  ModelRenderer& renderer() { return *renderer_; }
+
+  std::unique_ptr<ModelRenderer> renderer_;
+};
 
 // Submits the encoder's commands and tells the renderer about the submission.
 void submit_commands(const GpuDevice& gpu, ModelRenderer& renderer, WGPUCommandEncoder encoder);

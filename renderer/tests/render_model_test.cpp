@@ -25,22 +25,13 @@ using testing::test_gpu;
 
 constexpr WGPUColor clear{0, 0, 1, 0};
 
-class RenderModels : public ::testing::Test {
+class RenderModels : public testing::RendererTest {
  protected:
-  void SetUp() override {
-    ASSERT_NE(gpu().device, nullptr) << gpu().error;
-    renderer_ = std::make_unique<ModelRenderer>(gpu().device, WGPUTextureFormat_RGBA8Unorm);
-    ASSERT_TRUE(renderer_->is_ready());
-  }
-  static GpuDevice& gpu() { return test_gpu(); }
-
   static ShapeBuilder quad_shape(const std::string& image = "t.ace") {
     ShapeBuilder b;
     b.facing_quad(b.state("TexDiff", b.image(image), -5), 0, -2, -2, 2, 2, 0);
     return b;
   }
-
-  std::unique_ptr<ModelRenderer> renderer_;
 };
 
 TEST_F(RenderModels, BoundsOfAShapeAtOnePointAreAPoint) {
