@@ -9,6 +9,7 @@
 
 #include <tarvelo/core/vfs.h>
 
+#include "../renderer/tests/offscreen_target.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/streamed_model_asset.h"
@@ -118,21 +119,9 @@ void BM_DrawSubmission(benchmark::State& state) {
     renderer.begin_frame({view_projection, glm::vec3(0, 40, -20), &lighting});
     for (const glm::mat4& placement : placements) renderer.submit(shed, placement);
     renderer.prepare();
-    WGPURenderPassColorAttachment attachment = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-    attachment.view = colour_view;
-    attachment.loadOp = WGPULoadOp_Clear;
-    attachment.storeOp = WGPUStoreOp_Store;
-    WGPURenderPassDepthStencilAttachment depth_attachment = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-    depth_attachment.view = depth_view;
-    depth_attachment.depthLoadOp = WGPULoadOp_Clear;
-    depth_attachment.depthStoreOp = WGPUStoreOp_Store;
-    depth_attachment.depthClearValue = 0.0f;
-    WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-    desc.colorAttachmentCount = 1;
-    desc.colorAttachments = &attachment;
-    desc.depthStencilAttachment = &depth_attachment;
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
-    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+    WGPURenderPassEncoder pass =
+        testing::begin_cleared_pass(encoder, colour_view, nullptr, {0, 0, 0, 1}, depth_view, 0.0f);
     renderer.draw(pass, {}, {});
     wgpuRenderPassEncoderEnd(pass);
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);

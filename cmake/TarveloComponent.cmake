@@ -20,11 +20,18 @@ function(tarvelo_library name)
   target_link_libraries(tarvelo_${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
 endfunction()
 
-# tarvelo_tests(<executable> [LABELS labels...] [SOURCES files...] [DEPS targets...])
+# tarvelo_tests(<executable> [LABELS labels...] [SOURCES files...] [DEPS targets...] [GTEST targets...])
 #   A GoogleTest executable whose tests join CTest with the given labels. Without SOURCES it takes
-#   tests/*.cpp of the calling folder. TARVELO_TEST_DATA points at that folder's tests/data.
+#   tests/*.cpp of the calling folder. TARVELO_TEST_DATA points at that folder's tests/data. GTEST
+#   names the GoogleTest libraries to link in place of the system's (an i386 program needs its own).
 function(tarvelo_tests exe)
-  cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS" ${ARGN})
+  if(TARVELO_FUZZ)
+    return()  # a fuzz tree builds no test programs
+  endif()
+  cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS;GTEST" ${ARGN})
+  if(NOT A_GTEST)
+    set(A_GTEST GTest::gtest GTest::gmock GTest::gtest_main)
+  endif()
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
     if(NOT A_SOURCES)
@@ -32,7 +39,7 @@ function(tarvelo_tests exe)
     endif()
   endif()
   add_executable(${exe} ${A_SOURCES})
-  target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+  target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support ${A_GTEST})
   target_compile_definitions(${exe} PRIVATE
     TARVELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     TARVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
@@ -69,4 +76,13 @@ function(tarvelo_program name)
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
+endfunction()
+
+# tarvelo_i386(<target>): builds the target for i386 (g++ -m32 from the multilib packages), for the
+# 32-bit DLL host and what runs inside it. The options of the tree are replaced by plain ones: the
+# sanitizers of a sanitizer tree would need their own i386 runtimes, and the DLL host must handle the
+# faults of the DLLs itself.
+function(tarvelo_i386 target)
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -Wall -Wextra)
+  set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
 endfunction()

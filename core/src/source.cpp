@@ -149,6 +149,14 @@ std::shared_ptr<Source> open_archive_source(const Source& templ) {
   for (std::size_t i = 0; i < zip->entries.size(); ++i) {
     const ZipEntry& ze = zip->entries[i];
     if (!ze.name.empty() && ze.name.back() == '/') continue;
+    // As in a folder, a name that is not UTF-8 is skipped: its key would fold into other
+    // directories than its text (an overlong "/" becomes a real one), and the index would then
+    // list a directory inside itself.
+    if (!is_valid_utf8(ze.name)) {
+      std::fprintf(stderr, "vfs: skipping an entry name that is not valid utf-8 in %s\n",
+                   source->root.c_str());
+      continue;
+    }
     const auto joined = source->mount_point.join(ze.name);
     if (!joined || joined->text.empty()) continue;
     SourceEntry entry;

@@ -128,8 +128,14 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
   }
-  // Windows as large as the format allows: a big entry is one frame whose window is its size.
-  ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, ZSTD_WINDOWLOG_MAX);
+  // A frame's window is allocated before its first block is read. A big entry is one frame whose
+  // window is its size, so beyond zstd's default a window is taken up to the declared size when
+  // the blocks can give that much; a larger one, or one of frames that cannot be walked, is refused
+  // rather than allocated.
+  int window_log = ZSTD_WINDOWLOG_LIMIT_DEFAULT;
+  while (bound && window_log < ZSTD_WINDOWLOG_MAX && (std::uint64_t{1} << window_log) < declared)
+    ++window_log;
+  ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, window_log);
   // One byte past the declared size shows a frame that gives more.
   const std::uint64_t limit = declared + 1;
   std::string out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tarvelo/core/source.h"
+#include "tarvelo/core/vfs.h"
 #include "test_support.h"
 
 namespace tarvelo::core {
@@ -134,6 +135,38 @@ TEST(ArchiveSource, EntriesPriorityAndErrors) {
   std::string error;
   EXPECT_FALSE(s->read_entry(stray, &error));
   EXPECT_EQ(error, "Archive entry unavailable.");
+}
+
+TEST(ArchiveSource, NamesThatAreNotUtf8AreSkipped) {
+  // An overlong "/" (C0 AF) folds to a real one in the key, so a kept entry would put its key in
+  // a directory below the one its text names.
+  test::RawEntry overlong = test::stored("Dir\xC0\xAFSub/x.s", "o");
+  overlong.flags = 0x0800;
+  test::RawEntry extra_name = test::stored("n\xE9.s", "e");
+  // A Unicode-path block (0x7075: version, CRC, then the name) whose name is not UTF-8 either.
+  extra_name.central_extra = std::string(
+      "\x75\x70\x09\x00\x01\x00\x00\x00\x00"
+      "a\xFF.s",
+      13);
+  test::TempDir dir;
+  test::write_file(dir / "p.zip", test::build_zip({overlong, extra_name, test::stored("Dir/good.s", "g")}));
+  testing::internal::CaptureStderr();
+  const auto s = archive_source(dir / "p.zip");
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(s->entries.size(), 1u);
+  EXPECT_TRUE(s->entries.count("dir/good.s"));
+  EXPECT_NE(log.find("vfs: skipping an entry name that is not valid utf-8 in " + (dir / "p.zip").string()),
+            std::string::npos)
+      << log;
+
+  Vfs vfs;
+  testing::internal::CaptureStderr();
+  vfs.mount_archive(dir / "p.zip", {});
+  vfs.rebuild_index();
+  testing::internal::GetCapturedStderr();
+  const auto listed = vfs.list(*VirtualPath::parse("Dir"));
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].path.text, "Dir/good.s");
 }
 
 TEST(SourceKind, Names) {

@@ -60,18 +60,13 @@ std::size_t virtual_size() {
   return 0;
 }
 
-TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+// Reads the one entry of the pack through the content file system in a child, under a memory
+// limit (or, where a sanitizer owns the address space, watching every allocation), so a reader
+// that trusts a claim fails loudly. The read must fail with a message holding `expected`.
+void expect_refused_in_bounded_memory(const std::string& pack, const std::string& name,
+                                      const std::string& expected) {
   test::TempDir dir;
-  test::RawEntry entry = test::stored("huge/a.bin", claiming_frame());
-  entry.method = 93;
-  entry.uncompressed_size = 0xF0000000u;
-  entry.crc = 0x12345678;
-  const std::string pack = test::build_zip({entry});
-  ASSERT_EQ(pack.size(), 139u);
   test::write_file(dir / "claim.zip", pack);
-
-  // In a child, under a memory limit (or, where a sanitizer owns the address space, watching
-  // every allocation), so a reader that trusts the claim fails loudly.
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {
@@ -87,9 +82,9 @@ TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
     vfs.mount_archive(dir / "claim.zip", options);
     vfs.rebuild_index();
     std::string error;
-    const auto bytes = vfs.read(*VirtualPath::parse("huge/a.bin"), &error);
+    const auto bytes = vfs.read(*VirtualPath::parse(name), &error);
     if (bytes) _exit(11);
-    if (error.find("Zstandard data is corrupt: size mismatch") == std::string::npos) {
+    if (error.find(expected) == std::string::npos) {
       std::fprintf(stderr, "error: %s\n", error.c_str());
       _exit(12);
     }
@@ -102,6 +97,46 @@ TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "the reader died (signal " << WTERMSIG(status) << ")";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: read, 12: other error, 13: large allocation";
+}
+
+TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
+  test::RawEntry entry = test::stored("huge/a.bin", claiming_frame());
+  entry.method = 93;
+  entry.uncompressed_size = 0xF0000000u;
+  entry.crc = 0x12345678;
+  const std::string pack = test::build_zip({entry});
+  ASSERT_EQ(pack.size(), 139u);
+  expect_refused_in_bounded_memory(pack, "huge/a.bin", "Zstandard data is corrupt: size mismatch");
+}
+
+TEST(ZstdSizeClaim, AWindowOfGigabytesIsRefusedWithoutAllocatingIt) {
+  // No content size; the window descriptor asks for 2 GiB (exponent 21, so 1 << 31), which the
+  // decoder would allocate before reading the first block. Neither a small entry nor a large
+  // claim over a block that cannot be read backs it.
+  const struct {
+    std::uint32_t block;  // 3-byte block header
+    std::uint64_t declared;
+  } cases[] = {
+      {1 | (0 << 1) | (5 << 3), 5},              // last, raw, 5 bytes
+      {0 | (3 << 1) | (5 << 3), 0x40000020ull},  // reserved block type
+  };
+  for (const auto& c : cases) {
+    std::string frame = "\x28\xB5\x2F\xFD";
+    frame += '\x00';
+    frame += '\xA8';
+    frame += char(c.block & 0xFF);
+    frame += char((c.block >> 8) & 0xFF);
+    frame += char((c.block >> 16) & 0xFF);
+    frame += "hello";
+    test::RawEntry entry = test::stored("a.txt", frame);
+    entry.method = 93;
+    entry.uncompressed_size = c.declared;
+    entry.crc = test::crc_of("hello");
+    SCOPED_TRACE(c.declared);
+    expect_refused_in_bounded_memory(
+        test::build_zip({entry}), "a.txt",
+        "Zstandard data is corrupt: Frame requires too much memory for decoding");
+  }
 }
 
 TEST(ZstdSizeClaim, RealFramesStillReadWhateverTheirBlocks) {

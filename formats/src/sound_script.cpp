@@ -46,7 +46,7 @@ SoundActivation read_activation(const TextBlock* a) {
 
 class ScriptReader {
  public:
-  explicit ScriptReader(SoundScript& script) : script_(script), reader_(script.unknown_keywords) {}
+  explicit ScriptReader(SoundScript& script) : reader_(script.unknown_keywords) {}
 
   SoundGroup group(const TextBlock& g) {
     SoundGroup group;
@@ -130,7 +130,6 @@ class ScriptReader {
     return curve;
   }
 
-  SoundScript& script_;
   sound::Reader reader_;
 };
 

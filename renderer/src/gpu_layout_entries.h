@@ -4,6 +4,7 @@
 #include <webgpu/webgpu.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace tarvelo::renderer {
 
@@ -35,6 +36,26 @@ inline WGPUBindGroupLayoutEntry sampler_layout_entry(uint32_t binding, WGPUSampl
   e.visibility = WGPUShaderStage_Fragment;
   e.sampler.type = type;
   return e;
+}
+
+inline WGPUBindGroupLayout make_layout(WGPUDevice device, const char* label,
+                                       const std::vector<WGPUBindGroupLayoutEntry>& entries) {
+  WGPUBindGroupLayoutDescriptor desc = WGPU_BIND_GROUP_LAYOUT_DESCRIPTOR_INIT;
+  desc.label = {label, WGPU_STRLEN};
+  desc.entryCount = entries.size();
+  desc.entries = entries.data();
+  return wgpuDeviceCreateBindGroupLayout(device, &desc);
+}
+
+// Null when one of the groups is missing.
+inline WGPUPipelineLayout make_pipeline_layout(WGPUDevice device,
+                                               const std::vector<WGPUBindGroupLayout>& groups) {
+  for (WGPUBindGroupLayout g : groups)
+    if (!g) return nullptr;
+  WGPUPipelineLayoutDescriptor desc = WGPU_PIPELINE_LAYOUT_DESCRIPTOR_INIT;
+  desc.bindGroupLayoutCount = groups.size();
+  desc.bindGroupLayouts = groups.data();
+  return wgpuDeviceCreatePipelineLayout(device, &desc);
 }
 
 }  // namespace tarvelo::renderer

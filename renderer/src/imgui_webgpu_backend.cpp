@@ -71,25 +71,6 @@ bool is_srgb(WGPUTextureFormat format) {
   return format == WGPUTextureFormat_RGBA8UnormSrgb || format == WGPUTextureFormat_BGRA8UnormSrgb;
 }
 
-// Pops the validation scope pushed before creating the device objects; wgpu-native answers at
-// once, so a few polls of the device are enough.
-bool scope_clean(WGPUDevice device) {
-  auto* answer = new ScopeAnswer{};
-  WGPUPopErrorScopeCallbackInfo info = WGPU_POP_ERROR_SCOPE_CALLBACK_INFO_INIT;
-  info.mode = WGPUCallbackMode_AllowSpontaneous;
-  info.callback = scope_popped;
-  info.userdata1 = answer;
-  wgpuDevicePopErrorScope(device, info);
-  for (int i = 0; i < 100 && !answer->done; ++i) wgpuDevicePoll(device, true, nullptr);
-  if (!answer->done) {
-    answer->abandoned = true;
-    return false;
-  }
-  const bool clean = !answer->error;
-  delete answer;
-  return clean;
-}
-
 bool create_font_texture(BackendData& bd) {
   ImGuiIO& io = ImGui::GetIO();
   unsigned char* pixels = nullptr;

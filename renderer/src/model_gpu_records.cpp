@@ -19,6 +19,15 @@ GpuLight pack_light(const LightRecord& light) {
   return out;
 }
 
+void pack_light_rings(const LightRings& rings, GpuLight (&slots)[frame_ring_slots], glm::ivec4 (&counts)[3]) {
+  for (int r = 0; r < light_ring_count; ++r) {
+    const auto& ring = rings.ring_lights[size_t(r)];
+    const int count = int(std::min<size_t>(ring.size(), lights_per_ring));
+    for (int i = 0; i < count; ++i) slots[r * lights_per_ring + i] = pack_light(ring[size_t(i)]);
+    counts[r / 4][r % 4] = count;
+  }
+}
+
 void pack_portal(const ModelPortal& p, const glm::vec3& eye, glm::mat4& matrix, glm::vec4& doors) {
   matrix[0] = glm::vec4(p.centre, p.far_cut);
   matrix[1] = glm::vec4(p.across, p.across_half);
@@ -50,12 +59,7 @@ GpuFrame pack_frame(const FrameView& view, const ShadingSwitches& switches) {
   f.lights[0].diffuse = l.sun_diffuse;
   f.lights[0].ambient = l.sun_ambient;
   f.lights[0].direction = l.sun_direction;
-  for (int r = 0; r < light_ring_count; ++r) {
-    const auto& ring = l.rings.ring_lights[size_t(r)];
-    const int count = int(std::min<size_t>(ring.size(), lights_per_ring));
-    for (int i = 0; i < count; ++i) f.rings[r * lights_per_ring + i] = pack_light(ring[size_t(i)]);
-    f.ring_counts[r / 4][r % 4] = count;
-  }
+  pack_light_rings(l.rings, f.rings, f.ring_counts);
   const int interior = int(std::min<size_t>(l.interior_lamps.size(), frame_interior_lamps));
   for (int i = 0; i < interior; ++i) f.interior[i] = pack_light(l.interior_lamps[size_t(i)]);
 

@@ -1,46 +1,12 @@
 #include "tarvelo/renderer/model_pipelines.h"
 
+#include "pipeline_parts.h"
+
 namespace tarvelo::renderer {
 
 namespace {
 
-WGPUStringView text(const char* s) { return {s, WGPU_STRLEN}; }
-
-WGPUStencilFaceState stencil_keep() {
-  WGPUStencilFaceState face = WGPU_STENCIL_FACE_STATE_INIT;
-  face.compare = WGPUCompareFunction_Always;
-  face.failOp = WGPUStencilOperation_Keep;
-  face.depthFailOp = WGPUStencilOperation_Keep;
-  face.passOp = WGPUStencilOperation_Keep;
-  return face;
-}
-
-WGPUDepthStencilState depth_state(bool write, WGPUCompareFunction compare) {
-  WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
-  depth.format = WGPUTextureFormat_Depth32Float;
-  depth.depthWriteEnabled = write ? WGPUOptionalBool_True : WGPUOptionalBool_False;
-  depth.depthCompare = compare;
-  depth.stencilFront = stencil_keep();
-  depth.stencilBack = stencil_keep();
-  depth.stencilReadMask = 0xFFFFFFFF;
-  depth.stencilWriteMask = 0xFFFFFFFF;
-  return depth;
-}
-
-WGPUVertexAttribute attribute(WGPUVertexFormat format, uint64_t offset, uint32_t location) {
-  WGPUVertexAttribute a = WGPU_VERTEX_ATTRIBUTE_INIT;
-  a.format = format;
-  a.offset = offset;
-  a.shaderLocation = location;
-  return a;
-}
-
-WGPUConstantEntry constant(const char* key, bool on) {
-  WGPUConstantEntry c = WGPU_CONSTANT_ENTRY_INIT;
-  c.key = text(key);
-  c.value = on ? 1.0 : 0.0;
-  return c;
-}
+WGPUStringView text(const char* s) { return pipeline_text(s); }
 
 template <size_t N>
 WGPUVertexBufferLayout vertex_buffer(const std::array<WGPUVertexAttribute, N>& attributes) {
@@ -90,12 +56,7 @@ ModelPipelineDescription::ModelPipelineDescription(const ModelPipelineSetup& s) 
 
   constants = {constant("alpha_test", alpha_test), constant("alpha_to_coverage", alpha_test && multisampled),
                constant("hdr_output", s.hdr), constant("blended", blended)};
-  blend = WGPU_BLEND_STATE_INIT;
-  for (WGPUBlendComponent* c : {&blend.color, &blend.alpha}) {
-    c->operation = WGPUBlendOperation_Add;
-    c->srcFactor = WGPUBlendFactor_SrcAlpha;
-    c->dstFactor = WGPUBlendFactor_OneMinusSrcAlpha;
-  }
+  blend = alpha_blending();
   target = WGPU_COLOR_TARGET_STATE_INIT;
   target.format = s.colour_format;
   target.writeMask = WGPUColorWriteMask_All;

@@ -36,29 +36,11 @@ WGPUBindGroupLayoutEntry uniform_entry(uint64_t min_size, bool dynamic) {
                              WGPUBufferBindingType_Uniform, min_size, dynamic);
 }
 
-WGPUBindGroupLayout make_layout(WGPUDevice device, const char* label,
-                                const std::vector<WGPUBindGroupLayoutEntry>& entries) {
-  WGPUBindGroupLayoutDescriptor desc = WGPU_BIND_GROUP_LAYOUT_DESCRIPTOR_INIT;
-  desc.label = {label, WGPU_STRLEN};
-  desc.entryCount = entries.size();
-  desc.entries = entries.data();
-  return wgpuDeviceCreateBindGroupLayout(device, &desc);
-}
-
 // Instances, instance ids and Locals: the same three bindings in the frame and depth groups.
 std::vector<WGPUBindGroupLayoutEntry> frame_entries(WGPUBindGroupLayoutEntry uniform) {
   return {uniform, storage_entry(1, WGPUShaderStage_Vertex, instance_record_bytes),
           storage_entry(2, WGPUShaderStage_Vertex, 8),
           storage_entry(3, WGPUShaderStage_Vertex, local_record_bytes)};
-}
-
-WGPUPipelineLayout make_pipeline_layout(WGPUDevice device, const std::vector<WGPUBindGroupLayout>& groups) {
-  for (WGPUBindGroupLayout g : groups)
-    if (!g) return nullptr;
-  WGPUPipelineLayoutDescriptor desc = WGPU_PIPELINE_LAYOUT_DESCRIPTOR_INIT;
-  desc.bindGroupLayoutCount = groups.size();
-  desc.bindGroupLayouts = groups.data();
-  return wgpuDeviceCreatePipelineLayout(device, &desc);
 }
 
 WGPUBuffer make_uniform_buffer(WGPUDevice device, uint64_t size) {

@@ -213,20 +213,6 @@ fn ring_count(r: u32) -> i32 {
     return min(frame.ring_counts[r / 4u][r % 4u], 9);
 }
 
-// Linear RTS fog by the eye's depth, coloured by the horizon behind the point.
-fn fog_for(depth: f32, world: vec3<f32>) -> vec4<f32> {
-    let fog_start = frame.fog_distance.x;
-    let fog_end = frame.fog_distance.y;
-    if (fog_end <= 0.0) {
-        return vec4<f32>(0.0);
-    }
-    let colour = fog_ring_colour(world, frame.fog_colour.rgb);
-    var amount = frame.fog_colour.a;
-    if (fog_end > fog_start) {
-        amount = clamp(frame.fog_colour.a * (depth - fog_start) / (fog_end - fog_start), 0.0, 1.0);
-    }
-    return vec4<f32>(colour, amount);
-}
 )";
 
 const std::string_view wgsl_fog_ring = R"(
@@ -243,6 +229,23 @@ fn fog_ring_colour(world: vec3<f32>, fallback: vec3<f32>) -> vec3<f32> {
     let i = min(floor(s), 10.0);
     let k = u32(i);
     return mix(frame.fog_ring[k].rgb, frame.fog_ring[k + 1u].rgb, clamp(s - i, 0.0, 1.0));
+}
+)";
+
+const std::string_view wgsl_fog = R"(
+// Linear RTS fog by the eye's depth, coloured by the horizon behind the point.
+fn fog_for(depth: f32, world: vec3<f32>) -> vec4<f32> {
+    let fog_start = frame.fog_distance.x;
+    let fog_end = frame.fog_distance.y;
+    if (fog_end <= 0.0) {
+        return vec4<f32>(0.0);
+    }
+    let colour = fog_ring_colour(world, frame.fog_colour.rgb);
+    var amount = frame.fog_colour.a;
+    if (fog_end > fog_start) {
+        amount = clamp(frame.fog_colour.a * (depth - fog_start) / (fog_end - fog_start), 0.0, 1.0);
+    }
+    return vec4<f32>(colour, amount);
 }
 )";
 

@@ -12,6 +12,8 @@ extern const std::string_view wgsl_model_records;
 extern const std::string_view wgsl_portal_geometry;
 extern const std::string_view wgsl_common_prefix;
 extern const std::string_view wgsl_fog_ring;
+// fog_for, which reads `frame.fog_distance` and `frame.fog_colour`.
+extern const std::string_view wgsl_fog;
 extern const std::string_view wgsl_path0_body;
 extern const std::string_view wgsl_path1_body;
 extern const std::string_view wgsl_depth_shader;

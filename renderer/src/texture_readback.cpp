@@ -184,7 +184,7 @@ std::vector<uint8_t> read_texture_level(const GpuDevice& gpu, WGPUTexture textur
   const uint32_t w = std::max<uint32_t>(wgpuTextureGetWidth(texture) >> level, 1u);
   const uint32_t h = std::max<uint32_t>(wgpuTextureGetHeight(texture) >> level, 1u);
   const WGPUTextureFormat format = wgpuTextureGetFormat(texture);
-  if (is_rgba8_family(format))
+  if (is_rgba8_family(format) || format == WGPUTextureFormat_Depth32Float)
     return copy_level_out(gpu, texture, level, {w, h, 1}, uint64_t{w} * 4, h, error);
   if (format == WGPUTextureFormat_BC1RGBAUnorm || format == WGPUTextureFormat_BC1RGBAUnormSrgb) {
     // wgpu's OpenGL backend reads copies through a framebuffer, which a compressed texture

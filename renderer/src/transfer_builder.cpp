@@ -28,8 +28,11 @@ std::vector<Point> clip_to_triangle(std::vector<Point> polygon, const Corner (&t
   const Point t0{t[0].x, t[0].z}, t1{t[1].x, t[1].z}, t2{t[2].x, t[2].z};
   const double c = cross2(t0, t1, t2) > 0 ? 1.0 : -1.0;
   const Point edges[3][2] = {{t0, t1}, {t1, t2}, {t2, t0}};
-  for (const auto& [ta, tb] : edges) {
+  for (const auto& edge : edges) {
     if (polygon.empty()) break;
+    // Named references, not a structured binding: clang 14 cannot capture bindings in a lambda.
+    const Point& ta = edge[0];
+    const Point& tb = edge[1];
     auto side = [&](const Point& q) {
       return ((q.z - ta.z) * (tb.x - ta.x) - (tb.z - ta.z) * (q.x - ta.x)) * c;
     };

@@ -33,6 +33,11 @@ void wrap_to_tile(double v, int32_t origin_tile, int32_t& tile, double& local) {
 
 }  // namespace
 
+glm::vec3 local_position(const formats::RoutePosition& p, const formats::RoutePosition& origin) {
+  return {float(tile_offset(p.tile_x, origin.tile_x) + p.x - origin.x), float(p.y - origin.y),
+          float(tile_offset(p.tile_z, origin.tile_z) + p.z - origin.z)};
+}
+
 glm::mat4 world_item_transform(const formats::WorldObjectPlacement& object,
                                const formats::RoutePosition& origin) {
   const float x = -object.rotation[0], y = -object.rotation[1], z = -object.rotation[2],
@@ -41,8 +46,7 @@ glm::mat4 world_item_transform(const formats::WorldObjectPlacement& object,
   m[0] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y), 0};
   m[1] = {2 * (x * y - w * z), 1 - 2 * (x * x + z * z), 2 * (y * z + w * x), 0};
   m[2] = {2 * (x * z + w * y), 2 * (y * z - w * x), 1 - 2 * (x * x + y * y), 0};
-  m[3] = {float(tile_offset(object.tile_x, origin.tile_x) + object.x - origin.x), float(object.y - origin.y),
-          float(tile_offset(object.tile_z, origin.tile_z) + object.z - origin.z), 1};
+  m[3] = glm::vec4(local_position({object.tile_x, object.tile_z, object.x, object.y, object.z}, origin), 1);
   return m;
 }
 

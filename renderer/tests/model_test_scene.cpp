@@ -53,17 +53,6 @@ void release(WGPUTexture& texture) {
   texture = nullptr;
 }
 
-struct Mapped {
-  bool done = false;
-  bool ok = false;
-};
-
-void mapped(WGPUMapAsyncStatus status, WGPUStringView, void* userdata1, void*) {
-  auto* m = static_cast<Mapped*>(userdata1);
-  m->ok = status == WGPUMapAsyncStatus_Success;
-  m->done = true;
-}
-
 }  // namespace
 
 ShapeBuilder::ShapeBuilder() {
@@ -339,58 +328,9 @@ bool FrameTarget::render_depth(ModelRenderer& renderer, uint32_t pass_index, con
   wgpuRenderPassEncoderRelease(pass);
   submit_commands(gpu_, renderer, encoder);
   wgpuTextureViewRelease(depth);
-  const bool ok = read(depth_only_, 4, depths_, error);
+  depths_ = read_texture_level(gpu_, depth_only_, 0, error);
   renderer.poll_device();
-  return ok;
-}
-
-bool FrameTarget::read(WGPUTexture texture, uint64_t texel_bytes, std::vector<uint8_t>& out,
-                       std::string& error) {
-  const uint64_t row = width_ * texel_bytes, pitch = (row + 255) / 256 * 256;
-  WGPUBufferDescriptor buffer_desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  buffer_desc.usage = WGPUBufferUsage_CopyDst | WGPUBufferUsage_MapRead;
-  buffer_desc.size = pitch * height_;
-  WGPUBuffer buffer = wgpuDeviceCreateBuffer(gpu_.device, &buffer_desc);
-  WGPUTexelCopyTextureInfo source = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
-  source.texture = texture;
-  source.aspect = WGPUTextureAspect_DepthOnly;
-  WGPUTexelCopyBufferInfo target = WGPU_TEXEL_COPY_BUFFER_INFO_INIT;
-  target.buffer = buffer;
-  target.layout.bytesPerRow = uint32_t(pitch);
-  target.layout.rowsPerImage = height_;
-  const WGPUExtent3D extent{width_, height_, 1};
-  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
-  wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &target, &extent);
-  WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-  WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
-  wgpuQueueSubmit(queue, 1, &commands);
-  wgpuQueueRelease(queue);
-  wgpuCommandBufferRelease(commands);
-  wgpuCommandEncoderRelease(encoder);
-
-  auto* state = new Mapped;  // left to a late callback when the wait gives up
-  WGPUBufferMapCallbackInfo info = WGPU_BUFFER_MAP_CALLBACK_INFO_INIT;
-  info.mode = WGPUCallbackMode_AllowProcessEvents;
-  info.callback = mapped;
-  info.userdata1 = state;
-  wgpuBufferMapAsync(buffer, WGPUMapMode_Read, 0, buffer_desc.size, info);
-  if (!wait_until(gpu_, state->done)) {
-    error = "the depth read-back did not map";
-    return false;
-  }
-  const bool ok = state->ok;
-  delete state;
-  if (!ok) {
-    error = "the depth read-back did not map";
-    wgpuBufferRelease(buffer);
-    return false;
-  }
-  const auto* data = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer, 0, buffer_desc.size));
-  out.resize(row * height_);
-  for (uint32_t y = 0; y < height_; ++y) std::memcpy(&out[y * row], data + y * pitch, row);
-  wgpuBufferUnmap(buffer);
-  wgpuBufferRelease(buffer);
-  return true;
+  return !depths_.empty();
 }
 
 Rgba FrameTarget::pixel(uint32_t x, uint32_t y) const {

@@ -106,8 +106,6 @@ class FrameTarget {
   uint32_t height() const { return height_; }
 
  private:
-  bool read(WGPUTexture texture, uint64_t texel_bytes, std::vector<uint8_t>& out, std::string& error);
-
   const GpuDevice& gpu_;
   uint32_t width_, height_, samples_;
   WGPUTexture colour_ = nullptr;        // single sample, read back

@@ -2,6 +2,8 @@
 
 #include "tarvelo/renderer/texture_readback.h"
 
+#include <cstring>
+
 namespace tarvelo::renderer::testing {
 
 GpuDevice& test_gpu() {
@@ -46,7 +48,7 @@ OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t 
   texture_ = wgpuDeviceCreateTexture(gpu.device, &desc);
   view_ = wgpuTextureCreateView(texture_, nullptr);
   if (!with_depth) return;
-  desc.usage = WGPUTextureUsage_RenderAttachment;
+  desc.usage = WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc;
   desc.format = WGPUTextureFormat_Depth32Float;
   depth_ = wgpuDeviceCreateTexture(gpu.device, &desc);
   depth_view_ = wgpuTextureCreateView(depth_, nullptr);
@@ -88,32 +90,66 @@ WGPURenderPassEncoder begin_cleared_pass(WGPUCommandEncoder encoder, WGPUTexture
 }
 
 void OffscreenTarget::record(WGPUCommandEncoder encoder, WGPUColor clear,
-                             const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion) {
+                             const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion,
+                             bool with_colour) {
   WGPURenderPassEncoder pass =
-      begin_cleared_pass(encoder, view_, nullptr, clear, depth_view_, 0.0f, occlusion);
+      begin_cleared_pass(encoder, with_colour ? view_ : nullptr, nullptr, clear, depth_view_, 0.0f, occlusion);
   if (draw) draw(pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);
 }
 
-bool OffscreenTarget::render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw,
-                             std::string& error) {
+void OffscreenTarget::submit_commands(const std::function<void(WGPUCommandEncoder)>& record_into) {
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
-  record(encoder, clear, draw);
+  record_into(encoder);
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
   wgpuQueueSubmit(queue, 1, &commands);
   wgpuQueueRelease(queue);
   wgpuCommandBufferRelease(commands);
   wgpuCommandEncoderRelease(encoder);
-  pixels_ = read_texture_rgba8(gpu_, texture_, width_, height_, error);
-  return !pixels_.empty();
+}
+
+bool OffscreenTarget::read_back(bool with_colour, std::string& error) {
+  if (with_colour) {
+    pixels_ = read_texture_rgba8(gpu_, texture_, width_, height_, error);
+    if (pixels_.empty()) return false;
+  }
+  if (depth_) depths_ = read_texture_level(gpu_, depth_, 0, error);
+  return !depth_ || !depths_.empty();
+}
+
+void OffscreenTarget::submit(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw) {
+  submit_commands([&](WGPUCommandEncoder encoder) { record(encoder, clear, draw); });
+}
+
+bool OffscreenTarget::render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw,
+                             std::string& error) {
+  submit(clear, draw);
+  return read_back(true, error);
+}
+
+bool OffscreenTarget::render_depth(const std::function<void(WGPURenderPassEncoder)>& draw,
+                                   std::string& error) {
+  if (!depth_) {
+    error = "no depth target";
+    return false;
+  }
+  submit_commands([&](WGPUCommandEncoder encoder) { record(encoder, {}, draw, nullptr, false); });
+  return read_back(false, error);
 }
 
 Rgba OffscreenTarget::pixel(uint32_t x, uint32_t y) const {
   const size_t at = (size_t(y) * width_ + x) * 4;
   if (at + 4 > pixels_.size()) return {0, 0, 0, 0};
   return {pixels_[at], pixels_[at + 1], pixels_[at + 2], pixels_[at + 3]};
+}
+
+float OffscreenTarget::depth(uint32_t x, uint32_t y) const {
+  const size_t at = (size_t(y) * width_ + x) * 4;
+  float d = 0;
+  if (at + 4 <= depths_.size()) std::memcpy(&d, depths_.data() + at, 4);
+  return d;
 }
 
 }  // namespace tarvelo::renderer::testing

@@ -54,13 +54,21 @@ class OffscreenTarget {
   OffscreenTarget(const OffscreenTarget&) = delete;
   OffscreenTarget& operator=(const OffscreenTarget&) = delete;
 
-  // Clears to the colour, lets draw record into the pass, submits, and reads the pixels back.
+  // Clears to the colour, lets draw record into the pass, submits, and reads the pixels (and the
+  // depth, when there is a depth target) back.
   bool render(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw, std::string& error);
+  // Records and submits the pass without reading anything back.
+  void submit(WGPUColor clear, const std::function<void(WGPURenderPassEncoder)>& draw);
+  // The same with the depth target alone in the pass; reads the depth back.
+  bool render_depth(const std::function<void(WGPURenderPassEncoder)>& draw, std::string& error);
   // Records one pass into the encoder, counting occlusion into the query set when one is given.
   void record(WGPUCommandEncoder encoder, WGPUColor clear,
-              const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion = nullptr);
+              const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion = nullptr,
+              bool with_colour = true);
 
   Rgba pixel(uint32_t x, uint32_t y) const;
+  float depth(uint32_t x, uint32_t y) const;  // as read back by the last render
+  const std::vector<uint8_t>& pixels() const { return pixels_; }
   uint32_t width() const { return width_; }
   uint32_t height() const { return height_; }
   WGPUTexture texture() const { return texture_; }
@@ -73,6 +81,10 @@ class OffscreenTarget {
   WGPUTexture depth_ = nullptr;
   WGPUTextureView depth_view_ = nullptr;
   std::vector<uint8_t> pixels_;
+  std::vector<uint8_t> depths_;
+
+  void submit_commands(const std::function<void(WGPUCommandEncoder)>& record_into);
+  bool read_back(bool with_colour, std::string& error);
 };
 
 }  // namespace tarvelo::renderer::testing

@@ -92,6 +92,15 @@ void TrackNetwork::build_junction_node(NetworkNode& out, const formats::TrackNod
   if (in.has_uid) junction_shapes_[{in.uid.world_tile_x, in.uid.world_tile_z, in.uid.world_id}] = out.index;
 }
 
+void TrackNetwork::set_rail_joints(uint8_t mode) {
+  if (mode == rail_joints_.mode()) return;
+  std::vector<double> lengths(nodes_.size(), 0.0);
+  for (const NetworkNode& n : nodes_) {
+    if (n.index != 0 && n.kind == formats::kTrackVectorNode) lengths[n.index] = n.length;
+  }
+  rail_joints_.rebuild(mode, lengths);
+}
+
 std::unique_ptr<TrackNetwork> build_track_network(formats::TrackDatabase database,
                                                   formats::TrackSections sections) {
   return std::make_unique<TrackNetwork>(std::move(database), std::move(sections));

@@ -48,14 +48,15 @@ class NetworkBuilder {
   }
 
   // A vector node whose sections follow on from each other, starting at (x, z) heading along +z
-  // (or the given heading); a section id that tsection.dat lacks is placed where it starts.
-  NetworkBuilder& vector_node(uint32_t index, std::initializer_list<uint32_t> section_ids,
+  // (or the given heading), falling ahead by `slope` radians; a section id that tsection.dat
+  // lacks is placed where it starts.
+  NetworkBuilder& vector_node(uint32_t index, const std::vector<uint32_t>& section_ids,
                               std::vector<formats::TrackPin> pins, float x = 0, float z = 0,
-                              float heading = 0, int32_t tile_x = 0, int32_t tile_z = 0) {
+                              float heading = 0, int32_t tile_x = 0, int32_t tile_z = 0, float slope = 0) {
     formats::TrackNode& n = slot(index);
     n.kind = formats::kTrackVectorNode;
     n.pins = std::move(pins);
-    double px = x, pz = z, h = heading;
+    double px = x, pz = z, h = heading, py = 0;
     for (const uint32_t id : section_ids) {
       formats::TrackVectorSection v;
       v.section = v.shape = id;
@@ -63,7 +64,9 @@ class NetworkBuilder {
       v.tile_z = tile_z;
       v.x = static_cast<float>(px);
       v.z = static_cast<float>(pz);
+      v.y = static_cast<float>(py);
       v.ay = static_cast<float>(h);
+      v.ax = slope;
       n.sections.push_back(v);
       if (const formats::TrackSection* s = sections_.find_section(id)) {
         const double a = s->curved ? s->angle * M_PI / 180.0 : 0.0;
@@ -73,6 +76,7 @@ class NetworkBuilder {
         px += std::sin(h) * along + std::cos(h) * side;
         pz += std::cos(h) * along - std::sin(h) * side;
         h += a;
+        py -= std::sin(slope) * along;
       }
     }
     return *this;

@@ -1,5 +1,5 @@
-// tarvelo-sim-probe ROOT ROUTE: answers questions about a route's track network, one line of
-// standard input at a time.
+// tarvelo-sim-probe [ROOT ROUTE]: answers questions about a route's track network and the track
+// models, one line of standard input at a time.
 #include "tarvelo/tools/sim_probe.h"
 
 #include <iostream>

@@ -13,9 +13,11 @@
 
 namespace tarvelo::tools {
 
+// The network and its limits are there only when the probe loaded a route; commands that need
+// them are never run without one.
 struct ProbeContext {
-  const simulation::TrackNetwork& network;
-  const simulation::SpeedLimits& limits;
+  const simulation::TrackNetwork* network;
+  const simulation::SpeedLimits* limits;
 };
 
 using ProbeCommand = std::optional<std::string> (*)(const ProbeContext&, const ProbeArgs&);
@@ -24,10 +26,12 @@ struct ProbeCommandEntry {
   std::string_view name;
   size_t fields;  // after the name
   ProbeCommand run;
+  bool needs_route = true;
 };
 
 std::span<const ProbeCommandEntry> track_commands();     // pose, tpose, near, move
 std::span<const ProbeCommandEntry> junction_commands();  // set, request, cancel, release, junction
 std::span<const ProbeCommandEntry> item_commands();      // ahead, limit, post
+std::span<const ProbeCommandEntry> joint_commands();     // joints, locate, dip, irregularity
 
 }  // namespace tarvelo::tools

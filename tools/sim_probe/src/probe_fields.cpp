@@ -54,9 +54,12 @@ ProbeLine& ProbeLine::add(std::string_view text) {
 ProbeLine& ProbeLine::add(uint64_t value) { return add(std::string_view(std::to_string(value))); }
 ProbeLine& ProbeLine::add(int64_t value) { return add(std::string_view(std::to_string(value))); }
 
-ProbeLine& ProbeLine::add(double value) {
+ProbeLine& ProbeLine::add(double value) { return add_fixed(value, 6); }
+
+ProbeLine& ProbeLine::add_fixed(double value, int decimals) {
   char buffer[400];
-  const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  const auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
   return add(error == std::errc() ? std::string_view(buffer, static_cast<size_t>(end - buffer)) : "nan");
 }
 

@@ -44,6 +44,7 @@ class ProbeLine {
   ProbeLine& add(int32_t value) { return add(int64_t{value}); }
   ProbeLine& add(bool value) { return add(std::string_view(value ? "1" : "0")); }
   ProbeLine& add(double value);  // %.6f
+  ProbeLine& add_fixed(double value, int decimals);
   ProbeLine& add(float value) { return add(double{value}); }
   ProbeLine& add(const simulation::WorldPose& pose);
   // A field of colon-joined parts, as " A:B:C".

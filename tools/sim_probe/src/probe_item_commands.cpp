@@ -9,7 +9,7 @@ std::optional<std::string> ahead(const ProbeContext& c, const ProbeArgs& a) {
   const auto max = a.number(3);
   const auto count = a.u32(4);
   if (!at || !max || !count) return std::nullopt;
-  const auto found = simulation::look_ahead(c.network, at->node, at->offset, at->forward, *max, {}, *count);
+  const auto found = simulation::look_ahead(*c.network, at->node, at->offset, at->forward, *max, {}, *count);
   ProbeLine line;
   line.add(static_cast<uint32_t>(found.stop)).add(found.distance);
   for (const auto& item : found.items) line.joined(item.item, item.node, item.distance, item.forward);
@@ -20,15 +20,15 @@ std::optional<std::string> limit(const ProbeContext& c, const ProbeArgs& a) {
   const auto at = a.place(0);
   const auto category = a.u32(3);
   if (!at || !category || *category > 2) return std::nullopt;
-  const float value =
-      c.limits.limit_at(at->node, at->offset, at->forward, static_cast<simulation::TrainCategory>(*category));
+  const float value = c.limits->limit_at(at->node, at->offset, at->forward,
+                                         static_cast<simulation::TrainCategory>(*category));
   return ProbeLine().add(value).str();
 }
 
 std::optional<std::string> post(const ProbeContext& c, const ProbeArgs& a) {
   const auto item = a.u32(0);
   if (!item) return std::nullopt;
-  const simulation::SpeedPostEntry* entry = c.limits.find_post(*item);
+  const simulation::SpeedPostEntry* entry = c.limits->find_post(*item);
   if (!entry) return std::string(kNone);
   return ProbeLine()
       .add(entry->node)

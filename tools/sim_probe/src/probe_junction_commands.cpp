@@ -7,14 +7,14 @@ std::optional<std::string> set(const ProbeContext& c, const ProbeArgs& a) {
   const auto junction = a.u32(0), branch = a.u32(1);
   const auto holder = a.u64(2);
   if (!junction || !branch || !holder) return std::nullopt;
-  return ProbeLine().add(c.network.set_junction(*junction, *branch, *holder)).str();
+  return ProbeLine().add(c.network->set_junction(*junction, *branch, *holder)).str();
 }
 
 std::optional<std::string> request(const ProbeContext& c, const ProbeArgs& a) {
   const auto junction = a.u32(0), branch = a.u32(2);
   const auto holder = a.u64(1);
   if (!junction || !holder || !branch) return std::nullopt;
-  c.network.request_junction(*junction, *holder, *branch);
+  c.network->request_junction(*junction, *holder, *branch);
   return std::string(kOk);
 }
 
@@ -24,14 +24,14 @@ std::optional<std::string> for_holder(const ProbeContext& c, const ProbeArgs& a)
   const auto junction = a.u32(0);
   const auto holder = a.u64(1);
   if (!junction || !holder) return std::nullopt;
-  (c.network.*op)(*junction, *holder);
+  (c.network->*op)(*junction, *holder);
   return std::string(kOk);
 }
 
 std::optional<std::string> junction(const ProbeContext& c, const ProbeArgs& a) {
   const auto index = a.u32(0);
   if (!index) return std::nullopt;
-  const simulation::JunctionState* s = c.network.junction(*index);
+  const simulation::JunctionState* s = c.network->junction(*index);
   if (!s) return std::string(kNone);
   ProbeLine line;
   line.add(s->branch).add(s->main_branch).add(s->occupied).add(uint64_t{s->requests.size()});

@@ -20,7 +20,8 @@ std::vector<std::string_view> split_fields(std::string_view line) {
 }
 
 const ProbeCommandEntry* find_command(std::string_view name) {
-  for (const auto group : std::array{track_commands(), junction_commands(), item_commands()}) {
+  for (const auto group :
+       std::array{track_commands(), junction_commands(), item_commands(), joint_commands()}) {
     for (const ProbeCommandEntry& entry : group) {
       if (entry.name == name) return &entry;
     }
@@ -30,13 +31,14 @@ const ProbeCommandEntry* find_command(std::string_view name) {
 
 }  // namespace
 
+SimProbe::SimProbe() = default;
+
 SimProbe::SimProbe(std::unique_ptr<simulation::TrackNetwork> network, float default_limit)
-    : network_(std::move(network)), limits_(*network_, default_limit) {}
+    : network_(std::move(network)) {
+  if (network_) limits_.emplace(*network_, default_limit);
+}
 
 SimProbe::~SimProbe() = default;
-
-const simulation::TrackNetwork& SimProbe::network() const { return *network_; }
-const simulation::SpeedLimits& SimProbe::speed_limits() const { return limits_; }
 
 std::string SimProbe::answer(std::string_view line) {
   std::vector<std::string_view> fields = split_fields(line);
@@ -46,8 +48,9 @@ std::string SimProbe::answer(std::string_view line) {
   if (fields.size() - 1 != command->fields) {
     return "error " + std::string(command->name) + " takes " + std::to_string(command->fields) + " fields";
   }
+  if (command->needs_route && !network_) return "error " + std::string(command->name) + " needs a route";
   fields.erase(fields.begin());
-  const auto reply = command->run(ProbeContext{*network_, limits_}, ProbeArgs(std::move(fields)));
+  const auto reply = command->run(ProbeContext{network_.get(), speed_limits()}, ProbeArgs(std::move(fields)));
   return reply ? *reply : "error bad field in " + std::string(command->name);
 }
 

@@ -7,11 +7,24 @@
 #include <ostream>
 
 namespace tarvelo::tools {
+namespace {
+
+int answer_lines(SimProbe& probe, std::istream& in, std::ostream& out) {
+  std::string line;
+  while (std::getline(in, line)) out << probe.answer(line) << '\n' << std::flush;
+  return kSimProbeOk;
+}
+
+}  // namespace
 
 int run_sim_probe(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
                   std::ostream& err) {
+  if (args.empty()) {
+    SimProbe probe;
+    return answer_lines(probe, in, out);
+  }
   if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-    err << "usage: tarvelo-sim-probe ROOT ROUTE\n";
+    err << "usage: tarvelo-sim-probe [ROOT ROUTE]\n";
     return kSimProbeUsage;
   }
   core::Vfs vfs;
@@ -29,9 +42,7 @@ int run_sim_probe(const std::vector<std::string>& args, std::istream& in, std::o
   }
   const formats::RouteFile route = formats::find_route_file(vfs, *folder);
   SimProbe probe(std::move(network), route.error.empty() ? route.speed_limit : -1.0f);
-  std::string line;
-  while (std::getline(in, line)) out << probe.answer(line) << '\n' << std::flush;
-  return kSimProbeOk;
+  return answer_lines(probe, in, out);
 }
 
 }  // namespace tarvelo::tools

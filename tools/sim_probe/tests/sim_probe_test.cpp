@@ -90,6 +90,7 @@ TEST_F(SimProbe, AnswersEveryRequestLineWithOneLine) {
       {"", "error empty request"},
       {"pose 2", "error pose takes 2 fields"},
       {"pose x 1", "error bad field in pose"},
+      {"locate 2 2500 620 0 0", "5 7.500000"},
       {"move 2 0 1 5 3 0", "error bad field in move"},
       {"limit 2 0 1 3", "error bad field in limit"},
   };
@@ -108,9 +109,22 @@ TEST_F(SimProbe, AnswersEveryRequestLineWithOneLine) {
   EXPECT_EQ(out_.size(), expected.size());
 }
 
+TEST_F(SimProbe, WithoutARouteAnswersTheTrackModelsOnly) {
+  ASSERT_EQ(
+      probe("",
+            "joints 2 120\njoints 2 0\nlocate 2 2500 620 0 0\nlocate 2 120 110 0 1\nlocate 2 120 110 1 1\n"
+            "dip 3 4\nirregularity 2 500 0 2.4\nirregularity 2 500 100 2.4\npose 2 0\njoints 2\n"),
+      0);
+  EXPECT_EQ(out_,
+            "4 25.000000 50.000000 75.000000 100.000000\n0\n5 7.500000\n4 inf\n4 10.000000\n0.001290347\n"
+            "0.000000000 0.000000000 0.000000000\n-0.004013978 0.001450950 0.000172744\n"
+            "error pose needs a route\nerror joints takes 2 fields\n");
+  EXPECT_EQ(err_, "");
+}
+
 TEST_F(SimProbe, ExitCodesTellAWrongCommandLineFromARouteThatWillNotLoad) {
-  EXPECT_EQ(probe("", ""), 2);
-  EXPECT_EQ(err_, "usage: tarvelo-sim-probe ROOT ROUTE\n");
+  EXPECT_EQ(probe("Demo", ""), 2);
+  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE]\n");
   EXPECT_EQ(probe(quote(root_->root()) + " Demo extra", ""), 2);
   EXPECT_EQ(probe(quote(root_->root()) + " Nowhere", "pose 2 0\n"), 1);
   EXPECT_EQ(err_, "track database: No .tdb in ROUTES/Nowhere\n");

@@ -91,6 +91,8 @@ static_assert(sizeof(GpuDepthFrame) == 224 && offsetof(GpuDepthFrame, portal_doo
 inline constexpr uint64_t frame_uniform_bytes = sizeof(GpuFrame);
 
 GpuLight pack_light(const LightRecord& light);
+// Ring k's first nine lights at k · 9 onwards and its count at [k / 4][k mod 4].
+void pack_light_rings(const LightRings& rings, GpuLight (&slots)[frame_ring_slots], glm::ivec4 (&counts)[3]);
 // Without lighting only the view, the eye and the switches are filled.
 GpuFrame pack_frame(const FrameView& view, const ShadingSwitches& switches);
 // A doorway as the shaders read it: columns (centre, far cut), (across, across half),

@@ -13,6 +13,9 @@ namespace tarvelo::renderer {
 // Frame the module declares.
 std::string_view model_light_functions_wgsl();
 std::string_view fog_ring_wgsl();
+// fog_for(depth, world): RTS's linear fog by the eye's depth in the fog ring's colour; reads
+// `frame.fog_distance` (start, end) and `frame.fog_colour` (alpha the strength).
+std::string_view fog_wgsl();
 // The body of shading path 0 (RTS) or 1 (experimental); empty for other paths.
 std::string_view model_path_body(int path);
 

@@ -10,6 +10,7 @@ struct ShadingSwitches {
   bool physical_light_falloff = false;
   bool light_fullbright = false;  // FullBright surfaces lit as ordinary ones
   float night_ambient = 1.0f;     // the experimental path's ambient factor at night
+  bool native_water = false;      // the program's own water surfaces in place of the content's layers
 };
 
 void set_frame_sample_count(uint32_t samples);  // 0 is taken as 1

@@ -15,8 +15,8 @@ namespace tarvelo::renderer {
 std::vector<uint8_t> read_texture_rgba8(const GpuDevice& gpu, WGPUTexture texture, uint32_t width,
                                         uint32_t height, std::string& error);
 
-// Reads one mip level of a 2D RGBA8/BGRA8 or BC1 texture with CopySrc usage, packed: for 8-bit
-// colour w * h * 4 bytes, for BC1 its 8-byte blocks in row order.
+// Reads one mip level of a 2D RGBA8/BGRA8, Depth32Float or BC1 texture with CopySrc usage, packed:
+// for 8-bit colour and depth w * h * 4 bytes, for BC1 its 8-byte blocks in row order.
 std::vector<uint8_t> read_texture_level(const GpuDevice& gpu, WGPUTexture texture, uint32_t level,
                                         std::string& error);
 

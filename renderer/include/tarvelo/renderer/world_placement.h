@@ -17,6 +17,10 @@ inline constexpr double world_tile_size = 2048.0;
 
 // Model to local frame: the rotation of the conjugate of the stored quaternion, then the offset
 // from the origin computed in double precision.
+// A world position in the local frame: (tile − origin tile) × 2048 + metres − origin metres on x
+// and z, and y − origin y, computed in double precision.
+glm::vec3 local_position(const formats::RoutePosition& position, const formats::RoutePosition& origin);
+
 glm::mat4 world_item_transform(const formats::WorldObjectPlacement& object,
                                const formats::RoutePosition& origin);
 

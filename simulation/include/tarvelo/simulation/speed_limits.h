@@ -4,6 +4,8 @@
 
 #include "tarvelo/formats/track_database.h"
 #include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/train_ends.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,14 +35,6 @@ struct SpeedLimit {
   double next_distance = 0;
 };
 
-// The ends of a train on the track, each facing its direction of travel; the leading end is
-// the front, or the rear turned around when the train runs rear first. Empty when off the track.
-struct TrainEnds {
-  std::optional<TrackTraveller> leading_end;
-  std::optional<TrackTraveller> front;
-  std::optional<TrackTraveller> rear;
-};
-
 class SpeedLimits {
  public:
   // A default limit of 0 or less means the route has none (-1).
@@ -56,6 +50,11 @@ class SpeedLimits {
                                                      double distance, size_t count) const;
   // The kilometre position of the leading end read from the mileposts around it.
   std::optional<double> ordinate(const TrainEnds& train) const;
+  // The same for a train's ends (none for a train off the track).
+  SpeedLimit evaluate(const Train& train, TrainCategory category, double distance) const;
+  std::vector<std::pair<float, double>> limits_ahead(const Train& train, TrainCategory category,
+                                                     double distance, size_t count) const;
+  std::optional<double> ordinate(const Train& train) const;
 
   float default_limit() const { return default_limit_; }
   const std::vector<SpeedPostEntry>& posts() const { return posts_; }

@@ -7,6 +7,7 @@
 #include "tarvelo/formats/track_database.h"
 #include "tarvelo/formats/track_sections.h"
 #include "tarvelo/simulation/junction_state.h"
+#include "tarvelo/simulation/rail_joints.h"
 #include "tarvelo/simulation/world_pose.h"
 
 #include <cstddef>
@@ -129,6 +130,11 @@ class TrackNetwork {
   // A train of this holder stands on the junction.
   void occupy_junction(uint32_t index, JunctionHolder holder) const;
 
+  // Where the rail joints lie: mode 1 lays them per node from its length, any other mode by the
+  // simple spacing. Rebuilt when the mode changes.
+  void set_rail_joints(uint8_t mode);
+  const RailJoints& rail_joints() const { return rail_joints_; }
+
   const std::vector<NetworkIssue>& issues() const { return issues_; }
   const formats::TrackDatabase& database() const { return database_; }
   const formats::TrackSections& sections() const { return sections_; }
@@ -147,6 +153,7 @@ class TrackNetwork {
   std::vector<NetworkIssue> issues_;
   // By node index, the entry of junctions_ (map entries never move), for the walk's lookups.
   std::vector<JunctionState*> junction_slots_;
+  RailJoints rail_joints_;
 };
 
 std::unique_ptr<TrackNetwork> build_track_network(formats::TrackDatabase database,

@@ -19,6 +19,7 @@ inline constexpr std::string_view kTestPrograms[] = {
     "iconv",      //
     "identify",   // ImageMagick
     "localedef",  //
+    "nm",         // binutils
     "printf",     //
     "python3",    //
     "tail",       //

@@ -1,0 +1,122 @@
+// The train step per car on a generated 100 km line at 20 m/s: 100 and 1000 cars with eight
+// coupler sub-steps and every body on its own sway model over laid rail joints; the anchor in
+// the same run is the cheapest step the simulator offers, one sub-step and the simple swing.
+// The counter us_per_car_step is the figure to read: real time for 1000 cars on one core is
+// 50 us a car.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/train.h"
+
+namespace {
+
+using namespace tarvelo;
+using namespace tarvelo::simulation;
+
+constexpr uint32_t kNodes = 100;  // 1 km each, joined end to start
+constexpr int kSectionsPerNode = 10;
+
+std::unique_ptr<TrackNetwork> generated_line() {
+  formats::TrackSections sections;
+  sections.sections[1] = formats::TrackSection{1, 1.435f, 100.0f, 0, 0, false, false};
+  formats::TrackDatabase db;
+  db.nodes.resize(kNodes + 3);
+  const uint32_t first = 2, last = first + kNodes - 1;
+  auto& start = db.nodes[1];
+  start.index = 1;
+  start.kind = formats::kTrackEndNode;
+  start.pins = {{first, 1}};
+  for (uint32_t n = first; n <= last; ++n) {
+    auto& node = db.nodes[n];
+    node.index = n;
+    node.kind = formats::kTrackVectorNode;
+    for (int s = 0; s < kSectionsPerNode; ++s) {
+      formats::TrackVectorSection v;
+      v.section = v.shape = 1;
+      const double along = (n - first) * 1000.0 + 100.0 * s;
+      const double tile = static_cast<int>((along + 1024.0) / 2048.0);
+      v.tile_z = static_cast<int32_t>(tile);
+      v.z = static_cast<float>(along - tile * 2048.0);
+      node.sections.push_back(v);
+    }
+    node.pins = {{n == first ? 1u : n - 1, n == first ? 0u : 0u}, {n == last ? last + 1 : n + 1, 1}};
+  }
+  auto& end = db.nodes[last + 1];
+  end.index = last + 1;
+  end.kind = formats::kTrackEndNode;
+  end.pins = {{last, 0}};
+  return build_track_network(std::move(db), std::move(sections));
+}
+
+formats::WagonDefinition wagon() {
+  formats::WagonDefinition w;
+  w.type = formats::WagonType::freight;
+  w.length = 14;
+  w.width = 3;
+  w.mass = 30000;
+  w.wheel_radius = 0.46f;
+  w.num_wheels = 4;
+  formats::Coupling c;
+  c.stiffness = {1e6f, 5e6f};
+  c.damping = {1e6f, 1e6f};
+  c.break_force = {1e7f, 1e7f};
+  c.r0 = {0.1f, 0.3f};
+  w.couplings = {c, c};
+  w.friction = {0, 1, 0, 0, 0};
+  w.brakes.system = formats::BrakeEquipment::air_single_pipe;
+  w.brakes.triple_valve_ratio = 2.5f;
+  w.brakes.cylinder_pressure_for_max_force = 4.36f;
+  w.brakes.max_brake_force = 150000;
+  return w;
+}
+
+void train_step(benchmark::State& state) {
+  const auto cars = static_cast<size_t>(state.range(0));
+  TrainSettings settings;
+  settings.coupler_substeps = static_cast<uint32_t>(state.range(1));
+  settings.body_motion = static_cast<uint8_t>(state.range(2));
+  const auto net = generated_line();
+  net->set_rail_joints(settings.body_motion == 0 ? 1 : 0);
+  const formats::WagonDefinition type = wagon();
+  Train train(std::vector<Train::CarSpec>(cars, Train::CarSpec{&type, 0, 0, {}}), settings);
+  const uint32_t last = 2 + kNodes - 1;
+  auto place = [&] {
+    train.put_on_track(net.get(), 30, 0, true);
+    train.add_speed(20);
+  };
+  place();
+  std::chrono::steady_clock::duration stepping{};
+  for (auto _ : state) {
+    const auto begin = std::chrono::steady_clock::now();
+    train.step();
+    stepping += std::chrono::steady_clock::now() - begin;
+    if (train.front()->node >= last - 2) {
+      state.PauseTiming();
+      place();
+      state.ResumeTiming();
+    }
+  }
+  const double us = std::chrono::duration<double, std::micro>(stepping).count();
+  state.counters["us_per_car_step"] =
+      us / (static_cast<double>(state.iterations()) * static_cast<double>(cars));
+  benchmark::DoNotOptimize(train.cars()[0].speed);
+}
+
+// cars, sub-steps, body motion (0: per-body sway, 1: simple swing)
+BENCHMARK(train_step)
+    ->ArgNames({"cars", "substeps", "swing"})
+    ->Args({100, 8, 0})
+    ->Args({100, 1, 1})
+    ->Args({1000, 8, 0})
+    ->Args({1000, 1, 1})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

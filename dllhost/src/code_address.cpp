@@ -1,0 +1,42 @@
+#include "tarvelo/dllhost/host/code_address.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string_view>
+
+#include "tarvelo/dllhost/host/host_text.h"
+
+namespace tarvelo::dllhost {
+
+namespace {
+
+std::string_view file_name(std::string_view path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The loader names the program itself with an empty path.
+std::string program_file() {
+  char buffer[4096];
+  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer);
+  return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+std::u16string describe_code_address(std::uintptr_t address) {
+  Dl_info info{};
+  if (::dladdr(reinterpret_cast<const void*>(address), &info) == 0 || info.dli_fbase == nullptr) {
+    char buffer[24];
+    std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(address));
+    return ascii(buffer);
+  }
+  std::string path = info.dli_fname ? info.dli_fname : "";
+  if (path.empty()) path = program_file();
+  const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);
+  return utf8_to_wide(file_name(path)) + u"+0x" + hex_digits(static_cast<std::uint32_t>(address - base));
+}
+
+}  // namespace tarvelo::dllhost

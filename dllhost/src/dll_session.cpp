@@ -1,0 +1,131 @@
+#include "tarvelo/dllhost/host/dll_session.h"
+
+#include <cstdlib>
+
+#include "dll_session_impl.h"
+#include "tarvelo/dllhost/host/case_fold.h"
+#include "tarvelo/dllhost/host/code_address.h"
+#include "tarvelo/dllhost/host/guarded_call.h"
+#include "tarvelo/dllhost/host/host_text.h"
+
+namespace tarvelo::dllhost {
+
+namespace {
+
+DllSession* current_session = nullptr;
+
+bool high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+
+}  // namespace
+
+DllSession::DllSession() : impl_(std::make_unique<Impl>()) {
+  impl_->name_check = std::getenv("TARVELO_DLLHOST_NAME_CHECK") != nullptr;
+  current_session = this;
+}
+
+DllSession::~DllSession() {
+  if (current_session == this) current_session = nullptr;
+}
+
+DllSession* DllSession::current() { return current_session; }
+
+void DllSession::append_text(std::u16string_view line) {
+  std::u16string& text = impl_->pending_text;
+  if (text.size() > PENDING_TEXT_LIMIT) return;
+  text += line;
+  text += u'\n';
+}
+
+void DllSession::trace_once(std::u16string_view key, std::u16string_view line) {
+  // Read at every call, so the trace can be switched on while the host runs.
+  if (std::getenv("TARVELO_DLLHOST_TRACE") == nullptr) return;
+  for (const std::u16string& k : impl_->trace_keys)
+    if (k == key) return;
+  impl_->trace_keys.emplace_back(key);
+  append_text(line);
+}
+
+const std::u16string& DllSession::pending_text() const { return impl_->pending_text; }
+
+std::u16string DllSession::take_text() { return std::exchange(impl_->pending_text, {}); }
+
+std::u16string DllSession::take_text(std::size_t units) {
+  std::u16string& text = impl_->pending_text;
+  if (text.size() <= units) return take_text();
+  std::size_t n = units;
+  if (n > 0 && high_surrogate(text[n - 1])) --n;
+  std::u16string head = text.substr(0, n);
+  text.erase(0, n);
+  return head;
+}
+
+const DllRecord* DllSession::find_dll(std::u16string_view path) const {
+  const DllRecord* found = nullptr;
+  for (const auto& d : impl_->dlls)
+    if (equal_ignoring_case(d->path, path)) found = d.get();
+  return found;
+}
+
+bool DllSession::knows_dll(const void* record) const {
+  for (const auto& d : impl_->dlls)
+    if (d.get() == record) return true;
+  return false;
+}
+
+const std::vector<std::unique_ptr<DllRecord>>& DllSession::dlls() const { return impl_->dlls; }
+
+void DllSession::report_dll_crash(DllRecord& dll, std::u16string_view entry, std::uint32_t code) {
+  dll.switched_off = true;
+  const FaultRecord& fault = fault_record();
+  std::u16string where = describe_code_address(fault.code_address);
+  if (code == exception_code::access_violation && fault.parameter_count >= 2) {
+    const char* kind = fault.access_kind == ACCESS_WRITE     ? "writing"
+                       : fault.access_kind == ACCESS_EXECUTE ? "executing"
+                                                             : "reading";
+    where += u", " + ascii(kind) + u" " + code_text(fault.data_address);
+  }
+  append_text(u"DLL " + dll.path + u": " + std::u16string(entry) + u" crashed (" + code_text(code) + u" at " +
+              where + u"); the DLL is switched off");
+}
+
+const std::vector<std::unique_ptr<UnitRecord>>& DllSession::units() const { return impl_->units; }
+const std::vector<std::unique_ptr<TrainRecord>>& DllSession::trains() const { return impl_->trains; }
+std::uint32_t DllSession::train_count() const { return impl_->train_count; }
+std::int32_t DllSession::entered_unit() const { return impl_->entered_unit; }
+std::size_t DllSession::parked_units() const { return impl_->parked_units.size(); }
+const std::vector<NamedBlock>& DllSession::named_blocks() const { return impl_->named_blocks; }
+const std::u16string& DllSession::dll_directory() const { return impl_->dll_directory; }
+FrameValues& DllSession::frame_values() { return impl_->frame; }
+const FrameValues& DllSession::frame_values() const { return impl_->frame; }
+
+namespace {
+
+UnitRecord* lookup(const std::unordered_map<const void*, UnitRecord*>& map, const void* address) {
+  const auto it = map.find(address);
+  return it == map.end() ? nullptr : it->second;
+}
+
+}  // namespace
+
+UnitRecord* DllSession::unit_of_loco(const void* address) const {
+  return lookup(impl_->loco_handles, address);
+}
+UnitRecord* DllSession::unit_of_cab(const void* address) const { return lookup(impl_->cab_handles, address); }
+UnitRecord* DllSession::unit_of_object(const void* address) const {
+  return lookup(impl_->object_handles, address);
+}
+
+void DllSession::Impl::destroy_unit(std::unique_ptr<UnitRecord> unit) {
+  if (!unit) return;
+  for (auto* map : {&loco_handles, &cab_handles, &object_handles})
+    std::erase_if(*map, [&](const auto& entry) { return unit->holds(entry.first); });
+  std::erase_if(write_backs, [&](const auto& entry) { return entry.first == unit.get(); });
+}
+
+void DllSession::Impl::refresh_watched_flags() {
+  watched_flags.resize(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i)
+    watched_flags[i] = units[i]->loco_u32(LOCO_FLAGS) & CONTROL_FLAGS;
+}
+
+}  // namespace tarvelo::dllhost

@@ -1,0 +1,47 @@
+#pragma once
+// The members of the host's state, in the order they are declared (and destroyed in reverse).
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "tarvelo/dllhost/host/dll_session.h"
+
+namespace tarvelo::dllhost {
+
+struct DllSession::Impl {
+  // Copies handed to the DLL call now running: (unit, kind 1 or 2 for a LOCO copy, 256 for CABIN).
+  std::vector<std::pair<UnitRecord*, std::uint32_t>> write_backs;
+  std::vector<std::unique_ptr<DllRecord>> dlls;
+  std::vector<std::unique_ptr<UnitRecord>> units;
+  std::vector<std::unique_ptr<TrainRecord>> trains;
+  std::uint32_t train_count = 0;
+  std::unordered_map<std::uint32_t, std::unique_ptr<UnitRecord>> parked_units;
+  std::unordered_map<const void*, UnitRecord*> loco_handles;
+  std::unordered_map<const void*, UnitRecord*> cab_handles;
+  std::unordered_map<const void*, UnitRecord*> object_handles;
+  // Appending never moves the earlier texts, so the pointers the DLLs got stay valid.
+  std::deque<std::u16string> string_pool;
+  std::u16string dll_directory;
+  std::u16string pending_text;
+  FrameValues frame;
+  std::int32_t entered_unit = -1;
+  std::vector<std::uint32_t> watched_flags;
+  std::vector<NamedBlock> named_blocks;
+  std::vector<std::u16string> trace_keys;
+  bool name_check = false;
+  std::uint32_t report_frames = 0;
+
+  // Drops every handle that lies inside the unit, then the unit.
+  void destroy_unit(std::unique_ptr<UnitRecord> unit);
+  bool has_control(std::uint32_t unit, std::uint32_t control) const {
+    return unit < units.size() && control < units[unit]->settings.cab.switches.size();
+  }
+  // The unit's LOCO+28 bits that say whether it is linked to its neighbours.
+  void refresh_watched_flags();
+};
+
+}  // namespace tarvelo::dllhost

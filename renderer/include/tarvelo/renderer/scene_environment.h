@@ -1,0 +1,29 @@
+#pragma once
+// The frame's lighting record that a scene hands the window loop and that the terrain, the sky
+// and the scene effects draw with. Colours are display-encoded.
+
+#include "tarvelo/renderer/light_rings.h"
+
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <array>
+#include <cstdint>
+
+namespace tarvelo::viewer {
+
+struct SceneEnvironment {
+  glm::vec4 sun_colour{0.0f};
+  glm::vec4 ambient_colour{0.0f};
+  glm::vec3 light_direction{0.0f, -1.0f, 0.0f};  // the way the light travels, not normalised
+  glm::vec4 fog_colour{0.0f};                    // alpha: the fog's strength
+  float fog_start = 0.0f;
+  float fog_end = 0.0f;  // 0 or less: no fog
+  uint8_t fog_ring_on = 0;
+  glm::vec2 sun_way{0.0f};  // the sun's way along the ground (x, z)
+  std::array<glm::vec3, 12> fog_ring{};
+  renderer::LightRings rings;
+};
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,30 @@
+#pragma once
+// What the trains read of a car's equipment beyond its raw file values: the brake-shoe kind it
+// defaults to, the main reservoir's volume, whether an electric engine takes the line, and the
+// adhesion of the rails.
+
+#include "tarvelo/formats/engine_definition.h"
+#include "tarvelo/formats/wagon_definition.h"
+
+#include <cstdint>
+
+namespace tarvelo::simulation {
+
+struct CarType {
+  // The wagon's own shoe kind when it names one, else composite (2) for freight, cast iron (1)
+  // for other types.
+  static uint8_t shoe_kind(const formats::WagonDefinition& wagon);
+};
+
+// m3: litres above 100, cubic feet otherwise; 1 when the file gives none.
+float main_reservoir_volume(const formats::EngineDefinition& engine);
+
+// The engine runs on this supply: above 0, and within one of its voltage ranges when it lists any.
+bool works_on_line(const formats::EngineDefinition& engine, float supply, float voltage);
+
+// The rails' adhesion for a rail condition code: 1 when dry.
+float adhesion_factor(uint8_t rail_condition);
+// A shoe's adhesion: wet shoes keep the rail's factor, dry ones win back part of the loss.
+float shoe_adhesion(float adhesion, float wetness);
+
+}  // namespace tarvelo::simulation

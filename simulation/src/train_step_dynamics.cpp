@@ -1,0 +1,231 @@
+// The longitudinal dynamics of a step: resistance and gravity, the balance of each car's own
+// forces, and the cars with their couplings in sub-steps with the slack solver.
+#include "train_step.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvelo::simulation {
+namespace {
+
+double sign_of(double x) { return x > 0 ? 1.0 : x < 0 ? -1.0 : 0.0; }
+
+// Rolling resistance from the wagon's five friction values. Content can make the formula
+// meaningless (a negative speed raised to a fractional power, negative values): what is not a
+// finite force of at least 0 counts as none.
+double rolling_resistance(const formats::WagonDefinition& w, double v) {
+  const double f1 = w.friction[0], f2 = w.friction[1], f3 = w.friction[2], f4 = w.friction[3],
+               f5 = w.friction[4];
+  double r = v > f3 ? f1 + std::pow(f3, f2) + f4 * (std::pow(v - f3, f5) + f3)
+                    : f1 * (v <= 1 ? 1.0 : std::pow(v, f2));
+  if (w.engine && w.engine->max_velocity > 0 && v > w.engine->max_velocity) {
+    const double u = w.engine->max_velocity;
+    r *= v <= 1.2 * u ? 1 + 9 * (v - u) / (0.2 * u) : 10 + 0.2 * (v - 1.2 * u) * (v - 1.2 * u);
+  }
+  return std::isfinite(r) && r > 0 ? r : 0.0;
+}
+
+}  // namespace
+
+void Train::Step::resistance_and_gravity() {
+  for (size_t i = 0; i < cars.size(); ++i) {
+    Car& c = cars[i];
+    const double v = std::fabs(c.speed);
+    double r = rolling_resistance(*c.type, v);
+    c.grade_force = c.slope == 0 ? 0.0f : static_cast<float>(-mass[i] * kGravity * std::sin(c.slope));
+    if (c.curve_radius > 0) {
+      r += 7.0 / c.curve_radius * mass[i];
+      if (train.settings_.derailment && !c.derailed &&
+          mass[i] * double{c.speed} * c.speed / c.curve_radius > c.type->derail_rail_force) {
+        train.derail_car(i, nullptr);
+      }
+    }
+    c.resistance = static_cast<float>(r);
+  }
+}
+
+bool Train::Step::balance_forces() {
+  const size_t n = cars.size();
+  hold.assign(n, 0);
+  net.assign(n, 0);
+  gaps.assign(n > 0 ? n - 1 : 0, 0);
+  bool moves = false;
+  for (size_t i = 0; i < n; ++i) {
+    Car& c = cars[i];
+    const double drive = double{c.traction} - c.grade_force;
+    double resist = double{c.brake_force} + c.resistance;
+    if (c.derail_state == 1 && c.tilt_target != 0) {
+      resist += std::fabs(c.tilt / c.tilt_target) * c.tilt_drag;
+    } else if (c.derail_state == 2) {
+      resist += mass[i] * 5;
+    }
+    if (resist >= std::fabs(drive)) {
+      hold[i] = resist - std::fabs(drive);
+    } else if (c.speed > 0) {
+      net[i] = drive - resist;
+    } else if (c.speed < 0) {
+      net[i] = drive + resist;
+    } else {
+      // A standing car: its resistance opposes the drive.
+      net[i] = drive - sign_of(drive) * resist;
+    }
+    c.acceleration = 0;
+    if (std::fabs(c.speed) < 0.000001f) c.speed = 0;
+    if (net[i] != 0 || c.speed != 0) moves = true;
+  }
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const double g = gap(i, 0, 0);
+    gaps[i] = std::fabs(g) < 0.000001 ? 0.0 : g;
+    if (gaps[i] != 0) moves = true;
+  }
+  return moves;
+}
+
+void Train::Step::integrate() {
+  const size_t n = cars.size();
+  const uint32_t steps = train.settings_.coupler_substeps;
+  const double h = kStep / steps;
+  velocity.resize(n);
+  shift.assign(n, 0);
+  predicted.assign(gaps.size(), 0);
+  for (size_t i = 0; i < n; ++i) {
+    velocity[i] = cars[i].speed;
+    cars[i].coupler_force = 0;
+  }
+  std::vector<double> hold2(n), net2(n);
+  for (uint32_t sub = 0; sub < steps; ++sub) {
+    hold2 = hold;
+    net2 = net;
+    for (size_t i = 0; i + 1 < n; ++i) {
+      const double g = gap(i, shift[i], shift[i + 1]);
+      gaps[i] = g;
+      const double f = joints[i].stiffness(g >= 0) * g;
+      net2[i] -= f / 2;
+      net2[i + 1] += f / 2;
+      if (sub == 0) cars[i].coupler_force = static_cast<float>(f);
+    }
+    for (size_t i = 0; i < n; ++i) {
+      const double v = velocity[i] + net2[i] / mass[i] * h;
+      const double r = hold2[i] / mass[i] * h;
+      if (std::fabs(v) > r) {
+        velocity[i] = v - sign_of(v) * r;
+        hold2[i] = 0;
+      } else {
+        hold2[i] -= std::fabs(v) / h * mass[i];
+        velocity[i] = 0;
+      }
+    }
+    for (size_t j = 0; j + 1 < n; ++j) {
+      if (velocity[j] != velocity[j + 1]) slack(j, h, hold2);
+    }
+    for (size_t i = 0; i < n; ++i) shift[i] += h * velocity[i];
+  }
+}
+
+void Train::Step::slack(size_t j, double h, std::vector<double>& hold2) {
+  const double vf = velocity[j], vr = velocity[j + 1];
+  const bool pulling = vf >= vr;
+  const bool rear_leads = (vr < 0 && vf >= vr) || (vr >= 0 && vr > vf);
+  predicted[j] = gap(j, shift[j], shift[j + 1]);
+  for (size_t c = j; c-- > 0;) {
+    predicted[c] = gap(c, shift[c] + h * velocity[c], shift[c + 1] + h * velocity[c + 1]);
+  }
+  double f = (vf - vr) * h;
+  const double h2 = h * h;
+  // The block of cars behind the current coupling c runs from c + 1 to j + 1.
+  double block_mass = mass[j + 1];
+  for (size_t c = j;; --c) {
+    double held = 0;
+    if (!rear_leads) {
+      for (size_t k = c + 1; k <= j + 1; ++k) held += hold2[k];
+    }
+    const double m = mass[c];
+    const CouplingJoint& joint = joints[c];
+    const double k_spring = joint.stiffness(pulling);
+    const double damping = joint.damping(pulling);
+    const double free_play = joint.slack();
+    double w = predicted[c];
+    if (pulling) {
+      if (w < 0 && f <= -w) break;  // the slack takes it
+      if (w < 0) {
+        f += w;
+        w = 0;
+      }
+    } else {
+      if (w > 0 && w >= -f) break;
+      if (w > 0) {
+        f += w;
+        w = 0;
+      }
+    }
+    if (f == 0) break;
+    double t = -w;
+    if (free_play != 0) {
+      const double q = damping * f / h;
+      const double e = q == 0 ? 1.0 : std::min(1.0, std::fabs(k_spring / q));
+      t = e * f / (e + 1);
+      if (pulling && t + w > free_play) t = free_play - w;
+      if (!pulling && -t - w > free_play) t = -free_play - w;
+    }
+    const double d = (f - t) * block_mass / (block_mass + m);
+    const double g = f - t - d;
+    double ic = -m * d / h2;
+    double ib = -ic;
+    double scale = 1;
+    if (rear_leads && hold2[c] != 0) {
+      double x;
+      if (ic < 0) {
+        if (ib <= hold2[c]) {
+          x = -d;
+          hold2[c] += ic;
+        } else {
+          x = hold2[c] * -d / ic;
+          hold2[c] = 0;
+        }
+      } else {
+        if (ic <= hold2[c]) {
+          x = -d;
+          hold2[c] -= ic;
+        } else {
+          x = hold2[c] * d / ic;
+          hold2[c] = 0;
+        }
+      }
+      ib = (g - x) * block_mass / h2;
+      ic = (x + d) * -m / h2;
+    }
+    if (!rear_leads && held != 0) {
+      double y;
+      if (ib < 0) {
+        if (-ib > held) {
+          y = g * held / ib;
+          scale = 0;
+        } else {
+          scale = ib / held + 1;
+          y = -g;
+        }
+      } else {
+        if (ib > held) {
+          y = -g * held / ib;
+          scale = 0;
+        } else {
+          scale = 1 - ib / held;
+          y = -g;
+        }
+      }
+      ib = (y + g) * block_mass / h2;
+      ic = (d - y) * -m / h2;
+    }
+    for (size_t k = c + 1; k <= j + 1; ++k) {
+      velocity[k] += ib / block_mass * h;
+      if (!rear_leads) hold2[k] *= scale;
+    }
+    velocity[c] += ic / m * h;
+    predicted[c] = t + w;
+    f = -(ic / m * h) * h;
+    if (c == 0) break;
+    block_mass += m;
+  }
+}
+
+}  // namespace tarvelo::simulation

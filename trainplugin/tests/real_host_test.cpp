@@ -1,0 +1,63 @@
+// The host client against the real tarvelo-dllhost32 and the fake DLLs of the host's kit: start
+// and handshake, a load with accepted and refused DLLs and their lines, frames, a failed request
+// that keeps the host serving, and a clean end.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "stand_in.h"
+#include "tarvelo/trainplugin/dll_host_client.h"
+#include "tarvelo/trainplugin/utf16_text.h"
+
+namespace tarvelo::trainplugin {
+namespace {
+
+const std::filesystem::path kHost = TARVELO_DLLHOST_PROGRAM;
+const std::string kKit = TARVELO_DLLHOST_KIT;
+
+dllhost::UnitSettings unit(std::uint8_t kind, const std::string& dll) {
+  dllhost::UnitSettings s;
+  s.engine_kind = kind;
+  s.dll_path = utf8_to_utf16(dll.empty() ? dll : kKit + "/" + dll);
+  return s;
+}
+
+TEST(RealDllHost, LoadsTheDllsOfAConsistAndServesUntilItIsShutDown) {
+  std::string error;
+  auto client = DllHostClient::start(&error, kHost);
+  ASSERT_TRUE(client) << error;
+
+  dllhost::LoadRequest request;
+  request.units = {unit(1, "rts102.dll"), unit(0, ""), unit(2, "rts101_38.dll")};
+  std::vector<dllhost::LoadedDll> loaded;
+  ASSERT_TRUE(client->request_load(request, loaded)) << client->last_error();
+  ASSERT_EQ(loaded.size(), 2u);
+  EXPECT_EQ(loaded[0].status, 0);
+  EXPECT_EQ(loaded[0].info.slots[1], 102u);
+  EXPECT_EQ(loaded[1].status, -1);
+  EXPECT_EQ(client->take_log(), "DLL " + kKit +
+                                    "/rts101_38.dll: layout differs and the DLL is not adapter-compliant: "
+                                    "TS_VERSION 101 (host 104); \n");
+
+  LegacyConsist::Outputs outputs;
+  dllhost::ConsistValues values;
+  dllhost::FrameState frame;
+  frame.control_holder = 2;
+  EXPECT_TRUE(client->request_frame(frame, outputs, values)) << client->last_error();
+  EXPECT_EQ(values.tape_unit, 2);
+
+  dllhost::EnterRequest enter;
+  enter.unit = 1;
+  EXPECT_FALSE(client->request_enter(enter, outputs, values));
+  EXPECT_EQ(client->last_error(), "host status -1");
+  EXPECT_EQ(client->take_log(), "enter: car 1 is not a locomotive\n");
+  EXPECT_TRUE(client->running());
+  EXPECT_TRUE(client->request_frame(frame, outputs, values));
+
+  client.reset();
+  EXPECT_TRUE(test::names_left().empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::trainplugin
