@@ -92,8 +92,8 @@ WGPURenderPassEncoder begin_cleared_pass(WGPUCommandEncoder encoder, WGPUTexture
 void OffscreenTarget::record(WGPUCommandEncoder encoder, WGPUColor clear,
                              const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion,
                              bool with_colour) {
-  WGPURenderPassEncoder pass =
-      begin_cleared_pass(encoder, with_colour ? view_ : nullptr, nullptr, clear, depth_view_, 0.0f, occlusion);
+  WGPURenderPassEncoder pass = begin_cleared_pass(encoder, with_colour ? view_ : nullptr, nullptr, clear,
+                                                  depth_view_, 0.0f, occlusion);
   if (draw) draw(pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);
