@@ -1,6 +1,8 @@
 #include "tarvelo/renderer/model_renderer.h"
 
+#include "gpu_buffers.h"
 #include "gpu_layout_entries.h"
+#include "model_renderer_impl.h"
 
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/model_gpu_records.h"
@@ -42,10 +44,7 @@ std::vector<WGPUBindGroupLayoutEntry> frame_entries(WGPUBindGroupLayoutEntry uni
 }
 
 WGPUBuffer make_uniform_buffer(WGPUDevice device, uint64_t size) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
+  return create_filled_buffer(device, WGPUBufferUsage_Uniform, size);
 }
 
 void release_buffer(WGPUBuffer& b) {
@@ -57,102 +56,102 @@ void release_buffer(WGPUBuffer& b) {
 
 }  // namespace
 
-struct ModelRenderer::Impl {
-  WGPUDevice device = nullptr;
-  WGPUTextureFormat colour_format = WGPUTextureFormat_Undefined;
-  bool multi_draw = false;
-  bool bc = false;
-  WGPUBindGroupLayout model_layout = nullptr;
-  WGPUBindGroupLayout frame_layout = nullptr;
-  WGPUBindGroupLayout depth_layout = nullptr;
-  WGPUBindGroupLayout effects = nullptr;
-  WGPUBuffer frame = nullptr;
-  WGPUBuffer depth_frame = nullptr;
-  OwnedTexture fallback;
-  WGPUTextureView fallback_view = nullptr;
-  // [path][cull back ? 0 : 1][index]
-  std::array<std::array<std::array<WGPURenderPipeline, model_pipeline_indices>, 2>, shading_paths>
-      pipelines{};
-  std::array<WGPURenderPipeline, depth_pipeline_slots> depth_pipelines{};
-  mutable std::mutex mutex;  // the sampler cache
-  mutable std::map<int, WGPUSampler> samplers;
+ModelRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_format(format) {
+  queue = wgpuDeviceGetQueue(device);
+  multi_draw = wgpuDeviceHasFeature(device, WGPUFeatureName_IndirectFirstInstance);
+  bc = wgpuDeviceHasFeature(device, WGPUFeatureName_TextureCompressionBC);
+  WGPULimits limits = WGPU_LIMITS_INIT;
+  if (wgpuDeviceGetLimits(device, &limits) == WGPUStatus_Success)
+    storage_limit = limits.maxStorageBufferBindingSize;
+  model_layout =
+      make_layout(device, "model",
+                  {texture_layout_entry(0, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
+                   sampler_layout_entry(1, WGPUSamplerBindingType_Filtering),
+                   storage_entry(2, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment, draw_record_bytes)});
+  frame_layout = make_layout(device, "frame", frame_entries(uniform_entry(frame_uniform_bytes, false)));
+  frame = make_uniform_buffer(device, frame_uniform_bytes);
+  make_fallback();
+  effects = create_effects_layout(device);
+  make_model_pipelines();
+  depth_layout = make_layout(device, "depth", frame_entries(uniform_entry(depth_frame_bytes, true)));
+  depth_frame = make_uniform_buffer(device, depth_frame_buffer_bytes);
+  make_depth_pipelines();
+}
 
-  Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_format(format) {
-    multi_draw = wgpuDeviceHasFeature(device, WGPUFeatureName_IndirectFirstInstance);
-    bc = wgpuDeviceHasFeature(device, WGPUFeatureName_TextureCompressionBC);
-    model_layout =
-        make_layout(device, "model",
-                    {texture_layout_entry(0, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
-                     sampler_layout_entry(1, WGPUSamplerBindingType_Filtering),
-                     storage_entry(2, WGPUShaderStage_Vertex | WGPUShaderStage_Fragment, draw_record_bytes)});
-    frame_layout = make_layout(device, "frame", frame_entries(uniform_entry(frame_uniform_bytes, false)));
-    frame = make_uniform_buffer(device, frame_uniform_bytes);
-    make_fallback();
-    effects = create_effects_layout(device);
-    make_model_pipelines();
-    depth_layout = make_layout(device, "depth", frame_entries(uniform_entry(depth_frame_bytes, true)));
-    depth_frame = make_uniform_buffer(device, depth_frame_buffer_bytes);
-    make_depth_pipelines();
-  }
+void ModelRenderer::Impl::make_fallback() {
+  const std::vector<uint8_t> black{0, 0, 0, 255};
+  TextureUpload up =
+      upload_texture_rgba8(device, {1, 1, &black, nullptr}, "rts-unbound", texture_format_rgba8);
+  fallback = std::move(up.texture);
+  if (fallback.texture) fallback_view = wgpuTextureCreateView(fallback.texture, nullptr);
+}
 
-  void make_fallback() {
-    const std::vector<uint8_t> black{0, 0, 0, 255};
-    TextureUpload up =
-        upload_texture_rgba8(device, {1, 1, &black, nullptr}, "rts-unbound", texture_format_rgba8);
-    fallback = std::move(up.texture);
-    if (fallback.texture) fallback_view = wgpuTextureCreateView(fallback.texture, nullptr);
-  }
-
-  void make_model_pipelines() {
-    const uint32_t samples = frame_sample_count();
-    const bool hdr = hdr_frame();
-    for (int path = 0; path < shading_paths; ++path) {
-      std::vector<WGPUBindGroupLayout> groups{model_layout, frame_layout};
-      if (path == 1) groups.push_back(effects);
-      WGPUPipelineLayout layout = make_pipeline_layout(device, groups);
-      WGPUShaderModule module = build_model_shader(device, model_path_body(path), path == 1);
-      if (layout && module)
-        for (int index = 0; index < model_pipeline_indices; ++index)
-          for (int cull = 0; cull < 2; ++cull) {
-            const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
-            pipelines[size_t(path)][size_t(cull)][size_t(index)] =
-                wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
-          }
-      if (module) wgpuShaderModuleRelease(module);
-      if (layout) wgpuPipelineLayoutRelease(layout);
-    }
-  }
-
-  void make_depth_pipelines() {
-    WGPUPipelineLayout layout = make_pipeline_layout(device, {model_layout, depth_layout});
-    WGPUShaderModule module = build_depth_shader(device);
+void ModelRenderer::Impl::make_model_pipelines() {
+  const uint32_t samples = frame_sample_count();
+  const bool hdr = hdr_frame();
+  for (int path = 0; path < shading_paths; ++path) {
+    std::vector<WGPUBindGroupLayout> groups{model_layout, frame_layout};
+    if (path == 1) groups.push_back(effects);
+    WGPUPipelineLayout layout = make_pipeline_layout(device, groups);
+    WGPUShaderModule module = build_model_shader(device, model_path_body(path), path == 1);
     if (layout && module)
-      for (int slot = 0; slot < depth_pipeline_slots; ++slot) {
-        const DepthPipelineDescription d(slot, module, layout);
-        depth_pipelines[size_t(slot)] = wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
-      }
+      for (int index = 0; index < model_pipeline_indices; ++index)
+        for (int cull = 0; cull < 2; ++cull) {
+          const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
+          pipelines[size_t(path)][size_t(cull)][size_t(index)] =
+              wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+        }
     if (module) wgpuShaderModuleRelease(module);
     if (layout) wgpuPipelineLayoutRelease(layout);
   }
+}
 
-  ~Impl() {
-    wgpuDevicePoll(device, true, nullptr);  // submitted work may still use what follows
-    release_buffer(frame);
-    release_buffer(depth_frame);
-    for (WGPURenderPipeline& p : depth_pipelines)
-      if (p) wgpuRenderPipelineRelease(p);
-    if (depth_layout) wgpuBindGroupLayoutRelease(depth_layout);
-    if (effects) wgpuBindGroupLayoutRelease(effects);
-    if (fallback_view) wgpuTextureViewRelease(fallback_view);
-    for (auto& [kind, sampler] : samplers) wgpuSamplerRelease(sampler);
-    for (auto& path : pipelines)
-      for (auto& cull : path)
-        for (WGPURenderPipeline p : cull)
-          if (p) wgpuRenderPipelineRelease(p);
-    if (frame_layout) wgpuBindGroupLayoutRelease(frame_layout);
-    if (model_layout) wgpuBindGroupLayoutRelease(model_layout);
-  }
-};
+void ModelRenderer::Impl::make_depth_pipelines() {
+  WGPUPipelineLayout layout = make_pipeline_layout(device, {model_layout, depth_layout});
+  WGPUShaderModule module = build_depth_shader(device);
+  if (layout && module)
+    for (int slot = 0; slot < depth_pipeline_slots; ++slot) {
+      const DepthPipelineDescription d(slot, module, layout);
+      depth_pipelines[size_t(slot)] = wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+    }
+  if (module) wgpuShaderModuleRelease(module);
+  if (layout) wgpuPipelineLayoutRelease(layout);
+}
+
+ModelRenderer::Impl::~Impl() {
+  // Submitted work may still use what follows, and its callbacks must have run.
+  retirement.drain(device);
+  kept_models.clear();
+  texture_overrides.clear();
+  fallback_effects.reset();
+  for (WGPUBindGroup g : {frame_group, depth_group})
+    if (g) wgpuBindGroupRelease(g);
+  release_buffer(frame);
+  release_buffer(depth_frame);
+  for (GrowingBuffer* b : {&instance_buffer, &id_buffer, &local_buffer, &indirect_buffer})
+    release_buffer(b->buffer);
+  for (WGPURenderPipeline& p : depth_pipelines)
+    if (p) wgpuRenderPipelineRelease(p);
+  if (depth_layout) wgpuBindGroupLayoutRelease(depth_layout);
+  if (effects) wgpuBindGroupLayoutRelease(effects);
+  if (fallback_view) wgpuTextureViewRelease(fallback_view);
+  for (auto& [kind, sampler] : samplers) wgpuSamplerRelease(sampler);
+  for (auto& path : pipelines)
+    for (auto& cull : path)
+      for (WGPURenderPipeline p : cull)
+        if (p) wgpuRenderPipelineRelease(p);
+  if (frame_layout) wgpuBindGroupLayoutRelease(frame_layout);
+  if (model_layout) wgpuBindGroupLayoutRelease(model_layout);
+  if (queue) wgpuQueueRelease(queue);
+}
+
+bool ModelRenderer::Impl::ready() const {
+  if (!device || !model_layout || !frame_layout || !frame || !fallback_view) return false;
+  for (const auto& path : pipelines)
+    for (WGPURenderPipeline p : path[0])
+      if (!p) return false;
+  return true;
+}
 
 ModelRenderer::ModelRenderer() = default;
 
@@ -162,15 +161,35 @@ ModelRenderer::ModelRenderer(WGPUDevice device, WGPUTextureFormat colour_format)
 
 ModelRenderer::~ModelRenderer() = default;
 
-bool ModelRenderer::is_ready() const {
-  if (!impl_ || !impl_->device || !impl_->model_layout || !impl_->frame_layout || !impl_->frame ||
-      !impl_->fallback_view)
-    return false;
-  for (const auto& path : impl_->pipelines)
-    for (WGPURenderPipeline p : path[0])
-      if (!p) return false;
-  return true;
+void ModelRenderer::set_cull_back_faces(bool on) {
+  if (impl_) impl_->cull_back = on;
 }
+bool ModelRenderer::cull_back_faces() const { return !impl_ || impl_->cull_back; }
+void ModelRenderer::set_shading_path(int32_t path) {
+  if (impl_) impl_->shading_path = path;
+}
+int32_t ModelRenderer::shading_path() const { return impl_ ? impl_->shading_path : 0; }
+void ModelRenderer::set_merge_identical(bool on) {
+  if (impl_) impl_->merge = on;
+}
+bool ModelRenderer::merge_identical() const { return impl_ && impl_->merge; }
+void ModelRenderer::set_multi_draw(bool on) {
+  if (impl_) impl_->multi_draw_setting = on;
+}
+bool ModelRenderer::multi_draw_active() const {
+  return impl_ && impl_->multi_draw_setting && impl_->multi_draw;
+}
+void ModelRenderer::set_shadow_casting(bool on) {
+  if (impl_) impl_->shadow_casting = on;
+}
+void ModelRenderer::set_effects_bind_group(WGPUBindGroup group) {
+  if (impl_) impl_->effects_group = group;
+}
+void ModelRenderer::set_task_pool(TaskPool* pool) {
+  if (impl_) impl_->pool = pool;
+}
+
+bool ModelRenderer::is_ready() const { return impl_ && impl_->ready(); }
 
 bool ModelRenderer::multi_draw_supported() const { return impl_ && impl_->multi_draw; }
 bool ModelRenderer::bc_textures() const { return impl_ && impl_->bc; }
@@ -200,15 +219,18 @@ WGPURenderPipeline ModelRenderer::depth_pipeline(int slot) const {
   return impl_->depth_pipelines[size_t(slot)];
 }
 
-WGPUSampler ModelRenderer::sampler_for_filter(int filter_kind) const {
-  if (!impl_) return nullptr;
-  std::lock_guard lock(impl_->mutex);
-  auto found = impl_->samplers.find(filter_kind);
-  if (found != impl_->samplers.end()) return found->second;
+WGPUSampler ModelRenderer::Impl::sampler(int filter_kind) const {
+  std::lock_guard lock(mutex);
+  auto found = samplers.find(filter_kind);
+  if (found != samplers.end()) return found->second;
   const WGPUSamplerDescriptor desc = sampler_descriptor(filter_kind);
-  WGPUSampler sampler = wgpuDeviceCreateSampler(impl_->device, &desc);
-  if (sampler) impl_->samplers.emplace(filter_kind, sampler);
-  return sampler;
+  WGPUSampler made = wgpuDeviceCreateSampler(device, &desc);
+  if (made) samplers.emplace(filter_kind, made);
+  return made;
+}
+
+WGPUSampler ModelRenderer::sampler_for_filter(int filter_kind) const {
+  return impl_ ? impl_->sampler(filter_kind) : nullptr;
 }
 
 }  // namespace tarvelo::renderer

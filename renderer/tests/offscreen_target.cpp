@@ -67,25 +67,33 @@ OffscreenTarget::~OffscreenTarget() {
   }
 }
 
-void OffscreenTarget::record(WGPUCommandEncoder encoder, WGPUColor clear,
-                             const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion,
-                             bool with_colour) {
+WGPURenderPassEncoder begin_cleared_pass(WGPUCommandEncoder encoder, WGPUTextureView colour,
+                                         WGPUTextureView resolve, WGPUColor clear, WGPUTextureView depth,
+                                         float depth_clear, WGPUQuerySet occlusion) {
   WGPURenderPassColorAttachment color = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  color.view = view_;
+  color.view = colour;
+  color.resolveTarget = resolve;
   color.loadOp = WGPULoadOp_Clear;
   color.storeOp = WGPUStoreOp_Store;
   color.clearValue = clear;
-  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-  depth.view = depth_view_;
-  depth.depthLoadOp = WGPULoadOp_Clear;
-  depth.depthStoreOp = WGPUStoreOp_Store;
-  depth.depthClearValue = 0.0f;
+  WGPURenderPassDepthStencilAttachment depth_attachment = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
+  depth_attachment.view = depth;
+  depth_attachment.depthLoadOp = WGPULoadOp_Clear;
+  depth_attachment.depthStoreOp = WGPUStoreOp_Store;
+  depth_attachment.depthClearValue = depth_clear;
   WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  pass_desc.colorAttachmentCount = with_colour ? 1 : 0;
-  pass_desc.colorAttachments = &color;
-  pass_desc.depthStencilAttachment = depth_view_ ? &depth : nullptr;
+  pass_desc.colorAttachmentCount = colour ? 1 : 0;
+  pass_desc.colorAttachments = colour ? &color : nullptr;
+  pass_desc.depthStencilAttachment = depth ? &depth_attachment : nullptr;
   pass_desc.occlusionQuerySet = occlusion;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
+  return wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
+}
+
+void OffscreenTarget::record(WGPUCommandEncoder encoder, WGPUColor clear,
+                             const std::function<void(WGPURenderPassEncoder)>& draw, WGPUQuerySet occlusion,
+                             bool with_colour) {
+  WGPURenderPassEncoder pass = begin_cleared_pass(encoder, with_colour ? view_ : nullptr, nullptr, clear,
+                                                  depth_view_, 0.0f, occlusion);
   if (draw) draw(pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);

@@ -39,6 +39,12 @@ inline std::ostream& operator<<(std::ostream& os, const Rgba& c) {
   return os << "rgba(" << int(c.r) << ", " << int(c.g) << ", " << int(c.b) << ", " << int(c.a) << ")";
 }
 
+// Begins a pass that clears its colour (resolved into `resolve` when given) and its depth; either
+// view may be null.
+WGPURenderPassEncoder begin_cleared_pass(WGPUCommandEncoder encoder, WGPUTextureView colour,
+                                         WGPUTextureView resolve, WGPUColor clear, WGPUTextureView depth,
+                                         float depth_clear, WGPUQuerySet occlusion = nullptr);
+
 class OffscreenTarget {
  public:
   // With depth, a Depth32Float target cleared to 0 (far, in reversed depth) joins each pass.

@@ -1,0 +1,28 @@
+#pragma once
+// Buffers the renderer fills through the queue, and the bind group entries that bind them.
+
+#include <webgpu/webgpu.h>
+
+#include <cstdint>
+
+namespace tarvelo::renderer {
+
+// Copy destination besides the given usage; null on failure.
+inline WGPUBuffer create_filled_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size,
+                                       const char* label = nullptr) {
+  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
+  if (label) desc.label = {label, WGPU_STRLEN};
+  desc.usage = usage | WGPUBufferUsage_CopyDst;
+  desc.size = size;
+  return wgpuDeviceCreateBuffer(device, &desc);
+}
+
+inline WGPUBindGroupEntry buffer_entry(uint32_t binding, WGPUBuffer buffer, uint64_t size) {
+  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
+  e.binding = binding;
+  e.buffer = buffer;
+  e.size = size;
+  return e;
+}
+
+}  // namespace tarvelo::renderer
