@@ -48,27 +48,20 @@ std::optional<std::uint64_t> stream_size(std::istream& in) {
 }
 
 // Highly compressed entries may legitimately be large; running out of memory is an error, not a crash.
+// Grows (or shrinks) `out` to `size` bytes, new bytes zero.
 bool allocate_more(std::string& out, std::uint64_t size, std::string* error) {
   try {
     out.resize(static_cast<std::size_t>(size));
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception&) {  // bad_alloc, length_error
     set_error(error, "Not enough memory for the entry.");
     return false;
   }
 }
 
 bool allocate(std::string& out, std::uint64_t size, std::string* error) {
-  try {
-    out.assign(static_cast<std::size_t>(size), '\0');
-    return true;
-  } catch (const std::bad_alloc&) {
-    set_error(error, "Not enough memory for the entry.");
-    return false;
-  } catch (const std::length_error&) {
-    set_error(error, "Not enough memory for the entry.");
-    return false;
-  }
+  out.clear();
+  return allocate_more(out, size, error);
 }
 
 // What the frames can really produce, from their block headers: raw and RLE blocks give exactly
