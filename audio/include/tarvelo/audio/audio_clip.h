@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvelo::core {
@@ -16,8 +17,30 @@ class VirtualPath;
 
 namespace tarvelo::audio {
 
+// Leaves new floats uninitialised: the decoder writes every sample it sizes the buffer for, so
+// zeroing tens of megabytes first would only cost time.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0)
+      ::new (static_cast<void*>(p)) U;
+    else
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+};
+
+using SampleBuffer = std::vector<float, UninitialisedAllocator<float>>;
+
 struct AudioClip {
-  std::vector<float> samples;  // interleaved, channels per frame
+  SampleBuffer samples;  // interleaved, channels per frame
   uint32_t channels = 0;
   uint32_t sample_rate = 0;
   uint64_t frames = 0;
