@@ -10,8 +10,8 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/sound_script.h"
 #include "tarvelo/formats/world_sound_file.h"
+#include "tarvelo/tools/printf_text.h"
 
-#include <cstdio>
 #include <map>
 #include <ostream>
 #include <set>
@@ -133,34 +133,28 @@ void decode_used(const core::Vfs& vfs, Tally& t) {
   }
 }
 
-std::string format(const char* pattern, auto... values) {
-  const int n = std::snprintf(nullptr, 0, pattern, values...);
-  std::string out(size_t(n > 0 ? n : 0), '\0');
-  std::snprintf(out.data(), out.size() + 1, pattern, values...);
-  return out;
-}
-
 void report(const Tally& t, std::ostream& out) {
-  out << format("scripts: %zu parsed, %zu failed; %zu streams, %zu triggers\n",
-                t.scripts.size() - t.failed_scripts, t.failed_scripts, t.streams, t.triggers);
-  out << format(
+  out << printf_text("scripts: %zu parsed, %zu failed; %zu streams, %zu triggers\n",
+                     t.scripts.size() - t.failed_scripts, t.failed_scripts, t.streams, t.triggers);
+  out << printf_text(
       "as RTS reads them: %zu triggers and %zu actions do nothing; %zu groups list no activation camera\n",
       t.idle_triggers, t.idle_actions, t.groups_without_camera);
-  out << format("  of those, %zu have no Activation block\n", t.groups_without_activation);
+  out << printf_text("  of those, %zu have no Activation block\n", t.groups_without_activation);
   for (const std::string& e : t.examples) out << "  e.g. " << e << '\n';
-  out << format("world sound files: %zu, %zu failed, %zu sources\n", t.world_sounds.size(),
-                t.failed_world_sounds, t.sources);
-  out << format("sound files: %zu used, %zu decoded (%zu with a loop region), %zu names missing\n",
-                t.used.size(), t.decoded, t.looped, t.missing.size());
+  out << printf_text("world sound files: %zu, %zu failed, %zu sources\n", t.world_sounds.size(),
+                     t.failed_world_sounds, t.sources);
+  out << printf_text("sound files: %zu used, %zu decoded (%zu with a loop region), %zu names missing\n",
+                     t.used.size(), t.decoded, t.looped, t.missing.size());
   if (!t.unknown_keywords.empty()) {
     out << "unknown keywords:\n";
     for (const auto& [keyword, count] : t.unknown_keywords)
-      out << format("  %-32s %zu scripts\n", keyword.c_str(), count);
+      out << printf_text("  %-32s %zu scripts\n", keyword.c_str(), count);
   }
   size_t listed = 0;
   for (const auto& [name, scripts] : t.missing) {
     if (listed++ == kListedMissing) break;
-    out << "  missing " << name << format(" (%zu scripts, e.g. ", scripts.size()) << scripts.front() << ")\n";
+    out << "  missing " << name << printf_text(" (%zu scripts, e.g. ", scripts.size()) << scripts.front()
+        << ")\n";
   }
   for (const std::string& line : t.failures) out << "  FAIL " << line << '\n';
   for (const std::string& line : t.decode_failures) out << "  DECODE " << line << '\n';
