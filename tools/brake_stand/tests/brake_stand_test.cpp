@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <clocale>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -129,6 +130,17 @@ TEST(BrakeStand, TableOfEveryTenSeconds) {
   // Charged at 300 s: the pipe at 5.0 and not braking; during the emergency it is.
   EXPECT_EQ(table[30].substr(4, 7), "   5.00");
   EXPECT_TRUE(table[90].ends_with("   да")) << table[90];
+}
+
+TEST(BrakeStand, NumbersAreReadWithoutTheLocale) {
+  const std::string before = std::setlocale(LC_ALL, nullptr);
+  ASSERT_TRUE(std::setlocale(LC_ALL, "ru_RU.UTF-8"));  // a decimal comma
+  EXPECT_EQ(read_stand_number("2.5"), 2.5);
+  EXPECT_EQ(read_stand_number(" +1e3x"), 1000.0);
+  EXPECT_EQ(read_stand_number("2,5"), 2.0);
+  EXPECT_EQ(read_stand_number("-inf"), 0.0);
+  EXPECT_EQ(read_stand_number(""), 0.0);
+  std::setlocale(LC_ALL, before.c_str());
 }
 
 TEST(BrakeStand, FormatSeconds) {
