@@ -2,10 +2,13 @@
 #include "tarvelo/audio/audio_clip.h"
 
 #include "tarvelo/core/vfs.h"
+#include "vorbis_comments.h"
 
 #include <miniaudio.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
 
 namespace tarvelo::audio {
 
@@ -25,6 +28,44 @@ bool plausible_length(ma_uint64 frames, uint32_t channels, size_t size) {
   return frames <= limit / channels;
 }
 
+// The decoder's own allocations, each freed at most once and only by the pointer it was given:
+// when a decoder fails after opening (a file with more channels than the library handles), the
+// library hands the address of its backend field to free. Whatever it leaves is freed here.
+class DecoderAllocations {
+ public:
+  DecoderAllocations() = default;
+  DecoderAllocations(const DecoderAllocations&) = delete;
+  DecoderAllocations& operator=(const DecoderAllocations&) = delete;
+  ~DecoderAllocations() {
+    for (void* p : live_) std::free(p);
+  }
+
+  ma_allocation_callbacks callbacks() { return {this, &allocate, &reallocate, &release}; }
+
+ private:
+  static void* allocate(size_t size, void* self) {
+    void* p = std::malloc(size);
+    if (p) static_cast<DecoderAllocations*>(self)->live_.insert(p);
+    return p;
+  }
+  static void* reallocate(void* p, size_t size, void* self) {
+    auto& live = static_cast<DecoderAllocations*>(self)->live_;
+    if (!p) return allocate(size, self);
+    if (live.find(p) == live.end()) return nullptr;
+    void* q = std::realloc(p, size);
+    if (q) {
+      live.erase(p);
+      live.insert(q);
+    }
+    return q;
+  }
+  static void release(void* p, void* self) {
+    if (p && static_cast<DecoderAllocations*>(self)->live_.erase(p)) std::free(p);
+  }
+
+  std::unordered_set<void*> live_;
+};
+
 void read_in_chunks(ma_decoder& decoder, AudioClip& clip) {
   std::vector<float> scratch(kChunkFrames * clip.channels, 0.0f);
   for (;;) {
@@ -39,9 +80,12 @@ void read_in_chunks(ma_decoder& decoder, AudioClip& clip) {
 }  // namespace
 
 std::shared_ptr<AudioClip> decode_clip(const void* bytes, size_t size, std::string* error) {
+  DecoderAllocations allocations;
   ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
+  config.allocationCallbacks = allocations.callbacks();
   ma_decoder decoder;
-  if (size == 0 || ma_decoder_init_memory(bytes, size, &config, &decoder) != MA_SUCCESS) {
+  if (size == 0 || !vorbis_comments_fit(static_cast<const unsigned char*>(bytes), size) ||
+      ma_decoder_init_memory(bytes, size, &config, &decoder) != MA_SUCCESS) {
     set_error(error, "unsupported or damaged sound file");
     return nullptr;
   }

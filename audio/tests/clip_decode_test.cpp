@@ -90,6 +90,35 @@ TEST_F(ClipDecode, DamagedFilesAreRefused) {
     EXPECT_FALSE(error.empty());
 }
 
+// The Vorbis decoder allocates by the comment header's counts before reading, and crashes when
+// that allocation fails: counts beyond the header's bytes are refused first.
+TEST_F(ClipDecode, AnOggCommentCountBeyondItsBytesIsRefused) {
+  std::string ogg = test_support::read_file(dir_->path() / "tone.ogg");
+  const size_t header = ogg.find("\x03vorbis");
+  ASSERT_NE(header, std::string::npos);
+  const size_t vendor = header + 7;
+  const uint32_t vendor_length = uint8_t(ogg[vendor]) | uint8_t(ogg[vendor + 1]) << 8 |
+                                 uint8_t(ogg[vendor + 2]) << 16 | uint32_t(uint8_t(ogg[vendor + 3])) << 24;
+  const char claim[4] = {char(0x00), char(0xFF), char(0xFF), char(0x7F)};
+  ogg.replace(vendor + 4 + vendor_length, 4, claim, 4);
+  std::string error;
+  EXPECT_FALSE(decode_clip(ogg.data(), ogg.size(), &error));
+  EXPECT_EQ(error, "unsupported or damaged sound file");
+}
+
+// 255 channels are more than the decoder library mixes: it fails after opening the file and
+// then hands free() a pointer it never allocated.
+TEST_F(ClipDecode, AWavWithMoreChannelsThanTheLibraryTakesIsRefused) {
+  std::string wav = test_support::read_file(dir_->path() / "tone.wav");
+  const size_t fmt = wav.find("fmt ");
+  ASSERT_NE(fmt, std::string::npos);
+  wav[fmt + 10] = char(0xFF);  // channels
+  wav[fmt + 11] = 0;
+  std::string error;
+  EXPECT_FALSE(decode_clip(wav.data(), wav.size(), &error));
+  EXPECT_EQ(error, "unsupported or damaged sound file");
+}
+
 // A header that claims gigabytes of samples over a few bytes must not size the buffer.
 TEST_F(ClipDecode, AStatedLengthIsNotTrustedBeyondTheBytes) {
   std::string wav = test_support::read_file(dir_->path() / "tone.wav");
