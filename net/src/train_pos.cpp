@@ -1,0 +1,57 @@
+#include "decoding.h"
+#include "tarvelo/net/message_table.h"
+#include "tarvelo/net/train_messages.h"
+
+namespace tarvelo::net {
+
+namespace {
+
+constexpr std::size_t kCarPosPackage = 6 + 8 + 4 + 4;
+
+}  // namespace
+
+void read_train_pos(Reader& r, TrainPositionMessage& message) {
+  message.train = r.u32();
+  TrainPosition& p = message.position;
+  p.speed = r.f32();
+  p.motion = r.f32();
+  p.node = r.u32();
+  p.offset = r.f32();
+  p.direction = r.u8();
+  const std::uint32_t count = r.u32();
+  if (!r.can_hold(count, kCarPosPackage)) return;
+  p.cars.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Reader car(nested_body(r, tag::kCarPos));
+    CarPosition& entry = p.cars.emplace_back();
+    entry.distance = car.f64();
+    entry.speed = car.f32();
+    entry.motion = car.f32();
+    if (!r.ok() || !car.finished()) return r.fail();
+  }
+}
+
+std::optional<TrainPositionMessage> decode_train_pos(ByteView body) {
+  return decode_exact<TrainPositionMessage>(body, read_train_pos);
+}
+
+Bytes encode_train_pos(std::uint32_t train, const TrainPosition& p) {
+  Writer w;
+  w.u32(train);
+  w.f32(p.speed);
+  w.f32(p.motion);
+  w.u32(p.node);
+  w.f32(p.offset);
+  w.u8(p.direction);
+  w.u32(static_cast<std::uint32_t>(p.cars.size()));
+  for (const CarPosition& car : p.cars) {
+    w.begin_package(tag::kCarPos);
+    w.f64(car.distance);
+    w.f32(car.speed);
+    w.f32(car.motion);
+    w.end_package();
+  }
+  return w.take();
+}
+
+}  // namespace tarvelo::net
