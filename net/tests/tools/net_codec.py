@@ -4,6 +4,7 @@
 Writes into the folder given:
   cases.txt   one body per line: kind, the shortest accepted length, body hex, value tokens
   frames.bin  every body of cases.txt wrapped in its package, one after another
+  net-frames/ the frames of each kind in a file of its own (seeds of the fuzz target)
   labels.txt  the label of every tag at the top level, then the nested exceptions
   utf.txt     UTF-8 hex and UTF-16 units of texts, both ways
 
@@ -485,13 +486,18 @@ def main():
     os.makedirs(out, exist_ok=True)
     v = Values(20261217)
     frames = bytearray()
+    os.makedirs(os.path.join(out, "net-frames"), exist_ok=True)
     with open(os.path.join(out, "cases.txt"), "w") as f:
         for kind, write in KINDS.items():
+            of_kind = bytearray()
             for _ in range(12):
                 body, shortest = write(v)
                 f.write("%s %s %s %s\n" % (kind, "-" if shortest is None else shortest,
                                            body.data.hex() or "=", " ".join(body.tokens)))
-                frames += struct.pack("<HI", TAG[kind], 6 + len(body.data)) + body.data
+                of_kind += struct.pack("<HI", TAG[kind], 6 + len(body.data)) + body.data
+            frames += of_kind
+            with open(os.path.join(out, "net-frames", kind + ".bin"), "wb") as k:
+                k.write(of_kind)
     with open(os.path.join(out, "frames.bin"), "wb") as f:
         f.write(frames)
     with open(os.path.join(out, "labels.txt"), "w") as f:
