@@ -4,47 +4,6 @@
 
 namespace tarvelo::net {
 
-bool Reader::take(void* out, std::size_t n) {
-  if (!ok_ || bytes_.size() - pos_ < n) {
-    ok_ = false;
-    std::memset(out, 0, n);
-    return false;
-  }
-  std::memcpy(out, bytes_.data() + pos_, n);
-  pos_ += n;
-  return true;
-}
-
-std::uint8_t Reader::u8() {
-  std::uint8_t v;
-  take(&v, 1);
-  return v;
-}
-
-std::uint16_t Reader::u16() {
-  std::uint16_t v;
-  take(&v, 2);
-  return v;
-}
-
-std::uint32_t Reader::u32() {
-  std::uint32_t v;
-  take(&v, 4);
-  return v;
-}
-
-float Reader::f32() {
-  float v;
-  take(&v, 4);
-  return v;
-}
-
-double Reader::f64() {
-  double v;
-  take(&v, 8);
-  return v;
-}
-
 std::u16string Reader::text32() {
   const std::uint32_t count = u32();
   if (!ok_) return {};

@@ -37,6 +37,7 @@ std::optional<TrainPositionMessage> decode_train_pos(ByteView body) {
 
 Bytes encode_train_pos(std::uint32_t train, const TrainPosition& p) {
   Writer w;
+  w.reserve(25 + kCarPosPackage * p.cars.size());
   w.u32(train);
   w.f32(p.speed);
   w.f32(p.motion);

@@ -19,7 +19,7 @@ Bytes hex(std::string_view text) {
 TEST(Writer, PackagesNestAndCloseInnermostFirst) {
   Writer empty;
   empty.package(0x4612, {});
-  EXPECT_EQ(empty.data(), hex("1246"
+  EXPECT_EQ(empty.take(), hex("1246"
                               "06000000"));
 
   Writer w;
@@ -29,7 +29,7 @@ TEST(Writer, PackagesNestAndCloseInnermostFirst) {
   w.end_package();
   w.end_package();
   w.end_package();  // nothing is open: no change
-  EXPECT_EQ(w.data(), hex("0a00"
+  EXPECT_EQ(w.take(), hex("0a00"
                           "0d000000"
                           "0b00"
                           "07000000"
@@ -42,7 +42,7 @@ TEST(Writer, PackagesNestAndCloseInnermostFirst) {
   parts.begin_package(0x4611);
   parts.bytes(view_of(body));
   parts.end_package();
-  EXPECT_EQ(whole.data(), parts.data());
+  EXPECT_EQ(whole.take(), parts.take());
 }
 
 TEST(Writer, TextsCarryATerminatorUnlessEmpty) {
@@ -51,7 +51,7 @@ TEST(Writer, TextsCarryATerminatorUnlessEmpty) {
   w.text32(u"");
   w.text16(u"a");
   w.text16(u"");
-  EXPECT_EQ(w.data(), hex("02000000"
+  EXPECT_EQ(w.take(), hex("02000000"
                           "6100"
                           "6200"
                           "0000"
@@ -184,7 +184,7 @@ TEST(Reader, TenThousandNestedLevelsReadBackWithoutRecursion) {
   w.u8(7);
   for (int i = 0; i < kLevels; ++i) w.end_package();
   ASSERT_EQ(w.size(), 6u * kLevels + 1);
-  ByteView body = view_of(w.data());
+  ByteView body = w.data();
   for (int i = 0; i < kLevels; ++i) {
     Reader r(body);
     const PackageRef p = r.package();

@@ -126,13 +126,13 @@ TEST(WorldMessages, ExactAndLenientBodies) {
   three.u16(u'b');
   three.u16(u'c');
   three.u16(0);
-  EXPECT_EQ(decode_message(view_of(three.data())), u"abc");
+  EXPECT_EQ(decode_message(three.data()), u"abc");
   Writer zero_last;
   zero_last.u32(3);
   zero_last.u16(u'a');
   zero_last.u16(u'b');
   zero_last.u16(0);
-  EXPECT_EQ(decode_message(view_of(zero_last.data())), u"ab");
+  EXPECT_EQ(decode_message(zero_last.data()), u"ab");
   EXPECT_FALSE(decode_message(view_of(Bytes{3, 0, 0, 0, 'a', 0})));
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 // Packages (u16 tag, u32 total length, body) and the little-endian primitives inside bodies.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "tarvelo/simulation/net_records.h"
@@ -17,31 +20,75 @@ using ByteView = std::span<const std::uint8_t>;
 // Builds bodies; packages may nest to any depth.
 class Writer {
  public:
-  void begin_package(std::uint16_t tag);
+  void begin_package(std::uint16_t tag) {
+    push_open(size_);
+    u16(tag);
+    u32(0);
+  }
   // Closes the innermost open package; nothing when none is open.
-  void end_package();
+  void end_package() {
+    if (depth_ == 0) return;
+    const std::size_t start = pop_open();
+    const auto total = static_cast<std::uint32_t>(size_ - start);
+    std::memcpy(buffer_.data() + start + 2, &total, 4);
+  }
   void package(std::uint16_t tag, ByteView body);
 
-  void u8(std::uint8_t v) { bytes_.push_back(v); }
-  void u16(std::uint16_t v);
-  void u32(std::uint32_t v);
-  void f32(float v);
-  void f64(double v);
-  void boolean(bool v) { bytes_.push_back(v ? 1 : 0); }
+  // The wire is little-endian, as is every machine this builds for.
+  void u8(std::uint8_t v) { put(&v, 1); }
+  void u16(std::uint16_t v) { put(&v, 2); }
+  void u32(std::uint32_t v) { put(&v, 4); }
+  void f32(float v) { put(&v, 4); }
+  void f64(double v) { put(&v, 8); }
+  void boolean(bool v) { u8(v ? 1 : 0); }
   // The count is 16 bits wide: callers pass no more than 65535 units.
   void text16(std::u16string_view text);
   void text32(std::u16string_view text);
-  void bytes(ByteView raw) { bytes_.insert(bytes_.end(), raw.begin(), raw.end()); }
+  void bytes(ByteView raw) {
+    if (!raw.empty()) put(raw.data(), raw.size());
+  }
 
-  const Bytes& data() const { return bytes_; }
-  std::size_t size() const { return bytes_.size(); }
-  Bytes take() { return std::move(bytes_); }
+  void reserve(std::size_t n) {
+    if (n > buffer_.size()) buffer_.resize(n);
+  }
+  ByteView data() const { return {buffer_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  Bytes take() {
+    buffer_.resize(size_);
+    size_ = 0;
+    return std::move(buffer_);
+  }
 
  private:
-  void put(const void* p, std::size_t n);
+  // The buffer is kept at its capacity and size_ says how much of it is written, so that a
+  // field costs a copy and a compare.
+  void put(const void* p, std::size_t n) {
+    if (buffer_.size() - size_ < n) grow(n);
+    std::memcpy(buffer_.data() + size_, p, n);
+    size_ += n;
+  }
+  void grow(std::size_t n);
+  // The starts of the open packages: the first few in place, deeper ones in a vector.
+  void push_open(std::size_t start) {
+    if (depth_ < shallow_.size())
+      shallow_[depth_] = start;
+    else
+      deep_.push_back(start);
+    ++depth_;
+  }
+  std::size_t pop_open() {
+    --depth_;
+    if (depth_ < shallow_.size()) return shallow_[depth_];
+    const std::size_t start = deep_.back();
+    deep_.pop_back();
+    return start;
+  }
 
-  Bytes bytes_;
-  std::vector<std::size_t> open_;
+  Bytes buffer_;
+  std::size_t size_ = 0;
+  std::array<std::size_t, 8> shallow_{};
+  std::vector<std::size_t> deep_;
+  std::size_t depth_ = 0;
 };
 
 // One package found inside a buffer.
@@ -57,11 +104,11 @@ class Reader {
  public:
   explicit Reader(ByteView bytes) : bytes_(bytes) {}
 
-  std::uint8_t u8();
-  std::uint16_t u16();
-  std::uint32_t u32();
-  float f32();
-  double f64();
+  std::uint8_t u8() { return read<std::uint8_t>(); }
+  std::uint16_t u16() { return read<std::uint16_t>(); }
+  std::uint32_t u32() { return read<std::uint32_t>(); }
+  float f32() { return read<float>(); }
+  double f64() { return read<double>(); }
   bool boolean() { return u8() != 0; }
   std::u16string text32();
   // The units of a text whose count was read already.
@@ -80,7 +127,17 @@ class Reader {
   bool can_hold(std::uint64_t count, std::size_t min_size);
 
  private:
-  bool take(void* out, std::size_t n);
+  template <class T>
+  T read() {
+    T v{};
+    if (ok_ && bytes_.size() - pos_ >= sizeof v) {
+      std::memcpy(&v, bytes_.data() + pos_, sizeof v);
+      pos_ += sizeof v;
+    } else {
+      ok_ = false;
+    }
+    return v;
+  }
 
   ByteView bytes_;
   std::size_t pos_ = 0;
