@@ -9,13 +9,9 @@ namespace {
 // The nested stream: five u32, two f32 and an empty state list.
 constexpr std::size_t kMinStreamPackage = 6 + 5 * 4 + 2 * 4 + 4;
 
-void read_sound_values(Reader& r, SoundValueArray& values) {
-  for (float& v : values) v = r.f32();
-}
+void read_sound_values(Reader& r, SoundValueArray& values) { r.f32s(values); }
 
-void write_sound_values(Writer& w, const SoundValueArray& values) {
-  for (float v : values) w.f32(v);
-}
+void write_sound_values(Writer& w, const SoundValueArray& values) { w.f32s(values); }
 
 void read_sound_stream(Reader& r, SoundStream& s) {
   r.u32();

@@ -1,3 +1,6 @@
+#include <array>
+#include <cstring>
+
 #include "decoding.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
@@ -7,6 +10,20 @@ namespace tarvelo::net {
 namespace {
 
 constexpr std::size_t kCarPosPackage = 6 + 8 + 4 + 4;
+
+// A whole car_pos package put together first and appended at once: positions go out many times
+// a second, and every append of its own costs a bounds check.
+void write_car_pos(Writer& w, const CarPosition& car) {
+  std::array<std::uint8_t, kCarPosPackage> bytes;
+  const std::uint16_t tag = tag::kCarPos;
+  const std::uint32_t total = kCarPosPackage;
+  std::memcpy(bytes.data(), &tag, 2);
+  std::memcpy(bytes.data() + 2, &total, 4);
+  std::memcpy(bytes.data() + 6, &car.distance, 8);
+  std::memcpy(bytes.data() + 14, &car.speed, 4);
+  std::memcpy(bytes.data() + 18, &car.motion, 4);
+  w.bytes(bytes);
+}
 
 }  // namespace
 
@@ -45,13 +62,7 @@ Bytes encode_train_pos(std::uint32_t train, const TrainPosition& p) {
   w.f32(p.offset);
   w.u8(p.direction);
   w.u32(static_cast<std::uint32_t>(p.cars.size()));
-  for (const CarPosition& car : p.cars) {
-    w.begin_package(tag::kCarPos);
-    w.f64(car.distance);
-    w.f32(car.speed);
-    w.f32(car.motion);
-    w.end_package();
-  }
+  for (const CarPosition& car : p.cars) write_car_pos(w, car);
   return w.take();
 }
 

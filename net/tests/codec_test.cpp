@@ -90,6 +90,21 @@ TEST(Reader, AFailedReadSticksAndYieldsZero) {
   EXPECT_TRUE(v.finished());
   EXPECT_TRUE(v.rest().empty());  // nothing left, still fine
   EXPECT_TRUE(v.ok());
+
+  Writer floats;
+  const float some[] = {1.0f, -2.0f, 0.5f};
+  floats.f32s(some);
+  const Bytes bytes = floats.take();
+  Reader all(view_of(bytes));
+  float back[3];
+  all.f32s(back);
+  EXPECT_TRUE(all.finished());
+  EXPECT_EQ(back[2], 0.5f);
+  Reader short_of_one(view_of(bytes));
+  float four[4] = {9.0f, 9.0f, 9.0f, 9.0f};
+  short_of_one.f32s(four);
+  EXPECT_FALSE(short_of_one.ok());
+  EXPECT_EQ(four[0], 0.0f);
 }
 
 TEST(Reader, TextsRefuseCountsBeyondTheBodyAndMissingTerminators) {

@@ -41,6 +41,10 @@ class Writer {
   void f32(float v) { put(&v, 4); }
   void f64(double v) { put(&v, 8); }
   void boolean(bool v) { u8(v ? 1 : 0); }
+  // Each value as f32, in one append.
+  void f32s(std::span<const float> values) {
+    if (!values.empty()) put(values.data(), 4 * values.size());
+  }
   // The count is 16 bits wide: callers pass no more than 65535 units.
   void text16(std::u16string_view text);
   void text32(std::u16string_view text);
@@ -110,6 +114,16 @@ class Reader {
   float f32() { return read<float>(); }
   double f64() { return read<double>(); }
   bool boolean() { return u8() != 0; }
+  // Fills `out` with f32 values, or clears ok and zeroes it when they are not all there.
+  void f32s(std::span<float> out) {
+    if (ok_ && (bytes_.size() - pos_) / 4 >= out.size()) {
+      if (!out.empty()) std::memcpy(out.data(), bytes_.data() + pos_, 4 * out.size());
+      pos_ += 4 * out.size();
+    } else {
+      ok_ = false;
+      for (float& v : out) v = 0.0f;
+    }
+  }
   std::u16string text32();
   // The units of a text whose count was read already.
   std::u16string text_units(std::uint32_t count);
