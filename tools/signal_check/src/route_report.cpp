@@ -1,5 +1,6 @@
 #include "route_report.h"
 
+#include "file_name_part.h"
 #include "report_printf.h"
 #include "route_config.h"
 #include "tarvelo/core/vfs.h"
@@ -24,11 +25,6 @@ struct WorldCounts {
   size_t signals = 0, heads = 0, unknown_shapes = 0, without_item = 0, non_signal = 0, unknown_type = 0;
   std::vector<formats::WorldObjectPlacement> kept;
 };
-
-std::string_view file_name_part(std::string_view path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 WorldCounts count_world_signals(const core::Vfs& vfs, const core::VirtualPath& folder,
                                 const formats::SignalConfig& config, const formats::TrackDatabase& tdb) {

@@ -1,3 +1,4 @@
+#include "file_name_part.h"
 #include "tarvelo/tools/signal_shapes.h"
 
 #include <algorithm>
@@ -6,11 +7,6 @@
 namespace tarvelo::tools {
 
 namespace {
-
-std::string_view file_name_part(std::string_view path) {
-  const size_t slash = path.find_last_of("/\\");
-  return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
 
 // Column or row of a wrapped coordinate; a coordinate that is no number samples the first.
 uint64_t texel(float coordinate, uint32_t size) {
