@@ -482,6 +482,9 @@ KINDS = {
 }
 
 def main():
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
+        print("usage: net_codec.py OUT_FOLDER\n\n" + __doc__.strip())
+        sys.exit(0 if len(sys.argv) == 2 and sys.argv[1] in ("-h", "--help") else 2)
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
     v = Values(20261217)
