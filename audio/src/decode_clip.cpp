@@ -21,10 +21,11 @@ void set_error(std::string* error, const char* text) {
 }
 
 // A length the file states is believed only while it is in proportion to the bytes given: a
-// header claiming gigabytes must not size the buffer. Even silence compressed hard stays far
-// below this; a longer file is still decoded whole, chunk by chunk.
+// header claiming gigabytes must not size the buffer. 64 samples a byte is several times what
+// the lossy formats reach at their lowest rates; what claims more (long silence in FLAC, or a
+// lie) is still decoded whole, chunk by chunk.
 bool plausible_length(ma_uint64 frames, uint32_t channels, size_t size) {
-  const ma_uint64 limit = std::max<ma_uint64>(ma_uint64(1) << 20, ma_uint64(size) * 256);
+  const ma_uint64 limit = std::max<ma_uint64>(ma_uint64(1) << 20, ma_uint64(size) * 64);
   return frames <= limit / channels;
 }
 
