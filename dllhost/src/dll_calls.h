@@ -20,6 +20,11 @@ bool call_dll(DllSession& session, DllRecord& dll, std::u16string_view entry, co
 
 inline bool callable(const DllRecord* dll) { return dll != nullptr && !dll->switched_off; }
 
+// The unit's j-th AUXLIB object.
+inline std::uint8_t* auxlib(UnitRecord& unit, std::size_t j) {
+  return unit.objects.auxlibs.at(static_cast<std::uint32_t>(j));
+}
+
 // The init state of `_Init` for a unit: on entering it, or when a multiple-unit pass takes it.
 std::uint32_t init_state(const DllSession& session, const UnitRecord& unit, bool on_enter);
 // Whether the unit's DLLs let control `control` move to `position`.

@@ -14,10 +14,6 @@ namespace tarvelo::dllhost {
 
 namespace {
 
-std::uint8_t* auxlib(UnitRecord& unit, std::size_t j) {
-  return unit.objects.auxlibs.at(static_cast<std::uint32_t>(j));
-}
-
 void publish_worked_with(UnitRecord& unit) {
   auto& list = unit.objects.worked_with;
   unit.set_loco_u32(LOCO_WORKED_COUNT, static_cast<std::uint32_t>(list.size()));

@@ -20,10 +20,6 @@ constexpr std::uint16_t CALL_RUN = 1, CALL_ALSN = 2, CALL_SPEED_LIMIT = 3, CALL_
                         CALL_CAN_SWITCH = 5;
 constexpr std::size_t OLD_SIGNAL_SIZE = 28;
 
-std::uint8_t* auxlib(UnitRecord& unit, std::size_t j) {
-  return unit.objects.auxlibs.at(static_cast<std::uint32_t>(j));
-}
-
 bool has_call(const AuxEntry& aux, std::uint16_t code) {
   return std::any_of(aux.calls.begin(), aux.calls.end(), [&](const AuxCall& c) { return c.code == code; });
 }

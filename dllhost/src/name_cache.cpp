@@ -15,10 +15,6 @@ namespace {
 constexpr std::uint64_t MOST_DIFFERENCE_LINES = 5;
 constexpr std::size_t LINE_UNITS = 95;  // what a 96-unit buffer holds
 
-std::u16string signed_decimal(std::int32_t v) {
-  return v < 0 ? u"-" + decimal(0u - static_cast<std::uint32_t>(v)) : decimal(static_cast<std::uint32_t>(v));
-}
-
 std::u16string pointer_text(const void* p) {
   std::u16string digits = hex_digits(static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(p)));
   return std::u16string(8 - std::min<std::size_t>(8, digits.size()), u'0') + digits;

@@ -13,10 +13,6 @@ namespace tarvelo::dllhost {
 
 namespace {
 
-std::u16string signed_text(std::int32_t v) {
-  return v < 0 ? u"-" + decimal(0u - static_cast<std::uint32_t>(v)) : decimal(static_cast<std::uint32_t>(v));
-}
-
 void* element(const ObjectArray& list, std::int32_t index) {
   const auto i = static_cast<std::uint32_t>(index);
   return i < list.size() ? list.at(i) : nullptr;
@@ -71,9 +67,9 @@ void* DllSession::get_cab_object(const void* dll, const void* cab, std::int32_t 
     case 18:
       return element(o.texture_changes, index);
     default:
-      trace_once(u"cab_object" + signed_text(type), u"RTSGetCabObject code " + signed_text(type) +
-                                                        u" index " + signed_text(index) +
-                                                        u": none (not mirrored)");
+      trace_once(u"cab_object" + signed_decimal(type), u"RTSGetCabObject code " + signed_decimal(type) +
+                                                           u" index " + signed_decimal(index) +
+                                                           u": none (not mirrored)");
       return nullptr;
   }
 }
@@ -89,8 +85,8 @@ void* DllSession::get_loco_object(const void* dll, const void* loco, std::int32_
     case 4: {
       void* door = element(o.car_doors, index);
       if (door == nullptr && std::getenv("TARVELO_DLLHOST_TRACE") != nullptr)
-        append_text(u"Door(" + signed_text(index) + u") of car " + decimal(unit->unit_index) + u": it has " +
-                    decimal(o.car_doors.size()));
+        append_text(u"Door(" + signed_decimal(index) + u") of car " + decimal(unit->unit_index) +
+                    u": it has " + decimal(o.car_doors.size()));
       return door;
     }
     case 7:
@@ -118,9 +114,9 @@ void* DllSession::get_loco_object(const void* dll, const void* loco, std::int32_
     case 21:
       return unit->loco;
     default:
-      trace_once(u"loco_object" + signed_text(type), u"RTSGetLocoObject code " + signed_text(type) +
-                                                         u" index " + signed_text(index) +
-                                                         u": none (not mirrored)");
+      trace_once(u"loco_object" + signed_decimal(type), u"RTSGetLocoObject code " + signed_decimal(type) +
+                                                            u" index " + signed_decimal(index) +
+                                                            u": none (not mirrored)");
       return nullptr;
   }
 }

@@ -14,10 +14,6 @@ namespace tarvelo::dllhost {
 
 namespace {
 
-std::u16string signed_text(std::int32_t v) {
-  return v < 0 ? u"-" + decimal(0u - static_cast<std::uint32_t>(v)) : decimal(static_cast<std::uint32_t>(v));
-}
-
 // Truncated towards zero, saturating.
 std::int32_t truncated(double v) {
   if (!(v == v)) return 0;
@@ -80,7 +76,7 @@ std::int32_t DllSession::get_named_integer(const void* block, std::int32_t type,
         break;
       }
   }
-  trace_once(u"named", u"RTSGetNamedInteger \"" + asked + u"\" = " + signed_text(answer) +
+  trace_once(u"named", u"RTSGetNamedInteger \"" + asked + u"\" = " + signed_decimal(answer) +
                            (block == nullptr ? u" (no script)" : u""));
   return answer;
 }
@@ -88,9 +84,9 @@ std::int32_t DllSession::get_named_integer(const void* block, std::int32_t type,
 std::int32_t DllSession::get_track_items(const void* loco, std::int32_t mask, float distance, void** result,
                                          std::int32_t* count) {
   // Both outputs are touched before anything changes: a bad pointer faults with the state intact.
-  *count = 0;
-  void* const kept = *result;
-  *result = kept;
+  *static_cast<volatile std::int32_t*>(count) = 0;
+  auto* const out = static_cast<void* volatile*>(result);
+  *out = *out;
   Impl& s = *impl_;
   const UnitRecord* unit = unit_of_loco(loco);
   if (unit == nullptr || unit->train_index != 0) {
@@ -101,7 +97,7 @@ std::int32_t DllSession::get_track_items(const void* loco, std::int32_t mask, fl
   s.frame.track_item_distance = std::max(s.frame.track_item_distance, distance);
   trace_once(u"items" + decimal(static_cast<std::uint32_t>(mask)),
              u"RTSGetTrackItems code " + decimal(static_cast<std::uint32_t>(mask)) + u" distance " +
-                 signed_text(truncated(distance)) + u", " +
+                 signed_decimal(truncated(distance)) + u", " +
                  decimal(static_cast<std::uint32_t>(s.items_ahead.size())) + u" items in the list");
   const bool backwards = unit->reversed();
   if (backwards && ((mask & 1) != 0) != ((mask & 2) != 0)) mask ^= 3;

@@ -20,6 +20,13 @@ std::vector<std::string> starting(const std::vector<std::string>& lines, const s
   return out;
 }
 
+std::vector<std::string> containing(const std::vector<std::string>& lines, const std::string& word) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (l.find(word) != std::string::npos) out.push_back(l);
+  return out;
+}
+
 UnitSettings with_aux(UnitSettings s, std::vector<AuxCall> calls) {
   AuxLibrary aux;
   aux.name = u"aux";
@@ -150,12 +157,9 @@ TEST_F(Linked, ALostMasterTellsTheAuxLibraryFirstThenTheMainDll) {
   frame.cars = {car_flags(0x20000), car_flags(0x10000), car_flags(0)};  // the third is cut off
   OutputsRecord out;
   session.run_frame(frame, out);
-  const auto lost = starting(log.take(false), "");
-  std::vector<std::string> lines;
-  for (const std::string& l : lost)
-    if (l.find("LostMaster") != std::string::npos) lines.push_back(l);
-  EXPECT_EQ(lines, (std::vector<std::string>{"aux104.dll LostMaster set master set flags 0",
-                                             "rts104.dll LostMaster set master set flags 0"}));
+  EXPECT_EQ(containing(log.take(false), "LostMaster"),
+            (std::vector<std::string>{"aux104.dll LostMaster set master set flags 0",
+                                      "rts104.dll LostMaster set master set flags 0"}));
   EXPECT_EQ(session.units()[0]->loco_u32(LOCO_WORKED_COUNT), 1u);
 }
 
@@ -170,10 +174,7 @@ TEST_F(Linked, RunFlagsReversedValuesAndTheAuxPasses) {
   frame.world_value = 7;
   OutputsRecord out;
   session.run_frame(frame, out);
-  const auto run = starting(log.take(false), "");
-  std::vector<std::string> lines;
-  for (const std::string& l : run)
-    if (l.find(" Run ") != std::string::npos) lines.push_back(l);
+  const auto lines = containing(log.take(false), " Run ");
   ASSERT_EQ(lines.size(), 5u);
   EXPECT_EQ(lines[0], "rts104.dll Run flags 256 step 0.05 world 7 speed 0 accel 0 aux 9");
   EXPECT_EQ(lines[2], "aux104.dll Run flags 0 step 0.05 world 7 speed -3 accel 0.5 aux 0");

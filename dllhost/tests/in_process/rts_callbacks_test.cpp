@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "recording.h"
+#include "tarvelo/dllhost/host/guarded_call.h"
 #include "tarvelo/dllhost/host/object_fields.h"
 #include "tarvelo/dllhost/host/rts_dll_loader.h"
 
@@ -126,6 +127,27 @@ TEST_F(Callbacks, TrackItemsAheadForTheFirstTrainOnly) {
   items = static_cast<const ItemAhead*>(result);
   EXPECT_EQ(items[1].kind, 4);
   EXPECT_EQ(items[1].value, 3.5f);
+}
+
+TEST_F(Callbacks, BadOutputPointersFaultBeforeAnythingChanges) {
+  struct Context {
+    void* loco;
+    void** result;
+    std::int32_t* count;
+  };
+  std::int32_t count = 0;
+  for (Context c :
+       {Context{loco(0), reinterpret_cast<void**>(16), &count}, Context{loco(0), nullptr, nullptr}}) {
+    // Inside a DLL's guarded call, as the DLLs call the exports.
+    const std::uint32_t code = run_guarded(
+        [](void* p) {
+          auto& x = *static_cast<Context*>(p);
+          track_items(nullptr, x.loco, 7, 100, x.result, x.count);
+        },
+        &c);
+    EXPECT_EQ(code, exception_code::access_violation);
+    EXPECT_EQ(session.frame_values().track_item_distance, 0.0f);
+  }
 }
 
 TEST_F(Callbacks, SoundTriggerStates) {
