@@ -139,6 +139,21 @@ TEST_F(Controls, ZeroSecondsPerStepSettlesInTheSameFrame) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Switched set set 0 0"), lines.end());
 }
 
+TEST_F(Controls, TheDllIsAskedAtTheEndButNotForAModeSwitch) {
+  CallLog log;
+  make(3, 0x40, 2, 0, "rts104.dll");
+  OutputsRecord out;
+  ASSERT_TRUE(session.enter(EnterRequest{0, true, {}, 0}, out));
+  log.take();
+  EXPECT_EQ(switch_by(1), 1);
+  EXPECT_EQ(record().commanded, 2);
+  EXPECT_EQ(log.take(), (std::vector<std::string>{"CanSwitch set set 0 3"}));  // no Switched
+  put_i32(control(), 48, 0);
+  EXPECT_EQ(switch_by(1, 1), 1);
+  EXPECT_EQ(record().commanded, 2);  // settled again, without a call
+  EXPECT_TRUE(log.take().empty());
+}
+
 TEST_F(Controls, ARefusedQueryPutsThePositionBack) {
   CallLog log;
   test::ScopedEnvironment refuse("TARVELO_FAKE_DLL_FALSE", "rts104.dll:CanSwitch");
