@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -97,8 +99,22 @@ Consist* consist(std::size_t units, int names) {
   return &c;
 }
 
+// The host's processor time so far, in seconds (user and system).
+double host_cpu_seconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  double ticks = 0;
+  for (int i = 3; i <= 15 && fields >> field; ++i)
+    if (i >= 14) ticks += std::atof(field.c_str());
+  return ticks / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// Also counts the host's processor time per request, which a loaded machine disturbs less.
 void round_trip(benchmark::State& state, dh::test::RawHost& h, std::uint32_t code,
                 const std::vector<std::uint8_t>& payload) {
+  const double cpu_before = host_cpu_seconds(h.process->pid());
   for (auto _ : state) {
     const dh::test::Answer a = h.exchange(code, payload);
     if (!a.answered || a.status != 0) {
@@ -107,6 +123,8 @@ void round_trip(benchmark::State& state, dh::test::RawHost& h, std::uint32_t cod
     }
     benchmark::DoNotOptimize(a.reply.data());
   }
+  state.counters["host_cpu_us"] = benchmark::Counter((host_cpu_seconds(h.process->pid()) - cpu_before) * 1e6 /
+                                                     static_cast<double>(state.iterations()));
 }
 
 void hello(benchmark::State& state) { round_trip(state, consist(0, 0)->host, 1, {}); }
