@@ -183,6 +183,22 @@ TEST_F(Linked, RunFlagsReversedValuesAndTheAuxPasses) {
   EXPECT_EQ(get_f32(session.units()[2]->loco, 68), 3.0f);  // restored
 }
 
+TEST(WorkWith, ARefusedLocomotiveIsNeitherTakenNorListed) {
+  CallLog log;
+  test::ScopedEnvironment refuse("TARVELO_FAKE_DLL_FALSE", "rts104.dll:CanWorkWith");
+  DllSession session;
+  test::load_units(session, {dll_unit(KIND_ELECTRIC), dll_unit(KIND_ELECTRIC)});
+  session.units()[0]->set_loco_u32(LOCO_STATE, STATE_GATHERS);
+  OutputsRecord out;
+  ASSERT_TRUE(session.enter(EnterRequest{0, true, {car_flags(0x20000), car_flags(0x10000)}, -1}, out));
+  EXPECT_EQ(starting(log.take(), "CanWorkWith"), (std::vector<std::string>{"CanWorkWith set series ''"}));
+  const UnitRecord& q = *session.units()[1];
+  EXPECT_FALSE(q.initialised);
+  EXPECT_EQ(q.loco_u32(LOCO_STATE) & (STATE_WITH_MASTER | STATE_MARKED), 0u);
+  EXPECT_EQ(session.units()[0]->loco_u32(LOCO_WORKED_COUNT), 0u);
+  EXPECT_EQ(get_u32(session.units()[0]->loco, LOCO_WORKED_WITH), 0u);
+}
+
 TEST(FrameRun, TrainsOfKind2And4AreNotRun) {
   for (std::uint8_t kind : {2, 4, 5}) {
     CallLog log;

@@ -57,6 +57,41 @@ TEST(FrameRequest, ASignalUnitSentAgainIsOverwrittenWhereItIs) {
   EXPECT_EQ(get_u32(static_cast<const std::uint8_t*>(first), 16), 0u);
 }
 
+TEST(FrameRequest, TheCabSignalBlockOfTheLeadingCabAndTheOthers) {
+  DllSession session;
+  UnitSettings s;
+  s.engine_kind = KIND_ELECTRIC;
+  s.cab.parsed = true;
+  test::load_units(session, {s, s});
+  FrameState frame;
+  frame.direction = 1;  // the first unit leads
+  frame.signal_units = {SignalUnit{7, 1, 2, 3, 4, 5, u"A"}};
+  SignalRecord record{};
+  record.distance = 250;
+  record.states[0] = 3;
+  record.value = 12.5f;
+  record.signal_unit = 7;
+  frame.signals[0] = {record};
+  OutputsRecord out;
+  session.run_frame(frame, out);
+  const std::uint8_t* lead = session.units()[0]->cabin;
+  const std::uint8_t* other = session.units()[1]->cabin;
+  EXPECT_EQ(get_f32(lead, 108), 250.0f);
+  EXPECT_EQ(get_u32(lead, 112), 3u);
+  EXPECT_EQ(get_f32(lead, 132), 12.5f);
+  EXPECT_EQ(get_u32(lead, 136), address_of(session.signal_unit_object(7)));
+  EXPECT_EQ(get_u32(other, 112), 8u);
+  EXPECT_EQ(get_f32(other, 132), -1.0f);
+  EXPECT_EQ(out.units[0].cab_value, 3);
+
+  frame.direction = 0;  // now the last one leads, without a record
+  frame.signals[0].clear();
+  session.run_frame(frame, out);
+  EXPECT_EQ(get_u32(other, 112), 0u);
+  EXPECT_EQ(get_u32(other, 136), 0u);
+  EXPECT_EQ(get_u32(lead, 112), 8u);
+}
+
 TEST(FrameRequest, ADoorTakesItsCommandOnceTheStepsAddUpToItsTime) {
   DllSession session;
   UnitSettings s;
