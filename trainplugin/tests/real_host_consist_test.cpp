@@ -122,6 +122,7 @@ TEST(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
 
   dllhost::FrameState frame;
   frame.step = 0.05f;
+  frame.time_of_day = 43200.75;
   frame.world_value = 9;
   frame.direction = 1;
   frame.cars = linked;
@@ -145,7 +146,15 @@ TEST(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
                                       "rts104.dll Run flags 0 step 0.05 world 9 speed -2.5 accel -0 aux 9",
                                       "rts104.dll Run flags 0 step 0.05 world 9 speed 0 accel 0 aux 9",
                                       "aux104.dll Run flags 0 step 0.05 world 9 speed 0 accel 0 aux 1"}));
-  EXPECT_EQ(take(log, "ask").size(), 6u);  // every _Run asks
+  // Every _Run asks the host: time, wagons, units after it, an unanswered code, items, code 6.
+  const auto asked = take(log, "ask");
+  ASSERT_EQ(asked.size(), 6u);
+  EXPECT_NE(asked[0].find("aux102.dll ask time 43200 cars 1 after 3 code5 0 items 0/0 six 1"),
+            std::string::npos)
+      << asked[0];
+  EXPECT_NE(asked[3].find("rts104.dll ask time 43200 cars 1 after 2 code5 0 items 0/0 six 1"),
+            std::string::npos)
+      << asked[3];
 
   // A lost master: the third locomotive is cut off.
   frame.cars = {car(0x20000), car(0x10001), car(0), car(0)};

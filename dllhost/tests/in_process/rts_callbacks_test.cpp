@@ -218,6 +218,18 @@ TEST_F(Callbacks, TheTapeAndTheCodeSixValue) {
   EXPECT_EQ(session.frame_values().code6_value, -5);
 }
 
+TEST_F(Callbacks, TracedObjectsThatAreNotMirroredAndDoorsBeyondTheCar) {
+  test::ScopedEnvironment trace("TARVELO_DLLHOST_TRACE", "1");
+  session.take_text();
+  EXPECT_EQ(loco_object(nullptr, loco(0), 99, -1, 0), nullptr);
+  EXPECT_EQ(loco_object(nullptr, loco(0), 99, 3, 0), nullptr);  // traced once a type
+  EXPECT_EQ(loco_object(nullptr, loco(0), 4, 9, 0), nullptr);
+  EXPECT_EQ(loco_object(nullptr, loco(0), 4, 9, 0), nullptr);  // every time
+  EXPECT_EQ(session.take_text(),
+            u"RTSGetLocoObject code 99 index -1: none (not mirrored)\nDoor(9) of car 0: it has 2\n"
+            u"Door(9) of car 0: it has 2\n");
+}
+
 TEST_F(Callbacks, ObjectsByTypeAndDestroyedUnitsRefused) {
   UnitRecord& u = *session.units()[0];
   EXPECT_EQ(loco_object(nullptr, loco(0), 21, 0, 0), loco(0));
