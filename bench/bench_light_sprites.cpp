@@ -56,9 +56,10 @@ void BM_LightSpritesUpload(benchmark::State& state) {
 
 void BM_SortSpritesByTexture(benchmark::State& state) {
   const std::vector<LightSprite> input = frame_sprites();
+  std::vector<LightSprite> temporary;
   for (auto _ : state) {
     std::vector<LightSprite> sprites = input;
-    sort_sprites_by_texture(sprites);
+    sort_sprites_by_texture(sprites, temporary);
     benchmark::DoNotOptimize(sprites.data());
   }
   state.SetItemsProcessed(int64_t(state.iterations() * sprite_count));

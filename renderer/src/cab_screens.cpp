@@ -17,17 +17,6 @@ namespace tarvelo::renderer {
 
 namespace {
 
-WGPUSampler make_sampler(WGPUDevice device, WGPUMipmapFilterMode mipmap, float lod_max, uint16_t anisotropy) {
-  WGPUSamplerDescriptor s = WGPU_SAMPLER_DESCRIPTOR_INIT;
-  s.addressModeU = s.addressModeV = s.addressModeW = WGPUAddressMode_ClampToEdge;
-  s.magFilter = s.minFilter = WGPUFilterMode_Linear;
-  s.mipmapFilter = mipmap;
-  s.lodMinClamp = 0.0f;
-  s.lodMaxClamp = lod_max;
-  s.maxAnisotropy = anisotropy;
-  return wgpuDeviceCreateSampler(device, &s);
-}
-
 WGPUShaderModule module_of(WGPUDevice device, std::initializer_list<const char*> parts, const char* label) {
   std::string source;
   for (const char* part : parts) source += part;
@@ -46,32 +35,6 @@ struct CompositeVertex {
 static_assert(sizeof(CompositeVertex) == 20);
 
 }  // namespace
-
-WGPUBindGroup make_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                              const std::vector<WGPUBindGroupEntry>& entries) {
-  if (!device || !layout) return nullptr;
-  for (const WGPUBindGroupEntry& e : entries)
-    if (!e.buffer && !e.textureView && !e.sampler) return nullptr;
-  WGPUBindGroupDescriptor d = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
-  d.layout = layout;
-  d.entryCount = entries.size();
-  d.entries = entries.data();
-  return wgpuDeviceCreateBindGroup(device, &d);
-}
-
-WGPUBindGroupEntry view_entry(uint32_t binding, WGPUTextureView view) {
-  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
-  e.binding = binding;
-  e.textureView = view;
-  return e;
-}
-
-WGPUBindGroupEntry sampler_entry(uint32_t binding, WGPUSampler sampler) {
-  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
-  e.binding = binding;
-  e.sampler = sampler;
-  return e;
-}
 
 bool CabScreens::Impl::ready() const {
   return screen_layout && screen_blended && screen_opaque && frame && s1 && surface_layout && image_layout &&

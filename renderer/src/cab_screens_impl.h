@@ -67,9 +67,4 @@ struct CabScreens::Impl {
   void render_surface(WGPUCommandEncoder encoder, uint32_t surface, ScreenTarget& target);
 };
 
-WGPUBindGroup make_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
-                              const std::vector<WGPUBindGroupEntry>& entries);
-WGPUBindGroupEntry view_entry(uint32_t binding, WGPUTextureView view);
-WGPUBindGroupEntry sampler_entry(uint32_t binding, WGPUSampler sampler);
-
 }  // namespace tarvelo::renderer

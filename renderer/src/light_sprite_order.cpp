@@ -45,7 +45,7 @@ std::vector<uint8_t> light_glow_pixels() {
   return pixels;
 }
 
-void sort_sprites_by_texture(std::vector<LightSprite>& sprites) {
+void sort_sprites_by_texture(std::vector<LightSprite>& sprites, std::vector<LightSprite>& temporary) {
   const size_t n = sprites.size();
   if (n <= run_length) {
     if (n > 1) insertion_sort(sprites.data(), sprites.data() + n);
@@ -53,7 +53,7 @@ void sort_sprites_by_texture(std::vector<LightSprite>& sprites) {
   }
   for (size_t a = 0; a < n; a += run_length)
     insertion_sort(sprites.data() + a, sprites.data() + std::min(n, a + run_length));
-  std::vector<LightSprite> temporary(n);
+  if (temporary.size() < n) temporary.resize(n);
   LightSprite* from = sprites.data();
   LightSprite* to = temporary.data();
   for (size_t width = run_length; width < n; width *= 2) {

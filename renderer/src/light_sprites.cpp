@@ -47,6 +47,7 @@ struct LightSprites::Impl {
   uint64_t vertex_bytes = 0;
   float fov_factor = 13.0f / 9.0f;
   std::vector<LightSprite> sprites;
+  std::vector<LightSprite> sort_buffer;
   std::vector<std::pair<uint32_t, uint32_t>> ranges;
   bool written = false;  // the last upload reached the GPU
 };
@@ -63,14 +64,7 @@ LightSprites::LightSprites(WGPUDevice device, WGPUTextureFormat colour_format)
                    sampler_layout_entry(2, WGPUSamplerBindingType_Filtering)});
   m.frame = create_filled_buffer(device, WGPUBufferUsage_Uniform, frame_bytes, "light sprites frame");
 
-  WGPUSamplerDescriptor s = WGPU_SAMPLER_DESCRIPTOR_INIT;
-  s.addressModeU = s.addressModeV = s.addressModeW = WGPUAddressMode_ClampToEdge;
-  s.magFilter = s.minFilter = WGPUFilterMode_Linear;
-  s.mipmapFilter = WGPUMipmapFilterMode_Linear;
-  s.lodMinClamp = 0.0f;
-  s.lodMaxClamp = 32.0f;
-  s.maxAnisotropy = 1;
-  m.sampler = wgpuDeviceCreateSampler(device, &s);
+  m.sampler = make_sampler(device, WGPUMipmapFilterMode_Linear, 32.0f, 1);
 
   WGPUShaderModule module = create_wgsl_module(device, light_sprite_wgsl, "light sprites");
   WGPUPipelineLayout layout = m.layout ? make_pipeline_layout(device, {m.layout}) : nullptr;
@@ -124,24 +118,9 @@ uint32_t LightSprites::add_texture(const Rgba8Image& image) {
   SpriteTexture entry;
   entry.texture = std::move(upload.texture);
   entry.view = wgpuTextureCreateView(entry.texture.texture, nullptr);
-  const WGPUBindGroupEntry entries[3] = {buffer_entry(0, m.frame, frame_bytes),
-                                         [&] {
-                                           WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
-                                           e.binding = 1;
-                                           e.textureView = entry.view;
-                                           return e;
-                                         }(),
-                                         [&] {
-                                           WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
-                                           e.binding = 2;
-                                           e.sampler = m.sampler;
-                                           return e;
-                                         }()};
-  WGPUBindGroupDescriptor d = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
-  d.layout = m.layout;
-  d.entryCount = 3;
-  d.entries = entries;
-  entry.group = entry.view ? wgpuDeviceCreateBindGroup(m.device, &d) : nullptr;
+  entry.group = make_bind_group(
+      m.device, m.layout,
+      {buffer_entry(0, m.frame, frame_bytes), view_entry(1, entry.view), sampler_entry(2, m.sampler)});
   if (!entry.group) {
     release_handle(entry.view, wgpuTextureViewRelease);
     return 0;
@@ -167,7 +146,7 @@ void LightSprites::upload(std::vector<LightSprite> sprites) {
   const uint32_t textures = uint32_t(m.textures.size());
   for (LightSprite& sprite : sprites)
     if (sprite.texture >= textures) sprite.texture = 0;
-  sort_sprites_by_texture(sprites);
+  sort_sprites_by_texture(sprites, m.sort_buffer);
   m.ranges.clear();
   for (uint32_t i = 0; i < sprites.size(); ++i) {
     if (m.ranges.empty() || sprites[i].texture != sprites[m.ranges.back().first].texture)

@@ -70,14 +70,7 @@ OverlayLines::OverlayLines(WGPUDevice device, WGPUTextureFormat colour_format)
   m.layout = make_layout(device, "overlay lines",
                          {buffer_layout_entry(0, WGPUShaderStage_Vertex, WGPUBufferBindingType_Uniform, 64)});
   m.frame = create_filled_buffer(device, WGPUBufferUsage_Uniform, 64, "overlay lines frame");
-  if (m.layout && m.frame) {
-    const WGPUBindGroupEntry entry = buffer_entry(0, m.frame, 64);
-    WGPUBindGroupDescriptor d = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
-    d.layout = m.layout;
-    d.entryCount = 1;
-    d.entries = &entry;
-    m.group = wgpuDeviceCreateBindGroup(device, &d);
-  }
+  m.group = m.frame ? make_bind_group(device, m.layout, {buffer_entry(0, m.frame, 64)}) : nullptr;
   WGPUShaderModule module = create_wgsl_module(device, overlay_wgsl, "overlay lines");
   WGPUPipelineLayout layout = m.layout ? make_pipeline_layout(device, {m.layout}) : nullptr;
   SmallPipeline p;

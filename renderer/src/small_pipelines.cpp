@@ -1,4 +1,5 @@
-// The pipelines, blend states and growing buffers of the main pass's small drawers.
+// The pipelines, blend states, samplers, bind groups and growing buffers of the main pass's small
+// drawers.
 
 #include "small_pipelines.h"
 
@@ -66,6 +67,43 @@ bool write_buffer(WGPUDevice device, WGPUBuffer buffer, uint64_t offset, const v
   wgpuQueueWriteBuffer(queue, buffer, offset, data, bytes);
   wgpuQueueRelease(queue);
   return true;
+}
+
+WGPUSampler make_sampler(WGPUDevice device, WGPUMipmapFilterMode mipmap, float lod_max, uint16_t anisotropy) {
+  WGPUSamplerDescriptor s = WGPU_SAMPLER_DESCRIPTOR_INIT;
+  s.addressModeU = s.addressModeV = s.addressModeW = WGPUAddressMode_ClampToEdge;
+  s.magFilter = s.minFilter = WGPUFilterMode_Linear;
+  s.mipmapFilter = mipmap;
+  s.lodMinClamp = 0.0f;
+  s.lodMaxClamp = lod_max;
+  s.maxAnisotropy = anisotropy;
+  return wgpuDeviceCreateSampler(device, &s);
+}
+
+WGPUBindGroup make_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
+                              const std::vector<WGPUBindGroupEntry>& entries) {
+  if (!device || !layout) return nullptr;
+  for (const WGPUBindGroupEntry& e : entries)
+    if (!e.buffer && !e.textureView && !e.sampler) return nullptr;
+  WGPUBindGroupDescriptor d = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
+  d.layout = layout;
+  d.entryCount = entries.size();
+  d.entries = entries.data();
+  return wgpuDeviceCreateBindGroup(device, &d);
+}
+
+WGPUBindGroupEntry view_entry(uint32_t binding, WGPUTextureView view) {
+  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
+  e.binding = binding;
+  e.textureView = view;
+  return e;
+}
+
+WGPUBindGroupEntry sampler_entry(uint32_t binding, WGPUSampler sampler) {
+  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
+  e.binding = binding;
+  e.sampler = sampler;
+  return e;
 }
 
 }  // namespace tarvelo::renderer

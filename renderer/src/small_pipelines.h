@@ -1,7 +1,7 @@
 #pragma once
 // What the small pipelines of the main pass (light sprites, cab screens, lines) build alike: a
 // pipeline of one module with at most one vertex buffer and one colour target, the blend states
-// they name, and vertex buffers that only grow.
+// they name, their samplers and bind groups, and vertex buffers that only grow.
 
 #include "pipeline_parts.h"
 
@@ -43,6 +43,15 @@ bool ensure_vertex_buffer(WGPUDevice device, WGPUBuffer& buffer, uint64_t& size,
 
 // Writes through the device's queue; false without a queue.
 bool write_buffer(WGPUDevice device, WGPUBuffer buffer, uint64_t offset, const void* data, uint64_t bytes);
+
+// Clamped to the edge, linear magnification and minification, level of detail from 0.
+WGPUSampler make_sampler(WGPUDevice device, WGPUMipmapFilterMode mipmap, float lod_max, uint16_t anisotropy);
+
+// Null when an entry binds nothing or the device refuses.
+WGPUBindGroup make_bind_group(WGPUDevice device, WGPUBindGroupLayout layout,
+                              const std::vector<WGPUBindGroupEntry>& entries);
+WGPUBindGroupEntry view_entry(uint32_t binding, WGPUTextureView view);
+WGPUBindGroupEntry sampler_entry(uint32_t binding, WGPUSampler sampler);
 
 template <typename Handle, typename Release>
 void release_handle(Handle& handle, Release release) {

@@ -40,7 +40,8 @@ inline constexpr int sprite_mode_premultiplied = 1;
 std::vector<uint8_t> light_glow_pixels();
 
 // Stable by texture index: merge sort with a temporary buffer above 32 sprites, insertion below.
-void sort_sprites_by_texture(std::vector<LightSprite>& sprites);
+// The buffer is the caller's, so that it can be kept from frame to frame.
+void sort_sprites_by_texture(std::vector<LightSprite>& sprites, std::vector<LightSprite>& temporary);
 
 class LightSprites {
  public:
