@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <regex>
 #include <stdexcept>
 #include <thread>
 
@@ -63,6 +64,9 @@ struct Counting {
       auto impl = std::make_shared<RenderModel::Impl>();
       impl->path = a.path;
       impl->watched_files = a.watched_files();
+      impl->variant_flags = a.alternative_texture;
+      impl->variant_option = a.has_fullbright;
+      impl->texture_folders = a.night_folders;
       ++made;
       return RenderModel(impl);
     };
@@ -96,7 +100,7 @@ class ModelLibraryTest : public ::testing::Test {
 
   ModelRenderer renderer_;  // without an implementation: retiring just lets go
   Counting counting_;
-  ModelLibrary library_{&renderer_, nullptr, {}};
+  ModelLibrary library_{&renderer_, std::make_shared<core::Vfs>(), {}};
 };
 
 TEST_F(ModelLibraryTest, ModelAppearsOnlyAtAnUpdateAfterTheLaunchingOne) {
@@ -201,6 +205,52 @@ TEST_F(ModelLibraryTest, ThrowingCreationLeavesTheKeyAbsentWithOneMessage) {
   EXPECT_EQ(library_.find(vpath("SHAPES/throws.s")), nullptr);
   EXPECT_NE(library_.find(vpath("SHAPES/fine.s")), nullptr);
   EXPECT_EQ(library_.statistics().loading, 0u);
+}
+
+TEST_F(ModelLibraryTest, ReloadFileMatchesTheExtensionInAnyCaseButNeverABareDotName) {
+  for (const char* p : {"ROUTES/R/a.forest", "ROUTES/R/.forest", "ROUTES/R/b.s"})
+    library_.add_asset(asset(p));
+  settle(library_);
+  library_.update(1);
+  ASSERT_EQ(library_.statistics().models, 3u);
+  ::testing::internal::CaptureStdout();
+  library_.reload_file(".FOREST");
+  library_.update(1);
+  EXPECT_TRUE(library_.statistics().reloading);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (library_.statistics().batches == 0 && std::chrono::steady_clock::now() < end) library_.update(1);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  // Nothing to load it from: the cached model stays, with a message.
+  EXPECT_TRUE(
+      std::regex_match(out, std::regex("hot reload: ROUTES/R/a\\.forest: [^\\n]+ \\(previous kept\\)\\n"
+                                       "hot reload: 0 model\\(s\\), 0 texture\\(s\\)\\n")))
+      << out;
+  EXPECT_EQ(library_.statistics().errors.size(), 1u);
+  EXPECT_NE(library_.find(vpath("ROUTES/R/a.forest")), nullptr);
+}
+
+TEST_F(ModelLibraryTest, VariantChangesCountOnlyTheModelsWhoseFoldersChange) {
+  ::testing::internal::CaptureStdout();
+  const TextureVariant night{1, 1, 0, 0};
+  library_.set_texture_variant(night);
+  library_.set_texture_variant(night);  // the same bytes: no line
+  for (bool fullbright : {false, true}) {
+    StreamedModelAsset a = asset(fullbright ? "lamp.s" : "shed.s");
+    a.alternative_texture = 256;
+    a.has_fullbright = fullbright;
+    a.night_folders = night_variant_folders(256, fullbright, night);
+    library_.add_asset(std::move(a));
+  }
+  library_.add_asset(asset("plain.s"));
+  settle(library_);
+  library_.update(1);
+  ASSERT_EQ(library_.statistics().models, 3u);
+  library_.set_texture_variant({1, 1, 0, 1});  // full-bright images keep their day texture
+  library_.set_texture_variant({0, 3, 1, 1});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "textures: night, season 1, weather 0: 0 model(s) to reload\n"
+            "textures: night, season 1, weather 0: 1 model(s) to reload\n"
+            "textures: day, season 3, weather 1: 2 model(s) to reload\n");
 }
 
 TEST(ModelLibraryShutdown, DestructionWaitsForTheCreationsInFlight) {
