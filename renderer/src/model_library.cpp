@@ -20,16 +20,25 @@ bool ready(const std::future<RenderModel>& future) {
   return future.valid() && future.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-// The model, or empty with one message when the task threw: the frame goes on.
-RenderModel take_model(std::future<RenderModel>& future, const core::VirtualPath& path) {
+void report_failure(const core::VirtualPath& path, const std::string& why) {
+  print_library_line("model '" + path.text + "': creation failed: " + why);
+}
+
+// The model, or empty with one message when the creation threw: the frame goes on.
+template <typename Create>
+RenderModel guarded(const core::VirtualPath& path, Create create) {
   try {
-    return future.get();
+    return create();
   } catch (const std::exception& e) {
-    print_library_line("model '" + path.text + "': creation failed: " + e.what());
+    report_failure(path, e.what());
   } catch (...) {
-    print_library_line("model '" + path.text + "': creation failed: unknown exception");
+    report_failure(path, "unknown exception");
   }
   return {};
+}
+
+RenderModel take_model(std::future<RenderModel>& future, const core::VirtualPath& path) {
+  return guarded(path, [&] { return future.get(); });
 }
 
 }  // namespace
@@ -190,12 +199,7 @@ void ModelLibrary::Impl::create_synchronously(uint64_t n) {
     const std::string key = asset.path.key;
     if (models.contains(key)) continue;
     check_variant(asset);
-    RenderModel model;
-    try {
-      model = create(asset);
-    } catch (const std::exception& e) {
-      print_library_line("model '" + asset.path.text + "': creation failed: " + e.what());
-    }
+    RenderModel model = guarded(asset.path, [&] { return create(asset); });
     if (!model) continue;
     register_dependents(key, model);
     models.emplace(key, std::move(model));

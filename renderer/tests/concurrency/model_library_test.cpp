@@ -205,6 +205,15 @@ TEST_F(ModelLibraryTest, ThrowingCreationLeavesTheKeyAbsentWithOneMessage) {
   EXPECT_EQ(library_.find(vpath("SHAPES/throws.s")), nullptr);
   EXPECT_NE(library_.find(vpath("SHAPES/fine.s")), nullptr);
   EXPECT_EQ(library_.statistics().loading, 0u);
+
+  // The same on the calling thread.
+  async_model_creation = false;
+  library_.add_asset(asset("SHAPES/throws-too.s"));
+  ::testing::internal::CaptureStdout();
+  library_.update(1);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "model 'SHAPES/throws-too.s': creation failed: out of memory\n");
+  EXPECT_EQ(library_.statistics().models, 1u);
 }
 
 TEST_F(ModelLibraryTest, ReloadFileMatchesTheExtensionInAnyCaseButNeverABareDotName) {
