@@ -129,6 +129,15 @@ TEST_F(CabScreensTest, TargetMeasuresFivePixelsAMillimetreWithItsMipChain) {
   EXPECT_EQ(t.levels, 9u);
   EXPECT_TRUE(t.rendered);
   EXPECT_EQ(t.area, ScreenArea(0, 0, 1, 1));
+  // Kept while the size stays, made anew when it changes.
+  screens_->set_screens(square(surface), {{image, 0, 0, 6, 0}}, {surface});
+  record();
+  EXPECT_EQ(screens_->target(0).texture, t.texture);
+  const ScreenSurface smaller = facing({0.02f, 0.05f});
+  screens_->set_screens(square(smaller), {{image, 0, 0, 6, 0}}, {smaller});
+  record();
+  EXPECT_EQ(screens_->target(0).width, 100u);
+  EXPECT_EQ(screens_->target(0).height, 250u);
 
   EXPECT_EQ(screen_target_side(1.0f, 0.001f), 64u);
   EXPECT_EQ(screen_target_side(1.0f, 10.0f), 2048u);
