@@ -62,7 +62,7 @@ std::unique_ptr<TrackNetwork> generated_network() {
       db.nodes[v].pins[e] = {j.index, k == 0 ? 1u : 0u};
     }
   }
-  for (const auto [v, e] : ends) {
+  for (const auto& [v, e] : ends) {
     formats::TrackNode& end = add_node(formats::kTrackEndNode);
     end.pins.push_back({v, e == 0 ? 1u : 0u});
     db.nodes[v].pins[e] = {end.index, 1};

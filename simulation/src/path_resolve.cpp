@@ -1,3 +1,4 @@
+#include "path_branches.h"
 #include "tarvelo/simulation/path_tracing.h"
 #include "tarvelo/simulation/route_search.h"
 #include "tarvelo/simulation/track_network.h"
@@ -18,24 +19,6 @@ struct Placed {
 RoutePath fail(std::string* error, std::string text) {
   if (error) *error = std::move(text);
   return {};
-}
-
-// The branch of `junction` that leads to the next placed point; the last fitting one counts.
-std::optional<uint32_t> branch_towards(const TrackNetwork& network, uint32_t junction, const Placed& next) {
-  const NetworkNode* j = network.node(junction);
-  std::optional<uint32_t> found;
-  for (uint32_t b = 0; j && b + 1 < j->pins.size(); ++b) {
-    const NetworkNode* v = network.node(j->pins[b + 1].node);
-    if (!v || v->kind != formats::kTrackVectorNode) continue;
-    if (!next.junction) {
-      if (v->index == next.node) found = b;
-      continue;
-    }
-    for (const formats::TrackPin& pin : v->pins) {
-      if (pin.node == next.node) found = b;
-    }
-  }
-  return found;
 }
 
 }  // namespace
@@ -89,7 +72,10 @@ RoutePath resolve_path(const TrackNetwork& network, const formats::TrackPath& pa
     const Placed& p = placed[i];
     if (p.junction) {
       pending.junctions_to_pass.push_back(p.node);
-      if (const auto b = branch_towards(network, p.node, placed[i + 1])) pending.branches[p.node] = *b;
+      const Placed& next = placed[i + 1];
+      const auto b = next.junction ? branch_leading_to(network, p.node, std::nullopt, next.node)
+                                   : branch_leading_to(network, p.node, next.node, std::nullopt);
+      if (b) pending.branches[p.node] = *b;
       continue;
     }
     PathPoint point = std::move(pending);

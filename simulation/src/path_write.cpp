@@ -1,3 +1,4 @@
+#include "path_branches.h"
 #include "tarvelo/simulation/path_tracing.h"
 #include "tarvelo/simulation/track_network.h"
 
@@ -50,27 +51,12 @@ uint32_t stop_flags(const RunStop& stop) {
   }
 }
 
-// The branch of the junction that leads to the next event; the last fitting one counts.
+// The branch of the junction that leads to the next event.
 std::optional<uint32_t> branch_to(const TrackNetwork& network, const TrackRun& run, uint32_t junction,
                                   const Event& next) {
-  const NetworkNode* j = network.node(junction);
-  std::optional<uint32_t> stop_node;
-  if (next.stop) {
-    if (const auto at = run.location_at(next.distance)) stop_node = at->node;
-  }
-  std::optional<uint32_t> found;
-  for (uint32_t b = 0; j && b + 1 < j->pins.size(); ++b) {
-    const NetworkNode* v = network.node(j->pins[b + 1].node);
-    if (!v || v->kind != formats::kTrackVectorNode) continue;
-    if (next.pass) {
-      for (const formats::TrackPin& pin : v->pins) {
-        if (pin.node == next.pass->node) found = b;
-      }
-    } else if (stop_node && v->index == *stop_node) {
-      found = b;
-    }
-  }
-  return found;
+  if (next.pass) return branch_leading_to(network, junction, std::nullopt, next.pass->node);
+  const auto at = run.location_at(next.distance);
+  return at ? branch_leading_to(network, junction, at->node, std::nullopt) : std::nullopt;
 }
 
 }  // namespace

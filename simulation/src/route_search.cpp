@@ -20,7 +20,8 @@ struct State {
   uint32_t progress;
   double cost;
   int64_t parent;
-  std::vector<JunctionPass> passes;
+  size_t first_pass;  // in the search's pool of passes
+  size_t pass_count;
 };
 
 struct Queued {
@@ -34,9 +35,29 @@ bool is_vector(const TrackNetwork& network, uint32_t index) {
   return n && n->kind == formats::kTrackVectorNode;
 }
 
-uint64_t key_of(uint32_t node, bool forward, uint32_t progress) {
-  return (uint64_t{node} << 32) | (uint64_t{progress} << 1) | (forward ? 1u : 0u);
-}
+// The cheapest cost settled per (node, direction, progress): a flat table while it stays small,
+// else a hash map.
+class Settled {
+ public:
+  Settled(size_t nodes, uint32_t need) : stride_(size_t{need} + 1) {
+    if (nodes * 2 * stride_ <= kFlatLimit) flat_.assign(nodes * 2 * stride_, kUnset);
+  }
+  // False when a cost not above `cost` was settled already; else records it.
+  bool settle(uint32_t node, bool forward, uint32_t progress, double cost) {
+    const size_t key = (size_t{node} * 2 + (forward ? 1 : 0)) * stride_ + progress;
+    double& slot = flat_.empty() ? hashed_.try_emplace(key, kUnset).first->second : flat_[key];
+    if (slot <= cost) return false;
+    slot = cost;
+    return true;
+  }
+
+ private:
+  static constexpr size_t kFlatLimit = size_t{1} << 21;
+  static constexpr double kUnset = std::numeric_limits<double>::infinity();
+  size_t stride_;
+  std::vector<double> flat_;
+  std::unordered_map<size_t, double> hashed_;
+};
 
 class Search {
  public:
@@ -65,12 +86,14 @@ class Search {
       }
       if (dropped) continue;
       const size_t index = states_.size();
-      states_.push_back({t.node, t.forward, t.entry, p, c, parent, std::move(t.passes)});
+      states_.push_back({t.node, t.forward, t.entry, p, c, parent, passes_.size(), t.passes.size()});
+      passes_.insert(passes_.end(), t.passes.begin(), t.passes.end());
       queue_.push({c, index});
     }
   }
 
   std::vector<State> states_;
+  std::vector<JunctionPass> passes_;
   std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
 
  private:
@@ -98,18 +121,13 @@ RouteResult search_route(const TrackNetwork& network, const TrackLocation& from,
 
   Search search(network, target);
   search.expand(from.node, from.forward, 0, from.forward ? start.length - from.offset : from.offset, -1);
-  std::unordered_map<uint64_t, double> settled;
+  Settled settled(network.node_count(), need);
   for (size_t round = 0; round < kMaxRounds && !search.queue_.empty(); ++round) {
     const Queued top = search.queue_.top();
     search.queue_.pop();
     if (best < top.cost) break;
     const State& s = search.states_[top.index];
-    const uint64_t key = key_of(s.node, s.forward, s.progress);
-    const auto [it, fresh] = settled.try_emplace(key, s.cost);
-    if (!fresh) {
-      if (it->second <= s.cost) continue;
-      it->second = s.cost;
-    }
+    if (!settled.settle(s.node, s.forward, s.progress, s.cost)) continue;
     const NetworkNode& n = *network.node(s.node);
     if (s.node == target_node && s.progress == need) {
       const double left = s.forward ? target_offset - s.entry : s.entry - target_offset;
@@ -148,7 +166,10 @@ RouteResult search_route(const TrackNetwork& network, const TrackLocation& from,
   add_leg(from.node, from.forward, from.offset, from.forward ? start.length : 0.0);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const State& s = **it;
-    for (const JunctionPass& p : s.passes) result.passes.push_back({p.node, p.facing, p.branch, distance});
+    for (size_t k = 0; k < s.pass_count; ++k) {
+      const JunctionPass& p = search.passes_[s.first_pass + k];
+      result.passes.push_back({p.node, p.facing, p.branch, distance});
+    }
     const bool last = it + 1 == chain.rend();
     const double end = last ? target_offset : (s.forward ? network.node(s.node)->length : 0.0);
     add_leg(s.node, s.forward, s.entry, end);

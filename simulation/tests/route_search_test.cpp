@@ -297,6 +297,9 @@ TEST(PathTracing, ReversalsAndUnreachablePoints) {
   const TracedPath cut = trace_path(*network, path);
   EXPECT_EQ(cut.error, "no way to point 3 (node 5)");
   EXPECT_TRUE(cut.runs.empty());
+  std::string error;
+  EXPECT_FALSE(resolve_path(*network, pat({{pat_point(0, 10), 0}, {pat_point(500, 50), 0}}), &error).valid);
+  EXPECT_EQ(error, "the path's first leg does not connect");
   path.start.node = 1;
   EXPECT_EQ(trace_path(*network, path).error, "the start is not on a track");
   path.start.node = 2;
