@@ -1,4 +1,5 @@
 #include "tarvelo/simulation/route_search.h"
+#include "route_walk.h"
 #include "tarvelo/simulation/track_network.h"
 
 #include <cmath>
@@ -35,25 +36,34 @@ bool is_vector(const TrackNetwork& network, uint32_t index) {
   return n && n->kind == formats::kTrackVectorNode;
 }
 
-// The cheapest cost settled per (node, direction, progress): a flat table while it stays small,
-// else a hash map.
-class Settled {
+// The cheapest cost queued per (node, direction, progress): a flat table while it stays small,
+// else a hash map. A state queued at no less than that cost would only be skipped when popped,
+// so it is never queued; one popped above it is stale.
+class Costs {
  public:
-  Settled(size_t nodes, uint32_t need) : stride_(size_t{need} + 1) {
+  Costs(size_t nodes, uint32_t need) : stride_(size_t{need} + 1) {
     if (nodes * 2 * stride_ <= kFlatLimit) flat_.assign(nodes * 2 * stride_, kUnset);
   }
-  // False when a cost not above `cost` was settled already; else records it.
-  bool settle(uint32_t node, bool forward, uint32_t progress, double cost) {
-    const size_t key = (size_t{node} * 2 + (forward ? 1 : 0)) * stride_ + progress;
-    double& slot = flat_.empty() ? hashed_.try_emplace(key, kUnset).first->second : flat_[key];
+  // False when the state costs no less than one queued before; else it becomes the cheapest.
+  bool improve(uint32_t node, bool forward, uint32_t progress, double cost) {
+    double& slot = this->slot(node, forward, progress);
     if (slot <= cost) return false;
     slot = cost;
     return true;
+  }
+  bool stale(uint32_t node, bool forward, uint32_t progress, double cost) {
+    return slot(node, forward, progress) < cost;
   }
 
  private:
   static constexpr size_t kFlatLimit = size_t{1} << 21;
   static constexpr double kUnset = std::numeric_limits<double>::infinity();
+
+  double& slot(uint32_t node, bool forward, uint32_t progress) {
+    const size_t key = (size_t{node} * 2 + (forward ? 1 : 0)) * stride_ + progress;
+    return flat_.empty() ? hashed_.try_emplace(key, kUnset).first->second : flat_[key];
+  }
+
   size_t stride_;
   std::vector<double> flat_;
   std::unordered_map<size_t, double> hashed_;
@@ -61,22 +71,20 @@ class Settled {
 
 class Search {
  public:
-  Search(const TrackNetwork& network, const PathPoint& target) : network_(network), target_(target) {}
+  Search(const TrackNetwork& network, const PathPoint& target)
+      : costs_(network.node_count(), static_cast<uint32_t>(target.junctions_to_pass.size())),
+        network_(network),
+        target_(target) {}
 
   // New states from the transitions off the end of `node` ahead, at `cost` there.
   void expand(uint32_t node, bool forward, uint32_t progress, double cost, int64_t parent) {
-    transitions(network_, node, forward ? 1 : 0, target_.branches, found_);
     const auto& list = target_.junctions_to_pass;
-    for (Transition& t : found_) {
+    auto found = [&](uint32_t reached, bool ahead, double entry, std::span<const JunctionPass> passes) {
       uint32_t p = progress;
       double c = cost;
-      bool dropped = false;
-      for (const JunctionPass& pass : t.passes) {
+      for (const JunctionPass& pass : passes) {
         if (!list.empty()) {
-          if (p >= list.size() || list[p] != pass.node) {
-            dropped = true;
-            break;
-          }
+          if (p >= list.size() || list[p] != pass.node) return;
           ++p;
         }
         if (pass.facing) {
@@ -84,14 +92,17 @@ class Search {
           if (j && pass.branch != j->main_branch) c += kOffMainPenalty;
         }
       }
-      if (dropped) continue;
+      if (!costs_.improve(reached, ahead, p, c)) return;
       const size_t index = states_.size();
-      states_.push_back({t.node, t.forward, t.entry, p, c, parent, passes_.size(), t.passes.size()});
-      passes_.insert(passes_.end(), t.passes.begin(), t.passes.end());
+      states_.push_back({reached, ahead, entry, p, c, parent, passes_.size(), passes.size()});
+      passes_.insert(passes_.end(), passes.begin(), passes.end());
       queue_.push({c, index});
-    }
+    };
+    TransitionWalk walk(network_, target_.branches, found, notes_);
+    walk.run(node, forward ? 1 : 0);
   }
 
+  Costs costs_;
   std::vector<State> states_;
   std::vector<JunctionPass> passes_;
   std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
@@ -99,7 +110,7 @@ class Search {
  private:
   const TrackNetwork& network_;
   const PathPoint& target_;
-  std::vector<Transition> found_;
+  std::vector<JunctionPass> notes_;
 };
 
 }  // namespace
@@ -121,13 +132,12 @@ RouteResult search_route(const TrackNetwork& network, const TrackLocation& from,
 
   Search search(network, target);
   search.expand(from.node, from.forward, 0, from.forward ? start.length - from.offset : from.offset, -1);
-  Settled settled(network.node_count(), need);
   for (size_t round = 0; round < kMaxRounds && !search.queue_.empty(); ++round) {
     const Queued top = search.queue_.top();
     search.queue_.pop();
     if (best < top.cost) break;
     const State& s = search.states_[top.index];
-    if (!settled.settle(s.node, s.forward, s.progress, s.cost)) continue;
+    if (search.costs_.stale(s.node, s.forward, s.progress, s.cost)) continue;
     const NetworkNode& n = *network.node(s.node);
     if (s.node == target_node && s.progress == need) {
       const double left = s.forward ? target_offset - s.entry : s.entry - target_offset;
