@@ -367,6 +367,12 @@ TEST(PathTracing, NearestPlacesOnRuns) {
   EXPECT_DOUBLE_EQ(found[0].distance, 50);
   EXPECT_NEAR(found[0].gap, std::hypot(2, 0.2), 1e-9);
   EXPECT_TRUE(nearest_on_runs(*line, runs, {0, 0, 50, 0, 50}, 5).empty());
+
+  // Of two junctions equally near, the higher index.
+  const auto junctions = loop(400, 200);
+  EXPECT_EQ(find_junction_near(*junctions, {0, 0, 0, 0, 500}, 400), 11u);
+  EXPECT_EQ(find_junction_near(*junctions, {0, 0, 0, 0, 499}, 400), 10u);
+  EXPECT_FALSE(find_junction_near(*junctions, {0, 0, 0, 0, 500}, 399));
 }
 
 }  // namespace

@@ -93,6 +93,45 @@ TEST(TrafficDriver, PlanTargetsFromAuthoritySignalsAndCurves) {
   EXPECT_TRUE(plan_train_target(*t, control, nullptr, nullptr, TrainCategory::any, driver, wait, {}).holding);
 }
 
+TEST(TrafficDriver, SpeedLimitsUnlessIgnored) {
+  testing::NetworkBuilder b;
+  b.straight(1, 100);
+  b.end_node(1, {testing::at_start(2)});
+  b.vector_node(2, std::vector<uint32_t>(6, 1), {testing::at_end(1), testing::at_start(3)});
+  b.end_node(3, {testing::at_end(2)});
+  b.speed_post(2, 300, 36);
+  const auto network = b.build();
+  const SpeedLimits limits(*network, 20);
+  TrafficControl control(*network);
+  auto t = traffic_train(*network, control, 2, 100, true, place(2, 580));
+  std::vector<Train*> trains{t.get()};
+  control.step(trains);
+  TrafficParams p = params();
+  p.speed_factor = 0.5f;
+  float wait = -1;
+  const TargetPlan plan =
+      plan_train_target(*t, control, nullptr, &limits, TrainCategory::any, TrafficDriver(p), wait, {});
+  EXPECT_FLOAT_EQ(plan.limit, 20 * 0.5f);
+  ASSERT_EQ(plan.targets.size(), 2u);
+  EXPECT_NEAR(plan.targets[1].speed, 10 * 0.5f, 1e-4);
+  EXPECT_NEAR(plan.targets[1].distance, 200, 1e-3);
+  p.ignore_limits = true;
+  const TargetPlan ignored =
+      plan_train_target(*t, control, nullptr, &limits, TrainCategory::any, TrafficDriver(p), wait, {});
+  EXPECT_FLOAT_EQ(ignored.limit, -1);
+  EXPECT_EQ(ignored.targets.size(), 1u);
+
+  // A train standing 88 m ahead: within the 100 m looked at when standing.
+  Train ahead(testing::specs({&testing::traffic_engine()}), TrainSettings{});
+  ASSERT_TRUE(ahead.put_on_track(network.get(), 2, 200, true));
+  trains.push_back(&ahead);
+  const TargetPlan behind =
+      plan_train_target(*t, control, nullptr, nullptr, TrainCategory::any, TrafficDriver(p), wait, trains);
+  ASSERT_EQ(behind.targets.size(), 2u);
+  EXPECT_EQ(behind.targets[1].kind, 1);
+  EXPECT_NEAR(behind.targets[1].distance, 88 - 10, 1e-6);
+}
+
 TEST(TrafficDriver, CurvesLimitTheTrainAndAddTargetsAhead) {
   // 200 m straight, then a 250 m radius curve of 30 degrees in two sections.
   testing::NetworkBuilder b;

@@ -166,6 +166,11 @@ def main(argv):
         forward = rng.random() < 0.5
         requests.append("route %d %.3f %s %d %.3f" % (a, oa, "F" if forward else "B", b, ob))
         expected.append(search(net, a, oa, forward, b, ob))
+    # Malformed requests first: each still gets its one line.
+    malformed = [("route 1 0 X 2 0", "error bad field in route"), ("route 1 0 F", "error route takes 5 fields"),
+                 ("route 1 zero F 2 0", "error bad field in route"), ("route 0 0 F 2 0", "none")]
+    requests = [r for r, _ in malformed] + requests
+    expected = [None] * len(malformed) + expected
     answer = subprocess.run([probe, work, "Rand"], input="\n".join(requests) + "\n", capture_output=True,
                             text=True, timeout=60)
     if answer.returncode != 0:
@@ -173,6 +178,11 @@ def main(argv):
         return 1
     lines = answer.stdout.splitlines()
     failures, found = 0, 0
+    for (request, want), got in zip(malformed, lines):
+        if got != want:
+            failures += 1
+            print("mismatch:", request, "| probe:", got, "| wanted:", want)
+    requests, expected, lines = requests[len(malformed):], expected[len(malformed):], lines[len(malformed):]
     for request, want, got in zip(requests, expected, lines):
         if want is None:
             ok = got == "none"
@@ -189,7 +199,7 @@ def main(argv):
             failures += 1
             if failures <= 10:
                 print("mismatch:", request, "| probe:", got, "| model:", want)
-    if len(lines) != len(requests):
+    if len(lines) != len(requests):  # counted without the malformed ones
         print("answers:", len(lines), "of", len(requests))
         failures += 1
     print("%d pairs, %d with a way, %d mismatches" % (len(requests), found, failures))
