@@ -81,21 +81,39 @@ class Meet {
   std::vector<Train*> trains_;
 };
 
-// AW (2) and BW (3) - junction 20 - S (5, 1000 m) - junction 21 - AE (6) and BE (8).
-std::unique_ptr<TrackNetwork> single_track() {
+// Straight sections: 1 of 300 m, 2 of 1000 m, 3 of 400 m; one junction shape.
+testing::NetworkBuilder sections() {
   testing::NetworkBuilder b;
-  b.straight(1, 300).straight(2, 1000).junction_shape(50, 0);
+  b.straight(1, 300).straight(2, 1000).straight(3, 400).junction_shape(50, 0);
+  return b;
+}
+
+// AW (2) and BW (3), 300 m from end nodes 1 and 4, meet at junction 20 before the start of
+// node 5 (1000 m), whose end runs into the trunk of `next`.
+void west_end(testing::NetworkBuilder& b, uint32_t next) {
   b.end_node(1, {at_start(2)});
   b.vector_node(2, {1}, {at_end(1), at_end(20)});
   b.end_node(4, {at_start(3)});
   b.vector_node(3, {1}, {at_end(4), at_end(20)});
   b.junction(20, 50, {at_start(5), at_end(2), at_end(3)});
-  b.vector_node(5, {2}, {at_start(20), at_start(21)});
-  b.junction(21, 50, {at_end(5), at_start(6), at_start(8)});
-  b.vector_node(6, {1}, {at_end(21), at_start(7)});
-  b.end_node(7, {at_end(6)});
-  b.vector_node(8, {1}, {at_end(21), at_start(9)});
-  b.end_node(9, {at_end(8)});
+  b.vector_node(5, {2}, {at_start(20), at_start(next)});
+}
+
+// Junction `at` past the end of `trunk` opens into nodes `a` and `c` (300 m), ending at end nodes
+// a + 100 and c + 100.
+void east_end(testing::NetworkBuilder& b, uint32_t at, uint32_t trunk, uint32_t a, uint32_t c) {
+  b.junction(at, 50, {at_end(trunk), at_start(a), at_start(c)});
+  for (const uint32_t n : {a, c}) {
+    b.vector_node(n, {1}, {at_end(at), at_start(n + 100)});
+    b.end_node(n + 100, {at_end(n)});
+  }
+}
+
+// AW (2) and BW (3) - junction 20 - S (5, 1000 m) - junction 21 - AE (6) and BE (8).
+std::unique_ptr<TrackNetwork> single_track() {
+  testing::NetworkBuilder b = sections();
+  west_end(b, 21);
+  east_end(b, 21, 5, 6, 8);
   return b.build();
 }
 
@@ -126,24 +144,14 @@ TEST(TrafficMeet, TrainsFromBothEndsOfASingleTrack) {
 
 // AW (2) and BW (3) - 20 - S1 (5) - 21 - loop L0 (6) or L1 (7) - 22 - S2 (8) - 23 - AE (9) and BE (10).
 std::unique_ptr<TrackNetwork> crossing_loop() {
-  testing::NetworkBuilder b;
-  b.straight(1, 300).straight(2, 1000).straight(3, 400).junction_shape(50, 0);
-  b.end_node(1, {at_start(2)});
-  b.vector_node(2, {1}, {at_end(1), at_end(20)});
-  b.end_node(4, {at_start(3)});
-  b.vector_node(3, {1}, {at_end(4), at_end(20)});
-  b.junction(20, 50, {at_start(5), at_end(2), at_end(3)});
-  b.vector_node(5, {2}, {at_start(20), at_start(21)});
+  testing::NetworkBuilder b = sections();
+  west_end(b, 21);
   b.junction(21, 50, {at_end(5), at_start(6), at_start(7)});
   b.vector_node(6, {3}, {at_end(21), at_end(22)});
   b.vector_node(7, {3}, {at_end(21), at_end(22)});
   b.junction(22, 50, {at_start(8), at_end(6), at_end(7)});
   b.vector_node(8, {2}, {at_start(22), at_start(23)});
-  b.junction(23, 50, {at_end(8), at_start(9), at_start(10)});
-  b.vector_node(9, {1}, {at_end(23), at_start(11)});
-  b.end_node(11, {at_end(9)});
-  b.vector_node(10, {1}, {at_end(23), at_start(12)});
-  b.end_node(12, {at_end(10)});
+  east_end(b, 23, 8, 9, 10);
   return b.build();
 }
 
