@@ -1,0 +1,16 @@
+#pragma once
+// A place on the track network without the network.
+
+#include <cstdint>
+
+namespace tarvelo::simulation {
+
+struct TrackLocation {
+  uint32_t node = 0;
+  double offset = 0;    // metres from the node's start
+  bool forward = true;  // facing towards the node's far end
+
+  bool operator==(const TrackLocation&) const = default;
+};
+
+}  // namespace tarvelo::simulation
