@@ -30,8 +30,7 @@ int run_sim_probe(const std::vector<std::string>& args, std::istream& in, std::o
     return run_tape_write({args.begin() + 1, args.end()}, in, out, err);
   if (args.size() == 2 && args[0] == "--tape-read") return run_tape_read(args[1], in, out);
   if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-    err << "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE | --tape-write FOLDER NAME Y M D h m s | "
-           "--tape-read FILE]\n";
+    err << "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE]\n";
     return kSimProbeUsage;
   }
   core::Vfs vfs;
