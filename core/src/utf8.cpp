@@ -53,6 +53,26 @@ std::string utf16le_to_utf8(std::string_view bytes) {
   return out;
 }
 
+std::string utf16_to_utf8(std::u16string_view units) {
+  std::string out;
+  out.reserve(units.size());
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    std::uint32_t unit = units[i];
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      const bool paired =
+          unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF;
+      if (paired) {
+        unit = 0x10000 + ((unit - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+        ++i;
+      } else {
+        unit = 0xFFFD;
+      }
+    }
+    append_utf8(out, unit);
+  }
+  return out;
+}
+
 std::string to_lower_utf8(std::string_view text) {
   std::string out;
   out.reserve(text.size());

@@ -23,6 +23,9 @@ void append_utf8(std::string& out, std::uint32_t code_point);
 // last byte is dropped.
 std::string utf16le_to_utf8(std::string_view bytes);
 
+// UTF-16 units to UTF-8: pairs joined, every unpaired surrogate replaced by U+FFFD.
+std::string utf16_to_utf8(std::u16string_view units);
+
 // The key function of virtual paths: folds ASCII, Latin-1 and Cyrillic capitals; never fails.
 std::string to_lower_utf8(std::string_view text);
 
