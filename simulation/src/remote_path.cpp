@@ -14,11 +14,6 @@ constexpr double kMaxReportedSpeed = 1000;  // m/s; anything faster is no train
 constexpr double kTopSpeed = 112;           // m/s that a way search allows for
 constexpr double kPlaybackWindow = 0.5;     // s off the target before the clock jumps
 
-TrackLocation turned(TrackLocation place) {
-  place.forward = !place.forward;
-  return place;
-}
-
 TrackLocation moved(const TrackNetwork& network, const TrackLocation& from, double distance) {
   TrackTraveller t(network, from.node, from.offset, from.forward);
   t.move(distance, JunctionMode::plain, kNoHolder);
@@ -49,11 +44,8 @@ void RemotePath::append_sample(const TrackNetwork& network, double time, TrackLo
     const double dt = time - last.time;
     if (dt > 0.45 && dt < 10) interval = std::clamp(0.7 * interval + 0.3 * dt, 0.4, 3.0);
     const double limit = std::max(dt, 0.0) * 2 * kTopSpeed + 50;
-    if (const auto ahead = way_between(network, last.place, place, limit)) {
-      s.way = *ahead;
-      s.has_way = true;
-    } else if (const auto behind = way_between(network, turned(last.place), turned(place), limit)) {
-      s.way = -*behind;
+    if (const auto way = find_way_either_direction(network, last.place, place, limit)) {
+      s.way = *way;
       s.has_way = true;
     }
   }

@@ -11,11 +11,6 @@ namespace {
 constexpr int kMaxNodes = 64;
 constexpr double kStepOver = 0.001;  // m past a node's end, so the move lands on the next node
 
-TrackLocation turned(TrackLocation place) {
-  place.forward = !place.forward;
-  return place;
-}
-
 }  // namespace
 
 std::optional<double> way_between(const TrackNetwork& network, TrackLocation from, TrackLocation to,
@@ -44,7 +39,8 @@ std::optional<double> way_between(const TrackNetwork& network, TrackLocation fro
 std::optional<double> find_way_either_direction(const TrackNetwork& network, TrackLocation from,
                                                 TrackLocation to, double maximum) {
   if (const auto ahead = way_between(network, from, to, maximum)) return ahead;
-  if (const auto behind = way_between(network, turned(from), turned(to), maximum)) return -*behind;
+  if (const auto behind = way_between(network, turned_round(from), turned_round(to), maximum))
+    return -*behind;
   return std::nullopt;
 }
 

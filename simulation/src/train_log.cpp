@@ -3,8 +3,6 @@
 namespace tarvelo::simulation {
 namespace {
 
-constexpr double kPsiPerAtm = 14.69;
-
 // Characters that a file name cannot carry on the player's system; bytes of UTF-8 names stay.
 bool unfit_for_file_name(unsigned char c) {
   if (c < 0x20) return true;
@@ -41,7 +39,7 @@ std::string format_tape_line(const TrainLogRecord& r) {
     t = t % 86400 + 86400;
   else if (t > 86400)
     t %= 86400;
-  const auto psi = [](float atm) { return double{atm} * kPsiPerAtm; };
+  const auto psi = [](float atm) { return double{atm} * kTapePsiPerAtm; };
   char line[1024];
   const int n = std::snprintf(
       line, sizeof line,

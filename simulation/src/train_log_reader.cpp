@@ -8,7 +8,6 @@
 namespace tarvelo::simulation {
 namespace {
 
-constexpr double kPsiPerAtm = 14.69;
 constexpr size_t kMaxFields = 64;
 constexpr size_t kMinFields = 45;
 constexpr size_t kUsedFields = 47;
@@ -49,7 +48,7 @@ float to_float(double v) {
   return static_cast<float>(v > top ? top : v < -top ? -top : v);
 }
 
-float pressure(double psi) { return to_float(psi / kPsiPerAtm); }
+float pressure(double psi) { return to_float(psi / kTapePsiPerAtm); }
 
 }  // namespace
 

@@ -186,7 +186,9 @@ TEST(Electrification, NodeStretchesJoinWhatIsAlike) {
   auto data = route_data();
   data.electrodb.nodes[0].catenary = {{5, 0, 200, 0, 0}, {5, 200, 250, 0, 0}, {5, 700, 100, 0, 0}};
   data.electrodb.nodes[0].electricity.push_back({77, 750, 0});
+  data.electrodb.sections[1].current_source = 9;
   Electrification e(std::move(data), network.get());
+  EXPECT_EQ(e.section_source(1), -1) << "a current source beyond the sources is none";
   EXPECT_EQ(e.sections_near(2), (std::vector<WireStretch>{{0, 300, 2, 0},
                                                           {300, 450, 1, -1},
                                                           {450, 700, 0, -1},

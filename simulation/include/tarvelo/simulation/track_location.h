@@ -13,4 +13,10 @@ struct TrackLocation {
   bool operator==(const TrackLocation&) const = default;
 };
 
+// The same place facing the other way.
+inline TrackLocation turned_round(TrackLocation place) {
+  place.forward = !place.forward;
+  return place;
+}
+
 }  // namespace tarvelo::simulation

@@ -14,6 +14,9 @@
 
 namespace tarvelo::simulation {
 
+// Tapes keep pressures in psi; the record keeps them in kgf/cm2.
+inline constexpr double kTapePsiPerAtm = 14.69;
+
 struct TrainLogRecord {
   float speed = 0;   // m/s, signed
   int32_t time = 0;  // game time of day, seconds
