@@ -32,6 +32,7 @@ std::optional<double> field_number(std::string_view s) {
 template <typename T>
 T rounded(double v) {
   const double r = std::round(v);
+  if (std::isnan(r)) return T{0};  // huge fields of opposite signs can cancel to NaN
   if (r <= static_cast<double>(std::numeric_limits<T>::lowest())) return std::numeric_limits<T>::lowest();
   if (r >= static_cast<double>(std::numeric_limits<T>::max())) return std::numeric_limits<T>::max();
   return static_cast<T>(r);

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
@@ -177,6 +179,34 @@ TEST(TrainLog, OddLinesReadOrFailAsTheFormatSays) {
   EXPECT_EQ(held->weather, 2);
   EXPECT_EQ(held->signal_code, 0);
   EXPECT_EQ(held->pantographs, 1);
+}
+
+TEST(TrainLog, DamagedLinesNeverBreakTheReader) {
+  std::vector<std::string> f(47, "0");
+  f[1] = "1e308", f[2] = "-1e308";
+  std::string huge = f[0];
+  for (size_t i = 1; i < f.size(); ++i) huge += "#" + f[i];
+  const auto cancelled = parse_tape_line(huge);
+  ASSERT_TRUE(cancelled);
+  EXPECT_EQ(cancelled->time, 0) << "hours and minutes beyond every range cancel out";
+  TrainLogRecord r;
+  r.speed = 12.25f;
+  r.mass = 5e5;
+  r.kilometre = 17.5f;
+  const std::string line = format_tape_line(r);
+  for (size_t n = 0; n <= line.size(); ++n) {
+    const auto cut = parse_tape_line(line.substr(0, n));
+    if (cut) EXPECT_GE(std::count(line.begin(), line.begin() + static_cast<long>(n), '#'), 44);
+  }
+  uint64_t state = 24;
+  for (int round = 0; round < 2000; ++round) {
+    std::string flipped = line;
+    for (int k = 0; k < 3; ++k) {
+      state = state * 6364136223846793005u + 1442695040888963407u;
+      flipped[(state >> 33) % flipped.size()] = static_cast<char>(state >> 56);
+    }
+    if (const auto back = parse_tape_line(flipped)) EXPECT_TRUE(std::isfinite(back->speed));
+  }
 }
 
 TEST(TrainLog, AGrowingTapeIsTakenInWholeLineByWholeLine) {
