@@ -102,6 +102,7 @@ LineSupply Electrification::supply_at(uint32_t node, double offset, const WorldP
   if (!wire) return out;
   out.kind = 1;
   out.wire_rating = -1;
+  // A catenary type of `type` 1 is contact wire; its `burn_q` is the current the wire carries.
   for (const uint32_t type : *wire) {
     for (const formats::CatenaryType& c : data.electrotype.catenary_types) {
       if (c.id != type || c.type != 1) continue;
