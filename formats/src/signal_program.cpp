@@ -58,4 +58,16 @@ const SignalScript* SignalScriptFile::find_script(std::string_view name) const {
   return nullptr;
 }
 
+std::string SignalScriptFile::listing() const {
+  std::string out;
+  for (const auto& script : scripts) {
+    out += "SCRIPT ";
+    out += script.name;
+    out += "\r\n\r\n";
+    out += script.listing;
+    out += "\r\n\r\n";
+  }
+  return out;
+}
+
 }  // namespace tarvelo::formats

@@ -143,5 +143,13 @@ TEST(SignalScriptFile, ScriptNamesAboveTheRootAreRefused) {
   EXPECT_EQ(f.messages, (std::vector<std::string>{"script file ../../../escape.dat: not found"}));
 }
 
+TEST(SignalScriptFile, ListingFramesEveryScriptAndNothingElse) {
+  SignalScriptFile file;
+  EXPECT_EQ(file.listing(), "");
+  file.scripts.push_back({.name = "a", .listing = "MOV AX, 1\r\n"});
+  file.scripts.push_back({.name = "b", .listing = "RET\r\n"});
+  EXPECT_EQ(file.listing(), "SCRIPT a\r\n\r\nMOV AX, 1\r\n\r\n\r\nSCRIPT b\r\n\r\nRET\r\n\r\n\r\n");
+}
+
 }  // namespace
 }  // namespace tarvelo::formats

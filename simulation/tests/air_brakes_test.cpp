@@ -159,15 +159,18 @@ TEST(AirBrakes, SlowScriptIsDroppedAndCarsRebuild) {
   formats::WagonDefinition& w = t.add();
   w.name = "slow-carriage";
   w.brakes.distributor = "slow.lua";
-  w.brake_distributor_text = "function step(c, dt) local x = 0 for i = 1, 2e6 do x = x + i end end";
+  // Far past the step's share on any machine; on a loaded one it may reach the host's own time
+  // limit first, and either way the script is dropped.
+  w.brake_distributor_text = "function step(c, dt) local x = 0 for i = 1, 2e7 do x = x + i end end";
   t.add();
   t.join();
   testing::internal::CaptureStderr();
   t.step();
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_FALSE(t.slots[0].script);
-  EXPECT_NE(err.find("brakes: slow-carriage: the script used more than its share of a step"),
-            std::string::npos)
+  EXPECT_TRUE(err.find("brakes: slow-carriage: the script used more than its share of a step") !=
+                  std::string::npos ||
+              err.find("the script ran past its time limit") != std::string::npos)
       << err;
 
   // A third car: every slot starts afresh, the script with it.

@@ -105,6 +105,8 @@ struct SignalScriptFile {
 
   // The script of a signal type, matched through lower_signal_name; null when none.
   const SignalScript* find_script(std::string_view name) const;
+  // All scripts in order, each as "SCRIPT name", CR LF CR LF, its listing, CR LF CR LF.
+  std::string listing() const;
 };
 
 }  // namespace tarvelo::formats
