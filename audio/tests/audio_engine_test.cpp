@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <string>
 
 namespace tarvelo::audio {
@@ -330,6 +331,11 @@ TEST(AudioEngine, WithoutAPlaybackDeviceTheEngineStaysClosed) {
   EXPECT_EQ(engine.master_volume(), 0.0f);
   EXPECT_TRUE(engine.render(100).empty());
   EXPECT_EQ(engine.voice_count(), 0u);
+
+  std::ostringstream out;
+  EXPECT_FALSE(open_sound(false, out));
+  EXPECT_EQ(out.str(), "sound: no audio playback device, running silent\n");
+  EXPECT_TRUE(open_sound(true, out));  // offline always opens
 }
 
 TEST(AudioEngine, EmptyClipsAreRefused) {

@@ -233,7 +233,7 @@ TEST(TriggerActions, BusyOneShotFadeJumpFilesAndVariables) {
   ::testing::internal::CaptureStderr();
   rig.step(0.05f, {1, 1});
   std::string trace = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(trace.find("test stream 1: one-shot a.wav\n"), std::string::npos) << trace;
+  EXPECT_NE(trace.find("[sound     0.10] test stream 1: one-shot a.wav\n"), std::string::npos) << trace;
   EXPECT_NE(trace.find("test stream 1: one-shot a.wav dropped: the stream is busy"), std::string::npos)
       << trace;
   EXPECT_EQ(rig.starts("a.wav"), 1);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <iosfwd>
 #include <memory>
 #include <string>
 #include <vector>
@@ -59,5 +60,9 @@ class AudioEngine final : public VoiceSink {
   std::unique_ptr<Impl> impl_;
   bool paused_ = false;
 };
+
+// The engine the viewer runs with: on the default device, or without one when `offline`. When it
+// cannot open, writes "sound: <status>, running silent" on `out` and gives null.
+std::unique_ptr<AudioEngine> open_sound(bool offline, std::ostream& out);
 
 }  // namespace tarvelo::audio
