@@ -43,7 +43,7 @@ struct LoadedScript {
 struct WorldSounds::Impl {
   std::shared_ptr<const core::Vfs> vfs;
   core::VirtualPath route;
-  WorldOrigin origin;
+  formats::RoutePosition origin;
   int32_t radius = 1;
   std::map<Tile, core::VirtualPath> files;
   std::map<Tile, std::vector<WorldSource>> tiles;
@@ -59,7 +59,7 @@ struct WorldSounds::Impl {
 };
 
 WorldSounds::WorldSounds(std::shared_ptr<const core::Vfs> vfs, const core::VirtualPath& route,
-                         const WorldOrigin& origin, int32_t radius)
+                         const formats::RoutePosition& origin, int32_t radius)
     : impl_(std::make_unique<Impl>(std::move(vfs))) {
   Impl& s = *impl_;
   s.route = route;
@@ -168,9 +168,9 @@ void WorldSounds::update(float dt, const std::array<float, 3>& listener, uint8_t
     }
 }
 
-void WorldSounds::set_origin(const WorldOrigin& origin) {
+void WorldSounds::set_origin(const formats::RoutePosition& origin) {
   Impl& s = *impl_;
-  const WorldOrigin& old = s.origin;
+  const formats::RoutePosition& old = s.origin;
   const float dx = float((origin.tile_x - old.tile_x) * kTileSize + origin.x - old.x);
   const float dy = float(origin.y - old.y);
   const float dz = float((origin.tile_z - old.tile_z) * kTileSize + origin.z - old.z);

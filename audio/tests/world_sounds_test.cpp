@@ -61,7 +61,7 @@ class WorldSoundsTest : public ::testing::Test {
               " 0 " + std::to_string(e.z) + " ) FileName ( " + e.script + " ) )\n";
     write("ROUTES/R/WORLD/" + name, text + ")\n");
   }
-  std::unique_ptr<WorldSounds> open(WorldOrigin origin = {}) {
+  std::unique_ptr<WorldSounds> open(formats::RoutePosition origin = {}) {
     vfs_ = std::make_shared<core::Vfs>();
     vfs_->mount_folder(dir_.path(), core::MountOptions{});
     vfs_->rebuild_index();

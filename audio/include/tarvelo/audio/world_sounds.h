@@ -3,6 +3,7 @@
 // the listener and run every frame with the listener's distance.
 
 #include "tarvelo/audio/voice_sink.h"
+#include "tarvelo/formats/route_position.h"
 
 #include <array>
 #include <cstdint>
@@ -17,14 +18,6 @@ class VirtualPath;
 
 namespace tarvelo::audio {
 
-struct WorldOrigin {
-  int32_t tile_x = 0;
-  int32_t tile_z = 0;
-  double x = 0;
-  double y = 0;
-  double z = 0;
-};
-
 struct WorldSoundStatistics {
   uint64_t tiles = 0;
   uint64_t sources = 0;
@@ -37,15 +30,15 @@ struct WorldSoundStatistics {
 class WorldSounds {
  public:
   // `radius`: tiles kept on each side of the listener's tile. Problems are written to `log`.
-  WorldSounds(std::shared_ptr<const core::Vfs> vfs, const core::VirtualPath& route, const WorldOrigin& origin,
-              int32_t radius);
+  WorldSounds(std::shared_ptr<const core::Vfs> vfs, const core::VirtualPath& route,
+              const formats::RoutePosition& origin, int32_t radius);
   ~WorldSounds();
   WorldSounds(const WorldSounds&) = delete;
   WorldSounds& operator=(const WorldSounds&) = delete;
 
   // The listener in the local frame; camera as sound sources take it.
   void update(float dt, const std::array<float, 3>& listener, uint8_t camera, VoiceSink& sink, float volume);
-  void set_origin(const WorldOrigin& origin);
+  void set_origin(const formats::RoutePosition& origin);
   void stop_all(VoiceSink& sink);
   WorldSoundStatistics statistics() const;
   // "World sounds: %zu sources (%zu active, %zu voices), %zu scripts, %zu clips"
