@@ -164,7 +164,9 @@ TEST(Snapshot, OtherOrdersReadToTheSameRecords) {
 TEST(Snapshot, RefusedPackagesGiveTheirLinesAndStayKept) {
   Bytes broken_train = encode_train_add_body(TrainRecord{});
   broken_train.push_back(0);
-  Bytes train7 = encode_train_add_body(TrainRecord{.id = 7});
+  TrainRecord seven;
+  seven.id = 7;
+  const Bytes train7 = encode_train_add_body(seven);
   {
     // A filler of 1234 bytes puts the broken train at that offset.
     const Snapshot s = read_snapshot(stream({{0x4634, Bytes(1228)}, {tag::kTrainAdd, broken_train}}));
@@ -173,14 +175,17 @@ TEST(Snapshot, RefusedPackagesGiveTheirLinesAndStayKept) {
     EXPECT_EQ(s.other_packages[1].body, broken_train);
     EXPECT_TRUE(s.trains.empty());
   }
-  const Bytes pos7 = encode_train_pos(7, TrainPosition{.node = 1});
-  const Bytes pos5 = encode_train_pos(5, TrainPosition{.node = 2});
+  TrainPosition at;
+  at.node = 1;
+  const Bytes pos7 = encode_train_pos(7, at);
+  const Bytes pos5 = encode_train_pos(5, at);
+  at.node = 9;
   const Snapshot s = read_snapshot(stream({
       {tag::kLogin, {1}},
       {tag::kTrainAdd, train7},  // 41 bytes
       {tag::kTrainAdd, train7},
       {tag::kTrainPos, pos7},
-      {tag::kTrainPosForced, encode_train_pos(7, TrainPosition{.node = 9})},
+      {tag::kTrainPosForced, encode_train_pos(7, at)},
       {tag::kTrainPos, pos5},
       {tag::kJunctions, stream({{tag::kJunction, encode_junction({1, 0, false})}, {tag::kSignalHead, {}}})},
       {tag::kPause, {0, 1}},
