@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <unordered_map>
 
 #include "decoding.h"
@@ -48,6 +49,10 @@ std::optional<std::uint32_t> first_u32(ByteView body) {
 class TrainIndex {
  public:
   explicit TrainIndex(Snapshot& s) : snapshot_(s) {}
+  void reserve(std::size_t trains) {
+    snapshot_.trains.reserve(trains);
+    index_.reserve(trains);
+  }
   TrainRecord* find(std::uint32_t id) {
     const auto it = index_.find(id);
     return it == index_.end() ? nullptr : &snapshot_.trains[it->second];
@@ -65,15 +70,16 @@ class TrainIndex {
 
 // Sets an extra of a known train that it does not have yet.
 template <class Value>
-bool set_extra(TrainRecord* train, std::optional<Value> TrainRecord::*field, const Value& value) {
+bool set_extra(TrainRecord* train, std::optional<Value> TrainRecord::*field, Value&& value) {
   if (!train || train->*field) return false;
-  train->*field = value;
+  train->*field = std::move(value);
   return true;
 }
 
 class SnapshotReader {
  public:
   explicit SnapshotReader(Snapshot& s) : s_(s), trains_(s) {}
+  void expect_trains(std::size_t n) { trains_.reserve(n); }
 
   void take(const PackageRef& p) {
     const char* error = handle(p);
@@ -133,28 +139,28 @@ class SnapshotReader {
       }
       case tag::kTrainAssign:
       case tag::kHelperAssign: {
-        const auto m = decode_train_assign(body);
+        auto m = decode_train_assign(body);
         const auto field =
             p.tag == tag::kHelperAssign ? &TrainRecord::helper_assignment : &TrainRecord::assignment;
-        return m && set_extra(trains_.find(m->train), field, m->assignment)
+        return m && set_extra(trains_.find(m->train), field, std::move(m->assignment))
                    ? nullptr
                    : "not an assignment of a snapshot train";
       }
       case tag::kTrainBrakes: {
-        const auto m = decode_train_brakes(body);
-        return m && set_extra(trains_.find(m->train), &TrainRecord::brakes, m->brakes)
+        auto m = decode_train_brakes(body);
+        return m && set_extra(trains_.find(m->train), &TrainRecord::brakes, std::move(m->brakes))
                    ? nullptr
                    : "not the brakes of a snapshot train";
       }
       case tag::kRouteLeft: {
-        const auto m = decode_route_left_exact(body);
-        return m && set_extra(trains_.find(m->train), &TrainRecord::route_left, m->route)
+        auto m = decode_route_left_exact(body);
+        return m && set_extra(trains_.find(m->train), &TrainRecord::route_left, std::move(m->route))
                    ? nullptr
                    : "not the route of a snapshot train";
       }
       case tag::kTrainNames: {
-        const auto m = decode_train_names(body);
-        return m && set_extra(trains_.find(m->train), &TrainRecord::names, m->names)
+        auto m = decode_train_names(body);
+        return m && set_extra(trains_.find(m->train), &TrainRecord::names, std::move(m->names))
                    ? nullptr
                    : "not the names of a snapshot train";
       }
@@ -236,6 +242,10 @@ Snapshot read_snapshot(ByteView bytes) {
   const PackageList list = split_packages(bytes);
   if (!list.error.empty()) snapshot.errors.push_back(list.error);
   SnapshotReader reader(snapshot);
+  // Trains are large records: no moving them while the list grows.
+  reader.expect_trains(
+      static_cast<std::size_t>(std::count_if(list.packages.begin(), list.packages.end(),
+                                             [](const PackageRef& p) { return p.tag == tag::kTrainAdd; })));
   for (const PackageRef& p : list.packages) reader.take(p);
   return snapshot;
 }
