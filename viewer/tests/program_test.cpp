@@ -122,10 +122,13 @@ TEST(ViewerProgram, SavedViewsNameTheModeAndTheirProblems) {
 
   const ChildResult last = v.run({"--window", "--view", "last"});
   EXPECT_EQ(last.exit_code, 2);
-  EXPECT_EQ(last.out, banner + "debug view: " + (views / "last.view").string() + "\n");
-  // Located with the view's root: a shape name below it.
-  EXPECT_EQ(last.err,
-            "Located GLOBAL/SHAPES/tank.s in /srv/none, but this build cannot open a window yet.\n");
+  // Located with the view's root: a shape name below it, which is not there to load.
+  EXPECT_EQ(last.out.rfind(banner + "debug view: " + (views / "last.view").string() + "\n" +
+                               "content: /srv/none -> GLOBAL/SHAPES/tank.s (",
+                           0),
+            0u)
+      << last.out;
+  EXPECT_EQ(last.err.rfind("Shape load failed: ", 0), 0u) << last.err;
 
   const ChildResult missing = v.run({"--window", "--view", "views/dusk"});
   EXPECT_EQ(missing.exit_code, 2);

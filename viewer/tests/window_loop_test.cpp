@@ -1,0 +1,134 @@
+// The window loop in this process under Xvfb on lavapipe: each start-up failure ends with its code
+// and draws nothing, and the PPM writer reads a real GPU buffer.
+
+#include <gtest/gtest.h>
+
+#include <webgpu/webgpu.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/screenshot.h"
+#include "tarvelo/viewer/window_viewer.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using test_support::TempDir;
+
+// Counts what the loop asked of it; its attach fails with a text when one is given.
+class CountingScene : public ViewerScene {
+ public:
+  explicit CountingScene(std::string failure) : failure_(std::move(failure)) {}
+  std::string_view display_name() const override { return "counting"; }
+  std::string attach(const SceneGpu& gpu, ViewerCamera&) override {
+    ++attached;
+    EXPECT_NE(gpu.device, nullptr);
+    EXPECT_NE(gpu.renderer, nullptr);
+    return failure_;
+  }
+  void detach() override { ++detached; }
+  void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock&, const SceneInput&) override {
+    ++updates;
+  }
+  void submit(renderer::ModelRenderer&, const FrameView&) override { ++submits; }
+  int attached = 0, detached = 0, updates = 0, submits = 0;
+
+ private:
+  std::string failure_;
+};
+
+WindowOptions capture_options(const TempDir& dir) {
+  WindowOptions options;
+  options.capture_path = (dir / "frame.ppm").string();
+  options.capture_at = 0.2f;
+  return options;
+}
+
+TEST(WindowLoop, EachStartFailureEndsWithItsCodeBeforeAnyFrame) {
+  const TempDir dir;
+  const WindowOptions options = capture_options(dir);
+  struct Case {
+    WindowLoopFaults faults;
+    int code;
+    int attached;
+  };
+  for (const Case& c : {Case{{true, false, false}, 6, 0}, Case{{false, true, false}, 7, 0},
+                        Case{{false, false, true}, 8, 0}}) {
+    CountingScene scene("");
+    EXPECT_EQ(run_window_viewer(scene, options, c.faults), c.code);
+    EXPECT_EQ(scene.attached, c.attached);
+    EXPECT_EQ(scene.updates, 0);
+  }
+  testing::internal::CaptureStderr();
+  CountingScene failing("the scene cannot start");
+  EXPECT_EQ(run_window_viewer(failing, options), 8);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.ends_with("\nthe scene cannot start\n") || err == "the scene cannot start\n") << err;
+  EXPECT_EQ(failing.attached, 1);
+  EXPECT_EQ(failing.detached, 1);
+  EXPECT_EQ(failing.updates + failing.submits, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame.ppm"));
+
+  CountingScene working("");
+  EXPECT_EQ(run_window_viewer(working, options), 0);
+  EXPECT_EQ(working.detached, 1);
+  EXPECT_GT(working.updates, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame.ppm"));
+}
+
+// A buffer of padded rows, filled through the queue.
+FrameReadback filled_readback(const renderer::GpuDevice& gpu, const std::vector<uint8_t>& rows,
+                              uint32_t width, uint32_t height, uint32_t row_bytes) {
+  WGPUBufferDescriptor staging = WGPU_BUFFER_DESCRIPTOR_INIT;
+  staging.size = rows.size();
+  staging.usage = WGPUBufferUsage_CopySrc | WGPUBufferUsage_CopyDst;
+  WGPUBuffer source = wgpuDeviceCreateBuffer(gpu.device, &staging);
+  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
+  wgpuQueueWriteBuffer(queue, source, 0, rows.data(), rows.size());
+  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
+  desc.size = rows.size();
+  desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
+  FrameReadback out{wgpuDeviceCreateBuffer(gpu.device, &desc), width, height, row_bytes};
+  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
+  wgpuCommandEncoderCopyBufferToBuffer(encoder, source, 0, out.buffer, 0, rows.size());
+  WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+  wgpuQueueSubmit(queue, 1, &commands);
+  wgpuCommandBufferRelease(commands);
+  wgpuCommandEncoderRelease(encoder);
+  wgpuQueueRelease(queue);
+  wgpuBufferRelease(source);
+  return out;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WritePpm, DropsAlphaAndPaddingInTheFormatsChannelOrder) {
+  renderer::GpuDevice gpu = renderer::create_gpu_device(renderer::backend_vulkan);
+  ASSERT_NE(gpu.device, nullptr) << gpu.error;
+  const TempDir dir;
+  std::vector<uint8_t> rows(256, 0xEE);  // one 2-pixel row padded to 256 bytes
+  const uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::copy(std::begin(pixels), std::end(pixels), rows.begin());
+
+  ASSERT_TRUE(write_ppm(gpu.instance, gpu.device, filled_readback(gpu, rows, 2, 1, 256),
+                        WGPUTextureFormat_BGRA8Unorm, (dir / "bgra.ppm").string()));
+  EXPECT_EQ(file_text(dir / "bgra.ppm"), std::string("P6\n2 1\n255\n\x03\x02\x01\x07\x06\x05", 17));
+  ASSERT_TRUE(write_ppm(gpu.instance, gpu.device, filled_readback(gpu, rows, 2, 1, 256),
+                        WGPUTextureFormat_RGBA8Unorm, (dir / "rgba.ppm").string()));
+  EXPECT_EQ(file_text(dir / "rgba.ppm"), std::string("P6\n2 1\n255\n\x01\x02\x03\x05\x06\x07", 17));
+
+  EXPECT_FALSE(write_ppm(gpu.instance, gpu.device, filled_readback(gpu, rows, 2, 1, 256),
+                         WGPUTextureFormat_BGRA8Unorm, (dir / "none/x.ppm").string()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+  EXPECT_FALSE(write_ppm(gpu.instance, gpu.device, FrameReadback{}, WGPUTextureFormat_BGRA8Unorm,
+                         (dir / "empty.ppm").string()));
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
