@@ -21,6 +21,7 @@
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/view_saving.h"
 #include "tarvelo/viewer/window_geometry.h"
 #include "tarvelo/viewer/window_input.h"
 #include "tarvelo/viewer/window_surface.h"
@@ -225,6 +226,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     return 8;
   }
 
+  if (options.initial_view) apply_view(*options.initial_view, scene.world_origin(), input.camera);
+
   double capture_start = glfwGetTime();
   ViewerCamera saved_camera = input.camera;
   FrameTimer timer;
@@ -244,6 +247,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   double last_perf = previous_start;
   FrameReadback readback;
   bool captured_frame = false;
+  std::string view_save_message;  // shown by the main panel once there is one
 
   while (!glfwWindowShouldClose(r.window)) {
     SceneStatus status = scene.status();
@@ -311,8 +315,18 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     scene.update(*r.renderer, input.camera, scene_clock, scene_input);
     status = scene.status();
     if (!status.ready) saved_camera = input.camera;
+    // A capture run with a saved view keeps it however the scene moves the camera.
+    if (capture && options.initial_view && !options.capture_camera)
+      apply_view(*options.initial_view, scene.world_origin(), input.camera);
     const SceneEnvironment environment = scene.environment();
     stages.close(0);
+    const bool ctrl = glfwGetKey(r.window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
+                      glfwGetKey(r.window, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
+    const bool f6 = glfwGetKey(r.window, GLFW_KEY_F6) == GLFW_PRESS;
+    if (ctrl && f6 && !input.ctrl_f6_was_down)
+      view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,
+                                        r.renderer->shading_path(), debug_views_folder());
+    input.ctrl_f6_was_down = f6;
     stages.close(1);
 
     int fb_width = 0, fb_height = 0;

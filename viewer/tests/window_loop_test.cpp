@@ -5,6 +5,7 @@
 
 #include <webgpu/webgpu.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 
@@ -77,6 +78,51 @@ TEST(WindowLoop, EachStartFailureEndsWithItsCodeBeforeAnyFrame) {
   EXPECT_EQ(working.detached, 1);
   EXPECT_GT(working.updates, 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "frame.ppm"));
+}
+
+// Loading for its first updates, holding the clock meanwhile; records what each update got.
+class LoadingScene : public CountingScene {
+ public:
+  LoadingScene() : CountingScene("") {}
+  SceneStatus status() const override {
+    SceneStatus s;
+    s.ready = updates >= 3;
+    s.hold_clock = !s.ready;
+    return s;
+  }
+  void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
+              const SceneInput& in) override {
+    if (updates == 3) ready_at = std::chrono::steady_clock::now();
+    CountingScene::update(r, c, clock, in);
+    steps.push_back(clock.dt);
+    times.push_back(clock.time_of_day);
+    blank = blank && in.key_events.empty() && !in.has_focus_point;
+  }
+  std::chrono::steady_clock::time_point ready_at;
+  std::vector<float> steps;
+  std::vector<double> times;
+  bool blank = true;
+};
+
+TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.capture_at = 0.5f;
+  options.time_of_day = 86399;
+  options.time_speed = 10;
+  LoadingScene scene;
+  ASSERT_EQ(run_window_viewer(scene, options), 0);
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_GT(scene.steps.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(scene.steps[i], 0.0f) << i;
+  EXPECT_DOUBLE_EQ(scene.times[2], 86399.0);
+  for (size_t i = 3; i < scene.steps.size(); ++i) {
+    EXPECT_GT(scene.steps[i], 0.0f) << i;
+    EXPECT_LE(scene.steps[i], 0.1f) << i;
+  }
+  EXPECT_LT(scene.times.back(), 20.0);  // past midnight
+  EXPECT_GE(ended - scene.ready_at, std::chrono::milliseconds(500));
+  EXPECT_TRUE(scene.blank);
 }
 
 // A buffer of padded rows, filled through the queue.

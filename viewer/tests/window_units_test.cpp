@@ -9,6 +9,7 @@
 #include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/shape_scene.h"
+#include "tarvelo/viewer/view_saving.h"
 #include "tarvelo/viewer/viewer_camera.h"
 #include "tarvelo/viewer/window_geometry.h"
 #include "tarvelo/viewer/window_input.h"
@@ -188,6 +189,60 @@ TEST(ShapeScene, UpAndDownStepTheAnimationWithinItsFrames) {
   EXPECT_FLOAT_EQ(step_animation_frame(9.9f, 10, 30, true, false, 1.0f), 10.0f);
   EXPECT_FLOAT_EQ(step_animation_frame(0.1f, 10, 0, false, true, 1.0f), 0.0f);  // rate 0 moves 0.1
   EXPECT_FLOAT_EQ(step_animation_frame(0.0f, 0, 30, true, false, 1.0f), 0.0f);  // no animation
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
+
+namespace tarvelo::viewer {
+namespace {
+
+TEST(ViewSaving, NamesTheFileAfterTheContentAndTheLocalTime) {
+  std::tm t{};
+  t.tm_year = 2026 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 14;
+  t.tm_hour = 23;
+  t.tm_min = 15;
+  t.tm_sec = 0;
+  EXPECT_EQ(view_file_name("ROUTES/X", t), "X_20261214_231500.view");
+  EXPECT_EQ(view_file_name("cube.s", t), "cube.s_20261214_231500.view");
+}
+
+TEST(ViewSaving, ViewsCrossTilesBothWays) {
+  DebugView view;
+  view.tile_x = 10;
+  view.tile_z = -3;
+  view.x = 5;
+  view.y = 7;
+  view.z = 9;
+  view.target_x = 6;
+  view.yaw = 0.5f;
+  view.distance = 0;  // keeps the camera's
+  view.fly = true;
+  const formats::RoutePosition origin{9, -3, 0, 0, 0};
+  ViewerCamera camera;
+  apply_view(view, origin, camera);
+  EXPECT_FLOAT_EQ(camera.fly_position.x, 2048 + 5);
+  EXPECT_FLOAT_EQ(camera.fly_position.z, 9);
+  EXPECT_FLOAT_EQ(camera.target.x, 2048 + 6);
+  EXPECT_FLOAT_EQ(camera.distance, 12);
+  EXPECT_TRUE(camera.flying);
+  apply_view(view, std::nullopt, camera);
+  EXPECT_FLOAT_EQ(camera.fly_position.x, 5);
+
+  // Saved again, the eye lands in its own tile with the same offsets.
+  apply_view(view, origin, camera);
+  ClockState clock{45296.7, 1, 2, 1};
+  const DebugView saved = view_of({}, origin, camera, clock, 1);
+  EXPECT_EQ(saved.tile_x, 10);
+  EXPECT_EQ(saved.tile_z, -3);
+  EXPECT_NEAR(saved.x, 5, 1e-3);
+  EXPECT_NEAR(saved.z, 9, 1e-3);
+  EXPECT_EQ(saved.time_of_day, 45296);
+  EXPECT_EQ(saved.season, 2);
+  EXPECT_TRUE(saved.experimental);
+  EXPECT_TRUE(saved.fly);
 }
 
 }  // namespace
