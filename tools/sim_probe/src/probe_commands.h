@@ -33,5 +33,6 @@ std::span<const ProbeCommandEntry> track_commands();     // pose, tpose, near, m
 std::span<const ProbeCommandEntry> junction_commands();  // set, request, cancel, release, junction
 std::span<const ProbeCommandEntry> item_commands();      // ahead, limit, post
 std::span<const ProbeCommandEntry> joint_commands();     // joints, locate, dip, irregularity
+std::span<const ProbeCommandEntry> route_commands();     // route
 
 }  // namespace tarvelo::tools

@@ -42,6 +42,10 @@ std::optional<double> ProbeArgs::number(size_t i) const {
   return formats::parse_whole_double(fields_[i]);
 }
 
+std::string_view ProbeArgs::text(size_t i) const {
+  return i < fields_.size() ? fields_[i] : std::string_view();
+}
+
 std::optional<bool> ProbeArgs::flag(size_t i) const {
   if (i >= fields_.size()) return std::nullopt;
   if (fields_[i] == "1") return true;

@@ -26,6 +26,7 @@ class ProbeArgs {
   std::optional<uint64_t> u64(size_t i) const;
   std::optional<double> number(size_t i) const;  // "nan" and "inf" too
   std::optional<bool> flag(size_t i) const;      // 0 or 1
+  std::string_view text(size_t i) const;         // empty when missing
   // NODE OFFSET FACING from field i on.
   struct Place {
     uint32_t node;

@@ -8,8 +8,8 @@ namespace tarvelo::tools {
 namespace {
 
 const ProbeCommandEntry* find_command(std::string_view name) {
-  for (const auto group :
-       std::array{track_commands(), junction_commands(), item_commands(), joint_commands()}) {
+  for (const auto group : std::array{track_commands(), junction_commands(), item_commands(), joint_commands(),
+                                     route_commands()}) {
     for (const ProbeCommandEntry& entry : group) {
       if (entry.name == name) return &entry;
     }
