@@ -3,7 +3,12 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+
 #include <utility>
+
+#include "tarvelo/viewer/interface_setup.h"
 
 namespace tarvelo::viewer {
 
@@ -15,18 +20,24 @@ InputState* state_of(GLFWwindow* window) {
 
 bool down(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_PRESS; }
 
+// The interface sees every event first.
+bool interface_on() { return ImGui::GetCurrentContext() != nullptr; }
+
 void on_cursor(GLFWwindow* window, double x, double y) {
+  if (interface_on()) ImGui_ImplGlfw_CursorPosCallback(window, x, y);
   InputState* s = state_of(window);
-  if (!s) return;
+  if (!s || interface_wants_mouse()) return;
   if ((s->rotating || s->looking) && !s->skip_next_move) s->camera.drag(x - s->last_x, y - s->last_y);
   s->last_x = x;
   s->last_y = y;
 }
 
-void on_button(GLFWwindow* window, int button, int action, int) {
+void on_button(GLFWwindow* window, int button, int action, int mods) {
+  if (interface_on()) ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
   InputState* s = state_of(window);
   if (!s) return;
   if (button == GLFW_MOUSE_BUTTON_LEFT && action == GLFW_RELEASE) ++s->releases;
+  if (interface_wants_mouse()) return;
   if (button == GLFW_MOUSE_BUTTON_LEFT) {
     if (action == GLFW_PRESS && !s->camera.flying)
       s->left_rotating = true;
@@ -51,9 +62,10 @@ void on_button(GLFWwindow* window, int button, int action, int) {
   glfwGetCursorPos(window, &s->last_x, &s->last_y);
 }
 
-void on_scroll(GLFWwindow* window, double, double y) {
+void on_scroll(GLFWwindow* window, double x, double y) {
+  if (interface_on()) ImGui_ImplGlfw_ScrollCallback(window, x, y);
   InputState* s = state_of(window);
-  if (!s) return;
+  if (!s || interface_wants_mouse()) return;
   if (down(window, GLFW_KEY_LEFT_CONTROL) || down(window, GLFW_KEY_RIGHT_CONTROL)) {
     s->camera.wheel_zoom(y);
     return;
@@ -62,9 +74,10 @@ void on_scroll(GLFWwindow* window, double, double y) {
   if (!s->in_cab) s->camera.wheel_distance(y);
 }
 
-void on_key(GLFWwindow* window, int key, int, int action, int mods) {
+void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  if (interface_on()) ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
   InputState* s = state_of(window);
-  if (!s || action == GLFW_REPEAT) return;
+  if (!s || action == GLFW_REPEAT || interface_wants_keyboard()) return;
   s->key_events.push_back({key, action == GLFW_PRESS, (mods & GLFW_MOD_SHIFT) != 0,
                            (mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_ALT) != 0});
 }
@@ -73,7 +86,8 @@ void on_key(GLFWwindow* window, int key, int, int action, int mods) {
 struct Keys {
   GLFWwindow* window;
   InputState& state;
-  bool held(int key) const { return down(window, key); }
+  bool keyboard = true;  // false while the interface wants the keyboard: every key reads as up
+  bool held(int key) const { return keyboard && down(window, key); }
   bool pressed(int key) {
     if (state.was_down.size() <= size_t(GLFW_KEY_LAST)) state.was_down.assign(size_t(GLFW_KEY_LAST) + 1, 0);
     const bool now = held(key);
@@ -91,7 +105,9 @@ void install_input_callbacks(GLFWwindow* window, InputState& state) {
   glfwSetMouseButtonCallback(window, on_button);
   glfwSetScrollCallback(window, on_scroll);
   glfwSetKeyCallback(window, on_key);
-  glfwSetCharCallback(window, [](GLFWwindow*, unsigned int) {});
+  glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+    if (interface_on()) ImGui_ImplGlfw_CharCallback(w, c);
+  });
 }
 
 bool key_edge(GLFWwindow* window, int key, bool& was_down) {
@@ -154,7 +170,7 @@ bool update_field_of_view(GLFWwindow* window, FovRepeat& repeat, float& fov_degr
 
 SceneInput read_input(GLFWwindow* window, InputState& state) {
   SceneInput in;
-  Keys k{window, state};
+  Keys k{window, state, !interface_wants_keyboard()};
   const bool ctrl = k.held(GLFW_KEY_LEFT_CONTROL) || k.held(GLFW_KEY_RIGHT_CONTROL);
   const bool shift = k.held(GLFW_KEY_LEFT_SHIFT) || k.held(GLFW_KEY_RIGHT_SHIFT);
   const bool alt = k.held(GLFW_KEY_LEFT_ALT) || k.held(GLFW_KEY_RIGHT_ALT);
@@ -218,8 +234,9 @@ SceneInput read_input(GLFWwindow* window, InputState& state) {
 
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
-  in.cursor_in_window = !state.looking && width > 0 && height > 0 && state.last_x >= 0 &&
-                        state.last_x < width && state.last_y >= 0 && state.last_y < height;
+  in.cursor_in_window = !state.looking && !interface_wants_mouse() && width > 0 && height > 0 &&
+                        state.last_x >= 0 && state.last_x < width && state.last_y >= 0 &&
+                        state.last_y < height;
   if (width > 0 && height > 0) {
     in.cursor_ndc_x = float(state.last_x / width * 2 - 1);
     in.cursor_ndc_y = float(1 - state.last_y / height * 2);

@@ -4,13 +4,18 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <thread>
 
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/imgui_webgpu_backend.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_switches.h"
@@ -18,6 +23,7 @@
 #include "tarvelo/renderer/task_pool.h"
 #include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/frame_timer.h"
+#include "tarvelo/viewer/interface_setup.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
@@ -45,6 +51,7 @@ struct LoopResources {
   std::optional<WindowGeometry> geometry;
 
   ~LoopResources() {
+    shutdown_imgui();
     pool.reset();
     effects.reset();
     renderer.reset();
@@ -211,6 +218,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     return 8;
   }
   r.renderer->set_effects_bind_group(r.effects->bind_group());
+  if (!init_imgui(r.window, r.gpu.device, frame_format, samples, options.menu_window)) {
+    std::fputs("ImGui initialization failed.\n", stderr);
+    return 8;
+  }
 
   if (opengl)
     std::puts(
@@ -258,6 +269,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     glfwPollEvents();
     input.skip_next_move = false;
     const double start = glfwGetTime();
+    const std::array<double, stage_count> last_stages = stages.sums();  // of the frame before
     stages.clear();
 
     const bool alt = glfwGetKey(r.window, GLFW_KEY_LEFT_ALT) == GLFW_PRESS ||
@@ -279,14 +291,14 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     const double dt = start - previous_start;
     previous_start = start;
-    stats.add(dt, stages.sums(), GpuResults{});
+    stats.add(dt, last_stages, GpuResults{});
     const float step = float(std::min(dt, 0.1));
 
     input.cab_keys = scene.cab_keys_active();
     if (scene.wants_close()) glfwSetWindowShouldClose(r.window, GLFW_TRUE);
     input.in_cab = scene.in_cab();
     update_flycam_capture(r.window, input, step);
-    if (update_field_of_view(r.window, input.fov, fov_degrees, step, true)) {
+    if (update_field_of_view(r.window, input.fov, fov_degrees, step, !interface_wants_keyboard())) {
       char text[32];
       std::snprintf(text, sizeof text, "%f", double(fov_degrees));
       save_setting("fov", text);
@@ -327,6 +339,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,
                                         r.renderer->shading_path(), debug_views_folder());
     input.ctrl_f6_was_down = f6;
+    ImGui_ImplGlfw_NewFrame();
+    renderer::imgui_webgpu_new_frame();
+    ImGui::NewFrame();
+    ImGui::Render();
     stages.close(1);
 
     int fb_width = 0, fb_height = 0;
@@ -391,6 +407,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         pass, [&] { scene.draw_after_opaque(pass, view); }, [&] { scene.draw_late(pass, view); });
     stages.close(8);
     scene.draw_after_models(pass, view);
+    if (!capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
     stages.close(9);
     wgpuRenderPassEncoderEnd(pass);
     wgpuRenderPassEncoderRelease(pass);
