@@ -135,6 +135,10 @@ FrameTexture acquire_frame_texture(WindowSurface& surface) {
       current.status == WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal)
     return {current.texture, true};
   if (current.texture) wgpuTextureRelease(current.texture);
+  // A surface that went out of date is configured again; this frame is skipped all the same.
+  if (surface.configured && (current.status == WGPUSurfaceGetCurrentTextureStatus_Outdated ||
+                             current.status == WGPUSurfaceGetCurrentTextureStatus_Lost))
+    wgpuSurfaceConfigure(surface.surface, &surface.config);
   return {};
 }
 

@@ -11,13 +11,30 @@
 
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/test_support/temp_dir.h"
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+
 #include "tarvelo/viewer/screenshot.h"
+#include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/window_geometry.h"
 #include "tarvelo/viewer/window_viewer.h"
 
 namespace tarvelo::viewer {
 namespace {
 
 using test_support::TempDir;
+
+// The settings of this program (the interface's layout file, the window geometry) stay in a
+// folder of its own, set before anything reads the settings folder.
+const TempDir& settings_home() {
+  static const TempDir home;
+  return home;
+}
+const bool settings_home_set = [] {
+  return ::setenv("XDG_DATA_HOME", settings_home().path().c_str(), 1) == 0;
+}();
 
 // Counts what the loop asked of it; its attach fails with a text when one is given.
 class CountingScene : public ViewerScene {
@@ -123,6 +140,50 @@ TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
   EXPECT_LT(scene.times.back(), 20.0);  // past midnight
   EXPECT_GE(ended - scene.ready_at, std::chrono::milliseconds(500));
   EXPECT_TRUE(scene.blank);
+}
+
+// A real window under Xvfb: resized, its geometry is saved a second after the change; full screen
+// and back restores the windowed rectangle.
+TEST(WindowGeometry, ARealWindowIsTrackedSavedOnceAndRestoredAfterFullScreen) {
+  ASSERT_TRUE(settings_home_set);
+  ASSERT_TRUE(glfwInit());
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+  GLFWwindow* window = glfwCreateWindow(640, 480, "geometry", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  WindowGeometry geometry;
+  geometry.key = "window_game";
+  geometry.track(window, 0.0);
+  geometry.save();
+  glfwSetWindowSize(window, 800, 600);
+  for (int i = 0; i < 50; ++i) {
+    glfwPollEvents();
+    int w = 0, h = 0;
+    glfwGetWindowSize(window, &w, &h);
+    if (w == 800) break;
+    glfwWaitEventsTimeout(0.01);
+  }
+  geometry.track(window, 10.0);
+  EXPECT_TRUE(geometry.pending);
+  geometry.track(window, 10.5);
+  EXPECT_TRUE(geometry.pending);  // not yet a second
+  geometry.track(window, 11.2);
+  EXPECT_FALSE(geometry.pending);
+  const std::optional<std::string> saved = read_setting("window_game");
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->ends_with(" 800 600 0")) << *saved;
+
+  WindowModeSwitcher switcher;
+  switcher.apply(window, WindowMode::fullscreen);
+  EXPECT_EQ(switcher.current(), WindowMode::fullscreen);
+  switcher.apply(window, WindowMode::windowed);
+  glfwPollEvents();
+  int w = 0, h = 0;
+  glfwGetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  glfwDestroyWindow(window);
+  glfwTerminate();
 }
 
 // A buffer of padded rows, filled through the queue.
