@@ -31,6 +31,19 @@ float step_animation_frame(float frame, std::uint32_t frames, std::uint32_t rate
   return std::clamp(frame, 0.0f, float(frames));
 }
 
+void orbit_shape(const formats::ShapeModel& shape, ViewerCamera& camera) {
+  if (shape.vertices.empty()) return;
+  glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+  for (const formats::ShapeVertex& v : shape.vertices) {
+    const glm::vec3 p(v.position.x, v.position.y, v.position.z);
+    low = glm::min(low, p);
+    high = glm::max(high, p);
+  }
+  const glm::vec3 extent = high - low;
+  camera.target = (low + high) * 0.5f;
+  camera.distance = std::max(1.0f, 1.6f * std::max({extent.x, extent.y, extent.z}));
+}
+
 namespace {
 
 class ShapeScene final : public ViewerScene {
@@ -41,7 +54,7 @@ class ShapeScene final : public ViewerScene {
   std::string_view display_name() const override { return "Shape model"; }
 
   std::string attach(const SceneGpu& gpu, ViewerCamera& camera) override {
-    if (asset_pending_) place_camera(camera);
+    if (asset_pending_) orbit_shape(asset_.shape, camera);
     models_ =
         std::make_unique<renderer::ModelLibrary>(gpu.renderer, setup_.vfs, std::vector<core::VirtualPath>{});
     if (asset_pending_) {
@@ -87,20 +100,6 @@ class ShapeScene final : public ViewerScene {
   }
 
  private:
-  // Orbits the box of the vertices, far enough to see all of it.
-  void place_camera(ViewerCamera& camera) const {
-    glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
-    for (const formats::ShapeVertex& v : asset_.shape.vertices) {
-      const glm::vec3 p(v.position.x, v.position.y, v.position.z);
-      low = glm::min(low, p);
-      high = glm::max(high, p);
-    }
-    if (asset_.shape.vertices.empty()) return;
-    const glm::vec3 extent = high - low;
-    camera.target = (low + high) * 0.5f;
-    camera.distance = std::max(1.0f, 1.6f * std::max({extent.x, extent.y, extent.z}));
-  }
-
   SceneSetup setup_;
   std::size_t reloaded_files_ = 0;
   renderer::StreamedModelAsset asset_;

@@ -56,6 +56,11 @@ TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
                           "\nsurface format: ", "\ncaptured: c.ppm\n",
                           "\nframe times: ", "\nmodels: 1 instances, ", "\ntextures on the GPU: "});
 
+  // A capture window is never focused: it paces as a background window, 30 frames a second at most.
+  const size_t times = r.out.find("frame times: ");
+  ASSERT_NE(times, std::string::npos);
+  EXPECT_GE(std::strtod(r.out.c_str() + times + 13, nullptr), 30.0) << r.out.substr(times, 60);
+
   std::ifstream file(s.dir / "c.ppm", std::ios::binary);
   const std::string ppm((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string header = "P6\n1280 720\n255\n";

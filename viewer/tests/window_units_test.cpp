@@ -179,6 +179,27 @@ TEST(WindowSurface, PrefersBgraAndTheFastestUncappedMode) {
   EXPECT_EQ(best_uncapped_mode(all, 1), WGPUPresentMode_Fifo);
 }
 
+TEST(ShapeScene, TheOrbitFitsTheBoxOfTheVertices) {
+  const auto box = [](glm::vec3 low, glm::vec3 high) {
+    formats::ShapeModel shape;
+    for (const glm::vec3& p : {low, high}) {
+      formats::ShapeVertex v;
+      v.position = {p.x, p.y, p.z};
+      shape.vertices.push_back(v);
+    }
+    return shape;
+  };
+  ViewerCamera camera;
+  orbit_shape(box({0, 0, 0}, {0.2f, 0.1f, 0.2f}), camera);
+  EXPECT_FLOAT_EQ(camera.distance, 1.0f);  // a small shape is seen from 1 m
+  orbit_shape(box({-5, 0, -2}, {5, 3, 2}), camera);
+  EXPECT_FLOAT_EQ(camera.distance, 16.0f);
+  EXPECT_EQ(camera.target, glm::vec3(0, 1.5f, 0));
+  EXPECT_FLOAT_EQ(camera.yaw, 0.7f);  // the direction stays
+  orbit_shape(formats::ShapeModel{}, camera);
+  EXPECT_FLOAT_EQ(camera.distance, 16.0f);
+}
+
 TEST(ShapeScene, UpAndDownStepTheAnimationWithinItsFrames) {
   // 30 frames a second: 3 frames a second of holding, so Up for 2 s reaches frame 6.
   float frame = 0;
