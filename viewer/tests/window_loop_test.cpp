@@ -142,6 +142,25 @@ TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
   EXPECT_TRUE(scene.blank);
 }
 
+// Asks for the window to close after a few frames, as a menu scene does.
+class ClosingScene : public CountingScene {
+ public:
+  ClosingScene() : CountingScene("") {}
+  bool wants_close() const override { return updates >= 5; }
+};
+
+TEST(WindowLoop, AnOrdinaryRunEndsWithZeroWhenTheWindowCloses) {
+  ASSERT_TRUE(settings_home_set);
+  ClosingScene scene;
+  WindowOptions options;
+  options.window_mode = WindowMode::windowed;
+  EXPECT_EQ(run_window_viewer(scene, options), 0);
+  EXPECT_EQ(scene.updates, 6);  // the frame that asked still runs to its end
+  EXPECT_EQ(scene.detached, 1);
+  EXPECT_GE(scene.submits, 1);
+  EXPECT_TRUE(std::filesystem::exists(settings_home() / "Tarvelo" / "imgui.ini"));
+}
+
 // A real window under Xvfb: resized, its geometry is saved a second after the change; full screen
 // and back restores the windowed rectangle.
 TEST(WindowGeometry, ARealWindowIsTrackedSavedOnceAndRestoredAfterFullScreen) {
