@@ -7,6 +7,7 @@ usage: make_seeds.py SOURCE_ROOT OUT_FOLDER
                   pack description (core/tests/tools/make_zip_fixtures.py writes them)
   png/            PNG images of every colour type and depth, with a palette, transparency and
                   interlacing, written from the format's description with zlib
+  net/net-frames/ network frames of every message kind (net/tests/tools/net_codec.py writes them)
   tarvelo.ini, tarvelo-pack.ini, cube.s.tarvelo
 """
 import os
@@ -98,6 +99,9 @@ def main():
     os.makedirs(out, exist_ok=True)
     write_pngs(os.path.join(out, "png"))
     write_packs(source_root, out)
+    # Network frames of every message kind, from the protocol's independent Python coder.
+    tool = os.path.join(source_root, "net", "tests", "tools", "net_codec.py")
+    subprocess.run([sys.executable, tool, os.path.join(out, "net")], check=True)
     texts = {
         "tarvelo.ini": "\ufeff[vfs]\r\nfolders = ROUTES, GLOBAL, TRAINS ; comment\r\nhotreload = yes\r\n"
         "reconcileseconds = 60\r\n[Mods]\r\nmoda\r\nmodb.zip\r\n../escape\r\n",

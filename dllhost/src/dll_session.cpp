@@ -93,7 +93,31 @@ const std::vector<std::unique_ptr<TrainRecord>>& DllSession::trains() const { re
 std::uint32_t DllSession::train_count() const { return impl_->train_count; }
 std::int32_t DllSession::entered_unit() const { return impl_->entered_unit; }
 std::size_t DllSession::parked_units() const { return impl_->parked_units.size(); }
-const std::vector<NamedBlock>& DllSession::named_blocks() const { return impl_->named_blocks; }
+const std::deque<NamedBlock>& DllSession::named_blocks() const { return impl_->named_blocks; }
+bool DllSession::knows_named_block(const void* address) const {
+  return address != nullptr && impl_->named_block_addresses.contains(address);
+}
+NameCache& DllSession::name_cache() { return impl_->name_cache; }
+bool DllSession::name_check() const { return impl_->name_check; }
+
+DllRecord* DllSession::valid_dll_handle(const void* dll) const {
+  for (const auto& d : impl_->dlls)
+    if (d.get() == dll) return d.get();
+  return nullptr;
+}
+
+const char16_t* DllSession::pool_text(std::u16string_view text, bool null_when_empty) {
+  if (text.empty() && null_when_empty) return nullptr;
+  return impl_->string_pool.emplace_back(text).c_str();
+}
+
+void DllSession::Impl::set_named_blocks_from(const std::vector<NamedBlock>& blocks, bool append) {
+  if (!append) {
+    named_blocks.clear();
+    named_block_addresses.clear();
+  }
+  for (const NamedBlock& b : blocks) named_block_addresses.insert(&named_blocks.emplace_back(b));
+}
 const std::u16string& DllSession::dll_directory() const { return impl_->dll_directory; }
 FrameValues& DllSession::frame_values() { return impl_->frame; }
 const FrameValues& DllSession::frame_values() const { return impl_->frame; }
@@ -118,7 +142,7 @@ UnitRecord* DllSession::unit_of_object(const void* address) const {
 void DllSession::Impl::destroy_unit(std::unique_ptr<UnitRecord> unit) {
   if (!unit) return;
   for (auto* map : {&loco_handles, &cab_handles, &object_handles})
-    std::erase_if(*map, [&](const auto& entry) { return unit->holds(entry.first); });
+    std::erase_if(*map, [&](const auto& entry) { return entry.second == unit.get(); });
   std::erase_if(write_backs, [&](const auto& entry) { return entry.first == unit.get(); });
 }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -30,18 +31,44 @@ struct DllSession::Impl {
   FrameValues frame;
   std::int32_t entered_unit = -1;
   std::vector<std::uint32_t> watched_flags;
-  std::vector<NamedBlock> named_blocks;
+  std::deque<NamedBlock> named_blocks;
+  std::unordered_set<const void*> named_block_addresses;
+  // TRACKITEM records and signal-unit objects by id, kept until the next request 2.
+  std::unordered_map<std::uint32_t, std::unique_ptr<std::uint8_t[]>> track_items;
+  std::unordered_map<std::uint32_t, std::unique_ptr<std::uint8_t[]>> signal_units;
+  std::vector<ItemAhead> items_ahead;
+  std::vector<ItemAhead> track_item_results;
   std::vector<std::u16string> trace_keys;
+  NameCache name_cache;
   bool name_check = false;
   std::uint32_t report_frames = 0;
 
   // Drops every handle that lies inside the unit, then the unit.
   void destroy_unit(std::unique_ptr<UnitRecord> unit);
   bool has_control(std::uint32_t unit, std::uint32_t control) const {
-    return unit < units.size() && control < units[unit]->settings.cab.switches.size();
+    return unit < units.size() && control < units[unit]->objects.switches.size();
   }
+  UnitRecord* unit_at(std::int64_t index) const {
+    return index >= 0 && static_cast<std::uint64_t>(index) < units.size() ? units[index].get() : nullptr;
+  }
+  void set_named_blocks_from(const std::vector<NamedBlock>& blocks, bool append);
+  // The named block at `index` of the list, null when there is none.
+  const NamedBlock* named_block(std::int32_t index) const {
+    return index >= 0 && static_cast<std::size_t>(index) < named_blocks.size() ? &named_blocks[index]
+                                                                               : nullptr;
+  }
+  void empty_name_cache() { name_cache.clear(); }
   // The unit's LOCO+28 bits that say whether it is linked to its neighbours.
   void refresh_watched_flags();
 };
+
+}  // namespace tarvelo::dllhost
+
+namespace tarvelo::dllhost {
+
+// A count or id-sized count that makes an object array, cut at MOST_OBJECTS with a line that
+// names the car and what was cut.
+std::uint32_t capped_count(DllSession& session, const UnitRecord& unit, const char* what,
+                           std::uint64_t count);
 
 }  // namespace tarvelo::dllhost

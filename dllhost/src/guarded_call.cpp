@@ -215,6 +215,13 @@ std::uint32_t guarded_dll_call(const SpeedLimitCall& c) {
   return guarded([&] { c.entry(c.loco, c.values[0], c.values[1], c.values[2]); });
 }
 
+std::uint32_t guarded_dll_call(const AlsnCall& c) {
+  return guarded([&] {
+    c.entry(c.object, c.lists[0], c.counts[0], c.lists[1], c.counts[1], c.lists[2], c.counts[2],
+            c.least_limit, c.next_limit, c.next_distance, c.direction);
+  });
+}
+
 std::uint32_t guarded_dll_call(const TextReadCall& c) {
   constexpr std::size_t MOST = 1024;
   // Kept out here, so a fault while reading leaves nothing half-made behind.

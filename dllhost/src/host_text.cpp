@@ -110,6 +110,11 @@ std::u16string code_text(std::uint32_t value) {
   return ascii(buffer);
 }
 
+std::u16string signed_decimal(std::int32_t value) {
+  return value < 0 ? u"-" + decimal(0u - static_cast<std::uint32_t>(value))
+                   : decimal(static_cast<std::uint32_t>(value));
+}
+
 std::u16string hex_digits(std::uint32_t value) {
   char buffer[16];
   std::snprintf(buffer, sizeof buffer, "%X", static_cast<unsigned>(value));

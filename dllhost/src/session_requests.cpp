@@ -1,10 +1,12 @@
-// The state changes of the requests. What the DLLs do with each unit (binding, _Init, _Run and the
-// other calls, the unit outputs) joins these steps with the units' objects.
+// Requests 2, 3 and 8: loading a consist's DLLs, entering a unit and following a change of layout.
 
+#include <algorithm>
 #include <cstring>
 
+#include "dll_calls.h"
 #include "dll_session_impl.h"
 #include "tarvelo/dllhost/host/host_text.h"
+#include "tarvelo/dllhost/host/object_fields.h"
 #include "tarvelo/dllhost/host/rts_dll_loader.h"
 
 namespace tarvelo::dllhost {
@@ -26,6 +28,7 @@ std::unique_ptr<UnitRecord> new_unit(const UnitSettings& settings) {
 
 void DllSession::index_units() {
   Impl& s = *impl_;
+  s.empty_name_cache();
   for (std::uint32_t t = 0; t < s.train_count && t < s.trains.size(); ++t) s.trains[t]->units.clear();
   for (const auto& owned : s.units) {
     UnitRecord* unit = owned.get();
@@ -55,6 +58,7 @@ void DllSession::index_units() {
 
 bool DllSession::load(const LoadRequest& request, std::vector<LoadedDll>& reply) {
   Impl& s = *impl_;
+  s.empty_name_cache();
   s.write_backs.clear();
   s.units.clear();
   s.parked_units.clear();
@@ -74,10 +78,15 @@ bool DllSession::load(const LoadRequest& request, std::vector<LoadedDll>& reply)
   s.dll_directory = request.dll_folder;
   // An empty folder leaves the one of an earlier request in force.
   set_dll_directory(request.dll_folder);
-  s.named_blocks = request.named_blocks;
+  s.track_items.clear();
+  s.signal_units.clear();
+  s.items_ahead.clear();
+  s.track_item_results.clear();
+  s.set_named_blocks_from(request.named_blocks, false);
   for (std::size_t i = 0; i < request.units.size(); ++i) {
     auto unit = new_unit(request.units[i]);
     unit->unit_index = static_cast<std::uint32_t>(i);
+    build_unit_objects(*unit);
     s.units.push_back(std::move(unit));
   }
   index_units();
@@ -89,7 +98,7 @@ bool DllSession::load(const LoadRequest& request, std::vector<LoadedDll>& reply)
   return true;
 }
 
-bool DllSession::enter(const EnterRequest& request, OutputsRecord&) {
+bool DllSession::enter(const EnterRequest& request, OutputsRecord& outputs) {
   Impl& s = *impl_;
   if (request.unit >= s.units.size() || !s.units[request.unit]->is_locomotive()) {
     append_text(u"enter: car " + decimal(request.unit) + u" is not a locomotive");
@@ -97,6 +106,7 @@ bool DllSession::enter(const EnterRequest& request, OutputsRecord&) {
   }
   s.frame.enter_flag = request.flag ? 1 : 0;
   s.frame.enter_value = request.value;
+  apply_car_states(request.cars);
   for (const auto& unit : s.units) {
     unit->set_loco_u32(LOCO_FLAGS, unit->loco_u32(LOCO_FLAGS) & ~FLAG_ENTERED);
     if (unit->is_locomotive()) unit->set_loco_u32(LOCO_STATE, unit->loco_u32(LOCO_STATE) & ~FLAG_ENTERED);
@@ -105,47 +115,32 @@ bool DllSession::enter(const EnterRequest& request, OutputsRecord&) {
   UnitRecord& entered = *s.units[request.unit];
   entered.set_loco_u32(LOCO_FLAGS, entered.loco_u32(LOCO_FLAGS) | FLAG_ENTERED);
   entered.set_loco_u32(LOCO_STATE, entered.loco_u32(LOCO_STATE) | 0x10 | 0x40);
-  return true;
+  const auto fill = [&](bool result) {
+    read_outputs(outputs);
+    read_brake_values(outputs);
+    return result;
+  };
+  if (entered.loco_u32(LOCO_STATE) & 0x88) return fill(true);
+  if (!bind_unit(entered)) return fill(entered.settings.dll_path.empty());
+  if (!init_unit(entered, init_state(*this, entered, true))) return fill(false);
+  put_f32(entered.loco, 64, std::max(0.0f, get_f32(entered.loco, 100) - 0.2f));
+  const UnitRecord* master = nullptr;
+  for (const auto& other : s.units) {
+    if (other.get() == &entered || !other->is_locomotive()) continue;
+    if ((other->loco_u32(LOCO_STATE) & 0x11) == 0) continue;
+    const auto& list = other->objects.worked_with;
+    const auto end = list.begin() + std::min<std::size_t>(other->loco_u32(LOCO_WORKED_COUNT), list.size());
+    if (std::find(list.begin(), end, address_of(entered.loco)) != end) master = other.get();
+  }
+  call_main_change_loco(entered, master);
+  work_with_pass(entered, 1);
+  return fill(true);
 }
 
-bool DllSession::run_frame(const FrameState& frame, OutputsRecord& outputs) {
+bool DllSession::set_layout(const LayoutRequest& request, OutputsRecord& outputs) {
   Impl& s = *impl_;
-  FrameValues& f = s.frame;
-  f.time_of_day = frame.time_of_day;
-  f.night_flag = frame.night != 0 ? 1 : 0;
-  f.direction_flag = frame.direction == 0 ? 1 : 0;
-  f.world_value = frame.world_value;
-  f.tape_unit = frame.control_holder;
-  f.code6_value = 0;
-  f.track_item_distance = 0;
-  f.tape_changed = f.tape_started = 0;
-  s.refresh_watched_flags();
-  outputs.values.code6_value = f.code6_value;
-  outputs.values.track_item_distance = f.track_item_distance;
-  outputs.values.tape_changed = f.tape_changed ? 1 : 0;
-  outputs.values.tape_started = f.tape_started ? 1 : 0;
-  outputs.values.tape_unit = f.tape_unit;
-  return true;
-}
-
-// The unit's cab controls are its cab switches; the DLLs' answers come with their calls.
-bool DllSession::can_switch(const SwitchQuery& query, std::uint8_t& answer) {
-  if (!impl_->has_control(query.unit, query.control)) return false;
-  answer = 0;
-  return true;
-}
-
-bool DllSession::switch_control(const SwitchCommand& command, std::uint8_t& moved) {
-  if (!impl_->has_control(command.unit, command.control)) return false;
-  moved = 0;
-  return true;
-}
-
-ControlRecord DllSession::control_record(std::uint32_t, std::uint32_t) const { return ControlRecord{}; }
-
-bool DllSession::set_layout(const LayoutRequest& request, OutputsRecord&) {
-  Impl& s = *impl_;
-  s.named_blocks.insert(s.named_blocks.end(), request.named_blocks.begin(), request.named_blocks.end());
+  s.empty_name_cache();
+  s.set_named_blocks_from(request.named_blocks, true);
   const UnitRecord* entered = s.entered_unit >= 0 && static_cast<std::size_t>(s.entered_unit) < s.units.size()
                                   ? s.units[s.entered_unit].get()
                                   : nullptr;
@@ -169,9 +164,11 @@ bool DllSession::set_layout(const LayoutRequest& request, OutputsRecord&) {
           s.parked_units.erase(parked);
         }
       }
-      if (!unit) unit = new_unit(entry.settings);
+      const bool fresh = !unit;
+      if (fresh) unit = new_unit(entry.settings);
       unit->unit_index = static_cast<std::uint32_t>(s.units.size());
       unit->train_index = static_cast<std::uint32_t>(t);
+      if (fresh) build_unit_objects(*unit);
       s.units.push_back(std::move(unit));
     }
   }
@@ -190,8 +187,11 @@ bool DllSession::set_layout(const LayoutRequest& request, OutputsRecord&) {
   for (std::size_t i = 0; i < s.units.size(); ++i)
     if (s.units[i].get() == entered) s.entered_unit = static_cast<std::int32_t>(i);
   index_units();
+  apply_car_states(request.cars);
   s.frame.enter_flag = request.moving ? 1 : 0;
   s.refresh_watched_flags();
+  check_lost_masters();
+  read_outputs(outputs);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <webgpu/webgpu.h>
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace tarvelo::renderer {
 

@@ -93,7 +93,13 @@ std::shared_ptr<GpuTexture> ModelRenderer::shared_texture(const core::Vfs& vfs,
 std::shared_ptr<GpuTexture> ModelRenderer::cache_texture(const core::VirtualPath& path,
                                                          const formats::AceDecodeResult& decoded) {
   if (!impl_ || !decoded.image) return nullptr;
-  std::shared_ptr<GpuTexture> uploaded = upload_shape_texture(*this, path, *decoded.image);
+  return cache_texture(path, *decoded.image);
+}
+
+std::shared_ptr<GpuTexture> ModelRenderer::cache_texture(const core::VirtualPath& path,
+                                                         const formats::AceImage& image) {
+  if (!impl_) return nullptr;
+  std::shared_ptr<GpuTexture> uploaded = upload_shape_texture(*this, path, image);
   if (!uploaded) return nullptr;
   return impl_->store_texture(path.key, std::move(uploaded), false);
 }

@@ -151,6 +151,7 @@ TEST(SessionControls, AQueryForAControlThatDoesNotExistFails) {
   LoadRequest request;
   request.units = {unit(KIND_ELECTRIC, 0, true)};
   request.units[0].cab.switches.resize(2);
+  request.units[0].cab.switches[1].id = 1;
   std::vector<LoadedDll> reply;
   session.load(request, reply);
   std::uint8_t answer = 9;

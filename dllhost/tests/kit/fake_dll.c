@@ -11,9 +11,16 @@
  *                    variable TARVELO_FAKE_DLL_CRASH names ("Run" when it is not set), for instance
  *                    "InitRTSLibrary" or "DLLVersion(5)"
  *   FAKE_HELPER      _DLLVersion(19) answers what the helper library's helper_stack() gives
+ *   FAKE_AUX         it is an aux library: the first argument of its calls is its AUXLIB object
  *
- * Every call appends a line with its arguments to the file named by TARVELO_FAKE_DLL_LOG. */
+ * Every call appends a line with its arguments and what it sees of the host's objects to the file
+ * named by TARVELO_FAKE_DLL_LOG. At run time:
+ *   TARVELO_FAKE_DLL_FALSE  "<file name>:<entry> ...": those entry points answer false
+ *   TARVELO_FAKE_DLL_NAMES  n: each _Run asks the host for n objects by name
+ *   TARVELO_FAKE_DLL_ASK    set: each _Run calls the host's integer, track-item and set functions
+ *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units */
 
+#include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -101,6 +108,89 @@ static void maybe_crash(const char* entry) {
 unsigned helper_stack(void);
 #endif
 
+/* The host's module and this DLL's handle, from _InitRTSLibrary. */
+static void* host_module_handle;
+static void* own_handle;
+
+static void* host_function(const char* name) {
+  return host_module_handle ? dlsym(host_module_handle, name) : 0;
+}
+
+/* An offset of the host's LOCO layout as this DLL's TS_VERSION has it. */
+static unsigned loco_offset(unsigned at) {
+  if (FAKE_VERSION <= 102 && at >= 388) at -= 4;
+  if (FAKE_VERSION <= 101 && at >= 480 - 4) at -= 4;
+  return at;
+}
+static float loco_f32(void* loco, unsigned at) {
+  float v = 0;
+  if (!loco) return v;
+  memcpy(&v, (char*)loco + loco_offset(at), 4);
+  return v;
+}
+static void* loco_ptr(void* loco, unsigned at) {
+  uint32_t v = 0;
+  if (!loco) return 0;
+  memcpy(&v, (char*)loco + loco_offset(at), 4);
+  return (void*)(uintptr_t)v;
+}
+static float f32_at(void* object, unsigned at) {
+  float v;
+  memcpy(&v, (char*)object + at, 4);
+  return v;
+}
+static uint32_t u32_at(const void* object, unsigned at) {
+  uint32_t v;
+  memcpy(&v, (const char*)object + at, 4);
+  return v;
+}
+
+/* False for the entry points that TARVELO_FAKE_DLL_FALSE names for this DLL. */
+static int answer(const char* entry) {
+  const char* list = getenv("TARVELO_FAKE_DLL_FALSE");
+  char key[96];
+  snprintf(key, sizeof key, "%s:%s", FAKE_NAME, entry);
+  for (const char* p = list; p && (p = strstr(p, key)); p += strlen(key)) {
+    const char end = p[strlen(key)];
+    if ((p == list || p[-1] == ' ') && (end == 0 || end == ' ')) return 0;
+  }
+  return 1;
+}
+
+#ifdef FAKE_AUX
+#define AUX_BIT(object) ((object) ? u32_at(object, 48) & 1 : 9u)
+#else
+#define AUX_BIT(object) 9u
+#endif
+
+typedef void* (*ByNameFn)(void*, void*, int32_t, const uint16_t*, int32_t);
+typedef int32_t (*IntegerFn)(void*, int32_t, int32_t);
+typedef int32_t (*TrackItemsFn)(void*, void*, int32_t, float, void**, int32_t*);
+
+static void ask_names(void* loco) {
+  const char* count = getenv("TARVELO_FAKE_DLL_NAMES");
+  ByNameFn by_name = (ByNameFn)host_function("_RTSGetLocoObjectByName");
+  if (!count || !by_name) return;
+  const int n = atoi(count);
+  for (int i = 0; i < n; ++i) {
+    uint16_t name[8] = {'n', 'a', 'm', 'e', (uint16_t)('0' + i / 10), (uint16_t)('0' + i % 10), 0};
+    by_name(own_handle, loco, 14, name, 0);
+  }
+}
+
+static void ask_host(void* loco) {
+  if (!getenv("TARVELO_FAKE_DLL_ASK")) return;
+  IntegerFn get = (IntegerFn)host_function("_RTSGetInteger");
+  IntegerFn set = (IntegerFn)host_function("_RTSSetIntegerG");
+  TrackItemsFn items = (TrackItemsFn)host_function("_RTSGetTrackItems");
+  if (!get || !set || !items) return;
+  void* found = 0;
+  int32_t count = -1;
+  const int32_t n = items(0, loco, 1, 0.0f, &found, &count);
+  record("ask time %d cars %d after %d code5 %d items %d/%d six %d", get(loco, 1, 0), get(loco, 2, 0),
+         get(loco, 4, 1), get(loco, 5, 0), n, count, set(loco, 6, 5));
+}
+
 #ifndef FAKE_NO_INIT
 /* The x87 control word and MXCSR as the DLL is called with them. */
 static unsigned x87_word(void) {
@@ -149,6 +239,8 @@ EXPORT uint32_t _DLLVersion(uint32_t slot) {
 
 #ifndef FAKE_NO_INIT
 EXPORT uint32_t _InitRTSLibrary(void* module, void* record_value) {
+  host_module_handle = module;
+  own_handle = record_value;
   record("InitRTSLibrary module %s record %s fpu 0x%04X mxcsr 0x%08X", module ? "set" : "null",
          record_value ? "set" : "null", x87_word(), mxcsr_word());
   CRASH_POINT("InitRTSLibrary");
@@ -160,54 +252,86 @@ EXPORT uint32_t _InitRTSLibrary(void* module, void* record_value) {
 }
 #endif
 
-EXPORT uint32_t _Init(void* engine, void* loco, uint32_t state, uint32_t zero_value, float world) {
-  record("Init %s %s %u %u %g", engine ? "set" : "null", loco ? "set" : "null", state, zero_value, world);
+static const char* set_or_null(const void* p) { return p ? "set" : "null"; }
+
+EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero_value, float world) {
+  void* engine = loco_ptr(loco, 444);
+  void* cabin = loco_ptr(loco, 420);
+  record("Init %s state %u zero %u world %g loco24 %g loco60 %g engine80 %g cabin132 %g", set_or_null(object),
+         state, zero_value, world, loco_f32(loco, 24), loco_f32(loco, 60), engine ? f32_at(engine, 80) : 0.0f,
+         cabin ? f32_at(cabin, 132) : 0.0f);
   CRASH_POINT("Init");
-  return 1;
+  if (getenv("TARVELO_FAKE_DLL_GATHER")) *((unsigned char*)loco + loco_offset(388)) |= 1;
+  return answer("Init");
 }
 
-EXPORT void _Run(void* engine, void* loco, uint32_t flags, float step, float world) {
-  record("Run %s %s %u %g %g", engine ? "set" : "null", loco ? "set" : "null", flags, step, world);
+EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
+  record("Run flags %u step %g world %g speed %g accel %g aux %u", flags, step, world, loco_f32(loco, 68),
+         loco_f32(loco, 72), AUX_BIT(object));
+  (void)object;
   CRASH_POINT("Run");
+  ask_names(loco);
+  ask_host(loco);
 }
 
-EXPORT void _ChangeLoco(void* loco, void* master, uint32_t flags) {
-  record("ChangeLoco %s %s %u", loco ? "set" : "null", master ? "set" : "null", flags);
+EXPORT void _ChangeLoco(void* object, void* master, uint32_t flags) {
+  record("ChangeLoco %s master %s flags %u aux %u", set_or_null(object), set_or_null(master), flags,
+         AUX_BIT(object));
   CRASH_POINT("ChangeLoco");
 }
 
-EXPORT void _LostMaster(void* loco, void* master, uint32_t flags) {
-  record("LostMaster %s %s %u", loco ? "set" : "null", master ? "set" : "null", flags);
+EXPORT void _LostMaster(void* object, void* master, uint32_t flags) {
+  record("LostMaster %s master %s flags %u", set_or_null(object), set_or_null(master), flags);
   CRASH_POINT("LostMaster");
 }
 
 EXPORT uint32_t _CanWorkWith(void* loco, const uint16_t* series) {
-  record("CanWorkWith %s %s", loco ? "set" : "null", series ? "set" : "null");
+  char text[64] = {0};
+  for (int i = 0; series && series[i] && i < 63; ++i) text[i] = (char)series[i];
+  record("CanWorkWith %s series '%s'", set_or_null(loco), text);
   CRASH_POINT("CanWorkWith");
-  return 1;
+  return answer("CanWorkWith");
 }
 
-EXPORT uint32_t _CanSwitch(void* loco, void* engine, uint32_t control, uint32_t position) {
-  record("CanSwitch %s %s %u %u", loco ? "set" : "null", engine ? "set" : "null", control, position);
+EXPORT uint32_t _CanSwitch(void* loco, void* object, uint32_t control, uint32_t position) {
+  record("CanSwitch %s %s %u %u", set_or_null(loco), set_or_null(object), control, position);
   CRASH_POINT("CanSwitch");
-  return 1;
+  return answer("CanSwitch");
 }
 
-EXPORT void _Switched(void* loco, void* engine, uint32_t control, uint32_t previous) {
-  record("Switched %s %s %u %u", loco ? "set" : "null", engine ? "set" : "null", control, previous);
+EXPORT void _Switched(void* loco, void* object, uint32_t control, uint32_t previous) {
+  record("Switched %s %s %u %u", set_or_null(loco), set_or_null(object), control, previous);
   CRASH_POINT("Switched");
 }
 
-EXPORT void _ALSN(void* loco) {
-  record("ALSN %s", loco ? "set" : "null");
+/* The signal records as this DLL's version has them: 28 bytes before TS_VERSION 104, 32 since. */
+static void signal_list(char* out, size_t room, const void* list, uint32_t count) {
+  const unsigned stride = FAKE_VERSION < 104 ? 28 : 32;
+  int n = snprintf(out, room, "%u[", count);
+  for (uint32_t i = 0; list && i < count && n < (int)room; ++i) {
+    const char* r = (const char*)list + stride * i;
+    n += snprintf(out + n, room - n, " %g", f32_at((void*)r, 0));
+    if (stride == 32) n += snprintf(out + n, room - n, "/%s", u32_at(r, 28) ? "unit" : "0");
+  }
+  snprintf(out + n, room - n, " ]%s", list ? "" : "null");
+}
+
+EXPORT void _ALSN(void* object, const void* l2, uint32_t c2, const void* l3, uint32_t c3, const void* l4,
+                  uint32_t c4, float least, float next, float next_distance, uint32_t direction) {
+  char a[160], b[160], c[160];
+  signal_list(a, sizeof a, l2, c2);
+  signal_list(b, sizeof b, l3, c3);
+  signal_list(c, sizeof c, l4, c4);
+  record("ALSN %s %s %s m %g next %g %g d %u", a, b, c, least, next, next_distance, direction);
+  (void)object;
   CRASH_POINT("ALSN");
 }
 
 typedef struct {
-  uint32_t words[3];
+  float words[3];
 } SpeedValue;
 
-EXPORT void _SpeedLimit(void* loco, SpeedValue a, SpeedValue b, SpeedValue c) {
-  record("SpeedLimit %s %u %u %u", loco ? "set" : "null", a.words[0], b.words[0], c.words[0]);
+EXPORT void _SpeedLimit(void* object, SpeedValue a, SpeedValue b, SpeedValue c) {
+  record("SpeedLimit %s %g %g %g", set_or_null(object), a.words[0], b.words[0], c.words[0]);
   CRASH_POINT("SpeedLimit");
 }

@@ -130,6 +130,8 @@ class ModelRenderer {
   std::shared_ptr<GpuTexture> shared_texture(const core::Vfs& vfs, const core::VirtualPath& path);
   std::shared_ptr<GpuTexture> cache_texture(const core::VirtualPath& path,
                                             const formats::AceDecodeResult& decoded);
+  // Uploads the image again and makes it the cache's entry for the path, even over a live one.
+  std::shared_ptr<GpuTexture> cache_texture(const core::VirtualPath& path, const formats::AceImage& image);
   // A model image's texture status (0 uploaded, 1 fallback, 2 failed) and its texture. Safe on tasks.
   int32_t resolve_model_texture(const ResolvedTexture& texture, std::shared_ptr<GpuTexture>& out) const;
 

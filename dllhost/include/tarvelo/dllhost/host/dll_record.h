@@ -22,8 +22,9 @@ struct SpeedLimitValue {
   std::uint32_t words[3];
 };
 using SpeedLimitFn = void (*)(void* loco, SpeedLimitValue a, SpeedLimitValue b, SpeedLimitValue c);
-// Its ten values are those of the per-frame calls; the pointer is kept untyped until then.
-using AlsnFn = void (*)();
+using AlsnFn = void (*)(void* loco, const void* list2, std::uint32_t count2, const void* list3,
+                        std::uint32_t count3, const void* list4, std::uint32_t count4, float least_limit,
+                        float next_limit, float next_distance, std::uint32_t direction);
 using DllVersionFn = std::uint32_t (*)(std::uint32_t slot);
 using InitRtsLibraryFn = std::uint32_t (*)(void* module, void* record);
 
@@ -33,6 +34,7 @@ struct DllRecord {
   std::u16string path;  // as it was asked for; the DLL's name in every message
   void* module = nullptr;
   bool switched_off = false;
+  std::uint32_t uses = 0;  // units and aux libraries bound to it
   std::u16string error_text;
   std::array<std::uint32_t, VERSION_SLOTS> version_slots{};
   bool init_ok = false;

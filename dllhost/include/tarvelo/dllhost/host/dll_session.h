@@ -5,6 +5,7 @@
 // callbacks read it through the current state.
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 #include <tarvelo/dllhost/requests.h>
 
 #include "tarvelo/dllhost/host/dll_record.h"
+#include "tarvelo/dllhost/host/name_cache.h"
 #include "tarvelo/dllhost/host/unit_record.h"
 
 namespace tarvelo::dllhost {
@@ -100,10 +102,69 @@ class DllSession {
   std::uint32_t train_count() const;
   std::int32_t entered_unit() const;
   std::size_t parked_units() const;
-  const std::vector<NamedBlock>& named_blocks() const;
+  // Kept in a deque: the SMS objects hold the addresses of its blocks.
+  const std::deque<NamedBlock>& named_blocks() const;
+  // True when `address` is one of the named blocks.
+  bool knows_named_block(const void* address) const;
   const std::u16string& dll_directory() const;
   FrameValues& frame_values();
   const FrameValues& frame_values() const;
+
+  // The mirrored objects of a unit: made from its settings, then bound to its DLLs on first use.
+  void build_unit_objects(UnitRecord& unit);
+  void build_screens(UnitRecord& unit);
+  bool bind_unit(UnitRecord& unit);
+  // A copy of `text` that stays where it is until the next request 2; null for an empty text
+  // unless `null_when_empty` is false.
+  const char16_t* pool_text(std::u16string_view text, bool null_when_empty = true);
+
+  // The car records in, the DLLs' outputs out.
+  void apply_car_states(const std::vector<CarState>& cars);
+  void read_unit_output(UnitRecord& unit, UnitOutput& output);
+  void read_outputs(OutputsRecord& outputs);
+  void read_brake_values(OutputsRecord& outputs);
+
+  // The DLL entry points at unit level.
+  bool init_unit(UnitRecord& unit, std::uint32_t state);
+  void call_aux_change_loco(UnitRecord& unit, bool lost_master, const UnitRecord* other, std::uint32_t value);
+  void call_main_change_loco(UnitRecord& unit, const UnitRecord* master);
+  void work_with_pass(UnitRecord& unit, std::uint32_t mark);
+  void lost_master_pass(UnitRecord& unit, std::uint32_t mark);
+  void check_lost_masters();
+  void speed_limit_alsn_pass(const FrameState& frame);
+  void run_unit(UnitRecord& unit, float step, float world);
+  bool call_aux_switch(UnitRecord& unit, std::uint16_t code, bool before, std::uint32_t a, std::uint32_t b);
+  void call_switched(UnitRecord& unit, std::uint32_t control, std::uint32_t previous);
+  void animate_controls(float step);
+
+  void mark_tape_unit();
+  void register_track_item(const TrackItem& item);
+  std::size_t track_item_count() const;
+  const void* signal_unit_object(std::uint32_t id) const;
+
+  // The bodies of the RTS callbacks.
+  void* get_cab_object(const void* dll, const void* cab, std::int32_t type, std::int32_t index,
+                       std::int32_t second);
+  void* get_cab_object_by_name(const void* dll, const void* cab, std::int32_t type, const char16_t* name,
+                               std::int32_t extra);
+  std::int32_t get_integer(const void* loco, std::int32_t code, std::int32_t argument);
+  void* get_loco_object(const void* dll, const void* loco, std::int32_t type, std::int32_t index);
+  void* get_loco_object_by_name(const void* dll, const void* loco, std::int32_t type, const char16_t* name,
+                                std::int32_t extra);
+  std::int32_t get_named_integer(const void* block, std::int32_t type, const char16_t* name);
+  void* get_object(const void* dll, const void* owner, std::int16_t selector, std::int32_t type,
+                   std::int32_t index, std::int32_t second);
+  void* get_object_by_name(const void* dll, const void* owner, std::int16_t selector, std::int32_t type,
+                           const char16_t* name, std::int32_t extra);
+  std::int32_t get_track_items(const void* loco, std::int32_t mask, float distance, void** result,
+                               std::int32_t* count);
+  std::int32_t is_sms_trigger_on(const void* sms, std::uint32_t trigger);
+  std::int32_t set_integer(const void* loco, std::int32_t code, std::int32_t value);
+  // The DLL handle as a name-cache key and a layout choice: null unless it is one of the records.
+  DllRecord* valid_dll_handle(const void* dll) const;
+
+  NameCache& name_cache();
+  bool name_check() const;
 
   UnitRecord* unit_of_loco(const void* address) const;
   UnitRecord* unit_of_cab(const void* address) const;

@@ -124,6 +124,16 @@ struct SpeedLimitCall {
   void* loco;
   SpeedLimitValue values[3];
 };
+struct AlsnCall {
+  AlsnFn entry;
+  void* object;  // LOCO for a main DLL, AUXLIB for an aux library
+  const void* lists[3];
+  std::uint32_t counts[3];
+  float least_limit;
+  float next_limit;
+  float next_distance;
+  std::uint32_t direction;
+};
 // A UTF-16 text that a DLL left in one of its objects: up to its 0 unit, at most 1024 units.
 struct TextReadCall {
   const char16_t* text;
@@ -139,6 +149,7 @@ std::uint32_t guarded_dll_call(const CanWorkWithCall& call);
 std::uint32_t guarded_dll_call(const CanSwitchCall& call);
 std::uint32_t guarded_dll_call(const SwitchedCall& call);
 std::uint32_t guarded_dll_call(const SpeedLimitCall& call);
+std::uint32_t guarded_dll_call(const AlsnCall& call);
 std::uint32_t guarded_dll_call(const TextReadCall& call);
 
 }  // namespace tarvelo::dllhost

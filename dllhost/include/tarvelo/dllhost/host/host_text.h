@@ -17,6 +17,8 @@ std::u16string ascii(std::string_view text);
 
 // Unsigned decimal, as every number of the host's texts.
 std::u16string decimal(std::uint32_t value);
+// Decimal with a minus sign when negative, for the numbers of trace lines marked signed.
+std::u16string signed_decimal(std::int32_t value);
 // An exception code: "0x" and eight upper-case hexadecimal digits.
 std::u16string code_text(std::uint32_t value);
 // Upper-case hexadecimal without leading zeros, no prefix.

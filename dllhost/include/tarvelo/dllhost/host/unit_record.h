@@ -11,6 +11,7 @@
 #include <tarvelo/dllhost/unit_settings.h>
 
 #include "tarvelo/dllhost/host/dll_record.h"
+#include "tarvelo/dllhost/host/unit_objects.h"
 
 namespace tarvelo::dllhost {
 
@@ -55,6 +56,7 @@ struct UnitRecord {
   alignas(8) std::uint8_t object[OBJECT_SIZE]{};
   alignas(8) std::uint8_t user_block[USER_BLOCK_SIZE]{};
   TrainRecord* train = nullptr;
+  UnitObjects objects;
 
   bool is_locomotive() const {
     return settings.engine_kind == KIND_ELECTRIC || settings.engine_kind == KIND_DIESEL;
@@ -70,12 +72,8 @@ struct UnitRecord {
   }
   void set_loco_u32(std::size_t offset, std::uint32_t v) { std::memcpy(loco + offset, &v, 4); }
 
-  // True when `address` lies inside this record.
-  bool holds(const void* address) const {
-    const auto* p = static_cast<const std::uint8_t*>(address);
-    const auto* begin = reinterpret_cast<const std::uint8_t*>(this);
-    return p >= begin && p < begin + sizeof(UnitRecord);
-  }
+  bool reversed() const { return (loco_u32(28) & 1) != 0; }
+  bool usable_dll() const { return dll != nullptr && !dll->switched_off; }
 };
 
 struct TrainRecord {
@@ -95,5 +93,16 @@ inline constexpr std::size_t LOCO_FIRST_LINK = 436;  // address of the unit's en
 inline constexpr std::size_t LOCO_LAST_LINK = 440;
 inline constexpr std::uint32_t FLAG_ENTERED = 0x4;
 inline constexpr std::uint32_t CONTROL_FLAGS = 0x30000;  // linked to the unit before or after it
+inline constexpr std::uint32_t LINKED_BEFORE = 0x10000;
+inline constexpr std::uint32_t LINKED_AFTER = 0x20000;
+inline constexpr std::uint32_t STATE_GATHERS = 0x01;  // LOCO+388: takes the locomotives linked to it
+inline constexpr std::uint32_t STATE_MARKED = 0x04;
+inline constexpr std::uint32_t STATE_NOT_TAKEN = 0x88;
+inline constexpr std::uint32_t STATE_WITH_MASTER = 0x10;
+inline constexpr std::uint32_t STATE_INITIALISED = 0x20;
+inline constexpr std::uint32_t STATE_TAPE = 0x10000;
+inline constexpr std::size_t LOCO_WORKED_COUNT = 396;
+inline constexpr std::size_t LOCO_WORKED_WITH = 432;
+inline constexpr std::size_t LOCO_CAN_WORK_WITH = 452;
 
 }  // namespace tarvelo::dllhost

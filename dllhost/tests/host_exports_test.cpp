@@ -1,0 +1,31 @@
+// The RTS callbacks are dynamic symbols of tarvelo-dllhost32, where the DLLs look them up by name.
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include <tarvelo/test_support/shell.h>
+
+namespace {
+
+TEST(HostExports, TheElevenCallbacksAreDynamicSymbolsOfTheProgram) {
+  const auto listing = tarvelo::test_support::output("nm -D --defined-only " +
+                                                     tarvelo::test_support::quote(TARVELO_DLLHOST_PROGRAM));
+  ASSERT_EQ(listing.code, 0);
+  std::set<std::string> functions;
+  std::istringstream in(listing.out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string address, type, name;
+    if (words >> address >> type >> name && type == "T") functions.insert(name);
+  }
+  const std::set<std::string> expected = {
+      "_RTSGetCabObject",        "_RTSGetCabObjectByName", "_RTSGetInteger", "_RTSGetLocoObject",
+      "_RTSGetLocoObjectByName", "_RTSGetNamedInteger",    "_RTSGetObject",  "_RTSGetObjectByName",
+      "_RTSGetTrackItems",       "_RTSIsSMSTriggerOn",     "_RTSSetIntegerG"};
+  EXPECT_EQ(functions, expected) << listing.out;
+}
+
+}  // namespace

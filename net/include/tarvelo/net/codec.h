@@ -1,0 +1,173 @@
+#pragma once
+// Packages (u16 tag, u32 total length, body) and the little-endian primitives inside bodies.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "tarvelo/simulation/net_records.h"
+
+namespace tarvelo::net {
+
+using ByteView = std::span<const std::uint8_t>;
+
+// Builds bodies; packages may nest to any depth.
+class Writer {
+ public:
+  void begin_package(std::uint16_t tag) {
+    push_open(size_);
+    u16(tag);
+    u32(0);
+  }
+  // Closes the innermost open package; nothing when none is open.
+  void end_package() {
+    if (depth_ == 0) return;
+    const std::size_t start = pop_open();
+    const auto total = static_cast<std::uint32_t>(size_ - start);
+    std::memcpy(buffer_.data() + start + 2, &total, 4);
+  }
+  void package(std::uint16_t tag, ByteView body);
+
+  // The wire is little-endian, as is every machine this builds for.
+  void u8(std::uint8_t v) { put(&v, 1); }
+  void u16(std::uint16_t v) { put(&v, 2); }
+  void u32(std::uint32_t v) { put(&v, 4); }
+  void f32(float v) { put(&v, 4); }
+  void f64(double v) { put(&v, 8); }
+  void boolean(bool v) { u8(v ? 1 : 0); }
+  // Each value as f32, in one append.
+  void f32s(std::span<const float> values) {
+    if (!values.empty()) put(values.data(), 4 * values.size());
+  }
+  // The count is 16 bits wide: callers pass no more than 65535 units.
+  void text16(std::u16string_view text);
+  void text32(std::u16string_view text);
+  void bytes(ByteView raw) {
+    if (!raw.empty()) put(raw.data(), raw.size());
+  }
+
+  void reserve(std::size_t n) {
+    if (n > buffer_.size()) buffer_.resize(n);
+  }
+  ByteView data() const { return {buffer_.data(), size_}; }
+  std::size_t size() const { return size_; }
+  Bytes take() {
+    buffer_.resize(size_);
+    size_ = 0;
+    return std::move(buffer_);
+  }
+
+ private:
+  // The buffer is kept at its capacity and size_ says how much of it is written, so that a
+  // field costs a copy and a compare.
+  void put(const void* p, std::size_t n) {
+    if (buffer_.size() - size_ < n) grow(n);
+    std::memcpy(buffer_.data() + size_, p, n);
+    size_ += n;
+  }
+  void grow(std::size_t n);
+  // The starts of the open packages: the first few in place, deeper ones in a vector.
+  void push_open(std::size_t start) {
+    if (depth_ < shallow_.size())
+      shallow_[depth_] = start;
+    else
+      deep_.push_back(start);
+    ++depth_;
+  }
+  std::size_t pop_open() {
+    --depth_;
+    if (depth_ < shallow_.size()) return shallow_[depth_];
+    const std::size_t start = deep_.back();
+    deep_.pop_back();
+    return start;
+  }
+
+  Bytes buffer_;
+  std::size_t size_ = 0;
+  std::array<std::size_t, 8> shallow_{};
+  std::vector<std::size_t> deep_;
+  std::size_t depth_ = 0;
+};
+
+// One package found inside a buffer.
+struct PackageRef {
+  std::uint16_t tag = 0;
+  ByteView body;
+  std::size_t offset = 0;  // of the header within the buffer
+};
+
+// Reads a view it does not own. After the first failed read ok() stays false and every later read
+// yields zero or empty without moving.
+class Reader {
+ public:
+  explicit Reader(ByteView bytes) : bytes_(bytes) {}
+
+  std::uint8_t u8() { return read<std::uint8_t>(); }
+  std::uint16_t u16() { return read<std::uint16_t>(); }
+  std::uint32_t u32() { return read<std::uint32_t>(); }
+  float f32() { return read<float>(); }
+  double f64() { return read<double>(); }
+  bool boolean() { return u8() != 0; }
+  // Fills `out` with f32 values, or clears ok and zeroes it when they are not all there.
+  void f32s(std::span<float> out) {
+    if (ok_ && (bytes_.size() - pos_) / 4 >= out.size()) {
+      if (!out.empty()) std::memcpy(out.data(), bytes_.data() + pos_, 4 * out.size());
+      pos_ += 4 * out.size();
+    } else {
+      ok_ = false;
+      for (float& v : out) v = 0.0f;
+    }
+  }
+  std::u16string text32();
+  // The units of a text whose count was read already.
+  std::u16string text_units(std::uint32_t count);
+  ByteView bytes(std::size_t n);
+  ByteView rest();
+  PackageRef package();
+
+  // Refuses what is being read (a wrong nested tag, a count the body cannot hold).
+  void fail() { ok_ = false; }
+  bool ok() const { return ok_; }
+  bool finished() const { return ok_ && pos_ == bytes_.size(); }
+  std::size_t position() const { return pos_; }
+  std::size_t remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
+  // Clears ok unless `count` elements of at least `min_size` bytes each can still follow.
+  bool can_hold(std::uint64_t count, std::size_t min_size);
+
+ private:
+  template <class T>
+  T read() {
+    T v{};
+    if (ok_ && bytes_.size() - pos_ >= sizeof v) {
+      std::memcpy(&v, bytes_.data() + pos_, sizeof v);
+      pos_ += sizeof v;
+    } else {
+      ok_ = false;
+    }
+    return v;
+  }
+
+  ByteView bytes_;
+  std::size_t pos_ = 0;
+  bool ok_ = true;
+};
+
+struct PackageList {
+  std::vector<PackageRef> packages;
+  std::string error;  // empty when the whole stream was split
+};
+
+PackageList split_packages(ByteView stream);
+
+// UTF-8 to UTF-16; bad bytes become U+FFFD, continuation bits are not checked.
+std::u16string utf8_to_utf16(std::string_view text);
+
+inline ByteView view_of(const Bytes& bytes) { return {bytes.data(), bytes.size()}; }
+
+}  // namespace tarvelo::net

@@ -1,0 +1,69 @@
+#include <array>
+#include <cstring>
+
+#include "decoding.h"
+#include "tarvelo/net/message_table.h"
+#include "tarvelo/net/train_messages.h"
+
+namespace tarvelo::net {
+
+namespace {
+
+constexpr std::size_t kCarPosPackage = 6 + 8 + 4 + 4;
+
+// A whole car_pos package put together first and appended at once: positions go out many times
+// a second, and every append of its own costs a bounds check.
+void write_car_pos(Writer& w, const CarPosition& car) {
+  std::array<std::uint8_t, kCarPosPackage> bytes;
+  const std::uint16_t tag = tag::kCarPos;
+  const std::uint32_t total = kCarPosPackage;
+  std::memcpy(bytes.data(), &tag, 2);
+  std::memcpy(bytes.data() + 2, &total, 4);
+  std::memcpy(bytes.data() + 6, &car.distance, 8);
+  std::memcpy(bytes.data() + 14, &car.speed, 4);
+  std::memcpy(bytes.data() + 18, &car.motion, 4);
+  w.bytes(bytes);
+}
+
+}  // namespace
+
+void read_train_pos(Reader& r, TrainPositionMessage& message) {
+  message.train = r.u32();
+  TrainPosition& p = message.position;
+  p.speed = r.f32();
+  p.motion = r.f32();
+  p.node = r.u32();
+  p.offset = r.f32();
+  p.direction = r.u8();
+  const std::uint32_t count = r.u32();
+  if (!r.can_hold(count, kCarPosPackage)) return;
+  p.cars.reserve(count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    Reader car(nested_body(r, tag::kCarPos));
+    CarPosition& entry = p.cars.emplace_back();
+    entry.distance = car.f64();
+    entry.speed = car.f32();
+    entry.motion = car.f32();
+    if (!r.ok() || !car.finished()) return r.fail();
+  }
+}
+
+std::optional<TrainPositionMessage> decode_train_pos(ByteView body) {
+  return decode_exact<TrainPositionMessage>(body, read_train_pos);
+}
+
+Bytes encode_train_pos(std::uint32_t train, const TrainPosition& p) {
+  Writer w;
+  w.reserve(25 + kCarPosPackage * p.cars.size());
+  w.u32(train);
+  w.f32(p.speed);
+  w.f32(p.motion);
+  w.u32(p.node);
+  w.f32(p.offset);
+  w.u8(p.direction);
+  w.u32(static_cast<std::uint32_t>(p.cars.size()));
+  for (const CarPosition& car : p.cars) write_car_pos(w, car);
+  return w.take();
+}
+
+}  // namespace tarvelo::net
