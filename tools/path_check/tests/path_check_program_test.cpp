@@ -112,11 +112,23 @@ TEST(PathCheckProgram, AShortPathLeavesNoRoomForTheTrain) {
          "\tName ( \"Short\" )\r\n\tTrPathStart ( \"a\" )\r\n\tTrPathEnd ( \"b\" )\r\n"
          "\tTrPathNodes ( 2\r\n\t\tTrPathNode ( 00000000 1 4294967295 0 )\r\n"
          "\t\tTrPathNode ( 00000000 4294967295 4294967295 1 )\r\n\t)\r\n)\r\n";
-  const auto r = path_check({copy.string(), "Demo", "Demo_Goods", "Demo_Short", "--seconds", "1"});
+  // A path of one point is usable but does not resolve.
+  std::ofstream(copy / "ROUTES" / "Demo" / "PATHS" / "Demo_One.pat", std::ios::binary)
+      << "SIMISA@@@@@@@@@@JINX0P0t______\r\n\r\nSerial ( 1 )\r\nTrackPDPs (\r\n"
+         "\tTrackPDP ( 0 0 0 0.1 -875 1 1 )\r\n)\r\nTrackPath (\r\n\tTrPathName ( \"One\" )\r\n"
+         "\tTrPathNodes ( 1\r\n\t\tTrPathNode ( 00000000 4294967295 4294967295 0 )\r\n\t)\r\n)\r\n";
+  const auto r =
+      path_check({copy.string(), "Demo", "Demo_Goods", "Demo_Short", "Demo_One", "--seconds", "1"});
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(r.out.find("  Demo_Short: cannot place: not enough track behind the front for the train\n"),
             std::string::npos)
       << r.out;
+  EXPECT_NE(r.out.find("  Demo_One: the path has fewer than two points\n"), std::string::npos) << r.out;
+  // The replan report names it by its label and counts nothing for it.
+  const auto replan = path_check({copy.string(), "Demo", "Demo_Goods", "Demo_One", "--replan"});
+  EXPECT_EQ(replan.out, kHeader +
+                            "  #3: the path has fewer than two points\n"
+                            "  junction passes as the authors chose them: 0 of 0\n");
 }
 
 }  // namespace

@@ -110,18 +110,26 @@ void check_speed_posts(const simulation::TrackNetwork& network, std::ostream& ou
                      site_count, result.c_str());
 }
 
-void print_summary(const simulation::TrackNetwork& network, const std::string& route, double ms,
-                   std::ostream& out) {
+struct RouteCounts {
   std::map<uint8_t, size_t> nodes;
-  for (uint32_t i = 1; i < network.node_count(); ++i)
-    if (const simulation::NetworkNode* node = network.node(i)) ++nodes[node->kind];
   std::map<uint8_t, size_t> items;
-  for (const formats::TrackItem& item : network.database().items) ++items[static_cast<uint8_t>(item.kind)];
-  out << route << ": " << nodes[formats::kTrackVectorNode] << " vector, "
-      << nodes[formats::kTrackJunctionNode] << " junction, " << nodes[formats::kTrackEndNode]
+};
+
+RouteCounts count_route(const simulation::TrackNetwork& network) {
+  RouteCounts c;
+  for (uint32_t i = 1; i < network.node_count(); ++i)
+    if (const simulation::NetworkNode* node = network.node(i)) ++c.nodes[node->kind];
+  for (const formats::TrackItem& item : network.database().items) ++c.items[static_cast<uint8_t>(item.kind)];
+  return c;
+}
+
+void print_summary(const simulation::TrackNetwork& network, RouteCounts& c, const std::string& route,
+                   double ms, std::ostream& out) {
+  out << route << ": " << c.nodes[formats::kTrackVectorNode] << " vector, "
+      << c.nodes[formats::kTrackJunctionNode] << " junction, " << c.nodes[formats::kTrackEndNode]
       << " end nodes; " << network.database().items.size() << " items (";
   bool first = true;
-  for (const auto& [kind, count] : items) {
+  for (const auto& [kind, count] : c.items) {
     out << (first ? "" : ", ") << count << ' ' << formats::track_item_kind_name(kind);
     first = false;
   }
@@ -144,11 +152,12 @@ void check_route(const core::Vfs& vfs, const std::string& route, std::ostream& o
     return;
   }
   // The summary's time covers loading and counting, before anything is printed.
+  RouteCounts counts = count_route(*network);
   const auto counted = std::chrono::steady_clock::now();
   const double ms =
       static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(counted - start).count()) /
       1e6;
-  print_summary(*network, route, ms, out);
+  print_summary(*network, counts, route, ms, out);
   check_track_data(*network, route, out);
   check_rides(*network, out);
   check_signal_look_ahead(*network, out);

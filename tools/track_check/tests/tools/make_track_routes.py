@@ -2,7 +2,10 @@
 """Writes small installations for the track checker, straight from the file layouts, with the
 report lines their figures must give.
 
-usage: make_track_routes.py <root>
+usage: make_track_routes.py <root> [--long UNITS]
+
+With --long only one route LONG is written, for benchmarks: UNITS times a 1 km line, facing
+points, two 500 m branches and trailing points (5 nodes and 2 km of track a unit).
 
 Text track files: SIMIS header, then bracketed blocks of whitespace-separated values. A track
 database holds TrackNodes (vector nodes with TrVectorSections rows of 16 values: section, shape,
@@ -261,13 +264,17 @@ def routes():
     r.expected += ["  graph: 1 components (largest 4 nodes); 4 (node, direction) states explored, 2 revisits (cycles) handled"]
     out.append(r)
 
-    # Node 2's far pin leads past the node table; end node 3 names node 2, which does not answer.
+    # Node 2's far pin leads past the node table and it names an item beyond the item table; end
+    # node 3 names node 2, which does not answer; end node 4 names node 0, which holds no node.
     r = Route("DANGLE")
     r.end(1, (2, 1), 0.0)
-    r.straight(2, [(1, 1), (9, 1)], 0.0, 0.0, 1)
+    r.straight(2, [(1, 1), (9, 1)], 0.0, 0.0, 1, items=[99])
     r.end(3, (2, 0), 100.0)
-    r.expected += ["  data: 1 pins not answered by the linked node", "  data: 1 dangling pins (treated as track ends)",
-                   "DANGLE: 1 vector, 0 junction, 2 end nodes; 0 items (); "]
+    r.end(4, (0, 1), 500.0)
+    r.expected += ["  data: 1 pins not answered by the linked node", "  data: 2 dangling pins (treated as track ends)",
+                   "  data: node 2: unknown track item 99", "  data: node 2: pin to missing node 9",
+                   "DANGLE: 1 vector, 0 junction, 3 end nodes; 0 items (); ",
+                   "  graph: 2 components (largest 3 nodes); 2 (node, direction) states explored, 0 revisits (cycles) handled"]
     out.append(r)
 
     # Four sections, each start shifted sideways by the gap against the last one's end: three
@@ -411,8 +418,28 @@ def speed_route():
     return r
 
 
+def long_route(units):
+    r = Route("LONG")
+    r.end(1, (2, 1), 0.0)
+    z = 0.0
+    for u in range(units):
+        m, f, s, l, t = (2 + 5 * u + k for k in range(5))
+        r.straight(m, [(1 if u == 0 else m - 1, 1), (f, 1)], 0.0, z, 10)
+        r.junction(f, [(m, 0), (s, 1), (l, 1)], 40, z=z + 1000.0)
+        r.straight(s, [(f, 0), (t, 0)], 0.0, z + 1000.0, 5)
+        r.straight(l, [(f, 0), (t, 0)], 0.0, z + 1000.0, 5)
+        r.junction(t, [(t + 1, 1), (s, 0), (l, 0)], 40, z=z + 1500.0)
+        z += 1500.0
+    r.end(2 + 5 * units, (1 + 5 * units, 1), z)
+    return r
+
+
 def main():
     root = sys.argv[1]
+    if len(sys.argv) > 3 and sys.argv[2] == "--long":
+        write(os.path.join(root, "GLOBAL", "tsection.dat"), tsection())
+        long_route(int(sys.argv[3])).write(root)
+        return
     mt = MT19937(5489)
     for _ in range(9999):
         mt()
