@@ -82,20 +82,23 @@ struct Run {
 void drive(benchmark::State& state, bool planned) {
   for (auto _ : state) {
     state.PauseTiming();
-    Run run(planned);
+    auto run = std::make_unique<Run>(planned);
     state.ResumeTiming();
     for (int s = 0; s < kSteps; ++s) {
-      for (const auto& t : run.trains) {
+      for (const auto& t : run->trains) {
         if (planned) {
-          const tools::PathTarget target = tools::plan_path_target(
-              *t->train, *run.traffic, nullptr, *run.limits, simulation::TrainCategory::freight, t->waiting);
+          const tools::PathTarget target =
+              tools::plan_path_target(*t->train, *run->traffic, nullptr, *run->limits,
+                                      simulation::TrainCategory::freight, t->waiting);
           t->driver->step(0.05, *t->train, target);
         }
         t->train->step();
       }
-      if (planned) run.traffic->step(run.list);
+      if (planned) run->traffic->step(run->list);
     }
     state.PauseTiming();
+    run.reset();  // the set-up and its end are no part of the figure
+    state.ResumeTiming();
   }
   state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
                                                   benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
