@@ -126,7 +126,7 @@ TEST(TrackCheckProgram, ScriptRoutesGiveTheirWorkedOutLines) {
       EXPECT_EQ(seen, !absent) << route << ": " << line << "\n" << r.out;
     }
   }
-  EXPECT_EQ(routes, 12u);
+  EXPECT_EQ(routes, 14u);
 }
 
 TEST(TrackCheckProgram, ProblemLinesAndExitCodes) {

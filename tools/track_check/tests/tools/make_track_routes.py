@@ -80,6 +80,7 @@ class Route:
 
     def __init__(self, name):
         self.name, self.nodes, self.items, self.expected, self.paths = name, {}, [], [], {}
+        self.track_objects = []  # (world id, x, z) on tile (0, 0)
 
     def end(self, index, pin, z, x=0.0):
         self.nodes[index] = ("end", [pin], (x, z))
@@ -117,8 +118,10 @@ class Route:
                          block("UiD", 0, 0, 2000 + index, 0, 0, 0, x, 0.0, z, 0.0, 0.0, 0.0)]
             else:
                 rows = []
-                for k, (sid, x, z) in enumerate(n[2]):
-                    values = (sid, 1, 0, 0, 100 * index + k, 1, 1, 0, 0, 0, x, 0.0, z, 0.0, 0.0, 0.0)
+                for k, row in enumerate(n[2]):
+                    sid, x, z = row[:3]
+                    world_id = row[3] if len(row) > 3 else 100 * index + k
+                    values = (sid, 1, 0, 0, world_id, 1, 1, 0, 0, 0, x, 0.0, z, 0.0, 0.0, 0.0)
                     rows.append(" ".join(fmt(v) for v in values) + "\n")
                 vk = ["TrVectorSections ( %d\n%s)\n" % (len(rows), "".join(rows))]
                 if n[3]:
@@ -140,6 +143,13 @@ class Route:
     def write(self, root):
         folder = os.path.join(root, "ROUTES", self.name)
         write(os.path.join(folder, self.name + ".tdb"), self.tdb())
+        if self.track_objects:
+            objs = [block("TrackObj", children=[block("UiD", uid), block("SectionIdx", 1), block("FileName", "Track100m.s"),
+                                                block("Position", x, 0.0, z), block("QDirection", 0, 0, 0, 1),
+                                                block("StaticDetailLevel", 0)])
+                    for uid, x, z in self.track_objects]
+            write(os.path.join(folder, "WORLD", "w+000000+000000.w"),
+                  header("w0t") + block("Tr_Worldfile", children=objs))
         for name, points in self.paths.items():
             write(os.path.join(folder, "PATHS", name + ".pat"), path_file(name, points))
         write(os.path.join(root, "expected", self.name + ".txt"), "".join(line + "\n" for line in self.expected))
@@ -322,6 +332,21 @@ def routes():
     r.end(7, (5, 1), 0.0, x=50.0)
     r.end(8, (5, 0), 300.0, x=50.0)
     r.expected += [ride_figures([200.0, 300.0], True)]
+    out.append(r)
+
+    # Track objects: 500 is carried by sections 0 and 2 (the nearer end counts), 501 by section 1,
+    # 999 by none (it does not count).
+    r = Route("OBJECTS")
+    r.end(1, (2, 1), 0.0)
+    r.vector(2, [(1, 1), (3, 0)], [(1, 0.0, 0.0, 500), (1, 0.0, 100.0, 501), (1, 0.0, 200.0, 500)])
+    r.end(3, (2, 0), 300.0)
+    r.track_objects = [(500, 0.0, 240.0), (501, 3.0, 100.0), (999, 0.0, 50.0)]
+    d = sorted([min(240.0, 140.0, 40.0, 60.0), 3.0])
+    r.expected.append("  TrackObj agreement: 2 objects, nearest section end median %.4f m, p95 %.3f m, max %.2f m" %
+                      (d[1], d[2 * 95 // 100], d[-1]))
+    out.append(r)
+    r = simple("NOWORLD", 1)
+    r.expected.append("!  TrackObj agreement")
     out.append(r)
 
     # Paths on a straight 300 m node: 8 that resolve, 2 with a single point.
