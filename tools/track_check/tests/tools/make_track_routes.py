@@ -19,6 +19,11 @@ import os
 import struct
 import sys
 
+# The renderer fixtures' Mersenne Twister checks the checker's draws independently of the C++ library.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "renderer",
+                                "tests", "tools"))
+from make_route_fixtures import MT19937  # noqa: E402
+
 NO_LINK = 4294967295
 SECTIONS = {1: 100.0, 2: 0.1}                       # straight sections by id
 SHAPES = {1: "Track100m.s", 40: "Points8.s", 41: "Points16.s", 42: "Missing.s"}
@@ -48,31 +53,6 @@ def write(path, data):
 
 def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-class MT19937:
-    """The standard 32-bit Mersenne Twister, written out to check the checker's draws."""
-
-    def __init__(self, seed):
-        self.mt = [0] * 624
-        self.mt[0] = seed
-        for i in range(1, 624):
-            self.mt[i] = (1812433253 * (self.mt[i - 1] ^ (self.mt[i - 1] >> 30)) + i) & 0xFFFFFFFF
-        self.index = 624
-
-    def __call__(self):
-        if self.index >= 624:
-            for i in range(624):
-                y = (self.mt[i] & 0x80000000) | (self.mt[(i + 1) % 624] & 0x7FFFFFFF)
-                self.mt[i] = self.mt[(i + 397) % 624] ^ (y >> 1) ^ (0x9908B0DF if y & 1 else 0)
-            self.index = 0
-        y = self.mt[self.index]
-        self.index += 1
-        y ^= y >> 11
-        y ^= (y << 7) & 0x9D2C5680
-        y ^= (y << 15) & 0xEFC60000
-        y ^= y >> 18
-        return y
 
 
 class Route:
@@ -244,8 +224,8 @@ def ride_figures(lengths, junction_at_one):
     mt = MT19937(12345)
     driven, stops = 0.0, 0
     for _ in range(200):
-        length = lengths[mt() % len(lengths)]
-        mt()  # direction: a node between two ends rides the same either way
+        length = lengths[mt.next() % len(lengths)]
+        mt.next()  # direction: a node between two ends rides the same either way
         driven += length / 2 + 39 * length
         stops += 40
         # The junction at node 1 has one pin: it takes no draw.
@@ -467,8 +447,8 @@ def main():
         return
     mt = MT19937(5489)
     for _ in range(9999):
-        mt()
-    assert mt() == 4123659995
+        mt.next()
+    assert mt.next() == 4123659995
     write(os.path.join(root, "GLOBAL", "tsection.dat"), tsection())
     shapes = os.path.join(root, "GLOBAL", "SHAPES")
     write(os.path.join(shapes, "Points8.s"), switch_shape(8, [("BLADE1", True, swing(0.02)), ("BLADE2", True, swing(-0.02))]))
