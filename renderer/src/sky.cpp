@@ -1,6 +1,7 @@
 #include "tarvelo/renderer/sky.h"
 
 #include "sky_impl.h"
+#include "view_rotation.h"
 
 #include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/render_switches.h"
@@ -10,14 +11,6 @@
 namespace tarvelo::renderer {
 
 namespace {
-
-// The view's rotation alone: the sky and the clouds are treated as infinitely far.
-glm::mat4 without_translation(const glm::mat4& projection, const glm::mat4& view) {
-  glm::mat4 rotation = view;
-  rotation[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-  rotation[0].w = rotation[1].w = rotation[2].w = 0.0f;
-  return projection * rotation;
-}
 
 WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUTextureView view, WGPUColor clear,
                                         uint8_t kind) {

@@ -1,8 +1,10 @@
 #include "tarvelo/renderer/sky_layers.h"
 
+#include "gpu_buffers.h"
 #include "gpu_layout_entries.h"
 #include "pipeline_parts.h"
 #include "sky_layers_shader.h"
+#include "view_rotation.h"
 #include "wgsl_module.h"
 
 #include "tarvelo/renderer/gpu_texture.h"
@@ -64,22 +66,13 @@ struct FrameBlock {
 static_assert(sizeof(FrameBlock) == 64);
 
 WGPUBuffer filled_buffer(WGPUDevice device, WGPUBufferUsage usage, const void* data, uint64_t bytes) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.size = (bytes + 3) & ~uint64_t(3);
-  desc.usage = usage | WGPUBufferUsage_CopyDst;
-  WGPUBuffer buffer = wgpuDeviceCreateBuffer(device, &desc);
+  WGPUBuffer buffer = create_filled_buffer(device, usage, (bytes + 3) & ~uint64_t(3));
   if (buffer && data) {
     WGPUQueue queue = wgpuDeviceGetQueue(device);
     wgpuQueueWriteBuffer(queue, buffer, 0, data, bytes);
     wgpuQueueRelease(queue);
   }
   return buffer;
-}
-
-glm::mat4 without_translation(const glm::mat4& projection, const glm::mat4& view) {
-  glm::mat4 rotation = view;
-  rotation[3] = glm::vec4(0.0f, 0.0f, 0.0f, 1.0f);
-  return projection * rotation;
 }
 
 }  // namespace
@@ -317,14 +310,8 @@ bool SkyLayers::Impl::grow(uint64_t records) {
   capacity = wanted;
   draw_buffer = filled_buffer(device, WGPUBufferUsage_Uniform, nullptr, capacity * record_bytes * draw_slots);
   if (!draw_buffer) return false;
-  std::array<WGPUBindGroupEntry, 2> entries{WGPUBindGroupEntry WGPU_BIND_GROUP_ENTRY_INIT,
-                                            WGPUBindGroupEntry WGPU_BIND_GROUP_ENTRY_INIT};
-  entries[0].binding = 0;
-  entries[0].buffer = draw_buffer;
-  entries[0].size = 128;
-  entries[1].binding = 1;
-  entries[1].buffer = frame_buffer;
-  entries[1].size = sizeof(FrameBlock);
+  const std::array<WGPUBindGroupEntry, 2> entries{buffer_entry(0, draw_buffer, 128),
+                                                  buffer_entry(1, frame_buffer, sizeof(FrameBlock))};
   WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
   desc.layout = uniform_layout;
   desc.entryCount = entries.size();
@@ -374,10 +361,7 @@ SkyLayers::Impl::~Impl() {
   for (WGPUTextureView v : {probe_cube, probe_msaa_view, probe_depth_view})
     if (v) wgpuTextureViewRelease(v);
   for (WGPUTexture t : {probe, probe_msaa, probe_depth})
-    if (t) {
-      wgpuTextureDestroy(t);
-      wgpuTextureRelease(t);
-    }
+    if (t) wgpuTextureRelease(t);
   layers.clear();
   satellites.clear();
   for (WGPUBuffer b : {quad_vertices, quad_indices})

@@ -1,5 +1,6 @@
 // Building the sky's textures, samplers, layouts and pipelines.
 
+#include "gpu_buffers.h"
 #include "gpu_layout_entries.h"
 #include "pipeline_parts.h"
 #include "sky_impl.h"
@@ -89,14 +90,6 @@ WGPURenderPipeline make_pipeline(WGPUDevice device, WGPUShaderModule module, con
   return pipeline;
 }
 
-WGPUBindGroupEntry buffer_entry(WGPUBuffer buffer) {
-  WGPUBindGroupEntry e = WGPU_BIND_GROUP_ENTRY_INIT;
-  e.binding = 0;
-  e.buffer = buffer;
-  e.size = sky_slot_bytes;
-  return e;
-}
-
 }  // namespace
 
 Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
@@ -133,10 +126,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   noise_sampler = make_sampler(device, WGPUAddressMode_Repeat, WGPUAddressMode_Repeat);
   table_sampler = make_sampler(device, WGPUAddressMode_Repeat, WGPUAddressMode_ClampToEdge);
   clamp_sampler = make_sampler(device, WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge);
-  WGPUBufferDescriptor buffer_desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  buffer_desc.size = sky_slot_bytes * 9;
-  buffer_desc.usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
-  uniforms = wgpuDeviceCreateBuffer(device, &buffer_desc);
+  uniforms = create_filled_buffer(device, WGPUBufferUsage_Uniform, sky_slot_bytes * 9, "sky");
 
   const WGPUBindGroupLayoutEntry uniform_entry =
       buffer_layout_entry(0, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform, sky_slot_bytes, true);
@@ -152,7 +142,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
        texture_layout_entry(7, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
        sampler_layout_entry(8, WGPUSamplerBindingType_Filtering)});
   if (table_layout && uniforms) {
-    const WGPUBindGroupEntry entry = buffer_entry(uniforms);
+    const WGPUBindGroupEntry entry = buffer_entry(0, uniforms, sky_slot_bytes);
     WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
     desc.layout = table_layout;
     desc.entryCount = 1;
@@ -195,10 +185,7 @@ void Sky::Impl::release_clouds() {
   for (WGPUTextureView& v : cloud_views)
     if (v) wgpuTextureViewRelease(std::exchange(v, nullptr));
   for (WGPUTexture& t : cloud_targets)
-    if (t) {
-      wgpuTextureDestroy(t);
-      wgpuTextureRelease(std::exchange(t, nullptr));
-    }
+    if (t) wgpuTextureRelease(std::exchange(t, nullptr));
   cloud_w = cloud_h = 0;
 }
 
@@ -218,7 +205,7 @@ bool Sky::Impl::resize_clouds(uint32_t width, uint32_t height) {
       entries[b] = WGPU_BIND_GROUP_ENTRY_INIT;
       entries[b].binding = b;
     }
-    entries[0] = buffer_entry(uniforms);
+    entries[0] = buffer_entry(0, uniforms, sky_slot_bytes);
     entries[1].textureView = views[0];
     entries[2].textureView = views[1];
     entries[3].textureView = views[2];
@@ -244,18 +231,12 @@ Sky::Impl::~Impl() {
   release_clouds();
   if (table_group) wgpuBindGroupRelease(table_group);
   if (shadow_view) wgpuTextureViewRelease(shadow_view);
-  if (shadow_texture) {
-    wgpuTextureDestroy(shadow_texture);
-    wgpuTextureRelease(shadow_texture);
-  }
+  if (shadow_texture) wgpuTextureRelease(shadow_texture);
   if (shadow_pipeline) wgpuRenderPipelineRelease(shadow_pipeline);
   for (WGPUTextureView v : views)
     if (v) wgpuTextureViewRelease(v);
   for (WGPUTexture t : textures)
-    if (t) {
-      wgpuTextureDestroy(t);
-      wgpuTextureRelease(t);
-    }
+    if (t) wgpuTextureRelease(t);
   for (WGPUSampler s : {noise_sampler, table_sampler, clamp_sampler})
     if (s) wgpuSamplerRelease(s);
   if (uniforms) wgpuBufferRelease(uniforms);

@@ -78,7 +78,10 @@ struct TimedFrames {
 class GpuTimerTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(test_gpu().device, nullptr) << test_gpu().error; }
-  void TearDown() override { GpuTimer::set_current(nullptr); }
+  void TearDown() override {
+    GpuTimer::set_current(nullptr);
+    wgpuDevicePoll(test_gpu().device, true, nullptr);  // lavapipe's own thread must not outlive the test
+  }
 };
 
 TEST_F(GpuTimerTest, TimesPassesByKindOnLavapipe) {

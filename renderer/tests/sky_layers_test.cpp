@@ -100,6 +100,11 @@ class SkyLayersTest : public ::testing::Test {
     folders_ = {testing::vpath("nothing"), testing::vpath("textures")};
   }
 
+  // lavapipe runs submitted work on a thread of its own; exiting under it corrupts the heap.
+  void TearDown() override {
+    if (test_gpu().device) wgpuDevicePoll(test_gpu().device, true, nullptr);
+  }
+
   std::vector<testing::Rgba> render(SkyLayers& sky, const SkyEnvironment& s, bool native) {
     OffscreenTarget target(test_gpu(), 32, 32, WGPUTextureFormat_RGBA8Unorm, true);
     std::string error;

@@ -142,6 +142,8 @@ class SkyTest : public ::testing::Test {
     sky_ = new Sky(test_gpu().device, WGPUTextureFormat_RGBA8Unorm);
   }
   static void TearDownTestSuite() {
+    // lavapipe runs submitted work on a thread of its own; exiting under it corrupts the heap.
+    if (test_gpu().device) wgpuDevicePoll(test_gpu().device, true, nullptr);
     delete sky_;
     sky_ = nullptr;
   }
