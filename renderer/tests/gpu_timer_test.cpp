@@ -184,6 +184,22 @@ TEST_F(GpuTimerTest, FramesWithoutPassesOrFreeSlotsAreNotTimed) {
   EXPECT_EQ(timer.take_results().frames_measured, 1u);
 }
 
+// The destructor waits for maps still in flight, so their callbacks never reach a freed timer
+// (the sanitizer trees would catch it).
+TEST_F(GpuTimerTest, DestructorWaitsForMapsInFlight) {
+  const GpuDevice& gpu = test_gpu();
+  {
+    GpuTimer timer(gpu.device, nullptr);
+    GpuTimer::set_current(&timer);
+    TimedFrames frames(gpu, timer);
+    EXPECT_TRUE(frames.frame({pass_kind::tone_curve}));
+    EXPECT_TRUE(frames.frame({pass_kind::interface}));
+  }
+  EXPECT_EQ(GpuTimer::current(), nullptr);
+  wgpuDevicePoll(gpu.device, true, nullptr);
+  wgpuInstanceProcessEvents(gpu.instance);
+}
+
 TEST_F(GpuTimerTest, DeviceWithoutTimestampsTimesNothing) {
   GpuDevice plain = testing::device_with(test_gpu(), {});
   ASSERT_NE(plain.device, nullptr);
