@@ -99,32 +99,15 @@ std::vector<glm::vec4> read_table(const GpuDevice& gpu, WGPUTexture table) {
 struct DepthQuad {
   WGPURenderPipeline pipeline = nullptr;
   explicit DepthQuad(WGPUDevice device) {
-    WGPUShaderModule module = testing::shader_module(device, R"(
+    pipeline = testing::depth_writing_pipeline(device, R"(
 @vertex fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
     var c = array<vec2<f32>, 6>(vec2(-1.0, -1.0), vec2(0.0, -1.0), vec2(0.0, 1.0),
                                 vec2(-1.0, -1.0), vec2(0.0, 1.0), vec2(-1.0, 1.0));
     return vec4<f32>(c[i], 0.5, 1.0);
 }
 @fragment fn fs_main() -> @location(0) vec4<f32> { return vec4<f32>(1.0, 0.0, 0.0, 1.0); }
-)");
-    WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
-    target.format = WGPUTextureFormat_RGBA8Unorm;
-    WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
-    fragment.module = module;
-    fragment.entryPoint = {"fs_main", WGPU_STRLEN};
-    fragment.targetCount = 1;
-    fragment.targets = &target;
-    WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
-    depth.format = WGPUTextureFormat_Depth32Float;
-    depth.depthWriteEnabled = WGPUOptionalBool_True;
-    depth.depthCompare = WGPUCompareFunction_Greater;
-    WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-    desc.vertex.module = module;
-    desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
-    desc.depthStencil = &depth;
-    desc.fragment = &fragment;
-    pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
-    wgpuShaderModuleRelease(module);
+)",
+                                               WGPUTextureFormat_RGBA8Unorm, WGPUCompareFunction_Greater);
   }
   ~DepthQuad() {
     if (pipeline) wgpuRenderPipelineRelease(pipeline);
