@@ -164,13 +164,8 @@ std::string make_consist_train(const core::Vfs& vfs, const std::string& consist,
                      entry.has_hand_brake_percent ? entry.hand_brake_percent / 100 : 0.0f,
                      {}});
   }
-  simulation::TrainSettings settings;
-  settings.coupler_substeps = 1;
-  settings.coupler_break_events = true;
-  settings.derailment = true;
-  settings.realistic_air = 0;
-  settings.body_motion = 1;
-  settings.track_roughness = 1.0f;
+  // The defaults: one coupler step, breaks and derailments on, built-in brakes, the simple swing.
+  const simulation::TrainSettings settings;
   t.train = std::make_unique<simulation::Train>(std::move(specs), settings);
   return {};
 }

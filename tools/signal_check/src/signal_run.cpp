@@ -170,13 +170,8 @@ int run_signals(const core::Vfs& vfs, const core::VirtualPath& route_folder,
     stock.push_back(formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine));
     cars.push_back({&stock.back(), static_cast<uint8_t>(entry.flip ? 1 : 0), 0, {}});
   }
-  simulation::TrainSettings settings;
-  settings.coupler_substeps = 1;
-  settings.coupler_break_events = true;
-  settings.derailment = true;
-  settings.realistic_air = 0;
-  settings.body_motion = 1;
-  settings.track_roughness = 1.0f;
+  // The defaults: one coupler step, breaks and derailments on, built-in brakes, the simple swing.
+  const simulation::TrainSettings settings;
 
   size_t counted = 0;
   for (const formats::TrackPath& path : formats::list_route_paths(vfs, route_folder)) {
