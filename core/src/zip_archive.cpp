@@ -10,6 +10,8 @@
 #include <new>
 #include <stdexcept>
 
+#include "tarvelo/core/whole_inflate.h"
+
 namespace tarvelo::core {
 
 namespace {
@@ -400,6 +402,7 @@ std::optional<std::string> ZipArchive::decompress_entry(std::span<const char> bo
       return corrupt(Z_DATA_ERROR);
     std::string out;
     if (!allocate(out, uncompressed_size, error)) return std::nullopt;
+    if (inflate_whole(DeflateWrapper::raw, body.data(), body.size(), out.data(), out.size())) return out;
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) {
       set_error(error, "inflateInit2 failed.");
