@@ -28,7 +28,7 @@ TEST(TestSupportShell, CommandWordsOfShellLines) {
 
 TEST(TestSupportShell, UnlistedProgramsAreNamed) {
   EXPECT_EQ(unlisted_program("cd /x && zip -q a b | unzip -p a > c"), "");
-  EXPECT_EQ(unlisted_program("'/own/program' x; sox a b"), "sox");
+  EXPECT_EQ(unlisted_program("'/own/program' x; gzip a b"), "gzip");
   EXPECT_EQ(unlisted_program("env A=1 curl x"), "curl");
   EXPECT_EQ(unlisted_program("zip a 2>/dev/null | wget x"), "wget");
 }

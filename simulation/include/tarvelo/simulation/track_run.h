@@ -3,6 +3,7 @@
 // path tracing and the traffic controller pass between them.
 
 #include "tarvelo/simulation/junction_walk.h"
+#include "tarvelo/simulation/track_location.h"
 
 #include <cstdint>
 #include <map>
@@ -11,14 +12,6 @@
 #include <vector>
 
 namespace tarvelo::simulation {
-
-struct TrackLocation {
-  uint32_t node = 0;
-  double offset = 0;  // metres from the node's start
-  bool forward = true;
-
-  bool operator==(const TrackLocation&) const = default;
-};
 
 struct TrackLeg {
   uint32_t node = 0;

@@ -16,12 +16,17 @@ inline constexpr std::string_view kTestPrograms[] = {
     "compare",    // ImageMagick
     "convert",    // ImageMagick
     "env",        //
+    "flac",       // flac
     "iconv",      //
     "identify",   // ImageMagick
+    "lame",       // lame
     "localedef",  //
     "nm",         // binutils
+    "oggenc",     // vorbis-tools
     "printf",     //
     "python3",    //
+    "sox",        // sox
+    "soxi",       // sox
     "tail",       //
     "unzip",      //
     "xxd",        //
