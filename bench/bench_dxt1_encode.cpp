@@ -43,15 +43,17 @@ BENCHMARK(BM_EncodeBlocks);
 
 void BM_WriteAceDxt1(benchmark::State& state) {
   const auto side = std::uint32_t(state.range(0));
+  const auto threads = unsigned(state.range(1));
   const auto pixels = picture(side, side);
   for (auto _ : state) {
-    auto result =
-        tarvelo::formats::write_ace(side, side, pixels, {tarvelo::formats::AceFormat::dxt1, true, false});
+    auto result = tarvelo::formats::write_ace(side, side, pixels,
+                                              {tarvelo::formats::AceFormat::dxt1, true, false, threads});
     benchmark::DoNotOptimize(result.bytes.data());
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size()));
 }
-BENCHMARK(BM_WriteAceDxt1)->Arg(256)->Arg(1024);
+// Second argument: encoding threads, 0 for one per core. Real time, as the work is spread over threads.
+BENCHMARK(BM_WriteAceDxt1)->ArgsProduct({{256, 1024}, {1, 0}})->UseRealTime();
 
 // ImageMagick's DXT1 encoder on the same 1024x1024 picture (process start and PNG read included).
 void BM_ImageMagickDxt1(benchmark::State& state) {

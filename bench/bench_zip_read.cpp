@@ -1,5 +1,7 @@
 // Reading every entry of a pack of a few thousand small files and a few large ones, stored,
-// deflated and Zstandard, beside the same read done by `unzip -p` to /dev/null.
+// deflated and Zstandard, beside the same read done by `unzip -p` to /dev/null, `zstd -d` of the
+// same Zstandard frames and a plain read of the stored pack; and zlib beside libdeflate over the
+// pack's deflate streams.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -9,7 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include <zlib.h>
+
+#include "tarvelo/core/whole_inflate.h"
 #include "tarvelo/core/zip_archive.h"
 
 namespace {
@@ -104,6 +110,99 @@ BENCHMARK(BM_ReadAllEntries)
     ->Arg(93)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// The compressed bodies of one pack's entries with their sizes, and all of them in one file.
+struct Bodies {
+  std::vector<std::string> streams;
+  std::vector<std::uint64_t> sizes;
+  std::uint64_t total = 0;
+  fs::path joined;
+};
+
+const Bodies& bodies(int method) {
+  static Bodies by_method[2];
+  Bodies& b = by_method[method == 8 ? 0 : 1];
+  if (!b.streams.empty()) return b;
+  std::string error;
+  const auto zip = ZipArchive::open(packs().dir / pack_name(method), &error);
+  if (!zip) std::abort();
+  b.joined = packs().dir / (std::string(pack_name(method)) + ".frames");
+  std::ofstream joined(b.joined, std::ios::binary);
+  for (const auto& e : zip->entries) {
+    if (e.method != method) continue;
+    auto raw = zip->read_raw(e, &error);
+    if (!raw) std::abort();
+    joined.write(raw->data(), static_cast<std::streamsize>(raw->size()));
+    b.streams.push_back(std::move(*raw));
+    b.sizes.push_back(e.uncompressed_size);
+    b.total += e.uncompressed_size;
+  }
+  return b;
+}
+
+// zlib (arg 0) and libdeflate (arg 1) over the same deflate streams, into buffers of the known size.
+void BM_InflateStreams(benchmark::State& state) {
+  const Bodies& b = bodies(8);
+  const bool fast = state.range(0) == 1;
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < b.streams.size(); ++i) {
+      std::string out(b.sizes[i], '\0');
+      bool ok = false;
+      if (fast) {
+        ok = tarvelo::core::inflate_whole(tarvelo::core::DeflateWrapper::raw, b.streams[i].data(),
+                                          b.streams[i].size(), out.data(), out.size());
+      } else {
+        z_stream zs{};
+        inflateInit2(&zs, -15);
+        zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(b.streams[i].data()));
+        zs.avail_in = static_cast<uInt>(b.streams[i].size());
+        zs.next_out = reinterpret_cast<Bytef*>(out.data());
+        zs.avail_out = static_cast<uInt>(out.size());
+        ok = inflate(&zs, Z_FINISH) == Z_STREAM_END && zs.total_out == out.size();
+        inflateEnd(&zs);
+      }
+      if (!ok) {
+        state.SkipWithError("a stream did not inflate");
+        return;
+      }
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.total));
+}
+BENCHMARK(BM_InflateStreams)
+    ->ArgName("libdeflate")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The Zstandard reference: the zstd program decoding the pack's frames, one after another in one file.
+void BM_ZstdCliSameFrames(benchmark::State& state) {
+  const Bodies& b = bodies(93);
+  const std::string cmd = "zstd -q -d -c '" + b.joined.string() + "' > /dev/null";
+  for (auto _ : state) {
+    if (std::system(cmd.c_str()) != 0) {
+      state.SkipWithError("zstd failed");
+      return;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.total));
+}
+BENCHMARK(BM_ZstdCliSameFrames)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor for stored entries: the stored pack read into memory in one go.
+void BM_PlainReadStoredPack(benchmark::State& state) {
+  const fs::path pack = packs().dir / pack_name(0);
+  for (auto _ : state) {
+    std::ifstream in(pack, std::ios::binary);
+    std::string bytes(fs::file_size(pack), '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * packs().total_bytes));
+}
+BENCHMARK(BM_PlainReadStoredPack)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The reference: Info-ZIP's unzip, which has no Zstandard support.
 void BM_UnzipToDevNull(benchmark::State& state) {

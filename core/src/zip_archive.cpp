@@ -1,6 +1,7 @@
 #include "tarvelo/core/zip_archive.h"
 
 #define ZSTD_STATIC_LINKING_ONLY
+#include <libdeflate.h>
 #include <zlib.h>
 #include <zstd.h>
 
@@ -9,6 +10,8 @@
 #include <memory>
 #include <new>
 #include <stdexcept>
+
+#include "tarvelo/core/whole_inflate.h"
 
 namespace tarvelo::core {
 
@@ -116,7 +119,9 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
   const std::optional<std::uint64_t> bound = zstd_output_bound(body, claim_too_large);
   if (bound && (claim_too_large || *bound < declared)) return corrupt("size mismatch");
   if (declared > SIZE_MAX - 1) return corrupt("size mismatch");
-  std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  // A context per thread, reset for each entry: making one costs more than a small entry's frames.
+  thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
+  if (dctx) ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_and_parameters);
   if (!dctx) {
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
@@ -176,18 +181,8 @@ std::optional<std::string> read_stream_range(std::istream& in, std::uint64_t off
 }
 
 std::uint32_t crc32_of(std::span<const char> bytes) {
-  uLong crc = ::crc32(0L, Z_NULL, 0);
-  if (bytes.empty()) return 0;
-  const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
-  std::size_t left = bytes.size();
-  constexpr std::size_t kPiece = 0x40000000;
-  while (left > 0) {
-    const std::size_t n = left < kPiece ? left : kPiece;
-    crc = ::crc32(crc, data, static_cast<uInt>(n));
-    data += n;
-    left -= n;
-  }
-  return static_cast<std::uint32_t>(crc);
+  // libdeflate's CRC-32 is the same function as zlib's, several times faster.
+  return libdeflate_crc32(0, bytes.data(), bytes.size());
 }
 
 std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path, std::string* error) {
@@ -339,6 +334,11 @@ std::optional<std::uint64_t> ZipArchive::read_local_header(const ZipEntry& entry
     set_error(error, "Cannot open archive.");
     return std::nullopt;
   }
+  return body_offset(in, entry, error);
+}
+
+std::optional<std::uint64_t> ZipArchive::body_offset(std::istream& in, const ZipEntry& entry,
+                                                     std::string* error) {
   const auto header = read_stream_range(in, entry.local_header_offset, kLocalHeaderSize);
   if (!header || u32(*header, 0) != kLocalSignature) {
     set_error(error, "Corrupt local header.");
@@ -356,11 +356,15 @@ std::optional<std::string> ZipArchive::read_entry(const ZipEntry& entry, std::st
     set_error(error, "Unsupported compression method " + std::to_string(entry.method) + ".");
     return std::nullopt;
   }
-  const auto body_at = read_local_header(entry, error);
-  if (!body_at) return std::nullopt;
+  // One open of the archive for the header and the body: small entries pay mostly for opens.
   std::ifstream in(path, std::ios::binary);
-  std::optional<std::string> body;
-  if (in) body = read_stream_range(in, *body_at, entry.compressed_size);
+  if (!in) {
+    set_error(error, "Cannot open archive.");
+    return std::nullopt;
+  }
+  const auto body_at = body_offset(in, entry, error);
+  if (!body_at) return std::nullopt;
+  std::optional<std::string> body = read_stream_range(in, *body_at, entry.compressed_size);
   if (!body) {
     set_error(error, "Archive is truncated.");
     return std::nullopt;
@@ -400,6 +404,7 @@ std::optional<std::string> ZipArchive::decompress_entry(std::span<const char> bo
       return corrupt(Z_DATA_ERROR);
     std::string out;
     if (!allocate(out, uncompressed_size, error)) return std::nullopt;
+    if (inflate_whole(DeflateWrapper::raw, body.data(), body.size(), out.data(), out.size())) return out;
     z_stream zs{};
     if (inflateInit2(&zs, -15) != Z_OK) {
       set_error(error, "inflateInit2 failed.");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 #include <zstd.h>
 
 #include <map>
 
+#include "tarvelo/core/whole_inflate.h"
 #include "tarvelo/core/zip_archive.h"
 #include "test_support.h"
 
@@ -89,6 +91,37 @@ TEST_F(RealToolPacks, UnzipAcceptsTheFixtures) {
   std::ifstream in(z->path, std::ios::binary);
   test::write_file(*dir_ / "frame.zst", *read_stream_range(in, *body_at, big->compressed_size));
   EXPECT_EQ(test::run("zstd -q -t " + test::quote(*dir_ / "frame.zst")), 0);
+}
+
+// Every deflate stream the real tools wrote gives the same bytes through libdeflate and through zlib.
+TEST_F(RealToolPacks, BothInflatersGiveTheSameBytes) {
+  int streams = 0;
+  for (const char* pack : {"zip9.zip", "py_deflate.zip", "py_zip64.zip"}) {
+    std::string error;
+    const auto z = ZipArchive::open(*dir_ / pack, &error);
+    ASSERT_TRUE(z) << pack << ": " << error;
+    for (const auto& e : z->entries) {
+      if (e.method != 8) continue;
+      const auto raw = z->read_raw(e, &error);
+      ASSERT_TRUE(raw) << error;
+      std::string fast(e.uncompressed_size, '\0'), slow(e.uncompressed_size + 1, '\0');
+      EXPECT_TRUE(tarvelo::core::inflate_whole(tarvelo::core::DeflateWrapper::raw, raw->data(), raw->size(),
+                                               fast.data(), fast.size()))
+          << pack << " " << e.name;
+      z_stream zs{};
+      ASSERT_EQ(inflateInit2(&zs, -15), Z_OK);
+      zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(raw->data()));
+      zs.avail_in = static_cast<uInt>(raw->size());
+      zs.next_out = reinterpret_cast<Bytef*>(slow.data());
+      zs.avail_out = static_cast<uInt>(slow.size());
+      EXPECT_EQ(inflate(&zs, Z_FINISH), Z_STREAM_END);
+      slow.resize(zs.total_out);
+      inflateEnd(&zs);
+      EXPECT_EQ(fast, slow) << pack << " " << e.name;
+      ++streams;
+    }
+  }
+  EXPECT_GE(streams, 6);
 }
 
 TEST_F(RealToolPacks, ZipSixtyFourFieldsAreTakenFromTheExtraBlock) {

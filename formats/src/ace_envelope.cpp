@@ -6,6 +6,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "tarvelo/core/whole_inflate.h"
+
 namespace tarvelo::formats {
 namespace {
 
@@ -71,12 +73,15 @@ AceDecodeResult decode_ace(const std::uint8_t* data, std::size_t size) {
     if (std::uint64_t(envelope.inflated_size) > input * kMaxInflateRatio + 64)
       return fail("Inflated ACE body size does not match the SIMIS envelope.");
     inflated.resize(envelope.inflated_size);
-    uLongf out_len = envelope.inflated_size;
-    const int status = uncompress(inflated.data(), &out_len, data + 16, uLong(input));
-    if (status != Z_OK)
-      return fail("zlib failed to inflate ACE body (status " + std::to_string(status) + ").");
-    if (out_len != envelope.inflated_size)
-      return fail("Inflated ACE body size does not match the SIMIS envelope.");
+    if (!core::inflate_whole(core::DeflateWrapper::zlib, data + 16, input, inflated.data(),
+                             inflated.size())) {
+      uLongf out_len = envelope.inflated_size;
+      const int status = uncompress(inflated.data(), &out_len, data + 16, uLong(input));
+      if (status != Z_OK)
+        return fail("zlib failed to inflate ACE body (status " + std::to_string(status) + ").");
+      if (out_len != envelope.inflated_size)
+        return fail("Inflated ACE body size does not match the SIMIS envelope.");
+    }
     body = {inflated.data(), inflated.size()};
   } else {
     body = {data + 16, size - 16};

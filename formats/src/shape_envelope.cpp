@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "tarvelo/core/whole_inflate.h"
+
 namespace tarvelo::formats {
 
 namespace {
@@ -122,6 +124,10 @@ ShapeBytes inflate_shape_body(const uint8_t* data, size_t size) {
     return failed("Inflated shape body size does not match the SIMIS envelope.");
   ShapeBytes b;
   b.body.resize(e.declared_size);
+  if (core::inflate_whole(core::DeflateWrapper::zlib, data + 16, size - 16, b.body.data(), b.body.size())) {
+    b.ok = true;
+    return b;
+  }
   uLongf produced = e.declared_size;
   const int status = uncompress(reinterpret_cast<Bytef*>(b.body.data()), &produced, data + 16,
                                 static_cast<uLong>(size - 16));

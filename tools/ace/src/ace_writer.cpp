@@ -2,9 +2,10 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 
-#include "tarvelo/ace_tool/dxt1_encoder.h"
+#include "dxt1_surface.h"
 #include "tarvelo/formats/ace_reader.h"
 
 namespace tarvelo::formats {
@@ -29,25 +30,6 @@ struct Level {
   std::uint32_t width, height;
   const Bytes* pixels;
 };
-
-void write_dxt1_blocks(Bytes& body, const Level& level, bool transparency) {
-  const std::uint32_t bw = (level.width + 3) / 4, bh = (level.height + 3) / 4;
-  put32(body, bw * bh * 8);
-  std::uint8_t block[64];
-  for (std::uint32_t by = 0; by < bh; ++by) {
-    for (std::uint32_t bx = 0; bx < bw; ++bx) {
-      // Edge blocks repeat the last column and row of the level.
-      for (std::uint32_t py = 0; py < 4; ++py) {
-        const std::uint32_t y = std::min(by * 4 + py, level.height - 1);
-        for (std::uint32_t px = 0; px < 4; ++px) {
-          const std::uint32_t x = std::min(bx * 4 + px, level.width - 1);
-          std::memcpy(&block[(py * 4 + px) * 4], &(*level.pixels)[(std::size_t(y) * level.width + x) * 4], 4);
-        }
-      }
-      put64(body, encode_dxt1_block(block, transparency));
-    }
-  }
-}
 
 }  // namespace
 
@@ -148,13 +130,22 @@ AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes&
   std::vector<std::uint32_t> offsets;
   if (dxt1) {
     body.resize(table + 4 * levels.size(), 0);
+    std::vector<Dxt1Surface> surfaces;
+    std::vector<std::size_t> block_starts;
     for (const Level& level : levels) {
       offsets.push_back(std::uint32_t(body.size()));
-      if (level.width >= 4 && level.height >= 4)
-        write_dxt1_blocks(body, level, transparency);
-      else
+      if (level.width >= 4 && level.height >= 4) {
+        const std::uint32_t size = ((level.width + 3) / 4) * ((level.height + 3) / 4) * 8;
+        put32(body, size);
+        block_starts.push_back(body.size());
+        surfaces.push_back({level.width, level.height, level.pixels->data(), nullptr});
+        body.resize(body.size() + size);
+      } else {
         write_ace_rows(body, *level.pixels, level.width, level.height, channels, nullptr);
+      }
     }
+    for (std::size_t i = 0; i < surfaces.size(); ++i) surfaces[i].out = body.data() + block_starts[i];
+    encode_dxt1_surfaces(surfaces, transparency, options.threads);
   } else {
     std::size_t rows = 0;
     for (const Level& level : levels) rows += level.height;

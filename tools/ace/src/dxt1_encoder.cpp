@@ -7,6 +7,11 @@ namespace {
 
 constexpr float kFloatMax = 3.4028235e38f;
 
+using F4 = float __attribute__((vector_size(16)));
+using I4 = std::int32_t __attribute__((vector_size(16)));
+I4 as_i4(F4 v) { return reinterpret_cast<I4>(v); }
+F4 as_f4(I4 v) { return reinterpret_cast<F4>(v); }
+
 int quantise(float v, float levels) {
   v = v < 0.0f ? 0.0f : v > 255.0f ? 255.0f : v;
   return int(std::round(v * levels / 255.0f));
@@ -36,21 +41,25 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
   }
   if (n == 0) return 0xFFFFFFFF00000000ull;
 
-  float mean[3] = {0, 0, 0};
+  // Sums run over (r, g, b, -) lanes: each lane adds in pixel order, as separate sums would.
+  F4 pix[16];
+  for (int i = 0; i < 16; ++i) pix[i] = F4{px[i][0], px[i][1], px[i][2], 0.0f};
+  const float count = float(n);
+  F4 mean4{};
   for (int i = 0; i < 16; ++i)
-    if (opaque[i])
-      for (int k = 0; k < 3; ++k) mean[k] += px[i][k] / float(n);
+    if (opaque[i]) mean4 += pix[i] / count;
+  const float mean[3] = {mean4[0], mean4[1], mean4[2]};
 
-  float cov[3][3] = {};
+  F4 squares{}, products{};  // rr gg bb, rg gb br
   for (int i = 0; i < 16; ++i) {
     if (!opaque[i]) continue;
-    const float d[3] = {px[i][0] - mean[0], px[i][1] - mean[1], px[i][2] - mean[2]};
-    for (int a = 0; a < 3; ++a)
-      for (int b = a; b < 3; ++b) cov[a][b] += d[a] * d[b];
+    const F4 d = pix[i] - mean4;
+    squares += d * d;
+    products += d * F4{d[1], d[2], d[0], 0.0f};
   }
-  cov[1][0] = cov[0][1];
-  cov[2][0] = cov[0][2];
-  cov[2][1] = cov[1][2];
+  const float cov[3][3] = {{squares[0], products[0], products[2]},
+                           {products[0], squares[1], products[1]},
+                           {products[2], products[1], squares[2]}};
 
   float axis[3] = {1, 1, 1};
   for (int it = 0; it < 8; ++it) {
@@ -76,9 +85,14 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
   }
 
   const bool three_colour = n < 16;
+  // The nearest-colour search runs over planes of the 16 pixels so that it vectorises.
+  F4 plane[3][4];
+  for (int i = 0; i < 16; ++i)
+    for (int k = 0; k < 3; ++k) plane[k][i / 4][i % 4] = px[i][k];
   float best_error = kFloatMax;
   std::uint64_t best = 0;
   bool have_best = false;
+  std::uint32_t tried[3];
   for (int pass = 0; pass < 3; ++pass) {
     std::uint16_t c0 = pack_rgb565(e0[0], e0[1], e0[2]);
     std::uint16_t c1 = pack_rgb565(e1[0], e1[1], e1[2]);
@@ -87,6 +101,12 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
       c0 = c1;
       c1 = t;
     }
+    // The same end points give the same indices and the same refinement again.
+    const std::uint32_t pair = std::uint32_t(c0) | std::uint32_t(c1) << 16;
+    bool seen = false;
+    for (int p = 0; p < pass; ++p) seen |= tried[p] == pair;
+    if (seen) break;
+    tried[pass] = pair;
     int palette[4][3];
     widen(c0, palette[0]);
     widen(c1, palette[1]);
@@ -102,26 +122,28 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
     }
     const int usable = four ? 4 : 3;
 
+    // Four pixels at a time; each lane does the same float operations as a scalar loop would.
+    F4 nearest[4], choice[4];
+    for (int q = 0; q < 4; ++q) {
+      nearest[q] = F4{} + kFloatMax;
+      choice[q] = F4{};
+    }
+    for (int e = 0; e < usable; ++e) {
+      const float pr = float(palette[e][0]), pg = float(palette[e][1]), pb = float(palette[e][2]);
+      for (int q = 0; q < 4; ++q) {
+        const F4 dr = plane[0][q] - pr, dg = plane[1][q] - pg, db = plane[2][q] - pb;
+        const F4 d = 0.299f * dr * dr + 0.587f * dg * dg + 0.114f * db * db;
+        const I4 closer = d < nearest[q];
+        nearest[q] = as_f4((as_i4(d) & closer) | (as_i4(nearest[q]) & ~closer));
+        choice[q] = as_f4((as_i4(F4{} + float(e)) & closer) | (as_i4(choice[q]) & ~closer));
+      }
+    }
     int index[16];
     float error = 0.0f;
     std::uint32_t bits = 0;
     for (int i = 0; i < 16; ++i) {
-      if (!opaque[i]) {
-        index[i] = 3;
-      } else {
-        float nearest = kFloatMax;
-        index[i] = 0;
-        for (int e = 0; e < usable; ++e) {
-          const float dr = px[i][0] - float(palette[e][0]), dg = px[i][1] - float(palette[e][1]),
-                      db = px[i][2] - float(palette[e][2]);
-          const float d = 0.299f * dr * dr + 0.587f * dg * dg + 0.114f * db * db;
-          if (d < nearest) {
-            nearest = d;
-            index[i] = e;
-          }
-        }
-        error += nearest;
-      }
+      index[i] = opaque[i] ? int(choice[i / 4][i % 4]) : 3;
+      if (opaque[i]) error += nearest[i / 4][i % 4];
       bits |= std::uint32_t(index[i]) << (2 * i);
     }
     if (!have_best || error < best_error) {
@@ -131,7 +153,8 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
     }
     if (error <= 0.0f) break;
 
-    float A = 0, B = 0, C = 0, X[3] = {0, 0, 0}, Y[3] = {0, 0, 0};
+    float A = 0, B = 0, C = 0;
+    F4 X4{}, Y4{};
     for (int i = 0; i < 16; ++i) {
       if (!opaque[i]) continue;
       static constexpr float kFour[4] = {1.0f, 0.0f, 2.0f / 3.0f, 1.0f / 3.0f};
@@ -140,11 +163,10 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
       A += (1 - w) * (1 - w);
       B += (1 - w) * w;
       C += w * w;
-      for (int k = 0; k < 3; ++k) {
-        X[k] += w * px[i][k];
-        Y[k] += (1 - w) * px[i][k];
-      }
+      X4 += w * pix[i];
+      Y4 += (1 - w) * pix[i];
     }
+    const float X[3] = {X4[0], X4[1], X4[2]}, Y[3] = {Y4[0], Y4[1], Y4[2]};
     const float det = A * C - B * B;
     if (std::fabs(det) < 1e-6f) break;
     for (int k = 0; k < 3; ++k) {

@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "tarvelo/ace_tool/png_codec.h"
+#include "tarvelo/core/whole_inflate.h"
 
 namespace tarvelo::tools {
 namespace {
@@ -128,22 +129,22 @@ PngImage decode_png(const std::uint8_t* data, std::size_t size) {
   }
 
   if (idat.size() > 0xFFFFFFFFu) return fail("the PNG's pixels are damaged or short");
-  z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) return fail("zlib would not start");
-  if (raw_size > std::uint64_t(idat.size()) * kMaxInflateRatio + 64) {
-    inflateEnd(&stream);
+  if (raw_size > std::uint64_t(idat.size()) * kMaxInflateRatio + 64)
     return fail("the PNG's pixels are damaged or short");
-  }
   Bytes raw(raw_size);
-  stream.next_in = idat.data();
-  stream.avail_in = uInt(idat.size());
-  stream.next_out = raw.data();
-  stream.avail_out = uInt(raw.size());
-  const int status = inflate(&stream, Z_FINISH);
-  const bool filled = stream.avail_out == 0;
-  inflateEnd(&stream);
-  if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || !filled)
-    return fail("the PNG's pixels are damaged or short");
+  if (!core::inflate_whole(core::DeflateWrapper::zlib, idat.data(), idat.size(), raw.data(), raw.size())) {
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK) return fail("zlib would not start");
+    stream.next_in = idat.data();
+    stream.avail_in = uInt(idat.size());
+    stream.next_out = raw.data();
+    stream.avail_out = uInt(raw.size());
+    const int status = inflate(&stream, Z_FINISH);
+    const bool filled = stream.avail_out == 0;
+    inflateEnd(&stream);
+    if ((status != Z_OK && status != Z_STREAM_END && status != Z_BUF_ERROR) || !filled)
+      return fail("the PNG's pixels are damaged or short");
+  }
 
   PngImage image;
   image.width = width;

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
+#include "tarvelo/ace_tool/dxt1_encoder.h"
 #include "tarvelo/formats/ace_reader.h"
 
 using namespace tarvelo::formats;
@@ -128,5 +130,38 @@ TEST(AceWriter, ReaderReadsEveryFormatBack) {
         }
       }
     }
+  }
+}
+
+TEST(AceWriter, Dxt1BytesDoNotDependOnThreads) {
+  struct Case {
+    std::uint32_t w, h;
+    bool alpha, mips;
+  };
+  for (const Case& c : {Case{512, 512, false, true}, Case{203, 150, true, false}, Case{64, 8, false, true}}) {
+    SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
+    const Bytes src = picture(c.w, c.h, c.alpha);
+    const AceWriteResult one = write_ace(c.w, c.h, src, {AceFormat::dxt1, c.mips, false, 1});
+    ASSERT_TRUE(one.error.empty()) << one.error;
+    for (unsigned threads : {2u, 3u, 8u, 0u})
+      EXPECT_EQ(write_ace(c.w, c.h, src, {AceFormat::dxt1, c.mips, false, threads}).bytes, one.bytes)
+          << threads;
+
+    // Every block of the top level, edge blocks included, is the encoder's block of those pixels.
+    const std::size_t channels = c.alpha ? 4 : 3, table = 16 + 152 + 16 * channels;
+    const std::size_t blocks = 16 + u32(one.bytes, table) + 4;
+    const std::uint32_t bw = (c.w + 3) / 4, bh = (c.h + 3) / 4;
+    ASSERT_EQ(u32(one.bytes, blocks - 4), bw * bh * 8);
+    for (std::uint32_t by = 0; by < bh; ++by)
+      for (std::uint32_t bx = 0; bx < bw; ++bx) {
+        std::uint8_t block[64];
+        for (std::uint32_t i = 0; i < 16; ++i) {
+          const std::uint32_t x = std::min(bx * 4 + i % 4, c.w - 1), y = std::min(by * 4 + i / 4, c.h - 1);
+          std::memcpy(block + 4 * i, &src[(std::size_t(y) * c.w + x) * 4], 4);
+        }
+        std::uint64_t got = 0;
+        std::memcpy(&got, &one.bytes[blocks + (std::size_t(by) * bw + bx) * 8], 8);
+        ASSERT_EQ(got, encode_dxt1_block(block, c.alpha)) << bx << "," << by;
+      }
   }
 }

@@ -104,3 +104,23 @@ TEST(Dxt1Encoder, QualityNoWorseThanImageMagick) {
     EXPECT_LE(our_rmse, their_rmse);
   }
 }
+
+// The block search was sped up without changing a single output block: the blocks of a fixed set
+// of gradients, noise and transparency fold to the value the straightforward search gave.
+TEST(Dxt1Encoder, BlocksUnchangedBySpeedUps) {
+  std::uint32_t seed = 2024;
+  std::uint64_t hash = 14695981039346656037ull;
+  for (int b = 0; b < 4096; ++b) {
+    std::uint8_t px[64];
+    const int spread = 1 << (b % 9);
+    seed = seed * 1103515245u + 12345u;
+    const std::uint8_t base = std::uint8_t(seed >> 24);
+    for (int i = 0; i < 64; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      px[i] = std::uint8_t(base + i * 3 + int(seed >> 16) % spread);
+    }
+    const std::uint64_t v = encode_dxt1_block(px, b % 3 == 0);
+    for (int k = 0; k < 8; ++k) hash = (hash ^ ((v >> (8 * k)) & 0xFF)) * 1099511628211ull;
+  }
+  EXPECT_EQ(hash, 0x9cf83edd28750307ull);
+}

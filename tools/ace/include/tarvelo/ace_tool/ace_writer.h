@@ -14,6 +14,7 @@ struct AceWriteOptions {
   AceFormat format = AceFormat::dxt1;
   bool mipmaps = true;
   bool zlib = true;
+  unsigned threads = 0;  // DXT1 encoding threads, 0: one per core; the bytes do not depend on it
 };
 
 struct AceWriteResult {
