@@ -1,0 +1,263 @@
+#include <algorithm>
+#include <unordered_map>
+
+#include "decoding.h"
+#include "tarvelo/net/message_table.h"
+#include "tarvelo/net/snapshot.h"
+#include "tarvelo/net/train_messages.h"
+
+namespace tarvelo::net {
+namespace {
+
+// Nested packages of one tag until the body ends, each decoded exactly; all or none.
+template <class Record, class Decode>
+bool read_nested_list(ByteView body, std::uint16_t tag, Decode decode, std::vector<Record>& out) {
+  std::vector<Record> list;
+  Reader r(body);
+  while (r.remaining() > 0) {
+    const ByteView nested = nested_body(r, tag);
+    if (!r.ok()) return false;
+    std::optional<Record> record = decode(nested);
+    if (!record) return false;
+    list.push_back(*record);
+  }
+  out.insert(out.end(), list.begin(), list.end());
+  return true;
+}
+
+std::optional<PlayerRecord> decode_player_record(ByteView body) {
+  return decode_exact<PlayerRecord>(body, [](Reader& r, PlayerRecord& p) {
+    p.id = r.u32();
+    p.train = r.u32();
+    p.value_a = r.u32();
+    p.tile = r.u32();
+    p.x = r.f32();
+    p.y = r.f32();
+    p.z = r.f32();
+    p.value_b = r.u32();
+    r.f32s(p.values);
+    const ByteView name = r.bytes(p.name.size());
+    if (r.ok()) std::copy(name.begin(), name.end(), p.name.begin());
+  });
+}
+
+std::optional<std::uint32_t> first_u32(ByteView body) {
+  return decode_lenient<std::uint32_t>(body, [](Reader& r, std::uint32_t& v) { v = r.u32(); });
+}
+
+// The trains read so far by id, in place of a search through them all for every extra.
+class TrainIndex {
+ public:
+  explicit TrainIndex(Snapshot& s) : snapshot_(s) {}
+  void reserve(std::size_t trains) {
+    snapshot_.trains.reserve(trains);
+    index_.reserve(trains);
+  }
+  TrainRecord* find(std::uint32_t id) {
+    const auto it = index_.find(id);
+    return it == index_.end() ? nullptr : &snapshot_.trains[it->second];
+  }
+  bool add(TrainRecord&& train) {
+    if (!index_.emplace(train.id, snapshot_.trains.size()).second) return false;
+    snapshot_.trains.push_back(std::move(train));
+    return true;
+  }
+
+ private:
+  Snapshot& snapshot_;
+  std::unordered_map<std::uint32_t, std::size_t> index_;
+};
+
+// Sets an extra of a known train that it does not have yet.
+template <class Value>
+bool set_extra(TrainRecord* train, std::optional<Value> TrainRecord::*field, Value&& value) {
+  if (!train || train->*field) return false;
+  train->*field = std::move(value);
+  return true;
+}
+
+class SnapshotReader {
+ public:
+  explicit SnapshotReader(Snapshot& s) : s_(s), trains_(s) {}
+  void expect_trains(std::size_t n) { trains_.reserve(n); }
+
+  void take(const PackageRef& p) {
+    const char* error = handle(p);
+    if (error) s_.add_error(p, error);
+  }
+
+ private:
+  // The error text when the package is refused; a kept unknown package is no error.
+  const char* handle(const PackageRef& p) {
+    const ByteView body = p.body;
+    switch (p.tag) {
+      case tag::kLogin:
+        if (!body.empty()) return "a login with a body inside a snapshot";
+        s_.started = true;
+        return nullptr;
+      case tag::kSnapshot:
+        s_.ended = true;
+        return body.empty() ? nullptr : "the end with a body";
+      case tag::kTime:
+        if (const auto t = decode_time(body)) {
+          s_.time = *t;
+          return nullptr;
+        }
+        return "not a time";
+      case tag::kJunctions:
+        return read_nested_list(body, tag::kJunction, decode_junction, s_.junctions)
+                   ? nullptr
+                   : "a broken junction list";
+      case tag::kSignals:
+        return read_nested_list(body, tag::kSignalHead, decode_signal_head, s_.signal_heads)
+                   ? nullptr
+                   : "a broken signal list";
+      case tag::kSubstation:
+        return append(decode_substation(body), s_.substations) ? nullptr : "not a substation";
+      case tag::kPhaseVoltages:
+        if (s_.phase_voltages.empty())
+          if (auto list = decode_phase_voltages(body)) {
+            s_.phase_voltages = std::move(*list);
+            return nullptr;
+          }
+        return "not phase voltages, or a second list";
+      case tag::kSectionSource:
+        return append(decode_section_source(body), s_.section_sources) ? nullptr : "not a section source";
+      case tag::kPieceSupply:
+        return append(decode_piece_supply(body), s_.piece_supplies) ? nullptr : "not a piece supply";
+      case tag::kTrainAdd:
+        return train_add(p);
+      case tag::kTrainPos:
+      case tag::kTrainPosForced:
+        return train_pos(p);
+      case tag::kTrainStands: {
+        const auto id = decode_train_stands(body);
+        TrainRecord* train = id ? trains_.find(*id) : nullptr;
+        if (!train || train->stands) return "not a standing train of the snapshot";
+        train->stands = true;
+        return nullptr;
+      }
+      case tag::kTrainAssign:
+      case tag::kHelperAssign: {
+        auto m = decode_train_assign(body);
+        const auto field =
+            p.tag == tag::kHelperAssign ? &TrainRecord::helper_assignment : &TrainRecord::assignment;
+        return m && set_extra(trains_.find(m->train), field, std::move(m->assignment))
+                   ? nullptr
+                   : "not an assignment of a snapshot train";
+      }
+      case tag::kTrainBrakes: {
+        auto m = decode_train_brakes(body);
+        return m && set_extra(trains_.find(m->train), &TrainRecord::brakes, std::move(m->brakes))
+                   ? nullptr
+                   : "not the brakes of a snapshot train";
+      }
+      case tag::kRouteLeft: {
+        auto m = decode_route_left_exact(body);
+        return m && set_extra(trains_.find(m->train), &TrainRecord::route_left, std::move(m->route))
+                   ? nullptr
+                   : "not the route of a snapshot train";
+      }
+      case tag::kTrainNames: {
+        auto m = decode_train_names(body);
+        return m && set_extra(trains_.find(m->train), &TrainRecord::names, std::move(m->names))
+                   ? nullptr
+                   : "not the names of a snapshot train";
+      }
+      case tag::kCarCargo:
+      case tag::kDerail:
+        return train_body(p) ? nullptr : "not a package of a snapshot train";
+      case tag::kPlayerPos:
+        return append(decode_player_record(body), s_.players) ? nullptr : "not a player record";
+      case tag::kUser:
+        return append(decode_player_record(body), s_.users) ? nullptr : "not a player record";
+      case tag::kPause:
+      case tag::kHostMark: {
+        auto& slot = p.tag == tag::kPause ? s_.pause : s_.host_mark;
+        if (body.size() != 1 || slot) return "not a single byte, or a second one";
+        slot = body[0];
+        return nullptr;
+      }
+      default:
+        s_.other_packages.push_back({p.tag, Bytes(body.begin(), body.end())});
+        return nullptr;
+    }
+  }
+
+  template <class Record>
+  static bool append(std::optional<Record> record, std::vector<Record>& list) {
+    if (!record) return false;
+    list.push_back(std::move(*record));
+    return true;
+  }
+
+  const char* train_add(const PackageRef& p) {
+    std::optional<TrainRecord> train = decode_train_add(p.body);
+    if (!train) return "a broken train";
+    const std::uint32_t id = train->id;
+    if (trains_.add(std::move(*train))) return nullptr;
+    second_train_ = "a second train " + std::to_string(id);
+    return second_train_.c_str();
+  }
+
+  const char* train_pos(const PackageRef& p) {
+    std::optional<TrainPositionMessage> message = decode_train_pos(p.body);
+    TrainRecord* train = message ? trains_.find(message->train) : nullptr;
+    if (!train) return "a position for no train";
+    if (train->position) return "a second position";
+    train->position = std::move(message->position);
+    train->forced = p.tag == tag::kTrainPosForced;
+    return nullptr;
+  }
+
+  bool train_body(const PackageRef& p) {
+    const auto id = first_u32(p.body);
+    TrainRecord* train = id ? trains_.find(*id) : nullptr;
+    if (!train) return false;
+    Bytes body(p.body.begin(), p.body.end());
+    if (p.tag == tag::kCarCargo) {
+      train->car_cargo.push_back(std::move(body));
+      return true;
+    }
+    if (train->derail) return false;
+    train->derail = std::move(body);
+    return true;
+  }
+
+  Snapshot& s_;
+  TrainIndex trains_;
+  std::string second_train_;
+};
+
+}  // namespace
+
+void Snapshot::add_error(const PackageRef& package, std::string_view text) {
+  errors.push_back(package_label(package.tag) + " at byte " + std::to_string(package.offset) + ": " +
+                   std::string(text));
+  other_packages.push_back({package.tag, Bytes(package.body.begin(), package.body.end())});
+}
+
+Snapshot read_snapshot(ByteView bytes) {
+  Snapshot snapshot;
+  const PackageList list = split_packages(bytes);
+  if (!list.error.empty()) snapshot.errors.push_back(list.error);
+  SnapshotReader reader(snapshot);
+  // Trains are large records: no moving them while the list grows.
+  reader.expect_trains(
+      static_cast<std::size_t>(std::count_if(list.packages.begin(), list.packages.end(),
+                                             [](const PackageRef& p) { return p.tag == tag::kTrainAdd; })));
+  for (const PackageRef& p : list.packages) reader.take(p);
+  return snapshot;
+}
+
+const TrainRecord* find_snapshot_train(const Snapshot& snapshot, std::uint32_t id) {
+  for (const TrainRecord& t : snapshot.trains)
+    if (t.id == id) return &t;
+  return nullptr;
+}
+
+TrainRecord* find_snapshot_train(Snapshot& snapshot, std::uint32_t id) {
+  return const_cast<TrainRecord*>(find_snapshot_train(std::as_const(snapshot), id));
+}
+
+}  // namespace tarvelo::net

@@ -1,0 +1,68 @@
+#include "tarvelo/net/message_table.h"
+#include "tarvelo/net/snapshot.h"
+#include "tarvelo/net/train_messages.h"
+
+namespace tarvelo::net {
+namespace {
+
+void write_player(Writer& w, std::uint16_t tag, const PlayerRecord& p) {
+  w.begin_package(tag);
+  w.u32(p.id);
+  w.u32(p.train);
+  w.u32(p.value_a);
+  w.u32(p.tile);
+  w.f32(p.x);
+  w.f32(p.y);
+  w.f32(p.z);
+  w.u32(p.value_b);
+  w.f32s(p.values);
+  w.bytes(p.name);
+  w.end_package();
+}
+
+void write_train(Writer& w, const TrainRecord& t) {
+  encode_train_add(w, t);
+  if (t.position)
+    w.package(t.forced ? tag::kTrainPosForced : tag::kTrainPos, encode_train_pos(t.id, *t.position));
+  if (t.names) w.package(tag::kTrainNames, encode_train_names({t.id, *t.names}));
+  if (t.stands) w.package(tag::kTrainStands, encode_train_stands(t.id));
+  if (t.assignment) w.package(tag::kTrainAssign, encode_train_assign({t.id, *t.assignment}));
+  if (t.brakes) w.package(tag::kTrainBrakes, encode_train_brakes({t.id, *t.brakes}));
+  for (const Bytes& cargo : t.car_cargo) w.package(tag::kCarCargo, cargo);
+  if (t.derail) w.package(tag::kDerail, *t.derail);
+  if (t.helper_assignment) w.package(tag::kHelperAssign, encode_train_assign({t.id, *t.helper_assignment}));
+  if (t.route_left) w.package(tag::kRouteLeft, encode_route_left({t.id, *t.route_left}));
+}
+
+}  // namespace
+
+Bytes write_snapshot(const Snapshot& s) {
+  Writer w;
+  if (s.started) w.package(tag::kLogin, {});
+  if (s.time) w.package(tag::kTime, encode_time(*s.time));
+  if (!s.junctions.empty()) {
+    w.begin_package(tag::kJunctions);
+    for (const JunctionRecord& j : s.junctions) w.package(tag::kJunction, encode_junction(j));
+    w.end_package();
+  }
+  for (const SubstationState& sub : s.substations) w.package(tag::kSubstation, encode_substation(sub));
+  if (!s.phase_voltages.empty()) w.package(tag::kPhaseVoltages, encode_phase_voltages(s.phase_voltages));
+  for (const SectionSource& src : s.section_sources)
+    w.package(tag::kSectionSource, encode_section_source(src));
+  for (const PieceSupply& p : s.piece_supplies) w.package(tag::kPieceSupply, encode_piece_supply(p));
+  if (!s.signal_heads.empty()) {
+    w.begin_package(tag::kSignals);
+    for (const SignalHeadRecord& h : s.signal_heads) w.package(tag::kSignalHead, encode_signal_head(h));
+    w.end_package();
+  }
+  for (const TrainRecord& t : s.trains) write_train(w, t);
+  for (const Message& m : s.other_packages) w.package(m.tag, m.body);
+  for (const PlayerRecord& u : s.users) write_player(w, tag::kUser, u);
+  for (const PlayerRecord& p : s.players) write_player(w, tag::kPlayerPos, p);
+  if (s.host_mark) w.package(tag::kHostMark, Bytes{*s.host_mark});
+  if (s.pause) w.package(tag::kPause, Bytes{*s.pause});
+  if (s.ended) w.package(tag::kSnapshot, {});
+  return w.take();
+}
+
+}  // namespace tarvelo::net
