@@ -102,7 +102,7 @@ std::vector<std::string> split_console_words(std::string_view line) {
 
 std::string format_time_of_day(double seconds) {
   const long s = static_cast<long>(seconds);
-  char text[32];
+  char text[64];
   std::snprintf(text, sizeof text, "%02ld:%02ld:%02ld", s / 3600, s / 60 - (s / 3600) * 60, s % 60);
   return text;
 }
