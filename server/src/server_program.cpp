@@ -229,8 +229,8 @@ int run_server(const std::vector<std::string>& args) {
   print_line("listening on port " + std::to_string(transport->port()) +
              "; type \"help\" for the dispatcher's commands");
   install_stop_handlers();
-  // Static: the reader thread is never joined and may outlive this function.
-  static ConsoleQueue queue;
+  // Never freed: the reader thread is not joined and may still append while the process exits.
+  static ConsoleQueue& queue = *new ConsoleQueue;
   {
     std::lock_guard lock(queue.mutex);
     queue.lines = o.commands;
