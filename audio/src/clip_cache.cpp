@@ -30,4 +30,6 @@ std::shared_ptr<const AudioClip> ClipCache::get(const core::VirtualPath& path) {
   return clip;
 }
 
+size_t ClipCache::size() const { return impl_->clips.size(); }
+
 }  // namespace tarvelo::audio

@@ -42,6 +42,12 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   EXPECT_TRUE(fs::is_regular_file(build / "demo-out" / "demo-stock.zip"));
   EXPECT_TRUE(fs::is_regular_file(build / "demo-out" / "DemoLoco.png"));
   EXPECT_TRUE(fs::is_regular_file(build / "demo-root" / "GLOBAL" / "tsection.dat"));
+  // It ends with the window's capture of a demo shape.
+  const std::string shot = "\ncaptured: " + (build / "demo-out" / "DemoStation.ppm").string() + "\n";
+  EXPECT_NE(out.find(shot), std::string::npos) << out;
+  const std::string png = (build / "demo-out" / "DemoStation.png").string();
+  EXPECT_TRUE(out.ends_with("\nscreenshot: " + png + "\n")) << out;
+  EXPECT_TRUE(fs::is_regular_file(png));
 }
 
 }  // namespace

@@ -280,6 +280,14 @@ class Reader {
 
 }  // namespace
 
+std::string_view track_item_kind_name(uint32_t kind) {
+  static constexpr std::string_view kNames[] = {"empty",       "signal",         "speed post", "platform",
+                                                "siding",      "level crossing", "crossover",  "pickup",
+                                                "car spawner", "sound region",   "hazard"};
+  const uint32_t low = kind & 0xFFu;
+  return low < std::size(kNames) ? kNames[low] : "other";
+}
+
 TrackItemKind track_item_kind_from_name(std::string_view block_name) {
   static constexpr std::array<std::string_view, 11> kNames = {
       "EmptyItem",     "SignalItem", "SpeedPostItem",  "PlatformItem",    "SidingItem", "LevelCrItem",

@@ -13,6 +13,7 @@ std::atomic<bool> hdr{false};
 struct Shading {
   std::mutex mutex;
   ShadingSwitches switches;
+  CloudShadowSettings cloud_shadows;
 };
 
 Shading& shading() {
@@ -35,6 +36,16 @@ void set_shading_switches(const ShadingSwitches& switches) {
 ShadingSwitches shading_switches() {
   std::lock_guard lock(shading().mutex);
   return shading().switches;
+}
+
+void set_cloud_shadow_settings(const CloudShadowSettings& settings) {
+  std::lock_guard lock(shading().mutex);
+  shading().cloud_shadows = settings;
+}
+
+CloudShadowSettings cloud_shadow_settings() {
+  std::lock_guard lock(shading().mutex);
+  return shading().cloud_shadows;
 }
 
 }  // namespace tarvelo::renderer

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace tarvelo::renderer::testing {
 
@@ -13,5 +14,10 @@ std::string validation_errors(const GpuDevice& gpu, const std::function<void()>&
 
 // Processes the instance's events until done is set or five seconds have passed.
 bool wait_until(const GpuDevice& gpu, const bool& done);
+
+// A second device on the tests' adapter with only the features given and, when not 0, a
+// smaller storage binding limit; empty on failure.
+GpuDevice device_with(const GpuDevice& from, const std::vector<WGPUFeatureName>& features,
+                      uint64_t storage_binding_limit = 0);
 
 }  // namespace tarvelo::renderer::testing

@@ -236,49 +236,6 @@ FrameTarget::~FrameTarget() {
   release(colour_);
 }
 
-GpuDevice device_with(const GpuDevice& from, const std::vector<WGPUFeatureName>& features,
-                      uint64_t storage_binding_limit) {
-  struct Answer {
-    bool done = false;
-    WGPUDevice device = nullptr;
-  };
-  GpuDevice out;
-  if (!from.adapter) return out;
-  WGPULimits limits = WGPU_LIMITS_INIT;
-  if (storage_binding_limit) limits.maxStorageBufferBindingSize = storage_binding_limit;
-  WGPUDeviceDescriptor desc = WGPU_DEVICE_DESCRIPTOR_INIT;
-  desc.requiredFeatureCount = features.size();
-  desc.requiredFeatures = features.data();
-  desc.requiredLimits = &limits;
-  desc.uncapturedErrorCallbackInfo.callback = on_gpu_error;
-  auto* answer = new Answer;  // left to a late callback when the wait gives up
-  WGPURequestDeviceCallbackInfo info = WGPU_REQUEST_DEVICE_CALLBACK_INFO_INIT;
-  info.mode = WGPUCallbackMode_AllowProcessEvents;
-  info.callback = [](WGPURequestDeviceStatus status, WGPUDevice device, WGPUStringView, void* userdata1,
-                     void*) {
-    auto* a = static_cast<Answer*>(userdata1);
-    a->device = status == WGPURequestDeviceStatus_Success ? device : nullptr;
-    a->done = true;
-  };
-  info.userdata1 = answer;
-  wgpuAdapterRequestDevice(from.adapter, &desc, info);
-  GpuDevice waiting;
-  waiting.instance = from.instance;  // borrowed for the wait, given back before it is released
-  waiting.device = from.device;
-  const bool answered = wait_until(waiting, answer->done);
-  waiting.instance = nullptr;
-  waiting.device = nullptr;
-  if (!answered) return out;
-  out.device = answer->device;
-  delete answer;
-  if (!out.device) return out;
-  wgpuInstanceAddRef(from.instance);
-  wgpuAdapterAddRef(from.adapter);
-  out.instance = from.instance;
-  out.adapter = from.adapter;
-  return out;
-}
-
 void submit_commands(const GpuDevice& gpu, ModelRenderer& renderer, WGPUCommandEncoder encoder) {
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
   WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);

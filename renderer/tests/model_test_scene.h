@@ -3,6 +3,7 @@
 // textures, a camera of our own, and a frame target (colour, depth, samples) to draw into and
 // read back.
 
+#include "gpu_errors.h"
 #include "offscreen_target.h"
 
 #include "tarvelo/renderer/gpu_device.h"
@@ -115,11 +116,6 @@ class FrameTarget {
   std::vector<uint8_t> pixels_;
   std::vector<uint8_t> depths_;
 };
-
-// A second device on the tests' adapter with only the features given and, when not 0, a
-// smaller storage binding limit; empty on failure.
-GpuDevice device_with(const GpuDevice& from, const std::vector<WGPUFeatureName>& features,
-                      uint64_t storage_binding_limit = 0);
 
 // A renderer of RGBA8 colour on the tests' device, new for each test.
 class RendererTest : public ::testing::Test {

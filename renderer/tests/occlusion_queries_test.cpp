@@ -35,26 +35,7 @@ fn fs_main() -> @location(0) vec4<f32> {
     return vec4<f32>(1.0);
 }
 )";
-  WGPUShaderModule module = testing::shader_module(device, wgsl);
-  WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
-  target.format = colour_format;
-  WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
-  fragment.module = module;
-  fragment.entryPoint = {"fs_main", WGPU_STRLEN};
-  fragment.targetCount = 1;
-  fragment.targets = &target;
-  WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
-  depth.format = WGPUTextureFormat_Depth32Float;
-  depth.depthWriteEnabled = WGPUOptionalBool_True;
-  depth.depthCompare = WGPUCompareFunction_GreaterEqual;
-  WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-  desc.vertex.module = module;
-  desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
-  desc.depthStencil = &depth;
-  desc.fragment = &fragment;
-  WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
-  wgpuShaderModuleRelease(module);
-  return pipeline;
+  return testing::depth_writing_pipeline(device, wgsl, colour_format, WGPUCompareFunction_GreaterEqual);
 }
 
 class OcclusionScene : public ::testing::Test {

@@ -19,7 +19,10 @@ WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl) {
   return wgpuDeviceCreateShaderModule(device, &desc);
 }
 
-WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format) {
+namespace {
+
+WGPURenderPipeline make_test_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format,
+                                      const WGPUDepthStencilState* depth) {
   WGPUShaderModule module = shader_module(device, wgsl);
 
   WGPUColorTargetState target = WGPU_COLOR_TARGET_STATE_INIT;
@@ -32,10 +35,26 @@ WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGP
   WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
   desc.vertex.module = module;
   desc.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
+  desc.depthStencil = depth;
   desc.fragment = &fragment;
   WGPURenderPipeline pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
   wgpuShaderModuleRelease(module);
   return pipeline;
+}
+
+}  // namespace
+
+WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format) {
+  return make_test_pipeline(device, wgsl, format, nullptr);
+}
+
+WGPURenderPipeline depth_writing_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format,
+                                          WGPUCompareFunction compare) {
+  WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
+  depth.format = WGPUTextureFormat_Depth32Float;
+  depth.depthWriteEnabled = WGPUOptionalBool_True;
+  depth.depthCompare = compare;
+  return make_test_pipeline(device, wgsl, format, &depth);
 }
 
 OffscreenTarget::OffscreenTarget(const GpuDevice& gpu, uint32_t width, uint32_t height,

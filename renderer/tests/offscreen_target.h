@@ -29,6 +29,9 @@ WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl);
 // A pipeline of the shader's vs_main and fs_main drawing into one colour target of the format,
 // with the bind group layout the shader implies.
 WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format);
+// The same drawing into a Depth32Float target too, writing depth with the compare given.
+WGPURenderPipeline depth_writing_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format,
+                                          WGPUCompareFunction compare);
 
 struct Rgba {
   uint8_t r, g, b, a;

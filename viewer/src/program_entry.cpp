@@ -22,6 +22,8 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 }
 
 int run_program(const std::vector<std::string>& arguments) {
+  // Line by line even into a file: the menu follows the log as it grows.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   std::printf("Tarvelo viewer skeleton\nassets: %s\nrenderer backend: %s\n", assets_folder,
               renderer::gpu_implementation_name());
   std::fflush(stdout);

@@ -1,12 +1,64 @@
 #include "tarvelo/viewer/viewer_launcher.h"
 
 #include <cstdio>
+#include <fstream>
+#include <memory>
 #include <string>
 
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/source.h"
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/content_paths.h"
+#include "tarvelo/viewer/shape_scene.h"
 #include "tarvelo/viewer/viewer_command_line.h"
+#include "tarvelo/viewer/window_viewer.h"
 
 namespace tarvelo::viewer {
+
+namespace {
+
+// The installation, or the located root alone; then the "--mount" mods above everything.
+std::shared_ptr<core::Vfs> build_content(const ContentPaths& content, const LaunchOptions& launch,
+                                         core::VfsConfig& config) {
+  auto vfs = std::make_shared<core::Vfs>();
+  if (content.is_installation_root) {
+    config = core::read_vfs_config(content.root);
+    core::mount_installation(*vfs, content.root, config);
+  } else {
+    config = core::default_vfs_config();
+    core::MountOptions options;
+    options.kind = core::SourceKind::folder;
+    vfs->mount_folder(content.root, options);
+  }
+  for (std::size_t i = 0; i < launch.mounts.size(); ++i) {
+    core::MountOptions options;
+    options.kind = core::SourceKind::mod;
+    options.priority = std::int32_t(1000 + i);
+    std::error_code ec;
+    if (std::filesystem::is_directory(launch.mounts[i], ec))
+      vfs->mount_folder(launch.mounts[i], options);
+    else
+      vfs->mount_archive(launch.mounts[i], options);
+  }
+  vfs->rebuild_index();
+  return vfs;
+}
+
+void report_content(const ContentPaths& content, const core::Vfs& vfs) {
+  const core::VfsStats stats = vfs.stats();
+  std::printf("content: %s -> %s (%llu sources, %llu files)\n", content.root.string().c_str(),
+              content.target.text.c_str(), static_cast<unsigned long long>(stats.sources),
+              static_cast<unsigned long long>(stats.files));
+  for (const core::SourceInfo& source : vfs.sources()) {
+    std::printf("  %s: %s (%llu files)", std::string(core::source_kind_name(source.kind)).c_str(),
+                source.name.c_str(), static_cast<unsigned long long>(source.entry_count));
+    if (!source.error.empty()) std::printf(" error: %s", source.error.c_str());
+    std::printf("\n");
+  }
+  std::fflush(stdout);
+}
+
+}  // namespace
 
 int run_viewer(std::string_view mode, std::string_view target, const std::vector<std::string_view>& options) {
   ParsedCommandLine parsed = parse_viewer_command_line(mode, target, options);
@@ -25,10 +77,45 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
                  parsed.target.c_str());
     return 2;
   }
-  // The content file system, the scene and the window loop are not part of this build yet.
-  std::fprintf(stderr, "Located %s in %s, but this build cannot open a window yet.\n",
-               content->target.text.c_str(), content->root.c_str());
-  return 2;
+  if (parsed.mode != "--shape") {
+    // The route scene is not part of this build yet.
+    std::fprintf(stderr, "Located %s in %s, but this build cannot open a window yet.\n",
+                 content->target.text.c_str(), content->root.c_str());
+    return 2;
+  }
+  core::VfsConfig config;
+  SceneSetup setup;
+  setup.vfs = build_content(*content, launch, config);
+  setup.content_root = content->root;
+  setup.target = content->target;
+  report_content(*content, *setup.vfs);
+  if (launch.hot_reload && config.hotreload.value_or(true)) {
+    core::WatchOptions watch;
+    watch.debounce = 300;
+    watch.reconcile = config.reconcileseconds;
+    watch.poll = 5;
+    setup.hot_reload = setup.vfs->start_watching(watch);
+  }
+
+  if (!launch.snapshot_file.empty()) {
+    std::ifstream file(launch.snapshot_file, std::ios::binary);
+    if (!file) {
+      std::fprintf(stderr, "Cannot read %s\n", launch.snapshot_file.string().c_str());
+      return 2;
+    }
+  }
+
+  auto [scene, error] = make_shape_scene(setup, content->target);
+  parsed.window.view_base.root = content->root.string();
+  parsed.window.view_base.mode = parsed.mode.substr(2);
+  parsed.window.view_base.content = content->target.text;
+  if (!scene) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  const int code = run_window_viewer(*scene, parsed.window);
+  scene.reset();
+  return code;
 }
 
 }  // namespace tarvelo::viewer

@@ -10,6 +10,7 @@
 
 #include "child_process.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 namespace {
@@ -122,10 +123,13 @@ TEST(ViewerProgram, SavedViewsNameTheModeAndTheirProblems) {
 
   const ChildResult last = v.run({"--window", "--view", "last"});
   EXPECT_EQ(last.exit_code, 2);
-  EXPECT_EQ(last.out, banner + "debug view: " + (views / "last.view").string() + "\n");
-  // Located with the view's root: a shape name below it.
-  EXPECT_EQ(last.err,
-            "Located GLOBAL/SHAPES/tank.s in /srv/none, but this build cannot open a window yet.\n");
+  // Located with the view's root: a shape name below it, which is not there to load.
+  EXPECT_EQ(last.out.rfind(banner + "debug view: " + (views / "last.view").string() + "\n" +
+                               "content: /srv/none -> GLOBAL/SHAPES/tank.s (",
+                           0),
+            0u)
+      << last.out;
+  EXPECT_EQ(last.err.rfind("Shape load failed: ", 0), 0u) << last.err;
 
   const ChildResult missing = v.run({"--window", "--view", "views/dusk"});
   EXPECT_EQ(missing.exit_code, 2);
@@ -177,6 +181,34 @@ TEST(ViewerProgram, ASignalSentWhileBlockedIsReportedOnce) {
   EXPECT_EQ(r.err.find("Tarvelo crashed", 1), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("address"), std::string::npos) << "a sent signal has no faulting access";
   EXPECT_NE(r.err.find("\n  #00 "), std::string::npos) << r.err;
+}
+
+}  // namespace
+
+namespace {
+
+// A shape outside any installation, under two mods: a folder and a zip made by zip.
+TEST(ViewerProgram, TheContentReportListsEverySourceBeforeTheShapeLoads) {
+  const Viewer v;
+  const fs::path shape = v.dir / "loose/x/y/broken.s";
+  const fs::path tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/make_cube_shape.py";
+  using tarvelo::test_support::quote;
+  ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(tool) + " " + quote(shape) + " --broken"), 0);
+  write_file(v.dir / "mods/folder/GLOBAL/a.txt", "a");
+  write_file(v.dir / "mods/zipped/GLOBAL/b.txt", "b");
+  ASSERT_EQ(
+      tarvelo::test_support::run("cd " + quote(v.dir / "mods/zipped") + " && zip -qr ../pack.zip GLOBAL"), 0);
+
+  const ChildResult r =
+      v.run({"--window", "--shape", shape.string(), "--mount", (v.dir / "mods/folder").string(), "--mount",
+             (v.dir / "mods/pack.zip").string(), "--no-hot-reload"});
+  EXPECT_EQ(r.exit_code, 2);
+  // The root is two levels above the shape; the shape's folder holds it and its texture.
+  EXPECT_EQ(r.out, banner + "content: " + (v.dir / "loose/x").string() +
+                       " -> y/broken.s (3 sources, 4 files)\n"
+                       "  folder: x (2 files)\n  mod: folder (1 files)\n  mod: pack.zip (1 files)\n");
+  EXPECT_EQ(r.err.rfind("Shape load failed: ", 0), 0u) << r.err;
+  EXPECT_GT(r.err.size(), std::string("Shape load failed: \n").size());
 }
 
 }  // namespace

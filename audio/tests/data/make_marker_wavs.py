@@ -15,13 +15,18 @@ def chunk(cid, body):
     return data + (b"\0" if len(body) % 2 else b"")
 
 
-def fmt():
-    # PCM, mono, 22050 Hz, byte rate, block align 2, 16 bits
-    return chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, 22050, 44100, 2, 16))
+def fmt(rate=22050):
+    # PCM, mono, rate, byte rate, block align 2, 16 bits
+    return chunk(b"fmt ", struct.pack("<HHIIHH", 1, 1, rate, rate * 2, 2, 16))
 
 
 def data(frames=FRAMES):
     return chunk(b"data", struct.pack("<%dh" % frames, *[(i * 37) % 2000 - 1000 for i in range(frames)]))
+
+
+def ramp(frames=FRAMES):
+    # sample i is 10 * i: what a voice plays tells where in the file it is
+    return chunk(b"data", struct.pack("<%dh" % frames, *[10 * i for i in range(frames)]))
 
 
 def smpl(start, end, loops=1):
@@ -55,6 +60,7 @@ FILES = {
     "odd_chunk_first.wav": wave(fmt(), chunk(b"junk", b"abc"), data(), smpl(1000, 1999)),
     "cue_count_huge.wav": wave(fmt(), data(), cue([200, 100], stated=0xFFFFFFFF)),
     "loop_end_all_bits.wav": wave(fmt(), data(), smpl(10, 0xFFFFFFFF)),
+    "ramp_loop_48k.wav": wave(fmt(48000), ramp(), smpl(1000, 1999)),
     "no_frames.wav": wave(fmt(), chunk(b"data", b"")),
 }
 

@@ -3,6 +3,7 @@
 
 #include "tarvelo/audio/audio_clip.h"
 
+#include <cstddef>
 #include <iosfwd>
 #include <memory>
 
@@ -19,6 +20,8 @@ class ClipCache {
 
   // Null for a file that failed, now or before.
   std::shared_ptr<const AudioClip> get(const core::VirtualPath& path);
+  // Files asked for so far, failures included.
+  size_t size() const;
 
  private:
   struct Impl;

@@ -95,6 +95,8 @@ enum class TrackItemKind : uint8_t {
 
 // The kind of an item block name, compared case-insensitively ("HazzardItem" has a double z).
 TrackItemKind track_item_kind_from_name(std::string_view block_name);
+// The reports' name of a kind, by its low 8 bits; "other" beyond the known kinds.
+std::string_view track_item_kind_name(uint32_t kind);
 
 struct TrackItem {
   uint32_t id = 0;

@@ -13,11 +13,20 @@ struct ShadingSwitches {
   bool native_water = false;      // the program's own water surfaces in place of the content's layers
 };
 
+// The clouds' shadow on the ground, from the graphics settings; refreshed every frame.
+struct CloudShadowSettings {
+  bool enabled = true;
+  float darkness = 0.85f;  // 0..1
+  float sharpness = 3.0f;  // 1..10
+};
+
 void set_frame_sample_count(uint32_t samples);  // 0 is taken as 1
 uint32_t frame_sample_count();                  // 1 until set
 void set_hdr_frame(bool on);
 bool hdr_frame();  // false until set
 void set_shading_switches(const ShadingSwitches& switches);
 ShadingSwitches shading_switches();
+void set_cloud_shadow_settings(const CloudShadowSettings& settings);
+CloudShadowSettings cloud_shadow_settings();
 
 }  // namespace tarvelo::renderer

@@ -24,6 +24,7 @@ struct SceneEnvironment {
   glm::vec2 sun_way{0.0f};  // the sun's way along the ground (x, z)
   std::array<glm::vec3, 12> fog_ring{};
   renderer::LightRings rings;
+  glm::vec4 clear_color{0.35f, 0.35f, 0.35f, 1.0f};  // the main pass is cleared to it
 };
 
 }  // namespace tarvelo::viewer

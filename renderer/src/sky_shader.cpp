@@ -1,0 +1,331 @@
+#include "sky_shader.h"
+
+namespace tarvelo::renderer {
+
+const std::string_view sky_wgsl = R"(
+override hdr_output: bool = false;
+
+struct Sky {
+    inverse_view_projection: mat4x4<f32>,
+    sun: vec4<f32>,
+    eye: vec4<f32>,
+    clouds: vec4<f32>,
+    field: vec4<f32>,
+    sun_at_clouds: vec4<f32>,
+    ambient_top: vec4<f32>,
+    ambient_bottom: vec4<f32>,
+    previous_view_projection: mat4x4<f32>,
+    shadow: vec4<f32>,
+};
+
+@group(0) @binding(0) var<uniform> sky: Sky;
+@group(0) @binding(1) var shape_noise: texture_3d<f32>;
+@group(0) @binding(2) var detail_noise: texture_3d<f32>;
+@group(0) @binding(3) var weather_map: texture_2d<f32>;
+@group(0) @binding(4) var noise_sampler: sampler;
+@group(0) @binding(5) var sky_table: texture_2d<f32>;
+@group(0) @binding(6) var table_sampler: sampler;
+@group(0) @binding(7) var cloud_texture: texture_2d<f32>;
+@group(0) @binding(8) var clamp_sampler: sampler;
+
+struct VertexOut {
+    @builtin(position) clip: vec4<f32>,
+    @location(0) ndc: vec2<f32>,
+};
+
+const planet: f32 = 6360000.0;
+const atmosphere_top: f32 = 6460000.0;
+const rayleigh = vec3<f32>(5.802e-6, 13.558e-6, 33.1e-6);
+const mie_scattering: f32 = 3.996e-6;
+const mie_extinction: f32 = 4.40e-6;
+const ozone = vec3<f32>(0.650e-6, 1.881e-6, 0.085e-6);
+const pi: f32 = 3.14159265;
+const cloud_sigma: f32 = 0.03;
+
+fn fullscreen(v: u32) -> VertexOut {
+    let corner = vec2<f32>(f32((v << 1u) & 2u) * 2.0 - 1.0, f32(v & 2u) * 2.0 - 1.0);
+    var out: VertexOut;
+    out.clip = vec4<f32>(corner, 0.0, 1.0);
+    out.ndc = corner;
+    return out;
+}
+
+@vertex fn vs_table(@builtin(vertex_index) v: u32) -> VertexOut { return fullscreen(v); }
+@vertex fn vs_sky(@builtin(vertex_index) v: u32) -> VertexOut { return fullscreen(v); }
+
+fn texture_uv(ndc: vec2<f32>) -> vec2<f32> { return vec2<f32>(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5); }
+
+fn view_of(ndc: vec2<f32>) -> vec3<f32> {
+    let p = sky.inverse_view_projection * vec4<f32>(ndc, 0.5, 1.0);
+    return normalize(p.xyz / p.w);
+}
+
+fn ray_sphere(origin: vec3<f32>, ray: vec3<f32>, radius: f32) -> vec2<f32> {
+    let b = dot(origin, ray);
+    let c = dot(origin, origin) - radius * radius;
+    let disc = b * b - c;
+    if (disc < 0.0) { return vec2<f32>(-1.0, -1.0); }
+    let root = sqrt(disc);
+    return vec2<f32>(-b - root, -b + root);
+}
+
+fn extinction_at(height: f32) -> vec3<f32> {
+    let h = max(height, 0.0);
+    return rayleigh * exp(-h / 8000.0) + vec3<f32>(mie_extinction * exp(-h / 1200.0))
+        + ozone * max(0.0, 1.0 - abs(h - 25000.0) / 15000.0);
+}
+
+fn transmittance_from(p: vec3<f32>, sun: vec3<f32>) -> vec3<f32> {
+    if (ray_sphere(p, sun, planet).x > 0.0) { return vec3<f32>(0.0); }
+    let step = ray_sphere(p, sun, atmosphere_top).y / 8.0;
+    var depth = vec3<f32>(0.0);
+    for (var i = 0; i < 8; i++) {
+        let q = p + sun * (step * (f32(i) + 0.5));
+        depth += extinction_at(length(q) - planet) * step;
+    }
+    return exp(-depth);
+}
+
+fn atmosphere(view: vec3<f32>) -> vec3<f32> {
+    let sun = sky.sun.xyz;
+    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
+    var end = ray_sphere(eye, view, atmosphere_top).y;
+    let ground = ray_sphere(eye, view, planet);
+    if (ground.x > 0.0) { end = ground.x; }
+    end = min(end, 300000.0);
+    if (end <= 0.0) { return vec3<f32>(0.0); }
+    let mu = dot(view, sun);
+    let air_phase = 3.0 / (16.0 * pi) * (1.0 + mu * mu);
+    let g = 0.8;
+    let aerosol_phase = 3.0 / (8.0 * pi) * (1.0 - g * g) * (1.0 + mu * mu)
+        / ((2.0 + g * g) * pow(1.0 + g * g - 2.0 * g * mu, 1.5));
+    var light = vec3<f32>(0.0);
+    var through = vec3<f32>(1.0);
+    for (var k = 0; k < 16; k++) {
+        let s0 = f32(k) / 16.0;
+        let s1 = f32(k + 1) / 16.0;
+        let t = end * 0.5 * (s0 * s0 + s1 * s1);
+        let len = end * (s1 * s1 - s0 * s0);
+        let p = eye + view * t;
+        let h = max(length(p) - planet, 0.0);
+        let ext = extinction_at(h);
+        let scattering = rayleigh * exp(-h / 8000.0) * air_phase
+            + vec3<f32>(mie_scattering * exp(-h / 1200.0) * aerosol_phase);
+        let segment = exp(-ext * len);
+        light += through * transmittance_from(p, sun) * scattering * (1.0 - segment) / max(ext, vec3<f32>(1e-12));
+        through *= segment;
+    }
+    return light * sky.eye.w;
+}
+
+fn table_direction(uv: vec2<f32>) -> vec3<f32> {
+    let azimuth = (uv.x - 0.5) * 2.0 * pi;
+    let s = 1.0 - 2.0 * uv.y;
+    let el = sign(s) * s * s * pi / 2.0;
+    return vec3<f32>(cos(el) * sin(azimuth), sin(el), cos(el) * cos(azimuth));
+}
+
+fn table_uv(d: vec3<f32>) -> vec2<f32> {
+    let azimuth = atan2(d.x, d.z);
+    let el = asin(clamp(d.y, -1.0, 1.0));
+    let s = sign(el) * sqrt(abs(el) / (pi / 2.0));
+    return vec2<f32>(azimuth / (2.0 * pi) + 0.5, 0.5 - 0.5 * s);
+}
+
+@fragment fn fs_table(in: VertexOut) -> @location(0) vec4<f32> {
+    let uv = vec2<f32>(in.ndc.x * 0.5 + 0.5, 0.5 - in.ndc.y * 0.5);
+    return vec4<f32>(atmosphere(table_direction(uv)), 1.0);
+}
+
+fn remap(v: f32, lo: f32, hi: f32, a: f32, b: f32) -> f32 {
+    return a + (v - lo) / max(hi - lo, 1e-5) * (b - a);
+}
+
+fn cloud_density(p: vec3<f32>, detailed: bool) -> f32 {
+    let base = sky.clouds.y;
+    let top = sky.clouds.z;
+    let height = length(p) - planet;
+    let fraction = (height - base) / (top - base);
+    if (fraction <= 0.0 || fraction >= 1.0) { return 0.0; }
+    let at = sky.field.xy + p.xz;
+    let weather = textureSampleLevel(weather_map, noise_sampler, at / 65536.0, 0.0).r;
+    let cover = clamp(sky.clouds.x + (weather - 0.5) * 0.6, 0.0, 1.0);
+    let profile = smoothstep(0.0, 0.12, fraction) * (1.0 - smoothstep(0.5, 1.0, fraction));
+    let shape = textureSampleLevel(shape_noise, noise_sampler,
+        vec3<f32>(at.x / 16384.0, height / 4096.0, at.y / 16384.0), 0.0).r;
+    var density = remap(shape * profile, 1.0 - cover, 1.0, 0.0, 1.0);
+    if (density <= 0.0) { return 0.0; }
+    if (detailed) {
+        let erosion = textureSampleLevel(detail_noise, noise_sampler, vec3<f32>(at.x, height, at.y) / 2048.0, 0.0).r;
+        density = remap(density, erosion * 0.4, 1.0, 0.0, 1.0);
+    }
+    return clamp(density, 0.0, 1.0);
+}
+
+fn sun_depth(p: vec3<f32>, jitter: f32) -> f32 {
+    let sun = sky.sun.xyz;
+    var q = p + sun * 80.0 * (jitter - 0.5);
+    var stride = 80.0;
+    var sum = 0.0;
+    for (var i = 0; i < 6; i++) {
+        q += sun * stride;
+        sum += cloud_density(q, false) * stride;
+        stride *= 1.7;
+    }
+    return sum * cloud_sigma;
+}
+
+fn cloud_span(view: vec3<f32>) -> vec2<f32> {
+    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
+    let h = max(sky.eye.x, 1.0);
+    let inner = ray_sphere(eye, view, planet + sky.clouds.y);
+    let outer = ray_sphere(eye, view, planet + sky.clouds.z);
+    var span = vec2<f32>(0.0, 0.0);
+    if (h < sky.clouds.y) {
+        if (ray_sphere(eye, view, planet).x > 0.0) { return vec2<f32>(0.0, 0.0); }
+        span = vec2<f32>(inner.y, outer.y);
+    } else if (h <= sky.clouds.z) {
+        span = vec2<f32>(0.0, outer.y);
+        if (inner.x > 0.0) { span.y = inner.x; }
+    } else {
+        if (outer.x < 0.0) { return vec2<f32>(0.0, 0.0); }
+        span = vec2<f32>(outer.x, outer.y);
+        if (inner.x > 0.0) { span.y = inner.x; }
+    }
+    return vec2<f32>(max(span.x, 0.0), min(span.y, 60000.0));
+}
+
+fn cloud_fade(span: vec2<f32>) -> f32 { return exp(-span.x / 40000.0); }
+
+fn hg(mu: f32, g: f32) -> f32 {
+    return (1.0 - g * g) / (4.0 * pi * pow(max(1.0 + g * g - 2.0 * g * mu, 1e-4), 1.5));
+}
+
+fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
+    let span = cloud_span(view);
+    if (span.y <= span.x) { return vec4<f32>(0.0, 0.0, 0.0, 1.0); }
+    let steps = i32(clamp((span.y - span.x) / 200.0, 12.0, 32.0));
+    let dt = (span.y - span.x) / f32(steps);
+    let mu = dot(view, sky.sun.xyz);
+    let phase0 = mix(hg(mu, 0.8), hg(mu, -0.25), 0.35);
+    let phase1 = 0.5 * mix(hg(mu, 0.4), hg(mu, -0.125), 0.35);
+    let phase2 = 0.25 * mix(hg(mu, 0.2), hg(mu, -0.0625), 0.35);
+    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
+    let base = sky.clouds.y;
+    let top = sky.clouds.z;
+    var t = span.x + dt * jitter;
+    var through = 1.0;
+    var light = vec3<f32>(0.0);
+    for (var i = 0; i < steps; i++) {
+        let p = eye + view * t;
+        let density = cloud_density(p, true);
+        if (density > 0.0) {
+            let depth = sun_depth(p, jitter);
+            let sun_part = phase0 * exp(-depth) + phase1 * exp(-depth / 2.0) + phase2 * exp(-depth / 4.0);
+            let fraction = clamp((length(p) - (planet + base)) / (top - base), 0.0, 1.0);
+            let ambient = mix(sky.ambient_bottom.rgb, sky.ambient_top.rgb, fraction);
+            let source = sky.sun_at_clouds.rgb * sun_part + ambient;
+            let step_through = exp(-density * cloud_sigma * dt);
+            light += through * source * (1.0 - step_through);
+            through *= step_through;
+            if (through < 0.01) { through = 0.0; break; }
+        }
+        t += dt;
+    }
+    return vec4<f32>(light * cloud_fade(span), through);
+}
+
+fn stars(view: vec3<f32>) -> vec3<f32> {
+    if (sky.eye.y <= 0.0 || view.y < -0.05) { return vec3<f32>(0.0); }
+    let c = view * 220.0;
+    let cell = floor(c);
+    let h = fract(sin(dot(cell, vec3<f32>(127.1, 311.7, 74.7))) * 43758.5453);
+    if (h < 0.996) { return vec3<f32>(0.0); }
+    let centre = cell + 0.5 + (vec3<f32>(fract(h * 13.1), fract(h * 71.7), fract(h * 37.3)) - 0.5) * 0.5;
+    let shine = 1.0 - smoothstep(0.0, 0.45, length(c - centre));
+    return vec3<f32>(0.9, 0.95, 1.0) * shine * (0.02 + 0.1 * fract(h * 157.3)) * sky.eye.y;
+}
+
+fn sun_disc(view: vec3<f32>) -> vec3<f32> {
+    let mu = dot(view, sky.sun.xyz);
+    let edge = cos(0.0093);
+    if (mu < edge) { return vec3<f32>(0.0); }
+    let across = clamp((mu - edge) / (1.0 - edge), 0.0, 1.0);
+    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
+    return transmittance_from(eye, sky.sun.xyz) * sky.eye.w * 30.0 * smoothstep(0.0, 0.3, across);
+}
+
+fn shoulder(c: vec3<f32>) -> vec3<f32> {
+    let over = vec3<f32>(0.6) + 0.4 * (vec3<f32>(1.0) - exp(-(c - vec3<f32>(0.6)) / 0.4));
+    return select(c, over, c > vec3<f32>(0.6));
+}
+
+fn pixel_jitter(pixel: vec2<f32>) -> f32 {
+    let ign = fract(52.9829189 * fract(dot(floor(pixel), vec2<f32>(0.06711056, 0.00583715))));
+    return fract(ign + sky.field.z);
+}
+
+fn above_horizon(view: vec3<f32>) -> vec3<f32> {
+    let lowest = 0.0087265;
+    if (view.y >= lowest) { return view; }
+    var flat = vec2<f32>(0.0, 1.0);
+    let l = length(view.xz);
+    if (l > 1e-5) { flat = view.xz / l; }
+    flat *= sqrt(1.0 - lowest * lowest);
+    return vec3<f32>(flat.x, lowest, flat.y);
+}
+
+@fragment fn fs_sky(in: VertexOut) -> @location(0) vec4<f32> {
+    let view = view_of(in.ndc);
+    var colour = textureSampleLevel(sky_table, table_sampler, table_uv(above_horizon(view)), 0.0).rgb
+        + vec3<f32>(0.004, 0.006, 0.012) * sky.eye.y + stars(view);
+    var cloud: vec4<f32>;
+    if (sky.clouds.w > 0.5) {
+        cloud = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(in.ndc), 0.0);
+    } else {
+        cloud = clouds(view, pixel_jitter(in.clip.xy));
+    }
+    let through = clamp(cloud.a, 0.0, 1.0);
+    colour = colour * mix(1.0, through, cloud_fade(cloud_span(view))) + cloud.rgb;
+    colour += sun_disc(view) * through * through * through;
+    var shaped = max(colour, vec3<f32>(0.0));
+    if (!hdr_output) { shaped = shoulder(shaped); }
+    return vec4<f32>(pow(shaped, vec3<f32>(1.0 / 2.2)), through);
+}
+
+@fragment fn fs_clouds(in: VertexOut) -> @location(0) vec4<f32> {
+    let view = view_of(in.ndc);
+    let current = clouds(view, pixel_jitter(in.clip.xy));
+    let weight = sky.field.w;
+    if (weight >= 1.0) { return current; }
+    let before = sky.previous_view_projection * vec4<f32>(view, 1.0);
+    if (before.w <= 1e-6) { return current; }
+    let at = before.xy / before.w;
+    if (any(at < vec2<f32>(-1.0)) || any(at > vec2<f32>(1.0))) { return current; }
+    let history = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(at), 0.0);
+    return mix(history, current, weight);
+}
+
+@fragment fn fs_cloud_shadow(in: VertexOut) -> @location(0) vec4<f32> {
+    let uv = vec2<f32>(in.ndc.x * 0.5 + 0.5, 0.5 - in.ndc.y * 0.5);
+    let q = sky.shadow.xy + (uv * 2.0 - 1.0) * sky.shadow.z;
+    let sun = sky.sun.xyz;
+    let rise = max(sun.y, 0.05);
+    let base = sky.clouds.y;
+    let top = sky.clouds.z;
+    let middle = (base + top) * 0.5;
+    let start = (base - middle) / rise;
+    let way = (top - base) / rise;
+    let steps = i32(clamp(ceil(way / 100.0), 16.0, 40.0));
+    let stride = way / f32(steps);
+    let origin = vec3<f32>(q.x, planet + middle, q.y);
+    var sum = 0.0;
+    for (var i = 0; i < steps; i++) {
+        sum += cloud_density(origin + sun * (start + stride * (f32(i) + 0.5)), true);
+    }
+    let depth = sum * stride;
+    return vec4<f32>(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);
+}
+)";
+
+}  // namespace tarvelo::renderer

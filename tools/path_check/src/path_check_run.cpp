@@ -1,0 +1,121 @@
+#include "path_run_context.h"
+#include "path_runs.h"
+#include "signal_database_report.h"
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/speed_limits.h"
+#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/traffic_control.h"
+#include "tarvelo/tools/path_check.h"
+#include "tarvelo/tools/printf_text.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+
+namespace tarvelo::tools {
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvelo-path-check <installation root> <route> <consist> [path...] [--seconds N] [--together] "
+    "[--following M]\n";
+
+std::vector<formats::WorldObjectPlacement> world_signals(const core::Vfs& vfs,
+                                                         const core::VirtualPath& route) {
+  std::vector<formats::WorldObjectPlacement> out;
+  const auto world = route.join("WORLD");
+  if (!world) return out;
+  for (const core::VfsListEntry& entry : vfs.list(*world)) {
+    if (entry.is_directory) continue;
+    for (formats::WorldObjectPlacement& object : formats::load_world_tile(vfs, entry.path).objects)
+      if (object.kind == formats::kWorldSignal) out.push_back(std::move(object));
+  }
+  return out;
+}
+
+// Usable paths labelled #1, #2, ... in listing order, then those the command line names.
+std::vector<formats::TrackPath> chosen_paths(const core::Vfs& vfs, const core::VirtualPath& route,
+                                             const std::vector<std::string>& names) {
+  std::vector<formats::TrackPath> out;
+  size_t usable = 0;
+  for (formats::TrackPath& path : formats::list_route_paths(vfs, route)) {
+    if (!path.error.empty() || path.points.empty()) continue;
+    path.path_name = "#" + std::to_string(++usable);
+    const auto named = [&](const std::string& n) { return n == path.name || n == path.path_name; };
+    if (names.empty() || std::any_of(names.begin(), names.end(), named)) out.push_back(std::move(path));
+  }
+  return out;
+}
+
+}  // namespace
+
+int run_path_check(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const std::optional<PathCheckOptions> o = parse_path_check_arguments(args);
+  if (!o) {
+    err << kUsage;
+    return kPathCheckUsage;
+  }
+  const std::filesystem::path root(o->root);
+  std::error_code ec;
+  // A mistyped root would otherwise mount nothing and fail later with a misleading reason.
+  if (!std::filesystem::is_directory(root, ec)) {
+    out << "installation root " << o->root << ": not a folder\n";
+    return kPathCheckFailed;
+  }
+  core::Vfs vfs;
+  core::mount_installation(vfs, root, core::read_vfs_config(root));
+  const auto route = core::VirtualPath::parse("ROUTES/" + o->route);
+  std::string error;
+  std::unique_ptr<simulation::TrackNetwork> network =
+      route ? simulation::load_track_network(vfs, *route, &error) : nullptr;
+  if (!network) {
+    out << "network: " << (route ? error : "no route folder") << '\n';
+    return kPathCheckFailed;
+  }
+  auto config = std::make_shared<const formats::SignalConfig>(formats::load_signal_config(vfs, *route));
+  auto scripts =
+      std::make_shared<const formats::SignalScriptFile>(formats::load_signal_scripts(vfs, *route, *config));
+  simulation::SignalSystem signals(*network, config, scripts, world_signals(vfs, *route));
+  simulation::TrafficControl traffic(*network, simulation::TrafficSettings{3000.0, 30.0});
+  signals.set_first_callback(
+      [&traffic](const simulation::Train& train) { return traffic.distance_left(train.id()); });
+  const formats::RouteFile route_file = formats::find_route_file(vfs, *route);
+  const float route_limit = route_file.error.empty() ? route_file.speed_limit : 0.0f;
+  const simulation::SpeedLimits limits(*network, route_limit);
+  out << printf_text("%s: %zu signal heads, %zu limit posts, route limit %.0f km/h\n", o->route.c_str(),
+                     static_cast<size_t>(signals.head_count), limits.posts().size(),
+                     double{limits.default_limit()} * 3.6);
+  signal_database_report(vfs, *route, network->database(), out);
+  if (o->junction) return junction_report(*network, *o->junction, out);
+
+  const std::vector<formats::TrackPath> paths = chosen_paths(vfs, *route, o->paths);
+  if (paths.empty()) {
+    out << "no paths\n";
+    return kPathCheckFailed;
+  }
+  if (o->replan) {
+    replan_report(*network, paths, out);
+    return kPathCheckOk;
+  }
+  const PathRunContext context{o->following, vfs,     o->consist, *network, error,
+                               traffic,      signals, o->seconds, limits};
+  if (o->together) {
+    std::vector<const formats::TrackPath*> all;
+    for (const formats::TrackPath& p : paths) all.push_back(&p);
+    drive_path(context, all, out);
+  } else {
+    for (const formats::TrackPath& p : paths) drive_path(context, {&p}, out);
+  }
+  return kPathCheckOk;
+}
+
+}  // namespace tarvelo::tools

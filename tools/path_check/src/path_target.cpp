@@ -1,0 +1,134 @@
+#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/speed_limits.h"
+#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/traffic_control.h"
+#include "tarvelo/simulation/train.h"
+#include "tarvelo/tools/path_driver.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace tarvelo::tools {
+
+namespace {
+
+constexpr double kStep = 0.05;
+constexpr double kStationReach = 23;
+
+PathTarget held(int32_t direction) {
+  PathTarget t;
+  t.direction = direction;
+  t.hold = true;
+  return t;
+}
+
+struct CurveAhead {
+  double radius = 0;
+  double distance = 0;
+  bool found = false;
+};
+
+CurveAhead curve_ahead(const simulation::TrackNetwork& network, const simulation::TrackRun& run,
+                       double position, double reach) {
+  CurveAhead best;
+  for (const simulation::TrackLeg& leg : run.legs) {
+    const double k = leg.start;
+    const double j = leg.length();
+    if (position > k + j || k > reach) continue;
+    const simulation::NetworkNode* node = network.node(leg.node);
+    if (!node) continue;
+    for (const simulation::NodeSection& s : node->sections) {
+      if (!s.section || !s.section->curved || !(s.section->radius > 0)) continue;
+      const double q = leg.forward ? k + (s.start - leg.from) : k + (leg.from - s.start - s.length);
+      const double end = std::min(q + s.length, k + j);
+      if (position > end) continue;
+      const double r = std::max(k, q);
+      if (r > reach || !(r < end)) continue;
+      if (!best.found || s.section->radius < best.radius)
+        best = {s.section->radius, std::max(position, r), true};
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+double curve_speed_limit(const simulation::Train& train, double radius) {
+  double ratio = -1;
+  for (const simulation::TrainCar& car : train.cars()) {
+    if (!car.type || !(car.type->derail_rail_force > 0) || !(car.type->mass > 0)) continue;
+    const double r = double{car.type->derail_rail_force} / car.type->mass;
+    if (ratio < 0 || r < ratio) ratio = r;
+  }
+  if (ratio < 0 || !(radius > 0)) return std::numeric_limits<double>::infinity();
+  return 0.85 * std::sqrt(ratio * radius);
+}
+
+PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficControl& traffic,
+                            const simulation::SignalSystem* signals, const simulation::SpeedLimits& limits,
+                            simulation::TrainCategory category, float& wait) {
+  const simulation::TrafficProgress* progress = traffic.progress(train.id());
+  const simulation::TracedPath* runs = traffic.runs(train.id());
+  if (!progress || !runs || !progress->on_run || progress->finished || train.any_derailed() ||
+      !train.network() || progress->run >= runs->runs.size())
+    return held(1);
+  const simulation::TrackRun& run = runs->runs[progress->run];
+  const int32_t direction = progress->front_ahead ? 1 : -1;
+  const double position = progress->position;
+  const double speed = train.cars().empty() ? 0.0 : std::fabs(train.cars().front().speed);
+
+  PathTarget t;
+  t.direction = direction;
+  t.stop_distance = std::min(run.length(), progress->target) - position;
+  if (progress->next_stop < run.stops.size() &&
+      run.stops[progress->next_stop].kind == simulation::kPointWait) {
+    const simulation::RunStop& stop = run.stops[progress->next_stop];
+    const double d = stop.distance - position;
+    t.stop_distance = std::min(t.stop_distance, d);
+    if (d < kStationReach && speed < 0.05) {
+      if (wait < 0) wait = stop.wait;
+      wait -= static_cast<float>(kStep);
+      if (wait <= 0) {
+        wait = -1;
+        traffic.pass_stop(train.id());
+      }
+      return held(direction);
+    }
+  }
+  const simulation::SpeedLimit limit = limits.evaluate(train, category, 3000);
+  t.limit_now = limit.current;
+  std::vector<std::pair<double, double>> targets;
+  if (limit.next >= 0) targets.emplace_back(limit.next, limit.next_distance);
+  if (signals) {
+    const simulation::NextSignal next = signals->train_state(train);
+    if (next.valid) {
+      if (next.aspect < 2 && next.distance < t.stop_distance) t.stop_distance = next.distance;
+      if (next.speed > 0) targets.emplace_back(next.speed, next.distance);
+    }
+  }
+  for (const simulation::TrainCar& car : train.cars()) {
+    if (!(car.curve_radius > 0)) continue;
+    const double v = curve_speed_limit(train, car.curve_radius);
+    if (std::isfinite(v) && (t.limit_now < 0 || t.limit_now > v)) t.limit_now = static_cast<float>(v);
+  }
+  const double reach = position + speed * speed / double{0.7f} + 300;
+  if (const CurveAhead curve = curve_ahead(*train.network(), run, position, reach); curve.found) {
+    const double v = curve_speed_limit(train, curve.radius);
+    if (std::isfinite(v)) targets.emplace_back(v, std::max(0.0, curve.distance - position));
+  }
+  double best = std::numeric_limits<double>::infinity();
+  for (const auto& [s, d] : targets) {
+    // The speed from which braking at 0.35 m/s^2 reaches s, 30 m short of the target.
+    const double a = std::sqrt(s * s + 0.7 * std::max(d - 30, 0.0));
+    if (a < best) {
+      best = a;
+      t.target_speed = static_cast<float>(s);
+      t.target_distance = d;
+    }
+  }
+  return t;
+}
+
+}  // namespace tarvelo::tools

@@ -1,0 +1,135 @@
+// The path checker on the demo installation and on copies with a path of its own.
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <regex>
+#include <string>
+
+namespace tarvelo::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+demo::ScratchDemoRoot& demo_root() {
+  static demo::ScratchDemoRoot root("path-check-demo");
+  return root;
+}
+
+test_support::Outcome path_check(std::initializer_list<std::string> args, const std::string& tail = "") {
+  std::string command = test_support::quote(TARVELO_PATH_CHECK_EXE);
+  for (const std::string& a : args) command += " " + test_support::quote(a);
+  return test_support::output(command + tail);
+}
+
+const std::string kHeader =
+    "Demo: 3 signal heads, 2 limit posts, route limit 100 km/h\n"
+    "  route database: 3 signal units, 3 named, 3 at their TDB signal as RTS matches, 3 with the nearest "
+    "within 30 m\n";
+
+TEST(PathCheckProgram, UsageAndFailures) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  const auto usage = path_check({root, "Demo"}, " 2>&1 >/dev/null");
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(
+      usage.out,
+      "usage: tarvelo-path-check <installation root> <route> <consist> [path...] [--seconds N] [--together] "
+      "[--following M]\n");
+  const auto missing_root = path_check({root + "/nothing", "Demo", "Demo_Goods"});
+  EXPECT_EQ(missing_root.code, 1);
+  EXPECT_EQ(missing_root.out, "installation root " + root + "/nothing: not a folder\n");
+  const auto no_route = path_check({root, "Nope", "Demo_Goods"});
+  EXPECT_EQ(no_route.code, 1);
+  EXPECT_TRUE(no_route.out.starts_with("network: ")) << no_route.out;
+  for (const char* number : {"9999", "99999999999", "x"}) {
+    const auto r = path_check({root, "Demo", "Demo_Goods", "--junction", number});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, kHeader + "no junction " + (number[0] == 'x' ? "0" : number) + "\n");
+  }
+  const auto no_paths = path_check({root, "Demo", "Demo_Goods", "Elsewhere", "#3"});
+  EXPECT_EQ(no_paths.code, 1);
+  EXPECT_EQ(no_paths.out, kHeader + "no paths\n");
+  // A train that cannot be built is no failure of the check.
+  const auto no_consist = path_check({root, "Demo", "Nope", "#1"});
+  EXPECT_EQ(no_consist.code, 0);
+  EXPECT_EQ(no_consist.out, kHeader + "  Demo_Loop: consist: consist not found\n");
+}
+
+TEST(PathCheckProgram, JunctionAndReplanReports) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  const auto junction = path_check({root, "Demo", "Demo_Goods", "--junction", "3"});
+  EXPECT_EQ(junction.code, 0);
+  EXPECT_EQ(junction.out, kHeader +
+                              "junction 3: 2 branches, MainRoute 0, selected 0\n"
+                              "  trunk  pin -> node 2 (its end), 600 m, signals: along@560\n"
+                              "  branch pin -> node 4 (its start), 527 m, signals: along@505\n"
+                              "  branch pin -> node 5 (its start), 527 m, signals: along@470\n");
+  // --replan wins wherever it stands, even as the value of --seconds.
+  const auto replan = path_check({root, "Demo", "Demo_Goods", "--seconds", "--replan"});
+  EXPECT_EQ(replan.code, 0);
+  const std::regex line(
+      "  #[12]: [0-9]+ m by the .pat, [0-9]+ m planned; same for [0-9]+ of [0-9]+ junctions.*\n");
+  const std::string body = replan.out.substr(kHeader.size());
+  EXPECT_TRUE(std::regex_search(body, line)) << replan.out;
+  EXPECT_TRUE(
+      std::regex_search(body, std::regex("\n  junction passes as the authors chose them: [0-9]+ of 5\n$")))
+      << replan.out;
+}
+
+TEST(PathCheckProgram, DrivesEachPathAndSummarises) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  const auto run = path_check({root, "Demo", "Demo_Goods", "--seconds", "120"});
+  EXPECT_EQ(run.code, 0);
+  const std::regex summary(
+      "  #1 Demo_Loop   leg 1/1 at [0-9]+ of 1257 m(, ARRIVED)?; ran [0-9]+ m, top [0-9]+ km/h, worst over "
+      "the "
+      "limit \\+[0-9]+\\.[0-9] km/h, [0-9]+ stops, [0-9]+ signals passed at danger\n");
+  EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
+  EXPECT_NE(run.out.find("\n  #2 Demo_Main   leg 1/1 at "), std::string::npos) << run.out;
+  // Two runs of the same set-up give the same report.
+  EXPECT_EQ(path_check({root, "Demo", "Demo_Goods", "--seconds", "120"}).out, run.out);
+
+  const auto ahead = path_check({root, "Demo", "Demo_Goods", "#1", "--following", "300", "--seconds", "5"});
+  EXPECT_NE(ahead.out.find("\n  #1 ahead Demo_Loop leg 1/1 at "), std::string::npos) << ahead.out;
+  const auto together = path_check({root, "Demo", "Demo_Goods", "--together", "--seconds", "5"});
+  EXPECT_NE(together.out.find("\n  #2 Demo_Main"), std::string::npos) << together.out;
+}
+
+TEST(PathCheckProgram, AShortPathLeavesNoRoomForTheTrain) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path copy = demo_root().copy("short");
+  std::ofstream(copy / "ROUTES" / "Demo" / "PATHS" / "Demo_Short.pat", std::ios::binary)
+      << "SIMISA@@@@@@@@@@JINX0P0t______\r\n\r\nSerial ( 1 )\r\nTrackPDPs (\r\n"
+         "\tTrackPDP ( 0 0 0 0.1 -875 1 1 )\r\n\tTrackPDP ( 0 0 0 0.1 -865 1 1 )\r\n)\r\n"
+         "TrackPath (\r\n\tTrPathName ( \"Demo_Short\" )\r\n\tTrPathFlags ( 00000000 )\r\n"
+         "\tName ( \"Short\" )\r\n\tTrPathStart ( \"a\" )\r\n\tTrPathEnd ( \"b\" )\r\n"
+         "\tTrPathNodes ( 2\r\n\t\tTrPathNode ( 00000000 1 4294967295 0 )\r\n"
+         "\t\tTrPathNode ( 00000000 4294967295 4294967295 1 )\r\n\t)\r\n)\r\n";
+  // A path of one point is usable but does not resolve.
+  std::ofstream(copy / "ROUTES" / "Demo" / "PATHS" / "Demo_One.pat", std::ios::binary)
+      << "SIMISA@@@@@@@@@@JINX0P0t______\r\n\r\nSerial ( 1 )\r\nTrackPDPs (\r\n"
+         "\tTrackPDP ( 0 0 0 0.1 -875 1 1 )\r\n)\r\nTrackPath (\r\n\tTrPathName ( \"One\" )\r\n"
+         "\tTrPathNodes ( 1\r\n\t\tTrPathNode ( 00000000 4294967295 4294967295 0 )\r\n\t)\r\n)\r\n";
+  const auto r =
+      path_check({copy.string(), "Demo", "Demo_Goods", "Demo_Short", "Demo_One", "--seconds", "1"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("  Demo_Short: cannot place: not enough track behind the front for the train\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("  Demo_One: the path has fewer than two points\n"), std::string::npos) << r.out;
+  // The replan report names it by its label and counts nothing for it.
+  const auto replan = path_check({copy.string(), "Demo", "Demo_Goods", "Demo_One", "--replan"});
+  EXPECT_EQ(replan.out, kHeader +
+                            "  #3: the path has fewer than two points\n"
+                            "  junction passes as the authors chose them: 0 of 0\n");
+}
+
+}  // namespace
+}  // namespace tarvelo::tools

@@ -1,0 +1,157 @@
+// The checker program on the demo installation and on small routes written by a script that
+// works out the figures they must give.
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace tarvelo::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+demo::ScratchDemoRoot& demo_root() {
+  static demo::ScratchDemoRoot root("track-check-demo");
+  return root;
+}
+
+// The script's installation, written once per test program beside the demo root.
+const fs::path& script_root() {
+  static const fs::path root = [] {
+    const fs::path out = demo_root().folder() / "script";
+    fs::remove_all(out);
+    const std::string script =
+        std::string(TARVELO_SOURCE_DIR) + "/tools/track_check/tests/tools/make_track_routes.py";
+    EXPECT_EQ(test_support::run("python3 " + test_support::quote(script) + " " + test_support::quote(out)),
+              0);
+    return out;
+  }();
+  return root;
+}
+
+test_support::Outcome track_check(std::initializer_list<std::string> args, const std::string& tail = "") {
+  std::string command = test_support::quote(TARVELO_TRACK_CHECK_EXE);
+  for (const std::string& a : args) command += " " + test_support::quote(a);
+  return test_support::output(command + tail);
+}
+
+// Only the timings may differ between two runs.
+std::string without_timings(const std::string& report) {
+  return std::regex_replace(report, std::regex("; [0-9]+ ms\n"), "; ms\n");
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+TEST(TrackCheckProgram, CommandLineAndRoots) {
+  const auto usage = track_check({}, " 2>/dev/null");
+  EXPECT_EQ(usage.code, 64);
+  EXPECT_EQ(usage.out, "usage: tarvelo-track-check <installation root> [route...]\n");
+
+  const fs::path folder = demo_root().folder() / "roots";
+  fs::create_directories(folder / "empty");
+  std::ofstream(folder / "file") << "x";
+  for (const fs::path& bad : {folder / "missing", folder / "file"}) {
+    const auto r = track_check({bad.string()});
+    EXPECT_EQ(r.code, 1) << bad;
+    EXPECT_EQ(r.out, "installation root " + bad.string() + ": not a folder\n");
+  }
+  const auto empty = track_check({(folder / "empty").string()});
+  EXPECT_EQ(empty.code, 0);
+  EXPECT_EQ(empty.out, "track check: all strict checks passed\n");
+}
+
+TEST(TrackCheckProgram, DemoPassesAndRepeats) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  const auto first = track_check({root});
+  EXPECT_EQ(first.code, 0) << first.out;
+  EXPECT_EQ(first.out.find("FAIL"), std::string::npos) << first.out;
+  EXPECT_NE(first.out.find("\ntrack check: all strict checks passed\n"), std::string::npos) << first.out;
+  std::smatch paths;
+  ASSERT_TRUE(std::regex_search(first.out, paths, std::regex("  paths: ([0-9]+) of ([0-9]+) resolve")))
+      << first.out;
+  EXPECT_EQ(paths[1], paths[2]);
+  EXPECT_NE(paths[1], "0");
+  for (const char* line : {"  rides: 200 x 20 km requested, ", "  look-ahead (20 km, next signal): ",
+                           "  switch shapes: ", "  joints: ", "  TrackObj agreement: ", "  speed posts: "})
+    EXPECT_NE(first.out.find(line), std::string::npos) << line << "\n" << first.out;
+
+  const auto second = track_check({root});
+  EXPECT_EQ(without_timings(first.out), without_timings(second.out));
+}
+
+TEST(TrackCheckProgram, EachRouteReportsAsItsSoloRun) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  const auto solo = track_check({root, "Demo"});
+  ASSERT_EQ(solo.code, 0) << solo.out;
+  const std::string tail = "track check: all strict checks passed\n";
+  const std::string report = without_timings(solo.out.substr(0, solo.out.size() - tail.size()));
+  // A route that is not there is reported and passed over; the generator starts afresh per route.
+  const auto several = track_check({root, "Demo", "NOPE", "Demo"});
+  EXPECT_EQ(several.code, 0);
+  const std::string expected_start = report + "NOPE: not loaded: ";
+  const std::string got = without_timings(several.out);
+  ASSERT_EQ(got.substr(0, expected_start.size()), expected_start) << got;
+  EXPECT_EQ(got.substr(got.size() - report.size() - tail.size()), report + tail);
+}
+
+TEST(TrackCheckProgram, ScriptRoutesGiveTheirWorkedOutLines) {
+  const fs::path root = script_root();
+  size_t routes = 0;
+  for (const fs::directory_entry& entry : fs::directory_iterator(root / "expected")) {
+    const std::string route = entry.path().stem().string();
+    std::ifstream in(entry.path());
+    const auto r = track_check({root.string(), route});
+    ++routes;
+    const std::vector<std::string> got = lines_of(r.out);
+    for (std::string line; std::getline(in, line);) {
+      const bool absent = !line.empty() && line[0] == '!';
+      const std::string want = absent ? line.substr(1) : line;
+      bool seen = false;
+      for (const std::string& g : got) seen = seen || g.rfind(want, 0) == 0;
+      EXPECT_EQ(seen, !absent) << route << ": " << line << "\n" << r.out;
+    }
+  }
+  EXPECT_EQ(routes, 14u);
+}
+
+TEST(TrackCheckProgram, ProblemLinesAndExitCodes) {
+  const fs::path root = script_root();
+  const auto count_problems = [](const std::string& out) {
+    size_t n = 0;
+    for (const std::string& line : lines_of(out)) n += line.rfind("    bad", 0) == 0;
+    return n;
+  };
+  EXPECT_EQ(count_problems(track_check({root.string(), "PATHS10"}).out), 2u);
+  const auto twelve = track_check({root.string(), "PATHS12"});
+  EXPECT_EQ(count_problems(twelve.out), 8u);
+  EXPECT_EQ(twelve.code, 0);
+
+  // A failing route first and a passing one after it still fails the run.
+  const auto mixed = track_check({root.string(), "GAPFAIL", "PASS3"});
+  EXPECT_EQ(mixed.code, 1);
+  EXPECT_TRUE(mixed.out.ends_with("\ntrack check: FAILURES\n")) << mixed.out;
+  // Every route of the root, in the listing's order.
+  const auto all = track_check({root.string()});
+  EXPECT_EQ(all.code, 1);
+  for (const char* route : {"PASS3: ", "GRAPH: ", "POSTS: ", "SWITCHES: "})
+    EXPECT_NE(("\n" + all.out).find(std::string("\n") + route), std::string::npos) << route << "\n"
+                                                                                   << all.out;
+}
+
+}  // namespace
+}  // namespace tarvelo::tools

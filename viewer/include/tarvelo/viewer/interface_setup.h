@@ -1,0 +1,27 @@
+#pragma once
+// The interface library (Dear ImGui) on the window: its context, settings file, fonts and the
+// GLFW and WebGPU back-ends.
+
+#include <webgpu/webgpu.h>
+
+#include <cstdint>
+#include <string>
+
+struct GLFWwindow;
+
+namespace tarvelo::viewer {
+
+// The settings folder's "imgui_menu.ini" for the menu's window, else "imgui.ini".
+std::string imgui_ini_path(bool menu_window);
+
+// False when a back-end could not start; call shutdown_imgui in every case.
+bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,
+                bool menu_window);
+void shutdown_imgui();
+void load_ui_fonts();
+
+// The interface wants the mouse or the keyboard for itself (false without a context).
+bool interface_wants_mouse();
+bool interface_wants_keyboard();
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,23 @@
+#pragma once
+// The report lines of the window loop: every 10 s of a normal run, and at the end of a capture run.
+
+#include <string>
+
+#include "tarvelo/viewer/frame_stats.h"
+
+namespace tarvelo::renderer {
+class ModelRenderer;
+}  // namespace tarvelo::renderer
+
+namespace tarvelo::viewer {
+
+// ", "-separated measured GPU passes, each its name and " %.3f".
+std::string gpu_pass_times_text(const FrameStats& stats);
+
+// "perf: ..." (and "perf gpu: ..." with a GPU timer).
+std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer);
+
+// From "frame times: " to "textures on the GPU: ", each line ended.
+std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer);
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,468 @@
+#include "tarvelo/viewer/window_viewer.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+
+#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/imgui_webgpu_backend.h"
+#include "tarvelo/renderer/model_library.h"
+#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/renderer/scene_effects.h"
+#include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/viewer/frame_stats.h"
+#include "tarvelo/viewer/frame_timer.h"
+#include "tarvelo/viewer/interface_setup.h"
+#include "tarvelo/viewer/scene_clock_state.h"
+#include "tarvelo/viewer/screenshot.h"
+#include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/view_saving.h"
+#include "tarvelo/viewer/window_geometry.h"
+#include "tarvelo/viewer/window_input.h"
+#include "tarvelo/viewer/window_surface.h"
+#include "tarvelo/viewer/window_viewer_report.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+constexpr double perf_interval = 10.0;
+
+// What the loop owns; released in reverse order of creation whatever the exit path.
+struct LoopResources {
+  renderer::GpuDevice gpu;
+  bool glfw = false;
+  GLFWwindow* window = nullptr;
+  WindowSurface surface;
+  std::unique_ptr<renderer::ModelRenderer> renderer;
+  std::unique_ptr<renderer::SceneEffects> effects;
+  std::unique_ptr<renderer::TaskPool> pool;
+  std::optional<WindowGeometry> geometry;
+
+  ~LoopResources() {
+    shutdown_imgui();
+    pool.reset();
+    effects.reset();
+    renderer.reset();
+    surface.release();
+    if (geometry && geometry->pending) geometry->save();
+    if (window) glfwDestroyWindow(window);
+    if (glfw) glfwTerminate();
+    gpu.release_webgpu();
+  }
+};
+
+int start_backend(const WindowOptions& options) {
+  if (options.backend) return int(*options.backend);
+  if (const auto text = read_setting("backend"))
+    if (const auto parsed = renderer::parse_backend_setting(*text)) return *parsed;
+  return renderer::backend_auto;
+}
+
+std::uint64_t pool_threads() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return std::min<std::uint64_t>(n < 2 ? 1 : n - 1, 5);
+}
+
+void print_antialiasing(std::uint32_t used, std::uint32_t asked) {
+  std::string line = "antialiasing: ";
+  if (used < 2)
+    line += "off";
+  else
+    line += std::to_string(used) + "x MSAA, alpha-to-coverage";
+  if (used != asked) line += " (" + std::to_string(asked) + "x asked: not offered by this device)";
+  line += ", anisotropy 16x\n";
+  std::fputs(line.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+// The saved size and maximised flag always apply; the position only when it lies on a monitor.
+WindowGeometry start_geometry(const char* key) {
+  WindowGeometry geometry;
+  geometry.key = key;
+  if (const std::optional<WindowGeometry> saved = read_window_geometry(key)) {
+    geometry = *saved;
+    if (!position_on_monitors(geometry, monitor_work_areas())) geometry.valid = false;
+  }
+  return geometry;
+}
+
+float start_fov() {
+  if (const auto text = read_setting("fov")) {
+    char* end = nullptr;
+    const float v = std::strtof(text->c_str(), &end);
+    if (end != text->c_str()) return std::clamp(v, 15.0f, 100.0f);
+  }
+  return 48.7f;
+}
+
+renderer::FrameLighting lighting_of(const SceneEnvironment& env) {
+  renderer::FrameLighting l;
+  l.sun_diffuse = env.sun_colour;
+  l.sun_ambient = env.ambient_colour;
+  l.sun_direction = env.light_direction;
+  l.fog_colour = env.fog_colour;
+  l.fog_start = env.fog_start;
+  l.fog_end = env.fog_end;
+  l.fog_ring_on = env.fog_ring_on != 0;
+  l.sun_way = env.sun_way;
+  l.fog_ring = env.fog_ring;
+  l.rings = env.rings;
+  return l;
+}
+
+struct FrameTexture {
+  WGPUTexture texture = nullptr;
+  bool owned = false;  // from the surface: released after the frame
+};
+
+FrameTexture acquire_frame_texture(WindowSurface& surface) {
+  if (surface.offscreen) return {surface.offscreen, false};
+  WGPUSurfaceTexture current = WGPU_SURFACE_TEXTURE_INIT;
+  wgpuSurfaceGetCurrentTexture(surface.surface, &current);
+  if (current.status == WGPUSurfaceGetCurrentTextureStatus_SuccessOptimal ||
+      current.status == WGPUSurfaceGetCurrentTextureStatus_SuccessSuboptimal)
+    return {current.texture, true};
+  if (current.texture) wgpuTextureRelease(current.texture);
+  // A surface that went out of date is configured again; this frame is skipped all the same.
+  if (surface.configured && (current.status == WGPUSurfaceGetCurrentTextureStatus_Outdated ||
+                             current.status == WGPUSurfaceGetCurrentTextureStatus_Lost))
+    wgpuSurfaceConfigure(surface.surface, &surface.config);
+  return {};
+}
+
+}  // namespace
+
+int run_window_viewer(ViewerScene& scene, const WindowOptions& options) {
+  return run_window_viewer(scene, options, WindowLoopFaults{});
+}
+
+int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const WindowLoopFaults& faults) {
+  const bool capture = !options.capture_path.empty();
+  LoopResources r;
+
+  r.gpu = renderer::create_gpu_device_with_fallback(start_backend(options));
+  if (!r.gpu.device) {
+    std::fprintf(stderr, "WebGPU device failed: %s\n", r.gpu.error.c_str());
+    return 3;
+  }
+  print_gpu_info(r.gpu.adapter);
+  const bool opengl = std::string(renderer::backend_name(r.gpu.adapter)).rfind("OpenGL", 0) == 0;
+
+  if (!glfwInit()) {
+    std::fputs("GLFW initialization failed.\n", stderr);
+    return 5;
+  }
+  r.glfw = true;
+
+  // The window is made hidden, placed, then shown: the position cannot be given as a hint.
+  const char* geometry_key = options.menu_window ? "window_menu" : "window_game";
+  WindowGeometry geometry;
+  geometry.key = geometry_key;
+  if (!capture) geometry = start_geometry(geometry_key);
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+  glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
+  if (capture) {
+    glfwWindowHint(GLFW_FOCUSED, GLFW_FALSE);
+    glfwWindowHint(GLFW_FOCUS_ON_SHOW, GLFW_FALSE);
+  }
+  glfwWindowHint(GLFW_MAXIMIZED, !capture && geometry.maximized ? GLFW_TRUE : GLFW_FALSE);
+  r.window = faults.no_window
+                 ? nullptr
+                 : glfwCreateWindow(geometry.width, geometry.height, options.title.c_str(), nullptr, nullptr);
+  if (!r.window) return 6;
+  if (capture)
+    glfwSetWindowPos(r.window, -20000, -20000);
+  else if (geometry.valid)
+    glfwSetWindowPos(r.window, geometry.x, geometry.y);
+  glfwShowWindow(r.window);
+  if (!capture) {
+    geometry.valid = geometry.valid || !read_setting(geometry_key);
+    r.geometry = geometry;
+  }
+
+  InputState input;
+  install_input_callbacks(r.window, input);
+
+  const std::uint32_t samples = renderer::supported_msaa_samples(r.gpu, options.msaa);
+  renderer::set_frame_sample_count(samples);
+  const bool hdr = false;  // the HDR frame and its tone curve are not built yet
+  renderer::set_hdr_frame(hdr);
+  print_antialiasing(samples, options.msaa);
+
+  if (!faults.no_surface) r.surface = choose_surface_format(r.gpu, r.window, capture, samples);
+  if (!r.surface.configured) return 7;
+  const WGPUTextureFormat frame_format = r.surface.config.format;
+
+  if (!faults.no_renderer) r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
+  if (!r.renderer || !r.renderer->is_ready()) {
+    std::fputs("Model renderer initialization failed.\n", stderr);
+    return 8;
+  }
+  r.renderer->set_shading_path(opengl ? 0 : (options.experimental ? 1 : 0));
+  r.renderer->set_merge_identical(options.batching);
+
+  r.effects = std::make_unique<renderer::SceneEffects>(r.gpu.device);
+  r.pool = std::make_unique<renderer::TaskPool>(pool_threads());
+  r.renderer->set_task_pool(r.pool.get());
+  if (!r.effects->is_ready()) {
+    std::fputs("Scene effects initialization failed.\n", stderr);
+    return 8;
+  }
+  r.renderer->set_effects_bind_group(r.effects->bind_group());
+  if (!init_imgui(r.window, r.gpu.device, frame_format, samples, options.menu_window)) {
+    std::fputs("ImGui initialization failed.\n", stderr);
+    return 8;
+  }
+
+  if (opengl)
+    std::puts(
+        "OpenGL: the experimental renderer and the depth copy for ReShade are not available (wgpu cannot "
+        "read "
+        "depth textures with textureLoad in GLSL); the RTS path only.");
+  renderer::async_model_creation = !opengl;
+
+  const SceneGpu scene_gpu{r.gpu.device, frame_format, r.renderer.get(), nullptr};
+  if (std::string error = scene.attach(scene_gpu, input.camera); !error.empty()) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    scene.detach();
+    return 8;
+  }
+
+  if (options.initial_view) apply_view(*options.initial_view, scene.world_origin(), input.camera);
+
+  double capture_start = glfwGetTime();
+  ViewerCamera saved_camera = input.camera;
+  FrameTimer timer;
+  ClockState clock{double(options.time_of_day), options.time_speed, options.season, options.weather};
+  r.surface.set_vsync(options.vsync);
+  const int fps_limit = clamp_fps_limit(options.fps_limit);
+  bool paused = options.paused;
+  float fov_degrees = start_fov();
+  FrameStats stats;
+  StageClock stages;
+  WindowModeSwitcher switcher;
+  WindowMode mode = capture || options.menu_window ? WindowMode::windowed
+                                                   : options.window_mode.value_or(WindowMode::windowed);
+  const WindowMode fullscreen_target = mode != WindowMode::windowed ? mode : WindowMode::fullscreen;
+  const bool mode_fixed = capture || options.menu_window;
+  double previous_start = glfwGetTime();
+  double last_perf = previous_start;
+  FrameReadback readback;
+  bool captured_frame = false;
+  std::string view_save_message;  // shown by the main panel once there is one
+
+  while (!glfwWindowShouldClose(r.window)) {
+    SceneStatus status = scene.status();
+    const bool background =
+        !glfwGetWindowAttrib(r.window, GLFW_FOCUSED) || glfwGetWindowAttrib(r.window, GLFW_ICONIFIED);
+    timer.set_limit(effective_fps_limit(fps_limit, !status.ready, background));
+    timer.wait_until();
+    glfwPollEvents();
+    input.skip_next_move = false;
+    const double start = glfwGetTime();
+    const std::array<double, stage_count> last_stages = stages.sums();  // of the frame before
+    stages.clear();
+
+    const bool alt = glfwGetKey(r.window, GLFW_KEY_LEFT_ALT) == GLFW_PRESS ||
+                     glfwGetKey(r.window, GLFW_KEY_RIGHT_ALT) == GLFW_PRESS;
+    const bool enter = glfwGetKey(r.window, GLFW_KEY_ENTER) == GLFW_PRESS ||
+                       glfwGetKey(r.window, GLFW_KEY_KP_ENTER) == GLFW_PRESS;
+    const bool alt_enter = alt && enter;
+    if (!mode_fixed) {
+      if (alt_enter && !input.alt_enter_was_down) {
+        mode = mode == WindowMode::windowed ? fullscreen_target : WindowMode::windowed;
+        save_setting("window_mode", window_mode_name(mode));
+      }
+      switcher.apply(r.window, mode);
+    }
+    input.alt_enter_was_down = alt_enter;
+    if (r.geometry && switcher.current() == WindowMode::windowed &&
+        !glfwGetWindowAttrib(r.window, GLFW_ICONIFIED))
+      r.geometry->track(r.window, start);
+
+    const double dt = start - previous_start;
+    previous_start = start;
+    stats.add(dt, last_stages, GpuResults{});
+    const float step = float(std::min(dt, 0.1));
+
+    input.cab_keys = scene.cab_keys_active();
+    if (scene.wants_close()) glfwSetWindowShouldClose(r.window, GLFW_TRUE);
+    input.in_cab = scene.in_cab();
+    update_flycam_capture(r.window, input, step);
+    if (update_field_of_view(r.window, input.fov, fov_degrees, step, !interface_wants_keyboard())) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%f", double(fov_degrees));
+      save_setting("fov", text);
+    }
+    if (key_edge(r.window, GLFW_KEY_F10, input.f10_was_down) && !opengl)
+      r.renderer->set_shading_path(r.renderer->shading_path() == 0 ? 1 : 0);
+    if (opengl) r.renderer->set_shading_path(0);
+    if (key_edge(r.window, GLFW_KEY_PAUSE, input.pause_was_down)) paused = !paused;
+
+    SceneInput scene_input = read_input(r.window, input);
+    if (!status.ready) {
+      scene_input = SceneInput{};
+      input.camera = saved_camera;
+      capture_start = glfwGetTime();
+    }
+
+    ClockStep clock_step;
+    clock_step.server_time = scene.take_server_time();
+    clock_step.frame_seconds = dt;
+    clock_step.paused = paused;
+    clock_step.holds_time = !paused && scene.holds_time();
+    clock_step.hold_clock = status.hold_clock;
+    clock_step.background = background;
+    const SceneClock scene_clock = advance_clock(clock, clock_step);
+
+    scene.update(*r.renderer, input.camera, scene_clock, scene_input);
+    status = scene.status();
+    if (!status.ready) saved_camera = input.camera;
+    // A capture run with a saved view keeps it however the scene moves the camera.
+    if (capture && options.initial_view && !options.capture_camera)
+      apply_view(*options.initial_view, scene.world_origin(), input.camera);
+    const SceneEnvironment environment = scene.environment();
+    stages.close(0);
+    const bool ctrl = glfwGetKey(r.window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
+                      glfwGetKey(r.window, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
+    const bool f6 = glfwGetKey(r.window, GLFW_KEY_F6) == GLFW_PRESS;
+    if (ctrl && f6 && !input.ctrl_f6_was_down)
+      view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,
+                                        r.renderer->shading_path(), debug_views_folder());
+    input.ctrl_f6_was_down = f6;
+    ImGui_ImplGlfw_NewFrame();
+    renderer::imgui_webgpu_new_frame();
+    ImGui::NewFrame();
+    ImGui::Render();
+    stages.close(1);
+
+    int fb_width = 0, fb_height = 0;
+    glfwGetFramebufferSize(r.window, &fb_width, &fb_height);
+    if (fb_width < 1 || fb_height < 1) continue;  // minimised: the clock and the scene went on
+    if (std::uint32_t(fb_width) != r.surface.config.width ||
+        std::uint32_t(fb_height) != r.surface.config.height)
+      r.surface.resize(std::uint32_t(fb_width), std::uint32_t(fb_height));
+    const bool capture_due = capture && glfwGetTime() - capture_start >= double(options.capture_at);
+
+    const FrameTexture frame = acquire_frame_texture(r.surface);
+    stages.close(2);
+    if (!frame.texture) continue;
+
+    FrameView view;
+    view.eye = input.camera.eye();
+    view.view = input.camera.view_matrix();
+    view.fov = input.camera.fov_radians(fov_degrees * 3.14159265f / 180.0f);
+    view.zoom = input.camera.zoom;
+    view.width = float(fb_width);
+    view.height = float(fb_height);
+    view.aspect = view.width / view.height;
+    const float near = input.camera.near_plane();
+    view.projection = reverse_depth_projection(view.fov, view.aspect, near, input.camera.far_plane());
+    view.effects_bind_group = r.effects->bind_group();
+    view.task_pool = r.pool.get();
+
+    const renderer::FrameLighting lighting = lighting_of(environment);
+    r.renderer->begin_frame({view.projection * view.view, view.eye, &lighting});
+    scene.submit(*r.renderer, view);
+    stages.close(5);
+    r.renderer->prepare();
+    stages.close(6);
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
+    scene.before_shadow_passes();
+    scene.record_offscreen(encoder, view);
+    stages.close(7);
+
+    WGPUTextureView frame_view = wgpuTextureCreateView(frame.texture, nullptr);
+    WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+    colour.view = r.surface.msaa_view ? r.surface.msaa_view : frame_view;
+    colour.resolveTarget = r.surface.msaa_view ? frame_view : nullptr;
+    colour.loadOp = WGPULoadOp_Clear;
+    colour.storeOp = r.surface.msaa_view ? WGPUStoreOp_Discard : WGPUStoreOp_Store;
+    colour.clearValue = {environment.clear_color.r, environment.clear_color.g, environment.clear_color.b,
+                         environment.clear_color.a};
+    WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
+    depth.view = r.surface.depth_view;
+    depth.depthLoadOp = WGPULoadOp_Clear;
+    depth.depthStoreOp = WGPUStoreOp_Discard;
+    depth.depthClearValue = 0.0f;
+    WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+    pass_desc.colorAttachmentCount = 1;
+    pass_desc.colorAttachments = &colour;
+    pass_desc.depthStencilAttachment = &depth;
+    pass_desc.occlusionQuerySet = scene.occlusion_query_set();
+    WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
+    stages.close(3);
+    scene.draw_background(pass, view);
+    stages.close(4);
+    r.renderer->draw(
+        pass, [&] { scene.draw_after_opaque(pass, view); }, [&] { scene.draw_late(pass, view); });
+    stages.close(8);
+    scene.draw_after_models(pass, view);
+    if (!capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
+    stages.close(9);
+    wgpuRenderPassEncoderEnd(pass);
+    wgpuRenderPassEncoderRelease(pass);
+    stages.close(10);
+
+    scene.after_main_pass(encoder);
+    if (capture_due)
+      readback = read_back_texture(r.gpu.device, encoder, frame.texture, std::uint32_t(fb_width),
+                                   std::uint32_t(fb_height));
+    stages.close(11);
+    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+    stages.close(12);
+    stages.close(13);
+    WGPUQueue queue = wgpuDeviceGetQueue(r.gpu.device);
+    wgpuQueueSubmit(queue, 1, &commands);
+    scene.after_submit();
+    r.renderer->track_submission(queue);
+    wgpuQueueRelease(queue);
+    wgpuCommandBufferRelease(commands);
+    wgpuCommandEncoderRelease(encoder);
+    wgpuTextureViewRelease(frame_view);
+
+    if (capture_due) {
+      captured_frame = true;
+      if (frame.owned) wgpuTextureRelease(frame.texture);
+      break;
+    }
+    if (!r.surface.offscreen) wgpuSurfacePresent(r.surface.surface);
+    if (frame.owned) wgpuTextureRelease(frame.texture);
+    r.renderer->poll_device();
+    stages.close(14);
+
+    if (!capture && !options.menu_window && start - last_perf >= perf_interval) {
+      last_perf = start;
+      std::fputs(performance_report(stats, *r.renderer).c_str(), stdout);
+      std::fflush(stdout);
+    }
+  }
+
+  int code = 0;
+  if (capture) {
+    const bool written = captured_frame && write_ppm(r.gpu.instance, r.gpu.device, readback, frame_format,
+                                                     options.capture_path);
+    if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
+    std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
+    std::fputs(capture_report(stats, *r.renderer).c_str(), stdout);
+    std::fflush(stdout);
+    code = written ? 0 : 3;
+  }
+  scene.detach();
+  return code;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,260 @@
+// The window loop in this process under Xvfb on lavapipe: each start-up failure ends with its code
+// and draws nothing, and the PPM writer reads a real GPU buffer.
+
+#include <gtest/gtest.h>
+
+#include <webgpu/webgpu.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+
+#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/test_support/temp_dir.h"
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstdlib>
+
+#include "tarvelo/viewer/screenshot.h"
+#include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/window_geometry.h"
+#include "tarvelo/viewer/window_viewer.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using test_support::TempDir;
+
+// The settings of this program (the interface's layout file, the window geometry) stay in a
+// folder of its own, set before anything reads the settings folder.
+const TempDir& settings_home() {
+  static const TempDir home;
+  return home;
+}
+const bool settings_home_set = [] {
+  return ::setenv("XDG_DATA_HOME", settings_home().path().c_str(), 1) == 0;
+}();
+
+// Counts what the loop asked of it; its attach fails with a text when one is given.
+class CountingScene : public ViewerScene {
+ public:
+  explicit CountingScene(std::string failure) : failure_(std::move(failure)) {}
+  std::string_view display_name() const override { return "counting"; }
+  std::string attach(const SceneGpu& gpu, ViewerCamera&) override {
+    ++attached;
+    EXPECT_NE(gpu.device, nullptr);
+    EXPECT_NE(gpu.renderer, nullptr);
+    return failure_;
+  }
+  void detach() override { ++detached; }
+  void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock&, const SceneInput&) override {
+    ++updates;
+  }
+  void submit(renderer::ModelRenderer&, const FrameView&) override { ++submits; }
+  int attached = 0, detached = 0, updates = 0, submits = 0;
+
+ private:
+  std::string failure_;
+};
+
+WindowOptions capture_options(const TempDir& dir) {
+  WindowOptions options;
+  options.capture_path = (dir / "frame.ppm").string();
+  options.capture_at = 0.2f;
+  return options;
+}
+
+TEST(WindowLoop, EachStartFailureEndsWithItsCodeBeforeAnyFrame) {
+  const TempDir dir;
+  const WindowOptions options = capture_options(dir);
+  struct Case {
+    WindowLoopFaults faults;
+    int code;
+    int attached;
+  };
+  for (const Case& c : {Case{{true, false, false}, 6, 0}, Case{{false, true, false}, 7, 0},
+                        Case{{false, false, true}, 8, 0}}) {
+    CountingScene scene("");
+    EXPECT_EQ(run_window_viewer(scene, options, c.faults), c.code);
+    EXPECT_EQ(scene.attached, c.attached);
+    EXPECT_EQ(scene.updates, 0);
+  }
+  testing::internal::CaptureStderr();
+  CountingScene failing("the scene cannot start");
+  EXPECT_EQ(run_window_viewer(failing, options), 8);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(err.ends_with("\nthe scene cannot start\n") || err == "the scene cannot start\n") << err;
+  EXPECT_EQ(failing.attached, 1);
+  EXPECT_EQ(failing.detached, 1);
+  EXPECT_EQ(failing.updates + failing.submits, 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame.ppm"));
+
+  CountingScene working("");
+  EXPECT_EQ(run_window_viewer(working, options), 0);
+  EXPECT_EQ(working.detached, 1);
+  EXPECT_GT(working.updates, 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame.ppm"));
+}
+
+// Loading for its first updates, holding the clock meanwhile; records what each update got.
+class LoadingScene : public CountingScene {
+ public:
+  LoadingScene() : CountingScene("") {}
+  SceneStatus status() const override {
+    SceneStatus s;
+    s.ready = updates >= 3;
+    s.hold_clock = !s.ready;
+    return s;
+  }
+  void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
+              const SceneInput& in) override {
+    if (updates == 3) ready_at = std::chrono::steady_clock::now();
+    CountingScene::update(r, c, clock, in);
+    steps.push_back(clock.dt);
+    times.push_back(clock.time_of_day);
+    blank = blank && in.key_events.empty() && !in.has_focus_point;
+  }
+  std::chrono::steady_clock::time_point ready_at;
+  std::vector<float> steps;
+  std::vector<double> times;
+  bool blank = true;
+};
+
+TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.capture_at = 0.5f;
+  options.time_of_day = 86399;
+  options.time_speed = 10;
+  LoadingScene scene;
+  ASSERT_EQ(run_window_viewer(scene, options), 0);
+  const auto ended = std::chrono::steady_clock::now();
+  ASSERT_GT(scene.steps.size(), 4u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(scene.steps[i], 0.0f) << i;
+  EXPECT_DOUBLE_EQ(scene.times[2], 86399.0);
+  for (size_t i = 3; i < scene.steps.size(); ++i) {
+    EXPECT_GT(scene.steps[i], 0.0f) << i;
+    EXPECT_LE(scene.steps[i], 0.1f) << i;
+  }
+  EXPECT_LT(scene.times.back(), 20.0);  // past midnight
+  EXPECT_GE(ended - scene.ready_at, std::chrono::milliseconds(500));
+  EXPECT_TRUE(scene.blank);
+}
+
+// Asks for the window to close after a few frames, as a menu scene does.
+class ClosingScene : public CountingScene {
+ public:
+  ClosingScene() : CountingScene("") {}
+  bool wants_close() const override { return updates >= 5; }
+};
+
+TEST(WindowLoop, AnOrdinaryRunEndsWithZeroWhenTheWindowCloses) {
+  ASSERT_TRUE(settings_home_set);
+  ClosingScene scene;
+  WindowOptions options;
+  options.window_mode = WindowMode::windowed;
+  EXPECT_EQ(run_window_viewer(scene, options), 0);
+  EXPECT_EQ(scene.updates, 6);  // the frame that asked still runs to its end
+  EXPECT_EQ(scene.detached, 1);
+  EXPECT_GE(scene.submits, 1);
+  EXPECT_TRUE(std::filesystem::exists(settings_home() / "Tarvelo" / "imgui.ini"));
+}
+
+// A real window under Xvfb: resized, its geometry is saved a second after the change; full screen
+// and back restores the windowed rectangle.
+TEST(WindowGeometry, ARealWindowIsTrackedSavedOnceAndRestoredAfterFullScreen) {
+  ASSERT_TRUE(settings_home_set);
+  ASSERT_TRUE(glfwInit());
+  glfwDefaultWindowHints();
+  glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
+  GLFWwindow* window = glfwCreateWindow(640, 480, "geometry", nullptr, nullptr);
+  ASSERT_NE(window, nullptr);
+  WindowGeometry geometry;
+  geometry.key = "window_game";
+  geometry.track(window, 0.0);
+  geometry.save();
+  glfwSetWindowSize(window, 800, 600);
+  for (int i = 0; i < 50; ++i) {
+    glfwPollEvents();
+    int w = 0, h = 0;
+    glfwGetWindowSize(window, &w, &h);
+    if (w == 800) break;
+    glfwWaitEventsTimeout(0.01);
+  }
+  geometry.track(window, 10.0);
+  EXPECT_TRUE(geometry.pending);
+  geometry.track(window, 10.5);
+  EXPECT_TRUE(geometry.pending);  // not yet a second
+  geometry.track(window, 11.2);
+  EXPECT_FALSE(geometry.pending);
+  const std::optional<std::string> saved = read_setting("window_game");
+  ASSERT_TRUE(saved);
+  EXPECT_TRUE(saved->ends_with(" 800 600 0")) << *saved;
+
+  WindowModeSwitcher switcher;
+  switcher.apply(window, WindowMode::fullscreen);
+  EXPECT_EQ(switcher.current(), WindowMode::fullscreen);
+  switcher.apply(window, WindowMode::windowed);
+  glfwPollEvents();
+  int w = 0, h = 0;
+  glfwGetWindowSize(window, &w, &h);
+  EXPECT_EQ(w, 800);
+  EXPECT_EQ(h, 600);
+  glfwDestroyWindow(window);
+  glfwTerminate();
+}
+
+// A buffer of padded rows, filled through the queue.
+FrameReadback filled_readback(const renderer::GpuDevice& gpu, const std::vector<uint8_t>& rows,
+                              uint32_t width, uint32_t height, uint32_t row_bytes) {
+  WGPUBufferDescriptor staging = WGPU_BUFFER_DESCRIPTOR_INIT;
+  staging.size = rows.size();
+  staging.usage = WGPUBufferUsage_CopySrc | WGPUBufferUsage_CopyDst;
+  WGPUBuffer source = wgpuDeviceCreateBuffer(gpu.device, &staging);
+  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
+  wgpuQueueWriteBuffer(queue, source, 0, rows.data(), rows.size());
+  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
+  desc.size = rows.size();
+  desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
+  FrameReadback out{wgpuDeviceCreateBuffer(gpu.device, &desc), width, height, row_bytes};
+  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
+  wgpuCommandEncoderCopyBufferToBuffer(encoder, source, 0, out.buffer, 0, rows.size());
+  WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+  wgpuQueueSubmit(queue, 1, &commands);
+  wgpuCommandBufferRelease(commands);
+  wgpuCommandEncoderRelease(encoder);
+  wgpuQueueRelease(queue);
+  wgpuBufferRelease(source);
+  return out;
+}
+
+std::string file_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(WritePpm, DropsAlphaAndPaddingInTheFormatsChannelOrder) {
+  renderer::GpuDevice gpu = renderer::create_gpu_device(renderer::backend_vulkan);
+  ASSERT_NE(gpu.device, nullptr) << gpu.error;
+  const TempDir dir;
+  std::vector<uint8_t> rows(256, 0xEE);  // one 2-pixel row padded to 256 bytes
+  const uint8_t pixels[] = {1, 2, 3, 4, 5, 6, 7, 8};
+  std::copy(std::begin(pixels), std::end(pixels), rows.begin());
+
+  ASSERT_TRUE(write_ppm(gpu.instance, gpu.device, filled_readback(gpu, rows, 2, 1, 256),
+                        WGPUTextureFormat_BGRA8Unorm, (dir / "bgra.ppm").string()));
+  EXPECT_EQ(file_text(dir / "bgra.ppm"), std::string("P6\n2 1\n255\n\x03\x02\x01\x07\x06\x05", 17));
+  ASSERT_TRUE(write_ppm(gpu.instance, gpu.device, filled_readback(gpu, rows, 2, 1, 256),
+                        WGPUTextureFormat_RGBA8Unorm, (dir / "rgba.ppm").string()));
+  EXPECT_EQ(file_text(dir / "rgba.ppm"), std::string("P6\n2 1\n255\n\x01\x02\x03\x05\x06\x07", 17));
+
+  EXPECT_FALSE(write_ppm(gpu.instance, gpu.device, filled_readback(gpu, rows, 2, 1, 256),
+                         WGPUTextureFormat_BGRA8Unorm, (dir / "none/x.ppm").string()));
+  EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+  EXPECT_FALSE(write_ppm(gpu.instance, gpu.device, FrameReadback{}, WGPUTextureFormat_BGRA8Unorm,
+                         (dir / "empty.ppm").string()));
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer

@@ -1,0 +1,116 @@
+// The simulator's window on a shape, as a real process under Xvfb on lavapipe: the capture run's
+// picture and report, and the exit codes of the start-up failures.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "child_process.h"
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
+#include "tarvelo/test_support/temp_dir.h"
+
+namespace {
+
+using namespace tarvelo::viewer::testing;
+namespace fs = std::filesystem;
+using tarvelo::test_support::quote;
+using tarvelo::test_support::TempDir;
+
+const fs::path cube_tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/make_cube_shape.py";
+
+struct ShapeRun {
+  TempDir dir;
+  fs::path shape = dir / "rts/GLOBAL/SHAPES/cube.s";
+  ShapeRun() {
+    fs::create_directories(dir / "home");
+    EXPECT_EQ(tarvelo::test_support::run("python3 " + quote(cube_tool) + " " + quote(shape)), 0);
+  }
+  ChildResult run(const std::vector<std::string>& args, ChildSetup setup = {}) const {
+    setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
+    setup.environment.push_back({"HOME", (dir / "home").string()});
+    setup.directory = dir.path();
+    return run_child(TARVELO_VIEWER, args, setup);
+  }
+};
+
+// Each text appears in the output after the one before.
+void expect_in_order(const std::string& out, const std::vector<std::string>& texts) {
+  size_t at = 0;
+  for (const std::string& text : texts) {
+    const size_t found = out.find(text, at);
+    ASSERT_NE(found, std::string::npos) << "missing after " << at << ": " << text << "\n" << out;
+    at = found + 1;
+  }
+}
+
+TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
+  const ShapeRun s;
+  const ChildResult r =
+      s.run({"--window", "--shape", s.shape.string(), "--capture", "c.ppm", "--capture-at", "2"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_in_order(r.out, {"content: " + (s.dir / "rts").string() + " -> GLOBAL/SHAPES/cube.s (",
+                          "\nGPU: ", "\nantialiasing: 4x MSAA, alpha-to-coverage, anisotropy 16x\n",
+                          "\nsurface format: ", "\ncaptured: c.ppm\n",
+                          "\nframe times: ", "\nmodels: 1 instances, ", "\ntextures on the GPU: "});
+
+  // A capture window is never focused: it paces as a background window, 30 frames a second at most.
+  const size_t times = r.out.find("frame times: ");
+  ASSERT_NE(times, std::string::npos);
+  EXPECT_GE(std::strtod(r.out.c_str() + times + 13, nullptr), 30.0) << r.out.substr(times, 60);
+
+  std::ifstream file(s.dir / "c.ppm", std::ios::binary);
+  const std::string ppm((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string header = "P6\n1280 720\n255\n";
+  ASSERT_EQ(ppm.size(), header.size() + 1280 * 720 * 3);
+  ASSERT_EQ(ppm.substr(0, header.size()), header);
+  const auto pixel = [&](size_t x, size_t y) {
+    const size_t at = header.size() + (y * 1280 + x) * 3;
+    return std::array<int, 3>{uint8_t(ppm[at]), uint8_t(ppm[at + 1]), uint8_t(ppm[at + 2])};
+  };
+  EXPECT_EQ(pixel(0, 719), (std::array<int, 3>{89, 89, 89}));  // the clear colour
+  size_t covered = 0;
+  for (size_t y = 0; y < 720; y += 8)
+    for (size_t x = 0; x < 1280; x += 8) covered += pixel(x, y) != std::array<int, 3>{89, 89, 89};
+  EXPECT_GT(covered, 160u * 90u / 3) << "the cube covers too little";
+
+  const auto identified = tarvelo::test_support::output("identify " + quote(s.dir / "c.ppm"));
+  EXPECT_NE(identified.out.find("PPM 1280x720"), std::string::npos) << identified.out;
+}
+
+TEST(WindowProgram, StartFailuresEndWithTheirCodesAndMessages) {
+  const ShapeRun s;
+  const std::vector<std::string> capture = {"--window",     "--shape", s.shape.string(),
+                                            "--capture-at", "0.5",     "--capture"};
+
+  auto missing_folder = capture;
+  missing_folder.push_back((s.dir / "no/such/folder/c.ppm").string());
+  const ChildResult unwritable = s.run(missing_folder);
+  EXPECT_EQ(unwritable.exit_code, 3) << unwritable.err;
+  expect_in_order(unwritable.out, {"capture failed: " + (s.dir / "no/such/folder/c.ppm").string() + "\n",
+                                   "frame times: ", "textures on the GPU: "});
+  EXPECT_FALSE(fs::exists(s.dir / "no"));
+
+  auto shot = capture;
+  shot.push_back("c.ppm");
+  const ChildResult no_drivers = s.run(shot, {{{"VK_ICD_FILENAMES", "/nonexistent/icd.json"},
+                                               {"__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl.json"}}});
+  EXPECT_EQ(no_drivers.exit_code, 3) << no_drivers.out << no_drivers.err;
+  EXPECT_EQ(no_drivers.err.rfind("WebGPU device failed: ", 0), 0u) << no_drivers.err;
+  EXPECT_EQ(no_drivers.out.find("surface format"), std::string::npos);
+
+  const ChildResult no_display = s.run(shot, {{}, {"DISPLAY", "WAYLAND_DISPLAY"}});
+  EXPECT_EQ(no_display.exit_code, 5) << no_display.err;
+  EXPECT_NE(no_display.err.find("GLFW initialization failed.\n"), std::string::npos) << no_display.err;
+
+  const fs::path broken = s.dir / "rts/GLOBAL/SHAPES/broken.s";
+  ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(cube_tool) + " " + quote(broken) + " --broken"), 0);
+  const ChildResult damaged = s.run({"--window", "--shape", broken.string()});
+  EXPECT_EQ(damaged.exit_code, 2);
+  EXPECT_EQ(damaged.err.rfind("Shape load failed: ", 0), 0u) << damaged.err;
+  EXPECT_GT(damaged.err.size(), std::string("Shape load failed: \n").size()) << "no reason given";
+}
+
+}  // namespace
