@@ -1,0 +1,143 @@
+#pragma once
+// The game of the multiplayer server: players and their connections, the login with its
+// refusals, flood control, the world request, the clock and the dispatcher's player commands.
+// Everything runs on the server's main thread.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvelo/net/codec.h"
+#include "tarvelo/server/transport.h"
+
+namespace tarvelo::simulation {
+class TrackNetwork;
+class SignalSystem;
+}  // namespace tarvelo::simulation
+
+namespace tarvelo::server {
+
+inline constexpr std::uint16_t kProtocolVersion = 101;
+// Bare codes of the login exchange and of the drop of a flooding player.
+inline constexpr std::uint16_t kNickBusy = 0x4701;
+inline constexpr std::uint16_t kNotAdmitted = 0x4702;
+inline constexpr std::uint16_t kSnapshotAgain = 0x4703;
+inline constexpr std::uint16_t kNotALogin = 0x4704;
+inline constexpr std::uint16_t kBadVersion = 0x4705;
+inline constexpr std::uint16_t kFlooding = 0x4706;
+inline constexpr std::uint16_t kDropBad = 0x47FF;
+inline constexpr std::uint16_t kConsoleLogin = 0x4500;
+
+inline constexpr double kFloodWindow = 5.0;
+inline constexpr int kFloodMessages = 5000;
+inline constexpr int kFloodSounds = 2500;
+// A connection that has not logged in by then is dropped.
+inline constexpr double kLoginTimeLimit = 30.0;
+
+struct ServerOptions {
+  std::string route;  // RouteID, lower-cased
+  std::u16string description;
+  std::uint8_t season = 1;
+  std::uint8_t weather = 0;
+  std::uint32_t track_nodes = 0;
+  std::uint32_t track_items = 0;
+  std::uint32_t substations = 0;
+  std::uint32_t electrosections = 0;
+  double time_of_day = 43200;
+  double time_broadcast_period = 300;
+  bool admit_new_players = true;
+  bool admit_consoles = false;
+  std::vector<std::string> dispatcher_nicks;
+};
+
+struct Player {
+  std::uint32_t id = 0;
+  std::u16string nick;
+  std::uint32_t connection = 0;  // 0: not connected
+  std::string address;
+  bool in_game = false;
+  bool console = false;
+  bool had_world = false;
+  std::optional<net::Bytes> last_position;
+  double flood_window_start = 0;
+  int flood_messages = 0;
+  int flood_sounds = 0;
+};
+
+struct TrainEntry {
+  net::TrainRecord record;
+  std::uint32_t owner = 0;
+  std::uint32_t number = 0;
+};
+
+struct PlayerRow {
+  std::uint32_t id = 0;
+  std::string nick;
+  std::string address;
+  bool connected = false;
+  bool playing = false;
+  bool console = false;
+  std::vector<std::uint32_t> trains;
+};
+
+// "Маршрут: <route>\r\nСезон: <season>", the game's description in the login answer.
+std::u16string describe_server(std::string_view route, std::uint8_t season);
+
+// A nickname for a log line: control characters escaped, so that a nick cannot forge a line.
+std::string nick_for_log(std::u16string_view nick);
+
+class GameServer {
+ public:
+  struct Impl;
+
+  GameServer(Transport& transport, ServerOptions options, simulation::TrackNetwork& network,
+             simulation::SignalSystem* signals);
+  ~GameServer();
+  GameServer(const GameServer&) = delete;
+  GameServer& operator=(const GameServer&) = delete;
+
+  void on_connect(std::uint32_t connection, const std::string& address);
+  void on_disconnect(std::uint32_t connection);
+  void on_message(std::uint32_t connection, std::uint16_t tag, net::ByteView body);
+  void update(double now);
+  std::vector<std::string> take_log();
+
+  void handle_world_request(Player& sender);
+  bool kick(const std::string& nick, std::string& error);
+  bool say(const std::string& nick, std::u16string_view text, std::string& error);
+  std::vector<PlayerRow> list_players() const;
+  std::size_t train_count() const;
+
+  Player* find_player_by_nick(std::u16string_view nick);
+  Player* find_player_by_connection(std::uint32_t connection);
+  void send_to_player(const Player& player, net::Bytes bytes);
+  void broadcast(const net::Bytes& bytes);
+  void broadcast_except(const net::Bytes& bytes, std::uint32_t player_id);
+
+  const ServerOptions& options() const { return options_; }
+  void set_admit_new_players(bool admit) { options_.admit_new_players = admit; }
+  double time_of_day() const { return time_of_day_; }
+  bool paused() const { return paused_; }
+
+  std::function<std::string(const std::string&)> console_command_hook;
+
+ private:
+  void handle_login(std::uint32_t connection, std::uint16_t tag, net::ByteView body,
+                    const std::string& address);
+  bool check_flood(Player& player, std::uint16_t tag);
+  void refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,
+              const std::string& reason);
+
+  std::unique_ptr<Impl> impl_;
+  Transport& transport_;
+  ServerOptions options_;
+  double time_of_day_ = 43200;
+  bool paused_ = false;
+};
+
+}  // namespace tarvelo::server

@@ -1,0 +1,202 @@
+// Construction, connections, the login and flood control.
+
+#include "tarvelo/server/game_server.h"
+
+#include <cstdio>
+
+#include "game_server_impl.h"
+#include "tarvelo/net/message_table.h"
+#include "tarvelo/server/message_builders.h"
+
+namespace tarvelo::server {
+namespace {
+
+bool is_sound_tag(std::uint16_t tag) {
+  return tag == net::tag::kSoundTrigger || tag == net::tag::kSoundState || tag == net::tag::kSoundValues;
+}
+
+bool local_address(std::string_view address) {
+  return address.starts_with("127.") || address.starts_with("::1") || address.starts_with("::ffff:127.");
+}
+
+net::Bytes login_answer(const ServerOptions& o) {
+  net::Writer w;
+  w.u16(net::tag::kLogin);
+  w.u16(kProtocolVersion);
+  w.text16(o.description);
+  w.u8(o.season);
+  w.u8(o.weather);
+  w.text16(net::utf8_to_utf16(o.route));
+  w.u32(o.track_nodes);
+  w.u32(o.track_items);
+  w.u32(o.substations);
+  w.u32(o.electrosections);
+  return w.take();
+}
+
+}  // namespace
+
+std::u16string describe_server(std::string_view route, std::uint8_t season) {
+  static constexpr const char16_t* kSeasons[] = {u"Весна", u"Лето", u"Осень", u"Зима"};
+  return u"Маршрут: " + net::utf8_to_utf16(route) + u"\r\nСезон: " +
+         (season < 4 ? kSeasons[season] : u"Лето");
+}
+
+std::string nick_for_log(std::u16string_view nick) {
+  std::string out;
+  for (const unsigned char c : net::utf16_to_utf8(nick)) {
+    if (c < 0x20 || c == 0x7F) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
+      out += escaped;
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+GameServer::GameServer(Transport& transport, ServerOptions options, simulation::TrackNetwork& network,
+                       simulation::SignalSystem* signals)
+    : impl_(new Impl{network, signals}), transport_(transport), options_(std::move(options)) {
+  time_of_day_ = options_.time_of_day;
+}
+
+GameServer::~GameServer() = default;
+
+std::vector<std::string> GameServer::take_log() {
+  std::vector<std::string> out;
+  out.swap(impl_->log_lines);
+  return out;
+}
+
+void GameServer::on_connect(std::uint32_t connection, const std::string& address) {
+  impl_->pending[connection] = {address, impl_->now};
+}
+
+void GameServer::on_disconnect(std::uint32_t connection) {
+  impl_->pending.erase(connection);
+  const auto it = impl_->connection_players.find(connection);
+  if (it == impl_->connection_players.end()) return;
+  const auto p = impl_->players.find(it->second);
+  impl_->connection_players.erase(it);
+  if (p == impl_->players.end() || p->second.connection != connection) return;
+  Player& player = p->second;
+  impl_->log("user " + nick_for_log(player.nick) + " left");
+  player.connection = 0;
+  player.in_game = false;
+  player.last_position.reset();
+}
+
+void GameServer::refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,
+                        const std::string& reason) {
+  transport_.send(connection, make_code_reply(code));
+  transport_.disconnect(connection);
+  impl_->log(address + ": refused (" + reason + ")");
+}
+
+void GameServer::handle_login(std::uint32_t connection, std::uint16_t tag, net::ByteView body,
+                              const std::string& address) {
+  if (tag != kConsoleLogin && tag != net::tag::kLogin)
+    return refuse(connection, kNotALogin, address, "not a login");
+  const bool console = tag == kConsoleLogin;
+  net::Reader r(body);
+  const std::uint16_t version = r.u16();
+  const std::uint16_t count = r.u16();
+  const std::u16string nick = r.ok() ? r.text_units(count) : std::u16string();
+  if (!r.ok()) return refuse(connection, kDropBad, address, "a short login");
+  if (version != kProtocolVersion)
+    return refuse(connection, kBadVersion, address, "protocol " + std::to_string(version));
+  if (nick.empty() || nick.size() > 15) {
+    transport_.disconnect(connection);
+    impl_->log(address + ": refused (a nickname of " + std::to_string(nick.size()) + " characters)");
+    return;
+  }
+  if (console) {
+    if (!options_.admit_consoles)
+      return refuse(connection, kNotAdmitted, address, "a dispatcher console: not taken yet");
+    const std::string utf8 = net::utf16_to_utf8(nick);
+    bool dispatcher = local_address(address);
+    for (const std::string& d : options_.dispatcher_nicks) dispatcher = dispatcher || d == utf8;
+    if (!dispatcher)
+      return refuse(connection, kNotAdmitted, address, "a console that is not a dispatcher (--dispatcher)");
+  }
+  Player* player = find_player_by_nick(nick);
+  if (player && player->console != console && player->connection != 0)
+    return refuse(connection, kNickBusy, address, "the nick is taken");
+  if (player && player->connection != 0) {
+    // No credential travels: the nick alone lets a player whose connection broke come back.
+    impl_->connection_players.erase(player->connection);
+    transport_.disconnect(player->connection);
+  }
+  if (!player) {
+    if (!console && !options_.admit_new_players)
+      return refuse(connection, kNotAdmitted, address, "no new players");
+    const std::uint32_t id = impl_->next_player_id++;
+    player = &impl_->players[id];
+    player->id = id;
+    player->nick = nick;
+  }
+  player->connection = connection;
+  player->address = address;
+  player->in_game = false;
+  player->console = console;
+  impl_->connection_players[connection] = player->id;
+  transport_.send(connection, login_answer(options_));
+  impl_->log(std::string(console ? "dispatcher " : "user ") + nick_for_log(nick) + " (" +
+             std::to_string(player->id) + ") logged in from " + address);
+  if (console) return;
+  for (const auto& [id, train] : impl_->trains)
+    if (train.owner == player->id)
+      send_to_player(*player,
+                     make_train_assign(id, true, train.number, train.record.train_class, train.record.kind));
+}
+
+bool GameServer::check_flood(Player& player, std::uint16_t tag) {
+  if (impl_->now - player.flood_window_start >= kFloodWindow) {
+    player.flood_window_start = impl_->now;
+    player.flood_messages = player.flood_sounds = 0;
+  }
+  ++player.flood_messages;
+  if (is_sound_tag(tag)) ++player.flood_sounds;
+  if (player.flood_messages <= kFloodMessages && player.flood_sounds <= kFloodSounds) return true;
+  transport_.send(player.connection, make_code_reply(kFlooding));
+  transport_.disconnect(player.connection);
+  // Later messages of the connection must not count again nor be handled.
+  impl_->connection_players.erase(player.connection);
+  impl_->log("user " + nick_for_log(player.nick) + " flooded: dropped");
+  player.connection = 0;
+  player.in_game = false;
+  return false;
+}
+
+Player* GameServer::find_player_by_nick(std::u16string_view nick) {
+  for (auto& [id, p] : impl_->players)
+    if (p.nick == nick) return &p;
+  return nullptr;
+}
+
+Player* GameServer::find_player_by_connection(std::uint32_t connection) {
+  const auto it = impl_->connection_players.find(connection);
+  if (it == impl_->connection_players.end()) return nullptr;
+  const auto p = impl_->players.find(it->second);
+  return p == impl_->players.end() ? nullptr : &p->second;
+}
+
+void GameServer::send_to_player(const Player& player, net::Bytes bytes) {
+  if (player.connection != 0) transport_.send(player.connection, std::move(bytes));
+}
+
+void GameServer::broadcast(const net::Bytes& bytes) {
+  for (const auto& [id, p] : impl_->players)
+    if (p.in_game && p.connection != 0) transport_.send(p.connection, bytes);
+}
+
+void GameServer::broadcast_except(const net::Bytes& bytes, std::uint32_t player_id) {
+  for (const auto& [id, p] : impl_->players)
+    if (id != player_id && p.in_game && p.connection != 0) transport_.send(p.connection, bytes);
+}
+
+}  // namespace tarvelo::server

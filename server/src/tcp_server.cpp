@@ -1,0 +1,232 @@
+#include "tarvelo/server/tcp_server.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "tarvelo/platform/tcp_listener.h"
+#include "tarvelo/platform/tcp_socket.h"
+
+namespace tarvelo::server {
+namespace {
+
+using Buffer = std::vector<std::uint8_t>;
+
+struct Connection {
+  explicit Connection(platform::UniqueFd s) : socket(std::move(s)) {}
+  platform::UniqueFd socket;
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Buffer> outgoing;
+  std::size_t queued_bytes = 0;
+  bool closing = false;
+  bool aborted = false;
+
+  void abort() {
+    {
+      std::lock_guard lock(mutex);
+      closing = aborted = true;
+    }
+    wake.notify_all();
+    platform::shutdown_socket(socket.get());
+  }
+};
+
+// Shared with every connection thread, so that a thread that outlives stop's wait still finds
+// its queue and counter alive.
+struct Shared {
+  std::mutex mutex;
+  std::map<std::uint32_t, std::shared_ptr<Connection>> table;
+  std::vector<TransportEvent> events;
+  std::atomic<int> active_threads{0};
+  std::uint32_t next_id = 1;
+
+  void push_closed(std::uint32_t id) {
+    std::lock_guard lock(mutex);
+    events.push_back({TransportEvent::kClosed, id, 0, {}, {}});
+  }
+};
+
+void read_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c, std::uint32_t id) {
+  std::uint32_t limit = kFirstPackageLimit;
+  const int fd = c->socket.get();
+  for (;;) {
+    std::uint8_t header[6];
+    if (!platform::receive_exact(fd, header, 6, -1)) break;
+    std::uint16_t tag;
+    std::uint32_t total;
+    std::memcpy(&tag, header, 2);
+    std::memcpy(&total, header + 2, 4);
+    if (total < 6 || total > limit) break;
+    Buffer body(total - 6);
+    if (!body.empty() && !platform::receive_exact(fd, body.data(), body.size(), -1)) break;
+    {
+      std::lock_guard lock(shared->mutex);
+      shared->events.push_back({TransportEvent::kMessage, id, tag, std::move(body), {}});
+    }
+    limit = kPackageLimit;
+  }
+  {
+    std::lock_guard lock(c->mutex);
+    c->aborted = c->closing = true;
+  }
+  c->wake.notify_all();
+  shared->push_closed(id);
+  c.reset();
+  shared->active_threads.fetch_sub(1);
+}
+
+void write_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c) {
+  for (;;) {
+    std::unique_lock lock(c->mutex);
+    c->wake.wait(lock, [&] { return !c->outgoing.empty() || c->closing || c->aborted; });
+    if (c->aborted || c->outgoing.empty()) break;
+    Buffer buffer = std::move(c->outgoing.front());
+    c->outgoing.pop_front();
+    c->queued_bytes -= buffer.size();
+    lock.unlock();
+    if (!platform::send_all(c->socket.get(), buffer.data(), buffer.size())) break;
+  }
+  platform::shutdown_socket(c->socket.get());
+  c.reset();
+  shared->active_threads.fetch_sub(1);
+}
+
+// A thread that cannot be created ends only its connection.
+bool start_thread(Shared& shared, auto&& body) {
+  shared.active_threads.fetch_add(1);
+  try {
+    std::thread(std::forward<decltype(body)>(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    shared.active_threads.fetch_sub(1);
+    return false;
+  }
+}
+
+}  // namespace
+
+struct TcpServer::Impl {
+  platform::UniqueFd listening;
+  std::uint16_t port = 0;
+  std::atomic<bool> running{false};
+  std::thread accept_thread;
+  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+
+  std::shared_ptr<Connection> find(std::uint32_t id) {
+    std::lock_guard lock(shared->mutex);
+    const auto it = shared->table.find(id);
+    return it == shared->table.end() ? nullptr : it->second;
+  }
+
+  void accept_loop() {
+    while (running.load()) {
+      platform::TcpAccepted accepted = platform::accept_tcp(listening.get());
+      if (!accepted.socket) {
+        if (!running.load()) break;
+        // A burst of failures (no descriptors left) must not spin a core.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        continue;
+      }
+      auto c = std::make_shared<Connection>(std::move(accepted.socket));
+      std::lock_guard lock(shared->mutex);
+      const std::uint32_t id = shared->next_id++;
+      shared->table.emplace(id, c);
+      shared->events.push_back({TransportEvent::kOpened, id, 0, {}, std::move(accepted.peer)});
+      if (!start_thread(*shared, [s = shared, c, id] { read_loop(s, c, id); })) {
+        c->abort();
+        shared->events.push_back({TransportEvent::kClosed, id, 0, {}, {}});
+        continue;
+      }
+      if (!start_thread(*shared, [s = shared, c] { write_loop(s, c); })) c->abort();
+    }
+  }
+};
+
+TcpServer::TcpServer() : impl_(std::make_unique<Impl>()) {}
+
+TcpServer::~TcpServer() { stop(); }
+
+bool TcpServer::start(std::uint16_t port, std::string& error, bool loopback_only) {
+  if (impl_->running.load()) {
+    error = "cannot listen";
+    return false;
+  }
+  platform::TcpListener listener = platform::listen_tcp(port, loopback_only);
+  if (!listener.socket) {
+    error = listener.error;
+    return false;
+  }
+  impl_->listening = std::move(listener.socket);
+  impl_->port = listener.port;
+  impl_->running.store(true);
+  impl_->accept_thread = std::thread([this] { impl_->accept_loop(); });
+  return true;
+}
+
+void TcpServer::stop() {
+  if (impl_->running.exchange(false)) platform::stop_listening(impl_->listening.get());
+  if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
+  impl_->listening.reset();
+  Shared& shared = *impl_->shared;
+  {
+    std::lock_guard lock(shared.mutex);
+    for (auto& [id, c] : shared.table) c->abort();
+  }
+  for (int i = 0; i < 500 && shared.active_threads.load() > 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::lock_guard lock(shared.mutex);
+  shared.table.clear();
+}
+
+std::uint16_t TcpServer::port() const { return impl_->port; }
+
+std::vector<TransportEvent> TcpServer::poll() {
+  Shared& shared = *impl_->shared;
+  std::lock_guard lock(shared.mutex);
+  std::vector<TransportEvent> out = std::move(shared.events);
+  shared.events.clear();
+  for (auto it = shared.table.begin(); it != shared.table.end();) {
+    bool ended;
+    {
+      std::lock_guard c_lock(it->second->mutex);
+      ended = it->second->aborted;
+    }
+    it = ended ? shared.table.erase(it) : std::next(it);
+  }
+  return out;
+}
+
+void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) {
+  const std::shared_ptr<Connection> c = impl_->find(connection);
+  if (!c) return;
+  bool overflow = false;
+  {
+    std::lock_guard lock(c->mutex);
+    if (c->closing) return;
+    c->queued_bytes += bytes.size();
+    overflow = c->queued_bytes > kOutgoingLimit;
+    if (!overflow) c->outgoing.push_back(std::move(bytes));
+  }
+  if (overflow)
+    c->abort();
+  else
+    c->wake.notify_all();
+}
+
+void TcpServer::disconnect(std::uint32_t connection) {
+  const std::shared_ptr<Connection> c = impl_->find(connection);
+  if (!c) return;
+  {
+    std::lock_guard lock(c->mutex);
+    c->closing = true;
+  }
+  c->wake.notify_all();
+}
+
+}  // namespace tarvelo::server

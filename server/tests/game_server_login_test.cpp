@@ -1,0 +1,120 @@
+// The game server's login and flood control over a fake transport, on an empty track network.
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "tarvelo/net/codec.h"
+#include "tarvelo/server/console_commands.h"
+#include "tarvelo/server/game_server.h"
+#include "tarvelo/server/message_builders.h"
+#include "tarvelo/server/option_texts.h"
+#include "tarvelo/simulation/track_network.h"
+
+namespace tarvelo::server {
+namespace {
+
+struct FakeTransport : Transport {
+  std::map<std::uint32_t, std::vector<net::Bytes>> sent;
+  std::vector<std::uint32_t> dropped;
+  void send(std::uint32_t c, std::vector<std::uint8_t> bytes) override {
+    sent[c].push_back(std::move(bytes));
+  }
+  void disconnect(std::uint32_t c) override { dropped.push_back(c); }
+};
+
+net::Bytes login_body(std::u16string_view nick) {
+  net::Writer w;
+  w.u16(101);
+  w.text16(nick);
+  return w.take();
+}
+
+class Login : public ::testing::Test {
+ protected:
+  Login()
+      : network_(formats::TrackDatabase{}, formats::TrackSections{}),
+        game_(transport_, options(), network_, nullptr) {}
+  static ServerOptions options() {
+    ServerOptions o;
+    o.route = "demo";
+    o.description = describe_server("Demo", 1);
+    return o;
+  }
+  void login(std::uint32_t c, std::u16string_view nick, std::uint16_t tag = 0x4600) {
+    game_.on_connect(c, "10.0.0.1:" + std::to_string(c));
+    game_.on_message(c, tag, login_body(nick));
+  }
+
+  FakeTransport transport_;
+  simulation::TrackNetwork network_;
+  GameServer game_;
+};
+
+TEST_F(Login, TakeoverKeepsTheRecordAndTheOldCloseLogsNothing) {
+  login(1, u"Alice");
+  game_.update(0);
+  login(2, u"Alice");
+  EXPECT_EQ(transport_.dropped, std::vector<std::uint32_t>{1});
+  game_.on_message(1, 0x4608, {});  // the old connection has no player any more
+  EXPECT_EQ(transport_.sent[1].size(), 1u);
+  game_.on_disconnect(1);
+  const std::vector<std::string> log = game_.take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[1], "user Alice (1) logged in from 10.0.0.1:2");
+  ASSERT_EQ(game_.list_players().size(), 1u);
+  EXPECT_TRUE(game_.list_players()[0].connected);
+  game_.on_disconnect(2);
+  EXPECT_EQ(game_.take_log(), std::vector<std::string>{"user Alice left"});
+}
+
+TEST_F(Login, ANickCannotForgeALogLine) {
+  login(1, u"a\nb\x1b");
+  const std::vector<std::string> log = game_.take_log();
+  ASSERT_EQ(log.size(), 1u);
+  EXPECT_EQ(log[0], "user a\\x0Ab\\x1B (1) logged in from 10.0.0.1:1");
+  std::string error;
+  EXPECT_TRUE(game_.say("a\nb\x1b", u"hi", error)) << error;  // the nick itself stays as sent
+}
+
+TEST_F(Login, AConnectionWithoutALoginIsDroppedAfter30s) {
+  game_.update(0);
+  game_.on_connect(1, "10.0.0.1:1");
+  game_.update(29.9);
+  EXPECT_TRUE(transport_.dropped.empty());
+  game_.update(30.0);
+  EXPECT_EQ(transport_.dropped, std::vector<std::uint32_t>{1});
+  game_.on_message(1, 0x4600, login_body(u"Late"));  // no second chance
+  EXPECT_TRUE(transport_.sent[1].empty());
+}
+
+TEST_F(Login, TheFloodWindowRestartsAfterFiveSeconds) {
+  game_.update(0);
+  login(1, u"Bob");
+  for (int i = 0; i < 5000; ++i) game_.on_message(1, 0x4640, {});
+  game_.update(5.0);
+  for (int i = 0; i < 5000; ++i) game_.on_message(1, 0x4640, {});
+  EXPECT_TRUE(transport_.dropped.empty());
+  game_.on_message(1, 0x4640, {});
+  EXPECT_EQ(transport_.dropped, std::vector<std::uint32_t>{1});
+  EXPECT_EQ(transport_.sent[1].back(), make_code_reply(kFlooding));
+}
+
+TEST(ServerTexts, SeasonsWeatherTimesAndWords) {
+  EXPECT_EQ(describe_server("Demo", 7), u"Маршрут: Demo\r\nСезон: Лето");
+  EXPECT_EQ(parse_season("Winter"), 3);
+  EXPECT_EQ(parse_season("3"), 3);
+  EXPECT_FALSE(parse_season("fall"));
+  EXPECT_EQ(parse_weather("RAIN"), 2);
+  EXPECT_EQ(parse_time_of_day("7:5"), 25500);
+  EXPECT_EQ(parse_time_of_day("23:59:59"), 86399);
+  for (const char* bad :
+       {"24:00", "12", "12:", ":30", "12::30", "12:60", "-1:00", "1:2:3:4", " 1:00", "99999999999:0"})
+    EXPECT_FALSE(parse_time_of_day(bad)) << bad;
+  EXPECT_EQ(split_console_words("  say  \"a  b\"c \"\"  x "),
+            (std::vector<std::string>{"say", "a  bc", "", "x"}));
+  EXPECT_EQ(format_time_of_day(86399.9), "23:59:59");
+}
+
+}  // namespace
+}  // namespace tarvelo::server

@@ -1,0 +1,171 @@
+// tarvelo-server run as a program: its command line, start-up lines and exit codes, and Python
+// clients on 127.0.0.1 that log in, flood and break frames.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <sstream>
+
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
+
+namespace tarvelo::server {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct ServerRun {
+  int code = -1;
+  std::string out;
+  std::string err;
+};
+
+class ServerProgram : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { demo_ = new demo::ScratchDemoRoot("server_program_test"); }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(demo_->ok()); }
+
+  // Standard input comes from the given text (empty: an empty file).
+  static ServerRun server(const std::string& args, const std::string& input = "") {
+    const fs::path in = demo_->folder() / "stdin.txt", err = demo_->folder() / "stderr.txt";
+    test_support::write_file(in, input);
+    const test_support::Outcome o =
+        test_support::output(test_support::quote(TARVELO_SERVER_EXE) + " " + args + " <" +
+                             test_support::quote(in) + " 2>" + test_support::quote(err));
+    return {o.code, o.out, test_support::read_file(err)};
+  }
+  static std::string demo_args(const fs::path& root) {
+    return "--root " + test_support::quote(root) + " --route demo --port 0 ";
+  }
+  // The Python session's checks, all of which must be "ok"; the server's output follows them.
+  static std::string session(const std::string& scenario, const std::string& options = "") {
+    const test_support::Outcome o = test_support::output(
+        "python3 " + test_support::quote(TARVELO_SOURCE_DIR "/server/tests/tools/server_session.py") + " " +
+        test_support::quote(TARVELO_SERVER_EXE) + " " + test_support::quote(demo_->root()) + " " + scenario +
+        " " + options);
+    EXPECT_EQ(o.code, 0);
+    std::istringstream lines(o.out);
+    for (std::string line; std::getline(lines, line) && line != "--- server";)
+      EXPECT_TRUE(line.starts_with("ok ") || line.starts_with("exit ")) << scenario << ": " << line;
+    return o.out;
+  }
+
+  static demo::ScratchDemoRoot* demo_;
+};
+
+demo::ScratchDemoRoot* ServerProgram::demo_ = nullptr;
+
+TEST_F(ServerProgram, RefusedCommandLinesPrintTheUsageAndEndWith2) {
+  const std::string indent(22, ' ');
+  const std::string usage =
+      "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n" + indent +
+      "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n" + indent +
+      "[--no-admit] [--run <seconds>] [--command \"<line>\"]...\n"
+      "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
+      "  players get their trains from the dispatcher at the server's console\n";
+  for (const char* args :
+       {"", "demo", "--route", "--route demo --season fall", "--route demo --time 24:00",
+        "--route demo --time 12", "--route demo --time 12:", "--route demo --time 12:60",
+        "--route demo --time -1:00", "--route demo --time 1:2:3:4", "--route demo --port abc",
+        "--route demo --port 65536", "--route demo --run soon", "--route \"\"", "--Route demo"}) {
+    const ServerRun r = server(args);
+    EXPECT_EQ(r.code, 2) << args;
+    EXPECT_EQ(r.err, usage) << args;
+    EXPECT_EQ(r.out, "") << args;
+  }
+}
+
+TEST_F(ServerProgram, StartsRunsTheCommandsAndStops) {
+  const ServerRun r =
+      server(demo_args(demo_->root()) +
+                 "--route nosuch --route DEMO --time 7:5 --command status --command \"say * hi\" --run 0.2",
+             "quit\n");
+  ASSERT_EQ(r.code, 0) << r.err;
+  std::istringstream lines(r.out);
+  std::vector<std::string> l;
+  for (std::string s; std::getline(lines, s);) l.push_back(s);
+  ASSERT_GE(l.size(), 6u) << r.out;
+  EXPECT_TRUE(l[0].starts_with("tarvelo server 0.11.0: loading DEMO from ")) << l[0];
+  EXPECT_TRUE(
+      std::regex_match(l[1], std::regex("route Demo \\(RouteID Demo\\): [0-9]+ track nodes, [0-9]+ track "
+                                        "items, [0-9]+ substations, [0-9]+ electrosections; ([0-9]+ signal "
+                                        "heads|no signals), [0-9]+ paths; [0-9.e-]+ s")))
+      << l[1];
+  EXPECT_TRUE(
+      std::regex_match(l[2], std::regex("listening on port [0-9]+; type \"help\" for the dispatcher's "
+                                        "commands")))
+      << l[2];
+  EXPECT_NE(l[2], "listening on port 0; type \"help\" for the dispatcher's commands");
+  // Both --command lines in the first tick, before the typed one.
+  EXPECT_EQ(l[3], "route Demo (Demo), time 07:05:00; players: 0 connected, 0 playing; trains: 0");
+  EXPECT_EQ(l[4], "error: nobody is connected");
+  EXPECT_EQ(l[5], "stopping");
+  EXPECT_EQ(l.back(), "server stopped");
+
+  const ServerRun zero = server(demo_args(demo_->root()) + "--run 0 --command quit");
+  EXPECT_EQ(zero.code, 0);
+  EXPECT_EQ(zero.out.find("stopping"), std::string::npos);
+  EXPECT_TRUE(zero.out.ends_with("\nserver stopped\n")) << zero.out;
+}
+
+TEST_F(ServerProgram, LoadingFailuresAndNotes) {
+  const ServerRun missing = server(demo_args(demo_->root()) + "--route nosuch --run 0");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.err, "error: no route nosuch under " + demo_->root().generic_string() + "/ROUTES\n");
+
+  const fs::path root = demo_->copy("no-sigcfg");
+  for (const auto& e : fs::recursive_directory_iterator(root / "ROUTES"))
+    if (e.path().filename() == "sigcfg.dat") fs::remove(e.path());
+  const ServerRun bare = server(demo_args(root) + "--run 0");
+  EXPECT_EQ(bare.code, 0) << bare.err;
+  EXPECT_NE(bare.out.find("\nnote: sigcfg: "), std::string::npos) << bare.out;
+  EXPECT_NE(bare.out.find("; the server runs without signals\n"), std::string::npos);
+  EXPECT_NE(bare.out.find("electrosections; no signals, "), std::string::npos) << bare.out;
+}
+
+TEST_F(ServerProgram, LoginAnswersRefusalsAndTakeover) {
+  const std::string out = session("login");
+  EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
+  // Log lines carry the time, and name the peer as the dual-stack socket sees it.
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("\n[0-9]{2}:[0-9]{2}:[0-9]{2} user Alice \\(1\\) logged in from "
+                                        "(::ffff:)?127\\.0\\.0\\.1:[0-9]+\n")))
+      << out;
+  for (const char* reason :
+       {": refused (not a login)", ": refused (protocol 100)", ": refused (a short login)",
+        ": refused (a dispatcher console: not taken yet)", ": refused (a nickname of 0 characters)",
+        ": refused (a nickname of 16 characters)"})
+    EXPECT_NE(out.find(reason), std::string::npos) << reason;
+  EXPECT_NE(out.find("\n1 Alice in the menu from "), std::string::npos) << out;
+  EXPECT_NE(out.find("; players: 3 connected, 0 playing; trains: 0\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nstopping\n"), std::string::npos);
+}
+
+TEST_F(ServerProgram, WinterAndNoAdmit) {
+  EXPECT_NE(session("admit", "--season winter --no-admit").find(": refused (no new players)"),
+            std::string::npos);
+}
+
+TEST_F(ServerProgram, FloodsAndBrokenFramesDropThatClientOnly) {
+  session("flood");
+  session("limits");
+}
+
+TEST_F(ServerProgram, InterruptAndTerminateStopCleanly) {
+  for (const char* scenario : {"signal-int", "signal-term"}) {
+    const std::string out = session(scenario);
+    EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("\nserver stopped\n"), std::string::npos) << out;
+  }
+  const std::string taken = session("port-taken");
+  EXPECT_NE(taken.find("\nexit 0\n"), std::string::npos) << taken;
+}
+
+}  // namespace
+}  // namespace tarvelo::server

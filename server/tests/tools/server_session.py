@@ -1,0 +1,327 @@
+#!/usr/bin/env python3
+"""Runs tarvelo-server and speaks to it on 127.0.0.1 as players would, with the independent coder.
+
+usage: server_session.py SERVER ROOT SCENARIO [server options...]
+
+Starts the server on port 0 with the demo route, runs the scenario and prints one line per
+check: "ok <what>" or "bad <what>: <details>", then "exit <code>" and the server's own output
+after a line "--- server". Scenarios: login, admit, flood, limits, signal-int, signal-term,
+port-taken.
+"""
+
+import os
+import queue
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "net", "tests", "tools"))
+import net_codec  # noqa: E402
+
+LOGIN, CONSOLE_LOGIN, SNAPSHOT, PLAYER_POS, CAR_ACTION, SOUND_VALUES = 0x4600, 0x4500, 0x4608, 0x462D, 0x4640, 0x463D
+
+
+def package(tag, body=b""):
+    outer, inner = net_codec.Body(), net_codec.Body()
+    inner.rest(body)
+    outer.package(tag, inner)
+    return bytes(outer.data)
+
+
+def units(text):
+    found = net_codec.units_of(text)
+    return struct.pack("<%dH" % len(found), *found)
+
+
+def login_body(nick, version=101, count=None):
+    raw = units(nick)
+    n = len(raw) // 2 if count is None else count
+    return struct.pack("<HH", version, n) + raw + (b"\0\0" if raw else b"")
+
+
+def text16(text):
+    raw = units(text)
+    return struct.pack("<H", len(raw) // 2) + (raw + b"\0\0" if raw else b"")
+
+
+class Server:
+    def __init__(self, exe, root, options):
+        self.proc = subprocess.Popen([exe, "--root", root, "--route", "demo", "--port", "0"] + options,
+                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.lines = queue.Queue()
+        self.out = []
+        threading.Thread(target=self._read, daemon=True).start()
+        self.port = None
+        self.route_line = None
+        while self.port is None:
+            line = self.next_line(10)
+            if line is None:
+                return
+            if line.startswith("route "):
+                self.route_line = line
+            if line.startswith("listening on port "):
+                self.port = int(line.split()[3].rstrip(";"))
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
+        self.lines.put(None)
+
+    def next_line(self, timeout):
+        try:
+            line = self.lines.get(timeout=timeout)
+        except queue.Empty:
+            return None
+        if line is not None:
+            self.out.append(line)
+        return line
+
+    def wait_for(self, text, timeout=5):
+        end = time.time() + timeout
+        for line in self.out:
+            if text in line:
+                return line
+        while time.time() < end:
+            line = self.next_line(end - time.time())
+            if line is None:
+                return None
+            if text in line:
+                return line
+        return None
+
+    def type(self, line):
+        self.proc.stdin.write((line + "\n").encode())
+        self.proc.stdin.flush()
+
+    def finish(self):
+        try:
+            code = self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            code = "killed"
+        while self.next_line(1) is not None:
+            pass
+        err = self.proc.stderr.read().decode("utf-8", "replace")
+        print("exit %s" % code)
+        print("--- server")
+        for line in self.out:
+            print(line)
+        for line in err.splitlines():
+            print("stderr: " + line)
+
+
+class Client:
+    def __init__(self, port):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def read(self, n):
+        data = b""
+        while len(data) < n:
+            try:
+                piece = self.sock.recv(n - len(data))
+            except (ConnectionResetError, socket.timeout):
+                break
+            if not piece:
+                break
+            data += piece
+        return data
+
+    def ends(self):
+        """True when the stream ends with no byte more."""
+        try:
+            return self.sock.recv(1) == b""
+        except ConnectionResetError:
+            return True
+        except socket.timeout:
+            return False
+
+    def package(self):
+        head = self.read(6)
+        if len(head) < 6:
+            return None
+        tag, total = struct.unpack("<HI", head)
+        return tag, self.read(total - 6)
+
+    def login(self, nick, answer_len):
+        self.send(package(LOGIN, login_body(nick)))
+        return self.read(answer_len)
+
+
+def check(what, good, details=""):
+    print(("ok " if good else "bad ") + what + ("" if good else ": " + details))
+
+
+def expected_answer(server, season_name):
+    # "route Demo (RouteID Demo): N track nodes, M track items, S substations, E electrosections; ..."
+    words = server.route_line.replace(",", "").replace(";", "").replace(":", "").split()
+    route_id = words[3].rstrip(")")
+    counts = [int(words[i]) for i in (4, 7, 10, 12)]
+    description = "Маршрут: " + route_id + "\r\nСезон: " + season_name
+    return (struct.pack("<HH", 0x4600, 101) + text16(description) + bytes([SEASON, 0]) + text16(route_id.lower()) +
+            struct.pack("<4I", *counts))
+
+
+def scenario_login(server):
+    answer = expected_answer(server, SEASON_NAME)
+    alice = Client(server.port)
+    got = alice.login("Alice", len(answer))
+    check("answer", got == answer, got.hex() + " != " + answer.hex())
+    alice.send(package(SNAPSHOT))
+    got = alice.read(6)
+    check("snapshot_again", got == bytes.fromhex("034706000000"), got.hex())
+
+    refusals = [
+        ("player_pos first", package(PLAYER_POS, b"\0" * 44), "0447"),
+        ("version 100", package(LOGIN, login_body("Bob", version=100)), "0547"),
+        ("short nick", package(LOGIN, struct.pack("<HH", 101, 3) + units("ab")), "ff47"),
+        ("console", package(CONSOLE_LOGIN, login_body("Disp")), "0247"),
+        ("nick of 0", package(LOGIN, struct.pack("<HH", 101, 0)), ""),
+        ("nick of 16", package(LOGIN, login_body("A" * 16)), ""),
+        ("nick of 8 beyond the plane", package(LOGIN, login_body("\U0001F682" * 8)), ""),
+    ]
+    for what, data, code in refusals:
+        c = Client(server.port)
+        c.send(data)
+        if what == "player_pos first":
+            c.send(package(LOGIN, login_body("Late")))  # ignored: one attempt per connection
+        got = c.read(2) if code else b""
+        check(what, got.hex() == code and c.ends(), got.hex())
+
+    fifteen = Client(server.port)
+    got = fifteen.login("\U0001F682" * 7 + "x", 4)
+    check("15 units", got[:4] == struct.pack("<HH", 0x4600, 101), got.hex())
+    lower = Client(server.port)
+    lower.login("alice", len(answer))
+    check("alice is another player", server.wait_for("user alice (3) logged in") is not None)
+
+    again = Client(server.port)
+    got = again.login("Alice", len(answer))
+    check("takeover answer", got == answer, got.hex())
+    check("takeover ends the old", alice.ends())
+    check("takeover keeps the id", server.wait_for("user Alice (1) logged in from", 2) is not None)
+    server.type("users")
+    server.type("status")
+    server.wait_for("; players: ")
+    server.type("quit")
+
+
+def scenario_admit(server):
+    c = Client(server.port)
+    c.send(package(LOGIN, login_body("Newcomer")))
+    got = c.read(2)
+    check("no new players", got.hex() == "0247" and c.ends(), got.hex())
+    server.type("admit on")
+    server.wait_for("new players are taken")
+    answer = expected_answer(server, SEASON_NAME)
+    got = Client(server.port).login("Newcomer", len(answer))
+    check("admitted", got == answer, got.hex())
+    server.type("quit")
+
+
+def scenario_flood(server):
+    answer_len = len(expected_answer(server, SEASON_NAME))
+    carol = Client(server.port)
+    carol.login("Carol", answer_len)
+    bob = Client(server.port)
+    bob.login("Bob", answer_len)
+    # 4999 and a world request make 5000: all pass and the request is answered.
+    bob.send(package(CAR_ACTION, b"x") * 4999 + package(SNAPSHOT))
+    got = bob.read(6)
+    check("5000 pass", got == bytes.fromhex("034706000000"), got.hex())
+    bob.send(package(CAR_ACTION))
+    got = bob.read(2)
+    check("5001st floods", got.hex() == "0647" and bob.ends(), got.hex())
+    check("flood logged", server.wait_for("user Bob flooded: dropped") is not None)
+
+    dave = Client(server.port)
+    dave.login("Dave", answer_len)
+    dave.send(package(SOUND_VALUES, b"\0" * 4) * 2501)
+    got = dave.read(2)
+    check("2501 sounds flood", got.hex() == "0647" and dave.ends(), got.hex())
+    carol.send(package(SNAPSHOT))
+    got = carol.read(6)
+    check("the others are answered", got == bytes.fromhex("034706000000"), got.hex())
+    server.type("quit")
+
+
+def scenario_limits(server):
+    answer_len = len(expected_answer(server, SEASON_NAME))
+    # A login padded to 64 bytes in all passes: what follows the nick is not read.
+    body = login_body("Erin")
+    first = Client(server.port)
+    first.send(package(LOGIN, body + b"\0" * (58 - len(body))))
+    got = first.read(4)
+    check("first of 64", got == struct.pack("<HH", 0x4600, 101), got.hex())
+    first.read(answer_len - 4)
+    first.send(package(CAR_ACTION, b"\0" * (15360 - 6)) + package(SNAPSHOT))
+    got = first.read(6)
+    check("later of 15360", got == bytes.fromhex("034706000000"), got.hex())
+    first.send(package(CAR_ACTION, b"\0" * (15361 - 6)))
+    check("later of 15361 ends it", first.ends())
+
+    long_first = Client(server.port)
+    long_first.send(package(LOGIN, body + b"\0" * (59 - len(body))))
+    check("first of 65 ends it", long_first.read(1) == b"" and long_first.ends())
+    broken = Client(server.port)
+    broken.login("Frank", answer_len)
+    broken.send(struct.pack("<HI", CAR_ACTION, 5))
+    check("a total of 5 ends it", broken.ends())
+    server.type("quit")
+
+
+def scenario_signal(server, signum):
+    answer_len = len(expected_answer(server, SEASON_NAME))
+    a = Client(server.port)
+    a.login("Gina", answer_len)
+    b = Client(server.port)  # not logged in
+    server.wait_for("user Gina (1) logged in")
+    time.sleep(0.1)
+    server.proc.send_signal(signum)
+    check("streams end", a.ends() and b.ends())
+
+
+def scenario_port_taken(server, exe, root):
+    second = subprocess.run([exe, "--root", root, "--route", "demo", "--port", str(server.port), "--run", "1"],
+                            capture_output=True, timeout=20)
+    err = second.stderr.decode()
+    check("second server", second.returncode == 1 and
+          ("error: port %d is taken" % server.port) in err, "%d %s" % (second.returncode, err))
+    server.type("quit")
+
+
+def main():
+    global SEASON, SEASON_NAME
+    exe, root, name = sys.argv[1:4]
+    options = sys.argv[4:]
+    SEASON, SEASON_NAME = (3, "Зима") if "winter" in options else (1, "Лето")
+    server = Server(exe, root, options)
+    if server.port is None:
+        check("listening", False, "no port")
+        server.finish()
+        return
+    if name == "login":
+        scenario_login(server)
+    elif name == "admit":
+        scenario_admit(server)
+    elif name == "flood":
+        scenario_flood(server)
+    elif name == "limits":
+        scenario_limits(server)
+    elif name == "signal-int":
+        scenario_signal(server, signal.SIGINT)
+    elif name == "signal-term":
+        scenario_signal(server, signal.SIGTERM)
+    elif name == "port-taken":
+        scenario_port_taken(server, exe, root)
+    server.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,216 @@
+// The TCP transport alone on 127.0.0.1: real sockets, its threads and their events.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "tarvelo/platform/tcp_socket.h"
+#include "tarvelo/server/tcp_server.h"
+
+namespace tarvelo::server {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::vector<std::uint8_t> header(std::uint16_t tag, std::uint32_t total) {
+  std::vector<std::uint8_t> h(6);
+  std::memcpy(h.data(), &tag, 2);
+  std::memcpy(h.data() + 2, &total, 4);
+  return h;
+}
+
+class Transport : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string error;
+    ASSERT_TRUE(server_.start(0, error, false)) << error;
+  }
+  platform::UniqueFd connect() {
+    platform::TcpConnection c = platform::connect_tcp("127.0.0.1", server_.port());
+    EXPECT_TRUE(c.socket);
+    return std::move(c.socket);
+  }
+  // Events up to the first of the kind for the connection (0: any), 2 s at most; what a poll
+  // gave beyond it waits for the next call.
+  std::vector<TransportEvent> wait_for(TransportEvent::Kind kind, std::uint32_t connection) {
+    std::vector<TransportEvent> seen;
+    for (int i = 0; i < 400; ++i) {
+      if (backlog_.empty()) {
+        backlog_ = server_.poll();
+        if (backlog_.empty()) std::this_thread::sleep_for(5ms);
+      }
+      while (!backlog_.empty()) {
+        TransportEvent e = std::move(backlog_.front());
+        backlog_.erase(backlog_.begin());
+        const bool last = e.kind == kind && (connection == 0 || e.connection == connection);
+        seen.push_back(std::move(e));
+        if (last) return seen;
+      }
+    }
+    ADD_FAILURE() << "no event of kind " << int(kind);
+    return seen;
+  }
+  void send(int fd, const std::vector<std::uint8_t>& bytes) {
+    ASSERT_TRUE(platform::send_all(fd, bytes.data(), bytes.size()));
+  }
+  // True when the peer ended the stream without sending anything more.
+  static bool ends(int fd) {
+    std::uint8_t b;
+    return !platform::receive_exact(fd, &b, 1, 2000);
+  }
+
+  TcpServer server_;
+  std::vector<TransportEvent> backlog_;
+};
+
+TEST_F(Transport, IdsStartAtOneAndPackagesArriveWhateverTheSegments) {
+  platform::UniqueFd a = connect();
+  auto events = wait_for(TransportEvent::kOpened, 0);
+  ASSERT_EQ(events.back().connection, 1u);
+  // An IPv4 peer of the dual-stack socket shows as an IPv4-mapped address.
+  EXPECT_TRUE(events.back().peer_address.starts_with("::ffff:127.0.0.1:") ||
+              events.back().peer_address.starts_with("127.0.0.1:"))
+      << events.back().peer_address;
+  platform::UniqueFd b = connect();
+  EXPECT_EQ(wait_for(TransportEvent::kOpened, 0).back().connection, 2u);
+
+  // A header in two pieces, then an empty body; then two packages in one write.
+  std::vector<std::uint8_t> first = header(0x4600, 6);
+  send(a.get(), {first.begin(), first.begin() + 3});
+  std::this_thread::sleep_for(20ms);
+  send(a.get(), {first.begin() + 3, first.end()});
+  std::vector<std::uint8_t> two = header(0x4603, 8);
+  two.insert(two.end(), {1, 2});
+  const std::vector<std::uint8_t> third = header(0x4606, 6);
+  two.insert(two.end(), third.begin(), third.end());
+  send(a.get(), two);
+  std::vector<TransportEvent> messages;
+  while (messages.size() < 3)
+    for (TransportEvent& e : wait_for(TransportEvent::kMessage, 1))
+      if (e.kind == TransportEvent::kMessage) messages.push_back(std::move(e));
+  EXPECT_EQ(messages[0].tag, 0x4600);
+  EXPECT_TRUE(messages[0].body.empty());
+  EXPECT_EQ(messages[1].body, (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(messages[2].tag, 0x4606);
+}
+
+TEST_F(Transport, SendThenDisconnectDeliversEveryByteThenTheEnd) {
+  platform::UniqueFd a = connect();
+  const std::uint32_t id = wait_for(TransportEvent::kOpened, 0).back().connection;
+  std::vector<std::uint8_t> big(3 << 20);
+  for (std::size_t i = 0; i < big.size(); ++i) big[i] = std::uint8_t(i * 7);
+  server_.send(id, big);
+  server_.send(id, {9, 9});
+  server_.disconnect(id);
+  server_.send(id, {1});  // closing: dropped
+  std::vector<std::uint8_t> got(big.size() + 2);
+  ASSERT_TRUE(platform::receive_exact(a.get(), got.data(), got.size(), 5000));
+  EXPECT_TRUE(std::equal(big.begin(), big.end(), got.begin()));
+  EXPECT_EQ(got.back(), 9);
+  EXPECT_TRUE(ends(a.get()));
+  wait_for(TransportEvent::kClosed, id);
+  server_.send(id, {1});  // after its end, and to an id never given: nothing happens
+  server_.send(999, {1});
+  server_.disconnect(999);
+}
+
+TEST_F(Transport, PackageLimitsEndTheConnectionWithoutAnAnswer) {
+  struct Case {
+    std::uint32_t first, second;
+    bool second_passes;
+  };
+  // 64 is the most a first package may have, 15360 a later one; a total below 6 is broken.
+  for (const Case c : {Case{64, 15360, true}, Case{64, 15361, false}, Case{6, 5, false}}) {
+    platform::UniqueFd a = connect();
+    const std::uint32_t id = wait_for(TransportEvent::kOpened, 0).back().connection;
+    std::vector<std::uint8_t> p = header(0x4600, c.first);
+    p.resize(c.first);
+    std::vector<std::uint8_t> q = header(0x4640, c.second);
+    if (c.second >= 6) q.resize(c.second);
+    send(a.get(), p);
+    send(a.get(), q);
+    if (c.second_passes) {
+      const std::vector<std::uint8_t> end = header(0x4606, 6);
+      send(a.get(), end);
+      int messages = 0;
+      while (messages < 3)
+        for (const TransportEvent& e : wait_for(TransportEvent::kMessage, id))
+          messages += e.kind == TransportEvent::kMessage;
+      server_.disconnect(id);
+    }
+    const auto events = wait_for(TransportEvent::kClosed, id);
+    int messages = 0;
+    for (const TransportEvent& e : events) messages += e.kind == TransportEvent::kMessage;
+    if (!c.second_passes) EXPECT_EQ(messages, 1) << c.second;
+    EXPECT_TRUE(ends(a.get()));
+  }
+  platform::UniqueFd a = connect();
+  const std::uint32_t id = wait_for(TransportEvent::kOpened, 0).back().connection;
+  std::vector<std::uint8_t> p = header(0x4600, 65);
+  p.resize(65);
+  send(a.get(), p);
+  const auto events = wait_for(TransportEvent::kClosed, id);
+  for (const TransportEvent& e : events) EXPECT_NE(e.kind, TransportEvent::kMessage);
+}
+
+TEST_F(Transport, StopEndsIdleConnectionsAndASecondStopFindsNothing) {
+  platform::UniqueFd a = connect(), b = connect();
+  wait_for(TransportEvent::kOpened, 2);
+  const auto start = std::chrono::steady_clock::now();
+  server_.stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_TRUE(ends(a.get()));
+  EXPECT_TRUE(ends(b.get()));
+  server_.stop();
+  EXPECT_FALSE(platform::connect_tcp("127.0.0.1", server_.port()).socket);
+}
+
+TEST_F(Transport, ATakenPortIsRefusedAndFreedOnStop) {
+  TcpServer second;
+  std::string error;
+  EXPECT_FALSE(second.start(server_.port(), error, false));
+  EXPECT_EQ(error, "port " + std::to_string(server_.port()) + " is taken");
+  // A connection that lingers after the stop does not keep the port from a restart.
+  platform::UniqueFd a = connect();
+  wait_for(TransportEvent::kOpened, 0);
+  const std::uint16_t port = server_.port();
+  server_.stop();
+  EXPECT_TRUE(second.start(port, error, false)) << error;
+}
+
+TEST_F(Transport, ManyPeersAtOnce) {
+  constexpr int kPeers = 16;
+  std::vector<std::thread> peers;
+  for (int i = 0; i < kPeers; ++i)
+    peers.emplace_back([this] {
+      platform::UniqueFd fd = connect();
+      std::vector<std::uint8_t> all;
+      for (int k = 0; k < 50; ++k) {
+        const std::vector<std::uint8_t> h = header(0x4640, 6);
+        all.insert(all.end(), h.begin(), h.end());
+      }
+      platform::send_all(fd.get(), all.data(), all.size());
+      std::uint8_t echo[6];
+      platform::receive_exact(fd.get(), echo, 6, 5000);
+    });
+  int messages = 0, opened = 0;
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (messages < kPeers * 50 && std::chrono::steady_clock::now() < deadline) {
+    for (const TransportEvent& e : server_.poll()) {
+      if (e.kind == TransportEvent::kOpened) {
+        ++opened;
+        server_.send(e.connection, header(0x4606, 6));
+      }
+      messages += e.kind == TransportEvent::kMessage;
+    }
+    std::this_thread::sleep_for(2ms);
+  }
+  for (std::thread& t : peers) t.join();
+  EXPECT_EQ(opened, kPeers);
+  EXPECT_EQ(messages, kPeers * 50);
+}
+
+}  // namespace
+}  // namespace tarvelo::server
