@@ -6,7 +6,9 @@
 #include <fstream>
 
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/server/game_server.h"
 #include "tarvelo/server/route_services.h"
+#include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/track_network.h"
 
 namespace tarvelo::server {
@@ -156,6 +158,37 @@ TEST_F(RouteServices, PathStartPutsTheRearAtTheStartFacingTheNextNode) {
   formats::TrackPath far = route_->paths.front();
   far.points[far.nodes[0].point].tile_x += 5;
   EXPECT_FALSE(path_start_place(*route_, far, 60, 0));
+}
+
+}  // namespace
+}  // namespace tarvelo::server
+
+namespace tarvelo::server {
+namespace {
+
+struct NoTransport : Transport {
+  void send(std::uint32_t, std::vector<std::uint8_t>) override {}
+  void disconnect(std::uint32_t) override {}
+};
+
+TEST(GameSignals, TheGameStepsTheSignalsOnceWithoutTrains) {
+  demo::ScratchDemoRoot demo("game_signals_test");
+  std::string error;
+  const auto stepped = load_route(demo.root(), "Demo", error);
+  const auto fresh = load_route(demo.root(), "Demo", error);
+  ASSERT_TRUE(stepped && fresh && stepped->signals) << error;
+  ASSERT_FALSE(stepped->signals->heads.empty());
+  NoTransport transport;
+  {
+    GameServer game(transport, ServerOptions{}, *stepped->network, stepped->signals.get());
+    fresh->signals->step({}, 0.05);
+    for (std::size_t i = 0; i < fresh->signals->heads.size(); ++i) {
+      EXPECT_EQ(stepped->signals->heads[i].state, fresh->signals->heads[i].state) << i;
+      EXPECT_EQ(stepped->signals->heads[i].draw_state, fresh->signals->heads[i].draw_state) << i;
+    }
+  }
+  // The game is gone, its callback with it: stepping on is safe.
+  stepped->signals->step({}, 0.05);
 }
 
 }  // namespace
