@@ -7,6 +7,7 @@
 #include "game_server_impl.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/server/message_builders.h"
+#include "tarvelo/simulation/signal_system.h"
 
 namespace tarvelo::server {
 namespace {
@@ -62,9 +63,21 @@ GameServer::GameServer(Transport& transport, ServerOptions options, simulation::
                        simulation::SignalSystem* signals)
     : impl_(new Impl{network, signals}), transport_(transport), options_(std::move(options)) {
   time_of_day_ = options_.time_of_day;
+  if (!signals) return;
+  // Signals that look back for player trains ask the game which trains those are.
+  signals->set_second_callback([impl = impl_.get()](const simulation::Train& train) {
+    for (const auto& [id, entry] : impl->trains)
+      if (entry.train.get() == &train) return entry.record.kind == 1;
+    return false;
+  });
+  // One step without trains, so that every head shows its first aspect before anyone asks.
+  signals->step({}, 0.05);
 }
 
-GameServer::~GameServer() = default;
+GameServer::~GameServer() {
+  // The route's signal system outlives the game; its callback must not reach a freed game.
+  if (impl_->signals) impl_->signals->set_second_callback(nullptr);
+}
 
 std::vector<std::string> GameServer::take_log() {
   std::vector<std::string> out;

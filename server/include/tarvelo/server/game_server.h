@@ -14,6 +14,7 @@
 
 #include "tarvelo/net/codec.h"
 #include "tarvelo/server/transport.h"
+#include "tarvelo/simulation/train.h"
 
 namespace tarvelo::simulation {
 class TrackNetwork;
@@ -71,6 +72,7 @@ struct Player {
 
 struct TrainEntry {
   net::TrainRecord record;
+  std::unique_ptr<simulation::Train> train;  // on the server's track network; may be null
   std::uint32_t owner = 0;
   std::uint32_t number = 0;
 };

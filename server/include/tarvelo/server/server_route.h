@@ -1,15 +1,17 @@
 #pragma once
 // The one route the server runs: its content, track network, electrification counts, signals,
-// paths and signal names, loaded once at start-up.
+// paths, signal names and wagon cache, loaded once at start-up.
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/wagon_definition.h"
 #include "tarvelo/formats/world_tile.h"
 
 namespace tarvelo::formats {
@@ -46,6 +48,8 @@ struct ServerRoute {
   std::shared_ptr<const formats::SignalScriptFile> signal_scripts;
   std::unique_ptr<simulation::SignalSystem> signals;
   std::vector<formats::TrackPath> paths;
+  // Keyed by the lower-cased car file text; failed loads stay too, so no file is read twice.
+  std::map<std::string, std::unique_ptr<formats::WagonDefinition>> wagon_cache;
   std::vector<SignalName> signal_names;  // sorted by lower-cased name, then item
   std::vector<std::string> notes;
 };
