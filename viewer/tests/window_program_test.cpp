@@ -84,6 +84,12 @@ TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
   ASSERT_NE(times, std::string::npos);
   EXPECT_GE(std::strtod(r.out.c_str() + times + 13, nullptr), 30.0) << r.out.substr(times, 60);
 
+  // With timestamp queries the main pass is timed on the GPU.
+  if (r.out.find(", timestamps: yes\n") != std::string::npos) {
+    EXPECT_EQ(r.out.find("gpu main pass -1 ms"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" ms: main pass "), std::string::npos) << r.out;
+  }
+
   std::ifstream file(s.dir / "c.ppm", std::ios::binary);
   const std::string ppm((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   const std::string header = "P6\n1280 720\n255\n";
