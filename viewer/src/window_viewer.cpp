@@ -15,6 +15,7 @@
 
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/imgui_webgpu_backend.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/model_renderer.h"
@@ -39,6 +40,17 @@ namespace {
 
 constexpr double perf_interval = 10.0;
 
+GpuResults gpu_results_of(const renderer::GpuTimerResults& timed) {
+  GpuResults out;
+  for (size_t i = 0; i < size_t(gpu_pass_count) && i < timed.milliseconds.size(); ++i) {
+    out.ms[i] = timed.milliseconds[i];
+    out.measured[i] = timed.seen[i] != 0;
+  }
+  out.frame_ms = timed.frame_span_ms;
+  out.samples = int(timed.frames_measured);
+  return out;
+}
+
 // What the loop owns; released in reverse order of creation whatever the exit path.
 struct LoopResources {
   renderer::GpuDevice gpu;
@@ -49,10 +61,13 @@ struct LoopResources {
   std::unique_ptr<renderer::SceneEffects> effects;
   std::unique_ptr<renderer::TaskPool> pool;
   std::optional<WindowGeometry> geometry;
+  std::unique_ptr<renderer::GpuTimer> timer;
 
   ~LoopResources() {
     shutdown_imgui();
     pool.reset();
+    renderer::GpuTimer::set_current(nullptr);
+    timer.reset();
     effects.reset();
     renderer.reset();
     surface.release();
@@ -158,6 +173,13 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     return 3;
   }
   print_gpu_info(r.gpu.adapter);
+  {
+    WGPUQueue queue = wgpuDeviceGetQueue(r.gpu.device);
+    r.timer = std::make_unique<renderer::GpuTimer>(r.gpu.device, queue);
+    wgpuQueueRelease(queue);
+  }
+  if (!r.timer->has_query_set()) r.timer.reset();
+  renderer::GpuTimer::set_current(r.timer.get());
   const bool opengl = std::string(renderer::backend_name(r.gpu.adapter)).rfind("OpenGL", 0) == 0;
 
   if (!glfwInit()) {
@@ -295,7 +317,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     const double dt = start - previous_start;
     previous_start = start;
-    stats.add(dt, last_stages, GpuResults{});
+    stats.add(dt, last_stages, r.timer ? gpu_results_of(r.timer->take_results()) : GpuResults{});
     const float step = float(std::min(dt, 0.1));
 
     input.cab_keys = scene.cab_keys_active();
@@ -380,6 +402,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     stages.close(5);
     r.renderer->prepare();
     stages.close(6);
+    if (r.timer) r.timer->begin_frame();
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
     scene.before_shadow_passes();
     scene.record_offscreen(encoder, view);
@@ -403,6 +426,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     pass_desc.colorAttachments = &colour;
     pass_desc.depthStencilAttachment = &depth;
     pass_desc.occlusionQuerySet = scene.occlusion_query_set();
+    const auto main_writes = renderer::GpuTimer::pass_writes(renderer::pass_kind::main_pass);
+    if (main_writes) pass_desc.timestampWrites = &*main_writes;
     WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
     stages.close(3);
     scene.draw_background(pass, view);
@@ -427,6 +452,13 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     stages.close(13);
     WGPUQueue queue = wgpuDeviceGetQueue(r.gpu.device);
     wgpuQueueSubmit(queue, 1, &commands);
+    if (r.timer) {
+      if (WGPUCommandBuffer resolve = r.timer->resolve()) {
+        wgpuQueueSubmit(queue, 1, &resolve);
+        wgpuCommandBufferRelease(resolve);
+      }
+      r.timer->read_back();
+    }
     scene.after_submit();
     r.renderer->track_submission(queue);
     wgpuQueueRelease(queue);
@@ -446,7 +478,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     if (!capture && !options.menu_window && start - last_perf >= perf_interval) {
       last_perf = start;
-      std::fputs(performance_report(stats, *r.renderer).c_str(), stdout);
+      std::fputs(performance_report(stats, *r.renderer, r.timer != nullptr).c_str(), stdout);
       std::fflush(stdout);
     }
   }

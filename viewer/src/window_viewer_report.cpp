@@ -5,21 +5,15 @@
 #include <sstream>
 
 #include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/model_renderer.h"
 
 namespace tarvelo::viewer {
 
 namespace {
 
-// The GPU timer's pass names, in its order.
-const char* gpu_pass_name(int index) {
-  static constexpr const char* names[gpu_pass_count] = {
-      "cascade0", "cascade1", "cascade2", "cascade3", "camera depth", "cab shadow", "lamps", "offscreen",
-      "main",     "tone",     "ao",       "clusters", "sky",          "water",      "other"};
-  return index >= 0 && index < gpu_pass_count ? names[index] : "";
-}
-
-constexpr int main_pass = 8;
+static_assert(gpu_pass_count == int(renderer::pass_kind::count));
+constexpr int main_pass = renderer::pass_kind::main_pass;
 
 }  // namespace
 
@@ -30,13 +24,14 @@ std::string gpu_pass_times_text(const FrameStats& stats) {
     if (!out.empty()) out += ", ";
     char time[32];
     std::snprintf(time, sizeof time, " %.3f", stats.gpu_ms[size_t(i)]);
-    out += gpu_pass_name(i);
+    out += renderer::pass_name(uint32_t(i));
     out += time;
   }
   return out;
 }
 
-std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer) {
+std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                               bool gpu_timer) {
   std::ostringstream out;
   double work = 0.0;
   for (int i = 0; i < stage_count; ++i)
@@ -45,10 +40,13 @@ std::string performance_report(const FrameStats& stats, const renderer::ModelRen
       << " ms worst; cpu work " << work << " ms:";
   for (int i = 0; i < stage_count; ++i) out << " " << stage_name(i) << " " << stats.stage_ms[size_t(i)];
   const renderer::ModelRenderer::MemoryStatistics memory = renderer.memory_statistics();
-  out << "; gpu main pass -1 ms; " << memory.instances << " instances, " << memory.draw_entries
-      << " draw calls in " << memory.commands_issued << " commands (multi-draw "
-      << (renderer.multi_draw_active() ? "on" : "off") << "); renderer "
-      << (renderer.shading_path() == 1 ? "experimental" : "RTS") << "\n";
+  out << "; gpu main pass "
+      << (gpu_timer && stats.gpu_seen_published[main_pass] ? stats.gpu_ms[main_pass] : -1.0) << " ms; "
+      << memory.instances << " instances, " << memory.draw_entries << " draw calls in "
+      << memory.commands_issued << " commands (multi-draw " << (renderer.multi_draw_active() ? "on" : "off")
+      << "); renderer " << (renderer.shading_path() == 1 ? "experimental" : "RTS") << "\n";
+  if (gpu_timer)
+    out << "perf gpu: frame " << stats.gpu_frame_ms << " ms; " << gpu_pass_times_text(stats) << "\n";
   return out.str();
 }
 

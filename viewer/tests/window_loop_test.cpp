@@ -16,10 +16,13 @@
 
 #include <cstdlib>
 
+#include "tarvelo/renderer/gpu_timer.h"
+#include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/window_geometry.h"
 #include "tarvelo/viewer/window_viewer.h"
+#include "tarvelo/viewer/window_viewer_report.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -257,4 +260,27 @@ TEST(WritePpm, DropsAlphaAndPaddingInTheFormatsChannelOrder) {
 }
 
 }  // namespace
+// The GPU part of the performance report: the main pass's time and a "perf gpu:" line only with a timer.
+TEST(PerformanceReport, ShowsTheGpuPassesOnlyWithATimer) {
+  renderer::GpuDevice gpu = renderer::create_gpu_device(renderer::backend_vulkan);
+  ASSERT_NE(gpu.device, nullptr) << gpu.error;
+  {
+    const renderer::ModelRenderer models(gpu.device, WGPUTextureFormat_BGRA8Unorm);
+    FrameStats stats;
+    stats.gpu_seen_published[renderer::pass_kind::main_pass] = true;
+    stats.gpu_ms[renderer::pass_kind::main_pass] = 1.5;
+    stats.gpu_seen_published[renderer::pass_kind::sky_table] = true;
+    stats.gpu_ms[renderer::pass_kind::sky_table] = 0.25;
+    stats.gpu_frame_ms = 2;
+    const std::string timed = performance_report(stats, models, true);
+    EXPECT_NE(timed.find("; gpu main pass 1.5 ms; "), std::string::npos) << timed;
+    EXPECT_NE(timed.find("\nperf gpu: frame 2 ms; sky table 0.250, main pass 1.500\n"), std::string::npos)
+        << timed;
+    const std::string untimed = performance_report(stats, models, false);
+    EXPECT_NE(untimed.find("; gpu main pass -1 ms; "), std::string::npos) << untimed;
+    EXPECT_EQ(untimed.find("perf gpu:"), std::string::npos) << untimed;
+  }
+  gpu.release_webgpu();
+}
+
 }  // namespace tarvelo::viewer

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "child_process.h"
 #include "tarvelo/test_support/files.h"
@@ -20,6 +21,7 @@ using tarvelo::test_support::quote;
 using tarvelo::test_support::TempDir;
 
 const fs::path cube_tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/make_cube_shape.py";
+const fs::path close_tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/close_window.py";
 
 struct ShapeRun {
   TempDir dir;
@@ -28,11 +30,32 @@ struct ShapeRun {
     fs::create_directories(dir / "home");
     EXPECT_EQ(tarvelo::test_support::run("python3 " + quote(cube_tool) + " " + quote(shape)), 0);
   }
-  ChildResult run(const std::vector<std::string>& args, ChildSetup setup = {}) const {
+  ChildSetup setup(ChildSetup setup = {}) const {
     setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
     setup.environment.push_back({"HOME", (dir / "home").string()});
     setup.directory = dir.path();
-    return run_child(TARVELO_VIEWER, args, setup);
+    return setup;
+  }
+  ChildResult run(const std::vector<std::string>& args, ChildSetup extra = {}) const {
+    return run_child(TARVELO_VIEWER, args, setup(std::move(extra)));
+  }
+  // The value of a key in the settings file, "" when it is not there.
+  std::string setting(const std::string& key) const {
+    std::ifstream in(dir / "data/Tarvelo/viewer_state.ini");
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
+    return "";
+  }
+  // Waits up to `seconds` for the setting to satisfy `ok`; its last value.
+  template <class Ok>
+  std::string wait_setting(const std::string& key, Ok ok, double seconds = 4.0) const {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    std::string value = setting(key);
+    while (!ok(value) && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      value = setting(key);
+    }
+    return value;
   }
 };
 
@@ -60,6 +83,12 @@ TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
   const size_t times = r.out.find("frame times: ");
   ASSERT_NE(times, std::string::npos);
   EXPECT_GE(std::strtod(r.out.c_str() + times + 13, nullptr), 30.0) << r.out.substr(times, 60);
+
+  // With timestamp queries the main pass is timed on the GPU.
+  if (r.out.find(", timestamps: yes\n") != std::string::npos) {
+    EXPECT_EQ(r.out.find("gpu main pass -1 ms"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(" ms: main pass "), std::string::npos) << r.out;
+  }
 
   std::ifstream file(s.dir / "c.ppm", std::ios::binary);
   const std::string ppm((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
@@ -111,6 +140,42 @@ TEST(WindowProgram, StartFailuresEndWithTheirCodesAndMessages) {
   EXPECT_EQ(damaged.exit_code, 2);
   EXPECT_EQ(damaged.err.rfind("Shape load failed: ", 0), 0u) << damaged.err;
   EXPECT_GT(damaged.err.size(), std::string("Shape load failed: \n").size()) << "no reason given";
+}
+
+// A normal run driven as a window manager and a user would: a resize is saved about a second later,
+// Alt+Enter switches to full screen and back, each saved, and a close request ends the run with 0.
+TEST(WindowProgram, ANormalRunSavesItsGeometryAndModeAndEndsOnTheCloseRequest) {
+  const ShapeRun s;
+  Child child(TARVELO_VIEWER, {"--window", "--shape", s.shape.string()}, s.setup());
+  ASSERT_TRUE(child.wait_for_output("surface format: ", std::chrono::seconds(10)));
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    const auto found = tarvelo::test_support::output("xdotool search --onlyvisible --pid " +
+                                                     std::to_string(child.pid()) + " 2>/dev/null");
+    if (const size_t end = found.out.find('\n'); end != std::string::npos) window = found.out.substr(0, end);
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ASSERT_FALSE(window.empty()) << "no visible window of the viewer";
+
+  ASSERT_EQ(tarvelo::test_support::run("xdotool windowsize " + window + " 800 600"), 0);
+  const std::string geometry =
+      s.wait_setting("window_game", [](const std::string& v) { return v.ends_with(" 800 600 0"); });
+  EXPECT_TRUE(geometry.ends_with(" 800 600 0")) << geometry;
+
+  // Key down and key up apart, so that a frame sees both keys held.
+  const std::string alt_enter =
+      "xdotool keydown --window " + window + " alt+Return sleep 0.3 keyup --window " + window + " alt+Return";
+  ASSERT_EQ(tarvelo::test_support::run(alt_enter), 0);
+  EXPECT_EQ(s.wait_setting("window_mode", [](const std::string& v) { return v == "fullscreen"; }),
+            "fullscreen");
+  // The switch remaps the window; a focus change arriving while keys are held releases them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(tarvelo::test_support::run(alt_enter), 0);
+  EXPECT_EQ(s.wait_setting("window_mode", [](const std::string& v) { return v == "windowed"; }), "windowed");
+
+  ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(close_tool) + " " + window), 0);
+  const ChildResult r = child.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
 }  // namespace

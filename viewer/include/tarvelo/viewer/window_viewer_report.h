@@ -15,7 +15,9 @@ namespace tarvelo::viewer {
 std::string gpu_pass_times_text(const FrameStats& stats);
 
 // "perf: ..." (and "perf gpu: ..." with a GPU timer).
-std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer);
+// The "perf:" line; with a GPU timer also the "perf gpu:" line.
+std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                               bool gpu_timer);
 
 // From "frame times: " to "textures on the GPU: ", each line ended.
 std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer);

@@ -29,6 +29,7 @@ inline constexpr std::string_view kTestPrograms[] = {
     "soxi",       // sox
     "tail",       //
     "unzip",      //
+    "xdotool",    // xdotool
     "xxd",        //
     "zip",        //
     "zstd",       //
