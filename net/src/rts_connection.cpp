@@ -23,7 +23,7 @@ ConnectResult failure(std::string error, std::uint16_t refusal = 0) {
 
 template <class T>
 bool receive_value(int socket, T& value, int timeout_ms) {
-  return receive_exact(socket, &value, sizeof value, timeout_ms);
+  return platform::receive_exact(socket, &value, sizeof value, timeout_ms);
 }
 
 bool receive_reply(int socket, LoginReply& reply, int timeout_ms) {
@@ -31,9 +31,9 @@ bool receive_reply(int socket, LoginReply& reply, int timeout_ms) {
   std::uint32_t counts[4];
   if (!receive_value(socket, reply.protocol, timeout_ms) ||
       !receive_text16(socket, reply.description, timeout_ms) ||
-      !receive_exact(socket, season_weather, 2, timeout_ms) ||
+      !platform::receive_exact(socket, season_weather, 2, timeout_ms) ||
       !receive_text16(socket, reply.route, timeout_ms) ||
-      !receive_exact(socket, counts, sizeof counts, timeout_ms))
+      !platform::receive_exact(socket, counts, sizeof counts, timeout_ms))
     return false;
   reply.season = season_weather[0];
   reply.weather = season_weather[1];
@@ -46,10 +46,6 @@ bool receive_reply(int socket, LoginReply& reply, int timeout_ms) {
 
 }  // namespace
 
-bool receive_exact(int socket, void* buffer, std::size_t n, int timeout_ms) {
-  return platform::receive_exact(socket, buffer, n, timeout_ms);
-}
-
 bool send_all(int socket, ByteView bytes) { return platform::send_all(socket, bytes.data(), bytes.size()); }
 
 bool receive_text16(int socket, std::u16string& text, int timeout_ms) {
@@ -58,7 +54,7 @@ bool receive_text16(int socket, std::u16string& text, int timeout_ms) {
   text.clear();
   if (count == 0) return true;
   std::u16string units(std::size_t(count) + 1, u'\0');
-  if (!receive_exact(socket, units.data(), 2 * units.size(), timeout_ms)) return false;
+  if (!platform::receive_exact(socket, units.data(), 2 * units.size(), timeout_ms)) return false;
   units.pop_back();  // the terminator, whatever its value
   text = std::move(units);
   return true;
@@ -80,7 +76,7 @@ struct RtsConnection::Impl {
   void receive_loop(int fd) {
     for (;;) {
       std::uint8_t header[6];
-      if (!receive_exact(fd, header, 6, -1)) break;
+      if (!platform::receive_exact(fd, header, 6, -1)) break;
       Message m;
       std::uint32_t total;
       std::memcpy(&m.tag, header, 2);
@@ -89,7 +85,7 @@ struct RtsConnection::Impl {
       const std::uint32_t length = total - 6u;
       if (length > kMaxPackageTotal - 6) break;
       m.body.resize(length);
-      if (length > 0 && !receive_exact(fd, m.body.data(), length, -1)) break;
+      if (length > 0 && !platform::receive_exact(fd, m.body.data(), length, -1)) break;
       push(std::move(m));
     }
     connected.exchange(false);

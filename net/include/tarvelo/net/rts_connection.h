@@ -48,7 +48,6 @@ struct ServerAddress {
 std::optional<ServerAddress> parse_server_address(std::string_view text);
 
 // The socket helpers of the login, on a socket descriptor.
-bool receive_exact(int socket, void* buffer, std::size_t n, int timeout_ms);
 bool send_all(int socket, ByteView bytes);
 // A u16 count, then the units and a terminator. An empty text is its count alone, as our writer
 // sends it.
