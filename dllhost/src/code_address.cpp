@@ -3,7 +3,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <string_view>
 
 #include "tarvelo/dllhost/host/host_text.h"
@@ -28,11 +27,8 @@ std::string program_file() {
 
 std::u16string describe_code_address(std::uintptr_t address) {
   Dl_info info{};
-  if (::dladdr(reinterpret_cast<const void*>(address), &info) == 0 || info.dli_fbase == nullptr) {
-    char buffer[24];
-    std::snprintf(buffer, sizeof buffer, "0x%08X", static_cast<unsigned>(address));
-    return ascii(buffer);
-  }
+  if (::dladdr(reinterpret_cast<const void*>(address), &info) == 0 || info.dli_fbase == nullptr)
+    return code_text(static_cast<std::uint32_t>(address));
   std::string path = info.dli_fname ? info.dli_fname : "";
   if (path.empty()) path = program_file();
   const auto base = reinterpret_cast<std::uintptr_t>(info.dli_fbase);

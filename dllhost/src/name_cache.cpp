@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -20,15 +21,8 @@ std::u16string pointer_text(const void* p) {
   return std::u16string(8 - std::min<std::size_t>(8, digits.size()), u'0') + digits;
 }
 
-std::u16string count_text(std::uint64_t v) {
-  // Counters are written as unsigned decimal of 64 bits.
-  std::u16string out;
-  do {
-    out.insert(out.begin(), static_cast<char16_t>(u'0' + v % 10));
-    v /= 10;
-  } while (v != 0);
-  return out;
-}
+// Counters are written as unsigned decimal of 64 bits.
+std::u16string count_text(std::uint64_t v) { return ascii(std::to_string(v)); }
 
 }  // namespace
 
