@@ -121,11 +121,11 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
   if (declared > SIZE_MAX - 1) return corrupt("size mismatch");
   // A context per thread, reset for each entry: making one costs more than a small entry's frames.
   thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
-  if (dctx) ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_and_parameters);
   if (!dctx) {
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
   }
+  ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_and_parameters);
   // A frame's window is allocated before its first block is read. A big entry is one frame whose
   // window is its size, so beyond zstd's default a window is taken up to the declared size when
   // the blocks can give that much; a larger one, or one of frames that cannot be walked, is refused

@@ -39,12 +39,13 @@ class ZipArchive {
   // The entry's bytes exactly as stored (not decompressed, not checked), for copying into another archive.
   std::optional<std::string> read_raw(const ZipEntry& entry, std::string* error) const;
 
+  static std::optional<std::string> decompress_entry(std::span<const char> body, std::uint16_t method,
+                                                     std::uint64_t uncompressed_size, std::string* error);
+
+ private:
   // The body's offset from the entry's local header, read from an open archive.
   static std::optional<std::uint64_t> body_offset(std::istream& in, const ZipEntry& entry,
                                                   std::string* error);
-
-  static std::optional<std::string> decompress_entry(std::span<const char> body, std::uint16_t method,
-                                                     std::uint64_t uncompressed_size, std::string* error);
 };
 
 std::uint32_t crc32_of(std::span<const char> bytes);
