@@ -2,6 +2,7 @@
 // Small GPU helpers of the terrain renderer: buffers with copy-destination usage and the blank
 // cube that stands in for a missing sky probe.
 
+#include "gpu_buffers.h"
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/terrain_gpu_records.h"
 #include "texture_bytes.h"
@@ -15,12 +16,7 @@
 namespace tarvelo::renderer {
 
 inline WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size, const char* label) {
-  if (!device) return nullptr;
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.label = {label, WGPU_STRLEN};
-  desc.usage = usage | WGPUBufferUsage_CopyDst;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
+  return device ? create_filled_buffer(device, usage, size, label) : nullptr;
 }
 
 inline void destroy_buffer(WGPUBuffer& buffer) {
