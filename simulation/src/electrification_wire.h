@@ -19,14 +19,11 @@ inline bool whole_node(const formats::NodeElectrification& e) {
 inline std::optional<std::vector<uint32_t>> wire_at(const formats::NodeElectrification& e, double offset) {
   if (whole_node(e)) return std::vector<uint32_t>{e.catenary[0].catenary_type};
   std::vector<uint32_t> types;
-  bool under = false;
   for (const formats::CatenarySpan& s : e.catenary) {
-    if (s.length > 0 && offset >= s.offset && offset <= double{s.offset} + s.length) {
-      under = true;
+    if (s.length > 0 && offset >= s.offset && offset <= double{s.offset} + s.length)
       types.push_back(s.catenary_type);
-    }
   }
-  if (!under) return std::nullopt;
+  if (types.empty()) return std::nullopt;
   return types;
 }
 
