@@ -15,7 +15,6 @@ using formats::SoundTriggerKind;
 constexpr size_t kOffQueue = 96;
 constexpr int kReplayPasses = 8;
 constexpr size_t kKeptPairs = 128;
-constexpr size_t kNoVariable = 13;
 
 bool camera_flag(const formats::SoundActivation& block, uint8_t camera) {
   switch (camera) {

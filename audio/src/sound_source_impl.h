@@ -37,6 +37,8 @@ struct StreamState {
 };
 
 using Values = std::array<float, 13>;
+// A variable index at or past this names none of the values.
+inline constexpr size_t kNoVariable = std::tuple_size_v<Values>;
 
 struct SoundSource::Impl {
   std::shared_ptr<const formats::SoundScript> script;

@@ -8,7 +8,6 @@ namespace tarvelo::audio {
 
 namespace {
 
-constexpr size_t kNoVariable = 13;
 constexpr float kLowestPitch = 0.01f;
 
 float fade_factor(const VoiceEntry& entry) {

@@ -10,8 +10,6 @@ namespace {
 
 using formats::SoundActionKind;
 
-constexpr size_t kNoVariable = 13;
-
 std::string first_file(const formats::SoundAction& action) {
   return action.files.empty() ? "(no file)" : action.files.front().name;
 }

@@ -101,9 +101,7 @@ const LoadedScript& WorldSounds::Impl::load_sound_script(const std::string& name
 std::shared_ptr<const AudioClip> WorldSounds::Impl::load_clip(const core::VirtualPath& script,
                                                               const std::string& name) {
   if (const auto path = resolve_sound_file(*vfs, script, name)) return clip_cache.get(*path);
-  const size_t slash = script.text.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : script.text.substr(0, slash);
-  if (missing.insert(core::to_lower_utf8(folder + "/" + name)).second)
+  if (missing.insert(core::to_lower_utf8(script.parent().text + "/" + name)).second)
     std::cout << "sound '" << name << "' of '" << script.text << "' not found\n";
   return nullptr;
 }
