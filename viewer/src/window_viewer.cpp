@@ -490,6 +490,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
     std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
     std::fputs(capture_report(stats, *r.renderer).c_str(), stdout);
+    if (const std::string world = scene.stats_line(); !world.empty())
+      std::printf("world: %s\n", world.c_str());
     std::fflush(stdout);
     code = written ? 0 : 3;
   }
