@@ -64,6 +64,14 @@ void report_content(const ContentPaths& content, const core::Vfs& vfs) {
 int run_viewer(std::string_view mode, std::string_view target, const std::vector<std::string_view>& options) {
   ParsedCommandLine parsed = parse_viewer_command_line(mode, target, options);
   if (parsed.exit_code) return *parsed.exit_code;
+  if (!parsed.launch.server.empty()) {
+    // The login goes through the play client, which this build does not carry: it cannot succeed.
+    std::fprintf(stderr, "Server %s: network play is not part of this build (not connected)\n",
+                 parsed.launch.server.c_str());
+    std::printf("status: unreachable\n");
+    std::fflush(stdout);
+    return 9;
+  }
   apply_start_settings(parsed, load_settings());
   if (parsed.mode != "--route" && parsed.mode != "--shape") return 0;
 

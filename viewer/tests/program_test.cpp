@@ -89,7 +89,7 @@ TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
   const std::vector<std::string> args = words(
       "--window --route /nonexistent/R --view dusk.view --root /srv/rts --mount /srv/mod "
       "--no-hot-reload --consist c --path p --start cold --activity a --situation s "
-      "--mp-connect 127.0.0.1:1 --mp-save-snapshot snap.bin --mp-nick n --mp-console "
+      "--mp-save-snapshot snap.bin --mp-nick n --mp-console "
       "--mp-snapshot old.bin --save-situation x --spawn cab --track-control --no-sound "
       "--sound-offline --capture c.ppm --capture-at 5 --capture-switch 1 2 --capture-menu 1 "
       "--capture-inspect --capture-ok --capture-report --capture-tape --capture-uncouple 2 "
@@ -112,6 +112,19 @@ TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
             "Unknown --backend Vulkan (auto, vulkan, dx12, opengl).\n"
             "Unknown --window-mode Full (windowed, borderless, fullscreen).\n"
             "Cannot locate /nonexistent/R (give an existing path, or --root with a route name).\n");
+}
+
+// Without the play client a login cannot succeed: 9 before any content is looked for.
+TEST(ViewerProgram, ANetworkStartEndsWithNineAndItsStatusWord) {
+  const Viewer v;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--window", "--route", "/nonexistent/R", "--mp-connect", "127.0.0.1:1"},
+           {"--window", "--mp-connect", "127.0.0.1:1", "--mp-nick", "n"}}) {
+    const ChildResult r = v.run(args);
+    EXPECT_EQ(r.exit_code, 9) << r.err;
+    EXPECT_EQ(r.out, banner + "status: unreachable\n");
+    EXPECT_EQ(r.err, "Server 127.0.0.1:1: network play is not part of this build (not connected)\n");
+  }
 }
 
 TEST(ViewerProgram, SavedViewsNameTheModeAndTheirProblems) {
