@@ -6,16 +6,11 @@
 #include "tarvelo/formats/terrain_tile.h"
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/viewer/steady_clock.h"
 
 namespace tarvelo::viewer {
 
 namespace {
-
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 // A GPU part stays only when it could be set up.
 template <class Part, class... Args>
@@ -42,7 +37,7 @@ float RouteScene::terrain_height_at_origin() const {
 }
 
 std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
-  const std::int64_t start = steady_ns();
+  const std::int64_t start = steady_clock_ns();
   attached_ = true;
 
   // Forests keep their trees off the track; the road database joins once it is read here.
@@ -50,7 +45,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
       network_ ? renderer::forest_clearance_from_tracks(network_->database(), nullptr, network_->sections())
                : std::make_shared<renderer::ForestClearance>();
   std::printf("forest clearance: %zu pieces of track and road, %lld ms\n", clearance->segments().size(),
-              static_cast<long long>((steady_ns() - start) / 1000000));
+              static_cast<long long>((steady_clock_ns() - start) / 1000000));
   renderer::set_forest_clearance(clearance);
   forest_clearance_distance_ = renderer::forest_clearance_distance();
 
@@ -86,7 +81,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   status_.message = "Loading the route";
   status_.detail = last_name(route_folder_);
   loading_ = LoadingCounters{};
-  loading_.start_ns = steady_ns();
+  loading_.start_ns = steady_clock_ns();
   return {};
 }
 

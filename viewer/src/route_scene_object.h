@@ -100,6 +100,7 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<renderer::ModelLibrary> models_;
   float forest_clearance_distance_ = 0.0f;
   bool flashlight_ = false;
+  std::optional<glm::vec3> mouse_ray_;  // this frame's, for the parts that pick under the cursor
   glm::vec3 last_forward_{0.0f, 0.0f, -1.0f};
   SceneStatus status_;
   LoadingCounters loading_;

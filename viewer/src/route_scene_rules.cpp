@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include "tarvelo/formats/terrain_tile.h"
 #include "tarvelo/viewer/settings_store.h"
@@ -38,6 +39,16 @@ std::optional<glm::vec3> rebase_shift(const glm::vec3& eye) {
 void shift_camera(ViewerCamera& camera, const glm::vec3& shift) {
   camera.fly_position -= shift;
   camera.target -= shift;
+}
+
+std::optional<glm::vec3> cursor_ray(const glm::mat4& view_projection, const glm::vec3& eye,
+                                    glm::vec2 cursor) {
+  const glm::vec4 p = glm::inverse(view_projection) * glm::vec4(cursor.x, cursor.y, 0.5f, 1.0f);
+  if (!(std::fabs(p.w) > 1e-9f)) return std::nullopt;
+  const glm::vec3 d = glm::vec3(p) / p.w - eye;
+  const float length = glm::length(d);
+  if (!(length > 1e-6f)) return std::nullopt;
+  return d / length;
 }
 
 float sky_cloud_cover(float setting_cover, std::uint8_t weather) {

@@ -8,16 +8,11 @@
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/world_placement.h"
 #include "tarvelo/viewer/content_reload.h"
+#include "tarvelo/viewer/steady_clock.h"
 
 namespace tarvelo::viewer {
 
 namespace {
-
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 
 bool differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
 
@@ -52,9 +47,9 @@ void RouteScene::create_models(const SceneClock& clock) {
   const bool loading = !status_.ready;
   if (!loading && !clock.background) return;
   const std::int64_t budget = loading ? 20000000 : 12000000;
-  const std::int64_t start = steady_ns();
+  const std::int64_t start = steady_clock_ns();
   for (;;) {
-    if (steady_ns() - start >= budget) break;
+    if (steady_clock_ns() - start >= budget) break;
     if (!loading && streamer_) {
       streamer_->poll();
       for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
@@ -72,6 +67,9 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (input.signal_names) signal_names_ = !signal_names_;
   if (input.station_names) names_ = !names_;
   alt_held_ = input.alt_held;
+  mouse_ray_ = input.cursor_in_window
+                   ? cursor_ray(last_view_projection_, last_eye_, {input.cursor_ndc_x, input.cursor_ndc_y})
+                   : std::nullopt;
 
   const glm::vec3 eye = camera.eye();
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
@@ -121,7 +119,7 @@ LoadingCounts RouteScene::loading_counts() const {
 void RouteScene::loading_report() {
   if (status_.ready) return;
   std::string lines;
-  advance_loading(status_, loading_, loading_counts(), steady_ns(), lines);
+  advance_loading(status_, loading_, loading_counts(), steady_clock_ns(), lines);
   if (lines.empty()) return;
   std::fputs(lines.c_str(), stdout);
   std::fflush(stdout);

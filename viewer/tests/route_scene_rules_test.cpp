@@ -2,11 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <limits>
 
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/route_loading_report.h"
+#include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/route_scene_rules.h"
 #include "tarvelo/viewer/route_statistics.h"
 #include "tarvelo/viewer/scene_activity_world.h"
@@ -50,6 +55,22 @@ TEST(RouteSceneRules, TheFrameMovesInWholeMetresFrom1000mOn) {
   EXPECT_FALSE(rebase_shift({nan, 0.0f, 5000.0f}));
   EXPECT_FALSE(rebase_shift({5000.0f, nan, 0.0f}));
   EXPECT_FALSE(rebase_shift({inf, 0.0f, 0.0f}));
+}
+
+TEST(RouteSceneRules, TheCursorRayThroughTheLastView) {
+  ViewerCamera camera;
+  camera.flying = true;
+  camera.fly_position = {5.0f, 2.0f, -3.0f};
+  camera.yaw = 0.0f;
+  camera.pitch = 0.0f;
+  const glm::mat4 vp = reverse_depth_projection(1.0f, 1.5f, 0.1f, 1000.0f) * camera.view_matrix();
+  const std::optional<glm::vec3> centre = cursor_ray(vp, camera.eye(), {0.0f, 0.0f});
+  ASSERT_TRUE(centre);
+  EXPECT_NEAR(glm::distance(*centre, camera.forward()), 0.0f, 1e-4f);
+  const std::optional<glm::vec3> up = cursor_ray(vp, camera.eye(), {0.0f, 1.0f});
+  ASSERT_TRUE(up);
+  EXPECT_NEAR(up->y, std::sin(0.5f), 1e-3f);  // half the field of view above
+  EXPECT_FALSE(cursor_ray(glm::mat4(0.0f), camera.eye(), {0.0f, 0.0f}));
 }
 
 TEST(RouteSceneRules, SkyCoverDriftAndTaskLimits) {
@@ -238,6 +259,40 @@ TEST(SceneActivityWorld, TheNearestSignalWithinTenMetresAndTheWaitLimit) {
   EXPECT_EQ(activity_time_limit(90.0), 90.0);
   EXPECT_TRUE(std::isinf(activity_time_limit(0.0)));
   EXPECT_TRUE(std::isinf(activity_time_limit(-5.0)));
+}
+
+TEST(RouteSceneObject, AMadeSceneWithoutTrackHoldsItsStartAndNeedsNoGpuToGo) {
+  const test_support::TempDir dir;
+  std::filesystem::create_directories(dir / "ROUTES/Plain");
+  std::ofstream(dir / "ROUTES/Plain/Plain.trk")
+      << "SIMISA@@@@@@@@@@JINX0r1t______\n\nTr_RouteFile (\n\tRouteID ( Plain )\n\tRouteStart ( 3 -2 10 -20 "
+         ")\n)\n";
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  setup.vfs->mount_folder(dir.path(), {});
+  setup.vfs->rebuild_index();
+
+  ::testing::internal::CaptureStdout();
+  auto [scene, error] = make_route_scene(setup, *core::VirtualPath::parse("ROUTES/Plain"));
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(scene) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(out.rfind("track network not loaded: ", 0), 0u) << out;
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
+  EXPECT_EQ(scene->world_origin(), (formats::RoutePosition{3, -2, 10.0, 0.0, -20.0}));
+  EXPECT_EQ(scene->display_name(), "Route props");
+  EXPECT_TRUE(scene->has_train_panel());
+  EXPECT_FALSE(scene->wants_close());
+  const SceneStatus status = scene->status();
+  EXPECT_TRUE(status.ready);
+  EXPECT_FALSE(status.hold_clock);
+  EXPECT_FLOAT_EQ(status.progress, 1.0f);
+  EXPECT_EQ(
+      scene->stats_line(),
+      "water 0 quads, forests 0 (trees 0, kept off tracks and roads 0), level crossings 0 (0 closed), "
+      "pickups 0, car spawners 0, cars 0, raindrops 0, smoke puffs 0; terrain tiles 0, world tiles 0 of 0, "
+      "instances 0");
+  scene.reset();  // never attached: nothing of the GPU to let go
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
@@ -41,6 +42,10 @@ std::filesystem::path resolve_situation_path(std::string_view name, const std::f
 std::optional<glm::vec3> rebase_shift(const glm::vec3& eye);
 // The camera after the frame moved by `shift`.
 void shift_camera(ViewerCamera& camera, const glm::vec3& shift);
+
+// The direction under the cursor (normalised device coordinates), through the last submitted
+// view-projection at depth 0.5; none when it cannot be inverted to a point away from the eye.
+std::optional<glm::vec3> cursor_ray(const glm::mat4& view_projection, const glm::vec3& eye, glm::vec2 cursor);
 
 // The sky's cloud cover: the setting when it is 0 or more, else by the weather (2 rain, 1 snow).
 float sky_cloud_cover(float setting_cover, std::uint8_t weather);
