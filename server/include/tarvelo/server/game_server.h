@@ -3,6 +3,7 @@
 // refusals, flood control, the world request, the clock and the dispatcher's player commands.
 // Everything runs on the server's main thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@
 
 #include "tarvelo/net/codec.h"
 #include "tarvelo/server/transport.h"
+#include "tarvelo/simulation/track_run.h"
 #include "tarvelo/simulation/train.h"
 
 namespace tarvelo::simulation {
@@ -75,6 +77,22 @@ struct TrainEntry {
   std::unique_ptr<simulation::Train> train;  // on the server's track network; may be null
   std::uint32_t owner = 0;
   std::uint32_t number = 0;
+  double position_time = -1;   // server clock of the last position; -1 for none
+  double standing_since = -1;  // -1 while it runs or when it never stood
+};
+
+// A route laid and held ahead of a train; the tick gives its junctions back behind the train.
+struct TrainRoute {
+  struct Held {
+    std::uint32_t node = 0;
+    double distance = 0;  // along the run
+  };
+  simulation::TrackRun run;
+  std::vector<Held> junctions;
+  bool behind_rear = false;
+  bool done = false;
+  float announced = -2;  // the metres left last sent with route_left
+  double next_announcement = 0;
 };
 
 struct PlayerRow {
@@ -89,6 +107,9 @@ struct PlayerRow {
 
 // "Маршрут: <route>\r\nСезон: <season>", the game's description in the login answer.
 std::u16string describe_server(std::string_view route, std::uint8_t season);
+
+// World x and z in metres of the player's camera, from its last player_pos.
+std::optional<std::array<double, 2>> player_camera_position(const Player& player);
 
 // A nickname for a log line: control characters escaped, so that a nick cannot forge a line.
 std::string nick_for_log(std::u16string_view nick);
@@ -113,6 +134,10 @@ class GameServer {
   bool kick(const std::string& nick, std::string& error);
   bool say(const std::string& nick, std::u16string_view text, std::string& error);
   std::vector<PlayerRow> list_players() const;
+  // Stores a train's route left (below 0: none) and tells everybody, known train or not.
+  void set_route_left(std::uint32_t train, float metres, std::uint8_t flag);
+  // Every other player in the game gets the package as it came.
+  void relay(std::uint16_t tag, net::ByteView body, std::uint32_t player_id);
   std::size_t train_count() const;
 
   Player* find_player_by_nick(std::u16string_view nick);
@@ -134,6 +159,24 @@ class GameServer {
   bool check_flood(Player& player, std::uint16_t tag);
   void refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,
               const std::string& reason);
+  // Messages of a player in the game, and the tick's steps after the clock.
+  void handle_game_message(Player& sender, std::uint32_t connection, std::uint16_t tag, net::ByteView body);
+  bool handle_console_request(Player& sender, std::uint16_t tag, net::ByteView body);
+  void handle_train_pos(Player& sender, net::ByteView body);
+  void handle_train_stands(Player& sender, net::ByteView body);
+  void handle_junction_request(Player& sender, net::ByteView body);
+  void handle_uncouple(Player& sender, net::ByteView body);
+  void handle_couple(Player& sender, net::ByteView body);
+  void handle_state_request(Player& sender, net::ByteView body);
+  void handle_player_pos(Player& sender, net::ByteView body);
+  void near_relay(const Player& sender, std::uint16_t tag, net::ByteView body);
+  void send_console_state();
+  void reckon_trains(double dt);
+  void follow_routes();
+  void rest_trains();
+  void step_signals(double dt);
+
+  friend struct GameServerAccess;  // tests reach the game's state
 
   std::unique_ptr<Impl> impl_;
   Transport& transport_;
