@@ -7,6 +7,7 @@
 #include "game_server_impl.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/server/message_builders.h"
+#include "tarvelo/simulation/signal_items.h"
 #include "tarvelo/simulation/signal_system.h"
 
 namespace tarvelo::server {
@@ -72,6 +73,8 @@ GameServer::GameServer(Transport& transport, ServerOptions options, simulation::
   });
   // One step without trains, so that every head shows its first aspect before anyone asks.
   signals->step({}, 0.05);
+  for (const simulation::SignalItemState& s : simulation::signal_item_states(*signals))
+    impl_->last_signal_states.push_back({s.item, s.values, 1.0f});
 }
 
 GameServer::~GameServer() {

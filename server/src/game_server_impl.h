@@ -1,7 +1,10 @@
 #pragma once
 // The state that the game server's files share.
 
+#include <array>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,39 @@ struct GameServer::Impl {
   double last_update = -1;
   double next_time_broadcast = 0;
   std::vector<std::string> log_lines;
+  std::set<std::uint32_t> locked_junctions;  // track database numbering, from 1
+  std::map<std::uint32_t, TrainRoute> routes;
+  std::set<std::uint32_t> held_signals;
+  struct SignalItemState {
+    std::uint32_t item = 0;
+    std::array<float, 3> values{};
+    float automatic = 1;
+  };
+  std::vector<SignalItemState> last_signal_states;
 
   void log(std::string line) { log_lines.push_back(std::move(line)); }
+  TrainEntry* find_train(std::uint32_t id);
+  std::uint32_t free_train_id() const;
+  std::optional<std::uint32_t> route_holding_junction(std::uint32_t node) const;
+  // For snapshots: junctions numbered from 0 as the wire counts them, one head per signal item.
+  std::vector<net::JunctionRecord> junction_states() const;
+  std::vector<net::SignalHeadRecord> signal_states() const;
+  // World x and z in metres of the train's reported place.
+  std::optional<std::pair<double, double>> train_world_position(const TrainEntry& entry) const;
 };
+
+// World x and z in metres of the camera of the player's last position.
+std::optional<std::pair<double, double>> player_camera_position(const Player& player);
+// "camera at tile ..." and the distances to the player's trains; empty without a position.
+std::string camera_text(const GameServer::Impl& impl, const Player& player);
+
+// A simulated train that stands on the server's track.
+inline bool on_track(const simulation::Train& train) {
+  return train.network() && train.front() && train.rear();
+}
+
+// The five values of an item's signal_head: state, draw state, 0, automatic flag, speed.
+net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<float, 3>& values,
+                                         float automatic);
 
 }  // namespace tarvelo::server
