@@ -313,7 +313,7 @@ def scenario_dispatcher(server):
     check("bob's world has no assignment", "4601" not in tags(world) and "4607" in tags(world), str(tags(world)))
 
     server.type("assign 1 alice")
-    got = alice.read(25)
+    got = alice.read(19)
     check("alice's train_assign", got == package(0x4601, bytes.fromhex("01000000016500000002000100")), got.hex())
     got = bob.package()
     check("bob's train_info", got == (0x4605, struct.pack("<IHHIBI", 1, 1, 2, 101, 0, 0)), str(got))
@@ -353,11 +353,11 @@ def scenario_dispatcher(server):
     got = [alice.package() for _ in range(3)]
     check("add announces", [p[0] if p else None for p in got] == [0x4607, 0x4603, 0x4606], str(got))
     server.type('say * a   b')
-    got = bob.package()
+    got = packages_until(bob, 0x4611)[-1]
     check("say", got is not None and got[0] == 0x4611 and got[1] == struct.pack("<I", 3) + units("a b") + b"\0\0",
           str(got))
     server.type("kick bob")
-    check("kick", server.wait_for("bob dropped") is not None and bob.ends())
+    check("kick", server.wait_for("bob dropped") is not None and bob.package() is None)
     server.type("quit")
 
 
