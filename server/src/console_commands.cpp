@@ -179,18 +179,18 @@ std::string placed_reply(GameServer& game, std::optional<NewTrain> train, const 
   return "train " + id + " (\u2116" + std::to_string(number) + ") " + tail(id);
 }
 
+// The number given as word `at`, else the first free one; none for a word that is no number.
+std::optional<std::uint32_t> train_number(const GameServer& game, const std::vector<std::string>& words,
+                                          std::size_t at) {
+  return words.size() > at ? whole_number(words[at]) : game.free_train_number();
+}
+
 std::string add_command(GameServer& game, ServerRoute& route, const std::vector<std::string>& words) {
   if (words.size() < 3) return "usage: add \"<consist>\" <path> [number]";
-  std::uint32_t number = 0;
-  if (words.size() > 3) {
-    const auto given = whole_number(words[3]);
-    if (!given) return "error: the number is a whole number";
-    number = *given;
-  } else {
-    number = game.free_train_number();
-  }
+  const auto number = train_number(game, words, 3);
+  if (!number) return "error: the number is a whole number";
   std::string error;
-  auto train = train_at_path_start(route, words[1], words[2], number, error, 0);
+  auto train = train_at_path_start(route, words[1], words[2], *number, error, 0);
   return placed_reply(game, std::move(train), error,
                       [&](const std::string&) { return "stands at the start of " + words[2]; });
 }
@@ -202,16 +202,10 @@ std::string place_command(GameServer& game, ServerRoute& route, const std::vecto
   const auto offset = decimal_number(words[3]);
   const std::string direction = core::to_lower_utf8(words[4]);
   if (!node || !offset || (direction != "forward" && direction != "back")) return usage;
-  std::uint32_t number = 0;
-  if (words.size() > 5) {
-    const auto given = whole_number(words[5]);
-    if (!given) return "error: the number is a whole number";
-    number = *given;
-  } else {
-    number = game.free_train_number();
-  }
+  const auto number = train_number(game, words, 5);
+  if (!number) return "error: the number is a whole number";
   std::string error;
-  auto train = train_at_node(route, words[1], {*node, *offset, direction == "forward"}, number, error);
+  auto train = train_at_node(route, words[1], {*node, *offset, direction == "forward"}, *number, error);
   return placed_reply(game, std::move(train), error, [&](const std::string& id) {
     return "placed at node " + std::to_string(*node) + "; give it to a player: assign " + id + " <nick>";
   });

@@ -14,10 +14,6 @@
 namespace tarvelo::server {
 namespace {
 
-simulation::TrackLocation location_of(const simulation::TrackTraveller& t) {
-  return {t.node, t.offset, t.forward};
-}
-
 simulation::PathPoint point_at(const simulation::TrackLocation& at, std::uint8_t kind) {
   simulation::PathPoint p;
   p.kind = kind;

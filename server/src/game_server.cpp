@@ -6,6 +6,7 @@
 
 #include "game_server_impl.h"
 #include "tarvelo/net/message_table.h"
+#include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/message_builders.h"
 #include "tarvelo/simulation/signal_items.h"
 #include "tarvelo/simulation/signal_system.h"
@@ -104,6 +105,14 @@ void GameServer::on_disconnect(std::uint32_t connection) {
   player.connection = 0;
   player.in_game = false;
   player.last_position.reset();
+  // The driver is gone: his moving trains stop where they were last reported.
+  for (auto& [id, train] : impl_->trains) {
+    if (train.owner != player.id || train.record.stands || !train.record.position) continue;
+    train.record.stands = true;
+    train.record.position->speed = train.record.position->motion = 0;
+    train.standing_since = impl_->now;
+    broadcast(make_package(net::tag::kTrainStands, net::encode_u32_body(id)));
+  }
 }
 
 void GameServer::refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,

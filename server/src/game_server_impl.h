@@ -59,6 +59,10 @@ inline bool on_track(const simulation::Train& train) {
   return train.network() && train.front() && train.rear();
 }
 
+inline simulation::TrackLocation location_of(const simulation::TrackTraveller& t) {
+  return {t.node, t.offset, t.forward};
+}
+
 // The five values of an item's signal_head: state, draw state, 0, automatic flag, speed.
 net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<float, 3>& values,
                                          float automatic);

@@ -13,14 +13,6 @@
 #include "tarvelo/simulation/remote_path.h"
 
 namespace tarvelo::server {
-namespace {
-
-simulation::TrackLocation location_of(const simulation::TrackTraveller& t) {
-  return {t.node, t.offset, t.forward};
-}
-
-}  // namespace
-
 bool trains_overlap(const simulation::Train& a, const simulation::Train& b) {
   const auto a_rear = a.rear(), b_front = b.front(), b_rear = b.rear();
   if (!a_rear || !b_front || !b_rear || !a.network()) return false;
