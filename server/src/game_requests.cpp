@@ -1,7 +1,10 @@
 // Junction requests of players and the requests of a dispatcher console in the game.
 
+#include <cmath>
+
 #include "game_server_impl.h"
 #include "tarvelo/net/message_table.h"
+#include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
 #include "tarvelo/simulation/track_network.h"
@@ -45,6 +48,41 @@ bool GameServer::handle_console_request(Player& sender, std::uint16_t tag, net::
     impl_->next_console_state = 0;
     send_to_player(sender, make_console_reply(reply));
     impl_->log(nick_for_log(sender.nick) + "> " + nick_for_log(command));
+    return true;
+  }
+  if (tag == net::tag::kRouteLeft) {
+    net::Reader r(body);
+    const std::uint32_t train = r.u32();
+    const float metres = r.f32();
+    const std::uint8_t flag = r.u8();
+    // A length that is no number would lay a route of no sense.
+    if (!r.ok() || !std::isfinite(metres)) return false;
+    std::string text;
+    const bool done = metres < 0 ? cancel_route(train, text) : lay_route_ahead(train, metres, flag & 1, text);
+    impl_->next_console_state = 0;
+    if (done) return true;
+    if (metres >= 0) send_to_player(sender, make_error_reply(text));
+    impl_->log(nick_for_log(sender.nick) + ": " + text);
+    return true;
+  }
+  if (tag == net::tag::kJunction) {
+    net::Reader r(body);
+    const std::uint32_t node = r.u32();
+    const std::uint32_t branch = r.u32();
+    if (!r.ok()) return false;
+    std::string error;
+    if (!set_junction(node + 1, branch, std::nullopt, error)) send_to_player(sender, make_error_reply(error));
+    return true;
+  }
+  if (tag == net::tag::kConsolePlace) {
+    const auto request = net::decode_console_place(body);
+    if (!request) return false;
+    const std::string reply =
+        console_place_hook ? console_place_hook(*request) : "this server takes no consists";
+    impl_->next_console_state = 0;
+    send_to_player(sender, make_console_reply(reply));
+    impl_->log(nick_for_log(sender.nick) + "> place " + nick_for_log(request->consist) + " (" +
+               std::to_string(request->cars.size()) + " cars)");
     return true;
   }
   return false;

@@ -28,11 +28,15 @@ struct GameServer::Impl {
   double last_update = -1;
   double next_time_broadcast = 0;
   std::vector<std::string> log_lines;
-  std::set<std::uint32_t> locked_junctions;
+  std::set<std::uint32_t> locked_junctions;  // track database numbering, from 1
   std::map<std::uint32_t, TrainRoute> routes;
   std::set<std::uint32_t> held_signals;
-  // Per signal item: three head values and the automatic flag, as last announced.
-  std::vector<std::array<float, 4>> last_signal_states;
+  struct SignalItemState {
+    std::uint32_t item = 0;
+    std::array<float, 3> values{};
+    float automatic = 1;
+  };
+  std::vector<SignalItemState> last_signal_states;
   double signal_accumulator = 0;
   double next_console_state = 0;
   // (train, asking player) to the clock at which the window closes.
@@ -42,11 +46,32 @@ struct GameServer::Impl {
   TrainEntry* find_train(std::uint32_t id);
   std::uint32_t free_train_id() const;
   std::optional<std::uint32_t> route_holding_junction(std::uint32_t node) const;
-  // World x and z in metres of the train's recorded position.
-  std::optional<std::array<double, 2>> train_world_position(const TrainEntry& train) const;
+  // For snapshots: junctions numbered from 0 as the wire counts them, one head per signal item.
+  std::vector<net::JunctionRecord> junction_states() const;
+  std::vector<net::SignalHeadRecord> signal_states() const;
+  // World x and z in metres of the train's reported place.
+  std::optional<std::pair<double, double>> train_world_position(const TrainEntry& entry) const;
   std::size_t purge_state_requests();
   // Moves the simulated train to its record's position and speed.
   void apply_train_position(TrainEntry& train);
 };
+
+// World x and z in metres of the camera of the player's last position.
+std::optional<std::pair<double, double>> player_camera_position(const Player& player);
+// "camera at tile ..." and the distances to the player's trains; empty without a position.
+std::string camera_text(const GameServer::Impl& impl, const Player& player);
+
+// A simulated train that stands on the server's track.
+inline bool on_track(const simulation::Train& train) {
+  return train.network() && train.front() && train.rear();
+}
+
+inline simulation::TrackLocation location_of(const simulation::TrackTraveller& t) {
+  return {t.node, t.offset, t.forward};
+}
+
+// The five values of an item's signal_head: state, draw state, 0, automatic flag, speed.
+net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<float, 3>& values,
+                                         float automatic);
 
 }  // namespace tarvelo::server
