@@ -43,8 +43,7 @@ void GameServer::on_message(std::uint32_t connection, std::uint16_t tag, net::By
   if (!sender || !check_flood(*sender, tag)) return;
   if (tag == net::tag::kSnapshot) return handle_world_request(*sender);
   if (!sender->in_game) return;
-  if (tag == net::tag::kPlayerPos && body.size() >= 44)
-    sender->last_position.emplace(body.begin(), body.begin() + 44);
+  handle_game_message(*sender, connection, tag, body);
 }
 
 void GameServer::handle_world_request(Player& sender) {

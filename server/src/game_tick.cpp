@@ -22,12 +22,17 @@ void GameServer::update(double now) {
     transport_.disconnect(it->first);
     it = impl_->pending.erase(it);
   }
+  send_console_state();
   if (paused_) return;
   time_of_day_ = std::fmod(time_of_day_ + dt, 86400.0);
   if (now >= impl_->next_time_broadcast) {
     if (impl_->next_time_broadcast > 0) broadcast(make_time_message(time_of_day_));
     impl_->next_time_broadcast = now + options_.time_broadcast_period;
   }
+  reckon_trains(dt);
+  follow_routes();
+  rest_trains();
+  step_signals(dt);
 }
 
 bool GameServer::kick(const std::string& nick, std::string& error) {

@@ -3,6 +3,7 @@
 // refusals, flood control, the world request, the clock and the dispatcher's player commands.
 // Everything runs on the server's main thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -77,21 +78,21 @@ struct TrainEntry {
   std::unique_ptr<simulation::Train> train;  // on the server's track network; may be null
   std::uint32_t owner = 0;
   std::uint32_t number = 0;
-  double position_time = -1;
-  double standing_since = -1;
+  double position_time = -1;   // server clock of the last position; -1 for none
+  double standing_since = -1;  // -1 while it runs or when it never stood
 };
 
-// A route laid and held ahead of a train (or behind its rear).
+// A route laid and held ahead of a train; the tick gives its junctions back behind the train.
 struct TrainRoute {
-  struct HeldJunction {
+  struct Held {
     std::uint32_t node = 0;
     double distance = 0;  // along the run
   };
   simulation::TrackRun run;
-  std::vector<HeldJunction> junctions;
+  std::vector<Held> junctions;
   bool behind_rear = false;
   bool done = false;
-  float announced_left = -2;
+  float announced = -2;  // the metres left last sent with route_left
   double next_announcement = 0;
 };
 
@@ -147,6 +148,9 @@ std::u16string describe_server(std::string_view route, std::uint8_t season);
 // True when an end of train b lies on the track that train a covers.
 bool trains_overlap(const simulation::Train& a, const simulation::Train& b);
 
+// World x and z in metres of the player's camera, from its last player_pos.
+std::optional<std::array<double, 2>> player_camera_position(const Player& player);
+
 // A nickname for a log line: control characters escaped, so that a nick cannot forge a line.
 std::string nick_for_log(std::u16string_view nick);
 
@@ -171,6 +175,8 @@ class GameServer {
   bool say(const std::string& nick, std::u16string_view text, std::string& error);
   std::vector<PlayerRow> list_players() const;
   std::vector<TrainRow> list_trains() const;
+  // Every other player in the game gets the package as it came.
+  void relay(std::uint16_t tag, net::ByteView body, std::uint32_t player_id);
   std::size_t train_count() const;
 
   // The dispatcher's trains.
@@ -186,6 +192,7 @@ class GameServer {
   bool route_to_signals(std::uint32_t train, const std::vector<std::vector<std::uint32_t>>& groups,
                         std::string& text);
   bool cancel_route(std::uint32_t train, std::string& error);
+  // Stores a train's route left (below 0: none) and tells everybody, known train or not.
   void set_route_left(std::uint32_t train, float metres, std::uint8_t flag);
 
   // The dispatcher's world: pause, time, junctions (numbered from 1) and signals.
@@ -215,6 +222,24 @@ class GameServer {
   bool check_flood(Player& player, std::uint16_t tag);
   void refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,
               const std::string& reason);
+  // Messages of a player in the game, and the tick's steps after the clock.
+  void handle_game_message(Player& sender, std::uint32_t connection, std::uint16_t tag, net::ByteView body);
+  bool handle_console_request(Player& sender, std::uint16_t tag, net::ByteView body);
+  void handle_train_pos(Player& sender, net::ByteView body);
+  void handle_train_stands(Player& sender, net::ByteView body);
+  void handle_junction_request(Player& sender, net::ByteView body);
+  void handle_uncouple(Player& sender, net::ByteView body);
+  void handle_couple(Player& sender, net::ByteView body);
+  void handle_state_request(Player& sender, net::ByteView body);
+  void handle_player_pos(Player& sender, net::ByteView body);
+  void near_relay(const Player& sender, std::uint16_t tag, net::ByteView body);
+  void send_console_state();
+  void reckon_trains(double dt);
+  void follow_routes();
+  void rest_trains();
+  void step_signals(double dt);
+
+  friend struct GameServerAccess;  // tests reach the game's state
 
   std::unique_ptr<Impl> impl_;
   Transport& transport_;
