@@ -1,4 +1,4 @@
-// Where players' cameras and trains are in the world, for the near relay and the listings.
+// The camera text of the player listing: where a player's camera is and how far its trains are.
 
 #include <cmath>
 #include <cstdio>
@@ -8,8 +8,6 @@
 
 namespace tarvelo::server {
 namespace {
-
-constexpr double kTile = 2048.0;
 
 struct Camera {
   std::int16_t tile_x = 0, tile_z = 0;
@@ -30,20 +28,6 @@ std::optional<Camera> camera_of(const Player& player) {
 
 }  // namespace
 
-std::optional<std::pair<double, double>> player_camera_position(const Player& player) {
-  const auto c = camera_of(player);
-  if (!c) return std::nullopt;
-  return std::pair{c->tile_x * kTile + c->x, c->tile_z * kTile + c->z};
-}
-
-std::optional<std::pair<double, double>> GameServer::Impl::train_world_position(
-    const TrainEntry& entry) const {
-  if (!entry.record.position) return std::nullopt;
-  const auto pose = network.location_at(entry.record.position->node, entry.record.position->offset);
-  if (!pose) return std::nullopt;
-  return std::pair{pose->tile_x * kTile + pose->x, pose->tile_z * kTile + pose->z};
-}
-
 std::string camera_text(const GameServer::Impl& impl, const Player& player) {
   const auto c = camera_of(player);
   if (!c) return {};
@@ -57,7 +41,7 @@ std::string camera_text(const GameServer::Impl& impl, const Player& player) {
     const auto at = impl.train_world_position(entry);
     if (!at) continue;
     std::snprintf(piece, sizeof piece, ", %.0f m from train %u",
-                  std::hypot(at->first - camera->first, at->second - camera->second), id);
+                  std::hypot((*at)[0] - (*camera)[0], (*at)[1] - (*camera)[1]), id);
     text += piece;
   }
   return text;

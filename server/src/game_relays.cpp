@@ -122,8 +122,7 @@ void GameServer::near_relay(const Player& sender, std::uint16_t tag, net::ByteVi
     const bool asked = window != impl_->state_requests.end() && window->second >= impl_->now;
     if (!asked && where) {
       if (const auto camera = player_camera_position(p);
-          camera &&
-          std::hypot(where->first - camera->first, where->second - camera->second) > kNearRelayMetres)
+          camera && std::hypot((*where)[0] - (*camera)[0], (*where)[1] - (*camera)[1]) > kNearRelayMetres)
         continue;
     }
     transport_.send(p.connection, package);

@@ -39,24 +39,6 @@ std::string report(const char* format, auto... values) {
 
 }  // namespace
 
-std::optional<std::uint32_t> GameServer::Impl::route_holding_junction(std::uint32_t node) const {
-  for (const auto& [train, route] : routes)
-    for (const TrainRoute::HeldJunction& j : route.junctions)
-      if (j.node == node) return train;
-  return std::nullopt;
-}
-
-void GameServer::set_route_left(std::uint32_t train, float metres, std::uint8_t flag) {
-  if (TrainEntry* t = impl_->find_train(train)) {
-    if (metres < 0)
-      t->record.route_left.reset();
-    else
-      t->record.route_left = net::RouteLeft{metres, flag};
-  }
-  broadcast(
-      make_package(net::tag::kRouteLeft, net::encode_route_left({train, net::RouteLeft{metres, flag}})));
-}
-
 bool GameServer::cancel_route(std::uint32_t train, std::string& error) {
   const auto it = impl_->routes.find(train);
   if (it == impl_->routes.end()) {
@@ -117,7 +99,7 @@ bool GameServer::lay_route_ahead(std::uint32_t train, double length, bool behind
   TrainRoute route;
   for (const simulation::RunPass& pass : run->passes) route.junctions.push_back({pass.node, pass.distance});
   route.behind_rear = behind_rear;
-  route.announced_left = static_cast<float>(run->length());
+  route.announced = static_cast<float>(run->length());
   route.next_announcement = impl_->now + 0.5;
   const double run_length = run->length();
   const std::size_t held = route.junctions.size();
@@ -232,7 +214,7 @@ bool GameServer::route_to_signals(std::uint32_t train, const std::vector<std::ve
   const std::size_t held = route.junctions.size();
   route.run = std::move(*found);
   route.behind_rear = behind_rear;
-  route.announced_left = static_cast<float>(length);
+  route.announced = static_cast<float>(length);
   impl_->routes[train] = std::move(route);
   set_route_left(train, static_cast<float>(length), behind_rear ? 1 : 0);
   text = report("train %u's route: %.0f m, %zu junctions (%zu thrown), held until its rear has passed them",

@@ -63,7 +63,7 @@ std::string nick_for_log(std::u16string_view nick) {
 
 GameServer::GameServer(Transport& transport, ServerOptions options, simulation::TrackNetwork& network,
                        simulation::SignalSystem* signals)
-    : impl_(new Impl{network, signals}), transport_(transport), options_(std::move(options)) {
+    : impl_(new Impl(network, signals)), transport_(transport), options_(std::move(options)) {
   time_of_day_ = options_.time_of_day;
   if (!signals) return;
   // Signals that look back for player trains ask the game which trains those are.

@@ -13,6 +13,8 @@
 namespace tarvelo::server {
 
 struct GameServer::Impl {
+  Impl(simulation::TrackNetwork& n, simulation::SignalSystem* s) : network(n), signals(s) {}
+
   simulation::TrackNetwork& network;
   simulation::SignalSystem* signals = nullptr;
   std::map<std::uint32_t, Player> players;
@@ -31,6 +33,7 @@ struct GameServer::Impl {
   std::set<std::uint32_t> locked_junctions;  // track database numbering, from 1
   std::map<std::uint32_t, TrainRoute> routes;
   std::set<std::uint32_t> held_signals;
+  // Per signal item: its three head values and the automatic flag, as last announced.
   struct SignalItemState {
     std::uint32_t item = 0;
     std::array<float, 3> values{};
@@ -49,15 +52,13 @@ struct GameServer::Impl {
   // For snapshots: junctions numbered from 0 as the wire counts them, one head per signal item.
   std::vector<net::JunctionRecord> junction_states() const;
   std::vector<net::SignalHeadRecord> signal_states() const;
-  // World x and z in metres of the train's reported place.
-  std::optional<std::pair<double, double>> train_world_position(const TrainEntry& entry) const;
+  // World x and z in metres of the train's recorded position.
+  std::optional<std::array<double, 2>> train_world_position(const TrainEntry& train) const;
   std::size_t purge_state_requests();
   // Moves the simulated train to its record's position and speed.
   void apply_train_position(TrainEntry& train);
 };
 
-// World x and z in metres of the camera of the player's last position.
-std::optional<std::pair<double, double>> player_camera_position(const Player& player);
 // "camera at tile ..." and the distances to the player's trains; empty without a position.
 std::string camera_text(const GameServer::Impl& impl, const Player& player);
 

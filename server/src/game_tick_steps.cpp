@@ -52,8 +52,8 @@ void GameServer::send_console_state() {
     const auto camera = player_camera_position(p);
     row.flags = (p.connection != 0 ? 1 : 0) | (p.in_game ? 2 : 0) | (p.console ? 4 : 0) | (camera ? 8 : 0);
     if (camera) {
-      row.x = static_cast<float>(camera->first);
-      row.z = static_cast<float>(camera->second);
+      row.x = static_cast<float>((*camera)[0]);
+      row.z = static_cast<float>((*camera)[1]);
     }
     for (const auto& [train_id, t] : impl_->trains)
       if (t.owner == id) row.trains.push_back(train_id);
@@ -101,7 +101,7 @@ void GameServer::follow_routes() {
       const auto leading = route.behind_rear ? t->train->rear() : t->train->front();
       if (const auto d = along(route.run, trailing))
         std::erase_if(route.junctions,
-                      [d](const TrainRoute::HeldJunction& h) { return h.distance + kJunctionGiveBack < *d; });
+                      [d](const TrainRoute::Held& h) { return h.distance + kJunctionGiveBack < *d; });
       float remaining = 0;
       if (const auto e = along(route.run, leading)) {
         remaining = static_cast<float>(std::max(route.run.length() - *e, 0.0));
@@ -110,9 +110,9 @@ void GameServer::follow_routes() {
         route.done = true;
       }
       if (impl_->now >= route.next_announcement &&
-          std::fabs(remaining - route.announced_left) >= kRouteLeftChange) {
+          std::fabs(remaining - route.announced) >= kRouteLeftChange) {
         set_route_left(id, remaining, route.behind_rear);
-        route.announced_left = remaining;
+        route.announced = remaining;
         route.next_announcement = impl_->now + kRouteLeftPeriod;
       }
     }
@@ -158,6 +158,16 @@ void GameServer::step_signals(double dt) {
     last = {items[i].item, items[i].values, automatic};
     broadcast(make_signal_head(signal_head_record(items[i].item, items[i].values, automatic)));
   }
+}
+
+void GameServer::set_route_left(std::uint32_t train, float metres, std::uint8_t flag) {
+  if (TrainEntry* t = impl_->find_train(train)) {
+    if (metres < 0)
+      t->record.route_left.reset();
+    else
+      t->record.route_left = net::RouteLeft{metres, flag};
+  }
+  broadcast(make_package(net::tag::kRouteLeft, net::encode_route_left({train, {metres, flag}})));
 }
 
 }  // namespace tarvelo::server

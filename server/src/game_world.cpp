@@ -19,20 +19,6 @@ net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<fl
   return {item, 0, {values[0], values[1], 0.0f, automatic, values[2]}};
 }
 
-TrainEntry* GameServer::Impl::find_train(std::uint32_t id) {
-  const auto it = trains.find(id);
-  return it == trains.end() ? nullptr : &it->second;
-}
-
-std::uint32_t GameServer::Impl::free_train_id() const {
-  std::uint32_t id = 1;
-  for (const auto& [used, entry] : trains) {
-    if (used != id) break;
-    ++id;
-  }
-  return id;
-}
-
 std::vector<net::JunctionRecord> GameServer::Impl::junction_states() const {
   std::vector<net::JunctionRecord> out;
   for (std::uint32_t i = 1; i < network.node_count(); ++i) {

@@ -97,7 +97,7 @@ TEST_F(Tick, RoutesGiveJunctionsBack30MetresBehindAndAnnounceTheirLengthOnChange
   TrainRoute route;
   route.run.legs.push_back({2, true, 0, 1000, 0});
   route.junctions = {{3, 100}, {9, 990}};
-  route.announced_left = 890;
+  route.announced = 890;
   state().routes[id] = route;
   game_.update(0);
   auto place = [&](double front, double now) {
@@ -111,7 +111,7 @@ TEST_F(Tick, RoutesGiveJunctionsBack30MetresBehindAndAnnounceTheirLengthOnChange
   EXPECT_EQ(game_.take_log(), std::vector<std::string>{});
 
   clear();
-  state().routes[id].announced_left = 200;
+  state().routes[id].announced = 200;
   place(800.4, 3);  // 199.6 m left
   EXPECT_TRUE(packages(1, 0x4619).empty());
   place(800.6, 3.2);  // 199.4 m

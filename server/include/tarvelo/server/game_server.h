@@ -78,21 +78,21 @@ struct TrainEntry {
   std::unique_ptr<simulation::Train> train;  // on the server's track network; may be null
   std::uint32_t owner = 0;
   std::uint32_t number = 0;
-  double position_time = -1;
-  double standing_since = -1;
+  double position_time = -1;   // server clock of the last position; -1 for none
+  double standing_since = -1;  // -1 while it runs or when it never stood
 };
 
-// A route laid and held ahead of a train (or behind its rear).
+// A route laid and held ahead of a train; the tick gives its junctions back behind the train.
 struct TrainRoute {
-  struct HeldJunction {
+  struct Held {
     std::uint32_t node = 0;
     double distance = 0;  // along the run
   };
   simulation::TrackRun run;
-  std::vector<HeldJunction> junctions;
+  std::vector<Held> junctions;
   bool behind_rear = false;
   bool done = false;
-  float announced_left = -2;
+  float announced = -2;  // the metres left last sent with route_left
   double next_announcement = 0;
 };
 
@@ -148,6 +148,9 @@ std::u16string describe_server(std::string_view route, std::uint8_t season);
 // True when an end of train b lies on the track that train a covers.
 bool trains_overlap(const simulation::Train& a, const simulation::Train& b);
 
+// World x and z in metres of the player's camera, from its last player_pos.
+std::optional<std::array<double, 2>> player_camera_position(const Player& player);
+
 // A nickname for a log line: control characters escaped, so that a nick cannot forge a line.
 std::string nick_for_log(std::u16string_view nick);
 
@@ -189,6 +192,7 @@ class GameServer {
   bool route_to_signals(std::uint32_t train, const std::vector<std::vector<std::uint32_t>>& groups,
                         std::string& text);
   bool cancel_route(std::uint32_t train, std::string& error);
+  // Stores a train's route left (below 0: none) and tells everybody, known train or not.
   void set_route_left(std::uint32_t train, float metres, std::uint8_t flag);
 
   // The dispatcher's world: pause, time, junctions (numbered from 1) and signals.
