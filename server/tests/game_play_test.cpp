@@ -2,6 +2,7 @@
 // relays and the near relay, junction requests, cuts and couplings.
 
 #include "game_play_fixture.h"
+#include "tarvelo/net/world_messages.h"
 
 namespace tarvelo::server {
 namespace {
@@ -256,6 +257,66 @@ TEST_F(Play, ACoupleOfTrainsThatNoWayWithin50MetresJoinsIsDropped) {
   game_.on_message(1, 0x460F, net::encode_couple({a, b, true, false}));
   EXPECT_EQ(game_.train_count(), 2u);
   EXPECT_TRUE(transport_.sent[2].empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::server
+
+namespace tarvelo::server {
+namespace {
+
+using testing::GameFixture;
+using testing::u32s;
+
+class ConsoleRequests : public GameFixture {
+ protected:
+  void SetUp() override {
+    join_both();
+    login(3, u"disp", 0x4500);
+    game_.on_message(3, 0x4608, {});
+    clear();
+    game_.take_log();
+  }
+  net::Bytes route_left(std::uint32_t train, float metres) {
+    net::Writer w;
+    w.u32(train);
+    w.f32(metres);
+    w.u8(0);
+    return w.take();
+  }
+};
+
+TEST_F(ConsoleRequests, RouteLeftJunctionAndPlace) {
+  const std::uint32_t id = add_train(alice_, 2, 300);
+  game_.on_message(3, 0x4619, route_left(id, -1));
+  EXPECT_EQ(game_.take_log(), std::vector<std::string>{"disp: train 1 has no route"});
+  EXPECT_TRUE(transport_.sent[3].empty());
+  game_.on_message(3, 0x4619, route_left(id, std::nanf("")));
+  game_.on_message(3, 0x4619, route_left(id, INFINITY));
+  EXPECT_TRUE(game_.take_log().empty());
+  EXPECT_FALSE(state().routes.contains(id));
+  game_.on_message(3, 0x4619, route_left(id, 200));
+  ASSERT_TRUE(state().routes.contains(id));
+  EXPECT_EQ(packages(1, 0x4619).size(), 1u);
+  game_.on_message(3, 0x4619, route_left(77, 200));
+  EXPECT_EQ(packages(3, 0x45F1), std::vector<net::Bytes>{make_error_reply("no train 77")});
+
+  // A console's junction counts from 0 like the players'; a refusal is the operation's error.
+  clear();
+  game_.on_message(3, 0x460A, u32s({2, 1}));
+  EXPECT_EQ(network_->junction(3)->branch, 1u);
+  EXPECT_EQ(packages(1, 0x460A), std::vector<net::Bytes>{make_junction(2, 1, false)});
+  game_.on_message(3, 0x460A, u32s({0, 1}));
+  EXPECT_EQ(packages(3, 0x45F1), std::vector<net::Bytes>{make_error_reply("node 1 is no junction")});
+
+  net::ConsolePlace place;
+  place.consist = u"Goods";
+  place.cars.push_back({u"made", u"wagon.wag", false});
+  game_.on_message(3, 0x45F3, net::encode_console_place(place));
+  EXPECT_EQ(packages(3, 0x45F1).back(), make_console_reply("this server takes no consists"));
+  EXPECT_EQ(game_.take_log().back(), "disp> place Goods (1 cars)");
+  game_.on_message(1, 0x45F3, net::encode_console_place(place));  // not a console
+  EXPECT_EQ(packages(1, 0x45F1).size(), 0u);
 }
 
 }  // namespace
