@@ -147,6 +147,7 @@ void GameServer::step_signals(double dt) {
     impl_->signal_accumulator -= kSignalStep;
   }
   impl_->signal_accumulator = std::min(impl_->signal_accumulator, kSignalStep);
+  announce_signal_states();
 }
 
 void GameServer::set_route_left(std::uint32_t train, float metres, std::uint8_t flag) {
