@@ -37,7 +37,7 @@ struct GameServer::Impl {
   struct SignalItemState {
     std::uint32_t item = 0;
     std::array<float, 3> values{};
-    float automatic = 1;
+    float automatic = 0;
   };
   std::vector<SignalItemState> last_signal_states;
   double signal_accumulator = 0;

@@ -10,7 +10,6 @@
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/signal_items.h"
 #include "tarvelo/simulation/signal_system.h"
 
 namespace tarvelo::server {
@@ -148,16 +147,7 @@ void GameServer::step_signals(double dt) {
     impl_->signal_accumulator -= kSignalStep;
   }
   impl_->signal_accumulator = std::min(impl_->signal_accumulator, kSignalStep);
-  const auto items = simulation::signal_item_states(*impl_->signals);
-  impl_->last_signal_states.resize(items.size(), {0, {}, 0.0f});
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const float automatic = impl_->held_signals.contains(items[i].item) ? 0.0f : 1.0f;
-    auto& last = impl_->last_signal_states[i];
-    // A NaN compares unequal, so it is always announced.
-    if (last.item == items[i].item && last.values == items[i].values && last.automatic == automatic) continue;
-    last = {items[i].item, items[i].values, automatic};
-    broadcast(make_signal_head(signal_head_record(items[i].item, items[i].values, automatic)));
-  }
+  announce_signal_states();
 }
 
 void GameServer::set_route_left(std::uint32_t train, float metres, std::uint8_t flag) {

@@ -38,6 +38,20 @@ std::vector<net::SignalHeadRecord> GameServer::Impl::signal_states() const {
   return out;
 }
 
+void GameServer::announce_signal_states() {
+  const std::vector<simulation::SignalItemState> now = simulation::signal_item_states(*impl_->signals);
+  auto& last = impl_->last_signal_states;
+  last.resize(now.size());
+  for (std::size_t i = 0; i < now.size(); ++i) {
+    const float automatic = impl_->held_signals.contains(now[i].item) ? 0.0f : 1.0f;
+    // A NaN never equals itself, so it is always sent again.
+    if (last[i].item == now[i].item && last[i].values == now[i].values && last[i].automatic == automatic)
+      continue;
+    last[i] = {now[i].item, now[i].values, automatic};
+    broadcast(make_signal_head(signal_head_record(now[i].item, now[i].values, automatic)));
+  }
+}
+
 void GameServer::set_pause(bool paused) {
   if (paused == paused_) return;
   paused_ = paused;

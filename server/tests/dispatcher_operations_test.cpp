@@ -244,6 +244,39 @@ TEST(DispatcherRoutes, AJunctionOnAnotherRouteMayBeSharedOnlyAsItLies) {
   EXPECT_EQ(text, "junction 11 is on train 1's route");
 }
 
+TEST(DispatcherSignals, AHeldItemIsAnnouncedWithItsFlagOnTheNextStep) {
+  Line line;
+  auto signals = signals_for(*line.network, {line.near_signal, line.far_signal});
+  Game g(*line.network, signals.get());
+  g.join(1, u"alice");
+  g.place(one_car(2, 100));
+  std::string error;
+  ASSERT_TRUE(g.game.assign_train(1, "alice", error));
+  g.game.on_message(1, net::tag::kSnapshot, {});
+  g.game.update(0);
+  g.game.update(0.06);
+  const std::size_t before = g.transport.sent[1].size();
+  g.game.update(0.12);  // nothing changed
+  EXPECT_EQ(g.transport.sent[1].size(), before);
+  EXPECT_FALSE(g.game.hold_signal(7, 0, error));
+  EXPECT_EQ(error, "no signal head on item 7");
+  ASSERT_TRUE(g.game.hold_signal(line.far_signal, 0, error)) << error;
+  g.game.update(0.18);
+  ASSERT_EQ(g.transport.sent[1].size(), before + 1);
+  const net::Bytes& sent = g.transport.sent[1].back();
+  const auto packages = net::split_packages(sent).packages;
+  ASSERT_EQ(packages.size(), 1u);
+  EXPECT_EQ(packages[0].tag, net::tag::kSignalHead);
+  net::Reader r(packages[0].body);
+  EXPECT_EQ(r.u32(), line.far_signal);
+  EXPECT_EQ(r.u16(), 0);
+  EXPECT_EQ(r.f32(), 0.0f);  // STOP
+  r.f32();
+  EXPECT_EQ(r.f32(), 0.0f);
+  EXPECT_EQ(r.f32(), 0.0f);  // held: not automatic
+  EXPECT_TRUE(r.ok());
+}
+
 TEST(DispatcherListings, CameraTextNamesTheDistanceToThePlayersTrains) {
   Line line;
   Game g(*line.network);

@@ -238,6 +238,8 @@ class GameServer {
   void follow_routes();
   void rest_trains();
   void step_signals(double dt);
+  // After a signal step: every item whose head values or held mark changed, to everybody.
+  void announce_signal_states();
 
   friend struct GameServerAccess;  // tests reach the game's state
 
