@@ -132,7 +132,9 @@ std::unique_ptr<server::ServerRoute> demo_route(benchmark::State& state, std::fi
   return route;
 }
 
-void hold_64(benchmark::State& state) {
+// Each iteration runs `body` with a fresh transport and game server on the demo route.
+template <class Body>
+void on_demo(benchmark::State& state, Body body) {
   std::filesystem::path root;
   const auto route = demo_route(state, root);
   if (!route) return;
@@ -141,15 +143,21 @@ void hold_64(benchmark::State& state) {
     std::string error;
     if (!transport.start(0, error, true)) return state.SkipWithError(error.c_str());
     server::GameServer game(transport, {}, *route->network, route->signals.get());
+    body(*route, transport, game);
+    transport.stop();
+  }
+  std::filesystem::remove_all(root);
+}
+
+void hold_64(benchmark::State& state) {
+  on_demo(state, [&](server::ServerRoute&, server::TcpServer& transport, server::GameServer& game) {
     std::atomic<bool> done{false};
     std::thread peers(clients, transport.port(), std::cref(done));
     TickCounters c = tick_loop(transport, game, Clock::now(), kRun);
     done.store(true);
     peers.join();
     report(state, game, c);
-    transport.stop();
-  }
-  std::filesystem::remove_all(root);
+  });
 }
 
 net::Bytes package_of(std::uint16_t tag, const net::Bytes& body) {
@@ -259,14 +267,8 @@ void drive(std::vector<std::unique_ptr<Driver>>& drivers, const std::atomic<bool
 }
 
 void relay_64(benchmark::State& state) {
-  std::filesystem::path root;
-  const auto route = demo_route(state, root);
-  if (!route) return;
-  for (auto _ : state) {
-    server::TcpServer transport;
+  on_demo(state, [&](server::ServerRoute& route, server::TcpServer& transport, server::GameServer& game) {
     std::string error;
-    if (!transport.start(0, error, true)) return state.SkipWithError(error.c_str());
-    server::GameServer game(transport, {}, *route->network, route->signals.get());
     const auto start = Clock::now();
     std::vector<std::unique_ptr<Driver>> drivers;
     for (int i = 0; i < kClients; ++i) {
@@ -279,11 +281,11 @@ void relay_64(benchmark::State& state) {
     tick_loop(transport, game, start, std::chrono::milliseconds(300));
     // One light train every 30 m along the vector nodes, each given to a driver.
     int placed = 0;
-    for (std::uint32_t node = 1; node < route->network->node_count() && placed < kClients; ++node) {
-      const auto* n = route->network->node(node);
+    for (std::uint32_t node = 1; node < route.network->node_count() && placed < kClients; ++node) {
+      const auto* n = route.network->node(node);
       if (!n || n->kind != tarvelo::formats::kTrackVectorNode) continue;
       for (double offset = 30; offset < n->length && placed < kClients; offset += 30) {
-        auto request = server::train_at_node(*route, "Demo_Light", {node, offset, true}, 0, error);
+        auto request = server::train_at_node(route, "Demo_Light", {node, offset, true}, 0, error);
         if (!request) continue;
         request->number = game.free_train_number();
         const server::PlacedTrain t = game.place_train(std::move(*request), error);
@@ -307,13 +309,9 @@ void relay_64(benchmark::State& state) {
     done.store(true);
     sender.join();
     report(state, game, c);
-    transport.stop();
-    for (auto& d : drivers) {
-      platform::shutdown_socket(d->socket.get());
-      d->reader.join();
-    }
-  }
-  std::filesystem::remove_all(root);
+    for (auto& d : drivers) platform::shutdown_socket(d->socket.get());
+    for (auto& d : drivers) d->reader.join();
+  });
 }
 
 }  // namespace
