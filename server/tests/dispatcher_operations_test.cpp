@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <memory>
 
@@ -226,6 +227,25 @@ TEST(DispatcherRoutes, ToTheNearerOfTwoSignalsOfOneName) {
   std::string text;
   ASSERT_TRUE(g.game.route_to_signals(1, {{line.far_signal, line.near_signal}}, text)) << text;
   EXPECT_EQ(text, "train 1's route: 300 m, 0 junctions (0 thrown), held until its rear has passed them");
+}
+
+TEST(DispatcherRoutes, ASignalBehindTheTrainIsReachedFromItsRear) {
+  Line line;
+  auto signals = signals_for(*line.network, {line.near_signal});
+  Game g(*line.network, signals.get());
+  g.join(1, u"alice");
+  g.place(one_car(2, 600));
+  std::string text;
+  ASSERT_TRUE(g.game.assign_train(1, "alice", text));
+  g.game.on_message(1, net::tag::kSnapshot, {});
+  ASSERT_TRUE(g.game.route_to_signals(1, {{line.near_signal}}, text)) << text;
+  const double from_rear = 600 - one_car_length() - 400;
+  EXPECT_EQ(text, "train 1's route: " + std::to_string(static_cast<int>(std::lround(from_rear))) +
+                      " m, 0 junctions (0 thrown), held until its rear has passed them");
+  const auto last = net::split_packages(g.transport.sent[1].back()).packages;
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].tag, net::tag::kRouteLeft);
+  EXPECT_EQ(last[0].body.back(), 1);  // laid behind the rear
 }
 
 TEST(DispatcherRoutes, AJunctionOnAnotherRouteMayBeSharedOnlyAsItLies) {
