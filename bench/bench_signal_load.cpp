@@ -29,7 +29,8 @@ const char* kSigcfg =
     "  SignalType ( \"Block\" SignalFnType ( NORMAL )\r\n"
     "    SignalLights ( 1 SignalLight ( 0 \"Red\" Position ( 0 4 0.2 ) Radius ( 0.1 ) ) )\r\n"
     "    SignalDrawStates ( 1 SignalDrawState ( 0 \"Red\" DrawLights ( 1 DrawLight ( 0 ) ) ) )\r\n"
-    "    SignalAspects ( 1 SignalAspect ( STOP \"Red\" ) )\r\n"
+    "    SignalAspects ( 3 SignalAspect ( STOP \"Red\" ) SignalAspect ( APPROACH_1 \"Red\" )\r\n"
+    "      SignalAspect ( CLEAR_1 \"Red\" ) )\r\n"
     "  )\r\n"
     ")\r\n";
 
@@ -134,9 +135,9 @@ void BM_Submit500Signals(benchmark::State& state) {
   for (uint32_t i = 0; i < view.system->signals.size(); ++i)
     view.object_index[{0, 0, view.system->signals[i].placement.uid}] = i;
   const auto no_shape = [](const core::VirtualPath&) -> const formats::ShapeModel* { return nullptr; };
-  view.submit(objects, no_shape, {500, 5, 600}, 1800, {});  // fills the lens caches
+  view.submit(objects, no_shape, {500, 5, -600}, 1800, {});  // fills the lens caches
   for (auto _ : state) {
-    view.submit(objects, no_shape, {500, 5, 600}, 1800, {});
+    view.submit(objects, no_shape, {500, 5, -600}, 1800, {});
     benchmark::DoNotOptimize(view.lights.data());
   }
   state.counters["lamps"] = static_cast<double>(view.lights.size());

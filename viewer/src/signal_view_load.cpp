@@ -57,9 +57,9 @@ SignalView::Loaded load_signal_view(const core::Vfs& vfs, const core::VirtualPat
     if (entry.is_directory) continue;
     const std::string_view name = entry.path.file_name();
     if (name.empty() || (name.back() != 'w' && name.back() != 'W')) continue;
-    const formats::WorldTile tile = formats::load_world_tile(vfs, entry.path);
-    for (const formats::WorldObjectPlacement& object : tile.objects)
-      if (object.kind == formats::kWorldSignal) loaded.signal_objects.push_back(object);
+    formats::WorldTile tile = formats::load_world_tile(vfs, entry.path);
+    for (formats::WorldObjectPlacement& object : tile.objects)
+      if (object.kind == formats::kWorldSignal) loaded.signal_objects.push_back(std::move(object));
   }
   return loaded;
 }
