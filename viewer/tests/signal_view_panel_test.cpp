@@ -1,10 +1,8 @@
 // The "Signals" panel section drawn headless: what it shows while loading, after a failed load,
 // and with a running system and a player's train on the line.
 
+#include "headless_ui.h"
 #include "signal_fixtures.h"
-
-#include <imgui.h>
-#include <imgui_internal.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -18,25 +16,8 @@ using testing::SignalLine;
 
 // The texts the section draws in one frame.
 std::string panel_text(SignalView& view) {
-  ImGuiContext* context = ImGui::CreateContext();
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1000, 800);
-  io.DeltaTime = 1.0f / 60.0f;
-  unsigned char* pixels = nullptr;
-  int width = 0, height = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-  ImGui::NewFrame();
-  ImGui::SetNextWindowSize(ImVec2(900, 700));
-  ImGui::Begin("panel");
-  ImGui::LogToBuffer();
-  view.draw_window();
-  std::string text = GImGui->LogBuffer.c_str();
-  ImGui::LogFinish();
-  ImGui::End();
-  ImGui::EndFrame();
-  ImGui::DestroyContext(context);
-  return text;
+  testing::HeadlessUi ui;
+  return ui.frame([&view] { view.draw_window(); });
 }
 
 TEST(SignalViewPanel, OnlyTheStateLineWithoutASystem) {
