@@ -6,7 +6,6 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/ace_reader.h"
 #include "tarvelo/formats/route_position.h"
 #include "tarvelo/formats/route_signal_database.h"
 #include "tarvelo/formats/signal_config.h"
