@@ -48,6 +48,7 @@ RouteScene::~RouteScene() = default;
 
 void RouteScene::detach() {
   attached_ = false;
+  signals_.reset();
   terrain_.reset();
   sky_layers_.reset();
   sky_.reset();

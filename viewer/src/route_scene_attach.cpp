@@ -65,6 +65,11 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   occlusion_ =
       make_ready<renderer::OcclusionQueries>(gpu.device, gpu.color_format, renderer::frame_sample_count());
 
+  if (network_) {
+    signals_ = std::make_unique<SignalView>(setup_.vfs, route_folder_, origin_, *network_);
+    signals_->attach_renderers(gpu.device, gpu.color_format);
+  }
+
   camera.distance = 1000.0f;
   camera.fly_position = glm::vec3(0.0f, terrain_height_at_origin() + 30.0f, 0.0f);
   camera.pitch = 0.08f;

@@ -41,12 +41,18 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     if (entry.mode == DrawMode::shadow_only) {
       renderer.submit_marked(*entry.model, object.transform);
     } else {
-      renderer.submit(*entry.model, object.transform);
+      const std::vector<renderer::PartOverride> parts =
+          signals_ ? signals_->part_overrides(object, library) : std::vector<renderer::PartOverride>{};
+      if (parts.empty())
+        renderer.submit(*entry.model, object.transform);
+      else
+        renderer.submit_posed(*entry.model, object.transform, parts);
       ++submitted_objects_;
     }
     renderer.set_object_flags(object.static_flags, object.kind == transfer_kind);
     renderer.set_last_instance_object(std::int32_t(i + 1));
   }
+  if (signals_) signals_->submit(objects, library, view.eye, 1800.0f, {false, view.zoom});
 }
 
 std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera&) const {
@@ -62,6 +68,10 @@ void RouteScene::draw_background(WGPURenderPassEncoder pass, const FrameView& vi
 
 void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) {
   if (terrain_) terrain_->draw_surfaces(pass);
+  if (signals_) {
+    signals_->draw_aspect_posts(pass, view);
+    if (labels_ || signal_names_) signals_->add_head_markers(line_list_, view.eye, labels_ ? 600.0f : 150.0f);
+  }
   if (lines_)
     lines_->draw(pass, line_list_, view.projection * view.view, view.height * view.aspect, view.height);
   line_list_.clear();
@@ -79,7 +89,9 @@ void RouteScene::before_shadow_passes() {
 
 void RouteScene::record_offscreen(WGPUCommandEncoder, const FrameView&) {}
 
-void RouteScene::draw_late(WGPURenderPassEncoder, const FrameView&) {}
+void RouteScene::draw_late(WGPURenderPassEncoder pass, const FrameView& view) {
+  if (signals_) signals_->draw_lights(pass, view, view.height, !experimental_shading_);
+}
 
 WGPUQuerySet RouteScene::occlusion_query_set() { return occlusion_ ? occlusion_->query_set() : nullptr; }
 

@@ -25,6 +25,7 @@
 #include "tarvelo/viewer/route_scene_rules.h"
 #include "tarvelo/viewer/route_statistics.h"
 #include "tarvelo/viewer/scene_object_classifier.h"
+#include "tarvelo/viewer/signal_view.h"
 
 namespace tarvelo::viewer {
 
@@ -106,6 +107,8 @@ class RouteScene final : public ViewerScene {
   LoadingCounters loading_;
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<simulation::TrackNetwork> network_;
+  // The route's signals, only with a network; released before it.
+  std::unique_ptr<SignalView> signals_;
   bool signal_names_ = false, names_ = false, alt_held_ = false;
   WorldToggles toggles_;
   std::size_t submitted_objects_ = 0;

@@ -34,6 +34,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   }
   state.drawn = submitted_objects_;
   draw_route_props(state, culling_, toggles_, labels_);
+  if (signals_) signals_->draw_window();
   draw_content_section(setup_, models_.get(), last_reload_batch_);
 }
 

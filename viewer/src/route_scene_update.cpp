@@ -25,6 +25,7 @@ void RouteScene::rebase(ViewerCamera& camera) {
   shift_camera(camera, *shift);
   if (streamer_) streamer_->set_origin(origin_);
   if (terrain_) terrain_->set_origin(origin_);
+  if (signals_) signals_->origin = origin_;
 }
 
 void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clock) {
@@ -95,6 +96,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   }
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
   create_models(clock);
+  if (signals_) signals_->update(clock.dt, nullptr, {}, eye);
 
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();

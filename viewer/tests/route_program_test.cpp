@@ -158,4 +158,29 @@ TEST(RouteProgram, ARouteWithoutItsTrackDatabaseStillRuns) {
   EXPECT_EQ(r.out.find("signals: "), std::string::npos) << r.out;
 }
 
+// The signal view's summary comes once, followed only by indented script messages; a signal
+// configuration that does not read gives its one error line, and the run still captures.
+TEST(RouteProgram, TheDemoSignalsReportOnceOrTheirError) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const ChildResult r = s.run({"--route", (demo().root() / "ROUTES/Demo").string(), "--no-sound", "--capture",
+                               "g.ppm", "--capture-at", "1.0"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(r.out, {"signals: 3 objects, 3 heads, [1-9][0-9]* scripts"});
+  const std::size_t summary = r.out.find("signals: 3 objects");
+  ASSERT_NE(summary, std::string::npos);
+  std::size_t line = r.out.find('\n', summary) + 1;
+  while (line < r.out.size() && r.out.compare(line, 2, "  ") == 0) line = r.out.find('\n', line) + 1;
+  EXPECT_EQ(r.out.find("signals: ", line), std::string::npos) << r.out;
+
+  const fs::path root = demo().copy("odd_sigcfg");
+  std::ofstream(root / "ROUTES/Demo/sigcfg.dat", std::ios::binary | std::ios::trunc)
+      << std::string("\xFF\xFE\x41", 3);
+  const ChildResult bad = s.run({"--route", (root / "ROUTES/Demo").string(), "--no-sound", "--capture",
+                                 "b.ppm", "--capture-at", "1.0"});
+  ASSERT_EQ(bad.exit_code, 0) << bad.out << bad.err;
+  expect_once_in_order(bad.out, {"signals: .+", "captured: b.ppm"});
+  EXPECT_EQ(bad.out.find(" objects, "), std::string::npos) << bad.out;
+}
+
 }  // namespace
