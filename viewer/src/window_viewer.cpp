@@ -22,12 +22,15 @@
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/scene_effects.h"
 #include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/viewer/control_settings.h"
 #include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/frame_timer.h"
 #include "tarvelo/viewer/interface_setup.h"
+#include "tarvelo/viewer/main_panel.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/text_table.h"
 #include "tarvelo/viewer/view_saving.h"
 #include "tarvelo/viewer/window_geometry.h"
 #include "tarvelo/viewer/window_input.h"
@@ -248,6 +251,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     std::fputs("ImGui initialization failed.\n", stderr);
     return 8;
   }
+  set_language(read_setting("language") == "en" ? 1 : 0);
+  load_control_settings();
 
   if (opengl)
     std::puts(
@@ -285,6 +290,15 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   FrameReadback readback;
   bool captured_frame = false;
   std::string view_save_message;  // shown by the main panel once there is one
+  ViewerState panel;
+  panel.settings.menu_window = options.menu_window;
+  panel.settings.window_mode_fixed = mode_fixed;
+  panel.settings.fps_counter = read_setting("fps_counter") == "1";
+  panel.settings.graphics = read_graphics_settings();
+  apply_graphics_settings(panel.settings, panel.settings.graphics);
+  panel.settings.msaa_asked = options.msaa;
+  panel.settings.msaa_used = samples;
+  panel.settings.depth_readable = !opengl;
 
   while (!glfwWindowShouldClose(r.window)) {
     SceneStatus status = scene.status();
@@ -365,10 +379,17 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,
                                         r.renderer->shading_path(), debug_views_folder());
     input.ctrl_f6_was_down = f6;
-    ImGui_ImplGlfw_NewFrame();
-    renderer::imgui_webgpu_new_frame();
-    ImGui::NewFrame();
-    ImGui::Render();
+    if (capture) {
+      // Capture runs never draw the interface.
+      begin_interface_frame();
+      end_interface_frame();
+    } else {
+      panel.stats = stats;
+      panel.settings.paused = paused;
+      panel.settings.view_save_message = view_save_message;
+      draw_main_panel(scene, input.camera, clock, r.renderer.get(), panel, true);
+      paused = panel.settings.paused;
+    }
     stages.close(1);
 
     int fb_width = 0, fb_height = 0;
