@@ -196,9 +196,9 @@ std::string panel_text_on_screen(const ShapeRun& s) {
   for (int i = 0; i < 100; ++i) {
     const auto pixel =
         tarvelo::test_support::output("import -window root -crop 1x1+640+512 +repage txt:- 2>/dev/null");
-    const size_t hash = pixel.out.find('#');
-    const std::string colour = hash == std::string::npos ? "" : pixel.out.substr(hash, 7);
-    if (!colour.empty() && colour != "#16181D" && colour != "#000000") break;
+    // Black is named "black", any other colour "srgb(r,g,b)".
+    if (pixel.out.find("srgb(") != std::string::npos && pixel.out.find("srgb(22,24,29)") == std::string::npos)
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the fade
@@ -216,7 +216,7 @@ std::string panel_text_on_screen(const ShapeRun& s) {
          std::to_string(ocr.code) + ")";
 }
 
-TEST(WindowProgram, DISABLED_EscapeShowsThePanelInRussianByDefaultAndInEnglishOnRequest) {
+TEST(WindowProgram, EscapeShowsThePanelInRussianByDefaultAndInEnglishOnRequest) {
   const ShapeRun russian;
   const std::string ru = panel_text_on_screen(russian);
   EXPECT_NE(ru.find("Язык / Language"), std::string::npos) << ru;
