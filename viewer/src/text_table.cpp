@@ -13,14 +13,9 @@ namespace {
 
 std::uint8_t interface_language = 0;
 
-struct CacheHash {
-  using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept { return Fnv1aHash{}(text); }
-};
-
 // Compositions of a label's Russian text with its identifier; entries live until exit, so the
 // pointers handed out stay valid.
-using CompositionCache = std::unordered_map<std::string, std::string, CacheHash, std::equal_to<>>;
+using CompositionCache = std::unordered_map<std::string, std::string, TextHash, std::equal_to<>>;
 
 CompositionCache& composition_cache() {
   static CompositionCache cache(8);
@@ -28,15 +23,6 @@ CompositionCache& composition_cache() {
 }
 
 }  // namespace
-
-std::size_t Fnv1aHash::operator()(std::string_view text) const noexcept {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (const unsigned char c : text) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return static_cast<std::size_t>(h);
-}
 
 std::span<const TextPairView> text_table_pairs() {
   static const std::vector<TextPairView> views = [] {

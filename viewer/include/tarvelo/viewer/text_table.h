@@ -11,13 +11,13 @@
 
 namespace tarvelo::viewer {
 
-// 64-bit FNV-1a over the bytes.
-struct Fnv1aHash {
+// The standard library's string hash over the bytes; exact byte-wise equality.
+struct TextHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view text) const noexcept;
+  std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-using TranslationTable = std::unordered_map<std::string_view, const char*, Fnv1aHash, std::equal_to<>>;
+using TranslationTable = std::unordered_map<std::string_view, const char*, TextHash, std::equal_to<>>;
 
 // The table, built on the first call (the first pair of a repeated key wins); never freed early.
 const TranslationTable& translation_table();
