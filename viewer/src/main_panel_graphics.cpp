@@ -101,11 +101,11 @@ void draw_window_mode(FrameSettings& fs) {
   const char* items[] = {tr(window_mode_label(WindowMode::windowed)),
                          tr(window_mode_label(WindowMode::borderless)),
                          tr(window_mode_label(WindowMode::fullscreen))};
-  int mode = fs.window_mode;
+  int mode = static_cast<int>(fs.window_mode);
   ImGui::SetNextItemWidth(graphics_width);
   if (ImGui::Combo(tr("Window (Alt+Enter)"), &mode, items, 3)) {
-    fs.window_mode = static_cast<std::uint8_t>(mode);
-    if (mode != static_cast<int>(WindowMode::windowed)) fs.fullscreen_mode = fs.window_mode;
+    fs.window_mode = static_cast<WindowMode>(mode);
+    if (fs.window_mode != WindowMode::windowed) fs.fullscreen_mode = fs.window_mode;
     save_setting("window_mode", window_mode_name(static_cast<WindowMode>(mode)));
   }
 }

@@ -1,93 +1,10 @@
 #pragma once
-// The window loop's record of one run: the frame statistics the main panel shows and the live
-// settings it edits; the loop applies the settings every frame.
+// The graphics settings record and the live settings of a run: one built from the other.
 
-#include <cstdint>
-#include <string>
-
-#include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/graphics_settings.h"
-#include "tarvelo/viewer/settings_store.h"
-
-namespace tarvelo::audio {
-class AudioEngine;
-}
+#include "tarvelo/viewer/viewer_state.h"
 
 namespace tarvelo::viewer {
-
-struct FrameSettings {
-  const char* present_mode_name = "Fifo";
-  bool vsync = true;
-  bool vsync_switchable = false;
-  std::int32_t fps_limit = 0;
-  bool gpu_timing = false;
-  audio::AudioEngine* audio = nullptr;
-  bool save_view_requested = false;
-  std::string view_save_message;
-  bool paused = false;
-  std::uint8_t tab = 0;  // 0 General, 1 Graphics, 2 Train, 3 World, 4 Performance, 5 Controls
-  bool fps_counter = false;
-  double esc_hint_until = -1.0;  // negative: not yet set
-  std::uint8_t window_mode = static_cast<std::uint8_t>(WindowMode::windowed);
-  std::uint8_t fullscreen_mode = static_cast<std::uint8_t>(WindowMode::fullscreen);
-  bool window_mode_fixed = false;
-  bool menu_window = false;
-  bool hdr = false;
-  std::string backend_name = "-";
-  bool reshade_depth = false;
-  bool depth_readable = true;
-  std::int32_t backend_choice = 0;  // 0 automatic, 1 Vulkan, 2 DirectX 12, 3 OpenGL
-  std::int32_t tone_mode = 4;
-  float exposure = 1.0f;
-  float night_exposure = 2.0f;
-  float night_factor = 0.0f;
-  float saturation = 1.0f;
-  bool physical_falloff = false;
-  float night_ambient = 1.0f;
-  float light_range = 0.0f;
-  float headlight_reach = 1.0f;
-  bool light_fullbright = false;
-  bool lamp_own_model = true;
-  double fade_start = -1.0;  // negative: not started
-  bool forest_clearance = true;
-  float forest_clearance_distance = 3.0f;
-  bool native_water = true;
-  bool native_sky = true;
-  bool signal_lights_real_size = true;
-  bool screen_supersampling = true;
-  float cab_near_plane = 0.0f;
-  bool cloud_cover_weather = true;
-  float cloud_cover = 42.0f;
-  bool cloud_shadows = true;
-  float cloud_shadow_darkness = 85.0f;
-  float cloud_shadow_sharpness = 3.0f;
-  float fov = 48.7f;
-  bool effect_shadows = true;
-  bool effect_clusters = true;
-  bool effect_ao = true;
-  bool ao_low = false;
-  bool effect_aerial = true;
-  float shadow_distance = 250.0f;
-  std::uint32_t shadow_quality = 2048;
-  std::int32_t shadow_cascades = 3;
-  float shadow_softness = 1.0f;
-  bool shadow_cache = true;
-  bool shadow_cab = true;
-  float lamps_daylight = 0.25f;
-  float ground_bounce = 0.2f;
-  std::int32_t lamp_shadows = 3;
-  bool show_ao = false;
-  bool parallel_recording = true;
-  bool multi_draw = true;
-  GraphicsSettings graphics;
-  std::uint32_t msaa_asked = 4;
-  std::uint32_t msaa_used = 4;  // the count the device draws with
-};
-
-struct ViewerState {
-  FrameStats stats;
-  FrameSettings settings;
-};
 
 // The graphics settings of the live fields, with the anti-aliasing of `graphics`.
 GraphicsSettings graphics_settings_of(const FrameSettings& settings);
