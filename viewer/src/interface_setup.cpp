@@ -81,6 +81,14 @@ void shutdown_imgui() {
   ImGui::DestroyContext();
 }
 
+void begin_interface_frame() {
+  if (glfw_backend) ImGui_ImplGlfw_NewFrame();
+  if (webgpu_backend) renderer::imgui_webgpu_new_frame();
+  ImGui::NewFrame();
+}
+
+void end_interface_frame() { ImGui::Render(); }
+
 bool interface_wants_mouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
 
 bool interface_wants_keyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }

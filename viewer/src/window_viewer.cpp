@@ -25,13 +25,16 @@
 #include "tarvelo/renderer/scene_effects.h"
 #include "tarvelo/renderer/task_pool.h"
 #include "tarvelo/viewer/capture_script.h"
+#include "tarvelo/viewer/control_settings.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/frame_timer.h"
 #include "tarvelo/viewer/interface_setup.h"
+#include "tarvelo/viewer/main_panel.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/text_table.h"
 #include "tarvelo/viewer/view_saving.h"
 #include "tarvelo/viewer/viewer_state.h"
 #include "tarvelo/viewer/window_geometry.h"
@@ -254,6 +257,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     std::fputs("ImGui initialization failed.\n", stderr);
     return 8;
   }
+  set_language(read_setting("language") == "en" ? 1 : 0);
+  load_control_settings();
 
   if (opengl)
     std::puts(
@@ -298,6 +303,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   // config.ini's field of view joins with the route scenes' reading of it.
   state.settings = start_frame_settings(options, facts, load_settings(), std::nullopt);
   state.settings.audio = r.audio.get();
+  state.settings.graphics = read_graphics_settings();
+  state.settings.msaa_used = samples;
   FrameSettings& live = state.settings;
   FrameStats& stats = state.stats;
   StageClock stages;
@@ -397,11 +404,13 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     input.ctrl_f6_was_down = f6;
     live.present_mode_name = present_mode_name(r.surface.config.presentMode);
     live.audio = r.audio.get();
-    // The main panel draws into this interface frame once it exists.
-    ImGui_ImplGlfw_NewFrame();
-    renderer::imgui_webgpu_new_frame();
-    ImGui::NewFrame();
-    ImGui::Render();
+    if (capture) {
+      // Capture runs never draw the interface.
+      begin_interface_frame();
+      end_interface_frame();
+    } else {
+      draw_main_panel(scene, input.camera, clock, r.renderer.get(), state, true);
+    }
     if (live.save_view_requested) {
       live.save_view_requested = false;
       live.view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,

@@ -185,4 +185,58 @@ TEST(WindowProgram, ANormalRunSavesItsGeometryAndModeAndEndsOnTheCloseRequest) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
+// The main panel on screen, read back by OCR: Escape shows it, Russian without settings, English
+// with "language=en", and the language choice keeps its Cyrillic in both.
+std::string panel_text_on_screen(const ShapeRun& s) {
+  Child child(TARVELO_VIEWER, {"--window", "--shape", s.shape.string()}, s.setup());
+  if (!child.wait_for_output("surface format: ", std::chrono::seconds(10))) return "no surface";
+  std::string window;
+  for (int i = 0; i < 100 && window.empty(); ++i) {
+    const auto found = tarvelo::test_support::output("xdotool search --onlyvisible --pid " +
+                                                     std::to_string(child.pid()) + " 2>/dev/null");
+    if (const size_t end = found.out.find('\n'); end != std::string::npos) window = found.out.substr(0, end);
+    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  if (window.empty()) return "no window";
+  // Escape counts once the scene is ready: wait until the screen's middle shows neither the loading
+  // colour nor the black of a window not yet drawn.
+  for (int i = 0; i < 100; ++i) {
+    const auto pixel =
+        tarvelo::test_support::output("import -window root -crop 1x1+640+512 +repage txt:- 2>/dev/null");
+    // Black is named "black", any other colour "srgb(r,g,b)".
+    if (pixel.out.find("srgb(") != std::string::npos && pixel.out.find("srgb(22,24,29)") == std::string::npos)
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the fade
+  tarvelo::test_support::run("xdotool key --window " + window + " Escape");
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  const fs::path shot = s.dir / "screen.png";
+  // The panel's corner of the screen only; one OCR thread is far quicker on a busy machine.
+  const int shot_code =
+      tarvelo::test_support::run("import -window root -crop 640x720+0+0 +repage " + quote(shot));
+  const auto ocr = tarvelo::test_support::output("env OMP_THREAD_LIMIT=1 tesseract " + quote(shot) +
+                                                 " - -l rus+eng --psm 6 2>/dev/null");
+  tarvelo::test_support::run("python3 " + quote(close_tool) + " " + window);
+  child.finish();
+  return ocr.out + "\n(screenshot exit " + std::to_string(shot_code) + ", OCR exit " +
+         std::to_string(ocr.code) + ")";
+}
+
+TEST(WindowProgram, EscapeShowsThePanelInRussianByDefaultAndInEnglishOnRequest) {
+  const ShapeRun russian;
+  const std::string ru = panel_text_on_screen(russian);
+  EXPECT_NE(ru.find("Язык / Language"), std::string::npos) << ru;
+  EXPECT_NE(ru.find("Чувствительность мыши"), std::string::npos) << ru;
+  EXPECT_EQ(ru.find("Mouse sensitivity"), std::string::npos) << ru;
+
+  const ShapeRun english;
+  fs::create_directories(english.dir / "data/Tarvelo");
+  std::ofstream(english.dir / "data/Tarvelo/viewer_state.ini") << "language=en\n";
+  const std::string en = panel_text_on_screen(english);
+  EXPECT_NE(en.find("Язык / Language"), std::string::npos) << en;
+  EXPECT_NE(en.find("Mouse sensitivity"), std::string::npos) << en;
+  EXPECT_EQ(en.find("Чувствительность мыши"), std::string::npos) << en;
+}
+
 }  // namespace

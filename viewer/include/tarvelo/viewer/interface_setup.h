@@ -20,6 +20,10 @@ bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_f
 void shutdown_imgui();
 void load_ui_fonts();
 
+// The interface frame: the back-ends' frames (those that started) and the library's.
+void begin_interface_frame();
+void end_interface_frame();
+
 // The interface wants the mouse or the keyboard for itself (false without a context).
 bool interface_wants_mouse();
 bool interface_wants_keyboard();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tarvelo/viewer/frame_stats.h"
+#include "tarvelo/viewer/graphics_settings.h"
 #include "tarvelo/viewer/settings_store.h"
 
 namespace tarvelo::audio {
@@ -79,7 +80,10 @@ struct FrameSettings {
   bool show_ao = false;
   bool parallel_recording = true;
   bool multi_draw = true;
+  // The graphics settings as last chosen through the preset and anti-aliasing choices.
+  GraphicsSettings graphics;
   std::uint32_t msaa_asked = 4;
+  std::uint32_t msaa_used = 4;  // the count the device draws with
 };
 
 struct ViewerState {

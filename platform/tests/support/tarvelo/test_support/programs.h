@@ -19,6 +19,7 @@ inline constexpr std::string_view kTestPrograms[] = {
     "flac",       // flac
     "iconv",      //
     "identify",   // ImageMagick
+    "import",     // ImageMagick
     "lame",       // lame
     "localedef",  //
     "nm",         // binutils
@@ -28,6 +29,7 @@ inline constexpr std::string_view kTestPrograms[] = {
     "sox",        // sox
     "soxi",       // sox
     "tail",       //
+    "tesseract",  // tesseract-ocr
     "unzip",      //
     "xdotool",    // xdotool
     "xxd",        //

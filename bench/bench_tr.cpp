@@ -1,0 +1,70 @@
+// The interface text lookup: 2000 panel texts a frame through tr, against a plain hash map of the
+// same pairs in the same run. A counting allocator checks that no lookup allocates.
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "tarvelo/viewer/text_table.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+// The texts of one frame: the table's keys in turn, and a few with an identifier, as panels draw.
+const std::vector<const char*>& frame_texts() {
+  static const std::vector<const char*> texts = [] {
+    std::vector<const char*> out;
+    const auto pairs = tarvelo::viewer::text_table_pairs();
+    static const char* with_ids[] = {"Tarvelo viewer###viewer", "Keys##layout", "Rails##rails"};
+    for (std::size_t i = 0; out.size() < 2000; ++i)
+      out.push_back(i % 50 == 0 ? with_ids[i / 50 % 3] : pairs[i % pairs.size()].english.data());
+    return out;
+  }();
+  return texts;
+}
+
+void BM_tr(benchmark::State& state) {
+  tarvelo::viewer::set_language(0);
+  const auto& texts = frame_texts();
+  for (const char* t : texts) tarvelo::viewer::tr(t);  // the compositions are made once
+  const long before = allocations.load();
+  for (auto _ : state)
+    for (const char* t : texts) benchmark::DoNotOptimize(tarvelo::viewer::tr(t));
+  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
+}
+BENCHMARK(BM_tr);
+
+void BM_plain_unordered_map(benchmark::State& state) {
+  std::unordered_map<std::string_view, const char*> plain;
+  for (const auto& p : tarvelo::viewer::text_table_pairs()) plain.emplace(p.english, p.russian.data());
+  const auto& texts = frame_texts();
+  const long before = allocations.load();
+  for (auto _ : state)
+    for (const char* t : texts) {
+      const auto it = plain.find(std::string_view(t));
+      benchmark::DoNotOptimize(it == plain.end() ? t : it->second);
+    }
+  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
+}
+BENCHMARK(BM_plain_unordered_map);
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  allocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+BENCHMARK_MAIN();
