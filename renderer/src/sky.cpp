@@ -1,6 +1,7 @@
 #include "tarvelo/renderer/sky.h"
 
 #include "sky_impl.h"
+#include "timed_pass.h"
 #include "view_rotation.h"
 
 #include "tarvelo/renderer/gpu_timer.h"
@@ -12,32 +13,12 @@ namespace tarvelo::renderer {
 
 namespace {
 
-WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUTextureView view, WGPUColor clear,
-                                        uint8_t kind) {
-  WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  colour.view = view;
-  colour.loadOp = WGPULoadOp_Clear;
-  colour.storeOp = WGPUStoreOp_Store;
-  colour.clearValue = clear;
-  const auto writes = GpuTimer::pass_writes(kind);
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.colorAttachmentCount = 1;
-  desc.colorAttachments = &colour;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
-}
-
 void draw_triangle(WGPURenderPassEncoder pass, WGPURenderPipeline pipeline, WGPUBindGroup group,
                    uint32_t slot) {
   const uint32_t offset = slot * sky_slot_bytes;
   wgpuRenderPassEncoderSetPipeline(pass, pipeline);
   wgpuRenderPassEncoderSetBindGroup(pass, 0, group, 1, &offset);
   wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
-}
-
-void end_pass(WGPURenderPassEncoder pass) {
-  wgpuRenderPassEncoderEnd(pass);
-  wgpuRenderPassEncoderRelease(pass);
 }
 
 }  // namespace

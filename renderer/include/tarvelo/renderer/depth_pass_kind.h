@@ -6,6 +6,12 @@
 
 namespace tarvelo::renderer {
 
-enum class DepthPassKind : uint32_t { shadow = 0, camera_depth = 1 };
+// The terrain and the model renderer grew their own names for the two kinds; both stay valid.
+enum class DepthPassKind : uint32_t {
+  shadow = 0,  // sun cascades, the cab's map, lamp shadows
+  camera_depth = 1,
+  shadow_map = shadow,
+  camera_pre_pass = camera_depth,
+};
 
 }  // namespace tarvelo::renderer

@@ -2,6 +2,7 @@
 // What a scene hands the model renderer per drawn model: the instance record, per-part poses and
 // texture overrides, and the kinds of depth pass the renderer draws into.
 
+#include "tarvelo/renderer/depth_pass_kind.h"
 #include "tarvelo/renderer/render_model.h"
 
 #include <glm/mat4x4.hpp>
@@ -41,11 +42,6 @@ struct PartOverride {
 struct TextureOverride {
   int32_t image = -1;
   std::shared_ptr<GpuTexture> texture;
-};
-
-enum class DepthPassKind : uint32_t {
-  shadow_map = 0,       // sun cascades, the cab's map, lamp shadows
-  camera_pre_pass = 1,  // the camera's depth pre-pass
 };
 
 }  // namespace tarvelo::renderer
