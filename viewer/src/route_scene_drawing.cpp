@@ -40,6 +40,10 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     const renderer::LoadedObject& object = objects[i];
     if (entry.mode == DrawMode::shadow_only) {
       renderer.submit_marked(*entry.model, object.transform);
+    } else if (const std::optional<float> frame =
+                   overlay_ ? overlay_->junction_frame(object) : std::nullopt) {
+      renderer.submit_animated(*entry.model, object.transform, *frame);
+      ++submitted_objects_;
     } else {
       renderer.submit(*entry.model, object.transform);
       ++submitted_objects_;
@@ -62,6 +66,7 @@ void RouteScene::draw_background(WGPURenderPassEncoder pass, const FrameView& vi
 
 void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) {
   if (terrain_) terrain_->draw_surfaces(pass);
+  if (overlay_) overlay_->draw(pass, view.projection * view.view, view.eye);
   if (lines_)
     lines_->draw(pass, line_list_, view.projection * view.view, view.height * view.aspect, view.height);
   line_list_.clear();

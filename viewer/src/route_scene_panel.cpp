@@ -34,6 +34,8 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   state.drawn = submitted_objects_;
   draw_route_props(state, culling_, toggles_, labels_);
   draw_content_section(setup_, models_.get(), last_reload_batch_);
+  if (overlay_) overlay_->draw_panel();
+  draw_world_labels();
 }
 
 void RouteScene::draw_train_panel() { draw_no_train_panel(); }
