@@ -36,8 +36,10 @@ void classify_objects(const std::vector<renderer::LoadedObject>& objects, std::s
       entries[i].mode = DrawMode::drawn;
       continue;
     }
-    const float horizontal = std::hypot(centre.x - view.eye.x, centre.z - view.eye.z);
-    if (horizontal > radius + object_draw_distance) continue;
+    // Squared, to keep the root out of the loop; the same answer for any reach of 0 or more.
+    const float dx = centre.x - view.eye.x, dz = centre.z - view.eye.z;
+    const float reach = radius + object_draw_distance;
+    if (!(reach >= 0.0f) || dx * dx + dz * dz > reach * reach) continue;
     if (renderer::sphere_in_frustum(view.planes, centre, radius))
       entries[i].mode = DrawMode::drawn;
     else if (view.shadow_reach > 0.0f && view.shadow_reach > glm::distance(view.eye, centre) - radius)

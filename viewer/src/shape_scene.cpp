@@ -10,6 +10,7 @@
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/streamed_model_asset.h"
 #include "tarvelo/viewer/content_reload.h"
+#include "tarvelo/viewer/content_section.h"
 
 namespace tarvelo::viewer {
 
@@ -87,6 +88,8 @@ class ShapeScene final : public ViewerScene {
           step_animation_frame(animation_frame_, frames, rate, input.up_held, input.down_held, clock.dt);
     }
   }
+
+  void draw_panel(ViewerCamera&) override { draw_content_section(setup_, models_.get(), reloaded_files_); }
 
   void submit(renderer::ModelRenderer& renderer, const FrameView&) override {
     if (!models_) return;

@@ -9,7 +9,9 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/content_section.h"
 #include "tarvelo/viewer/route_props_panel.h"
 #include "tarvelo/viewer/settings_store.h"
 
@@ -112,6 +114,18 @@ TEST_F(PanelTest, UntickingCarsOnTheRoadsSavesItAtOnce) {
 
 TEST_F(PanelTest, TheTrainsTabWithoutATrain) {
   EXPECT_EQ(ui.frame([] { draw_no_train_panel(); }), "No train yet.");
+}
+
+TEST_F(PanelTest, TheContentSectionWithoutAModelLibrary) {
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  setup.vfs->mount_folder(dir() / "no such folder", {});
+  setup.vfs->rebuild_index();
+  const std::string text = ui.frame([&] { draw_content_section(setup, nullptr, 3); });
+  EXPECT_NE(text.find("VFS: 1 sources, 0 files, generation "), std::string::npos) << text;
+  EXPECT_NE(text.find("Overrides: 0  |  rescans: 0 (lost events: 0)"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hot reload: off  |  last change batch: 3 file(s)"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Reloaded:"), std::string::npos) << text;
 }
 
 }  // namespace

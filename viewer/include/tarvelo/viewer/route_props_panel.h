@@ -8,11 +8,6 @@
 
 #include "tarvelo/formats/route_position.h"
 #include "tarvelo/viewer/route_scene_rules.h"
-#include "tarvelo/viewer/scene_setup.h"
-
-namespace tarvelo::renderer {
-class ModelLibrary;
-}  // namespace tarvelo::renderer
 
 namespace tarvelo::viewer {
 
@@ -37,8 +32,5 @@ void draw_route_props(const RoutePanelState& state, bool& culling, WorldToggles&
 void draw_world_toggles(WorldToggles& toggles);
 // The trains tab without a train view.
 void draw_no_train_panel();
-// The "Content" section: the content file system, hot reload and the library's reloads.
-void draw_content_section(const SceneSetup& setup, const renderer::ModelLibrary* models,
-                          std::size_t last_reload_batch);
 
 }  // namespace tarvelo::viewer
