@@ -141,6 +141,8 @@ class NetworkBuilder {
     return id;
   }
   void refer(uint32_t node, uint32_t item_ref) { slot(node).item_refs.push_back(item_ref); }
+  // The table entry of an item added above, for its names and partner.
+  formats::TrackItem& item_record(uint32_t id) { return database_.items[id]; }
 
   std::unique_ptr<TrackNetwork> build() {
     return build_track_network(std::move(database_), std::move(sections_));

@@ -40,7 +40,7 @@ RouteScene::RouteScene(SceneSetup setup, const core::VirtualPath& route_folder,
       route_folder_(route_folder),
       origin_(route_start),
       environment_entries_(environment_entries),
-      network_(std::move(network)),
+      overlay_(network ? std::make_unique<TrackOverlay>(std::move(network), route_start) : nullptr),
       toggles_(read_world_toggles()) {}
 
 // Members go in reverse order; detach has already released the GPU parts when it ran.
@@ -49,6 +49,7 @@ RouteScene::~RouteScene() = default;
 void RouteScene::detach() {
   attached_ = false;
   signals_.reset();
+  if (overlay_) overlay_->detach();
   terrain_.reset();
   sky_layers_.reset();
   sky_.reset();

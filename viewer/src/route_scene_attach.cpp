@@ -42,7 +42,8 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
 
   // Forests keep their trees off the track; the road database joins once it is read here.
   std::shared_ptr<renderer::ForestClearance> clearance =
-      network_ ? renderer::forest_clearance_from_tracks(network_->database(), nullptr, network_->sections())
+      overlay_ ? renderer::forest_clearance_from_tracks(overlay_->network().database(), nullptr,
+                                                        overlay_->network().sections())
                : std::make_shared<renderer::ForestClearance>();
   std::printf("forest clearance: %zu pieces of track and road, %lld ms\n", clearance->segments().size(),
               static_cast<long long>((steady_clock_ns() - start) / 1000000));
@@ -64,9 +65,10 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   sprites_ = make_ready<renderer::LightSprites>(gpu.device, gpu.color_format);
   occlusion_ =
       make_ready<renderer::OcclusionQueries>(gpu.device, gpu.color_format, renderer::frame_sample_count());
+  if (overlay_) overlay_->attach(gpu.device, gpu.color_format);
 
-  if (network_) {
-    signals_ = std::make_unique<SignalView>(setup_.vfs, route_folder_, origin_, *network_);
+  if (overlay_) {
+    signals_ = std::make_unique<SignalView>(setup_.vfs, route_folder_, origin_, overlay_->network());
     signals_->attach_renderers(gpu.device, gpu.color_format);
   }
 

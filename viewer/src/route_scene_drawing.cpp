@@ -40,6 +40,10 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     const renderer::LoadedObject& object = objects[i];
     if (entry.mode == DrawMode::shadow_only) {
       renderer.submit_marked(*entry.model, object.transform);
+    } else if (const std::optional<float> frame =
+                   overlay_ ? overlay_->junction_frame(object) : std::nullopt) {
+      renderer.submit_animated(*entry.model, object.transform, *frame);
+      ++submitted_objects_;
     } else {
       const std::vector<renderer::PartOverride> parts =
           signals_ ? signals_->part_overrides(object, library) : std::vector<renderer::PartOverride>{};
@@ -68,6 +72,7 @@ void RouteScene::draw_background(WGPURenderPassEncoder pass, const FrameView& vi
 
 void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) {
   if (terrain_) terrain_->draw_surfaces(pass);
+  if (overlay_) overlay_->draw(pass, view.projection * view.view, view.eye);
   if (signals_) {
     signals_->draw_aspect_posts(pass, view);
     if (labels_ || signal_names_) signals_->add_head_markers(line_list_, view.eye, labels_ ? 600.0f : 150.0f);

@@ -20,12 +20,16 @@
 #include "tarvelo/renderer/sky_layers.h"
 #include "tarvelo/renderer/terrain_renderer.h"
 #include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/environment_choice.h"
 #include "tarvelo/viewer/route_loading_report.h"
 #include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/route_scene_rules.h"
 #include "tarvelo/viewer/route_statistics.h"
 #include "tarvelo/viewer/scene_object_classifier.h"
+#include "tarvelo/viewer/scenery_lights.h"
 #include "tarvelo/viewer/signal_view.h"
+#include "tarvelo/viewer/track_overlay.h"
+#include "tarvelo/viewer/world_labels.h"
 
 namespace tarvelo::viewer {
 
@@ -72,6 +76,15 @@ class RouteScene final : public ViewerScene {
   LoadingCounts loading_counts() const;
   float terrain_height_at_origin() const;
   RouteStatistics statistics() const;
+  // The world parts (route_scene_world.cpp).
+  std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
+  void update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye);
+  float rts_view_scale();
+  void update_scenery_lights(const glm::vec3& eye, float frame_time);
+  void draw_world_labels();
+  void draw_label_list(std::vector<WorldLabel> labels);
+  // The frame's light from the route's environment, once the sky evaluation gives one.
+  SceneEnvironment route_environment();
 
   SceneSetup setup_;
   core::VirtualPath route_folder_;
@@ -106,9 +119,17 @@ class RouteScene final : public ViewerScene {
   SceneStatus status_;
   LoadingCounters loading_;
   // Owns the route's track network; every part that works on it goes before it.
-  std::unique_ptr<simulation::TrackNetwork> network_;
+  std::unique_ptr<TrackOverlay> overlay_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
+  std::unique_ptr<EnvironmentChoice> environment_;
+  std::string rts_config_;
+  bool rts_config_read_ = false;
+  float view_distance_ = 0.0f, max_light_distance_ = 0.0f;
+  SceneryLights scenery_lights_;
+  std::vector<SceneryObject> scenery_objects_;
+  renderer::LightRings light_rings_;
+  WorldLabelOcclusion label_occlusion_;
   bool signal_names_ = false, names_ = false, alt_held_ = false;
   WorldToggles toggles_;
   std::size_t submitted_objects_ = 0;

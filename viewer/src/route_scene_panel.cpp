@@ -36,6 +36,8 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   draw_route_props(state, culling_, toggles_, labels_);
   if (signals_) signals_->draw_window();
   draw_content_section(setup_, models_.get(), last_reload_batch_);
+  if (overlay_) overlay_->draw_panel();
+  draw_world_labels();
 }
 
 void RouteScene::draw_train_panel() { draw_no_train_panel(); }

@@ -25,6 +25,7 @@ void RouteScene::rebase(ViewerCamera& camera) {
   shift_camera(camera, *shift);
   if (streamer_) streamer_->set_origin(origin_);
   if (terrain_) terrain_->set_origin(origin_);
+  if (overlay_) overlay_->set_origin(origin_);
   if (signals_) signals_->origin = origin_;
 }
 
@@ -100,6 +101,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
 
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();
+  update_world(clock, input, eye);
   loading_report();
 }
 

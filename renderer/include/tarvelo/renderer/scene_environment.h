@@ -2,6 +2,7 @@
 // The frame's lighting record that a scene hands the window loop and that the terrain, the sky
 // and the scene effects draw with. Colours are display-encoded.
 
+#include "tarvelo/renderer/frame_lighting.h"
 #include "tarvelo/renderer/light_rings.h"
 
 #include <glm/vec2.hpp>
@@ -10,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tarvelo::viewer {
 
@@ -24,7 +26,10 @@ struct SceneEnvironment {
   glm::vec2 sun_way{0.0f};  // the sun's way along the ground (x, z)
   std::array<glm::vec3, 12> fog_ring{};
   renderer::LightRings rings;
-  glm::vec4 clear_color{0.35f, 0.35f, 0.35f, 1.0f};  // the main pass is cleared to it
+  glm::vec4 clear_color{0.35f, 0.35f, 0.35f, 1.0f};    // the main pass is cleared to it
+  std::vector<renderer::LightRecord> interior_lights;  // the lamps of the cab the camera is in
+  std::vector<renderer::ModelPortal> portals;          // that cab's window openings
+  bool from_environment = false;                       // false: the fixed light
 };
 
 }  // namespace tarvelo::viewer
