@@ -85,6 +85,8 @@ void RouteScene::draw_world_labels() {
   std::vector<WorldLine> lines;
   if (labels_ && overlay_) overlay_->junction_labels(labels, last_eye_, 600.0f);
   if (names_ && overlay_) overlay_->platform_labels(labels, lines, last_eye_, 2000.0f);
+  if (labels_ && signals_) signals_->add_signal_labels(labels, last_eye_, 600.0f);
+  if (signal_names_ && signals_) signals_->add_name_labels(labels, last_eye_);
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   if (lines_) {
     line_list_.clear();

@@ -36,8 +36,8 @@ void SignalView::add_signal_labels(std::vector<WorldLabel>& labels, const glm::v
     WorldLabel label;
     label.position = {at.x, at.y + 1.2f + top, at.z};
     label.text = std::move(text);
-    label.colour =
-        danger ? std::array<uint8_t, 4>{255, 96, 96, 255} : std::array<uint8_t, 4>{128, 255, 128, 255};
+    label.colour = danger ? pack_colour(255, 96, 96) : pack_colour(128, 255, 128);
+    label.occlusion_tested = true;
     labels.push_back(std::move(label));
   }
 }
@@ -53,7 +53,8 @@ void SignalView::add_name_labels(std::vector<WorldLabel>& labels, const glm::vec
     WorldLabel label;
     label.position = at;
     label.text = unit.name;
-    label.colour = {255, 230, 64, static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f)};
+    label.colour = pack_colour(255, 230, 64, static_cast<uint8_t>(std::clamp(opacity, 0.0f, 1.0f) * 255.0f));
+    label.occlusion_tested = true;
     labels.push_back(std::move(label));
   }
 }

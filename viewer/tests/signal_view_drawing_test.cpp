@@ -138,10 +138,10 @@ TEST(SignalViewLabels, SignalLabelsTextHeightAndDistance) {
   ASSERT_EQ(labels.size(), 2u) << "the first signal exactly at 600 m, and the bare one";
   EXPECT_EQ(labels[0].text, "signal uid 100\n#0 fixed  STOP (0)");
   EXPECT_FLOAT_EQ(labels[0].position.y, 7.7f);
-  EXPECT_EQ(labels[0].colour, (std::array<uint8_t, 4>{255, 96, 96, 255}));
+  EXPECT_EQ(labels[0].colour, pack_colour(255, 96, 96));
   EXPECT_EQ(labels[1].text, "signal uid 555");
   EXPECT_FLOAT_EQ(labels[1].position.y, 2.2f);
-  EXPECT_EQ(labels[1].colour, (std::array<uint8_t, 4>{128, 255, 128, 255}));
+  EXPECT_EQ(labels[1].colour, pack_colour(128, 255, 128));
   labels.clear();
   line.view->add_signal_labels(labels, {-400.01f, 0, 0}, 600);
   EXPECT_EQ(labels.size(), 1u) << "a centimetre beyond";
@@ -154,9 +154,9 @@ TEST(SignalViewLabels, UnitNamesFadeOut) {
   std::vector<WorldLabel> labels;
   line.view->add_name_labels(labels, {0, 0, 0});
   ASSERT_EQ(labels.size(), 3u);
-  EXPECT_EQ(labels[0].colour[3], 255);
-  EXPECT_EQ(labels[1].colour[3], 127);
-  EXPECT_EQ(labels[2].colour[3], 0);
+  EXPECT_EQ(labels[0].colour >> 24, 255u);
+  EXPECT_EQ(labels[1].colour >> 24, 127u);
+  EXPECT_EQ(labels[2].colour >> 24, 0u);
   EXPECT_EQ(labels[1].position, glm::vec3(90, 0, 0));
 }
 

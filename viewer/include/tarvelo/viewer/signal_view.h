@@ -15,7 +15,7 @@
 #include "tarvelo/renderer/line_renderers.h"
 #include "tarvelo/renderer/model_instance.h"
 #include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/viewer/world_label.h"
+#include "tarvelo/viewer/world_labels.h"
 
 #include <webgpu/webgpu.h>
 #include <glm/mat4x4.hpp>
