@@ -15,6 +15,7 @@
 #include <imgui_impl_glfw.h>
 
 #include "tarvelo/audio/audio_engine.h"
+#include "tarvelo/renderer/depth_export.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/gpu_timer.h"
@@ -24,11 +25,13 @@
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/scene_effects.h"
 #include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/renderer/tone_curve.h"
 #include "tarvelo/viewer/capture_script.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/frame_timer.h"
 #include "tarvelo/viewer/interface_setup.h"
+#include "tarvelo/viewer/reshade_depth.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
@@ -68,6 +71,8 @@ struct LoopResources {
   std::optional<WindowGeometry> geometry;
   std::unique_ptr<renderer::GpuTimer> timer;
   std::unique_ptr<audio::AudioEngine> audio;
+  std::unique_ptr<renderer::DepthExport> depth_copy;
+  std::unique_ptr<renderer::ToneCurve> tone_curve;
 
   ~LoopResources() {
     audio.reset();
@@ -76,6 +81,8 @@ struct LoopResources {
     renderer::GpuTimer::set_current(nullptr);
     timer.reset();
     effects.reset();
+    depth_copy.reset();
+    tone_curve.reset();
     renderer.reset();
     surface.release();
     if (geometry && geometry->pending) geometry->save();
@@ -141,6 +148,30 @@ const char* present_mode_name(WGPUPresentMode mode) {
   if (mode == WGPUPresentMode_Immediate) return "Immediate";
   if (mode == WGPUPresentMode_Mailbox) return "Mailbox";
   return "Fifo";
+}
+
+// How far the sun's light counts as night: 1 below a luminance of 0.15, 0 above 0.55, smooth between.
+float night_weight(const glm::vec4& sun) {
+  const float luminance = 0.2126f * sun.r + 0.7152f * sun.g + 0.0722f * sun.b;
+  const float t = std::clamp((luminance - 0.15f) / 0.4f, 0.0f, 1.0f);
+  return 1.0f - t * t * (3.0f - 2.0f * t);
+}
+
+// The pass after the tone curve: the frame kept as it is, the interface drawn over it.
+void record_interface_pass(WGPUCommandEncoder encoder, WGPUTextureView frame_view, bool draw_interface) {
+  WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+  colour.view = frame_view;
+  colour.loadOp = WGPULoadOp_Load;
+  colour.storeOp = WGPUStoreOp_Store;
+  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  desc.colorAttachmentCount = 1;
+  desc.colorAttachments = &colour;
+  const auto writes = renderer::GpuTimer::pass_writes(renderer::pass_kind::interface);
+  if (writes) desc.timestampWrites = &*writes;
+  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  if (draw_interface) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
+  wgpuRenderPassEncoderEnd(pass);
+  wgpuRenderPassEncoderRelease(pass);
 }
 
 struct FrameTexture {
@@ -226,15 +257,18 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
   const std::uint32_t samples = renderer::supported_msaa_samples(r.gpu, options.msaa);
   renderer::set_frame_sample_count(samples);
-  const bool hdr = false;  // the HDR frame and its tone curve are not built yet
+  const bool hdr = options.hdr && !options.menu_window;
   renderer::set_hdr_frame(hdr);
+  if (hdr) std::puts("HDR frame: Rgba16Float, tone curve (AgX in the experimental path)");
   print_antialiasing(samples, options.msaa);
 
-  if (!faults.no_surface) r.surface = choose_surface_format(r.gpu, r.window, capture, samples);
+  if (!faults.no_surface) r.surface = choose_surface_format(r.gpu, r.window, capture, samples, hdr);
   if (!r.surface.configured) return 7;
-  const WGPUTextureFormat frame_format = r.surface.config.format;
+  const WGPUTextureFormat surface_format = r.surface.config.format;
+  const WGPUTextureFormat frame_format = r.surface.frame_format();
 
   if (!faults.no_renderer) r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
+  if (hdr) r.tone_curve = std::make_unique<renderer::ToneCurve>(r.gpu.device, surface_format);
   if (!r.renderer || !r.renderer->is_ready()) {
     std::fputs("Model renderer initialization failed.\n", stderr);
     return 8;
@@ -250,7 +284,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     return 8;
   }
   r.renderer->set_effects_bind_group(r.effects->bind_group());
-  if (!init_imgui(r.window, r.gpu.device, frame_format, samples, options.menu_window)) {
+  if (!init_imgui(r.window, r.gpu.device, surface_format, samples, options.menu_window, hdr)) {
     std::fputs("ImGui initialization failed.\n", stderr);
     return 8;
   }
@@ -305,6 +339,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   double previous_start = glfwGetTime();
   double last_perf = previous_start;
   FrameReadback readback;
+  FrameReadback depth_readback;
   CaptureScript script(options);
   bool captured_frame = false;
 
@@ -435,7 +470,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     view.width = float(fb_width);
     view.height = float(fb_height);
     view.aspect = view.width / view.height;
-    const float near = input.camera.near_plane();
+    const float near =
+        live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
     view.projection = reverse_depth_projection(view.fov, view.aspect, near, input.camera.far_plane());
     view.effects_bind_group = r.effects->bind_group();
     view.task_pool = r.pool.get();
@@ -454,9 +490,12 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     stages.close(7);
 
     WGPUTextureView frame_view = wgpuTextureCreateView(frame.texture, nullptr);
+    const bool tone = r.tone_curve && r.surface.hdr_view;
+    // With the tone curve the scene lands in the HDR target, which the curve maps onto the frame.
+    WGPUTextureView scene_target = tone ? r.surface.hdr_view : frame_view;
     WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-    colour.view = r.surface.msaa_view ? r.surface.msaa_view : frame_view;
-    colour.resolveTarget = r.surface.msaa_view ? frame_view : nullptr;
+    colour.view = r.surface.msaa_view ? r.surface.msaa_view : scene_target;
+    colour.resolveTarget = r.surface.msaa_view ? scene_target : nullptr;
     colour.loadOp = WGPULoadOp_Clear;
     colour.storeOp = r.surface.msaa_view ? WGPUStoreOp_Discard : WGPUStoreOp_Store;
     colour.clearValue = {environment.clear_color.r, environment.clear_color.g, environment.clear_color.b,
@@ -481,16 +520,37 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         pass, [&] { scene.draw_after_opaque(pass, view); }, [&] { scene.draw_late(pass, view); });
     stages.close(8);
     scene.draw_after_models(pass, view);
-    if (!capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
+    if (!tone && !capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
     stages.close(9);
     wgpuRenderPassEncoderEnd(pass);
     wgpuRenderPassEncoderRelease(pass);
     stages.close(10);
 
+    if (reshade_active && samples > 1) {
+      if (!r.depth_copy) r.depth_copy = std::make_unique<renderer::DepthExport>(r.gpu.device);
+      r.depth_copy->record(encoder, r.surface.depth_view, std::uint32_t(fb_width), std::uint32_t(fb_height));
+    }
+    if (tone) {
+      live.night_factor = night_weight(environment.sun_colour);
+      renderer::ToneCurve::Settings curve;
+      curve.curve =
+          r.renderer->shading_path() == 1 ? std::uint32_t(live.tone_mode) : renderer::tone_curves::none;
+      curve.exposure = live.exposure;
+      curve.night = live.night_factor;
+      curve.night_exposure = live.night_exposure * live.exposure;
+      curve.saturation = live.saturation;
+      r.tone_curve->record(encoder, r.surface.hdr_view, frame_view, curve);
+      record_interface_pass(encoder, frame_view, !capture);
+    }
+
     scene.after_main_pass(encoder);
-    if (capture_due)
+    if (capture_due) {
       readback = read_back_texture(r.gpu.device, encoder, frame.texture, std::uint32_t(fb_width),
                                    std::uint32_t(fb_height));
+      if (r.depth_copy && r.depth_copy->depth_texture())
+        depth_readback = read_back_texture(r.gpu.device, encoder, r.depth_copy->depth_texture(),
+                                           std::uint32_t(fb_width), std::uint32_t(fb_height));
+    }
     stages.close(11);
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
     stages.close(12);
@@ -530,13 +590,18 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
   int code = 0;
   if (capture) {
-    const bool written = captured_frame && write_ppm(r.gpu.instance, r.gpu.device, readback, frame_format,
+    const bool written = captured_frame && write_ppm(r.gpu.instance, r.gpu.device, readback, surface_format,
                                                      options.capture_path);
     if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
     std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
     std::fputs(
         capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene)).c_str(),
         stdout);
+    if (depth_readback.buffer) {
+      const float near =
+          live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
+      ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback, near, input.camera.far_plane());
+    }
     std::fflush(stdout);
     code = written ? 0 : 3;
   }

@@ -204,6 +204,32 @@ TEST(WindowLoop, ACaptureRunPlaysItsScriptRunsSilentAndReportsTheScene) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("sound: "), std::string::npos);
 }
 
+// The HDR frame goes through the tone curve onto the surface, and the depth kept for ReShade is
+// reported: with nothing drawn the picture is the clear colour and the depth all sky.
+TEST(WindowLoop, AnHdrCaptureKeepsTheClearColourAndReportsTheDepthCopy) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.hdr = true;
+  options.reshade_depth = true;
+  CountingScene scene("");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(run_window_viewer(scene, options), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t announced = out.find("HDR frame: Rgba16Float, tone curve (AgX in the experimental path)\n");
+  ASSERT_NE(announced, std::string::npos) << out;
+  EXPECT_LT(announced, out.find("antialiasing: 4x MSAA"));
+  EXPECT_NE(out.find("\nreshade depth: 1280x720, sky 100 %, centre sky, lower sky, bottom sky\n"),
+            std::string::npos)
+      << out;
+  std::ifstream picture(dir / "frame.ppm", std::ios::binary);
+  std::string header(16, '\0');
+  picture.read(header.data(), 16);
+  ASSERT_EQ(header, "P6\n1280 720\n255\n");
+  char corner[3] = {};
+  picture.read(corner, 3);
+  for (char c : corner) EXPECT_NEAR(int(static_cast<unsigned char>(c)), 89, 1);
+}
+
 // Asks for the window to close after a few frames, as a menu scene does.
 class ClosingScene : public CountingScene {
  public:
