@@ -403,7 +403,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     }
     if (capture) {
       capture_focus(options, scene, input.camera, scene_input);
-      script.run(glfwGetTime() - capture_start, scene, scene_input);
+      script.run(glfwGetTime() - capture_start, scene, scene_input, float(r.surface.config.width),
+                 float(r.surface.config.height));
     }
 
     ClockStep clock_step;
