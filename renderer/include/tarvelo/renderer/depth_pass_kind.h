@@ -6,6 +6,12 @@
 
 namespace tarvelo::renderer {
 
-enum class DepthPassKind : uint32_t { shadow = 0, camera_depth = 1 };
+enum class DepthPassKind : uint32_t {
+  shadow = 0,        // sun cascades, the cab's map, lamp shadows
+  camera_depth = 1,  // the camera's depth pre-pass
+  // The names the model renderer's depth draws use.
+  shadow_map = shadow,
+  camera_pre_pass = camera_depth,
+};
 
 }  // namespace tarvelo::renderer

@@ -4,6 +4,8 @@
 
 #include "tarvelo/renderer/render_model.h"
 
+#include "tarvelo/renderer/depth_pass_kind.h"
+
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
@@ -41,11 +43,6 @@ struct PartOverride {
 struct TextureOverride {
   int32_t image = -1;
   std::shared_ptr<GpuTexture> texture;
-};
-
-enum class DepthPassKind : uint32_t {
-  shadow_map = 0,       // sun cascades, the cab's map, lamp shadows
-  camera_pre_pass = 1,  // the camera's depth pre-pass
 };
 
 }  // namespace tarvelo::renderer

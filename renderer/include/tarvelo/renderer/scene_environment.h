@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace tarvelo::viewer {
 
@@ -24,6 +25,8 @@ struct SceneEnvironment {
   glm::vec2 sun_way{0.0f};  // the sun's way along the ground (x, z)
   std::array<glm::vec3, 12> fog_ring{};
   renderer::LightRings rings;
+  glm::vec3 haze_colour{0.0f};                       // the horizon's in-scattered colour
+  std::vector<renderer::LightRecord> lamps;          // the scene's lamps, for the scene effects
   glm::vec4 clear_color{0.35f, 0.35f, 0.35f, 1.0f};  // the main pass is cleared to it
 };
 
