@@ -24,6 +24,7 @@
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/scene_effects.h"
+#include "tarvelo/renderer/sky_frame_state.h"
 #include "tarvelo/renderer/task_pool.h"
 #include "tarvelo/renderer/tone_curve.h"
 #include "tarvelo/viewer/capture_script.h"
@@ -172,6 +173,14 @@ void record_interface_pass(WGPUCommandEncoder encoder, WGPUTextureView frame_vie
   if (draw_interface) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);
+}
+
+std::optional<renderer::ShadowFocus> shadow_focus_of(const std::optional<FocusSphere>& sphere) {
+  if (!sphere) return std::nullopt;
+  renderer::ShadowFocus focus;
+  focus.centre = sphere->centre;
+  focus.radius = sphere->radius;
+  return focus;
 }
 
 struct FrameTexture {
@@ -473,13 +482,24 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     view.aspect = view.width / view.height;
     const float near =
         live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
-    view.projection = reverse_depth_projection(view.fov, view.aspect, near, input.camera.far_plane());
+    const float far = input.camera.far_plane();
+    view.projection = reverse_depth_projection(view.fov, view.aspect, near, far);
+    const bool experimental = r.renderer->shading_path() == 1;
+    r.effects->set_settings(effect_settings_of(live));
+    r.effects->begin_frame({view.view, view.projection, view.eye, view.fov, view.aspect, near, far,
+                            std::uint32_t(fb_width), std::uint32_t(fb_height)},
+                           environment, experimental, renderer::CloudShadow{});
     view.effects_bind_group = r.effects->bind_group();
+    view.shadow_reach = r.effects->shadow_reach();
     view.task_pool = r.pool.get();
+    r.renderer->set_effects_bind_group(view.effects_bind_group);
+    r.renderer->set_shadow_casting(r.effects->any_shadows());
 
     const renderer::FrameLighting lighting = lighting_of(environment);
     r.renderer->begin_frame({view.projection * view.view, view.eye, &lighting});
     scene.submit(*r.renderer, view);
+    const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
+    r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
     stages.close(5);
     r.renderer->prepare();
     stages.close(6);
@@ -487,6 +507,19 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
     scene.before_shadow_passes();
     r.renderer->set_multi_draw(live.multi_draw);
+    // Each depth pass: the scene's own casters, then the models; a lamp's pass leaves out its own.
+    const renderer::DepthCallback depth_pass = [&](WGPURenderPassEncoder pass, unsigned index,
+                                                   const glm::mat4& view_projection,
+                                                   renderer::DepthPassKind kind) {
+      scene.draw_depth(pass, index, view_projection, kind);
+      const std::uint32_t slot = live.lamp_own_model ? r.effects->lamp_shadow_slot(index) : 0;
+      r.renderer->draw_depth(pass, index, view_projection, kind, std::int32_t(slot));
+    };
+    const bool parallel = live.parallel_recording && experimental;
+    if (parallel)
+      r.effects->record_parallel(r.gpu.device, *r.pool, depth_pass);
+    else
+      r.effects->record_serial(encoder, depth_pass);
     scene.record_offscreen(encoder, view);
     stages.close(7);
 
@@ -555,16 +588,18 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     stages.close(11);
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
     stages.close(12);
+    // The workers' depth passes first, then the frame, then the timer's resolve: one submission.
+    std::vector<WGPUCommandBuffer> buffers;
+    if (parallel) buffers = r.effects->take_command_buffers(*r.pool);
+    buffers.push_back(commands);
+    WGPUCommandBuffer resolve = r.timer ? r.timer->resolve() : nullptr;
+    if (resolve) buffers.push_back(resolve);
     stages.close(13);
     WGPUQueue queue = wgpuDeviceGetQueue(r.gpu.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    if (r.timer) {
-      if (WGPUCommandBuffer resolve = r.timer->resolve()) {
-        wgpuQueueSubmit(queue, 1, &resolve);
-        wgpuCommandBufferRelease(resolve);
-      }
-      r.timer->read_back();
-    }
+    wgpuQueueSubmit(queue, buffers.size(), buffers.data());
+    for (WGPUCommandBuffer buffer : buffers)
+      if (buffer != commands) wgpuCommandBufferRelease(buffer);
+    if (r.timer) r.timer->read_back();
     scene.after_submit();
     r.renderer->track_submission(queue);
     wgpuQueueRelease(queue);
@@ -584,7 +619,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     if (!capture && !options.menu_window && start - last_perf >= perf_interval) {
       last_perf = start;
-      std::fputs(performance_report(stats, *r.renderer, r.timer != nullptr).c_str(), stdout);
+      std::fputs(performance_report(stats, *r.renderer, r.effects->statistics(), r.timer != nullptr).c_str(),
+                 stdout);
       std::fflush(stdout);
     }
   }
@@ -595,9 +631,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
                                                      options.capture_path);
     if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
     std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
-    std::fputs(
-        capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene)).c_str(),
-        stdout);
+    std::fputs(capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene),
+                              r.effects->statistics())
+                   .c_str(),
+               stdout);
     if (depth_readback.buffer) {
       const float near =
           live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
