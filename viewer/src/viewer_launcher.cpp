@@ -9,6 +9,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/content_paths.h"
 #include "tarvelo/viewer/launcher_steps.h"
+#include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/shape_scene.h"
 #include "tarvelo/viewer/viewer_command_line.h"
 #include "tarvelo/viewer/window_viewer.h"
@@ -85,12 +86,6 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
                  parsed.target.c_str());
     return 2;
   }
-  if (parsed.mode != "--shape") {
-    // The route scene is not part of this build yet.
-    std::fprintf(stderr, "Located %s in %s, but this build cannot open a window yet.\n",
-                 content->target.text.c_str(), content->root.c_str());
-    return 2;
-  }
   core::VfsConfig config;
   SceneSetup setup;
   setup.vfs = build_content(*content, launch, config);
@@ -109,7 +104,8 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   if (const std::optional<int> code = load_launch_activity(parsed.mode, launch, parsed.window, setup))
     return *code;
 
-  auto [scene, error] = make_shape_scene(setup, content->target);
+  auto [scene, error] = parsed.mode == "--route" ? make_route_scene(setup, content->target)
+                                                 : make_shape_scene(setup, content->target);
   parsed.window.view_base.root = content->root.string();
   parsed.window.view_base.mode = parsed.mode.substr(2);
   parsed.window.view_base.content = content->target.text;

@@ -157,19 +157,21 @@ TEST(ViewerProgram, AFirstStartCopiesTheWorkingDirectorysSettingsOnce) {
   write_file(v.work / "debug_views" / "dusk.view", "mode = route\ncontent = ROUTES/Dusk\n");
   const std::vector<std::string> args = {"--window", "--route", "Dusk", "--root", "/srv/rts"};
   const ChildResult first = v.run(args);
-  EXPECT_EQ(first.out,
-            banner + "settings: copied from " + v.work.string() + " to " + v.settings().string() + "\n");
+  const std::string content = "content: /srv/rts -> ROUTES/Dusk (0 sources, 0 files)\n";
+  EXPECT_EQ(first.out, banner + "settings: copied from " + v.work.string() + " to " + v.settings().string() +
+                           "\n" + content);
   EXPECT_EQ(read_file(v.settings() / "viewer_state.ini"), "volume=0.1\n");
   EXPECT_TRUE(fs::exists(v.settings() / "debug_views" / "dusk.view"));
-  EXPECT_EQ(first.err, "Located ROUTES/Dusk in /srv/rts, but this build cannot open a window yet.\n");
+  EXPECT_EQ(first.err, "Route load failed: No .trk file in ROUTES/Dusk\n");
   const ChildResult second = v.run(args);
-  EXPECT_EQ(second.out, banner);
+  EXPECT_EQ(second.out, banner + content);
 }
 
 TEST(ViewerProgram, ArgumentsReachTheLauncherAsTheirBytes) {
   const Viewer v;
   const ChildResult r = v.run({"--window", "--route", "Дорога ü", "--root", "/srv/корень"});
-  EXPECT_EQ(r.err, "Located ROUTES/Дорога ü in /srv/корень, but this build cannot open a window yet.\n");
+  EXPECT_EQ(r.err, "Route load failed: No .trk file in ROUTES/Дорога ü\n");
+  EXPECT_NE(r.out.find("content: /srv/корень -> ROUTES/Дорога ü ("), std::string::npos) << r.out;
 }
 
 // Blocked opening a FIFO that nobody writes, the program is sent SIGSEGV and reports once.

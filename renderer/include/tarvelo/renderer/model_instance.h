@@ -2,6 +2,7 @@
 // What a scene hands the model renderer per drawn model: the instance record, per-part poses and
 // texture overrides, and the kinds of depth pass the renderer draws into.
 
+#include "tarvelo/renderer/depth_pass_kind.h"
 #include "tarvelo/renderer/render_model.h"
 
 #include "tarvelo/renderer/depth_pass_kind.h"
