@@ -11,7 +11,7 @@
 
 namespace tarvelo::renderer::testing {
 
-// kind: drive, mesh, draw, water, waves or bench (see the script).
+// kind: drive, mesh, draw, ridge, water, waves or bench (see the script).
 inline void write_route_fixture(const ContentFolder& folder, const std::string& kind) {
   const std::string script = std::string(TARVELO_SOURCE_DIR) + "/renderer/tests/tools/make_route_fixtures.py";
   ASSERT_EQ(test_support::run("python3 " + test_support::quote(script) + " " + kind + " " +

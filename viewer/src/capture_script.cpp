@@ -19,7 +19,7 @@ glm::vec3 transformed(const glm::mat4& pose, float x, float y, float z) {
 
 }  // namespace
 
-void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input) {
+void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float width, float height) {
   const WindowOptions& o = options_;
   const double T = double(o.capture_at);
 
@@ -50,6 +50,8 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input) {
       input.cursor_in_window = true;
       input.cursor_ndc_x = 0.0f;
       input.cursor_ndc_y = 0.0f;
+      input.cursor_x = width / 2;
+      input.cursor_y = height / 2;
       input.clicked = true;
     }
     ++inspect_phase_;

@@ -119,6 +119,26 @@ FrameSettings start_frame_settings(const WindowOptions& options, const StartFact
   return s;
 }
 
+renderer::EffectSettings effect_settings_of(const FrameSettings& s) {
+  renderer::EffectSettings e;
+  e.effect_shadows = s.effect_shadows;
+  e.effect_clusters = s.effect_clusters;
+  e.effect_ao = s.effect_ao;
+  e.ao_low = s.ao_low;
+  e.effect_aerial = s.effect_aerial;
+  e.shadow_distance = s.shadow_distance;
+  e.shadow_quality = s.shadow_quality;
+  e.shadow_cascades = std::uint32_t(std::max(s.shadow_cascades, 0));
+  e.shadow_softness = s.shadow_softness;
+  e.shadow_cache = s.shadow_cache;
+  e.shadow_cab = s.shadow_cab;
+  e.lamps_daylight = s.lamps_daylight;
+  e.ground_bounce = s.ground_bounce;
+  e.lamp_shadows = std::uint32_t(std::max(s.lamp_shadows, 0));
+  e.show_ao = s.show_ao;
+  return e;
+}
+
 SceneSwitches scene_switches() {
   const std::lock_guard lock(switches_mutex);
   return current_switches;

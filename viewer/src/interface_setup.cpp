@@ -53,7 +53,7 @@ void load_ui_fonts() {
 }
 
 bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,
-                bool menu_window) {
+                bool menu_window, bool hdr_frame) {
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ini_path = imgui_ini_path(menu_window);
@@ -65,8 +65,9 @@ bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_f
   setup.device = device;
   setup.frames_in_flight = 3;
   setup.target_format = frame_format;
-  setup.depth_format = WGPUTextureFormat_Depth32Float;
-  setup.sample_count = samples;
+  // With the HDR frame the interface has a pass of its own after the tone curve, without depth.
+  setup.depth_format = hdr_frame ? WGPUTextureFormat_Undefined : WGPUTextureFormat_Depth32Float;
+  setup.sample_count = hdr_frame ? 1 : samples;
   std::string error;
   webgpu_backend = renderer::imgui_webgpu_init(setup, error);
   if (!webgpu_backend && !error.empty()) std::fprintf(stderr, "imgui: %s\n", error.c_str());

@@ -1,7 +1,6 @@
 #include "tarvelo/viewer/viewer_launcher.h"
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -9,6 +8,7 @@
 #include "tarvelo/core/source.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/content_paths.h"
+#include "tarvelo/viewer/launcher_steps.h"
 #include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/shape_scene.h"
 #include "tarvelo/viewer/viewer_command_line.h"
@@ -100,13 +100,9 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
     setup.hot_reload = setup.vfs->start_watching(watch);
   }
 
-  if (!launch.snapshot_file.empty()) {
-    std::ifstream file(launch.snapshot_file, std::ios::binary);
-    if (!file) {
-      std::fprintf(stderr, "Cannot read %s\n", launch.snapshot_file.string().c_str());
-      return 2;
-    }
-  }
+  if (const std::optional<int> code = read_snapshot_file(launch, parsed.window, setup)) return *code;
+  if (const std::optional<int> code = load_launch_activity(parsed.mode, launch, parsed.window, setup))
+    return *code;
 
   auto [scene, error] = parsed.mode == "--route" ? make_route_scene(setup, content->target)
                                                  : make_shape_scene(setup, content->target);

@@ -15,6 +15,7 @@
 #include <imgui_impl_glfw.h>
 
 #include "tarvelo/audio/audio_engine.h"
+#include "tarvelo/renderer/depth_export.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/gpu_timer.h"
@@ -23,7 +24,9 @@
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/scene_effects.h"
+#include "tarvelo/renderer/sky_frame_state.h"
 #include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/renderer/tone_curve.h"
 #include "tarvelo/viewer/capture_script.h"
 #include "tarvelo/viewer/control_settings.h"
 #include "tarvelo/viewer/frame_settings_start.h"
@@ -31,6 +34,7 @@
 #include "tarvelo/viewer/frame_timer.h"
 #include "tarvelo/viewer/interface_setup.h"
 #include "tarvelo/viewer/main_panel.h"
+#include "tarvelo/viewer/reshade_depth.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
@@ -71,6 +75,8 @@ struct LoopResources {
   std::optional<WindowGeometry> geometry;
   std::unique_ptr<renderer::GpuTimer> timer;
   std::unique_ptr<audio::AudioEngine> audio;
+  std::unique_ptr<renderer::DepthExport> depth_copy;
+  std::unique_ptr<renderer::ToneCurve> tone_curve;
 
   ~LoopResources() {
     audio.reset();
@@ -79,6 +85,8 @@ struct LoopResources {
     renderer::GpuTimer::set_current(nullptr);
     timer.reset();
     effects.reset();
+    depth_copy.reset();
+    tone_curve.reset();
     renderer.reset();
     surface.release();
     if (geometry && geometry->pending) geometry->save();
@@ -144,6 +152,38 @@ const char* present_mode_name(WGPUPresentMode mode) {
   if (mode == WGPUPresentMode_Immediate) return "Immediate";
   if (mode == WGPUPresentMode_Mailbox) return "Mailbox";
   return "Fifo";
+}
+
+// How far the sun's light counts as night: 1 below a luminance of 0.15, 0 above 0.55, smooth between.
+float night_weight(const glm::vec4& sun) {
+  const float luminance = 0.2126f * sun.r + 0.7152f * sun.g + 0.0722f * sun.b;
+  const float t = std::clamp((luminance - 0.15f) / 0.4f, 0.0f, 1.0f);
+  return 1.0f - t * t * (3.0f - 2.0f * t);
+}
+
+// The pass after the tone curve: the frame kept as it is, the interface drawn over it.
+void record_interface_pass(WGPUCommandEncoder encoder, WGPUTextureView frame_view, bool draw_interface) {
+  WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+  colour.view = frame_view;
+  colour.loadOp = WGPULoadOp_Load;
+  colour.storeOp = WGPUStoreOp_Store;
+  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  desc.colorAttachmentCount = 1;
+  desc.colorAttachments = &colour;
+  const auto writes = renderer::GpuTimer::pass_writes(renderer::pass_kind::interface);
+  if (writes) desc.timestampWrites = &*writes;
+  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  if (draw_interface) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
+  wgpuRenderPassEncoderEnd(pass);
+  wgpuRenderPassEncoderRelease(pass);
+}
+
+std::optional<renderer::ShadowFocus> shadow_focus_of(const std::optional<FocusSphere>& sphere) {
+  if (!sphere) return std::nullopt;
+  renderer::ShadowFocus focus;
+  focus.centre = sphere->centre;
+  focus.radius = sphere->radius;
+  return focus;
 }
 
 struct FrameTexture {
@@ -229,15 +269,18 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
   const std::uint32_t samples = renderer::supported_msaa_samples(r.gpu, options.msaa);
   renderer::set_frame_sample_count(samples);
-  const bool hdr = false;  // the HDR frame and its tone curve are not built yet
+  const bool hdr = options.hdr && !options.menu_window;
   renderer::set_hdr_frame(hdr);
+  if (hdr) std::puts("HDR frame: Rgba16Float, tone curve (AgX in the experimental path)");
   print_antialiasing(samples, options.msaa);
 
-  if (!faults.no_surface) r.surface = choose_surface_format(r.gpu, r.window, capture, samples);
+  if (!faults.no_surface) r.surface = choose_surface_format(r.gpu, r.window, capture, samples, hdr);
   if (!r.surface.configured) return 7;
-  const WGPUTextureFormat frame_format = r.surface.config.format;
+  const WGPUTextureFormat surface_format = r.surface.config.format;
+  const WGPUTextureFormat frame_format = r.surface.frame_format();
 
   if (!faults.no_renderer) r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
+  if (hdr) r.tone_curve = std::make_unique<renderer::ToneCurve>(r.gpu.device, surface_format);
   if (!r.renderer || !r.renderer->is_ready()) {
     std::fputs("Model renderer initialization failed.\n", stderr);
     return 8;
@@ -253,7 +296,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     return 8;
   }
   r.renderer->set_effects_bind_group(r.effects->bind_group());
-  if (!init_imgui(r.window, r.gpu.device, frame_format, samples, options.menu_window)) {
+  if (!init_imgui(r.window, r.gpu.device, surface_format, samples, options.menu_window, hdr)) {
     std::fputs("ImGui initialization failed.\n", stderr);
     return 8;
   }
@@ -312,6 +355,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   double previous_start = glfwGetTime();
   double last_perf = previous_start;
   FrameReadback readback;
+  FrameReadback depth_readback;
   CaptureScript script(options);
   bool captured_frame = false;
 
@@ -375,7 +419,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     }
     if (capture) {
       capture_focus(options, scene, input.camera, scene_input);
-      script.run(glfwGetTime() - capture_start, scene, scene_input);
+      script.run(glfwGetTime() - capture_start, scene, scene_input, float(r.surface.config.width),
+                 float(r.surface.config.height));
     }
 
     ClockStep clock_step;
@@ -444,14 +489,26 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     view.width = float(fb_width);
     view.height = float(fb_height);
     view.aspect = view.width / view.height;
-    const float near = input.camera.near_plane();
-    view.projection = reverse_depth_projection(view.fov, view.aspect, near, input.camera.far_plane());
+    const float near =
+        live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
+    const float far = input.camera.far_plane();
+    view.projection = reverse_depth_projection(view.fov, view.aspect, near, far);
+    const bool experimental = r.renderer->shading_path() == 1;
+    r.effects->set_settings(effect_settings_of(live));
+    r.effects->begin_frame({view.view, view.projection, view.eye, view.fov, view.aspect, near, far,
+                            std::uint32_t(fb_width), std::uint32_t(fb_height)},
+                           environment, experimental, renderer::CloudShadow{});
     view.effects_bind_group = r.effects->bind_group();
+    view.shadow_reach = r.effects->shadow_reach();
     view.task_pool = r.pool.get();
+    r.renderer->set_effects_bind_group(view.effects_bind_group);
+    r.renderer->set_shadow_casting(r.effects->any_shadows());
 
     const renderer::FrameLighting lighting = lighting_of(environment);
     r.renderer->begin_frame({view.projection * view.view, view.eye, &lighting});
     scene.submit(*r.renderer, view);
+    const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
+    r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
     stages.close(5);
     r.renderer->prepare();
     stages.close(6);
@@ -459,13 +516,29 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
     scene.before_shadow_passes();
     r.renderer->set_multi_draw(live.multi_draw);
+    // Each depth pass: the scene's own casters, then the models; a lamp's pass leaves out its own.
+    const renderer::DepthCallback depth_pass = [&](WGPURenderPassEncoder pass, unsigned index,
+                                                   const glm::mat4& view_projection,
+                                                   renderer::DepthPassKind kind) {
+      scene.draw_depth(pass, index, view_projection, kind);
+      const std::uint32_t slot = live.lamp_own_model ? r.effects->lamp_shadow_slot(index) : 0;
+      r.renderer->draw_depth(pass, index, view_projection, kind, std::int32_t(slot));
+    };
+    const bool parallel = live.parallel_recording && experimental;
+    if (parallel)
+      r.effects->record_parallel(r.gpu.device, *r.pool, depth_pass);
+    else
+      r.effects->record_serial(encoder, depth_pass);
     scene.record_offscreen(encoder, view);
     stages.close(7);
 
     WGPUTextureView frame_view = wgpuTextureCreateView(frame.texture, nullptr);
+    const bool tone = r.tone_curve && r.surface.hdr_view;
+    // With the tone curve the scene lands in the HDR target, which the curve maps onto the frame.
+    WGPUTextureView scene_target = tone ? r.surface.hdr_view : frame_view;
     WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-    colour.view = r.surface.msaa_view ? r.surface.msaa_view : frame_view;
-    colour.resolveTarget = r.surface.msaa_view ? frame_view : nullptr;
+    colour.view = r.surface.msaa_view ? r.surface.msaa_view : scene_target;
+    colour.resolveTarget = r.surface.msaa_view ? scene_target : nullptr;
     colour.loadOp = WGPULoadOp_Clear;
     colour.storeOp = r.surface.msaa_view ? WGPUStoreOp_Discard : WGPUStoreOp_Store;
     colour.clearValue = {environment.clear_color.r, environment.clear_color.g, environment.clear_color.b,
@@ -490,29 +563,52 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         pass, [&] { scene.draw_after_opaque(pass, view); }, [&] { scene.draw_late(pass, view); });
     stages.close(8);
     scene.draw_after_models(pass, view);
-    if (!capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
+    if (!tone && !capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
     stages.close(9);
     wgpuRenderPassEncoderEnd(pass);
     wgpuRenderPassEncoderRelease(pass);
     stages.close(10);
 
+    if (reshade_active && samples > 1) {
+      if (!r.depth_copy) r.depth_copy = std::make_unique<renderer::DepthExport>(r.gpu.device);
+      r.depth_copy->record(encoder, r.surface.depth_view, std::uint32_t(fb_width), std::uint32_t(fb_height));
+    }
+    if (tone) {
+      live.night_factor = night_weight(environment.sun_colour);
+      renderer::ToneCurve::Settings curve;
+      curve.curve =
+          r.renderer->shading_path() == 1 ? std::uint32_t(live.tone_mode) : renderer::tone_curves::none;
+      curve.exposure = live.exposure;
+      curve.night = live.night_factor;
+      curve.night_exposure = live.night_exposure * live.exposure;
+      curve.saturation = live.saturation;
+      r.tone_curve->record(encoder, r.surface.hdr_view, frame_view, curve);
+      record_interface_pass(encoder, frame_view, !capture);
+    }
+
     scene.after_main_pass(encoder);
-    if (capture_due)
+    if (capture_due) {
       readback = read_back_texture(r.gpu.device, encoder, frame.texture, std::uint32_t(fb_width),
                                    std::uint32_t(fb_height));
+      if (r.depth_copy && r.depth_copy->depth_texture())
+        depth_readback = read_back_texture(r.gpu.device, encoder, r.depth_copy->depth_texture(),
+                                           std::uint32_t(fb_width), std::uint32_t(fb_height));
+    }
     stages.close(11);
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
     stages.close(12);
+    // The workers' depth passes first, then the frame, then the timer's resolve: one submission.
+    std::vector<WGPUCommandBuffer> buffers;
+    if (parallel) buffers = r.effects->take_command_buffers(*r.pool);
+    buffers.push_back(commands);
+    WGPUCommandBuffer resolve = r.timer ? r.timer->resolve() : nullptr;
+    if (resolve) buffers.push_back(resolve);
     stages.close(13);
     WGPUQueue queue = wgpuDeviceGetQueue(r.gpu.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    if (r.timer) {
-      if (WGPUCommandBuffer resolve = r.timer->resolve()) {
-        wgpuQueueSubmit(queue, 1, &resolve);
-        wgpuCommandBufferRelease(resolve);
-      }
-      r.timer->read_back();
-    }
+    wgpuQueueSubmit(queue, buffers.size(), buffers.data());
+    for (WGPUCommandBuffer buffer : buffers)
+      if (buffer != commands) wgpuCommandBufferRelease(buffer);
+    if (r.timer) r.timer->read_back();
     scene.after_submit();
     r.renderer->track_submission(queue);
     wgpuQueueRelease(queue);
@@ -532,20 +628,27 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     if (!capture && !options.menu_window && start - last_perf >= perf_interval) {
       last_perf = start;
-      std::fputs(performance_report(stats, *r.renderer, r.timer != nullptr).c_str(), stdout);
+      std::fputs(performance_report(stats, *r.renderer, r.effects->statistics(), r.timer != nullptr).c_str(),
+                 stdout);
       std::fflush(stdout);
     }
   }
 
   int code = 0;
   if (capture) {
-    const bool written = captured_frame && write_ppm(r.gpu.instance, r.gpu.device, readback, frame_format,
+    const bool written = captured_frame && write_ppm(r.gpu.instance, r.gpu.device, readback, surface_format,
                                                      options.capture_path);
     if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
     std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
-    std::fputs(
-        capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene)).c_str(),
-        stdout);
+    std::fputs(capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene),
+                              r.effects->statistics())
+                   .c_str(),
+               stdout);
+    if (depth_readback.buffer) {
+      const float near =
+          live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
+      ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback, near, input.camera.far_plane());
+    }
     std::fflush(stdout);
     code = written ? 0 : 3;
   }

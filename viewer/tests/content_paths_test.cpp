@@ -1,10 +1,13 @@
-// Locating a route or shape: by path inside an installation, by path outside any, by name below a root.
+// Locating a route or shape: by path inside an installation, by path outside any, by name below a root;
+// and the activity the start-up looks for in the located route.
 
 #include <gtest/gtest.h>
 
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/content_paths.h"
+#include "tarvelo/viewer/launcher_steps.h"
 
 namespace {
 
@@ -69,3 +72,29 @@ TEST(ContentPaths, ANameNeedsARootAndGetsItsCategory) {
 }
 
 }  // namespace
+
+namespace tarvelo::viewer {
+namespace {
+
+// A route without that activity names where it looked.
+TEST(LaunchActivity, AMissingScenarioNamesTheRoutesActivityFolder) {
+  const test_support::TempDir dir;
+  std::filesystem::create_directories(dir / "ROUTES/R/RTS_ACT");
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  setup.vfs->mount_folder(dir.path(), core::MountOptions{});
+  setup.vfs->rebuild_index();
+  setup.target = *core::VirtualPath::parse("ROUTES/R");
+  LaunchOptions launch;
+  launch.activity = "A";
+  WindowOptions window;
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(load_launch_activity("--route", launch, window, setup), 2);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "No scenario A in ROUTES/R/RTS_ACT\n");
+  EXPECT_EQ(setup.activity, nullptr);
+  launch.activity.clear();
+  EXPECT_EQ(load_launch_activity("--shape", launch, window, setup), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer

@@ -226,4 +226,34 @@ TEST(ViewerProgram, TheContentReportListsEverySourceBeforeTheShapeLoads) {
   EXPECT_GT(r.err.size(), std::string("Shape load failed: \n").size());
 }
 
+// A saved snapshot written by Python (one time package: tag 0x460D, total length 10, a float)
+// sets the start's time unless "--time" was given; an activity then needs a route.
+TEST(ViewerProgram, ASnapshotFileSetsTheTimeAndAnActivityNeedsARoute) {
+  const Viewer v;
+  const fs::path shape = v.dir / "loose/x/y/cube.s";
+  const fs::path tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/make_cube_shape.py";
+  using tarvelo::test_support::quote;
+  ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(tool) + " " + quote(shape)), 0);
+  const fs::path snap = v.dir / "snap.bin";
+  ASSERT_EQ(tarvelo::test_support::run("python3 -c \"import struct,sys; open(sys.argv[1],'wb').write("
+                                       "struct.pack('<HIf', 0x460D, 10, 27000.0))\" " +
+                                       quote(snap)),
+            0);
+  const std::string counts = "snapshot: " + snap.string() + ": 0 junctions, 0 signal heads, 0 trains\n";
+  const ChildResult r = v.run({"--window", "--shape", shape.string(), "--no-hot-reload", "--mp-snapshot",
+                               snap.string(), "--activity", "A"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(r.out.ends_with(" files)\n" + counts + "snapshot: time of day 7:30\n")) << r.out;
+  EXPECT_EQ(r.err, "--activity needs a route\n");
+
+  const ChildResult timed = v.run({"--window", "--shape", shape.string(), "--no-hot-reload", "--mp-snapshot",
+                                   snap.string(), "--time", "8:00", "--activity", "A"});
+  EXPECT_TRUE(timed.out.ends_with(counts)) << timed.out;
+
+  const ChildResult missing = v.run({"--window", "--shape", shape.string(), "--no-hot-reload",
+                                     "--mp-snapshot", (v.dir / "none.bin").string()});
+  EXPECT_EQ(missing.exit_code, 2);
+  EXPECT_EQ(missing.err, "Cannot read " + (v.dir / "none.bin").string() + "\n");
+}
+
 }  // namespace

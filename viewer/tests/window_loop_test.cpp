@@ -15,6 +15,9 @@
 #include <GLFW/glfw3.h>
 
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/model_renderer.h"
@@ -204,6 +207,73 @@ TEST(WindowLoop, ACaptureRunPlaysItsScriptRunsSilentAndReportsTheScene) {
   EXPECT_EQ(testing::internal::GetCapturedStdout().find("sound: "), std::string::npos);
 }
 
+// The HDR frame goes through the tone curve onto the surface, and the depth kept for ReShade is
+// reported: with nothing drawn the picture is the clear colour and the depth all sky.
+TEST(WindowLoop, AnHdrCaptureKeepsTheClearColourAndReportsTheDepthCopy) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.hdr = true;
+  options.reshade_depth = true;
+  CountingScene scene("");
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(run_window_viewer(scene, options), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const size_t announced = out.find("HDR frame: Rgba16Float, tone curve (AgX in the experimental path)\n");
+  ASSERT_NE(announced, std::string::npos) << out;
+  EXPECT_LT(announced, out.find("antialiasing: 4x MSAA"));
+  EXPECT_NE(out.find("\nreshade depth: 1280x720, sky 100 %, centre sky, lower sky, bottom sky\n"),
+            std::string::npos)
+      << out;
+  std::ifstream picture(dir / "frame.ppm", std::ios::binary);
+  std::string header(16, '\0');
+  picture.read(header.data(), 16);
+  ASSERT_EQ(header, "P6\n1280 720\n255\n");
+  char corner[3] = {};
+  picture.read(corner, 3);
+  for (char c : corner) EXPECT_NEAR(int(static_cast<unsigned char>(c)), 89, 1);
+}
+
+// Notes the thread of every depth pass it is asked to draw into.
+class DepthScene : public CountingScene {
+ public:
+  DepthScene() : CountingScene("") {}
+  void draw_depth(WGPURenderPassEncoder, std::uint32_t index, const glm::mat4&,
+                  renderer::DepthPassKind) override {
+    const std::lock_guard lock(mutex);
+    ++passes;
+    off_main = off_main || std::this_thread::get_id() != main;
+    indices.insert(index);
+  }
+  std::mutex mutex;
+  std::thread::id main = std::this_thread::get_id();
+  int passes = 0;
+  bool off_main = false;
+  std::set<std::uint32_t> indices;
+};
+
+// The experimental path records the scene effects' depth passes, on the workers when parallel
+// recording is on and on the main thread otherwise; the report shows the effects' line.
+TEST(WindowLoop, DepthPassesAreRecordedOnTheWorkersOnlyWithParallelRecording) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.experimental = 1;
+  options.sound = false;
+  for (const bool parallel : {true, false}) {
+    options.parallel_recording = parallel;
+    DepthScene scene;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(run_window_viewer(scene, options), 0);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_GT(scene.passes, 0) << parallel;
+    EXPECT_TRUE(scene.indices.count(4)) << "the camera's depth pre-pass";
+    EXPECT_EQ(scene.off_main, parallel);
+    const size_t effects = out.find("\neffects: ");
+    ASSERT_NE(effects, std::string::npos) << out;
+    EXPECT_LT(out.find("\nmodels: "), effects);
+    EXPECT_LT(effects, out.find("\ncpu stages (ms):"));
+  }
+}
+
 // Asks for the window to close after a few frames, as a menu scene does.
 class ClosingScene : public CountingScene {
  public:
@@ -331,11 +401,11 @@ TEST(PerformanceReport, ShowsTheGpuPassesOnlyWithATimer) {
     stats.gpu_seen_published[renderer::pass_kind::sky_table] = true;
     stats.gpu_ms[renderer::pass_kind::sky_table] = 0.25;
     stats.gpu_frame_ms = 2;
-    const std::string timed = performance_report(stats, models, true);
+    const std::string timed = performance_report(stats, models, {}, true);
     EXPECT_NE(timed.find("; gpu main pass 1.5 ms; "), std::string::npos) << timed;
     EXPECT_NE(timed.find("\nperf gpu: frame 2 ms; sky table 0.250, main pass 1.500\n"), std::string::npos)
         << timed;
-    const std::string untimed = performance_report(stats, models, false);
+    const std::string untimed = performance_report(stats, models, {}, false);
     EXPECT_NE(untimed.find("; gpu main pass -1 ms; "), std::string::npos) << untimed;
     EXPECT_EQ(untimed.find("perf gpu:"), std::string::npos) << untimed;
   }

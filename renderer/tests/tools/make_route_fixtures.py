@@ -12,6 +12,8 @@ Usage: make_route_fixtures.py KIND FOLDER, with KIND one of
   draw    ROUTES/DRAW: tile (0, 0) of 64 samples of 32 m, 16 patches, heights a slope with bumps;
           patch columns 0-7 name "Base.ace" only, 8-15 no texture at all; TERRTEX/Base.ace is a
           plain 16 x 16 texture of (200, 120, 40).
+  ridge   ROUTES/RIDGE: tile (0, 0) of 64 samples of 32 m, 16 patches, flat at 0 m but for sample
+          columns 31 and 32, 60 m high (a north-south ridge); every patch names "Base.ace", as in draw.
   water   ROUTES/WATER: tiles (0, 0) and (1, 0) of 16 samples of 128 m, 4 patches a side, flat at
           5 m; (0, 0) has water patches 0 and 5, (1, 0) patches 0 to 4; water levels 10 everywhere
           but patch 0 of (1, 0) lies at 20 m, dry above the water. TEXTURES/Water.ace is plain blue.
@@ -148,6 +150,13 @@ def draw(out):
     write(os.path.join(route, "TERRTEX", "Base.ace"), plain((200, 120, 40), 16))
 
 
+def ridge(out):
+    route = os.path.join(out, "ROUTES", "RIDGE")
+    write_tile(os.path.join(route, "TILES"), 0, 0, 64, 0.0, 0.01, 32.0, 16, lambda r, c: 6000 if c in (31, 32) else 0,
+               shaders=[("Terrain", ["Base.ace"])])
+    write(os.path.join(route, "TERRTEX", "Base.ace"), plain((200, 120, 40), 16))
+
+
 def water(out):
     route = os.path.join(out, "ROUTES", "WATER")
     tiles = os.path.join(route, "TILES")
@@ -272,7 +281,7 @@ def bench(out):
             write(os.path.join(route, "WORLD", world_name(x, z)), world_file(objects))
 
 
-KINDS = {"drive": drive, "mesh": mesh, "draw": draw, "water": water, "waves": waves, "bench": bench}
+KINDS = {"drive": drive, "mesh": mesh, "draw": draw, "ridge": ridge, "water": water, "waves": waves, "bench": bench}
 
 if __name__ == "__main__":
     if len(sys.argv) != 3 or sys.argv[1] not in KINDS:

@@ -26,6 +26,7 @@ struct LightRecord {
   glm::vec4 attenuation{0.0f};  // x: mode (1 quadratic, 2 linear), y: fade start, z: fade length
   uint32_t array_count = 0;
   glm::vec4 array_step{0.0f};  // xyz: step in light space, w: its length
+  uint32_t owner = 0;          // the shape the lamp belongs to; 0: none
 };
 
 struct RingedLight {

@@ -30,6 +30,8 @@ struct SceneEnvironment {
   std::vector<renderer::LightRecord> interior_lights;  // the lamps of the cab the camera is in
   std::vector<renderer::ModelPortal> portals;          // that cab's window openings
   bool from_environment = false;                       // false: the fixed light
+  glm::vec3 haze_colour{0.0f};                         // the horizon's in-scattered colour
+  std::vector<renderer::LightRecord> lamps;            // the scene's lamps, for the scene effects
 };
 
 }  // namespace tarvelo::viewer

@@ -16,7 +16,8 @@ class CaptureScript {
   explicit CaptureScript(const WindowOptions& options) : options_(options) {}
 
   // The steps due `t` seconds after the capture clock; called every frame before the clock moves.
-  void run(double t, ViewerScene& scene, SceneInput& input);
+  // The size is the framebuffer's, for the inspector's click at its middle.
+  void run(double t, ViewerScene& scene, SceneInput& input, float width = 0.0f, float height = 0.0f);
 
   // "cab switch ..." lines of the asked switches that the scene knows.
   std::string switch_report(const ViewerScene& scene) const;

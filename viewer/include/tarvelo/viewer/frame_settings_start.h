@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarvelo/renderer/scene_effects.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/viewer_state.h"
 #include "tarvelo/viewer/window_options.h"
@@ -33,6 +34,9 @@ bool apply_shadow_settings(std::string_view text, FrameSettings& settings);
 void apply_effects_option(std::string_view text, FrameSettings& settings);
 // The setting, else config.ini's value, each clamped to 15..100 degrees; else 48.7.
 float start_fov(const std::optional<std::string>& setting, const std::optional<std::string>& config_fov);
+
+// The fields from the shadows switch to the occlusion display, as the scene effects take them.
+renderer::EffectSettings effect_settings_of(const FrameSettings& settings);
 
 // Values the route scene reads while it updates and draws; set by the window loop every frame.
 struct SceneSwitches {

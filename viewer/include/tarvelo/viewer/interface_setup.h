@@ -14,9 +14,10 @@ namespace tarvelo::viewer {
 // The settings folder's "imgui_menu.ini" for the menu's window, else "imgui.ini".
 std::string imgui_ini_path(bool menu_window);
 
-// False when a back-end could not start; call shutdown_imgui in every case.
+// False when a back-end could not start; call shutdown_imgui in every case. `frame_format` is the
+// surface's format.
 bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,
-                bool menu_window);
+                bool menu_window, bool hdr_frame = false);
 void shutdown_imgui();
 void load_ui_fonts();
 

@@ -7,13 +7,24 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 
+namespace tarvelo::formats {
+struct Activity;
+}  // namespace tarvelo::formats
+
+namespace tarvelo::net {
+struct Snapshot;
+}  // namespace tarvelo::net
+
 namespace tarvelo::viewer {
 
 struct SceneSetup {
   std::shared_ptr<core::Vfs> vfs;
   std::filesystem::path content_root;
   core::VirtualPath target;
-  bool hot_reload = false;  // the watchers run; changed files are reloaded
+  bool hot_reload = false;                            // the watchers run; changed files are reloaded
+  std::shared_ptr<const net::Snapshot> snapshot;      // of "--mp-snapshot"; null when none
+  std::shared_ptr<const formats::Activity> activity;  // null when none
+  core::VirtualPath activity_file;                    // empty when none
 };
 
 }  // namespace tarvelo::viewer

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "tarvelo/renderer/scene_effects.h"
 #include "tarvelo/viewer/frame_stats.h"
 
 namespace tarvelo::renderer {
@@ -17,11 +18,15 @@ std::string gpu_pass_times_text(const FrameStats& stats);
 // "perf: ..." (and "perf gpu: ..." with a GPU timer).
 // The "perf:" line; with a GPU timer also the "perf gpu:" line.
 std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
-                               bool gpu_timer);
+                               const renderer::EffectsStatistics& effects, bool gpu_timer);
+
+// "effects: ..." of a capture run, line end included.
+std::string effects_report(const renderer::EffectsStatistics& effects);
 
 // From "frame times: " to "textures on the GPU: ", each line ended; the scene's cab switch lines
 // follow the renderer's statistics, its other lines the model counts.
 std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
-                           const std::string& switch_lines = {}, const std::string& scene_lines = {});
+                           const std::string& switch_lines = {}, const std::string& scene_lines = {},
+                           const renderer::EffectsStatistics& effects = {});
 
 }  // namespace tarvelo::viewer

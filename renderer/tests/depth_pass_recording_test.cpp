@@ -1,0 +1,293 @@
+// The depth passes recorded serially and on the worker pool, and the compute work after the
+// camera's depth pre-pass: occlusion and light clusters.
+
+#include "effects_fixture.h"
+#include "gpu_compute_probe.h"
+
+#include "tarvelo/renderer/task_pool.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace tarvelo::renderer {
+namespace {
+
+using namespace testing;
+
+// A ground square and a raised block over it, drawn with the pass's matrix from a 256-byte region
+// of its own.
+constexpr std::string_view caster_wgsl = R"(
+@group(0) @binding(0) var<uniform> matrix: mat4x4<f32>;
+
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    var p = array<vec3<f32>, 12>(
+        vec3<f32>(-30.0, 0.0, -40.0), vec3<f32>(30.0, 0.0, -40.0), vec3<f32>(-30.0, 0.0, 20.0),
+        vec3<f32>(30.0, 0.0, -40.0), vec3<f32>(30.0, 0.0, 20.0), vec3<f32>(-30.0, 0.0, 20.0),
+        vec3<f32>(-1.0, 2.5, -5.0), vec3<f32>(1.0, 2.5, -5.0), vec3<f32>(-1.0, 2.5, -1.0),
+        vec3<f32>(1.0, 2.5, -5.0), vec3<f32>(1.0, 2.5, -1.0), vec3<f32>(-1.0, 2.5, -1.0));
+    return matrix * vec4<f32>(p[i], 1.0);
+}
+)";
+
+struct Casters {
+  WGPUBuffer uniforms = nullptr;
+  WGPURenderPipeline pipeline = nullptr;
+  WGPUBindGroup group = nullptr;
+  std::atomic<int> passes{0};
+  std::mutex mutex;
+  std::set<unsigned> indices;
+
+  Casters() {
+    WGPUDevice device = test_gpu().device;
+    WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
+    desc.usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
+    desc.size = 256 * effects_depth_passes;
+    uniforms = wgpuDeviceCreateBuffer(device, &desc);
+    WGPUBindGroupLayoutEntry entry = WGPU_BIND_GROUP_LAYOUT_ENTRY_INIT;
+    entry.binding = 0;
+    entry.visibility = WGPUShaderStage_Vertex;
+    entry.buffer.type = WGPUBufferBindingType_Uniform;
+    entry.buffer.hasDynamicOffset = true;
+    entry.buffer.minBindingSize = 64;
+    WGPUBindGroupLayoutDescriptor layout_desc = WGPU_BIND_GROUP_LAYOUT_DESCRIPTOR_INIT;
+    layout_desc.entryCount = 1;
+    layout_desc.entries = &entry;
+    WGPUBindGroupLayout layout = wgpuDeviceCreateBindGroupLayout(device, &layout_desc);
+    WGPUPipelineLayoutDescriptor pipeline_layout_desc = WGPU_PIPELINE_LAYOUT_DESCRIPTOR_INIT;
+    pipeline_layout_desc.bindGroupLayoutCount = 1;
+    pipeline_layout_desc.bindGroupLayouts = &layout;
+    WGPUPipelineLayout pipeline_layout = wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_desc);
+    WGPUShaderModule module = shader_module(device, caster_wgsl);
+    WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
+    depth.format = WGPUTextureFormat_Depth32Float;
+    depth.depthWriteEnabled = WGPUOptionalBool_True;
+    depth.depthCompare = WGPUCompareFunction_LessEqual;
+    WGPURenderPipelineDescriptor d = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
+    d.layout = pipeline_layout;
+    d.vertex.module = module;
+    d.vertex.entryPoint = {"vs_main", WGPU_STRLEN};
+    d.depthStencil = &depth;
+    pipeline = wgpuDeviceCreateRenderPipeline(device, &d);
+    WGPUBindGroupEntry bound = WGPU_BIND_GROUP_ENTRY_INIT;
+    bound.buffer = uniforms;
+    bound.size = 64;
+    WGPUBindGroupDescriptor group_desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
+    group_desc.layout = layout;
+    group_desc.entryCount = 1;
+    group_desc.entries = &bound;
+    group = wgpuDeviceCreateBindGroup(device, &group_desc);
+    wgpuShaderModuleRelease(module);
+    wgpuPipelineLayoutRelease(pipeline_layout);
+    wgpuBindGroupLayoutRelease(layout);
+  }
+  ~Casters() {
+    wgpuBindGroupRelease(group);
+    wgpuRenderPipelineRelease(pipeline);
+    wgpuBufferRelease(uniforms);
+  }
+
+  // Safe on several workers at once: each pass writes only its own region.
+  DepthCallback callback() {
+    return [this](WGPURenderPassEncoder pass, unsigned index, const glm::mat4& m, DepthPassKind kind) {
+      ++passes;
+      {
+        std::lock_guard lock(mutex);
+        indices.insert(index);
+      }
+      if (kind != DepthPassKind::shadow) return;
+      WGPUQueue queue = wgpuDeviceGetQueue(test_gpu().device);
+      wgpuQueueWriteBuffer(queue, uniforms, uint64_t(index) * 256, &m, sizeof m);
+      wgpuQueueRelease(queue);
+      const uint32_t offset = index * 256;
+      wgpuRenderPassEncoderSetPipeline(pass, pipeline);
+      wgpuRenderPassEncoderSetBindGroup(pass, 0, group, 1, &offset);
+      wgpuRenderPassEncoderDraw(pass, 12, 1, 0, 0);
+    };
+  }
+};
+
+void submit(const std::vector<WGPUCommandBuffer>& buffers) {
+  WGPUQueue queue = wgpuDeviceGetQueue(test_gpu().device);
+  wgpuQueueSubmit(queue, buffers.size(), buffers.data());
+  wgpuQueueRelease(queue);
+  for (WGPUCommandBuffer b : buffers) wgpuCommandBufferRelease(b);
+}
+
+void record_and_submit(SceneEffects& effects, const DepthCallback& callback) {
+  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(test_gpu().device, nullptr);
+  effects.record_serial(encoder, callback);
+  submit({wgpuCommandEncoderFinish(encoder, nullptr)});
+  wgpuCommandEncoderRelease(encoder);
+}
+
+class DepthPassRecordingTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_NE(test_gpu().device, nullptr) << test_gpu().error; }
+};
+
+TEST_F(DepthPassRecordingTest, SerialAndParallelRecordingDrawTheSameMaps) {
+  SceneEffects effects(test_gpu().device);
+  EffectSettings s;
+  s.shadow_cache = 0;
+  s.shadow_quality = 1024;
+  s.lamp_shadows = 2;
+  s.effect_ao = 0;
+  effects.set_settings(s);
+  viewer::SceneEnvironment env = sunny_environment();
+  env.lamps = {spot_lamp({0, 6, -3}, 12, 1, 41), spot_lamp({3, 6, -4}, 12, 0.9f, 42)};
+  effects.begin_frame(effects_camera({0, 3, 6}), env, true, CloudShadow{});
+  effects.update_shadows(ShadowFocus{{0, 1.5f, -3}, 4, {0, 1, 0}}, std::nullopt);
+  ASSERT_EQ(effects.statistics().lamp_shadows, 2u);
+  ASSERT_EQ(effects.statistics().focus_map, 1u);
+  EXPECT_EQ(effects.lamp_shadow_slot(6), 41u);
+  EXPECT_EQ(effects.lamp_shadow_slot(7), 42u);
+  EXPECT_EQ(effects.lamp_shadow_slot(8), 0u);
+
+  Casters casters;
+  std::string errors = validation_errors(test_gpu(), [&] { record_and_submit(effects, casters.callback()); });
+  ASSERT_EQ(errors, "");
+  EXPECT_EQ(casters.indices, (std::set<unsigned>{0, 1, 2, 5, 6, 7}));
+  const std::vector<float> sun = read_depth_layers(test_gpu(), effects.sun_shadow_map());
+  const std::vector<float> lamps = read_depth_layers(test_gpu(), effects.lamp_shadow_map());
+  ASSERT_EQ(sun.size(), 1024u * 1024 * 4);
+  EXPECT_LT(*std::min_element(sun.begin(), sun.begin() + 1024 * 1024), 1.0f);  // the casters are in it
+
+  TaskPool pool(3);
+  casters.indices.clear();
+  errors = validation_errors(test_gpu(), [&] {
+    effects.record_parallel(test_gpu().device, pool, casters.callback());
+    submit(effects.take_command_buffers(pool));
+  });
+  ASSERT_EQ(errors, "");
+  EXPECT_EQ(casters.indices, (std::set<unsigned>{0, 1, 2, 5, 6, 7}));
+  const std::vector<bool> expected_slots{true,  true,  true,  true,  true,  true, false,
+                                         false, false, false, false, false, true};
+  EXPECT_EQ(effects.recorded_slots(), expected_slots);
+  EXPECT_TRUE(read_depth_layers(test_gpu(), effects.sun_shadow_map()) == sun);
+  EXPECT_TRUE(read_depth_layers(test_gpu(), effects.lamp_shadow_map()) == lamps);
+
+  // Effects off: nothing recorded, no task started.
+  effects.begin_frame(effects_camera(), env, false, CloudShadow{});
+  casters.passes = 0;
+  effects.record_parallel(test_gpu().device, pool, casters.callback());
+  EXPECT_TRUE(effects.take_command_buffers(pool).empty());
+  EXPECT_EQ(casters.passes, 0);
+}
+
+TEST_F(DepthPassRecordingTest, OcclusionOfTheSkyIsOneAndLowQualityHalvesTheWidth) {
+  SceneEffects effects(test_gpu().device);
+  effects.begin_frame(effects_camera({0, 2, 0}, {0, 0, -1}, 1, 1), sunny_environment(), true, CloudShadow{});
+  EXPECT_EQ(wgpuTextureGetWidth(effects.occlusion_texture()), 1u);
+  EXPECT_EQ(effects.raw_occlusion_width(), 1u);
+  int pre_passes = 0;
+  ASSERT_EQ(validation_errors(test_gpu(),
+                              [&] {
+                                record_and_submit(
+                                    effects, [&](auto, unsigned index, auto&, DepthPassKind kind) {
+                                      pre_passes += index == 4 && kind == DepthPassKind::camera_depth;
+                                    });
+                              }),
+            "");
+  EXPECT_EQ(pre_passes, 1);
+  const std::vector<float> ao =
+      read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+  ASSERT_EQ(ao.size(), 1u);
+  EXPECT_EQ(ao[0], 1.0f);  // nothing drawn: the sky
+
+  EffectSettings s;
+  s.ao_low = 1;
+  effects.set_settings(s);
+  effects.begin_frame(effects_camera({0, 2, 0}, {0, 0, -1}, 1919, 3), sunny_environment(), true,
+                      CloudShadow{});
+  EXPECT_EQ(effects.raw_occlusion_width(), 960u);
+  EXPECT_EQ(wgpuTextureGetWidth(effects.occlusion_texture()), 1919u);
+  ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, {}); }), "");
+}
+
+TEST_F(DepthPassRecordingTest, ClustersKeepTheFirst64LampsAndEmptyWithoutLamps) {
+  SceneEffects effects(test_gpu().device);
+  EffectSettings s;
+  s.effect_ao = 0;
+  s.lamp_shadows = 0;
+  effects.set_settings(s);
+  viewer::SceneEnvironment env = sunny_environment();
+  for (int i = 0; i < 100; ++i) env.lamps.push_back(sphere_lamp({0, 2, -10}, 0.3f));
+  effects.begin_frame(effects_camera(), env, true, CloudShadow{});
+  ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, {}); }), "");
+  const uint32_t clusters = 16 * 9 * 24;
+  auto counts = read_buffer(test_gpu(), effects.cluster_count_buffer(), clusters * 4);
+  const auto indices = read_buffer(test_gpu(), effects.cluster_index_buffer(), uint64_t(clusters) * 64 * 4);
+  ASSERT_EQ(counts.size(), clusters * 4u);
+  int full = 0;
+  for (uint32_t k = 0; k < clusters; ++k) {
+    uint32_t count;
+    std::memcpy(&count, counts.data() + k * 4, 4);
+    EXPECT_LE(count, 64u);
+    if (count != 64) continue;
+    ++full;
+    for (uint32_t i = 0; i < 64; ++i) {
+      uint32_t index;
+      std::memcpy(&index, indices.data() + (uint64_t(k) * 64 + i) * 4, 4);
+      EXPECT_EQ(index, i) << "cluster " << k;
+    }
+  }
+  EXPECT_GT(full, 0);
+
+  env.lamps.clear();
+  effects.begin_frame(effects_camera(), env, true, CloudShadow{});
+  record_and_submit(effects, {});
+  counts = read_buffer(test_gpu(), effects.cluster_count_buffer(), clusters * 4);
+  EXPECT_EQ(counts, std::vector<uint8_t>(clusters * 4, 0));
+}
+
+constexpr std::string_view cluster_probe = R"(
+
+@group(0) @binding(0) var<storage, read_write> out: array<u32, 4>;
+
+@compute @workgroup_size(1)
+fn probe() {
+    let eye = effects.eye.xyz;
+    let forward = effects.forward.xyz;
+    out[0] = effects_cluster(vec4<f32>(0.5, 0.5, 0.0, 1.0), eye + forward * 0.01);
+    out[1] = effects_cluster(vec4<f32>(0.5, 0.5, 0.0, 1.0), eye + forward * 5000.0);
+    out[2] = effects_cluster(vec4<f32>(63.5, 35.5, 0.0, 1.0), eye + forward * 5000.0);
+    out[3] = effects_cluster(vec4<f32>(-4.0, 1000.0, 0.0, 1.0), eye + forward * 10.0);
+}
+)";
+
+TEST_F(DepthPassRecordingTest, ClusterOfAFragmentClampsToTheGrid) {
+  SceneEffects effects(test_gpu().device);
+  EffectsCamera camera = effects_camera();
+  camera.near = 0.1f;  // where the slices start
+  effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
+  const auto& block = effects.block_bytes();
+  WGPUShaderModule module =
+      shader_module(test_gpu().device, std::string(light_struct_wgsl) + std::string(effects_block_wgsl()) +
+                                           std::string(cluster_probe));
+  std::string error;
+  const auto out = run_compute_probe(test_gpu(), module,
+                                     {{2, 0, std::vector<uint8_t>(block.begin(), block.end()), true},
+                                      {0, 0, std::vector<uint8_t>(16), false, 0, 0, true}},
+                                     error);
+  wgpuShaderModuleRelease(module);
+  ASSERT_EQ(out.size(), 1u) << error;
+  uint32_t k[4];
+  std::memcpy(k, out[0].data(), 16);
+  EXPECT_EQ(k[0], 0u);                       // before the near plane: slice 0, the first tile
+  EXPECT_EQ(k[1], 23u * 9 * 16);             // beyond the far plane: slice 23
+  EXPECT_EQ(k[2], (23u * 9 + 8) * 16 + 15);  // the last tile of the last slice
+  // At 10 m: the slice by the log rule, the tile clamped to column 0 and row 8.
+  const uint32_t slice = uint32_t(24 * std::log(10 / 0.1) / std::log(2000 / 0.1));
+  EXPECT_EQ(k[3], (slice * 9 + 8) * 16);
+}
+
+}  // namespace
+}  // namespace tarvelo::renderer
