@@ -7,6 +7,29 @@
 #include "tarvelo/server/message_builders.h"
 
 namespace tarvelo::server {
+namespace {
+
+// Another player as the world shows it: its id, what its last position said, its nick.
+net::PlayerRecord player_record(const Player& p) {
+  net::Reader r(net::ByteView(*p.last_position).subspan(4, 40));
+  net::PlayerRecord out;
+  out.id = p.id;
+  out.train = r.u32();
+  out.value_a = r.u32();
+  out.tile = r.u32();
+  out.x = r.f32();
+  out.y = r.f32();
+  out.z = r.f32();
+  out.value_b = r.u32();
+  for (float& v : out.values) v = r.f32();
+  for (std::size_t i = 0; i < p.nick.size() && i < 15; ++i) {
+    out.name[2 * i] = static_cast<std::uint8_t>(p.nick[i] & 0xFF);
+    out.name[2 * i + 1] = static_cast<std::uint8_t>(p.nick[i] >> 8);
+  }
+  return out;
+}
+
+}  // namespace
 
 void GameServer::on_message(std::uint32_t connection, std::uint16_t tag, net::ByteView body) {
   const auto pending = impl_->pending.find(connection);
@@ -20,8 +43,7 @@ void GameServer::on_message(std::uint32_t connection, std::uint16_t tag, net::By
   if (!sender || !check_flood(*sender, tag)) return;
   if (tag == net::tag::kSnapshot) return handle_world_request(*sender);
   if (!sender->in_game) return;
-  if (tag == net::tag::kPlayerPos && body.size() >= 44)
-    sender->last_position.emplace(body.begin(), body.begin() + 44);
+  handle_game_message(*sender, connection, tag, body);
 }
 
 void GameServer::handle_world_request(Player& sender) {
@@ -34,12 +56,17 @@ void GameServer::handle_world_request(Player& sender) {
   net::Snapshot world;
   world.started = world.ended = true;
   world.time = static_cast<float>(time_of_day_);
+  world.junctions = impl_->junction_states();
+  world.signal_heads = impl_->signal_states();
   for (const auto& [id, t] : impl_->trains) {
     net::TrainRecord record = t.record;
     if (t.owner == sender.id)
       record.assignment = net::TrainAssignment{true, t.number, record.train_class, record.kind};
     world.trains.push_back(std::move(record));
   }
+  for (const auto& [id, p] : impl_->players)
+    if (id != sender.id && p.in_game && p.connection != 0 && p.last_position && p.last_position->size() >= 44)
+      world.players.push_back(player_record(p));
   if (paused_) world.pause = 1;
   send_to_player(sender, net::write_snapshot(world));
   sender.in_game = sender.had_world = true;

@@ -6,7 +6,9 @@
 
 #include "game_server_impl.h"
 #include "tarvelo/net/message_table.h"
+#include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/message_builders.h"
+#include "tarvelo/simulation/signal_items.h"
 #include "tarvelo/simulation/signal_system.h"
 
 namespace tarvelo::server {
@@ -61,7 +63,7 @@ std::string nick_for_log(std::u16string_view nick) {
 
 GameServer::GameServer(Transport& transport, ServerOptions options, simulation::TrackNetwork& network,
                        simulation::SignalSystem* signals)
-    : impl_(new Impl{network, signals}), transport_(transport), options_(std::move(options)) {
+    : impl_(new Impl(network, signals)), transport_(transport), options_(std::move(options)) {
   time_of_day_ = options_.time_of_day;
   if (!signals) return;
   // Signals that look back for player trains ask the game which trains those are.
@@ -72,6 +74,8 @@ GameServer::GameServer(Transport& transport, ServerOptions options, simulation::
   });
   // One step without trains, so that every head shows its first aspect before anyone asks.
   signals->step({}, 0.05);
+  for (const simulation::SignalItemState& s : simulation::signal_item_states(*signals))
+    impl_->last_signal_states.push_back({s.item, s.values, 1.0f});
 }
 
 GameServer::~GameServer() {
@@ -101,6 +105,14 @@ void GameServer::on_disconnect(std::uint32_t connection) {
   player.connection = 0;
   player.in_game = false;
   player.last_position.reset();
+  // The driver is gone: his moving trains stop where they were last reported.
+  for (auto& [id, train] : impl_->trains) {
+    if (train.owner != player.id || train.record.stands || !train.record.position) continue;
+    train.record.stands = true;
+    train.record.position->speed = train.record.position->motion = 0;
+    train.standing_since = impl_->now;
+    broadcast(make_package(net::tag::kTrainStands, net::encode_u32_body(id)));
+  }
 }
 
 void GameServer::refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,

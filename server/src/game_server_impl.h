@@ -1,7 +1,10 @@
 #pragma once
 // The state that the game server's files share.
 
+#include <array>
 #include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,6 +13,8 @@
 namespace tarvelo::server {
 
 struct GameServer::Impl {
+  Impl(simulation::TrackNetwork& n, simulation::SignalSystem* s) : network(n), signals(s) {}
+
   simulation::TrackNetwork& network;
   simulation::SignalSystem* signals = nullptr;
   std::map<std::uint32_t, Player> players;
@@ -25,8 +30,49 @@ struct GameServer::Impl {
   double last_update = -1;
   double next_time_broadcast = 0;
   std::vector<std::string> log_lines;
+  std::set<std::uint32_t> locked_junctions;  // track database numbering, from 1
+  std::map<std::uint32_t, TrainRoute> routes;
+  std::set<std::uint32_t> held_signals;
+  // Per signal item: its three head values and the automatic flag, as last announced.
+  struct SignalItemState {
+    std::uint32_t item = 0;
+    std::array<float, 3> values{};
+    float automatic = 0;
+  };
+  std::vector<SignalItemState> last_signal_states;
+  double signal_accumulator = 0;
+  double next_console_state = 0;
+  // (train, asking player) to the clock at which the window closes.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, double> state_requests;
 
   void log(std::string line) { log_lines.push_back(std::move(line)); }
+  TrainEntry* find_train(std::uint32_t id);
+  std::uint32_t free_train_id() const;
+  std::optional<std::uint32_t> route_holding_junction(std::uint32_t node) const;
+  // For snapshots: junctions numbered from 0 as the wire counts them, one head per signal item.
+  std::vector<net::JunctionRecord> junction_states() const;
+  std::vector<net::SignalHeadRecord> signal_states() const;
+  // World x and z in metres of the train's recorded position.
+  std::optional<std::array<double, 2>> train_world_position(const TrainEntry& train) const;
+  std::size_t purge_state_requests();
+  // Moves the simulated train to its record's position and speed.
+  void apply_train_position(TrainEntry& train);
 };
+
+// "camera at tile ..." and the distances to the player's trains; empty without a position.
+std::string camera_text(const GameServer::Impl& impl, const Player& player);
+
+// A simulated train that stands on the server's track.
+inline bool on_track(const simulation::Train& train) {
+  return train.network() && train.front() && train.rear();
+}
+
+inline simulation::TrackLocation location_of(const simulation::TrackTraveller& t) {
+  return {t.node, t.offset, t.forward};
+}
+
+// The five values of an item's signal_head: state, draw state, 0, automatic flag, speed.
+net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<float, 3>& values,
+                                         float automatic);
 
 }  // namespace tarvelo::server

@@ -22,16 +22,17 @@ void GameServer::update(double now) {
     transport_.disconnect(it->first);
     it = impl_->pending.erase(it);
   }
+  send_console_state();
   if (paused_) return;
   time_of_day_ = std::fmod(time_of_day_ + dt, 86400.0);
   if (now >= impl_->next_time_broadcast) {
-    if (impl_->next_time_broadcast > 0) {
-      net::Writer body;
-      body.f32(static_cast<float>(time_of_day_));
-      broadcast(make_package(net::tag::kTime, body.data()));
-    }
+    if (impl_->next_time_broadcast > 0) broadcast(make_time_message(time_of_day_));
     impl_->next_time_broadcast = now + options_.time_broadcast_period;
   }
+  reckon_trains(dt);
+  follow_routes();
+  rest_trains();
+  step_signals(dt);
 }
 
 bool GameServer::kick(const std::string& nick, std::string& error) {
@@ -61,9 +62,10 @@ bool GameServer::say(const std::string& nick, std::u16string_view text, std::str
 std::vector<PlayerRow> GameServer::list_players() const {
   std::vector<PlayerRow> rows;
   for (const auto& [id, p] : impl_->players) {
-    PlayerRow row{id, nick_for_log(p.nick), p.address, p.connection != 0, p.in_game, p.console, {}};
+    PlayerRow row{id, nick_for_log(p.nick), p.address, p.connection != 0, p.in_game, p.console, {}, {}};
     for (const auto& [train_id, t] : impl_->trains)
       if (t.owner == id) row.trains.push_back(train_id);
+    row.camera = camera_text(*impl_, p);
     rows.push_back(std::move(row));
   }
   return rows;

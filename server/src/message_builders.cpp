@@ -61,4 +61,8 @@ Bytes make_train_pos_package(const net::TrainRecord& train) {
                       net::encode_train_pos(train.id, train.position.value_or(net::TrainPosition{})));
 }
 
+Bytes make_time_message(double time_of_day) {
+  return make_package(net::tag::kTime, net::encode_time(static_cast<float>(time_of_day)));
+}
+
 }  // namespace tarvelo::server

@@ -63,6 +63,14 @@ ConsistCars build_consist_cars(ServerRoute& route,
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const formats::ConsistDefinition::Entry& entry = entries[i];
     const std::string file = entry.folder + "\\" + entry.file + (entry.engine ? ".eng" : ".wag");
+    // A remote console names its own cars: none may lead out of the content.
+    const core::VirtualPath path = formats::trainset_file_path(entry.folder, entry.file, entry.engine);
+    if (path.above_root || path.text.empty()) {
+      out.error = file + ": the name leads out of the content";
+      out.cars.clear();
+      out.network_cars.clear();
+      return out;
+    }
     const formats::WagonDefinition& wagon = cached_wagon(route, entry, core::to_lower_utf8(file));
     if (!wagon.error.empty()) {
       out.error = file + ": " + wagon.error;

@@ -16,6 +16,7 @@
 #include "tarvelo/server/option_texts.h"
 #include "tarvelo/server/server_route.h"
 #include "tarvelo/server/tcp_server.h"
+#include "tarvelo/server/train_placing.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/track_network.h"
 
@@ -225,6 +226,9 @@ int run_server(const std::vector<std::string>& args) {
                                            route->signals.get());
   game->console_command_hook = [&game = *game, &r = *route](const std::string& line) {
     return run_remote_console_line(game, r, line);
+  };
+  game->console_place_hook = [&game = *game, &r = *route](const net::ConsolePlace& request) {
+    return console_add_train(game, r, request);
   };
   print_line("listening on port " + std::to_string(transport->port()) +
              "; type \"help\" for the dispatcher's commands");

@@ -86,9 +86,12 @@ void write_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c) {
     std::unique_lock lock(c->mutex);
     c->wake.wait(lock, [&] { return !c->outgoing.empty() || c->closing || c->aborted; });
     if (c->aborted || c->outgoing.empty()) break;
+    // Everything queued goes out in one write: a busy game queues many small packages per tick.
     Buffer buffer = std::move(c->outgoing.front());
     c->outgoing.pop_front();
-    c->queued_bytes -= buffer.size();
+    for (const Buffer& more : c->outgoing) buffer.insert(buffer.end(), more.begin(), more.end());
+    c->outgoing.clear();
+    c->queued_bytes = 0;
     lock.unlock();
     if (!platform::send_all(c->socket.get(), buffer.data(), buffer.size())) break;
   }
@@ -206,16 +209,19 @@ void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) 
   const std::shared_ptr<Connection> c = impl_->find(connection);
   if (!c) return;
   bool overflow = false;
+  bool was_empty = false;
   {
     std::lock_guard lock(c->mutex);
     if (c->closing) return;
     c->queued_bytes += bytes.size();
     overflow = c->queued_bytes > kOutgoingLimit;
+    was_empty = c->outgoing.empty();
     if (!overflow) c->outgoing.push_back(std::move(bytes));
   }
+  // The writer waits only on an empty queue.
   if (overflow)
     c->abort();
-  else
+  else if (was_empty)
     c->wake.notify_all();
 }
 

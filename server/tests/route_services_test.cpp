@@ -8,6 +8,7 @@
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/route_services.h"
+#include "tarvelo/server/train_placing.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/track_network.h"
 
@@ -189,6 +190,47 @@ TEST(GameSignals, TheGameStepsTheSignalsOnceWithoutTrains) {
   }
   // The game is gone, its callback with it: stepping on is safe.
   stepped->signals->step({}, 0.05);
+}
+
+net::ConsolePlace demo_place(std::u16string folder) {
+  net::ConsolePlace p;
+  p.consist = u"Mine";
+  p.path = u"demo_main";
+  p.cars.push_back({u"DemoLoco", u"DemoLoco", true, false, false, -1});
+  p.cars.push_back({std::move(folder), u"DemoFlat", false, false, false, 50});
+  return p;
+}
+
+TEST_F(RouteServices, ARemoteConsolesConsistIsPlacedByPathOrNode) {
+  NoTransport transport;
+  GameServer game(transport, ServerOptions{}, *route_->network, nullptr);
+  EXPECT_EQ(console_add_train(game, *route_, demo_place(u"DemoFlat")),
+            "train 1 (\u2116101, Mine, 2 cars) stands there; give it to a player: assign 1 <nick>");
+  net::ConsolePlace by_node = demo_place(u"DemoFlat");
+  by_node.path.clear();
+  by_node.node = 4;
+  by_node.offset = 100;
+  by_node.number = 7;
+  EXPECT_EQ(console_add_train(game, *route_, by_node),
+            "train 2 (\u21167, Mine, 2 cars) stands there; give it to a player: assign 2 <nick>");
+  by_node.offset = -1;
+  EXPECT_EQ(console_add_train(game, *route_, by_node), "error: no track at node 4");
+  net::ConsolePlace nowhere = demo_place(u"DemoFlat");
+  nowhere.path = u"Nowhere";
+  EXPECT_EQ(console_add_train(game, *route_, nowhere), "error: no path Nowhere");
+  // The start of the path is taken by now.
+  EXPECT_EQ(console_add_train(game, *route_, demo_place(u"DemoFlat")), "error: Mine: occupied by train 1");
+}
+
+TEST_F(RouteServices, CarNamesThatLeaveTheContentAreRefused) {
+  NoTransport transport;
+  GameServer game(transport, ServerOptions{}, *route_->network, nullptr);
+  for (const char16_t* folder : {u"..\\..\\..\\..", u"../../../etc", u"DemoFlat/../../../../x"}) {
+    const std::string reply = console_add_train(game, *route_, demo_place(folder));
+    EXPECT_TRUE(reply.starts_with("error: Mine: ")) << reply;
+    EXPECT_TRUE(reply.ends_with(": the name leads out of the content")) << reply;
+  }
+  EXPECT_EQ(game.train_count(), 0u);
 }
 
 }  // namespace

@@ -167,5 +167,89 @@ TEST_F(ServerProgram, InterruptAndTerminateStopCleanly) {
   EXPECT_NE(taken.find("\nexit 0\n"), std::string::npos) << taken;
 }
 
+TEST_F(ServerProgram, DispatcherCommandsOnTheDemo) {
+  std::string args = demo_args(demo_->root()) + "--run 0.2";
+  for (const char* line : {"consists",
+                           "paths",
+                           "add Demo_Goods Demo_Main",
+                           "add Demo_Goods Demo_Main",
+                           "signals",
+                           "junction 3 5",
+                           "junction 2",
+                           "place Demo_Light 3 5 forward",
+                           "place Demo_Light 99 5 forward",
+                           "place Demo_Light 2 -1 forward",
+                           "place Demo_Light 2 12.5m forward",
+                           "place Demo_Light 2 300 forward",
+                           "trains",
+                           "remove 2",
+                           "place Demo_Light 4 100 back 007",
+                           "signal 1 stop",
+                           "signal 0 stop",
+                           "signal 0 8",
+                           "signal 0 Clear_2",
+                           "signal 0 auto",
+                           "route 1 nosuch",
+                           "route 1 cancel",
+                           "assign 1 zed",
+                           "remove 4294967296",
+                           "add Demo_Goods Demo_Main 4294967296",
+                           "time 24:00",
+                           "time 7:05",
+                           "pause",
+                           "status",
+                           "route 1 \"Demo 2\"",
+                           "trains",
+                           "Resume",
+                           "unassign 9",
+                           "frobnicate"})
+    args += " --command " + test_support::quote(line);
+  const ServerRun r = server(args);
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::string replies =
+      "Demo_Goods\nDemo_Light\n"
+      "Demo_Loop  (Through the loop)\nDemo_Main  (Main line north)\n"
+      "train 1 (№101) stands at the start of Demo_Main\n"
+      "error: occupied by train 1\n"
+      "Demo 1\nDemo 2\nDemo 3\n"
+      "error: junction 3 has 2 branches\n"
+      "error: node 2 is no junction\n"
+      "error: no track at node 3, 5.000000 m\n"
+      "error: no track at node 99, 5.000000 m\n"
+      "error: no track at node 2, -1.000000 m\n"
+      "usage: place \"<consist>\" <node> <offset> <forward|back> [number]\n"
+      "train 2 (№102) placed at node 2; give it to a player: assign 2 <nick>\n"
+      "1 №101 STATIC, 5 cars, stands, node 2 at 19.6 m, 0.0 km/h\n"
+      "2 №102 STATIC, 2 cars, stands, node 2 at 275.9 m, 0.0 km/h\n"
+      "train 2 removed\n"
+      "train 2 (№7) placed at node 4; give it to a player: assign 2 <nick>\n"
+      "error: no signal head on item 1\n"
+      "signal 0 held at STOP\n"
+      "error: unknown aspect 8\n"
+      "signal 0 held at CLEAR_2\n"
+      "signal 0 runs its script\n"
+      "error: no signal named nosuch (see: signals)\n"
+      "error: train 1 has no route\n"
+      "error: no player zed (they get a train once they have logged in)\n"
+      "usage: remove <train>\n"
+      "error: the number is a whole number\n"
+      "usage: time HH:MM[:SS]\n"
+      "time 07:05:00\n"
+      "paused\n"
+      "route Demo (Demo), time 07:05:00, paused; players: 0 connected, 0 playing; trains: 2\n"
+      "train 1's route: 1029 m, 1 junctions (0 thrown), held until its rear has passed them\n"
+      "1 №101 STATIC, 5 cars, stands, route holds 1 junctions, node 2 at 19.6 m, 0.0 km/h\n"
+      "2 №7 STATIC, 2 cars, stands, node 4 at 124.1 m, 0.0 km/h\n"
+      "running\n"
+      "error: no train 9\n"
+      "unknown command frobnicate (help)\n";
+  EXPECT_NE(r.out.find(replies), std::string::npos) << r.out;
+}
+
+TEST_F(ServerProgram, PlayersHearTheDispatchersTrains) {
+  const std::string out = session("dispatcher");
+  EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
+}
+
 }  // namespace
 }  // namespace tarvelo::server

@@ -157,4 +157,20 @@ class NetworkBuilder {
   formats::TrackSections sections_;
 };
 
+// End 1 - node 2 (100 m) - junction 3 - branch 0: node 4 (100 m) - end 6; branch 1: node 5
+// (100 m) - end 7. Node 42 is a lone vector node, node 43 a junction with one branch.
+inline std::unique_ptr<TrackNetwork> points(NetworkBuilder& b) {
+  b.straight(1, 100).junction_shape(30, 0);
+  b.end_node(1, {at_start(2)});
+  b.vector_node(2, {1}, {at_end(1), at_start(3)});
+  b.junction(3, 30, {at_end(2), at_start(4), at_start(5)});
+  b.vector_node(4, {1}, {at_end(3), at_start(6)}, 0, 100);
+  b.vector_node(5, {1}, {at_end(3), at_start(7)}, 5, 100);
+  b.end_node(6, {at_end(4)});
+  b.end_node(7, {at_end(5)});
+  b.vector_node(42, {1}, {});
+  b.junction(43, 30, {at_end(42), at_start(42)});
+  return b.build();
+}
+
 }  // namespace tarvelo::simulation::testing

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "network_builder.h"
+#include "signal_type_fixture.h"
 #include "tarvelo/formats/signal_name.h"
 #include "tarvelo/formats/signal_script_file.h"
 #include "tarvelo/simulation/signal_system.h"
@@ -47,21 +48,7 @@ const std::string kExample =
     "if (bs ==# BLOCK_CLEAR) state = SIGASP_CLEAR_1;\r\nelse state = SIGASP_STOP;\r\n";
 
 formats::SignalType make_type(const std::string& name, formats::SignalFnType fn, int clear_ahead = 2) {
-  formats::SignalType t;
-  t.display_name = name;
-  t.name = formats::lower_signal_name(name);
-  t.fn_type = fn;
-  t.num_clear_ahead = clear_ahead;
-  for (const char* d : {"red", "yellow", "green"}) {
-    formats::SignalDrawState s;
-    s.index = static_cast<int32_t>(t.draw_states.size());
-    s.name = d;
-    t.draw_states.push_back(s);
-  }
-  t.aspects.push_back({formats::SignalAspect::STOP, "red", 0, -1});
-  t.aspects.push_back({formats::SignalAspect::RESTRICTING, "yellow", 1, 5});
-  t.aspects.push_back({formats::SignalAspect::CLEAR_2, "green", 2, 40});
-  return t;
+  return testing::three_aspect_type(name, fn, clear_ahead);
 }
 
 struct Fixture {

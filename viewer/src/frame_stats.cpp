@@ -1,4 +1,5 @@
 #include "tarvelo/viewer/frame_stats.h"
+#include "tarvelo/viewer/steady_clock.h"
 
 #include <webgpu/wgpu.h>
 
@@ -51,27 +52,21 @@ bool FrameStats::add(double dt, const std::array<double, stage_count>& stages, c
 
 namespace {
 
-std::int64_t steady_ns() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(
-             std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 const char* yes_no(bool on) { return on ? "yes" : "no"; }
 
 }  // namespace
 
-StageClock::StageClock() : last_ns_(steady_ns()) {}
+StageClock::StageClock() : last_ns_(steady_clock_ns()) {}
 
 void StageClock::close(int index) {
-  const std::int64_t now = steady_ns();
+  const std::int64_t now = steady_clock_ns();
   if (index >= 0 && index < stage_count) sums_[size_t(index)] += double(now - last_ns_) * 1e-9;
   last_ns_ = now;
 }
 
 void StageClock::clear() {
   sums_ = {};
-  last_ns_ = steady_ns();
+  last_ns_ = steady_clock_ns();
 }
 
 void print_gpu_info(WGPUAdapter adapter) {

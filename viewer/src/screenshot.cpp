@@ -39,9 +39,8 @@ struct MapState {
 
 }  // namespace
 
-bool write_ppm(WGPUInstance instance, WGPUDevice device, FrameReadback readback, WGPUTextureFormat format,
-               const std::string& path) {
-  if (!readback.buffer) return false;
+const std::uint8_t* map_readback(WGPUInstance instance, WGPUDevice device, const FrameReadback& readback) {
+  if (!readback.buffer) return nullptr;
   const std::size_t size = std::size_t(readback.bytes_per_row) * readback.height;
   auto* state = new MapState;  // a late callback after giving up still finds it
   WGPUBufferMapCallbackInfo info = WGPU_BUFFER_MAP_CALLBACK_INFO_INIT;
@@ -60,15 +59,21 @@ bool write_ppm(WGPUInstance instance, WGPUDevice device, FrameReadback readback,
   const bool done = state->done;
   const bool mapped = state->ok;
   if (done) delete state;
-  if (!mapped) {
+  if (!mapped) return nullptr;
+  return static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(readback.buffer, 0, size));
+}
+
+bool write_ppm(WGPUInstance instance, WGPUDevice device, FrameReadback readback, WGPUTextureFormat format,
+               const std::string& path) {
+  if (!readback.buffer) return false;
+  const std::uint8_t* bytes = map_readback(instance, device, readback);
+  if (!bytes) {
     wgpuBufferRelease(readback.buffer);
     return false;
   }
   bool good = false;
-  const auto* bytes =
-      static_cast<const std::uint8_t*>(wgpuBufferGetConstMappedRange(readback.buffer, 0, size));
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (bytes && file) {
+  if (file) {
     file << "P6\n" << readback.width << ' ' << readback.height << "\n255\n";
     const bool bgra = format == WGPUTextureFormat_BGRA8Unorm || format == WGPUTextureFormat_BGRA8UnormSrgb;
     const std::size_t red = bgra ? 2 : 0, blue = bgra ? 0 : 2;

@@ -9,6 +9,8 @@
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/streamed_model_asset.h"
+#include "tarvelo/viewer/content_reload.h"
+#include "tarvelo/viewer/content_section.h"
 
 namespace tarvelo::viewer {
 
@@ -78,13 +80,7 @@ class ShapeScene final : public ViewerScene {
   void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock& clock,
               const SceneInput& input) override {
     if (!models_) return;
-    if (setup_.hot_reload && setup_.vfs) {
-      const std::vector<core::VirtualPath> changed = setup_.vfs->take_changes();
-      if (!changed.empty()) {
-        reloaded_files_ = changed.size();
-        models_->request_reload(changed);
-      }
-    }
+    reload_changed_content(setup_, *models_, reloaded_files_);
     models_->update(1);
     if (const renderer::RenderModel* model = models_->find(shape_path_)) {
       const auto [frames, rate] = model->animation_info();
@@ -92,6 +88,8 @@ class ShapeScene final : public ViewerScene {
           step_animation_frame(animation_frame_, frames, rate, input.up_held, input.down_held, clock.dt);
     }
   }
+
+  void draw_panel(ViewerCamera&) override { draw_content_section(setup_, models_.get(), reloaded_files_); }
 
   void submit(renderer::ModelRenderer& renderer, const FrameView&) override {
     if (!models_) return;

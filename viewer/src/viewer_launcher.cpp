@@ -9,6 +9,7 @@
 #include "tarvelo/core/source.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/content_paths.h"
+#include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/shape_scene.h"
 #include "tarvelo/viewer/viewer_command_line.h"
 #include "tarvelo/viewer/window_viewer.h"
@@ -63,6 +64,14 @@ void report_content(const ContentPaths& content, const core::Vfs& vfs) {
 int run_viewer(std::string_view mode, std::string_view target, const std::vector<std::string_view>& options) {
   ParsedCommandLine parsed = parse_viewer_command_line(mode, target, options);
   if (parsed.exit_code) return *parsed.exit_code;
+  if (!parsed.launch.server.empty()) {
+    // The login goes through the play client, which this build does not carry: it cannot succeed.
+    std::fprintf(stderr, "Server %s: network play is not part of this build (not connected)\n",
+                 parsed.launch.server.c_str());
+    std::printf("status: unreachable\n");
+    std::fflush(stdout);
+    return 9;
+  }
   apply_start_settings(parsed, load_settings());
   if (parsed.mode != "--route" && parsed.mode != "--shape") return 0;
 
@@ -75,12 +84,6 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   if (!content) {
     std::fprintf(stderr, "Cannot locate %s (give an existing path, or --root with a route name).\n",
                  parsed.target.c_str());
-    return 2;
-  }
-  if (parsed.mode != "--shape") {
-    // The route scene is not part of this build yet.
-    std::fprintf(stderr, "Located %s in %s, but this build cannot open a window yet.\n",
-                 content->target.text.c_str(), content->root.c_str());
     return 2;
   }
   core::VfsConfig config;
@@ -105,7 +108,8 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
     }
   }
 
-  auto [scene, error] = make_shape_scene(setup, content->target);
+  auto [scene, error] = parsed.mode == "--route" ? make_route_scene(setup, content->target)
+                                                 : make_shape_scene(setup, content->target);
   parsed.window.view_base.root = content->root.string();
   parsed.window.view_base.mode = parsed.mode.substr(2);
   parsed.window.view_base.content = content->target.text;

@@ -57,6 +57,12 @@ void WindowSurface::release_targets() {
   drop_texture(offscreen);
   drop_view(msaa_view);
   drop_texture(msaa);
+  drop_view(hdr_view);
+  drop_texture(hdr_target);
+}
+
+WGPUTextureFormat WindowSurface::frame_format() const {
+  return hdr ? WGPUTextureFormat_RGBA16Float : config.format;
 }
 
 void WindowSurface::recreate_targets() {
@@ -70,8 +76,13 @@ void WindowSurface::recreate_targets() {
     offscreen = make_target(config.device, config, config.format,
                             WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc, 1);
   if (samples > 1) {
-    msaa = make_target(config.device, config, config.format, WGPUTextureUsage_RenderAttachment, samples);
+    msaa = make_target(config.device, config, frame_format(), WGPUTextureUsage_RenderAttachment, samples);
     msaa_view = msaa ? wgpuTextureCreateView(msaa, nullptr) : nullptr;
+  }
+  if (hdr) {
+    hdr_target = make_target(config.device, config, WGPUTextureFormat_RGBA16Float,
+                             WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_TextureBinding, 1);
+    hdr_view = hdr_target ? wgpuTextureCreateView(hdr_target, nullptr) : nullptr;
   }
 }
 
@@ -98,9 +109,10 @@ void WindowSurface::release() {
 }
 
 WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* window, bool capture_run,
-                                    std::uint32_t samples) {
+                                    std::uint32_t samples, bool hdr) {
   WindowSurface out;
   out.samples = samples;
+  out.hdr = hdr;
   std::string error;
   out.surface = renderer::create_glfw_surface(gpu.instance, window, error);
   if (!out.surface) {

@@ -7,12 +7,14 @@
 #include <array>
 #include <cstdio>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 
+#include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/gpu_timer.h"
@@ -22,6 +24,8 @@
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/scene_effects.h"
 #include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/viewer/capture_script.h"
+#include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/frame_stats.h"
 #include "tarvelo/viewer/frame_timer.h"
 #include "tarvelo/viewer/interface_setup.h"
@@ -29,6 +33,7 @@
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/view_saving.h"
+#include "tarvelo/viewer/viewer_state.h"
 #include "tarvelo/viewer/window_geometry.h"
 #include "tarvelo/viewer/window_input.h"
 #include "tarvelo/viewer/window_surface.h"
@@ -62,8 +67,10 @@ struct LoopResources {
   std::unique_ptr<renderer::TaskPool> pool;
   std::optional<WindowGeometry> geometry;
   std::unique_ptr<renderer::GpuTimer> timer;
+  std::unique_ptr<audio::AudioEngine> audio;
 
   ~LoopResources() {
+    audio.reset();
     shutdown_imgui();
     pool.reset();
     renderer::GpuTimer::set_current(nullptr);
@@ -113,15 +120,6 @@ WindowGeometry start_geometry(const char* key) {
   return geometry;
 }
 
-float start_fov() {
-  if (const auto text = read_setting("fov")) {
-    char* end = nullptr;
-    const float v = std::strtof(text->c_str(), &end);
-    if (end != text->c_str()) return std::clamp(v, 15.0f, 100.0f);
-  }
-  return 48.7f;
-}
-
 renderer::FrameLighting lighting_of(const SceneEnvironment& env) {
   renderer::FrameLighting l;
   l.sun_diffuse = env.sun_colour;
@@ -135,6 +133,14 @@ renderer::FrameLighting lighting_of(const SceneEnvironment& env) {
   l.fog_ring = env.fog_ring;
   l.rings = env.rings;
   return l;
+}
+
+std::array<float, 3> to_array(const glm::vec3& v) { return {v.x, v.y, v.z}; }
+
+const char* present_mode_name(WGPUPresentMode mode) {
+  if (mode == WGPUPresentMode_Immediate) return "Immediate";
+  if (mode == WGPUPresentMode_Mailbox) return "Mailbox";
+  return "Fifo";
 }
 
 struct FrameTexture {
@@ -256,7 +262,17 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         "depth textures with textureLoad in GLSL); the RTS path only.");
   renderer::async_model_creation = !opengl;
 
-  const SceneGpu scene_gpu{r.gpu.device, frame_format, r.renderer.get(), nullptr};
+  if (options.sound) {
+    std::ostringstream silent;
+    r.audio = audio::open_sound(options.sound_offline, silent);
+    if (r.audio)
+      r.audio->set_master_volume(options.volume);
+    else
+      std::fputs(silent.str().c_str(), stdout);
+    std::fflush(stdout);
+  }
+
+  const SceneGpu scene_gpu{r.gpu.device, frame_format, r.renderer.get(), r.audio.get()};
   if (std::string error = scene.attach(scene_gpu, input.camera); !error.empty()) {
     std::fprintf(stderr, "%s\n", error.c_str());
     scene.detach();
@@ -270,27 +286,33 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   FrameTimer timer;
   ClockState clock{double(options.time_of_day), options.time_speed, options.season, options.weather};
   r.surface.set_vsync(options.vsync);
-  const int fps_limit = clamp_fps_limit(options.fps_limit);
-  bool paused = options.paused;
-  float fov_degrees = start_fov();
-  FrameStats stats;
+
+  ViewerState state;
+  StartFacts facts;
+  facts.vsync = r.surface.config.presentMode == WGPUPresentMode_Fifo;
+  facts.vsync_switchable = r.surface.uncapped_mode != WGPUPresentMode_Fifo;
+  facts.gpu_timing = r.timer != nullptr;
+  facts.backend_name = renderer::backend_name(r.gpu.adapter);
+  facts.opengl = opengl;
+  facts.hdr = hdr;
+  // config.ini's field of view joins with the route scenes' reading of it.
+  state.settings = start_frame_settings(options, facts, load_settings(), std::nullopt);
+  state.settings.audio = r.audio.get();
+  FrameSettings& live = state.settings;
+  FrameStats& stats = state.stats;
   StageClock stages;
   WindowModeSwitcher switcher;
-  WindowMode mode = capture || options.menu_window ? WindowMode::windowed
-                                                   : options.window_mode.value_or(WindowMode::windowed);
-  const WindowMode fullscreen_target = mode != WindowMode::windowed ? mode : WindowMode::fullscreen;
-  const bool mode_fixed = capture || options.menu_window;
   double previous_start = glfwGetTime();
   double last_perf = previous_start;
   FrameReadback readback;
+  CaptureScript script(options);
   bool captured_frame = false;
-  std::string view_save_message;  // shown by the main panel once there is one
 
   while (!glfwWindowShouldClose(r.window)) {
     SceneStatus status = scene.status();
     const bool background =
         !glfwGetWindowAttrib(r.window, GLFW_FOCUSED) || glfwGetWindowAttrib(r.window, GLFW_ICONIFIED);
-    timer.set_limit(effective_fps_limit(fps_limit, !status.ready, background));
+    timer.set_limit(effective_fps_limit(live.fps_limit, !status.ready, background));
     timer.wait_until();
     glfwPollEvents();
     input.skip_next_move = false;
@@ -303,12 +325,13 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     const bool enter = glfwGetKey(r.window, GLFW_KEY_ENTER) == GLFW_PRESS ||
                        glfwGetKey(r.window, GLFW_KEY_KP_ENTER) == GLFW_PRESS;
     const bool alt_enter = alt && enter;
-    if (!mode_fixed) {
+    if (!live.window_mode_fixed) {
       if (alt_enter && !input.alt_enter_was_down) {
-        mode = mode == WindowMode::windowed ? fullscreen_target : WindowMode::windowed;
-        save_setting("window_mode", window_mode_name(mode));
+        live.window_mode =
+            live.window_mode == WindowMode::windowed ? live.fullscreen_mode : WindowMode::windowed;
+        save_setting("window_mode", window_mode_name(live.window_mode));
       }
-      switcher.apply(r.window, mode);
+      switcher.apply(r.window, live.window_mode);
     }
     input.alt_enter_was_down = alt_enter;
     if (r.geometry && switcher.current() == WindowMode::windowed &&
@@ -324,15 +347,18 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (scene.wants_close()) glfwSetWindowShouldClose(r.window, GLFW_TRUE);
     input.in_cab = scene.in_cab();
     update_flycam_capture(r.window, input, step);
-    if (update_field_of_view(r.window, input.fov, fov_degrees, step, !interface_wants_keyboard())) {
+    if (update_field_of_view(r.window, input.fov, live.fov, step, !interface_wants_keyboard())) {
       char text[32];
-      std::snprintf(text, sizeof text, "%f", double(fov_degrees));
+      std::snprintf(text, sizeof text, "%f", double(live.fov));
       save_setting("fov", text);
     }
     if (key_edge(r.window, GLFW_KEY_F10, input.f10_was_down) && !opengl)
       r.renderer->set_shading_path(r.renderer->shading_path() == 0 ? 1 : 0);
     if (opengl) r.renderer->set_shading_path(0);
-    if (key_edge(r.window, GLFW_KEY_PAUSE, input.pause_was_down)) paused = !paused;
+    if (key_edge(r.window, GLFW_KEY_PAUSE, input.pause_was_down) && !interface_wants_keyboard())
+      live.paused = !live.paused;
+    if (r.audio) r.audio->set_paused(live.paused || !status.ready);
+    publish_frame_switches(live);
 
     SceneInput scene_input = read_input(r.window, input);
     if (!status.ready) {
@@ -340,12 +366,16 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       input.camera = saved_camera;
       capture_start = glfwGetTime();
     }
+    if (capture) {
+      capture_focus(options, scene, input.camera, scene_input);
+      script.run(glfwGetTime() - capture_start, scene, scene_input);
+    }
 
     ClockStep clock_step;
     clock_step.server_time = scene.take_server_time();
     clock_step.frame_seconds = dt;
-    clock_step.paused = paused;
-    clock_step.holds_time = !paused && scene.holds_time();
+    clock_step.paused = live.paused;
+    clock_step.holds_time = !live.paused && scene.holds_time();
     clock_step.hold_clock = status.hold_clock;
     clock_step.background = background;
     const SceneClock scene_clock = advance_clock(clock, clock_step);
@@ -353,22 +383,31 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     scene.update(*r.renderer, input.camera, scene_clock, scene_input);
     status = scene.status();
     if (!status.ready) saved_camera = input.camera;
-    // A capture run with a saved view keeps it however the scene moves the camera.
-    if (capture && options.initial_view && !options.capture_camera)
-      apply_view(*options.initial_view, scene.world_origin(), input.camera);
+    if (capture) capture_camera(options, scene, input.camera);
+    if (r.audio) {
+      r.audio->set_listener(to_array(input.camera.eye()), to_array(input.camera.forward()));
+      r.audio->reap_finished_voices();
+    }
     const SceneEnvironment environment = scene.environment();
     stages.close(0);
     const bool ctrl = glfwGetKey(r.window, GLFW_KEY_LEFT_CONTROL) == GLFW_PRESS ||
                       glfwGetKey(r.window, GLFW_KEY_RIGHT_CONTROL) == GLFW_PRESS;
     const bool f6 = glfwGetKey(r.window, GLFW_KEY_F6) == GLFW_PRESS;
-    if (ctrl && f6 && !input.ctrl_f6_was_down)
-      view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,
-                                        r.renderer->shading_path(), debug_views_folder());
+    if (ctrl && f6 && !input.ctrl_f6_was_down) live.save_view_requested = true;
     input.ctrl_f6_was_down = f6;
+    live.present_mode_name = present_mode_name(r.surface.config.presentMode);
+    live.audio = r.audio.get();
+    // The main panel draws into this interface frame once it exists.
     ImGui_ImplGlfw_NewFrame();
     renderer::imgui_webgpu_new_frame();
     ImGui::NewFrame();
     ImGui::Render();
+    if (live.save_view_requested) {
+      live.save_view_requested = false;
+      live.view_save_message = save_view_now(options.view_base, scene.world_origin(), input.camera, clock,
+                                             r.renderer->shading_path(), debug_views_folder());
+    }
+    if (r.surface.configured) r.surface.set_vsync(live.vsync);
     stages.close(1);
 
     int fb_width = 0, fb_height = 0;
@@ -378,6 +417,11 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         std::uint32_t(fb_height) != r.surface.config.height)
       r.surface.resize(std::uint32_t(fb_width), std::uint32_t(fb_height));
     const bool capture_due = capture && glfwGetTime() - capture_start >= double(options.capture_at);
+    const bool reshade_active = live.reshade_depth && live.depth_readable;
+    if (reshade_active != r.surface.depth_sampled) {
+      r.surface.depth_sampled = reshade_active;
+      r.surface.recreate_targets();
+    }
 
     const FrameTexture frame = acquire_frame_texture(r.surface);
     stages.close(2);
@@ -386,7 +430,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     FrameView view;
     view.eye = input.camera.eye();
     view.view = input.camera.view_matrix();
-    view.fov = input.camera.fov_radians(fov_degrees * 3.14159265f / 180.0f);
+    view.fov = input.camera.fov_radians(live.fov * 3.14159265f / 180.0f);
     view.zoom = input.camera.zoom;
     view.width = float(fb_width);
     view.height = float(fb_height);
@@ -405,6 +449,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (r.timer) r.timer->begin_frame();
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
     scene.before_shadow_passes();
+    r.renderer->set_multi_draw(live.multi_draw);
     scene.record_offscreen(encoder, view);
     stages.close(7);
 
@@ -419,7 +464,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
     depth.view = r.surface.depth_view;
     depth.depthLoadOp = WGPULoadOp_Clear;
-    depth.depthStoreOp = WGPUStoreOp_Discard;
+    depth.depthStoreOp = reshade_active ? WGPUStoreOp_Store : WGPUStoreOp_Discard;
     depth.depthClearValue = 0.0f;
     WGPURenderPassDescriptor pass_desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
     pass_desc.colorAttachmentCount = 1;
@@ -489,7 +534,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
                                                      options.capture_path);
     if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
     std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
-    std::fputs(capture_report(stats, *r.renderer).c_str(), stdout);
+    std::fputs(
+        capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene)).c_str(),
+        stdout);
     std::fflush(stdout);
     code = written ? 0 : 3;
   }

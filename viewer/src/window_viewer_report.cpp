@@ -50,13 +50,16 @@ std::string performance_report(const FrameStats& stats, const renderer::ModelRen
   return out.str();
 }
 
-std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer) {
+std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                           const std::string& switch_lines, const std::string& scene_lines) {
   std::ostringstream out;
   out << "frame times: " << stats.avg_ms << " ms avg, " << stats.worst_ms << " ms worst\n";
   out << renderer.statistics_text(25);
   if (!out.str().empty() && out.str().back() != '\n') out << "\n";
+  out << switch_lines;
   const renderer::ModelRenderer::MemoryStatistics memory = renderer.memory_statistics();
   out << "models: " << memory.instances << " instances, " << memory.draw_entries << " draw calls\n";
+  out << scene_lines;
   out << "cpu stages (ms):";
   for (int i = 0; i < stage_count; ++i) out << " " << stage_name(i) << " " << stats.stage_ms[size_t(i)];
   out << "; gpu main pass " << (stats.gpu_seen_published[main_pass] ? stats.gpu_ms[main_pass] : -1.0)

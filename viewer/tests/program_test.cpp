@@ -89,7 +89,7 @@ TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
   const std::vector<std::string> args = words(
       "--window --route /nonexistent/R --view dusk.view --root /srv/rts --mount /srv/mod "
       "--no-hot-reload --consist c --path p --start cold --activity a --situation s "
-      "--mp-connect 127.0.0.1:1 --mp-save-snapshot snap.bin --mp-nick n --mp-console "
+      "--mp-save-snapshot snap.bin --mp-nick n --mp-console "
       "--mp-snapshot old.bin --save-situation x --spawn cab --track-control --no-sound "
       "--sound-offline --capture c.ppm --capture-at 5 --capture-switch 1 2 --capture-menu 1 "
       "--capture-inspect --capture-ok --capture-report --capture-tape --capture-uncouple 2 "
@@ -112,6 +112,19 @@ TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
             "Unknown --backend Vulkan (auto, vulkan, dx12, opengl).\n"
             "Unknown --window-mode Full (windowed, borderless, fullscreen).\n"
             "Cannot locate /nonexistent/R (give an existing path, or --root with a route name).\n");
+}
+
+// Without the play client a login cannot succeed: 9 before any content is looked for.
+TEST(ViewerProgram, ANetworkStartEndsWithNineAndItsStatusWord) {
+  const Viewer v;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--window", "--route", "/nonexistent/R", "--mp-connect", "127.0.0.1:1"},
+           {"--window", "--mp-connect", "127.0.0.1:1", "--mp-nick", "n"}}) {
+    const ChildResult r = v.run(args);
+    EXPECT_EQ(r.exit_code, 9) << r.err;
+    EXPECT_EQ(r.out, banner + "status: unreachable\n");
+    EXPECT_EQ(r.err, "Server 127.0.0.1:1: network play is not part of this build (not connected)\n");
+  }
 }
 
 TEST(ViewerProgram, SavedViewsNameTheModeAndTheirProblems) {
@@ -144,19 +157,21 @@ TEST(ViewerProgram, AFirstStartCopiesTheWorkingDirectorysSettingsOnce) {
   write_file(v.work / "debug_views" / "dusk.view", "mode = route\ncontent = ROUTES/Dusk\n");
   const std::vector<std::string> args = {"--window", "--route", "Dusk", "--root", "/srv/rts"};
   const ChildResult first = v.run(args);
-  EXPECT_EQ(first.out,
-            banner + "settings: copied from " + v.work.string() + " to " + v.settings().string() + "\n");
+  const std::string content = "content: /srv/rts -> ROUTES/Dusk (0 sources, 0 files)\n";
+  EXPECT_EQ(first.out, banner + "settings: copied from " + v.work.string() + " to " + v.settings().string() +
+                           "\n" + content);
   EXPECT_EQ(read_file(v.settings() / "viewer_state.ini"), "volume=0.1\n");
   EXPECT_TRUE(fs::exists(v.settings() / "debug_views" / "dusk.view"));
-  EXPECT_EQ(first.err, "Located ROUTES/Dusk in /srv/rts, but this build cannot open a window yet.\n");
+  EXPECT_EQ(first.err, "Route load failed: No .trk file in ROUTES/Dusk\n");
   const ChildResult second = v.run(args);
-  EXPECT_EQ(second.out, banner);
+  EXPECT_EQ(second.out, banner + content);
 }
 
 TEST(ViewerProgram, ArgumentsReachTheLauncherAsTheirBytes) {
   const Viewer v;
   const ChildResult r = v.run({"--window", "--route", "Дорога ü", "--root", "/srv/корень"});
-  EXPECT_EQ(r.err, "Located ROUTES/Дорога ü in /srv/корень, but this build cannot open a window yet.\n");
+  EXPECT_EQ(r.err, "Route load failed: No .trk file in ROUTES/Дорога ü\n");
+  EXPECT_NE(r.out.find("content: /srv/корень -> ROUTES/Дорога ü ("), std::string::npos) << r.out;
 }
 
 // Blocked opening a FIFO that nobody writes, the program is sent SIGSEGV and reports once.

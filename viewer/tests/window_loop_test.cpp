@@ -145,6 +145,65 @@ TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
   EXPECT_TRUE(scene.blank);
 }
 
+// A scene with a cab switch and a line of its own; records the capture calls and the engine it got.
+class CaptureScene : public CountingScene {
+ public:
+  CaptureScene() : CountingScene("") {}
+  std::string attach(const SceneGpu& gpu, ViewerCamera& camera) override {
+    had_audio = gpu.audio != nullptr;
+    return CountingScene::attach(gpu, camera);
+  }
+  void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
+              const SceneInput& in) override {
+    CountingScene::update(r, c, clock, in);
+    steps.push_back(clock.dt);
+  }
+  void view_driven_cab() override { ++cab_views; }
+  void set_cab_switch(std::int32_t s, std::uint32_t v) override { switched.emplace_back(s, v); }
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t s) const override {
+    if (s != 7) return std::nullopt;
+    return std::pair<std::uint32_t, std::uint32_t>{1, 1};
+  }
+  std::string stats_line() const override { return "nothing moves"; }
+  bool had_audio = true;
+  int cab_views = 0;
+  std::vector<std::pair<std::int32_t, std::uint32_t>> switched;
+  std::vector<float> steps;
+};
+
+TEST(WindowLoop, ACaptureRunPlaysItsScriptRunsSilentAndReportsTheScene) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.capture_at = 0.4f;
+  options.capture_cab = true;
+  options.capture_switches = {{7, 1}, {9, 2}};  // the second is due after the capture
+  options.paused = true;
+  CaptureScene scene;
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(run_window_viewer(scene, options), 0);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // This machine has no sound card: the engine does not open and the game goes on without it.
+  EXPECT_NE(out.find("sound: no audio playback device, running silent\n"), std::string::npos) << out;
+  EXPECT_FALSE(scene.had_audio);
+  EXPECT_EQ(scene.cab_views, 1);
+  EXPECT_EQ(scene.switched, (std::vector<std::pair<std::int32_t, std::uint32_t>>{{7, 1}}));
+  for (float step : scene.steps) EXPECT_EQ(step, 0.0f);  // paused from the start
+  const size_t switch_line = out.find("cab switch 7: asked 1, State 1, SetState 1\n");
+  const size_t models = out.find("models: ");
+  const size_t world = out.find("world: nothing moves\n");
+  ASSERT_NE(switch_line, std::string::npos) << out;
+  EXPECT_LT(out.find("frame times: "), switch_line);
+  EXPECT_LT(switch_line, models);
+  EXPECT_LT(models, world);
+  EXPECT_LT(world, out.find("textures on the GPU: "));
+
+  CaptureScene quiet;
+  options.sound = false;  // "--no-sound": no engine and no line
+  testing::internal::CaptureStdout();
+  ASSERT_EQ(run_window_viewer(quiet, options), 0);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("sound: "), std::string::npos);
+}
+
 // Asks for the window to close after a few frames, as a menu scene does.
 class ClosingScene : public CountingScene {
  public:

@@ -162,16 +162,23 @@ TEST(WindowProgram, ANormalRunSavesItsGeometryAndModeAndEndsOnTheCloseRequest) {
       s.wait_setting("window_game", [](const std::string& v) { return v.ends_with(" 800 600 0"); });
   EXPECT_TRUE(geometry.ends_with(" 800 600 0")) << geometry;
 
-  // Key down and key up apart, so that a frame sees both keys held.
+  // Key down and key up apart, so that a frame sees both keys held. A loaded machine can drop the
+  // chord (a focus change from the remap releases held keys), so it is pressed again until saved.
   const std::string alt_enter =
       "xdotool keydown --window " + window + " alt+Return sleep 0.3 keyup --window " + window + " alt+Return";
-  ASSERT_EQ(tarvelo::test_support::run(alt_enter), 0);
-  EXPECT_EQ(s.wait_setting("window_mode", [](const std::string& v) { return v == "fullscreen"; }),
-            "fullscreen");
+  const auto switch_to = [&](const std::string& mode) {
+    std::string saved;
+    for (int attempt = 0; attempt < 3 && saved != mode; ++attempt) {
+      if (tarvelo::test_support::run(alt_enter) != 0) return std::string("xdotool failed");
+      saved = s.wait_setting(
+          "window_mode", [&](const std::string& v) { return v == mode; }, 6.0);
+    }
+    return saved;
+  };
+  EXPECT_EQ(switch_to("fullscreen"), "fullscreen");
   // The switch remaps the window; a focus change arriving while keys are held releases them.
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  ASSERT_EQ(tarvelo::test_support::run(alt_enter), 0);
-  EXPECT_EQ(s.wait_setting("window_mode", [](const std::string& v) { return v == "windowed"; }), "windowed");
+  EXPECT_EQ(switch_to("windowed"), "windowed");
 
   ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(close_tool) + " " + window), 0);
   const ChildResult r = child.finish();

@@ -6,7 +6,7 @@ usage: server_session.py SERVER ROOT SCENARIO [server options...]
 Starts the server on port 0 with the demo route, runs the scenario and prints one line per
 check: "ok <what>" or "bad <what>: <details>", then "exit <code>" and the server's own output
 after a line "--- server". Scenarios: login, admit, flood, limits, signal-int, signal-term,
-port-taken.
+port-taken, dispatcher.
 """
 
 import os
@@ -276,6 +276,91 @@ def scenario_limits(server):
     server.type("quit")
 
 
+def packages_until(client, last_tag):
+    got = []
+    while True:
+        p = client.package()
+        if p is None:
+            return got
+        got.append(p)
+        if p[0] == last_tag:
+            return got
+
+
+def tags(packages):
+    return ["%04x" % tag for tag, _ in packages]
+
+
+def scenario_dispatcher(server):
+    answer_len = len(expected_answer(server, SEASON_NAME))
+    alice, bob = Client(server.port), Client(server.port)
+    alice.login("alice", answer_len)
+    bob.login("bob", answer_len)
+    server.type("add Demo_Goods Demo_Main")
+    check("add", server.wait_for("train 1 (№101) stands at the start of Demo_Main") is not None)
+    # Bob drives train 1 first and so gets the world; given back, he comes back without it.
+    server.type("assign 1 bob")
+    server.wait_for("train 1 is bob's")
+    bob.package()  # his train_assign
+    bob.send(package(SNAPSHOT))
+    packages_until(bob, SNAPSHOT)
+    server.type("unassign 1")
+    server.wait_for("train 1 is nobody's")
+    bob = Client(server.port)
+    bob.login("bob", answer_len)
+    bob.send(package(SNAPSHOT))
+    world = packages_until(bob, SNAPSHOT)
+    check("bob's world has no assignment", "4601" not in tags(world) and "4607" in tags(world), str(tags(world)))
+
+    server.type("assign 1 alice")
+    got = alice.read(19)
+    check("alice's train_assign", got == package(0x4601, bytes.fromhex("01000000016500000002000100")), got.hex())
+    got = bob.package()
+    check("bob's train_info", got == (0x4605, struct.pack("<IHHIBI", 1, 1, 2, 101, 0, 0)), str(got))
+    alice.send(package(SNAPSHOT))
+    world = packages_until(alice, SNAPSHOT)
+    check("alice's world", tags(world) == ["4600", "460d", "4609", "460b", "4607", "4603", "4606", "4601", "4608"],
+          str(tags(world)))
+    body = dict(world)
+    check("empty login and end", body[0x4600] == b"" and body[0x4608] == b"")
+    check("her assignment", body[0x4601] == bytes.fromhex("01000000016500000002000100"), body[0x4601].hex())
+    train_add = body[0x4607]
+    check("train_add class 2 and values C, D", struct.unpack_from("<IHH", train_add) == (1, 1, 2)
+          and train_add.endswith(struct.pack("<ff", 1.0, 2.0)), train_add.hex())
+    for i in range(5):
+        check("car id %d" % i, struct.pack("<I", 26476544 + i) in train_add)
+    check("junction list", len(body[0x4609]) % 15 == 0 and len(body[0x4609]) > 0, body[0x4609].hex())
+    check("signal list", len(body[0x460b]) % 32 == 0 and len(body[0x460b]) > 0, body[0x460b].hex())
+
+    server.type("junction 3 lock")
+    for who, c in (("alice", alice), ("bob", bob)):
+        got = c.package()
+        check(who + " hears the lock", got is not None and got[0] == 0x460A and got[1][:4] == struct.pack("<I", 2)
+              and got[1][8:] == b"\x01", str(got))
+    server.type("pause")
+    server.type("pause")
+    server.type("time 7:05")
+    got = alice.package()
+    check("one pause", got == (0x4616, b"\x01"), str(got))
+    got = alice.package()
+    check("time", got == (0x460D, struct.pack("<f", 25500.0)), str(got))
+    server.type("unassign 1")
+    server.type("remove 1")
+    got = [alice.package() for _ in range(3)]
+    check("unassign and remove", [p[0] if p else None for p in got] == [0x4601, 0x4605, 0x4602]
+          and got[0][1][4] == 0 and got[2][1] == struct.pack("<IB", 1, 1), str(got))
+    server.type("add Demo_Light Demo_Main")
+    got = [alice.package() for _ in range(3)]
+    check("add announces", [p[0] if p else None for p in got] == [0x4607, 0x4603, 0x4606], str(got))
+    server.type('say * a   b')
+    got = packages_until(bob, 0x4611)[-1]
+    check("say", got is not None and got[0] == 0x4611 and got[1] == struct.pack("<I", 3) + units("a b") + b"\0\0",
+          str(got))
+    server.type("kick bob")
+    check("kick", server.wait_for("bob dropped") is not None and bob.package() is None)
+    server.type("quit")
+
+
 def scenario_signal(server, signum):
     answer_len = len(expected_answer(server, SEASON_NAME))
     a = Client(server.port)
@@ -318,6 +403,8 @@ def main():
         scenario_signal(server, signal.SIGINT)
     elif name == "signal-term":
         scenario_signal(server, signal.SIGTERM)
+    elif name == "dispatcher":
+        scenario_dispatcher(server)
     elif name == "port-taken":
         scenario_port_taken(server, exe, root)
     server.finish()

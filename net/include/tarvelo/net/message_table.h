@@ -57,6 +57,12 @@ inline constexpr std::uint16_t kConsoleCommand = 0x45F0;
 inline constexpr std::uint16_t kConsoleReply = 0x45F1;
 inline constexpr std::uint16_t kConsoleState = 0x45F2;
 inline constexpr std::uint16_t kConsolePlace = 0x45F3;
+inline constexpr std::uint16_t kJunctionRequest = 0x4642;
+inline constexpr std::uint16_t kJointAction = 0x461B;
+inline constexpr std::uint16_t kObjectState = 0x461D;
+inline constexpr std::uint16_t kObjectSound = 0x463F;
+inline constexpr std::uint16_t kCarAction = 0x4640;
+inline constexpr std::uint16_t kTrainWake = 0x4641;
 }  // namespace tag
 
 // The name of a tag inside a package of tag `parent` (0 at the top level); empty when unknown.

@@ -6,10 +6,10 @@
 
 namespace tarvelo::renderer {
 
+// The terrain and the model renderer grew their own names for the two kinds; both stay valid.
 enum class DepthPassKind : uint32_t {
-  shadow = 0,        // sun cascades, the cab's map, lamp shadows
-  camera_depth = 1,  // the camera's depth pre-pass
-  // The names the model renderer's depth draws use.
+  shadow = 0,  // sun cascades, the cab's map, lamp shadows
+  camera_depth = 1,
   shadow_map = shadow,
   camera_pre_pass = camera_depth,
 };

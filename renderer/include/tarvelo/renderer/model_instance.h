@@ -2,9 +2,8 @@
 // What a scene hands the model renderer per drawn model: the instance record, per-part poses and
 // texture overrides, and the kinds of depth pass the renderer draws into.
 
-#include "tarvelo/renderer/render_model.h"
-
 #include "tarvelo/renderer/depth_pass_kind.h"
+#include "tarvelo/renderer/render_model.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -3,6 +3,7 @@
 // refusals, flood control, the world request, the clock and the dispatcher's player commands.
 // Everything runs on the server's main thread.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "tarvelo/net/codec.h"
+#include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/transport.h"
+#include "tarvelo/simulation/track_run.h"
 #include "tarvelo/simulation/train.h"
 
 namespace tarvelo::simulation {
@@ -75,6 +78,57 @@ struct TrainEntry {
   std::unique_ptr<simulation::Train> train;  // on the server's track network; may be null
   std::uint32_t owner = 0;
   std::uint32_t number = 0;
+  double position_time = -1;   // server clock of the last position; -1 for none
+  double standing_since = -1;  // -1 while it runs or when it never stood
+};
+
+// A route laid and held ahead of a train; the tick gives its junctions back behind the train.
+struct TrainRoute {
+  struct Held {
+    std::uint32_t node = 0;
+    double distance = 0;  // along the run
+  };
+  simulation::TrackRun run;
+  std::vector<Held> junctions;
+  bool behind_rear = false;
+  bool done = false;
+  float announced = -2;  // the metres left last sent with route_left
+  double next_announcement = 0;
+};
+
+// A train that the dispatcher puts on the track.
+struct NewTrain {
+  std::vector<simulation::Train::CarSpec> cars;
+  std::vector<net::TrainCar> network_cars;
+  std::uint32_t node = 0;
+  double offset = 0;
+  std::uint8_t direction = 1;  // 1 forward
+  std::uint16_t kind = 0;
+  std::uint16_t train_class = 0;
+  std::uint8_t state = 0;
+  float top_speed = 0;
+  std::uint32_t number = 0;
+  std::u16string name;
+};
+
+struct PlacedTrain {
+  std::uint32_t id = 0;
+  bool placed = false;
+};
+
+struct TrainRow {
+  std::uint32_t id = 0;
+  std::uint32_t number = 0;
+  std::uint64_t route_junctions = 0;
+  std::uint16_t kind = 0;
+  std::uint16_t train_class = 0;
+  float value = 0;
+  std::string driver;
+  std::uint64_t cars = 0;
+  bool on_track = false;
+  bool stands = false;
+  float speed = 0;
+  std::string place;
 };
 
 struct PlayerRow {
@@ -85,10 +139,17 @@ struct PlayerRow {
   bool playing = false;
   bool console = false;
   std::vector<std::uint32_t> trains;
+  std::string camera;
 };
 
 // "Маршрут: <route>\r\nСезон: <season>", the game's description in the login answer.
 std::u16string describe_server(std::string_view route, std::uint8_t season);
+
+// True when an end of train b lies on the track that train a covers.
+bool trains_overlap(const simulation::Train& a, const simulation::Train& b);
+
+// World x and z in metres of the player's camera, from its last player_pos.
+std::optional<std::array<double, 2>> player_camera_position(const Player& player);
 
 // A nickname for a log line: control characters escaped, so that a nick cannot forge a line.
 std::string nick_for_log(std::u16string_view nick);
@@ -113,7 +174,33 @@ class GameServer {
   bool kick(const std::string& nick, std::string& error);
   bool say(const std::string& nick, std::u16string_view text, std::string& error);
   std::vector<PlayerRow> list_players() const;
+  std::vector<TrainRow> list_trains() const;
+  // Every other player in the game gets the package as it came.
+  void relay(std::uint16_t tag, net::ByteView body, std::uint32_t player_id);
   std::size_t train_count() const;
+
+  // The dispatcher's trains.
+  PlacedTrain place_train(NewTrain request, std::string& error);
+  bool assign_train(std::uint32_t train, const std::string& nick, std::string& error);
+  bool unassign_train(std::uint32_t train, std::string& error);
+  bool remove_train(std::uint32_t train, std::string& error);
+  std::uint32_t free_train_number() const;
+  net::Bytes train_snapshot_message(const TrainEntry& entry) const;
+
+  // Routes ahead of trains; `text` is the report on success, the error on failure.
+  bool lay_route_ahead(std::uint32_t train, double length, bool behind_rear, std::string& text);
+  bool route_to_signals(std::uint32_t train, const std::vector<std::vector<std::uint32_t>>& groups,
+                        std::string& text);
+  bool cancel_route(std::uint32_t train, std::string& error);
+  // Stores a train's route left (below 0: none) and tells everybody, known train or not.
+  void set_route_left(std::uint32_t train, float metres, std::uint8_t flag);
+
+  // The dispatcher's world: pause, time, junctions (numbered from 1) and signals.
+  void set_pause(bool paused);
+  void set_time_of_day(double seconds);
+  bool set_junction(std::uint32_t node, std::optional<std::uint32_t> branch, std::optional<bool> lock,
+                    std::string& error);
+  bool hold_signal(std::uint32_t item, std::optional<std::uint8_t> aspect, std::string& error);
 
   Player* find_player_by_nick(std::u16string_view nick);
   Player* find_player_by_connection(std::uint32_t connection);
@@ -127,6 +214,7 @@ class GameServer {
   bool paused() const { return paused_; }
 
   std::function<std::string(const std::string&)> console_command_hook;
+  std::function<std::string(const net::ConsolePlace&)> console_place_hook;
 
  private:
   void handle_login(std::uint32_t connection, std::uint16_t tag, net::ByteView body,
@@ -134,6 +222,26 @@ class GameServer {
   bool check_flood(Player& player, std::uint16_t tag);
   void refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,
               const std::string& reason);
+  // Messages of a player in the game, and the tick's steps after the clock.
+  void handle_game_message(Player& sender, std::uint32_t connection, std::uint16_t tag, net::ByteView body);
+  bool handle_console_request(Player& sender, std::uint16_t tag, net::ByteView body);
+  void handle_train_pos(Player& sender, net::ByteView body);
+  void handle_train_stands(Player& sender, net::ByteView body);
+  void handle_junction_request(Player& sender, net::ByteView body);
+  void handle_uncouple(Player& sender, net::ByteView body);
+  void handle_couple(Player& sender, net::ByteView body);
+  void handle_state_request(Player& sender, net::ByteView body);
+  void handle_player_pos(Player& sender, net::ByteView body);
+  void near_relay(const Player& sender, std::uint16_t tag, net::ByteView body);
+  void send_console_state();
+  void reckon_trains(double dt);
+  void follow_routes();
+  void rest_trains();
+  void step_signals(double dt);
+  // After a signal step: every item whose head values or held mark changed, to everybody.
+  void announce_signal_states();
+
+  friend struct GameServerAccess;  // tests reach the game's state
 
   std::unique_ptr<Impl> impl_;
   Transport& transport_;

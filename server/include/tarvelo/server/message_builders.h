@@ -24,5 +24,6 @@ Bytes make_console_reply(std::string_view text);
 Bytes make_error_reply(std::string_view text);
 Bytes make_junction(std::uint32_t node, std::uint32_t branch, bool locked);
 Bytes make_train_pos_package(const net::TrainRecord& train);
+Bytes make_time_message(double time_of_day);
 
 }  // namespace tarvelo::server

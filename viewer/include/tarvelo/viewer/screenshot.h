@@ -19,6 +19,10 @@ struct FrameReadback {
 FrameReadback read_back_texture(WGPUDevice device, WGPUCommandEncoder encoder, WGPUTexture texture,
                                 std::uint32_t width, std::uint32_t height);
 
+// Maps the buffer for reading, polling the device at most 1000 times; null when it did not map (the
+// buffer is then neither unmapped nor released).
+const std::uint8_t* map_readback(WGPUInstance instance, WGPUDevice device, const FrameReadback& readback);
+
 // Waits for the buffer, then writes it as P6 with the alpha dropped. The buffer is released on
 // every path; false when the map or the file failed.
 bool write_ppm(WGPUInstance instance, WGPUDevice device, FrameReadback readback, WGPUTextureFormat format,

@@ -20,6 +20,7 @@ struct WindowSurface {
   WGPUPresentMode uncapped_mode = WGPUPresentMode_Fifo;
   bool needs_offscreen = false;  // a capture run on a surface that cannot be copied
   bool depth_sampled = false;
+  bool hdr = false;  // frames drawn into an RGBA16Float target that a tone curve maps onto the surface
   std::uint32_t samples = 1;
 
   WGPUTexture depth = nullptr;
@@ -27,6 +28,11 @@ struct WindowSurface {
   WGPUTexture offscreen = nullptr;
   WGPUTexture msaa = nullptr;
   WGPUTextureView msaa_view = nullptr;
+  WGPUTexture hdr_target = nullptr;
+  WGPUTextureView hdr_view = nullptr;
+
+  // RGBA16Float with the HDR frame, else the surface's format.
+  WGPUTextureFormat frame_format() const;
 
   void recreate_targets();
   void release_targets();
@@ -43,6 +49,6 @@ WGPUTextureFormat pick_surface_format(const WGPUTextureFormat* formats, std::siz
 
 // Makes and configures the surface at 1280 x 720 with Fifo; unconfigured when that fails.
 WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* window, bool capture_run,
-                                    std::uint32_t samples);
+                                    std::uint32_t samples, bool hdr = false);
 
 }  // namespace tarvelo::viewer

@@ -19,7 +19,9 @@ std::string gpu_pass_times_text(const FrameStats& stats);
 std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
                                bool gpu_timer);
 
-// From "frame times: " to "textures on the GPU: ", each line ended.
-std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer);
+// From "frame times: " to "textures on the GPU: ", each line ended; the scene's cab switch lines
+// follow the renderer's statistics, its other lines the model counts.
+std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                           const std::string& switch_lines = {}, const std::string& scene_lines = {});
 
 }  // namespace tarvelo::viewer

@@ -1,0 +1,74 @@
+// What the game's handlers ask of its trains: lookups, world positions and reported positions.
+
+#include <cmath>
+
+#include "game_server_impl.h"
+#include "tarvelo/net/codec.h"
+#include "tarvelo/simulation/network_edits.h"
+#include "tarvelo/simulation/track_network.h"
+
+namespace tarvelo::server {
+namespace {
+
+constexpr double kTile = 2048.0;
+
+}  // namespace
+
+std::optional<std::array<double, 2>> player_camera_position(const Player& player) {
+  if (!player.last_position || player.last_position->size() < 28) return std::nullopt;
+  net::Reader r(net::view_of(*player.last_position));
+  r.bytes(12);
+  const auto tile_x = static_cast<std::int16_t>(r.u16());
+  const auto tile_z = static_cast<std::int16_t>(r.u16());
+  const float x = r.f32();
+  r.f32();
+  const float z = r.f32();
+  if (!r.ok()) return std::nullopt;
+  return std::array<double, 2>{tile_x * kTile + x, tile_z * kTile + z};
+}
+
+TrainEntry* GameServer::Impl::find_train(std::uint32_t id) {
+  const auto it = trains.find(id);
+  return it == trains.end() ? nullptr : &it->second;
+}
+
+std::uint32_t GameServer::Impl::free_train_id() const {
+  std::uint32_t id = 1;
+  for (const auto& [taken, entry] : trains) {
+    if (taken != id) break;
+    ++id;
+  }
+  return id;
+}
+
+std::optional<std::uint32_t> GameServer::Impl::route_holding_junction(std::uint32_t node) const {
+  for (const auto& [train, route] : routes)
+    for (const TrainRoute::Held& held : route.junctions)
+      if (held.node == node) return train;
+  return std::nullopt;
+}
+
+std::optional<std::array<double, 2>> GameServer::Impl::train_world_position(const TrainEntry& train) const {
+  if (!train.record.position) return std::nullopt;
+  const auto pose = network.location_at(train.record.position->node, train.record.position->offset);
+  if (!pose) return std::nullopt;
+  return std::array<double, 2>{pose->tile_x * kTile + pose->x, pose->tile_z * kTile + pose->z};
+}
+
+std::size_t GameServer::Impl::purge_state_requests() {
+  return std::erase_if(state_requests, [this](const auto& window) { return window.second < now; });
+}
+
+void GameServer::Impl::apply_train_position(TrainEntry& entry) {
+  if (!entry.train || !entry.record.position) return;
+  const auto front = simulation::place_train_at(network, entry.record);
+  if (!front) {
+    entry.train->release_track();
+    return;
+  }
+  if (!entry.train->put_on_track(&network, front->node, front->offset, front->forward)) return;
+  const auto cars = entry.train->cars();
+  entry.train->add_speed(entry.record.position->speed - (cars.empty() ? 0.0f : cars.front().speed));
+}
+
+}  // namespace tarvelo::server

@@ -1,0 +1,60 @@
+// A network game on the demo installation: tarvelo-server with two Python players on 127.0.0.1 and
+// console commands, and its clean stop with both in the game and a train moving.
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/shell.h"
+
+namespace tarvelo::server {
+namespace {
+
+class GameSession : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { demo_ = new demo::ScratchDemoRoot("game_session_test"); }
+  static void TearDownTestSuite() {
+    delete demo_;
+    demo_ = nullptr;
+  }
+  void SetUp() override { ASSERT_TRUE(demo_->ok()); }
+
+  // Every check of the Python session must be "ok"; returns the server's output after them.
+  static std::string session(const std::string& scenario) {
+    const test_support::Outcome o = test_support::output(
+        "python3 " + test_support::quote(TARVELO_SOURCE_DIR "/server/tests/tools/game_session.py") + " " +
+        test_support::quote(TARVELO_SERVER_EXE) + " " + test_support::quote(demo_->root()) + " " + scenario);
+    EXPECT_EQ(o.code, 0);
+    std::istringstream lines(o.out);
+    std::string line, server;
+    bool checks = false;
+    while (std::getline(lines, line) && line != "--- server") {
+      EXPECT_TRUE(line.starts_with("ok ") || line == "exit 0") << scenario << ": " << line << "\n" << o.out;
+      checks = checks || line.starts_with("ok ");
+    }
+    EXPECT_TRUE(checks) << o.out;
+    for (; std::getline(lines, line);) server += line + "\n";
+    return server;
+  }
+
+  static demo::ScratchDemoRoot* demo_;
+};
+
+demo::ScratchDemoRoot* GameSession::demo_ = nullptr;
+
+TEST_F(GameSession, TwoPlayersAndTheDispatcher) {
+  const std::string out = session("game");
+  EXPECT_NE(out.find(" junction 3 refused to alice (locked)\n"), std::string::npos) << out;
+  EXPECT_NE(out.find(" train 1 took in train 3 (alice)\n"), std::string::npos) << out;
+}
+
+TEST_F(GameSession, StopsCleanlyWithPlayersInTheGame) {
+  for (const char* scenario : {"stop-quit", "stop-term"}) {
+    const std::string out = session(scenario);
+    EXPECT_TRUE(out.ends_with("server stopped\n")) << scenario << "\n" << out;
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::server

@@ -1,0 +1,266 @@
+#!/usr/bin/env python3
+"""Runs tarvelo-server with two players, alice and bob, in the game on 127.0.0.1 and the dispatcher
+at the server's console, with the independent coder.
+
+usage: game_session.py SERVER ROOT SCENARIO
+
+Prints one line per check, "ok <what>" or "bad <what>: <details>", then "exit <code>" and the
+server's output after a line "--- server". Scenarios: game (their messages, the relays, junction
+requests, cuts and couplings, signals), stop-quit and stop-term (both in the game and a train
+moving when the server stops).
+"""
+
+import os
+import signal
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import server_session as s  # noqa: E402
+from server_session import Client, Server, check, package, packages_until, tags  # noqa: E402
+
+SNAPSHOT, TRAIN_POS, JUNCTIONS, JUNCTION, JUNCTION_REQUEST = 0x4608, 0x4603, 0x4609, 0x460A, 0x4642
+PLAYER_POS, CAR_LIGHT, STATE_REQUEST, JOINT_ACTION = 0x462D, 0x4617, 0x4623, 0x461B
+UNCOUPLE, COUPLE, TRAIN_ID, TRAIN_ASSIGN, TRAIN_STANDS, SIGNAL_HEAD = 0x460E, 0x460F, 0x4610, 0x4601, 0x4606, 0x460C
+
+
+def u32s(*values):
+    return struct.pack("<%dI" % len(values), *values)
+
+
+def with_speed(position, speed):
+    """A train_pos body with another first-car speed."""
+    return position[:4] + struct.pack("<f", speed) + position[8:]
+
+
+def moved(position, metres):
+    offset = struct.unpack_from("<f", position, 16)[0]
+    return position[:16] + struct.pack("<f", offset + metres) + position[20:]
+
+
+def without_last_car(position):
+    count = struct.unpack_from("<I", position, 21)[0]
+    size = (len(position) - 25) // count
+    return position[:21] + struct.pack("<I", count - 1) + position[25:len(position) - size]
+
+
+def camera(tile_x, tile_z, x, z):
+    return b"\0" * 12 + struct.pack("<hhfff", tile_x, tile_z, x, 0.0, z) + b"\0" * 16
+
+
+def nothing_between(sender, receiver, what):
+    """The next package that `receiver` gets is the marker that `sender` sends now."""
+    sender.send(package(JOINT_ACTION, b"mark"))
+    got = receiver.package()
+    check(what, got == (JOINT_ACTION, b"mark"), str(got))
+
+
+def head_of(client, item):
+    """The next signal_head of that item that the client gets."""
+    for _ in range(50):
+        got = client.package()
+        if got is None or (got[0] == SIGNAL_HEAD and got[1][:4] == u32s(item)):
+            return got
+    return None
+
+
+def ends_after_all(client):
+    """True when the stream ends, whatever comes before its end."""
+    try:
+        while client.sock.recv(4096):
+            pass
+        return True
+    except ConnectionResetError:
+        return True
+    except OSError:
+        return False
+
+
+def first(world, tag, train=None):
+    """The body of the world's first package with that tag (and that train id)."""
+    for t, body in world:
+        if t == tag and (train is None or body[:4] == u32s(train)):
+            return body
+    return None
+
+
+def nested(data):
+    out, pos = [], 0
+    while pos + 6 <= len(data):
+        tag, total = struct.unpack_from("<HI", data, pos)
+        out.append((tag, data[pos + 6:pos + total]))
+        pos += total
+    return out
+
+
+def join(server):
+    """Train 1 (five cars) is alice's, train 2 bob's; both take the world. Returns the clients,
+    alice's world and the answer's length."""
+    answer_len = len(s.expected_answer(server, s.SEASON_NAME))
+    alice, bob = Client(server.port), Client(server.port)
+    alice.login("alice", answer_len)
+    bob.login("bob", answer_len)
+    server.type("add Demo_Goods Demo_Main")
+    server.type("place Demo_Light 2 400 forward")
+    server.type("assign 1 alice")
+    server.type("assign 2 bob")
+    server.wait_for("train 2 assigned to bob")
+    for c in (alice, bob):
+        c.package()  # the train_assign
+        c.send(package(SNAPSHOT))
+    world = packages_until(alice, SNAPSHOT)
+    packages_until(bob, SNAPSHOT)
+    return alice, bob, world, answer_len
+
+
+def scenario_game(server):
+    alice, bob, world, answer_len = join(server)
+    position = first(world, TRAIN_POS, 1)
+    check("her world holds train 1", position is not None)
+
+    report = moved(with_speed(position, 0.0), 12.5)
+    alice.send(package(TRAIN_POS, report))
+    got = bob.package()
+    check("her train_pos reaches bob byte for byte", got == (TRAIN_POS, report), str(got))
+    server.type("trains")
+    offset = struct.unpack_from("<f", report, 16)[0]
+    check("the server's train moved", server.wait_for("node 2 at %.1f m" % offset) is not None, "%.1f" % offset)
+
+    bob.send(package(TRAIN_POS, moved(report, 5)))
+    alice.send(package(TRAIN_POS, without_last_car(moved(report, 5))))
+    nothing_between(bob, alice, "bob's train_pos for her train reaches nobody")
+    nothing_between(alice, bob, "a train_pos with a car missing reaches nobody")
+
+    # A junction that no train stands on: the first that the request throws.
+    junctions = nested(first(world, JUNCTIONS))
+    thrown = None
+    for _, body in junctions:
+        node, branch = struct.unpack_from("<II", body)
+        alice.send(package(JUNCTION_REQUEST, u32s(node, 1 - branch)))
+        got = alice.package()
+        if got == (JUNCTION, u32s(node, 1 - branch) + b"\0"):
+            thrown = (node, 1 - branch)
+            break
+    check("a junction request throws it", thrown is not None, str(junctions))
+    if thrown is None:
+        server.type("quit")
+        return
+    node, branch = thrown
+    got = bob.package()
+    check("bob hears the junction", got == (JUNCTION, u32s(node, branch) + b"\0"), str(got))
+    server.type("junction %d lock" % (node + 1))
+    for c in (alice, bob):
+        c.package()
+    alice.send(package(JUNCTION_REQUEST, u32s(node, 1 - branch)))
+    got = alice.package()
+    check("a locked junction answers her alone", got == (JUNCTION, u32s(node, branch) + b"\1"), str(got))
+    check("the refusal is logged", server.wait_for("junction %d refused to alice (locked)" % (node + 1)) is not None)
+    nothing_between(alice, bob, "bob hears nothing of the refusal")
+    server.type("junction %d unlock" % (node + 1))
+    for c in (alice, bob):
+        c.package()
+    listed = (package(JUNCTION, u32s(node, 1 - branch)) + package(TRAIN_POS, report) +
+              package(JUNCTION, u32s(node, branch)))
+    alice.send(package(JUNCTIONS, listed))
+    alice.package()
+    alice.package()
+    got = [bob.package(), bob.package()]
+    check("a junctions list throws both in order", got == [(JUNCTION, u32s(node, 1 - branch) + b"\0"),
+                                                          (JUNCTION, u32s(node, branch) + b"\0")], str(got))
+    nothing_between(alice, bob, "the listed train_pos is not handled")
+
+    alice.send(package(PLAYER_POS, bytes(range(1, 61))))
+    got = bob.package()
+    nick = "alice".encode("utf-16-le")
+    check("player_pos of 60 bytes reaches bob as 128", got is not None and got[0] == PLAYER_POS and
+          len(got[1]) == 128 and got[1][:44] == u32s(1) + bytes(range(5, 45)) and
+          got[1][44:] == nick + b"\0" * (84 - len(nick)), str(got))
+
+    light = u32s(1) + b"\1\0\0\0"
+    bob.send(package(PLAYER_POS, camera(3, 0, 0.0, -900.0)))  # about 6 km east of the line
+    alice.package()
+    alice.send(package(CAR_LIGHT, light))
+    nothing_between(alice, bob, "her car_light is withheld from bob's camera far away")
+    ask = u32s(0, 1)
+    bob.send(package(STATE_REQUEST, ask))
+    got = alice.package()
+    check("bob's state_request reaches her unchanged", got == (STATE_REQUEST, ask), str(got))
+    alice.send(package(CAR_LIGHT, light))
+    got = bob.package()
+    check("then her car_light reaches him", got == (CAR_LIGHT, light), str(got))
+
+    alice.send(package(TRAIN_STANDS, u32s(1)))
+    got = [bob.package(), bob.package()]
+    check("her train stands for bob", [p[0] if p else None for p in got] == [TRAIN_STANDS, TRAIN_POS], str(got))
+    alice.send(package(UNCOUPLE, u32s(1, 3, 100000) + b"\0"))
+    got = alice.package()
+    check("she gets the new id", got == (TRAIN_ID, u32s(100000, 3)), str(got))
+    got = [bob.package(), bob.package()]
+    check("bob gets the cut and the part's position",
+          got[0] == (UNCOUPLE, u32s(1, 3, 3) + b"\0") and got[1] is not None and got[1][0] == TRAIN_POS and
+          got[1][1][:4] == u32s(3), str(got))
+    check("the cut is logged", server.wait_for("train 1 cut at car 3: part 3 (alice)") is not None)
+    alice.send(package(COUPLE, u32s(1, 3) + b"\0\1"))
+    got = [bob.package(), bob.package()]
+    check("bob gets the couple, then train 1's position",
+          got[0] == (COUPLE, u32s(1, 3) + b"\0\1") and got[1] is not None and got[1][0] == TRAIN_POS and
+          got[1][1][:4] == u32s(1), str(got))
+    server.type("trains")
+    server.wait_for("train 1 took in train 3 (alice)")
+    server.type("status")
+    server.wait_for("; trains: ")
+    check("no train 3 any more", not any(line.startswith("3 №") for line in server.out), "\n".join(server.out))
+
+    items = nested(first(world, 0x460B))
+    item = struct.unpack_from("<I", items[0][1])[0] if items else None
+    check("a signal item", item is not None)
+    for word, flag in (("stop", 0.0), ("auto", 1.0)):
+        server.type("signal %d %s" % (item, word))
+        got = head_of(bob, item)
+        check("signal %s: automatic flag %.1f" % (word, flag), got is not None and
+              got[1][:4] == u32s(item) and struct.unpack_from("<f", got[1], 18)[0] == flag, str(got))
+
+    alice.send(package(TRAIN_POS, with_speed(report, 3.0)))
+    bob.package()
+    alice.sock.close()
+    got = packages_until(bob, TRAIN_STANDS)[-1]
+    check("her moving train stands for bob when she leaves", got == (TRAIN_STANDS, u32s(1)), str(got))
+    again = Client(server.port)
+    again.login("alice", answer_len)
+    got = again.package()
+    check("at her next login train_assign comes first", got is not None and got[0] == TRAIN_ASSIGN and
+          got[1][:4] == u32s(1), str(got))
+    again.send(package(SNAPSHOT))
+    world = packages_until(again, SNAPSHOT)
+    check("and the world at once", tags(world)[0] == "4600" and tags(world)[-1] == "4608", str(tags(world)))
+    server.type("quit")
+
+
+def scenario_stop(server, how):
+    alice, bob, world, _ = join(server)
+    alice.send(package(TRAIN_POS, with_speed(first(world, TRAIN_POS, 1), 4.0)))
+    check("a train moves", bob.package() is not None)
+    if how == "quit":
+        server.type("quit")
+    else:
+        server.proc.send_signal(signal.SIGTERM)
+    check("both streams end", ends_after_all(alice) and ends_after_all(bob))
+
+
+def main():
+    exe, root, name = sys.argv[1:4]
+    s.SEASON, s.SEASON_NAME = 1, "Лето"
+    server = Server(exe, root, [])
+    if server.port is None:
+        check("listening", False, "no port")
+    elif name == "game":
+        scenario_game(server)
+    elif name == "stop-quit":
+        scenario_stop(server, "quit")
+    elif name == "stop-term":
+        scenario_stop(server, "term")
+    server.finish()
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,51 @@
+#pragma once
+// A saved network snapshot played without a server: its junctions set on the local track
+// network and its trains turned into trains for the train view to build and place.
+
+#include "tarvelo/formats/consist.h"
+#include "tarvelo/net/snapshot.h"
+#include "tarvelo/simulation/network_edits.h"
+#include "tarvelo/simulation/track_location.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::simulation {
+class TrackNetwork;
+}
+
+namespace tarvelo::viewer {
+
+enum TrainRole : uint8_t { kRoleDriven = 0, kRoleAi = 1, kRoleStanding = 2 };
+
+struct TrainToPlace {
+  std::string name;
+  uint8_t role = kRoleStanding;
+  std::optional<simulation::TrackLocation> front;
+  std::vector<formats::ConsistDefinition::Entry> cars;
+  bool reversed = false;
+  bool from_path = false;
+  std::vector<formats::ConsistDefinition::Entry> second;
+};
+
+// Trains waiting to be built, and whose they are ("snapshot").
+struct PendingTrains {
+  std::vector<TrainToPlace> trains;
+  std::string source;
+};
+
+// "snapshot: <applied> <what>[, <n> do not fit (<first>)]" on standard output.
+void report_snapshot_result(std::string_view what, const simulation::EditReport& result);
+
+// The car entries of one snapshot train; empty, with the reason, when a car cannot be taken.
+std::optional<std::vector<formats::ConsistDefinition::Entry>> snapshot_cars(const net::TrainRecord& train,
+                                                                            std::string* error);
+
+// Sets the junctions, reports them, and replaces `pending` with the trains that fit (an empty
+// list leaves it as it was).
+void apply_snapshot(const net::Snapshot& snapshot, simulation::TrackNetwork& network, PendingTrains& pending);
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,42 @@
+#include "tarvelo/viewer/content_section.h"
+
+#include <imgui.h>
+
+#include "panel_text.h"
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/renderer/model_library.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+const ImVec4 orange{1.0f, 0.5f, 0.3f, 1.0f};
+
+}  // namespace
+
+void draw_content_section(const SceneSetup& setup, const renderer::ModelLibrary* models,
+                          std::size_t last_reload_batch) {
+  if (!ImGui::CollapsingHeader(panel_text("Content"), ImGuiTreeNodeFlags_DefaultOpen)) return;
+  if (setup.vfs) {
+    const core::VfsStats st = setup.vfs->stats();
+    ImGui::Text(panel_text("VFS: %zu sources, %zu files, generation %llu"), std::size_t(st.sources),
+                std::size_t(st.files), static_cast<unsigned long long>(st.generation));
+    ImGui::Text(panel_text("Overrides: %zu  |  rescans: %zu (lost events: %zu)"), std::size_t(st.conflicts),
+                std::size_t(st.source_rescans), std::size_t(st.overflows));
+  }
+  ImGui::Text(panel_text("Hot reload: %s  |  last change batch: %zu file(s)"),
+              setup.hot_reload ? "on" : "off", last_reload_batch);
+  if (models) {
+    const renderer::ModelLibrary::Statistics st = models->statistics();
+    ImGui::Text(panel_text("Reloaded: %zu models, %zu textures in %zu batches%s"),
+                std::size_t(st.reloaded_models), std::size_t(st.reloaded_textures), std::size_t(st.batches),
+                st.reloading ? " (loading...)" : "");
+    for (const std::string& error : st.errors) ImGui::TextColored(orange, "%s", error.c_str());
+  }
+  if (setup.vfs)
+    for (const core::SourceInfo& source : setup.vfs->sources())
+      if (!source.error.empty())
+        ImGui::TextColored(orange, "%s: %s", source.name.c_str(), source.error.c_str());
+}
+
+}  // namespace tarvelo::viewer

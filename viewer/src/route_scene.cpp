@@ -1,0 +1,66 @@
+#include "route_scene_object.h"
+
+#include <cstdio>
+
+#include "tarvelo/formats/route_file.h"
+
+namespace tarvelo::viewer {
+
+std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup setup,
+                                                                      const core::VirtualPath& route_folder) {
+  const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
+  if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
+  if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};
+  std::string error;
+  std::unique_ptr<simulation::TrackNetwork> network =
+      simulation::load_track_network(*setup.vfs, route_folder, &error);
+  if (!network) {
+    std::printf("track network not loaded: %s\n", error.c_str());
+    std::fflush(stdout);
+  }
+  EnvironmentEntries environments;
+  for (const formats::RouteEnvironment& e : route.environments) environments.emplace_back(e.name, e.file);
+  return {make_route_scene_object(std::move(setup), route_folder, *route.start, environments, network),
+          std::string()};
+}
+
+std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,
+                                                     const formats::RoutePosition& route_start,
+                                                     const EnvironmentEntries& environment_entries,
+                                                     std::unique_ptr<simulation::TrackNetwork>& network) {
+  return std::make_unique<RouteScene>(std::move(setup), route_folder, route_start, environment_entries,
+                                      std::move(network));
+}
+
+RouteScene::RouteScene(SceneSetup setup, const core::VirtualPath& route_folder,
+                       const formats::RoutePosition& route_start,
+                       const EnvironmentEntries& environment_entries,
+                       std::unique_ptr<simulation::TrackNetwork> network)
+    : setup_(std::move(setup)),
+      route_folder_(route_folder),
+      origin_(route_start),
+      environment_entries_(environment_entries),
+      network_(std::move(network)),
+      toggles_(read_world_toggles()) {}
+
+// Members go in reverse order; detach has already released the GPU parts when it ran.
+RouteScene::~RouteScene() = default;
+
+void RouteScene::detach() {
+  attached_ = false;
+  signals_.reset();
+  terrain_.reset();
+  sky_layers_.reset();
+  sky_.reset();
+  lines_.reset();
+  cab_screens_.reset();
+  sprites_.reset();
+  occlusion_.reset();
+  model_cache_.clear();
+  draw_entries_.clear();
+  cache_generation_ = ~std::uint64_t(0);
+  models_.reset();
+  streamer_.reset();
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,119 @@
+#pragma once
+// The route scene's object, private to the viewer: its members in the order they are made; the
+// destructor releases them in reverse, so the track network outlives every part that uses it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "tarvelo/renderer/cab_screens.h"
+#include "tarvelo/renderer/light_sprites.h"
+#include "tarvelo/renderer/line_renderers.h"
+#include "tarvelo/renderer/model_library.h"
+#include "tarvelo/renderer/occlusion_queries.h"
+#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/sky.h"
+#include "tarvelo/renderer/sky_layers.h"
+#include "tarvelo/renderer/terrain_renderer.h"
+#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/route_loading_report.h"
+#include "tarvelo/viewer/route_scene.h"
+#include "tarvelo/viewer/route_scene_rules.h"
+#include "tarvelo/viewer/route_statistics.h"
+#include "tarvelo/viewer/scene_object_classifier.h"
+#include "tarvelo/viewer/signal_view.h"
+
+namespace tarvelo::viewer {
+
+class RouteScene final : public ViewerScene {
+ public:
+  RouteScene(SceneSetup setup, const core::VirtualPath& route_folder,
+             const formats::RoutePosition& route_start, const EnvironmentEntries& environment_entries,
+             std::unique_ptr<simulation::TrackNetwork> network);
+  ~RouteScene() override;
+
+  std::string_view display_name() const override { return "Route props"; }
+  std::string attach(const SceneGpu& gpu, ViewerCamera& camera) override;
+  void detach() override;
+  void update(renderer::ModelRenderer& renderer, ViewerCamera& camera, const SceneClock& clock,
+              const SceneInput& input) override;
+  void draw_background(WGPURenderPassEncoder pass, const FrameView& view) override;
+  void submit(renderer::ModelRenderer& renderer, const FrameView& view) override;
+  void draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) override;
+  void draw_depth(WGPURenderPassEncoder pass, std::uint32_t index, const glm::mat4& view_projection,
+                  renderer::DepthPassKind kind) override;
+  void before_shadow_passes() override;
+  void record_offscreen(WGPUCommandEncoder encoder, const FrameView& view) override;
+  void draw_late(WGPURenderPassEncoder pass, const FrameView& view) override;
+  WGPUQuerySet occlusion_query_set() override;
+  void after_main_pass(WGPUCommandEncoder encoder) override;
+  void after_submit() override;
+  std::optional<formats::RoutePosition> world_origin() const override { return origin_; }
+  void draw_panel(ViewerCamera& camera) override;
+  std::string stats_line() const override;
+  SceneStatus status() const override { return status_; }
+  bool has_train_panel() const override { return true; }
+  void draw_train_panel() override;
+  std::optional<FocusSphere> cab_shadow_focus() const override { return std::nullopt; }
+  std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
+
+  // The parts this build has; tests look at them.
+  const renderer::RouteStreamer* streamer() const { return streamer_.get(); }
+
+ private:
+  void rebase(ViewerCamera& camera);
+  void stream(const formats::RoutePosition& eye, const SceneClock& clock);
+  void create_models(const SceneClock& clock);
+  void loading_report();
+  LoadingCounts loading_counts() const;
+  float terrain_height_at_origin() const;
+  RouteStatistics statistics() const;
+
+  SceneSetup setup_;
+  core::VirtualPath route_folder_;
+  formats::RoutePosition origin_;
+  EnvironmentEntries environment_entries_;
+  std::unique_ptr<renderer::TerrainRenderer> terrain_;
+  // View state.
+  bool culling_ = true;
+  bool labels_ = false;
+  glm::mat4 last_view_projection_{1.0f};
+  glm::vec3 last_eye_{0.0f};
+  float last_viewport_height_ = 0.0f;
+  float last_fov_ = 0.0f;
+  std::unique_ptr<renderer::LineRenderer> lines_;
+  std::unique_ptr<renderer::CabScreens> cab_screens_;
+  std::unique_ptr<renderer::LightSprites> sprites_;
+  // Object draw state: the entries of this frame and the models found, for one object list.
+  std::vector<ObjectDrawEntry> draw_entries_;
+  std::vector<const renderer::RenderModel*> model_cache_;
+  std::uint64_t cache_generation_ = ~std::uint64_t(0);
+  bool experimental_shading_ = false;
+  std::unique_ptr<renderer::OcclusionQueries> occlusion_;
+  std::vector<renderer::WorldLine> line_list_;
+  std::unique_ptr<renderer::SkyLayers> sky_layers_;
+  std::unique_ptr<renderer::Sky> sky_;
+  std::unique_ptr<renderer::RouteStreamer> streamer_;
+  std::unique_ptr<renderer::ModelLibrary> models_;
+  float forest_clearance_distance_ = 0.0f;
+  bool flashlight_ = false;
+  std::optional<glm::vec3> mouse_ray_;  // this frame's, for the parts that pick under the cursor
+  glm::vec3 last_forward_{0.0f, 0.0f, -1.0f};
+  SceneStatus status_;
+  LoadingCounters loading_;
+  // Owns the route's track network; every part that works on it goes before it.
+  std::unique_ptr<simulation::TrackNetwork> network_;
+  // The route's signals, only with a network; released before it.
+  std::unique_ptr<SignalView> signals_;
+  bool signal_names_ = false, names_ = false, alt_held_ = false;
+  WorldToggles toggles_;
+  std::size_t submitted_objects_ = 0;
+  std::size_t last_reload_batch_ = 0;
+  bool attached_ = false;
+};
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,72 @@
+#include "route_scene_object.h"
+#include "tarvelo/renderer/forest_clearance.h"
+#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/viewer/content_section.h"
+#include "tarvelo/viewer/route_props_panel.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+constexpr int forest_kind = 7, level_crossing_kind = 8, pickup_kind = 9;
+
+}  // namespace
+
+void RouteScene::draw_panel(ViewerCamera& camera) {
+  RoutePanelState state;
+  state.eye = renderer::route_position_from_local(camera.eye(), origin_);
+  if (terrain_) {
+    state.terrain = std::make_pair(std::uint64_t(terrain_->resident_tile_count()),
+                                   std::uint64_t(terrain_->loading_tile_count()));
+    state.water_patches = terrain_->water_quad_count();
+  }
+  if (streamer_) {
+    const renderer::StreamerStatistics st = streamer_->statistics();
+    state.tiles_ready = st.wanted_tiles - st.loading_tiles;
+    state.tiles = st.wanted_tiles;
+    state.instances = st.objects;
+    state.pending_loads = st.model_requests;
+  }
+  if (models_) {
+    const renderer::ModelLibrary::Statistics st = models_->statistics();
+    state.gpu_models = st.models;
+    state.cpu_queued = st.loading;
+  }
+  state.drawn = submitted_objects_;
+  draw_route_props(state, culling_, toggles_, labels_);
+  if (signals_) signals_->draw_window();
+  draw_content_section(setup_, models_.get(), last_reload_batch_);
+}
+
+void RouteScene::draw_train_panel() { draw_no_train_panel(); }
+
+RouteStatistics RouteScene::statistics() const {
+  RouteStatistics s;
+  if (terrain_) {
+    s.water_quads = terrain_->water_quad_count();
+    s.native_water = terrain_->native_water();
+    s.water_tiles_drawn = terrain_->water_tiles_drawn();
+    s.sky_probe = sky_layers_ && sky_layers_->probe_active();
+    s.terrain_tiles = terrain_->resident_tile_count();
+  }
+  const renderer::ForestTreeCounts trees = renderer::forest_tree_counts();
+  s.trees_kept = trees.kept;
+  s.trees_removed = trees.removed;
+  if (streamer_) {
+    // The list is rebuilt only when tiles change, so reading it here costs a walk, no load.
+    for (const renderer::LoadedObject& object : streamer_->loaded_objects()) {
+      s.forests += object.kind == forest_kind;
+      s.level_crossings += object.kind == level_crossing_kind;
+      s.pickups += object.kind == pickup_kind;
+    }
+    const renderer::StreamerStatistics st = streamer_->statistics();
+    s.world_tiles_ready = st.wanted_tiles - st.loading_tiles;
+    s.world_tiles = st.wanted_tiles;
+    s.instances = st.objects;
+  }
+  return s;
+}
+
+std::string RouteScene::stats_line() const { return route_stats_line(statistics()); }
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,130 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "route_scene_object.h"
+#include "tarvelo/renderer/forest_clearance.h"
+#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/viewer/content_reload.h"
+#include "tarvelo/viewer/steady_clock.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+bool differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+}  // namespace
+
+void RouteScene::rebase(ViewerCamera& camera) {
+  const std::optional<glm::vec3> shift = rebase_shift(camera.eye());
+  if (!shift) return;
+  origin_ = renderer::route_position_from_local(*shift, origin_);
+  shift_camera(camera, *shift);
+  if (streamer_) streamer_->set_origin(origin_);
+  if (terrain_) terrain_->set_origin(origin_);
+  if (signals_) signals_->origin = origin_;
+}
+
+void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clock) {
+  if (!streamer_) return;
+  streamer_->update(eye);
+  streamer_->set_max_model_tasks(
+      model_task_limit(status_.ready, clock.background, std::thread::hardware_concurrency()));
+  streamer_->poll();
+  if (models_)
+    for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
+      models_->add_asset(std::move(asset));
+}
+
+void RouteScene::create_models(const SceneClock& clock) {
+  if (!models_) return;
+  models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
+  models_->update(1);
+  if (renderer::async_model_creation) return;
+  // Models made on this thread get a bounded share of the frame: more while loading.
+  const bool loading = !status_.ready;
+  if (!loading && !clock.background) return;
+  const std::int64_t budget = loading ? 20000000 : 12000000;
+  const std::int64_t start = steady_clock_ns();
+  for (;;) {
+    if (steady_clock_ns() - start >= budget) break;
+    if (!loading && streamer_) {
+      streamer_->poll();
+      for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
+        models_->add_asset(std::move(asset));
+    }
+    if (models_->statistics().loading == 0) break;
+    models_->update(1);
+  }
+}
+
+void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const SceneClock& clock,
+                        const SceneInput& input) {
+  if (input.toggle_labels) labels_ = !labels_;
+  rebase(camera);
+  if (input.signal_names) signal_names_ = !signal_names_;
+  if (input.station_names) names_ = !names_;
+  alt_held_ = input.alt_held;
+  mouse_ray_ = input.cursor_in_window
+                   ? cursor_ray(last_view_projection_, last_eye_, {input.cursor_ndc_x, input.cursor_ndc_y})
+                   : std::nullopt;
+
+  const glm::vec3 eye = camera.eye();
+  const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
+  if (terrain_) {
+    terrain_->update(eye_position);
+    terrain_->advance(clock.dt, eye);
+  }
+  stream(eye_position, clock);
+
+  // Day textures until the environment gives the night; no experimental FullBright variant yet.
+  renderer::TextureVariant variant;
+  variant.night = 0;
+  variant.season = clock.season;
+  variant.weather = clock.weather;
+  variant.fullbright_day = 0;
+  if (models_) models_->set_texture_variant(variant);
+  if (streamer_) streamer_->set_texture_variant(variant);
+
+  const float clearance = renderer::forest_clearance_distance();
+  if (differs(clearance, forest_clearance_distance_)) {
+    forest_clearance_distance_ = clearance;
+    if (models_) models_->reload_file(".forest");
+  }
+  if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
+  create_models(clock);
+  if (signals_) signals_->update(clock.dt, nullptr, {}, eye);
+
+  if (input.flashlight) flashlight_ = !flashlight_;
+  last_forward_ = camera.forward();
+  loading_report();
+}
+
+LoadingCounts RouteScene::loading_counts() const {
+  LoadingCounts counts;
+  if (streamer_) {
+    const renderer::StreamerStatistics st = streamer_->statistics();
+    counts.tiles = st.loading_tiles;
+    counts.models = st.model_requests + st.finished_models;
+  }
+  if (models_) {
+    const renderer::ModelLibrary::Statistics st = models_->statistics();
+    counts.uploads = st.loading + (st.reloading ? 1 : 0);
+  }
+  if (terrain_) counts.terrain = terrain_->loading_tile_count();
+  return counts;
+}
+
+void RouteScene::loading_report() {
+  if (status_.ready) return;
+  std::string lines;
+  advance_loading(status_, loading_, loading_counts(), steady_clock_ns(), lines);
+  if (lines.empty()) return;
+  std::fputs(lines.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,186 @@
+// The simulator's window on the demo route, as a real process under Xvfb on lavapipe: the lines
+// of a capture run, the picture from a saved view, and routes that cannot be opened.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+
+#include "child_process.h"
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/temp_dir.h"
+
+namespace {
+
+using namespace tarvelo::viewer::testing;
+namespace fs = std::filesystem;
+using tarvelo::test_support::TempDir;
+
+tarvelo::demo::ScratchDemoRoot& demo() {
+  static tarvelo::demo::ScratchDemoRoot root("viewer_display_tests");
+  return root;
+}
+
+struct RouteRun {
+  TempDir dir;
+  RouteRun() { fs::create_directories(dir / "home"); }
+  ChildResult run(std::vector<std::string> args) const {
+    ChildSetup setup;
+    setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
+    setup.environment.push_back({"HOME", (dir / "home").string()});
+    setup.directory = dir.path();
+    args.insert(args.begin(), "--window");
+    return run_child(TARVELO_VIEWER, args, setup);
+  }
+  // A saved view in tile (0, 0) at the given place, looking along the yaw and pitch.
+  fs::path view(const std::string& name, double x, double y, double z, double yaw, double pitch) const {
+    const fs::path file = dir / (name + ".view");
+    std::ofstream out(file);
+    out << "mode = route\ncontent = ROUTES/Demo\ntile_x = 0\ntile_z = 0\nx = " << x << "\ny = " << y
+        << "\nz = " << z << "\ntarget_x = " << x << "\ntarget_y = " << y << "\ntarget_z = " << z
+        << "\nyaw = " << yaw << "\npitch = " << pitch << "\ndistance = 10\nfly = 1\ntime_of_day = 43200\n"
+        << "season = 1\nweather = 0\nexperimental = 0\n";
+    return file;
+  }
+};
+
+void expect_once_in_order(const std::string& out, const std::vector<std::string>& patterns) {
+  std::size_t at = 0;
+  for (const std::string& pattern : patterns) {
+    const std::regex re("(^|\n)" + pattern + "\n");
+    std::smatch m;
+    const std::string rest = out.substr(at);
+    ASSERT_TRUE(std::regex_search(rest, m, re)) << "missing after " << at << ": " << pattern << "\n" << out;
+    at += std::size_t(m.position(0) + m.length(0)) - 1;
+    std::size_t count = 0;
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), re); it != std::sregex_iterator(); ++it)
+      ++count;
+    EXPECT_EQ(count, 1u) << pattern;
+  }
+}
+
+// Pixels of the PPM's centre (a fifth of each side) that show the station's red.
+std::size_t red_in_centre(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string header = "P6\n1280 720\n255\n";
+  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return 0;
+  std::size_t red = 0;
+  for (std::size_t y = 720 * 2 / 5; y < 720 * 3 / 5; ++y)
+    for (std::size_t x = 1280 * 2 / 5; x < 1280 * 3 / 5; ++x) {
+      const std::size_t at = header.size() + (y * 1280 + x) * 3;
+      const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
+      red += r > 60 && r > 2 * g && r > 2 * b;
+    }
+  return red;
+}
+
+TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const std::string route = (demo().root() / "ROUTES/Demo").string();
+  // Beside the halt, looking west at the station building.
+  const ChildResult r =
+      s.run({"--route", route, "--no-sound", "--view", s.view("halt", 10, 4.5, -13.4, 1.5708, 0).string(),
+             "--capture", "r.ppm", "--capture-at", "0.5"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(r.out,
+                       {"forest clearance: 50 pieces of track and road, [0-9]+ ms",
+                        "route streaming: 3x3 tiles, async world/shape/ACE jobs",
+                        "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
+                        "loading: done in [0-9.e+-]+ s", "captured: r.ppm",
+                        "world: water [0-9]+ quads, .*; terrain tiles [0-9]+, world tiles [0-9]+ of [0-9]+, "
+                        "instances [1-9][0-9]*"});
+  EXPECT_EQ(r.out.find("status: playing"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("track network not loaded"), std::string::npos) << r.out;
+  EXPECT_GT(red_in_centre(s.dir / "r.ppm"), 1000u);
+
+  const ChildResult sky =
+      s.run({"--route", route, "--no-sound", "--view", s.view("sky", 10, 4.5, -13.4, 1.5708, -1.2).string(),
+             "--capture", "s.ppm", "--capture-at", "0.2"});
+  ASSERT_EQ(sky.exit_code, 0) << sky.out << sky.err;
+  EXPECT_EQ(red_in_centre(s.dir / "s.ppm"), 0u);
+}
+
+TEST(RouteProgram, RoutesThatCannotBeOpened) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path root = demo().copy("broken");
+  const fs::path demo_trk = root / "ROUTES/Demo/Demo.trk";
+  std::ifstream in(demo_trk, std::ios::binary);
+  const std::string trk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto without = [&](const std::vector<std::string>& keys) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < trk.size()) {
+      std::size_t end = trk.find('\n', at);
+      end = end == std::string::npos ? trk.size() : end + 1;
+      const std::string line = trk.substr(at, end - at);
+      bool drop = false;
+      for (const std::string& key : keys) drop = drop || line.find(key + " (") != std::string::npos;
+      if (!drop) out += line;
+      at = end;
+    }
+    return out;
+  };
+  const auto route_with = [&](const std::string& name, const std::string* text) {
+    fs::create_directories(root / "ROUTES" / name);
+    if (text) std::ofstream(root / "ROUTES" / name / (name + ".trk"), std::ios::binary) << *text;
+  };
+  const std::string no_start = without({"RouteStart"}), no_id = without({"RouteID", "RouteStart"});
+  route_with("NoTrk", nullptr);
+  route_with("NoStart", &no_start);
+  route_with("NoId", &no_id);
+
+  const RouteRun s;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"NoTrk", "Route load failed: No .trk file in ROUTES/NoTrk\n"},
+      {"NoStart", "Route load failed: RouteStart missing.\n"},
+      {"NoId", "Route load failed: Route file contains no RouteID.\n"},
+  };
+  for (const auto& [name, message] : cases) {
+    const ChildResult r = s.run({"--route", (root / "ROUTES" / name).string(), "--no-sound"});
+    EXPECT_EQ(r.exit_code, 2) << name << r.out << r.err;
+    EXPECT_EQ(r.err, message) << name;
+  }
+}
+
+TEST(RouteProgram, ARouteWithoutItsTrackDatabaseStillRuns) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path root = demo().copy("no_tdb");
+  fs::remove(root / "ROUTES/Demo/Demo.tdb");
+  const RouteRun s;
+  const ChildResult r = s.run({"--route", (root / "ROUTES/Demo").string(), "--no-sound", "--capture", "t.ppm",
+                               "--capture-at", "0.2"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(r.out, {"track network not loaded: .+",
+                               "forest clearance: 0 pieces of track and road, [0-9]+ ms", "captured: t.ppm"});
+  EXPECT_EQ(r.out.find("signals: "), std::string::npos) << r.out;
+}
+
+// The signal view's summary comes once, followed only by indented script messages; a signal
+// configuration that does not read gives its one error line, and the run still captures.
+TEST(RouteProgram, TheDemoSignalsReportOnceOrTheirError) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const ChildResult r = s.run({"--route", (demo().root() / "ROUTES/Demo").string(), "--no-sound", "--capture",
+                               "g.ppm", "--capture-at", "1.0"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(r.out, {"signals: 3 objects, 3 heads, [1-9][0-9]* scripts"});
+  const std::size_t summary = r.out.find("signals: 3 objects");
+  ASSERT_NE(summary, std::string::npos);
+  std::size_t line = r.out.find('\n', summary) + 1;
+  while (line < r.out.size() && r.out.compare(line, 2, "  ") == 0) line = r.out.find('\n', line) + 1;
+  EXPECT_EQ(r.out.find("signals: ", line), std::string::npos) << r.out;
+
+  const fs::path root = demo().copy("odd_sigcfg");
+  std::ofstream(root / "ROUTES/Demo/sigcfg.dat", std::ios::binary | std::ios::trunc)
+      << std::string("\xFF\xFE\x41", 3);
+  const ChildResult bad = s.run({"--route", (root / "ROUTES/Demo").string(), "--no-sound", "--capture",
+                                 "b.ppm", "--capture-at", "1.0"});
+  ASSERT_EQ(bad.exit_code, 0) << bad.out << bad.err;
+  expect_once_in_order(bad.out, {"signals: .+", "captured: b.ppm"});
+  EXPECT_EQ(bad.out.find(" objects, "), std::string::npos) << bad.out;
+}
+
+}  // namespace
