@@ -59,14 +59,15 @@ inline viewer::SceneEnvironment sunny_environment() {
   return e;
 }
 
-// A sphere lamp at the position with the reach given (fade start 0, fade length reach).
+// A sphere lamp at the position with the reach given, its unit of distance (fade start 0, fade
+// length one unit).
 inline LightRecord sphere_lamp(glm::vec3 position, float reach, float brightness = 1, uint32_t owner = 0) {
   LightRecord l;
   l.diffuse = {brightness, brightness, brightness, 1};
   l.translation = glm::translate(glm::mat4(1.0f), -position);
-  l.size = {reach, reach, 1, 0};
+  l.size = {reach, reach, reach, 0};
   l.kind = 2;
-  l.attenuation = {2, 0, reach, 0};
+  l.attenuation = {2, 0, 1, 0};
   l.owner = owner;
   return l;
 }

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -91,11 +92,12 @@ class EffectsPicture : public ::testing::Test {
   OffscreenTarget target_{test_gpu(), side, side, WGPUTextureFormat_RGBA8Unorm, true};
 };
 
-EffectSettings only(bool shadows, bool aerial) {
+EffectSettings only(bool shadows, bool aerial, bool ao = false) {
   EffectSettings s;
   s.effect_shadows = shadows;
   s.effect_aerial = aerial;
-  s.effect_ao = 0;
+  s.effect_ao = ao;
+  s.show_ao = ao;
   s.effect_clusters = 0;
   s.lamp_shadows = 0;
   s.shadow_cab = 0;
@@ -119,7 +121,7 @@ TEST_F(EffectsPicture, TheRidgeShadowsWhatTheSunCannotReach) {
   const glm::vec3 towards = glm::normalize(-env.light_direction);
   // Whether the ridge stands between the ground point at (x, z) and the sun.
   auto shadowed = [&](float x, float z) {
-    for (float t = 0.5f; t < 100; t += 1) {
+    for (float t = 0.5f; t < 120; t += 1) {
       const glm::vec3 q = glm::vec3(x, 0, z) + towards * t;
       const std::optional<float> h = sampler.height_at(0, 0, q.x, q.z);
       if (h && *h > q.y) return true;
@@ -177,6 +179,70 @@ TEST_F(EffectsPicture, FarGroundTurnsTowardsTheHaze) {
   ASSERT_LT(far_row, side / 2);
   EXPECT_GT(blue_gain(far_row), 40);
   EXPECT_LT(std::abs(blue_gain(side - 2)), blue_gain(far_row) / 3);
+}
+
+// The AO term at a ground point, shown alone as grey.
+float occlusion_at(const std::vector<uint8_t>& grey, const EffectsCamera& camera, glm::vec3 p) {
+  const glm::vec4 clip = camera.projection * camera.view * glm::vec4(p, 1.0f);
+  const uint32_t x = uint32_t((clip.x / clip.w * 0.5f + 0.5f) * side);
+  const uint32_t y = uint32_t((0.5f - clip.y / clip.w * 0.5f) * side);
+  EXPECT_TRUE(x < side && y < side);
+  const size_t i = (size_t(std::min(y, side - 1)) * side + std::min(x, side - 1)) * 4;
+  EXPECT_EQ(grey[i], grey[i + 1]);
+  return grey[i] / 255.0f;
+}
+
+TEST_F(EffectsPicture, OcclusionDarkensTheValleyAndNotTheOpenPlane) {
+  // Along the V between the ridges (its bottom at x = 32 m), from 30 m south and 25 m up.
+  EffectsCamera valley = effects_camera({32, 25, 30}, {0, 0, -1}, side, side);
+  valley.view = glm::lookAtRH(valley.eye, glm::vec3(32, 0, 0), glm::vec3(0, 1, 0));
+  valley.projection = glm::perspectiveRH_ZO(valley.fov, 1.0f, valley.far, valley.near);
+  const std::vector<uint8_t> in_valley = draw(only(false, false, true), valley, low_sun());
+  // West of the ridges, towards the open plane from 20 m up.
+  EffectsCamera plane = effects_camera({-100, 20, 0}, {1, 0, 0}, side, side);
+  plane.view = glm::lookAtRH(plane.eye, glm::vec3(-64, 0, 0), glm::vec3(0, 1, 0));
+  plane.projection = glm::perspectiveRH_ZO(plane.fov, 1.0f, plane.far, plane.near);
+  const std::vector<uint8_t> open = draw(only(false, false, true), plane, low_sun());
+  for (float z : {-6.0f, 0.0f, 6.0f}) {
+    EXPECT_LT(occlusion_at(in_valley, valley, {32, 0, z}), 0.8f) << z;
+    EXPECT_GE(occlusion_at(open, plane, {-82, 0, z}), 0.95f) << z;
+  }
+}
+
+TEST_F(EffectsPicture, ClusteredLampsLightOnlyWithinTheirReach) {
+  // At night, straight down from 200 m on a lamp 5 m over the plane west of the ridges.
+  const glm::vec3 lamp{-300, 5, 0};
+  EffectsCamera camera = effects_camera({-300, 200, 0}, {0, -1, 0}, side, side);
+  camera.view = glm::lookAtRH(camera.eye, glm::vec3(-300, 0, 0), glm::vec3(0, 0, -1));
+  camera.projection = glm::perspectiveRH_ZO(camera.fov, 1.0f, camera.far, camera.near);
+  viewer::SceneEnvironment night = low_sun();
+  night.sun_colour = {0, 0, 0, 1};
+  night.ambient_colour = {0.1f, 0.1f, 0.1f, 1};
+  night.light_direction = {0, 1, 0};
+  night.haze_colour = {0, 0, 0};  // no daylight to dim the lamps
+  night.lamps = {sphere_lamp(lamp, 30, 1)};
+  EffectSettings clusters = only(false, false);
+  clusters.effect_clusters = 1;
+  const std::vector<uint8_t> lit = draw(clusters, camera, night);
+  const std::vector<uint8_t> dark = draw(only(false, false), camera, night);
+  const float half = 200 * std::tan(camera.fov / 2);
+  int inside = 0, outside = 0;
+  for (uint32_t y = 2; y < side; y += 4)
+    for (uint32_t x = 2; x < side; x += 4) {
+      const glm::vec3 ground{-300 + ((float(x) + 0.5f) / side * 2 - 1) * half, 0,
+                             ((float(y) + 0.5f) / side * 2 - 1) * half};
+      const float d = glm::length(ground - lamp);
+      const size_t i = (size_t(y) * side + x) * 4;
+      if (d > 32) {
+        EXPECT_EQ(lit[i], dark[i]) << x << ", " << y;
+        ++outside;
+      } else if (d < 15) {
+        EXPECT_GT(lit[i], dark[i] + 10) << x << ", " << y;
+        ++inside;
+      }
+    }
+  EXPECT_GT(inside, 20);
+  EXPECT_GT(outside, 1000);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST_F(SceneEffectsTest, EffectsOffLeaveEveryFlagAndMapOff) {
 }
 
 float key_of(const LightRecord& l, glm::vec3 eye) {
-  return glm::length(glm::vec3(glm::inverse(l.translation)[3]) - eye) - l.attenuation[2];
+  return glm::length(glm::vec3(glm::inverse(l.translation)[3]) - eye) - l.attenuation[2] * l.size[2];
 }
 
 TEST_F(SceneEffectsTest, GatheringKeepsTheNearest512AndDropsBadEntries) {
@@ -199,7 +199,7 @@ TEST_F(SceneEffectsTest, GatheringKeepsTheNearest512AndDropsBadEntries) {
   // Entries that must never enter: no reach, a negative reach, a singular matrix, NaN position.
   LightRecord none = sphere_lamp({0, 2, -1}, 5);
   none.attenuation = {2, 0, 0, 0};
-  none.size = {0, 0, 1, 0};
+  none.size = {0, 0, 1, 0};  // no reach
   LightRecord negative = spot_lamp({0, 2, -1}, 0);
   negative.size[3] = -2;
   LightRecord singular = sphere_lamp({0, 2, -1}, 5);
@@ -207,7 +207,7 @@ TEST_F(SceneEffectsTest, GatheringKeepsTheNearest512AndDropsBadEntries) {
   LightRecord lost = sphere_lamp({0, 2, -1}, 5);
   lost.translation[3].x = std::numeric_limits<float>::quiet_NaN();
   LightRecord endless = sphere_lamp({0, 2, -1}, 5);
-  endless.attenuation[2] = std::numeric_limits<float>::infinity();
+  endless.size[2] = std::numeric_limits<float>::infinity();
   for (const LightRecord& bad : {none, negative, singular, lost, endless})
     env.lamps.insert(env.lamps.begin() + 17, bad);
 
@@ -220,6 +220,7 @@ TEST_F(SceneEffectsTest, GatheringKeepsTheNearest512AndDropsBadEntries) {
     LightRecord l;
     std::memcpy(&l.translation, lamps.data() + i * 192 + 80, 64);
     std::memcpy(&l.attenuation, lamps.data() + i * 192 + 160, 16);
+    std::memcpy(&l.size, lamps.data() + i * 192 + 64, 16);
     keys.push_back(key_of(l, {0, 2, 0}));
   }
   EXPECT_TRUE(std::is_sorted(keys.begin(), keys.end()));

@@ -13,7 +13,8 @@ Usage: make_route_fixtures.py KIND FOLDER, with KIND one of
           patch columns 0-7 name "Base.ace" only, 8-15 no texture at all; TERRTEX/Base.ace is a
           plain 16 x 16 texture of (200, 120, 40).
   ridge   ROUTES/RIDGE: tile (0, 0) of 64 samples of 32 m, 16 patches, flat at 0 m but for sample
-          columns 31 and 32, 60 m high (a north-south ridge); every patch names "Base.ace", as in draw.
+          columns 31, 32, 34 and 35, 60 m high: two north-south ridges with a V-shaped valley at
+          column 33 between them; every patch names "Base.ace", as in draw.
   water   ROUTES/WATER: tiles (0, 0) and (1, 0) of 16 samples of 128 m, 4 patches a side, flat at
           5 m; (0, 0) has water patches 0 and 5, (1, 0) patches 0 to 4; water levels 10 everywhere
           but patch 0 of (1, 0) lies at 20 m, dry above the water. TEXTURES/Water.ace is plain blue.
@@ -152,7 +153,7 @@ def draw(out):
 
 def ridge(out):
     route = os.path.join(out, "ROUTES", "RIDGE")
-    write_tile(os.path.join(route, "TILES"), 0, 0, 64, 0.0, 0.01, 32.0, 16, lambda r, c: 6000 if c in (31, 32) else 0,
+    write_tile(os.path.join(route, "TILES"), 0, 0, 64, 0.0, 0.01, 32.0, 16, lambda r, c: 6000 if c in (31, 32, 34, 35) else 0,
                shaders=[("Terrain", ["Base.ace"])])
     write(os.path.join(route, "TERRTEX", "Base.ace"), plain((200, 120, 40), 16))
 

@@ -5,8 +5,6 @@
 #include "tarvelo/renderer/depth_pass_kind.h"
 #include "tarvelo/renderer/render_model.h"
 
-#include "tarvelo/renderer/depth_pass_kind.h"
-
 #include <glm/mat4x4.hpp>
 
 #include <cstdint>
