@@ -2,9 +2,9 @@
 
 #include <imgui.h>
 
-#include "panel_text.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/model_library.h"
+#include "tarvelo/viewer/text_table.h"
 
 namespace tarvelo::viewer {
 
@@ -16,21 +16,26 @@ const ImVec4 orange{1.0f, 0.5f, 0.3f, 1.0f};
 
 void draw_content_section(const SceneSetup& setup, const renderer::ModelLibrary* models,
                           std::size_t last_reload_batch) {
-  if (!ImGui::CollapsingHeader(panel_text("Content"), ImGuiTreeNodeFlags_DefaultOpen)) return;
+  if (!ImGui::CollapsingHeader(tr("Content"), ImGuiTreeNodeFlags_DefaultOpen)) return;
   if (setup.vfs) {
     const core::VfsStats st = setup.vfs->stats();
-    ImGui::Text(panel_text("VFS: %zu sources, %zu files, generation %llu"), std::size_t(st.sources),
-                std::size_t(st.files), static_cast<unsigned long long>(st.generation));
-    ImGui::Text(panel_text("Overrides: %zu  |  rescans: %zu (lost events: %zu)"), std::size_t(st.conflicts),
-                std::size_t(st.source_rescans), std::size_t(st.overflows));
+    ImGui::TextUnformatted(trf("VFS: %zu sources, %zu files, generation %llu", std::size_t(st.sources),
+                               std::size_t(st.files), static_cast<unsigned long long>(st.generation))
+                               .c_str());
+    ImGui::TextUnformatted(trf("Overrides: %zu  |  rescans: %zu (lost events: %zu)",
+                               std::size_t(st.conflicts), std::size_t(st.source_rescans),
+                               std::size_t(st.overflows))
+                               .c_str());
   }
-  ImGui::Text(panel_text("Hot reload: %s  |  last change batch: %zu file(s)"),
-              setup.hot_reload ? "on" : "off", last_reload_batch);
+  ImGui::TextUnformatted(trf("Hot reload: %s  |  last change batch: %zu file(s)",
+                             setup.hot_reload ? tr("on") : tr("off"), last_reload_batch)
+                             .c_str());
   if (models) {
     const renderer::ModelLibrary::Statistics st = models->statistics();
-    ImGui::Text(panel_text("Reloaded: %zu models, %zu textures in %zu batches%s"),
-                std::size_t(st.reloaded_models), std::size_t(st.reloaded_textures), std::size_t(st.batches),
-                st.reloading ? " (loading...)" : "");
+    ImGui::TextUnformatted(trf("Reloaded: %zu models, %zu textures in %zu batches%s",
+                               std::size_t(st.reloaded_models), std::size_t(st.reloaded_textures),
+                               std::size_t(st.batches), st.reloading ? tr(" (loading...)") : "")
+                               .c_str());
     for (const std::string& error : st.errors) ImGui::TextColored(orange, "%s", error.c_str());
   }
   if (setup.vfs)

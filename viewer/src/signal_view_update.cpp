@@ -61,8 +61,8 @@ void SignalView::update(float dt, simulation::Train* player, std::span<simulatio
       ++passed;
       if (danger) ++passed_at_danger;
       last_passed = formats::signal_aspect_name(aspect);
+      last_passed_at_danger = danger;
       if (danger) {
-        last_passed += " (passed at danger)";
         std::printf("train passed a signal at %s\n", formats::signal_aspect_name(aspect));
         std::fflush(stdout);
       }

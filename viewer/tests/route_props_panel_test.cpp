@@ -15,6 +15,7 @@
 #include "tarvelo/viewer/content_section.h"
 #include "tarvelo/viewer/route_props_panel.h"
 #include "tarvelo/viewer/settings_store.h"
+#include "tarvelo/viewer/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -31,6 +32,9 @@ struct PanelTest : ::testing::Test {
     setenv("XDG_DATA_HOME", (dir() / "data").c_str(), 1);
     setenv("HOME", (dir() / "home").c_str(), 1);
   }
+  // The cases read the English texts; Russian, the start value, is put back after each.
+  void SetUp() override { set_language(1); }
+  void TearDown() override { set_language(0); }
   HeadlessUi ui;
 };
 
@@ -87,6 +91,28 @@ TEST_F(PanelTest, UntickingCarsOnTheRoadsSavesItAtOnce) {
 
 TEST_F(PanelTest, TheTrainsTabWithoutATrain) {
   EXPECT_EQ(ui.frame([] { draw_no_train_panel(); }), "No train yet.");
+  set_language(0);
+  EXPECT_EQ(ui.frame([] { draw_no_train_panel(); }), "Поезда пока нет.");
+}
+
+TEST_F(PanelTest, InRussianTheCountsFillTheTranslatedTexts) {
+  set_language(0);
+  RoutePanelState state;
+  state.snow = true;
+  state.drawn = 31;
+  bool culling = true, labels = false;
+  WorldToggles toggles;
+  const std::string text = ui.frame([&] { draw_route_props(state, culling, toggles, labels); });
+  for (const char* line : {"Небо: нет обстановки", "Нарисовано: 31 в пределах 1800 м", "снежинок 0",
+                           "Машины на дорогах", "Подписи: стрелки и светофоры (L)"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_EQ(text.find("Sky"), std::string::npos) << text;
+
+  SceneSetup setup;
+  const std::string content = ui.frame([&] { draw_content_section(setup, nullptr, 2); });
+  EXPECT_NE(content.find("Горячая перезагрузка: выкл.  |  последняя пачка изменений: файлов 2"),
+            std::string::npos)
+      << content;
 }
 
 TEST_F(PanelTest, TheContentSectionWithoutAModelLibrary) {

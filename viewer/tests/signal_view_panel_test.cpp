@@ -3,6 +3,7 @@
 
 #include "headless_ui.h"
 #include "signal_fixtures.h"
+#include "tarvelo/viewer/text_table.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,12 @@ using ::testing::HasSubstr;
 using ::testing::Not;
 using testing::SignalLine;
 
+// The cases read the English texts; Russian, the start value, is put back after each.
+struct InEnglish {
+  InEnglish() { set_language(1); }
+  ~InEnglish() { set_language(0); }
+};
+
 // The texts the section draws in one frame.
 std::string panel_text(SignalView& view) {
   testing::HeadlessUi ui;
@@ -21,6 +28,7 @@ std::string panel_text(SignalView& view) {
 }
 
 TEST(SignalViewPanel, OnlyTheStateLineWithoutASystem) {
+  InEnglish english;
   simulation::TrackNetwork network{formats::TrackDatabase{}, formats::TrackSections{}};
   SignalView view(std::make_shared<core::Vfs>(), *core::VirtualPath::parse("ROUTES/T"), {}, network);
   view.load_task.wait();
@@ -31,12 +39,13 @@ TEST(SignalViewPanel, OnlyTheStateLineWithoutASystem) {
   view.update(0.05f, nullptr, {}, {});
   ::testing::internal::GetCapturedStdout();
   const std::string failed = panel_text(view);
-  EXPECT_THAT(failed, HasSubstr("signals: "));
+  EXPECT_THAT(failed, HasSubstr("signals: " + view.loaded->error));
   EXPECT_THAT(failed, Not(HasSubstr("loading")));
   EXPECT_THAT(failed, Not(HasSubstr("Lights drawn")));
 }
 
 TEST(SignalViewPanel, RunningSystemWithThePlayersTrain) {
+  InEnglish english;
   SignalLine line("RESTRICTING");
   SignalView& view = *line.view;
   simulation::SignalOverride forced;
@@ -64,6 +73,26 @@ TEST(SignalViewPanel, RunningSystemWithThePlayersTrain) {
   const std::string without = panel_text(*idle.view);
   EXPECT_THAT(without, Not(HasSubstr("Next signal")));
   EXPECT_THAT(without, Not(HasSubstr("Passed")));
+}
+
+TEST(SignalViewPanel, InRussianALastPassAtDangerIsTranslated) {
+  SignalLine line("STOP_AND_PROCEED");
+  SignalView& view = *line.view;
+  auto train = line.train_at(150);
+  simulation::Train* trains[] = {train.get()};
+  ::testing::internal::CaptureStdout();
+  for (int k = 0; k < 20; ++k) {  // over the head at 200 m
+    view.update(0.05f, train.get(), trains, {});
+    train->advance(5);
+  }
+  // The log stays English whatever the panel shows.
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+              HasSubstr("train passed a signal at STOP_AND_PROCEED"));
+  const std::string text = panel_text(view);
+  EXPECT_THAT(text, HasSubstr("Светофоры: объектов 5, голов 5, скриптов 1"));
+  EXPECT_THAT(text, HasSubstr("Проследовано светофоров 1, из них на запрещающий 1; последнее: "
+                              "STOP_AND_PROCEED (проследован на запрещающий)"));
+  EXPECT_THAT(text, Not(HasSubstr("Passed")));
 }
 
 }  // namespace

@@ -33,8 +33,7 @@ TEST(SignalViewStep, PassesCountedAndReportedAtDanger) {
     std::string printed;
   };
   for (const Case& c : std::vector<Case>{
-           {"STOP_AND_PROCEED", 1, "STOP_AND_PROCEED (passed at danger)",
-            "train passed a signal at STOP_AND_PROCEED\n"},
+           {"STOP_AND_PROCEED", 1, "STOP_AND_PROCEED", "train passed a signal at STOP_AND_PROCEED\n"},
            {"RESTRICTING", 0, "RESTRICTING", ""},
        }) {
     SignalLine line(c.aspect);
@@ -51,6 +50,7 @@ TEST(SignalViewStep, PassesCountedAndReportedAtDanger) {
     EXPECT_EQ(view.passed, 1u) << c.aspect;
     EXPECT_EQ(view.passed_at_danger, c.at_danger) << c.aspect;
     EXPECT_EQ(view.last_passed, c.last) << c.aspect;
+    EXPECT_EQ(view.last_passed_at_danger, c.at_danger == 1) << c.aspect;
     EXPECT_EQ(view.player_train, train.get());
   }
 }

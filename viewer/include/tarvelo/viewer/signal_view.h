@@ -153,7 +153,8 @@ class SignalView {
   glm::vec3 eye{0.0f};
   uint64_t passed = 0;
   uint64_t passed_at_danger = 0;
-  std::string last_passed;
+  std::string last_passed;  // the aspect's name
+  bool last_passed_at_danger = false;
   std::string status = "loading signals...";
   bool lights_on = true;
   std::function<std::optional<double>(const simulation::Train&)> train_distance;
