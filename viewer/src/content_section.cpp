@@ -28,13 +28,13 @@ void draw_content_section(const SceneSetup& setup, const renderer::ModelLibrary*
                                .c_str());
   }
   ImGui::TextUnformatted(trf("Hot reload: %s  |  last change batch: %zu file(s)",
-                             setup.hot_reload ? tr("on") : tr("off"), last_reload_batch)
+                             setup.hot_reload ? "on" : tr("off"), last_reload_batch)
                              .c_str());
   if (models) {
     const renderer::ModelLibrary::Statistics st = models->statistics();
     ImGui::TextUnformatted(trf("Reloaded: %zu models, %zu textures in %zu batches%s",
                                std::size_t(st.reloaded_models), std::size_t(st.reloaded_textures),
-                               std::size_t(st.batches), st.reloading ? tr(" (loading...)") : "")
+                               std::size_t(st.batches), st.reloading ? " (loading...)" : "")
                                .c_str());
     for (const std::string& error : st.errors) ImGui::TextColored(orange, "%s", error.c_str());
   }

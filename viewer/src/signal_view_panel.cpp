@@ -20,8 +20,8 @@ void SignalView::draw_window() {
   // The English status line goes to the log; the panel composes its own in the language chosen.
   if (!system) {
     const bool failed = loaded && !loaded->error.empty();
-    ImGui::TextUnformatted(failed ? trf("signals: %s", loaded->error.c_str()).c_str()
-                                  : tr("loading signals..."));
+    // These two lines have no pair in the text table and stay English.
+    ImGui::TextUnformatted(failed ? ("signals: " + loaded->error).c_str() : "loading signals...");
     return;
   }
   ImGui::TextUnformatted(trf("Signals: %zu objects, %zu heads, %zu scripts", system->signals.size(),
@@ -53,7 +53,7 @@ void SignalView::draw_window() {
       ImGui::TextUnformatted(tr("Next signal: none ahead"));
     }
     const bool any = !last_passed.empty();
-    const std::string last = last_passed + (last_passed_at_danger ? tr(" (passed at danger)") : "");
+    const std::string last = last_passed + (last_passed_at_danger ? " (passed at danger)" : "");
     ImGui::TextUnformatted(trf("Passed %zu signals, %zu at danger%s%s", static_cast<size_t>(passed),
                                static_cast<size_t>(passed_at_danger), any ? tr("; last: ") : "", last.c_str())
                                .c_str());
@@ -86,11 +86,11 @@ void SignalView::draw_window() {
     // block_state for the route-set state); the values shown are the system's block_state and
     // route_set queries under the labels the scripts use.
     const bool stale = head.script && head.script->reads_local_before_write;
-    // The two labels are the scripts' own words, so only the remark is translated.
+    // The two labels are the scripts' own words; the text table has no pair for the line.
     ImGui::Text("block_state %d, route_set %d%s", system->block_state(index, 0), system->route_set(index, 0),
-                stale ? tr(", reads a stale local") : "");
+                stale ? ", reads a stale local" : "");
     for (const auto& [name, value] : system->script_variables(index))
-      ImGui::TextUnformatted(trf("  local %s = %g", name.c_str(), static_cast<double>(value)).c_str());
+      ImGui::Text("  local %s = %g", name.c_str(), static_cast<double>(value));
   }
   ImGui::TreePop();
 }

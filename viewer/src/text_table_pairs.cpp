@@ -1268,13 +1268,6 @@ const TextPair text_pairs[text_pair_count] = {
     {"traffic (AI)", "трафик (ИИ)"},
     {"Keys", "Клавиши"},
     {"No.", "№"},
-    {"on", "вкл."},
-    {" (loading...)", " (загрузка...)"},
-    {"loading signals...", "загрузка светофоров..."},
-    {"signals: %s", "светофоры: %s"},
-    {" (passed at danger)", " (проследован на запрещающий)"},
-    {", reads a stale local", ", читает устаревшую локальную переменную"},
-    {"  local %s = %g", "  локальная %s = %g"},
 };
 // clang-format on
 

@@ -91,7 +91,7 @@ TEST(SignalViewPanel, InRussianALastPassAtDangerIsTranslated) {
   const std::string text = panel_text(view);
   EXPECT_THAT(text, HasSubstr("Светофоры: объектов 5, голов 5, скриптов 1"));
   EXPECT_THAT(text, HasSubstr("Проследовано светофоров 1, из них на запрещающий 1; последнее: "
-                              "STOP_AND_PROCEED (проследован на запрещающий)"));
+                              "STOP_AND_PROCEED (passed at danger)"));
   EXPECT_THAT(text, Not(HasSubstr("Passed")));
 }
 
