@@ -48,6 +48,9 @@ RouteScene::~RouteScene() = default;
 
 void RouteScene::detach() {
   attached_ = false;
+  if (crossings_ && audio_) crossings_->stop_sounds(*audio_);
+  crossings_.reset();
+  road_traffic_.reset();
   terrain_.reset();
   sky_layers_.reset();
   sky_.reset();

@@ -41,12 +41,19 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     if (entry.mode == DrawMode::shadow_only) {
       renderer.submit_marked(*entry.model, object.transform);
     } else {
-      renderer.submit(*entry.model, object.transform);
+      const auto posed = crossings_ ? crossings_->part_overrides(object, library) : std::nullopt;
+      if (posed)
+        renderer.submit_posed(*entry.model, object.transform, *posed);
+      else
+        renderer.submit(*entry.model, object.transform);
       ++submitted_objects_;
     }
     renderer.set_object_flags(object.static_flags, object.kind == transfer_kind);
     renderer.set_last_instance_object(std::int32_t(i + 1));
   }
+  if (road_traffic_ && toggles_.traffic)
+    road_traffic_->submit(renderer, library, culling_ ? &classify.planes : nullptr, view.eye,
+                          culling_ ? 1800.0f : 0.0f);
 }
 
 std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera&) const {

@@ -20,6 +20,8 @@
 #include "tarvelo/renderer/sky_layers.h"
 #include "tarvelo/renderer/terrain_renderer.h"
 #include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/crossing_view.h"
+#include "tarvelo/viewer/road_traffic.h"
 #include "tarvelo/viewer/route_loading_report.h"
 #include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/route_scene_rules.h"
@@ -106,6 +108,10 @@ class RouteScene final : public ViewerScene {
   LoadingCounters loading_;
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<simulation::TrackNetwork> network_;
+  // Parts on the network, released before it.
+  std::unique_ptr<CrossingView> crossings_;
+  std::unique_ptr<RoadTraffic> road_traffic_;
+  audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
   bool signal_names_ = false, names_ = false, alt_held_ = false;
   WorldToggles toggles_;
   std::size_t submitted_objects_ = 0;
