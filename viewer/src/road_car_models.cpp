@@ -75,9 +75,20 @@ std::optional<glm::mat4> RoadTraffic::car_pose(const Spawner& spawner, const Car
   glm::vec3 d = f - r;
   if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 0.01f)
     d = glm::vec3(std::sin(front_pose.heading), 0.0f, std::cos(front_pose.heading));
-  glm::mat4 pose = glm::translate(glm::mat4(1.0f), (f + r) * 0.5f);
-  pose = glm::rotate(pose, std::atan2(-d.x, -d.z), glm::vec3(0, 1, 0));
-  pose = glm::rotate(pose, -std::atan2(-d.y, std::hypot(-d.x, -d.z)), glm::vec3(1, 0, 0));
+  // The turn about y by atan2(−dx, −dz), then the pitch about x by atan2(dy, hypot(dx, dz)),
+  // written out from the direction itself.
+  const float h = std::hypot(d.x, d.z);
+  glm::mat4 pose(1.0f);
+  if (h > 0) {
+    const float l = std::sqrt(h * h + d.y * d.y);
+    const float c = -d.z / h, s = -d.x / h, cp = h / l, sp = d.y / l;
+    pose[0] = glm::vec4(c, 0, -s, 0);
+    pose[1] = glm::vec4(s * sp, cp, c * sp, 0);
+    pose[2] = glm::vec4(s * cp, -sp, c * cp, 0);
+  } else {
+    pose = glm::rotate(pose, -std::atan2(-d.y, 0.0f), glm::vec3(1, 0, 0));
+  }
+  pose[3] = glm::vec4((f + r) * 0.5f, 1.0f);
   return pose;
 }
 
