@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <fstream>
 
 #include "tarvelo/test_support/shell.h"
@@ -355,6 +356,40 @@ TEST(RoadTraffic, RoadDatabaseFailuresAreReportedOnce) {
   EXPECT_EQ(out.rfind("road traffic: ", 0), 0u) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
   EXPECT_GT(out.size(), std::string("road traffic: \n").size()) << out;
+}
+
+TEST(RoadTraffic, CarShapesComeFromTheRouteThenTheGlobalShapesButNeverFromAboveTheRoot) {
+  test_support::TempDir dir("road-shapes");
+  for (const char* file :
+       {"ROUTES/R/SHAPES/both.s", "GLOBAL/SHAPES/both.s", "GLOBAL/SHAPES/common.s", "x.s"}) {
+    fs::create_directories((dir / file).parent_path());
+    std::ofstream(dir / file) << "shape";
+  }
+  auto vfs = std::make_shared<core::Vfs>();
+  vfs->mount_folder(dir.path(), core::MountOptions{});
+  vfs->rebuild_index();
+  formats::CarSpawnerList types;
+  types.items.assign(4, car_type(4));
+  types.items[0].shape = "both.s";
+  types.items[1].shape = "common.s";
+  types.items[2].shape = "../../../../x.s";  // clamped to the root, and refused
+  types.items[3].shape = "missing.s";
+  types.items[3].length = INFINITY;  // numbers that are none keep the defaults
+  types.items[3].spread = NAN;
+  types.items[3].max_velocity = -INFINITY;
+  const RoadTraffic traffic(vfs, *core::VirtualPath::parse("ROUTES/R"), {}, road_of({{1}, {0, 50}}),
+                            std::move(types));
+  const auto& models = traffic.car_models();
+  ASSERT_EQ(models.size(), 4u);
+  ASSERT_TRUE(models[0].path);
+  EXPECT_EQ(models[0].path->text, "ROUTES/R/SHAPES/both.s");
+  ASSERT_TRUE(models[1].path);
+  EXPECT_EQ(models[1].path->text, "GLOBAL/SHAPES/common.s");
+  EXPECT_FALSE(models[2].path);
+  EXPECT_FALSE(models[3].path);
+  EXPECT_EQ(traffic.car_types().items[3].length, 5.0f);
+  EXPECT_EQ(traffic.car_types().items[3].spread, 1.0f);
+  EXPECT_EQ(traffic.car_types().items[3].max_velocity, 33.0f);
 }
 
 }  // namespace
