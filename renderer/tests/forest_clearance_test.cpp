@@ -2,9 +2,6 @@
 
 #include "tarvelo/renderer/forest_clearance.h"
 
-#include <tarvelo/formats/track_database.h>
-#include <tarvelo/formats/track_sections.h>
-
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -103,64 +100,6 @@ TEST(ForestClearance, TheInstalledClearanceAndItsDistance) {
   const ForestTreeCounts after = forest_tree_counts();
   EXPECT_EQ(after.kept - before.kept, 5u);
   EXPECT_EQ(after.removed - before.removed, 2u);
-}
-
-formats::TrackNode vector_node(std::vector<formats::TrackVectorSection> sections) {
-  formats::TrackNode node;
-  node.kind = formats::kTrackVectorNode;
-  node.sections = std::move(sections);
-  return node;
-}
-
-formats::TrackVectorSection section_at(uint32_t id, int tile_x, float x, float z, float ay) {
-  formats::TrackVectorSection start;
-  start.section = id;
-  start.tile_x = tile_x;
-  start.x = x;
-  start.z = z;
-  start.ay = ay;
-  return start;
-}
-
-TEST(ForestClearance, SegmentsFollowTheTrackAndRoadSections) {
-  formats::TrackSections sections;
-  sections.sections[1] = formats::TrackSection{1, 1.435f, 100, 0, 0, false, false};
-  sections.sections[2] =
-      formats::TrackSection{2, 1.435f, formats::track_curve_length(100, 90), 100, 90, true, false};
-  formats::TrackDatabase tracks;
-  tracks.nodes.push_back({});  // index 0 is never a node
-  // Tile 1: x 2048 on. A straight 100 m north, then a quarter circle of radius 100 to the east,
-  // and a section whose id is unknown.
-  tracks.nodes.push_back(vector_node(
-      {section_at(1, 1, 10, 0, 0), section_at(2, 1, 10, 100, 0), section_at(77, 1, 500, 500, 0)}));
-  formats::TrackNode junction;
-  junction.kind = formats::kTrackJunctionNode;
-  tracks.nodes.push_back(junction);
-  formats::TrackDatabase roads;
-  roads.nodes.push_back(vector_node({section_at(1, 1, 300, 0, float(M_PI / 2))}));  // heading east
-
-  const std::shared_ptr<ForestClearance> clearance = forest_clearance_from_tracks(tracks, &roads, sections);
-  // One straight piece, ceil(157.08 / 4) = 40 curve pieces, one road piece.
-  ASSERT_EQ(clearance->segments().size(), 42u);
-  const ClearanceSegment& straight = clearance->segments()[0];
-  EXPECT_NEAR(straight.x1, 2058, 1e-9);
-  EXPECT_NEAR(straight.z2, 100, 1e-4);
-  EXPECT_EQ(straight.half_width, 1.5f);
-  const ClearanceSegment& curve_end = clearance->segments()[40];
-  EXPECT_NEAR(curve_end.x2, 2058 + 100, 1e-3);
-  EXPECT_NEAR(curve_end.z2, 200, 1e-3);
-  const ClearanceSegment& road = clearance->segments()[41];
-  EXPECT_EQ(road.half_width, 3.5f);
-  EXPECT_NEAR(road.x2, 2048 + 400, 1e-3);
-  EXPECT_NEAR(road.z2, 0, 1e-3);
-
-  EXPECT_NEAR(clearance->distance_to(2063, 50, 10), 5 - 1.5, 1e-4);
-  // On the arc (centre 2158, 100) half-way round: within a 4 m chord's sag of the track.
-  const double r = 100 / std::sqrt(2.0);
-  EXPECT_NEAR(clearance->distance_to(2158 - r, 100 + r, 10), -1.5, 0.05);
-  EXPECT_NEAR(clearance->distance_to(2048 + 350, 2, 10), 2 - 3.5, 1e-4);
-  EXPECT_EQ(clearance->distance_to(2048 + 500, 500, 10), 10);  // the unknown section gave nothing
-  EXPECT_EQ(forest_clearance_from_tracks(tracks, nullptr, sections)->segments().size(), 41u);
 }
 
 }  // namespace

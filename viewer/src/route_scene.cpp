@@ -50,6 +50,9 @@ void RouteScene::detach() {
   attached_ = false;
   signals_.reset();
   if (overlay_) overlay_->detach();
+  if (crossings_ && audio_) crossings_->stop_sounds(*audio_);
+  crossings_.reset();
+  road_traffic_.reset();
   terrain_.reset();
   sky_layers_.reset();
   sky_.reset();

@@ -3,9 +3,11 @@
 #include <filesystem>
 
 #include "route_scene_object.h"
+#include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/formats/terrain_tile.h"
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/viewer/forest_clearance_build.h"
 #include "tarvelo/viewer/steady_clock.h"
 
 namespace tarvelo::viewer {
@@ -40,11 +42,9 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   const std::int64_t start = steady_clock_ns();
   attached_ = true;
 
-  // Forests keep their trees off the track; the road database joins once it is read here.
+  // Forests keep their trees off the track and the roads.
   std::shared_ptr<renderer::ForestClearance> clearance =
-      overlay_ ? renderer::forest_clearance_from_tracks(overlay_->network().database(), nullptr,
-                                                        overlay_->network().sections())
-               : std::make_shared<renderer::ForestClearance>();
+      make_forest_clearance(*setup_.vfs, route_folder_, overlay_ ? &overlay_->network() : nullptr);
   std::printf("forest clearance: %zu pieces of track and road, %lld ms\n", clearance->segments().size(),
               static_cast<long long>((steady_clock_ns() - start) / 1000000));
   renderer::set_forest_clearance(clearance);
@@ -55,6 +55,11 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   models_ = std::make_unique<renderer::ModelLibrary>(gpu.renderer, setup_.vfs, streamer_->texture_folders());
   model_cache_.clear();
   cache_generation_ = ~std::uint64_t(0);
+  audio_ = gpu.audio;
+  crossings_.reset();
+  if (overlay_) crossings_ = std::make_unique<CrossingView>(setup_.vfs, route_folder_, &overlay_->network());
+  road_traffic_ = std::make_unique<RoadTraffic>(setup_.vfs, route_folder_, origin_);
+  if (!road_traffic_->usable()) road_traffic_.reset();
 
   sky_layers_ = make_ready<renderer::SkyLayers>(gpu.device, gpu.color_format);
   sky_ = make_ready<renderer::Sky>(gpu.device, gpu.color_format);

@@ -45,8 +45,11 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
       renderer.submit_animated(*entry.model, object.transform, *frame);
       ++submitted_objects_;
     } else {
-      const std::vector<renderer::PartOverride> parts =
+      std::vector<renderer::PartOverride> parts =
           signals_ ? signals_->part_overrides(object, library) : std::vector<renderer::PartOverride>{};
+      if (crossings_)
+        if (const auto posed = crossings_->part_overrides(object, library))
+          parts.insert(parts.end(), posed->begin(), posed->end());
       if (parts.empty())
         renderer.submit(*entry.model, object.transform);
       else
@@ -57,6 +60,9 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     renderer.set_last_instance_object(std::int32_t(i + 1));
   }
   if (signals_) signals_->submit(objects, library, view.eye, 1800.0f, {false, view.zoom});
+  if (road_traffic_ && toggles_.traffic)
+    road_traffic_->submit(renderer, library, culling_ ? &classify.planes : nullptr, view.eye,
+                          culling_ ? 1800.0f : 0.0f);
 }
 
 std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera&) const {

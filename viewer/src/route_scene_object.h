@@ -20,7 +20,9 @@
 #include "tarvelo/renderer/sky_layers.h"
 #include "tarvelo/renderer/terrain_renderer.h"
 #include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/crossing_view.h"
 #include "tarvelo/viewer/environment_choice.h"
+#include "tarvelo/viewer/road_traffic.h"
 #include "tarvelo/viewer/route_loading_report.h"
 #include "tarvelo/viewer/route_scene.h"
 #include "tarvelo/viewer/route_scene_rules.h"
@@ -122,6 +124,10 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<TrackOverlay> overlay_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
+  // More parts on the network, released before it.
+  std::unique_ptr<CrossingView> crossings_;
+  std::unique_ptr<RoadTraffic> road_traffic_;
+  audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
   std::unique_ptr<EnvironmentChoice> environment_;
   std::string rts_config_;
   bool rts_config_read_ = false;

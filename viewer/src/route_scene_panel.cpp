@@ -66,6 +66,11 @@ RouteStatistics RouteScene::statistics() const {
     s.world_tiles = st.wanted_tiles;
     s.instances = st.objects;
   }
+  if (crossings_) s.closed_crossings = crossings_->closed_count();
+  if (road_traffic_) {
+    s.car_spawners = road_traffic_->spawner_count();
+    s.cars = road_traffic_->car_count();
+  }
   return s;
 }
 

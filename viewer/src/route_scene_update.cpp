@@ -24,6 +24,7 @@ void RouteScene::rebase(ViewerCamera& camera) {
   origin_ = renderer::route_position_from_local(*shift, origin_);
   shift_camera(camera, *shift);
   if (streamer_) streamer_->set_origin(origin_);
+  if (road_traffic_) road_traffic_->set_origin(origin_);
   if (terrain_) terrain_->set_origin(origin_);
   if (overlay_) overlay_->set_origin(origin_);
   if (signals_) signals_->origin = origin_;
@@ -80,6 +81,12 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
     terrain_->advance(clock.dt, eye);
   }
   stream(eye_position, clock);
+  // No train view in this build: the crossings see no trains.
+  if (crossings_ && streamer_)
+    crossings_->update(clock.dt, streamer_->loaded_objects(), std::span<const simulation::Train* const>(),
+                       eye, audio_, 1.0f);
+  if (road_traffic_ && streamer_ && toggles_.traffic)
+    road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
 
   // Day textures until the environment gives the night; no experimental FullBright variant yet.
   renderer::TextureVariant variant;

@@ -10,6 +10,7 @@
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 namespace {
@@ -250,6 +251,56 @@ TEST(RouteProgram, TheTrackLinesShowWhenTheSettingSaysSo) {
   std::ifstream in(settings);
   const std::string saved((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(saved.find("track_lines"), std::string::npos) << saved;
+}
+
+// The number of forest clearance pieces the simulator reports, and the one an independent
+// script counts over the same route files.
+TEST(RouteProgram, ForestClearanceCountsTrackAndTheRoadDatabaseItPicks) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path root = demo().copy("clearance");
+  const fs::path route = root / "ROUTES/Demo";
+  const std::string header = "SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\n";
+  // A straight section, a 7° curve of 300 m radius and a section id the track sections lack.
+  const std::string roads = header +
+                            "TrackDB (\n Serial ( 1 )\n TrackNodes ( 1\n  TrackNode ( 1\n   TrVectorNode (\n"
+                            "    TrVectorSections ( 3\n"
+                            "     1 1 0 0 900 1 1 0 0 0 200 0 -900 0 0 0\n"
+                            "     10 10 0 0 901 1 1 0 0 0 200 0 -800 0 0 0\n"
+                            "     999 999 0 0 902 1 1 0 0 0 200 0 -700 0 0 0\n"
+                            "    )\n   )\n   TrPins ( 0 0 )\n  )\n )\n)\n";
+  const std::string damaged = header + "TrackNodes ( 1 TrackNode ( 1 TrVectorNode (";
+  const auto count = [&] {
+    const RouteRun s;
+    const ChildResult r =
+        s.run({"--route", route.string(), "--no-sound", "--capture", "c.ppm", "--capture-at", "0.1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("road traffic: "), std::string::npos) << r.out;
+    // The demo's one crossing, open without trains; no car spawners.
+    EXPECT_NE(r.out.find("level crossings 1 (0 closed)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("car spawners 0, cars 0"), std::string::npos) << r.out;
+    const std::regex line("(^|\n)forest clearance: ([0-9]+) pieces of track and road, [0-9]+ ms\n");
+    std::smatch m;
+    return std::regex_search(r.out, m, line) ? std::stoi(m[2]) : -1;
+  };
+  const auto independent = [&] {
+    const std::string script = std::string(TARVELO_SOURCE_DIR) + "/viewer/tests/tools/count_clearance.py";
+    const auto out = tarvelo::test_support::output("python3 " + tarvelo::test_support::quote(script) + " " +
+                                                   tarvelo::test_support::quote(root) + " Demo");
+    EXPECT_EQ(out.code, 0);
+    return out.out.empty() ? -1 : std::stoi(out.out);
+  };
+
+  EXPECT_EQ(count(), 50);
+  EXPECT_EQ(independent(), 50);
+
+  std::ofstream(route / "Demo.rdb", std::ios::binary) << roads;
+  std::ofstream(route / "aaa.rdb", std::ios::binary) << damaged;
+  EXPECT_EQ(count(), 61);
+  EXPECT_EQ(independent(), 61);
+
+  fs::remove(route / "Demo.rdb");
+  EXPECT_EQ(count(), 50);
+  EXPECT_EQ(independent(), 50);
 }
 
 }  // namespace

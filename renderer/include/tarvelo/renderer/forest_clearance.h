@@ -6,11 +6,6 @@
 #include <memory>
 #include <vector>
 
-namespace tarvelo::formats {
-struct TrackDatabase;
-struct TrackSections;
-}  // namespace tarvelo::formats
-
 namespace tarvelo::renderer {
 
 struct ClearanceSegment {
@@ -64,14 +59,9 @@ float forest_clearance_distance();
 // a segment; otherwise {null, 0}.
 ForestClearanceView forest_clearance();
 
-// A clearance over the centre lines of a route's track (1.5 m each side) and roads (3.5 m):
-// one segment per straight section, a curved one cut into pieces of at most 4 m. Sections whose
-// track section is unknown are left out.
+// How far each side of its centre line a track and a road keep trees off.
 inline constexpr float track_clearance_half_width = 1.5f;
 inline constexpr float road_clearance_half_width = 3.5f;
-std::shared_ptr<ForestClearance> forest_clearance_from_tracks(const formats::TrackDatabase& tracks,
-                                                              const formats::TrackDatabase* roads,
-                                                              const formats::TrackSections& sections);
 
 // Trees kept and removed by every forest built so far.
 void count_forest_trees(uint64_t kept, uint64_t removed);

@@ -1,0 +1,113 @@
+// The level crossings' look at the trains: 50 trains on a 60 km line with a crossing every
+// 400 m. The anchor runs the three look-aheads per train that the marking is made of, so the
+// marking's own cost (recording the finds) reads against them.
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "tarvelo/simulation/look_ahead.h"
+#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/crossing_view.h"
+
+namespace {
+
+using namespace tarvelo;
+
+constexpr int kSections = 600;  // of 100 m
+constexpr int kTrains = 50;
+
+std::unique_ptr<simulation::TrackNetwork> line_with_crossings() {
+  formats::TrackSections sections;
+  sections.sections[1] = formats::TrackSection{1, 1.435f, 100, 0, 0, false, false};
+  formats::TrackDatabase db;
+  db.nodes.resize(4);
+  formats::TrackNode& line = db.nodes[2];
+  line.index = 2;
+  line.kind = formats::kTrackVectorNode;
+  for (int s = 0; s < kSections; ++s) {
+    formats::TrackVectorSection v;
+    v.section = v.shape = 1;
+    v.tile_z = int32_t(std::floor((100.0 * s + 1024) / 2048));
+    v.z = float(100.0 * s - v.tile_z * 2048.0);
+    line.sections.push_back(v);
+  }
+  for (double d = 200; d < 100.0 * kSections; d += 400) {
+    formats::TrackItem item;
+    item.id = uint32_t(db.items.size());
+    item.kind = formats::TrackItemKind::LevelCrossing;
+    item.distance = float(d);
+    line.item_refs.push_back(item.id);
+    db.items.push_back(item);
+  }
+  line.pins = {{1, 1}, {3, 1}};
+  for (uint32_t end : {1u, 3u}) {
+    db.nodes[end].index = end;
+    db.nodes[end].kind = formats::kTrackEndNode;
+    db.nodes[end].pins = {{2, end == 1 ? 1u : 0u}};
+  }
+  return simulation::build_track_network(std::move(db), std::move(sections));
+}
+
+struct Line {
+  std::unique_ptr<simulation::TrackNetwork> network = line_with_crossings();
+  std::vector<viewer::CrossingTrain> trains;
+  Line() {
+    for (int i = 0; i < kTrains; ++i) {
+      viewer::CrossingTrain t;
+      const double front = 1000.0 + i * 1100.0;
+      t.front = simulation::TrackTraveller(*network, 2, front, true);
+      t.rear = simulation::TrackTraveller(*network, 2, front - 300, true);
+      t.length = 300;
+      t.speed = i % 2 ? 20.0f : -20.0f;
+      trains.push_back(std::move(t));
+    }
+  }
+};
+
+const Line& line() {
+  static const Line l;
+  return l;
+}
+
+bool crossing_item(const formats::TrackItem& item) {
+  return item.kind == formats::TrackItemKind::LevelCrossing;
+}
+
+void BM_LookAheadsAnchor(benchmark::State& state) {
+  const Line& l = line();
+  for (auto _ : state) {
+    size_t found = 0;
+    for (const viewer::CrossingTrain& t : l.trains) {
+      found += simulation::look_ahead(*l.network, t.front->node, t.front->offset, t.front->forward, 2000,
+                                      crossing_item, 64)
+                   .items.size();
+      found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, !t.rear->forward, 2000,
+                                      crossing_item, 64)
+                   .items.size();
+      found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, t.rear->forward, t.length,
+                                      crossing_item, 64)
+                   .items.size();
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_LookAheadsAnchor)->Unit(benchmark::kMicrosecond);
+
+void BM_MarkTrains(benchmark::State& state) {
+  const Line& l = line();
+  viewer::CrossingView view(std::make_shared<core::Vfs>(), *core::VirtualPath::parse("ROUTES/Line"),
+                            l.network.get());
+  const glm::vec3 camera(0.0f);
+  for (auto _ : state) {
+    view.update(0.05f, {}, std::span<const viewer::CrossingTrain>(l.trains), camera, nullptr, 1.0f);
+    benchmark::DoNotOptimize(view.approach(0));
+  }
+}
+BENCHMARK(BM_MarkTrains)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
