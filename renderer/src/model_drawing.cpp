@@ -140,7 +140,7 @@ void ModelRenderer::Impl::draw(WGPURenderPassEncoder pass, const std::function<v
         bind_frame();
         DrawRun run(pass, use_multi_draw() ? indirect_buffer.buffer : nullptr, 0, commands_issued);
         BoundState bound;
-        const auto& path_pipelines = pipelines[size_t(path)][cull_back ? 0 : 1];
+        const auto& pipelines_now = this->path_pipelines(path)[cull_back ? 0 : 1];
         for (size_t i = 0; i < f.draw_list.size(); ++i) {
           const DrawListEntry& e = f.draw_list[i];
           if ((e.after_opaque && !after_done) || (e.late && !late_done)) {
@@ -153,7 +153,7 @@ void ModelRenderer::Impl::draw(WGPURenderPassEncoder pass, const std::function<v
             bound.forget();
           }
           const int index = pipeline_index(e.alpha_test, e.blended, e.depth_write);
-          if (bound.bind(pass, run, index, path_pipelines[size_t(index)], e.model, e.bind_group))
+          if (bound.bind(pass, run, index, pipelines_now[size_t(index)], e.model, e.bind_group))
             run.add(i, *e.primitive, e.instance_count, e.first_instance);
         }
         run.flush();

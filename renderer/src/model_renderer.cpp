@@ -72,7 +72,7 @@ ModelRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), c
   frame = make_uniform_buffer(device, frame_uniform_bytes);
   make_fallback();
   effects = create_effects_layout(device);
-  make_model_pipelines();
+  path_pipelines(0);
   depth_layout = make_layout(device, "depth", frame_entries(uniform_entry(depth_frame_bytes, true)));
   depth_frame = make_uniform_buffer(device, depth_frame_buffer_bytes);
   make_depth_pipelines();
@@ -86,24 +86,31 @@ void ModelRenderer::Impl::make_fallback() {
   if (fallback.texture) fallback_view = wgpuTextureCreateView(fallback.texture, nullptr);
 }
 
-void ModelRenderer::Impl::make_model_pipelines() {
+void ModelRenderer::Impl::make_model_pipelines(int path) const {
   const uint32_t samples = frame_sample_count();
   const bool hdr = hdr_frame();
-  for (int path = 0; path < shading_paths; ++path) {
-    std::vector<WGPUBindGroupLayout> groups{model_layout, frame_layout};
-    if (path == 1) groups.push_back(effects);
-    WGPUPipelineLayout layout = make_pipeline_layout(device, groups);
-    WGPUShaderModule module = build_model_shader(device, model_path_body(path), path == 1);
-    if (layout && module)
-      for (int index = 0; index < model_pipeline_indices; ++index)
-        for (int cull = 0; cull < 2; ++cull) {
-          const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
-          pipelines[size_t(path)][size_t(cull)][size_t(index)] =
-              wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
-        }
-    if (module) wgpuShaderModuleRelease(module);
-    if (layout) wgpuPipelineLayoutRelease(layout);
+  std::vector<WGPUBindGroupLayout> groups{model_layout, frame_layout};
+  if (path == 1) groups.push_back(effects);
+  WGPUPipelineLayout layout = make_pipeline_layout(device, groups);
+  WGPUShaderModule module = build_model_shader(device, model_path_body(path), path == 1);
+  if (layout && module)
+    for (int index = 0; index < model_pipeline_indices; ++index)
+      for (int cull = 0; cull < 2; ++cull) {
+        const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
+        pipelines[size_t(path)][size_t(cull)][size_t(index)] =
+            wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+      }
+  if (module) wgpuShaderModuleRelease(module);
+  if (layout) wgpuPipelineLayoutRelease(layout);
+}
+
+const std::array<std::array<WGPURenderPipeline, model_pipeline_indices>, 2>&
+ModelRenderer::Impl::path_pipelines(int path) const {
+  if (!path_built[size_t(path)] && device && model_layout && frame_layout) {
+    path_built[size_t(path)] = true;
+    make_model_pipelines(path);
   }
+  return pipelines[size_t(path)];
 }
 
 void ModelRenderer::Impl::make_depth_pipelines() {
@@ -147,9 +154,9 @@ ModelRenderer::Impl::~Impl() {
 
 bool ModelRenderer::Impl::ready() const {
   if (!device || !model_layout || !frame_layout || !frame || !fallback_view) return false;
-  for (const auto& path : pipelines)
-    for (WGPURenderPipeline p : path[0])
-      if (!p) return false;
+  // The experimental path is built on first use; a failure there shows as nothing drawn with it.
+  for (WGPURenderPipeline p : path_pipelines(0)[0])
+    if (!p) return false;
   return true;
 }
 
@@ -211,7 +218,7 @@ WGPUTextureView ModelRenderer::fallback_view() const { return impl_ ? impl_->fal
 WGPURenderPipeline ModelRenderer::model_pipeline(int path, bool cull_back, int index) const {
   if (!impl_ || path < 0 || path >= shading_paths || index < 0 || index >= model_pipeline_indices)
     return nullptr;
-  return impl_->pipelines[size_t(path)][cull_back ? 0 : 1][size_t(index)];
+  return impl_->path_pipelines(path)[cull_back ? 0 : 1][size_t(index)];
 }
 
 WGPURenderPipeline ModelRenderer::depth_pipeline(int slot) const {

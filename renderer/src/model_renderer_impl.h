@@ -51,8 +51,11 @@ struct ModelRenderer::Impl {
   OwnedTexture fallback;
   WGPUTextureView fallback_view = nullptr;
   // [path][cull back ? 0 : 1][index]
-  std::array<std::array<std::array<WGPURenderPipeline, model_pipeline_indices>, 2>, shading_paths>
+  // The experimental path's pipelines are built when first asked for: its shader is the costly
+  // one to compile, and most runs never draw with it.
+  mutable std::array<std::array<std::array<WGPURenderPipeline, model_pipeline_indices>, 2>, shading_paths>
       pipelines{};
+  mutable std::array<bool, shading_paths> path_built{};
   std::array<WGPURenderPipeline, depth_pipeline_slots> depth_pipelines{};
   // The sampler and shared texture caches; model-creation tasks take it too.
   mutable std::mutex mutex;
@@ -111,7 +114,9 @@ struct ModelRenderer::Impl {
 
   // Construction.
   void make_fallback();
-  void make_model_pipelines();
+  void make_model_pipelines(int path) const;
+  // The pipelines of a shading path, built on first use; null entries when building failed.
+  const std::array<std::array<WGPURenderPipeline, model_pipeline_indices>, 2>& path_pipelines(int path) const;
   void make_depth_pipelines();
 
   // Submission.
