@@ -5,6 +5,7 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <initializer_list>
@@ -20,6 +21,7 @@ namespace {
 std::string ini_path;
 bool glfw_backend = false;
 bool webgpu_backend = false;
+float largest_side = 0.0f;  // 0: no limit
 
 // Latin-1, Cyrillic, punctuation and the numero sign.
 constexpr ImWchar glyph_ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E, 0x2116, 0x2116, 0};
@@ -82,8 +84,17 @@ void shutdown_imgui() {
   ImGui::DestroyContext();
 }
 
+void limit_interface_side(float pixels) { largest_side = pixels; }
+
 void begin_interface_frame() {
   if (glfw_backend) ImGui_ImplGlfw_NewFrame();
+  // The interface draws into the surface, which stops at the device's largest texture side.
+  if (ImGuiIO& io = ImGui::GetIO(); largest_side > 0.0f) {
+    io.DisplaySize.x =
+        std::min(io.DisplaySize.x, largest_side / std::max(io.DisplayFramebufferScale.x, 1.0f));
+    io.DisplaySize.y =
+        std::min(io.DisplaySize.y, largest_side / std::max(io.DisplayFramebufferScale.y, 1.0f));
+  }
   if (webgpu_backend) renderer::imgui_webgpu_new_frame();
   ImGui::NewFrame();
 }

@@ -1,5 +1,6 @@
 #include "tarvelo/viewer/window_surface.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -87,6 +88,11 @@ void WindowSurface::recreate_targets() {
 }
 
 void WindowSurface::resize(std::uint32_t width, std::uint32_t height) {
+  // A window may be wider than the device's textures (up to 16384 pixels); configuring the surface
+  // that large fails validation and ends the process, so the surface stops at the limit.
+  width = std::min(width, max_extent);
+  height = std::min(height, max_extent);
+  if (width == config.width && height == config.height) return;
   config.width = width;
   config.height = height;
   if (configured) wgpuSurfaceConfigure(surface, &config);
@@ -125,6 +131,9 @@ WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* 
   out.needs_offscreen = capture_run && !copyable;
   out.uncapped_mode = best_uncapped_mode(caps.presentModes, caps.presentModeCount);
   if (caps.formatCount && caps.alphaModeCount) {
+    WGPULimits limits = WGPU_LIMITS_INIT;
+    if (wgpuDeviceGetLimits(gpu.device, &limits) == WGPUStatus_Success && limits.maxTextureDimension2D)
+      out.max_extent = limits.maxTextureDimension2D;
     out.config.device = gpu.device;
     out.config.format = pick_surface_format(caps.formats, caps.formatCount);
     out.config.usage =

@@ -296,6 +296,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     return 8;
   }
   r.renderer->set_effects_bind_group(r.effects->bind_group());
+  limit_interface_side(float(r.surface.max_extent));
   if (!init_imgui(r.window, r.gpu.device, surface_format, samples, options.menu_window, hdr)) {
     std::fputs("ImGui initialization failed.\n", stderr);
     return 8;
@@ -470,6 +471,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (std::uint32_t(fb_width) != r.surface.config.width ||
         std::uint32_t(fb_height) != r.surface.config.height)
       r.surface.resize(std::uint32_t(fb_width), std::uint32_t(fb_height));
+    // The surface may stop short of a window wider than the device's textures: draw what it holds.
+    fb_width = int(r.surface.config.width);
+    fb_height = int(r.surface.config.height);
     const bool capture_due = capture && glfwGetTime() - capture_start >= double(options.capture_at);
     const bool reshade_active = live.reshade_depth && live.depth_readable;
     if (reshade_active != r.surface.depth_sampled) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "child_process.h"
+#include "shape_run.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -19,45 +20,6 @@ using namespace tarvelo::viewer::testing;
 namespace fs = std::filesystem;
 using tarvelo::test_support::quote;
 using tarvelo::test_support::TempDir;
-
-const fs::path cube_tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/make_cube_shape.py";
-const fs::path close_tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/close_window.py";
-
-struct ShapeRun {
-  TempDir dir;
-  fs::path shape = dir / "rts/GLOBAL/SHAPES/cube.s";
-  ShapeRun() {
-    fs::create_directories(dir / "home");
-    EXPECT_EQ(tarvelo::test_support::run("python3 " + quote(cube_tool) + " " + quote(shape)), 0);
-  }
-  ChildSetup setup(ChildSetup setup = {}) const {
-    setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
-    setup.environment.push_back({"HOME", (dir / "home").string()});
-    setup.directory = dir.path();
-    return setup;
-  }
-  ChildResult run(const std::vector<std::string>& args, ChildSetup extra = {}) const {
-    return run_child(TARVELO_VIEWER, args, setup(std::move(extra)));
-  }
-  // The value of a key in the settings file, "" when it is not there.
-  std::string setting(const std::string& key) const {
-    std::ifstream in(dir / "data/Tarvelo/viewer_state.ini");
-    for (std::string line; std::getline(in, line);)
-      if (line.rfind(key + "=", 0) == 0) return line.substr(key.size() + 1);
-    return "";
-  }
-  // Waits up to `seconds` for the setting to satisfy `ok`; its last value.
-  template <class Ok>
-  std::string wait_setting(const std::string& key, Ok ok, double seconds = 4.0) const {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    std::string value = setting(key);
-    while (!ok(value) && std::chrono::steady_clock::now() < end) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      value = setting(key);
-    }
-    return value;
-  }
-};
 
 // Each text appears in the output after the one before.
 void expect_in_order(const std::string& out, const std::vector<std::string>& texts) {
@@ -148,13 +110,7 @@ TEST(WindowProgram, ANormalRunSavesItsGeometryAndModeAndEndsOnTheCloseRequest) {
   const ShapeRun s;
   Child child(TARVELO_VIEWER, {"--window", "--shape", s.shape.string()}, s.setup());
   ASSERT_TRUE(child.wait_for_output("surface format: ", std::chrono::seconds(10)));
-  std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
-    const auto found = tarvelo::test_support::output("xdotool search --onlyvisible --pid " +
-                                                     std::to_string(child.pid()) + " 2>/dev/null");
-    if (const size_t end = found.out.find('\n'); end != std::string::npos) window = found.out.substr(0, end);
-    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::string window = visible_window(child.pid());
   ASSERT_FALSE(window.empty()) << "no visible window of the viewer";
 
   ASSERT_EQ(tarvelo::test_support::run("xdotool windowsize " + window + " 800 600"), 0);
@@ -190,13 +146,7 @@ TEST(WindowProgram, ANormalRunSavesItsGeometryAndModeAndEndsOnTheCloseRequest) {
 std::string panel_text_on_screen(const ShapeRun& s) {
   Child child(TARVELO_VIEWER, {"--window", "--shape", s.shape.string()}, s.setup());
   if (!child.wait_for_output("surface format: ", std::chrono::seconds(10))) return "no surface";
-  std::string window;
-  for (int i = 0; i < 100 && window.empty(); ++i) {
-    const auto found = tarvelo::test_support::output("xdotool search --onlyvisible --pid " +
-                                                     std::to_string(child.pid()) + " 2>/dev/null");
-    if (const size_t end = found.out.find('\n'); end != std::string::npos) window = found.out.substr(0, end);
-    if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  const std::string window = visible_window(child.pid());
   if (window.empty()) return "no window";
   // Escape counts once the scene is ready: wait until the screen's middle shows neither the loading
   // colour nor the black of a window not yet drawn.

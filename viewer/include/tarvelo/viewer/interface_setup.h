@@ -22,6 +22,8 @@ void shutdown_imgui();
 void load_ui_fonts();
 
 // The interface frame: the back-ends' frames (those that started) and the library's.
+// The interface's display size stops at `pixels` a side (the surface's limit); 0 lifts it.
+void limit_interface_side(float pixels);
 void begin_interface_frame();
 void end_interface_frame();
 

@@ -22,6 +22,7 @@ struct WindowSurface {
   bool depth_sampled = false;
   bool hdr = false;  // frames drawn into an RGBA16Float target that a tone curve maps onto the surface
   std::uint32_t samples = 1;
+  std::uint32_t max_extent = 8192;  // the device's largest 2D texture side
 
   WGPUTexture depth = nullptr;
   WGPUTextureView depth_view = nullptr;
@@ -36,7 +37,7 @@ struct WindowSurface {
 
   void recreate_targets();
   void release_targets();
-  // Reconfigures for a new framebuffer size and recreates the targets.
+  // Reconfigures for a new framebuffer size (each side at most `max_extent`) and recreates the targets.
   void resize(std::uint32_t width, std::uint32_t height);
   void set_vsync(bool on);
   void release();
