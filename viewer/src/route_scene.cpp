@@ -53,6 +53,9 @@ void RouteScene::detach() {
   if (crossings_ && audio_) crossings_->stop_sounds(*audio_);
   crossings_.reset();
   road_traffic_.reset();
+  if (weather_sound_) weather_sound_->stop(audio_);
+  weather_sound_.reset();
+  precipitation_.reset();
   terrain_.reset();
   sky_layers_.reset();
   sky_.reset();

@@ -22,6 +22,7 @@
 #include "tarvelo/simulation/track_network.h"
 #include "tarvelo/viewer/crossing_view.h"
 #include "tarvelo/viewer/environment_choice.h"
+#include "tarvelo/viewer/particle_effects.h"
 #include "tarvelo/viewer/road_traffic.h"
 #include "tarvelo/viewer/route_loading_report.h"
 #include "tarvelo/viewer/route_scene.h"
@@ -31,6 +32,7 @@
 #include "tarvelo/viewer/scenery_lights.h"
 #include "tarvelo/viewer/signal_view.h"
 #include "tarvelo/viewer/track_overlay.h"
+#include "tarvelo/viewer/weather_sound.h"
 #include "tarvelo/viewer/world_labels.h"
 
 namespace tarvelo::viewer {
@@ -87,6 +89,9 @@ class RouteScene final : public ViewerScene {
   void draw_label_list(std::vector<WorldLabel> labels);
   // The frame's light from the route's environment, once the sky evaluation gives one.
   SceneEnvironment route_environment();
+  // The precipitation of this frame and its sound (route_scene_weather.cpp).
+  void update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward);
+  void update_weather_sound(float dt, const glm::vec3& position, float outside);
 
   SceneSetup setup_;
   core::VirtualPath route_folder_;
@@ -127,6 +132,9 @@ class RouteScene final : public ViewerScene {
   // More parts on the network, released before it.
   std::unique_ptr<CrossingView> crossings_;
   std::unique_ptr<RoadTraffic> road_traffic_;
+  // Rain and snow, and their sound at the camera.
+  std::unique_ptr<ParticleEffects> precipitation_;
+  std::unique_ptr<WeatherSound> weather_sound_;
   audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
   std::unique_ptr<EnvironmentChoice> environment_;
   std::string rts_config_;

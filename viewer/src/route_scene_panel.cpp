@@ -33,6 +33,10 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
     state.cpu_queued = st.loading;
   }
   state.drawn = submitted_objects_;
+  if (precipitation_) {
+    state.particles = precipitation_->particle_count();
+    state.snow = precipitation_->snow();
+  }
   draw_route_props(state, culling_, toggles_, labels_);
   if (signals_) signals_->draw_window();
   draw_content_section(setup_, models_.get(), last_reload_batch_);
@@ -70,6 +74,10 @@ RouteStatistics RouteScene::statistics() const {
   if (road_traffic_) {
     s.car_spawners = road_traffic_->spawner_count();
     s.cars = road_traffic_->car_count();
+  }
+  if (precipitation_) {
+    s.particles = precipitation_->particle_count();
+    s.snow = precipitation_->snow();
   }
   return s;
 }

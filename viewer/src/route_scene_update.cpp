@@ -109,6 +109,9 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();
   update_world(clock, input, eye);
+  update_precipitation(clock.dt, eye, last_forward_);
+  // No train view in this build: the camera is always outside.
+  update_weather_sound(clock.dt, eye, 1.0f);
   loading_report();
 }
 

@@ -27,6 +27,7 @@ std::unique_ptr<EnvironmentChoice> RouteScene::make_environment_choice() const {
       [this](const formats::EnvironmentFile& file, const std::vector<core::VirtualPath>& search) {
         if (terrain_) terrain_->load_water_layers(file.water ? &*file.water : nullptr, search);
         if (sky_layers_ && setup_.vfs) sky_layers_->load(file, *setup_.vfs, search);
+        if (precipitation_) precipitation_->configure(file.precipitation, file.wind_layers, search);
       });
   return choice;
 }

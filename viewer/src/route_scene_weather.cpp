@@ -1,0 +1,29 @@
+// The route scene's rain and snow and the weather sound that follows what is drawn.
+
+#include <algorithm>
+#include <cmath>
+
+#include "route_scene_object.h"
+
+namespace tarvelo::viewer {
+
+void RouteScene::update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward) {
+  if (!precipitation_) return;
+  // Across the view, level: the sprites turn to the camera about the vertical.
+  glm::vec3 side(-forward.z, 0.0f, forward.x);
+  const float length = std::hypot(side.x, side.z);
+  side = length > 1e-6f ? side / length : glm::vec3(1, 0, 0);
+  const SceneEnvironment light = route_environment();
+  glm::vec4 colour(glm::vec3(light.sun_colour) + glm::vec3(light.ambient_colour), 1.0f);
+  if (!light.from_environment) colour = glm::vec4(1.0f);
+  precipitation_->spawn(dt, eye, side, toggles_.precipitation ? 1.0f : 0.0f, colour);
+}
+
+void RouteScene::update_weather_sound(float dt, const glm::vec3& position, float outside) {
+  if (!weather_sound_) return;
+  const bool raining = precipitation_ && precipitation_->particle_count() > 0;
+  const bool snow = precipitation_ && precipitation_->snow();
+  weather_sound_->update(dt, raining, snow, position, outside, audio_);
+}
+
+}  // namespace tarvelo::viewer
