@@ -38,6 +38,14 @@ def environment(fog, precipitation=None):
         block("World_Sky_Satellite_Rise_Time", "06:00:00", indent=4),
         block("World_Sky_Satellite_Set_Time", "18:30:00", indent=4),
         block("World_Sky_Satellite_Light", 1, indent=4),
+        # One colour all day: at the demo's tile row the colour weights of rise and set run
+        # outside 0..1, and only equal colours blend back to themselves.
+        block("World_Sky_Satellite_Dir_Rise_Colour", "fff0ece0", indent=4),
+        block("World_Sky_Satellite_Dir_High_Colour", "fff0ece0", indent=4),
+        block("World_Sky_Satellite_Dir_Set_Colour", "fff0ece0", indent=4),
+        block("World_Sky_Satellite_Amb_Rise_Colour", "ff909090", indent=4),
+        block("World_Sky_Satellite_Amb_High_Colour", "ff909090", indent=4),
+        block("World_Sky_Satellite_Amb_Set_Colour", "ff909090", indent=4),
         block("World_Anim_Shader", children=[
             block("World_Shader", "BlendATexDiff", children=[
                 block("Terrain_TexSlots", 1, children=[

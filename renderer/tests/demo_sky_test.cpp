@@ -49,6 +49,13 @@ TEST(DemoSky, SunStandsOnTheHorizonAtRiseAndSetAndPeaksAtQuarterPastTwelve) {
   EXPECT_TRUE(midnight.outside_first_window);
   ASSERT_EQ(midnight.layers.size(), 1u);
   EXPECT_TRUE(midnight.layers[0].visible);  // no fades: always in
+
+  // The sun lights the day in its own colours; at night only the ambient floor is left.
+  const SkyEnvironment noon = evaluate_sky_environment(evaluator, 12 * 3600 + 900, 0.0f, tile_z, 0);
+  EXPECT_EQ(noon.satellites[0].direct_colour, sun.direct_colours[1]);
+  EXPECT_GT(noon.lighting.sun_ambient.r, 0.5f);
+  EXPECT_EQ(midnight.lighting.sun_diffuse, glm::vec4(0.0f));
+  EXPECT_NEAR(midnight.lighting.sun_ambient.g, 0x15 / 255.0f, 1e-6f);
 }
 
 }  // namespace

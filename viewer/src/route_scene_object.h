@@ -49,6 +49,8 @@ class RouteScene final : public ViewerScene {
   void detach() override;
   void update(renderer::ModelRenderer& renderer, ViewerCamera& camera, const SceneClock& clock,
               const SceneInput& input) override;
+  // The route's light once the environment is evaluated, else the fixed light.
+  SceneEnvironment environment() override { return route_environment(); }
   void draw_background(WGPURenderPassEncoder pass, const FrameView& view) override;
   void submit(renderer::ModelRenderer& renderer, const FrameView& view) override;
   void draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) override;

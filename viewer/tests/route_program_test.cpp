@@ -36,13 +36,15 @@ struct RouteRun {
     return run_child(TARVELO_VIEWER, args, setup);
   }
   // A saved view in tile (0, 0) at the given place, looking along the yaw and pitch.
-  fs::path view(const std::string& name, double x, double y, double z, double yaw, double pitch) const {
+  fs::path view(const std::string& name, double x, double y, double z, double yaw, double pitch,
+                int time_of_day = 43200) const {
     const fs::path file = dir / (name + ".view");
     std::ofstream out(file);
     out << "mode = route\ncontent = ROUTES/Demo\ntile_x = 0\ntile_z = 0\nx = " << x << "\ny = " << y
         << "\nz = " << z << "\ntarget_x = " << x << "\ntarget_y = " << y << "\ntarget_z = " << z
-        << "\nyaw = " << yaw << "\npitch = " << pitch << "\ndistance = 10\nfly = 1\ntime_of_day = 43200\n"
-        << "season = 1\nweather = 0\nexperimental = 0\n";
+        << "\nyaw = " << yaw << "\npitch = " << pitch
+        << "\ndistance = 10\nfly = 1\ntime_of_day = " << time_of_day
+        << "\nseason = 1\nweather = 0\nexperimental = 0\n";
     return file;
   }
 };
@@ -103,6 +105,36 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
              "--capture", "s.ppm", "--capture-at", "0.2"});
   ASSERT_EQ(sky.exit_code, 0) << sky.out << sky.err;
   EXPECT_EQ(red_in_centre(s.dir / "s.ppm"), 0u);
+}
+
+// The mean of all channels of a PPM capture, 0 when it is not one.
+double mean_level(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string header = "P6\n1280 720\n255\n";
+  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return 0;
+  double sum = 0;
+  for (std::size_t i = header.size(); i < ppm.size(); ++i) sum += std::uint8_t(ppm[i]);
+  return sum / double(ppm.size() - header.size());
+}
+
+// The frame's light comes from the route's environment: the same view at midnight is darker.
+TEST(RouteProgram, TheRouteLightMakesMidnightDarkerThanNoon) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const std::string route = (demo().root() / "ROUTES/Demo").string();
+  double level[2] = {0, 0};
+  const int times[2] = {43200, 0};
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = i == 0 ? "noon" : "night";
+    const ChildResult r = s.run({"--route", route, "--no-sound", "--view",
+                                 s.view(name, 10, 4.5, -13.4, 1.5708, 0, times[i]).string(), "--capture",
+                                 name + ".ppm", "--capture-at", "0.3"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    level[i] = mean_level(s.dir / (name + ".ppm"));
+  }
+  EXPECT_GT(level[0], 40.0);
+  EXPECT_LT(level[1], level[0] * 0.6) << level[0] << " " << level[1];
 }
 
 TEST(RouteProgram, RoutesThatCannotBeOpened) {
