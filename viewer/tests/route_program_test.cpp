@@ -64,16 +64,23 @@ void expect_once_in_order(const std::string& out, const std::vector<std::string>
   }
 }
 
-// Pixels of the PPM's centre (a fifth of each side) that show the station's red.
-std::size_t red_in_centre(const fs::path& file) {
+// The RGB bytes of a 1280×720 PPM capture, empty when the file is not one.
+std::string capture_pixels(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string header = "P6\n1280 720\n255\n";
-  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return 0;
+  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return {};
+  return ppm.substr(header.size());
+}
+
+// Pixels of the PPM's centre (a fifth of each side) that show the station's red.
+std::size_t red_in_centre(const fs::path& file) {
+  const std::string ppm = capture_pixels(file);
+  if (ppm.empty()) return 0;
   std::size_t red = 0;
   for (std::size_t y = 720 * 2 / 5; y < 720 * 3 / 5; ++y)
     for (std::size_t x = 1280 * 2 / 5; x < 1280 * 3 / 5; ++x) {
-      const std::size_t at = header.size() + (y * 1280 + x) * 3;
+      const std::size_t at = (y * 1280 + x) * 3;
       const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
       red += r > 60 && r > 2 * g && r > 2 * b;
     }
@@ -109,13 +116,11 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
 
 // The mean of all channels of a PPM capture, 0 when it is not one.
 double mean_level(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string header = "P6\n1280 720\n255\n";
-  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return 0;
+  const std::string ppm = capture_pixels(file);
+  if (ppm.empty()) return 0;
   double sum = 0;
-  for (std::size_t i = header.size(); i < ppm.size(); ++i) sum += std::uint8_t(ppm[i]);
-  return sum / double(ppm.size() - header.size());
+  for (const char c : ppm) sum += std::uint8_t(c);
+  return sum / double(ppm.size());
 }
 
 // The frame's light comes from the route's environment: the same view at midnight is darker.
@@ -246,12 +251,10 @@ TEST(RouteProgram, ABrokenRainEnvironmentIsReportedOnceAndTheRunGoesOn) {
 
 // Pixels close to the centre line's yellow.
 size_t track_yellow(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string header = "P6\n1280 720\n255\n";
-  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return 0;
+  const std::string ppm = capture_pixels(file);
+  if (ppm.empty()) return 0;
   size_t n = 0;
-  for (size_t at = header.size(); at + 2 < ppm.size(); at += 3) {
+  for (size_t at = 0; at + 2 < ppm.size(); at += 3) {
     const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
     n += std::abs(r - 255) <= 12 && std::abs(g - 210) <= 12 && b <= 12;
   }
