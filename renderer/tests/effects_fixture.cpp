@@ -4,15 +4,6 @@ namespace tarvelo::renderer::testing {
 
 namespace {
 
-void submit(const GpuDevice& gpu, WGPUCommandEncoder encoder) {
-  WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-  wgpuQueueSubmit(queue, 1, &commands);
-  wgpuQueueRelease(queue);
-  wgpuCommandBufferRelease(commands);
-  wgpuCommandEncoderRelease(encoder);
-}
-
 std::vector<uint8_t> map_staging(const GpuDevice& gpu, WGPUBuffer staging, uint64_t size) {
   struct Mapped {
     bool done = false;
@@ -51,7 +42,7 @@ std::vector<uint8_t> read_buffer(const GpuDevice& gpu, WGPUBuffer buffer, uint64
   WGPUBuffer staging = staging_buffer(gpu, size);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
   wgpuCommandEncoderCopyBufferToBuffer(encoder, buffer, 0, staging, 0, size);
-  submit(gpu, encoder);
+  submit_encoder(gpu.device, encoder);
   return map_staging(gpu, staging, size);
 }
 
@@ -71,7 +62,7 @@ std::vector<float> read_depth_layers(const GpuDevice& gpu, WGPUTexture texture, 
   target.layout.rowsPerImage = height;
   const WGPUExtent3D extent{width, height, layers};
   wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &target, &extent);
-  submit(gpu, encoder);
+  submit_encoder(gpu.device, encoder);
   const std::vector<uint8_t> bytes = map_staging(gpu, staging, size);
   std::vector<float> depths;
   if (bytes.size() != size) return depths;

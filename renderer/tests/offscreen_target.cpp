@@ -121,8 +121,12 @@ void OffscreenTarget::record(WGPUCommandEncoder encoder, WGPUColor clear,
 void OffscreenTarget::submit_commands(const std::function<void(WGPUCommandEncoder)>& record_into) {
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu_.device, nullptr);
   record_into(encoder);
+  submit_encoder(gpu_.device, encoder);
+}
+
+void submit_encoder(WGPUDevice device, WGPUCommandEncoder encoder) {
   WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-  WGPUQueue queue = wgpuDeviceGetQueue(gpu_.device);
+  WGPUQueue queue = wgpuDeviceGetQueue(device);
   wgpuQueueSubmit(queue, 1, &commands);
   wgpuQueueRelease(queue);
   wgpuCommandBufferRelease(commands);

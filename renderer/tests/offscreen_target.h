@@ -26,6 +26,9 @@ fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
 
 WGPUShaderModule shader_module(WGPUDevice device, std::string_view wgsl);
 
+// Finishes the encoder, submits its commands and releases both.
+void submit_encoder(WGPUDevice device, WGPUCommandEncoder encoder);
+
 // A pipeline of the shader's vs_main and fs_main drawing into one colour target of the format,
 // with the bind group layout the shader implies.
 WGPURenderPipeline shader_pipeline(WGPUDevice device, std::string_view wgsl, WGPUTextureFormat format);

@@ -147,12 +147,7 @@ struct Frame {
     const GpuDevice& gpu = test_gpu();
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
     curve.record(encoder, source_view, target_view, settings);
-    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-    WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    wgpuQueueRelease(queue);
-    wgpuCommandBufferRelease(commands);
-    wgpuCommandEncoderRelease(encoder);
+    testing::submit_encoder(gpu.device, encoder);
     std::string error;
     auto pixels = read_texture_rgba8(gpu, target, 4, 4, error);
     EXPECT_EQ(error, "");
@@ -297,12 +292,7 @@ struct MultisampledDepth {
     wgpuRenderPassEncoderEnd(pass);
     wgpuRenderPassEncoderRelease(pass);
     copy.record(encoder, view, width, height);
-    WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
-    WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-    wgpuQueueSubmit(queue, 1, &commands);
-    wgpuQueueRelease(queue);
-    wgpuCommandBufferRelease(commands);
-    wgpuCommandEncoderRelease(encoder);
+    testing::submit_encoder(gpu.device, encoder);
     wgpuRenderPipelineRelease(pipeline);
     wgpuShaderModuleRelease(module);
   }
