@@ -7,29 +7,9 @@
 #include "tarvelo/simulation/track_network.h"
 
 namespace tarvelo::server {
-namespace {
-
-struct Camera {
-  std::int16_t tile_x = 0, tile_z = 0;
-  float x = 0, y = 0, z = 0;
-};
-
-std::optional<Camera> camera_of(const Player& player) {
-  if (!player.last_position || player.last_position->size() < 28) return std::nullopt;
-  net::Reader r(net::ByteView(*player.last_position).subspan(12));
-  Camera c;
-  c.tile_x = static_cast<std::int16_t>(r.u16());
-  c.tile_z = static_cast<std::int16_t>(r.u16());
-  c.x = r.f32();
-  c.y = r.f32();
-  c.z = r.f32();
-  return c;
-}
-
-}  // namespace
 
 std::string camera_text(const GameServer::Impl& impl, const Player& player) {
-  const auto c = camera_of(player);
+  const auto c = player_camera(player);
   if (!c) return {};
   char piece[128];
   std::snprintf(piece, sizeof piece, "camera at tile %d, %d (x %.0f, y %.0f, z %.0f)", c->tile_x, c->tile_z,

@@ -59,6 +59,13 @@ struct GameServer::Impl {
   void apply_train_position(TrainEntry& train);
 };
 
+// The camera of the player's last reported position: its tile and its place in the tile.
+struct PlayerCamera {
+  std::int16_t tile_x = 0, tile_z = 0;
+  float x = 0, y = 0, z = 0;
+};
+std::optional<PlayerCamera> player_camera(const Player& player);
+
 // "camera at tile ..." and the distances to the player's trains; empty without a position.
 std::string camera_text(const GameServer::Impl& impl, const Player& player);
 

@@ -14,17 +14,24 @@ constexpr double kTile = 2048.0;
 
 }  // namespace
 
-std::optional<std::array<double, 2>> player_camera_position(const Player& player) {
+std::optional<PlayerCamera> player_camera(const Player& player) {
   if (!player.last_position || player.last_position->size() < 28) return std::nullopt;
   net::Reader r(net::view_of(*player.last_position));
   r.bytes(12);
-  const auto tile_x = static_cast<std::int16_t>(r.u16());
-  const auto tile_z = static_cast<std::int16_t>(r.u16());
-  const float x = r.f32();
-  r.f32();
-  const float z = r.f32();
+  PlayerCamera c;
+  c.tile_x = static_cast<std::int16_t>(r.u16());
+  c.tile_z = static_cast<std::int16_t>(r.u16());
+  c.x = r.f32();
+  c.y = r.f32();
+  c.z = r.f32();
   if (!r.ok()) return std::nullopt;
-  return std::array<double, 2>{tile_x * kTile + x, tile_z * kTile + z};
+  return c;
+}
+
+std::optional<std::array<double, 2>> player_camera_position(const Player& player) {
+  const auto c = player_camera(player);
+  if (!c) return std::nullopt;
+  return std::array<double, 2>{c->tile_x * kTile + c->x, c->tile_z * kTile + c->z};
 }
 
 TrainEntry* GameServer::Impl::find_train(std::uint32_t id) {
