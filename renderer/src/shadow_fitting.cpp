@@ -49,7 +49,7 @@ float lamp_factor(const LightRecord& light, const glm::vec3& point) {
   const glm::vec4 p = light.translation * glm::vec4(point, 1.0f);
   const glm::vec4& size = light.size;
   const glm::vec4& att = light.attenuation;
-  const float reach = (att[2] + att[1]) * size[2];
+  const float reach = lamp_reach_of(light);
   float d;
   switch (int(light.kind) & 31) {
     case 1:
