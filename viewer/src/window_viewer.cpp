@@ -103,11 +103,6 @@ int start_backend(const WindowOptions& options) {
   return renderer::backend_auto;
 }
 
-std::uint64_t pool_threads() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return std::min<std::uint64_t>(n < 2 ? 1 : n - 1, 5);
-}
-
 void print_antialiasing(std::uint32_t used, std::uint32_t asked) {
   std::string line = "antialiasing: ";
   if (used < 2)
@@ -289,7 +284,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   r.renderer->set_merge_identical(options.batching);
 
   r.effects = std::make_unique<renderer::SceneEffects>(r.gpu.device);
-  r.pool = std::make_unique<renderer::TaskPool>(pool_threads());
+  r.pool = std::make_unique<renderer::TaskPool>(
+      renderer::task_pool_threads_for(std::thread::hardware_concurrency()));
   r.renderer->set_task_pool(r.pool.get());
   if (!r.effects->is_ready()) {
     std::fputs("Scene effects initialization failed.\n", stderr);
