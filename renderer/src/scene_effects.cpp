@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <webgpu/wgpu.h>
+
 namespace tarvelo::renderer {
 
 namespace {
@@ -147,6 +149,9 @@ SceneEffects::Impl::Impl(WGPUDevice d) : device(d) {
 }
 
 SceneEffects::Impl::~Impl() {
+  // Lavapipe may still be compiling or running this frame's kernels on its queue thread; releasing
+  // their targets under it corrupts its heap.
+  if (device) wgpuDevicePoll(device, true, nullptr);
   for (WGPUCommandBuffer b : slots)
     if (b) wgpuCommandBufferRelease(b);
   release_groups();
