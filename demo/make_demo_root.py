@@ -114,9 +114,20 @@ def route(root, layout):
           world.world_tile(None, [], [], None, [("DemoLamppost.s", far_lamp)], (300.0, -300.0)))
 
     route_shapes(folder)
-    for name, fog, precipitation in [("demo_clear.env", 3000, None), ("demo_rain.env", 1200, ("Rain", 0.6, 8)),
-                                     ("demo_snow.env", 800, ("Snow", 0.5, 1.5))]:
+    # Densities are particle counts around the camera; each particle is a 4 m quad, so the
+    # textures hold a few small flakes or thin streaks each.
+    for name, fog, precipitation in [("demo_clear.env", 3000, None),
+                                     ("demo_rain.env", 1200, ("Rain", 2500, 8, "DemoRain.ace")),
+                                     ("demo_snow.env", 800, ("Snow", 1500, 1.5, "DemoSnow.ace"))]:
         write(os.path.join(folder, "ENVFILES", name), route_files.environment(fog, precipitation))
+    flakes = [(5, 7), (20, 3), (12, 18), (27, 24), (8, 28)]
+    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSnow.ace"),
+          ace.ace(32, 32, lambda x, y: (255, 255, 255, 230 if any(abs(x - fx) + abs(y - fy) <= 1
+                                                                  for fx, fy in flakes) else 0), alpha=True))
+    streaks = [(4, 2), (15, 17), (26, 8)]
+    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoRain.ace"),
+          ace.ace(32, 32, lambda x, y: (190, 200, 220, 140 if any(x == sx and sy <= y < sy + 9
+                                                                  for sx, sy in streaks) else 0), alpha=True))
     write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSky.ace"),
           ace.ace(16, 16, lambda x, y: (90 + 8 * y, 140 + 6 * y, 230, 255)))
     write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSun.ace"),
@@ -124,8 +135,8 @@ def route(root, layout):
 
     for tile_x in (0, 1):
         name = terrain.tile_name(tile_x, 0)
-        write(os.path.join(folder, "TERRAIN", name + ".t"), terrain.terrain_file(0.0, "DemoGrass.ace"))
-        write(os.path.join(folder, "TERRAIN", name + "_y.raw"), terrain.flat_heights())
+        write(os.path.join(folder, "TILES", name + ".t"), terrain.terrain_file(0.0, "DemoGrass.ace"))
+        write(os.path.join(folder, "TILES", name + "_y.raw"), terrain.flat_heights())
     write(os.path.join(folder, "TERRTEX", "DemoGrass.ace"), ace.checker((70, 120, 50, 255), (80, 130, 55, 255), 32, 8))
 
     write(os.path.join(folder, "sigcfg.dat"), route_files.sigcfg())

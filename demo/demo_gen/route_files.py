@@ -59,11 +59,16 @@ def environment(fog, precipitation=None):
             block("World_Fog_Day_Colour", "ffc0c8d0", indent=1),
             block("World_Fog_Night_Colour", "ff202830", indent=1), sky]
     if precipitation:
-        kind, density, speed = precipitation
+        kind, density, speed, texture = precipitation
         kids.append(block("World_Precipitation", children=[
             block("World_Precipitation_Type", kind, indent=2),
             block("World_Precipitation_Density", density, indent=2),
-            block("World_Precipitation_Speed", speed, indent=2)], indent=1))
+            block("World_Precipitation_Speed", speed, indent=2),
+            block("World_Anim_Shader", children=[
+                block("World_Shader", "BlendATexDiff", children=[
+                    block("Terrain_TexSlots", 1, children=[
+                        block("Terrain_TexSlot", texture, 1, 0, indent=6)], indent=5)], indent=4)], indent=3)],
+            indent=1))
     kids.append(block("World_Wind", children=[block("World_Wind_Layers", 1, children=[
         block("World_Wind_Layer", children=[
             block("World_Wind_Layer_MaxHeight", 500, indent=4),
