@@ -9,7 +9,10 @@ namespace tarvelo::viewer {
 ParticleEffects::ParticleEffects(WGPUDevice device, WGPUTextureFormat colour_format,
                                  std::shared_ptr<const core::Vfs> content)
     : sprites_(std::make_unique<renderer::LightSprites>(device, colour_format)),
-      content_(std::move(content)) {}
+      content_(std::move(content)) {
+  // A flake's quad spans exactly ± its radius.
+  sprites_->set_fov_factor(1.0f);
+}
 
 uint32_t ParticleEffects::load_texture(renderer::LightSprites& sprites, const core::Vfs& content,
                                        const core::VirtualPath& path) {

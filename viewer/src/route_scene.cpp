@@ -55,6 +55,7 @@ void RouteScene::detach() {
   road_traffic_.reset();
   if (weather_sound_) weather_sound_->stop(audio_);
   weather_sound_.reset();
+  smoke_.reset();
   precipitation_.reset();
   terrain_.reset();
   sky_layers_.reset();

@@ -101,8 +101,9 @@ void RouteScene::before_shadow_passes() {
 void RouteScene::record_offscreen(WGPUCommandEncoder, const FrameView&) {}
 
 void RouteScene::draw_late(WGPURenderPassEncoder pass, const FrameView& view) {
-  if (signals_) signals_->draw_lights(pass, view, view.height, !experimental_shading_);
   if (precipitation_) precipitation_->draw(pass, view.projection, view.view, view.height);
+  if (smoke_) smoke_->draw(pass, view.projection, view.view, view.height);
+  if (signals_) signals_->draw_lights(pass, view, view.height, !experimental_shading_);
 }
 
 WGPUQuerySet RouteScene::occlusion_query_set() { return occlusion_ ? occlusion_->query_set() : nullptr; }

@@ -31,6 +31,7 @@
 #include "tarvelo/viewer/scene_object_classifier.h"
 #include "tarvelo/viewer/scenery_lights.h"
 #include "tarvelo/viewer/signal_view.h"
+#include "tarvelo/viewer/smoke_effects.h"
 #include "tarvelo/viewer/track_overlay.h"
 #include "tarvelo/viewer/weather_sound.h"
 #include "tarvelo/viewer/world_labels.h"
@@ -91,8 +92,10 @@ class RouteScene final : public ViewerScene {
   void draw_label_list(std::vector<WorldLabel> labels);
   // The frame's light from the route's environment, once the sky evaluation gives one.
   SceneEnvironment route_environment();
-  // The precipitation of this frame and its sound (route_scene_weather.cpp).
-  void update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward);
+  // The precipitation and smoke of this frame and the weather's sound (route_scene_weather.cpp).
+  glm::vec4 particle_light();
+  void update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward, const glm::vec4& light);
+  void update_smoke(float dt, const glm::vec4& light);
   void update_weather_sound(float dt, const glm::vec3& position, float outside);
 
   SceneSetup setup_;
@@ -137,6 +140,8 @@ class RouteScene final : public ViewerScene {
   // Rain and snow, and their sound at the camera.
   std::unique_ptr<ParticleEffects> precipitation_;
   std::unique_ptr<WeatherSound> weather_sound_;
+  // Exhaust smoke; fed by the train view, which this build does not have yet.
+  std::unique_ptr<SmokeEffects> smoke_;
   audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
   std::unique_ptr<EnvironmentChoice> environment_;
   std::string rts_config_;

@@ -37,6 +37,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
     state.particles = precipitation_->particle_count();
     state.snow = precipitation_->snow();
   }
+  if (smoke_) state.smoke_puffs = smoke_->puff_count();
   draw_route_props(state, culling_, toggles_, labels_);
   if (signals_) signals_->draw_window();
   draw_content_section(setup_, models_.get(), last_reload_batch_);
@@ -79,6 +80,7 @@ RouteStatistics RouteScene::statistics() const {
     s.particles = precipitation_->particle_count();
     s.snow = precipitation_->snow();
   }
+  if (smoke_) s.smoke_puffs = smoke_->puff_count();
   return s;
 }
 

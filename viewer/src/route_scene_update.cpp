@@ -28,6 +28,7 @@ void RouteScene::rebase(ViewerCamera& camera) {
   if (terrain_) terrain_->set_origin(origin_);
   if (overlay_) overlay_->set_origin(origin_);
   if (signals_) signals_->origin = origin_;
+  if (smoke_) smoke_->shift_origin(*shift);
 }
 
 void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clock) {
@@ -109,7 +110,9 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();
   update_world(clock, input, eye);
-  update_precipitation(clock.dt, eye, last_forward_);
+  const glm::vec4 light = particle_light();
+  update_precipitation(clock.dt, eye, last_forward_, light);
+  update_smoke(clock.dt, light);
   // No train view in this build: the camera is always outside.
   update_weather_sound(clock.dt, eye, 1.0f);
   loading_report();

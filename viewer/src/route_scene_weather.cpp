@@ -7,16 +7,29 @@
 
 namespace tarvelo::viewer {
 
-void RouteScene::update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward) {
+glm::vec4 RouteScene::particle_light() {
+  if (!precipitation_ && !smoke_) return glm::vec4(1.0f);
+  const SceneEnvironment light = route_environment();
+  if (!light.from_environment) return glm::vec4(1.0f);
+  return glm::vec4(glm::vec3(light.sun_colour) + glm::vec3(light.ambient_colour), 1.0f);
+}
+
+void RouteScene::update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward,
+                                      const glm::vec4& light) {
   if (!precipitation_) return;
   // Across the view, level: the sprites turn to the camera about the vertical.
   glm::vec3 side(-forward.z, 0.0f, forward.x);
   const float length = std::hypot(side.x, side.z);
   side = length > 1e-6f ? side / length : glm::vec3(1, 0, 0);
-  const SceneEnvironment light = route_environment();
-  glm::vec4 colour(glm::vec3(light.sun_colour) + glm::vec3(light.ambient_colour), 1.0f);
-  if (!light.from_environment) colour = glm::vec4(1.0f);
-  precipitation_->spawn(dt, eye, side, toggles_.precipitation ? 1.0f : 0.0f, colour);
+  precipitation_->spawn(dt, eye, side, toggles_.precipitation ? 1.0f : 0.0f, light);
+}
+
+void RouteScene::update_smoke(float dt, const glm::vec4& light) {
+  if (!smoke_) return;
+  // The train view lists the exhaust outlets; without it (or with "world_smoke" off) the old puffs
+  // finish and nothing new comes.
+  static const std::vector<SmokeSource> none;
+  smoke_->update(dt, none, light);
 }
 
 void RouteScene::update_weather_sound(float dt, const glm::vec3& position, float outside) {

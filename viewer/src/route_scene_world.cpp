@@ -28,6 +28,7 @@ std::unique_ptr<EnvironmentChoice> RouteScene::make_environment_choice() const {
         if (terrain_) terrain_->load_water_layers(file.water ? &*file.water : nullptr, search);
         if (sky_layers_ && setup_.vfs) sky_layers_->load(file, *setup_.vfs, search);
         if (precipitation_) precipitation_->configure(file.precipitation, file.wind_layers, search);
+        if (smoke_) smoke_->set_wind(file.wind_layers);
       });
   return choice;
 }

@@ -96,13 +96,13 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
       s.run({"--route", route, "--no-sound", "--view", s.view("halt", 10, 4.5, -13.4, 1.5708, 0).string(),
              "--capture", "r.ppm", "--capture-at", "0.5"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  expect_once_in_order(r.out,
-                       {"forest clearance: 50 pieces of track and road, [0-9]+ ms",
-                        "route streaming: 3x3 tiles, async world/shape/ACE jobs",
-                        "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
-                        "loading: done in [0-9.e+-]+ s", "captured: r.ppm",
-                        "world: water [0-9]+ quads, .*; terrain tiles [0-9]+, world tiles [0-9]+ of [0-9]+, "
-                        "instances [1-9][0-9]*"});
+  expect_once_in_order(
+      r.out, {"forest clearance: 50 pieces of track and road, [0-9]+ ms",
+              "route streaming: 3x3 tiles, async world/shape/ACE jobs",
+              "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
+              "loading: done in [0-9.e+-]+ s", "captured: r.ppm",
+              "world: water [0-9]+ quads.*; terrain tiles [1-9][0-9]*, world tiles [0-9]+ of [0-9]+, "
+              "instances [1-9][0-9]*"});
   EXPECT_EQ(r.out.find("status: playing"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("track network not loaded"), std::string::npos) << r.out;
   EXPECT_GT(red_in_centre(s.dir / "r.ppm"), 1000u);
@@ -247,6 +247,27 @@ TEST(RouteProgram, ABrokenRainEnvironmentIsReportedOnceAndTheRunGoesOn) {
       {"--route", route, "--no-sound", "--weather", "clear", "--capture", "c.ppm", "--capture-at", "0.3"});
   ASSERT_EQ(clear.exit_code, 0) << clear.out << clear.err;
   EXPECT_EQ(count_of(clear.out, "environment '"), 0u) << clear.out;
+}
+
+// The world line names the precipitation it draws: flakes in the demo's snow, no drops when clear.
+TEST(RouteProgram, TheWorldLineCountsSnowflakesInSnowAndNoRaindropsWhenClear) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const std::string route = (demo().root() / "ROUTES/Demo").string();
+  const auto world_line = [&](const char* weather) {
+    const ChildResult r = s.run(
+        {"--route", route, "--no-sound", "--weather", weather, "--capture", "w.ppm", "--capture-at", "1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    const std::regex line("(^|\n)(world: [^\n]*)");
+    std::smatch m;
+    return std::regex_search(r.out, m, line) ? m[2].str() : r.out;
+  };
+  const std::string snow = world_line("snow");
+  const std::regex flakes(", snowflakes ([0-9]+), smoke puffs 0");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(snow, m, flakes)) << snow;
+  EXPECT_GT(std::stoi(m[1]), 0) << snow;
+  EXPECT_NE(world_line("clear").find(", raindrops 0, smoke puffs 0"), std::string::npos);
 }
 
 // Pixels close to the centre line's yellow.

@@ -28,6 +28,7 @@ class ParticleEffects {
 
   size_t particle_count() const { return particles_.particles().size(); }
   bool snow() const { return particles_.snow(); }
+  const renderer::LightSprites& sprites() const { return *sprites_; }
 
   // The decoded texture's sprite index; 0 (and a line on standard output) when it cannot be read.
   static uint32_t load_texture(renderer::LightSprites& sprites, const core::Vfs& content,
