@@ -5,6 +5,7 @@
 
 #include "effects_compute.h"
 #include "scene_effects_impl.h"
+#include "timed_pass.h"
 
 #include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/task_pool.h"
@@ -19,21 +20,11 @@ void SceneEffects::Impl::record_depth_pass(WGPUCommandEncoder encoder, WGPUTextu
                                            const DepthCallback& callback, uint8_t timer_kind) const {
   if (!view) return;
   const bool camera_pass = index == camera_depth_pass;
-  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-  depth.view = view;
-  depth.depthLoadOp = WGPULoadOp_Clear;
-  depth.depthStoreOp = WGPUStoreOp_Store;
-  depth.depthClearValue = camera_pass ? 0.0f : 1.0f;  // the camera's depth is reversed
-  depth.stencilReadOnly = true;
-  const auto writes = GpuTimer::pass_writes(timer_kind);
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.depthStencilAttachment = &depth;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  // The camera's depth is reversed.
+  WGPURenderPassEncoder pass = begin_depth_pass(encoder, view, camera_pass ? 0.0f : 1.0f, timer_kind);
   if (callback)
     callback(pass, index, matrix, camera_pass ? DepthPassKind::camera_depth : DepthPassKind::shadow);
-  wgpuRenderPassEncoderEnd(pass);
-  wgpuRenderPassEncoderRelease(pass);
+  end_pass(pass);
 }
 
 bool SceneEffects::Impl::recorded_depth_pre_pass() const {

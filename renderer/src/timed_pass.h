@@ -1,5 +1,6 @@
 #pragma once
-// Render passes of one colour target, cleared and stored, timed as a kind of the pass timer.
+// Render passes of one colour or one depth target, cleared and stored, timed as a kind of the pass
+// timer.
 
 #include "tarvelo/renderer/gpu_timer.h"
 
@@ -20,6 +21,22 @@ inline WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUT
   WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
   desc.colorAttachmentCount = 1;
   desc.colorAttachments = &colour;
+  desc.timestampWrites = writes ? &*writes : nullptr;
+  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+}
+
+// A depth-only pass; the stencil is left alone.
+inline WGPURenderPassEncoder begin_depth_pass(WGPUCommandEncoder encoder, WGPUTextureView view, float clear,
+                                              uint8_t kind) {
+  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
+  depth.view = view;
+  depth.depthLoadOp = WGPULoadOp_Clear;
+  depth.depthStoreOp = WGPUStoreOp_Store;
+  depth.depthClearValue = clear;
+  depth.stencilReadOnly = true;
+  const auto writes = GpuTimer::pass_writes(kind);
+  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  desc.depthStencilAttachment = &depth;
   desc.timestampWrites = writes ? &*writes : nullptr;
   return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
 }
