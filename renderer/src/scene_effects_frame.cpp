@@ -6,6 +6,7 @@
 #include "scene_effects_impl.h"
 #include "small_pipelines.h"
 
+#include "tarvelo/renderer/luminance.h"
 #include "tarvelo/renderer/scene_environment.h"
 #include "tarvelo/renderer/sky_frame_state.h"
 
@@ -18,8 +19,6 @@
 namespace tarvelo::renderer {
 
 namespace {
-
-float luminance(const glm::vec3& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
 glm::vec3 linear(const glm::vec3& c) { return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f)); }
 

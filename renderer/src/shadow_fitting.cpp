@@ -5,6 +5,8 @@
 
 #include "scene_effects_impl.h"
 
+#include "tarvelo/renderer/luminance.h"
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -216,7 +218,7 @@ void SceneEffects::Impl::choose_lamp_shadows(const std::optional<ShadowFocus>& f
     const glm::vec3 aim = position + lamp_way(l) * std::min(std::max(lamp_reach_of(l), 1.0f) * 0.5f, 40.0f);
     const float off = glm::length(centre - aim);
     if (off < r) strength = std::max(strength, lamp_factor(l, aim) * (1 - 0.5f * off / r));
-    float score = (0.2126f * l.diffuse.r + 0.7152f * l.diffuse.g + 0.0722f * l.diffuse.b) * strength;
+    float score = luminance(glm::vec3(l.diffuse)) * strength;
     if (!(score >= 0.01f)) continue;
     for (const glm::vec3& last : chosen_last)
       if (glm::length(position - last) <= 0.1f) {

@@ -20,6 +20,7 @@
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/imgui_webgpu_backend.h"
+#include "tarvelo/renderer/luminance.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_switches.h"
@@ -151,8 +152,7 @@ const char* present_mode_name(WGPUPresentMode mode) {
 
 // How far the sun's light counts as night: 1 below a luminance of 0.15, 0 above 0.55, smooth between.
 float night_weight(const glm::vec4& sun) {
-  const float luminance = 0.2126f * sun.r + 0.7152f * sun.g + 0.0722f * sun.b;
-  const float t = std::clamp((luminance - 0.15f) / 0.4f, 0.0f, 1.0f);
+  const float t = std::clamp((renderer::luminance(glm::vec3(sun)) - 0.15f) / 0.4f, 0.0f, 1.0f);
   return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
