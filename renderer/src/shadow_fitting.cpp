@@ -90,7 +90,7 @@ float lamp_factor(const LightRecord& light, const glm::vec3& point) {
   return std::isfinite(f) ? f : 0;
 }
 
-void SceneEffects::Impl::fit_cascades(const glm::vec3& towards) {
+void SceneEffects::Impl::fit_cascades(const glm::vec3& towards, const glm::mat4& inverse_view) {
   const float distance = std::min(settings.shadow_distance, camera.far);
   const float nz = std::max(camera.near, 0.05f);
   const uint32_t c = std::clamp<uint32_t>(settings.shadow_cascades, 2, 4);
@@ -99,8 +99,6 @@ void SceneEffects::Impl::fit_cascades(const glm::vec3& towards) {
   const uint32_t every_frame = !settings.shadow_cache ? c : (c > 2 ? c - 2 : c - 1);
   ++frame_counter;
 
-  const glm::mat4 inverse_view = glm::inverse(camera.view);
-  const glm::vec3 forward = glm::normalize(-glm::vec3(inverse_view[2]));
   const glm::vec3 right = glm::normalize(glm::vec3(inverse_view[0]));
   const glm::vec3 up = glm::normalize(glm::vec3(inverse_view[1]));
   const float t = std::tan(camera.fov / 2), tx = t * camera.aspect;
@@ -191,7 +189,6 @@ void SceneEffects::Impl::choose_lamp_shadows(const std::optional<ShadowFocus>& f
     centre = focus->centre;
     r = focus->radius;
   } else {
-    const glm::vec3 forward = glm::normalize(-glm::vec3(glm::inverse(camera.view)[2]));
     centre = camera.eye + forward * 12.0f;
     r = 20;
   }
