@@ -6,13 +6,9 @@
 #include "tarvelo/net/codec.h"
 #include "tarvelo/simulation/network_edits.h"
 #include "tarvelo/simulation/track_network.h"
+#include "world_tile.h"
 
 namespace tarvelo::server {
-namespace {
-
-constexpr double kTile = 2048.0;
-
-}  // namespace
 
 std::optional<PlayerCamera> player_camera(const Player& player) {
   if (!player.last_position || player.last_position->size() < 28) return std::nullopt;
