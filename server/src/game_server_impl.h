@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvelo/server/game_server.h"
+#include "tarvelo/simulation/signal_items.h"
 
 namespace tarvelo::server {
 
@@ -33,13 +34,12 @@ struct GameServer::Impl {
   std::set<std::uint32_t> locked_junctions;  // track database numbering, from 1
   std::map<std::uint32_t, TrainRoute> routes;
   std::set<std::uint32_t> held_signals;
-  // Per signal item: its three head values and the automatic flag, as last announced.
-  struct SignalItemState {
-    std::uint32_t item = 0;
-    std::array<float, 3> values{};
+  // Per signal item: its head values and the automatic flag, as last announced.
+  struct AnnouncedSignal {
+    simulation::SignalItemState state;
     float automatic = 0;
   };
-  std::vector<SignalItemState> last_signal_states;
+  std::vector<AnnouncedSignal> last_signal_states;
   double signal_accumulator = 0;
   double next_console_state = 0;
   // (train, asking player) to the clock at which the window closes.
