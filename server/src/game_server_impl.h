@@ -65,6 +65,8 @@ struct PlayerCamera {
   float x = 0, y = 0, z = 0;
 };
 std::optional<PlayerCamera> player_camera(const Player& player);
+// World x and z in metres of the camera.
+std::array<double, 2> world_position(const PlayerCamera& camera);
 
 // "camera at tile ..." and the distances to the player's trains; empty without a position.
 std::string camera_text(const GameServer::Impl& impl, const Player& player);

@@ -24,10 +24,14 @@ std::optional<PlayerCamera> player_camera(const Player& player) {
   return c;
 }
 
+std::array<double, 2> world_position(const PlayerCamera& c) {
+  return {c.tile_x * kTile + c.x, c.tile_z * kTile + c.z};
+}
+
 std::optional<std::array<double, 2>> player_camera_position(const Player& player) {
   const auto c = player_camera(player);
   if (!c) return std::nullopt;
-  return std::array<double, 2>{c->tile_x * kTile + c->x, c->tile_z * kTile + c->z};
+  return world_position(*c);
 }
 
 TrainEntry* GameServer::Impl::find_train(std::uint32_t id) {
