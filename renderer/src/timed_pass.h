@@ -10,6 +10,14 @@
 
 namespace tarvelo::renderer {
 
+// The pass of the descriptor, with the timer's writes for the kind.
+inline WGPURenderPassEncoder begin_timed_pass(WGPUCommandEncoder encoder, WGPURenderPassDescriptor& desc,
+                                              uint8_t kind) {
+  const auto writes = GpuTimer::pass_writes(kind);
+  desc.timestampWrites = writes ? &*writes : nullptr;
+  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+}
+
 inline WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUTextureView view,
                                                WGPUColor clear, uint8_t kind) {
   WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
@@ -17,12 +25,10 @@ inline WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUT
   colour.loadOp = WGPULoadOp_Clear;
   colour.storeOp = WGPUStoreOp_Store;
   colour.clearValue = clear;
-  const auto writes = GpuTimer::pass_writes(kind);
   WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
   desc.colorAttachmentCount = 1;
   desc.colorAttachments = &colour;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  return begin_timed_pass(encoder, desc, kind);
 }
 
 // A depth-only pass; the stencil is left alone.
@@ -34,11 +40,9 @@ inline WGPURenderPassEncoder begin_depth_pass(WGPUCommandEncoder encoder, WGPUTe
   depth.depthStoreOp = WGPUStoreOp_Store;
   depth.depthClearValue = clear;
   depth.stencilReadOnly = true;
-  const auto writes = GpuTimer::pass_writes(kind);
   WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
   desc.depthStencilAttachment = &depth;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  return begin_timed_pass(encoder, desc, kind);
 }
 
 inline void end_pass(WGPURenderPassEncoder pass) {
