@@ -3,7 +3,7 @@
 #include "gpu_layout_entries.h"
 #include "pipeline_parts.h"
 #include "small_pipelines.h"
-#include "tarvelo/renderer/gpu_timer.h"
+#include "timed_pass.h"
 #include "wgsl_module.h"
 
 namespace tarvelo::renderer {
@@ -119,22 +119,11 @@ void DepthExport::record(WGPUCommandEncoder encoder, WGPUTextureView multisample
   if (!impl_->ensure_target(width, height)) return;
   WGPUBindGroup group = make_bind_group(impl_->device, impl_->layout, {view_entry(0, multisampled_depth)});
   if (!group) return;
-  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-  depth.view = impl_->target_view;
-  depth.depthLoadOp = WGPULoadOp_Clear;
-  depth.depthStoreOp = WGPUStoreOp_Store;
-  depth.depthClearValue = 0.0f;
-  depth.stencilReadOnly = true;
-  const auto writes = GpuTimer::pass_writes(pass_kind::depth_copy);
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.depthStencilAttachment = &depth;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  WGPURenderPassEncoder pass = begin_depth_pass(encoder, impl_->target_view, 0.0f, pass_kind::depth_copy);
   wgpuRenderPassEncoderSetPipeline(pass, impl_->pipeline);
   wgpuRenderPassEncoderSetBindGroup(pass, 0, group, 0, nullptr);
   for (uint32_t i = 0; i < bands; ++i) wgpuRenderPassEncoderDraw(pass, 6, 1, 6 * i, 0);
-  wgpuRenderPassEncoderEnd(pass);
-  wgpuRenderPassEncoderRelease(pass);
+  end_pass(pass);
   wgpuBindGroupRelease(group);
 }
 

@@ -5,10 +5,12 @@
 
 #include "effects_compute.h"
 #include "scene_effects_impl.h"
+#include "timed_pass.h"
 
 #include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/task_pool.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace tarvelo::renderer {
@@ -18,21 +20,11 @@ void SceneEffects::Impl::record_depth_pass(WGPUCommandEncoder encoder, WGPUTextu
                                            const DepthCallback& callback, uint8_t timer_kind) const {
   if (!view) return;
   const bool camera_pass = index == camera_depth_pass;
-  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
-  depth.view = view;
-  depth.depthLoadOp = WGPULoadOp_Clear;
-  depth.depthStoreOp = WGPUStoreOp_Store;
-  depth.depthClearValue = camera_pass ? 0.0f : 1.0f;  // the camera's depth is reversed
-  depth.stencilReadOnly = true;
-  const auto writes = GpuTimer::pass_writes(timer_kind);
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.depthStencilAttachment = &depth;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  // The camera's depth is reversed.
+  WGPURenderPassEncoder pass = begin_depth_pass(encoder, view, camera_pass ? 0.0f : 1.0f, timer_kind);
   if (callback)
     callback(pass, index, matrix, camera_pass ? DepthPassKind::camera_depth : DepthPassKind::shadow);
-  wgpuRenderPassEncoderEnd(pass);
-  wgpuRenderPassEncoderRelease(pass);
+  end_pass(pass);
 }
 
 bool SceneEffects::Impl::recorded_depth_pre_pass() const {
@@ -56,22 +48,44 @@ struct SlotPlan {
   uint32_t n = 0;
 };
 
+// The frame's passes in the serial order, each with the slot its command buffer takes.
+std::vector<std::pair<uint32_t, SlotPlan>> slot_plans(const SceneEffects::Impl& s) {
+  const uint32_t c = s.cascades;
+  std::vector<std::pair<uint32_t, SlotPlan>> plans;
+  for (uint32_t f = 0; f < c; ++f)
+    if (s.drawn[f]) plans.push_back({f, {SlotPlan::cascade, f}});
+  if (s.focus_on) plans.push_back({c, {SlotPlan::focus}});
+  for (uint32_t j = 0; j < s.lamp_shadows; ++j) plans.push_back({c + 1 + j, {SlotPlan::lamp, j}});
+  plans.push_back({c + 9, {SlotPlan::last}});
+  return plans;
+}
+
+void record_plan(const SceneEffects::Impl& s, WGPUCommandEncoder encoder, const SlotPlan& plan,
+                 const DepthCallback& callback) {
+  switch (plan.what) {
+    case SlotPlan::cascade:
+      s.record_depth_pass(encoder, s.sun_map.layer(plan.n), s.pass_matrices[plan.n], plan.n, callback,
+                          pass_kind::sun_shadows);
+      break;
+    case SlotPlan::focus:
+      s.record_depth_pass(encoder, s.sun_map.layer(s.focus_layer), s.pass_matrices[s.focus_layer], focus_pass,
+                          callback, pass_kind::cab_shadow_map);
+      break;
+    case SlotPlan::lamp:
+      s.record_depth_pass(encoder, s.lamp_map.layer(plan.n), s.lamp_matrices[plan.n],
+                          first_lamp_pass + plan.n, callback, pass_kind::lamp_shadows);
+      break;
+    case SlotPlan::last:
+      s.record_last_pass(encoder, callback);
+      break;
+  }
+}
+
 }  // namespace
 
 void SceneEffects::record_serial(WGPUCommandEncoder encoder, const DepthCallback& callback) {
   if (!impl_ || !impl_->effects_run || !encoder) return;
-  const Impl& s = *impl_;
-  for (uint32_t f = 0; f < s.cascades; ++f)
-    if (s.drawn[f])
-      s.record_depth_pass(encoder, s.sun_map.layer(f), s.pass_matrices[f], f, callback,
-                          pass_kind::sun_shadows);
-  if (s.focus_on)
-    s.record_depth_pass(encoder, s.sun_map.layer(s.focus_layer), s.pass_matrices[s.focus_layer], focus_pass,
-                        callback, pass_kind::cab_shadow_map);
-  for (uint32_t j = 0; j < s.lamp_shadows; ++j)
-    s.record_depth_pass(encoder, s.lamp_map.layer(j), s.lamp_matrices[j], first_lamp_pass + j, callback,
-                        pass_kind::lamp_shadows);
-  s.record_last_pass(encoder, callback);
+  for (const auto& [slot, plan] : slot_plans(*impl_)) record_plan(*impl_, encoder, plan, callback);
 }
 
 void SceneEffects::record_parallel(WGPUDevice device, TaskPool& pool, const DepthCallback& callback) {
@@ -88,11 +102,9 @@ void SceneEffects::record_parallel(WGPUDevice device, TaskPool& pool, const Dept
   s.slots.assign(c + 10, nullptr);
   s.slot_ms.resize(c + 10, 0.0f);
 
-  std::vector<std::pair<uint32_t, SlotPlan>> plans{{c + 9, {SlotPlan::last}}};
-  for (uint32_t f = 0; f < c; ++f)
-    if (s.drawn[f]) plans.push_back({f, {SlotPlan::cascade, f}});
-  if (s.focus_on) plans.push_back({c, {SlotPlan::focus}});
-  for (uint32_t j = 0; j < s.lamp_shadows; ++j) plans.push_back({c + 1 + j, {SlotPlan::lamp, j}});
+  // The last slot's work, the camera's pre-pass among it, is queued ahead of the shadow passes.
+  std::vector<std::pair<uint32_t, SlotPlan>> plans = slot_plans(s);
+  std::rotate(plans.begin(), plans.end() - 1, plans.end());
 
   // Each task has its own encoder and writes only its own slot; the vectors were sized above.
   std::vector<Task> tasks;
@@ -101,23 +113,7 @@ void SceneEffects::record_parallel(WGPUDevice device, TaskPool& pool, const Dept
       const auto start = std::chrono::steady_clock::now();
       WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
       if (!encoder) return;
-      switch (plan.what) {
-        case SlotPlan::cascade:
-          s.record_depth_pass(encoder, s.sun_map.layer(plan.n), s.pass_matrices[plan.n], plan.n, callback,
-                              pass_kind::sun_shadows);
-          break;
-        case SlotPlan::focus:
-          s.record_depth_pass(encoder, s.sun_map.layer(s.focus_layer), s.pass_matrices[s.focus_layer],
-                              focus_pass, callback, pass_kind::cab_shadow_map);
-          break;
-        case SlotPlan::lamp:
-          s.record_depth_pass(encoder, s.lamp_map.layer(plan.n), s.lamp_matrices[plan.n],
-                              first_lamp_pass + plan.n, callback, pass_kind::lamp_shadows);
-          break;
-        case SlotPlan::last:
-          s.record_last_pass(encoder, callback);
-          break;
-      }
+      record_plan(s, encoder, plan, callback);
       s.slots[slot] = wgpuCommandEncoderFinish(encoder, nullptr);
       wgpuCommandEncoderRelease(encoder);
       s.slot_ms[slot] =

@@ -6,6 +6,7 @@
 #include "scene_effects_impl.h"
 #include "small_pipelines.h"
 
+#include "tarvelo/renderer/luminance.h"
 #include "tarvelo/renderer/scene_environment.h"
 #include "tarvelo/renderer/sky_frame_state.h"
 
@@ -18,8 +19,6 @@
 namespace tarvelo::renderer {
 
 namespace {
-
-float luminance(const glm::vec3& c) { return 0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b; }
 
 glm::vec3 linear(const glm::vec3& c) { return glm::pow(glm::max(c, glm::vec3(0.0f)), glm::vec3(2.2f)); }
 
@@ -136,9 +135,10 @@ void SceneEffects::begin_frame(const EffectsCamera& camera, const viewer::SceneE
   if (s.dirty) s.make_groups();
 
   const glm::mat4 inverse_view = glm::inverse(camera.view);
+  s.forward = glm::normalize(-glm::vec3(inverse_view[2]));
   const float width = float(camera.width), height = float(camera.height);
   b.eye = {camera.eye, camera.near};
-  b.forward = {glm::normalize(-glm::vec3(inverse_view[2])), camera.far};
+  b.forward = {s.forward, camera.far};
   b.screen = {width, height, 1.0f / std::max(width, 1.0f), 1.0f / std::max(height, 1.0f)};
   b.sun = {towards, 0.0f};
   b.sun_colour = linear_rgba(sun_colour);
@@ -151,7 +151,7 @@ void SceneEffects::begin_frame(const EffectsCamera& camera, const viewer::SceneE
   b.focus_params.w = 0.004f;
 
   if (shadowed && s.sun_map.layer(0)) {
-    s.fit_cascades(towards);
+    s.fit_cascades(towards, inverse_view);
     b.shadow = {float(s.cascades), strength, std::clamp(set.shadow_softness, 0.5f, 4.0f),
                 float(shadow_map_side(set.shadow_quality))};
   }

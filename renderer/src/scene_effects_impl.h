@@ -76,6 +76,7 @@ struct SceneEffects::Impl {
   EffectsBlock block;
   std::array<uint8_t, effects_block_bytes> uploaded{};
   EffectsCamera camera;
+  glm::vec3 forward{0.0f, 0.0f, -1.0f};  // the camera's, derived once a frame from its view
   bool effects_run = false;
   uint32_t cascades = 0;
   uint32_t lamp_count = 0;  // lamps in the buffer
@@ -110,7 +111,7 @@ struct SceneEffects::Impl {
   void ensure_lamp_shadow_map(bool on);
   void ensure_ao_targets(bool on, uint32_t width, uint32_t height, bool low);
   void gather_lamps(const std::vector<LightRecord>& lights);
-  void fit_cascades(const glm::vec3& towards);
+  void fit_cascades(const glm::vec3& towards, const glm::mat4& inverse_view);
   void fit_focus_map(const std::optional<ShadowFocus>& cab);
   void choose_lamp_shadows(const std::optional<ShadowFocus>& focus, bool in_flight);
 

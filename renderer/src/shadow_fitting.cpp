@@ -5,6 +5,8 @@
 
 #include "scene_effects_impl.h"
 
+#include "tarvelo/renderer/luminance.h"
+
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
@@ -88,7 +90,7 @@ float lamp_factor(const LightRecord& light, const glm::vec3& point) {
   return std::isfinite(f) ? f : 0;
 }
 
-void SceneEffects::Impl::fit_cascades(const glm::vec3& towards) {
+void SceneEffects::Impl::fit_cascades(const glm::vec3& towards, const glm::mat4& inverse_view) {
   const float distance = std::min(settings.shadow_distance, camera.far);
   const float nz = std::max(camera.near, 0.05f);
   const uint32_t c = std::clamp<uint32_t>(settings.shadow_cascades, 2, 4);
@@ -97,8 +99,6 @@ void SceneEffects::Impl::fit_cascades(const glm::vec3& towards) {
   const uint32_t every_frame = !settings.shadow_cache ? c : (c > 2 ? c - 2 : c - 1);
   ++frame_counter;
 
-  const glm::mat4 inverse_view = glm::inverse(camera.view);
-  const glm::vec3 forward = glm::normalize(-glm::vec3(inverse_view[2]));
   const glm::vec3 right = glm::normalize(glm::vec3(inverse_view[0]));
   const glm::vec3 up = glm::normalize(glm::vec3(inverse_view[1]));
   const float t = std::tan(camera.fov / 2), tx = t * camera.aspect;
@@ -189,7 +189,6 @@ void SceneEffects::Impl::choose_lamp_shadows(const std::optional<ShadowFocus>& f
     centre = focus->centre;
     r = focus->radius;
   } else {
-    const glm::vec3 forward = glm::normalize(-glm::vec3(glm::inverse(camera.view)[2]));
     centre = camera.eye + forward * 12.0f;
     r = 20;
   }
@@ -216,7 +215,7 @@ void SceneEffects::Impl::choose_lamp_shadows(const std::optional<ShadowFocus>& f
     const glm::vec3 aim = position + lamp_way(l) * std::min(std::max(lamp_reach_of(l), 1.0f) * 0.5f, 40.0f);
     const float off = glm::length(centre - aim);
     if (off < r) strength = std::max(strength, lamp_factor(l, aim) * (1 - 0.5f * off / r));
-    float score = (0.2126f * l.diffuse.r + 0.7152f * l.diffuse.g + 0.0722f * l.diffuse.b) * strength;
+    float score = luminance(glm::vec3(l.diffuse)) * strength;
     if (!(score >= 0.01f)) continue;
     for (const glm::vec3& last : chosen_last)
       if (glm::length(position - last) <= 0.1f) {

@@ -1,5 +1,6 @@
 #pragma once
-// Render passes of one colour target, cleared and stored, timed as a kind of the pass timer.
+// Render passes of one colour or one depth target, cleared and stored, timed as a kind of the pass
+// timer.
 
 #include "tarvelo/renderer/gpu_timer.h"
 
@@ -9,6 +10,14 @@
 
 namespace tarvelo::renderer {
 
+// The pass of the descriptor, with the timer's writes for the kind.
+inline WGPURenderPassEncoder begin_timed_pass(WGPUCommandEncoder encoder, WGPURenderPassDescriptor& desc,
+                                              uint8_t kind) {
+  const auto writes = GpuTimer::pass_writes(kind);
+  desc.timestampWrites = writes ? &*writes : nullptr;
+  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+}
+
 inline WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUTextureView view,
                                                WGPUColor clear, uint8_t kind) {
   WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
@@ -16,12 +25,24 @@ inline WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUT
   colour.loadOp = WGPULoadOp_Clear;
   colour.storeOp = WGPUStoreOp_Store;
   colour.clearValue = clear;
-  const auto writes = GpuTimer::pass_writes(kind);
   WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
   desc.colorAttachmentCount = 1;
   desc.colorAttachments = &colour;
-  desc.timestampWrites = writes ? &*writes : nullptr;
-  return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  return begin_timed_pass(encoder, desc, kind);
+}
+
+// A depth-only pass; the stencil is left alone.
+inline WGPURenderPassEncoder begin_depth_pass(WGPUCommandEncoder encoder, WGPUTextureView view, float clear,
+                                              uint8_t kind) {
+  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
+  depth.view = view;
+  depth.depthLoadOp = WGPULoadOp_Clear;
+  depth.depthStoreOp = WGPUStoreOp_Store;
+  depth.depthClearValue = clear;
+  depth.stencilReadOnly = true;
+  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  desc.depthStencilAttachment = &depth;
+  return begin_timed_pass(encoder, desc, kind);
 }
 
 inline void end_pass(WGPURenderPassEncoder pass) {

@@ -75,7 +75,7 @@ GameServer::GameServer(Transport& transport, ServerOptions options, simulation::
   // One step without trains, so that every head shows its first aspect before anyone asks.
   signals->step({}, 0.05);
   for (const simulation::SignalItemState& s : simulation::signal_item_states(*signals))
-    impl_->last_signal_states.push_back({s.item, s.values, 1.0f});
+    impl_->last_signal_states.push_back({s, 1.0f});
 }
 
 GameServer::~GameServer() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tarvelo/server/game_server.h"
+#include "tarvelo/simulation/signal_items.h"
 
 namespace tarvelo::server {
 
@@ -33,13 +34,12 @@ struct GameServer::Impl {
   std::set<std::uint32_t> locked_junctions;  // track database numbering, from 1
   std::map<std::uint32_t, TrainRoute> routes;
   std::set<std::uint32_t> held_signals;
-  // Per signal item: its three head values and the automatic flag, as last announced.
-  struct SignalItemState {
-    std::uint32_t item = 0;
-    std::array<float, 3> values{};
+  // Per signal item: its head values and the automatic flag, as last announced.
+  struct AnnouncedSignal {
+    simulation::SignalItemState state;
     float automatic = 0;
   };
-  std::vector<SignalItemState> last_signal_states;
+  std::vector<AnnouncedSignal> last_signal_states;
   double signal_accumulator = 0;
   double next_console_state = 0;
   // (train, asking player) to the clock at which the window closes.
@@ -65,6 +65,8 @@ struct PlayerCamera {
   float x = 0, y = 0, z = 0;
 };
 std::optional<PlayerCamera> player_camera(const Player& player);
+// World x and z in metres of the camera.
+std::array<double, 2> world_position(const PlayerCamera& camera);
 
 // "camera at tile ..." and the distances to the player's trains; empty without a position.
 std::string camera_text(const GameServer::Impl& impl, const Player& player);

@@ -6,13 +6,9 @@
 #include "tarvelo/net/codec.h"
 #include "tarvelo/simulation/network_edits.h"
 #include "tarvelo/simulation/track_network.h"
+#include "world_tile.h"
 
 namespace tarvelo::server {
-namespace {
-
-constexpr double kTile = 2048.0;
-
-}  // namespace
 
 std::optional<PlayerCamera> player_camera(const Player& player) {
   if (!player.last_position || player.last_position->size() < 28) return std::nullopt;
@@ -28,10 +24,14 @@ std::optional<PlayerCamera> player_camera(const Player& player) {
   return c;
 }
 
+std::array<double, 2> world_position(const PlayerCamera& c) {
+  return {c.tile_x * kTile + c.x, c.tile_z * kTile + c.z};
+}
+
 std::optional<std::array<double, 2>> player_camera_position(const Player& player) {
   const auto c = player_camera(player);
   if (!c) return std::nullopt;
-  return std::array<double, 2>{c->tile_x * kTile + c->x, c->tile_z * kTile + c->z};
+  return world_position(*c);
 }
 
 TrainEntry* GameServer::Impl::find_train(std::uint32_t id) {

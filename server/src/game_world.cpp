@@ -45,9 +45,10 @@ void GameServer::announce_signal_states() {
   for (std::size_t i = 0; i < now.size(); ++i) {
     const float automatic = impl_->held_signals.contains(now[i].item) ? 0.0f : 1.0f;
     // A NaN never equals itself, so it is always sent again.
-    if (last[i].item == now[i].item && last[i].values == now[i].values && last[i].automatic == automatic)
+    if (last[i].state.item == now[i].item && last[i].state.values == now[i].values &&
+        last[i].automatic == automatic)
       continue;
-    last[i] = {now[i].item, now[i].values, automatic};
+    last[i] = {now[i], automatic};
     broadcast(make_signal_head(signal_head_record(now[i].item, now[i].values, automatic)));
   }
 }

@@ -1,13 +1,13 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/server/route_services.h"
 #include "tarvelo/simulation/track_network.h"
+#include "world_tile.h"
 
 namespace tarvelo::server {
 namespace {
 
 constexpr double kStartSearch = 20.0;  // metres around the path's first point
 constexpr double kStartSampling = 2.0;
-constexpr double kTile = 2048.0;
 
 const formats::TrackPathPoint* node_point(const formats::TrackPath& path, std::uint32_t node) {
   if (node >= path.nodes.size() || path.nodes[node].point >= path.points.size()) return nullptr;

@@ -86,7 +86,6 @@ class RouteScene final : public ViewerScene {
   // The world parts (route_scene_world.cpp).
   std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
   void update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye);
-  float rts_view_scale();
   void update_scenery_lights(const glm::vec3& eye, float frame_time);
   void draw_world_labels();
   void draw_label_list(std::vector<WorldLabel> labels);
@@ -108,8 +107,6 @@ class RouteScene final : public ViewerScene {
   bool labels_ = false;
   glm::mat4 last_view_projection_{1.0f};
   glm::vec3 last_eye_{0.0f};
-  float last_viewport_height_ = 0.0f;
-  float last_fov_ = 0.0f;
   std::unique_ptr<renderer::LineRenderer> lines_;
   std::unique_ptr<renderer::CabScreens> cab_screens_;
   std::unique_ptr<renderer::LightSprites> sprites_;

@@ -48,16 +48,11 @@ SceneEnvironment RouteScene::route_environment() {
   return environment_->environment(extras);
 }
 
-float RouteScene::rts_view_scale() {
+void RouteScene::update_scenery_lights(const glm::vec3& eye, float frame_time) {
   if (!rts_config_read_) {
     rts_config_ = read_rts_config(setup_.content_root);
     rts_config_read_ = true;
   }
-  return viewer::rts_view_scale(rts_config_, last_viewport_height_, last_fov_);
-}
-
-void RouteScene::update_scenery_lights(const glm::vec3& eye, float frame_time) {
-  if (!rts_config_read_) rts_view_scale();
   if (view_distance_ <= 0.0f) {
     const RtsViewDistances distances = rts_view_distances(rts_config_);
     view_distance_ = distances.view;

@@ -20,6 +20,7 @@
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/gpu_timer.h"
 #include "tarvelo/renderer/imgui_webgpu_backend.h"
+#include "tarvelo/renderer/luminance.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_switches.h"
@@ -151,8 +152,7 @@ const char* present_mode_name(WGPUPresentMode mode) {
 
 // How far the sun's light counts as night: 1 below a luminance of 0.15, 0 above 0.55, smooth between.
 float night_weight(const glm::vec4& sun) {
-  const float luminance = 0.2126f * sun.r + 0.7152f * sun.g + 0.0722f * sun.b;
-  const float t = std::clamp((luminance - 0.15f) / 0.4f, 0.0f, 1.0f);
+  const float t = std::clamp((renderer::luminance(glm::vec3(sun)) - 0.15f) / 0.4f, 0.0f, 1.0f);
   return 1.0f - t * t * (3.0f - 2.0f * t);
 }
 
@@ -179,6 +179,11 @@ std::optional<renderer::ShadowFocus> shadow_focus_of(const std::optional<FocusSp
   focus.centre = sphere->centre;
   focus.radius = sphere->radius;
   return focus;
+}
+
+// The cab's own near plane while seated in it, when one is set; else the camera's.
+float near_plane_of(const FrameSettings& live, const ViewerScene& scene, const ViewerCamera& camera) {
+  return live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : camera.near_plane();
 }
 
 struct FrameTexture {
@@ -489,8 +494,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     view.width = float(fb_width);
     view.height = float(fb_height);
     view.aspect = view.width / view.height;
-    const float near =
-        live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
+    const float near = near_plane_of(live, scene, input.camera);
     const float far = input.camera.far_plane();
     view.projection = reverse_depth_projection(view.fov, view.aspect, near, far);
     const bool experimental = r.renderer->shading_path() == 1;
@@ -638,16 +642,15 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   if (capture) {
     const bool written = captured_frame && write_ppm(r.gpu.instance, r.gpu.device, readback, surface_format,
                                                      options.capture_path);
-    if (!written && !captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
+    if (!captured_frame && readback.buffer) wgpuBufferRelease(readback.buffer);
     std::printf("%s%s\n", written ? "captured: " : "capture failed: ", options.capture_path.c_str());
     std::fputs(capture_report(stats, *r.renderer, script.switch_report(scene), script.scene_report(scene),
                               r.effects->statistics())
                    .c_str(),
                stdout);
     if (depth_readback.buffer) {
-      const float near =
-          live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : input.camera.near_plane();
-      ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback, near, input.camera.far_plane());
+      ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback,
+                           near_plane_of(live, scene, input.camera), input.camera.far_plane());
     }
     std::fflush(stdout);
     code = written ? 0 : 3;

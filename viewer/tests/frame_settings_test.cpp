@@ -6,6 +6,7 @@
 #include "tarvelo/renderer/cab_screens.h"
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/viewer/frame_settings.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 
 namespace tarvelo::viewer {
@@ -128,6 +129,29 @@ TEST(FrameSettingsStart, SwitchesReachTheirProcessWidePlaces) {
   EXPECT_FLOAT_EQ(renderer::forest_clearance_distance(), 0.0f);
   EXPECT_FLOAT_EQ(scene_switches().cloud_cover, -1.0f);
   EXPECT_TRUE(renderer::screen_supersampling());
+}
+
+// The record's choices reach the live fields and come back whole; the anti-aliasing and the HDR
+// choice stay with the record, apart from the surface's own HDR state.
+TEST(FrameSettings, GraphicsRecordRoundTripsThroughTheLiveFields) {
+  GraphicsSettings chosen;
+  apply_quality_preset(chosen, 3);
+  chosen.exposure = 2.5f;
+  chosen.native_water = false;
+  chosen.reshade_depth = true;
+  chosen.msaa_samples = 8;
+  chosen.hdr = true;
+  FrameSettings live;
+  live.graphics.msaa_samples = 2;
+  apply_graphics_settings(live, chosen);
+  EXPECT_EQ(live.shadow_quality, 4096);
+  EXPECT_EQ(live.lamp_shadows, 8);
+  EXPECT_FALSE(live.native_water);
+  EXPECT_FALSE(live.hdr);
+  const GraphicsSettings back = graphics_settings_of(live);
+  EXPECT_EQ(static_cast<const GraphicsChoices&>(back), static_cast<const GraphicsChoices&>(chosen));
+  EXPECT_EQ(back.msaa_samples, 2);
+  EXPECT_FALSE(back.hdr);
 }
 
 }  // namespace

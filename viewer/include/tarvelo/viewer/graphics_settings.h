@@ -13,10 +13,8 @@
 
 namespace tarvelo::viewer {
 
-struct GraphicsSettings {
-  std::int32_t msaa_samples = 4;
-  bool experimental = false;
-  bool hdr = false;
+// The settings that the graphics record and the live settings of a run share, under the same names.
+struct GraphicsChoices {
   std::int32_t tone_mode = 4;
   float exposure = 1.0f;
   float night_exposure = 2.0f;
@@ -56,6 +54,14 @@ struct GraphicsSettings {
   bool reshade_depth = false;
 
   // Field by field; floats by value, so a NaN never equals.
+  bool operator==(const GraphicsChoices&) const = default;
+};
+
+struct GraphicsSettings : GraphicsChoices {
+  std::int32_t msaa_samples = 4;
+  bool experimental = false;
+  bool hdr = false;
+
   bool operator==(const GraphicsSettings&) const = default;
 };
 
