@@ -65,9 +65,8 @@ class TrainIndex {
     last_ = t;
     return &trains[t];
   }
-  // Reads a train_add body straight into the list; the error text when it is broken or its id is
-  // taken.
-  // The list never grows past what was reserved, so trains found before stay where they are.
+  // Reads a train_add body straight into the list, with no record to move there afterwards; the
+  // error text when the body is broken or its id is taken.
   const char* add(ByteView body) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
     if (trains.size() == trains.capacity() || 2 * (trains.size() + 1) > slots_.size()) grow();
