@@ -1,5 +1,5 @@
 #include <algorithm>
-#include <unordered_map>
+#include <utility>
 
 #include "decoding.h"
 #include "tarvelo/net/message_table.h"
@@ -45,27 +45,69 @@ std::optional<std::uint32_t> first_u32(ByteView body) {
   return decode_lenient<std::uint32_t>(body, [](Reader& r, std::uint32_t& v) { v = r.u32(); });
 }
 
-// The trains read so far by id, in place of a search through them all for every extra.
+// The trains read so far by id: an open-addressed table of train indices sized once, and the last
+// train found, which is the one the next extras almost always belong to.
 class TrainIndex {
  public:
   explicit TrainIndex(Snapshot& s) : snapshot_(s) {}
   void reserve(std::size_t trains) {
     snapshot_.trains.reserve(trains);
-    index_.reserve(trains);
+    std::size_t slots = 16;
+    while (slots < 2 * trains) slots *= 2;
+    slots_.assign(slots, kEmpty);
   }
   TrainRecord* find(std::uint32_t id) {
-    const auto it = index_.find(id);
-    return it == index_.end() ? nullptr : &snapshot_.trains[it->second];
+    std::vector<TrainRecord>& trains = snapshot_.trains;
+    if (last_ < trains.size() && trains[last_].id == id) return &trains[last_];
+    if (slots_.empty()) return nullptr;
+    const std::uint32_t t = slots_[probe(id)];
+    if (t == kEmpty) return nullptr;
+    last_ = t;
+    return &trains[t];
   }
-  bool add(TrainRecord&& train) {
-    if (!index_.emplace(train.id, snapshot_.trains.size()).second) return false;
-    snapshot_.trains.push_back(std::move(train));
-    return true;
+  // Reads a train_add body straight into the list, with no record to move there afterwards; the
+  // error text when the body is broken or its id is taken.
+  const char* add(ByteView body) {
+    std::vector<TrainRecord>& trains = snapshot_.trains;
+    if (trains.size() == trains.capacity() || 2 * (trains.size() + 1) > slots_.size()) grow();
+    TrainRecord& train = trains.emplace_back();
+    Reader r(body);
+    read_train_record(r, train);
+    if (!r.finished()) {
+      trains.pop_back();
+      return "a broken train";
+    }
+    const std::size_t slot = probe(train.id);
+    if (slots_[slot] != kEmpty) {
+      second_train_ = "a second train " + std::to_string(train.id);
+      trains.pop_back();
+      return second_train_.c_str();
+    }
+    last_ = slots_[slot] = static_cast<std::uint32_t>(trains.size() - 1);
+    return nullptr;
   }
 
  private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
+  // The slot that holds the train of this id, or else the empty one where it would go.
+  std::size_t probe(std::uint32_t id) const {
+    // Fibonacci hashing: ids are often multiples of a stride.
+    std::size_t i = static_cast<std::size_t>((id * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+    while (slots_[i] != kEmpty && snapshot_.trains[slots_[i]].id != id) i = (i + 1) & (slots_.size() - 1);
+    return i;
+  }
+  // Only when more train_adds come than were counted, which read_snapshot does not let happen.
+  void grow() {
+    const std::size_t n = snapshot_.trains.size();
+    reserve(2 * n + 8);
+    for (std::uint32_t t = 0; t < n; ++t) slots_[probe(snapshot_.trains[t].id)] = t;
+  }
+
   Snapshot& snapshot_;
-  std::unordered_map<std::uint32_t, std::size_t> index_;
+  std::vector<std::uint32_t> slots_;
+  std::size_t last_ = 0;
+  std::string second_train_;
 };
 
 // Sets an extra of a known train that it does not have yet.
@@ -126,7 +168,7 @@ class SnapshotReader {
       case tag::kPieceSupply:
         return append(decode_piece_supply(body), s_.piece_supplies) ? nullptr : "not a piece supply";
       case tag::kTrainAdd:
-        return train_add(p);
+        return trains_.add(body);
       case tag::kTrainPos:
       case tag::kTrainPosForced:
         return train_pos(p);
@@ -191,15 +233,6 @@ class SnapshotReader {
     return true;
   }
 
-  const char* train_add(const PackageRef& p) {
-    std::optional<TrainRecord> train = decode_train_add(p.body);
-    if (!train) return "a broken train";
-    const std::uint32_t id = train->id;
-    if (trains_.add(std::move(*train))) return nullptr;
-    second_train_ = "a second train " + std::to_string(id);
-    return second_train_.c_str();
-  }
-
   const char* train_pos(const PackageRef& p) {
     std::optional<TrainPositionMessage> message = decode_train_pos(p.body);
     TrainRecord* train = message ? trains_.find(message->train) : nullptr;
@@ -226,7 +259,6 @@ class SnapshotReader {
 
   Snapshot& s_;
   TrainIndex trains_;
-  std::string second_train_;
 };
 
 }  // namespace
@@ -239,14 +271,17 @@ void Snapshot::add_error(const PackageRef& package, std::string_view text) {
 
 Snapshot read_snapshot(ByteView bytes) {
   Snapshot snapshot;
-  const PackageList list = split_packages(bytes);
-  if (!list.error.empty()) snapshot.errors.push_back(list.error);
+  // A first walk over the headers alone: the split error comes first, and trains are large
+  // records, so their list is sized before any is read.
+  std::size_t train_adds = 0;
+  PackageRef p;
+  PackageSplitter count(bytes);
+  while (count.next(p)) train_adds += p.tag == tag::kTrainAdd;
+  if (!count.error().empty()) snapshot.errors.push_back(count.error());
   SnapshotReader reader(snapshot);
-  // Trains are large records: no moving them while the list grows.
-  reader.expect_trains(
-      static_cast<std::size_t>(std::count_if(list.packages.begin(), list.packages.end(),
-                                             [](const PackageRef& p) { return p.tag == tag::kTrainAdd; })));
-  for (const PackageRef& p : list.packages) reader.take(p);
+  reader.expect_trains(train_adds);
+  PackageSplitter walk(bytes);
+  while (walk.next(p)) reader.take(p);
   return snapshot;
 }
 

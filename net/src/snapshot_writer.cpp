@@ -34,10 +34,35 @@ void write_train(Writer& w, const TrainRecord& t) {
   if (t.route_left) w.package(tag::kRouteLeft, encode_route_left({t.id, *t.route_left}));
 }
 
+// About the bytes a train takes; the small extras are counted at their largest.
+std::size_t train_size(const TrainRecord& t) {
+  std::size_t n = 41 + 96;
+  for (const TrainCar& car : t.cars) n += 44 + 2 * car.reference.size() + car.rest.size();
+  if (t.position) n += 31 + 22 * t.position->cars.size();
+  if (t.names) n += 22 + 2 * (t.names->name.size() + t.names->notes.size());
+  for (const Bytes& cargo : t.car_cargo) n += 6 + cargo.size();
+  if (t.derail) n += 6 + t.derail->size();
+  return n;
+}
+
+// Close to the size of the whole stream, so that its buffer is allocated once: grown by doubling,
+// it leaves freed blocks as large as the snapshot, which the heap may give back to the system and
+// fault in again on the next snapshot.
+std::size_t snapshot_size(const Snapshot& s) {
+  std::size_t n = 64 + 15 * s.junctions.size() + 32 * s.signal_heads.size() +
+                  (6 + kPlayerRecordSize) * (s.users.size() + s.players.size()) +
+                  32 * (s.substations.size() + s.section_sources.size() + s.piece_supplies.size());
+  for (const PhaseVoltages& p : s.phase_voltages) n += 16 + 4 * p.voltages.size();
+  for (const TrainRecord& t : s.trains) n += train_size(t);
+  for (const Message& m : s.other_packages) n += 6 + m.body.size();
+  return n;
+}
+
 }  // namespace
 
 Bytes write_snapshot(const Snapshot& s) {
   Writer w;
+  w.reserve(snapshot_size(s));
   if (s.started) w.package(tag::kLogin, {});
   if (s.time) w.package(tag::kTime, encode_time(*s.time));
   if (!s.junctions.empty()) {

@@ -1,30 +1,27 @@
-#include <cstring>
-
 #include "tarvelo/net/codec.h"
 
 namespace tarvelo::net {
 
+// A broken header ends the walk: pos_ moves to the end so that next() stays false.
+bool PackageSplitter::fail_short() {
+  error_ = "a header cut short at byte " + std::to_string(pos_);
+  pos_ = stream_.size();
+  return false;
+}
+
+bool PackageSplitter::fail_length(std::uint16_t tag, std::uint32_t total) {
+  error_ = "package " + std::to_string(tag) + " at byte " + std::to_string(pos_) + " has a bad length " +
+           std::to_string(total);
+  pos_ = stream_.size();
+  return false;
+}
+
 PackageList split_packages(ByteView stream) {
   PackageList list;
-  const std::size_t n = stream.size();
-  std::size_t p = 0;
-  while (p < n) {
-    if (n - p < 6) {
-      list.error = "a header cut short at byte " + std::to_string(p);
-      break;
-    }
-    std::uint16_t tag;
-    std::uint32_t total;
-    std::memcpy(&tag, stream.data() + p, 2);
-    std::memcpy(&total, stream.data() + p + 2, 4);
-    if (total < 6 || total > n - p) {
-      list.error = "package " + std::to_string(tag) + " at byte " + std::to_string(p) + " has a bad length " +
-                   std::to_string(total);
-      break;
-    }
-    list.packages.push_back({tag, stream.subspan(p + 6, total - 6), p});
-    p += total;
-  }
+  PackageSplitter splitter(stream);
+  PackageRef package;
+  while (splitter.next(package)) list.packages.push_back(package);
+  list.error = splitter.error();
   return list;
 }
 

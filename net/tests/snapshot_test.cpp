@@ -217,6 +217,34 @@ TEST(Snapshot, RefusedPackagesGiveTheirLinesAndStayKept) {
   EXPECT_EQ(s.pause, 1);
 }
 
+TEST(Snapshot, ExtrasFindTheirTrainsAmongMany) {
+  // Ids on a wide stride, and extras coming back to front, away from the train just added.
+  Writer w;
+  const std::uint32_t count = 300;
+  for (std::uint32_t i = 0; i < count; ++i) {
+    TrainRecord t;
+    t.id = i * 4096;
+    w.package(tag::kTrainAdd, encode_train_add_body(t));
+  }
+  for (std::uint32_t i = count; i-- > 0;)
+    w.package(tag::kTrainNames,
+              encode_train_names({i * 4096, {std::u16string(1, char16_t(u'a' + i % 26)), u""}}));
+  w.package(tag::kTrainNames, encode_train_names({4096 * count, {u"none", u""}}));
+  TrainRecord again;
+  again.id = 4096 * 150;
+  w.package(tag::kTrainAdd, encode_train_add_body(again));
+  const Snapshot s = read_snapshot(w.take());
+  ASSERT_EQ(s.errors.size(), 2u);
+  EXPECT_NE(s.errors[0].find("not the names of a snapshot train"), std::string::npos);
+  EXPECT_NE(s.errors[1].find("a second train 614400"), std::string::npos);
+  ASSERT_EQ(s.trains.size(), count);
+  for (std::uint32_t i = 0; i < count; ++i) {
+    EXPECT_EQ(s.trains[i].id, i * 4096);
+    ASSERT_TRUE(s.trains[i].names) << i;
+    EXPECT_EQ(s.trains[i].names->name, std::u16string(1, char16_t(u'a' + i % 26)));
+  }
+}
+
 TEST(Snapshot, EdgesOfTheStream) {
   const Snapshot empty = read_snapshot({});
   EXPECT_TRUE(empty.errors.empty());

@@ -158,6 +158,35 @@ class Reader {
   bool ok_ = true;
 };
 
+// Takes the packages of a stream one at a time, front to back, keeping none of them.
+class PackageSplitter {
+ public:
+  explicit PackageSplitter(ByteView stream) : stream_(stream) {}
+  // False at the end of the stream and at a broken header, which error() then describes.
+  bool next(PackageRef& package) {
+    const std::size_t n = stream_.size();
+    if (pos_ >= n) return false;
+    if (n - pos_ < 6) return fail_short();
+    std::uint16_t tag;
+    std::uint32_t total;
+    std::memcpy(&tag, stream_.data() + pos_, 2);
+    std::memcpy(&total, stream_.data() + pos_ + 2, 4);
+    if (total < 6 || total > n - pos_) return fail_length(tag, total);
+    package = {tag, stream_.subspan(pos_ + 6, total - 6), pos_};
+    pos_ += total;
+    return true;
+  }
+  const std::string& error() const { return error_; }
+
+ private:
+  bool fail_short();
+  bool fail_length(std::uint16_t tag, std::uint32_t total);
+
+  ByteView stream_;
+  std::size_t pos_ = 0;
+  std::string error_;
+};
+
 struct PackageList {
   std::vector<PackageRef> packages;
   std::string error;  // empty when the whole stream was split
