@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdio>
 #include <filesystem>
+#include <regex>
 #include <string>
 
 namespace {
@@ -46,8 +47,19 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   const std::string shot = "\ncaptured: " + (build / "demo-out" / "DemoStation.ppm").string() + "\n";
   EXPECT_NE(out.find(shot), std::string::npos) << out;
   const std::string png = (build / "demo-out" / "DemoStation.png").string();
-  EXPECT_TRUE(out.ends_with("\nscreenshot: " + png + "\n")) << out;
+  EXPECT_NE(out.find("\nscreenshot: " + png + "\n"), std::string::npos) << out;
   EXPECT_TRUE(fs::is_regular_file(png));
+  // The route in snow: loaded, with its terrain and flakes.
+  EXPECT_NE(out.find("\ncaptured: " + (build / "demo-out" / "DemoRoute.ppm").string() + "\n"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find("\nloading: done in "), std::string::npos) << out;
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("\nworld: .*, snowflakes [1-9][0-9]*, .*terrain tiles [1-9]")))
+      << out;
+  const std::string route_png = (build / "demo-out" / "DemoRoute.png").string();
+  EXPECT_TRUE(out.ends_with("\nscreenshot: " + route_png + "\n")) << out;
+  EXPECT_TRUE(fs::is_regular_file(route_png));
 }
 
 }  // namespace
