@@ -1,6 +1,7 @@
 #include "tarvelo/viewer/world_labels.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include <glm/geometric.hpp>
@@ -17,6 +18,7 @@ glm::vec4 project(const glm::mat4& m, const glm::vec3& p) {
 }
 
 }  // namespace
+
 renderer::WorldLine to_renderer_line(const WorldLine& line) {
   renderer::WorldLine out;
   out.from = line.from;
@@ -67,22 +69,22 @@ std::vector<PlacedLabel> WorldLabelOcclusion::place(std::vector<WorldLabel>& lab
                                                     float width, float height, bool testing) {
   boxes_.clear();
   box_keys_.clear();
-  order_.clear();
-  order_.reserve(labels.size());
+  order_.resize(labels.size());
   for (size_t i = 0; i < labels.size(); ++i) {
     const glm::vec3 d = labels[i].position - eye;
-    order_.emplace_back(glm::dot(d, d), i);
+    order_[i] = std::uint64_t(~std::bit_cast<std::uint32_t>(glm::dot(d, d))) << 32 | i;
   }
-  std::stable_sort(order_.begin(), order_.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
+  // Farthest first, ties in list order: each item is a label's squared distance, its bits inverted,
+  // above its index, so the items sort as plain integers, all distinct.
+  std::sort(order_.begin(), order_.end());
 
   // Projected and culled first; the keys, the costly part, only for the labels that need one.
   const bool look_up = testing && !occluded_.empty();
   visible_.clear();
   key_labels_.clear();
   size_t boxed = 0;
-  for (const auto& [distance, index] : order_) {
-    const WorldLabel& label = labels[index];
+  for (const std::uint64_t item : order_) {
+    const WorldLabel& label = labels[std::uint32_t(item)];
     const glm::vec4 clip = project(view_projection, label.position);
     if (!(clip.w > 0.1f)) continue;
     const float x = clip.x / clip.w, y = clip.y / clip.w, depth = clip.z / clip.w;

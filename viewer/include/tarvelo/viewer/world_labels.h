@@ -101,7 +101,7 @@ class WorldLabelOcclusion {
     bool boxed = false;
     bool keyed = false;
   };
-  std::vector<std::pair<float, size_t>> order_;
+  std::vector<std::uint64_t> order_;
   std::vector<Visible> visible_;
   std::vector<const WorldLabel*> key_labels_;
   std::vector<std::uint64_t> keys_;
