@@ -19,16 +19,53 @@ std::uint64_t cell_of(float c) {
   return std::uint64_t(u);
 }
 
+constexpr std::uint64_t fnv_step(std::uint64_t h, std::uint64_t byte) { return (h ^ byte) * fnv_prime; }
+
+// A step changes h ^ b from h, and the low byte of its result, by amounts set by h's low byte
+// alone; so five steps over fixed bytes take h to h p^5 + t[h & 0xFF].
+struct SignBytes {
+  std::uint64_t prime5 = 1;
+  std::uint64_t zeros[256] = {};  // five 0x00 bytes
+  std::uint64_t ones[256] = {};   // five 0xFF bytes
+};
+
+constexpr SignBytes make_sign_bytes() {
+  SignBytes t;
+  for (int i = 0; i < 5; ++i) t.prime5 *= fnv_prime;
+  for (std::uint64_t low = 0; low < 256; ++low) {
+    std::uint64_t zeros = low, ones = low;
+    for (int i = 0; i < 5; ++i) {
+      zeros = fnv_step(zeros, 0x00);
+      ones = fnv_step(ones, 0xFF);
+    }
+    t.zeros[low] = zeros - low * t.prime5;
+    t.ones[low] = ones - low * t.prime5;
+  }
+  return t;
+}
+
+constexpr SignBytes sign_bytes = make_sign_bytes();
+
+// FNV-1a of the eight bytes of a coordinate's cell, lowest first. Within a million metres the
+// cell's upper five bytes only repeat its sign, and they go in one table step.
+std::uint64_t cell_hash(float c) {
+  if (std::fabs(c) < 1048576.0f) {
+    const float scaled = c * 4.0f;  // exact
+    std::int32_t cell = std::int32_t(scaled);
+    cell -= float(cell) > scaled;  // truncation to floor
+    const auto u = std::uint32_t(cell);
+    std::uint64_t h = fnv_step(fnv_step(fnv_step(fnv_basis, u & 0xFF), (u >> 8) & 0xFF), (u >> 16) & 0xFF);
+    return h * sign_bytes.prime5 + (cell < 0 ? sign_bytes.ones : sign_bytes.zeros)[h & 0xFF];
+  }
+  const std::uint64_t u = cell_of(c);
+  std::uint64_t h = fnv_basis;
+  for (int shift = 0; shift < 64; shift += 8) h = fnv_step(h, (u >> shift) & 0xFF);
+  return h;
+}
+
 // Mixes the quarter-metre cells of the position into the text's hash.
 std::uint64_t with_cells(std::uint64_t text_hash, const glm::vec3& position) {
-  const std::uint64_t ux = cell_of(position.x), uy = cell_of(position.y), uz = cell_of(position.z);
-  // FNV-1a of each cell's eight bytes, lowest first; the three run side by side, in registers.
-  std::uint64_t hx = fnv_basis, hy = fnv_basis, hz = fnv_basis;
-  for (int shift = 0; shift < 64; shift += 8) {
-    hx = (hx ^ ((ux >> shift) & 0xFF)) * fnv_prime;
-    hy = (hy ^ ((uy >> shift) & 0xFF)) * fnv_prime;
-    hz = (hz ^ ((uz >> shift) & 0xFF)) * fnv_prime;
-  }
+  const std::uint64_t hx = cell_hash(position.x), hy = cell_hash(position.y), hz = cell_hash(position.z);
   return hz ^ ((hy ^ ((hx ^ (text_hash * 1000003ull)) * 1000003ull)) * 1000003ull);
 }
 
