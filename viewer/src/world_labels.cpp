@@ -69,37 +69,39 @@ std::vector<PlacedLabel> WorldLabelOcclusion::place(std::vector<WorldLabel>& lab
                                                     float width, float height, bool testing) {
   boxes_.clear();
   box_keys_.clear();
-  order_.resize(labels.size());
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const glm::vec3 d = labels[i].position - eye;
-    order_[i] = std::uint64_t(~std::bit_cast<std::uint32_t>(glm::dot(d, d))) << 32 | i;
-  }
-  // Farthest first, ties in list order: each item is a label's squared distance, its bits inverted,
-  // above its index, so the items sort as plain integers, all distinct.
-  std::sort(order_.begin(), order_.end());
-
-  // Projected and culled first; the keys, the costly part, only for the labels that need one.
-  const bool look_up = testing && !occluded_.empty();
+  // Culled in list order first, so only the labels on the view are sorted and keyed.
   visible_.clear();
-  key_labels_.clear();
-  size_t boxed = 0;
-  for (const std::uint64_t item : order_) {
-    const WorldLabel& label = labels[std::uint32_t(item)];
+  order_.clear();
+  for (const WorldLabel& label : labels) {
     const glm::vec4 clip = project(view_projection, label.position);
     if (!(clip.w > 0.1f)) continue;
     const float x = clip.x / clip.w, y = clip.y / clip.w, depth = clip.z / clip.w;
     if (!(x >= -1.2f && x <= 1.2f && y >= -1.2f && y <= 1.2f && depth >= 0.0f && depth <= 1.0f)) continue;
+    // Farthest first, ties in list order: an item is the squared distance, its bits inverted, above
+    // the index, so the items sort as plain integers, all distinct.
+    const glm::vec3 d = label.position - eye;
+    order_.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(glm::dot(d, d))) << 32 | visible_.size());
     // Filled in place: a copy of a half-written local stalls on its store.
     Visible& v = visible_.emplace_back();
     v.label = &label;
     v.screen = glm::vec2((x * 0.5f + 0.5f) * width, (0.5f - y * 0.5f) * height);
     v.ndc = glm::vec3(x, y, depth);
-    if (testing && label.occlusion_tested) {
+  }
+  std::sort(order_.begin(), order_.end());
+
+  // The keys, the costly part, only for the labels that ask for a box or are looked up.
+  const bool look_up = testing && !occluded_.empty();
+  key_labels_.clear();
+  size_t boxed = 0;
+  if (testing) {
+    for (const std::uint64_t item : order_) {
+      Visible& v = visible_[std::uint32_t(item)];
+      if (!v.label->occlusion_tested) continue;
       v.boxed = v.screen.x >= 0 && v.screen.x < width && v.screen.y >= 0 && v.screen.y < height &&
                 boxed < max_label_boxes;
       boxed += v.boxed;
       v.keyed = v.boxed || look_up;
-      if (v.keyed) key_labels_.push_back(&label);
+      if (v.keyed) key_labels_.push_back(v.label);
     }
   }
   keys_.resize(key_labels_.size());
@@ -108,7 +110,8 @@ std::vector<PlacedLabel> WorldLabelOcclusion::place(std::vector<WorldLabel>& lab
   std::vector<PlacedLabel> out;
   out.reserve(visible_.size());
   size_t next_key = 0;
-  for (const Visible& v : visible_) {
+  for (const std::uint64_t item : order_) {
+    const Visible& v = visible_[std::uint32_t(item)];
     if (v.keyed) {
       const std::uint64_t key = keys_[next_key++];
       if (v.boxed) {
