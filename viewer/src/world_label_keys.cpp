@@ -21,8 +21,8 @@ std::uint64_t cell_of(float c) {
 
 constexpr std::uint64_t fnv_step(std::uint64_t h, std::uint64_t byte) { return (h ^ byte) * fnv_prime; }
 
-// A step changes h ^ b from h, and the low byte of its result, by amounts set by h's low byte
-// alone; so five steps over fixed bytes take h to h p^5 + t[h & 0xFF].
+// A step's xor moves h by an amount that h's low byte alone sets, and that byte alone sets the low
+// byte of the step's result; so five steps over fixed bytes take h to h p^5 + t[h & 0xFF].
 struct SignBytes {
   std::uint64_t prime5 = 1;
   std::uint64_t zeros[256] = {};  // five 0x00 bytes
@@ -52,7 +52,7 @@ std::uint64_t cell_hash(float c) {
   if (std::fabs(c) < 1048576.0f) {
     const float scaled = c * 4.0f;  // exact
     std::int32_t cell = std::int32_t(scaled);
-    cell -= float(cell) > scaled;  // truncation to floor
+    cell -= float(cell) > scaled;  // truncated towards zero, so down once more below it
     const auto u = std::uint32_t(cell);
     std::uint64_t h = fnv_step(fnv_step(fnv_step(fnv_basis, u & 0xFF), (u >> 8) & 0xFF), (u >> 16) & 0xFF);
     return h * sign_bytes.prime5 + (cell < 0 ? sign_bytes.ones : sign_bytes.zeros)[h & 0xFF];
