@@ -1,14 +1,21 @@
 #include "tarvelo/viewer/world_labels.h"
 
 #include <algorithm>
-#include <cmath>
+#include <bit>
 
 #include <glm/geometric.hpp>
 #include <glm/vec4.hpp>
 
+#include "world_label_keys.h"
+
 namespace tarvelo::viewer {
 namespace {
-constexpr std::uint64_t fnv_prime = 1099511628211ull;
+
+// The view-projection times (p, 1), added in the same order as the matrix product.
+glm::vec4 project(const glm::mat4& m, const glm::vec3& p) {
+  return (m[0] * p.x + m[1] * p.y) + (m[2] * p.z + m[3]);
+}
+
 }  // namespace
 
 renderer::WorldLine to_renderer_line(const WorldLine& line) {
@@ -19,41 +26,6 @@ renderer::WorldLine to_renderer_line(const WorldLine& line) {
                 std::uint8_t(line.colour >> 24)};
   out.width = line.thickness;
   return out;
-}
-
-std::uint64_t fnv1a64(std::string_view bytes, std::uint64_t hash) {
-  for (unsigned char c : bytes) {
-    hash ^= c;
-    hash *= fnv_prime;
-  }
-  return hash;
-}
-
-namespace {
-
-// The cell index of a coordinate, saturated, so a position far off or not a number still gives one.
-std::uint64_t cell_of(float c) {
-  const double cell = std::floor(double(c) * 4.0);
-  const std::int64_t u = std::isnan(cell)  ? 0
-                         : cell >= 9.2e18  ? INT64_MAX
-                         : cell <= -9.2e18 ? INT64_MIN
-                                           : std::int64_t(cell);
-  return std::uint64_t(u);
-}
-
-}  // namespace
-
-std::uint64_t label_key(const WorldLabel& label) {
-  if (label.key != 0) return label.key;
-  const std::uint64_t u[3] = {cell_of(label.position.x), cell_of(label.position.y),
-                              cell_of(label.position.z)};
-  // FNV-1a of each cell's eight bytes, lowest first; the three run side by side.
-  std::uint64_t h[3] = {14695981039346656037ull, 14695981039346656037ull, 14695981039346656037ull};
-  for (int i = 0; i < 8; ++i)
-    for (int axis = 0; axis < 3; ++axis) h[axis] = (h[axis] ^ ((u[axis] >> (8 * i)) & 0xFF)) * fnv_prime;
-  std::uint64_t key = fnv1a64(label.text);
-  for (int axis = 0; axis < 3; ++axis) key = h[axis] ^ (key * 1000003ull);
-  return key;
 }
 
 std::optional<std::pair<glm::vec2, glm::vec2>> project_world_line(const WorldLine& line,
@@ -76,13 +48,18 @@ std::optional<std::pair<glm::vec2, glm::vec2>> project_world_line(const WorldLin
 }
 
 void WorldLabelOcclusion::apply_results(std::uint64_t tag, const std::vector<bool>& visible) {
-  while (!pending_.empty() && pending_.front().tag < tag) pending_.pop_front();
+  while (!pending_.empty() && pending_.front().tag < tag) drop_oldest();
   if (pending_.empty() || pending_.front().tag != tag) return;
   const Pending& record = pending_.front();
   occluded_.clear();
   const size_t n = std::min(record.keys.size(), visible.size());
   for (size_t i = 0; i < n; ++i)
     if (!visible[i]) occluded_.insert(record.keys[i]);
+  drop_oldest();
+}
+
+void WorldLabelOcclusion::drop_oldest() {
+  spare_keys_ = std::move(pending_.front().keys);
   pending_.pop_front();
 }
 
@@ -91,42 +68,70 @@ std::vector<PlacedLabel> WorldLabelOcclusion::place(std::vector<WorldLabel>& lab
                                                     float width, float height, bool testing) {
   boxes_.clear();
   box_keys_.clear();
-  std::vector<std::pair<float, size_t>> order;
-  order.reserve(labels.size());
-  for (size_t i = 0; i < labels.size(); ++i) {
-    const glm::vec3 d = labels[i].position - eye;
-    order.emplace_back(glm::dot(d, d), i);
-  }
-  std::stable_sort(order.begin(), order.end(),
-                   [](const auto& a, const auto& b) { return a.first > b.first; });
-
-  std::vector<PlacedLabel> out;
-  out.reserve(labels.size());
-  for (const auto& [distance, index] : order) {
-    const WorldLabel& label = labels[index];
-    const glm::vec4 clip = view_projection * glm::vec4(label.position, 1.0f);
+  // Culled in list order first, so only the labels on the view are sorted and keyed.
+  visible_.clear();
+  order_.clear();
+  for (const WorldLabel& label : labels) {
+    const glm::vec4 clip = project(view_projection, label.position);
     if (!(clip.w > 0.1f)) continue;
     const float x = clip.x / clip.w, y = clip.y / clip.w, depth = clip.z / clip.w;
     if (!(x >= -1.2f && x <= 1.2f && y >= -1.2f && y <= 1.2f && depth >= 0.0f && depth <= 1.0f)) continue;
-    const glm::vec2 screen((x * 0.5f + 0.5f) * width, (0.5f - y * 0.5f) * height);
-    if (testing && label.occlusion_tested) {
-      const std::uint64_t key = label_key(label);
-      if (screen.x >= 0 && screen.x < width && screen.y >= 0 && screen.y < height &&
-          boxes_.size() < max_label_boxes) {
-        boxes_.push_back({x, y, depth});
+    // Farthest first, ties in list order: an item is the squared distance, its bits inverted, above
+    // the index, so the items sort as plain integers, all distinct.
+    const glm::vec3 d = label.position - eye;
+    order_.push_back(std::uint64_t(~std::bit_cast<std::uint32_t>(glm::dot(d, d))) << 32 | visible_.size());
+    // Filled in place: a copy of a half-written local stalls on its store.
+    Visible& v = visible_.emplace_back();
+    v.label = &label;
+    v.screen = glm::vec2((x * 0.5f + 0.5f) * width, (0.5f - y * 0.5f) * height);
+    v.ndc = glm::vec3(x, y, depth);
+  }
+  std::sort(order_.begin(), order_.end());
+
+  // The keys, the costly part, only for the labels that ask for a box or are looked up.
+  const bool look_up = testing && !occluded_.empty();
+  key_labels_.clear();
+  size_t boxed = 0;
+  if (testing) {
+    for (const std::uint64_t item : order_) {
+      Visible& v = visible_[std::uint32_t(item)];
+      if (!v.label->occlusion_tested) continue;
+      v.boxed = v.screen.x >= 0 && v.screen.x < width && v.screen.y >= 0 && v.screen.y < height &&
+                boxed < max_label_boxes;
+      boxed += v.boxed;
+      v.keyed = v.boxed || look_up;
+      if (v.keyed) key_labels_.push_back(v.label);
+    }
+  }
+  keys_.resize(key_labels_.size());
+  label_keys(key_labels_.data(), key_labels_.size(), keys_.data());
+
+  std::vector<PlacedLabel> out;
+  out.reserve(visible_.size());
+  size_t next_key = 0;
+  for (const std::uint64_t item : order_) {
+    const Visible& v = visible_[std::uint32_t(item)];
+    if (v.keyed) {
+      const std::uint64_t key = keys_[next_key++];
+      if (v.boxed) {
+        boxes_.push_back({v.ndc.x, v.ndc.y, v.ndc.z});
         box_keys_.push_back(key);
       }
-      if (occluded(key)) continue;
+      if (look_up && occluded(key)) continue;
     }
-    out.push_back({&label, screen});
+    out.push_back({v.label, v.screen});
   }
   return out;
 }
 
 std::uint64_t WorldLabelOcclusion::finish_request() {
   ++counter_;
-  if (!box_keys_.empty()) pending_.push_back({counter_, box_keys_});
-  while (pending_.size() > max_pending_label_requests) pending_.pop_front();
+  if (!box_keys_.empty()) {
+    pending_.push_back({counter_, std::move(box_keys_)});
+    box_keys_ = std::move(spare_keys_);
+    box_keys_.clear();
+  }
+  while (pending_.size() > max_pending_label_requests) drop_oldest();
   return counter_;
 }
 

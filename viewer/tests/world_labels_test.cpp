@@ -62,6 +62,66 @@ TEST(WorldLabels, DerivedKeysFollowTheQuarterMetreCells) {
   EXPECT_EQ(python.out, std::to_string(label_key(label({0.30f, 1.0f, -2.6f}, "J12"))) + "\n");
 }
 
+TEST(WorldLabels, DerivedKeysNearAndFarMatchAnIndependentHash) {
+  // Either side of a million metres, negative cells, and coordinates past the saturation.
+  const float coordinates[] = {0.0f,   -0.0f,   -0.01f,  1048575.9f, -1048575.9f, 1048576.0f, -1048576.0f,
+                               5.0e6f, -3.0e6f, -2.0e9f, 1.0e30f,    -1.0e30f,    -7.3f};
+  std::string script =
+      "import math,struct\n"
+      "def f(b,h=14695981039346656037):\n"
+      "  for c in b: h=((h^c)*1099511628211)%2**64\n"
+      "  return h\n"
+      "def cell(c):\n"
+      "  u=math.floor(struct.unpack('<f',struct.pack('<f',c))[0]*4)\n"
+      "  return max(-2**63,min(2**63-1,u))\n"
+      "for p in (";
+  std::string expected;
+  for (size_t i = 0; i < std::size(coordinates); ++i) {
+    const glm::vec3 at(coordinates[i], coordinates[(i + 5) % std::size(coordinates)], -7.3f);
+    char tuple[128];
+    std::snprintf(tuple, sizeof tuple, "(%.9g,%.9g,%.9g),", at.x, at.y, at.z);
+    script += tuple;
+    expected += std::to_string(label_key(label(at, "J12 branch"))) + "\n";
+  }
+  script +=
+      "):\n"
+      "  k=f(b'J12 branch')\n"
+      "  for c in p: k=f(struct.pack('<q',cell(c)))^((k*1000003)%2**64)\n"
+      "  print(k)\n";
+  const auto python = tarvelo::test_support::output("python3 -c " + tarvelo::test_support::quote(script));
+  ASSERT_EQ(python.code, 0);
+  EXPECT_EQ(python.out, expected);
+}
+
+TEST(WorldLabels, PlacedKeysAreTheLabelsKeys) {
+  // Texts of differing lengths, own keys among derived ones, and a count that is no multiple of four,
+  // all hidden by one result: each is then occluded under its own key.
+  WorldLabelOcclusion occlusion;
+  std::vector<WorldLabel> labels;
+  for (int i = 0; i < 11; ++i) {
+    labels.push_back(
+        label({0.1f * float(i), 0, 2.0f + 0.5f * float(i)}, std::string(size_t(i * 3 % 7), 'x')));
+    if (i % 4 == 1) labels.back().key = 1000u + unsigned(i);
+  }
+  occlusion.place(labels, depth_view(), glm::vec3(0), 800, 600, true);
+  ASSERT_EQ(occlusion.boxes().size(), labels.size());
+  occlusion.apply_results(occlusion.finish_request(), std::vector<bool>(labels.size(), false));
+  for (const WorldLabel& l : labels) EXPECT_TRUE(occlusion.occluded(label_key(l))) << l.text;
+  EXPECT_TRUE(occlusion.place(labels, depth_view(), glm::vec3(0), 800, 600, true).empty());
+}
+
+TEST(WorldLabels, EqualDistancesKeepTheListOrder) {
+  WorldLabelOcclusion occlusion;
+  // The same distance on both sides and straight ahead, between a farther and a nearer label.
+  std::vector<WorldLabel> labels = {label({0.5f, 0, 1}, "a"),    label({0, 0, 3}, "far"),
+                                    label({-0.5f, 0, 1}, "b"),   label({0, 0.5f, 1}, "c"),
+                                    label({0, 0, 0.5f}, "near"), label({0, -0.5f, 1}, "d")};
+  std::string order;
+  for (const PlacedLabel& placed : occlusion.place(labels, depth_view(), glm::vec3(0), 800, 600, false))
+    order += placed.label->text + " ";
+  EXPECT_EQ(order, "far a b c d near ");
+}
+
 TEST(WorldLabels, AtMost1024BoxesButEveryLabelIsLookedUp) {
   WorldLabelOcclusion occlusion;
   std::vector<WorldLabel> labels;

@@ -80,6 +80,8 @@ class WorldLabelOcclusion {
   size_t pending() const { return pending_.size(); }
 
  private:
+  void drop_oldest();
+
   struct Pending {
     std::uint64_t tag = 0;
     std::vector<std::uint64_t> keys;
@@ -89,6 +91,20 @@ class WorldLabelOcclusion {
   std::unordered_set<std::uint64_t> occluded_;
   std::vector<renderer::OcclusionQueries::Point> boxes_;
   std::vector<std::uint64_t> box_keys_;
+  std::vector<std::uint64_t> spare_keys_;  // a dropped request's, reused for the next one
+
+  // Scratch of place(), kept so a frame allocates only its result.
+  struct Visible {
+    const WorldLabel* label = nullptr;
+    glm::vec2 screen{0.0f};
+    glm::vec3 ndc{0.0f};
+    bool boxed = false;
+    bool keyed = false;
+  };
+  std::vector<std::uint64_t> order_;
+  std::vector<Visible> visible_;
+  std::vector<const WorldLabel*> key_labels_;
+  std::vector<std::uint64_t> keys_;
 };
 
 }  // namespace tarvelo::viewer
