@@ -122,7 +122,8 @@ TEST_F(OcclusionScene, AtMost1024PointsAreQueried) {
   uint64_t tag = 0;
   std::vector<bool> bits;
   bool arrived = false;
-  for (int later = 0; later < 20 && !arrived; ++later) arrived = next_frame_results(tag, bits);
+  // A loaded machine can keep lavapipe's queue thread busy for many frames; only the content counts.
+  for (int later = 0; later < 400 && !arrived; ++later) arrived = next_frame_results(tag, bits);
   ASSERT_TRUE(arrived);
   ASSERT_EQ(bits.size(), 1024u);
   EXPECT_TRUE(bits[0]);
