@@ -1,5 +1,6 @@
 // The level crossings' look at the trains: 50 trains on a 60 km line with a crossing every
-// 400 m. The anchor runs the three look-aheads per train that the marking is made of, so the
+// 400 m. The anchor runs the look-aheads the marking walks, two a train: the way it moves (the
+// front's when it goes forward, the rear's backwards when it backs) and the one under it, so the
 // marking's own cost (recording the finds) reads against them.
 
 #include <benchmark/benchmark.h>
@@ -81,12 +82,14 @@ void BM_LookAheadsAnchor(benchmark::State& state) {
   for (auto _ : state) {
     size_t found = 0;
     for (const viewer::CrossingTrain& t : l.trains) {
-      found += simulation::look_ahead(*l.network, t.front->node, t.front->offset, t.front->forward, 2000,
-                                      crossing_item, 64)
-                   .items.size();
-      found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, !t.rear->forward, 2000,
-                                      crossing_item, 64)
-                   .items.size();
+      if (t.speed > 0)
+        found += simulation::look_ahead(*l.network, t.front->node, t.front->offset, t.front->forward, 2000,
+                                        crossing_item, 64)
+                     .items.size();
+      if (t.speed < 0)
+        found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, !t.rear->forward, 2000,
+                                        crossing_item, 64)
+                     .items.size();
       found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, t.rear->forward, t.length,
                                       crossing_item, 64)
                    .items.size();

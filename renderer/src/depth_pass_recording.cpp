@@ -106,7 +106,10 @@ void SceneEffects::record_parallel(WGPUDevice device, TaskPool& pool, const Dept
   std::vector<std::pair<uint32_t, SlotPlan>> plans = slot_plans(s);
   std::rotate(plans.begin(), plans.end() - 1, plans.end());
 
-  // Each task has its own encoder and writes only its own slot; the vectors were sized above.
+  // wgpu-native lets threads share a device and its queue; a command encoder and its passes belong
+  // to the one thread recording them (its headers add only that error scopes are per thread). So
+  // each task makes, finishes and releases its own encoder, only reads the views, pipelines and bind
+  // groups, and writes only its own slot; the vectors were sized above.
   std::vector<Task> tasks;
   for (const auto& [slot, plan] : plans)
     tasks.push_back([&s, device, slot, plan, callback] {

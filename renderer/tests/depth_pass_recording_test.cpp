@@ -37,15 +37,49 @@ fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
 }
 )";
 
+// A floor 0.6 m ahead of a camera at the origin looking down −z, and a plate 0.2 m ahead with a
+// square hole 5 cm across: through the hole the floor lies at the bottom of a deep, narrow well.
+constexpr std::string_view well_wgsl = R"(
+@group(0) @binding(0) var<uniform> matrix: mat4x4<f32>;
+
+fn quad(i: u32, low: vec2<f32>, high: vec2<f32>, z: f32) -> vec3<f32> {
+    var corner = array<vec2<f32>, 6>(vec2<f32>(0.0, 0.0), vec2<f32>(1.0, 0.0), vec2<f32>(0.0, 1.0),
+                                     vec2<f32>(1.0, 0.0), vec2<f32>(1.0, 1.0), vec2<f32>(0.0, 1.0));
+    return vec3<f32>(mix(low, high, corner[i]), z);
+}
+
+@vertex
+fn vs_main(@builtin(vertex_index) i: u32) -> @builtin(position) vec4<f32> {
+    let a = 0.025;
+    var low = array<vec2<f32>, 5>(vec2<f32>(-2.0, -2.0), vec2<f32>(-2.0, -2.0), vec2<f32>(a, -2.0),
+                                  vec2<f32>(-a, -2.0), vec2<f32>(-a, a));
+    var high = array<vec2<f32>, 5>(vec2<f32>(2.0, 2.0), vec2<f32>(-a, 2.0), vec2<f32>(2.0, 2.0),
+                                   vec2<f32>(a, -a), vec2<f32>(a, 2.0));
+    let q = i / 6u;
+    var z = -0.2;
+    if (q == 0u) {
+        z = -0.6;
+    }
+    return matrix * vec4<f32>(quad(i % 6u, low[q], high[q], z), 1.0);
+}
+)";
+
+// Draws its geometry into the passes of one kind with the pass's matrix, each pass from a 256-byte
+// region of its own.
 struct Casters {
   WGPUBuffer uniforms = nullptr;
   WGPURenderPipeline pipeline = nullptr;
   WGPUBindGroup group = nullptr;
+  uint32_t vertices = 12;
+  DepthPassKind drawn = DepthPassKind::shadow;
   std::atomic<int> passes{0};
   std::mutex mutex;
   std::set<unsigned> indices;
 
-  Casters() {
+  // By default the ground and block into the shadow maps; the camera's depth is reversed.
+  Casters(std::string_view wgsl = caster_wgsl, uint32_t vertex_count = 12,
+          DepthPassKind kind = DepthPassKind::shadow)
+      : vertices(vertex_count), drawn(kind) {
     WGPUDevice device = test_gpu().device;
     WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
     desc.usage = WGPUBufferUsage_Uniform | WGPUBufferUsage_CopyDst;
@@ -65,11 +99,12 @@ struct Casters {
     pipeline_layout_desc.bindGroupLayoutCount = 1;
     pipeline_layout_desc.bindGroupLayouts = &layout;
     WGPUPipelineLayout pipeline_layout = wgpuDeviceCreatePipelineLayout(device, &pipeline_layout_desc);
-    WGPUShaderModule module = shader_module(device, caster_wgsl);
+    WGPUShaderModule module = shader_module(device, wgsl);
     WGPUDepthStencilState depth = WGPU_DEPTH_STENCIL_STATE_INIT;
     depth.format = WGPUTextureFormat_Depth32Float;
     depth.depthWriteEnabled = WGPUOptionalBool_True;
-    depth.depthCompare = WGPUCompareFunction_LessEqual;
+    depth.depthCompare =
+        kind == DepthPassKind::shadow ? WGPUCompareFunction_LessEqual : WGPUCompareFunction_GreaterEqual;
     WGPURenderPipelineDescriptor d = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
     d.layout = pipeline_layout;
     d.vertex.module = module;
@@ -102,14 +137,14 @@ struct Casters {
         std::lock_guard lock(mutex);
         indices.insert(index);
       }
-      if (kind != DepthPassKind::shadow) return;
+      if (kind != drawn) return;
       WGPUQueue queue = wgpuDeviceGetQueue(test_gpu().device);
       wgpuQueueWriteBuffer(queue, uniforms, uint64_t(index) * 256, &m, sizeof m);
       wgpuQueueRelease(queue);
       const uint32_t offset = index * 256;
       wgpuRenderPassEncoderSetPipeline(pass, pipeline);
       wgpuRenderPassEncoderSetBindGroup(pass, 0, group, 1, &offset);
-      wgpuRenderPassEncoderDraw(pass, 12, 1, 0, 0);
+      wgpuRenderPassEncoderDraw(pass, vertices, 1, 0, 0);
     };
   }
 };
@@ -210,6 +245,37 @@ TEST_F(DepthPassRecordingTest, OcclusionOfTheSkyIsOneAndLowQualityHalvesTheWidth
   EXPECT_EQ(effects.raw_occlusion_width(), 960u);
   EXPECT_EQ(wgpuTextureGetWidth(effects.occlusion_texture()), 1919u);
   ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, {}); }), "");
+}
+
+TEST_F(DepthPassRecordingTest, TheBlurKeepsTheBottomOfADeepWellAtItsFloor) {
+  // Every way out of the well climbs 0.4 m within a few centimetres: its occlusion comes out far
+  // below 0.03, and the blur holds it there.
+  EffectsCamera camera = effects_camera({0, 0, 0}, {0, 0, -1}, 64, 64);
+  camera.near = 0.05f;
+  camera.far = 100;
+  camera.projection = glm::perspectiveRH_ZO(camera.fov, camera.aspect, camera.far, camera.near);
+  Casters well(well_wgsl, 30, DepthPassKind::camera_depth);
+  // The hole spans pixels 25 to 38; from 28 to 36 every tap of either blur lies on the floor.
+  const uint32_t inner_first = 28, inner_last = 36;
+  for (const uint8_t low : {0, 1}) {
+    SceneEffects effects(test_gpu().device);
+    EffectSettings s;
+    s.effect_shadows = 0;
+    s.effect_clusters = 0;
+    s.lamp_shadows = 0;
+    s.ao_low = low;
+    effects.set_settings(s);
+    effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
+    ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, well.callback()); }), "");
+    const std::vector<float> ao =
+        read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+    ASSERT_EQ(ao.size(), 64u * 64) << int(low);
+    EXPECT_GE(*std::min_element(ao.begin(), ao.end()), 0.03f) << int(low);
+    for (uint32_t y = inner_first; y <= inner_last; ++y)
+      for (uint32_t x = inner_first; x <= inner_last; ++x)
+        EXPECT_EQ(ao[y * 64 + x], 0.03f) << int(low) << ": " << x << ", " << y;
+    EXPECT_GT(ao[8 * 64 + 8], 0.8f) << int(low);  // the open plate
+  }
 }
 
 TEST_F(DepthPassRecordingTest, ClustersKeepTheFirst64LampsAndEmptyWithoutLamps) {

@@ -181,6 +181,86 @@ TEST_F(SceneEffectsTest, EffectsOffLeaveEveryFlagAndMapOff) {
   EXPECT_EQ(field<glm::uvec4>(effects.block_bytes(), at_flags).y, 0u);
 }
 
+TEST_F(SceneEffectsTest, ShadowReachCoversTheSunsCascadesAndTheLampShadows) {
+  viewer::SceneEnvironment env = sunny_environment();
+  env.lamps = {spot_lamp({0, 5, -6}, 10)};
+  const struct {
+    const char* what;
+    uint8_t sun;
+    uint32_t lamp_shadows;
+    bool lamps;
+    float distance, reach;
+  } cases[] = {
+      {"lamp shadows alone", 0, 2, true, 250, 80}, {"the sun's farther", 1, 2, true, 250, 250},
+      {"the sun's nearer", 1, 2, true, 50, 80},    {"the sun alone", 1, 0, true, 250, 250},
+      {"no lamp to shadow", 0, 2, false, 250, 0},  {"no shadows", 0, 0, true, 250, 0},
+  };
+  for (const auto& c : cases) {
+    SceneEffects effects(test_gpu().device);
+    EffectSettings s;
+    s.effect_shadows = c.sun;
+    s.lamp_shadows = c.lamp_shadows;
+    s.effect_ao = 0;
+    s.shadow_distance = c.distance;
+    effects.set_settings(s);
+    viewer::SceneEnvironment frame = env;
+    if (!c.lamps) frame.lamps.clear();
+    effects.begin_frame(effects_camera(), frame, true, CloudShadow{});
+    EXPECT_EQ(effects.shadow_reach(), c.reach) << c.what;
+    EXPECT_EQ(effects.any_shadows(), c.reach > 0) << c.what;
+    EXPECT_EQ(field<glm::vec4>(effects.block_bytes(), at_shadow).x, c.sun ? 3.0f : 0.0f) << c.what;
+  }
+}
+
+TEST_F(SceneEffectsTest, TheCloudShadowFillsItsFieldsOnlyWithItsView) {
+  WGPUTextureDescriptor desc = WGPU_TEXTURE_DESCRIPTOR_INIT;
+  desc.usage = WGPUTextureUsage_TextureBinding;
+  desc.size = {4, 4, 1};
+  desc.format = WGPUTextureFormat_R8Unorm;
+  WGPUTexture texture = wgpuDeviceCreateTexture(test_gpu().device, &desc);
+  ASSERT_NE(texture, nullptr);
+  WGPUTextureView view = wgpuTextureCreateView(texture, nullptr);
+  CloudShadow clouds;
+  clouds.view = view;
+  clouds.offset_x = 120;
+  clouds.offset_z = -40;
+  clouds.half_width = 3000;
+  clouds.middle_above_eye = 1500;
+  clouds.sun_x = 0.3f;
+  clouds.sun_y = 0.9f;
+  clouds.sun_z = 0.1f;
+  clouds.strength = 0.7f;
+  clouds.edge_low = 0.2f;
+  clouds.edge_high = 0.6f;
+  constexpr size_t at_cloud_area = 1664, at_cloud_sun = 1680, at_cloud_edge = 1696;
+
+  SceneEffects effects(test_gpu().device);
+  const std::string errors = validation_errors(test_gpu(), [&] {
+    effects.begin_frame(effects_camera(), sunny_environment(), true, clouds);
+    EXPECT_NE(effects.bind_group(), nullptr);  // rebuilt over the sky's view
+  });
+  EXPECT_EQ(errors, "");
+  const auto& b = effects.block_bytes();
+  EXPECT_EQ(field<glm::vec4>(b, at_cloud_area), glm::vec4(120, -40, 3000, 1500));
+  EXPECT_EQ(field<glm::vec4>(b, at_cloud_sun), glm::vec4(0.3f, 0.9f, 0.1f, 0.7f));
+  EXPECT_EQ(field<glm::vec4>(b, at_cloud_edge), glm::vec4(0.2f, 0.6f, 0, 0));
+  const std::vector<uint8_t> uploaded =
+      read_buffer(test_gpu(), effects.effects_buffer(), effects_block_bytes);
+  EXPECT_EQ(uploaded, std::vector<uint8_t>(b.begin(), b.end()));
+
+  // Effects off, or no view: the fields keep their reset values.
+  for (const bool run : {false, true}) {
+    CloudShadow given = clouds;
+    if (run) given.view = nullptr;
+    effects.begin_frame(effects_camera(), sunny_environment(), run, given);
+    EXPECT_EQ(field<glm::vec4>(effects.block_bytes(), at_cloud_area), glm::vec4(0)) << run;
+    EXPECT_EQ(field<glm::vec4>(effects.block_bytes(), at_cloud_sun), glm::vec4(0)) << run;
+    EXPECT_EQ(field<glm::vec4>(effects.block_bytes(), at_cloud_edge), glm::vec4(0, 1, 0, 0)) << run;
+  }
+  wgpuTextureViewRelease(view);
+  wgpuTextureRelease(texture);
+}
+
 float key_of(const LightRecord& l, glm::vec3 eye) {
   return glm::length(glm::vec3(glm::inverse(l.translation)[3]) - eye) - l.attenuation[2] * l.size[2];
 }

@@ -9,8 +9,11 @@
 #include <iterator>
 #include <thread>
 
+#include "recording_sink.h"
+#include "sound_fixture.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/crossing_view.h"
 
@@ -232,11 +235,15 @@ TEST_F(Crossings, ARearFirstTrainIsTimedFromItsRearAndDistanceZeroIsIgnored) {
   EXPECT_NEAR(v->approach(item_)->time, 40, 1e-6);
   EXPECT_TRUE(v->crossing(kDemoCrossing)->closing);
 
-  // A front exactly on the item, no rear: found at 0 m, which is no approach at all.
+  // A front exactly on the item, no rear: found at 0 m (time 0, which alone would close it), and
+  // that is no approach at all.
   CrossingTrain on_it = train(0, 1);
   on_it.rear.reset();
+  ASSERT_EQ(on_it.front->offset, offset_);
   step(*v, {on_it});
-  if (const auto a = v->approach(item_)) EXPECT_EQ(a->distance, 0);
+  ASSERT_TRUE(v->approach(item_));
+  EXPECT_EQ(v->approach(item_)->distance, 0);
+  EXPECT_EQ(v->approach(item_)->time, 0);
   EXPECT_FALSE(v->crossing(kDemoCrossing)->closing);
   EXPECT_FALSE(v->crossing(kDemoCrossing)->warning);
 
@@ -308,6 +315,34 @@ TEST_F(Crossings, TriggersComeOnceAndOnlyToASoundThatHeardTheStart) {
     v->update(0.05f, {}, std::span<const CrossingTrain>(), kAtCrossing, &sink_, 1.0f);
     EXPECT_EQ(v->crossing_count(), 0u);
     EXPECT_EQ(log_.stopped, 2);
+  }
+}
+
+TEST_F(Crossings, SoundClipNamesThatClimbAboveTheContentRootAreRefused) {
+  const fs::path root = demo_root().copy("crossing-sound");
+  ASSERT_FALSE(root.empty());
+  fs::create_directories(root / "ROUTES/Demo/SOUND");
+  test_support::write_file(root / "ROUTES/top.wav", testing::wav_bytes());
+  test_support::write_file(root / "ROUTES/Demo/SOUND/bell.wav", testing::wav_bytes());
+  const struct {
+    const char* name;
+    bool heard;
+  } cases[] = {
+      {"bell.wav", true},
+      {"../../top.wav", true},                // out of the route, still inside the content
+      {"../../../../ROUTES/top.wav", false},  // out and back: the climb is refused, not the file
+      {"../../../../ROUTES/Demo/SOUND/bell.wav", false},
+  };
+  for (const auto& c : cases) {
+    test_support::write_file(root / "ROUTES/Demo/SOUND/crossing.sms", testing::script_looping(c.name));
+    open(root);
+    CrossingView v(vfs_, folder_, network_.get());  // its own script sound
+    load(v);
+    audio::testing::RecordingSink sink;
+    const renderer::LoadedObject objects[] = {crossing_object()};
+    v.update(0.05f, objects, std::span<const CrossingTrain>(), kAtCrossing, &sink, 1.0f);
+    EXPECT_EQ(sink.started.size(), c.heard ? 1u : 0u) << c.name;
+    v.stop_sounds(sink);
   }
 }
 

@@ -157,5 +157,39 @@ TEST_F(ParticleSprites, SmokeTexturesAreLookedUpOncePerPathAndOnlyADamagedOneIsR
   EXPECT_EQ(smoke.sprites().sprites().back().texture, 1u);
 }
 
+TEST_F(ParticleSprites, TextureNamesThatClimbAboveTheContentRootAreRefused) {
+  content();
+  std::filesystem::copy_file(dir_.path() / "GLOBAL/TEXTURES/rgba64.ace", dir_.path() / "top.ace");
+  auto vfs = std::make_shared<core::Vfs>();  // a mount sees the files there when it is made
+  vfs->mount_folder(dir_.path(), core::MountOptions{});
+  vfs->rebuild_index();
+  const core::VirtualPath textures = *core::VirtualPath::parse("GLOBAL/TEXTURES");
+  const struct {
+    const char* name;
+    bool loaded;
+  } cases[] = {
+      {"rgba64.ace", true},
+      {"../../top.ace", true},  // at the root, still inside it
+      {"../../../top.ace", false},
+      {"../../../GLOBAL/TEXTURES/rgba64.ace", false},  // out and back: the climb is refused
+  };
+  for (const auto& c : cases) {
+    ParticleEffects rain(test_gpu().device, kFormat, vfs);
+    formats::PrecipitationSettings block;
+    block.density = 10;
+    block.shader.texture = c.name;
+    rain.configure(block, {}, {textures});
+    rain.spawn(0.1f, {0, 0, -10}, {1, 0, 0}, 1.0f, kWhite);
+    EXPECT_EQ(rain.particle_count() > 0, c.loaded) << "rain " << c.name;
+
+    SmokeEffects smoke(test_gpu().device, kFormat, vfs);
+    SmokeSource source = outlet();
+    source.texture = *textures.join(c.name);
+    smoke.update(0.6f, {source}, kWhite);
+    ASSERT_FALSE(smoke.sprites().sprites().empty()) << c.name;
+    EXPECT_EQ(smoke.sprites().sprites().back().texture != 0, c.loaded) << "smoke " << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::viewer

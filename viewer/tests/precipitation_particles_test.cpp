@@ -4,6 +4,11 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvelo/test_support/shell.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -41,18 +46,26 @@ TEST(PrecipitationParticles, CountFollowsIntensityAndIsClamped) {
 }
 
 TEST(PrecipitationParticles, FirstPositionsFollowTheSeededGenerator) {
-  // Reckoned by a separate Python script from the generator's definition.
-  const glm::vec3 expected[] = {{3.114501f, -12.274274f, -62.374980f},
-                                {52.803448f, -14.293827f, -69.494267f},
-                                {-18.233242f, 32.322848f, 20.459067f}};
+  // An independent script reckons the positions from the generator's definition and the box.
+  constexpr int kCount = 64;
+  const std::string script =
+      std::string(TARVELO_SOURCE_DIR) + "/viewer/tests/tools/precipitation_first_positions.py";
+  const auto theirs =
+      test_support::output("python3 " + test_support::quote(script) + " 20261103 64 10 5 -20");
+  ASSERT_EQ(theirs.code, 0);
+  std::istringstream lines(theirs.out);
+  std::vector<glm::vec3> expected;
+  for (glm::vec3 q; lines >> q.x >> q.y >> q.z;) expected.push_back(q);
+  ASSERT_EQ(expected.size(), size_t(kCount)) << theirs.out;
+
   PrecipitationParticles p;
-  p.configure(block(3), {}, 1);
+  p.configure(block(kCount), {}, 1);
   const auto sprites = p.step(0, glm::vec3(10, 5, -20), kSide, 1, kWhite);
-  ASSERT_EQ(p.particles().size(), 3u);
-  for (int i = 0; i < 3; ++i) {
-    EXPECT_NEAR(p.particles()[i].x, expected[i].x, 1e-4);
-    EXPECT_NEAR(p.particles()[i].y, expected[i].y, 1e-4);
-    EXPECT_NEAR(p.particles()[i].z, expected[i].z, 1e-4);
+  ASSERT_EQ(p.particles().size(), size_t(kCount));
+  for (int i = 0; i < kCount; ++i) {
+    EXPECT_FLOAT_EQ(p.particles()[i].x, expected[i].x) << i;
+    EXPECT_FLOAT_EQ(p.particles()[i].y, expected[i].y) << i;
+    EXPECT_FLOAT_EQ(p.particles()[i].z, expected[i].z) << i;
     EXPECT_NEAR(sprites[i].centre.x, expected[i].x + 2, 1e-4);
     EXPECT_NEAR(sprites[i].centre.y, expected[i].y - 2, 1e-4);
     EXPECT_EQ(sprites[i].uv_rect, glm::vec4(0, 1, 1, 0));

@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
+#include <thread>
 
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -390,6 +393,90 @@ TEST(RoadTraffic, CarShapesComeFromTheRouteThenTheGlobalShapesButNeverFromAboveT
   EXPECT_EQ(traffic.car_types().items[3].length, 5.0f);
   EXPECT_EQ(traffic.car_types().items[3].spread, 1.0f);
   EXPECT_EQ(traffic.car_types().items[3].max_velocity, 33.0f);
+}
+
+// A route folder whose world tile (0, 0) holds car spawner UiD 5 over road items 0 and 1, with
+// the frequency and speed texts given, and a car shape that does not read.
+struct SpawnerRoute {
+  test_support::TempDir dir{"road-spawner"};
+  std::shared_ptr<core::Vfs> vfs = std::make_shared<core::Vfs>();
+
+  SpawnerRoute(const std::string& frequency, const std::string& speed) {
+    fs::create_directories(dir / "ROUTES/R/WORLD");
+    fs::create_directories(dir / "ROUTES/R/SHAPES");
+    std::ofstream(dir / "ROUTES/R/WORLD/w+000000+000000.w")
+        << "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\n\tCarSpawner (\n\t\tUiD ( 5 )\n"
+        << "\t\tCarFrequency ( " << frequency << " )\n\t\tCarAvSpeed ( " << speed << " )\n"
+        << "\t\tPosition ( 0 0 0 )\n\t\tTrItemId ( 1 0 )\n\t\tTrItemId ( 1 1 )\n\t)\n)\n";
+    std::ofstream(dir / "ROUTES/R/SHAPES/car.s") << "not a shape";
+    vfs->mount_folder(dir.path(), core::MountOptions{});
+    vfs->rebuild_index();
+  }
+  RoadTraffic traffic() const {
+    return RoadTraffic(vfs, *core::VirtualPath::parse("ROUTES/R"), {}, road_of({{1, 1, 1}, {10, 250}}),
+                       formats::CarSpawnerList{{car_type(4)}, {}});
+  }
+};
+
+renderer::LoadedObject spawner_object() {
+  renderer::LoadedObject object;
+  object.kind = formats::kWorldCarSpawner;
+  object.uid = 5;
+  return object;
+}
+
+// Updates until the spawner's tile is in; true when it came.
+bool update_until_spawner(RoadTraffic& traffic, renderer::ModelLibrary* library) {
+  const renderer::LoadedObject objects[] = {spawner_object()};
+  for (int i = 0; i < 500 && traffic.spawner_count() == 0; ++i) {
+    traffic.update(0.05f, objects, nullptr, library);
+    if (traffic.spawner_count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return traffic.spawner_count() == 1;
+}
+
+TEST(RoadTraffic, SpawnerNumbersThatAreNoNumbersTakeTheDefaults) {
+  const struct {
+    const char *frequency, *speed;
+    float car_frequency, car_average_speed;
+  } cases[] = {
+      {"12", "15.5", 12, 15.5f},  // read as they are
+      {"inf", "nan", 30, 20},
+      {"nan", "-inf", 30, 20},
+      {"-inf", "inf", 30, 20},
+  };
+  for (const auto& c : cases) {
+    const SpawnerRoute route(c.frequency, c.speed);
+    RoadTraffic traffic = route.traffic();
+    ASSERT_TRUE(update_until_spawner(traffic, nullptr)) << c.frequency;
+    const formats::WorldObjectPlacement& placement = traffic.spawners().begin()->second.placement;
+    EXPECT_EQ(placement.car_frequency, c.car_frequency) << c.frequency << " " << c.speed;
+    EXPECT_EQ(placement.car_average_speed, c.car_average_speed) << c.frequency << " " << c.speed;
+  }
+}
+
+TEST(RoadTraffic, ACarShapeThatDoesNotLoadIsReportedOnce) {
+  const SpawnerRoute route("5", "10");
+  RoadTraffic traffic = route.traffic();
+  ASSERT_TRUE(traffic.car_models()[0].path);
+  renderer::ModelLibrary library(nullptr, route.vfs, {});
+  const renderer::LoadedObject objects[] = {spawner_object()};
+  testing::internal::CaptureStdout();
+  const bool came = update_until_spawner(traffic, &library);
+  // On until the shape's load has come back, then a good while more.
+  for (int i = 0; i < 500 && traffic.car_models()[0].pending.valid(); ++i) {
+    traffic.update(0.05f, objects, nullptr, &library);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  for (int i = 0; i < 200; ++i) traffic.update(0.5f, objects, nullptr, &library);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(came);
+  EXPECT_GT(traffic.car_count(), 1u);  // more cars of the type came, none asked again
+  const std::string line = "car shape 'ROUTES/R/SHAPES/car.s': ";
+  ASSERT_EQ(out.rfind(line, 0), 0u) << out;
+  EXPECT_GT(out.find('\n'), line.size()) << out;  // with the reason
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+  EXPECT_EQ(out.find(line, 1), std::string::npos) << out;
 }
 
 }  // namespace

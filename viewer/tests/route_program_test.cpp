@@ -325,12 +325,20 @@ TEST(RouteProgram, ForestClearanceCountsTrackAndTheRoadDatabaseItPicks) {
                             "     999 999 0 0 902 1 1 0 0 0 200 0 -700 0 0 0\n"
                             "    )\n   )\n   TrPins ( 0 0 )\n  )\n )\n)\n";
   const std::string damaged = header + "TrackNodes ( 1 TrackNode ( 1 TrVectorNode (";
-  const auto count = [&] {
+  // Car types, so that road traffic reads the road database the clearance picks.
+  std::ofstream(route / "carspawn.dat", std::ios::binary) << header << "CarSpawnerItem ( \"car.s\" 4 )\n";
+  // The clearance count; a road database that does not read is named on one line of its own.
+  const auto count = [&](std::size_t road_errors) {
     const RouteRun s;
     const ChildResult r =
         s.run({"--route", route.string(), "--no-sound", "--capture", "c.ppm", "--capture-at", "0.1"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(r.out.find("road traffic: "), std::string::npos) << r.out;
+    const std::regex road_error("(^|\n)road traffic: [^\n]+\n");
+    EXPECT_EQ(std::size_t(std::distance(std::sregex_iterator(r.out.begin(), r.out.end(), road_error),
+                                        std::sregex_iterator())),
+              road_errors)
+        << r.out;
+    EXPECT_EQ(count_of(r.out, "road traffic: "), road_errors) << r.out;
     // The demo's one crossing, open without trains; no car spawners.
     EXPECT_NE(r.out.find("level crossings 1 (0 closed)"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("car spawners 0, cars 0"), std::string::npos) << r.out;
@@ -346,16 +354,16 @@ TEST(RouteProgram, ForestClearanceCountsTrackAndTheRoadDatabaseItPicks) {
     return out.out.empty() ? -1 : std::stoi(out.out);
   };
 
-  EXPECT_EQ(count(), 50);
+  EXPECT_EQ(count(0), 50);  // no road database: road traffic says nothing
   EXPECT_EQ(independent(), 50);
 
   std::ofstream(route / "Demo.rdb", std::ios::binary) << roads;
   std::ofstream(route / "aaa.rdb", std::ios::binary) << damaged;
-  EXPECT_EQ(count(), 61);
+  EXPECT_EQ(count(0), 61);
   EXPECT_EQ(independent(), 61);
 
   fs::remove(route / "Demo.rdb");
-  EXPECT_EQ(count(), 50);
+  EXPECT_EQ(count(1), 50);  // the damaged one picked: one line from road traffic
   EXPECT_EQ(independent(), 50);
 }
 

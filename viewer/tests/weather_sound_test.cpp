@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "recording_sink.h"
+#include "sound_fixture.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 namespace tarvelo::viewer {
@@ -14,30 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using audio::testing::RecordingSink;
-
-std::string script_looping(const std::string& file) {
-  return "SIMISA@@@@@@@@@@JINX0x1t______\n\nTr_SMS (\n\tScalabiltyGroup( 0\n\t\tStreams ( 1\n\t\t\tStream (\n"
-         "\t\t\t\tTriggers ( 1\n\t\t\t\t\tInitial_Trigger ( StartLoop ( 1 File ( \"" +
-         file + "\" -1 ) SelectionMethod ( SequentialSelection ) ) )\n\t\t\t\t)\n\t\t\t)\n\t\t)\n\t)\n)\n";
-}
-
-// A short 16-bit mono PCM file, written from the format's description.
-std::string wav_bytes() {
-  const uint32_t samples = 2205, rate = 22050;
-  std::string out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(char(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) { out.push_back(char(v)), out.push_back(char(v >> 8)); };
-  out += "RIFF";
-  u32(36 + samples * 2);
-  out += "WAVEfmt ";
-  u32(16), u16(1), u16(1), u32(rate), u32(rate * 2), u16(2), u16(16);
-  out += "data";
-  u32(samples * 2);
-  for (uint32_t i = 0; i < samples; ++i) u16(uint16_t(int16_t((i % 50) * 400 - 10000)));
-  return out;
-}
+using testing::script_looping;
+using testing::wav_bytes;
 
 class WeatherSoundTest : public ::testing::Test {
  protected:
@@ -108,6 +87,28 @@ TEST_F(WeatherSoundTest, NoAudioReadsNothingAndOutsideFactorScalesWithoutRestart
   EXPECT_EQ(sink_.started.size(), 1u);
   EXPECT_GT(loud, 0);
   EXPECT_NEAR(sink_.voices.at(id).volume, loud * 0.25f, 1e-4);
+}
+
+TEST_F(WeatherSoundTest, ClipNamesThatClimbAboveTheContentRootAreRefused) {
+  write("top.wav", wav_bytes());
+  write("SOUND/rain.wav", wav_bytes());
+  const struct {
+    const char* name;
+    bool heard;
+  } cases[] = {
+      {"rain.wav", true},
+      {"../top.wav", true},  // at the root, still inside it
+      {"../../top.wav", false},
+      {"../../SOUND/rain.wav", false},  // climbs out and back: the climb is refused, not the file
+  };
+  for (const auto& c : cases) {
+    write("SOUND/rain_ex.sms", script_looping(c.name));
+    auto sound = open();
+    RecordingSink sink;
+    sound->update(0.1f, true, false, glm::vec3(0), 1, &sink);
+    EXPECT_TRUE(sound->playing()) << c.name;
+    EXPECT_EQ(sink.started.size(), c.heard ? 1u : 0u) << c.name;
+  }
 }
 
 }  // namespace
