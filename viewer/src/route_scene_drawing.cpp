@@ -41,7 +41,6 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     } else if (const std::optional<float> frame =
                    overlay_ ? overlay_->junction_frame(object) : std::nullopt) {
       renderer.submit_animated(*entry.model, object.transform, *frame);
-      ++submitted_objects_;
     } else {
       std::vector<renderer::PartOverride> parts =
           signals_ ? signals_->part_overrides(object, library) : std::vector<renderer::PartOverride>{};
@@ -52,11 +51,11 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
         renderer.submit(*entry.model, object.transform);
       else
         renderer.submit_posed(*entry.model, object.transform, parts);
-      ++submitted_objects_;
     }
     renderer.set_object_flags(object.static_flags, object.kind == transfer_kind);
     renderer.set_last_instance_object(std::int32_t(i + 1));
   }
+  submitted_objects_ = drawn_object_count(draw_entries_);
   if (signals_) signals_->submit(objects, library, view.eye, 1800.0f, {false, view.zoom});
   if (road_traffic_ && toggles_.traffic)
     road_traffic_->submit(renderer, library, culling_ ? &classify.planes : nullptr, view.eye,
