@@ -95,7 +95,31 @@ void RouteScene::before_shadow_passes() {
   if (terrain_) terrain_->prepare_depth_draws();
 }
 
-void RouteScene::record_offscreen(WGPUCommandEncoder, const FrameView&) {}
+namespace {
+
+const std::vector<CabScreen> no_screens;
+const std::vector<CabScreenArea> no_areas;
+
+}  // namespace
+
+// The cab's screens come with the train view; without one the feed gets empty lists and calls
+// nothing of the renderer.
+void RouteScene::record_offscreen(WGPUCommandEncoder encoder, const FrameView&) {
+  if (cab_screens_) {
+    RendererCabScreenSink sink(*cab_screens_);
+    cab_screen_feed_.record_offscreen(sink, encoder, trains_ ? trains_->cab_screens() : no_screens,
+                                      trains_ ? trains_->cab_screen_areas() : no_areas);
+  }
+}
+
+void RouteScene::draw_after_models(WGPURenderPassEncoder pass, const FrameView& view) {
+  std::optional<RendererCabScreenSink> sink;
+  if (cab_screens_) sink.emplace(*cab_screens_);
+  // Also without screens: the prepared flag ends with the frame.
+  cab_screen_feed_.draw_after_models(sink ? &*sink : nullptr, pass, view.projection * view.view, view.eye,
+                                     trains_ ? trains_->cab_screens() : no_screens,
+                                     trains_ ? trains_->cab_screen_areas() : no_areas);
+}
 
 void RouteScene::draw_late(WGPURenderPassEncoder pass, const FrameView& view) {
   if (precipitation_) precipitation_->draw(pass, view.projection, view.view, view.height);
