@@ -1,6 +1,6 @@
 // The route scene object with fake parts handed in where later subsystems will put theirs: the
-// order of detach against a real connection on 127.0.0.1, the parts a rebase tells, and the world
-// toggles read once.
+// order of detach against a real connection on 127.0.0.1, the parts a rebase tells, the
+// activity's start and step, and the world toggles read once.
 
 #include <gtest/gtest.h>
 
@@ -33,6 +33,23 @@ struct SilentVoices final : audio::VoiceSink {
   bool is_voice_playing(uint32_t) override { return false; }
   void seek_voice(uint32_t, uint64_t) override {}
   std::optional<uint64_t> voice_cursor(uint32_t) override { return std::nullopt; }
+};
+
+// An activity that writes each call, and drains the started traffic through the world it gets.
+struct FakeActivity final : ActivityRuntime {
+  std::vector<std::string>& calls;
+  bool begun = false;
+  explicit FakeActivity(std::vector<std::string>& c) : calls(c) {}
+  bool started() const override { return begun; }
+  void start(double time_of_day, ActivityWorld& world) override {
+    begun = true;
+    calls.push_back("start " + std::to_string(int(time_of_day)) + " traffic " +
+                    std::to_string(world.take_started_traffic().size()));
+  }
+  void update(float dt, double time_of_day, ActivityWorld& world) override {
+    calls.push_back("update " + std::to_string(int(dt * 1000)) + " " + std::to_string(int(time_of_day)) +
+                    " traffic " + std::to_string(world.take_started_traffic().size()));
+  }
 };
 
 // The net tests' stand-in game server in its "echo" mode; its first line is its port.
@@ -139,6 +156,30 @@ TEST(RouteSceneObject, ARebaseTellsTheTrainsTheOverlayAndTheSignals) {
   s.peer().overlay().junction_labels(labels, glm::vec3(-1000.0f, 0.0f, 0.0f), 100.0f);
   ASSERT_EQ(labels.size(), 1u);
   EXPECT_NEAR(labels[0].position.x, -1000.0f, 1e-3f);
+}
+
+TEST(RouteSceneObject, TheActivityStartsOnceTheSceneIsReadyAndStepsEveryFrame) {
+  Scene s;
+  std::vector<std::string> calls;
+  s.peer().activity() = std::make_unique<FakeActivity>(calls);
+  SceneClock clock;
+  clock.time_of_day = 36000.0;
+  clock.dt = 0.02f;
+  s.peer().update_activity(clock);  // no train view: nothing runs
+  EXPECT_TRUE(calls.empty());
+
+  auto trains = std::make_unique<FakeTrainView>();
+  trains->started = {4, 5};
+  FakeTrainView& view = *trains;
+  s.peer().trains() = std::move(trains);
+  s.peer().status().ready = false;
+  s.peer().update_activity(clock);
+  s.peer().status().ready = true;
+  view.started = {6};
+  s.peer().update_activity(clock);
+  s.peer().update_activity(clock);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update 20 36000 traffic 2", "start 36000 traffic 1",
+                                             "update 20 36000 traffic 0", "update 20 36000 traffic 0"}));
 }
 
 TEST(RouteSceneObject, TheWorldTogglesAreReadOnceAtConstruction) {
