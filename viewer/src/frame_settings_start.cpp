@@ -64,16 +64,16 @@ void apply_effects_option(std::string_view text, FrameSettings& settings) {
   settings.show_ao = named("show-ao");
 }
 
-float start_fov(const std::optional<std::string>& setting, const std::optional<std::string>& config_fov) {
-  for (const std::optional<std::string>* text : {&setting, &config_fov})
-    if (*text)
-      if (const std::optional<double> value = leading_number(**text))
-        return float(std::clamp(*value, 15.0, 100.0));
+float start_fov(const std::optional<std::string>& setting, std::optional<float> config_fov) {
+  if (setting)
+    if (const std::optional<double> value = leading_number(*setting))
+      return float(std::clamp(*value, 15.0, 100.0));
+  if (config_fov) return std::clamp(*config_fov, 15.0f, 100.0f);
   return 48.7f;
 }
 
 FrameSettings start_frame_settings(const WindowOptions& options, const StartFacts& facts,
-                                   const SettingsMap& settings, std::optional<std::string> config_fov) {
+                                   const SettingsMap& settings, std::optional<float> config_fov) {
   FrameSettings s;
   s.present_mode_name = "Fifo";
   s.vsync = facts.vsync;

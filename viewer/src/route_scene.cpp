@@ -2,7 +2,9 @@
 
 #include <cstdio>
 
+#include "tarvelo/formats/ace_reader.h"
 #include "tarvelo/formats/route_file.h"
+#include "tarvelo/net/rts_connection.h"
 
 namespace tarvelo::viewer {
 
@@ -40,6 +42,10 @@ RouteScene::RouteScene(SceneSetup setup, const core::VirtualPath& route_folder,
       route_folder_(route_folder),
       origin_(route_start),
       environment_entries_(environment_entries),
+      cab_screen_feed_([this](const core::VirtualPath& path) {
+        if (!setup_.vfs) return formats::AceDecodeResult{std::nullopt, "no content file system"};
+        return formats::load_ace(*setup_.vfs, path);
+      }),
       overlay_(network ? std::make_unique<TrackOverlay>(std::move(network), route_start) : nullptr),
       toggles_(read_world_toggles()) {}
 
@@ -48,13 +54,24 @@ RouteScene::~RouteScene() = default;
 
 void RouteScene::detach() {
   attached_ = false;
-  signals_.reset();
-  if (overlay_) overlay_->detach();
+  // The connection first, so that nothing arrives for parts that are going.
+  if (setup_.connection) setup_.connection->close();
+  if (trains_ && audio_) trains_->stop_car_sounds(*audio_);
   if (crossings_ && audio_) crossings_->stop_sounds(*audio_);
-  crossings_.reset();
-  road_traffic_.reset();
   if (weather_sound_) weather_sound_->stop(audio_);
   weather_sound_.reset();
+  track_control_.reset();
+  // The signal system keeps nothing that points into the train view.
+  if (signals_) {
+    signals_->set_train_distance_callback({});
+    signals_->set_driven_train_callback({});
+  }
+  trains_.reset();
+  audio_ = nullptr;
+  signals_.reset();
+  if (overlay_) overlay_->detach();
+  crossings_.reset();
+  road_traffic_.reset();
   smoke_.reset();
   precipitation_.reset();
   terrain_.reset();
@@ -62,6 +79,7 @@ void RouteScene::detach() {
   sky_.reset();
   lines_.reset();
   cab_screens_.reset();
+  cab_screen_feed_.clear();
   sprites_.reset();
   occlusion_.reset();
   model_cache_.clear();

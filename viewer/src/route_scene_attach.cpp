@@ -68,6 +68,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   lines_ = make_ready<renderer::LineRenderer>(gpu.device, gpu.color_format);
   cab_screens_ = make_ready<renderer::CabScreens>(gpu.device, gpu.color_format);
   sprites_ = make_ready<renderer::LightSprites>(gpu.device, gpu.color_format);
+  cab_screen_feed_.clear();
   precipitation_ = make_ready<ParticleEffects>(gpu.device, gpu.color_format, setup_.vfs);
   smoke_ = make_ready<SmokeEffects>(gpu.device, gpu.color_format, setup_.vfs);
   weather_sound_ = std::make_unique<WeatherSound>(setup_.vfs, route_folder_);

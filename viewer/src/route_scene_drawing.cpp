@@ -41,7 +41,6 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     } else if (const std::optional<float> frame =
                    overlay_ ? overlay_->junction_frame(object) : std::nullopt) {
       renderer.submit_animated(*entry.model, object.transform, *frame);
-      ++submitted_objects_;
     } else {
       std::vector<renderer::PartOverride> parts =
           signals_ ? signals_->part_overrides(object, library) : std::vector<renderer::PartOverride>{};
@@ -52,11 +51,11 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
         renderer.submit(*entry.model, object.transform);
       else
         renderer.submit_posed(*entry.model, object.transform, parts);
-      ++submitted_objects_;
     }
     renderer.set_object_flags(object.static_flags, object.kind == transfer_kind);
     renderer.set_last_instance_object(std::int32_t(i + 1));
   }
+  submitted_objects_ = drawn_object_count(draw_entries_);
   if (signals_) signals_->submit(objects, library, view.eye, 1800.0f, {false, view.zoom});
   if (road_traffic_ && toggles_.traffic)
     road_traffic_->submit(renderer, library, culling_ ? &classify.planes : nullptr, view.eye,
@@ -96,7 +95,31 @@ void RouteScene::before_shadow_passes() {
   if (terrain_) terrain_->prepare_depth_draws();
 }
 
-void RouteScene::record_offscreen(WGPUCommandEncoder, const FrameView&) {}
+namespace {
+
+const std::vector<CabScreen> no_screens;
+const std::vector<CabScreenArea> no_areas;
+
+}  // namespace
+
+// The cab's screens come with the train view; without one the feed gets empty lists and calls
+// nothing of the renderer.
+void RouteScene::record_offscreen(WGPUCommandEncoder encoder, const FrameView&) {
+  if (cab_screens_) {
+    RendererCabScreenSink sink(*cab_screens_);
+    cab_screen_feed_.record_offscreen(sink, encoder, trains_ ? trains_->cab_screens() : no_screens,
+                                      trains_ ? trains_->cab_screen_areas() : no_areas);
+  }
+}
+
+void RouteScene::draw_after_models(WGPURenderPassEncoder pass, const FrameView& view) {
+  std::optional<RendererCabScreenSink> sink;
+  if (cab_screens_) sink.emplace(*cab_screens_);
+  // Also without screens: the prepared flag ends with the frame.
+  cab_screen_feed_.draw_after_models(sink ? &*sink : nullptr, pass, view.projection * view.view, view.eye,
+                                     trains_ ? trains_->cab_screens() : no_screens,
+                                     trains_ ? trains_->cab_screen_areas() : no_areas);
+}
 
 void RouteScene::draw_late(WGPURenderPassEncoder pass, const FrameView& view) {
   if (precipitation_) precipitation_->draw(pass, view.projection, view.view, view.height);

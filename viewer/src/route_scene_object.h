@@ -20,8 +20,11 @@
 #include "tarvelo/renderer/sky_layers.h"
 #include "tarvelo/renderer/terrain_renderer.h"
 #include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/activity_runtime.h"
+#include "tarvelo/viewer/cab_screen_feed.h"
 #include "tarvelo/viewer/crossing_view.h"
 #include "tarvelo/viewer/environment_choice.h"
+#include "tarvelo/viewer/net_client.h"
 #include "tarvelo/viewer/particle_effects.h"
 #include "tarvelo/viewer/road_traffic.h"
 #include "tarvelo/viewer/route_loading_report.h"
@@ -32,7 +35,9 @@
 #include "tarvelo/viewer/scenery_lights.h"
 #include "tarvelo/viewer/signal_view.h"
 #include "tarvelo/viewer/smoke_effects.h"
+#include "tarvelo/viewer/track_control_panel.h"
 #include "tarvelo/viewer/track_overlay.h"
+#include "tarvelo/viewer/train_view.h"
 #include "tarvelo/viewer/weather_sound.h"
 #include "tarvelo/viewer/world_labels.h"
 
@@ -54,6 +59,7 @@ class RouteScene final : public ViewerScene {
   SceneEnvironment environment() override { return route_environment(); }
   void draw_background(WGPURenderPassEncoder pass, const FrameView& view) override;
   void submit(renderer::ModelRenderer& renderer, const FrameView& view) override;
+  void draw_after_models(WGPURenderPassEncoder pass, const FrameView& view) override;
   void draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) override;
   void draw_depth(WGPURenderPassEncoder pass, std::uint32_t index, const glm::mat4& view_projection,
                   renderer::DepthPassKind kind) override;
@@ -76,6 +82,7 @@ class RouteScene final : public ViewerScene {
   const renderer::RouteStreamer* streamer() const { return streamer_.get(); }
 
  private:
+  friend struct RouteScenePeer;  // the tests' way in, to hand the scene fake parts
   void rebase(ViewerCamera& camera);
   void stream(const formats::RoutePosition& eye, const SceneClock& clock);
   void create_models(const SceneClock& clock);
@@ -87,6 +94,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
   void update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye);
   void update_scenery_lights(const glm::vec3& eye, float frame_time);
+  // The activity's start and step over the trains and signals of this frame.
+  void update_activity(const SceneClock& clock);
   void draw_world_labels();
   void draw_label_list(std::vector<WorldLabel> labels);
   // The frame's light from the route's environment, once the sky evaluation gives one.
@@ -109,6 +118,7 @@ class RouteScene final : public ViewerScene {
   glm::vec3 last_eye_{0.0f};
   std::unique_ptr<renderer::LineRenderer> lines_;
   std::unique_ptr<renderer::CabScreens> cab_screens_;
+  CabScreenFeed cab_screen_feed_;  // the screens' images by texture key, and the frame's prepared flag
   std::unique_ptr<renderer::LightSprites> sprites_;
   // Object draw state: the entries of this frame and the models found, for one object list.
   std::vector<ObjectDrawEntry> draw_entries_;
@@ -129,6 +139,11 @@ class RouteScene final : public ViewerScene {
   LoadingCounters loading_;
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
+  // Parts of later subsystems, made only with a track network; null in this build.
+  std::unique_ptr<TrainView> trains_;
+  std::unique_ptr<ActivityRuntime> activity_;
+  std::unique_ptr<NetClient> net_;
+  std::unique_ptr<TrackControlPanel> track_control_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
   // More parts on the network, released before it.

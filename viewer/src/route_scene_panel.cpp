@@ -33,6 +33,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
     state.cpu_queued = st.loading;
   }
   state.drawn = submitted_objects_;
+  state.lamps_lit = scenery_lights_.lit_count();
   if (precipitation_) {
     state.particles = precipitation_->particle_count();
     state.snow = precipitation_->snow();

@@ -27,6 +27,7 @@ void RouteScene::rebase(ViewerCamera& camera) {
   if (road_traffic_) road_traffic_->set_origin(origin_);
   if (terrain_) terrain_->set_origin(origin_);
   if (overlay_) overlay_->set_origin(origin_);
+  if (trains_) trains_->set_world_origin(origin_);
   if (signals_) signals_->origin = origin_;
   if (smoke_) smoke_->shift_origin(*shift);
 }
@@ -105,6 +106,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   }
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
   create_models(clock);
+  update_activity(clock);
   if (signals_) signals_->update(clock.dt, nullptr, {}, eye);
 
   if (input.flashlight) flashlight_ = !flashlight_;

@@ -7,6 +7,7 @@
 #include "tarvelo/formats/environment_file.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/rts_config.h"
 #include "tarvelo/viewer/world_label_drawing.h"
 
@@ -64,6 +65,9 @@ void RouteScene::update_scenery_lights(const glm::vec3& eye, float frame_time) {
   frame.view_distance = view_distance_;
   frame.max_light_distance = max_light_distance_;
   frame.experimental = experimental_shading_;
+  const SceneSwitches switches = scene_switches();
+  frame.light_range = switches.light_range;
+  frame.headlight_reach = switches.headlight_reach;
   frame.frustum = renderer::frustum_planes(last_view_projection_);
   frame.flashlight = flashlight_;
   frame.camera_forward = last_forward_;

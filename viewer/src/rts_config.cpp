@@ -71,6 +71,10 @@ std::optional<float> config_value(std::string_view text, std::string_view key) {
   return first_value(lowered_text(text), key, false);
 }
 
+std::optional<float> rts_config_fov(const std::filesystem::path& content_root) {
+  return config_value(read_rts_config(content_root), "fov");
+}
+
 RtsViewDistances rts_view_distances(std::string_view config) {
   const std::string lowered = lowered_text(config);
   RtsViewDistances out;

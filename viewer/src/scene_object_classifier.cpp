@@ -66,4 +66,9 @@ std::size_t classify_all_objects(const std::vector<renderer::LoadedObject>& obje
   return tasks;
 }
 
+std::size_t drawn_object_count(const std::vector<ObjectDrawEntry>& entries) {
+  return std::size_t(std::count_if(entries.begin(), entries.end(),
+                                   [](const ObjectDrawEntry& e) { return e.mode == DrawMode::drawn; }));
+}
+
 }  // namespace tarvelo::viewer

@@ -4,31 +4,29 @@
 
 #include <cinttypes>
 
+#include "tarvelo/viewer/text_table.h"
 #include "tarvelo/viewer/track_overlay.h"
 
 namespace tarvelo::viewer {
 namespace {
-
-// Passes a panel text to the interface; the text table joins here.
-const char* text(const char* english) { return english; }
 
 ImVec4 colour_of(std::uint32_t packed) { return ImGui::ColorConvertU32ToFloat4(packed); }
 
 }  // namespace
 
 void TrackOverlay::draw_panel() const {
-  if (!ImGui::CollapsingHeader(text("Track"), ImGuiTreeNodeFlags_DefaultOpen)) return;
+  if (!ImGui::CollapsingHeader(tr("Track"), ImGuiTreeNodeFlags_DefaultOpen)) return;
   const size_t nodes = network_->node_count() > 0 ? network_->node_count() - 1 : 0;
-  ImGui::Text(text("Network: %zu nodes, %zu data issues%s"), nodes, network_->issues().size(),
-              visible_ ? "" : text(" (hidden: T)"));
-  ImGui::Text(text("Joints: median %.1f mm, p95 %.1f cm, max %.2f m"), joints_.median * 1000.0,
+  ImGui::Text(tr("Network: %zu nodes, %zu data issues%s"), nodes, network_->issues().size(),
+              visible_ ? "" : tr(" (hidden: T)"));
+  ImGui::Text(tr("Joints: median %.1f mm, p95 %.1f cm, max %.2f m"), joints_.median * 1000.0,
               joints_.p95 * 100.0, joints_.max);
   for (const simulation::JointGap& joint : joints_.worst) {
     const bool sections = joint.link == 0;
-    ImGui::Text(text("  worst: %s node %u%s%u  %.2f m"), sections ? text("section") : text("pin"), joint.node,
+    ImGui::Text(tr("  worst: %s node %u%s%u  %.2f m"), sections ? tr("section") : tr("pin"), joint.node,
                 sections ? " #" : " -> ", sections ? unsigned(joint.index) : joint.other, joint.gap);
   }
-  if (ImGui::TreeNode(text("Legend"))) {
+  if (ImGui::TreeNode(tr("Legend"))) {
     struct Row {
       std::uint32_t colour;
       const char* name;
@@ -48,7 +46,7 @@ void TrackOverlay::draw_panel() const {
     for (const Row& row : rows) {
       ImGui::TextColored(colour_of(row.colour), "|");
       ImGui::SameLine();
-      ImGui::TextUnformatted(text(row.name));
+      ImGui::TextUnformatted(tr(row.name));
     }
     ImGui::TreePop();
   }

@@ -107,6 +107,7 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   auto [scene, error] = parsed.mode == "--route" ? make_route_scene(setup, content->target)
                                                  : make_shape_scene(setup, content->target);
   parsed.window.view_base.root = content->root.string();
+  parsed.window.content_root = content->root;
   parsed.window.view_base.mode = parsed.mode.substr(2);
   parsed.window.view_base.content = content->target.text;
   if (!scene) {

@@ -36,6 +36,7 @@
 #include "tarvelo/viewer/interface_setup.h"
 #include "tarvelo/viewer/main_panel.h"
 #include "tarvelo/viewer/reshade_depth.h"
+#include "tarvelo/viewer/rts_config.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
@@ -345,8 +346,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   facts.backend_name = renderer::backend_name(r.gpu.adapter);
   facts.opengl = opengl;
   facts.hdr = hdr;
-  // config.ini's field of view joins with the route scenes' reading of it.
-  state.settings = start_frame_settings(options, facts, load_settings(), std::nullopt);
+  state.settings =
+      start_frame_settings(options, facts, load_settings(), rts_config_fov(options.content_root));
   state.settings.audio = r.audio.get();
   state.settings.graphics = read_graphics_settings();
   state.settings.msaa_used = samples;

@@ -36,7 +36,7 @@ TEST(FrameSettingsStart, DefaultsThenKeysThenOptions) {
   options.lamp_shadows = 9;
   options.paused = true;
   facts.opengl = true;
-  FrameSettings s = start_frame_settings(options, facts, keys, "30");
+  FrameSettings s = start_frame_settings(options, facts, keys, 30.0f);
   EXPECT_FALSE(s.parallel_recording);
   EXPECT_FALSE(s.multi_draw);  // only "1" is on
   EXPECT_TRUE(s.fps_counter);
@@ -63,10 +63,11 @@ TEST(FrameSettingsStart, DefaultsThenKeysThenOptions) {
 }
 
 TEST(FrameSettingsStart, FieldOfViewFromTheSettingElseConfigElseDefault) {
-  EXPECT_FLOAT_EQ(start_fov("55.5", "70"), 55.5f);
-  EXPECT_FLOAT_EQ(start_fov(std::nullopt, "70"), 70.0f);
-  EXPECT_FLOAT_EQ(start_fov(std::nullopt, "5"), 15.0f);
-  EXPECT_FLOAT_EQ(start_fov("abc", "nan"), 48.7f);
+  EXPECT_FLOAT_EQ(start_fov("55.5", 70.0f), 55.5f);
+  EXPECT_FLOAT_EQ(start_fov(std::nullopt, 70.0f), 70.0f);
+  EXPECT_FLOAT_EQ(start_fov(std::nullopt, 5.0f), 15.0f);
+  EXPECT_FLOAT_EQ(start_fov("abc", 1000.0f), 100.0f);
+  EXPECT_FLOAT_EQ(start_fov("abc", std::nullopt), 48.7f);
   EXPECT_FLOAT_EQ(start_fov(std::nullopt, std::nullopt), 48.7f);
 }
 

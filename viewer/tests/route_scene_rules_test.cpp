@@ -254,7 +254,6 @@ TEST(SceneActivityWorld, TheNearestSignalWithinTenMetresAndTheWaitLimit) {
   EXPECT_EQ(nearest_signal_object(signals, place), std::optional<std::size_t>(1));
   EXPECT_EQ(nearest_signal_object({signal_at(1, -1020.0, 10.0)}, place), std::nullopt);
   EXPECT_EQ(nearest_signal_object({}, place), std::nullopt);
-  EXPECT_FALSE(set_signal_near(nullptr, place, {}));
 
   EXPECT_EQ(activity_time_limit(90.0), 90.0);
   EXPECT_TRUE(std::isinf(activity_time_limit(0.0)));

@@ -66,6 +66,16 @@ TEST(RtsConfig, TheRtsFolderWinsOverTheRootInAnyCase) {
   EXPECT_EQ(read_rts_config(root), "viewdistance=2\n");
 }
 
+TEST(RtsConfig, TheWindowLoopsFieldOfViewFollowsTheSameFile) {
+  TempDir dir;
+  const fs::path root = dir.path();
+  EXPECT_EQ(rts_config_fov({}), std::nullopt);
+  tarvelo::test_support::write_file(root / "config.ini", "FOV=70\n");
+  EXPECT_EQ(rts_config_fov(root), 70.0f);
+  tarvelo::test_support::write_file(root / "Rts" / "CONFIG.INI", "fov = 60\n");
+  EXPECT_EQ(rts_config_fov(root), 60.0f);
+}
+
 TEST(RtsConfig, TheViewScaleComparesRtsPictureWithOurs) {
   const float ours = 45.0f * std::numbers::pi_v<float> / 180.0f;
   const std::string windowed = "fullscreen=0\nwindowheight=600\nfov=60\n";

@@ -85,12 +85,15 @@ TEST(SceneObjectClassifier, DistanceFrustumAndShadowReach) {
   for (std::size_t i = 0; i < objects.size(); ++i) EXPECT_EQ(run.entries[i].mode, expected[i]) << i;
   EXPECT_EQ(run.entries[0].model, &models.small);
   EXPECT_EQ(run.cache[4], nullptr);
+  // The shadow caster behind the camera is submitted but not counted as drawn.
+  EXPECT_EQ(drawn_object_count(run.entries), 2u);
 
   ClassifyView no_culling = view_ahead();
   no_culling.culling = false;
   const Classified all(objects, no_culling, models.find());
   for (std::size_t i = 0; i < objects.size(); ++i)
     EXPECT_EQ(all.entries[i].mode, i == 4 ? DrawMode::none : DrawMode::drawn) << i;
+  EXPECT_EQ(drawn_object_count(all.entries), 5u);
 }
 
 TEST(SceneObjectClassifier, AFoundModelIsKeptUntilTheListChanges) {

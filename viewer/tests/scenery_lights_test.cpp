@@ -166,6 +166,31 @@ TEST(SceneryLights, DistancesCutObjectsAndLamps) {
   EXPECT_EQ(world.rings.lights[0].light.kind, 3.0f);
 }
 
+TEST(SceneryLights, TheLightRangeAndHeadlightReachCountOnTheExperimentalPathOnly) {
+  World world({lamp("running")});  // 20 m away, bounds radius 3
+  world.frame.light_range = 15.0f;
+  EXPECT_EQ(world.step(), 1u);  // classic: the view distance cuts
+  world.frame.experimental = true;
+  EXPECT_EQ(world.step(), 0u);  // 17 m from its bounds
+  world.frame.light_range = 20.0f;
+  EXPECT_EQ(world.step(), 1u);
+
+  const std::vector<LightParams> headlights(1, [] {
+    LightParams light;
+    light.size.z = 10.0f;
+    return light;
+  }());
+  World trains({});
+  trains.frame.train_lights = &headlights;
+  trains.frame.headlight_reach = 2.0f;
+  trains.step();
+  ASSERT_EQ(trains.rings.lights.size(), 1u);
+  EXPECT_FLOAT_EQ(trains.rings.lights[0].radius, 10.0f);
+  trains.frame.experimental = true;
+  trains.step();
+  EXPECT_FLOAT_EQ(trains.rings.lights[0].radius, 20.0f);
+}
+
 TEST(SceneryLights, AConeLampPointsAtItsAim) {
   ShapeLight cone = lamp("running light_cone");
   cone.radius = {2, 4};

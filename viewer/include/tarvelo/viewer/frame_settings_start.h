@@ -23,9 +23,9 @@ struct StartFacts {
   bool hdr = false;
 };
 
-// `config_fov` is the "fov" value of the content's config.ini, when there is one.
+// `config_fov` is the "fov" value of RTS's config.ini, when there is one.
 FrameSettings start_frame_settings(const WindowOptions& options, const StartFacts& facts,
-                                   const SettingsMap& settings, std::optional<std::string> config_fov);
+                                   const SettingsMap& settings, std::optional<float> config_fov);
 
 // Four comma-separated numbers: distance, map size, cascades, softness; anything else changes
 // nothing. True when applied.
@@ -33,7 +33,7 @@ bool apply_shadow_settings(std::string_view text, FrameSettings& settings);
 // Each effect name found anywhere in the text switches it on, a missing one off.
 void apply_effects_option(std::string_view text, FrameSettings& settings);
 // The setting, else config.ini's value, each clamped to 15..100 degrees; else 48.7.
-float start_fov(const std::optional<std::string>& setting, const std::optional<std::string>& config_fov);
+float start_fov(const std::optional<std::string>& setting, std::optional<float> config_fov);
 
 // The fields from the shadows switch to the occlusion display, as the scene effects take them.
 renderer::EffectSettings effect_settings_of(const FrameSettings& settings);

@@ -17,6 +17,9 @@ std::string read_rts_config(const std::filesystem::path& content_root);
 // starts with FF FE is read through the low bytes of its UTF-16LE code units.
 std::optional<float> config_value(std::string_view text, std::string_view key);
 
+// The window loop's start field of view in degrees: "fov" of the RTS config under the root.
+std::optional<float> rts_config_fov(const std::filesystem::path& content_root);
+
 // The view distance ("viewdistance", 1000 m without one) and the light distance
 // ("maxlightdistance", 0 for none) of the config text.
 struct RtsViewDistances {

@@ -59,4 +59,7 @@ std::size_t classify_all_objects(const std::vector<renderer::LoadedObject>& obje
                                  const FindModel& find, std::vector<ObjectDrawEntry>& entries,
                                  std::vector<const renderer::RenderModel*>& cache, renderer::TaskPool* pool);
 
+// The objects drawn in view; shadow casters outside it do not count.
+std::size_t drawn_object_count(const std::vector<ObjectDrawEntry>& entries);
+
 }  // namespace tarvelo::viewer

@@ -13,6 +13,7 @@ struct Activity;
 
 namespace tarvelo::net {
 struct Snapshot;
+class RtsConnection;
 }  // namespace tarvelo::net
 
 namespace tarvelo::viewer {
@@ -23,6 +24,7 @@ struct SceneSetup {
   core::VirtualPath target;
   bool hot_reload = false;                            // the watchers run; changed files are reloaded
   std::shared_ptr<const net::Snapshot> snapshot;      // of "--mp-snapshot"; null when none
+  std::shared_ptr<net::RtsConnection> connection;     // a network game's; null offline
   std::shared_ptr<const formats::Activity> activity;  // null when none
   core::VirtualPath activity_file;                    // empty when none
 };

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,6 +53,7 @@ struct WindowOptions {
   std::optional<std::uint32_t> backend;
   std::optional<bool> reshade_depth;
   std::string title = "Tarvelo shape viewer";
+  std::filesystem::path content_root;  // where RTS's config.ini is looked for
   std::string capture_path;
   float capture_at = 10.0f;
   std::optional<std::array<float, 6>> capture_camera;

@@ -1,0 +1,202 @@
+// The route scene object with fake parts handed in where later subsystems will put theirs: the
+// order of detach against a real connection on 127.0.0.1, the parts a rebase tells, the
+// activity's start and step, and the world toggles read once.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "fake_train_view.h"
+#include "headless_ui.h"
+#include "isolated_settings.h"
+#include "network_builder.h"
+#include "route_scene_peer.h"
+#include "tarvelo/audio/voice_sink.h"
+#include "tarvelo/net/rts_connection.h"
+#include "tarvelo/test_support/shell.h"
+#include "tarvelo/viewer/text_table.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using simulation::testing::at_end;
+using simulation::testing::at_start;
+using testing::FakeTrainView;
+using testing::TrainLog;
+
+// A sound engine that plays nothing.
+struct SilentVoices final : audio::VoiceSink {
+  uint32_t start_voice(std::shared_ptr<const audio::AudioClip>, uint8_t, uint8_t) override { return 0; }
+  void release_voice(uint32_t) override {}
+  void remove_voice(uint32_t) override {}
+  void update_voice(uint32_t, float, float, const std::array<float, 3>&) override {}
+  bool is_voice_playing(uint32_t) override { return false; }
+  void seek_voice(uint32_t, uint64_t) override {}
+  std::optional<uint64_t> voice_cursor(uint32_t) override { return std::nullopt; }
+};
+
+// An activity that writes each call, and drains the started traffic through the world it gets.
+struct FakeActivity final : ActivityRuntime {
+  std::vector<std::string>& calls;
+  bool begun = false;
+  explicit FakeActivity(std::vector<std::string>& c) : calls(c) {}
+  bool started() const override { return begun; }
+  void start(double time_of_day, ActivityWorld& world) override {
+    begun = true;
+    calls.push_back("start " + std::to_string(int(time_of_day)) + " traffic " +
+                    std::to_string(world.take_started_traffic().size()));
+  }
+  void update(float dt, double time_of_day, ActivityWorld& world) override {
+    calls.push_back("update " + std::to_string(int(dt * 1000)) + " " + std::to_string(int(time_of_day)) +
+                    " traffic " + std::to_string(world.take_started_traffic().size()));
+  }
+};
+
+// The net tests' stand-in game server in its "echo" mode; its first line is its port.
+class StandInServer {
+ public:
+  StandInServer() {
+    const std::string command =
+        "exec python3 " + test_support::quote(TARVELO_SOURCE_DIR "/net/tests/tools/stand_in_server.py") +
+        " echo";
+    if (!test_support::unlisted_program(command).empty()) return;
+    pipe_ = ::popen(command.c_str(), "r");
+    char line[32] = {};
+    if (pipe_ && std::fgets(line, sizeof line, pipe_)) port_ = std::stoi(line);
+  }
+  ~StandInServer() {
+    if (pipe_) ::pclose(pipe_);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int port_ = 0;
+};
+
+// A junction 12 at the start: trunk node 3 behind it, branches to nodes 4 and 5.
+std::unique_ptr<simulation::TrackNetwork> junction_network() {
+  simulation::testing::NetworkBuilder b;
+  b.straight(1, 12).straight(2, 20).junction_shape(9, 0);
+  b.vector_node(3, {1}, {at_end(12)}, 0, -12);
+  b.vector_node(4, {2}, {at_start(12)}, 0, 0);
+  b.vector_node(5, {2}, {at_start(12)}, 0, 0, 0.2f);
+  b.junction(12, 9, {at_end(3), {4, 1}, {5, 1}});
+  b.uid(12, 0, 0, 77);
+  return b.build();
+}
+
+struct Scene {
+  SceneSetup setup;
+  std::unique_ptr<RouteScene> scene;
+  explicit Scene(std::shared_ptr<net::RtsConnection> connection = nullptr) {
+    setup.vfs = std::make_shared<core::Vfs>();
+    setup.connection = std::move(connection);
+    scene = std::make_unique<RouteScene>(setup, *core::VirtualPath::parse("ROUTES/T"),
+                                         formats::RoutePosition{}, EnvironmentEntries{}, junction_network());
+  }
+  RouteScenePeer peer() { return RouteScenePeer{*scene}; }
+  // The signal view on the overlay's network, with the two train callbacks attach installs.
+  SignalView& add_signals() {
+    auto& signals = peer().signals();
+    signals = std::make_unique<SignalView>(setup.vfs, *core::VirtualPath::parse("ROUTES/T"),
+                                           formats::RoutePosition{}, peer().overlay().network());
+    signals->set_train_distance_callback([](const simulation::Train&) { return std::optional<double>(1.0); });
+    signals->set_driven_train_callback([](const simulation::Train&) { return true; });
+    return *signals;
+  }
+};
+
+TEST(RouteSceneObject, DetachClosesTheConnectionFirstAndEmptiesTheCallbacksBeforeTheTrainsGo) {
+  const StandInServer server;
+  auto connection = std::make_shared<net::RtsConnection>();
+  const net::ConnectResult login = connection->connect(server.address(), u"Driver", 5000, false);
+  ASSERT_TRUE(login.reply) << login.error;
+  Scene s(connection);
+  SilentVoices voices;
+  TrainLog log;
+  auto trains = std::make_unique<FakeTrainView>(log);
+  trains->signals = &s.add_signals();
+  trains->connected = [&connection] { return connection->connected(); };
+  s.peer().trains() = std::move(trains);
+  s.peer().audio() = &voices;
+
+  s.scene->detach();
+  EXPECT_EQ(log.events, (std::vector<std::string>{"car sounds stopped", "gone"}));
+  EXPECT_FALSE(connection->connected());
+  EXPECT_EQ(s.peer().audio(), nullptr);
+  EXPECT_EQ(s.peer().signals(), nullptr);
+  EXPECT_EQ(s.peer().trains(), nullptr);
+}
+
+TEST(RouteSceneObject, ARebaseTellsTheTrainsTheOverlayAndTheSignals) {
+  Scene s;
+  TrainLog log;
+  s.peer().trains() = std::make_unique<FakeTrainView>(log);
+  SignalView& signals = s.add_signals();
+  ViewerCamera camera;
+  camera.flying = true;
+  camera.fly_position = glm::vec3(999.9f, 5.0f, -999.9f);
+  s.peer().rebase(camera);
+  EXPECT_TRUE(log.origins.empty());
+
+  camera.fly_position = glm::vec3(1000.4f, 5.0f, -0.3f);
+  camera.target = glm::vec3(1200.0f, 0.0f, 0.0f);
+  s.peer().rebase(camera);
+  const formats::RoutePosition moved = *s.scene->world_origin();
+  EXPECT_EQ(moved.tile_x, 0);
+  EXPECT_DOUBLE_EQ(moved.x, 1000.0);
+  EXPECT_DOUBLE_EQ(moved.z, 0.0);
+  EXPECT_EQ(log.origins, std::vector<formats::RoutePosition>{moved});
+  EXPECT_EQ(signals.origin, moved);
+  EXPECT_NEAR(camera.fly_position.x, 0.4f, 1e-3f);
+  EXPECT_FLOAT_EQ(camera.target.x, 200.0f);
+  // The overlay's junction now lies 1000 m behind the new origin.
+  std::vector<WorldLabel> labels;
+  s.peer().overlay().junction_labels(labels, glm::vec3(-1000.0f, 0.0f, 0.0f), 100.0f);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_NEAR(labels[0].position.x, -1000.0f, 1e-3f);
+}
+
+TEST(RouteSceneObject, TheActivityStartsOnceTheSceneIsReadyAndStepsEveryFrame) {
+  Scene s;
+  std::vector<std::string> calls;
+  s.peer().activity() = std::make_unique<FakeActivity>(calls);
+  SceneClock clock;
+  clock.time_of_day = 36000.0;
+  clock.dt = 0.02f;
+  s.peer().update_activity(clock);  // no train view: nothing runs
+  EXPECT_TRUE(calls.empty());
+
+  auto trains = std::make_unique<FakeTrainView>();
+  trains->started = {4, 5};
+  FakeTrainView& view = *trains;
+  s.peer().trains() = std::move(trains);
+  s.peer().status().ready = false;
+  s.peer().update_activity(clock);
+  s.peer().status().ready = true;
+  view.started = {6};
+  s.peer().update_activity(clock);
+  s.peer().update_activity(clock);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update 20 36000 traffic 2", "start 36000 traffic 1",
+                                             "update 20 36000 traffic 0", "update 20 36000 traffic 0"}));
+}
+
+TEST(RouteSceneObject, TheWorldTogglesAreReadOnceAtConstruction) {
+  testing::write_settings("world_traffic=0\n");
+  Scene s;
+  save_setting("world_traffic", "1");
+  EXPECT_FALSE(s.peer().toggles().traffic);
+  EXPECT_TRUE(s.peer().toggles().precipitation);
+  // The panel shows the value the scene started with.
+  set_language(1);
+  testing::HeadlessUi ui;
+  ViewerCamera camera;
+  const std::string panel = ui.frame([&] { s.scene->draw_panel(camera); });
+  set_language(0);
+  EXPECT_NE(panel.find("[ ] Cars on the roads"), std::string::npos) << panel;
+  EXPECT_TRUE(Scene().peer().toggles().traffic);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer

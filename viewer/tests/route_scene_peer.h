@@ -1,0 +1,23 @@
+#pragma once
+// The tests' way into the route scene: they hand it fake parts where later subsystems will put
+// theirs, and look at what it did with them.
+
+#include "route_scene_object.h"
+
+namespace tarvelo::viewer {
+
+struct RouteScenePeer {
+  RouteScene& scene;
+  std::unique_ptr<TrainView>& trains() { return scene.trains_; }
+  std::unique_ptr<SignalView>& signals() { return scene.signals_; }
+  std::unique_ptr<ActivityRuntime>& activity() { return scene.activity_; }
+  SceneStatus& status() { return scene.status_; }
+  std::unique_ptr<renderer::CabScreens>& cab_screens() { return scene.cab_screens_; }
+  audio::VoiceSink*& audio() { return scene.audio_; }
+  TrackOverlay& overlay() { return *scene.overlay_; }
+  const WorldToggles& toggles() const { return scene.toggles_; }
+  void rebase(ViewerCamera& camera) { scene.rebase(camera); }
+  void update_activity(const SceneClock& clock) { scene.update_activity(clock); }
+};
+
+}  // namespace tarvelo::viewer
