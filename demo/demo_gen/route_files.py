@@ -84,9 +84,9 @@ SIGNAL_SCRIPT_FILE = "demo_sigscr.dat"
 
 def sigcfg():
     lights = [block("SignalLight", 0, quote("Red Light"), children=[
-                  block("Position", 0, 4.6, 0.15, indent=5), block("Radius", 0.12, indent=5)], indent=4),
+                  block("Position", 0, 0.2, 0.15, indent=5), block("Radius", 0.12, indent=5)], indent=4),
               block("SignalLight", 1, quote("Green Light"), children=[
-                  block("Position", 0, 4.2, 0.15, indent=5), block("Radius", 0.12, indent=5)], indent=4)]
+                  block("Position", 0, -0.2, 0.15, indent=5), block("Radius", 0.12, indent=5)], indent=4)]
     draws = [block("SignalDrawState", 0, quote("Red"), children=[
                  block("DrawLights", 1, children=[block("DrawLight", 0, indent=6)], indent=5)], indent=4),
              block("SignalDrawState", 1, quote("Green"), children=[
@@ -107,8 +107,8 @@ def sigcfg():
         block("SignalSubObjs", 1, children=[sub], indent=3)], indent=2)
     kids = [block("LightTextures", 1, children=[block("LightTex", quote("lamp"), quote("DemoLamp.ace"), 0, 0, 1, 1, indent=2)], indent=1),
             block("LightsTab", 2, children=[
-                block("LightsTabEntry", quote("Red"), children=[block("colour", 255, 255, 0, 0, indent=3)], indent=2),
-                block("LightsTabEntry", quote("Green"), children=[block("colour", 255, 0, 255, 0, indent=3)], indent=2)], indent=1),
+                block("LightsTabEntry", quote("Red Light"), children=[block("colour", 255, 255, 0, 0, indent=3)], indent=2),
+                block("LightsTabEntry", quote("Green Light"), children=[block("colour", 255, 0, 255, 0, indent=3)], indent=2)], indent=1),
             block("SignalTypes", 1, children=[signal_type], indent=1),
             block("SignalShapes", 1, children=[shape], indent=1),
             block("ScriptFiles", 1, children=[block("ScriptFile", quote(SIGNAL_SCRIPT_FILE), indent=2)], indent=1)]

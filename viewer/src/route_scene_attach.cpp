@@ -79,6 +79,12 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   if (overlay_) {
     signals_ = std::make_unique<SignalView>(setup_.vfs, route_folder_, origin_, overlay_->network());
     signals_->attach_renderers(gpu.device, gpu.color_format);
+    // Without a connection a saved snapshot is played locally: junctions and trains now, the
+    // signal heads on the first update that has the signal system.
+    if (setup_.snapshot) {
+      apply_snapshot(*setup_.snapshot, overlay_->network(), pending_trains_);
+      signal_heads_pending_ = true;
+    }
   }
 
   camera.distance = 1000.0f;

@@ -1,6 +1,7 @@
 #include "route_scene_object.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/viewer/frame_settings_start.h"
 
 namespace tarvelo::viewer {
 
@@ -56,7 +57,9 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
     renderer.set_last_instance_object(std::int32_t(i + 1));
   }
   submitted_objects_ = drawn_object_count(draw_entries_);
-  if (signals_) signals_->submit(objects, library, view.eye, 1800.0f, {false, view.zoom});
+  if (signals_)
+    signals_->submit(objects, library, view.eye, 1800.0f,
+                     {scene_switches().signal_lights_real_size, view.zoom});
   if (road_traffic_ && toggles_.traffic)
     road_traffic_->submit(renderer, library, culling_ ? &classify.planes : nullptr, view.eye,
                           culling_ ? 1800.0f : 0.0f);

@@ -35,6 +35,7 @@
 #include "tarvelo/viewer/scenery_lights.h"
 #include "tarvelo/viewer/signal_view.h"
 #include "tarvelo/viewer/smoke_effects.h"
+#include "tarvelo/viewer/snapshot_application.h"
 #include "tarvelo/viewer/track_control_panel.h"
 #include "tarvelo/viewer/track_overlay.h"
 #include "tarvelo/viewer/train_view.h"
@@ -146,6 +147,10 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<TrackControlPanel> track_control_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
+  // An offline snapshot's trains wait here for the train view, which this build does not have
+  // yet; its signal heads wait for the signal system.
+  PendingTrains pending_trains_;
+  bool signal_heads_pending_ = false;
   // More parts on the network, released before it.
   std::unique_ptr<CrossingView> crossings_;
   std::unique_ptr<RoadTraffic> road_traffic_;

@@ -107,7 +107,13 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
   create_models(clock);
   update_activity(clock);
-  if (signals_) signals_->update(clock.dt, nullptr, {}, eye);
+  if (signals_) {
+    signals_->update(clock.dt, nullptr, {}, eye);
+    if (signal_heads_pending_ && signals_->system && setup_.snapshot) {
+      signal_heads_pending_ = false;
+      apply_snapshot_signal_heads(*setup_.snapshot, *signals_->system);
+    }
+  }
 
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();

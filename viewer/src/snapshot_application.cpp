@@ -1,5 +1,6 @@
 // Playing a saved snapshot offline: junctions first, then every train that fits on the track,
-// the first one the server gave this client driven and the others left standing.
+// the first one the server gave this client driven and the others left standing; the signal
+// heads later, since the signal system loads in the background.
 
 #include "tarvelo/viewer/snapshot_application.h"
 
@@ -75,6 +76,10 @@ void apply_snapshot(const net::Snapshot& snapshot, simulation::TrackNetwork& net
     pending.trains = std::move(placed);
     pending.source = "snapshot";
   }
+}
+
+void apply_snapshot_signal_heads(const net::Snapshot& snapshot, simulation::SignalSystem& signals) {
+  report_snapshot_result("signal heads set", simulation::apply_signal_heads(signals, snapshot.signal_heads));
 }
 
 }  // namespace tarvelo::viewer

@@ -8,6 +8,7 @@
 #include "tarvelo/simulation/track_network.h"
 #include "tarvelo/simulation/track_run.h"
 #include "tarvelo/simulation/train.h"
+#include "tarvelo/viewer/text_table.h"
 
 #include <utility>
 
@@ -93,7 +94,7 @@ TrackControlActions make_track_control_actions(TrackControlClient* client,
     if (!local || !network || !local->network()) return;
     const std::optional<ChosenWay> way = shortest_way(*network, *local, destination);
     if (!way) {
-      client->queue_command("train " + std::to_string(id) + ": no way to there");
+      client->queue_command(trf("train %u: no way to there", id));
       return;
     }
     for (const simulation::RunPass& pass : way->run.passes) {

@@ -9,6 +9,7 @@
 
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/net/snapshot.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -220,6 +221,79 @@ TEST(RouteProgram, TheDemoSignalsReportOnceOrTheirError) {
   ASSERT_EQ(bad.exit_code, 0) << bad.out << bad.err;
   expect_once_in_order(bad.out, {"signals: .+", "captured: b.ppm"});
   EXPECT_EQ(bad.out.find(" objects, "), std::string::npos) << bad.out;
+}
+
+// Bright pixels of the demo signal's two lamp colours in a PPM capture.
+std::pair<std::size_t, std::size_t> red_and_green_lamp_pixels(const fs::path& file) {
+  const std::string ppm = capture_pixels(file);
+  std::size_t red = 0, green = 0;
+  for (std::size_t at = 0; at + 2 < ppm.size(); at += 3) {
+    const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
+    red += r > 200 && g < 120 && b < 120;
+    green += g > 200 && r < 150 && b < 150;
+  }
+  return {red, green};
+}
+
+// A saved snapshot played without a server: the junctions and trains are reported at attach,
+// the signal heads once the signals have loaded, and the first signal, seen 40 m ahead, shows
+// the snapshot's STOP in place of its own green. The demo's junctions are nodes 3, 6 and 8 (2,
+// 5 and 7 on the wire), its signal items 0, 4 and 5.
+TEST(RouteProgram, AnOfflineSnapshotSetsJunctionsTrainsAndThenTheSignalHeads) {
+  ASSERT_TRUE(demo().ok());
+  namespace net = tarvelo::net;
+  net::Snapshot snapshot;
+  snapshot.started = snapshot.ended = true;
+  snapshot.junctions = {{2, 1, false}, {5, 0, false}, {40, 0, false}, {7, 1, false}};
+  for (const std::uint32_t item : {0u, 4u, 77u, 5u}) {
+    net::SignalHeadRecord head;
+    head.signal_item = item;
+    // Aspect STOP for the first, CLEAR_1 for the others; each drawn as its aspect says.
+    head.values = {item == 0 ? 0.0f : 6.0f, -2.0f, 0.0f, 0.0f, 0.0f};
+    snapshot.signal_heads.push_back(head);
+  }
+  net::TrainCar car;
+  car.reference = u"DemoStock/DemoWagon.wag";
+  car.length = 20.0f;
+  net::TrainRecord unplaced, placed;
+  unplaced.id = 3;
+  unplaced.cars = {car};
+  placed.id = 4;
+  placed.cars = {car};
+  placed.position = net::TrainPosition{};
+  placed.position->node = 4;
+  placed.position->offset = 100.0f;
+  placed.assignment = net::TrainAssignment{true, 0, 0, 0};
+  snapshot.trains = {unplaced, placed};
+  const RouteRun s;
+  const fs::path file = s.dir / "demo.snap";
+  const net::Bytes bytes = net::write_snapshot(snapshot);
+  tarvelo::test_support::write_file(file, std::string(bytes.begin(), bytes.end()));
+  const std::string route = (demo().root() / "ROUTES/Demo").string();
+  // On the line 40 m before the first signal, facing it.
+  const std::string view = s.view("signal", 0.5, 6.5, -380, 3.14159, 0).string();
+
+  const ChildResult r = s.run({"--route", route, "--no-sound", "--view", view, "--mp-snapshot", file.string(),
+                               "--capture", "stop.ppm", "--capture-at", "1.0"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(
+      r.out,
+      {"snapshot: " + file.string() + ": 4 junctions, 4 signal heads, 2 trains",
+       "snapshot: 3 junctions set, 1 do not fit \\(junction index 40: node 41 is no junction\\)",
+       "snapshot: train 3: no position", "snapshot: 1 of 2 trains to put on the track",
+       "signals: 3 objects, 3 heads, [1-9][0-9]* scripts",
+       "snapshot: 3 signal heads set, 1 do not fit \\(signal item 77: no head\\)", "captured: stop.ppm"});
+  const auto [red, green] = red_and_green_lamp_pixels(s.dir / "stop.ppm");
+  EXPECT_GT(red, 0u);
+  EXPECT_EQ(green, 0u);
+
+  const ChildResult own =
+      s.run({"--route", route, "--no-sound", "--view", view, "--capture", "own.ppm", "--capture-at", "1.0"});
+  ASSERT_EQ(own.exit_code, 0) << own.out << own.err;
+  EXPECT_EQ(own.out.find("snapshot: "), std::string::npos) << own.out;
+  const auto [own_red, own_green] = red_and_green_lamp_pixels(s.dir / "own.ppm");
+  EXPECT_EQ(own_red, 0u);
+  EXPECT_GT(own_green, 0u);
 }
 
 // The route world's parts: the environment of the weather and the track overlay's lines.

@@ -1,19 +1,23 @@
 #pragma once
 // A line of signals written in code for the signal view's tests: six 200 m nodes with a NORMAL
 // head at the start of the second to the sixth (so place x is node 2 + x / 200), one compiled
-// script, and a signal view whose load has ended so that the test's system can be put in.
+// script, and a signal view whose load has ended so that the test's system can be put in; and
+// the signals' world objects and a lamp for the drawing.
 
 #include "network_builder.h"
 #include "signal_type_fixture.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/signal_name.h"
 #include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/renderer/route_streamer.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/train.h"
 #include "tarvelo/viewer/signal_view.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <memory>
 #include <string>
@@ -85,5 +89,23 @@ struct SignalLine {
     return t;
   }
 };
+
+// A placed signal world object of the line, x metres along it.
+inline renderer::LoadedObject signal_object(uint32_t uid, float x) {
+  renderer::LoadedObject o;
+  o.model_path = *core::VirtualPath::parse("ROUTES/T/SHAPES/sig.s");
+  o.kind = formats::kWorldSignal;
+  o.uid = static_cast<int>(uid);
+  o.transform = glm::translate(glm::mat4(1.0f), glm::vec3(x, 0.0f, 0.0f));
+  return o;
+}
+
+// Lamp 0 of the line's type: red, 6.5 m up, 0.2 m in front of the head.
+inline void add_lamp(SignalLine& line, bool flashing = false) {
+  formats::SignalType& type = line.config->signal_types[0];
+  type.lights = {{0, "Red Light", 0.0f, 6.5f, -0.2f, 0.3f}};
+  for (formats::SignalDrawState& state : type.draw_states) state.draw_lights = {{0, flashing}};
+  line.config->lights = {{"Red Light", {255, 255, 0, 0}}};
+}
 
 }  // namespace tarvelo::viewer::testing

@@ -1,29 +1,19 @@
 // What the signal view draws over the signal shapes and the labels it adds: decor parts hidden
 // by the world object's mask, lamps in front of their glass and only from the front, glows by
-// texture width, and the labels' texts, heights, colours and distances.
+// texture width, aspect posts, and the labels' texts, heights, colours and distances.
 
 #include "signal_fixtures.h"
 
 #include "tarvelo/formats/shape_model.h"
-#include "tarvelo/renderer/route_streamer.h"
 
 #include <gtest/gtest.h>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 namespace tarvelo::viewer {
 namespace {
 
+using testing::add_lamp;
+using testing::signal_object;
 using testing::SignalLine;
-
-renderer::LoadedObject signal_object(uint32_t uid, float x) {
-  renderer::LoadedObject o;
-  o.model_path = *core::VirtualPath::parse("ROUTES/T/SHAPES/sig.s");
-  o.kind = formats::kWorldSignal;
-  o.uid = static_cast<int>(uid);
-  o.transform = glm::translate(glm::mat4(1.0f), glm::vec3(x, 0.0f, 0.0f));
-  return o;
-}
 
 formats::SignalSubObject sub_object(int32_t index, const char* name, formats::SignalSubObjectKind kind) {
   formats::SignalSubObject s;
@@ -31,14 +21,6 @@ formats::SignalSubObject sub_object(int32_t index, const char* name, formats::Si
   s.name = name;
   s.kind = kind;
   return s;
-}
-
-// Lamp 0 of the line's type: red, 6.5 m up, 0.2 m in front of the head.
-void add_lamp(SignalLine& line, bool flashing = false) {
-  formats::SignalType& type = line.config->signal_types[0];
-  type.lights = {{0, "Red Light", 0.0f, 6.5f, -0.2f, 0.3f}};
-  for (formats::SignalDrawState& state : type.draw_states) state.draw_lights = {{0, flashing}};
-  line.config->lights = {{"Red Light", {255, 255, 0, 0}}};
 }
 
 TEST(SignalViewDrawing, DecorSwitchedOffIsHiddenWithEverySameNamedMatrix) {
@@ -125,6 +107,49 @@ TEST(SignalViewDrawing, LampsSeenOnlyFromTheFrontAndWhileOn) {
   flashing.config->signal_types[0].flash_on = 0.0f;
   flashing.view->submit(objects, no_shape, {200, 5, 50}, 1800, {});
   EXPECT_TRUE(flashing.view->lights.empty()) << "a flash on-time of 0 never lights";
+}
+
+TEST(SignalViewDrawing, AspectPostsStandAtTheHeadsInTheirAspectsColour) {
+  SignalLine line;
+  SignalView& view = *line.view;
+  std::vector<simulation::SignalHead>& heads = view.system->heads;
+  using Colour = std::array<uint8_t, 4>;
+  const Colour red{255, 30, 30, 255}, orange{255, 120, 0, 255}, yellow{255, 230, 0, 255},
+      green{0, 230, 60, 255}, grey{160, 160, 160, 255};
+  struct Case {
+    float state;
+    Colour colour;
+  };
+  for (const Case& c : std::vector<Case>{{-3, red},
+                                         {0, red},
+                                         {1, orange},
+                                         {2, orange},
+                                         {3, yellow},
+                                         {5, yellow},
+                                         {6, green},
+                                         {7, green},
+                                         {8, grey},
+                                         {9, grey},
+                                         {12, grey}}) {
+    heads[0].state = c.state;
+    const std::vector<renderer::OverlayVertex> posts = view.aspect_post_lines({0, 0, 0});
+    ASSERT_EQ(posts.size(), 10u) << "one line per head";
+    EXPECT_EQ(posts[0].colour, c.colour) << c.state;
+    EXPECT_EQ(posts[1].colour, c.colour) << c.state;
+  }
+  // From the head's place on the track, half a metre up, six metres high.
+  const auto place = line.network->location_at(heads[0].node, heads[0].offset);
+  ASSERT_TRUE(place);
+  const std::vector<renderer::OverlayVertex> posts = view.aspect_post_lines({0, 0, 0});
+  EXPECT_EQ(posts[0].position,
+            view.local_point(place->tile_x, place->tile_z, place->x, place->y + 0.5, place->z));
+  EXPECT_EQ(posts[1].position, posts[0].position + glm::vec3(0, 6, 0));
+
+  heads[1].located = false;
+  heads[2].node = 999;
+  EXPECT_EQ(view.aspect_post_lines({0, 0, 0}).size(), 6u) << "unplaced heads have none";
+  const glm::vec3 far = posts[0].position + glm::vec3(0, 0, 3000.01f);
+  EXPECT_EQ(view.aspect_post_lines(far).size(), 0u) << "beyond 3000 m";
 }
 
 TEST(SignalViewLabels, SignalLabelsTextHeightAndDistance) {

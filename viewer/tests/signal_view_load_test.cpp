@@ -1,6 +1,6 @@
 // The signal view's background load: the demo route's signals end to end, a configuration that
-// does not load, light textures from the route's and the global folder, the WORLD listing, and
-// a view destroyed while it loads.
+// does not load, a task that threw, light textures from the route's and the global folder, and
+// the WORLD listing.
 
 #include "tarvelo/viewer/signal_view.h"
 
@@ -14,12 +14,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
+#include <future>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <thread>
+#include <stdexcept>
 
 namespace tarvelo::viewer {
 namespace {
@@ -28,12 +28,13 @@ namespace fs = std::filesystem;
 
 const std::string kSigcfg =
     "SIMISA@@@@@@@@@@JINX0h0t______\r\n"
-    "LightTextures ( 5\r\n"
+    "LightTextures ( 6\r\n"
     "  LightTex ( \"Lamp\" \"lamp.ace\" 0 0 1 1 )\r\n"
     "  LightTex ( \"Glow\" \"small.ace\" 0 0 1 1 )\r\n"
     "  LightTex ( \"GLOW\" \"large.ace\" 0 0 1 1 )\r\n"
     "  LightTex ( \"Gone\" \"nowhere.ace\" 0 0 1 1 )\r\n"
     "  LightTex ( \"Out\" \"../../../../outside.ace\" 0 0 1 1 )\r\n"
+    "  LightTex ( \"Only\" \"only.ace\" 0 0 1 1 )\r\n"
     ")\r\n"
     "SignalTypes ( 1\r\n"
     "  SignalType ( \"Plain\" SignalFnType ( NORMAL ) )\r\n"
@@ -138,6 +139,7 @@ TEST(SignalViewLoad, LightTexturesAndWorldListing) {
   fs::create_directories(root / "GLOBAL/TEXTURES");
   fs::copy_file(small, root / "GLOBAL/TEXTURES/lamp.ace");
   fs::copy_file(small, root / "GLOBAL/TEXTURES/small.ace");
+  fs::copy_file(small, root / "GLOBAL/TEXTURES/only.ace");
   fs::copy_file(large, root / "ROUTES/T/TEXTURES/large.ace");
   fs::copy_file(large, root / "outside.ace");
   test_support::write_file(root / "ROUTES/T/WORLD/w+000000+000000.W", signal_tile(7));
@@ -151,8 +153,9 @@ TEST(SignalViewLoad, LightTexturesAndWorldListing) {
   ASSERT_EQ(loaded.error, "");
   std::vector<std::string> keys;
   for (const auto& [key, image] : loaded.light_textures) keys.push_back(key);
-  // The damaged route file hides the good global one; the outside name is refused.
-  EXPECT_EQ(keys, (std::vector<std::string>{"glow"}));
+  // The damaged route file hides the good global one; the outside name is refused; a file only
+  // in the global folder is found through "../../GLOBAL/TEXTURES", which stays inside the root.
+  EXPECT_EQ(keys, (std::vector<std::string>{"glow", "only"}));
   EXPECT_EQ(loaded.light_textures.at("glow").width, formats::read_ace_file(large).image->width)
       << "the later wins";
   std::set<uint32_t> uids;
@@ -163,15 +166,22 @@ TEST(SignalViewLoad, LightTexturesAndWorldListing) {
   EXPECT_TRUE(load_signal_view(*vfs, vpath("ROUTES/T"), &cancelled).signal_objects.empty());
 }
 
-TEST(SignalViewLoad, DestroyedWhileLoading) {
-  std::shared_ptr<core::Vfs> vfs = mount_demo_root();
+// An exception stored with the task (memory running out) is the failed state, never rethrown
+// into the frame.
+TEST(SignalViewLoad, ALoadTaskThatThrewBecomesTheFailedState) {
   simulation::TrackNetwork network{formats::TrackDatabase{}, formats::TrackSections{}};
-  for (int k = 0; k < 3; ++k) {
-    auto view = std::make_unique<SignalView>(vfs, vpath("ROUTES/Demo"), formats::RoutePosition{}, network);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    view.reset();  // waits for the task, which only reads its own copies
-  }
-  SUCCEED();
+  SignalView view(std::make_shared<core::Vfs>(), vpath("ROUTES/T"), {}, network);
+  view.load_task.wait();
+  std::promise<SignalView::Loaded> failing;
+  failing.set_exception(std::make_exception_ptr(std::runtime_error("out of memory")));
+  view.load_task = failing.get_future();
+  ::testing::internal::CaptureStdout();
+  EXPECT_NO_THROW(view.update(0.05f, nullptr, {}, {}));
+  EXPECT_NO_THROW(view.update(0.05f, nullptr, {}, {}));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "signals: task failed: out of memory\n");
+  EXPECT_EQ(view.status, "signals: task failed: out of memory");
+  EXPECT_FALSE(view.system);
+  EXPECT_FALSE(view.loading());
 }
 
 }  // namespace

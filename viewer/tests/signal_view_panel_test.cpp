@@ -1,5 +1,5 @@
 // The "Signals" panel section drawn headless: what it shows while loading, after a failed load,
-// and with a running system and a player's train on the line.
+// with a running system and a player's train on the line, and its lamp count.
 
 #include "headless_ui.h"
 #include "signal_fixtures.h"
@@ -73,6 +73,21 @@ TEST(SignalViewPanel, RunningSystemWithThePlayersTrain) {
   const std::string without = panel_text(*idle.view);
   EXPECT_THAT(without, Not(HasSubstr("Next signal")));
   EXPECT_THAT(without, Not(HasSubstr("Passed")));
+}
+
+TEST(SignalViewPanel, LightsOffDrawsNoLamps) {
+  InEnglish english;
+  SignalLine line;
+  testing::add_lamp(line);
+  SignalView& view = *line.view;
+  const std::vector<renderer::LoadedObject> objects = {testing::signal_object(100, 200),
+                                                       testing::signal_object(101, 400)};
+  const auto no_shape = [](const core::VirtualPath&) -> const formats::ShapeModel* { return nullptr; };
+  view.submit(objects, no_shape, {200, 5, 50}, 1800, {});
+  EXPECT_THAT(panel_text(view), HasSubstr("Lights drawn: 2"));
+  view.lights_on = false;  // what the "Lights" checkbox writes
+  view.submit(objects, no_shape, {200, 5, 50}, 1800, {});
+  EXPECT_THAT(panel_text(view), HasSubstr("Lights drawn: 0"));
 }
 
 TEST(SignalViewPanel, InRussianALastPassAtDangerIsTranslated) {

@@ -1,10 +1,12 @@
-// The signal view's frame: its own 0.05 s steps with the 0.25 s cap, passes of signals counted
-// and reported at danger, trains off the track left out of the steps.
+// The signal view's frame: its own 0.05 s steps with the 0.25 s cap, the callbacks it hands its
+// system, passes of signals counted and reported at danger, trains off the track left out.
 
 #include "signal_fixtures.h"
 
 #include <gtest/gtest.h>
 
+#include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,13 +18,77 @@ using testing::SignalLine;
 TEST(SignalViewStep, OwnAccumulatorWithCap) {
   SignalLine line;
   SignalView& view = *line.view;
-  std::vector<simulation::Train*> none;
-  view.update(0.04f, nullptr, none, {});
-  EXPECT_NEAR(view.accumulator, 0.04, 1e-6);  // nothing stepped
-  view.update(0.02f, nullptr, none, {});
-  EXPECT_NEAR(view.accumulator, 0.01, 1e-6);  // one step
-  view.update(2.0f, nullptr, none, {});
-  EXPECT_NEAR(view.accumulator, 0.01, 1e-6);  // 0.25 s added, five steps
+  auto train = line.train_at(50);
+  simulation::Train* trains[] = {train.get()};
+  // The system asks once per step for each train it steps.
+  int steps = 0;
+  view.set_train_distance_callback([&steps](const simulation::Train&) {
+    ++steps;
+    return std::optional<double>{};
+  });
+  view.update(0.04f, nullptr, trains, {});
+  EXPECT_EQ(steps, 0);
+  EXPECT_NEAR(view.accumulator, 0.04, 1e-6);
+  view.update(0.02f, nullptr, trains, {});
+  EXPECT_EQ(steps, 1);
+  EXPECT_NEAR(view.accumulator, 0.01, 1e-6);
+  view.update(2.0f, nullptr, trains, {});
+  EXPECT_EQ(steps, 6) << "2 s adds only 0.25 s: five steps";
+  EXPECT_NEAR(view.accumulator, 0.01, 1e-6);
+}
+
+// Counts the calls of both callbacks that the signal view hands its system.
+struct CallbackCounts {
+  int distance = 0;
+  int driven = 0;
+  void set_on(SignalView& view) {
+    view.set_train_distance_callback([this](const simulation::Train&) {
+      ++distance;
+      return std::optional<double>{};
+    });
+    view.set_driven_train_callback([this](const simulation::Train&) {
+      ++driven;
+      return false;
+    });
+  }
+};
+
+TEST(SignalViewStep, CallbacksSetBeforeOrAfterTheSystemReachIt) {
+  // Before: the system is built from a finished load after the callbacks were set.
+  SignalLine early;
+  std::promise<SignalView::Loaded> done;
+  SignalView::Loaded loaded;
+  loaded.config = early.config;
+  loaded.scripts = early.scripts;
+  loaded.signal_objects = early.placements;
+  done.set_value(std::move(loaded));
+  early.view->system.reset();
+  early.view->load_task = done.get_future();
+  CallbackCounts before;
+  before.set_on(*early.view);
+  auto train = early.train_at(50);
+  simulation::Train* trains[] = {train.get()};
+  ::testing::internal::CaptureStdout();
+  early.view->update(0.05f, nullptr, trains, {});
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "signals: 5 objects, 5 heads, 1 scripts\n");
+  ASSERT_TRUE(early.view->system);
+  EXPECT_EQ(before.distance, 1);
+  EXPECT_EQ(before.driven, 1);
+
+  // After: handed over at once; empty callbacks clear them again.
+  SignalLine late;
+  auto other = late.train_at(50);
+  simulation::Train* others[] = {other.get()};
+  CallbackCounts after;
+  after.set_on(*late.view);
+  late.view->update(0.05f, nullptr, others, {});
+  EXPECT_EQ(after.distance, 1);
+  EXPECT_EQ(after.driven, 1);
+  late.view->set_train_distance_callback({});
+  late.view->set_driven_train_callback({});
+  late.view->update(0.05f, nullptr, others, {});
+  EXPECT_EQ(after.distance, 1);
+  EXPECT_EQ(after.driven, 1);
 }
 
 TEST(SignalViewStep, PassesCountedAndReportedAtDanger) {

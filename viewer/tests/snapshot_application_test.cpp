@@ -1,9 +1,11 @@
 // A saved snapshot played offline: its junction report, the trains that fit and the first of
-// them that the server gave this client, their car entries, and what is refused.
+// them that the server gave this client, their car entries, what is refused, and the signal
+// heads set later on the signal system.
 
 #include "tarvelo/viewer/snapshot_application.h"
 
 #include "network_builder.h"
+#include "signal_fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -123,6 +125,29 @@ TEST(SnapshotApplication, HandBrakeFractions) {
     EXPECT_FALSE(snapshot_cars(t, &error)) << net::utf16_to_utf8(refused);
     EXPECT_EQ(error, "car 0: the car reference is refused");
   }
+}
+
+TEST(SnapshotApplication, SignalHeadsSetOnTheSystemAndReported) {
+  testing::SignalLine line;
+  simulation::SignalSystem& system = *line.view->system;
+  net::Snapshot snapshot;
+  for (const uint32_t item : {system.heads[1].track_item, 999u, system.heads[3].track_item, 998u}) {
+    net::SignalHeadRecord head;
+    head.signal_item = item;
+    head.values = {6.0f, -2.0f, 0.0f, 0.0f, 0.0f};
+    snapshot.signal_heads.push_back(head);
+  }
+  ::testing::internal::CaptureStdout();
+  apply_snapshot_signal_heads(snapshot, system);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+            "snapshot: 2 signal heads set, 2 do not fit (signal item 999: no head)\n");
+  for (const uint32_t head : {1u, 3u}) {
+    const simulation::SignalOverride* forced = system.forced_state(head);
+    ASSERT_TRUE(forced) << head;
+    EXPECT_TRUE(forced->has_aspect);
+    EXPECT_EQ(forced->aspect, 6);
+  }
+  EXPECT_FALSE(system.forced_state(0));
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The track control panel's commands in a network game, over a recording client: console
-// commands, consists to place, and routes from the end of the train with the shorter way.
+// commands, consists to place, routes from the end of the train with the shorter way, and
+// destinations that need a reversal.
 
 #include "tarvelo/viewer/track_control_actions.h"
 
 #include "tarvelo/simulation/track_network.h"
+#include "tarvelo/viewer/text_table.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +19,12 @@ namespace {
 
 using simulation::testing::at_end;
 using simulation::testing::at_start;
+
+// Sets the interface language for one case; Russian, the start value, comes back after it.
+struct LanguageFor {
+  explicit LanguageFor(uint8_t language) { set_language(language); }
+  ~LanguageFor() { set_language(0); }
+};
 
 class RecordingClient : public TrackControlClient {
  public:
@@ -117,6 +125,7 @@ TEST(TrackControlActions, RouteFromTheEndWithTheShorterWay) {
 }
 
 TEST(TrackControlActions, NoWayAndUnknownTrains) {
+  const LanguageFor english(1);
   Balloon balloon(210);
   balloon.actions.route_train(1, {42, 10, true});
   EXPECT_EQ(balloon.client.log, (std::vector<std::string>{"train 9: no way to there"}));
@@ -125,6 +134,31 @@ TEST(TrackControlActions, NoWayAndUnknownTrains) {
   balloon.actions.route_train(3, {2, 500, false});  // no such train
   EXPECT_TRUE(balloon.client.sent.empty());
   EXPECT_EQ(balloon.client.log.size(), 1u);
+}
+
+// Points: node 2 to junction 3, whose branches are nodes 4 and 5 (100 m each) ending in buffers.
+// A train on node 4 reaches node 5 only by reversing at the junction, from either end; the log
+// line is in the panel's language.
+TEST(TrackControlActions, AWayThatNeedsAReversalIsNoWay) {
+  simulation::testing::NetworkBuilder b;
+  const auto network = simulation::testing::points(b);
+  const formats::WagonDefinition wagon = simulation::testing::make_wagon(40000, 20);
+  simulation::Train train(simulation::testing::specs(wagon, 1), simulation::TrainSettings{});
+  ASSERT_TRUE(train.put_on_track(network.get(), 4, 60, true));
+  RecordingClient client;
+  client.ids[1] = 9;
+  TrackControlActions actions = make_track_control_actions(
+      &client, nullptr, [&train](uint64_t id) { return id == 1 ? &train : nullptr; }, network.get());
+  for (const auto& [language, line] : std::vector<std::pair<uint8_t, std::string>>{
+           {1, "train 9: no way to there"}, {0, "поезд 9: туда нет пути"}}) {
+    const LanguageFor chosen(language);
+    client.log.clear();
+    actions.route_train(1, {5, 50, true});
+    EXPECT_EQ(client.log, (std::vector<std::string>{line}));
+  }
+  EXPECT_TRUE(client.sent.empty());
+  actions.route_train(1, {2, 50, true});
+  EXPECT_EQ(client.sent.size(), 1u) << "the trunk is reached from the rear without reversing";
 }
 
 }  // namespace

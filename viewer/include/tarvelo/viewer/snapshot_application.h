@@ -1,6 +1,7 @@
 #pragma once
 // A saved network snapshot played without a server: its junctions set on the local track
-// network and its trains turned into trains for the train view to build and place.
+// network, its trains turned into trains for the train view to build and place, and its signal
+// heads set on the signal system once that has loaded.
 
 #include "tarvelo/formats/consist.h"
 #include "tarvelo/net/snapshot.h"
@@ -14,8 +15,9 @@
 #include <vector>
 
 namespace tarvelo::simulation {
+class SignalSystem;
 class TrackNetwork;
-}
+}  // namespace tarvelo::simulation
 
 namespace tarvelo::viewer {
 
@@ -47,5 +49,8 @@ std::optional<std::vector<formats::ConsistDefinition::Entry>> snapshot_cars(cons
 // Sets the junctions, reports them, and replaces `pending` with the trains that fit (an empty
 // list leaves it as it was).
 void apply_snapshot(const net::Snapshot& snapshot, simulation::TrackNetwork& network, PendingTrains& pending);
+
+// The snapshot's signal heads, set once the signal system exists, and their report line.
+void apply_snapshot_signal_heads(const net::Snapshot& snapshot, simulation::SignalSystem& signals);
 
 }  // namespace tarvelo::viewer
