@@ -241,9 +241,9 @@ void dispatch(WGPUCommandEncoder encoder, uint8_t kind, WGPUComputePipeline pipe
   wgpuComputePassEncoderRelease(pass);
 }
 
-void record_compute(WGPUCommandEncoder encoder, uint8_t kind, WGPUComputePipeline pipeline,
-                    WGPUBindGroup group, uint32_t width, uint32_t height) {
-  dispatch(encoder, kind, pipeline, group, (width + 7) / 8, (height + 7) / 8);
+// Workgroups of 8 x 8 over a target, the last ones partly outside it.
+glm::uvec2 groups_over(const EffectTarget& target) {
+  return {(target.width + 7) / 8, (target.height + 7) / 8};
 }
 
 EffectTarget make_colour_target(WGPUDevice device, uint32_t width, uint32_t height, WGPUTextureUsage usage,
@@ -360,12 +360,16 @@ void SceneEffects::Impl::ensure_ao_targets(bool on, uint32_t width, uint32_t hei
   dirty = true;
 }
 
+std::array<glm::uvec2, 2> occlusion_workgroups(const SceneEffects::Impl& e) {
+  return {groups_over(e.raw_ao), groups_over(e.blurred_ao)};
+}
+
 void record_occlusion(const SceneEffects::Impl& e, WGPUCommandEncoder encoder) {
   const bool half = e.ao_half;
-  record_compute(encoder, pass_kind::gtao, half ? e.gtao_low : e.gtao_high, e.gtao_group, e.raw_ao.width,
-                 e.raw_ao.height);
-  record_compute(encoder, pass_kind::gtao_blur, half ? e.blur_low : e.blur_high, e.blur_group,
-                 e.blurred_ao.width, e.blurred_ao.height);
+  const auto groups = occlusion_workgroups(e);
+  dispatch(encoder, pass_kind::gtao, half ? e.gtao_low : e.gtao_high, e.gtao_group, groups[0].x, groups[0].y);
+  dispatch(encoder, pass_kind::gtao_blur, half ? e.blur_low : e.blur_high, e.blur_group, groups[1].x,
+           groups[1].y);
 }
 
 void record_cluster_assignment(const SceneEffects::Impl& e, WGPUCommandEncoder encoder) {

@@ -6,6 +6,9 @@
 
 #include <webgpu/webgpu.h>
 
+#include <glm/vec2.hpp>
+
+#include <array>
 #include <string_view>
 #include <vector>
 
@@ -21,7 +24,9 @@ WGPUComputePipeline create_compute_pipeline(WGPUDevice device, WGPUBindGroupLayo
 
 // The three layouts and five pipelines.
 void make_compute_objects(SceneEffects::Impl& effects);
-// GTAO and its blur, sized by their targets.
+// The workgroups (x, y) of the GTAO and the blur dispatch, each sized by its target.
+std::array<glm::uvec2, 2> occlusion_workgroups(const SceneEffects::Impl& effects);
+// GTAO and its blur, dispatched with those workgroups.
 void record_occlusion(const SceneEffects::Impl& effects, WGPUCommandEncoder encoder);
 void record_cluster_assignment(const SceneEffects::Impl& effects, WGPUCommandEncoder encoder);
 

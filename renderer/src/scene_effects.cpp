@@ -302,6 +302,10 @@ WGPUTexture SceneEffects::occlusion_texture() const {
 uint32_t SceneEffects::raw_occlusion_width() const {
   return impl_ && impl_->ao_targets ? impl_->raw_ao.width : 0;
 }
+std::array<glm::uvec2, 2> SceneEffects::occlusion_workgroups() const {
+  if (!impl_ || !impl_->recorded_depth_pre_pass()) return {};
+  return tarvelo::renderer::occlusion_workgroups(*impl_);
+}
 uint64_t SceneEffects::sun_map_generation() const { return impl_ ? impl_->generation : 0; }
 glm::mat4 SceneEffects::pass_matrix(uint32_t layer) const {
   return impl_ && layer < sun_layers_most ? impl_->pass_matrices[layer] : glm::mat4(1.0f);

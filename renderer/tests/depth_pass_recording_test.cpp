@@ -15,6 +15,7 @@
 #include <mutex>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace tarvelo::renderer {
 namespace {
@@ -245,6 +246,51 @@ TEST_F(DepthPassRecordingTest, OcclusionOfTheSkyIsOneAndLowQualityHalvesTheWidth
   EXPECT_EQ(effects.raw_occlusion_width(), 960u);
   EXPECT_EQ(wgpuTextureGetWidth(effects.occlusion_texture()), 1919u);
   ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, {}); }), "");
+}
+
+TEST_F(DepthPassRecordingTest, OcclusionWorkgroupsCoverTheFrameAndNoMore) {
+  // Groups of 8 x 8: a 1 x 1 frame runs one, and one pixel past a multiple of 8 takes one more.
+  // Every texel of the sky stores 1, so a grid one group short would leave the last column 0.
+  using Groups = std::pair<uint32_t, uint32_t>;
+  auto groups = [](glm::uvec2 g) { return Groups(g.x, g.y); };
+  struct Case {
+    uint32_t width, height;
+    uint8_t low;
+    Groups gtao, blur;
+  };
+  const Case cases[] = {{1, 1, 0, {1, 1}, {1, 1}},
+                        {8, 8, 0, {1, 1}, {1, 1}},
+                        {9, 17, 0, {2, 3}, {2, 3}},
+                        {1, 1, 1, {1, 1}, {1, 1}},
+                        {17, 9, 1, {2, 1}, {3, 2}}};  // the raw term at 9 x 5
+  for (const Case& c : cases) {
+    SceneEffects effects(test_gpu().device);
+    EffectSettings s;
+    s.ao_low = c.low;
+    effects.set_settings(s);
+    effects.begin_frame(effects_camera({0, 2, 0}, {0, 0, -1}, c.width, c.height), sunny_environment(), true,
+                        CloudShadow{});
+    const auto dispatched = effects.occlusion_workgroups();
+    EXPECT_EQ(groups(dispatched[0]), c.gtao) << c.width << " x " << c.height << " low " << int(c.low);
+    EXPECT_EQ(groups(dispatched[1]), c.blur) << c.width << " x " << c.height << " low " << int(c.low);
+    ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, {}); }), "");
+    const std::vector<float> ao =
+        read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+    EXPECT_EQ(ao, std::vector<float>(size_t(c.width) * c.height, 1.0f))
+        << c.width << " x " << c.height << " low " << int(c.low);
+  }
+
+  // Occlusion off, or effects off: no dispatch.
+  SceneEffects effects(test_gpu().device);
+  EffectSettings s;
+  s.effect_ao = 0;
+  effects.set_settings(s);
+  effects.begin_frame(effects_camera({0, 2, 0}, {0, 0, -1}, 1, 1), sunny_environment(), true, CloudShadow{});
+  EXPECT_EQ(groups(effects.occlusion_workgroups()[0]), Groups(0, 0));
+  s.effect_ao = 1;
+  effects.set_settings(s);
+  effects.begin_frame(effects_camera({0, 2, 0}, {0, 0, -1}, 1, 1), sunny_environment(), false, CloudShadow{});
+  EXPECT_EQ(groups(effects.occlusion_workgroups()[1]), Groups(0, 0));
 }
 
 TEST_F(DepthPassRecordingTest, TheBlurKeepsTheBottomOfADeepWellAtItsFloor) {

@@ -5,9 +5,11 @@
 #include "effects_fixture.h"
 #include "route_fixture.h"
 
+#include "tarvelo/ace_tool/png_codec.h"
 #include "tarvelo/renderer/terrain_renderer.h"
 #include "tarvelo/renderer/terrain_sampler.h"
 #include "tarvelo/renderer/texture_readback.h"
+#include "tarvelo/test_support/files.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -16,6 +18,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <string>
 #include <thread>
 
 namespace tarvelo::renderer {
@@ -24,6 +28,7 @@ namespace {
 using namespace testing;
 
 constexpr uint32_t side = 256;
+constexpr WGPUColor clear_colour{0.4, 0.6, 0.9, 1};
 
 viewer::SceneEnvironment low_sun() {
   viewer::SceneEnvironment env = sunny_environment();
@@ -65,7 +70,7 @@ class EffectsPicture : public ::testing::Test {
           encoder, [&](WGPURenderPassEncoder pass, unsigned index, const glm::mat4& m, DepthPassKind kind) {
             terrain_->draw_depth(pass, index, m, kind);
           });
-      target_.record(encoder, {0.4, 0.6, 0.9, 1}, [&](WGPURenderPassEncoder pass) {
+      target_.record(encoder, clear_colour, [&](WGPURenderPassEncoder pass) {
         terrain_->draw(pass, view_projection, env, effects_.bind_group());
       });
       WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
@@ -85,6 +90,13 @@ class EffectsPicture : public ::testing::Test {
     return pixels;
   }
 
+  // Into the build tree, to be looked at.
+  static void save(const std::string& name, const std::vector<uint8_t>& pixels) {
+    const std::vector<uint8_t> png = tools::encode_png(side, side, pixels);
+    test_support::write_file(std::string(TARVELO_BINARY_DIR) + "/renderer/" + name + ".png",
+                             std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
+  }
+
   ContentFolder folder_;
   std::shared_ptr<core::Vfs> vfs_;
   std::unique_ptr<TerrainRenderer> terrain_;
@@ -92,12 +104,12 @@ class EffectsPicture : public ::testing::Test {
   OffscreenTarget target_{test_gpu(), side, side, WGPUTextureFormat_RGBA8Unorm, true};
 };
 
-EffectSettings only(bool shadows, bool aerial, bool ao = false) {
+EffectSettings only(bool shadows, bool aerial, bool ao = false, bool show_ao = false) {
   EffectSettings s;
   s.effect_shadows = shadows;
   s.effect_aerial = aerial;
   s.effect_ao = ao;
-  s.show_ao = ao;
+  s.show_ao = show_ao;
   s.effect_clusters = 0;
   s.lamp_shadows = 0;
   s.shadow_cab = 0;
@@ -116,6 +128,8 @@ TEST_F(EffectsPicture, TheRidgeShadowsWhatTheSunCannotReach) {
   const std::vector<uint8_t> with = draw(only(true, false), camera, env);
   const std::vector<uint8_t> without = draw(only(false, false), camera, env);
   ASSERT_EQ(with.size(), side * side * 4u);
+  save("effects_ridge_shadow_on", with);
+  save("effects_ridge_shadow_off", without);
 
   TerrainSampler sampler(vfs_, vpath("ROUTES/RIDGE/TILES"));
   const glm::vec3 towards = glm::normalize(-env.light_direction);
@@ -163,6 +177,8 @@ TEST_F(EffectsPicture, FarGroundTurnsTowardsTheHaze) {
   env.fog_colour.a = 0;  // and no fog of the RTS kind over it
   const std::vector<uint8_t> with = draw(only(false, true), camera, env);
   const std::vector<uint8_t> without = draw(only(false, false), camera, env);
+  save("effects_haze_on", with);
+  save("effects_haze_off", without);
   // Blue haze over orange ground: far rows gain blue, near rows hardly change.
   auto blue_gain = [&](uint32_t y) {
     const size_t i = (size_t(y) * side + side / 2) * 4;
@@ -181,15 +197,41 @@ TEST_F(EffectsPicture, FarGroundTurnsTowardsTheHaze) {
   EXPECT_LT(std::abs(blue_gain(side - 2)), blue_gain(far_row) / 3);
 }
 
-// The AO term at a ground point, shown alone as grey.
-float occlusion_at(const std::vector<uint8_t>& grey, const EffectsCamera& camera, glm::vec3 p) {
+// The pixel a world point lands on.
+size_t pixel_of(const EffectsCamera& camera, glm::vec3 p) {
   const glm::vec4 clip = camera.projection * camera.view * glm::vec4(p, 1.0f);
   const uint32_t x = uint32_t((clip.x / clip.w * 0.5f + 0.5f) * side);
   const uint32_t y = uint32_t((0.5f - clip.y / clip.w * 0.5f) * side);
   EXPECT_TRUE(x < side && y < side);
-  const size_t i = (size_t(std::min(y, side - 1)) * side + std::min(x, side - 1)) * 4;
-  EXPECT_EQ(grey[i], grey[i + 1]);
-  return grey[i] / 255.0f;
+  return (size_t(std::min(y, side - 1)) * side + std::min(x, side - 1)) * 4;
+}
+
+// The AO term shown alone: every pixel is either the clear colour or grey.
+void expect_grey(const std::vector<uint8_t>& picture) {
+  auto is_clear = [](const uint8_t* p) {
+    const double c[3] = {clear_colour.r, clear_colour.g, clear_colour.b};
+    for (int k = 0; k < 3; ++k)
+      if (std::abs(p[k] - c[k] * 255) > 1) return false;
+    return true;
+  };
+  int drawn = 0, coloured = 0;
+  std::string first;
+  for (size_t i = 0; i < picture.size(); i += 4) {
+    const uint8_t r = picture[i], g = picture[i + 1], b = picture[i + 2];
+    if (is_clear(&picture[i])) continue;
+    ++drawn;
+    if (std::max({r, g, b}) - std::min({r, g, b}) <= 1) continue;
+    if (coloured++ == 0)
+      first = "pixel " + std::to_string(i / 4) + ": " + std::to_string(r) + ", " + std::to_string(g) + ", " +
+              std::to_string(b);
+  }
+  EXPECT_EQ(coloured, 0) << first;
+  EXPECT_GT(drawn, int(side * side / 4));
+}
+
+// Red, the channel the orange ground is brightest in.
+int brightness(const std::vector<uint8_t>& picture, const EffectsCamera& camera, glm::vec3 p) {
+  return picture[pixel_of(camera, p)];
 }
 
 TEST_F(EffectsPicture, OcclusionDarkensTheValleyAndNotTheOpenPlane) {
@@ -197,15 +239,35 @@ TEST_F(EffectsPicture, OcclusionDarkensTheValleyAndNotTheOpenPlane) {
   EffectsCamera valley = effects_camera({32, 25, 30}, {0, 0, -1}, side, side);
   valley.view = glm::lookAtRH(valley.eye, glm::vec3(32, 0, 0), glm::vec3(0, 1, 0));
   valley.projection = glm::perspectiveRH_ZO(valley.fov, 1.0f, valley.far, valley.near);
-  const std::vector<uint8_t> in_valley = draw(only(false, false, true), valley, low_sun());
+  const std::vector<uint8_t> in_valley = draw(only(false, false, true, true), valley, low_sun());
   // West of the ridges, towards the open plane from 20 m up.
   EffectsCamera plane = effects_camera({-100, 20, 0}, {1, 0, 0}, side, side);
   plane.view = glm::lookAtRH(plane.eye, glm::vec3(-64, 0, 0), glm::vec3(0, 1, 0));
   plane.projection = glm::perspectiveRH_ZO(plane.fov, 1.0f, plane.far, plane.near);
-  const std::vector<uint8_t> open = draw(only(false, false, true), plane, low_sun());
+  const std::vector<uint8_t> open = draw(only(false, false, true, true), plane, low_sun());
+  save("effects_ao_term_valley", in_valley);
+  expect_grey(in_valley);
+  expect_grey(open);
   for (float z : {-6.0f, 0.0f, 6.0f}) {
-    EXPECT_LT(occlusion_at(in_valley, valley, {32, 0, z}), 0.8f) << z;
-    EXPECT_GE(occlusion_at(open, plane, {-82, 0, z}), 0.95f) << z;
+    EXPECT_LT(in_valley[pixel_of(valley, {32, 0, z})] / 255.0f, 0.8f) << z;
+    EXPECT_GE(open[pixel_of(plane, {-82, 0, z})] / 255.0f, 0.95f) << z;
+  }
+
+  // In the picture itself, under a grey sky where the ambient light is most of it: the valley's
+  // floor darkens with the term, the open plane keeps its brightness.
+  viewer::SceneEnvironment overcast = low_sun();
+  overcast.sun_colour = {0.2f, 0.2f, 0.2f, 1};
+  overcast.ambient_colour = {0.7f, 0.7f, 0.7f, 1};
+  const std::vector<uint8_t> valley_with = draw(only(false, false, true), valley, overcast);
+  const std::vector<uint8_t> valley_without = draw(only(false, false), valley, overcast);
+  const std::vector<uint8_t> open_with = draw(only(false, false, true), plane, overcast);
+  const std::vector<uint8_t> open_without = draw(only(false, false), plane, overcast);
+  save("effects_ao_valley_on", valley_with);
+  save("effects_ao_valley_off", valley_without);
+  for (float z : {-6.0f, 0.0f, 6.0f}) {
+    const glm::vec3 floor{32, 0, z}, far_off{-82, 0, z};
+    EXPECT_LT(brightness(valley_with, valley, floor), brightness(valley_without, valley, floor) * 0.9) << z;
+    EXPECT_NEAR(brightness(open_with, plane, far_off), brightness(open_without, plane, far_off), 3) << z;
   }
 }
 
@@ -225,6 +287,7 @@ TEST_F(EffectsPicture, ClusteredLampsLightOnlyWithinTheirReach) {
   clusters.effect_clusters = 1;
   const std::vector<uint8_t> lit = draw(clusters, camera, night);
   const std::vector<uint8_t> dark = draw(only(false, false), camera, night);
+  save("effects_lamp_on", lit);
   const float half = 200 * std::tan(camera.fov / 2);
   int inside = 0, outside = 0;
   for (uint32_t y = 2; y < side; y += 4)

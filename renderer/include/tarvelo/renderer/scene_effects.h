@@ -9,6 +9,7 @@
 #include <webgpu/webgpu.h>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include <array>
@@ -142,6 +143,8 @@ class SceneEffects {
   WGPUTexture lamp_shadow_map() const;
   WGPUTexture occlusion_texture() const;  // the blurred one, or the 1 × 1 fallback
   uint32_t raw_occlusion_width() const;
+  // The workgroups (x, y) the GTAO and blur kernels are dispatched with; 0 when they do not run.
+  std::array<glm::uvec2, 2> occlusion_workgroups() const;
   uint64_t sun_map_generation() const;
   // The pass matrix each cascade layer was last fitted with, and whether it is drawn this frame.
   glm::mat4 pass_matrix(uint32_t layer) const;
