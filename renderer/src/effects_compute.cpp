@@ -37,6 +37,10 @@ fn view_position(pixel: vec2<i32>) -> vec3<f32> {
     return h.xyz / h.w;
 }
 
+fn on_frame(pixel: vec2<i32>, size: vec2<i32>) -> f32 {
+    return select(0.0, 1.0, all(pixel >= vec2<i32>(0)) && all(pixel < size));
+}
+
 @compute @workgroup_size(8, 8)
 fn gtao(@builtin(global_invocation_id) id: vec3<u32>) {
     let out_size = textureDimensions(ao_out);
@@ -55,16 +59,23 @@ fn gtao(@builtin(global_invocation_id) id: vec3<u32>) {
     let r = view_position(pixel + vec2<i32>(1, 0));
     let u = view_position(pixel + vec2<i32>(0, -1));
     let d = view_position(pixel + vec2<i32>(0, 1));
+    // At the frame's edge the outer neighbour clamps onto the pixel itself: a zero tangent, and
+    // without this the edge texel reads fully occluded.
+    let last = size - 1;
     var dx = p - l;
-    if (abs(r.z - p.z) < abs(p.z - l.z)) {
+    if (pixel.x == 0 || (pixel.x < last.x && abs(r.z - p.z) < abs(p.z - l.z))) {
         dx = r - p;
     }
     var dy = p - u;
-    if (abs(d.z - p.z) < abs(p.z - u.z)) {
+    if (pixel.y == 0 || (pixel.y < last.y && abs(d.z - p.z) < abs(p.z - u.z))) {
         dy = d - p;
     }
     let v = normalize(-p);
-    var n = normalize(cross(dy, dx));
+    let across = cross(dy, dx);
+    var n = v;
+    if (dot(across, across) > 0.0) {
+        n = normalize(across);
+    }
     if (dot(n, v) < 0.0) {
         n = -n;
     }
@@ -105,8 +116,9 @@ fn gtao(@builtin(global_invocation_id) id: vec3<u32>) {
             let q1 = view_position(pixel - step);
             let dist0 = length(q0 - p);
             let dist1 = length(q1 - p);
-            let w0 = clamp(dist0 * (-1.0 / range) + start / range + 1.0, 0.0, 1.0);
-            let w1 = clamp(dist1 * (-1.0 / range) + start / range + 1.0, 0.0, 1.0);
+            // A tap off the frame would read the edge's depth instead: it does not count.
+            let w0 = clamp(dist0 * (-1.0 / range) + start / range + 1.0, 0.0, 1.0) * on_frame(pixel + step, size);
+            let w1 = clamp(dist1 * (-1.0 / range) + start / range + 1.0, 0.0, 1.0) * on_frame(pixel - step, size);
             horizon0 = max(horizon0, mix(low0, dot((q0 - p) / max(dist0, 0.0001), v), w0));
             horizon1 = max(horizon1, mix(low1, dot((q1 - p) / max(dist1, 0.0001), v), w1));
         }

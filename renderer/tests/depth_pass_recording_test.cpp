@@ -324,6 +324,33 @@ TEST_F(DepthPassRecordingTest, TheBlurKeepsTheBottomOfADeepWellAtItsFloor) {
   }
 }
 
+TEST_F(DepthPassRecordingTest, AnOpenWallIsUnoccludedUpToTheFrameEdges) {
+  // The well's floor alone, filling the frame: nothing occludes it, at the edges neither, where
+  // a neighbour on one side lies outside the depth texture.
+  EffectsCamera camera = effects_camera({0, 0, 0}, {0, 0, -1}, 64, 48);
+  camera.near = 0.05f;
+  camera.far = 100;
+  camera.projection = glm::perspectiveRH_ZO(camera.fov, camera.aspect, camera.far, camera.near);
+  Casters wall(well_wgsl, 6, DepthPassKind::camera_depth);
+  for (const uint8_t low : {0, 1}) {
+    SceneEffects effects(test_gpu().device);
+    EffectSettings s;
+    s.effect_shadows = 0;
+    s.effect_clusters = 0;
+    s.lamp_shadows = 0;
+    s.ao_low = low;
+    effects.set_settings(s);
+    effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
+    ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, wall.callback()); }), "");
+    const std::vector<float> ao =
+        read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+    ASSERT_EQ(ao.size(), 64u * 48) << int(low);
+    for (uint32_t y = 0; y < 48; ++y)
+      for (uint32_t x = 0; x < 64; ++x)
+        EXPECT_GT(ao[y * 64 + x], 0.85f) << int(low) << ": " << x << ", " << y;
+  }
+}
+
 TEST_F(DepthPassRecordingTest, ClustersKeepTheFirst64LampsAndEmptyWithoutLamps) {
   SceneEffects effects(test_gpu().device);
   EffectSettings s;
