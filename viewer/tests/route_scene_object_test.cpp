@@ -11,6 +11,7 @@
 #include "isolated_settings.h"
 #include "network_builder.h"
 #include "route_scene_peer.h"
+#include "traffic_fixtures.h"
 #include "tarvelo/audio/voice_sink.h"
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/test_support/shell.h"
@@ -96,11 +97,15 @@ struct Scene {
                                          formats::RoutePosition{}, EnvironmentEntries{}, junction_network());
   }
   RouteScenePeer peer() { return RouteScenePeer{*scene}; }
-  // The signal view on the overlay's network, with the two train callbacks attach installs.
-  SignalView& add_signals() {
+  // The signal view on the overlay's network, with or without two train callbacks.
+  SignalView& add_signal_view() {
     auto& signals = peer().signals();
     signals = std::make_unique<SignalView>(setup.vfs, *core::VirtualPath::parse("ROUTES/T"),
                                            formats::RoutePosition{}, peer().overlay().network());
+    return *signals;
+  }
+  SignalView& add_signals() {
+    SignalView* signals = &add_signal_view();
     signals->set_train_distance_callback([](const simulation::Train&) { return std::optional<double>(1.0); });
     signals->set_driven_train_callback([](const simulation::Train&) { return true; });
     return *signals;
@@ -196,6 +201,36 @@ TEST(RouteSceneObject, TheWorldTogglesAreReadOnceAtConstruction) {
   set_language(0);
   EXPECT_NE(panel.find("[ ] Cars on the roads"), std::string::npos) << panel;
   EXPECT_TRUE(Scene().peer().toggles().traffic);
+}
+
+TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
+  Scene s;
+  SignalView& signals = s.add_signal_view();
+  const simulation::TrackNetwork& network = s.peer().overlay().network();
+  simulation::TrafficControl control(network);
+  // One train on a traffic run on the 20 m branch, one standing loose.
+  const auto running = simulation::testing::traffic_train(network, control, 4, 16.0, true,
+                                                          simulation::testing::place(4, 19.0));
+  const simulation::Train loose({}, simulation::TrainSettings{});
+  simulation::Train* const stepped[] = {running.get()};
+  control.step(stepped);
+  ASSERT_TRUE(control.distance_left(running->id()));
+
+  s.peer().install_signal_callbacks();  // no train view
+  ASSERT_TRUE(signals.train_distance && signals.driven_train);
+  EXPECT_EQ(signals.train_distance(*running), std::nullopt);
+  EXPECT_FALSE(signals.driven_train(*running));
+
+  auto trains = std::make_unique<FakeTrainView>();
+  trains->control = &control;
+  trains->driven = loose.id();
+  s.peer().trains() = std::move(trains);
+  s.peer().install_signal_callbacks();
+  EXPECT_EQ(signals.train_distance(*running), control.distance_left(running->id()));
+  EXPECT_EQ(signals.train_distance(loose), std::nullopt);
+  EXPECT_TRUE(signals.driven_train(loose));
+  EXPECT_FALSE(signals.driven_train(*running));
+  s.peer().trains().reset();
 }
 
 }  // namespace
