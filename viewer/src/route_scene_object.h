@@ -166,7 +166,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<WeatherSound> weather_sound_;
   // Exhaust smoke; fed by the train view, which this build does not have yet.
   std::unique_ptr<SmokeEffects> smoke_;
-  std::unique_ptr<audio::WorldSounds> world_sounds_;  // null without sound
+  // The route's world sounds; only with sound.
+  std::unique_ptr<audio::WorldSounds> world_sounds_;
   audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
   std::unique_ptr<EnvironmentChoice> environment_;
   std::string rts_config_;

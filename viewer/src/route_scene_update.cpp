@@ -70,7 +70,8 @@ void RouteScene::create_models(const SceneClock& clock) {
 // change shows one frame late. Before the first evaluation they stay day ones.
 renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) const {
   renderer::TextureVariant variant;
-  const bool night = environment_ && environment_->sky_state() && environment_->sky_state()->outside_first_window;
+  const bool night =
+      environment_ && environment_->sky_state() && environment_->sky_state()->outside_first_window;
   variant.night = night ? 1 : 0;
   variant.season = clock.season;
   variant.weather = clock.weather;

@@ -13,12 +13,12 @@
 #include "isolated_settings.h"
 #include "network_builder.h"
 #include "route_scene_peer.h"
-#include "traffic_fixtures.h"
 #include "tarvelo/audio/voice_sink.h"
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/text_table.h"
+#include "traffic_fixtures.h"
 
 namespace tarvelo::viewer {
 namespace {

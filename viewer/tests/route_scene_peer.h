@@ -16,12 +16,14 @@ struct RouteScenePeer {
   audio::VoiceSink*& audio() { return scene.audio_; }
   TrackOverlay& overlay() { return *scene.overlay_; }
   const WorldToggles& toggles() const { return scene.toggles_; }
-  audio::WorldSounds* world_sounds() { return scene.world_sounds_.get(); }
-  renderer::LightRings& light_rings() { return scene.light_rings_; }
-  renderer::TextureVariant texture_variant(const SceneClock& clock) const { return scene.texture_variant(clock); }
-  void install_signal_callbacks() { scene.install_signal_callbacks(); }
   void rebase(ViewerCamera& camera) { scene.rebase(camera); }
   void update_activity(const SceneClock& clock) { scene.update_activity(clock); }
+  audio::WorldSounds* world_sounds() { return scene.world_sounds_.get(); }
+  renderer::LightRings& light_rings() { return scene.light_rings_; }
+  renderer::TextureVariant texture_variant(const SceneClock& clock) const {
+    return scene.texture_variant(clock);
+  }
+  void install_signal_callbacks() { scene.install_signal_callbacks(); }
 };
 
 }  // namespace tarvelo::viewer

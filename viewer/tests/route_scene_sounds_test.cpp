@@ -62,8 +62,8 @@ struct SoundScene : ::testing::Test {
     setup.vfs = std::make_shared<core::Vfs>();
     setup.vfs->mount_folder(dir.path(), {});
     setup.vfs->rebuild_index();
-    scene = std::make_unique<RouteScene>(setup, *core::VirtualPath::parse("ROUTES/T"), formats::RoutePosition{},
-                                         EnvironmentEntries{}, one_track());
+    scene = std::make_unique<RouteScene>(setup, *core::VirtualPath::parse("ROUTES/T"),
+                                         formats::RoutePosition{}, EnvironmentEntries{}, one_track());
     models = std::make_unique<renderer::ModelRenderer>(test_gpu().device, format);
   }
   void TearDown() override {
@@ -103,7 +103,8 @@ TEST_F(SoundScene, TheWorldSoundsAreHeardNearTheCameraMoveWithTheOriginAndStopAt
   ASSERT_EQ(peer.world_sounds()->source_positions().size(), 1u);
   EXPECT_NEAR(peer.world_sounds()->source_positions()[0][0], 10.0f, 1e-3f);
   EXPECT_EQ(engine.voice_count(), 1u);
-  EXPECT_NE(panel().find("World sounds: 1 sources (1 active, 1 voices), 1 scripts, 1 clips"), std::string::npos);
+  EXPECT_NE(panel().find("World sounds: 1 sources (1 active, 1 voices), 1 scripts, 1 clips"),
+            std::string::npos);
 
   scene->detach();
   EXPECT_EQ(peer.world_sounds(), nullptr);
