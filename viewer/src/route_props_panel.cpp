@@ -53,7 +53,11 @@ void draw_route_props(const RoutePanelState& s, bool& culling, WorldToggles& tog
                              std::size_t(s.tiles), std::size_t(s.instances))
                              .c_str());
   ImGui::TextUnformatted(trf("Drawn: %zu within %.0f m", std::size_t(s.drawn), 1800.0).c_str());
-  if (s.world_sounds) ImGui::TextUnformatted(s.world_sounds->c_str());
+  if (const auto& w = s.world_sounds)
+    ImGui::TextUnformatted(trf("World sounds: %zu sources (%zu active, %zu voices), %zu scripts, %zu clips",
+                               std::size_t(w->sources), std::size_t(w->active), std::size_t(w->voices),
+                               std::size_t(w->scripts), std::size_t(w->clips))
+                               .c_str());
   ImGui::TextUnformatted(trf("Models: %zu GPU, %zu CPU queued, %zu pending", std::size_t(s.gpu_models),
                              std::size_t(s.cpu_queued), std::size_t(s.pending_loads))
                              .c_str());

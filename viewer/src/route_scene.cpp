@@ -56,6 +56,7 @@ void RouteScene::detach() {
   attached_ = false;
   // The connection first, so that nothing arrives for parts that are going.
   if (setup_.connection) setup_.connection->close();
+  if (world_sounds_ && audio_) world_sounds_->stop_all(*audio_);
   if (trains_ && audio_) trains_->stop_car_sounds(*audio_);
   if (crossings_ && audio_) crossings_->stop_sounds(*audio_);
   if (weather_sound_) weather_sound_->stop(audio_);
@@ -67,6 +68,7 @@ void RouteScene::detach() {
     signals_->set_driven_train_callback({});
   }
   trains_.reset();
+  world_sounds_.reset();
   audio_ = nullptr;
   signals_.reset();
   if (overlay_) overlay_->detach();

@@ -55,7 +55,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   models_ = std::make_unique<renderer::ModelLibrary>(gpu.renderer, setup_.vfs, streamer_->texture_folders());
   model_cache_.clear();
   cache_generation_ = ~std::uint64_t(0);
-  audio_ = gpu.audio;
+  attach_world_sounds(gpu.audio);
   crossings_.reset();
   if (overlay_) crossings_ = std::make_unique<CrossingView>(setup_.vfs, route_folder_, &overlay_->network());
   road_traffic_ = std::make_unique<RoadTraffic>(setup_.vfs, route_folder_, origin_);
@@ -85,6 +85,8 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
       apply_snapshot(*setup_.snapshot, overlay_->network(), pending_trains_);
       signal_heads_pending_ = true;
     }
+    // After the train view would be made; this build has none, so no train is asked about.
+    install_signal_callbacks();
   }
 
   camera.distance = 1000.0f;

@@ -10,6 +10,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "tarvelo/audio/world_sounds.h"
 #include "tarvelo/renderer/cab_screens.h"
 #include "tarvelo/renderer/light_sprites.h"
 #include "tarvelo/renderer/line_renderers.h"
@@ -91,6 +92,12 @@ class RouteScene final : public ViewerScene {
   LoadingCounts loading_counts() const;
   float terrain_height_at_origin() const;
   RouteStatistics statistics() const;
+  // The route's world sounds, only with a sound engine (route_scene_sounds.cpp).
+  void attach_world_sounds(audio::VoiceSink* audio);
+  void update_world_sounds(float dt, const glm::vec3& eye, float outside);
+  // The signal view's two questions about trains, answered by the train view (route_scene_signals.cpp).
+  void install_signal_callbacks();
+  renderer::TextureVariant texture_variant(const SceneClock& clock) const;
   // The world parts (route_scene_world.cpp).
   std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
   void update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye);
@@ -159,6 +166,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<WeatherSound> weather_sound_;
   // Exhaust smoke; fed by the train view, which this build does not have yet.
   std::unique_ptr<SmokeEffects> smoke_;
+  // The route's world sounds; only with sound.
+  std::unique_ptr<audio::WorldSounds> world_sounds_;
   audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
   std::unique_ptr<EnvironmentChoice> environment_;
   std::string rts_config_;

@@ -15,6 +15,12 @@ constexpr int forest_kind = 7, level_crossing_kind = 8, pickup_kind = 9;
 void RouteScene::draw_panel(ViewerCamera& camera) {
   RoutePanelState state;
   state.eye = renderer::route_position_from_local(camera.eye(), origin_);
+  if (environment_ && environment_->sky_state()) {
+    const renderer::SkyEnvironment& sky = *environment_->sky_state();
+    state.sky = environment_->name() + (sky.outside_first_window ? " (night)" : "");
+    if (!sky.satellites.empty() && sky.satellites.front().visible)
+      state.sun = std::make_pair(sky.satellites.front().azimuth, sky.satellites.front().elevation);
+  }
   if (terrain_) {
     state.terrain = std::make_pair(std::uint64_t(terrain_->resident_tile_count()),
                                    std::uint64_t(terrain_->loading_tile_count()));
@@ -34,6 +40,9 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   }
   state.drawn = submitted_objects_;
   state.lamps_lit = scenery_lights_.lit_count();
+  state.lamps_in_rings = light_rings_.ringed_count;
+  state.lamps_nearest = light_rings_.ring_lights[0].size();
+  if (world_sounds_) state.world_sounds = world_sounds_->statistics();
   if (precipitation_) {
     state.particles = precipitation_->particle_count();
     state.snow = precipitation_->snow();

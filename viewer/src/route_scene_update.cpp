@@ -30,6 +30,7 @@ void RouteScene::rebase(ViewerCamera& camera) {
   if (trains_) trains_->set_world_origin(origin_);
   if (signals_) signals_->origin = origin_;
   if (smoke_) smoke_->shift_origin(*shift);
+  if (world_sounds_) world_sounds_->set_origin(origin_);
 }
 
 void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clock) {
@@ -65,6 +66,19 @@ void RouteScene::create_models(const SceneClock& clock) {
   }
 }
 
+// Night textures follow the sky state, which the world step evaluates later in the frame: a
+// change shows one frame late. Before the first evaluation they stay day ones.
+renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) const {
+  renderer::TextureVariant variant;
+  const bool night =
+      environment_ && environment_->sky_state() && environment_->sky_state()->outside_first_window;
+  variant.night = night ? 1 : 0;
+  variant.season = clock.season;
+  variant.weather = clock.weather;
+  variant.fullbright_day = 0;  // no experimental FullBright variant yet
+  return variant;
+}
+
 void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const SceneClock& clock,
                         const SceneInput& input) {
   if (input.toggle_labels) labels_ = !labels_;
@@ -83,6 +97,8 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
     terrain_->advance(clock.dt, eye);
   }
   stream(eye_position, clock);
+  // No train view in this build: the world is heard as from outside.
+  update_world_sounds(clock.dt, eye, 1.0f);
   // No train view in this build: the crossings see no trains.
   if (crossings_ && streamer_)
     crossings_->update(clock.dt, streamer_->loaded_objects(), std::span<const simulation::Train* const>(),
@@ -90,12 +106,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (road_traffic_ && streamer_ && toggles_.traffic)
     road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
 
-  // Day textures until the environment gives the night; no experimental FullBright variant yet.
-  renderer::TextureVariant variant;
-  variant.night = 0;
-  variant.season = clock.season;
-  variant.weather = clock.weather;
-  variant.fullbright_day = 0;
+  const renderer::TextureVariant variant = texture_variant(clock);
   if (models_) models_->set_texture_variant(variant);
   if (streamer_) streamer_->set_texture_variant(variant);
 

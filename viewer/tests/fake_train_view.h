@@ -3,6 +3,7 @@
 // writes every call handed on to it as one line, and tells a log when it goes.
 
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct FakeTrainView final : TrainView {
   std::uint8_t engineer = 1;
   std::vector<TrainCoupling> couplings;
   std::vector<ActivityTrainId> started;
+  const simulation::TrafficControl* control = nullptr;
+  std::optional<std::uint64_t> driven;  // the number of the player's driven train
   std::ostringstream calls;
 
   FakeTrainView() = default;
@@ -48,6 +51,8 @@ struct FakeTrainView final : TrainView {
   void stop_car_sounds(audio::VoiceSink&) override {
     if (log) log->events.push_back("car sounds stopped");
   }
+  const simulation::TrafficControl* traffic_control() const override { return control; }
+  bool is_driven_train(std::uint64_t train) const override { return driven == train; }
   const std::vector<CabScreen>& cab_screens() const override { return screens; }
   const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
   bool activity_trains_placed() const override { return true; }

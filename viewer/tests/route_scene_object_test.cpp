@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "fake_train_view.h"
 #include "headless_ui.h"
@@ -14,7 +16,9 @@
 #include "tarvelo/audio/voice_sink.h"
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/test_support/shell.h"
+#include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/text_table.h"
+#include "traffic_fixtures.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -96,11 +100,15 @@ struct Scene {
                                          formats::RoutePosition{}, EnvironmentEntries{}, junction_network());
   }
   RouteScenePeer peer() { return RouteScenePeer{*scene}; }
-  // The signal view on the overlay's network, with the two train callbacks attach installs.
-  SignalView& add_signals() {
+  // The signal view on the overlay's network, with or without two train callbacks.
+  SignalView& add_signal_view() {
     auto& signals = peer().signals();
     signals = std::make_unique<SignalView>(setup.vfs, *core::VirtualPath::parse("ROUTES/T"),
                                            formats::RoutePosition{}, peer().overlay().network());
+    return *signals;
+  }
+  SignalView& add_signals() {
+    SignalView* signals = &add_signal_view();
     signals->set_train_distance_callback([](const simulation::Train&) { return std::optional<double>(1.0); });
     signals->set_driven_train_callback([](const simulation::Train&) { return true; });
     return *signals;
@@ -196,6 +204,101 @@ TEST(RouteSceneObject, TheWorldTogglesAreReadOnceAtConstruction) {
   set_language(0);
   EXPECT_NE(panel.find("[ ] Cars on the roads"), std::string::npos) << panel;
   EXPECT_TRUE(Scene().peer().toggles().traffic);
+}
+
+TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
+  Scene s;
+  SignalView& signals = s.add_signal_view();
+  const simulation::TrackNetwork& network = s.peer().overlay().network();
+  simulation::TrafficControl control(network);
+  // One train on a traffic run on the 20 m branch, one standing loose.
+  const auto running = simulation::testing::traffic_train(network, control, 4, 16.0, true,
+                                                          simulation::testing::place(4, 19.0));
+  const simulation::Train loose({}, simulation::TrainSettings{});
+  simulation::Train* const stepped[] = {running.get()};
+  control.step(stepped);
+  ASSERT_TRUE(control.distance_left(running->id()));
+
+  s.peer().install_signal_callbacks();  // no train view
+  ASSERT_TRUE(signals.train_distance && signals.driven_train);
+  EXPECT_EQ(signals.train_distance(*running), std::nullopt);
+  EXPECT_FALSE(signals.driven_train(*running));
+
+  auto trains = std::make_unique<FakeTrainView>();
+  trains->control = &control;
+  trains->driven = loose.id();
+  s.peer().trains() = std::move(trains);
+  s.peer().install_signal_callbacks();
+  EXPECT_EQ(signals.train_distance(*running), control.distance_left(running->id()));
+  EXPECT_EQ(signals.train_distance(loose), std::nullopt);
+  EXPECT_TRUE(signals.driven_train(loose));
+  EXPECT_FALSE(signals.driven_train(*running));
+  s.peer().trains().reset();
+}
+
+// A sun from 06:00 to 18:30 and nothing else.
+constexpr const char* sun_only_environment =
+    "SIMISA@@@@@@@@@@JINX0E0t______\r\n\r\nWorld (\r\n\tWorld_Sky (\r\n\t\tWorld_Sky_Satellites ( 1\r\n"
+    "\t\t\tWorld_Sky_Satellite (\r\n\t\t\t\tWorld_Sky_Satellite_Rise_Time ( 06:00:00 )\r\n"
+    "\t\t\t\tWorld_Sky_Satellite_Set_Time ( 18:30:00 )\r\n\t\t\t\tWorld_Sky_Satellite_Light ( 1 )\r\n"
+    "\t\t\t\tWorld_Sky_Satellite_Dir_High_Colour ( fff0ece0 )\r\n\t\t\t)\r\n\t\t)\r\n\t)\r\n)\r\n";
+
+TEST(RouteSceneObject, NightTexturesAndTheSkyLinesFollowTheEnvironment) {
+  const test_support::TempDir dir("tarvelo-scene-sky");
+  std::filesystem::create_directories(dir / "ROUTES/T/ENVFILES");
+  std::ofstream(dir / "ROUTES/T/ENVFILES/day.env", std::ios::binary) << sun_only_environment;
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  setup.vfs->mount_folder(dir.path(), {});
+  setup.vfs->rebuild_index();
+  RouteScene scene(setup, *core::VirtualPath::parse("ROUTES/T"), formats::RoutePosition{},
+                   EnvironmentEntries{{"SpringClear", "day.env"}}, nullptr);
+  RouteScenePeer peer{scene};
+  renderer::ModelRenderer renderer;  // without a device; the update does not use it
+  ViewerCamera camera;
+  set_language(1);
+  testing::HeadlessUi ui;
+  SceneClock clock;
+  clock.dt = 0.02f;
+  EXPECT_EQ(peer.texture_variant(clock).night, 0);
+  EXPECT_NE(ui.frame([&] { scene.draw_panel(camera); }).find("Sky: no environment"), std::string::npos);
+
+  struct Case {
+    double hour;
+    std::uint8_t night;
+    const char* sky;
+    bool sun;
+  };
+  for (const Case c : {Case{2, 1, "Sky: day.env (night)", false}, Case{12, 0, "Sky: day.env", true},
+                       Case{23, 1, "Sky: day.env (night)", false}}) {
+    SCOPED_TRACE(c.hour);
+    clock.time_of_day = c.hour * 3600.0;
+    scene.update(renderer, camera, clock, SceneInput{});
+    EXPECT_EQ(peer.texture_variant(clock).night, c.night);
+    const std::string panel = ui.frame([&] { scene.draw_panel(camera); });
+    EXPECT_NE(panel.find(c.sky), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("(night)") != std::string::npos, bool(c.night)) << panel;
+    EXPECT_EQ(panel.find("Sun: azimuth ") != std::string::npos, c.sun) << panel;
+  }
+  set_language(0);
+}
+
+TEST(RouteSceneObject, ThePanelCountsTheLampsInTheRingsOnceAndThoseOfTheNearest) {
+  Scene s;
+  renderer::LightRings& rings = s.peer().light_rings();
+  rings.reset(glm::vec3(0.0f), 100.0f, 1000.0f);  // rings 10 m wide
+  const renderer::LightRecord lamp;
+  rings.add(lamp, glm::vec3(10.0f, 0.0f, 0.0f), 1.0f);   // the two nearest rings
+  rings.add(lamp, glm::vec3(0.0f, 0.0f, 45.0f), 1.0f);   // two farther ones
+  rings.add(lamp, glm::vec3(500.0f, 0.0f, 0.0f), 1.0f);  // beyond every ring
+  set_language(1);
+  testing::HeadlessUi ui;
+  ViewerCamera camera;
+  const std::string panel = ui.frame([&] { s.scene->draw_panel(camera); });
+  set_language(0);
+  EXPECT_NE(panel.find("Lights: 0 scenery lamps lit nearby, 2 in the rings, 1 in the nearest one (of 9)"),
+            std::string::npos)
+      << panel;
 }
 
 }  // namespace

@@ -18,6 +18,12 @@ struct RouteScenePeer {
   const WorldToggles& toggles() const { return scene.toggles_; }
   void rebase(ViewerCamera& camera) { scene.rebase(camera); }
   void update_activity(const SceneClock& clock) { scene.update_activity(clock); }
+  audio::WorldSounds* world_sounds() { return scene.world_sounds_.get(); }
+  renderer::LightRings& light_rings() { return scene.light_rings_; }
+  renderer::TextureVariant texture_variant(const SceneClock& clock) const {
+    return scene.texture_variant(clock);
+  }
+  void install_signal_callbacks() { scene.install_signal_callbacks(); }
 };
 
 }  // namespace tarvelo::viewer

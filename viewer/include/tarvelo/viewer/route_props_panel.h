@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvelo/audio/world_sounds.h"
 #include "tarvelo/formats/route_position.h"
 #include "tarvelo/viewer/route_scene_rules.h"
 
@@ -23,7 +24,7 @@ struct RoutePanelState {
   std::uint64_t tiles_ready = 0, tiles = 0, instances = 0;
   std::uint64_t drawn = 0;
   std::uint64_t gpu_models = 0, cpu_queued = 0, pending_loads = 0;
-  std::optional<std::string> world_sounds;  // its line, when it exists
+  std::optional<audio::WorldSoundStatistics> world_sounds;  // when they exist
 };
 
 // Draws the lines and checkboxes; a changed world toggle is saved at once under its key.

@@ -18,6 +18,10 @@ namespace tarvelo::audio {
 class VoiceSink;
 }  // namespace tarvelo::audio
 
+namespace tarvelo::simulation {
+class TrafficControl;
+}  // namespace tarvelo::simulation
+
 namespace tarvelo::viewer {
 
 // One unit of the train view as the activity world sees it.
@@ -35,6 +39,11 @@ class TrainView {
   // The scene's frame moved (the engineer with it).
   virtual void set_world_origin(const formats::RoutePosition& origin) = 0;
   virtual void stop_car_sounds(audio::VoiceSink& sink) = 0;
+
+  // For the signal system: the traffic control that runs the view's trains (it lives as long as
+  // the view), and whether the player's first unit is driven and its train has this number.
+  virtual const simulation::TrafficControl* traffic_control() const = 0;
+  virtual bool is_driven_train(std::uint64_t train) const = 0;
 
   // The driven cab's screens and their content areas this frame.
   virtual const std::vector<CabScreen>& cab_screens() const = 0;
