@@ -60,7 +60,9 @@ TEST_F(KeysHelp, EachLayoutLabelsTheKeypadKeysInBothLanguages) {
          {std::pair{c.open_window, "open the window"}, std::pair{c.lean_out, "lean out"},
           std::pair{c.car_menu, "the car menu at the coupling or bogie under the cursor (outside)"},
           std::pair{c.flashlight, "the flashlight on / off"},
-          std::pair{c.tape, "the tape (RTS_TAPES, read by RTS's lenta.xls): start on the locomotive driven / stop"}}) {
+          std::pair{
+              c.tape,
+              "the tape (RTS_TAPES, read by RTS's lenta.xls): start on the locomotive driven / stop"}}) {
       const std::string line = line_with(log, tr(action));
       EXPECT_NE(line.find(key), std::string::npos) << action << ": " << line;
     }
