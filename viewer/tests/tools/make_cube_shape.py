@@ -25,7 +25,8 @@ def main():
     if len(sys.argv) not in (2, 3) or option not in (None, "--broken", "--no-triangles"):
         sys.exit("usage: make_cube_shape.py OUT.s [--broken | --no-triangles]")
     if option == "--no-triangles":
-        shapes.LEVELS = [(selection, hierarchy, vertices, []) for selection, hierarchy, vertices, _ in shapes.LEVELS]
+        shapes.LEVELS = [(selection, hierarchy, vertices, [])
+                         for selection, hierarchy, vertices, _ in shapes.LEVELS]
     data = b"SIMISA@@@@@@@@@@" + shapes.cube_body()
     if option == "--broken":
         data = data[:60]
