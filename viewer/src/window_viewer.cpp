@@ -469,6 +469,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     int fb_width = 0, fb_height = 0;
     glfwGetFramebufferSize(r.window, &fb_width, &fb_height);
+    if (faults.zero_framebuffer) fb_width = fb_height = 0;
     if (fb_width < 1 || fb_height < 1) continue;  // minimised: the clock and the scene went on
     if (std::uint32_t(fb_width) != r.surface.config.width ||
         std::uint32_t(fb_height) != r.surface.config.height)
@@ -483,7 +484,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       r.surface.recreate_targets();
     }
 
-    const FrameTexture frame = acquire_frame_texture(r.surface);
+    const FrameTexture frame = faults.no_frame_texture ? FrameTexture{} : acquire_frame_texture(r.surface);
     stages.close(2);
     if (!frame.texture) continue;
 

@@ -28,6 +28,7 @@ struct ChildSetup {
   std::vector<std::pair<std::string, std::string>> environment;  // set in the child
   std::vector<std::string> unset;                                // removed from the child's environment
   std::filesystem::path directory;                               // empty: ours
+  std::filesystem::path stdout_file;                             // empty: a pipe read into the result
 };
 
 class Child {
@@ -42,7 +43,13 @@ class Child {
     argv.push_back(nullptr);
     pid_ = ::fork();
     if (pid_ == 0) {
-      ::dup2(out[1], 1);
+      if (setup.stdout_file.empty()) {
+        ::dup2(out[1], 1);
+      } else {
+        const int file = ::open(setup.stdout_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (file < 0) ::_exit(126);
+        ::dup2(file, 1);
+      }
       ::dup2(err[1], 2);
       const int null = ::open("/dev/null", O_RDONLY);
       ::dup2(null, 0);
@@ -67,6 +74,11 @@ class Child {
   Child& operator=(const Child&) = delete;
 
   pid_t pid() const { return pid_; }
+  // True until the child has ended; it is left to `finish` to collect.
+  bool running() const {
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+  }
 
   // Reads until standard output holds `text` or the time is up; true when it does.
   bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {

@@ -284,6 +284,26 @@ TEST_F(Panel, TheGeneralTabShowsTheTimePanelInTheLanguageChosen) {
   EXPECT_NE(text.find("Mouse sensitivity"), std::string::npos);
   EXPECT_NE(text.find("Язык / Language"), std::string::npos);
   EXPECT_EQ(clock.speed, 2.0f);
+  // The log marks each radio button "(x)" or "( )": speed 2 is none of the five, speed 60 one.
+  const auto speed_buttons = [&] {
+    const std::string log = logged_frame();
+    const size_t end = log.find("x3600");
+    const size_t start = log.rfind('\n', end) + 1;
+    return end == std::string::npos ? std::string() : log.substr(start, end - start);
+  };
+  const auto count = [](const std::string& line, const std::string& mark) {
+    size_t n = 0;
+    for (size_t at = line.find(mark); at != std::string::npos; at = line.find(mark, at + 1)) ++n;
+    return n;
+  };
+  std::string buttons = speed_buttons();
+  EXPECT_EQ(count(buttons, "( )"), 5u) << buttons;
+  EXPECT_EQ(count(buttons, "(x)"), 0u) << buttons;
+  EXPECT_EQ(clock.speed, 2.0f);
+  clock.speed = 60.0f;
+  buttons = speed_buttons();
+  EXPECT_EQ(count(buttons, "( )"), 4u) << buttons;
+  EXPECT_EQ(count(buttons, "(x) x60"), 1u) << buttons;
 }
 
 }  // namespace

@@ -226,6 +226,20 @@ TEST(ViewerProgram, TheContentReportListsEverySourceBeforeTheShapeLoads) {
   EXPECT_GT(r.err.size(), std::string("Shape load failed: \n").size());
 }
 
+// A shape whose records all read but whose sub-objects hold no triangle list fails only the checks
+// after reading: the message still names the reason.
+TEST(ViewerProgram, AShapeWithoutTrianglesNamesWhyItCannotBeShown) {
+  const Viewer v;
+  const fs::path shape = v.dir / "rts/GLOBAL/SHAPES/empty.s";
+  const fs::path tool = fs::path(TARVELO_SOURCE_DIR) / "viewer/tests/tools/make_cube_shape.py";
+  using tarvelo::test_support::quote;
+  ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(tool) + " " + quote(shape) + " --no-triangles"), 0);
+  const ChildResult r = v.run({"--window", "--shape", shape.string(), "--no-hot-reload"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("Shape load failed: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("triangle", std::string("Shape load failed: ").size()), std::string::npos) << r.err;
+}
+
 // A saved snapshot written by Python (one time package: tag 0x460D, total length 10, a float)
 // sets the start's time unless "--time" was given; an activity then needs a route.
 TEST(ViewerProgram, ASnapshotFileSetsTheTimeAndAnActivityNeedsARoute) {

@@ -5,6 +5,7 @@
 
 #include <webgpu/webgpu.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -146,6 +147,95 @@ TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
   EXPECT_LT(scene.times.back(), 20.0);  // past midnight
   EXPECT_GE(ended - scene.ready_at, std::chrono::milliseconds(500));
   EXPECT_TRUE(scene.blank);
+}
+
+// Never ready: records whether each update got a blank input, and when it came; closes the window
+// after a number of updates.
+class NeverReadyScene : public CountingScene {
+ public:
+  explicit NeverReadyScene(int frames) : CountingScene(""), frames_(frames) {}
+  SceneStatus status() const override {
+    SceneStatus s;
+    s.ready = false;
+    return s;
+  }
+  bool wants_close() const override { return updates >= frames_; }
+  void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
+              const SceneInput& in) override {
+    CountingScene::update(r, c, clock, in);
+    blank = blank && in == SceneInput{};
+    times.push_back(clock.time_of_day);
+    at.push_back(std::chrono::steady_clock::now());
+  }
+  bool blank = true;
+  std::vector<double> times;
+  std::vector<std::chrono::steady_clock::time_point> at;
+
+ private:
+  int frames_;
+};
+
+// A loading scene gets a blank input, though the window's cursor is read as the window's corner
+// otherwise, and is not paced even in a background window (30 frames a second otherwise): with the
+// drawing skipped, a frame takes far less than a paced one. Its clock runs, and the capture waits.
+TEST(WindowLoop, ANeverReadySceneGetsBlankInputAndNoFrameLimit) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.sound = false;
+  WindowLoopFaults faults;
+  faults.zero_framebuffer = true;
+  NeverReadyScene scene(40);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(run_window_viewer(scene, options, faults), 3);
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("capture failed: "), std::string::npos);
+  ASSERT_EQ(scene.updates, 41);
+  EXPECT_TRUE(scene.blank);
+  EXPECT_GT(scene.times.back(), scene.times.front());
+  std::vector<std::chrono::steady_clock::duration> gaps;
+  for (size_t i = 1; i < scene.at.size(); ++i) gaps.push_back(scene.at[i] - scene.at[i - 1]);
+  std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
+  EXPECT_LT(gaps[gaps.size() / 2], std::chrono::milliseconds(15));
+  EXPECT_FALSE(std::filesystem::exists(dir / "frame.ppm"));
+}
+
+// Closes the window after some updates and notes the clock each one got.
+class ClockedScene : public CountingScene {
+ public:
+  ClockedScene() : CountingScene("") {}
+  bool wants_close() const override { return updates >= 8; }
+  void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
+              const SceneInput& in) override {
+    CountingScene::update(r, c, clock, in);
+    times.push_back(clock.time_of_day);
+  }
+  void draw_background(WGPURenderPassEncoder, const FrameView&) override { ++backgrounds; }
+  std::vector<double> times;
+  int backgrounds = 0;
+};
+
+// A zero-sized framebuffer (a minimised window) and a surface without a texture skip the drawing
+// only: the scene is updated and its clock goes on, nothing is submitted or drawn, no capture is taken.
+TEST(WindowLoop, AFrameThatCannotBeDrawnIsSkippedWhileTheClockAndTheSceneGoOn) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.sound = false;
+  options.time_of_day = 1000;
+  options.time_speed = 60;
+  WindowLoopFaults zero_framebuffer, no_texture;
+  zero_framebuffer.zero_framebuffer = true;
+  no_texture.no_frame_texture = true;
+  for (const WindowLoopFaults& faults : {zero_framebuffer, no_texture}) {
+    SCOPED_TRACE(faults.zero_framebuffer ? "zero framebuffer" : "no texture");
+    ClockedScene scene;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(run_window_viewer(scene, options, faults), 3);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("capture failed: "), std::string::npos);
+    EXPECT_EQ(scene.updates, 9);
+    EXPECT_EQ(scene.submits, 0);
+    EXPECT_EQ(scene.backgrounds, 0);
+    for (size_t i = 1; i < scene.times.size(); ++i) EXPECT_GT(scene.times[i], scene.times[i - 1]) << i;
+    EXPECT_FALSE(std::filesystem::exists(dir / "frame.ppm"));
+  }
 }
 
 // A scene with a cab switch and a line of its own; records the capture calls and the engine it got.

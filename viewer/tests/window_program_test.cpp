@@ -141,6 +141,31 @@ TEST(WindowProgram, ANormalRunSavesItsGeometryAndModeAndEndsOnTheCloseRequest) {
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
 }
 
+// Standard output is written line by line even into a file, as the menu reads the game's log while
+// it runs: a line is in the file while the process still runs.
+TEST(WindowProgram, LinesReachAFileWhileTheProgramRuns) {
+  const ShapeRun s;
+  ChildSetup to_file;
+  to_file.stdout_file = s.dir / "tarvelo.log";
+  Child child(TARVELO_VIEWER, {"--window", "--shape", s.shape.string()}, s.setup(to_file));
+  std::string log;
+  bool running_after_seen = false;
+  for (int i = 0; i < 200 && log.find("\nsurface format: ") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    log = tarvelo::test_support::read_file(to_file.stdout_file);
+    running_after_seen = child.running();
+  }
+  EXPECT_NE(log.find("\nsurface format: "), std::string::npos) << log;
+  EXPECT_TRUE(running_after_seen);
+  EXPECT_EQ(log.rfind("Tarvelo viewer skeleton\n", 0), 0u) << log;
+  const std::string window = visible_window(child.pid());
+  ASSERT_FALSE(window.empty()) << "no visible window of the viewer";
+  ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(close_tool) + " " + window), 0);
+  const ChildResult r = child.finish();
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, "");
+}
+
 // The main panel on screen, read back by OCR: Escape shows it, Russian without settings, English
 // with "language=en", and the language choice keeps its Cyrillic in both.
 std::string panel_text_on_screen(const ShapeRun& s) {

@@ -4,6 +4,8 @@
   make_cube_shape.py OUT.s           the cube of the shape reader's fixtures (binary, uncompressed)
                                      and its texture, an orange and blue checker in Textures/Cube.ace
   make_cube_shape.py OUT.s --broken  the same file cut off inside its first record
+  make_cube_shape.py OUT.s --no-triangles
+                                     whole records, but sub-objects without any triangle list
 """
 import os
 import sys
@@ -19,10 +21,14 @@ def checker(x, y):
 
 
 def main():
-    if len(sys.argv) not in (2, 3) or (len(sys.argv) == 3 and sys.argv[2] != "--broken"):
-        sys.exit("usage: make_cube_shape.py OUT.s [--broken]")
+    option = sys.argv[2] if len(sys.argv) == 3 else None
+    if len(sys.argv) not in (2, 3) or option not in (None, "--broken", "--no-triangles"):
+        sys.exit("usage: make_cube_shape.py OUT.s [--broken | --no-triangles]")
+    if option == "--no-triangles":
+        shapes.LEVELS = [(selection, hierarchy, vertices, [])
+                         for selection, hierarchy, vertices, _ in shapes.LEVELS]
     data = b"SIMISA@@@@@@@@@@" + shapes.cube_body()
-    if len(sys.argv) == 3:
+    if option == "--broken":
         data = data[:60]
     os.makedirs(os.path.dirname(os.path.abspath(sys.argv[1])), exist_ok=True)
     with open(sys.argv[1], "wb") as f:

@@ -63,6 +63,7 @@ struct KeyEvent {
   bool shift = false;
   bool ctrl = false;
   bool alt = false;
+  friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
 // What the keyboard and mouse did in one frame; pressed fields are edges, held fields levels.
@@ -92,6 +93,7 @@ struct SceneInput {
   bool shift_held = false;
   float wheel = 0.0f;
   std::vector<KeyEvent> key_events;
+  friend bool operator==(const SceneInput&, const SceneInput&) = default;
 };
 
 struct FrameView {

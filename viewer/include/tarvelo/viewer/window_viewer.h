@@ -7,11 +7,14 @@
 
 namespace tarvelo::viewer {
 
-// Start-up failures that tests force, to see each exit code and its clean-up.
+// Failures that tests force: at start-up, to see each exit code and its clean-up; in every frame,
+// to see a frame that cannot be drawn skipped while the clock and the scene go on.
 struct WindowLoopFaults {
   bool no_window = false;
   bool no_surface = false;
   bool no_renderer = false;
+  bool zero_framebuffer = false;  // as a minimised window reports
+  bool no_frame_texture = false;  // the surface hands out no texture
 };
 
 int run_window_viewer(ViewerScene& scene, const WindowOptions& options);
