@@ -194,7 +194,8 @@ TEST(WindowLoop, ANeverReadySceneGetsBlankInputAndNoFrameLimit) {
   std::vector<std::chrono::steady_clock::duration> gaps;
   for (size_t i = 1; i < scene.at.size(); ++i) gaps.push_back(scene.at[i] - scene.at[i - 1]);
   std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
-  EXPECT_LT(gaps[gaps.size() / 2], std::chrono::milliseconds(15));
+  // Paced frames are at least 33 ms apart; the margin leaves room for a loaded machine.
+  EXPECT_LT(gaps[gaps.size() / 2], std::chrono::milliseconds(25));
   EXPECT_FALSE(std::filesystem::exists(dir / "frame.ppm"));
 }
 
