@@ -24,6 +24,7 @@ float short_car_square() {
   while (std::sqrt(t) < 0.01f) t = std::nextafter(t, 1.0f);
   return t;
 }
+const float kShortSquare = short_car_square();
 
 // hypot as the C library rounds it: the float squares are exact in double, so the sum and the
 // root round once each; only infinities and NaN are left to the library.
@@ -89,14 +90,19 @@ std::optional<glm::mat4> RoadTraffic::car_pose(const Spawner& spawner, const Car
   const simulation::WorldPose front_pose = front.pose();
   const glm::vec3 f = local(front_pose), r = local(rear.pose());
   glm::vec3 d = f - r;
-  static const float kShortSquare = short_car_square();
   if (d.x * d.x + d.y * d.y + d.z * d.z < kShortSquare)
     d = glm::vec3(std::sin(front_pose.heading), 0.0f, std::cos(front_pose.heading));
   // The turn about y by atan2(−dx, −dz), then the pitch about x by atan2(dy, hypot(dx, dz)),
   // written out from the direction itself.
   const float h = horizontal_length(d.x, d.z);
   glm::mat4 pose(1.0f);
-  if (h > 0) {
+  if (h > 0 && d.y == 0 && h >= 0x1p-60f && h <= 0x1p60f) {
+    // Level: the root of h² is h itself, so the pitch terms are 1 and ±0 without a root or division.
+    const float c = -d.z / h, s = -d.x / h, sp = d.y;
+    pose[0] = glm::vec4(c, 0, -s, 0);
+    pose[1] = glm::vec4(s * sp, 1.0f, c * sp, 0);
+    pose[2] = glm::vec4(s, -sp, c, 0);
+  } else if (h > 0) {
     const float l = std::sqrt(h * h + d.y * d.y);
     const float c = -d.z / h, s = -d.x / h, cp = h / l, sp = d.y / l;
     pose[0] = glm::vec4(c, 0, -s, 0);
