@@ -265,7 +265,7 @@ void RoadTraffic::move_cars(Spawner& spawner, float dt, const CrossingView* cros
     car.position += double(v) * dt;
     // fmod is the identity below 20 and exact subtraction up to 40; the call is left for the rest.
     const float phase = v * dt * 10 + car.wheel_phase;
-    car.wheel_phase = phase >= 0 && phase < 20   ? phase
+    car.wheel_phase = phase >= 0 && phase < 20    ? phase
                       : phase >= 20 && phase < 40 ? phase - 20
                                                   : std::fmod(phase, 20.0f);
   }
