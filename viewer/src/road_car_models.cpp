@@ -26,8 +26,8 @@ float short_car_square() {
 }
 const float kShortSquare = short_car_square();
 
-// hypot as the C library rounds it: the float squares are exact in double, so the sum and the
-// root round once each; only infinities and NaN are left to the library.
+// hypot without the library call: the float squares are exact in double, so the sum and the root
+// round once each, as glibc works it out too; only infinities and NaN are left to the library.
 float horizontal_length(float x, float z) {
   if (!std::isfinite(x) || !std::isfinite(z)) return std::hypot(x, z);
   return float(std::sqrt(double(x) * x + double(z) * z));
