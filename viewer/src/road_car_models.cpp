@@ -16,6 +16,23 @@ bool usable_asset(const renderer::StreamedModelAsset& asset) {
          !shape.draws.empty();
 }
 
+// The least square whose root reaches 0.01 m: comparing squares against it decides exactly as
+// comparing roots against 0.01 would, since the rounded root never falls as its argument grows.
+float short_car_square() {
+  float t = 0.01f * 0.01f;
+  while (std::sqrt(t) >= 0.01f) t = std::nextafter(t, 0.0f);
+  while (std::sqrt(t) < 0.01f) t = std::nextafter(t, 1.0f);
+  return t;
+}
+const float kShortSquare = short_car_square();
+
+// hypot without the library call: the float squares are exact in double, so the sum and the root
+// round once each, as glibc works it out too; only infinities and NaN are left to the library.
+float horizontal_length(float x, float z) {
+  if (!std::isfinite(x) || !std::isfinite(z)) return std::hypot(x, z);
+  return float(std::sqrt(double(x) * x + double(z) * z));
+}
+
 }  // namespace
 
 bool car_in_view(const glm::vec3& centre, float radius, const glm::vec3& eye, float cull_distance,
@@ -73,13 +90,19 @@ std::optional<glm::mat4> RoadTraffic::car_pose(const Spawner& spawner, const Car
   const simulation::WorldPose front_pose = front.pose();
   const glm::vec3 f = local(front_pose), r = local(rear.pose());
   glm::vec3 d = f - r;
-  if (std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z) < 0.01f)
+  if (d.x * d.x + d.y * d.y + d.z * d.z < kShortSquare)
     d = glm::vec3(std::sin(front_pose.heading), 0.0f, std::cos(front_pose.heading));
   // The turn about y by atan2(−dx, −dz), then the pitch about x by atan2(dy, hypot(dx, dz)),
   // written out from the direction itself.
-  const float h = std::hypot(d.x, d.z);
+  const float h = horizontal_length(d.x, d.z);
   glm::mat4 pose(1.0f);
-  if (h > 0) {
+  if (h > 0 && d.y == 0 && h >= 0x1p-60f && h <= 0x1p60f) {
+    // Level: the root of h² is h itself, so the pitch terms are 1 and ±0 without a root or division.
+    const float c = -d.z / h, s = -d.x / h, sp = d.y;
+    pose[0] = glm::vec4(c, 0, -s, 0);
+    pose[1] = glm::vec4(s * sp, 1.0f, c * sp, 0);
+    pose[2] = glm::vec4(s, -sp, c, 0);
+  } else if (h > 0) {
     const float l = std::sqrt(h * h + d.y * d.y);
     const float c = -d.z / h, s = -d.x / h, cp = h / l, sp = d.y / l;
     pose[0] = glm::vec4(c, 0, -s, 0);

@@ -165,7 +165,29 @@ bool RoadTraffic::spawn(Spawner& spawner, const renderer::ModelLibrary* library)
   return true;
 }
 
+namespace {
+
+// How a spawner's zones lie. prepare makes them in a row: each starts at or after the end of the
+// one before and has a limit, so a car needs only the zones about its front. Zones in any other
+// order are all looked at, and the look ahead stops early only when their starts are in order.
+enum class ZoneOrder { any, by_start, in_a_row };
+
+ZoneOrder zone_order(const std::vector<RoadTraffic::SpeedZone>& zones) {
+  bool row = true;
+  for (size_t z = 0; z < zones.size(); ++z) {
+    if (z > 0 && !(zones[z].start >= zones[z - 1].start)) return ZoneOrder::any;
+    row = row && zones[z].start <= zones[z].end && zones[z].limit > 0 &&
+          (z == 0 || zones[z - 1].end <= zones[z].start);
+  }
+  return row ? ZoneOrder::in_a_row : ZoneOrder::by_start;
+}
+
+}  // namespace
+
 void RoadTraffic::move_cars(Spawner& spawner, float dt, const CrossingView* crossings) const {
+  const std::vector<SpeedZone>& zones = spawner.speed_zones;
+  const ZoneOrder order = zone_order(zones);
+  size_t beyond = 0;  // in a row: the first zone that starts beyond the last car's front
   for (size_t i = 0; i < spawner.cars.size(); ++i) {
     Car& car = spawner.cars[i];
     const formats::CarSpawnerItem& type = car_types_.items[car.type];
@@ -193,19 +215,38 @@ void RoadTraffic::move_cars(Spawner& spawner, float dt, const CrossingView* cros
       }
     // Inside a zone its limit holds: a car over it brakes whatever lies ahead.
     bool over_zone_limit = false;
-    for (const SpeedZone& zone : spawner.speed_zones) {
-      if (zone.start <= car.position && car.position <= zone.end) {
-        a = std::min(zone.limit, a);
-        over_zone_limit = over_zone_limit || car.speed > zone.limit;
-        continue;
-      }
+    const auto inside = [&](const SpeedZone& zone) {
+      a = std::min(zone.limit, a);
+      over_zone_limit = over_zone_limit || car.speed > zone.limit;
+    };
+    // A zone starting ahead; true when it and every later one lie beyond the constraint distance.
+    const auto ahead = [&](const SpeedZone& zone) {
       const float diff = float(zone.start - car.position);
+      if (diff > c && order != ZoneOrder::any) return true;  // c only shrinks
       if (diff >= 0.01f && diff <= c) {
         const float g = (car.speed - zone.limit) / diff;
         if (g > b) {
           a = zone.limit;
           b = g;
           c = diff;
+        }
+      }
+      return false;
+    };
+    if (order == ZoneOrder::in_a_row) {
+      // Cars come front first, so the search starts from the car before's.
+      while (beyond > 0 && zones[beyond - 1].start > car.position) --beyond;
+      while (beyond < zones.size() && zones[beyond].start <= car.position) ++beyond;
+      // Ends grow along the row: the zones about the front are the last ones that reach it.
+      for (size_t z = beyond; z > 0 && car.position <= zones[z - 1].end; --z) inside(zones[z - 1]);
+      for (size_t z = beyond; z < zones.size() && !ahead(zones[z]); ++z) {
+      }
+    } else {
+      for (const SpeedZone& zone : zones) {
+        if (zone.start <= car.position) {  // inside, or behind and so of no concern
+          if (car.position <= zone.end) inside(zone);
+        } else if (ahead(zone)) {
+          break;
         }
       }
     }
@@ -222,7 +263,11 @@ void RoadTraffic::move_cars(Spawner& spawner, float dt, const CrossingView* cros
     }
     car.speed = v;
     car.position += double(v) * dt;
-    car.wheel_phase = std::fmod(v * dt * 10 + car.wheel_phase, 20.0f);
+    // fmod is the identity below 20 and exact subtraction up to 40; the call is left for the rest.
+    const float phase = v * dt * 10 + car.wheel_phase;
+    car.wheel_phase = phase >= 0 && phase < 20    ? phase
+                      : phase >= 20 && phase < 40 ? phase - 20
+                                                  : std::fmod(phase, 20.0f);
   }
   std::erase_if(spawner.cars, [&](const Car& car) { return car.position - car.length > spawner.length; });
 }

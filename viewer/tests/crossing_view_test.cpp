@@ -283,6 +283,32 @@ TEST_F(Crossings, TheGateTakesItsTravelTimeAndTheLightsSwing) {
   }
 }
 
+TEST_F(Crossings, ParametersThatAreNoNumbersTakeTheDefaults) {
+  // The defaults close at 25 s or 50 m; infinities would close anything, NaN nothing.
+  const struct {
+    const char* parameters;
+    double short_of;
+    float speed;
+    bool closing;
+  } cases[] = {
+      {"inf inf", 55, 1, false},
+      {"nan nan", 100, 10, true},  // by time
+      {"nan nan", 40, 1, true},    // by distance
+  };
+  for (const auto& c : cases) {
+    const fs::path root =
+        edited_demo("parameters-" + std::to_string(&c - cases), "LevelCrParameters ( 25 50 )",
+                    std::string("LevelCrParameters ( ") + c.parameters + " )");
+    ASSERT_FALSE(root.empty());
+    open(root);
+    auto v = view();
+    load(*v);
+    step(*v, {train(c.short_of, c.speed)}, 1.0f);
+    EXPECT_EQ(v->crossing(kDemoCrossing)->closing, c.closing) << c.parameters << " " << c.short_of;
+    EXPECT_TRUE(v->crossing(kDemoCrossing)->warning) << c.parameters << " " << c.short_of;
+  }
+}
+
 TEST_F(Crossings, TriggersComeOnceAndOnlyToASoundThatHeardTheStart) {
   {
     auto v = view();

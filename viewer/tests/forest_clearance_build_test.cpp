@@ -202,11 +202,13 @@ TEST(ForestClearanceBuild, RoadsAreReadWithTheNetworksOrTheRoutesTrackSections) 
   EXPECT_EQ(both->segments()[0].half_width, renderer::track_clearance_half_width);
   EXPECT_EQ(both->segments()[2].half_width, renderer::road_clearance_half_width);
 
-  // A road database that does not parse adds nothing.
+  // A road database that does not parse adds nothing, and says nothing: the road traffic reports it.
   f.write(f.route / "Line.rdb", std::string(kHeader) + "TrackNodes ( 1 TrackNode ( 1");
   f.vfs.rebuild_index();
+  testing::internal::CaptureStdout();
   EXPECT_EQ(make_forest_clearance(f.vfs, f.folder, network.get())->segments().size(), 2u);
   EXPECT_EQ(make_forest_clearance(f.vfs, f.folder, nullptr)->segments().size(), 0u);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
 }  // namespace

@@ -395,6 +395,26 @@ TEST(RoadTraffic, CarShapesComeFromTheRouteThenTheGlobalShapesButNeverFromAboveT
   EXPECT_EQ(traffic.car_types().items[3].max_velocity, 33.0f);
 }
 
+TEST(RoadTraffic, CarTypeNumbersWrittenAsNoNumbersTakeTheDefaults) {
+  test_support::TempDir dir("road-car-numbers");
+  fs::create_directories(dir / "ROUTES/R");
+  std::ofstream(dir / "ROUTES/R/carspawn.dat")
+      << "SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\n"
+      << "CarSpawnerItem ( a.s inf CarSpread ( inf ) CarAcceleration ( inf nan ) CarMaxVelocity ( inf ) )\n"
+      << "CarSpawnerItem ( b.s nan CarSpread ( nan ) CarAcceleration ( nan inf ) CarMaxVelocity ( nan ) )\n";
+  auto vfs = std::make_shared<core::Vfs>();
+  vfs->mount_folder(dir.path(), core::MountOptions{});
+  vfs->rebuild_index();
+  const RoadTraffic traffic(vfs, *core::VirtualPath::parse("ROUTES/R"), {});
+  ASSERT_EQ(traffic.car_types().items.size(), 2u);
+  for (const formats::CarSpawnerItem& type : traffic.car_types().items) {
+    EXPECT_EQ(type.length, 5.0f) << type.shape;
+    EXPECT_EQ(type.spread, 1.0f) << type.shape;
+    EXPECT_EQ(type.acceleration, (std::array<float, 2>{0.5f, 1.0f})) << type.shape;
+    EXPECT_EQ(type.max_velocity, 33.0f) << type.shape;
+  }
+}
+
 // A route folder whose world tile (0, 0) holds car spawner UiD 5 over road items 0 and 1, with
 // the frequency and speed texts given, and a car shape that does not read.
 struct SpawnerRoute {

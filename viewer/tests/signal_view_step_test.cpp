@@ -125,8 +125,17 @@ TEST(SignalViewStep, TrainsOffTheTrackAreLeftOut) {
   SignalLine line("STOP");
   SignalView& view = *line.view;
   simulation::Train loose(simulation::testing::specs(line.wagon, 1), simulation::TrainSettings{});
-  simulation::Train* trains[] = {nullptr, &loose};
+  auto placed = line.train_at(50);
+  // The system asks for the distance of every train it steps, once a step.
+  int loose_asked = 0, placed_asked = 0;
+  view.set_train_distance_callback([&](const simulation::Train& train) {
+    ++(&train == &loose ? loose_asked : placed_asked);
+    return std::optional<double>{};
+  });
+  simulation::Train* trains[] = {nullptr, &loose, placed.get()};
   view.update(0.1f, &loose, trains, {1, 2, 3});
+  EXPECT_EQ(placed_asked, 2);  // two steps of 0.05 s
+  EXPECT_EQ(loose_asked, 0);
   EXPECT_EQ(view.player_train, nullptr);
   EXPECT_EQ(view.eye, glm::vec3(1, 2, 3));
   EXPECT_EQ(view.passed, 0u);
