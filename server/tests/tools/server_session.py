@@ -239,12 +239,17 @@ def scenario_flood(server):
     got = bob.read(2)
     check("5001st floods", got.hex() == "0647" and bob.ends(), got.hex())
     check("flood logged", server.wait_for("user Bob flooded: dropped") is not None)
+    check("the flooder leaves", server.wait_for("user Bob left") is not None)
 
     dave = Client(server.port)
     dave.login("Dave", answer_len)
-    dave.send(package(SOUND_VALUES, b"\0" * 4) * 2501)
+    # What follows the 2501st in the same burst is neither handled nor a flood again.
+    dave.send(package(SOUND_VALUES, b"\0" * 4) * 2600)
     got = dave.read(2)
     check("2501 sounds flood", got.hex() == "0647" and dave.ends(), got.hex())
+    check("the sound flooder leaves", server.wait_for("user Dave left") is not None)
+    floods = [line for line in server.out if "user Dave flooded" in line]
+    check("one flood line", len(floods) == 1, repr(floods))
     carol.send(package(SNAPSHOT))
     got = carol.read(6)
     check("the others are answered", got == bytes.fromhex("034706000000"), got.hex())
