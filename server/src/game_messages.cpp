@@ -39,6 +39,7 @@ void GameServer::on_message(std::uint32_t connection, std::uint16_t tag, net::By
     handle_login(connection, tag, body, address);
     return;
   }
+  if (impl_->flooded.contains(connection)) return;
   Player* sender = find_player_by_connection(connection);
   if (!sender || !check_flood(*sender, tag)) return;
   if (tag == net::tag::kSnapshot) return handle_world_request(*sender);

@@ -95,6 +95,7 @@ void GameServer::on_connect(std::uint32_t connection, const std::string& address
 
 void GameServer::on_disconnect(std::uint32_t connection) {
   impl_->pending.erase(connection);
+  impl_->flooded.erase(connection);
   const auto it = impl_->connection_players.find(connection);
   if (it == impl_->connection_players.end()) return;
   const auto p = impl_->players.find(it->second);
@@ -189,10 +190,10 @@ bool GameServer::check_flood(Player& player, std::uint16_t tag) {
   if (player.flood_messages <= kFloodMessages && player.flood_sounds <= kFloodSounds) return true;
   transport_.send(player.connection, make_code_reply(kFlooding));
   transport_.disconnect(player.connection);
-  // Later messages of the connection must not count again nor be handled.
-  impl_->connection_players.erase(player.connection);
+  // The player stays bound, so that the close leaves like any other and stands the trains;
+  // until then the connection's messages are neither counted nor handled.
+  impl_->flooded.insert(player.connection);
   impl_->log("user " + nick_for_log(player.nick) + " flooded: dropped");
-  player.connection = 0;
   player.in_game = false;
   return false;
 }

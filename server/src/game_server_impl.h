@@ -25,6 +25,8 @@ struct GameServer::Impl {
     double since = 0;
   };
   std::map<std::uint32_t, Pending> pending;
+  // Connections dropped for flooding: still bound until they close, their messages ignored.
+  std::set<std::uint32_t> flooded;
   std::map<std::uint32_t, TrainEntry> trains;
   std::uint32_t next_player_id = 1;
   double now = 0;

@@ -115,6 +115,8 @@ bool start_thread(Shared& shared, auto&& body) {
 }  // namespace
 
 struct TcpServer::Impl {
+  explicit Impl(std::size_t limit) : outgoing_limit(limit) {}
+  const std::size_t outgoing_limit;
   platform::UniqueFd listening;
   std::uint16_t port = 0;
   std::atomic<bool> running{false};
@@ -151,7 +153,7 @@ struct TcpServer::Impl {
   }
 };
 
-TcpServer::TcpServer() : impl_(std::make_unique<Impl>()) {}
+TcpServer::TcpServer(std::size_t outgoing_limit) : impl_(std::make_unique<Impl>(outgoing_limit)) {}
 
 TcpServer::~TcpServer() { stop(); }
 
@@ -214,7 +216,7 @@ void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) 
     std::lock_guard lock(c->mutex);
     if (c->closing) return;
     c->queued_bytes += bytes.size();
-    overflow = c->queued_bytes > kOutgoingLimit;
+    overflow = c->queued_bytes > impl_->outgoing_limit;
     was_empty = c->outgoing.empty();
     if (!overflow) c->outgoing.push_back(std::move(bytes));
   }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 
+#include "game_server_access.h"
 #include "network_builder.h"
 #include "tarvelo/net/codec.h"
 #include "tarvelo/net/message_table.h"
@@ -239,6 +240,29 @@ TEST(DispatcherRoutes, ASignalBehindTheTrainIsReachedFromItsRear) {
   ASSERT_TRUE(g.game.assign_train(1, "alice", text));
   g.game.on_message(1, net::tag::kSnapshot, {});
   ASSERT_TRUE(g.game.route_to_signals(1, {{line.near_signal}}, text)) << text;
+  const double from_rear = 600 - one_car_length() - 400;
+  EXPECT_EQ(text, "train 1's route: " + std::to_string(static_cast<int>(std::lround(from_rear))) +
+                      " m, 0 junctions (0 thrown), held until its rear has passed them");
+  const auto last = net::split_packages(g.transport.sent[1].back()).packages;
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].tag, net::tag::kRouteLeft);
+  EXPECT_EQ(last[0].body.back(), 1);  // laid behind the rear
+}
+
+TEST(DispatcherRoutes, WithTheFrontOffTheTrackOnlyTheRearIsTried) {
+  Line line;
+  auto signals = signals_for(*line.network, {line.far_signal, line.near_signal});
+  Game g(*line.network, signals.get());
+  g.join(1, u"alice");
+  g.place(one_car(2, 600));
+  std::string text;
+  ASSERT_TRUE(g.game.assign_train(1, "alice", text));
+  g.game.on_message(1, net::tag::kSnapshot, {});
+  // No move leaves one end off the track alone, so the test takes the front off by hand;
+  // from the front, the signal at 900 m would be the nearer one.
+  const simulation::Train& train = *GameServerAccess::impl(g.game).trains.at(1).train;
+  const_cast<simulation::TrainState&>(train.state()).front.reset();
+  ASSERT_TRUE(g.game.route_to_signals(1, {{line.far_signal, line.near_signal}}, text)) << text;
   const double from_rear = 600 - one_car_length() - 400;
   EXPECT_EQ(text, "train 1's route: " + std::to_string(static_cast<int>(std::lround(from_rear))) +
                       " m, 0 junctions (0 thrown), held until its rear has passed them");

@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "../../simulation/tests/train_fixtures.h"
-#include "../src/game_server_impl.h"
+#include "game_server_access.h"
 #include "tarvelo/net/codec.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/game_server.h"
@@ -17,12 +17,6 @@
 #include "tarvelo/simulation/network_edits.h"
 
 namespace tarvelo::server {
-
-struct GameServerAccess {
-  static GameServer::Impl& impl(GameServer& game) { return *game.impl_; }
-  static void pause(GameServer& game, bool paused) { game.paused_ = paused; }
-  static void set_time(GameServer& game, double time) { game.time_of_day_ = time; }
-};
 
 namespace testing {
 

@@ -29,21 +29,57 @@ TEST_F(Play, TrainPosOfTheDriverIsRelayedUnchangedAndMovesTheTrain) {
   EXPECT_EQ(entry(id).record.state, 2);
   EXPECT_FALSE(entry(id).record.stands);
 
-  // Another player's report, one with a car missing and one with a speed that is no number.
+  // Another player's report, then the driver's reports that are dropped.
   clear();
   game_.on_message(2, 0x4603, body);
-  net::TrainPosition short_list = p;
-  short_list.cars.pop_back();
-  game_.on_message(1, 0x4603, net::encode_train_pos(id, short_list));
-  net::TrainPosition nan = p;
-  nan.speed = std::nanf("");
-  game_.on_message(1, 0x4603, net::encode_train_pos(id, nan));
-  nan = p;
-  nan.offset = INFINITY;
-  game_.on_message(1, 0x4603, net::encode_train_pos(id, nan));
   EXPECT_TRUE(packages(1, 0x4603).empty());
   EXPECT_TRUE(packages(2, 0x4603).empty());
-  EXPECT_FLOAT_EQ(entry(id).record.position->speed, 4);
+  const struct {
+    const char* name;
+    void (*spoil)(net::TrainPosition&);
+  } dropped[] = {
+      {"a car missing", [](net::TrainPosition& q) { q.cars.pop_back(); }},
+      {"a speed that is no number", [](net::TrainPosition& q) { q.speed = std::nanf(""); }},
+      {"an endless offset", [](net::TrainPosition& q) { q.offset = INFINITY; }},
+      {"a motion that is no number", [](net::TrainPosition& q) { q.motion = std::nanf(""); }},
+      {"an endless motion", [](net::TrainPosition& q) { q.motion = -INFINITY; }},
+  };
+  for (const auto& c : dropped) {
+    net::TrainPosition spoilt = p;
+    spoilt.offset += 30;
+    c.spoil(spoilt);
+    game_.on_message(1, 0x4603, net::encode_train_pos(id, spoilt));
+    EXPECT_TRUE(packages(2, 0x4603).empty()) << c.name;
+    EXPECT_FLOAT_EQ(entry(id).record.position->speed, 4) << c.name;
+    EXPECT_EQ(entry(id).record.position->offset, p.offset) << c.name;
+    EXPECT_NEAR(entry(id).train->front()->offset, 520, 0.01) << c.name;
+  }
+}
+
+TEST_F(Play, AFlooderLeavesLikeAnyOtherAndItsMovingTrainStands) {
+  const std::uint32_t id = add_train(alice_, 2, 500);
+  join_both();
+  net::TrainPosition p = *entry(id).record.position;
+  p.speed = 4;
+  game_.on_message(1, 0x4603, net::encode_train_pos(id, p));
+  ASSERT_FALSE(entry(id).record.stands);
+  for (int i = 0; i < 5001; ++i) game_.on_message(1, 0x4623, u32s({77}));
+  EXPECT_EQ(transport_.sent[1].back(), make_code_reply(kFlooding));
+  // The rest of the batch is neither handled nor counted as another flood.
+  clear();
+  p.offset += 20;
+  game_.on_message(1, 0x4603, net::encode_train_pos(id, p));
+  game_.on_message(1, 0x4623, u32s({77}));
+  EXPECT_TRUE(transport_.sent[1].empty());
+  EXPECT_TRUE(transport_.sent[2].empty());
+  EXPECT_EQ(game_.take_log(), std::vector<std::string>{"user alice flooded: dropped"});
+
+  game_.on_disconnect(1);
+  EXPECT_EQ(game_.take_log(), std::vector<std::string>{"user alice left"});
+  EXPECT_TRUE(entry(id).record.stands);
+  EXPECT_EQ(entry(id).record.position->speed, 0);
+  EXPECT_EQ(packages(2, 0x4606), std::vector<net::Bytes>{make_package(0x4606, u32s({id}))});
+  EXPECT_TRUE(transport_.sent[1].empty());
 }
 
 TEST_F(Play, ASlowReportLeavesAStandingTrainStandingAndStandsStopIt) {

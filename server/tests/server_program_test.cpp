@@ -43,7 +43,8 @@ class ServerProgram : public ::testing::Test {
   static std::string demo_args(const fs::path& root) {
     return "--root " + test_support::quote(root) + " --route demo --port 0 ";
   }
-  // The Python session's checks, all of which must be "ok"; the server's output follows them.
+  // The Python session's checks, all of which must be "ok", and the server's exit 0 (a sanitizer's
+  // finding ends it otherwise); the server's output follows them.
   static std::string session(const std::string& scenario, const std::string& options = "") {
     const test_support::Outcome o = test_support::output(
         "python3 " + test_support::quote(TARVELO_SOURCE_DIR "/server/tests/tools/server_session.py") + " " +
@@ -52,7 +53,7 @@ class ServerProgram : public ::testing::Test {
     EXPECT_EQ(o.code, 0);
     std::istringstream lines(o.out);
     for (std::string line; std::getline(lines, line) && line != "--- server";)
-      EXPECT_TRUE(line.starts_with("ok ") || line.starts_with("exit ")) << scenario << ": " << line;
+      EXPECT_TRUE(line.starts_with("ok ") || line == "exit 0") << scenario << ": " << line << "\n" << o.out;
     return o.out;
   }
 

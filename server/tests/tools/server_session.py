@@ -9,8 +9,10 @@ after a line "--- server". Scenarios: login, admit, flood, limits, signal-int, s
 port-taken, dispatcher.
 """
 
+import glob
 import os
 import queue
+import re
 import signal
 import socket
 import struct
@@ -52,6 +54,7 @@ class Server:
     def __init__(self, exe, root, options):
         self.proc = subprocess.Popen([exe, "--root", root, "--route", "demo", "--port", "0"] + options,
                                      stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.root = root
         self.lines = queue.Queue()
         self.out = []
         threading.Thread(target=self._read, daemon=True).start()
@@ -239,12 +242,17 @@ def scenario_flood(server):
     got = bob.read(2)
     check("5001st floods", got.hex() == "0647" and bob.ends(), got.hex())
     check("flood logged", server.wait_for("user Bob flooded: dropped") is not None)
+    check("the flooder leaves", server.wait_for("user Bob left") is not None)
 
     dave = Client(server.port)
     dave.login("Dave", answer_len)
-    dave.send(package(SOUND_VALUES, b"\0" * 4) * 2501)
+    # What follows the 2501st in the same burst is neither handled nor a flood again.
+    dave.send(package(SOUND_VALUES, b"\0" * 4) * 2600)
     got = dave.read(2)
     check("2501 sounds flood", got.hex() == "0647" and dave.ends(), got.hex())
+    check("the sound flooder leaves", server.wait_for("user Dave left") is not None)
+    floods = [line for line in server.out if "user Dave flooded" in line]
+    check("one flood line", len(floods) == 1, repr(floods))
     carol.send(package(SNAPSHOT))
     got = carol.read(6)
     check("the others are answered", got == bytes.fromhex("034706000000"), got.hex())
@@ -274,6 +282,26 @@ def scenario_limits(server):
     broken.send(struct.pack("<HI", CAR_ACTION, 5))
     check("a total of 5 ends it", broken.ends())
     server.type("quit")
+
+
+def track_db_lists(root):
+    """The junction nodes and the signal items of the route's track database, read from its text."""
+    (path,) = glob.glob(os.path.join(root, "ROUTES", "*", "*.tdb"))
+    data = open(path, "rb").read()
+    text = data.decode("utf-16") if data[:2] == b"\xff\xfe" else data.decode("latin-1")
+    junctions = [int(n) for n in re.findall(r"TrackNode \( (\d+)\s+TrJunctionNode \(", text)]
+    signals = [int(n) for n in re.findall(r"SignalItem \(\s+TrItemId \( (\d+) \)", text)]
+    return junctions, signals
+
+
+def nested(body):
+    """The packages of a list body: (tag, body) pairs; a package's length counts its header."""
+    out = []
+    while len(body) >= 6:
+        tag, size = struct.unpack_from("<HI", body)
+        out.append((tag, body[6:size]))
+        body = body[max(size, 6):]
+    return out
 
 
 def packages_until(client, last_tag):
@@ -329,8 +357,16 @@ def scenario_dispatcher(server):
           and train_add.endswith(struct.pack("<ff", 1.0, 2.0)), train_add.hex())
     for i in range(5):
         check("car id %d" % i, struct.pack("<I", 26476544 + i) in train_add)
-    check("junction list", len(body[0x4609]) % 15 == 0 and len(body[0x4609]) > 0, body[0x4609].hex())
-    check("signal list", len(body[0x460b]) % 32 == 0 and len(body[0x460b]) > 0, body[0x460b].hex())
+    # The track database counts junctions from 1, the wire from 0; every signal item has one head.
+    db_junctions, db_signals = track_db_lists(server.root)
+    junctions = nested(body[0x4609])
+    check("junction list", db_junctions and all(t == 0x460A and len(b) == 9 for t, b in junctions)
+          and sorted(struct.unpack_from("<I", b)[0] for _, b in junctions) == sorted(n - 1 for n in db_junctions),
+          "%s against %s" % (body[0x4609].hex(), db_junctions))
+    heads = nested(body[0x460b])
+    check("signal list", db_signals and all(t == 0x460C and len(b) == 26 for t, b in heads)
+          and sorted(struct.unpack_from("<I", b)[0] for _, b in heads) == sorted(db_signals),
+          "%s against %s" % (body[0x460b].hex(), db_signals))
 
     server.type("junction 3 lock")
     for who, c in (("alice", alice), ("bob", bob)):

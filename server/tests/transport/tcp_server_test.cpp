@@ -1,6 +1,8 @@
 // The TCP transport alone on 127.0.0.1: real sockets, its threads and their events.
 
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
 
 #include <chrono>
 #include <cstring>
@@ -19,6 +21,14 @@ std::vector<std::uint8_t> header(std::uint16_t tag, std::uint32_t total) {
   std::memcpy(h.data(), &tag, 2);
   std::memcpy(h.data() + 2, &total, 4);
   return h;
+}
+
+// What one read gives within the time; 0 at the end of the stream, an error or a time-out.
+std::size_t receive_some(int fd, std::uint8_t* buffer, std::size_t n, int timeout_ms) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, timeout_ms) <= 0) return 0;
+  const ssize_t got = ::recv(fd, buffer, n, 0);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;
 }
 
 class Transport : public ::testing::Test {
@@ -61,7 +71,9 @@ class Transport : public ::testing::Test {
     return !platform::receive_exact(fd, &b, 1, 2000);
   }
 
-  TcpServer server_;
+  // Small, so that a peer that stops reading passes it after a few megabytes.
+  static constexpr std::size_t kOutgoing = 4u << 20;
+  TcpServer server_{kOutgoing};
   std::vector<TransportEvent> backlog_;
 };
 
@@ -114,6 +126,31 @@ TEST_F(Transport, SendThenDisconnectDeliversEveryByteThenTheEnd) {
   server_.send(id, {1});  // after its end, and to an id never given: nothing happens
   server_.send(999, {1});
   server_.disconnect(999);
+}
+
+TEST_F(Transport, APeerThatNeverReadsIsDroppedOnceItsQueuePassesTheBound) {
+  platform::UniqueFd lazy = connect();
+  const std::uint32_t lazy_id = wait_for(TransportEvent::kOpened, 0).back().connection;
+  platform::UniqueFd reader = connect();
+  const std::uint32_t reader_id = wait_for(TransportEvent::kOpened, 0).back().connection;
+  // Eight times the bound: the socket buffers take some, the queue must pass the bound.
+  const std::vector<std::uint8_t> chunk(64 << 10, 0x5A);
+  for (std::size_t sent = 0; sent < 8 * kOutgoing; sent += chunk.size()) server_.send(lazy_id, chunk);
+  server_.send(reader_id, {1, 2, 3});
+  const auto events = wait_for(TransportEvent::kClosed, lazy_id);
+  for (const TransportEvent& e : events) EXPECT_NE(e.connection, reader_id);
+  // What was written before the drop still arrives, then the end; far less than was sent.
+  std::size_t drained = 0;
+  std::vector<std::uint8_t> buffer(chunk.size());
+  for (;;) {
+    const std::size_t got = receive_some(lazy.get(), buffer.data(), buffer.size(), 2000);
+    if (got == 0) break;
+    drained += got;
+  }
+  EXPECT_LT(drained, 8 * kOutgoing);
+  std::uint8_t three[3];
+  ASSERT_TRUE(platform::receive_exact(reader.get(), three, 3, 2000));
+  EXPECT_EQ(three[2], 3);
 }
 
 TEST_F(Transport, PackageLimitsEndTheConnectionWithoutAnAnswer) {

@@ -2,6 +2,7 @@
 // The server's TCP transport: an accept thread and, per connection, a reader and a writer
 // thread. Packages are cut by their headers; events reach the main thread through poll.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -19,7 +20,8 @@ inline constexpr std::size_t kOutgoingLimit = 64u << 20;
 
 class TcpServer final : public Transport {
  public:
-  TcpServer();
+  // The outgoing bound is the server's own; tests give a small one.
+  explicit TcpServer(std::size_t outgoing_limit = kOutgoingLimit);
   ~TcpServer() override;
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
