@@ -46,6 +46,13 @@ SceneEnvironment RouteScene::route_environment() {
   if (!environment_) return fixed_light_environment();
   EnvironmentExtras extras;
   extras.rings = &light_rings_;
+  // The own sky's atmosphere colours the fog and the horizon; before its first update it gives
+  // its grey default.
+  if (sky_ && scene_switches().native_sky) {
+    extras.native_sky = true;
+    extras.sky_ambient = sky_->fog_colour();
+    extras.sky_fog_ring = sky_->fog_ring();
+  }
   return environment_->environment(extras);
 }
 
