@@ -71,12 +71,14 @@ std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera&) const {
 }
 
 void RouteScene::draw_background(WGPURenderPassEncoder pass, const FrameView& view) {
+  draw_sky_background(pass, view);
   if (!terrain_) return;
   terrain_->set_reflection_view(sky_layers_ ? sky_layers_->probe_active() : nullptr);
   terrain_->draw(pass, view.projection * view.view, environment(), view.effects_bind_group);
 }
 
 void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) {
+  draw_own_sky(pass, view);
   if (terrain_) terrain_->draw_surfaces(pass);
   if (overlay_) overlay_->draw(pass, view.projection * view.view, view.eye);
   if (signals_) {
@@ -107,12 +109,13 @@ const std::vector<CabScreenArea> no_areas;
 
 // The cab's screens come with the train view; without one the feed gets empty lists and calls
 // nothing of the renderer.
-void RouteScene::record_offscreen(WGPUCommandEncoder encoder, const FrameView&) {
+void RouteScene::record_offscreen(WGPUCommandEncoder encoder, const FrameView& view) {
   if (cab_screens_) {
     RendererCabScreenSink sink(*cab_screens_);
     cab_screen_feed_.record_offscreen(sink, encoder, trains_ ? trains_->cab_screens() : no_screens,
                                       trains_ ? trains_->cab_screen_areas() : no_areas);
   }
+  record_sky_clouds(encoder, view);
 }
 
 void RouteScene::draw_after_models(WGPURenderPassEncoder pass, const FrameView& view) {
@@ -134,6 +137,7 @@ WGPUQuerySet RouteScene::occlusion_query_set() { return occlusion_ ? occlusion_-
 
 void RouteScene::after_main_pass(WGPUCommandEncoder encoder) {
   if (occlusion_) occlusion_->resolve(encoder);
+  record_sky_tables_and_probe(encoder);
 }
 
 void RouteScene::after_submit() {

@@ -108,6 +108,15 @@ class RouteScene final : public ViewerScene {
   void draw_label_list(std::vector<WorldLabel> labels);
   // The frame's light from the route's environment, once the sky evaluation gives one.
   SceneEnvironment route_environment();
+  // The two skies (route_scene_sky.cpp): the content's layers and satellites, and the program's
+  // own with its clouds, which takes over the background while it is active.
+  bool sky_state_valid() const;
+  bool own_sky_active() const;
+  void update_sky(const SceneClock& clock, const formats::RoutePosition& eye);
+  void draw_sky_background(WGPURenderPassEncoder pass, const FrameView& view);
+  void draw_own_sky(WGPURenderPassEncoder pass, const FrameView& view);
+  void record_sky_clouds(WGPUCommandEncoder encoder, const FrameView& view);
+  void record_sky_tables_and_probe(WGPUCommandEncoder encoder);
   // The precipitation and smoke of this frame and the weather's sound (route_scene_weather.cpp).
   glm::vec4 particle_light();
   void update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward, const glm::vec4& light);

@@ -7,6 +7,7 @@
 #include <glm/matrix.hpp>
 
 #include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/renderer/light_rings.h"
 #include "tarvelo/viewer/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -64,6 +65,42 @@ glm::vec2 sky_wind_drift(std::optional<glm::vec2> direction, float speed) {
     if (glm::length(drift) >= 3.0f) return drift;
   }
   return {4.0f, 1.5f};
+}
+
+glm::vec3 sky_sun_direction(const renderer::SkyEnvironment& state) {
+  float azimuth = 0.0f, elevation = -30.0f;
+  if (!state.satellites.empty()) {
+    const renderer::SatelliteState& first = state.satellites.front();
+    azimuth = first.azimuth;
+    if (first.visible) elevation = first.elevation;
+  }
+  return -renderer::light_direction(azimuth, elevation);
+}
+
+renderer::SkyInput sky_input(const renderer::SkyEnvironment& state, const SkyFrame& frame) {
+  renderer::SkyInput input;
+  input.sun = sky_sun_direction(state);
+  input.eye_height = float(frame.eye.y);
+  // The clouds are a field over the whole route: tile and offset in doubles, far from any origin.
+  input.eye_x = double(frame.eye.tile_x) * 2048.0 + frame.eye.x;
+  input.eye_z = double(frame.eye.tile_z) * 2048.0 + frame.eye.z;
+  input.cover = sky_cloud_cover(frame.setting_cover, frame.weather);
+  std::optional<glm::vec2> direction;
+  float speed = 0.0f;
+  if (frame.file && !frame.file->wind_layers.empty()) {
+    const formats::WindLayer& wind = frame.file->wind_layers.front();
+    direction = glm::vec2(wind.direction[0], wind.direction[2]);
+    speed = wind.speed;
+  }
+  const glm::vec2 drift = sky_wind_drift(direction, speed);
+  input.wind_x = drift.x;
+  input.wind_z = drift.y;
+  input.dt = frame.dt * std::clamp(frame.time_speed, 0.0f, 60.0f);
+  return input;
+}
+
+bool own_sky_active(bool sky_exists, bool sky_state_valid, bool native_sky) {
+  return sky_exists && sky_state_valid && native_sky;
 }
 
 std::uint64_t model_task_limit(bool ready, bool background, std::uint64_t hardware_threads) {

@@ -129,6 +129,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();
   update_world(clock, input, eye);
+  update_sky(clock, eye_position);
   const glm::vec4 light = particle_light();
   update_precipitation(clock.dt, eye, last_forward_, light);
   update_smoke(clock.dt, light);

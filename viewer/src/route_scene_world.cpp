@@ -7,6 +7,7 @@
 #include "tarvelo/formats/environment_file.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/world_placement.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/rts_config.h"
 #include "tarvelo/viewer/world_label_drawing.h"
@@ -37,7 +38,9 @@ std::unique_ptr<EnvironmentChoice> RouteScene::make_environment_choice() const {
 void RouteScene::update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye) {
   if (!environment_) environment_ = make_environment_choice();
   environment_->load(clock.season, clock.weather);
-  environment_->evaluate(clock.time_of_day, clock.dt, origin_.tile_z, clock.season);
+  // The sun's path depends on the latitude of the eye's tile row, not of the origin's.
+  const std::int32_t eye_tile_z = renderer::route_position_from_local(eye, origin_).tile_z;
+  environment_->evaluate(clock.time_of_day, clock.dt, eye_tile_z, clock.season);
   if (overlay_) overlay_->update(input, clock.dt);
   update_scenery_lights(eye, clock.dt);
 }
@@ -46,6 +49,13 @@ SceneEnvironment RouteScene::route_environment() {
   if (!environment_) return fixed_light_environment();
   EnvironmentExtras extras;
   extras.rings = &light_rings_;
+  // The own sky's atmosphere colours the fog and the horizon; before its first update it gives
+  // its grey default.
+  if (sky_ && scene_switches().native_sky) {
+    extras.native_sky = true;
+    extras.sky_ambient = sky_->fog_colour();
+    extras.sky_fog_ring = sky_->fog_ring();
+  }
   return environment_->environment(extras);
 }
 

@@ -9,6 +9,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/renderer/light_rings.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/route_loading_report.h"
 #include "tarvelo/viewer/route_scene.h"
@@ -89,6 +90,74 @@ TEST(RouteSceneRules, SkyCoverDriftAndTaskLimits) {
   EXPECT_EQ(model_creation_limit(true, false), 2u);
   EXPECT_EQ(model_creation_limit(true, true), 4u);
   EXPECT_EQ(model_creation_limit(false, false), 4u);
+}
+
+TEST(RouteSceneRules, TheOwnSkysSunFollowsTheFirstSatelliteWhileItIsShown) {
+  renderer::SkyEnvironment state;
+  auto near = [](glm::vec3 a, glm::vec3 b) { return glm::distance(a, b) < 1e-5f; };
+  // No satellite: azimuth 0, 30 degrees under the horizon.
+  EXPECT_TRUE(near(sky_sun_direction(state), glm::vec3(0.0f, -0.5f, std::sqrt(3.0f) / 2.0f)));
+  renderer::SatelliteState sun;
+  sun.visible = true;
+  sun.azimuth = 90.0f;
+  sun.elevation = 30.0f;
+  renderer::SatelliteState moon = sun;
+  moon.azimuth = 270.0f;
+  state.satellites = {sun, moon};
+  EXPECT_TRUE(near(sky_sun_direction(state), glm::vec3(-std::sqrt(3.0f) / 2.0f, 0.5f, 0.0f)));
+  EXPECT_TRUE(near(sky_sun_direction(state), -renderer::light_direction(90.0f, 30.0f)));
+  // Set, the sun keeps its azimuth but stands at -30 degrees, whatever the moon does.
+  state.satellites[0].visible = false;
+  EXPECT_TRUE(near(sky_sun_direction(state), glm::vec3(-std::sqrt(3.0f) / 2.0f, -0.5f, 0.0f)));
+}
+
+TEST(RouteSceneRules, TheOwnSkysInputFromTheSkyStateTheWeatherAndTheWind) {
+  renderer::SkyEnvironment state;
+  SkyFrame frame;
+  frame.eye = {-5, 3, 10.5, 123.25, -7.0};
+  frame.weather = 2;  // rain, the cover following the weather
+  frame.dt = 0.05f;
+  frame.time_speed = 2.0f;
+  renderer::SkyInput in = sky_input(state, frame);
+  EXPECT_FLOAT_EQ(in.cover, 0.92f);
+  EXPECT_EQ(in.eye_height, 123.25f);
+  EXPECT_EQ(in.eye_x, -5 * 2048.0 + 10.5);
+  EXPECT_EQ(in.eye_z, 3 * 2048.0 - 7.0);
+  EXPECT_EQ(in.wind_x, 4.0f);  // no environment file
+  EXPECT_EQ(in.wind_z, 1.5f);
+  EXPECT_FLOAT_EQ(in.dt, 0.1f);
+  EXPECT_EQ(in.sun, sky_sun_direction(state));
+
+  frame.setting_cover = 0.0f;  // the setting fixed at 0 %
+  EXPECT_EQ(sky_input(state, frame).cover, 0.0f);
+
+  formats::EnvironmentFile file;
+  frame.file = &file;
+  in = sky_input(state, frame);
+  EXPECT_EQ(glm::vec2(in.wind_x, in.wind_z), glm::vec2(4.0f, 1.5f));  // a file without wind
+  formats::WindLayer first;
+  first.direction = {0.6f, 0.5f, -0.8f};
+  first.speed = 5.0f;
+  formats::WindLayer second;
+  second.direction = {1.0f, 0.0f, 0.0f};
+  second.speed = 50.0f;
+  file.wind_layers = {first, second};
+  in = sky_input(state, frame);
+  EXPECT_NEAR(in.wind_x, 9.0f, 1e-5f);  // the first layer, its height part left out
+  EXPECT_NEAR(in.wind_z, -12.0f, 1e-5f);
+
+  // The clouds run with the clock, up to 60 times as fast.
+  frame.time_speed = 1000.0f;
+  EXPECT_FLOAT_EQ(sky_input(state, frame).dt, 3.0f);
+  frame.time_speed = -1.0f;
+  EXPECT_EQ(sky_input(state, frame).dt, 0.0f);
+}
+
+TEST(RouteSceneRules, TheOwnSkyIsActiveOnlyWithTheSkyItsStateAndTheSetting) {
+  EXPECT_TRUE(own_sky_active(true, true, true));
+  EXPECT_FALSE(own_sky_active(false, true, true));
+  EXPECT_FALSE(own_sky_active(true, false, true));
+  EXPECT_FALSE(own_sky_active(true, true, false));
 }
 
 TEST(RouteSceneRules, ShadowFocusOnTheGroundAhead) {

@@ -12,7 +12,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "tarvelo/formats/environment_file.h"
 #include "tarvelo/formats/route_position.h"
+#include "tarvelo/renderer/sky_environment.h"
+#include "tarvelo/renderer/sky_frame_state.h"
 #include "tarvelo/viewer/viewer_camera.h"
 #include "tarvelo/viewer/viewer_scene.h"
 
@@ -52,6 +55,25 @@ float sky_cloud_cover(float setting_cover, std::uint8_t weather);
 // The cloud drift of the first wind layer (direction x speed x 3), or (4, 1.5) without one or
 // when it is slower than 3.
 glm::vec2 sky_wind_drift(std::optional<glm::vec2> direction, float speed);
+// Towards the sun of the program's own sky: the first satellite, or 30 degrees below the horizon
+// while it is not shown; without satellites at azimuth 0.
+glm::vec3 sky_sun_direction(const renderer::SkyEnvironment& state);
+
+// What the program's own sky advances with this frame. `file` is the bound environment (its first
+// wind layer drives the clouds), or null; `setting_cover` as for sky_cloud_cover.
+struct SkyFrame {
+  formats::RoutePosition eye;
+  const formats::EnvironmentFile* file = nullptr;
+  float setting_cover = -1.0f;
+  std::uint8_t weather = 0;
+  float dt = 0.0f;
+  float time_speed = 1.0f;
+};
+renderer::SkyInput sky_input(const renderer::SkyEnvironment& state, const SkyFrame& frame);
+
+// The program's own sky draws only once it exists, the sky state was evaluated and "native_sky"
+// is on; otherwise the content's sky layers stand alone.
+bool own_sky_active(bool sky_exists, bool sky_state_valid, bool native_sky);
 
 // Streaming and creation budgets: small while the scene is ready and in front.
 std::uint64_t model_task_limit(bool ready, bool background, std::uint64_t hardware_threads);
