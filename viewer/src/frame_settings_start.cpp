@@ -9,6 +9,7 @@
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/viewer/frame_settings.h"
 #include "tarvelo/viewer/frame_timer.h"
 
 namespace tarvelo::viewer {
@@ -98,6 +99,9 @@ FrameSettings start_frame_settings(const WindowOptions& options, const StartFact
   if (const auto near = lookup(settings, "cab_near_plane"))
     if (const std::optional<double> value = leading_number(*near))
       s.cab_near_plane = float(std::clamp(*value, 0.0, 0.3));
+  // The saved graphics choices go live first, so that each option given overrides its own field.
+  s.graphics = graphics_settings_from(settings);
+  apply_graphics_settings(s, s.graphics);
 
   if (options.reshade_depth) s.reshade_depth = *options.reshade_depth;
   if (options.light_range) s.light_range = clamped(*options.light_range, 0.0f, 3000.0f);

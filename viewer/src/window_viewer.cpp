@@ -349,7 +349,6 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   state.settings =
       start_frame_settings(options, facts, load_settings(), rts_config_fov(options.content_root));
   state.settings.audio = r.audio.get();
-  state.settings.graphics = read_graphics_settings();
   state.settings.msaa_used = samples;
   FrameSettings& live = state.settings;
   FrameStats& stats = state.stats;
