@@ -65,11 +65,12 @@ TEST(FrameSettingsStart, DefaultsThenKeysThenOptions) {
 TEST(FrameSettingsStart, SavedGraphicsChoicesGoLiveBeforeTheOptions) {
   WindowOptions options;
   options.lamp_shadows = 1;
-  const SettingsMap keys{{"native_sky", "0"}, {"exposure", "2.5"}, {"lamp_shadows", "6"}, {"msaa_samples", "8"}};
+  const SettingsMap keys{
+      {"native_sky", "0"}, {"exposure", "2.5"}, {"lamp_shadows", "6"}, {"msaa_samples", "8"}};
   const FrameSettings s = start_frame_settings(options, StartFacts{}, keys, std::nullopt);
   EXPECT_FALSE(s.native_sky);
   EXPECT_FLOAT_EQ(s.exposure, 2.5f);
-  EXPECT_EQ(s.lamp_shadows, 1);  // the option over the saved key
+  EXPECT_EQ(s.lamp_shadows, 1);           // the option over the saved key
   EXPECT_EQ(s.graphics.lamp_shadows, 6);  // the record keeps what was saved
   EXPECT_EQ(s.graphics.msaa_samples, 8);
   EXPECT_FALSE(s.graphics.native_sky);
