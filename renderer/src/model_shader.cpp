@@ -6,6 +6,7 @@
 
 namespace tarvelo::renderer {
 
+std::string_view model_light_record_wgsl() { return wgsl_light_record; }
 std::string_view model_light_functions_wgsl() { return wgsl_light_functions; }
 std::string_view fog_ring_wgsl() { return wgsl_fog_ring; }
 std::string_view fog_wgsl() { return wgsl_fog; }
@@ -18,8 +19,8 @@ std::string_view model_path_body(int path) {
 
 std::string model_shader_source(std::string_view body, bool with_effects) {
   std::string source;
-  for (std::string_view piece : {wgsl_light_functions, wgsl_model_records, wgsl_portal_geometry,
-                                 wgsl_common_prefix, wgsl_fog_ring, wgsl_fog})
+  for (std::string_view piece : {wgsl_light_record, wgsl_light_functions, wgsl_model_records,
+                                 wgsl_portal_geometry, wgsl_common_prefix, wgsl_fog_ring, wgsl_fog})
     source += piece;
   if (with_effects) source += effects_block_wgsl();
   source += body;

@@ -4,7 +4,7 @@
 
 namespace tarvelo::renderer {
 
-const std::string_view wgsl_light_functions =
+const std::string_view wgsl_light_record =
     R"(// A further light as a physical source or as an RTS light shape: the record every lamp, ring light
 // and the sun share, and the factors the shaders weight its colour by.
 struct Light {
@@ -18,7 +18,9 @@ struct Light {
     attenuation: vec4<f32>,
     array_step: vec4<f32>,
 }
+)";
 
+const std::string_view wgsl_light_functions = R"(
 fn light_reach(light: Light) -> f32 {
     return light.size.z * (light.attenuation.y + light.attenuation.z);
 }

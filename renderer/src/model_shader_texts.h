@@ -5,6 +5,7 @@
 
 namespace tarvelo::renderer {
 
+extern const std::string_view wgsl_light_record;
 extern const std::string_view wgsl_light_functions;
 // Draw, Instance and Local, read by the model and the depth shaders alike.
 extern const std::string_view wgsl_model_records;

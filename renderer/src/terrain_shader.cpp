@@ -351,8 +351,8 @@ fn vs_depth(@location(0) position: vec3<f32>) -> @builtin(position) vec4<f32> {
 
 std::string assembled(std::string_view own) {
   std::string source;
-  for (std::string_view piece :
-       {model_light_functions_wgsl(), effects_block_wgsl(), fog_ring_wgsl(), fog_wgsl(), frame_wgsl, own})
+  for (std::string_view piece : {model_light_record_wgsl(), model_light_functions_wgsl(),
+                                 effects_block_wgsl(), fog_ring_wgsl(), fog_wgsl(), frame_wgsl, own})
     source += piece;
   return source;
 }

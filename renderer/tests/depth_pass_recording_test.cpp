@@ -3,6 +3,7 @@
 
 #include "effects_fixture.h"
 #include "gpu_compute_probe.h"
+#include "tarvelo/renderer/model_shader.h"
 
 #include "tarvelo/renderer/task_pool.h"
 
@@ -409,8 +410,8 @@ TEST_F(DepthPassRecordingTest, ClusterOfAFragmentClampsToTheGrid) {
   effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
   const auto& block = effects.block_bytes();
   WGPUShaderModule module =
-      shader_module(test_gpu().device, std::string(light_struct_wgsl) + std::string(effects_block_wgsl()) +
-                                           std::string(cluster_probe));
+      shader_module(test_gpu().device, std::string(model_light_record_wgsl()) +
+                                           std::string(effects_block_wgsl()) + std::string(cluster_probe));
   std::string error;
   const auto out = run_compute_probe(test_gpu(), module,
                                      {{2, 0, std::vector<uint8_t>(block.begin(), block.end()), true},

@@ -19,21 +19,6 @@
 
 namespace tarvelo::renderer::testing {
 
-// The model shader's Light record, which the effects text reads.
-inline constexpr std::string_view light_struct_wgsl = R"(
-struct Light {
-    diffuse: vec4<f32>,
-    ambient: vec4<f32>,
-    position: vec3<f32>,
-    direction: vec3<f32>,
-    size: vec4<f32>,
-    translation: mat4x4<f32>,
-    kind: vec4<f32>,
-    attenuation: vec4<f32>,
-    array_step: vec4<f32>,
-}
-)";
-
 inline EffectsCamera effects_camera(glm::vec3 eye = {0, 2, 0}, glm::vec3 look = {0, 0, -1},
                                     uint32_t width = 64, uint32_t height = 36) {
   EffectsCamera c;

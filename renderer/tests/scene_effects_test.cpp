@@ -2,6 +2,7 @@
 
 #include "effects_fixture.h"
 #include "gpu_compute_probe.h"
+#include "tarvelo/renderer/model_shader.h"
 
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
@@ -114,8 +115,8 @@ TEST_F(SceneEffectsTest, TheGpuReadsTheBlockAndTheLampsAtTheirOffsets) {
 
   std::string error;
   WGPUShaderModule module =
-      shader_module(test_gpu().device, std::string(light_struct_wgsl) + std::string(effects_block_wgsl()) +
-                                           std::string(layout_probe));
+      shader_module(test_gpu().device, std::string(model_light_record_wgsl()) +
+                                           std::string(effects_block_wgsl()) + std::string(layout_probe));
   const auto out = run_compute_probe(test_gpu(), module,
                                      {{0, 0, block, true},
                                       {0, 1, lamps},

@@ -11,6 +11,8 @@ namespace tarvelo::renderer {
 // The light record and light_factor, interior_factor, physical_light (the terrain shaders start
 // with it too), and fog_ring_colour, which reads `frame.fog_sun` and `frame.fog_ring` of whichever
 // Frame the module declares.
+// The Light record alone, which every lamp, ring light and the sun share.
+std::string_view model_light_record_wgsl();
 std::string_view model_light_functions_wgsl();
 std::string_view fog_ring_wgsl();
 // fog_for(depth, world): RTS's linear fog by the eye's depth in the fog ring's colour; reads
