@@ -4,7 +4,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,15 +15,18 @@ namespace tarvelo::server {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+constexpr std::size_t kKeptCapacity = 256u << 10;
 
 struct Connection {
   explicit Connection(platform::UniqueFd s) : socket(std::move(s)) {}
   platform::UniqueFd socket;
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<Buffer> outgoing;
-  std::size_t queued_bytes = 0;
+  // The packages queued since the writer last took them, back to back.
+  Buffer outgoing;
   bool closing = false;
+  // In the list of writers to wake, so that a send need not list it again.
+  bool wake_listed = false;
   bool aborted = false;
 
   void abort() {
@@ -82,18 +84,19 @@ void read_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c, st
 }
 
 void write_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c) {
+  Buffer buffer;
   for (;;) {
     std::unique_lock lock(c->mutex);
     c->wake.wait(lock, [&] { return !c->outgoing.empty() || c->closing || c->aborted; });
     if (c->aborted || c->outgoing.empty()) break;
     // Everything queued goes out in one write: a busy game queues many small packages per tick.
-    Buffer buffer = std::move(c->outgoing.front());
-    c->outgoing.pop_front();
-    for (const Buffer& more : c->outgoing) buffer.insert(buffer.end(), more.begin(), more.end());
-    c->outgoing.clear();
-    c->queued_bytes = 0;
+    // The emptied buffer goes back, so that a steady stream reuses the same two.
+    buffer.clear();
+    buffer.swap(c->outgoing);
     lock.unlock();
     if (!platform::send_all(c->socket.get(), buffer.data(), buffer.size())) break;
+    // A world snapshot's room is not kept for the small packages after it.
+    if (buffer.capacity() > kKeptCapacity) buffer = Buffer();
   }
   platform::shutdown_socket(c->socket.get());
   c.reset();
@@ -122,6 +125,9 @@ struct TcpServer::Impl {
   std::atomic<bool> running{false};
   std::thread accept_thread;
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  // The writers sent to since the last flush.
+  std::mutex wake_mutex;
+  std::vector<std::shared_ptr<Connection>> to_wake;
 
   std::shared_ptr<Connection> find(std::uint32_t id) {
     std::lock_guard lock(shared->mutex);
@@ -208,23 +214,45 @@ std::vector<TransportEvent> TcpServer::poll() {
 }
 
 void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) {
-  const std::shared_ptr<Connection> c = impl_->find(connection);
+  std::shared_ptr<Connection> c = impl_->find(connection);
   if (!c) return;
   bool overflow = false;
-  bool was_empty = false;
+  bool list = false;
   {
     std::lock_guard lock(c->mutex);
     if (c->closing) return;
-    c->queued_bytes += bytes.size();
-    overflow = c->queued_bytes > impl_->outgoing_limit;
-    was_empty = c->outgoing.empty();
-    if (!overflow) c->outgoing.push_back(std::move(bytes));
+    overflow = c->outgoing.size() + bytes.size() > impl_->outgoing_limit;
+    if (!overflow) {
+      // A large package moves in whole; small ones fill the buffer the writer gave back.
+      if (c->outgoing.empty() && c->outgoing.capacity() < bytes.size())
+        c->outgoing = std::move(bytes);
+      else
+        c->outgoing.insert(c->outgoing.end(), bytes.begin(), bytes.end());
+      list = !c->wake_listed;
+      c->wake_listed = true;
+    }
   }
-  // The writer waits only on an empty queue.
-  if (overflow)
-    c->abort();
-  else if (was_empty)
+  if (overflow) return c->abort();
+  // Waking a writer per package cost a system call each: the flush wakes each one once.
+  if (list) {
+    std::lock_guard lock(impl_->wake_mutex);
+    impl_->to_wake.push_back(std::move(c));
+  }
+}
+
+void TcpServer::flush() {
+  std::vector<std::shared_ptr<Connection>> woken;
+  {
+    std::lock_guard lock(impl_->wake_mutex);
+    woken.swap(impl_->to_wake);
+  }
+  for (const std::shared_ptr<Connection>& c : woken) {
+    {
+      std::lock_guard lock(c->mutex);
+      c->wake_listed = false;
+    }
     c->wake.notify_all();
+  }
 }
 
 void TcpServer::disconnect(std::uint32_t connection) {
