@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -125,9 +126,34 @@ struct TcpServer::Impl {
   std::atomic<bool> running{false};
   std::thread accept_thread;
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-  // The writers sent to since the last flush.
+  // Writers with something queued: listed by send, handed over by flush and woken by a thread of
+  // their own, so that the tick neither waits on each wake nor gives its processor to the writers.
   std::mutex wake_mutex;
-  std::vector<std::shared_ptr<Connection>> to_wake;
+  std::condition_variable wake_handed;
+  std::vector<std::shared_ptr<Connection>> to_wake;  // since the last flush
+  std::vector<std::shared_ptr<Connection>> handed;   // flushed, not woken yet
+  bool waker_stop = false;
+  std::thread waker;
+
+  void wake_loop() {
+    std::vector<std::shared_ptr<Connection>> woken;
+    for (;;) {
+      {
+        std::unique_lock lock(wake_mutex);
+        wake_handed.wait(lock, [&] { return !handed.empty() || waker_stop; });
+        if (handed.empty()) return;
+        woken.swap(handed);
+      }
+      for (const std::shared_ptr<Connection>& c : woken) {
+        {
+          std::lock_guard lock(c->mutex);
+          c->wake_listed = false;
+        }
+        c->wake.notify_all();
+      }
+      woken.clear();
+    }
+  }
 
   std::shared_ptr<Connection> find(std::uint32_t id) {
     std::lock_guard lock(shared->mutex);
@@ -176,6 +202,8 @@ bool TcpServer::start(std::uint16_t port, std::string& error, bool loopback_only
   impl_->listening = std::move(listener.socket);
   impl_->port = listener.port;
   impl_->running.store(true);
+  impl_->waker_stop = false;
+  impl_->waker = std::thread([this] { impl_->wake_loop(); });
   impl_->accept_thread = std::thread([this] { impl_->accept_loop(); });
   return true;
 }
@@ -183,6 +211,14 @@ bool TcpServer::start(std::uint16_t port, std::string& error, bool loopback_only
 void TcpServer::stop() {
   if (impl_->running.exchange(false)) platform::stop_listening(impl_->listening.get());
   if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
+  if (impl_->waker.joinable()) {
+    {
+      std::lock_guard lock(impl_->wake_mutex);
+      impl_->waker_stop = true;
+    }
+    impl_->wake_handed.notify_one();
+    impl_->waker.join();
+  }
   impl_->listening.reset();
   Shared& shared = *impl_->shared;
   {
@@ -233,7 +269,7 @@ void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) 
     }
   }
   if (overflow) return c->abort();
-  // Waking a writer per package cost a system call each: the flush wakes each one once.
+  // Waking a writer per package cost a system call each: after a flush each is woken once.
   if (list) {
     std::lock_guard lock(impl_->wake_mutex);
     impl_->to_wake.push_back(std::move(c));
@@ -241,18 +277,14 @@ void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) 
 }
 
 void TcpServer::flush() {
-  std::vector<std::shared_ptr<Connection>> woken;
   {
     std::lock_guard lock(impl_->wake_mutex);
-    woken.swap(impl_->to_wake);
+    if (impl_->to_wake.empty()) return;
+    impl_->handed.insert(impl_->handed.end(), std::make_move_iterator(impl_->to_wake.begin()),
+                         std::make_move_iterator(impl_->to_wake.end()));
+    impl_->to_wake.clear();
   }
-  for (const std::shared_ptr<Connection>& c : woken) {
-    {
-      std::lock_guard lock(c->mutex);
-      c->wake_listed = false;
-    }
-    c->wake.notify_all();
-  }
+  impl_->wake_handed.notify_one();
 }
 
 void TcpServer::disconnect(std::uint32_t connection) {

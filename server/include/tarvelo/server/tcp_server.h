@@ -1,6 +1,7 @@
 #pragma once
-// The server's TCP transport: an accept thread and, per connection, a reader and a writer
-// thread. Packages are cut by their headers; events reach the main thread through poll.
+// The server's TCP transport: an accept thread, a thread that wakes the writers after a flush
+// and, per connection, a reader and a writer thread. Packages are cut by their headers; events
+// reach the main thread through poll.
 
 #include <cstddef>
 #include <cstdint>
