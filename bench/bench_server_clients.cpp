@@ -86,6 +86,7 @@ void pump(server::TcpServer& transport, server::GameServer& game, double now) {
       game.on_disconnect(e.connection);
   }
   game.update(now);
+  transport.flush();
   game.take_log();
 }
 

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -16,15 +16,18 @@ namespace tarvelo::server {
 namespace {
 
 using Buffer = std::vector<std::uint8_t>;
+constexpr std::size_t kKeptCapacity = 256u << 10;
 
 struct Connection {
   explicit Connection(platform::UniqueFd s) : socket(std::move(s)) {}
   platform::UniqueFd socket;
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<Buffer> outgoing;
-  std::size_t queued_bytes = 0;
+  // The packages queued since the writer last took them, back to back.
+  Buffer outgoing;
   bool closing = false;
+  // In the list of writers to wake, so that a send need not list it again.
+  bool wake_listed = false;
   bool aborted = false;
 
   void abort() {
@@ -82,18 +85,19 @@ void read_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c, st
 }
 
 void write_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c) {
+  Buffer buffer;
   for (;;) {
     std::unique_lock lock(c->mutex);
     c->wake.wait(lock, [&] { return !c->outgoing.empty() || c->closing || c->aborted; });
     if (c->aborted || c->outgoing.empty()) break;
     // Everything queued goes out in one write: a busy game queues many small packages per tick.
-    Buffer buffer = std::move(c->outgoing.front());
-    c->outgoing.pop_front();
-    for (const Buffer& more : c->outgoing) buffer.insert(buffer.end(), more.begin(), more.end());
-    c->outgoing.clear();
-    c->queued_bytes = 0;
+    // The emptied buffer goes back, so that a steady stream reuses the same two.
+    buffer.clear();
+    buffer.swap(c->outgoing);
     lock.unlock();
     if (!platform::send_all(c->socket.get(), buffer.data(), buffer.size())) break;
+    // A world snapshot's room is not kept for the small packages after it.
+    if (buffer.capacity() > kKeptCapacity) buffer = Buffer();
   }
   platform::shutdown_socket(c->socket.get());
   c.reset();
@@ -122,6 +126,34 @@ struct TcpServer::Impl {
   std::atomic<bool> running{false};
   std::thread accept_thread;
   std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  // Writers with something queued: listed by send, handed over by flush and woken by a thread of
+  // their own, so that the tick neither waits on each wake nor gives its processor to the writers.
+  std::mutex wake_mutex;
+  std::condition_variable wake_handed;
+  std::vector<std::shared_ptr<Connection>> to_wake;  // since the last flush
+  std::vector<std::shared_ptr<Connection>> handed;   // flushed, not woken yet
+  bool waker_stop = false;
+  std::thread waker;
+
+  void wake_loop() {
+    std::vector<std::shared_ptr<Connection>> woken;
+    for (;;) {
+      {
+        std::unique_lock lock(wake_mutex);
+        wake_handed.wait(lock, [&] { return !handed.empty() || waker_stop; });
+        if (handed.empty()) return;
+        woken.swap(handed);
+      }
+      for (const std::shared_ptr<Connection>& c : woken) {
+        {
+          std::lock_guard lock(c->mutex);
+          c->wake_listed = false;
+        }
+        c->wake.notify_all();
+      }
+      woken.clear();
+    }
+  }
 
   std::shared_ptr<Connection> find(std::uint32_t id) {
     std::lock_guard lock(shared->mutex);
@@ -170,6 +202,8 @@ bool TcpServer::start(std::uint16_t port, std::string& error, bool loopback_only
   impl_->listening = std::move(listener.socket);
   impl_->port = listener.port;
   impl_->running.store(true);
+  impl_->waker_stop = false;
+  impl_->waker = std::thread([this] { impl_->wake_loop(); });
   impl_->accept_thread = std::thread([this] { impl_->accept_loop(); });
   return true;
 }
@@ -177,6 +211,14 @@ bool TcpServer::start(std::uint16_t port, std::string& error, bool loopback_only
 void TcpServer::stop() {
   if (impl_->running.exchange(false)) platform::stop_listening(impl_->listening.get());
   if (impl_->accept_thread.joinable()) impl_->accept_thread.join();
+  if (impl_->waker.joinable()) {
+    {
+      std::lock_guard lock(impl_->wake_mutex);
+      impl_->waker_stop = true;
+    }
+    impl_->wake_handed.notify_one();
+    impl_->waker.join();
+  }
   impl_->listening.reset();
   Shared& shared = *impl_->shared;
   {
@@ -208,23 +250,41 @@ std::vector<TransportEvent> TcpServer::poll() {
 }
 
 void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) {
-  const std::shared_ptr<Connection> c = impl_->find(connection);
+  std::shared_ptr<Connection> c = impl_->find(connection);
   if (!c) return;
   bool overflow = false;
-  bool was_empty = false;
+  bool list = false;
   {
     std::lock_guard lock(c->mutex);
     if (c->closing) return;
-    c->queued_bytes += bytes.size();
-    overflow = c->queued_bytes > impl_->outgoing_limit;
-    was_empty = c->outgoing.empty();
-    if (!overflow) c->outgoing.push_back(std::move(bytes));
+    overflow = c->outgoing.size() + bytes.size() > impl_->outgoing_limit;
+    if (!overflow) {
+      // A large package moves in whole; small ones fill the buffer the writer gave back.
+      if (c->outgoing.empty() && c->outgoing.capacity() < bytes.size())
+        c->outgoing = std::move(bytes);
+      else
+        c->outgoing.insert(c->outgoing.end(), bytes.begin(), bytes.end());
+      list = !c->wake_listed;
+      c->wake_listed = true;
+    }
   }
-  // The writer waits only on an empty queue.
-  if (overflow)
-    c->abort();
-  else if (was_empty)
-    c->wake.notify_all();
+  if (overflow) return c->abort();
+  // Waking a writer per package cost a system call each: after a flush each is woken once.
+  if (list) {
+    std::lock_guard lock(impl_->wake_mutex);
+    impl_->to_wake.push_back(std::move(c));
+  }
+}
+
+void TcpServer::flush() {
+  {
+    std::lock_guard lock(impl_->wake_mutex);
+    if (impl_->to_wake.empty()) return;
+    impl_->handed.insert(impl_->handed.end(), std::make_move_iterator(impl_->to_wake.begin()),
+                         std::make_move_iterator(impl_->to_wake.end()));
+    impl_->to_wake.clear();
+  }
+  impl_->wake_handed.notify_one();
 }
 
 void TcpServer::disconnect(std::uint32_t connection) {

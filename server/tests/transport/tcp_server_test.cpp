@@ -128,6 +128,31 @@ TEST_F(Transport, SendThenDisconnectDeliversEveryByteThenTheEnd) {
   server_.disconnect(999);
 }
 
+TEST_F(Transport, EachPeerGetsItsPackagesInOrderWhateverTheFlushes) {
+  platform::UniqueFd a = connect();
+  const std::uint32_t a_id = wait_for(TransportEvent::kOpened, 0).back().connection;
+  platform::UniqueFd b = connect();
+  const std::uint32_t b_id = wait_for(TransportEvent::kOpened, 0).back().connection;
+  // Small packages gather in one buffer, large ones may move in whole: both keep their place,
+  // whether the writer is idle, busy writing or held back by a full socket.
+  const std::size_t sizes[] = {1, 6, 300, 20000, 2, 9000, 6};
+  std::vector<std::uint8_t> expected[2];
+  for (int i = 0; i < 300; ++i) {
+    const int peer = i % 3 == 0 ? 1 : 0;
+    std::vector<std::uint8_t> package(sizes[i % std::size(sizes)]);
+    for (std::size_t k = 0; k < package.size(); ++k) package[k] = std::uint8_t(i + k * 13);
+    expected[peer].insert(expected[peer].end(), package.begin(), package.end());
+    server_.send(peer == 0 ? a_id : b_id, std::move(package));
+    if (i % 7 == 0 || i % 11 == 0) server_.flush();
+  }
+  server_.flush();
+  for (int peer = 0; peer < 2; ++peer) {
+    std::vector<std::uint8_t> got(expected[peer].size());
+    ASSERT_TRUE(platform::receive_exact((peer == 0 ? a : b).get(), got.data(), got.size(), 5000)) << peer;
+    EXPECT_TRUE(got == expected[peer]) << peer;
+  }
+}
+
 TEST_F(Transport, APeerThatNeverReadsIsDroppedOnceItsQueuePassesTheBound) {
   platform::UniqueFd lazy = connect();
   const std::uint32_t lazy_id = wait_for(TransportEvent::kOpened, 0).back().connection;
@@ -135,8 +160,12 @@ TEST_F(Transport, APeerThatNeverReadsIsDroppedOnceItsQueuePassesTheBound) {
   const std::uint32_t reader_id = wait_for(TransportEvent::kOpened, 0).back().connection;
   // Eight times the bound: the socket buffers take some, the queue must pass the bound.
   const std::vector<std::uint8_t> chunk(64 << 10, 0x5A);
-  for (std::size_t sent = 0; sent < 8 * kOutgoing; sent += chunk.size()) server_.send(lazy_id, chunk);
+  for (std::size_t sent = 0; sent < 8 * kOutgoing; sent += chunk.size()) {
+    server_.send(lazy_id, chunk);
+    server_.flush();
+  }
   server_.send(reader_id, {1, 2, 3});
+  server_.flush();
   const auto events = wait_for(TransportEvent::kClosed, lazy_id);
   for (const TransportEvent& e : events) EXPECT_NE(e.connection, reader_id);
   // What was written before the drop still arrives, then the end; far less than was sent.
@@ -242,6 +271,7 @@ TEST_F(Transport, ManyPeersAtOnce) {
       }
       messages += e.kind == TransportEvent::kMessage;
     }
+    server_.flush();
     std::this_thread::sleep_for(2ms);
   }
   for (std::thread& t : peers) t.join();

@@ -1,6 +1,7 @@
 #pragma once
-// The server's TCP transport: an accept thread and, per connection, a reader and a writer
-// thread. Packages are cut by their headers; events reach the main thread through poll.
+// The server's TCP transport: an accept thread, a thread that wakes the writers after a flush
+// and, per connection, a reader and a writer thread. Packages are cut by their headers; events
+// reach the main thread through poll.
 
 #include <cstddef>
 #include <cstdint>
@@ -26,7 +27,10 @@ class TcpServer final : public Transport {
   TcpServer(const TcpServer&) = delete;
   TcpServer& operator=(const TcpServer&) = delete;
 
+  // Queued bytes may wait for the next flush (or a disconnect): a tick's packages to one peer then
+  // leave in one write.
   void send(std::uint32_t connection, std::vector<std::uint8_t> bytes) override;
+  void flush();
   void disconnect(std::uint32_t connection) override;
 
   bool start(std::uint16_t port, std::string& error, bool loopback_only);
