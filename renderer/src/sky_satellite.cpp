@@ -66,6 +66,11 @@ SatelliteState evaluate_satellite(const formats::SkySatellite& satellite, double
     state.azimuth = float(morning ? (180.0 - d) * m + d : o * d + 180.0);
 
   double q = (16384.0 - double(tile_z)) * 0.000125 * 180.0;
+  // Rows more than 8000 below the pole row give q past 180, which folded once is a noon sun deep
+  // below the horizon; the fold repeats instead, as the sun's height does with the latitude.
+  q = std::fmod(q, 360.0);
+  if (q < 0.0) q += 360.0;
+  if (q > 180.0) q = 360.0 - q;
   if (q > 90.0) q = 180.0 - q;
   if (season == 1) q += 22.5;
   if (season == 3) q -= 22.5;

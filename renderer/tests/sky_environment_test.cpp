@@ -57,7 +57,9 @@ TEST(SkySatellite, PeakHeightFollowsTheTileRowAndTheSeason) {
     float peak;
   };
   for (const Case& c : {Case{12384, 0, 90.0f}, Case{16384, 0, 0.0f}, Case{14384, 0, 45.0f},
-                        Case{14384, 1, 67.5f}, Case{14384, 3, 22.5f}, Case{8384, 2, 0.0f}})
+                        Case{14384, 1, 67.5f}, Case{14384, 3, 22.5f}, Case{8384, 2, 0.0f},
+                        // far south of the peak row the height folds again rather than sinking
+                        Case{4384, 0, 90.0f}, Case{0, 0, 8.64f}, Case{0, 1, 31.14f}, Case{-4000, 0, 81.36f}})
     EXPECT_NEAR(evaluate_satellite(sun, noon, c.tile_z, c.season).elevation, c.peak, 1e-3f)
         << c.tile_z << " season " << c.season;
 }
