@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <sstream>
@@ -51,6 +52,21 @@
 namespace tarvelo::viewer {
 
 namespace {
+
+// A display server that is busy with many clients now and then refuses a connection for a
+// moment: a few more tries before the run gives up.
+std::string glfw_error;
+
+bool start_glfw() {
+  glfwSetErrorCallback([](int, const char* description) { glfw_error = description ? description : ""; });
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (glfwInit()) return true;
+  }
+  std::fputs("GLFW initialization failed.\n", stderr);
+  if (!glfw_error.empty()) std::fprintf(stderr, "%s\n", glfw_error.c_str());
+  return false;
+}
 
 constexpr double perf_interval = 10.0;
 
@@ -232,10 +248,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   renderer::GpuTimer::set_current(r.timer.get());
   const bool opengl = std::string(renderer::backend_name(r.gpu.adapter)).rfind("OpenGL", 0) == 0;
 
-  if (!glfwInit()) {
-    std::fputs("GLFW initialization failed.\n", stderr);
-    return 5;
-  }
+  if (!start_glfw()) return 5;
   r.glfw = true;
 
   // The window is made hidden, placed, then shown: the position cannot be given as a hint.
