@@ -8,6 +8,7 @@
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/world_placement.h"
 #include "tarvelo/viewer/content_reload.h"
+#include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/steady_clock.h"
 
 namespace tarvelo::viewer {
@@ -75,7 +76,8 @@ renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) co
   variant.night = night ? 1 : 0;
   variant.season = clock.season;
   variant.weather = clock.weather;
-  variant.fullbright_day = 0;  // no experimental FullBright variant yet
+  // Lit FullBright surfaces keep their day images: the experimental lighting darkens them itself.
+  variant.fullbright_day = experimental_shading_ && scene_switches().light_fullbright ? 1 : 0;
   return variant;
 }
 

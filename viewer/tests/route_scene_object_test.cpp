@@ -17,6 +17,7 @@
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/text_table.h"
 #include "traffic_fixtures.h"
 
@@ -299,6 +300,26 @@ TEST(RouteSceneObject, ThePanelCountsTheLampsInTheRingsOnceAndThoseOfTheNearest)
   EXPECT_NE(panel.find("Lights: 0 scenery lamps lit nearby, 2 in the rings, 1 in the nearest one (of 9)"),
             std::string::npos)
       << panel;
+}
+
+TEST(RouteSceneObject, FullBrightKeepsDayImagesOnlyOnTheExperimentalPathWithTheSetting) {
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  RouteScene scene(setup, *core::VirtualPath::parse("ROUTES/T"), formats::RoutePosition{}, {}, nullptr);
+  RouteScenePeer peer{scene};
+  struct Case {
+    bool experimental, setting;
+    std::uint8_t day;
+  };
+  for (const Case c :
+       {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 0}, Case{true, true, 1}}) {
+    FrameSettings settings;
+    settings.light_fullbright = c.setting;
+    publish_frame_switches(settings);
+    peer.experimental_shading() = c.experimental;
+    EXPECT_EQ(peer.texture_variant(SceneClock{}).fullbright_day, c.day) << c.experimental << c.setting;
+  }
+  publish_frame_switches(FrameSettings{});
 }
 
 }  // namespace

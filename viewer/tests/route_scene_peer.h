@@ -26,6 +26,7 @@ struct RouteScenePeer {
     return scene.texture_variant(clock);
   }
   void install_signal_callbacks() { scene.install_signal_callbacks(); }
+  bool& experimental_shading() { return scene.experimental_shading_; }
 };
 
 }  // namespace tarvelo::viewer
