@@ -106,6 +106,7 @@ SceneEnvironment EnvironmentChoice::environment(const EnvironmentExtras& extras)
     env.fog_start = 1638.4f;
     env.fog_end = 4096.0f;
     env.clear_color = {0.0f, 0.0f, 0.0f, 1.0f};
+    env.cloud_shadow = extras.sky_cloud_shadow;
   }
   env.from_environment = true;
   return env;

@@ -55,6 +55,7 @@ SceneEnvironment RouteScene::route_environment() {
     extras.native_sky = true;
     extras.sky_ambient = sky_->fog_colour();
     extras.sky_fog_ring = sky_->fog_ring();
+    extras.sky_cloud_shadow = sky_->cloud_shadow();
   }
   return environment_->environment(extras);
 }

@@ -515,7 +515,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     r.effects->set_settings(effect_settings_of(live));
     r.effects->begin_frame({view.view, view.projection, view.eye, view.fov, view.aspect, near, far,
                             std::uint32_t(fb_width), std::uint32_t(fb_height)},
-                           environment, experimental, renderer::CloudShadow{});
+                           environment, experimental, environment.cloud_shadow);
     view.effects_bind_group = r.effects->bind_group();
     view.shadow_reach = r.effects->shadow_reach();
     view.task_pool = r.pool.get();

@@ -122,6 +122,9 @@ TEST(EnvironmentChoice, TheFixedLightUntilTheFirstEvaluationAndTheNativeSkyAfter
   EXPECT_EQ(content.fog_end, 2000.0f);
   EXPECT_EQ(content.rings.centre, glm::vec3(7.0f));
   EXPECT_EQ(content.clear_color.a, 1.0f);
+  extras.sky_cloud_shadow.strength = 0.7f;  // without the own sky the clouds cast nothing
+  EXPECT_EQ(choice.environment(extras).cloud_shadow.strength, 0.0f);
+  EXPECT_EQ(choice.environment(extras).cloud_shadow.edge_high, 1.0f);
 
   extras.native_sky = true;
   extras.sky_ambient = glm::vec3(0.2f, 0.3f, 0.4f);
@@ -132,6 +135,7 @@ TEST(EnvironmentChoice, TheFixedLightUntilTheFirstEvaluationAndTheNativeSkyAfter
   EXPECT_EQ(native.clear_color, glm::vec4(0, 0, 0, 1));
   EXPECT_EQ(glm::vec3(native.fog_colour), extras.sky_ambient);
   EXPECT_EQ(native.fog_ring_on, 1);
+  EXPECT_EQ(native.cloud_shadow.strength, 0.7f);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "tarvelo/renderer/frame_lighting.h"
 #include "tarvelo/renderer/light_rings.h"
+#include "tarvelo/renderer/sky_frame_state.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -32,6 +33,7 @@ struct SceneEnvironment {
   bool from_environment = false;                       // false: the fixed light
   glm::vec3 haze_colour{0.0f};                         // the horizon's in-scattered colour
   std::vector<renderer::LightRecord> lamps;            // the scene's lamps, for the scene effects
+  renderer::CloudShadow cloud_shadow;                  // off unless the own sky casts it
 };
 
 }  // namespace tarvelo::viewer

@@ -33,6 +33,7 @@ struct EnvironmentExtras {
   bool native_sky = false;
   glm::vec3 sky_ambient{0.0f};     // the native sky's ambient colour
   renderer::FogRing sky_fog_ring;  // and its fog ring
+  renderer::CloudShadow sky_cloud_shadow;
 };
 
 class EnvironmentChoice {
