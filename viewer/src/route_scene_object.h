@@ -100,7 +100,8 @@ class RouteScene final : public ViewerScene {
   renderer::TextureVariant texture_variant(const SceneClock& clock) const;
   // The world parts (route_scene_world.cpp).
   std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
-  void update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye);
+  void load_environment(const SceneClock& clock);
+  void evaluate_environment(const SceneClock& clock, const formats::RoutePosition& eye);
   void update_scenery_lights(const glm::vec3& eye, float frame_time);
   // The activity's start and step over the trains and signals of this frame.
   void update_activity(const SceneClock& clock);

@@ -67,8 +67,7 @@ void RouteScene::create_models(const SceneClock& clock) {
   }
 }
 
-// Night textures follow the sky state, which the world step evaluates later in the frame: a
-// change shows one frame late. Before the first evaluation they stay day ones.
+// Night textures follow the sky state; before the first evaluation they stay day ones.
 renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) const {
   renderer::TextureVariant variant;
   const bool night =
@@ -85,6 +84,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
                         const SceneInput& input) {
   if (input.toggle_labels) labels_ = !labels_;
   rebase(camera);
+  if (overlay_) overlay_->update(input, clock.dt);
   if (input.signal_names) signal_names_ = !signal_names_;
   if (input.station_names) names_ = !names_;
   alt_held_ = input.alt_held;
@@ -94,19 +94,25 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
 
   const glm::vec3 eye = camera.eye();
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
+  update_activity(clock);
+  if (signals_) {
+    signals_->update(clock.dt, nullptr, {}, eye);
+    if (signal_heads_pending_ && signals_->system && setup_.snapshot) {
+      signal_heads_pending_ = false;
+      apply_snapshot_signal_heads(*setup_.snapshot, *signals_->system);
+    }
+  }
+
+  // The sky is evaluated before the streaming asks for textures, so that night ones follow it in
+  // the same frame.
+  load_environment(clock);
   if (terrain_) {
     terrain_->update(eye_position);
     terrain_->advance(clock.dt, eye);
   }
+  evaluate_environment(clock, eye_position);
+  update_sky(clock, eye_position);
   stream(eye_position, clock);
-  // No train view in this build: the world is heard as from outside.
-  update_world_sounds(clock.dt, eye, 1.0f);
-  // No train view in this build: the crossings see no trains.
-  if (crossings_ && streamer_)
-    crossings_->update(clock.dt, streamer_->loaded_objects(), std::span<const simulation::Train* const>(),
-                       eye, audio_, 1.0f);
-  if (road_traffic_ && streamer_ && toggles_.traffic)
-    road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
 
   const renderer::TextureVariant variant = texture_variant(clock);
   if (models_) models_->set_texture_variant(variant);
@@ -119,19 +125,18 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   }
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
   create_models(clock);
-  update_activity(clock);
-  if (signals_) {
-    signals_->update(clock.dt, nullptr, {}, eye);
-    if (signal_heads_pending_ && signals_->system && setup_.snapshot) {
-      signal_heads_pending_ = false;
-      apply_snapshot_signal_heads(*setup_.snapshot, *signals_->system);
-    }
-  }
 
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();
-  update_world(clock, input, eye);
-  update_sky(clock, eye_position);
+  update_scenery_lights(eye, clock.dt);
+  // No train view in this build: the world is heard as from outside.
+  update_world_sounds(clock.dt, eye, 1.0f);
+  // No train view in this build: the crossings see no trains.
+  if (crossings_ && streamer_)
+    crossings_->update(clock.dt, streamer_->loaded_objects(), std::span<const simulation::Train* const>(),
+                       eye, audio_, 1.0f);
+  if (road_traffic_ && streamer_ && toggles_.traffic)
+    road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
   const glm::vec4 light = particle_light();
   update_precipitation(clock.dt, eye, last_forward_, light);
   update_smoke(clock.dt, light);

@@ -35,14 +35,14 @@ std::unique_ptr<EnvironmentChoice> RouteScene::make_environment_choice() const {
   return choice;
 }
 
-void RouteScene::update_world(const SceneClock& clock, const SceneInput& input, const glm::vec3& eye) {
+void RouteScene::load_environment(const SceneClock& clock) {
   if (!environment_) environment_ = make_environment_choice();
   environment_->load(clock.season, clock.weather);
+}
+
+void RouteScene::evaluate_environment(const SceneClock& clock, const formats::RoutePosition& eye) {
   // The sun's path depends on the latitude of the eye's tile row, not of the origin's.
-  const std::int32_t eye_tile_z = renderer::route_position_from_local(eye, origin_).tile_z;
-  environment_->evaluate(clock.time_of_day, clock.dt, eye_tile_z, clock.season);
-  if (overlay_) overlay_->update(input, clock.dt);
-  update_scenery_lights(eye, clock.dt);
+  environment_->evaluate(clock.time_of_day, clock.dt, eye.tile_z, clock.season);
 }
 
 SceneEnvironment RouteScene::route_environment() {
