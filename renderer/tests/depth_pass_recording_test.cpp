@@ -165,6 +165,24 @@ void record_and_submit(SceneEffects& effects, const DepthCallback& callback) {
   wgpuCommandEncoderRelease(encoder);
 }
 
+// The occlusion term of one frame of the casters, with the shadows and clusters off; empty when
+// recording raised a validation error.
+std::vector<float> occlusion_alone(const EffectsCamera& camera, Casters& casters, uint8_t low) {
+  SceneEffects effects(test_gpu().device);
+  EffectSettings s;
+  s.effect_shadows = 0;
+  s.effect_clusters = 0;
+  s.lamp_shadows = 0;
+  s.ao_low = low;
+  effects.set_settings(s);
+  effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
+  const std::string errors =
+      validation_errors(test_gpu(), [&] { record_and_submit(effects, casters.callback()); });
+  EXPECT_EQ(errors, "") << int(low);
+  if (!errors.empty()) return {};
+  return read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+}
+
 class DepthPassRecordingTest : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_NE(test_gpu().device, nullptr) << test_gpu().error; }
@@ -305,17 +323,7 @@ TEST_F(DepthPassRecordingTest, TheBlurKeepsTheBottomOfADeepWellAtItsFloor) {
   // The hole spans pixels 25 to 38; from 28 to 36 every tap of either blur lies on the floor.
   const uint32_t inner_first = 28, inner_last = 36;
   for (const uint8_t low : {0, 1}) {
-    SceneEffects effects(test_gpu().device);
-    EffectSettings s;
-    s.effect_shadows = 0;
-    s.effect_clusters = 0;
-    s.lamp_shadows = 0;
-    s.ao_low = low;
-    effects.set_settings(s);
-    effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
-    ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, well.callback()); }), "");
-    const std::vector<float> ao =
-        read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+    const std::vector<float> ao = occlusion_alone(camera, well, low);
     ASSERT_EQ(ao.size(), 64u * 64) << int(low);
     EXPECT_GE(*std::min_element(ao.begin(), ao.end()), 0.03f) << int(low);
     for (uint32_t y = inner_first; y <= inner_last; ++y)
@@ -334,17 +342,7 @@ TEST_F(DepthPassRecordingTest, AnOpenWallIsUnoccludedUpToTheFrameEdges) {
   camera.projection = glm::perspectiveRH_ZO(camera.fov, camera.aspect, camera.far, camera.near);
   Casters wall(well_wgsl, 6, DepthPassKind::camera_depth);
   for (const uint8_t low : {0, 1}) {
-    SceneEffects effects(test_gpu().device);
-    EffectSettings s;
-    s.effect_shadows = 0;
-    s.effect_clusters = 0;
-    s.lamp_shadows = 0;
-    s.ao_low = low;
-    effects.set_settings(s);
-    effects.begin_frame(camera, sunny_environment(), true, CloudShadow{});
-    ASSERT_EQ(validation_errors(test_gpu(), [&] { record_and_submit(effects, wall.callback()); }), "");
-    const std::vector<float> ao =
-        read_depth_layers(test_gpu(), effects.occlusion_texture(), WGPUTextureAspect_All);
+    const std::vector<float> ao = occlusion_alone(camera, wall, low);
     ASSERT_EQ(ao.size(), 64u * 48) << int(low);
     for (uint32_t y = 0; y < 48; ++y)
       for (uint32_t x = 0; x < 64; ++x)

@@ -230,16 +230,18 @@ TEST(DispatcherRoutes, ToTheNearerOfTwoSignalsOfOneName) {
   EXPECT_EQ(text, "train 1's route: 300 m, 0 junctions (0 thrown), held until its rear has passed them");
 }
 
-TEST(DispatcherRoutes, ASignalBehindTheTrainIsReachedFromItsRear) {
-  Line line;
-  auto signals = signals_for(*line.network, {line.near_signal});
-  Game g(*line.network, signals.get());
+// Alice drives train 1, one car placed at 600 m on the line, and has its world.
+void alice_drives_at_600(Game& g) {
   g.join(1, u"alice");
   g.place(one_car(2, 600));
   std::string text;
-  ASSERT_TRUE(g.game.assign_train(1, "alice", text));
+  ASSERT_TRUE(g.game.assign_train(1, "alice", text)) << text;
   g.game.on_message(1, net::tag::kSnapshot, {});
-  ASSERT_TRUE(g.game.route_to_signals(1, {{line.near_signal}}, text)) << text;
+}
+
+// The route runs from the train's rear back to the near signal at 400 m, and Alice is told it
+// was laid behind the rear.
+void expect_routed_from_the_rear(Game& g, const std::string& text) {
   const double from_rear = 600 - one_car_length() - 400;
   EXPECT_EQ(text, "train 1's route: " + std::to_string(static_cast<int>(std::lround(from_rear))) +
                       " m, 0 junctions (0 thrown), held until its rear has passed them");
@@ -249,27 +251,28 @@ TEST(DispatcherRoutes, ASignalBehindTheTrainIsReachedFromItsRear) {
   EXPECT_EQ(last[0].body.back(), 1);  // laid behind the rear
 }
 
+TEST(DispatcherRoutes, ASignalBehindTheTrainIsReachedFromItsRear) {
+  Line line;
+  auto signals = signals_for(*line.network, {line.near_signal});
+  Game g(*line.network, signals.get());
+  alice_drives_at_600(g);
+  std::string text;
+  ASSERT_TRUE(g.game.route_to_signals(1, {{line.near_signal}}, text)) << text;
+  expect_routed_from_the_rear(g, text);
+}
+
 TEST(DispatcherRoutes, WithTheFrontOffTheTrackOnlyTheRearIsTried) {
   Line line;
   auto signals = signals_for(*line.network, {line.far_signal, line.near_signal});
   Game g(*line.network, signals.get());
-  g.join(1, u"alice");
-  g.place(one_car(2, 600));
-  std::string text;
-  ASSERT_TRUE(g.game.assign_train(1, "alice", text));
-  g.game.on_message(1, net::tag::kSnapshot, {});
+  alice_drives_at_600(g);
   // No move leaves one end off the track alone, so the test takes the front off by hand;
   // from the front, the signal at 900 m would be the nearer one.
   const simulation::Train& train = *GameServerAccess::impl(g.game).trains.at(1).train;
   const_cast<simulation::TrainState&>(train.state()).front.reset();
+  std::string text;
   ASSERT_TRUE(g.game.route_to_signals(1, {{line.far_signal, line.near_signal}}, text)) << text;
-  const double from_rear = 600 - one_car_length() - 400;
-  EXPECT_EQ(text, "train 1's route: " + std::to_string(static_cast<int>(std::lround(from_rear))) +
-                      " m, 0 junctions (0 thrown), held until its rear has passed them");
-  const auto last = net::split_packages(g.transport.sent[1].back()).packages;
-  ASSERT_EQ(last.size(), 1u);
-  EXPECT_EQ(last[0].tag, net::tag::kRouteLeft);
-  EXPECT_EQ(last[0].body.back(), 1);  // laid behind the rear
+  expect_routed_from_the_rear(g, text);
 }
 
 TEST(DispatcherRoutes, AJunctionOnAnotherRouteMayBeSharedOnlyAsItLies) {
