@@ -15,7 +15,7 @@ constexpr int forest_kind = 7, level_crossing_kind = 8, pickup_kind = 9;
 void RouteScene::draw_panel(ViewerCamera& camera) {
   RoutePanelState state;
   state.eye = renderer::route_position_from_local(camera.eye(), origin_);
-  if (environment_ && environment_->sky_state()) {
+  if (sky_state_valid()) {
     const renderer::SkyEnvironment& sky = *environment_->sky_state();
     state.sky = environment_->name() + (sky.outside_first_window ? " (night)" : "");
     if (!sky.satellites.empty() && sky.satellites.front().visible)

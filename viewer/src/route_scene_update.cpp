@@ -70,9 +70,7 @@ void RouteScene::create_models(const SceneClock& clock) {
 // Night textures follow the sky state; before the first evaluation they stay day ones.
 renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) const {
   renderer::TextureVariant variant;
-  const bool night =
-      environment_ && environment_->sky_state() && environment_->sky_state()->outside_first_window;
-  variant.night = night ? 1 : 0;
+  variant.night = sky_state_valid() && environment_->sky_state()->outside_first_window ? 1 : 0;
   variant.season = clock.season;
   variant.weather = clock.weather;
   // Lit FullBright surfaces keep their day images: the experimental lighting darkens them itself.
