@@ -15,7 +15,7 @@
 #include "path_runs.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/simulation/keyboard_controller.h"
 #include "tarvelo/simulation/path_tracing.h"
 #include "tarvelo/simulation/speed_limits.h"

@@ -2,7 +2,7 @@
 // control inserted at the front of a screen, again and again, until the control limit.
 #include <benchmark/benchmark.h>
 
-#include "tarvelo/formats/cab_controls.h"
+#include "tarvelo/formats/cabs/cab_controls.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Loading a shape of about 100k triangles (a 224 x 224 quad grid) from a binary body, from a
 // compressed file and from a text file, reported in MB/s of the file's bytes.
-#include <tarvelo/formats/shape_binary.h>
-#include <tarvelo/formats/shape_envelope.h>
+#include <tarvelo/formats/shapes/shape_binary.h>
+#include <tarvelo/formats/shapes/shape_envelope.h>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/track_network.h"
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "tarvelo/formats/signal_script_assembler.h"
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/signals/signal_script_assembler.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench_route_fixture.h"
-#include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/terrain_mesh.h"
 
 namespace {

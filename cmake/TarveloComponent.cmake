@@ -40,6 +40,8 @@ function(tarvelo_tests exe)
   endif()
   add_executable(${exe} ${A_SOURCES})
   target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support ${A_GTEST})
+  # Helpers shared by the tests of a component's families.
+  target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_definitions(${exe} PRIVATE
     TARVELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
     TARVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"

@@ -1,6 +1,6 @@
 // ACE textures: the envelope probe and the full decode with its mip chain.
 
-#include <tarvelo/formats/ace_reader.h>
+#include <tarvelo/formats/textures/ace_reader.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

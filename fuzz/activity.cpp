@@ -1,6 +1,6 @@
 // Activities: the player's train, services, traffic, events and menus.
 
-#include <tarvelo/formats/activity.h>
+#include <tarvelo/formats/activities/activity.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,6 +1,6 @@
 // The interior of a 3D cab: switches, displays with their screens and copies, lights, doors.
 
-#include <tarvelo/formats/cab_interior.h>
+#include <tarvelo/formats/cabs/cab_interior.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

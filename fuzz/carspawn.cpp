@@ -1,6 +1,6 @@
 // carspawn.dat: the road cars of a route.
 
-#include <tarvelo/formats/car_spawner.h>
+#include <tarvelo/formats/route/car_spawner.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // Consists: the engine and wagon entries of a train.
 
-#include <tarvelo/formats/consist.h>
+#include <tarvelo/formats/stock/consist.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

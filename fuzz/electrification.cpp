@@ -1,6 +1,6 @@
 // Electrification files: supply and catenary types with substations, and electric sections.
 
-#include <tarvelo/formats/electrification_file.h>
+#include <tarvelo/formats/route/electrification_file.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // Path files, read and written back.
 
-#include <tarvelo/formats/path_file.h>
+#include <tarvelo/formats/route/path_file.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

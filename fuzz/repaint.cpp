@@ -1,6 +1,6 @@
 // Repaints: a shape with some of its textures replaced.
 
-#include <tarvelo/formats/repaint.h>
+#include <tarvelo/formats/stock/repaint.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,6 @@
 // Route signal databases: the signal units with their world positions.
 
-#include <tarvelo/formats/route_signal_database.h>
+#include <tarvelo/formats/route/route_signal_database.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // Shapes in every envelope (binary, compressed, text), flattened, and posed as the renderer does.
 
-#include <tarvelo/formats/shape_binary.h>
-#include <tarvelo/formats/shape_envelope.h>
+#include <tarvelo/formats/shapes/shape_binary.h>
+#include <tarvelo/formats/shapes/shape_envelope.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,6 +1,6 @@
 // Light overrides of a shape's materials: read, written back, and applied to a small model.
 
-#include <tarvelo/formats/shape_override.h>
+#include <tarvelo/formats/shapes/shape_override.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,6 +1,6 @@
 // sigcfg.dat: light textures and colours, signal types, shapes and script names.
 
-#include <tarvelo/formats/signal_config.h>
+#include <tarvelo/formats/signals/signal_config.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

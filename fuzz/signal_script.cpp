@@ -1,8 +1,8 @@
 // Signal script files: every SCRIPT block compiled and assembled, with and without a
 // configuration that names its signal types.
 
-#include <tarvelo/formats/signal_config.h>
-#include <tarvelo/formats/signal_script_file.h>
+#include <tarvelo/formats/signals/signal_config.h>
+#include <tarvelo/formats/signals/signal_script_file.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,8 +1,8 @@
 // SIMIS text: the envelope (plain, compressed, binary), the UTF-16 conversion and the block tree.
 
-#include <tarvelo/formats/compressed_simis_text.h>
-#include <tarvelo/formats/cursor_blocks.h>
-#include <tarvelo/formats/text_blocks.h>
+#include <tarvelo/formats/text/compressed_simis_text.h>
+#include <tarvelo/formats/text/cursor_blocks.h>
+#include <tarvelo/formats/text/text_blocks.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,7 +1,7 @@
 // Sound definitions: groups, streams, triggers, curves, and the files their actions name.
 
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/sound_script.h>
+#include <tarvelo/formats/sound/sound_script.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,6 +1,6 @@
 // Terrain tiles: the terrain file, and its height buffer (the same bytes, whatever it is named).
 
-#include <tarvelo/formats/terrain_tile.h>
+#include <tarvelo/formats/world/terrain_tile.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

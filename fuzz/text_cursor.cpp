@@ -1,7 +1,7 @@
 // The token cursor and the keyword ranges over SIMIS text, as the route and car readers use them.
 
-#include <tarvelo/formats/cursor_blocks.h>
-#include <tarvelo/formats/text_cursor.h>
+#include <tarvelo/formats/text/cursor_blocks.h>
+#include <tarvelo/formats/text/text_cursor.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,6 +1,6 @@
 // Track and road databases: nodes, pins, sections and the table of track items.
 
-#include <tarvelo/formats/track_database.h>
+#include <tarvelo/formats/route/track_database.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -1,6 +1,6 @@
 // tsection.dat: track sections and shapes, merged the way a route's file joins GLOBAL's.
 
-#include <tarvelo/formats/track_sections.h>
+#include <tarvelo/formats/route/track_sections.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

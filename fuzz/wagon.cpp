@@ -1,8 +1,8 @@
 // Wagon and engine files: brakes, couplings, lights, the engine block and its library settings.
 // The first half of the input is also merged with the second, as an extension file is.
 
-#include <tarvelo/formats/rolling_stock_text.h>
-#include <tarvelo/formats/wagon_definition.h>
+#include <tarvelo/formats/stock/rolling_stock_text.h>
+#include <tarvelo/formats/stock/wagon_definition.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

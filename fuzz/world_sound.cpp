@@ -1,6 +1,6 @@
 // World sound files: the sound sources placed on a tile.
 
-#include <tarvelo/formats/world_sound_file.h>
+#include <tarvelo/formats/world/world_sound_file.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,7 +1,7 @@
 // World tiles: every kind of placed object; the input also stands for a tile's file name.
 
-#include <tarvelo/formats/world_tile.h>
-#include <tarvelo/formats/world_tile_name.h>
+#include <tarvelo/formats/world/world_tile.h>
+#include <tarvelo/formats/world/world_tile_name.h>
 #include <tarvelo/fuzz/input.h>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

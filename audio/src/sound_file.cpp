@@ -3,7 +3,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/sound_script.h"
+#include "tarvelo/formats/sound/sound_script.h"
 
 #include <string>
 

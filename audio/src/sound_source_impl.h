@@ -2,7 +2,7 @@
 // The state of a sound source, shared by its update, its voice pass and its trigger actions.
 
 #include "tarvelo/audio/sound_source.h"
-#include "tarvelo/formats/sound_script.h"
+#include "tarvelo/formats/sound/sound_script.h"
 
 #include <random>
 

@@ -7,9 +7,9 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/sound_script.h"
-#include "tarvelo/formats/world_sound_file.h"
-#include "tarvelo/formats/world_tile_name.h"
+#include "tarvelo/formats/sound/sound_script.h"
+#include "tarvelo/formats/world/world_sound_file.h"
+#include "tarvelo/formats/world/world_tile_name.h"
 
 #include <cmath>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/world_tile_name.h"
+#include "tarvelo/formats/world/world_tile_name.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"

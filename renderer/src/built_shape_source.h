@@ -4,7 +4,7 @@
 
 #include "tarvelo/renderer/built_shape.h"
 
-#include <tarvelo/formats/world_tile.h>
+#include <tarvelo/formats/world/world_tile.h>
 
 #include <array>
 #include <string>

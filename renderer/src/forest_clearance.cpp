@@ -1,6 +1,6 @@
 #include "tarvelo/renderer/forest_clearance.h"
 
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 #include "tarvelo/renderer/route_streamer.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/world_tile.h"
-#include "tarvelo/formats/world_tile_name.h"
+#include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/formats/world/world_tile_name.h"
 #include "tarvelo/renderer/built_shape.h"
 #include "tarvelo/renderer/content_search.h"
 #include "tarvelo/renderer/world_placement.h"

@@ -1,6 +1,6 @@
 #include "tarvelo/renderer/shape_material.h"
 
-#include "tarvelo/formats/shape_model.h"
+#include "tarvelo/formats/shapes/shape_model.h"
 
 #include <array>
 #include <utility>

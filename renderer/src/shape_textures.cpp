@@ -6,7 +6,7 @@
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/texture_resolution.h"
 
-#include <tarvelo/formats/ace_reader.h>
+#include <tarvelo/formats/textures/ace_reader.h>
 
 #include <cstdio>
 

@@ -14,7 +14,7 @@
 #include "tarvelo/renderer/sky_dome.h"
 #include "tarvelo/renderer/sky_layer_draws.h"
 
-#include <tarvelo/formats/ace_reader.h>
+#include <tarvelo/formats/textures/ace_reader.h>
 
 #include <algorithm>
 #include <array>

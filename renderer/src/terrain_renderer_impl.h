@@ -1,7 +1,7 @@
 #pragma once
 // The terrain renderer's state, shared by the files that build, load, texture and draw it.
 
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/scene_effects.h"

@@ -1,7 +1,7 @@
 #include "tarvelo/renderer/water_layers.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/world/environment_file.h"
 
 #include <algorithm>
 #include <cctype>

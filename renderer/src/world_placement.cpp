@@ -1,7 +1,7 @@
 #include "tarvelo/renderer/world_placement.h"
 
-#include "tarvelo/formats/text_numbers.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/text/text_numbers.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 
 #include "content_folder.h"
 
-#include <tarvelo/formats/terrain_tile.h>
+#include <tarvelo/formats/world/terrain_tile.h>
 
 #include <string>
 #include <utility>

@@ -4,7 +4,7 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/demo/demo_root.h>
-#include <tarvelo/formats/environment_file.h>
+#include <tarvelo/formats/world/environment_file.h>
 
 #include <gtest/gtest.h>
 

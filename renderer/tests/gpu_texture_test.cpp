@@ -3,7 +3,7 @@
 
 #include "offscreen_target.h"
 
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/renderer/gpu_texture.h"
 #include "tarvelo/renderer/texture_readback.h"
 

@@ -8,7 +8,7 @@
 #include "route_fixture.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "tarvelo/renderer/shape_material.h"
 
-#include "tarvelo/formats/shape_model.h"
+#include "tarvelo/formats/shapes/shape_model.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 
 #include "tarvelo/ace_tool/png_codec.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/renderer/terrain_mesh.h"
 #include "tarvelo/renderer/terrain_sampler.h"

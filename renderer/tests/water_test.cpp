@@ -6,7 +6,7 @@
 
 #include "route_fixture.h"
 
-#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/terrain_renderer.h"
 #include "tarvelo/test_support/files.h"
 

@@ -3,7 +3,7 @@
 #include "tarvelo/renderer/world_placement.h"
 #include "tarvelo/renderer/frustum.h"
 
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

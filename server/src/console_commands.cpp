@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "tarvelo/core/utf8.h"
-#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/net/codec.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/option_texts.h"

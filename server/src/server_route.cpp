@@ -4,11 +4,11 @@
 
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/utf8.h"
-#include "tarvelo/formats/electrification_file.h"
-#include "tarvelo/formats/route_file.h"
-#include "tarvelo/formats/route_signal_database.h"
-#include "tarvelo/formats/signal_config.h"
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/route/electrification_file.h"
+#include "tarvelo/formats/route/route_file.h"
+#include "tarvelo/formats/route/route_signal_database.h"
+#include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/track_network.h"
 

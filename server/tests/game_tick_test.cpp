@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "game_play_fixture.h"
-#include "tarvelo/formats/signal_config.h"
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/simulation/signal_system.h"
 

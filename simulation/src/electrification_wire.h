@@ -1,7 +1,7 @@
 #pragma once
 // Where a node's contact wire hangs and which section marker governs a place on it.
 
-#include "tarvelo/formats/electrification_file.h"
+#include "tarvelo/formats/route/electrification_file.h"
 
 #include <cstddef>
 #include <cstdint>

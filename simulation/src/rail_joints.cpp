@@ -1,7 +1,7 @@
 #include "tarvelo/simulation/rail_joints.h"
 
 #include "split_mix.h"
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "signal_system_impl.h"
 
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 
 #include <algorithm>
 #include <array>

@@ -14,8 +14,8 @@
 
 #include "network_builder.h"
 #include "signal_type_fixture.h"
-#include "tarvelo/formats/signal_name.h"
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/signals/signal_name.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/train.h"
 #include "train_fixtures.h"

@@ -2,8 +2,8 @@
 // A signal type of three draw states (red, yellow, green) for STOP, RESTRICTING and CLEAR_2,
 // written in code for the tests of the signal system and of what shows it.
 
-#include "tarvelo/formats/signal_config.h"
-#include "tarvelo/formats/signal_name.h"
+#include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/formats/signals/signal_name.h"
 
 #include <string>
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/renderer/gpu_texture.h"
 

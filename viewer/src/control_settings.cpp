@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/text_table.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 #include <map>
 
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/settings_store.h"
 
 namespace tarvelo::viewer {

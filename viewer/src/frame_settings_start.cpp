@@ -4,7 +4,7 @@
 #include <cmath>
 #include <mutex>
 
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/renderer/cab_screens.h"
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/gpu_device.h"

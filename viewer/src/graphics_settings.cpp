@@ -7,7 +7,7 @@
 #include <limits>
 
 #include "tarvelo/core/decimal.h"
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 
 namespace tarvelo::viewer {
 

@@ -4,8 +4,8 @@
 #include <fstream>
 #include <iterator>
 
-#include "tarvelo/formats/activity.h"
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/activities/activity.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/net/snapshot.h"
 
 namespace tarvelo::viewer {

@@ -10,7 +10,7 @@
 
 #include "main_panel_tabs.h"
 #include "panel_widgets.h"
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/control_settings.h"
 #include "tarvelo/viewer/interface_setup.h"
 #include "tarvelo/viewer/keys_help.h"

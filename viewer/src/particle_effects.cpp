@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 namespace tarvelo::viewer {
 

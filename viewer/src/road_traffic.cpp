@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tarvelo/formats/track_sections.h"
+#include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/viewer/crossing_view.h"
 #include "tarvelo/viewer/road_database.h"
 

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "tarvelo/formats/ace_reader.h"
-#include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/textures/ace_reader.h"
+#include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/net/rts_connection.h"
 
 namespace tarvelo::viewer {

@@ -4,7 +4,7 @@
 
 #include "route_scene_object.h"
 #include "tarvelo/audio/audio_engine.h"
-#include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/viewer/forest_clearance_build.h"

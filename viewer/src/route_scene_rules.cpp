@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
-#include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/light_rings.h"
 #include "tarvelo/viewer/settings_store.h"
 

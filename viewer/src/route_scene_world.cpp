@@ -4,7 +4,7 @@
 #include <imgui.h>
 
 #include "route_scene_object.h"
-#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/route_streamer.h"
 #include "tarvelo/renderer/world_placement.h"

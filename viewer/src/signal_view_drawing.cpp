@@ -4,11 +4,11 @@
 
 #include "tarvelo/viewer/signal_view.h"
 
-#include "tarvelo/formats/text_blocks.h"
+#include "tarvelo/formats/text/text_blocks.h"
 
-#include "tarvelo/formats/shape_binary.h"
-#include "tarvelo/formats/shape_file.h"
-#include "tarvelo/formats/shape_model.h"
+#include "tarvelo/formats/shapes/shape_binary.h"
+#include "tarvelo/formats/shapes/shape_file.h"
+#include "tarvelo/formats/shapes/shape_model.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/render_model.h"
 #include "tarvelo/renderer/route_streamer.h"

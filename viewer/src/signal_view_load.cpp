@@ -1,11 +1,11 @@
 // The signal view's background load: everything the signal system is built from, read through
 // the content file system on a loading thread.
 
-#include "tarvelo/formats/ace_reader.h"
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/textures/ace_reader.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/viewer/signal_view.h"
 
-#include "tarvelo/formats/text_blocks.h"
+#include "tarvelo/formats/text/text_blocks.h"
 
 #include <utility>
 

@@ -7,8 +7,8 @@
 #include <functional>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/environment_file.h"
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/world/environment_file.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/renderer/gpu_device.h"
 #include "tarvelo/viewer/frame_timer.h"
 

@@ -7,7 +7,7 @@
 #include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/audio/sound_file.h"
 #include "tarvelo/audio/sound_source.h"
-#include "tarvelo/formats/sound_script.h"
+#include "tarvelo/formats/sound/sound_script.h"
 
 namespace tarvelo::viewer {
 

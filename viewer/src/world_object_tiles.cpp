@@ -1,6 +1,6 @@
 #include "tarvelo/viewer/world_object_tiles.h"
 
-#include "tarvelo/formats/world_tile_name.h"
+#include "tarvelo/formats/world/world_tile_name.h"
 #include "tarvelo/renderer/async_tasks.h"
 
 namespace tarvelo::viewer {

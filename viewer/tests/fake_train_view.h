@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvelo/formats/activity.h"
+#include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/viewer/signal_view.h"
 #include "tarvelo/viewer/train_view.h"
 

@@ -8,7 +8,7 @@
 #include <limits>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/light_rings.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/route_loading_report.h"

@@ -17,7 +17,7 @@
 #include "offscreen_target.h"
 #include "route_scene_peer.h"
 #include "tarvelo/demo/demo_root.h"
-#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/render_switches.h"
 #include "tarvelo/viewer/frame_settings_start.h"

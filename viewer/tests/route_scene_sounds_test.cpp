@@ -14,7 +14,7 @@
 #include "route_scene_peer.h"
 #include "sound_fixture.h"
 #include "tarvelo/audio/audio_engine.h"
-#include "tarvelo/formats/world_tile_name.h"
+#include "tarvelo/formats/world/world_tile_name.h"
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/simulation/train.h"
 #include "tarvelo/test_support/temp_dir.h"

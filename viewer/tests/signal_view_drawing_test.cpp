@@ -4,7 +4,7 @@
 
 #include "signal_fixtures.h"
 
-#include "tarvelo/formats/shape_model.h"
+#include "tarvelo/formats/shapes/shape_model.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "../built_route.h"
 #include "../route_fixture.h"
 
-#include "tarvelo/formats/world_tile_name.h"
+#include "tarvelo/formats/world/world_tile_name.h"
 #include "tarvelo/renderer/async_tasks.h"
 #include "tarvelo/renderer/route_streamer.h"
 #include "tarvelo/renderer/terrain_mesh.h"

@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "tarvelo/ace_tool/png_codec.h"
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 namespace tarvelo::tools {
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <ostream>
 
 #include "tarvelo/ace_tool/shell_registration.h"
-#include "tarvelo/formats/text_blocks.h"
+#include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/platform/console_session.h"
 #include "tarvelo/platform/shell_open.h"
 

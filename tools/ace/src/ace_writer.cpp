@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "dxt1_surface.h"
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 namespace tarvelo::formats {
 namespace {

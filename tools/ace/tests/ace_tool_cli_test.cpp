@@ -9,9 +9,9 @@
 #include <chrono>
 #include <thread>
 
-#include "ace_test_support.h"
+#include "textures/ace_test_support.h"
 #include "tarvelo/ace_tool/ace_writer.h"
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 extern char** environ;
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tarvelo/ace_tool/dxt1_encoder.h"
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 using namespace tarvelo::formats;
 using Bytes = std::vector<std::uint8_t>;

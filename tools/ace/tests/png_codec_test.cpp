@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include "ace_test_support.h"
+#include "textures/ace_test_support.h"
 
 using namespace tarvelo::tools;
 using ace_test::quote;

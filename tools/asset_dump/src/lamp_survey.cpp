@@ -1,8 +1,8 @@
 #include "tarvelo/tools/asset_dump.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/shape_descriptor.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/shapes/shape_descriptor.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <algorithm>
 #include <cmath>

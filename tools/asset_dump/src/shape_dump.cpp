@@ -1,8 +1,8 @@
 #include "tarvelo/tools/asset_dump.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/shape_binary.h"
-#include "tarvelo/formats/shape_envelope.h"
+#include "tarvelo/formats/shapes/shape_binary.h"
+#include "tarvelo/formats/shapes/shape_envelope.h"
 
 #include <map>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "tarvelo/tools/asset_dump.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/route_file.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/route/route_file.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <exception>
 #include <ostream>

@@ -1,8 +1,8 @@
 #include "path_runs.h"
 
-#include "tarvelo/formats/consist.h"
-#include "tarvelo/formats/path_file.h"
-#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/keyboard_controller.h"
 #include "tarvelo/simulation/path_tracing.h"
 #include "tarvelo/simulation/signal_system.h"

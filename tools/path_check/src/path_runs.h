@@ -3,7 +3,7 @@
 // limits and traffic control live, then a summary per train.
 
 #include "path_run_context.h"
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/tools/path_driver.h"
 
 #include <deque>

@@ -1,4 +1,4 @@
-#include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/simulation/path_tracing.h"
 #include "tarvelo/tools/path_check.h"
 #include "tarvelo/tools/printf_text.h"

@@ -1,6 +1,6 @@
 #include "signal_database_report.h"
 
-#include "tarvelo/formats/route_signal_database.h"
+#include "tarvelo/formats/route/route_signal_database.h"
 #include "tarvelo/tools/printf_text.h"
 
 #include <algorithm>

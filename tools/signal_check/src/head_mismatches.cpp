@@ -1,5 +1,5 @@
-#include "tarvelo/formats/signal_config.h"
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/tools/signal_run.h"
 

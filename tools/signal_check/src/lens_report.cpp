@@ -4,7 +4,7 @@
 #include "route_config.h"
 #include "shape_loading.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/tools/signal_shapes.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "tarvelo/formats/text_numbers.h"
+#include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/tools/signal_shapes.h"
 
 #include <cmath>

@@ -2,7 +2,7 @@
 // The signal configuration of a route named on the command line.
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/signals/signal_config.h"
 
 #include <optional>
 #include <string>

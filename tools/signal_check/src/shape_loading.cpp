@@ -1,7 +1,7 @@
 #include "shape_loading.h"
 
-#include "tarvelo/formats/shape_binary.h"
-#include "tarvelo/formats/shape_file.h"
+#include "tarvelo/formats/shapes/shape_binary.h"
+#include "tarvelo/formats/shapes/shape_file.h"
 
 namespace tarvelo::tools {
 

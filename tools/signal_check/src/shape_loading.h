@@ -2,7 +2,7 @@
 // A shape read through the content file system for the diagnostics.
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/shape_model.h"
+#include "tarvelo/formats/shapes/shape_model.h"
 
 #include <optional>
 #include <string>

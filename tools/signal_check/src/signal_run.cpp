@@ -4,9 +4,9 @@
 
 #include "report_printf.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/consist.h"
-#include "tarvelo/formats/path_file.h"
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/simulation/keyboard_controller.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/simulation/track_network.h"

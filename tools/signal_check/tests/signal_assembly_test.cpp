@@ -4,7 +4,7 @@
 #include "signal_check_program.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/signal_script_file.h"
+#include "tarvelo/formats/signals/signal_script_file.h"
 
 #include <sstream>
 

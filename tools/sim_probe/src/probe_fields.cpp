@@ -1,6 +1,6 @@
 #include "probe_fields.h"
 
-#include "tarvelo/formats/token_numbers.h"
+#include "tarvelo/formats/text/token_numbers.h"
 
 #include <charconv>
 

@@ -2,7 +2,7 @@
 #include "probe_tape.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/tools/sim_probe.h"
 
 #include <istream>

@@ -1,7 +1,7 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/track_database.h"
+#include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/simulation/look_ahead.h"
 #include "tarvelo/simulation/track_network.h"
 #include "tarvelo/tools/failure_report.h"

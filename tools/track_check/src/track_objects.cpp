@@ -1,7 +1,7 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/simulation/track_network.h"
 #include "tarvelo/simulation/track_section.h"
 #include "tarvelo/tools/printf_text.h"

@@ -1,6 +1,6 @@
 #include "track_paths.h"
 
-#include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/simulation/path_tracing.h"
 #include "tarvelo/tools/printf_text.h"
 

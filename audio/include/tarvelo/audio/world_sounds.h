@@ -3,7 +3,7 @@
 // the listener and run every frame with the listener's distance.
 
 #include "tarvelo/audio/voice_sink.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 
 #include <array>
 #include <cstdint>

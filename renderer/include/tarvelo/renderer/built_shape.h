@@ -5,7 +5,7 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/shape_model.h>
+#include <tarvelo/formats/shapes/shape_model.h>
 
 #include <optional>
 #include <string>

@@ -8,8 +8,8 @@
 #include "tarvelo/renderer/shape_material.h"
 
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/shape_descriptor.h>
-#include <tarvelo/formats/shape_model.h>
+#include <tarvelo/formats/shapes/shape_descriptor.h>
+#include <tarvelo/formats/shapes/shape_model.h>
 
 #include <webgpu/webgpu.h>
 #include <glm/mat4x4.hpp>

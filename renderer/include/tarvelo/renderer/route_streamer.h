@@ -3,7 +3,7 @@
 // loads the models they need, every file read on a background task; the owner polls once a frame.
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/async_tasks.h"
 #include "tarvelo/renderer/streamed_model_asset.h"
 #include "tarvelo/renderer/texture_resolution.h"

@@ -2,7 +2,7 @@
 // The dome of one sky layer of a route's environment: a cap at the top height and bands down the
 // layer's edge steps, in metres around the eye.
 
-#include <tarvelo/formats/environment_file.h>
+#include <tarvelo/formats/world/environment_file.h>
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

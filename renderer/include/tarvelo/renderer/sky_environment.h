@@ -4,7 +4,7 @@
 
 #include "tarvelo/renderer/frame_lighting.h"
 
-#include <tarvelo/formats/environment_file.h>
+#include <tarvelo/formats/world/environment_file.h>
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>

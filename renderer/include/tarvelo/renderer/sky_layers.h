@@ -6,7 +6,7 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/environment_file.h>
+#include <tarvelo/formats/world/environment_file.h>
 
 #include <webgpu/webgpu.h>
 

@@ -4,8 +4,8 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/shape_descriptor.h>
-#include <tarvelo/formats/shape_model.h>
+#include <tarvelo/formats/shapes/shape_descriptor.h>
+#include <tarvelo/formats/shapes/shape_model.h>
 #include <tarvelo/renderer/built_shape.h>
 #include <tarvelo/renderer/texture_resolution.h>
 

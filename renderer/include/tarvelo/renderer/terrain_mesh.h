@@ -4,7 +4,7 @@
 // CPU work, callable on any thread.
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/terrain_tile.h"
+#include "tarvelo/formats/world/terrain_tile.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>

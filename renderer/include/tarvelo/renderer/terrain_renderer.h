@@ -5,7 +5,7 @@
 // the program's own water surfaces.
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/async_tasks.h"
 #include "tarvelo/renderer/depth_pass_kind.h"
 #include "tarvelo/renderer/scene_environment.h"

@@ -4,7 +4,7 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/terrain_tile.h>
+#include <tarvelo/formats/world/terrain_tile.h>
 
 #include <map>
 #include <memory>

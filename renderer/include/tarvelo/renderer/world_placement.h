@@ -2,7 +2,7 @@
 // World positions (2048 m tiles with local metres) against the viewer's local frame, whose origin
 // the route scene keeps near the camera so that what the GPU sees stays small.
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>

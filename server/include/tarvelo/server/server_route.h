@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/path_file.h"
-#include "tarvelo/formats/wagon_definition.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 namespace tarvelo::formats {
 struct SignalConfig;

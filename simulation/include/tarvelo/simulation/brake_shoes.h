@@ -2,7 +2,7 @@
 // Brake shoes and the wheel-rail adhesion: shoe friction by kind, speed and force, the rails'
 // conditions, and one bogie's shoes as they heat, wear, get wet and lock the wheels.
 
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 
 #include <cstdint>
 

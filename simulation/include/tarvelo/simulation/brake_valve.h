@@ -2,7 +2,7 @@
 // A car's air distributor: the state one step reads and writes, the car's settings for the
 // step, the built-in model of the three known types and the distributor scripts.
 
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 // defaults to, the main reservoir's volume, whether an electric engine takes the line, and the
 // adhesion of the rails.
 
-#include "tarvelo/formats/engine_definition.h"
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/engine_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // Which of a car's lights are on for its place in the train and the scene, and how each light
 // fades and flashes from frame to frame.
 
-#include "tarvelo/formats/wagon_lights.h"
+#include "tarvelo/formats/stock/wagon_lights.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // what its two bogies meet (track irregularities, switches, rail joints), with bogie hunting at
 // speed. Deterministic from the car's seed.
 
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 
 #include <array>
 #include <cstdint>

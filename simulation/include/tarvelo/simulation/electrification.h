@@ -7,8 +7,8 @@
 // set_substation_off and set_wire_state is set_substation_taps; a car's line supply and line
 // current are set with the train's set_line_supply and set_pantograph_state.
 
-#include "tarvelo/formats/electrification_file.h"
-#include "tarvelo/formats/engine_definition.h"
+#include "tarvelo/formats/route/electrification_file.h"
+#include "tarvelo/formats/stock/engine_definition.h"
 #include "tarvelo/simulation/world_pose.h"
 
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The driver of a locomotive: what a train's step gives each car's controller and what the
 // controller gives back, once per 0.05 s step.
 
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The track items ahead of a position, in the order a train would meet them, through the
 // junctions as they are set.
 
-#include "tarvelo/formats/track_database.h"
+#include "tarvelo/formats/route/track_database.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,8 +2,8 @@
 // Paths on the network: a path file's points placed on the track, joined by route search into
 // runs between reversals, and runs written back as a path.
 
-#include "tarvelo/formats/path_file.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/simulation/track_run.h"
 
 #include <cstdint>

@@ -8,9 +8,9 @@
 // fixed order (chains far to near, train by train, then the free heads by index), so a run
 // repeats exactly; scripts that read their own earlier values see the store's last writer.
 
-#include "tarvelo/formats/signal_config.h"
-#include "tarvelo/formats/signal_program.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/formats/signals/signal_program.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,7 +2,7 @@
 // The speed posts and mileposts of a route's track network, indexed once: the limit in force
 // at a place, the next limits ahead of a train and its kilometre ordinate.
 
-#include "tarvelo/formats/track_database.h"
+#include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/simulation/track_traveller.h"
 #include "tarvelo/simulation/train.h"
 #include "tarvelo/simulation/train_ends.h"

@@ -3,9 +3,9 @@
 // geometry resolved against tsection.dat, the state of every junction and the issues found
 // while building it.
 
-#include "tarvelo/formats/route_position.h"
-#include "tarvelo/formats/track_database.h"
-#include "tarvelo/formats/track_sections.h"
+#include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/formats/route/track_database.h"
+#include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/simulation/junction_state.h"
 #include "tarvelo/simulation/rail_joints.h"
 #include "tarvelo/simulation/world_pose.h"

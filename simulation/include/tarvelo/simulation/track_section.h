@@ -1,8 +1,8 @@
 #pragma once
 // The geometry of one track section: where a distance along it lies in the world.
 
-#include "tarvelo/formats/track_database.h"
-#include "tarvelo/formats/track_sections.h"
+#include "tarvelo/formats/route/track_database.h"
+#include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/simulation/world_pose.h"
 
 namespace tarvelo::simulation {

@@ -2,7 +2,7 @@
 // The trains that follow paths on their own: their runs, their progress along them, the
 // junctions they claim ahead, who goes first, single-track meets and held block points.
 
-#include "tarvelo/formats/path_file.h"
+#include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/simulation/track_run.h"
 
 #include <cstdint>

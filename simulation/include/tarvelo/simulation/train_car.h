@@ -1,7 +1,7 @@
 #pragma once
 // A train's own state of one of its cars.
 
-#include "tarvelo/formats/wagon_definition.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/simulation/brake_shoes.h"
 #include "tarvelo/simulation/car_sway.h"
 #include "tarvelo/simulation/world_pose.h"

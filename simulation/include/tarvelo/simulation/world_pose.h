@@ -1,7 +1,7 @@
 #pragma once
 // A place and attitude on the track in world terms.
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 
 #include <cstdint>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/simulation/signal_system.h"
 
 namespace tarvelo::formats {

@@ -15,7 +15,7 @@
 #include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/ace_reader.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/renderer/cab_screens.h"
 
 namespace tarvelo::viewer {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/environment_file.h"
-#include "tarvelo/formats/route_file.h"
+#include "tarvelo/formats/world/environment_file.h"
+#include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/renderer/frame_lighting.h"
 #include "tarvelo/renderer/scene_environment.h"
 #include "tarvelo/renderer/sky_environment.h"

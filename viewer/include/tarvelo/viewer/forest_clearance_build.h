@@ -4,8 +4,8 @@
 #include <memory>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/track_database.h"
-#include "tarvelo/formats/track_sections.h"
+#include "tarvelo/formats/route/track_database.h"
+#include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/renderer/forest_clearance.h"
 #include "tarvelo/simulation/track_network.h"
 

@@ -14,9 +14,9 @@
 #include <glm/mat4x4.hpp>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/car_spawner.h"
-#include "tarvelo/formats/route_position.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/route/car_spawner.h"
+#include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/model_renderer.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvelo/audio/world_sounds.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/route_scene_rules.h"
 
 namespace tarvelo::viewer {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/scene_setup.h"
 #include "tarvelo/viewer/viewer_scene.h"
 

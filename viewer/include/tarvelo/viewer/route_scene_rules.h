@@ -12,8 +12,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "tarvelo/formats/environment_file.h"
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/world/environment_file.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/sky_environment.h"
 #include "tarvelo/renderer/sky_frame_state.h"
 #include "tarvelo/viewer/viewer_camera.h"

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/simulation/signal_system.h"
 #include "tarvelo/viewer/activity_world.h"
 

@@ -12,7 +12,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "tarvelo/formats/shape_descriptor.h"
+#include "tarvelo/formats/shapes/shape_descriptor.h"
 #include "tarvelo/renderer/frustum.h"
 #include "tarvelo/renderer/light_rings.h"
 

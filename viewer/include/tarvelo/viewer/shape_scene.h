@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/shape_model.h"
+#include "tarvelo/formats/shapes/shape_model.h"
 #include "tarvelo/viewer/scene_setup.h"
 #include "tarvelo/viewer/viewer_scene.h"
 

@@ -11,7 +11,7 @@
 #include <glm/vec4.hpp>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/environment_file.h"
+#include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/light_sprites.h"
 
 namespace tarvelo::viewer {

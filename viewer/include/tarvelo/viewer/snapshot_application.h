@@ -3,7 +3,7 @@
 // network, its trains turned into trains for the train view to build and place, and its signal
 // heads set on the signal system once that has loaded.
 
-#include "tarvelo/formats/consist.h"
+#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/simulation/network_edits.h"
 #include "tarvelo/simulation/track_location.h"

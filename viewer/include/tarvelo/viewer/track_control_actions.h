@@ -3,8 +3,8 @@
 // client to the server, which owns the world, instead of a change of the local simulation.
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/consist.h"
-#include "tarvelo/formats/signal_config.h"
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/track_location.h"
 
 #include <cstdint>

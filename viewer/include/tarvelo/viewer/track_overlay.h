@@ -16,7 +16,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/line_renderers.h"
 #include "tarvelo/renderer/route_streamer.h"
 #include "tarvelo/simulation/track_network.h"

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/activity_world.h"
 #include "tarvelo/viewer/cab_screen_feed.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/debug_view.h"
 #include "tarvelo/viewer/scene_clock_state.h"
 #include "tarvelo/viewer/viewer_camera.h"

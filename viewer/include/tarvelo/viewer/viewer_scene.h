@@ -16,7 +16,7 @@
 #include <glm/vec3.hpp>
 #include <glm/vec4.hpp>
 
-#include "tarvelo/formats/route_position.h"
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/model_instance.h"
 #include "tarvelo/renderer/scene_environment.h"
 #include "tarvelo/viewer/viewer_camera.h"

@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 namespace tarvelo::viewer {
 

@@ -2,9 +2,9 @@
 // A route's signals run twice side by side, once evaluating changed heads only and once every
 // head every step, first without trains and then with a test train on each path.
 
-#include "tarvelo/formats/signal_config.h"
-#include "tarvelo/formats/signal_program.h"
-#include "tarvelo/formats/world_tile.h"
+#include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/formats/signals/signal_program.h"
+#include "tarvelo/formats/world/world_tile.h"
 
 #include <cstdint>
 #include <iosfwd>

@@ -1,0 +1,117 @@
+#include "tarvelo/formats/text/text_cursor.h"
+
+#include <algorithm>
+
+namespace tarvelo::formats {
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+bool is_bracket(char c) { return c == '(' || c == ')'; }
+
+}  // namespace
+
+std::optional<std::string> TextCursor::next_token() {
+  position = std::min(position, text.size());
+  while (position < text.size() && is_space(text[position])) ++position;
+  if (position >= text.size()) return std::nullopt;
+  char c = text[position];
+  if (is_bracket(c)) {
+    ++position;
+    return std::string(1, c);
+  }
+  if (c == '"') {
+    std::size_t start = position + 1, stop = start;
+    while (stop < text.size() && text[stop] != '"') ++stop;
+    position = stop < text.size() ? stop + 1 : stop;
+    return std::string(text.substr(start, stop - start));
+  }
+  std::size_t start = position;
+  while (position < text.size() && !is_space(text[position]) && !is_bracket(text[position])) ++position;
+  return std::string(text.substr(start, position - start));
+}
+
+std::optional<StfRange> find_stf_block(std::string_view text, std::string_view name, StfRange within) {
+  const std::size_t n = name.size();
+  const std::size_t size = text.size();
+  const std::size_t limit = std::min(size, within.end);
+  if (size < n + 1) return std::nullopt;
+  for (std::size_t i = within.begin; i < limit; ++i) {
+    if (i + n >= size) return std::nullopt;
+    if (i > 0 && !is_blank(text[i - 1])) continue;
+    if (text.compare(i, n, name) != 0) continue;
+    std::size_t k = i + n;
+    while (k < size && is_blank(text[k])) ++k;
+    if (k >= size || text[k] != '(') continue;
+    std::size_t p = k + 1;
+    if (p >= limit) return std::nullopt;
+    std::size_t b = p;
+    while (b < size && is_blank(text[b])) ++b;
+    std::size_t e = b;
+    bool quoted = false;
+    int depth = 0;
+    for (; e < limit; ++e) {
+      char c = text[e];
+      if (c == '"')
+        quoted = !quoted;
+      else if (!quoted && c == '(')
+        ++depth;
+      else if (!quoted && c == ')') {
+        if (depth == 0) break;
+        --depth;
+      }
+    }
+    // A body whose leading blanks run past the limit is empty, never an inverted range.
+    e = std::max(e, b);
+    while (e > b && is_blank(text[e - 1])) --e;
+    return StfRange{b, e};
+  }
+  return std::nullopt;
+}
+
+std::string read_stf_token(std::string_view text, std::size_t position, std::size_t end) {
+  const std::size_t limit = std::min(text.size(), end);
+  std::size_t i = position;
+  if (i >= limit) return {};
+  while (i < limit && is_blank(text[i])) ++i;
+  if (i >= limit) return {};
+  if (text[i] == '"') {
+    std::size_t start = i + 1, stop = start;
+    while (stop < limit && text[stop] != '"') ++stop;
+    return std::string(text.substr(start, stop - start));
+  }
+  if (is_bracket(text[i])) return {};
+  std::size_t stop = i;
+  while (stop < limit && !is_blank(text[stop]) && !is_bracket(text[stop])) ++stop;
+  return std::string(text.substr(i, stop - i));
+}
+
+std::vector<std::string> split_stf_tokens(std::string_view text, StfRange range) {
+  std::vector<std::string> tokens;
+  const std::size_t limit = std::min(text.size(), range.end);
+  if (range.begin >= range.end) return tokens;
+  std::size_t pos = range.begin;
+  while (pos < range.end) {
+    std::string token = read_stf_token(text, pos, limit);
+    if (token.empty()) break;
+    // Move past the token just read: it starts at the first non-blank byte from pos.
+    std::size_t i = pos;
+    while (i < limit && is_blank(text[i])) ++i;
+    if (i < limit && text[i] == '"') {
+      ++i;
+      while (i < limit && text[i] != '"') ++i;
+      if (i < limit) ++i;
+    } else {
+      while (i < limit && !is_blank(text[i]) && !is_bracket(text[i])) ++i;
+    }
+    while (i < limit && is_blank(text[i])) ++i;
+    tokens.push_back(std::move(token));
+    if (i <= pos) break;
+    pos = i;
+  }
+  return tokens;
+}
+
+}  // namespace tarvelo::formats

@@ -1,0 +1,147 @@
+#include "tarvelo/formats/route/track_sections.h"
+
+#include "route_content.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace f = tarvelo::formats;
+using namespace tarvelo::formats::testing;
+
+namespace {
+
+f::TrackSections parse(std::string_view body) {
+  return f::parse_tsection("SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\n" + std::string(body));
+}
+
+}  // namespace
+
+TEST(TrackSections, CommonAndRouteFilesMerged) {
+  const auto vfs = mount_root(content_fixture_root());
+  const f::TrackSections ts = f::load_tsection(*vfs, vpath("ROUTES/Demo"));
+  ASSERT_EQ(ts.error, "");
+  const f::TrackSection* s5 = ts.find_section(5);
+  ASSERT_NE(s5, nullptr);
+  EXPECT_FLOAT_EQ(s5->gauge, 1.435f);  // the route's own 5 replaces the common one
+  EXPECT_FLOAT_EQ(s5->length, 20.0f);
+  ASSERT_NE(ts.find_section(6), nullptr);
+  EXPECT_TRUE(ts.find_section(6)->curved);
+  EXPECT_FLOAT_EQ(ts.find_section(6)->length, 87.26646f);
+  ASSERT_NE(ts.find_section(7), nullptr);
+  EXPECT_EQ(ts.find_section(7)->length, 30.0f);
+  const f::TrackSection* s101 = ts.find_section(101);
+  ASSERT_NE(s101, nullptr);
+  EXPECT_EQ(s101->angle, -22.5f);
+  EXPECT_EQ(s101->length, 392.6991f);      // SectionSize after the curve keeps the arc
+  EXPECT_EQ(ts.find_section(9), nullptr);  // inside a _Skip block
+  EXPECT_EQ(ts.find_section(4294967295u), nullptr);
+  // A short SectionSize leaves its section without a length and loses nothing after it.
+  ASSERT_NE(ts.find_section(102), nullptr);
+  EXPECT_EQ(ts.find_section(102)->length, 0.0f);
+  ASSERT_NE(ts.find_section(103), nullptr);
+  EXPECT_TRUE(ts.find_section(103)->skew);
+  EXPECT_EQ(ts.find_section(103)->angle, 12.5f);
+  EXPECT_EQ(ts.sections.size(), 7u);  // 5 6 7 100 101 102 103; nothing for -1 and seven
+
+  const f::TrackShape* shape = ts.find_shape(41);
+  ASSERT_NE(shape, nullptr);
+  EXPECT_EQ(shape->file_name, "A1t10mStrt.s");
+  EXPECT_EQ(shape->num_paths, 2u);
+  EXPECT_EQ(shape->main_route, 0u);
+  EXPECT_EQ(shape->clearance, 12.5f);
+  ASSERT_EQ(shape->paths.size(), 2u);
+  EXPECT_EQ(shape->paths[0].sections, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(shape->paths[1].x, -2.5f);
+  EXPECT_EQ(shape->paths[1].angle, 0.1f);
+  EXPECT_EQ(shape->paths[1].sections, (std::vector<uint32_t>{6}));
+  ASSERT_EQ(shape->crossover_points.size(), 2u);
+  EXPECT_EQ(shape->crossover_points[1].z, 6.0f);
+  EXPECT_TRUE(shape->tunnel && shape->manual_junction && !shape->road && !shape->crossover);
+  const f::TrackShape* road = ts.find_shape(42);
+  ASSERT_NE(road, nullptr);
+  EXPECT_FALSE(road->main_route);
+  EXPECT_TRUE(road->road && road->crossover);
+  EXPECT_EQ(ts.find_shape(43), nullptr);
+
+  // UTF-16 copies read the same.
+  const f::TrackSections common =
+      f::parse_tsection(read_file(content_fixture_root() / "GLOBAL/tsection.dat"));
+  const f::TrackSections common16 =
+      f::parse_tsection(utf16_copy(content_fixture_root() / "GLOBAL/tsection.dat"));
+  EXPECT_EQ(common16, common);
+}
+
+TEST(TrackSections, MissingFiles) {
+  const auto root = scratch_root();
+  write_file(root / "ROUTES/R/tsection.dat", "TrackSections ( TrackSection ( 1 SectionSize ( 1 2 ) ) )");
+  write_file(root / "ROUTES/Bad/tsection.dat", std::string("\xFF\xFE\x41", 3));
+  {
+    const auto vfs = mount_root(root);
+    const f::TrackSections ts = f::load_tsection(*vfs, vpath("ROUTES/R"));
+    EXPECT_EQ(ts.error, "Not found: GLOBAL/tsection.dat");
+    EXPECT_TRUE(ts.sections.empty());
+  }
+  write_file(root / "GLOBAL/tsection.dat", "TrackSections ( TrackSection ( 2 SectionSize ( 1 3 ) ) )");
+  const auto vfs = mount_root(root);
+  EXPECT_EQ(f::load_tsection(*vfs, vpath("ROUTES/None")).sections.size(), 1u);
+  EXPECT_EQ(f::load_tsection(*vfs, vpath("ROUTES/R")).sections.size(), 2u);
+  const f::TrackSections bad = f::load_tsection(*vfs, vpath("ROUTES/Bad"));
+  EXPECT_EQ(bad.error, "");
+  EXPECT_EQ(bad.sections.size(), 1u);
+  EXPECT_EQ(parse("").error, "");
+  EXPECT_EQ(f::parse_tsection(std::string("\xFF\xFE\x41", 3)).error, "UTF-16LE file has an odd byte count.");
+}
+
+TEST(TrackSections, UnreadableCommonTextStillTakesTheRouteFile) {
+  const auto root = scratch_root();
+  write_file(root / "GLOBAL/tsection.dat", std::string("\xFF\xFE\x41", 3));
+  write_file(root / "ROUTES/R/tsection.dat", "TrackSections ( TrackSection ( 7 SectionSize ( 1 2 ) ) )");
+  const auto vfs = mount_root(root);
+  const f::TrackSections ts = f::load_tsection(*vfs, vpath("ROUTES/R"));
+  EXPECT_EQ(ts.error, "UTF-16LE file has an odd byte count.");
+  EXPECT_NE(ts.find_section(7), nullptr);
+}
+
+TEST(TrackSections, CurveLengthsMatchTheGeometry) {
+  // {radius, angle, length} as formats/tests/tools/curve_lengths.py measured them along each
+  // curve as a polyline of 200000 chords.
+  struct Curve {
+    float radius, angle;
+    double measured;
+  } curves[] = {
+      {500.0f, 10.0f, 87.266463},  {1000.0f, -22.5f, 392.699082}, {250.0f, 5.0f, 21.816616},
+      {3000.0f, 1.5f, 78.539816},  {60.0f, 90.0f, 94.247780},     {1200.0f, -7.5f, 157.079633},
+      {35.0f, 180.0f, 109.955743},
+  };
+  std::string text = "TrackSections ( ";
+  uint32_t id = 1;
+  for (const Curve& c : curves) {
+    text += "TrackSection ( " + std::to_string(id++) + " SectionSize ( 1.5 1 ) SectionCurve ( " +
+            std::to_string(c.radius) + " " + std::to_string(c.angle) + " ) ) ";
+  }
+  const f::TrackSections ts = parse(text + ")");
+  id = 1;
+  for (const Curve& c : curves) {
+    const f::TrackSection* s = ts.find_section(id++);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->curved);
+    EXPECT_NEAR(s->length, c.measured, c.measured * 2e-6) << c.radius << " " << c.angle;
+  }
+}
+
+TEST(TrackSections, ShapeDetails) {
+  const f::TrackSections ts = parse(
+      "TrackShapes ( TrackShape ( 1 SectionIdx ( 2 0 0 0 0 7 -3 ) XoverPts ( 3 XoverPt ( 1 2 3 ) "
+      "Bogus ( 1 ) XoverPt ( 4 5 6 ) ) FileName ( ) NumPaths ( -4 ) ) "
+      "TrackShape ( -1 FileName ( x.s ) ) TrackShape ( ( nested ) FileName ( y.s ) ) "
+      "TrackShape ( 2 SectionIdx ( 1e9 1 2 3 4 5 ) ) )");
+  const f::TrackShape* s = ts.find_shape(1);
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->paths[0].sections, (std::vector<uint32_t>{7}));
+  EXPECT_EQ(s->crossover_points.size(), 1u);  // stops at the block that is no XoverPt
+  EXPECT_EQ(s->file_name, "");
+  EXPECT_EQ(s->num_paths, 0u);
+  EXPECT_EQ(ts.shapes.size(), 2u);
+  EXPECT_EQ(ts.find_shape(2)->paths[0].sections, (std::vector<uint32_t>{5}));
+}
