@@ -1,6 +1,6 @@
 // One step of the realistic brake pipe for 60 cars, each with a Luau carriage distributor,
 // against the same train on the built-in distributors (the anchor).
-#include "tarvelo/simulation/air_brakes.h"
+#include "tarvelo/simulation/brakes/air_brakes.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <vector>
 
-#include "tarvelo/simulation/look_ahead.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/look_ahead.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/crossing_view.h"
 
 namespace {

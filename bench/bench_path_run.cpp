@@ -16,12 +16,12 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/path_tracing.h"
-#include "tarvelo/simulation/speed_limits.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/traffic_control.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/tools/path_driver.h"
 
 namespace {

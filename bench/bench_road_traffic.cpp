@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/road_traffic.h"
 
 namespace {

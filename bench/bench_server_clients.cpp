@@ -24,7 +24,7 @@
 #include "tarvelo/server/server_route.h"
 #include "tarvelo/server/tcp_server.h"
 #include "tarvelo/server/train_placing.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace server = tarvelo::server;
 namespace net = tarvelo::net;

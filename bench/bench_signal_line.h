@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "tarvelo/formats/signals/signal_script_file.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::bench {
 

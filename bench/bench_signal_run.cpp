@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "bench_signal_line.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/tools/signal_run.h"
 #include "tarvelo/tools/signal_shapes.h"
 

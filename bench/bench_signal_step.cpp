@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "bench_signal_line.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/train.h"
 
 namespace {
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <vector>
 
-#include "tarvelo/simulation/look_ahead.h"
-#include "tarvelo/simulation/speed_limits.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/look_ahead.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 
 namespace {
 

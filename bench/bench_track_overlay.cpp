@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/track_overlay.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "tarvelo/server/game_server.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "game_server_impl.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 

@@ -7,7 +7,7 @@
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 

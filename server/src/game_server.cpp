@@ -8,8 +8,8 @@
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/signal_items.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_items.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 
 namespace tarvelo::server {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvelo/server/game_server.h"
-#include "tarvelo/simulation/signal_items.h"
+#include "tarvelo/simulation/signals/signal_items.h"
 
 namespace tarvelo::server {
 

@@ -10,7 +10,7 @@
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 
 namespace tarvelo::server {
 namespace {

@@ -4,8 +4,8 @@
 
 #include "game_server_impl.h"
 #include "tarvelo/net/codec.h"
-#include "tarvelo/simulation/network_edits.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/net/network_edits.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "world_tile.h"
 
 namespace tarvelo::server {

@@ -9,8 +9,8 @@
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/network_edits.h"
-#include "tarvelo/simulation/remote_path.h"
+#include "tarvelo/simulation/net/network_edits.h"
+#include "tarvelo/simulation/traffic/remote_path.h"
 
 namespace tarvelo::server {
 bool trains_overlap(const simulation::Train& a, const simulation::Train& b) {

@@ -8,9 +8,9 @@
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/signal_items.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/signals/signal_items.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 

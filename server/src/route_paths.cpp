@@ -1,6 +1,6 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/server/route_services.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "world_tile.h"
 
 namespace tarvelo::server {

@@ -17,8 +17,8 @@
 #include "tarvelo/server/server_route.h"
 #include "tarvelo/server/tcp_server.h"
 #include "tarvelo/server/train_placing.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 

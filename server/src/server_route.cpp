@@ -9,8 +9,8 @@
 #include "tarvelo/formats/route/route_signal_database.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 namespace {

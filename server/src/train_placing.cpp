@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 namespace {

@@ -14,7 +14,7 @@
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/network_edits.h"
+#include "tarvelo/simulation/net/network_edits.h"
 
 namespace tarvelo::server {
 

@@ -9,7 +9,7 @@
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
 #include "tarvelo/server/option_texts.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 namespace {

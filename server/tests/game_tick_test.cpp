@@ -7,7 +7,7 @@
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/net/world_messages.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 
 namespace tarvelo::server {
 namespace {

@@ -9,8 +9,8 @@
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/route_services.h"
 #include "tarvelo/server/train_placing.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::server {
 namespace {

@@ -1,6 +1,6 @@
 // The brake pipe of a train car by car: flows, vents, the emergency wave, the driver's valve
 // feed and the distributor scripts within it.
-#include "tarvelo/simulation/air_brakes.h"
+#include "tarvelo/simulation/brakes/air_brakes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Shoe friction, the rails' adhesion and one bogie's shoes over time.
-#include "tarvelo/simulation/brake_shoes.h"
+#include "tarvelo/simulation/brakes/brake_shoes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The built-in distributors and distributor scripts.
-#include "tarvelo/simulation/brake_valve.h"
+#include "tarvelo/simulation/brakes/brake_valve.h"
 
 #include <gtest/gtest.h>
 

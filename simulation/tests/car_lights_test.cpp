@@ -1,5 +1,5 @@
 // Which lights a car shows and how they fade and flash.
-#include "tarvelo/simulation/car_lights.h"
+#include "tarvelo/simulation/trains/car_lights.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The body-sway model of a car: its springs from the car's type and seed, its limits under any
 // input, hunting only at speed, and turning a car end for end.
-#include "tarvelo/simulation/car_sway.h"
+#include "tarvelo/simulation/trains/car_sway.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/formats/world/world_tile.h"
-#include "tarvelo/simulation/look_ahead.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/speed_limits.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/look_ahead.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 
 #include <gtest/gtest.h>
 

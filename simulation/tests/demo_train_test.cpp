@@ -6,9 +6,9 @@
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 
 #include <gtest/gtest.h>
 

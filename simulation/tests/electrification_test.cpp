@@ -1,6 +1,6 @@
 // The supply of electric engines: feeders and their voltage drop, sections and gaps, switching,
 // cable groups that share their current, wire that burns and recovers, and load reports.
-#include "tarvelo/simulation/electrification.h"
+#include "tarvelo/simulation/electrification/electrification.h"
 
 #include "train_fixtures.h"
 

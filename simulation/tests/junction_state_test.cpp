@@ -1,6 +1,6 @@
 // Throwing, requesting, occupying and releasing junctions on behalf of their holders.
 #include "network_builder.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <gtest/gtest.h>
 

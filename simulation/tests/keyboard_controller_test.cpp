@@ -1,9 +1,9 @@
 // The keyboard controller's traction, compressor governor and driver's brake valve, and how
 // make_keyboard_controller hands one set of handles to every locomotive of a train.
-#include "tarvelo/simulation/keyboard_controller.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 
-#include "tarvelo/simulation/driver_brake_valve.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/brakes/driver_brake_valve.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // The items ahead of a place on the track, nearest first, and why the walk ended.
-#include "tarvelo/simulation/look_ahead.h"
+#include "tarvelo/simulation/track/look_ahead.h"
 #include "network_builder.h"
 
 #include <gtest/gtest.h>

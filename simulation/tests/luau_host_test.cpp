@@ -1,5 +1,5 @@
 // The script host: compile messages, the time budget, the sandbox and the memory cap.
-#include "tarvelo/simulation/luau_host.h"
+#include "tarvelo/simulation/brakes/luau_host.h"
 
 #include <gtest/gtest.h>
 #include <lua.h>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarvelo/simulation/net_records.h"
+#include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::net {
 namespace {

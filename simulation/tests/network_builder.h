@@ -2,7 +2,7 @@
 // Small track networks written by hand for the tests: nodes, pins, sections and items, as a
 // track database and tsection.dat would give them.
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <cmath>
 #include <cstdint>

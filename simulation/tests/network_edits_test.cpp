@@ -1,9 +1,9 @@
 // The server's world carried in and ours carried out: junction and signal-head records, server
 // trains placed on the track, labels and car references, and a local train's position record.
-#include "tarvelo/simulation/network_edits.h"
+#include "tarvelo/simulation/net/network_edits.h"
 
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Remote trains: the smoothed report interval, the played place between reports and beyond the
 // last, stopping, the lagging playback clock, and the ways along the track it measures.
-#include "tarvelo/simulation/remote_path.h"
+#include "tarvelo/simulation/traffic/remote_path.h"
 
 #include "network_builder.h"
 

@@ -1,6 +1,6 @@
-#include "tarvelo/simulation/route_search.h"
+#include "tarvelo/simulation/traffic/route_search.h"
 #include "network_builder.h"
-#include "tarvelo/simulation/path_tracing.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -16,8 +16,8 @@
 #include "signal_type_fixture.h"
 #include "tarvelo/formats/signals/signal_name.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 namespace tarvelo::simulation {

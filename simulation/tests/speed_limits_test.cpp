@@ -1,6 +1,6 @@
 // Speed limits from the posts along the track: the limit in force at a place, under a train's
 // two ends, the posts ahead, and the kilometre ordinate from the mileposts.
-#include "tarvelo/simulation/speed_limits.h"
+#include "tarvelo/simulation/track/speed_limits.h"
 #include "network_builder.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The track network built from a track database and tsection.dat: node records, issues, places
 // in the world, the nearest track and the joint check.
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "network_builder.h"
 
 #include <gtest/gtest.h>

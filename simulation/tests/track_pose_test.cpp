@@ -1,8 +1,8 @@
 // Where a place on the track lies in the world: one section's geometry, a traveller's facing,
 // distances across tiles and between headings.
 #include "network_builder.h"
-#include "tarvelo/simulation/track_section.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/track_section.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Travellers moving along the track through junctions, and what their moves do to the
 // junctions they pass.
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 #include "network_builder.h"
-#include "tarvelo/simulation/junction_walk.h"
+#include "tarvelo/simulation/track/junction_walk.h"
 
 #include <gtest/gtest.h>
 

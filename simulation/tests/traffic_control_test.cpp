@@ -1,4 +1,4 @@
-#include "tarvelo/simulation/traffic_control.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "network_builder.h"
 #include "traffic_fixtures.h"
 

@@ -1,6 +1,6 @@
-#include "tarvelo/simulation/traffic_driver.h"
+#include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "network_builder.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "traffic_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // Traffic trains for the tests: one engine placed on a network with a path traced from its
 // rear end, handed to a traffic controller.
 
-#include "tarvelo/simulation/path_tracing.h"
-#include "tarvelo/simulation/traffic_control.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

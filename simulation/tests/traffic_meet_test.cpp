@@ -1,7 +1,7 @@
 // Traffic trains meeting on single track, driven the whole way: the controller's targets, the
 // driver's demands and the trains' own steps.
 #include "network_builder.h"
-#include "tarvelo/simulation/traffic_driver.h"
+#include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "traffic_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // A train under the realistic air model: the driver's valve works the pipe, the distributors
 // fill the cylinders and the shoes turn them into brake force.
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Trains meeting: contacts found within a tick, automatic couplings joining trains, buffer
 // contacts sharing momentum, hard contacts damaging and derailing, and cutting trains apart.
-#include "tarvelo/simulation/train_contacts.h"
+#include "tarvelo/simulation/trains/train_contacts.h"
 
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // brakes do not creep, free cars accelerate as gravity or traction says whatever the sub-step
 // count, and a pulled train settles to one acceleration with each coupling carrying the cars
 // behind it.
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

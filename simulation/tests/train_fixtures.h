@@ -4,8 +4,8 @@
 // fixed force.
 
 #include "network_builder.h"
-#include "tarvelo/simulation/locomotive_controller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/locomotive_controller.h"
+#include "tarvelo/simulation/trains/train.h"
 
 #include <cmath>
 #include <initializer_list>

@@ -1,6 +1,6 @@
 // Speed-recorder tapes: when lines fall due, what a line holds, how odd lines read, how a tape
 // that is still being written is taken in, and the summary of stops and overspeeds.
-#include "tarvelo/simulation/train_log.h"
+#include "tarvelo/simulation/log/train_log.h"
 
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/temp_dir.h>

@@ -1,7 +1,7 @@
 // Track following: buffer stops, the junction hand-over when a train reverses, rail events under
 // the bogies, derailed cars tipping and falling, pushes, and the car bodies on their springs.
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

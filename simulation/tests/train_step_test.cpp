@@ -1,8 +1,8 @@
 // The parts of a step around the dynamics: traffic mode, brake forces, pipe vents and the
 // driver's valve on the pipe, the EP brake, resistance and curve derailment.
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Trains as records: construction from rolling stock, identity, placement on the track with its
 // junction claims, the geometric queries and the setters.
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/train.h"
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

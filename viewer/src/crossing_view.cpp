@@ -7,7 +7,7 @@
 #include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/audio/sound_file.h"
 #include "tarvelo/formats/sound/sound_script.h"
-#include "tarvelo/simulation/look_ahead.h"
+#include "tarvelo/simulation/track/look_ahead.h"
 
 namespace tarvelo::viewer {
 

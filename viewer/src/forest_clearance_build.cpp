@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvelo/simulation/track_section.h"
+#include "tarvelo/simulation/track/track_section.h"
 #include "tarvelo/viewer/road_database.h"
 
 namespace tarvelo::viewer {

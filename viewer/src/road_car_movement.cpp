@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvelo/simulation/look_ahead.h"
+#include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/viewer/crossing_view.h"
 #include "tarvelo/viewer/road_traffic.h"
 

@@ -20,7 +20,7 @@
 #include "tarvelo/renderer/sky.h"
 #include "tarvelo/renderer/sky_layers.h"
 #include "tarvelo/renderer/terrain_renderer.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/activity_runtime.h"
 #include "tarvelo/viewer/cab_screen_feed.h"
 #include "tarvelo/viewer/crossing_view.h"

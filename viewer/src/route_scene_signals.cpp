@@ -4,8 +4,8 @@
 // goes.
 
 #include "route_scene_object.h"
-#include "tarvelo/simulation/traffic_control.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/simulation/trains/train.h"
 
 namespace tarvelo::viewer {
 

@@ -12,7 +12,7 @@
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/render_model.h"
 #include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/viewer_scene.h"
 
 #include <glm/geometric.hpp>

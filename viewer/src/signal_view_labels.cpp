@@ -4,7 +4,7 @@
 
 #include "tarvelo/viewer/signal_view.h"
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <glm/geometric.hpp>
 

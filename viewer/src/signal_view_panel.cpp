@@ -3,7 +3,7 @@
 
 #include "tarvelo/viewer/signal_view.h"
 
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/text_table.h"
 
 #include <imgui.h>

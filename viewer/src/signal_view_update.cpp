@@ -4,8 +4,8 @@
 #include "tarvelo/viewer/signal_view.h"
 
 #include "tarvelo/renderer/async_tasks.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,10 +4,10 @@
 
 #include "tarvelo/viewer/track_control_actions.h"
 
-#include "tarvelo/simulation/path_tracing.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_run.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_run.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/text_table.h"
 
 #include <utility>

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <fstream>
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/forest_clearance_build.h"
 #include "tarvelo/viewer/road_database.h"

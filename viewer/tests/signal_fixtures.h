@@ -10,8 +10,8 @@
 #include "tarvelo/formats/signals/signal_name.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/signal_view.h"
 #include "train_fixtures.h"
 

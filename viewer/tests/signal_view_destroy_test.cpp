@@ -6,7 +6,7 @@
 
 #include "tarvelo/core/installation.h"
 #include "tarvelo/demo/demo_root.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <gtest/gtest.h>
 

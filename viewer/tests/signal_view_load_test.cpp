@@ -7,7 +7,7 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/formats/textures/ace_reader.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/temp_dir.h>

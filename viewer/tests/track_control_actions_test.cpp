@@ -4,7 +4,7 @@
 
 #include "tarvelo/viewer/track_control_actions.h"
 
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/text_table.h"
 #include "train_fixtures.h"
 

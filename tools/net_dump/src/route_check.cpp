@@ -5,8 +5,8 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/world/world_tile.h"
-#include "tarvelo/simulation/network_edits.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/net/network_edits.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/net_dump.h"
 
 namespace tarvelo::tools {

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "tarvelo/net/message_table.h"
-#include "tarvelo/simulation/network_edits.h"
+#include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/tools/net_dump.h"
 
 namespace tarvelo::tools {

@@ -1,4 +1,4 @@
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/path_check.h"
 #include "tarvelo/tools/printf_text.h"
 

@@ -1,7 +1,7 @@
 #include "tarvelo/tools/path_driver.h"
 
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/trains/train.h"
 
 #include <algorithm>
 #include <cmath>

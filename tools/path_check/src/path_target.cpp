@@ -1,8 +1,8 @@
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/speed_limits.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/traffic_control.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/tools/path_driver.h"
 
 #include <algorithm>

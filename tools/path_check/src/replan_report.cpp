@@ -1,5 +1,5 @@
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/simulation/path_tracing.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/tools/path_check.h"
 #include "tarvelo/tools/printf_text.h"
 

@@ -1,8 +1,8 @@
 // The driver's handle settings for given targets, on a train of one car that stands or rolls.
 #include "tarvelo/tools/path_driver.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/trains/train.h"
 
 #include <gtest/gtest.h>
 

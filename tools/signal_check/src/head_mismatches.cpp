@@ -1,6 +1,6 @@
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/text/text_numbers.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/tools/signal_run.h"
 
 #include <algorithm>

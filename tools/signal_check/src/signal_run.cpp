@@ -7,11 +7,11 @@
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
-#include "tarvelo/simulation/keyboard_controller.h"
-#include "tarvelo/simulation/signal_system.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_traveller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/trains/train.h"
 
 #include <chrono>
 #include <deque>

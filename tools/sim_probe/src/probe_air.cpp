@@ -3,7 +3,7 @@
 #include "probe_air.h"
 
 #include "probe_fields.h"
-#include "tarvelo/simulation/air_brakes.h"
+#include "tarvelo/simulation/brakes/air_brakes.h"
 
 #include <cstdio>
 #include <deque>

@@ -3,8 +3,8 @@
 // line, or nothing when the fields do not fit.
 
 #include "probe_fields.h"
-#include "tarvelo/simulation/speed_limits.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <optional>
 #include <span>

@@ -1,7 +1,7 @@
 #pragma once
 // Reading a request's fields and writing an answer's, the same way for every command.
 
-#include "tarvelo/simulation/world_pose.h"
+#include "tarvelo/simulation/track/world_pose.h"
 
 #include <cstddef>
 #include <cstdint>

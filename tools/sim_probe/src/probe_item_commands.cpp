@@ -1,5 +1,5 @@
 #include "probe_commands.h"
-#include "tarvelo/simulation/look_ahead.h"
+#include "tarvelo/simulation/track/look_ahead.h"
 
 namespace tarvelo::tools {
 namespace {

@@ -1,6 +1,6 @@
 #include "probe_commands.h"
-#include "tarvelo/simulation/rail_joints.h"
-#include "tarvelo/simulation/track_irregularity.h"
+#include "tarvelo/simulation/track/rail_joints.h"
+#include "tarvelo/simulation/track/track_irregularity.h"
 
 namespace tarvelo::tools {
 namespace {

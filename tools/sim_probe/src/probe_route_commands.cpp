@@ -1,5 +1,5 @@
 #include "probe_commands.h"
-#include "tarvelo/simulation/route_search.h"
+#include "tarvelo/simulation/traffic/route_search.h"
 
 namespace tarvelo::tools {
 namespace {

@@ -1,7 +1,7 @@
 #include "probe_tape.h"
 
 #include "probe_fields.h"
-#include "tarvelo/simulation/train_log.h"
+#include "tarvelo/simulation/log/train_log.h"
 #include "tarvelo/tools/sim_probe.h"
 
 #include <cstdio>

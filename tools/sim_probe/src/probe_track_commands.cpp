@@ -1,5 +1,5 @@
 #include "probe_commands.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 
 namespace tarvelo::tools {
 namespace {

@@ -1,7 +1,7 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_file.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/track_check.h"
 
 #include <cmath>

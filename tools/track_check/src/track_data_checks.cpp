@@ -1,5 +1,5 @@
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/tools/failure_report.h"
 #include "tarvelo/tools/track_check.h"
 

@@ -2,8 +2,8 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/world/world_tile.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_section.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_section.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/track_check.h"
 

@@ -1,7 +1,7 @@
 #include "track_paths.h"
 
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/simulation/path_tracing.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/tools/printf_text.h"
 
 #include <ostream>

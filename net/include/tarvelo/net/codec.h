@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "tarvelo/simulation/net_records.h"
+#include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::net {
 

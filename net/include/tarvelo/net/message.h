@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "tarvelo/simulation/net_records.h"
+#include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::net {
 

@@ -11,7 +11,7 @@
 #include "tarvelo/net/codec.h"
 #include "tarvelo/net/message.h"
 #include "tarvelo/net/world_messages.h"
-#include "tarvelo/simulation/net_records.h"
+#include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::net {
 

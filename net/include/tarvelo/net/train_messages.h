@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tarvelo/net/codec.h"
-#include "tarvelo/simulation/net_records.h"
+#include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::net {
 

@@ -16,8 +16,8 @@
 #include "tarvelo/net/codec.h"
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/transport.h"
-#include "tarvelo/simulation/track_run.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_run.h"
+#include "tarvelo/simulation/trains/train.h"
 
 namespace tarvelo::simulation {
 class TrackNetwork;

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "tarvelo/net/codec.h"
-#include "tarvelo/simulation/net_records.h"
+#include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::server {
 

@@ -10,9 +10,9 @@
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/server/server_route.h"
-#include "tarvelo/simulation/net_records.h"
-#include "tarvelo/simulation/track_traveller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/net/net_records.h"
+#include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/trains/train.h"
 
 namespace tarvelo::server {
 

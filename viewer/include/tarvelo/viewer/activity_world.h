@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tarvelo/formats/route/route_position.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 
 namespace tarvelo::formats {
 struct ActivityWagonGroup;

@@ -21,9 +21,9 @@
 #include "tarvelo/renderer/model_instance.h"
 #include "tarvelo/renderer/model_library.h"
 #include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_traveller.h"
-#include "tarvelo/simulation/train.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/world_object_tiles.h"
 
 namespace tarvelo::viewer {

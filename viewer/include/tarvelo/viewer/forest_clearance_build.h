@@ -7,7 +7,7 @@
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/renderer/forest_clearance.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::viewer {
 

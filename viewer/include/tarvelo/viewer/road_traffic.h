@@ -22,8 +22,8 @@
 #include "tarvelo/renderer/model_renderer.h"
 #include "tarvelo/renderer/route_streamer.h"
 #include "tarvelo/renderer/streamed_model_asset.h"
-#include "tarvelo/simulation/track_network.h"
-#include "tarvelo/simulation/track_traveller.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/viewer/world_object_tiles.h"
 
 namespace tarvelo::viewer {

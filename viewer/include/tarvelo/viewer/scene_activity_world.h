@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvelo/formats/route/route_position.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/activity_world.h"
 
 namespace tarvelo::viewer {

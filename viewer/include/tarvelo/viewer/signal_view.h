@@ -14,7 +14,7 @@
 #include "tarvelo/renderer/light_sprites.h"
 #include "tarvelo/renderer/line_renderers.h"
 #include "tarvelo/renderer/model_instance.h"
-#include "tarvelo/simulation/signal_system.h"
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/world_labels.h"
 
 #include <webgpu/webgpu.h>

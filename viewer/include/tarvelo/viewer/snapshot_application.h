@@ -5,8 +5,8 @@
 
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/net/snapshot.h"
-#include "tarvelo/simulation/network_edits.h"
-#include "tarvelo/simulation/track_location.h"
+#include "tarvelo/simulation/net/network_edits.h"
+#include "tarvelo/simulation/track/track_location.h"
 
 #include <cstdint>
 #include <optional>

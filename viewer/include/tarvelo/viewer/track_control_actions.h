@@ -5,7 +5,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/signals/signal_config.h"
-#include "tarvelo/simulation/track_location.h"
+#include "tarvelo/simulation/track/track_location.h"
 
 #include <cstdint>
 #include <functional>

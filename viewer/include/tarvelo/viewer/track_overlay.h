@@ -19,7 +19,7 @@
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/line_renderers.h"
 #include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/world_labels.h"
 
 namespace tarvelo::viewer {

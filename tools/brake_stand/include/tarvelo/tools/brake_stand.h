@@ -1,7 +1,7 @@
 #pragma once
 // The brake-valve test stand's command line and report.
 
-#include "tarvelo/simulation/brake_valve.h"
+#include "tarvelo/simulation/brakes/brake_valve.h"
 
 #include <iosfwd>
 #include <optional>

@@ -2,7 +2,7 @@
 // The brake-valve test stand's program: charging, a service step, release, full service,
 // overcharge and its slow removal, emergency; with the times and pressures it measures.
 
-#include "tarvelo/simulation/brake_valve.h"
+#include "tarvelo/simulation/brakes/brake_valve.h"
 
 #include <string>
 #include <vector>

@@ -3,8 +3,8 @@
 // models, behind a line protocol, one request a line on standard input and one answer a line,
 // for scripts and tests in any language.
 
-#include "tarvelo/simulation/speed_limits.h"
-#include "tarvelo/simulation/track_network.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_network.h"
 
 #include <iosfwd>
 #include <memory>

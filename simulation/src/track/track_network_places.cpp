@@ -1,0 +1,90 @@
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_section.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tarvelo::simulation {
+
+size_t NetworkNode::section_index(double offset) const {
+  const auto after = std::upper_bound(sections.begin(), sections.end(), offset,
+                                      [](double value, const NodeSection& s) { return value < s.start; });
+  return after == sections.begin() ? 0 : static_cast<size_t>(after - sections.begin()) - 1;
+}
+
+std::optional<uint32_t> TrackNetwork::junction_for_shape(int32_t world_tile_x, int32_t world_tile_z,
+                                                         uint32_t world_id) const {
+  const auto found = junction_shapes_.find({world_tile_x, world_tile_z, world_id});
+  if (found == junction_shapes_.end()) return std::nullopt;
+  return found->second;
+}
+
+std::optional<WorldPose> TrackNetwork::node_position(uint32_t index) const {
+  const NetworkNode* n = node(index);
+  if (!n) return std::nullopt;
+  if (n->has_uid) {
+    WorldPose pose;
+    pose.tile_x = n->uid.tile_x;
+    pose.tile_z = n->uid.tile_z;
+    pose.x = n->uid.x;
+    pose.y = n->uid.y;
+    pose.z = n->uid.z;
+    pose.heading = n->uid.ay;
+    pose.slope = n->uid.ax;
+    return pose;
+  }
+  if (n->kind == formats::kTrackVectorNode) return location_at(index, 0);
+  return std::nullopt;
+}
+
+std::optional<WorldPose> TrackNetwork::location_at(uint32_t index, double offset) const {
+  const NetworkNode* n = node(index);
+  if (!n || n->sections.empty()) return std::nullopt;
+  offset = std::isfinite(offset) ? std::clamp(offset, 0.0, n->length) : 0.0;
+  const NodeSection& s = n->sections[n->section_index(offset)];
+  if (s.section) return TrackSection::pose_at(*s.placement, *s.section, offset - s.start);
+  return TrackSection::straight_pose(*s.placement);
+}
+
+std::optional<NearestTrack> TrackNetwork::nearest_location(const formats::RoutePosition& point,
+                                                           double max_distance, double step) const {
+  // A step that is no positive number would never end the sampling.
+  if (!(std::isfinite(step) && step > 0)) return std::nullopt;
+  std::optional<NearestTrack> best;
+  auto consider = [&](uint32_t index, double offset) {
+    const auto pose = location_at(index, offset);
+    if (!pose) return;
+    const double d = pose->distance_to(point);
+    if (d <= max_distance && (!best || d < best->distance)) best = NearestTrack{index, offset, d};
+  };
+  for (const NetworkNode& n : nodes_) {
+    if (n.index == 0 || n.kind != formats::kTrackVectorNode || n.sections.empty()) continue;
+    const auto start = location_at(n.index, 0);
+    if (!start || start->distance_to(point) > n.length + max_distance) continue;
+    for (double k = 0;; ++k) {
+      const double offset = k * step;
+      if (!(offset < n.length)) break;
+      consider(n.index, offset);
+    }
+    consider(n.index, n.length);
+  }
+  if (!best) return std::nullopt;
+  const double length = nodes_[best->node].length;
+  while (step > 0.01) {
+    step /= 2;
+    const double base = best->offset;
+    for (const double offset : {base - step, base + step}) {
+      if (offset < 0 || offset > length) continue;
+      const auto pose = location_at(best->node, offset);
+      if (!pose) continue;
+      const double d = pose->distance_to(point);
+      if (d < best->distance) {
+        best->offset = offset;
+        best->distance = d;
+      }
+    }
+  }
+  return best;
+}
+
+}  // namespace tarvelo::simulation

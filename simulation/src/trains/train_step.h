@@ -1,0 +1,52 @@
+#pragma once
+// The temporaries of one 0.05 s step and its stages, in the order the step runs them.
+
+#include "car_coupling.h"
+#include "tarvelo/simulation/trains/train.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace tarvelo::simulation {
+
+inline constexpr double kStep = 0.05;
+inline constexpr double kGravity = 10.0;
+
+struct Train::Step {
+  explicit Step(Train& train);
+
+  // Controllers, EP brake, brake forces and air brake.
+  void run_controllers(bool scripted);
+  void ep_brake();
+  void brake_forces();
+  void air_brake();
+  // With the realistic air model: the brake force through the shoes, the pipe car by car.
+  void shoe_brake_forces();
+  void scripted_air();
+  // Resistance, gravity and the forces before integration; false when nothing moves.
+  void resistance_and_gravity();
+  bool balance_forces();
+  // The couplings in sub-steps, then the new speeds and positions. Gives how far the head and
+  // the tail of the train moved.
+  void integrate();
+  std::pair<double, double> results();
+  void overload_events();
+
+  bool pipe_connected(size_t ahead) const;
+
+ private:
+  void slack(size_t j, double h, std::vector<double>& hold);
+  double gap(size_t i, double shift_ahead, double shift_behind) const {
+    return joints[i].gap(cars[i].position + shift_ahead, cars[i + 1].position + shift_behind);
+  }
+  void drive_pipe(size_t loco, float flow);
+
+ public:
+  Train& train;
+  std::vector<Car>& cars;
+  std::vector<double> mass;
+  std::vector<CouplingJoint> joints;
+  std::vector<double> hold, net, gaps, predicted, velocity, shift;
+};
+
+}  // namespace tarvelo::simulation
