@@ -3,7 +3,7 @@
 // items per second of the two.
 #include <benchmark/benchmark.h>
 
-#include "tarvelo/renderer/forest_clearance.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
 
 #include <algorithm>
 #include <cmath>

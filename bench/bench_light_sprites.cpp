@@ -3,7 +3,7 @@
 
 #include "../renderer/tests/offscreen_target.h"
 
-#include "tarvelo/renderer/light_sprites.h"
+#include "tarvelo/renderer/overlays/light_sprites.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,10 +10,10 @@
 #include <tarvelo/core/vfs.h>
 
 #include "../renderer/tests/offscreen_target.h"
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/model_renderer.h"
-#include "tarvelo/renderer/streamed_model_asset.h"
-#include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/models/model_renderer.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
+#include "tarvelo/renderer/device/task_pool.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "bench_route_fixture.h"
-#include "tarvelo/renderer/built_shape.h"
-#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/models/built_shape.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/renderer/frustum.h"
-#include "tarvelo/renderer/render_model.h"
-#include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/renderer/models/frustum.h"
+#include "tarvelo/renderer/models/render_model.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
+#include "tarvelo/renderer/device/task_pool.h"
 #include "tarvelo/viewer/scene_object_classifier.h"
 #include "tarvelo/viewer/viewer_camera.h"
 

@@ -5,7 +5,7 @@
 
 #include "bench_signal_line.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/viewer/signal_view.h"
 
 #include <glm/gtc/matrix_transform.hpp>

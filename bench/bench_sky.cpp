@@ -2,9 +2,9 @@
 // most 1.2 times, under 1 ms), and the noise volumes on eight tasks against one thread (aim at
 // least 3 times faster with eight hardware threads).
 
-#include "tarvelo/renderer/cloud_noise.h"
-#include "tarvelo/renderer/sky_atmosphere.h"
-#include "tarvelo/renderer/sky_frame_state.h"
+#include "tarvelo/renderer/sky/cloud_noise.h"
+#include "tarvelo/renderer/sky/sky_atmosphere.h"
+#include "tarvelo/renderer/sky/sky_frame_state.h"
 
 #include <benchmark/benchmark.h>
 

@@ -15,8 +15,8 @@
 
 #include "../renderer/tests/offscreen_target.h"
 #include "bench_route_fixture.h"
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/terrain_renderer.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/terrain/terrain_renderer.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "bench_route_fixture.h"
 #include "tarvelo/formats/world/terrain_tile.h"
-#include "tarvelo/renderer/terrain_mesh.h"
+#include "tarvelo/renderer/terrain/terrain_mesh.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_texture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Runs one compute entry point "probe" of a WGSL module over buffers the test fills, and reads
 // chosen buffers back: how the GPU tests see what a shader reads.
 
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 
 #include <cstdint>
 #include <string>

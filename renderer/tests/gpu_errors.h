@@ -1,7 +1,7 @@
 #pragma once
 // Validation errors of GPU work, for the tests that must see none.
 
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 
 #include <functional>
 #include <string>

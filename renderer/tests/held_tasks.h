@@ -2,7 +2,7 @@
 // A task queue for the tests that holds every task until told: run on the test's own thread in the
 // order posted, or dropped unrun, which leaves the task's future broken.
 
-#include "tarvelo/renderer/async_tasks.h"
+#include "tarvelo/renderer/device/async_tasks.h"
 
 #include <cstddef>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "offscreen_target.h"
 
-#include "tarvelo/renderer/texture_readback.h"
+#include "tarvelo/renderer/device/texture_readback.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // A small colour target to draw into and read back, shared by the GPU tests.
 
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 
 #include <cstdint>
 #include <functional>

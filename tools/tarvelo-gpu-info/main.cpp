@@ -2,8 +2,8 @@
 //   tarvelo-gpu-info [auto|vulkan|dx12|opengl]
 // Exit codes: 0 with a device, 2 for a bad argument, 3 when no device can be created.
 
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/gpu_info.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_info.h"
 
 #include <cstdio>
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "tarvelo/formats/textures/ace_reader.h"
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/gpu_texture.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_texture.h"
 
 namespace tarvelo::viewer {
 

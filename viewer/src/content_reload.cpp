@@ -1,6 +1,6 @@
 #include "tarvelo/viewer/content_reload.h"
 
-#include "tarvelo/renderer/model_library.h"
+#include "tarvelo/renderer/models/model_library.h"
 
 namespace tarvelo::viewer {
 

@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/renderer/model_library.h"
+#include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/text_table.h"
 
 namespace tarvelo::viewer {

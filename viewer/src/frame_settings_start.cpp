@@ -5,10 +5,10 @@
 #include <mutex>
 
 #include "tarvelo/formats/text/text_numbers.h"
-#include "tarvelo/renderer/cab_screens.h"
-#include "tarvelo/renderer/forest_clearance.h"
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/renderer/overlays/cab_screens.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/viewer/frame_settings.h"
 #include "tarvelo/viewer/frame_timer.h"
 

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/gpu_info.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_info.h"
 
 namespace tarvelo::viewer {
 

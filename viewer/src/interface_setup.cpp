@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <initializer_list>
 
-#include "tarvelo/renderer/imgui_webgpu_backend.h"
+#include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
 #include "tarvelo/viewer/settings_store.h"
 
 namespace tarvelo::viewer {

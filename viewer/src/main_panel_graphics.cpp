@@ -7,8 +7,8 @@
 
 #include "main_panel_tabs.h"
 #include "panel_widgets.h"
-#include "tarvelo/renderer/gpu_device.h"
-#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/viewer/main_panel.h"
 #include "tarvelo/viewer/window_geometry.h"
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string_view>
 
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/viewer/ace_upload_check.h"
 #include "tarvelo/viewer/viewer_launcher.h"
 

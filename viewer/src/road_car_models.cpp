@@ -3,7 +3,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "tarvelo/renderer/async_tasks.h"
+#include "tarvelo/renderer/device/async_tasks.h"
 #include "tarvelo/viewer/road_traffic.h"
 
 namespace tarvelo::viewer {

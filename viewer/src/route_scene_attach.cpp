@@ -5,8 +5,8 @@
 #include "route_scene_object.h"
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/formats/world/terrain_tile.h"
-#include "tarvelo/renderer/forest_clearance.h"
-#include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/viewer/forest_clearance_build.h"
 #include "tarvelo/viewer/steady_clock.h"
 

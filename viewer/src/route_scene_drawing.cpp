@@ -1,6 +1,6 @@
 #include "route_scene_object.h"
-#include "tarvelo/renderer/frustum.h"
-#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/models/frustum.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 
 namespace tarvelo::viewer {

@@ -1,6 +1,6 @@
 #include "route_scene_object.h"
-#include "tarvelo/renderer/forest_clearance.h"
-#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/content_section.h"
 #include "tarvelo/viewer/route_props_panel.h"
 

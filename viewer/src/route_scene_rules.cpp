@@ -7,7 +7,7 @@
 #include <glm/matrix.hpp>
 
 #include "tarvelo/formats/world/terrain_tile.h"
-#include "tarvelo/renderer/light_rings.h"
+#include "tarvelo/renderer/effects/light_rings.h"
 #include "tarvelo/viewer/settings_store.h"
 
 namespace tarvelo::viewer {

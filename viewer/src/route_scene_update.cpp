@@ -5,8 +5,8 @@
 #include <thread>
 
 #include "route_scene_object.h"
-#include "tarvelo/renderer/forest_clearance.h"
-#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/content_reload.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/steady_clock.h"

@@ -5,9 +5,9 @@
 
 #include "route_scene_object.h"
 #include "tarvelo/formats/world/environment_file.h"
-#include "tarvelo/renderer/frustum.h"
-#include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/renderer/models/frustum.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 #include "tarvelo/viewer/rts_config.h"
 #include "tarvelo/viewer/world_label_drawing.h"

@@ -6,9 +6,9 @@
 #include <glm/geometric.hpp>
 #include <glm/mat4x4.hpp>
 
-#include "tarvelo/renderer/render_model.h"
-#include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/renderer/models/render_model.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
+#include "tarvelo/renderer/device/task_pool.h"
 
 namespace tarvelo::viewer {
 

@@ -1,8 +1,8 @@
 #include <algorithm>
 
-#include "tarvelo/renderer/model_library.h"
-#include "tarvelo/renderer/render_model.h"
-#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/models/render_model.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/viewer/scenery_lights.h"
 
 namespace tarvelo::viewer {

@@ -5,10 +5,10 @@
 #include <limits>
 #include <thread>
 
-#include "tarvelo/renderer/light_rings.h"
-#include "tarvelo/renderer/model_library.h"
-#include "tarvelo/renderer/model_renderer.h"
-#include "tarvelo/renderer/streamed_model_asset.h"
+#include "tarvelo/renderer/effects/light_rings.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/models/model_renderer.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/viewer/content_reload.h"
 #include "tarvelo/viewer/content_section.h"
 

@@ -3,7 +3,7 @@
 
 #include "tarvelo/viewer/signal_view.h"
 
-#include "tarvelo/renderer/async_tasks.h"
+#include "tarvelo/renderer/device/async_tasks.h"
 
 #include <algorithm>
 #include <cmath>

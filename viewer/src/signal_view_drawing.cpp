@@ -9,9 +9,9 @@
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/formats/shapes/shape_model.h"
-#include "tarvelo/renderer/model_library.h"
-#include "tarvelo/renderer/render_model.h"
-#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/models/render_model.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/viewer_scene.h"
 

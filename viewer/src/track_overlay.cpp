@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/simulation/track/track_section.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/viewer_scene.h"

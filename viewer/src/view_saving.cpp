@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tarvelo/renderer/world_placement.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
 
 namespace tarvelo::viewer {
 

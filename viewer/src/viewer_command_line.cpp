@@ -9,7 +9,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/formats/text/text_numbers.h"
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/viewer/frame_timer.h"
 
 namespace tarvelo::viewer {

@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <string>
 
-#include "tarvelo/renderer/glfw_surface.h"
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/glfw_surface.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 
 namespace tarvelo::viewer {
 

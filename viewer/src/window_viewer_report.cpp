@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <sstream>
 
-#include "tarvelo/renderer/gpu_texture.h"
-#include "tarvelo/renderer/gpu_timer.h"
-#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/device/gpu_texture.h"
+#include "tarvelo/renderer/device/gpu_timer.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 
 namespace tarvelo::viewer {
 

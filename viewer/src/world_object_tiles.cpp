@@ -1,7 +1,7 @@
 #include "tarvelo/viewer/world_object_tiles.h"
 
 #include "tarvelo/formats/world/world_tile_name.h"
-#include "tarvelo/renderer/async_tasks.h"
+#include "tarvelo/renderer/device/async_tasks.h"
 
 namespace tarvelo::viewer {
 

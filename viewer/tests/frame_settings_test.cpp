@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvelo/renderer/cab_screens.h"
-#include "tarvelo/renderer/forest_clearance.h"
-#include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/renderer/overlays/cab_screens.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/viewer/frame_settings.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 

@@ -9,7 +9,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/world/terrain_tile.h"
-#include "tarvelo/renderer/light_rings.h"
+#include "tarvelo/renderer/effects/light_rings.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/route_loading_report.h"
 #include "tarvelo/viewer/route_scene.h"

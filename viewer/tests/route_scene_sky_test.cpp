@@ -18,8 +18,8 @@
 #include "route_scene_peer.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/formats/world/environment_file.h"
-#include "tarvelo/renderer/model_renderer.h"
-#include "tarvelo/renderer/render_switches.h"
+#include "tarvelo/renderer/models/model_renderer.h"
+#include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/viewer/frame_settings_start.h"
 
 #include <webgpu/wgpu.h>

@@ -15,7 +15,7 @@
 #include "sound_fixture.h"
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/formats/world/world_tile_name.h"
-#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/text_table.h"

@@ -9,7 +9,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/signals/signal_name.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
-#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/signal_view.h"

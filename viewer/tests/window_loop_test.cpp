@@ -10,7 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tarvelo/renderer/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/test_support/temp_dir.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -20,8 +20,8 @@
 #include <set>
 #include <thread>
 
-#include "tarvelo/renderer/gpu_timer.h"
-#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/device/gpu_timer.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/viewer/screenshot.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/window_geometry.h"

@@ -3,8 +3,8 @@
 
 #include "../content_folder.h"
 
-#include "tarvelo/renderer/model_library.h"
-#include "tarvelo/renderer/model_renderer.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 
 #include <gtest/gtest.h>
 

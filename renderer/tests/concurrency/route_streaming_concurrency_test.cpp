@@ -5,9 +5,9 @@
 #include "../route_fixture.h"
 
 #include "tarvelo/formats/world/world_tile_name.h"
-#include "tarvelo/renderer/async_tasks.h"
-#include "tarvelo/renderer/route_streamer.h"
-#include "tarvelo/renderer/terrain_mesh.h"
+#include "tarvelo/renderer/device/async_tasks.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
+#include "tarvelo/renderer/terrain/terrain_mesh.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Batches on the worker pool: every task once, wait after the last, failures reported.
 
-#include "tarvelo/renderer/task_pool.h"
+#include "tarvelo/renderer/device/task_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -16,7 +16,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/textures/ace_reader.h"
-#include "tarvelo/renderer/cab_screens.h"
+#include "tarvelo/renderer/overlays/cab_screens.h"
 
 namespace tarvelo::viewer {
 

@@ -12,10 +12,10 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/formats/route/route_file.h"
-#include "tarvelo/renderer/frame_lighting.h"
-#include "tarvelo/renderer/scene_environment.h"
-#include "tarvelo/renderer/sky_environment.h"
-#include "tarvelo/renderer/sky_frame_state.h"
+#include "tarvelo/renderer/effects/frame_lighting.h"
+#include "tarvelo/renderer/effects/scene_environment.h"
+#include "tarvelo/renderer/sky/sky_environment.h"
+#include "tarvelo/renderer/sky/sky_frame_state.h"
 
 namespace tarvelo::viewer {
 

@@ -6,7 +6,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/route/track_sections.h"
-#include "tarvelo/renderer/forest_clearance.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/simulation/track/track_network.h"
 
 namespace tarvelo::viewer {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "tarvelo/renderer/scene_effects.h"
+#include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/viewer/settings_store.h"
 #include "tarvelo/viewer/viewer_state.h"
 #include "tarvelo/viewer/window_options.h"

@@ -9,7 +9,7 @@
 #include <glm/mat4x4.hpp>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/renderer/light_sprites.h"
+#include "tarvelo/renderer/overlays/light_sprites.h"
 #include "tarvelo/viewer/precipitation_particles.h"
 
 namespace tarvelo::viewer {

@@ -12,7 +12,7 @@
 #include <glm/vec4.hpp>
 
 #include "tarvelo/formats/world/environment_file.h"
-#include "tarvelo/renderer/light_sprites.h"
+#include "tarvelo/renderer/overlays/light_sprites.h"
 
 namespace tarvelo::viewer {
 

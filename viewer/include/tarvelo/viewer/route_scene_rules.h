@@ -14,8 +14,8 @@
 
 #include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/formats/route/route_position.h"
-#include "tarvelo/renderer/sky_environment.h"
-#include "tarvelo/renderer/sky_frame_state.h"
+#include "tarvelo/renderer/sky/sky_environment.h"
+#include "tarvelo/renderer/sky/sky_frame_state.h"
 #include "tarvelo/viewer/viewer_camera.h"
 #include "tarvelo/viewer/viewer_scene.h"
 

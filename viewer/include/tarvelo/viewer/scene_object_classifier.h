@@ -9,7 +9,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "tarvelo/renderer/frustum.h"
+#include "tarvelo/renderer/models/frustum.h"
 
 namespace tarvelo::core {
 class VirtualPath;

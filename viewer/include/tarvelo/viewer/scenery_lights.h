@@ -13,8 +13,8 @@
 #include <glm/vec4.hpp>
 
 #include "tarvelo/formats/shapes/shape_descriptor.h"
-#include "tarvelo/renderer/frustum.h"
-#include "tarvelo/renderer/light_rings.h"
+#include "tarvelo/renderer/models/frustum.h"
+#include "tarvelo/renderer/effects/light_rings.h"
 
 namespace tarvelo::renderer {
 class ModelLibrary;

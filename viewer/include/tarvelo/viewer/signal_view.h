@@ -11,9 +11,9 @@
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_program.h"
 #include "tarvelo/formats/world/world_tile.h"
-#include "tarvelo/renderer/light_sprites.h"
-#include "tarvelo/renderer/line_renderers.h"
-#include "tarvelo/renderer/model_instance.h"
+#include "tarvelo/renderer/overlays/light_sprites.h"
+#include "tarvelo/renderer/overlays/line_renderers.h"
+#include "tarvelo/renderer/models/model_instance.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/world_labels.h"
 

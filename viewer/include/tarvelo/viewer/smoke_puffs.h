@@ -12,7 +12,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/world/environment_file.h"
-#include "tarvelo/renderer/light_sprites.h"
+#include "tarvelo/renderer/overlays/light_sprites.h"
 
 namespace tarvelo::viewer {
 

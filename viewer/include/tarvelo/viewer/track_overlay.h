@@ -17,8 +17,8 @@
 #include <glm/vec3.hpp>
 
 #include "tarvelo/formats/route/route_position.h"
-#include "tarvelo/renderer/line_renderers.h"
-#include "tarvelo/renderer/route_streamer.h"
+#include "tarvelo/renderer/overlays/line_renderers.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/world_labels.h"
 

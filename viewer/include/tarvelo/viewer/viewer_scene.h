@@ -17,8 +17,8 @@
 #include <glm/vec4.hpp>
 
 #include "tarvelo/formats/route/route_position.h"
-#include "tarvelo/renderer/model_instance.h"
-#include "tarvelo/renderer/scene_environment.h"
+#include "tarvelo/renderer/models/model_instance.h"
+#include "tarvelo/renderer/effects/scene_environment.h"
 #include "tarvelo/viewer/viewer_camera.h"
 
 namespace tarvelo::renderer {

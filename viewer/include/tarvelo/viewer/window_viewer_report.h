@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tarvelo/renderer/scene_effects.h"
+#include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/viewer/frame_stats.h"
 
 namespace tarvelo::renderer {

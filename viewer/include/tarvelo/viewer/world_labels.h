@@ -15,8 +15,8 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "tarvelo/renderer/line_renderers.h"
-#include "tarvelo/renderer/occlusion_queries.h"
+#include "tarvelo/renderer/overlays/line_renderers.h"
+#include "tarvelo/renderer/effects/occlusion_queries.h"
 
 namespace tarvelo::viewer {
 

@@ -2,7 +2,7 @@
 // tarvelo_asset_dump: how the content file system finds one asset of an installation and what
 // the content readers make of it. Everything, errors included, goes to the given stream.
 
-#include "tarvelo/renderer/content_search.h"
+#include "tarvelo/renderer/models/content_search.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,0 +1,112 @@
+#include "tarvelo/renderer/sky/sky.h"
+
+#include "sky_impl.h"
+#include "device/timed_pass.h"
+#include "models/view_rotation.h"
+
+#include "tarvelo/renderer/device/gpu_timer.h"
+#include "tarvelo/renderer/device/render_switches.h"
+
+#include <glm/matrix.hpp>
+
+namespace tarvelo::renderer {
+
+namespace {
+
+void draw_triangle(WGPURenderPassEncoder pass, WGPURenderPipeline pipeline, WGPUBindGroup group,
+                   uint32_t slot) {
+  const uint32_t offset = slot * sky_slot_bytes;
+  wgpuRenderPassEncoderSetPipeline(pass, pipeline);
+  wgpuRenderPassEncoderSetBindGroup(pass, 0, group, 1, &offset);
+  wgpuRenderPassEncoderDraw(pass, 3, 1, 0, 0);
+}
+
+}  // namespace
+
+void Sky::Impl::write_slot(uint32_t slot) const {
+  wgpuQueueWriteBuffer(queue, uniforms, uint64_t(slot) * sky_slot_bytes, &state.block(), sizeof(SkyBlock));
+}
+
+Sky::Sky() = default;
+Sky::Sky(WGPUDevice device, WGPUTextureFormat colour_format)
+    : impl_(std::make_unique<Impl>(device, colour_format)) {}
+Sky::~Sky() = default;
+Sky::Sky(Sky&&) noexcept = default;
+Sky& Sky::operator=(Sky&&) noexcept = default;
+
+bool Sky::is_ready() const { return impl_ && impl_->ready(); }
+
+void Sky::update(const SkyInput& input) {
+  if (impl_) impl_->state.update(input, cloud_shadow_settings(), hdr_frame());
+}
+
+void Sky::record_clouds(WGPUCommandEncoder encoder, const glm::mat4& projection, const glm::mat4& view,
+                        uint32_t width, uint32_t height) {
+  if (!is_ready() || width == 0 || height == 0) return;
+  Impl& s = *impl_;
+  const uint32_t w = (width + 1) / 2, h = (height + 1) / 2;
+  if (w != s.cloud_w || h != s.cloud_h) {
+    if (!s.resize_clouds(w, h)) {
+      if (!s.resize_clouds(1, 1)) s.release_clouds();
+      return;
+    }
+  }
+  const glm::mat4 vp = without_translation(projection, view);
+  s.parity ^= 1;
+  s.last_weight = s.state.begin_cloud_pass(vp, s.new_target);
+  s.new_target = false;
+  s.write_slot(sky_cloud_slot);
+
+  WGPURenderPassEncoder pass =
+      begin_target_pass(encoder, s.cloud_views[s.parity], {0, 0, 0, 1}, pass_kind::clouds);
+  draw_triangle(pass, s.clouds_pipeline, s.cloud_groups[s.parity ^ 1], sky_cloud_slot);
+  end_pass(pass);
+
+  const CloudShadowSettings settings = cloud_shadow_settings();
+  if (s.shadow_pipeline && s.state.shadow_wanted(settings)) {
+    pass = begin_target_pass(encoder, s.shadow_view, {1, 0, 0, 1}, pass_kind::cloud_shadows);
+    draw_triangle(pass, s.shadow_pipeline, s.cloud_groups[s.parity], sky_cloud_slot);
+    end_pass(pass);
+    s.state.shadow_drawn();
+  }
+  s.state.end_cloud_pass(vp);
+  s.clouds_fresh = true;
+}
+
+void Sky::draw(WGPURenderPassEncoder pass, const glm::mat4& projection, const glm::mat4& view,
+               uint32_t face) {
+  if (!is_ready() || face >= sky_faces) return;
+  Impl& s = *impl_;
+  SkyBlock& block = s.state.block();
+  block.inverse_view_projection = glm::inverse(without_translation(projection, view));
+  block.clouds.w = face == 0 && s.clouds_fresh ? 1.0f : 0.0f;
+  s.write_slot(face);
+  block.clouds.w = 0.0f;
+  if (face == 0) s.clouds_fresh = false;
+  draw_triangle(pass, s.sky_pipeline, s.cloud_groups[s.parity], face);
+}
+
+void Sky::record_tables(WGPUCommandEncoder encoder) {
+  if (!is_ready()) return;
+  Impl& s = *impl_;
+  s.write_slot(sky_table_slot);
+  WGPURenderPassEncoder pass = begin_target_pass(encoder, s.views[3], {0, 0, 0, 1}, pass_kind::sky_table);
+  draw_triangle(pass, s.table_pipeline, s.table_group, sky_table_slot);
+  end_pass(pass);
+}
+
+CloudShadow Sky::cloud_shadow() const {
+  if (!impl_) return {};
+  return impl_->state.cloud_shadow(impl_->shadow_view, cloud_shadow_settings());
+}
+
+FogRing Sky::fog_ring() const { return impl_ ? impl_->state.fog_ring() : FogRing{}; }
+
+glm::vec3 Sky::fog_colour() const { return impl_ ? impl_->state.fog_colour() : glm::vec3(0.6f); }
+
+WGPUTexture Sky::atmosphere_table() const { return impl_ ? impl_->textures[3] : nullptr; }
+uint32_t Sky::cloud_width() const { return impl_ ? impl_->cloud_w : 0; }
+uint32_t Sky::cloud_height() const { return impl_ ? impl_->cloud_h : 0; }
+float Sky::last_cloud_weight() const { return impl_ ? impl_->last_weight : 0.0f; }
+
+}  // namespace tarvelo::renderer

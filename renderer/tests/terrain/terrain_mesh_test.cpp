@@ -1,0 +1,217 @@
+// Terrain tile meshes: the patch grid, heights across the edges to the neighbours (against the
+// forest builders' terrain sampler and a plain interpolation), and the water geometry.
+
+#include "tarvelo/renderer/terrain/terrain_mesh.h"
+
+#include "route_fixture.h"
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/renderer/terrain/terrain_sampler.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace tarvelo::renderer {
+namespace {
+
+using testing::ContentFolder;
+using testing::vpath;
+
+formats::TerrainTile flat_tile(uint32_t samples, uint32_t patches, uint16_t raw = 0) {
+  formats::TerrainTile t;
+  t.sample_count = samples;
+  t.sample_scale = 1;
+  t.sample_size = 8;
+  t.heights.assign(size_t(samples) * samples, raw);
+  t.patch_grid = patches;
+  t.patches.resize(size_t(patches) * patches);
+  return t;
+}
+
+TEST(TerrainMesh, PatchGridOfTheSampleGrid) {
+  formats::TerrainTile tile = flat_tile(256, 16);
+  tile.shaders = {{"A", {"a.ace", "m.ace"}}, {"B", {"b.ace"}}};
+  tile.patches[1].shader_index = 1;
+  tile.patches[2].shader_index = 7;
+  const TerrainTileMesh mesh = build_terrain_tile_mesh(tile, nullptr, nullptr, nullptr);
+  ASSERT_EQ(mesh.error, "");
+  ASSERT_EQ(mesh.patches.size(), 256u);
+  EXPECT_EQ(mesh.vertices.size(), 256u * 17 * 17);
+  EXPECT_EQ(mesh.indices.size(), 256u * 1536);
+  for (size_t p = 0; p < mesh.patches.size(); ++p) {
+    EXPECT_EQ(mesh.patches[p].index_count, 1536u);
+    EXPECT_EQ(mesh.patches[p].first_index, p * 1536);
+  }
+  EXPECT_EQ(mesh.patches[0].base_texture, "a.ace");
+  EXPECT_EQ(mesh.patches[0].micro_texture, "m.ace");
+  EXPECT_EQ(mesh.patches[1].base_texture, "b.ace");
+  EXPECT_EQ(mesh.patches[1].micro_texture, "");
+  EXPECT_EQ(mesh.patches[2].base_texture, "");
+  // Patch 17 (row 1, column 1) covers 128 m to 256 m from the north-west corner.
+  EXPECT_FLOAT_EQ(mesh.patches[17].centre.x, -1024 + 192);
+  EXPECT_FLOAT_EQ(mesh.patches[17].centre.z, 1024 - 192);
+  EXPECT_FLOAT_EQ(mesh.patches[17].radius, std::sqrt(2.0f) * 64);
+  EXPECT_TRUE(mesh.water_vertices.empty());
+
+  for (uint32_t patches : {20u, 0u}) {
+    formats::TerrainTile odd = flat_tile(256, patches);
+    EXPECT_EQ(build_terrain_tile_mesh(odd, nullptr, nullptr, nullptr).error,
+              "Terrain patch grid does not divide the sample grid.");
+  }
+}
+
+TEST(TerrainMesh, HeightsReachIntoUsableNeighboursOnly) {
+  formats::TerrainTile own = flat_tile(4, 1), east = flat_tile(4, 1, 20), south = flat_tile(4, 1, 30),
+                       south_east = flat_tile(4, 1, 40), other = flat_tile(8, 1, 50);
+  for (size_t i = 0; i < own.heights.size(); ++i) own.heights[i] = uint16_t(i);
+  own.sample_floor = 100;  // each tile's own floor and scale
+  east.sample_scale = 2;
+  struct Case {
+    int64_t row, column;
+    float with, without, other_east;
+  } cases[] = {
+      {-1, -3, 100, 100, 100},  // negative counts as 0
+      {2, 1, 109, 109, 109},   {1, 4, 40, 107, 107}, {2, 5, 40, 111, 111},
+      {4, 2, 30, 114, 114},    {4, 4, 40, 115, 115},
+  };
+  const TileHeights with(own, &east, &south, &south_east);
+  const TileHeights without(own, nullptr, nullptr, nullptr);
+  const TileHeights other_grid(own, &other, &south, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.row) + ", " + std::to_string(c.column));
+    EXPECT_EQ(with.height_at(c.row, c.column), c.with);
+    EXPECT_EQ(without.height_at(c.row, c.column), c.without);
+    if (c.row < 4) {
+      EXPECT_EQ(other_grid.height_at(c.row, c.column), c.other_east);
+    }
+  }
+}
+
+// The height of the mesh's own triangles over a point of the tile.
+float mesh_height(const TerrainTileMesh& mesh, uint32_t patches, uint32_t per_patch, float spacing, float x,
+                  float z) {
+  const float h = float(patches * per_patch) * spacing / 2, side = float(per_patch) * spacing;
+  const uint32_t i = std::min(uint32_t((h - z) / side), patches - 1),
+                 j = std::min(uint32_t((x + h) / side), patches - 1);
+  const TerrainPatch& patch = mesh.patches[i * patches + j];
+  const uint32_t t = std::min(uint32_t((h - z) / spacing) - i * per_patch, per_patch - 1);
+  const uint32_t k = std::min(uint32_t((x + h) / spacing) - j * per_patch, per_patch - 1);
+  const uint32_t first = patch.first_index + 6 * (t * per_patch + k);
+  for (uint32_t tri = 0; tri < 2; ++tri) {
+    const glm::vec3& a = mesh.vertices[mesh.indices[first + 3 * tri]].position;
+    const glm::vec3& b = mesh.vertices[mesh.indices[first + 3 * tri + 1]].position;
+    const glm::vec3& c = mesh.vertices[mesh.indices[first + 3 * tri + 2]].position;
+    const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
+    const float wa = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
+    const float wb = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
+    const float wc = 1 - wa - wb;
+    if (wa >= -1e-4f && wb >= -1e-4f && wc >= -1e-4f) return wa * a.y + wb * b.y + wc * c.y;
+  }
+  return NAN;
+}
+
+// A point's height between four samples, cut along the diagonal through (r0, c0) when r0 and c0
+// have the same parity, else along the other.
+float cell_height(const std::function<float(int, int)>& sample, float spacing, float half, float x, float z) {
+  const float c = (half + x) / spacing, r = (half - z) / spacing;
+  const int c0 = int(std::floor(c)), r0 = int(std::floor(r));
+  const float fx = c - float(c0), fz = r - float(r0);
+  const float h00 = sample(r0, c0), h01 = sample(r0, c0 + 1), h10 = sample(r0 + 1, c0),
+              h11 = sample(r0 + 1, c0 + 1);
+  if (c0 % 2 == r0 % 2)
+    return fx >= fz ? h00 + (h01 - h00) * fx + (h11 - h01) * fz : h00 + (h10 - h00) * fz + (h11 - h10) * fx;
+  return fx + fz <= 1 ? h00 + (h01 - h00) * fx + (h10 - h00) * fz
+                      : h11 + (h10 - h11) * (1 - fx) + (h01 - h11) * (1 - fz);
+}
+
+TEST(TerrainMesh, TrianglesFollowTheHeightsAcrossSouthAndEastEdges) {
+  ContentFolder folder;
+  testing::write_route_fixture(folder, "mesh");
+  const std::shared_ptr<const core::Vfs> vfs = folder.mount();
+  const core::VirtualPath tiles = vpath("ROUTES/MESH/TILES");
+  TerrainSampler sampler(vfs, tiles);
+  std::mt19937 random(1000);
+  std::uniform_real_distribution<float> anywhere(-1024, 1024), edge(1024 - 16, 1024);
+
+  // With neighbours, as the terrain sampler reads them.
+  const TerrainTileMesh with = build_terrain_tile_mesh(vfs, tiles, 0, 0);
+  ASSERT_EQ(with.error, "");
+  // Without: tile (5, 5) has no south tile and an east tile of 128 samples.
+  const TerrainTileMesh without = build_terrain_tile_mesh(vfs, tiles, 5, 5);
+  ASSERT_EQ(without.error, "");
+  const formats::TerrainTile own = formats::read_terrain_tile(*vfs, tiles, 5, 5);
+  auto own_sample = [&](int r, int c) {
+    r = std::min(r, 255);
+    c = std::min(c, 255);
+    return float(own.heights[size_t(r) * 256 + size_t(c)]) * own.sample_scale + own.sample_floor;
+  };
+
+  for (int n = 0; n < 1000; ++n) {
+    // A third anywhere, a third near the east edge, a third near the south edge.
+    float x = anywhere(random), z = anywhere(random);
+    if (n % 3 == 1) x = edge(random);
+    if (n % 3 == 2) z = -edge(random);
+    SCOPED_TRACE(std::to_string(x) + ", " + std::to_string(z));
+    EXPECT_NEAR(mesh_height(with, 16, 16, 8, x, z), *sampler.height_at(0, 0, x, z), 2e-3);
+    EXPECT_NEAR(mesh_height(without, 16, 16, 8, x, z), cell_height(own_sample, 8, 1024, x, z), 2e-3);
+  }
+
+  // The south edge of the southernmost patches is the south tile's first row (its last vertex,
+  // past the east edge too, is the south-east tile's).
+  const formats::TerrainTile south = formats::read_terrain_tile(*vfs, tiles, 0, -1);
+  const TerrainPatch& corner = with.patches[255];
+  const size_t last_row = (corner.first_index / 1536) * 289 + 16 * 17;
+  for (size_t k = 0; k < 16; ++k) {
+    const float expected = float(south.heights[240 + k]) * south.sample_scale + south.sample_floor;
+    EXPECT_FLOAT_EQ(with.vertices[last_row + k].position.y, expected) << k;
+  }
+}
+
+TEST(TerrainMesh, WaterLevelsQuadsAndSurfaces) {
+  const std::array<float, 4> equal{10, 10, 10, 10}, unequal{0, 4, 16, 8};
+  struct Case {
+    std::array<float, 4> levels;
+    float a, b, level;
+  } cases[] = {{equal, 0, 0, 10},
+               {equal, 7.5f, 16, 10},
+               {unequal, 0, 0, 16},
+               {unequal, 8, 4, 25.5f},
+               {unequal, 16, 16, 52}};
+  for (const Case& c : cases) EXPECT_FLOAT_EQ(water_level(c.levels, c.a, c.b), c.level) << c.a << ", " << c.b;
+
+  ContentFolder folder;
+  testing::write_route_fixture(folder, "water");
+  const std::shared_ptr<const core::Vfs> vfs = folder.mount();
+  const core::VirtualPath tiles = vpath("ROUTES/WATER/TILES");
+  const TerrainTileMesh a = build_terrain_tile_mesh(vfs, tiles, 0, 0);
+  const TerrainTileMesh b = build_terrain_tile_mesh(vfs, tiles, 1, 0);
+  ASSERT_EQ(a.error + b.error, "");
+  ASSERT_EQ(a.water_vertices.size(), 12u);
+  EXPECT_EQ(b.water_vertices.size(), 30u);
+  for (const WaterVertex& v : a.water_vertices) EXPECT_FLOAT_EQ(v.position.y, 10);
+  // Patch 5 (row 1, column 1): 512 m patches; corners 0, 1, 2, 0, 2, 3.
+  const WaterVertex* quad = &a.water_vertices[6];
+  EXPECT_EQ(quad[0].position, glm::vec3(-512, 10, 512));
+  EXPECT_EQ(quad[1].position, glm::vec3(0, 10, 512));
+  EXPECT_EQ(quad[2].position, glm::vec3(0, 10, 0));
+  EXPECT_EQ(quad[5].position, glm::vec3(-512, 10, 0));
+  EXPECT_EQ(quad[2].corner, glm::vec2(1, 1));
+  EXPECT_EQ(quad[4].patch_corner, glm::vec2(-512, 512));
+
+  // Ground at 5 m under water at 10 m: two surfaces of 5 × 5 vertices, 5 m deep.
+  ASSERT_EQ(a.surface_vertices.size(), 50u);
+  EXPECT_EQ(a.surface_indices.size(), 2u * 96);
+  for (const SurfaceVertex& v : a.surface_vertices) {
+    EXPECT_FLOAT_EQ(v.position.y, 10);
+    EXPECT_FLOAT_EQ(v.depth, 5);
+  }
+  // Tile (1, 0)'s first patch is a hill above the water: quads, but no surface of its own.
+  EXPECT_EQ(b.surface_vertices.size(), 4u * 25);
+  EXPECT_EQ(b.surface_vertices.front().position.x, -1024 + 512);
+}
+
+}  // namespace
+}  // namespace tarvelo::renderer
