@@ -1,6 +1,7 @@
 // One step of the realistic brake pipe for 60 cars, each with a Luau carriage distributor,
 // against the same train on the built-in distributors (the anchor).
 #include "tarvelo/simulation/brakes/air_brakes.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,7 +15,7 @@ namespace {
 using namespace tarvelo;
 
 std::string script_text() {
-  std::ifstream in(std::string(TARVELO_SOURCE_DIR) + "/simulation/tests/data/distributor_292.lua");
+  std::ifstream in(test_support::source_dir() + "/simulation/tests/data/distributor_292.lua");
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

@@ -1,5 +1,6 @@
 // The stand's whole test of a scripted carriage distributor against the built-in one (the
 // anchor). Aim: the scripted test under a second.
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/brake_stand.h"
 #include "tarvelo/tools/stand_test.h"
 
@@ -22,7 +23,7 @@ void BM_BuiltInValve(benchmark::State& state) {
 BENCHMARK(BM_BuiltInValve)->Unit(benchmark::kMillisecond);
 
 void BM_ScriptedValve(benchmark::State& state) {
-  std::ifstream in(std::string(TARVELO_SOURCE_DIR) + "/simulation/tests/data/distributor_292.lua");
+  std::ifstream in(test_support::source_dir() + "/simulation/tests/data/distributor_292.lua");
   std::stringstream text;
   text << in.rdbuf();
   std::string error;

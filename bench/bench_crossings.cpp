@@ -11,7 +11,7 @@
 
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/crossing_view.h"
+#include "tarvelo/viewer/scenes/roads/crossing_view.h"
 
 namespace {
 

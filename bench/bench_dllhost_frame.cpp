@@ -19,6 +19,7 @@
 #include <vector>
 
 #include <tarvelo/dllhost/request_codec.h>
+#include "tarvelo/test_support/paths.h"
 
 #include "raw_host.h"
 
@@ -26,7 +27,7 @@ namespace dh = tarvelo::dllhost;
 
 namespace {
 
-const std::string kKit = TARVELO_DLLHOST_KIT;
+const std::string kKit = tarvelo::test_support::built(TARVELO_DLLHOST_KIT);
 
 std::vector<std::uint8_t> encoded(auto write, const auto& request) {
   std::vector<std::uint8_t> payload(dh::MAX_PAYLOAD);
@@ -58,7 +59,8 @@ Consist* consist(std::size_t units, int names) {
   Consist& c = *slot;
   ::setenv("TARVELO_FAKE_DLL_GATHER", "1", 1);
   if (names > 0) ::setenv("TARVELO_FAKE_DLL_NAMES", std::to_string(names).c_str(), 1);
-  const bool started = c.host.make_objects() && c.host.start(TARVELO_DLLHOST_PROGRAM);
+  const bool started =
+      c.host.make_objects() && c.host.start(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM));
   ::unsetenv("TARVELO_FAKE_DLL_NAMES");
   ::unsetenv("TARVELO_FAKE_DLL_GATHER");
   if (!started) std::abort();

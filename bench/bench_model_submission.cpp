@@ -11,9 +11,10 @@
 
 #include "../renderer/tests/offscreen_target.h"
 #include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/task_pool.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
-#include "tarvelo/renderer/device/task_pool.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 
@@ -43,7 +44,7 @@ struct DemoRoot {
 
   DemoRoot() {
     folder = std::filesystem::temp_directory_path() / ("tarvelo-bench-models-" + std::to_string(getpid()));
-    const std::string command = "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" +
+    const std::string command = "python3 '" + test_support::source_dir() + "/demo/make_demo_root.py' '" +
                                 (folder / "demo").string() + "' > /dev/null";
     ok = std::system(command.c_str()) == 0;
     vfs = std::make_shared<core::Vfs>();

@@ -9,6 +9,8 @@
 #include <random>
 #include <string>
 
+#include "tarvelo/test_support/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -45,8 +47,8 @@ void run(benchmark::State& state, const std::string& command, const fs::path& ou
 void BM_TarveloPack(benchmark::State& state) {
   const fs::path out = tree_root().parent_path() / "bench_tarvelo.zip";
   run(state,
-      std::string(TARVELO_PACK_EXE) + " pack '" + (tree_root() / "ROUTES").string() + "' -o '" +
-          out.string() + "' --level 6 >/dev/null",
+      tarvelo::test_support::built(TARVELO_PACK_EXE) + " pack '" + (tree_root() / "ROUTES").string() +
+          "' -o '" + out.string() + "' --level 6 >/dev/null",
       out);
 }
 

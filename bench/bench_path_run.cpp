@@ -16,12 +16,13 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/simulation/trains/keyboard_controller.h"
-#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/path_driver.h"
 
 namespace {
@@ -35,7 +36,7 @@ const std::filesystem::path& demo_root() {
     std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-path-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
     const std::string command =
-        "python3 '" TARVELO_SOURCE_DIR "/demo/make_demo_root.py' '" + templ + "/demo'";
+        "python3 '" + test_support::source_dir() + "/demo/make_demo_root.py' '" + templ + "/demo'";
     if (std::system(command.c_str()) != 0) std::abort();
     return std::filesystem::path(templ) / "demo";
   }();

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/road_traffic.h"
+#include "tarvelo/viewer/scenes/roads/road_traffic.h"
 
 namespace {
 

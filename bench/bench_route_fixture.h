@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/test_support/paths.h"
 
 namespace tarvelo::bench {
 
@@ -17,9 +18,8 @@ namespace tarvelo::bench {
 inline std::shared_ptr<core::Vfs> route_fixture(const std::string& kind) {
   std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-route-XXXXXX").string();
   if (::mkdtemp(templ.data()) == nullptr) std::abort();
-  const std::string command = "python3 '" TARVELO_SOURCE_DIR
-                              "/renderer/tests/tools/make_route_fixtures.py' " +
-                              kind + " '" + templ + "'";
+  const std::string command = "python3 '" + test_support::source_dir() +
+                              "/renderer/tests/tools/make_route_fixtures.py' " + kind + " '" + templ + "'";
   if (std::system(command.c_str()) != 0) std::abort();
   auto vfs = std::make_shared<core::Vfs>();
   vfs->mount_folder(templ, core::MountOptions{});

@@ -8,12 +8,12 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "tarvelo/core/virtual_path.h"
+#include "tarvelo/renderer/device/task_pool.h"
 #include "tarvelo/renderer/models/frustum.h"
 #include "tarvelo/renderer/models/render_model.h"
 #include "tarvelo/renderer/terrain/route_streamer.h"
-#include "tarvelo/renderer/device/task_pool.h"
-#include "tarvelo/viewer/scene_object_classifier.h"
-#include "tarvelo/viewer/viewer_camera.h"
+#include "tarvelo/viewer/scenes/scene/scene_object_classifier.h"
+#include "tarvelo/viewer/shell/viewer_camera.h"
 
 namespace {
 

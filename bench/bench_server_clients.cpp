@@ -25,6 +25,7 @@
 #include "tarvelo/server/tcp_server.h"
 #include "tarvelo/server/train_placing.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/test_support/paths.h"
 
 namespace server = tarvelo::server;
 namespace net = tarvelo::net;
@@ -122,7 +123,8 @@ void report(benchmark::State& state, const server::GameServer& game, TickCounter
 
 std::unique_ptr<server::ServerRoute> demo_route(benchmark::State& state, std::filesystem::path& root) {
   root = std::filesystem::temp_directory_path() / "bench_server_clients_demo";
-  const std::string make = "python3 '" TARVELO_SOURCE_DIR "/demo/make_demo_root.py' '" + root.string() + "'";
+  const std::string make =
+      "python3 '" + tarvelo::test_support::source_dir() + "/demo/make_demo_root.py' '" + root.string() + "'";
   if (std::system(make.c_str()) != 0) {
     state.SkipWithError("no demo root");
     return nullptr;

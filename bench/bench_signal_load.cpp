@@ -6,7 +6,7 @@
 #include "bench_signal_line.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/terrain/route_streamer.h"
-#include "tarvelo/viewer/signal_view.h"
+#include "tarvelo/viewer/scenes/signals/signal_view.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

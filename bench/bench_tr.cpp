@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvelo/viewer/text_table.h"
+#include "tarvelo/viewer/shell/text_table.h"
 
 namespace {
 

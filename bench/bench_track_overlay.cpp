@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/track_overlay.h"
+#include "tarvelo/viewer/scenes/labels/track_overlay.h"
 
 namespace {
 

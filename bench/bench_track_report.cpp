@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/track_check.h"
 
 namespace {
@@ -21,9 +22,9 @@ const std::string& long_route_root() {
   static const std::string root = [] {
     std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-track-XXXXXX").string();
     if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    const std::string command = "python3 '" TARVELO_SOURCE_DIR
-                                "/tools/track_check/tests/tools/make_track_routes.py' '" +
-                                templ + "' --long " + std::to_string(kUnits);
+    const std::string command = "python3 '" + tarvelo::test_support::source_dir() +
+                                "/tools/track_check/tests/tools/make_track_routes.py' '" + templ +
+                                "' --long " + std::to_string(kUnits);
     if (std::system(command.c_str()) != 0) std::abort();
     return templ;
   }();

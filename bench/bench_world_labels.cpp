@@ -10,7 +10,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "tarvelo/viewer/world_labels.h"
+#include "tarvelo/viewer/scenes/labels/world_labels.h"
 
 namespace {
 

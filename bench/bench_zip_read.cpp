@@ -17,6 +17,7 @@
 
 #include "tarvelo/core/whole_inflate.h"
 #include "tarvelo/core/zip_archive.h"
+#include "tarvelo/test_support/paths.h"
 
 namespace {
 
@@ -53,8 +54,9 @@ struct Packs {
     }
     for (const auto& e : fs::recursive_directory_iterator(dir / "src"))
       if (e.is_regular_file()) total_bytes += e.file_size();
-    const std::string cmd = "python3 '" TARVELO_SOURCE_DIR "/core/tests/tools/make_zip_fixtures.py' '" +
-                            (dir / "src").string() + "' '" + dir.string() + "'";
+    const std::string cmd = "python3 '" + tarvelo::test_support::source_dir() +
+                            "/core/tests/tools/make_zip_fixtures.py' '" + (dir / "src").string() + "' '" +
+                            dir.string() + "'";
     if (std::system(cmd.c_str()) != 0) std::abort();
   }
   ~Packs() {

@@ -22,8 +22,10 @@ endfunction()
 
 # tarvelo_tests(<executable> [LABELS labels...] [SOURCES files...] [DEPS targets...] [GTEST targets...])
 #   A GoogleTest executable whose tests join CTest with the given labels. Without SOURCES it takes
-#   tests/*.cpp of the calling folder. TARVELO_TEST_DATA points at that folder's tests/data. GTEST
-#   names the GoogleTest libraries to link in place of the system's (an i386 program needs its own).
+#   tests/*.cpp of the calling folder. TARVELO_TEST_DATA_DIR names that folder's tests/data relative
+#   to the checkout (test_support::test_data() finds it). GTEST names the GoogleTest libraries to link
+#   in place of the system's (an i386 program needs its own). No definition holds an absolute path,
+#   so clones in other folders compile the tests to the same objects and share the compiler cache.
 function(tarvelo_tests exe)
   if(TARVELO_FUZZ)
     return()  # a fuzz tree builds no test programs
@@ -42,10 +44,8 @@ function(tarvelo_tests exe)
   target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support ${A_GTEST})
   # Helpers shared by the tests of a component's families.
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-  target_compile_definitions(${exe} PRIVATE
-    TARVELO_TEST_DATA="${CMAKE_CURRENT_SOURCE_DIR}/tests/data"
-    TARVELO_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
-    TARVELO_BINARY_DIR="${PROJECT_BINARY_DIR}")
+  file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
+  target_compile_definitions(${exe} PRIVATE TARVELO_TEST_DATA_DIR="${_data}")
   gtest_discover_tests(${exe}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
@@ -70,6 +70,19 @@ function(tarvelo_tests exe)
     endif()
     add_dependencies(tests_${_label} ${exe})
   endforeach()
+endfunction()
+
+# tarvelo_test_programs(<executable> NAME target [NAME target...]): defines NAME as the path of
+#   target relative to the build tree (test_support::built gives the whole path) and builds target
+#   before the executable.
+function(tarvelo_test_programs exe)
+  set(_pairs ${ARGN})
+  while(_pairs)
+    list(POP_FRONT _pairs _name _target)
+    target_compile_definitions(${exe} PRIVATE
+      ${_name}="$<PATH:RELATIVE_PATH,$<TARGET_FILE:${_target}>,${PROJECT_BINARY_DIR}>")
+    add_dependencies(${exe} ${_target})
+  endwhile()
 endfunction()
 
 # tarvelo_program(<name> SOURCES files... [DEPS targets...]): a deliverable, placed in bin/.

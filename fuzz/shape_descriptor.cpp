@@ -1,8 +1,8 @@
 // Shape descriptors: the text rule, the shape block with its lights and walk boxes, and the
 // exterior details of a car.
 
-#include <tarvelo/formats/stock/exterior_details.h>
 #include <tarvelo/formats/shapes/shape_descriptor.h>
+#include <tarvelo/formats/stock/exterior_details.h>
 #include <tarvelo/fuzz/input.h>
 
 namespace formats = tarvelo::formats;

@@ -3,6 +3,7 @@
 
 #include "engine_signal.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -296,8 +297,8 @@ TEST(AudioEngine, PauseHoldsEveryVoiceWhereItIs) {
 
 TEST(AudioEngine, RegionLoopPlaysPastItsEndOnceReleased) {
   test_support::TempDir dir("tarvelo-region-loop");
-  ASSERT_EQ(test_support::run("python3 " + quote(std::string(TARVELO_TEST_DATA) + "/make_marker_wavs.py") +
-                              " " + quote(dir.path())),
+  ASSERT_EQ(test_support::run("python3 " + quote(test_support::test_data() + "/make_marker_wavs.py") + " " +
+                              quote(dir.path())),
             0);
   const std::string bytes = test_support::read_file(dir.path() / "ramp_loop_48k.wav");
   const std::shared_ptr<const AudioClip> clip = decode_clip(bytes.data(), bytes.size());

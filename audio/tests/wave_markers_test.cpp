@@ -2,6 +2,7 @@
 #include "tarvelo/audio/audio_clip.h"
 
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -20,8 +21,8 @@ class WaveMarkers : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = new test_support::TempDir("tarvelo-wave-markers");
-    ASSERT_EQ(test_support::run("python3 " + quote(std::string(TARVELO_TEST_DATA) + "/make_marker_wavs.py") +
-                                " " + quote(dir_->path())),
+    ASSERT_EQ(test_support::run("python3 " + quote(test_support::test_data() + "/make_marker_wavs.py") + " " +
+                                quote(dir_->path())),
               0);
   }
   static void TearDownTestSuite() { delete dir_; }

@@ -6,6 +6,7 @@
 
 #include "tarvelo/core/whole_inflate.h"
 #include "tarvelo/core/zip_archive.h"
+#include "tarvelo/test_support/paths.h"
 #include "test_support.h"
 
 namespace tarvelo::core {
@@ -43,10 +44,10 @@ class RealToolPacks : public ::testing::Test {
     test::write_sample_tree(*dir_ / "src");
     const auto src = test::quote(*dir_ / "src");
     ASSERT_EQ(test::run("cd " + src + " && zip -q -r -0 ../zip0.zip . && zip -q -r -9 ../zip9.zip ."), 0);
-    ASSERT_EQ(
-        test::run("python3 " + test::quote(TARVELO_SOURCE_DIR "/core/tests/tools/make_zip_fixtures.py") +
-                  " " + src + " " + test::quote(dir_->path())),
-        0);
+    ASSERT_EQ(test::run("python3 " +
+                        test::quote(test_support::source_dir() + "/core/tests/tools/make_zip_fixtures.py") +
+                        " " + src + " " + test::quote(dir_->path())),
+              0);
   }
   static void TearDownTestSuite() { delete dir_; }
   static test::TempDir* dir_;

@@ -4,16 +4,16 @@
 #include "demo_root.h"
 
 #include "tarvelo/formats/activities/activity.h"
-#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/formats/route/route_signal_database.h"
+#include "tarvelo/formats/route/track_database.h"
+#include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
-#include "tarvelo/formats/route/track_database.h"
-#include "tarvelo/formats/route/track_sections.h"
+#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/world/world_tile.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 // The demo generator's command line: help, option-like names and a missing folder write nothing.
 
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -24,7 +25,7 @@ TEST(DemoGenerator, HelpAndBadNamesWriteNothing) {
   const Case cases[] = {{"--help", 0, true}, {"-h", 0, true},           {"", 2, false},
                         {"-x", 2, false},    {"--out", 2, false},       {"a b", 2, false},
                         {"'-o'", 2, false},  {"--help extra", 2, false}};
-  const std::string script = TARVELO_SOURCE_DIR "/demo/make_demo_root.py";
+  const std::string script = tarvelo::test_support::source_dir() + "/demo/make_demo_root.py";
   for (const Case& c : cases) {
     TempDir cwd("tarvelo-demo-cli");
     const fs::path out = cwd / "out.txt", err = cwd / "err.txt";

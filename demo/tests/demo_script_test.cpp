@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <sys/wait.h>
@@ -24,9 +25,9 @@ size_t count_of(const std::string& text, const std::string& what) {
 }
 
 TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
-  const fs::path build = TARVELO_BINARY_DIR;
-  const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() +
-                              "' bash '" TARVELO_SOURCE_DIR "/scripts/demo' </dev/null 2>&1";
+  const fs::path build = tarvelo::test_support::binary_dir();
+  const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() + "' bash '" +
+                              tarvelo::test_support::source_dir() + "/scripts/demo' </dev/null 2>&1";
   const auto result = tarvelo::test_support::output(command);
   const std::string& out = result.out;
   EXPECT_EQ(result.code, 0) << out;

@@ -7,12 +7,14 @@
 #include <string>
 
 #include <tarvelo/test_support/shell.h>
+#include "tarvelo/test_support/paths.h"
 
 namespace {
 
 TEST(HostExports, TheElevenCallbacksAreDynamicSymbolsOfTheProgram) {
-  const auto listing = tarvelo::test_support::output("nm -D --defined-only " +
-                                                     tarvelo::test_support::quote(TARVELO_DLLHOST_PROGRAM));
+  const auto listing = tarvelo::test_support::output(
+      "nm -D --defined-only " +
+      tarvelo::test_support::quote(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM)));
   ASSERT_EQ(listing.code, 0);
   std::set<std::string> functions;
   std::istringstream in(listing.out);

@@ -11,6 +11,7 @@
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/shell.h>
 #include <tarvelo/test_support/temp_dir.h>
+#include "tarvelo/test_support/paths.h"
 
 namespace tarvelo::dllhost {
 namespace {
@@ -19,8 +20,8 @@ namespace fs = std::filesystem;
 using test_support::Outcome;
 using test_support::quote;
 
-const fs::path kHost = TARVELO_DLLHOST_PROGRAM;
-const fs::path kKit = TARVELO_DLLHOST_KIT;
+const fs::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
+const fs::path kKit = test_support::built(TARVELO_DLLHOST_KIT);
 
 const std::string kUsage =
     "tarvelo-dllhost32 --probe <dll|folder>... [--rts <RTS folder>]\n"

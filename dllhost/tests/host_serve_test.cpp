@@ -15,6 +15,7 @@
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/shell.h>
 #include <tarvelo/test_support/temp_dir.h>
+#include "tarvelo/test_support/paths.h"
 
 #include "raw_host.h"
 
@@ -25,8 +26,8 @@ using test::Answer;
 using test::Bytes;
 using test::RawHost;
 
-const std::string kHost = TARVELO_DLLHOST_PROGRAM;
-const std::string kKit = TARVELO_DLLHOST_KIT;
+const std::string kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
+const std::string kKit = test_support::built(TARVELO_DLLHOST_KIT);
 
 constexpr std::uint32_t kHello = 1, kLoad = 2, kEnter = 3, kFrame = 4, kCanSwitch = 5, kShutdown = 6,
                         kSwitch = 7;

@@ -8,6 +8,7 @@
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/shell.h>
 #include <tarvelo/test_support/temp_dir.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@ using test_support::quote;
 using test_support::read_file;
 using test_support::run;
 
-const std::string kScript = TARVELO_SOURCE_DIR "/dllhost/tests/tools/dllhost_wire.py";
+const std::string kScript = test_support::source_dir() + "/dllhost/tests/tools/dllhost_wire.py";
 
 struct DecodedOutputs {
   std::vector<UnitOutput> units;

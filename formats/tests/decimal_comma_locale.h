@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include "tarvelo/test_support/paths.h"
 
 #include <unistd.h>
 
@@ -20,7 +21,7 @@ class DecimalCommaLocale {
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     previous_ = old ? old : "C";
     if (try_all()) return;
-    std::string dir = std::string(TARVELO_BINARY_DIR) + "/test-locales";
+    std::string dir = test_support::binary_dir() + "/test-locales";
     if (!std::filesystem::exists(dir + "/de_DE.UTF-8")) {
       // Compiled aside and renamed into place, so that tests running in parallel never see a
       // half-written locale.

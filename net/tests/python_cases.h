@@ -10,6 +10,7 @@
 #include <string>
 
 #include "tarvelo/net/codec.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 namespace tarvelo::net::testing {
@@ -20,7 +21,7 @@ inline const std::filesystem::path& python_cases() {
     std::filesystem::path path =
         std::filesystem::temp_directory_path() / ("tarvelo_net_cases_" + std::to_string(::getpid()));
     Folder() {
-      const auto script = std::filesystem::path(TARVELO_SOURCE_DIR) / "net/tests/tools/net_codec.py";
+      const auto script = std::filesystem::path(test_support::source_dir()) / "net/tests/tools/net_codec.py";
       const int rc =
           test_support::run("python3 " + test_support::quote(script) + " " + test_support::quote(path));
       EXPECT_EQ(rc, 0) << "the Python coder failed";

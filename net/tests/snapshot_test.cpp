@@ -9,6 +9,7 @@
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -18,8 +19,8 @@ namespace {
 Bytes python_snapshot(const char* name) {
   static test_support::TempDir dir("net-snapshot");
   static const int made = test_support::run(
-      "python3 " + test_support::quote(TARVELO_SOURCE_DIR "/net/tests/tools/make_snapshot.py") + " " +
-      test_support::quote(dir.path()));
+      "python3 " + test_support::quote(test_support::source_dir() + "/net/tests/tools/make_snapshot.py") +
+      " " + test_support::quote(dir.path()));
   EXPECT_EQ(made, 0);
   const std::string s = test_support::read_file(dir / name);
   return Bytes(s.begin(), s.end());

@@ -12,6 +12,7 @@
 #include "tarvelo/platform/high_resolution_timer.h"
 #include "tarvelo/platform/shared_library.h"
 #include "tarvelo/platform/user_folders.h"
+#include "tarvelo/test_support/paths.h"
 
 namespace tarvelo::platform {
 namespace {
@@ -65,7 +66,7 @@ TEST(SharedLibrary, AClosedLibraryLeavesItsNameAndRangeInTheRecord) {
   EXPECT_FALSE(SharedLibrary::open("/nonexistent/lib.so", &error));
   EXPECT_NE(error.find("/nonexistent/lib.so"), std::string::npos) << error;
 
-  auto library = SharedLibrary::open(TARVELO_TEST_LIBRARY, &error);
+  auto library = SharedLibrary::open(test_support::built(TARVELO_TEST_LIBRARY), &error);
   ASSERT_TRUE(library) << error;
   auto* answer = reinterpret_cast<int (*)()>(library->symbol("platform_test_answer"));
   ASSERT_TRUE(answer);
@@ -82,7 +83,8 @@ TEST(SharedLibrary, AClosedLibraryLeavesItsNameAndRangeInTheRecord) {
     if (unloaded_library(slot, record) && record.base == base) {
       found = true;
       EXPECT_EQ(record.size, size);
-      EXPECT_STREQ(record.name, std::filesystem::path(TARVELO_TEST_LIBRARY).filename().c_str());
+      EXPECT_STREQ(record.name,
+                   std::filesystem::path(test_support::built(TARVELO_TEST_LIBRARY)).filename().c_str());
     }
   }
   EXPECT_TRUE(found);

@@ -4,6 +4,7 @@
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/temp_dir.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <filesystem>
 #include <memory>
@@ -20,7 +21,7 @@ class ContentFolder {
   }
   // Copies a file of the tests' data folder.
   void copy_fixture(const std::string& fixture, const std::string& relative) const {
-    write(relative, test_support::read_file(std::string(TARVELO_TEST_DATA) + "/" + fixture));
+    write(relative, test_support::read_file(test_support::test_data() + "/" + fixture));
   }
   void remove(const std::string& relative) const { std::filesystem::remove(dir_ / relative); }
 

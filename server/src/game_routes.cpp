@@ -7,9 +7,9 @@
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/game_server.h"
 #include "tarvelo/server/message_builders.h"
-#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 
 namespace tarvelo::server {
 namespace {

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 namespace tarvelo::server {
@@ -23,8 +24,9 @@ class GameSession : public ::testing::Test {
   // Every check of the Python session must be "ok"; returns the server's output after them.
   static std::string session(const std::string& scenario) {
     const test_support::Outcome o = test_support::output(
-        "python3 " + test_support::quote(TARVELO_SOURCE_DIR "/server/tests/tools/game_session.py") + " " +
-        test_support::quote(TARVELO_SERVER_EXE) + " " + test_support::quote(demo_->root()) + " " + scenario);
+        "python3 " + test_support::quote(test_support::source_dir() + "/server/tests/tools/game_session.py") +
+        " " + test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
+        test_support::quote(demo_->root()) + " " + scenario);
     EXPECT_EQ(o.code, 0);
     std::istringstream lines(o.out);
     std::string line, server;

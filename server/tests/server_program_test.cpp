@@ -9,6 +9,7 @@
 
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 namespace tarvelo::server {
@@ -36,8 +37,8 @@ class ServerProgram : public ::testing::Test {
     const fs::path in = demo_->folder() / "stdin.txt", err = demo_->folder() / "stderr.txt";
     test_support::write_file(in, input);
     const test_support::Outcome o =
-        test_support::output(test_support::quote(TARVELO_SERVER_EXE) + " " + args + " <" +
-                             test_support::quote(in) + " 2>" + test_support::quote(err));
+        test_support::output(test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " + args +
+                             " <" + test_support::quote(in) + " 2>" + test_support::quote(err));
     return {o.code, o.out, test_support::read_file(err)};
   }
   static std::string demo_args(const fs::path& root) {
@@ -47,9 +48,10 @@ class ServerProgram : public ::testing::Test {
   // finding ends it otherwise); the server's output follows them.
   static std::string session(const std::string& scenario, const std::string& options = "") {
     const test_support::Outcome o = test_support::output(
-        "python3 " + test_support::quote(TARVELO_SOURCE_DIR "/server/tests/tools/server_session.py") + " " +
-        test_support::quote(TARVELO_SERVER_EXE) + " " + test_support::quote(demo_->root()) + " " + scenario +
-        " " + options);
+        "python3 " +
+        test_support::quote(test_support::source_dir() + "/server/tests/tools/server_session.py") + " " +
+        test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
+        test_support::quote(demo_->root()) + " " + scenario + " " + options);
     EXPECT_EQ(o.code, 0);
     std::istringstream lines(o.out);
     for (std::string line; std::getline(lines, line) && line != "--- server";)

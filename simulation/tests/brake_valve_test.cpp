@@ -1,5 +1,6 @@
 // The built-in distributors and distributor scripts.
 #include "tarvelo/simulation/brakes/brake_valve.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +14,7 @@ namespace {
 constexpr float kH = 0.05f / 30;
 
 std::string read_data(const char* name) {
-  std::ifstream in(std::string(TARVELO_TEST_DATA) + "/" + name);
+  std::ifstream in(test_support::test_data() + "/" + name);
   std::stringstream s;
   s << in.rdbuf();
   return s.str();

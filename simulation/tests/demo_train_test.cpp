@@ -4,10 +4,10 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/demo_root.h"
-#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // The parts of a step around the dynamics: traffic mode, brake forces, pipe vents and the
 // driver's valve on the pipe, the EP brake, resistance and curve derailment.
-#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
 

@@ -7,14 +7,15 @@
 #include <string>
 
 #include "stand_in.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/trainplugin/dll_host_client.h"
 #include "tarvelo/trainplugin/utf16_text.h"
 
 namespace tarvelo::trainplugin {
 namespace {
 
-const std::filesystem::path kHost = TARVELO_DLLHOST_PROGRAM;
-const std::string kKit = TARVELO_DLLHOST_KIT;
+const std::filesystem::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
+const std::string kKit = test_support::built(TARVELO_DLLHOST_KIT);
 
 dllhost::UnitSettings unit(std::uint8_t kind, const std::string& dll) {
   dllhost::UnitSettings s;

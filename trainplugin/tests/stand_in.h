@@ -12,10 +12,12 @@
 
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/temp_dir.h>
+#include "tarvelo/test_support/paths.h"
 
 namespace tarvelo::trainplugin::test {
 
-inline const std::filesystem::path kStandIn = TARVELO_SOURCE_DIR "/trainplugin/tests/tools/stand_in_host.py";
+inline const std::filesystem::path kStandIn =
+    test_support::source_dir() + "/trainplugin/tests/tools/stand_in_host.py";
 
 // Sets the behaviour for every host started while it lives; each start appends one report line.
 class StandIn {

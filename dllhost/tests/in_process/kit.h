@@ -6,10 +6,13 @@
 #include <string>
 
 #include "tarvelo/dllhost/host/host_text.h"
+#include "tarvelo/test_support/paths.h"
 
 namespace tarvelo::dllhost::test {
 
-inline std::string kit_path(const std::string& name) { return std::string(TARVELO_DLLHOST_KIT) + "/" + name; }
+inline std::string kit_path(const std::string& name) {
+  return test_support::built(TARVELO_DLLHOST_KIT) + "/" + name;
+}
 inline std::u16string kit_dll(const std::string& name) { return utf8_to_wide(kit_path(name)); }
 
 // Sets an environment variable while it lives.

@@ -5,8 +5,8 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/text/content_path.h"
 #include "tarvelo/formats/route/route_file.h"
+#include "tarvelo/formats/text/content_path.h"
 #include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/formats/text/text_cursor.h"
 #include "tarvelo/formats/text/text_numbers.h"

@@ -6,9 +6,9 @@
 #include "signal_script_chars.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/text/content_path.h"
 #include "tarvelo/formats/signals/signal_script_assembler.h"
 #include "tarvelo/formats/signals/signal_script_compiler.h"
+#include "tarvelo/formats/text/content_path.h"
 
 namespace tarvelo::formats {
 

@@ -1,7 +1,7 @@
-#include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/formats/text/text_cursor.h"
 #include "tarvelo/formats/text/token_numbers.h"
+#include "tarvelo/formats/world/environment_file.h"
 
 namespace tarvelo::formats {
 

@@ -3,6 +3,7 @@
 // (tools/make_cab_fixtures.sh), with their UTF-8 sources beside them.
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/test_support/paths.h"
 #include "test_files.h"
 
 #include <string>
@@ -10,7 +11,7 @@
 namespace tarvelo::formats::testing {
 
 inline void mount_cab_content(core::Vfs& vfs) {
-  vfs.mount_folder(std::string(TARVELO_TEST_DATA) + "/cab", core::MountOptions{});
+  vfs.mount_folder(test_support::test_data() + "/cab", core::MountOptions{});
   vfs.rebuild_index();
 }
 

@@ -6,6 +6,7 @@
 
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/shell.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +17,7 @@
 namespace tarvelo::formats::testing {
 
 inline std::filesystem::path content_fixture_root() {
-  return std::filesystem::path(TARVELO_TEST_DATA) / "content";
+  return std::filesystem::path(test_support::test_data()) / "content";
 }
 
 inline std::unique_ptr<core::Vfs> mount_root(const std::filesystem::path& root) {
@@ -34,7 +35,7 @@ using test_support::write_file;
 // The build-tree folder of the running test.
 inline std::filesystem::path test_folder() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  return std::filesystem::path(TARVELO_BINARY_DIR) / "formats-route-tests" /
+  return std::filesystem::path(test_support::binary_dir()) / "formats-route-tests" /
          (std::string(info->test_suite_name()) + "." + info->name());
 }
 

@@ -7,6 +7,7 @@
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ using namespace tarvelo::formats::testing;
 
 TEST(RouteReadersFuzz, TruncatedAndFlippedFixtures) {
   const auto root = content_fixture_root();
-  const auto packed = std::filesystem::path(TARVELO_TEST_DATA) / "compressed";
+  const auto packed = std::filesystem::path(tarvelo::test_support::test_data()) / "compressed";
   const struct {
     std::filesystem::path file;
     std::function<void(std::string_view)> read;

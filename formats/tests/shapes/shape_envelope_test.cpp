@@ -1,6 +1,7 @@
 #include <tarvelo/formats/shapes/shape_binary.h>
 #include <tarvelo/formats/shapes/shape_envelope.h>
 #include <tarvelo/formats/shapes/shape_file.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -134,10 +135,10 @@ TEST(ShapeEnvelope, OneCubeInFourEnvelopesGivesOneModel) {
 }
 
 TEST(ShapeEnvelope, LoadsThroughTheFileSystem) {
-  const auto dir = std::filesystem::path(TARVELO_BINARY_DIR) / "shape_envelope_test";
+  const auto dir = std::filesystem::path(test_support::binary_dir()) / "shape_envelope_test";
   std::filesystem::remove_all(dir);
   std::filesystem::create_directories(dir / "SHAPES");
-  std::filesystem::copy_file(std::filesystem::path(TARVELO_TEST_DATA) / "cube_compressed.s",
+  std::filesystem::copy_file(std::filesystem::path(test_support::test_data()) / "cube_compressed.s",
                              dir / "SHAPES" / "Cube.s");
   core::Vfs vfs;
   vfs.mount_folder(dir, core::MountOptions{});

@@ -5,10 +5,12 @@
 #include <iterator>
 #include <string>
 
+#include "tarvelo/test_support/paths.h"
+
 namespace shape_test {
 
 inline std::string read_fixture(const std::string& name) {
-  std::ifstream in(std::string(TARVELO_TEST_DATA) + "/" + name, std::ios::binary);
+  std::ifstream in(tarvelo::test_support::test_data() + "/" + name, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 

@@ -3,9 +3,9 @@
 
 #include "tarvelo/formats/cabs/cab_controls.h"
 #include "tarvelo/formats/cabs/cab_interior.h"
+#include "tarvelo/formats/shapes/shape_descriptor.h"
 #include "tarvelo/formats/stock/exterior_details.h"
 #include "tarvelo/formats/stock/repaint.h"
-#include "tarvelo/formats/shapes/shape_descriptor.h"
 
 #include "cabs/cab_fixtures.h"
 #include "fuzz_inputs.h"

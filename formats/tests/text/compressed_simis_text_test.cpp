@@ -3,6 +3,7 @@
 #include "route/route_content.h"
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,7 @@ using namespace tarvelo::formats::testing;
 // The compressed fixtures are written by tests/tools/make_compressed_simis.py from the plain ones.
 TEST(CompressedSimisText, CompressedFilesReadLikeTheirPlainForms) {
   const auto plain_root = content_fixture_root() / "ROUTES/Demo";
-  const auto packed = std::filesystem::path(TARVELO_TEST_DATA) / "compressed";
+  const auto packed = std::filesystem::path(tarvelo::test_support::test_data()) / "compressed";
   const std::string name = "w-000001+000002.w";
   const f::WorldTile plain = f::parse_world_tile(read_file(plain_root / "WORLD" / name), name);
   ASSERT_EQ(plain.error, "");
@@ -23,7 +24,7 @@ TEST(CompressedSimisText, CompressedFilesReadLikeTheirPlainForms) {
 }
 
 TEST(CompressedSimisText, DamagedOrBinaryFilesAreErrors) {
-  const auto packed = std::filesystem::path(TARVELO_TEST_DATA) / "compressed";
+  const auto packed = std::filesystem::path(tarvelo::test_support::test_data()) / "compressed";
   const std::string file = read_file(packed / "w-000001+000002.w");
   const std::string name = "w-000001+000002.w";
   EXPECT_EQ(f::parse_world_tile(read_file(packed / "binary-w+000000+000000.w"), "w+000000+000000.w").error,

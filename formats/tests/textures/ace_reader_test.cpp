@@ -1,5 +1,6 @@
 #include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -15,7 +16,7 @@ using Bytes = std::vector<std::uint8_t>;
 
 namespace {
 
-const std::string kScript = std::string(TARVELO_SOURCE_DIR) + "/formats/tests/tools/make_ace.py";
+const std::string kScript = tarvelo::test_support::source_dir() + "/formats/tests/tools/make_ace.py";
 
 void put32(Bytes& b, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) b.push_back(std::uint8_t(v >> (8 * i)));

@@ -14,6 +14,7 @@
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/platform/unique_fd.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 namespace tarvelo::net {
@@ -26,8 +27,8 @@ class StandIn {
  public:
   explicit StandIn(const std::string& mode) {
     const std::string command =
-        "exec python3 " + test_support::quote(TARVELO_SOURCE_DIR "/net/tests/tools/stand_in_server.py") +
-        " " + mode;
+        "exec python3 " +
+        test_support::quote(test_support::source_dir() + "/net/tests/tools/stand_in_server.py") + " " + mode;
     if (!test_support::unlisted_program(command).empty()) return;
     pipe_ = ::popen(command.c_str(), "r");
     char line[32] = {};

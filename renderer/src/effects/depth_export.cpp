@@ -1,10 +1,10 @@
 #include "tarvelo/renderer/effects/depth_export.h"
 
 #include "device/gpu_layout_entries.h"
-#include "models/pipeline_parts.h"
 #include "device/small_pipelines.h"
 #include "device/timed_pass.h"
 #include "device/wgsl_module.h"
+#include "models/pipeline_parts.h"
 
 namespace tarvelo::renderer {
 

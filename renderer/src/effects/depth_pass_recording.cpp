@@ -3,9 +3,9 @@
 
 #include "tarvelo/renderer/effects/scene_effects.h"
 
+#include "device/timed_pass.h"
 #include "effects_compute.h"
 #include "scene_effects_impl.h"
-#include "device/timed_pass.h"
 
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/device/task_pool.h"

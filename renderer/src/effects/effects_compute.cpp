@@ -1,9 +1,9 @@
 #include "effects_compute.h"
 
 #include "device/gpu_layout_entries.h"
-#include "models/pipeline_parts.h"
 #include "device/small_pipelines.h"
 #include "device/wgsl_module.h"
+#include "models/pipeline_parts.h"
 
 #include "tarvelo/renderer/device/gpu_timer.h"
 

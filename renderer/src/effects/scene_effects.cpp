@@ -2,11 +2,11 @@
 
 #include "tarvelo/renderer/effects/scene_effects.h"
 
-#include "effects_compute.h"
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
-#include "scene_effects_impl.h"
 #include "device/small_pipelines.h"
+#include "effects_compute.h"
+#include "scene_effects_impl.h"
 
 #include <cstring>
 

@@ -3,11 +3,11 @@
 
 #include "tarvelo/renderer/effects/scene_effects.h"
 
-#include "scene_effects_impl.h"
 #include "device/small_pipelines.h"
+#include "scene_effects_impl.h"
 
-#include "tarvelo/renderer/sky/luminance.h"
 #include "tarvelo/renderer/effects/scene_environment.h"
+#include "tarvelo/renderer/sky/luminance.h"
 #include "tarvelo/renderer/sky/sky_frame_state.h"
 
 #include <glm/geometric.hpp>

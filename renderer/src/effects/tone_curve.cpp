@@ -4,8 +4,8 @@
 #include "device/gpu_layout_entries.h"
 #include "device/small_pipelines.h"
 #include "device/timed_pass.h"
-#include "tone_curve_shader.h"
 #include "device/wgsl_module.h"
+#include "tone_curve_shader.h"
 
 #include <array>
 

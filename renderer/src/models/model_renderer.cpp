@@ -5,11 +5,11 @@
 #include "model_renderer_impl.h"
 
 #include "tarvelo/renderer/device/gpu_texture.h"
+#include "tarvelo/renderer/device/render_switches.h"
+#include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/renderer/models/model_gpu_records.h"
 #include "tarvelo/renderer/models/model_pipelines.h"
 #include "tarvelo/renderer/models/model_shader.h"
-#include "tarvelo/renderer/device/render_switches.h"
-#include "tarvelo/renderer/effects/scene_effects.h"
 
 #include <webgpu/wgpu.h>
 

@@ -1,16 +1,16 @@
 #pragma once
 // The model renderer's state, shared by the files that build, fill, prepare and draw it.
 
-#include "draw_list_builder.h"
 #include "device/retirement_queue.h"
+#include "draw_list_builder.h"
 
-#include "tarvelo/renderer/effects/frame_lighting.h"
 #include "tarvelo/renderer/device/gpu_texture.h"
+#include "tarvelo/renderer/effects/frame_lighting.h"
+#include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/renderer/models/model_instance.h"
 #include "tarvelo/renderer/models/model_pipelines.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/models/prepared_frame.h"
-#include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
 
 #include <webgpu/webgpu.h>

@@ -1,8 +1,8 @@
 #include "tarvelo/renderer/models/model_shader.h"
 
+#include "device/wgsl_module.h"
 #include "model_shader_texts.h"
 #include "tarvelo/renderer/effects/scene_effects.h"
-#include "device/wgsl_module.h"
 
 namespace tarvelo::renderer {
 

@@ -5,9 +5,9 @@
 
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
-#include "light_sprite_shader.h"
 #include "device/small_pipelines.h"
 #include "device/wgsl_module.h"
+#include "light_sprite_shader.h"
 
 #include "tarvelo/renderer/device/render_switches.h"
 

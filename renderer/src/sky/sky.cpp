@@ -1,8 +1,8 @@
 #include "tarvelo/renderer/sky/sky.h"
 
-#include "sky_impl.h"
 #include "device/timed_pass.h"
 #include "models/view_rotation.h"
+#include "sky_impl.h"
 
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/device/render_switches.h"

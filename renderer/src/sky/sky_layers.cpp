@@ -2,10 +2,10 @@
 
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
-#include "models/pipeline_parts.h"
-#include "sky_layers_shader.h"
-#include "models/view_rotation.h"
 #include "device/wgsl_module.h"
+#include "models/pipeline_parts.h"
+#include "models/view_rotation.h"
+#include "sky_layers_shader.h"
 
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/device/gpu_timer.h"

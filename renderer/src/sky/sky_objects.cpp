@@ -2,13 +2,13 @@
 
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
+#include "device/wgsl_module.h"
 #include "models/pipeline_parts.h"
 #include "sky_impl.h"
 #include "sky_shader.h"
-#include "device/wgsl_module.h"
 
-#include "tarvelo/renderer/sky/cloud_noise.h"
 #include "tarvelo/renderer/device/render_switches.h"
+#include "tarvelo/renderer/sky/cloud_noise.h"
 #include "tarvelo/renderer/sky/sky_atmosphere.h"
 
 #include <exception>

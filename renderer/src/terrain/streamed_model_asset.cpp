@@ -1,11 +1,11 @@
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
 #include <tarvelo/core/utf8.h>
-#include <tarvelo/formats/stock/repaint.h>
 #include <tarvelo/formats/shapes/shape_binary.h>
 #include <tarvelo/formats/shapes/shape_descriptor.h>
 #include <tarvelo/formats/shapes/shape_file.h>
 #include <tarvelo/formats/shapes/shape_override.h>
+#include <tarvelo/formats/stock/repaint.h>
 
 #include <algorithm>
 #include <climits>

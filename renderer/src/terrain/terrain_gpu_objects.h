@@ -3,9 +3,9 @@
 // cube that stands in for a missing sky probe.
 
 #include "device/gpu_buffers.h"
+#include "device/texture_bytes.h"
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/terrain/terrain_gpu_records.h"
-#include "device/texture_bytes.h"
 
 #include <webgpu/webgpu.h>
 

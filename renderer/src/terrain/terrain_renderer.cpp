@@ -3,13 +3,13 @@
 #include "tarvelo/renderer/terrain/terrain_renderer.h"
 
 #include "device/gpu_layout_entries.h"
+#include "device/texture_bytes.h"
+#include "device/wgsl_module.h"
 #include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/renderer/terrain/terrain_shader.h"
 #include "tarvelo/renderer/terrain/water_waves.h"
 #include "terrain_gpu_objects.h"
 #include "terrain_renderer_impl.h"
-#include "device/texture_bytes.h"
-#include "device/wgsl_module.h"
 
 #include <algorithm>
 

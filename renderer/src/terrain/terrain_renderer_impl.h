@@ -2,9 +2,9 @@
 // The terrain renderer's state, shared by the files that build, load, texture and draw it.
 
 #include "tarvelo/formats/textures/ace_reader.h"
-#include "tarvelo/renderer/models/frustum.h"
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/effects/scene_effects.h"
+#include "tarvelo/renderer/models/frustum.h"
 #include "tarvelo/renderer/terrain/terrain_gpu_records.h"
 #include "tarvelo/renderer/terrain/terrain_mesh.h"
 #include "tarvelo/renderer/terrain/terrain_renderer.h"

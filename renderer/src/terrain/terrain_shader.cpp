@@ -1,7 +1,7 @@
 #include "tarvelo/renderer/terrain/terrain_shader.h"
 
-#include "tarvelo/renderer/models/model_shader.h"
 #include "tarvelo/renderer/effects/scene_effects.h"
+#include "tarvelo/renderer/models/model_shader.h"
 
 #include <string_view>
 

@@ -3,9 +3,9 @@
 
 #include "../built_route.h"
 
+#include "tarvelo/renderer/device/task_pool.h"
 #include "tarvelo/renderer/models/built_shape.h"
 #include "tarvelo/renderer/terrain/forest_clearance.h"
-#include "tarvelo/renderer/device/task_pool.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "../content_folder.h"
 
-#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/renderer/device/task_pool.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
 #include <gtest/gtest.h>
 

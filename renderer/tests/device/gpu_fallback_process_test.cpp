@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <sys/wait.h>
@@ -19,7 +20,8 @@ struct ProcessRun {
 };
 
 ProcessRun run_gpu_info(const std::string& environment, const std::string& backend) {
-  const std::string command = environment + " '" TARVELO_GPU_INFO "' " + backend + " 2>&1";
+  const std::string command =
+      environment + " '" + tarvelo::test_support::built(TARVELO_GPU_INFO) + "' " + backend + " 2>&1";
   const auto result = tarvelo::test_support::output(command);
   ProcessRun run;
   run.exit_code = result.code;

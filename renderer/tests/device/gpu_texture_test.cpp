@@ -6,6 +6,7 @@
 #include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/device/texture_readback.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +19,7 @@ using testing::test_gpu;
 using Levels = std::vector<std::vector<uint8_t>>;
 
 formats::AceImage read_fixture(const char* name) {
-  const formats::AceDecodeResult decoded =
-      formats::read_ace_file(std::string(TARVELO_TEST_DATA) + "/" + name);
+  const formats::AceDecodeResult decoded = formats::read_ace_file(test_support::test_data() + "/" + name);
   EXPECT_TRUE(decoded.image) << decoded.error;
   return decoded.image.value_or(formats::AceImage{});
 }

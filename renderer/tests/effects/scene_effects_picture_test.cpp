@@ -6,10 +6,11 @@
 #include "route_fixture.h"
 
 #include "tarvelo/ace_tool/png_codec.h"
+#include "tarvelo/renderer/device/texture_readback.h"
 #include "tarvelo/renderer/terrain/terrain_renderer.h"
 #include "tarvelo/renderer/terrain/terrain_sampler.h"
-#include "tarvelo/renderer/device/texture_readback.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -93,7 +94,7 @@ class EffectsPicture : public ::testing::Test {
   // Into the build tree, to be looked at.
   static void save(const std::string& name, const std::vector<uint8_t>& pixels) {
     const std::vector<uint8_t> png = tools::encode_png(side, side, pixels);
-    test_support::write_file(std::string(TARVELO_BINARY_DIR) + "/renderer/" + name + ".png",
+    test_support::write_file(test_support::binary_dir() + "/renderer/" + name + ".png",
                              std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   }
 

@@ -3,8 +3,8 @@
 #include "gpu_errors.h"
 #include "offscreen_target.h"
 
-#include "tarvelo/renderer/effects/depth_export.h"
 #include "tarvelo/renderer/device/texture_readback.h"
+#include "tarvelo/renderer/effects/depth_export.h"
 #include "tarvelo/renderer/effects/tone_curve.h"
 
 #include <glm/glm.hpp>

@@ -4,13 +4,14 @@
 
 #include "model_test_scene.h"
 
-#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/device/render_switches.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
 #include <tarvelo/ace_tool/png_codec.h>
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/demo/demo_root.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
@@ -134,7 +135,7 @@ Agreement compare(const FrameTarget& target, const Silhouette& silhouette) {
 
 void write_picture(const FrameTarget& target, const std::string& name) {
   const std::filesystem::path folder =
-      std::filesystem::path(TARVELO_BINARY_DIR) / "renderer" / "model-pictures";
+      std::filesystem::path(test_support::binary_dir()) / "renderer" / "model-pictures";
   std::filesystem::create_directories(folder);
   const std::filesystem::path path = folder / (name + ".png");
   const std::vector<uint8_t> png = tools::encode_png(size, size, target.pixels());

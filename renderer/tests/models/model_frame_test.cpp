@@ -5,10 +5,10 @@
 #include "gpu_errors.h"
 #include "model_test_scene.h"
 
+#include "tarvelo/renderer/device/task_pool.h"
 #include "tarvelo/renderer/models/instance_pose.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/models/prepared_frame.h"
-#include "tarvelo/renderer/device/task_pool.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

@@ -12,6 +12,7 @@
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/demo/demo_root.h>
 #include <tarvelo/test_support/shell.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -83,10 +84,10 @@ class HotReload : public ::testing::Test {
   }
 
   void rewrite(const std::string& arguments) {
-    ASSERT_EQ(
-        test_support::run("python3 '" TARVELO_SOURCE_DIR "/renderer/tests/tools/rewrite_demo_shed.py' '" +
-                          copy_.string() + "' " + arguments),
-        0);
+    ASSERT_EQ(test_support::run("python3 '" + test_support::source_dir() +
+                                "/renderer/tests/tools/rewrite_demo_shed.py' '" + copy_.string() + "' " +
+                                arguments),
+              0);
   }
 
   void add(const char* path) {

@@ -4,11 +4,11 @@
 #include "gpu_errors.h"
 #include "offscreen_target.h"
 
+#include "tarvelo/renderer/device/render_switches.h"
+#include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/renderer/models/model_pipelines.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/models/model_shader.h"
-#include "tarvelo/renderer/device/render_switches.h"
-#include "tarvelo/renderer/effects/scene_effects.h"
 
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/models/model_gpu_records.h"

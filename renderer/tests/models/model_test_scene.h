@@ -10,8 +10,8 @@
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
-#include <tarvelo/formats/textures/ace_reader.h>
 #include <tarvelo/formats/shapes/shape_model.h>
+#include <tarvelo/formats/textures/ace_reader.h>
 
 #include <gtest/gtest.h>
 #include <glm/mat4x4.hpp>

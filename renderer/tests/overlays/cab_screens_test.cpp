@@ -5,8 +5,8 @@
 #include "offscreen_target.h"
 #include "overlay_camera.h"
 
-#include "tarvelo/renderer/overlays/cab_screens.h"
 #include "tarvelo/renderer/device/texture_readback.h"
+#include "tarvelo/renderer/overlays/cab_screens.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,7 @@
 #include "tarvelo/renderer/sky/cloud_noise.h"
 
 #include <tarvelo/test_support/shell.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,8 +17,8 @@ namespace tarvelo::renderer {
 namespace {
 
 TEST(CloudNoise, AgreesWithTheScript) {
-  const auto model =
-      test_support::output("python3 '" TARVELO_SOURCE_DIR "/renderer/tests/tools/cloud_noise_model.py'");
+  const auto model = test_support::output("python3 '" + test_support::source_dir() +
+                                          "/renderer/tests/tools/cloud_noise_model.py'");
   ASSERT_EQ(model.code, 0);
   const std::vector<uint8_t> shape = volume(cloud_shape_size, cloud_shape_noise);
   const std::vector<uint8_t> detail = volume(cloud_detail_size, cloud_detail_noise);

@@ -7,8 +7,8 @@
 
 #include "tarvelo/ace_tool/ace_writer.h"
 #include "tarvelo/renderer/device/gpu_timer.h"
-#include "tarvelo/renderer/sky/sky_layers.h"
 #include "tarvelo/renderer/device/texture_readback.h"
+#include "tarvelo/renderer/sky/sky_layers.h"
 
 #include <webgpu/wgpu.h>
 

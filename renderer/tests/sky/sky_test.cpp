@@ -12,6 +12,7 @@
 #include "tarvelo/renderer/sky/sky_atmosphere.h"
 
 #include <tarvelo/test_support/files.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <webgpu/wgpu.h>
 
@@ -244,7 +245,7 @@ TEST_F(SkyTest, LooksLikeASky) {
     tables();
   }
   const std::vector<uint8_t> png = tools::encode_png(192, 128, target.pixels());
-  test_support::write_file(std::string(TARVELO_BINARY_DIR) + "/renderer/sky_day.png",
+  test_support::write_file(test_support::binary_dir() + "/renderer/sky_day.png",
                            std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   // Up high the sky is blue; low down, below the horizon, the horizon's colour.
   const testing::Rgba top = target.pixel(5, 2);

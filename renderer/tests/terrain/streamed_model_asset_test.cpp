@@ -4,8 +4,8 @@
 #include "built_route.h"
 #include "content_folder.h"
 
-#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/renderer/device/task_pool.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
 #include <gtest/gtest.h>
 

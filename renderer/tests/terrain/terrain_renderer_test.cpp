@@ -16,6 +16,7 @@
 #include "tarvelo/renderer/terrain/terrain_mesh.h"
 #include "tarvelo/renderer/terrain/terrain_sampler.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -77,7 +78,7 @@ class Target : public testing::OffscreenTarget {
   }
   void save(const std::string& name) const {
     const std::vector<uint8_t> png = tools::encode_png(side, side, pixels());
-    test_support::write_file(std::string(TARVELO_BINARY_DIR) + "/renderer/" + name + ".png",
+    test_support::write_file(test_support::binary_dir() + "/renderer/" + name + ".png",
                              std::string_view(reinterpret_cast<const char*>(png.data()), png.size()));
   }
 };

@@ -1,7 +1,7 @@
 // Distances along the track between two places, the way the first one faces.
-#include "tarvelo/simulation/traffic/remote_path.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/traffic/remote_path.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
-#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 
 namespace tarvelo::simulation {
 

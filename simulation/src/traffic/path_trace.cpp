@@ -1,6 +1,6 @@
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/traffic/route_search.h"
-#include "tarvelo/simulation/track/track_network.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "path_branches.h"
-#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 
 #include <algorithm>
 #include <cmath>

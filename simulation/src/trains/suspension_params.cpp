@@ -1,5 +1,5 @@
-#include "track/split_mix.h"
 #include "tarvelo/simulation/trains/car_sway.h"
+#include "track/split_mix.h"
 
 #include <algorithm>
 #include <atomic>

@@ -9,9 +9,10 @@
 #include <chrono>
 #include <thread>
 
-#include "textures/ace_test_support.h"
 #include "tarvelo/ace_tool/ace_writer.h"
 #include "tarvelo/formats/textures/ace_reader.h"
+#include "tarvelo/test_support/paths.h"
+#include "textures/ace_test_support.h"
 
 extern char** environ;
 
@@ -34,7 +35,8 @@ std::string text_of(const fs::path& p) {
 
 // Runs the tool in `dir` with extra environment settings and the given standard input.
 ToolRun tool(const ace_test::TempDir& dir, const std::string& args, const std::string& input = "",
-             const std::string& env = "", const std::string& binary = TARVELO_ACE_TOOL) {
+             const std::string& env = "",
+             const std::string& binary = tarvelo::test_support::built(TARVELO_ACE_TOOL)) {
   ace_test::write_bytes(dir / ".stdin", Bytes(input.begin(), input.end()));
   const std::string command = "cd " + quote(dir.path) + " && env TMPDIR=" + quote(dir / "tmp") +
                               " XDG_DATA_HOME=" + quote(dir / "data") + " PATH=" + quote(dir / "bin") +
@@ -91,9 +93,10 @@ TEST(AceToolCli, HelpUsageAndFormatErrors) {
   posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addclose(&actions, fds[1]);
-  char* argv[] = {const_cast<char*>(TARVELO_ACE_TOOL), nullptr};
+  std::string tool = tarvelo::test_support::built(TARVELO_ACE_TOOL);
+  char* argv[] = {tool.data(), nullptr};
   pid_t pid = -1;
-  ASSERT_EQ(posix_spawn(&pid, TARVELO_ACE_TOOL, &actions, nullptr, argv, environ), 0);
+  ASSERT_EQ(posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv, environ), 0);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[0]);
   int status = 0;
@@ -236,7 +239,7 @@ TEST(AceToolCli, RegisterAndUnregisterWithTheDesktop) {
   // A program path with a space and a quote, run from its own copy.
   const fs::path program = dir / "my \"tools\"" / "tarvelo-ace";
   fs::create_directories(program.parent_path());
-  fs::copy_file(TARVELO_ACE_TOOL, program);
+  fs::copy_file(tarvelo::test_support::built(TARVELO_ACE_TOOL), program);
   const fs::path apps = dir / "data" / "applications";
   fs::create_directories(apps);
   const std::string before =
@@ -302,7 +305,7 @@ TEST(AceToolCli, RegisterAndUnregisterWithTheDesktop) {
   // A path that would break the entry's lines is refused.
   const fs::path odd = dir / "line\nbreak" / "tarvelo-ace";
   fs::create_directories(odd.parent_path());
-  fs::copy_file(TARVELO_ACE_TOOL, odd);
+  fs::copy_file(tarvelo::test_support::built(TARVELO_ACE_TOOL), odd);
   r = tool(dir, "--register", "", "", odd.string());
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out, "Не все ключи реестра удалось записать.\n");

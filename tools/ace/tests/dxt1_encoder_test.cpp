@@ -4,9 +4,9 @@
 
 #include <cmath>
 
-#include "textures/ace_test_support.h"
 #include "tarvelo/ace_tool/ace_writer.h"
 #include "tarvelo/formats/textures/ace_reader.h"
+#include "textures/ace_test_support.h"
 
 using namespace tarvelo::formats;
 using Bytes = std::vector<std::uint8_t>;

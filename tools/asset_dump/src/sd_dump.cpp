@@ -1,11 +1,11 @@
 #include "tarvelo/tools/asset_dump.h"
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/textures/ace_reader.h"
-#include "tarvelo/formats/text/envelope_names.h"
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_descriptor.h"
 #include "tarvelo/formats/shapes/shape_envelope.h"
+#include "tarvelo/formats/text/envelope_names.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 #include <ostream>
 

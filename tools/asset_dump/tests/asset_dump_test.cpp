@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <sys/wait.h>
@@ -363,8 +364,8 @@ TEST(AssetDump, LampSurveyCountsAndRanks) {
 
 // The real program: its exit codes and the usage text on standard output.
 Output run_program(const std::string& args) {
-  const auto result =
-      tarvelo::test_support::output(std::string("'") + TARVELO_ASSET_DUMP_EXE + "' " + args + " 2>/dev/null");
+  const auto result = tarvelo::test_support::output(
+      std::string("'") + test_support::built(TARVELO_ASSET_DUMP_EXE) + "' " + args + " 2>/dev/null");
   Output r;
   r.code = result.code;
   r.out = result.out;

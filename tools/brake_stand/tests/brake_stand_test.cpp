@@ -4,6 +4,7 @@
 #include "tarvelo/tools/stand_test.h"
 
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -103,7 +104,7 @@ TEST(BrakeStand, BadCommandLines) {
 }
 
 TEST(BrakeStand, TheProgramTakesUtf8ArgumentsAndReportsUsage) {
-  const std::string exe = TARVELO_BRAKE_STAND_EXE;
+  const std::string exe = test_support::built(TARVELO_BRAKE_STAND_EXE);
   const auto ok = test_support::output(exe + " --plug Д --table");
   EXPECT_EQ(ok.code, 0);
   EXPECT_EQ(

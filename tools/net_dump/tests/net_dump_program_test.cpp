@@ -9,6 +9,7 @@
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -27,9 +28,10 @@ class NetDump : public ::testing::Test {
  protected:
   // Runs in the temporary folder, so the paths printed are the relative ones given.
   DumpRun dump(const std::string& args) {
-    const test_support::Outcome o = test_support::output(
-        "cd " + test_support::quote(dir_.path()) + " && " + test_support::quote(TARVELO_NET_DUMP_EXE) + " " +
-        args + " 2>" + test_support::quote(dir_ / "stderr.txt"));
+    const test_support::Outcome o =
+        test_support::output("cd " + test_support::quote(dir_.path()) + " && " +
+                             test_support::quote(test_support::built(TARVELO_NET_DUMP_EXE)) + " " + args +
+                             " 2>" + test_support::quote(dir_ / "stderr.txt"));
     return {o.code, o.out, test_support::read_file(dir_ / "stderr.txt")};
   }
   void write(const fs::path& name, const net::Bytes& bytes) {
@@ -37,9 +39,10 @@ class NetDump : public ::testing::Test {
     test_support::write_file(dir_ / name, std::string(bytes.begin(), bytes.end()));
   }
   fs::path python_files() {
-    EXPECT_EQ(test_support::run("python3 " +
-                                test_support::quote(TARVELO_SOURCE_DIR "/net/tests/tools/make_snapshot.py") +
-                                " " + test_support::quote(dir_ / "py")),
+    EXPECT_EQ(test_support::run(
+                  "python3 " +
+                  test_support::quote(test_support::source_dir() + "/net/tests/tools/make_snapshot.py") +
+                  " " + test_support::quote(dir_ / "py")),
               0);
     return "py";
   }

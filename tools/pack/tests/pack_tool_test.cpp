@@ -4,6 +4,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/zip_archive.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/tools/pack_arguments.h"
@@ -50,7 +51,7 @@ std::string noise(std::size_t n, unsigned seed) {
 class PackTool : public ::testing::Test {
  protected:
   Outcome pack_tool(const std::vector<std::string>& args) {
-    std::string command = quote(TARVELO_PACK_EXE);
+    std::string command = quote(test_support::built(TARVELO_PACK_EXE));
     for (const std::string& a : args) command += " " + quote(a);
     return shell(command);
   }
@@ -242,9 +243,9 @@ TEST_F(PackTool, ZstdPackReadsBackThroughOurReaderAndPythonZipfile) {
       pack_tool({"pack", tree.string(), "-o", pack.string(), "--method", "zstd", "--as", "ROUTES/Other"})
           .code,
       0);
-  Outcome py =
-      shell("python3 " + quote(TARVELO_SOURCE_DIR "/tools/pack/tests/tools/extract_with_zipfile.py") + " " +
-            quote(pack.string()) + " " + quote((dir_ / "py").string()));
+  Outcome py = shell("python3 " +
+                     quote(test_support::source_dir() + "/tools/pack/tests/tools/extract_with_zipfile.py") +
+                     " " + quote(pack.string()) + " " + quote((dir_ / "py").string()));
   ASSERT_EQ(py.code, 0) << py.err;
   EXPECT_NE(py.out.find("93 ROUTES/Other/SHAPES/rail.s"), std::string::npos) << py.out;
   for (const char* file :

@@ -1,5 +1,6 @@
 // The path checker on the demo installation and on copies with a path of its own.
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <gtest/gtest.h>
@@ -21,7 +22,7 @@ demo::ScratchDemoRoot& demo_root() {
 }
 
 test_support::Outcome path_check(std::initializer_list<std::string> args, const std::string& tail = "") {
-  std::string command = test_support::quote(TARVELO_PATH_CHECK_EXE);
+  std::string command = test_support::quote(test_support::built(TARVELO_PATH_CHECK_EXE));
   for (const std::string& a : args) command += " " + test_support::quote(a);
   return test_support::output(command + tail);
 }

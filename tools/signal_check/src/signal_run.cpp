@@ -4,13 +4,13 @@
 
 #include "report_printf.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
-#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
 
 #include <chrono>

@@ -5,6 +5,7 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <sstream>
 
@@ -122,7 +123,8 @@ TEST(SignalListing, ProgramComparesWithRtsListings) {
 }
 
 TEST(SignalListing, ComparisonLineByLine) {
-  const fs::path folder = fs::path(TARVELO_BINARY_DIR) / "signal-check-asm" / std::to_string(getpid());
+  const fs::path folder =
+      fs::path(test_support::binary_dir()) / "signal-check-asm" / std::to_string(getpid());
   fs::remove_all(folder);
   struct Case {
     const char* name;
@@ -158,7 +160,8 @@ TEST(SignalListing, ComparisonLineByLine) {
 }
 
 TEST(SignalListing, Utf16ReadingAndLineCutting) {
-  const fs::path folder = fs::path(TARVELO_BINARY_DIR) / "signal-check-utf16" / std::to_string(getpid());
+  const fs::path folder =
+      fs::path(test_support::binary_dir()) / "signal-check-utf16" / std::to_string(getpid());
   fs::remove_all(folder);
   write_file(folder / "odd", std::string("A\0B\0C", 5));
   EXPECT_EQ(read_utf16_listing((folder / "odd").string()), "AB");

@@ -3,6 +3,7 @@
 // copies that a test changes.
 
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,7 @@ inline demo::ScratchDemoRoot& demo_root() {
 // Standard output and exit code of the program with these arguments (each quoted).
 inline test_support::Outcome signal_check(std::initializer_list<std::string> args,
                                           const std::string& tail = "") {
-  std::string command = test_support::quote(TARVELO_SIGNAL_CHECK_EXE);
+  std::string command = test_support::quote(test_support::built(TARVELO_SIGNAL_CHECK_EXE));
   for (const std::string& a : args) command += " " + test_support::quote(a);
   return test_support::output(command + tail);
 }

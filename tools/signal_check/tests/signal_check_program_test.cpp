@@ -1,5 +1,6 @@
 // The route report of tarvelo-signal-check: command line, counters, messages, world files.
 #include "signal_check_program.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/signal_check.h"
 
 namespace tarvelo::tools {
@@ -11,7 +12,7 @@ using testing::signal_check;
 
 TEST(SignalCheckProgram, CommandLineAndRootErrors) {
   ASSERT_TRUE(demo_root().ok());
-  const std::string exe = test_support::quote(TARVELO_SIGNAL_CHECK_EXE);
+  const std::string exe = test_support::quote(test_support::built(TARVELO_SIGNAL_CHECK_EXE));
   const auto usage = test_support::output(exe + " 2>&1 >/dev/null");
   EXPECT_EQ(usage.code, 2);
   EXPECT_EQ(usage.out,

@@ -4,13 +4,13 @@
 #include "signal_check_program.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
+#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
-#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
 
 #include <cmath>

@@ -4,6 +4,7 @@
 #include "signal_check_program.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/test_support/paths.h"
 
 #include <algorithm>
 #include <cmath>
@@ -31,10 +32,11 @@ formats::ShapeMatrix translation(float x, float y, float z, const char* name = "
 const fs::path& shape_root() {
   static const fs::path root = [] {
     const fs::path r = demo_root().copy("shapes");
-    const std::string command = "python3 " +
-                                test_support::quote(fs::path(TARVELO_SOURCE_DIR) / "tools" / "signal_check" /
-                                                    "tests" / "tools" / "make_signal_shapes.py") +
-                                " " + test_support::quote(r);
+    const std::string command =
+        "python3 " +
+        test_support::quote(fs::path(test_support::source_dir()) / "tools" / "signal_check" / "tests" /
+                            "tools" / "make_signal_shapes.py") +
+        " " + test_support::quote(r);
     EXPECT_EQ(test_support::run(command), 0);
     return r;
   }();

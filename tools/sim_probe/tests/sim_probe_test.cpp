@@ -4,6 +4,7 @@
 
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/shell.h>
+#include "tarvelo/test_support/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -33,8 +34,9 @@ class SimProbe : public ::testing::Test {
   int probe(const std::string& arguments, const std::string& input) {
     const auto folder = root_->folder();
     write_file(folder / "requests", input);
-    const int code = run(quote(TARVELO_SIM_PROBE_EXE) + " " + arguments + " < " + quote(folder / "requests") +
-                         " > " + quote(folder / "answers") + " 2> " + quote(folder / "errors"));
+    const int code = run(quote(tarvelo::test_support::built(TARVELO_SIM_PROBE_EXE)) + " " + arguments +
+                         " < " + quote(folder / "requests") + " > " + quote(folder / "answers") + " 2> " +
+                         quote(folder / "errors"));
     out_ = read_file(folder / "answers");
     err_ = read_file(folder / "errors");
     return code;

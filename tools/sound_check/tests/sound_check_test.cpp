@@ -3,6 +3,7 @@
 
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <gtest/gtest.h>
@@ -68,12 +69,13 @@ std::string loop_of(const std::string& file) {
 
 TEST(SoundCheck, UsageWithoutARoot) {
   const auto r =
-      test_support::output(std::string(TARVELO_SOUND_CHECK_EXE) + " 2>&1 >/dev/null; echo \"rc=$?\"");
+      test_support::output(test_support::built(TARVELO_SOUND_CHECK_EXE) + " 2>&1 >/dev/null; echo \"rc=$?\"");
   EXPECT_EQ(r.out, "usage: tarvelo-sound-check <installation root>\nrc=2\n");
 }
 
 TEST(SoundCheck, DemoInstallation) {
-  const auto r = test_support::output(std::string(TARVELO_SOUND_CHECK_EXE) + " " + quote(scratch().root()));
+  const auto r =
+      test_support::output(test_support::built(TARVELO_SOUND_CHECK_EXE) + " " + quote(scratch().root()));
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out,
             "scripts: 2 parsed, 0 failed; 2 streams, 2 triggers\n"

@@ -1,6 +1,7 @@
 // The checker program on the demo installation and on small routes written by a script that
 // works out the figures they must give.
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ const fs::path& script_root() {
     const fs::path out = demo_root().folder() / "script";
     fs::remove_all(out);
     const std::string script =
-        std::string(TARVELO_SOURCE_DIR) + "/tools/track_check/tests/tools/make_track_routes.py";
+        test_support::source_dir() + "/tools/track_check/tests/tools/make_track_routes.py";
     EXPECT_EQ(test_support::run("python3 " + test_support::quote(script) + " " + test_support::quote(out)),
               0);
     return out;
@@ -38,7 +39,7 @@ const fs::path& script_root() {
 }
 
 test_support::Outcome track_check(std::initializer_list<std::string> args, const std::string& tail = "") {
-  std::string command = test_support::quote(TARVELO_TRACK_CHECK_EXE);
+  std::string command = test_support::quote(test_support::built(TARVELO_TRACK_CHECK_EXE));
   for (const std::string& a : args) command += " " + test_support::quote(a);
   return test_support::output(command + tail);
 }

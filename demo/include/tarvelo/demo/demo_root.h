@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
 #include <cstdlib>
@@ -19,11 +20,11 @@ class ScratchDemoRoot {
  public:
   // folder_name names the test program's folder under the build tree.
   explicit ScratchDemoRoot(const std::string& folder_name)
-      : folder_(std::filesystem::path(TARVELO_BINARY_DIR) / folder_name / std::to_string(getpid())),
+      : folder_(std::filesystem::path(test_support::binary_dir()) / folder_name / std::to_string(getpid())),
         root_(folder_ / "demo") {
     std::filesystem::remove_all(folder_);
     const std::string command =
-        "python3 '" + std::string(TARVELO_SOURCE_DIR) + "/demo/make_demo_root.py' '" + root_.string() + "'";
+        "python3 '" + test_support::source_dir() + "/demo/make_demo_root.py' '" + root_.string() + "'";
     ok_ = test_support::run(command) == 0;
   }
   ~ScratchDemoRoot() {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/server/server_route.h"
 #include "tarvelo/simulation/net/net_records.h"
 #include "tarvelo/simulation/track/track_traveller.h"

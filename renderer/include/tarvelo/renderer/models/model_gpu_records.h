@@ -2,8 +2,8 @@
 // The records the model shaders read, byte for byte as the WGSL declares them, and the pure
 // functions that fill them. Every field not filled is zero.
 
-#include "tarvelo/renderer/effects/frame_lighting.h"
 #include "tarvelo/renderer/device/render_switches.h"
+#include "tarvelo/renderer/effects/frame_lighting.h"
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>

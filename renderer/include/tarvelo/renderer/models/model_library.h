@@ -4,8 +4,8 @@
 // reloaded in place in one background batch when their files or the texture variant change.
 
 #include "tarvelo/renderer/models/render_model.h"
-#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
 #include <tarvelo/core/virtual_path.h>
 

@@ -4,9 +4,9 @@
 
 #include <tarvelo/core/vfs.h>
 #include <tarvelo/core/virtual_path.h>
-#include <tarvelo/formats/textures/ace_reader.h>
-#include <tarvelo/formats/stock/repaint.h>
 #include <tarvelo/formats/shapes/shape_override.h>
+#include <tarvelo/formats/stock/repaint.h>
+#include <tarvelo/formats/textures/ace_reader.h>
 
 #include <cstdint>
 #include <memory>

@@ -5,8 +5,8 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/device/async_tasks.h"
-#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
 
 #include <glm/mat4x4.hpp>
 

@@ -2,9 +2,9 @@
 // The records the terrain, water and surface shaders read, byte for byte as their WGSL declares
 // them, and the pure functions that fill them and size and split the draws.
 
-#include "tarvelo/renderer/models/model_gpu_records.h"
 #include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/renderer/effects/scene_environment.h"
+#include "tarvelo/renderer/models/model_gpu_records.h"
 #include "tarvelo/renderer/terrain/terrain_mesh.h"
 
 #include <glm/mat4x4.hpp>

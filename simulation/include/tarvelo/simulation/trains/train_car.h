@@ -3,8 +3,8 @@
 
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/simulation/brakes/brake_shoes.h"
-#include "tarvelo/simulation/trains/car_sway.h"
 #include "tarvelo/simulation/track/world_pose.h"
+#include "tarvelo/simulation/trains/car_sway.h"
 
 #include <array>
 #include <cstdint>

@@ -3,8 +3,8 @@
 // outputs per car, where the bogies were, and the events not yet taken.
 
 #include "tarvelo/simulation/brakes/air_brakes.h"
-#include "tarvelo/simulation/trains/locomotive_controller.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/trains/locomotive_controller.h"
 #include "tarvelo/simulation/trains/train_event.h"
 
 #include <array>

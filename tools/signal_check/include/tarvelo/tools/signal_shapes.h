@@ -3,8 +3,8 @@
 // shape, and a shape's inner structure. Only level-0 draws count as geometry.
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/formats/shapes/shape_model.h"
+#include "tarvelo/formats/textures/ace_reader.h"
 
 #include <cstdint>
 #include <iosfwd>
