@@ -1,0 +1,35 @@
+#pragma once
+// The route scene's loading state: the bar, the progress lines every 5 s, and the end of loading
+// after five quiet frames in a row, or after 120 s whatever is still loading.
+
+#include <cstdint>
+#include <string>
+
+#include "tarvelo/viewer/shell/viewer_scene.h"
+
+namespace tarvelo::viewer {
+
+// What is still loading this frame.
+struct LoadingCounts {
+  bool settled = true;  // the trains stand on the track
+  std::uint64_t train_shapes = 0;
+  bool start_in_cab = false;
+  std::uint64_t tiles = 0;
+  std::uint64_t models = 0;   // model tasks and finished models not yet handed over
+  std::uint64_t uploads = 0;  // GPU creations, plus one while a reload batch runs
+  std::uint64_t terrain = 0;
+  std::uint64_t outstanding() const { return tiles + models + uploads + terrain + train_shapes; }
+};
+
+struct LoadingCounters {
+  std::int64_t start_ns = 0;  // steady clock
+  std::uint32_t settle_count = 0;
+  std::uint64_t largest = 0;
+  double last_report = 0.0;  // seconds since the start
+};
+
+// One frame of the report; the lines it writes are appended to `out`. Nothing once ready.
+void advance_loading(SceneStatus& status, LoadingCounters& counters, const LoadingCounts& counts,
+                     std::int64_t now_ns, std::string& out);
+
+}  // namespace tarvelo::viewer

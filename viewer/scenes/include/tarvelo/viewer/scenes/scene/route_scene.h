@@ -1,0 +1,34 @@
+#pragma once
+// The scene that shows a route: streamed world tiles and models, terrain, sky and the parts of the
+// route world that live on the track network, driven by the window loop.
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/viewer/shell/scene_setup.h"
+#include "tarvelo/viewer/shell/viewer_scene.h"
+
+namespace tarvelo::simulation {
+class TrackNetwork;
+}  // namespace tarvelo::simulation
+
+namespace tarvelo::viewer {
+
+using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
+
+// Reads the route file and the track network; the scene, or null and "Route load failed: " with
+// the reason. A track network that does not load is reported on standard output and left out.
+std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup setup,
+                                                                      const core::VirtualPath& route_folder);
+
+// Allocates the scene; the network is moved in (the caller's pointer is null afterwards).
+std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,
+                                                     const formats::RoutePosition& route_start,
+                                                     const EnvironmentEntries& environment_entries,
+                                                     std::unique_ptr<simulation::TrackNetwork>& network);
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,112 @@
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "route_scene_object.h"
+#include "tarvelo/audio/audio_engine.h"
+#include "tarvelo/formats/world/terrain_tile.h"
+#include "tarvelo/renderer/device/render_switches.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/viewer/scenes/roads/forest_clearance_build.h"
+#include "tarvelo/viewer/shell/steady_clock.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+// A GPU part stays only when it could be set up.
+template <class Part, class... Args>
+std::unique_ptr<Part> make_ready(Args&&... args) {
+  auto part = std::make_unique<Part>(std::forward<Args>(args)...);
+  if (!part->is_ready()) part.reset();
+  return part;
+}
+
+std::string last_name(const core::VirtualPath& folder) {
+  const std::string& text = folder.text;
+  const std::size_t slash = text.find_last_of('/');
+  return slash == std::string::npos ? text : text.substr(slash + 1);
+}
+
+}  // namespace
+
+float RouteScene::terrain_height_at_origin() const {
+  const core::VirtualPath tiles = route_folder_.join("TILES").value_or(route_folder_);
+  const formats::TerrainTile tile =
+      formats::read_terrain_tile(*setup_.vfs, tiles, origin_.tile_x, origin_.tile_z);
+  if (!tile.error.empty()) return 0.0f;
+  return terrain_height_at(tile, origin_.x, origin_.z, origin_.y);
+}
+
+std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
+  const std::int64_t start = steady_clock_ns();
+  attached_ = true;
+
+  // Forests keep their trees off the track and the roads.
+  std::shared_ptr<renderer::ForestClearance> clearance =
+      make_forest_clearance(*setup_.vfs, route_folder_, overlay_ ? &overlay_->network() : nullptr);
+  std::printf("forest clearance: %zu pieces of track and road, %lld ms\n", clearance->segments().size(),
+              static_cast<long long>((steady_clock_ns() - start) / 1000000));
+  renderer::set_forest_clearance(clearance);
+  forest_clearance_distance_ = renderer::forest_clearance_distance();
+
+  streamer_ = std::make_unique<renderer::RouteStreamer>(setup_.vfs, route_folder_, origin_, 1);
+  streamer_->update(origin_);
+  models_ = std::make_unique<renderer::ModelLibrary>(gpu.renderer, setup_.vfs, streamer_->texture_folders());
+  model_cache_.clear();
+  cache_generation_ = ~std::uint64_t(0);
+  attach_world_sounds(gpu.audio);
+  crossings_.reset();
+  if (overlay_) crossings_ = std::make_unique<CrossingView>(setup_.vfs, route_folder_, &overlay_->network());
+  road_traffic_ = std::make_unique<RoadTraffic>(setup_.vfs, route_folder_, origin_);
+  if (!road_traffic_->usable()) road_traffic_.reset();
+
+  sky_layers_ = make_ready<renderer::SkyLayers>(gpu.device, gpu.color_format);
+  sky_ = make_ready<renderer::Sky>(gpu.device, gpu.color_format);
+  terrain_ = make_ready<renderer::TerrainRenderer>(gpu.device, gpu.color_format, setup_.vfs, route_folder_,
+                                                   origin_, 2);
+  lines_ = make_ready<renderer::LineRenderer>(gpu.device, gpu.color_format);
+  cab_screens_ = make_ready<renderer::CabScreens>(gpu.device, gpu.color_format);
+  sprites_ = make_ready<renderer::LightSprites>(gpu.device, gpu.color_format);
+  cab_screen_feed_.clear();
+  precipitation_ = make_ready<ParticleEffects>(gpu.device, gpu.color_format, setup_.vfs);
+  smoke_ = make_ready<SmokeEffects>(gpu.device, gpu.color_format, setup_.vfs);
+  weather_sound_ = std::make_unique<WeatherSound>(setup_.vfs, route_folder_);
+  occlusion_ =
+      make_ready<renderer::OcclusionQueries>(gpu.device, gpu.color_format, renderer::frame_sample_count());
+  if (overlay_) overlay_->attach(gpu.device, gpu.color_format);
+
+  if (overlay_) {
+    signals_ = std::make_unique<SignalView>(setup_.vfs, route_folder_, origin_, overlay_->network());
+    signals_->attach_renderers(gpu.device, gpu.color_format);
+    // Without a connection a saved snapshot is played locally: junctions and trains now, the
+    // signal heads on the first update that has the signal system.
+    if (setup_.snapshot) {
+      apply_snapshot(*setup_.snapshot, overlay_->network(), pending_trains_);
+      signal_heads_pending_ = true;
+    }
+    // After the train view would be made; this build has none, so no train is asked about.
+    install_signal_callbacks();
+  }
+
+  camera.distance = 1000.0f;
+  camera.fly_position = glm::vec3(0.0f, terrain_height_at_origin() + 30.0f, 0.0f);
+  camera.pitch = 0.08f;
+  camera.flying = true;
+
+  std::puts("route streaming: 3x3 tiles, async world/shape/ACE jobs");
+  std::puts("flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle");
+  std::fflush(stdout);
+
+  status_ = SceneStatus{};
+  status_.ready = false;
+  status_.hold_clock = false;  // only a start in a cab holds it, and trains are not part of this build
+  status_.progress = 0.0f;
+  status_.message = "Loading the route";
+  status_.detail = last_name(route_folder_);
+  loading_ = LoadingCounters{};
+  loading_.start_ns = steady_clock_ns();
+  return {};
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,197 @@
+#pragma once
+// The route scene's object, private to the viewer: its members in the order they are made; the
+// destructor releases them in reverse, so the track network outlives every part that uses it.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+
+#include "tarvelo/audio/world_sounds.h"
+#include "tarvelo/renderer/effects/occlusion_queries.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/overlays/cab_screens.h"
+#include "tarvelo/renderer/overlays/light_sprites.h"
+#include "tarvelo/renderer/overlays/line_renderers.h"
+#include "tarvelo/renderer/sky/sky.h"
+#include "tarvelo/renderer/sky/sky_layers.h"
+#include "tarvelo/renderer/terrain/route_streamer.h"
+#include "tarvelo/renderer/terrain/terrain_renderer.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/scenes/effects/particle_effects.h"
+#include "tarvelo/viewer/scenes/effects/scenery_lights.h"
+#include "tarvelo/viewer/scenes/effects/smoke_effects.h"
+#include "tarvelo/viewer/scenes/effects/weather_sound.h"
+#include "tarvelo/viewer/scenes/interfaces/activity_runtime.h"
+#include "tarvelo/viewer/scenes/interfaces/net_client.h"
+#include "tarvelo/viewer/scenes/interfaces/track_control_panel.h"
+#include "tarvelo/viewer/scenes/interfaces/train_view.h"
+#include "tarvelo/viewer/scenes/labels/track_overlay.h"
+#include "tarvelo/viewer/scenes/labels/world_labels.h"
+#include "tarvelo/viewer/scenes/roads/crossing_view.h"
+#include "tarvelo/viewer/scenes/roads/road_traffic.h"
+#include "tarvelo/viewer/scenes/scene/cab_screen_feed.h"
+#include "tarvelo/viewer/scenes/scene/environment_choice.h"
+#include "tarvelo/viewer/scenes/scene/route_loading_report.h"
+#include "tarvelo/viewer/scenes/scene/route_scene.h"
+#include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
+#include "tarvelo/viewer/scenes/scene/route_statistics.h"
+#include "tarvelo/viewer/scenes/scene/scene_object_classifier.h"
+#include "tarvelo/viewer/scenes/signals/signal_view.h"
+#include "tarvelo/viewer/scenes/signals/snapshot_application.h"
+
+namespace tarvelo::viewer {
+
+class RouteScene final : public ViewerScene {
+ public:
+  RouteScene(SceneSetup setup, const core::VirtualPath& route_folder,
+             const formats::RoutePosition& route_start, const EnvironmentEntries& environment_entries,
+             std::unique_ptr<simulation::TrackNetwork> network);
+  ~RouteScene() override;
+
+  std::string_view display_name() const override { return "Route props"; }
+  std::string attach(const SceneGpu& gpu, ViewerCamera& camera) override;
+  void detach() override;
+  void update(renderer::ModelRenderer& renderer, ViewerCamera& camera, const SceneClock& clock,
+              const SceneInput& input) override;
+  // The route's light once the environment is evaluated, else the fixed light.
+  SceneEnvironment environment() override { return route_environment(); }
+  void draw_background(WGPURenderPassEncoder pass, const FrameView& view) override;
+  void submit(renderer::ModelRenderer& renderer, const FrameView& view) override;
+  void draw_after_models(WGPURenderPassEncoder pass, const FrameView& view) override;
+  void draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) override;
+  void draw_depth(WGPURenderPassEncoder pass, std::uint32_t index, const glm::mat4& view_projection,
+                  renderer::DepthPassKind kind) override;
+  void before_shadow_passes() override;
+  void record_offscreen(WGPUCommandEncoder encoder, const FrameView& view) override;
+  void draw_late(WGPURenderPassEncoder pass, const FrameView& view) override;
+  WGPUQuerySet occlusion_query_set() override;
+  void after_main_pass(WGPUCommandEncoder encoder) override;
+  void after_submit() override;
+  std::optional<formats::RoutePosition> world_origin() const override { return origin_; }
+  void draw_panel(ViewerCamera& camera) override;
+  std::string stats_line() const override;
+  SceneStatus status() const override { return status_; }
+  bool has_train_panel() const override { return true; }
+  void draw_train_panel() override;
+  std::optional<FocusSphere> cab_shadow_focus() const override { return std::nullopt; }
+  std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
+
+  // The parts this build has; tests look at them.
+  const renderer::RouteStreamer* streamer() const { return streamer_.get(); }
+
+ private:
+  friend struct RouteScenePeer;  // the tests' way in, to hand the scene fake parts
+  void rebase(ViewerCamera& camera);
+  void stream(const formats::RoutePosition& eye, const SceneClock& clock);
+  void create_models(const SceneClock& clock);
+  void loading_report();
+  LoadingCounts loading_counts() const;
+  float terrain_height_at_origin() const;
+  RouteStatistics statistics() const;
+  // The route's world sounds, only with a sound engine (route_scene_sounds.cpp).
+  void attach_world_sounds(audio::VoiceSink* audio);
+  void update_world_sounds(float dt, const glm::vec3& eye, float outside);
+  // The signal view's two questions about trains, answered by the train view (route_scene_signals.cpp).
+  void install_signal_callbacks();
+  renderer::TextureVariant texture_variant(const SceneClock& clock) const;
+  // The world parts (route_scene_world.cpp).
+  std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
+  void load_environment(const SceneClock& clock);
+  void evaluate_environment(const SceneClock& clock, const formats::RoutePosition& eye);
+  void update_scenery_lights(const glm::vec3& eye, float frame_time);
+  // The activity's start and step over the trains and signals of this frame.
+  void update_activity(const SceneClock& clock);
+  void draw_world_labels();
+  void draw_label_list(std::vector<WorldLabel> labels);
+  // The frame's light from the route's environment, once the sky evaluation gives one.
+  SceneEnvironment route_environment();
+  // The two skies (route_scene_sky.cpp): the content's layers and satellites, and the program's
+  // own with its clouds, which takes over the background while it is active.
+  bool sky_state_valid() const;
+  bool own_sky_active() const;
+  void update_sky(const SceneClock& clock, const formats::RoutePosition& eye);
+  void draw_sky_background(WGPURenderPassEncoder pass, const FrameView& view);
+  void draw_own_sky(WGPURenderPassEncoder pass, const FrameView& view);
+  void record_sky_clouds(WGPUCommandEncoder encoder, const FrameView& view);
+  void record_sky_tables_and_probe(WGPUCommandEncoder encoder);
+  // The precipitation and smoke of this frame and the weather's sound (route_scene_weather.cpp).
+  glm::vec4 particle_light();
+  void update_precipitation(float dt, const glm::vec3& eye, const glm::vec3& forward, const glm::vec4& light);
+  void update_smoke(float dt, const glm::vec4& light);
+  void update_weather_sound(float dt, const glm::vec3& position, float outside);
+
+  SceneSetup setup_;
+  core::VirtualPath route_folder_;
+  formats::RoutePosition origin_;
+  EnvironmentEntries environment_entries_;
+  std::unique_ptr<renderer::TerrainRenderer> terrain_;
+  // View state.
+  bool culling_ = true;
+  bool labels_ = false;
+  glm::mat4 last_view_projection_{1.0f};
+  glm::vec3 last_eye_{0.0f};
+  std::unique_ptr<renderer::LineRenderer> lines_;
+  std::unique_ptr<renderer::CabScreens> cab_screens_;
+  CabScreenFeed cab_screen_feed_;  // the screens' images by texture key, and the frame's prepared flag
+  std::unique_ptr<renderer::LightSprites> sprites_;
+  // Object draw state: the entries of this frame and the models found, for one object list.
+  std::vector<ObjectDrawEntry> draw_entries_;
+  std::vector<const renderer::RenderModel*> model_cache_;
+  std::uint64_t cache_generation_ = ~std::uint64_t(0);
+  bool experimental_shading_ = false;
+  std::unique_ptr<renderer::OcclusionQueries> occlusion_;
+  std::vector<renderer::WorldLine> line_list_;
+  std::unique_ptr<renderer::SkyLayers> sky_layers_;
+  std::unique_ptr<renderer::Sky> sky_;
+  std::unique_ptr<renderer::RouteStreamer> streamer_;
+  std::unique_ptr<renderer::ModelLibrary> models_;
+  float forest_clearance_distance_ = 0.0f;
+  bool flashlight_ = false;
+  std::optional<glm::vec3> mouse_ray_;  // this frame's, for the parts that pick under the cursor
+  glm::vec3 last_forward_{0.0f, 0.0f, -1.0f};
+  SceneStatus status_;
+  LoadingCounters loading_;
+  // Owns the route's track network; every part that works on it goes before it.
+  std::unique_ptr<TrackOverlay> overlay_;
+  // Parts of later subsystems, made only with a track network; null in this build.
+  std::unique_ptr<TrainView> trains_;
+  std::unique_ptr<ActivityRuntime> activity_;
+  std::unique_ptr<NetClient> net_;
+  std::unique_ptr<TrackControlPanel> track_control_;
+  // The route's signals, only with a network; released before it.
+  std::unique_ptr<SignalView> signals_;
+  // An offline snapshot's trains wait here for the train view, which this build does not have
+  // yet; its signal heads wait for the signal system.
+  PendingTrains pending_trains_;
+  bool signal_heads_pending_ = false;
+  // More parts on the network, released before it.
+  std::unique_ptr<CrossingView> crossings_;
+  std::unique_ptr<RoadTraffic> road_traffic_;
+  // Rain and snow, and their sound at the camera.
+  std::unique_ptr<ParticleEffects> precipitation_;
+  std::unique_ptr<WeatherSound> weather_sound_;
+  // Exhaust smoke; fed by the train view, which this build does not have yet.
+  std::unique_ptr<SmokeEffects> smoke_;
+  // The route's world sounds; only with sound.
+  std::unique_ptr<audio::WorldSounds> world_sounds_;
+  audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
+  std::unique_ptr<EnvironmentChoice> environment_;
+  std::string rts_config_;
+  bool rts_config_read_ = false;
+  float view_distance_ = 0.0f, max_light_distance_ = 0.0f;
+  SceneryLights scenery_lights_;
+  std::vector<SceneryObject> scenery_objects_;
+  renderer::LightRings light_rings_;
+  WorldLabelOcclusion label_occlusion_;
+  bool signal_names_ = false, names_ = false, alt_held_ = false;
+  WorldToggles toggles_;
+  std::size_t submitted_objects_ = 0;
+  std::size_t last_reload_batch_ = 0;
+  bool attached_ = false;
+};
+
+}  // namespace tarvelo::viewer

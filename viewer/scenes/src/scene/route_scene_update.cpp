@@ -1,0 +1,170 @@
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+
+#include "route_scene_object.h"
+#include "tarvelo/renderer/terrain/forest_clearance.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
+#include "tarvelo/viewer/scenes/scene/content_reload.h"
+#include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/steady_clock.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+bool differs(float a, float b) { return std::isnan(a) || std::isnan(b) || a != b; }
+
+}  // namespace
+
+void RouteScene::rebase(ViewerCamera& camera) {
+  const std::optional<glm::vec3> shift = rebase_shift(camera.eye());
+  if (!shift) return;
+  origin_ = renderer::route_position_from_local(*shift, origin_);
+  shift_camera(camera, *shift);
+  if (streamer_) streamer_->set_origin(origin_);
+  if (road_traffic_) road_traffic_->set_origin(origin_);
+  if (terrain_) terrain_->set_origin(origin_);
+  if (overlay_) overlay_->set_origin(origin_);
+  if (trains_) trains_->set_world_origin(origin_);
+  if (signals_) signals_->origin = origin_;
+  if (smoke_) smoke_->shift_origin(*shift);
+  if (world_sounds_) world_sounds_->set_origin(origin_);
+}
+
+void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clock) {
+  if (!streamer_) return;
+  streamer_->update(eye);
+  streamer_->set_max_model_tasks(
+      model_task_limit(status_.ready, clock.background, std::thread::hardware_concurrency()));
+  streamer_->poll();
+  if (models_)
+    for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
+      models_->add_asset(std::move(asset));
+}
+
+void RouteScene::create_models(const SceneClock& clock) {
+  if (!models_) return;
+  models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
+  models_->update(1);
+  if (renderer::async_model_creation) return;
+  // Models made on this thread get a bounded share of the frame: more while loading.
+  const bool loading = !status_.ready;
+  if (!loading && !clock.background) return;
+  const std::int64_t budget = loading ? 20000000 : 12000000;
+  const std::int64_t start = steady_clock_ns();
+  for (;;) {
+    if (steady_clock_ns() - start >= budget) break;
+    if (!loading && streamer_) {
+      streamer_->poll();
+      for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
+        models_->add_asset(std::move(asset));
+    }
+    if (models_->statistics().loading == 0) break;
+    models_->update(1);
+  }
+}
+
+// Night textures follow the sky state; before the first evaluation they stay day ones.
+renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) const {
+  renderer::TextureVariant variant;
+  variant.night = sky_state_valid() && environment_->sky_state()->outside_first_window ? 1 : 0;
+  variant.season = clock.season;
+  variant.weather = clock.weather;
+  // Lit FullBright surfaces keep their day images: the experimental lighting darkens them itself.
+  variant.fullbright_day = experimental_shading_ && scene_switches().light_fullbright ? 1 : 0;
+  return variant;
+}
+
+void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const SceneClock& clock,
+                        const SceneInput& input) {
+  if (input.toggle_labels) labels_ = !labels_;
+  rebase(camera);
+  if (overlay_) overlay_->update(input, clock.dt);
+  if (input.signal_names) signal_names_ = !signal_names_;
+  if (input.station_names) names_ = !names_;
+  alt_held_ = input.alt_held;
+  mouse_ray_ = input.cursor_in_window
+                   ? cursor_ray(last_view_projection_, last_eye_, {input.cursor_ndc_x, input.cursor_ndc_y})
+                   : std::nullopt;
+
+  const glm::vec3 eye = camera.eye();
+  const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
+  update_activity(clock);
+  if (signals_) {
+    signals_->update(clock.dt, nullptr, {}, eye);
+    if (signal_heads_pending_ && signals_->system && setup_.snapshot) {
+      signal_heads_pending_ = false;
+      apply_snapshot_signal_heads(*setup_.snapshot, *signals_->system);
+    }
+  }
+
+  // The sky is evaluated before the streaming asks for textures, so that night ones follow it in
+  // the same frame.
+  load_environment(clock);
+  if (terrain_) {
+    terrain_->update(eye_position);
+    terrain_->advance(clock.dt, eye);
+  }
+  evaluate_environment(clock, eye_position);
+  update_sky(clock, eye_position);
+  stream(eye_position, clock);
+
+  const renderer::TextureVariant variant = texture_variant(clock);
+  if (models_) models_->set_texture_variant(variant);
+  if (streamer_) streamer_->set_texture_variant(variant);
+
+  const float clearance = renderer::forest_clearance_distance();
+  if (differs(clearance, forest_clearance_distance_)) {
+    forest_clearance_distance_ = clearance;
+    if (models_) models_->reload_file(".forest");
+  }
+  if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
+  create_models(clock);
+
+  if (input.flashlight) flashlight_ = !flashlight_;
+  last_forward_ = camera.forward();
+  update_scenery_lights(eye, clock.dt);
+  // No train view in this build: the world is heard as from outside.
+  update_world_sounds(clock.dt, eye, 1.0f);
+  // No train view in this build: the crossings see no trains.
+  if (crossings_ && streamer_)
+    crossings_->update(clock.dt, streamer_->loaded_objects(), std::span<const simulation::Train* const>(),
+                       eye, audio_, 1.0f);
+  if (road_traffic_ && streamer_ && toggles_.traffic)
+    road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
+  const glm::vec4 light = particle_light();
+  update_precipitation(clock.dt, eye, last_forward_, light);
+  update_smoke(clock.dt, light);
+  // No train view in this build: the camera is always outside.
+  update_weather_sound(clock.dt, eye, 1.0f);
+  loading_report();
+}
+
+LoadingCounts RouteScene::loading_counts() const {
+  LoadingCounts counts;
+  if (streamer_) {
+    const renderer::StreamerStatistics st = streamer_->statistics();
+    counts.tiles = st.loading_tiles;
+    counts.models = st.model_requests + st.finished_models;
+  }
+  if (models_) {
+    const renderer::ModelLibrary::Statistics st = models_->statistics();
+    counts.uploads = st.loading + (st.reloading ? 1 : 0);
+  }
+  if (terrain_) counts.terrain = terrain_->loading_tile_count();
+  return counts;
+}
+
+void RouteScene::loading_report() {
+  if (status_.ready) return;
+  std::string lines;
+  advance_loading(status_, loading_, loading_counts(), steady_clock_ns(), lines);
+  if (lines.empty()) return;
+  std::fputs(lines.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,92 @@
+#pragma once
+// A train view for the route scene's tests until the real one exists: it answers from its fields,
+// writes every call handed on to it as one line, and tells a log when it goes.
+
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tarvelo/formats/activities/activity.h"
+#include "tarvelo/viewer/scenes/interfaces/train_view.h"
+#include "tarvelo/viewer/scenes/signals/signal_view.h"
+
+namespace tarvelo::viewer::testing {
+
+// What a fake train view saw, kept past its end.
+struct TrainLog {
+  std::vector<std::string> events;
+  std::vector<formats::RoutePosition> origins;
+};
+
+struct FakeTrainView final : TrainView {
+  TrainLog* log = nullptr;
+  // Looked at when it goes: whether the signal view still holds callbacks into it, and whether
+  // the connection is still open.
+  const SignalView* signals = nullptr;
+  std::function<bool()> connected;
+  std::vector<CabScreen> screens;
+  std::vector<CabScreenArea> areas;
+  std::vector<TrainViewUnit> unit_list;
+  std::uint8_t engineer = 1;
+  std::vector<TrainCoupling> couplings;
+  std::vector<ActivityTrainId> started;
+  const simulation::TrafficControl* control = nullptr;
+  std::optional<std::uint64_t> driven;  // the number of the player's driven train
+  std::ostringstream calls;
+
+  FakeTrainView() = default;
+  explicit FakeTrainView(TrainLog& l) : log(&l) {}
+  ~FakeTrainView() override {
+    if (!log) return;
+    const bool callbacks = signals && (signals->train_distance || signals->driven_train);
+    log->events.push_back(std::string("gone") + (callbacks ? " with callbacks" : "") +
+                          (connected && connected() ? " while connected" : ""));
+  }
+
+  void set_world_origin(const formats::RoutePosition& origin) override {
+    if (log) log->origins.push_back(origin);
+  }
+  void stop_car_sounds(audio::VoiceSink&) override {
+    if (log) log->events.push_back("car sounds stopped");
+  }
+  const simulation::TrafficControl* traffic_control() const override { return control; }
+  bool is_driven_train(std::uint64_t train) const override { return driven == train; }
+  const std::vector<CabScreen>& cab_screens() const override { return screens; }
+  const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
+  bool activity_trains_placed() const override { return true; }
+  std::span<TrainViewUnit> units() override { return unit_list; }
+  std::uint8_t engineer_mode() const override { return engineer; }
+  std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
+  std::vector<ActivityTrainId>& started_traffic() override { return started; }
+  bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& at, double radius,
+                            std::string_view scope) override {
+    calls << "scope " << train << " " << at.tile_x << " " << at.tile_z << " " << at.x << " " << at.y << " "
+          << at.z << " " << radius << " " << scope << "\n";
+    return true;
+  }
+  std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind, std::string_view name,
+                                  std::int32_t c, std::int32_t d) override {
+    calls << "value " << car.train << " " << car.car << " " << car.by_car_id << " " << kind << " " << name
+          << " " << c << " " << d << "\n";
+    return 2.5;
+  }
+  void train_on_path(ActivityTrainId train, ActivityTrainId new_id) override {
+    calls << "path " << train << " " << new_id << "\n";
+  }
+  void activity_car_value(std::int32_t sound, std::int32_t car, const ActivitySoundTrigger& t) override {
+    calls << "trigger " << sound << " " << car << " " << t.train << " " << t.trigger << "\n";
+  }
+  void apply_car_parameters(ActivityTrainId train, const formats::ActivityWagonGroup& group) override {
+    calls << "wagons " << train << " " << group.first << " " << group.last << "\n";
+  }
+  void set_block_point(std::uint32_t block, std::int32_t sub, bool enable, double value) override {
+    calls << "block " << block << " " << sub << " " << enable << " " << value << "\n";
+  }
+  void set_train_parameters(ActivityTrainId train, float speed, float accel, float decel) override {
+    calls << "parameters " << train << " " << speed << " " << accel << " " << decel << "\n";
+  }
+};
+
+}  // namespace tarvelo::viewer::testing

@@ -1,0 +1,327 @@
+// The route scene object with fake parts handed in where later subsystems will put theirs: the
+// order of detach against a real connection on 127.0.0.1, the parts a rebase tells, the
+// activity's start and step, and the world toggles read once.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "fake_train_view.h"
+#include "headless_ui.h"
+#include "isolated_settings.h"
+#include "network_builder.h"
+#include "route_scene_peer.h"
+#include "tarvelo/audio/voice_sink.h"
+#include "tarvelo/net/rts_connection.h"
+#include "tarvelo/test_support/paths.h"
+#include "tarvelo/test_support/shell.h"
+#include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "traffic_fixtures.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using simulation::testing::at_end;
+using simulation::testing::at_start;
+using testing::FakeTrainView;
+using testing::TrainLog;
+
+// A sound engine that plays nothing.
+struct SilentVoices final : audio::VoiceSink {
+  uint32_t start_voice(std::shared_ptr<const audio::AudioClip>, uint8_t, uint8_t) override { return 0; }
+  void release_voice(uint32_t) override {}
+  void remove_voice(uint32_t) override {}
+  void update_voice(uint32_t, float, float, const std::array<float, 3>&) override {}
+  bool is_voice_playing(uint32_t) override { return false; }
+  void seek_voice(uint32_t, uint64_t) override {}
+  std::optional<uint64_t> voice_cursor(uint32_t) override { return std::nullopt; }
+};
+
+// An activity that writes each call, and drains the started traffic through the world it gets.
+struct FakeActivity final : ActivityRuntime {
+  std::vector<std::string>& calls;
+  bool begun = false;
+  explicit FakeActivity(std::vector<std::string>& c) : calls(c) {}
+  bool started() const override { return begun; }
+  void start(double time_of_day, ActivityWorld& world) override {
+    begun = true;
+    calls.push_back("start " + std::to_string(int(time_of_day)) + " traffic " +
+                    std::to_string(world.take_started_traffic().size()));
+  }
+  void update(float dt, double time_of_day, ActivityWorld& world) override {
+    calls.push_back("update " + std::to_string(int(dt * 1000)) + " " + std::to_string(int(time_of_day)) +
+                    " traffic " + std::to_string(world.take_started_traffic().size()));
+  }
+};
+
+// The net tests' stand-in game server in its "echo" mode; its first line is its port.
+class StandInServer {
+ public:
+  StandInServer() {
+    const std::string command =
+        "exec python3 " +
+        test_support::quote(test_support::source_dir() + "/net/tests/tools/stand_in_server.py") + " echo";
+    if (!test_support::unlisted_program(command).empty()) return;
+    pipe_ = ::popen(command.c_str(), "r");
+    char line[32] = {};
+    if (pipe_ && std::fgets(line, sizeof line, pipe_)) port_ = std::stoi(line);
+  }
+  ~StandInServer() {
+    if (pipe_) ::pclose(pipe_);
+  }
+  std::string address() const { return "127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  FILE* pipe_ = nullptr;
+  int port_ = 0;
+};
+
+// A junction 12 at the start: trunk node 3 behind it, branches to nodes 4 and 5.
+std::unique_ptr<simulation::TrackNetwork> junction_network() {
+  simulation::testing::NetworkBuilder b;
+  b.straight(1, 12).straight(2, 20).junction_shape(9, 0);
+  b.vector_node(3, {1}, {at_end(12)}, 0, -12);
+  b.vector_node(4, {2}, {at_start(12)}, 0, 0);
+  b.vector_node(5, {2}, {at_start(12)}, 0, 0, 0.2f);
+  b.junction(12, 9, {at_end(3), {4, 1}, {5, 1}});
+  b.uid(12, 0, 0, 77);
+  return b.build();
+}
+
+struct Scene {
+  SceneSetup setup;
+  std::unique_ptr<RouteScene> scene;
+  explicit Scene(std::shared_ptr<net::RtsConnection> connection = nullptr) {
+    setup.vfs = std::make_shared<core::Vfs>();
+    setup.connection = std::move(connection);
+    scene = std::make_unique<RouteScene>(setup, *core::VirtualPath::parse("ROUTES/T"),
+                                         formats::RoutePosition{}, EnvironmentEntries{}, junction_network());
+  }
+  RouteScenePeer peer() { return RouteScenePeer{*scene}; }
+  // The signal view on the overlay's network, with or without two train callbacks.
+  SignalView& add_signal_view() {
+    auto& signals = peer().signals();
+    signals = std::make_unique<SignalView>(setup.vfs, *core::VirtualPath::parse("ROUTES/T"),
+                                           formats::RoutePosition{}, peer().overlay().network());
+    return *signals;
+  }
+  SignalView& add_signals() {
+    SignalView* signals = &add_signal_view();
+    signals->set_train_distance_callback([](const simulation::Train&) { return std::optional<double>(1.0); });
+    signals->set_driven_train_callback([](const simulation::Train&) { return true; });
+    return *signals;
+  }
+};
+
+TEST(RouteSceneObject, DetachClosesTheConnectionFirstAndEmptiesTheCallbacksBeforeTheTrainsGo) {
+  const StandInServer server;
+  auto connection = std::make_shared<net::RtsConnection>();
+  const net::ConnectResult login = connection->connect(server.address(), u"Driver", 5000, false);
+  ASSERT_TRUE(login.reply) << login.error;
+  Scene s(connection);
+  SilentVoices voices;
+  TrainLog log;
+  auto trains = std::make_unique<FakeTrainView>(log);
+  trains->signals = &s.add_signals();
+  trains->connected = [&connection] { return connection->connected(); };
+  s.peer().trains() = std::move(trains);
+  s.peer().audio() = &voices;
+
+  s.scene->detach();
+  EXPECT_EQ(log.events, (std::vector<std::string>{"car sounds stopped", "gone"}));
+  EXPECT_FALSE(connection->connected());
+  EXPECT_EQ(s.peer().audio(), nullptr);
+  EXPECT_EQ(s.peer().signals(), nullptr);
+  EXPECT_EQ(s.peer().trains(), nullptr);
+}
+
+TEST(RouteSceneObject, ARebaseTellsTheTrainsTheOverlayAndTheSignals) {
+  Scene s;
+  TrainLog log;
+  s.peer().trains() = std::make_unique<FakeTrainView>(log);
+  SignalView& signals = s.add_signals();
+  ViewerCamera camera;
+  camera.flying = true;
+  camera.fly_position = glm::vec3(999.9f, 5.0f, -999.9f);
+  s.peer().rebase(camera);
+  EXPECT_TRUE(log.origins.empty());
+
+  camera.fly_position = glm::vec3(1000.4f, 5.0f, -0.3f);
+  camera.target = glm::vec3(1200.0f, 0.0f, 0.0f);
+  s.peer().rebase(camera);
+  const formats::RoutePosition moved = *s.scene->world_origin();
+  EXPECT_EQ(moved.tile_x, 0);
+  EXPECT_DOUBLE_EQ(moved.x, 1000.0);
+  EXPECT_DOUBLE_EQ(moved.z, 0.0);
+  EXPECT_EQ(log.origins, std::vector<formats::RoutePosition>{moved});
+  EXPECT_EQ(signals.origin, moved);
+  EXPECT_NEAR(camera.fly_position.x, 0.4f, 1e-3f);
+  EXPECT_FLOAT_EQ(camera.target.x, 200.0f);
+  // The overlay's junction now lies 1000 m behind the new origin.
+  std::vector<WorldLabel> labels;
+  s.peer().overlay().junction_labels(labels, glm::vec3(-1000.0f, 0.0f, 0.0f), 100.0f);
+  ASSERT_EQ(labels.size(), 1u);
+  EXPECT_NEAR(labels[0].position.x, -1000.0f, 1e-3f);
+}
+
+TEST(RouteSceneObject, TheActivityStartsOnceTheSceneIsReadyAndStepsEveryFrame) {
+  Scene s;
+  std::vector<std::string> calls;
+  s.peer().activity() = std::make_unique<FakeActivity>(calls);
+  SceneClock clock;
+  clock.time_of_day = 36000.0;
+  clock.dt = 0.02f;
+  s.peer().update_activity(clock);  // no train view: nothing runs
+  EXPECT_TRUE(calls.empty());
+
+  auto trains = std::make_unique<FakeTrainView>();
+  trains->started = {4, 5};
+  FakeTrainView& view = *trains;
+  s.peer().trains() = std::move(trains);
+  s.peer().status().ready = false;
+  s.peer().update_activity(clock);
+  s.peer().status().ready = true;
+  view.started = {6};
+  s.peer().update_activity(clock);
+  s.peer().update_activity(clock);
+  EXPECT_EQ(calls, (std::vector<std::string>{"update 20 36000 traffic 2", "start 36000 traffic 1",
+                                             "update 20 36000 traffic 0", "update 20 36000 traffic 0"}));
+}
+
+TEST(RouteSceneObject, TheWorldTogglesAreReadOnceAtConstruction) {
+  testing::write_settings("world_traffic=0\n");
+  Scene s;
+  save_setting("world_traffic", "1");
+  EXPECT_FALSE(s.peer().toggles().traffic);
+  EXPECT_TRUE(s.peer().toggles().precipitation);
+  // The panel shows the value the scene started with.
+  set_language(1);
+  testing::HeadlessUi ui;
+  ViewerCamera camera;
+  const std::string panel = ui.frame([&] { s.scene->draw_panel(camera); });
+  set_language(0);
+  EXPECT_NE(panel.find("[ ] Cars on the roads"), std::string::npos) << panel;
+  EXPECT_TRUE(Scene().peer().toggles().traffic);
+}
+
+TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
+  Scene s;
+  SignalView& signals = s.add_signal_view();
+  const simulation::TrackNetwork& network = s.peer().overlay().network();
+  simulation::TrafficControl control(network);
+  // One train on a traffic run on the 20 m branch, one standing loose.
+  const auto running = simulation::testing::traffic_train(network, control, 4, 16.0, true,
+                                                          simulation::testing::place(4, 19.0));
+  const simulation::Train loose({}, simulation::TrainSettings{});
+  simulation::Train* const stepped[] = {running.get()};
+  control.step(stepped);
+  ASSERT_TRUE(control.distance_left(running->id()));
+
+  s.peer().install_signal_callbacks();  // no train view
+  ASSERT_TRUE(signals.train_distance && signals.driven_train);
+  EXPECT_EQ(signals.train_distance(*running), std::nullopt);
+  EXPECT_FALSE(signals.driven_train(*running));
+
+  auto trains = std::make_unique<FakeTrainView>();
+  trains->control = &control;
+  trains->driven = loose.id();
+  s.peer().trains() = std::move(trains);
+  s.peer().install_signal_callbacks();
+  EXPECT_EQ(signals.train_distance(*running), control.distance_left(running->id()));
+  EXPECT_EQ(signals.train_distance(loose), std::nullopt);
+  EXPECT_TRUE(signals.driven_train(loose));
+  EXPECT_FALSE(signals.driven_train(*running));
+  s.peer().trains().reset();
+}
+
+// A sun from 06:00 to 18:30 and nothing else.
+constexpr const char* sun_only_environment =
+    "SIMISA@@@@@@@@@@JINX0E0t______\r\n\r\nWorld (\r\n\tWorld_Sky (\r\n\t\tWorld_Sky_Satellites ( 1\r\n"
+    "\t\t\tWorld_Sky_Satellite (\r\n\t\t\t\tWorld_Sky_Satellite_Rise_Time ( 06:00:00 )\r\n"
+    "\t\t\t\tWorld_Sky_Satellite_Set_Time ( 18:30:00 )\r\n\t\t\t\tWorld_Sky_Satellite_Light ( 1 )\r\n"
+    "\t\t\t\tWorld_Sky_Satellite_Dir_High_Colour ( fff0ece0 )\r\n\t\t\t)\r\n\t\t)\r\n\t)\r\n)\r\n";
+
+TEST(RouteSceneObject, NightTexturesAndTheSkyLinesFollowTheEnvironment) {
+  const test_support::TempDir dir("tarvelo-scene-sky");
+  std::filesystem::create_directories(dir / "ROUTES/T/ENVFILES");
+  std::ofstream(dir / "ROUTES/T/ENVFILES/day.env", std::ios::binary) << sun_only_environment;
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  setup.vfs->mount_folder(dir.path(), {});
+  setup.vfs->rebuild_index();
+  RouteScene scene(setup, *core::VirtualPath::parse("ROUTES/T"), formats::RoutePosition{},
+                   EnvironmentEntries{{"SpringClear", "day.env"}}, nullptr);
+  RouteScenePeer peer{scene};
+  renderer::ModelRenderer renderer;  // without a device; the update does not use it
+  ViewerCamera camera;
+  set_language(1);
+  testing::HeadlessUi ui;
+  SceneClock clock;
+  clock.dt = 0.02f;
+  EXPECT_EQ(peer.texture_variant(clock).night, 0);
+  EXPECT_NE(ui.frame([&] { scene.draw_panel(camera); }).find("Sky: no environment"), std::string::npos);
+
+  struct Case {
+    double hour;
+    std::uint8_t night;
+    const char* sky;
+    bool sun;
+  };
+  for (const Case c : {Case{2, 1, "Sky: day.env (night)", false}, Case{12, 0, "Sky: day.env", true},
+                       Case{23, 1, "Sky: day.env (night)", false}}) {
+    SCOPED_TRACE(c.hour);
+    clock.time_of_day = c.hour * 3600.0;
+    scene.update(renderer, camera, clock, SceneInput{});
+    EXPECT_EQ(peer.texture_variant(clock).night, c.night);
+    const std::string panel = ui.frame([&] { scene.draw_panel(camera); });
+    EXPECT_NE(panel.find(c.sky), std::string::npos) << panel;
+    EXPECT_EQ(panel.find("(night)") != std::string::npos, bool(c.night)) << panel;
+    EXPECT_EQ(panel.find("Sun: azimuth ") != std::string::npos, c.sun) << panel;
+  }
+  set_language(0);
+}
+
+TEST(RouteSceneObject, ThePanelCountsTheLampsInTheRingsOnceAndThoseOfTheNearest) {
+  Scene s;
+  renderer::LightRings& rings = s.peer().light_rings();
+  rings.reset(glm::vec3(0.0f), 100.0f, 1000.0f);  // rings 10 m wide
+  const renderer::LightRecord lamp;
+  rings.add(lamp, glm::vec3(10.0f, 0.0f, 0.0f), 1.0f);   // the two nearest rings
+  rings.add(lamp, glm::vec3(0.0f, 0.0f, 45.0f), 1.0f);   // two farther ones
+  rings.add(lamp, glm::vec3(500.0f, 0.0f, 0.0f), 1.0f);  // beyond every ring
+  set_language(1);
+  testing::HeadlessUi ui;
+  ViewerCamera camera;
+  const std::string panel = ui.frame([&] { s.scene->draw_panel(camera); });
+  set_language(0);
+  EXPECT_NE(panel.find("Lights: 0 scenery lamps lit nearby, 2 in the rings, 1 in the nearest one (of 9)"),
+            std::string::npos)
+      << panel;
+}
+
+TEST(RouteSceneObject, FullBrightKeepsDayImagesOnlyOnTheExperimentalPathWithTheSetting) {
+  SceneSetup setup;
+  setup.vfs = std::make_shared<core::Vfs>();
+  RouteScene scene(setup, *core::VirtualPath::parse("ROUTES/T"), formats::RoutePosition{}, {}, nullptr);
+  RouteScenePeer peer{scene};
+  struct Case {
+    bool experimental, setting;
+    std::uint8_t day;
+  };
+  for (const Case c :
+       {Case{false, false, 0}, Case{false, true, 0}, Case{true, false, 0}, Case{true, true, 1}}) {
+    FrameSettings settings;
+    settings.light_fullbright = c.setting;
+    publish_frame_switches(settings);
+    peer.experimental_shading() = c.experimental;
+    EXPECT_EQ(peer.texture_variant(SceneClock{}).fullbright_day, c.day) << c.experimental << c.setting;
+  }
+  publish_frame_switches(FrameSettings{});
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer

@@ -1,0 +1,108 @@
+#include "tarvelo/viewer/shell/interface_setup.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <initializer_list>
+
+#include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
+#include "tarvelo/viewer/shell/settings_store.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+// Kept while the context exists: the library holds the pointer.
+std::string ini_path;
+bool glfw_backend = false;
+bool webgpu_backend = false;
+float largest_side = 0.0f;  // 0: no limit
+
+// Latin-1, Cyrillic, punctuation and the numero sign.
+constexpr ImWchar glyph_ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E, 0x2116, 0x2116, 0};
+
+ImFont* first_font(std::initializer_list<const char*> paths, float size) {
+  for (const char* path : paths) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) continue;
+    if (ImFont* font = ImGui::GetIO().Fonts->AddFontFromFileTTF(path, size, nullptr, glyph_ranges))
+      return font;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::string imgui_ini_path(bool menu_window) {
+  return (settings_folder_cached() / (menu_window ? "imgui_menu.ini" : "imgui.ini")).string();
+}
+
+void load_ui_fonts() {
+  if (!first_font({"C:/Windows/Fonts/consola.ttf", "C:/Windows/Fonts/lucon.ttf", "C:/Windows/Fonts/cour.ttf",
+                   "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
+                  15.0f))
+    ImGui::GetIO().Fonts->AddFontDefault();
+  first_font({"C:/Windows/Fonts/arial.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, 20.0f);
+  for (float size : {34.0f, 21.0f})
+    first_font({"C:/Windows/Fonts/seguisb.ttf", "C:/Windows/Fonts/segoeui.ttf", "C:/Windows/Fonts/arial.ttf",
+                "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
+               size);
+}
+
+bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,
+                bool menu_window, bool hdr_frame) {
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ini_path = imgui_ini_path(menu_window);
+  ImGui::GetIO().IniFilename = ini_path.c_str();
+  ImGui::StyleColorsDark();
+  load_ui_fonts();
+  glfw_backend = ImGui_ImplGlfw_InitForOther(window, false);
+  renderer::ImguiWebgpuSetup setup;
+  setup.device = device;
+  setup.frames_in_flight = 3;
+  setup.target_format = frame_format;
+  // With the HDR frame the interface has a pass of its own after the tone curve, without depth.
+  setup.depth_format = hdr_frame ? WGPUTextureFormat_Undefined : WGPUTextureFormat_Depth32Float;
+  setup.sample_count = hdr_frame ? 1 : samples;
+  std::string error;
+  webgpu_backend = renderer::imgui_webgpu_init(setup, error);
+  if (!webgpu_backend && !error.empty()) std::fprintf(stderr, "imgui: %s\n", error.c_str());
+  return glfw_backend && webgpu_backend;
+}
+
+void shutdown_imgui() {
+  if (!ImGui::GetCurrentContext()) return;
+  if (webgpu_backend) renderer::imgui_webgpu_shutdown();
+  if (glfw_backend) ImGui_ImplGlfw_Shutdown();
+  webgpu_backend = glfw_backend = false;
+  ImGui::DestroyContext();
+}
+
+void limit_interface_side(float pixels) { largest_side = pixels; }
+
+void begin_interface_frame() {
+  if (glfw_backend) ImGui_ImplGlfw_NewFrame();
+  // The interface draws into the surface, which stops at the device's largest texture side.
+  if (ImGuiIO& io = ImGui::GetIO(); largest_side > 0.0f) {
+    io.DisplaySize.x =
+        std::min(io.DisplaySize.x, largest_side / std::max(io.DisplayFramebufferScale.x, 1.0f));
+    io.DisplaySize.y =
+        std::min(io.DisplaySize.y, largest_side / std::max(io.DisplayFramebufferScale.y, 1.0f));
+  }
+  if (webgpu_backend) renderer::imgui_webgpu_new_frame();
+  ImGui::NewFrame();
+}
+
+void end_interface_frame() { ImGui::Render(); }
+
+bool interface_wants_mouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
+
+bool interface_wants_keyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
+
+}  // namespace tarvelo::viewer

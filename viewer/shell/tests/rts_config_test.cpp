@@ -1,0 +1,94 @@
+// The RTS config.ini: where it is found, how keys are read, and the view scale formed from it.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/test_support/shell.h"
+#include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/shell/rts_config.h"
+
+namespace {
+
+using namespace tarvelo::viewer;
+namespace fs = std::filesystem;
+using tarvelo::test_support::TempDir;
+
+TEST(RtsConfig, KeysAreReadAtLineStartsWithAnEqualsSign) {
+  struct Case {
+    const char* text;
+    const char* key;
+    std::optional<float> value;
+  };
+  const Case cases[] = {
+      {"[General]\r\nViewDistance = 2500\r\n", "viewdistance", 2500.0f},
+      {"viewdistance 2500\n", "viewdistance", std::nullopt},
+      {"maxviewdistance=900\n", "viewdistance", std::nullopt},
+      {"viewdistance=0\nviewdistance=700\n", "viewdistance", 700.0f},
+      {"viewdistance=-5\nviewdistance=x\n viewdistance=12.5", "ViewDistance", 12.5f},
+      {"fov=60", "fov", 60.0f},
+      {"", "fov", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(config_value(c.text, c.key), c.value) << c.text;
+
+  EXPECT_EQ(rts_view_distances("").view, 1000.0f);
+  EXPECT_EQ(rts_view_distances("viewdistance 2500\nmaxviewdistance=900\n").view, 1000.0f);
+  const RtsViewDistances set = rts_view_distances("ViewDistance = 2500\nMaxLightDistance=400\n");
+  EXPECT_EQ(set.view, 2500.0f);
+  EXPECT_EQ(set.max_light, 400.0f);
+}
+
+TEST(RtsConfig, AUtf16CopyReadsTheSame) {
+  TempDir dir;
+  const std::string text = "[General]\r\nViewDistance = 2500\r\nFullScreen=0\r\n";
+  tarvelo::test_support::write_file(dir.path() / "utf8.ini", text);
+  ASSERT_EQ(tarvelo::test_support::run(
+                "printf '\\377\\376' > " + tarvelo::test_support::quote(dir.path() / "utf16.ini") +
+                " && iconv -f UTF-8 -t UTF-16LE " + tarvelo::test_support::quote(dir.path() / "utf8.ini") +
+                " >> " + tarvelo::test_support::quote(dir.path() / "utf16.ini")),
+            0);
+  const std::string utf16 = tarvelo::test_support::read_file(dir.path() / "utf16.ini");
+  ASSERT_EQ(utf16.size(), 2 + 2 * text.size());
+  EXPECT_EQ(config_value(utf16, "viewdistance"), 2500.0f);
+  EXPECT_EQ(config_value(utf16, "fullscreen"), std::nullopt);
+}
+
+TEST(RtsConfig, TheRtsFolderWinsOverTheRootInAnyCase) {
+  TempDir dir;
+  const fs::path root = dir.path();
+  EXPECT_EQ(read_rts_config({}), "");
+  EXPECT_EQ(read_rts_config(root), "");
+  tarvelo::test_support::write_file(root / "config.ini", "viewdistance=1\n");
+  EXPECT_EQ(read_rts_config(root), "viewdistance=1\n");
+  tarvelo::test_support::write_file(root / "Rts" / "CONFIG.INI", "viewdistance=2\n");
+  EXPECT_EQ(read_rts_config(root), "viewdistance=2\n");
+}
+
+TEST(RtsConfig, TheWindowLoopsFieldOfViewFollowsTheSameFile) {
+  TempDir dir;
+  const fs::path root = dir.path();
+  EXPECT_EQ(rts_config_fov({}), std::nullopt);
+  tarvelo::test_support::write_file(root / "config.ini", "FOV=70\n");
+  EXPECT_EQ(rts_config_fov(root), 70.0f);
+  tarvelo::test_support::write_file(root / "Rts" / "CONFIG.INI", "fov = 60\n");
+  EXPECT_EQ(rts_config_fov(root), 60.0f);
+}
+
+TEST(RtsConfig, TheViewScaleComparesRtsPictureWithOurs) {
+  const float ours = 45.0f * std::numbers::pi_v<float> / 180.0f;
+  const std::string windowed = "fullscreen=0\nwindowheight=600\nfov=60\n";
+  EXPECT_NEAR(rts_view_scale(windowed, 1080.0f, ours), 0.398577f, 1e-5f);
+  // Full screen (absent or 1): RTS draws at our own height.
+  const float same_height =
+      (1080.0f / (2 * std::tan(std::numbers::pi_v<float> / 6))) / (1080.0f / (2 * std::tan(ours / 2)));
+  EXPECT_NEAR(rts_view_scale("windowheight=600\nfov=60\n", 1080.0f, ours), same_height, 1e-5f);
+  EXPECT_NEAR(rts_view_scale("fullscreen=1\nwindowheight=600\nfov=60\n", 1080.0f, ours), same_height, 1e-5f);
+  // Windowed without a height: 768.
+  EXPECT_NEAR(rts_view_scale("fullscreen=0\n", 768.0f, ours), 1.0f, 1e-6f);
+  EXPECT_EQ(rts_view_scale(windowed, 0.0f, ours), 1.0f);
+  EXPECT_EQ(rts_view_scale(windowed, 1080.0f, 0.0f), 1.0f);
+}
+
+}  // namespace
