@@ -44,6 +44,10 @@ function(tarvelo_tests exe)
   target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support ${A_GTEST})
   # Helpers shared by the tests of a component's families.
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  # Test code is mostly assertions that an optimiser works hard on for nothing: lighter
+  # optimisation and line tables only roughly halve its compile time. The libraries it tests keep
+  # the tree's own flags.
+  target_compile_options(${exe} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
   file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
   target_compile_definitions(${exe} PRIVATE TARVELO_TEST_DATA_DIR="${_data}")
   gtest_discover_tests(${exe}
