@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <map>
-#include <optional>
 #include <span>
 #include <vector>
 
@@ -28,7 +27,7 @@ class TransitionWalk {
     if (!n || n->pins.size() < 2) return;
     walks_ = 0;
     notes_.clear();
-    pin(n->pins[direction == 1 ? 1 : 0], node, direction == 1, 0);
+    pin(n->pins[direction == 1 ? 1 : 0], node, direction == 1 ? LeftEnd::far_end : LeftEnd::start, 0);
   }
 
  private:
@@ -36,9 +35,9 @@ class TransitionWalk {
   // Junctions wired to each other could otherwise branch 2^32 ways within the depth.
   static constexpr int kMaxPinWalks = 4096;
 
-  void pin(const formats::TrackPin& pin, uint32_t from, std::optional<bool> left_at_end, int depth) {
+  void pin(const formats::TrackPin& pin, uint32_t from, LeftEnd left, int depth) {
     if (depth > kMaxDepth || ++walks_ > kMaxPinWalks) return;
-    const PinLead lead = follow_pin(network_, pin, from, left_at_end);
+    const PinLead lead = follow_pin(network_, pin, from, left);
     switch (lead.into) {
       case PinLead::Into::nothing:
         return;
@@ -61,7 +60,7 @@ class TransitionWalk {
 
   void take(uint32_t junction, bool facing, uint32_t branch, const formats::TrackPin& way, int depth) {
     notes_.push_back({junction, facing, branch, false});
-    pin(way, junction, std::nullopt, depth + 1);
+    pin(way, junction, LeftEnd::any, depth + 1);
     notes_.pop_back();
   }
 

@@ -48,17 +48,20 @@ struct PinLead {
   NodeEntry entry;      // into a vector node: how it is entered
   uint32_t branch = 0;  // trailing: the branch it came in by
 
-  // The pin a junction is left by: a facing one by `branch`, a trailing one by its trunk.
+  // The pin a junction is left by: a facing one by `facing_branch`, a trailing one by its trunk.
   const formats::TrackPin& way_on(uint32_t facing_branch) const {
     return node->pins[into == Into::facing ? facing_branch + 1 : 0];
   }
 };
 
-// Follows `pin`, left from node `from`. The first pin of a walk is left from a vector node, at
-// its far end when `left_at_end`: the trailing junction's pin must also name that end, as a node
-// may be joined to one junction by both its ends. Later pins pass nullopt.
+// The end of the vector node that a walk's first pin leaves by; later pins are left from
+// junctions (`any`).
+enum class LeftEnd : uint8_t { any, start, far_end };
+
+// Follows `pin`, left from node `from`. A trailing junction's pin back to a vector node must also
+// name the end left: a node may be joined to one junction by both its ends.
 inline PinLead follow_pin(const TrackNetwork& network, const formats::TrackPin& pin, uint32_t from,
-                          std::optional<bool> left_at_end) {
+                          LeftEnd left) {
   PinLead lead;
   const NetworkNode* n = network.node(pin.node);
   if (!n) return lead;
@@ -76,7 +79,7 @@ inline PinLead follow_pin(const TrackNetwork& network, const formats::TrackPin& 
   }
   for (size_t k = 1; k < n->pins.size(); ++k) {
     const formats::TrackPin& back = n->pins[k];
-    if (back.node == from && (!left_at_end || (back.end == 1) == !*left_at_end)) {
+    if (back.node == from && (left == LeftEnd::any || (back.end == 1) == (left == LeftEnd::start))) {
       lead.into = PinLead::Into::trailing;
       lead.branch = static_cast<uint32_t>(k - 1);
       return lead;
@@ -98,10 +101,10 @@ std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uin
   }
   formats::TrackPin pin = from->pins[at_end ? 1 : 0];
   uint32_t previous = node;
-  std::optional<bool> left_at_end = at_end;
+  LeftEnd left = at_end ? LeftEnd::far_end : LeftEnd::start;
   size_t hops = 0;
   for (;;) {
-    const PinLead lead = follow_pin(network, pin, previous, left_at_end);
+    const PinLead lead = follow_pin(network, pin, previous, left);
     if (lead.into == PinLead::Into::vector_node) return lead.entry;
     const JunctionState* state = lead.into == PinLead::Into::nothing ? nullptr : network.junction(pin.node);
     if (!state) {
@@ -124,7 +127,7 @@ std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uin
       return std::nullopt;
     }
     previous = pin.node;
-    left_at_end = std::nullopt;
+    left = LeftEnd::any;
     pin = lead.way_on(branch);
   }
 }
