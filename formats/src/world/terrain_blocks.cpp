@@ -48,8 +48,7 @@ std::string DataReader::string() {
     pos_ = end_;
     return {};
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + pos_);
-  const size_t units = size_t(p[0]) | size_t(p[1]) << 8;
+  const size_t units = core::load_le16(bytes_.data() + pos_);
   pos_ += 2;
   if (!has(2 * units)) {
     pos_ = end_;
