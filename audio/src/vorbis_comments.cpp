@@ -1,5 +1,7 @@
 #include "vorbis_comments.h"
 
+#include "tarvelo/core/little_endian.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -8,10 +10,6 @@
 namespace tarvelo::audio {
 
 namespace {
-
-uint32_t u32_at(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 // The first two packets, pages taken in file order as the decoder takes them; the second may be
 // cut short where the pages end.
@@ -50,7 +48,7 @@ bool vorbis_comments_fit(const unsigned char* data, size_t size) {
   // decoder frees what it never allocated when a comment cannot be read.
   auto read_length = [&](uint64_t& value) {
     if (at + 4 > end) return false;
-    value = u32_at(p + at);
+    value = core::load_le32(p + at);
     at += 4;
     return true;
   };

@@ -1,18 +1,13 @@
 // Loop markers of RIFF WAVE files: the first "smpl" loop, else the two smallest "cue " points.
 #include "tarvelo/audio/audio_clip.h"
+#include "tarvelo/core/little_endian.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace tarvelo::audio {
 
-namespace {
-
-uint32_t u32_at(const unsigned char* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void read_wave_markers(const void* bytes, size_t size, AudioClip& clip) {
   const auto* data = static_cast<const unsigned char*>(bytes);
@@ -22,11 +17,12 @@ void read_wave_markers(const void* bytes, size_t size, AudioClip& clip) {
   // Offsets in 64 bits: a chunk size near 4 GiB must not wrap the walk back into the file.
   for (uint64_t at = 12; at + 8 <= size;) {
     const unsigned char* chunk = data + at;
-    const uint64_t chunk_size = u32_at(chunk + 4);
+    const uint64_t chunk_size = core::load_le32(chunk + 4);
     const unsigned char* body = chunk + 8;
-    if (std::memcmp(chunk, "smpl", 4) == 0 && chunk_size >= 36 && at + 68 <= size && u32_at(body + 28) != 0) {
-      const uint64_t start = u32_at(body + 44);
-      const uint64_t end = u32_at(body + 48);
+    if (std::memcmp(chunk, "smpl", 4) == 0 && chunk_size >= 36 && at + 68 <= size &&
+        core::load_le32(body + 28) != 0) {
+      const uint64_t start = core::load_le32(body + 44);
+      const uint64_t end = core::load_le32(body + 48);
       if (start < end) {
         clip.loop_start = start;
         clip.loop_end = end + 1;  // the file's end is inclusive
@@ -35,11 +31,11 @@ void read_wave_markers(const void* bytes, size_t size, AudioClip& clip) {
       }
     } else if (std::memcmp(chunk, "cue ", 4) == 0 && chunk_size > 3 && at + 12 <= size) {
       // The count is believed only as far as the chunk's own bytes reach.
-      const uint64_t count = std::min<uint64_t>(u32_at(body), (chunk_size - 4) / 24);
+      const uint64_t count = std::min<uint64_t>(core::load_le32(body), (chunk_size - 4) / 24);
       for (uint64_t i = 0; i < count; ++i) {
         const uint64_t record = at + 8 + 4 + 24 * i;
         if (record + 24 > size) break;
-        cues.push_back(u32_at(data + record + 20));
+        cues.push_back(core::load_le32(data + record + 20));
       }
     }
     at += 8 + chunk_size + (chunk_size & 1);

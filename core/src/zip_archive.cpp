@@ -11,6 +11,7 @@
 #include <new>
 #include <stdexcept>
 
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/core/whole_inflate.h"
 
 namespace tarvelo::core {
@@ -29,14 +30,9 @@ constexpr std::size_t kLocalHeaderSize = 30;
 // Deflate cannot expand one input byte into more than 1032 output bytes.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
 
-std::uint16_t u16(std::span<const char> b, std::size_t at) {
-  return static_cast<std::uint16_t>(static_cast<unsigned char>(b[at]) |
-                                    (static_cast<unsigned char>(b[at + 1]) << 8));
-}
+std::uint16_t u16(std::span<const char> b, std::size_t at) { return load_le16(b.data() + at); }
 
-std::uint32_t u32(std::span<const char> b, std::size_t at) {
-  return static_cast<std::uint32_t>(u16(b, at)) | (static_cast<std::uint32_t>(u16(b, at + 2)) << 16);
-}
+std::uint32_t u32(std::span<const char> b, std::size_t at) { return load_le32(b.data() + at); }
 
 void set_error(std::string* error, std::string text) {
   if (error) *error = std::move(text);

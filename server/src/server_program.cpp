@@ -84,7 +84,11 @@ std::optional<Options> read_options(const std::vector<std::string>& args) {
     if (a == "--route") {
       o.route = v;
     } else if (a == "--root") {
-      o.root = std::filesystem::path(std::u8string(v.begin(), v.end()));
+      try {
+        o.root = core::utf8_to_path(v);
+      } catch (const core::Utf8ConversionError&) {
+        return std::nullopt;
+      }
     } else if (a == "--port") {
       const auto p = parse_port(v);
       if (!p) return std::nullopt;
@@ -111,6 +115,16 @@ std::optional<Options> read_options(const std::vector<std::string>& args) {
   }
   if (o.route.empty()) return std::nullopt;
   return o;
+}
+
+// A root given on the command line is UTF-8; the working folder taken by default may not be, and
+// is then named by its bytes.
+std::string root_text(const std::filesystem::path& root) {
+  try {
+    return core::to_generic_utf8(root);
+  } catch (const core::Utf8ConversionError&) {
+    return root.native();
+  }
 }
 
 void print_line(const std::string& text) { std::cout << text << '\n' << std::flush; }
@@ -193,10 +207,8 @@ int run_server(const std::vector<std::string>& args) {
   const std::optional<Options> options = read_options(args);
   if (!options) return usage();
   const Options& o = *options;
-  const std::u8string root_u8 = o.root.generic_u8string();
-  const std::string root_text(root_u8.begin(), root_u8.end());
   print_line("tarvelo server " + std::string(core::version_string()) + ": loading " + o.route + " from " +
-             root_text);
+             root_text(o.root));
   const Clock::time_point load_start = Clock::now();
   std::string error;
   std::unique_ptr<ServerRoute> route = load_route(o.root, o.route, error);

@@ -72,11 +72,11 @@ TEST_F(ServerProgram, RefusedCommandLinesPrintTheUsageAndEndWith2) {
       "[--no-admit] [--run <seconds>] [--command \"<line>\"]...\n"
       "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
       "  players get their trains from the dispatcher at the server's console\n";
-  for (const char* args :
-       {"", "demo", "--route", "--route demo --season fall", "--route demo --time 24:00",
-        "--route demo --time 12", "--route demo --time 12:", "--route demo --time 12:60",
-        "--route demo --time -1:00", "--route demo --time 1:2:3:4", "--route demo --port abc",
-        "--route demo --port 65536", "--route demo --run soon", "--route \"\"", "--Route demo"}) {
+  for (const char* args : {"", "demo", "--route", "--route demo --season fall", "--route demo --time 24:00",
+                           "--route demo --time 12", "--route demo --time 12:", "--route demo --time 12:60",
+                           "--route demo --time -1:00", "--route demo --time 1:2:3:4",
+                           "--route demo --port abc", "--route demo --port 65536", "--route demo --run soon",
+                           "--route \"\"", "--Route demo", "--route demo --root \"$(printf '\\377')\""}) {
     const ServerRun r = server(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_EQ(r.err, usage) << args;

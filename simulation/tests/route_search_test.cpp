@@ -169,6 +169,46 @@ TEST(RouteSearch, PinnedBranchesAndDamagedJunctionWiring) {
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
 }
 
+// The search takes its junction steps from the same pin walk as moves: a node joined to one
+// junction by both its ends leaves by the branch that names the end it leaves at.
+TEST(RouteSearch, TransitionsAgreeWithTheSetJunctionWalk) {
+  // 3 (both ends trailing into 10: branch 0 its end, branch 1 its start) - 10 trunk - 5 - end 6.
+  NetworkBuilder b;
+  b.straight(1, 100).junction_shape(50, 0);
+  b.vector_node(3, {1}, {at_end(10), at_end(10)});
+  b.junction(10, 50, {at_start(5), at_end(3), at_start(3)});
+  b.vector_node(5, {1}, {at_start(10), at_start(6)});
+  b.end_node(6, {at_end(5)});
+  const auto net = b.build();
+  std::vector<Transition> out;
+  for (const int direction : {1, 0}) {
+    transitions(*net, 3, direction, {}, out);
+    ASSERT_EQ(out.size(), 1u) << direction;
+    EXPECT_EQ(out[0].node, 5u);
+    EXPECT_TRUE(out[0].forward);
+    EXPECT_EQ(out[0].passes, (std::vector<JunctionPass>{{10, false, direction == 1 ? 0u : 1u, false}}));
+    MoveStop stop = MoveStop::none;
+    const auto step = next_vector_node(*net, 3, direction == 1, stop);
+    if (direction == 1) {
+      ASSERT_TRUE(step.has_value());
+      EXPECT_EQ(step->junctions, out[0].passes);
+    } else {
+      EXPECT_EQ(stop, MoveStop::refused) << "set for branch 0, so trailing from branch 1 refuses";
+    }
+  }
+  transitions(*net, 5, 0, {}, out);
+  ASSERT_EQ(out.size(), 2u);
+  EXPECT_EQ(out[0].node, 3u);
+  EXPECT_FALSE(out[0].forward);
+  EXPECT_EQ(out[0].entry, 100.0);
+  EXPECT_EQ(out[1].node, 3u);
+  EXPECT_TRUE(out[1].forward);
+  EXPECT_EQ(out[1].entry, 0.0);
+  transitions(*net, 5, 0, {{10, 1}}, out);
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].passes, (std::vector<JunctionPass>{{10, true, 1, false}}));
+}
+
 TEST(TrackRun, LocationAndLegQueries) {
   TrackRun run;
   run.legs = {{2, true, 10, 60, 0}, {3, false, 40, 0, 50}};

@@ -1,17 +1,16 @@
 // Text of shape descriptors: decoding and tokens.
 #include "tarvelo/formats/shapes/shape_descriptor.h"
 
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/sound/esd_text.h"
+#include "tarvelo/formats/text/text_scan.h"
 
 namespace tarvelo::formats {
 namespace {
 
-bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
 std::uint32_t unit_at(std::string_view bytes, std::size_t offset) {
-  return static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset])) |
-         (static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[offset + 1])) << 8);
+  return core::load_le16(bytes.data() + offset);
 }
 
 }  // namespace

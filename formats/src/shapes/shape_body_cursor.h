@@ -3,6 +3,8 @@
 
 #include <tarvelo/formats/shapes/shape_binary.h>
 
+#include "tarvelo/core/little_endian.h"
+
 #include <bit>
 #include <cstdint>
 
@@ -10,12 +12,6 @@ namespace tarvelo::formats::detail {
 
 // Every record takes at least its token, its length and the name-length byte.
 inline constexpr size_t kMinShapeRecordBytes = 9;
-
-inline uint32_t load_le32(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-inline uint16_t load_le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 struct BodyCursor {
   ShapeBody body;
@@ -27,7 +23,7 @@ struct BodyCursor {
 
   bool u32(uint32_t& v) {
     if (left() < 4) return false;
-    v = load_le32(body.data + pos);
+    v = core::load_le32(body.data + pos);
     pos += 4;
     return true;
   }

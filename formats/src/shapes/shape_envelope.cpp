@@ -6,15 +6,12 @@
 
 #include <cstring>
 
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/core/whole_inflate.h"
 
 namespace tarvelo::formats {
 
 namespace {
-
-uint32_t le32_at(const uint8_t* p) {
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
 
 bool narrow_at(const uint8_t* data, size_t size, size_t offset, const char* text) {
   const size_t n = std::strlen(text);
@@ -71,14 +68,14 @@ ShapeEnvelope describe_shape_envelope(const uint8_t* data, size_t size) {
   using K = ShapeEnvelopeKind;
   if (narrow_at(data, size, 0, "SIMISA@F")) {
     if (size < 16) return envelope(K::invalid, "Truncated narrow compressed SIMIS envelope.");
-    return sized(K::compressed_binary, le32_at(data + 8),
+    return sized(K::compressed_binary, core::load_le32(data + 8),
                  "Narrow compressed SIMIS shape; body begins with a zlib stream at byte 16.");
   }
   if (size < 2) return envelope(K::invalid, "Unrecognised shape envelope; no body was interpreted.");
   if (data[0] == 0xFF && data[1] == 0xFE) {
     if (wide_at(data, size, 2, "SIMISA@F")) {
       if (size < 34) return envelope(K::invalid, "Truncated UTF-16 compressed SIMIS envelope.");
-      return sized(K::compressed_utf16, le32_at(data + 18),
+      return sized(K::compressed_utf16, core::load_le32(data + 18),
                    "UTF-16LE compressed SIMIS shape; zlib body begins at byte 34.");
     }
     if (wide_at(data, size, 2, "SIMISA")) return envelope(K::text, "UTF-16LE SIMIS text envelope.");

@@ -2,8 +2,8 @@
 
 namespace tarvelo::formats {
 
-using detail::load_le16;
-using detail::load_le32;
+using core::load_le16;
+using core::load_le32;
 
 ShapeRecord read_shape_record(ShapeBody body, size_t& cursor, size_t end) {
   ShapeRecord r;

@@ -1,12 +1,11 @@
 // Tokens and the block tree of a text shape.
 #include <tarvelo/formats/shapes/shape_text.h>
 #include <tarvelo/formats/text/text_blocks.h>
+#include <tarvelo/formats/text/text_scan.h>
 
 namespace tarvelo::formats {
 
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool fail(std::string* error, std::string message) {
   if (error) *error = std::move(message);
@@ -20,7 +19,7 @@ std::vector<std::string> tokenize_text_shape(std::string_view text) {
   tokens.reserve(text.size() / 4);  // shapes average more than four bytes per token
   size_t i = 0;
   while (true) {
-    while (i < text.size() && is_space(text[i])) ++i;
+    while (i < text.size() && is_c_space(text[i])) ++i;
     if (i >= text.size()) break;
     const char c = text[i];
     if (c == '(' || c == ')') {
@@ -33,7 +32,7 @@ std::vector<std::string> tokenize_text_shape(std::string_view text) {
       i = close == std::string_view::npos ? text.size() : close + 1;
     } else {
       const size_t start = i;
-      while (i < text.size() && !is_space(text[i]) && text[i] != '(' && text[i] != ')') ++i;
+      while (i < text.size() && !is_c_space(text[i]) && text[i] != '(' && text[i] != ')') ++i;
       tokens.emplace_back(text.substr(start, i - start));
     }
   }

@@ -1,11 +1,10 @@
 #include "tarvelo/formats/sound/esd_values.h"
 
 #include "tarvelo/formats/text/text_numbers.h"
+#include "tarvelo/formats/text/text_scan.h"
 
 namespace tarvelo::formats {
 namespace {
-
-bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 float leading_number(std::string_view value) { return narrow_to_float(c_strtod(value)); }
 

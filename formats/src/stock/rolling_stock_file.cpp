@@ -1,12 +1,11 @@
 #include "tarvelo/formats/stock/rolling_stock_text.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/formats/text/text_scan.h"
 
 #include "wagon_parse.h"
 
 namespace tarvelo::formats {
 namespace {
-
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 // Offset of the "(" of the first `keyword (` at a word boundary, or npos.
 std::size_t find_block_open(std::string_view text, std::string_view keyword) {

@@ -2,33 +2,14 @@
 
 #include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/formats/text/text_numbers.h"
+#include "tarvelo/formats/text/text_scan.h"
 
 #include <algorithm>
 
 namespace tarvelo::formats {
 namespace {
 
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 bool is_bracket(char c) { return c == '(' || c == ')'; }
-
-// Offset one past the ")" that closes a body starting at `b` (nesting counted, quoted text
-// skipped), or the limit when there is none; `close` receives the ")" offset or the limit.
-std::size_t scan_body_end(std::string_view text, std::size_t b, std::size_t limit) {
-  bool quoted = false;
-  int depth = 0;
-  for (std::size_t i = b; i < limit; ++i) {
-    char c = text[i];
-    if (c == '"')
-      quoted = !quoted;
-    else if (!quoted && c == '(')
-      ++depth;
-    else if (!quoted && c == ')') {
-      if (depth == 0) return i;
-      --depth;
-    }
-  }
-  return limit;
-}
 
 std::string_view first_word(std::string_view text) {
   std::size_t n = 0;
@@ -150,7 +131,7 @@ void blank_stf_comments(std::string& text) {
       if (start == std::string::npos) break;
       std::size_t b = open + 1;
       while (b < text.size() && is_blank(text[b])) ++b;
-      std::size_t close = scan_body_end(text, b, text.size());
+      std::size_t close = closing_bracket(text, b, text.size());
       close = text.find(')', close);
       std::size_t stop = close == std::string::npos ? text.size() : close + 1;
       std::fill(text.begin() + static_cast<std::ptrdiff_t>(start),

@@ -1,5 +1,7 @@
 #include "tarvelo/formats/text/compressed_simis_text.h"
 
+#include "tarvelo/core/little_endian.h"
+
 #include <zlib.h>
 
 #include <cstdint>
@@ -34,12 +36,6 @@ bool has_bom(std::string_view bytes) {
 // "JINX0?1b": the body of a binary SIMIS file.
 bool is_binary_jinx(std::string_view body) {
   return body.size() >= 8 && body.substr(0, 5) == "JINX0" && body[7] == 'b';
-}
-
-uint32_t read_u32le(std::string_view bytes, size_t at) {
-  uint32_t v = 0;
-  for (int k = 3; k >= 0; --k) v = (v << 8) | static_cast<unsigned char>(bytes[at + k]);
-  return v;
 }
 
 bool inflate_body(std::string_view stream, uint32_t declared, std::string& out, std::string* error) {
@@ -111,7 +107,7 @@ bool unwrap_simis_text(std::string_view bytes, std::string& out, std::string* er
       return fail("binary SIMIS file; only text files can be read");
     case SimisTextEnvelope::Compressed: {
       if (bytes.size() < 16) return fail("truncated compressed SIMIS header");
-      if (!inflate_body(bytes.substr(16), read_u32le(bytes, 8), out, error)) return false;
+      if (!inflate_body(bytes.substr(16), core::load_le32(bytes.data() + 8), out, error)) return false;
       if (is_binary_jinx(out)) {
         out.clear();
         return fail("binary SIMIS file; only text files can be read");
@@ -121,7 +117,7 @@ bool unwrap_simis_text(std::string_view bytes, std::string& out, std::string* er
     case SimisTextEnvelope::CompressedUtf16: {
       if (bytes.size() < 34) return fail("truncated compressed SIMIS header");
       std::string body;
-      if (!inflate_body(bytes.substr(34), read_u32le(bytes, 18), body, error)) return false;
+      if (!inflate_body(bytes.substr(34), core::load_le32(bytes.data() + 18), body, error)) return false;
       // The body is UTF-16LE like its envelope; give it its mark so the text conversion sees it.
       if (!has_bom(body)) body.insert(0, "\xFF\xFE", 2);
       if (utf16_starts_with(body, "JINX0") && utf16_char(body, 7) == 'b') {

@@ -1,13 +1,12 @@
 #include "tarvelo/formats/text/text_blocks.h"
 
 #include "tarvelo/formats/text/text_numbers.h"
+#include "tarvelo/formats/text/text_scan.h"
 
 #include <string>
 
 namespace tarvelo::formats {
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool equals_lower(std::string_view token, std::string_view lower) {
   if (token.size() != lower.size()) return false;
@@ -22,22 +21,9 @@ bool equals_lower(std::string_view token, std::string_view lower) {
 // The raw body of an alphabet block: one value, which may hold brackets.
 std::size_t read_alphabet_body(std::string_view text, std::size_t pos,
                                std::vector<std::string_view>& tokens) {
-  std::size_t end = pos;
-  bool quoted = false;
-  int depth = 0;
-  for (; end < text.size(); ++end) {
-    char c = text[end];
-    if (c == '"')
-      quoted = !quoted;
-    else if (!quoted && c == '(')
-      ++depth;
-    else if (!quoted && c == ')') {
-      if (depth == 0) break;
-      --depth;
-    }
-  }
+  const std::size_t end = closing_bracket(text, pos, text.size());
   std::size_t i = pos;
-  while (i < end && is_space(text[i])) ++i;
+  while (i < end && is_c_space(text[i])) ++i;
   std::string_view value;
   if (i < end && (text[i] == '"' || text[i] == '\'')) {
     char q = text[i];
@@ -46,7 +32,7 @@ std::size_t read_alphabet_body(std::string_view text, std::size_t pos,
     value = text.substr(start, stop - start);
   } else {
     std::size_t stop = i;
-    while (stop < end && !is_space(text[stop])) ++stop;
+    while (stop < end && !is_c_space(text[stop])) ++stop;
     value = text.substr(i, stop - i);
   }
   if (!value.empty() && value != "(" && value != ")") tokens.push_back(value);
@@ -57,7 +43,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
   std::vector<std::string_view> tokens;
   std::size_t i = 0;
   while (true) {
-    while (i < text.size() && is_space(text[i])) ++i;
+    while (i < text.size() && is_c_space(text[i])) ++i;
     if (i >= text.size()) break;
     char c = text[i];
     if (c == '(' || c == ')') {
@@ -75,7 +61,7 @@ std::vector<std::string_view> tokenize(std::string_view text) {
       continue;
     }
     std::size_t start = i;
-    while (i < text.size() && !is_space(text[i]) && text[i] != '(' && text[i] != ')') ++i;
+    while (i < text.size() && !is_c_space(text[i]) && text[i] != '(' && text[i] != ')') ++i;
     tokens.push_back(text.substr(start, i - start));
   }
   return tokens;

@@ -1,13 +1,11 @@
 #include "tarvelo/formats/text/text_cursor.h"
 
+#include "tarvelo/formats/text/text_scan.h"
+
 #include <algorithm>
 
 namespace tarvelo::formats {
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
-
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 0x20; }
 
 bool is_bracket(char c) { return c == '(' || c == ')'; }
 
@@ -15,7 +13,7 @@ bool is_bracket(char c) { return c == '(' || c == ')'; }
 
 std::optional<std::string> TextCursor::next_token() {
   position = std::min(position, text.size());
-  while (position < text.size() && is_space(text[position])) ++position;
+  while (position < text.size() && is_c_space(text[position])) ++position;
   if (position >= text.size()) return std::nullopt;
   char c = text[position];
   if (is_bracket(c)) {
@@ -29,7 +27,7 @@ std::optional<std::string> TextCursor::next_token() {
     return std::string(text.substr(start, stop - start));
   }
   std::size_t start = position;
-  while (position < text.size() && !is_space(text[position]) && !is_bracket(text[position])) ++position;
+  while (position < text.size() && !is_c_space(text[position]) && !is_bracket(text[position])) ++position;
   return std::string(text.substr(start, position - start));
 }
 
@@ -49,20 +47,7 @@ std::optional<StfRange> find_stf_block(std::string_view text, std::string_view n
     if (p >= limit) return std::nullopt;
     std::size_t b = p;
     while (b < size && is_blank(text[b])) ++b;
-    std::size_t e = b;
-    bool quoted = false;
-    int depth = 0;
-    for (; e < limit; ++e) {
-      char c = text[e];
-      if (c == '"')
-        quoted = !quoted;
-      else if (!quoted && c == '(')
-        ++depth;
-      else if (!quoted && c == ')') {
-        if (depth == 0) break;
-        --depth;
-      }
-    }
+    std::size_t e = closing_bracket(text, b, limit);
     // A body whose leading blanks run past the limit is empty, never an inverted range.
     e = std::max(e, b);
     while (e > b && is_blank(text[e - 1])) --e;

@@ -1,6 +1,7 @@
 #include "tarvelo/formats/text/text_numbers.h"
 
 #include "c_locale.h"
+#include "tarvelo/formats/text/text_scan.h"
 
 #include <stdlib.h>
 
@@ -11,8 +12,6 @@
 
 namespace tarvelo::formats {
 namespace {
-
-bool is_c_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 

@@ -10,8 +10,6 @@ void expand565(std::uint16_t c, unsigned rgb[3]) {
   rgb[2] = (b << 3) | (b >> 2);
 }
 
-std::uint16_t u16(const std::uint8_t* p) { return std::uint16_t(p[0] | p[1] << 8); }
-
 // Checks the byte count and the blocks of a level; gives the offset of the first block.
 std::optional<std::uint64_t> level_blocks(const AceBody& body, std::uint64_t offset, std::uint32_t width,
                                           std::uint32_t height, std::uint64_t& block_bytes) {
@@ -25,7 +23,7 @@ std::optional<std::uint64_t> level_blocks(const AceBody& body, std::uint64_t off
 }  // namespace
 
 void decode_dxt1_block(const std::uint8_t block[8], bool has_mask, std::uint8_t out[64]) {
-  const std::uint16_t c0 = u16(block), c1 = u16(block + 2);
+  const std::uint16_t c0 = core::load_le16(block), c1 = core::load_le16(block + 2);
   unsigned palette[4][4];
   expand565(c0, palette[0]);
   expand565(c1, palette[1]);
@@ -41,8 +39,7 @@ void decode_dxt1_block(const std::uint8_t block[8], bool has_mask, std::uint8_t 
   }
   palette[2][3] = 255;
   palette[3][3] = (c0 > c1 || !has_mask) ? 255 : 0;
-  const std::uint32_t indices = std::uint32_t(block[4]) | std::uint32_t(block[5]) << 8 |
-                                std::uint32_t(block[6]) << 16 | std::uint32_t(block[7]) << 24;
+  const std::uint32_t indices = core::load_le32(block + 4);
   for (int p = 0; p < 16; ++p) {
     const unsigned* entry = palette[(indices >> (2 * p)) & 3];
     for (int k = 0; k < 4; ++k) out[p * 4 + k] = std::uint8_t(entry[k]);
@@ -86,7 +83,7 @@ std::optional<AceBytes> copy_dxt1_level(const AceBody& body, std::uint64_t offse
     // A three-colour block showing index 3 is opaque black in the RGBA8 decode but transparent on the GPU.
     for (std::uint64_t i = 0; i < block_bytes; i += 8) {
       const std::uint8_t* b = begin + i;
-      if (u16(b) > u16(b + 2)) continue;
+      if (core::load_le16(b) > core::load_le16(b + 2)) continue;
       for (int k = 4; k < 8; ++k) {
         const std::uint8_t v = b[k];
         for (int s = 0; s < 8; s += 2)

@@ -6,15 +6,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/core/whole_inflate.h"
 
 namespace tarvelo::formats {
 namespace {
-
-std::uint32_t le32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-         std::uint32_t(p[3]) << 24;
-}
 
 AceDecodeResult fail(std::string message) {
   AceDecodeResult result;
@@ -34,7 +30,7 @@ AceEnvelope probe_ace_envelope(const std::uint8_t* data, std::size_t size) {
     if (size >= 16) {
       envelope.kind = AceEnvelopeKind::Compressed;
       envelope.has_inflated_size = true;
-      envelope.inflated_size = le32(data + 8);
+      envelope.inflated_size = core::load_le32(data + 8);
       envelope.note = "Narrow compressed SIMIS ACE; decoded header is not inspected yet.";
     } else {
       envelope.note = "Truncated compressed ACE envelope.";
@@ -44,12 +40,12 @@ AceEnvelope probe_ace_envelope(const std::uint8_t* data, std::size_t size) {
   if (size >= 16 && std::memcmp(data, "SIMISA@@@@@@@@@@", 16) == 0) {
     if (size >= 40) {
       envelope.kind = AceEnvelopeKind::Uncompressed;
-      envelope.version = le32(data + 16);
-      envelope.options = le32(data + 20);
-      envelope.width = le32(data + 24);
-      envelope.height = le32(data + 28);
-      envelope.format_code = le32(data + 32);
-      envelope.channels = le32(data + 36);
+      envelope.version = core::load_le32(data + 16);
+      envelope.options = core::load_le32(data + 20);
+      envelope.width = core::load_le32(data + 24);
+      envelope.height = core::load_le32(data + 28);
+      envelope.format_code = core::load_le32(data + 32);
+      envelope.channels = core::load_le32(data + 36);
       envelope.has_header = true;
       envelope.note = "Uncompressed ACE with a fixed header; pixel data was not interpreted.";
     } else {

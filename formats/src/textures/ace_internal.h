@@ -1,5 +1,6 @@
 #pragma once
 // Steps shared by the ACE decoder's translation units.
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/formats/textures/ace_reader.h"
 
 #include <cstdint>
@@ -16,11 +17,7 @@ struct AceBody {
   bool holds(std::uint64_t offset, std::uint64_t length) const {
     return offset <= size && size - offset >= length;
   }
-  std::uint32_t u32(std::size_t offset) const {
-    const std::uint8_t* p = data + offset;
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
-           std::uint32_t(p[3]) << 24;
-  }
+  std::uint32_t u32(std::size_t offset) const { return core::load_le32(data + offset); }
   std::uint64_t u64(std::size_t offset) const { return u32(offset) | std::uint64_t(u32(offset + 4)) << 32; }
 };
 

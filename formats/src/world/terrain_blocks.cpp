@@ -2,24 +2,17 @@
 
 #include <cstring>
 
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/core/utf8.h"
 
 namespace tarvelo::formats::terrain {
-namespace {
-
-uint32_t load_u32(std::string_view bytes, size_t at) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at);
-  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-}  // namespace
 
 Block read_block(std::string_view bytes, size_t offset, size_t end) {
   Block b;
   if (end > bytes.size()) end = bytes.size();
   if (offset > end || end - offset < 8) return b;
-  b.id = load_u32(bytes, offset);
-  const uint32_t length = load_u32(bytes, offset + 4);
+  b.id = core::load_le32(bytes.data() + offset);
+  const uint32_t length = core::load_le32(bytes.data() + offset + 4);
   const size_t start = offset + 8;
   if (length == 0 || length > end - start) return b;
   b.next = start + length;
@@ -36,7 +29,7 @@ uint32_t DataReader::u32() {
     pos_ = end_;
     return 0;
   }
-  const uint32_t v = load_u32(bytes_, pos_);
+  const uint32_t v = core::load_le32(bytes_.data() + pos_);
   pos_ += 4;
   return v;
 }
@@ -55,8 +48,7 @@ std::string DataReader::string() {
     pos_ = end_;
     return {};
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes_.data() + pos_);
-  const size_t units = size_t(p[0]) | size_t(p[1]) << 8;
+  const size_t units = core::load_le16(bytes_.data() + pos_);
   pos_ += 2;
   if (!has(2 * units)) {
     pos_ = end_;

@@ -1,5 +1,6 @@
 #include "tarvelo/formats/world/terrain_tile.h"
 
+#include "tarvelo/core/little_endian.h"
 #include "terrain_blocks.h"
 
 namespace tarvelo::formats {
@@ -218,9 +219,8 @@ bool read_terrain_heights(const std::string* bytes, const std::string& height_bu
     tile.error = "Terrain height buffer " + height_buffer + " is missing or truncated.";
     return false;
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes->data());
   tile.heights.resize(count);
-  for (size_t i = 0; i < count; ++i) tile.heights[i] = uint16_t(p[2 * i] | p[2 * i + 1] << 8);
+  for (size_t i = 0; i < count; ++i) tile.heights[i] = core::load_le16(bytes->data() + 2 * i);
   return true;
 }
 

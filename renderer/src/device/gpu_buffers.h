@@ -1,5 +1,6 @@
 #pragma once
-// Buffers the renderer fills through the queue, and the bind group entries that bind them.
+// Buffers the renderer makes, those it fills through the queue, and the bind group entries
+// that bind them.
 
 #include <webgpu/webgpu.h>
 
@@ -7,14 +8,20 @@
 
 namespace tarvelo::renderer {
 
+// Of exactly the given usage; null on failure.
+inline WGPUBuffer create_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size,
+                                const char* label = nullptr) {
+  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
+  if (label) desc.label = {label, WGPU_STRLEN};
+  desc.usage = usage;
+  desc.size = size;
+  return wgpuDeviceCreateBuffer(device, &desc);
+}
+
 // Copy destination besides the given usage; null on failure.
 inline WGPUBuffer create_filled_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size,
                                        const char* label = nullptr) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  if (label) desc.label = {label, WGPU_STRLEN};
-  desc.usage = usage | WGPUBufferUsage_CopyDst;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
+  return create_buffer(device, usage | WGPUBufferUsage_CopyDst, size, label);
 }
 
 inline WGPUBindGroupEntry buffer_entry(uint32_t binding, WGPUBuffer buffer, uint64_t size) {

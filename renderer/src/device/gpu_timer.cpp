@@ -1,5 +1,7 @@
 #include "tarvelo/renderer/device/gpu_timer.h"
 
+#include "gpu_buffers.h"
+
 #include <webgpu/wgpu.h>
 
 #include <algorithm>
@@ -22,13 +24,6 @@ constexpr std::array<std::string_view, pass_kind::count> pass_names{
     "main pass",   "depth copy",     "tone curve",   "interface",      "water's sky"};
 
 std::atomic<GpuTimer*> current_timer{nullptr};
-
-WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.size = buffer_bytes;
-  desc.usage = usage;
-  return wgpuDeviceCreateBuffer(device, &desc);
-}
 
 }  // namespace
 
@@ -106,9 +101,10 @@ GpuTimer::GpuTimer(WGPUDevice device, WGPUQueue queue) : impl_(std::make_unique<
   set_desc.count = query_count;
   t.query_set = wgpuDeviceCreateQuerySet(device, &set_desc);
   if (!t.query_set) return;
-  t.resolve_buffer = make_buffer(device, WGPUBufferUsage_QueryResolve | WGPUBufferUsage_CopySrc);
+  t.resolve_buffer =
+      create_buffer(device, WGPUBufferUsage_QueryResolve | WGPUBufferUsage_CopySrc, buffer_bytes);
   for (Impl::Slot& slot : t.slots)
-    slot.buffer = make_buffer(device, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst);
+    slot.buffer = create_buffer(device, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, buffer_bytes);
   if (queue) t.period = double(wgpuQueueGetTimestampPeriod(queue));
 }
 

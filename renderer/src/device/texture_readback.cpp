@@ -1,5 +1,6 @@
 #include "tarvelo/renderer/device/texture_readback.h"
 
+#include "gpu_buffers.h"
 #include "gpu_wait.h"
 
 #include <webgpu/wgpu.h>
@@ -61,10 +62,8 @@ std::vector<uint8_t> copy_level_out(const GpuDevice& gpu, WGPUTexture texture, u
   const uint64_t padded_row = (row_bytes + 255) / 256 * 256;  // copies need 256-byte row pitch
   const uint64_t buffer_size = padded_row * rows;
 
-  WGPUBufferDescriptor buffer_desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  buffer_desc.usage = WGPUBufferUsage_CopyDst | WGPUBufferUsage_MapRead;
-  buffer_desc.size = buffer_size;
-  WGPUBuffer buffer = wgpuDeviceCreateBuffer(gpu.device, &buffer_desc);
+  WGPUBuffer buffer =
+      create_buffer(gpu.device, WGPUBufferUsage_CopyDst | WGPUBufferUsage_MapRead, buffer_size);
   if (!buffer) {
     error = "cannot create the read-back buffer";
     return {};

@@ -1,5 +1,6 @@
 #include "tarvelo/renderer/effects/occlusion_queries.h"
 
+#include "device/gpu_buffers.h"
 #include "device/wgsl_module.h"
 
 #include <webgpu/wgpu.h>
@@ -31,13 +32,6 @@ fn fs_main() -> @location(0) vec4<f32> {
     return vec4<f32>(0.0);
 }
 )";
-
-WGPUBuffer make_buffer(WGPUDevice device, WGPUBufferUsage usage, uint64_t size) {
-  WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.usage = usage;
-  desc.size = size;
-  return wgpuDeviceCreateBuffer(device, &desc);
-}
 
 WGPURenderPipeline make_box_pipeline(WGPUDevice device, WGPUTextureFormat format, uint32_t samples) {
   WGPUShaderModule module = create_wgsl_module(device, box_wgsl, "occlusion boxes");
@@ -158,10 +152,10 @@ OcclusionQueries::OcclusionQueries(WGPUDevice device, WGPUTextureFormat colour_f
   set_desc.count = occlusion_query_capacity;
   q.query_set = wgpuDeviceCreateQuerySet(device, &set_desc);
   q.resolve_buffer =
-      make_buffer(device, WGPUBufferUsage_QueryResolve | WGPUBufferUsage_CopySrc, counters_bytes);
+      create_buffer(device, WGPUBufferUsage_QueryResolve | WGPUBufferUsage_CopySrc, counters_bytes);
   for (ReadbackSlot& slot : q.readback)
-    slot.buffer = make_buffer(device, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, counters_bytes);
-  q.vertex_buffer = make_buffer(device, WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, vertices_bytes);
+    slot.buffer = create_buffer(device, WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst, counters_bytes);
+  q.vertex_buffer = create_buffer(device, WGPUBufferUsage_Vertex | WGPUBufferUsage_CopyDst, vertices_bytes);
 }
 
 OcclusionQueries::~OcclusionQueries() {

@@ -1,6 +1,7 @@
 #pragma once
-// The walk behind `transitions`, handing each vector node reached to a callback with the
-// junctions crossed on the way, so the search needs no list per expansion.
+// The walk behind `transitions`: the junction walk's pin steps, taken into every branch of each
+// facing junction, handing each vector node reached to a callback with the junctions crossed on
+// the way, so the search needs no list per expansion.
 
 #include "tarvelo/simulation/track/junction_walk.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -26,7 +27,7 @@ class TransitionWalk {
     if (!n || n->pins.size() < 2) return;
     walks_ = 0;
     notes_.clear();
-    pin(n->pins[direction == 1 ? 1 : 0], node, true, direction == 1, 0);
+    pin(n->pins[direction == 1 ? 1 : 0], node, direction == 1 ? LeftEnd::far_end : LeftEnd::start, 0);
   }
 
  private:
@@ -34,36 +35,33 @@ class TransitionWalk {
   // Junctions wired to each other could otherwise branch 2^32 ways within the depth.
   static constexpr int kMaxPinWalks = 4096;
 
-  // `from_vector`: the pin was left from vector node `from`, at its far end when `left_at_end`.
-  void pin(const formats::TrackPin& pin, uint32_t from, bool from_vector, bool left_at_end, int depth) {
+  void pin(const formats::TrackPin& pin, uint32_t from, LeftEnd left, int depth) {
     if (depth > kMaxDepth || ++walks_ > kMaxPinWalks) return;
-    const NetworkNode* n = network_.node(pin.node);
-    if (!n) return;
-    if (n->kind == formats::kTrackVectorNode) {
-      const bool forward = pin.end == 1;
-      found_(pin.node, forward, forward ? 0.0 : n->length, std::span<const JunctionPass>(notes_));
-      return;
-    }
-    if (n->kind != formats::kTrackJunctionNode || n->pins.size() < 2) return;
-    if (pin.end == 1) {
-      const auto fixed = branches_.empty() ? branches_.end() : branches_.find(pin.node);
-      for (uint32_t b = 0; b + 1 < n->pins.size(); ++b) {
-        if (fixed != branches_.end() && fixed->second != b) continue;
-        notes_.push_back({pin.node, true, b, false});
-        this->pin(n->pins[b + 1], pin.node, false, false, depth + 1);
-        notes_.pop_back();
+    const PinLead lead = follow_pin(network_, pin, from, left);
+    switch (lead.into) {
+      case PinLead::Into::nothing:
+        return;
+      case PinLead::Into::vector_node:
+        found_(lead.entry.node, lead.entry.forward, lead.entry.offset, std::span<const JunctionPass>(notes_));
+        return;
+      case PinLead::Into::facing: {
+        const auto fixed = branches_.empty() ? branches_.end() : branches_.find(pin.node);
+        for (uint32_t b = 0; b + 1 < lead.node->pins.size(); ++b) {
+          if (fixed != branches_.end() && fixed->second != b) continue;
+          take(pin.node, true, b, lead.way_on(b), depth);
+        }
+        return;
       }
-      return;
+      case PinLead::Into::trailing:
+        take(pin.node, false, lead.branch, lead.way_on(0), depth);
+        return;
     }
-    for (uint32_t k = 1; k < n->pins.size(); ++k) {
-      const formats::TrackPin& back = n->pins[k];
-      if (back.node != from) continue;
-      if (from_vector && back.end != (left_at_end ? 0u : 1u)) continue;
-      notes_.push_back({pin.node, false, k - 1, false});
-      this->pin(n->pins[0], pin.node, false, false, depth + 1);
-      notes_.pop_back();
-      return;
-    }
+  }
+
+  void take(uint32_t junction, bool facing, uint32_t branch, const formats::TrackPin& way, int depth) {
+    notes_.push_back({junction, facing, branch, false});
+    pin(way, junction, LeftEnd::any, depth + 1);
+    notes_.pop_back();
   }
 
   const TrackNetwork& network_;

@@ -14,11 +14,6 @@ std::atomic<uint64_t> g_train_ids{1};
 
 uint32_t clamp_substeps(uint32_t n) { return n < 1 ? 1 : n > 8 ? 8 : n; }
 
-TrackTraveller turned(TrackTraveller t) {
-  t.forward = !t.forward;
-  return t;
-}
-
 // The cable bits of the coupling between two engines: each must declare the cable at the end
 // that faces the other.
 void connect_cables(TrainCar& a, TrainCar& b) {
@@ -97,13 +92,13 @@ double Train::total_mass() const {
 std::optional<TrackTraveller> Train::leading_end() const {
   if (!state_->rear_first) return state_->front;
   if (!state_->rear) return std::nullopt;
-  return turned(*state_->rear);
+  return turned_round(*state_->rear);
 }
 
 std::optional<TrackTraveller> Train::trailing_end() const {
   if (state_->rear_first) return state_->front;
   if (!state_->rear) return std::nullopt;
-  return turned(*state_->rear);
+  return turned_round(*state_->rear);
 }
 
 TrainEnds Train::ends() const { return {leading_end(), state_->front, state_->rear}; }

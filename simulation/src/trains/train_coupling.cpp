@@ -9,11 +9,6 @@ namespace {
 
 using namespace car_flags;
 
-TrackTraveller turned(TrackTraveller t) {
-  t.forward = !t.forward;
-  return t;
-}
-
 // Swaps the bits of each (front, rear) pair that the mask's low bits name.
 uint8_t swap_pairs(uint8_t v, uint8_t front_bits) {
   const uint8_t rear_bits = static_cast<uint8_t>(front_bits << 1);
@@ -89,8 +84,8 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
   State& mine = *state_;
   State& theirs = *s.state_;
   if (a == b) {
-    const TrackTraveller front = turned(*theirs.rear);
-    theirs.rear = turned(*theirs.front);
+    const TrackTraveller front = turned_round(*theirs.rear);
+    theirs.rear = turned_round(*theirs.front);
     theirs.front = front;
     s.reverse();
   }

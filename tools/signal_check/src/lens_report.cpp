@@ -1,10 +1,10 @@
 // Signal lights that sit behind a surface of their own shape: the lamp is drawn, but the glass
 // (or the hood) in front of it hides it.
-#include "report_printf.h"
 #include "route_config.h"
 #include "shape_loading.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/signal_shapes.h"
 
 #include <cmath>
@@ -70,7 +70,7 @@ int lens_report(const core::Vfs& vfs, const std::string& route, std::ostream& ou
   const auto& folder = loaded.folder;
   const formats::SignalConfig& config = loaded.config;
   if (!config.error.empty()) {
-    print_to(out, "sigcfg: %s\n", config.error.c_str());
+    out << printf_text("sigcfg: %s\n", config.error.c_str());
     return 1;
   }
   size_t shapes = 0, lights = 0, behind = 0;
@@ -99,14 +99,14 @@ int lens_report(const core::Vfs& vfs, const std::string& route, std::ostream& ou
         const double best = glass_in_front(glass, x, y, z);
         if (best == z) continue;
         ++behind;
-        print_to(out, "  %-40s %-28s light %u (%s): %3ld mm behind the glass\n",
-                 signal_shape.shape_file.c_str(), type->display_name.c_str(),
-                 static_cast<unsigned>(light.index), light.name.c_str(),
-                 std::lround(std::abs(best - z) * 1000.0));
+        out << printf_text("  %-40s %-28s light %u (%s): %3ld mm behind the glass\n",
+                           signal_shape.shape_file.c_str(), type->display_name.c_str(),
+                           static_cast<unsigned>(light.index), light.name.c_str(),
+                           std::lround(std::abs(best - z) * 1000.0));
       }
     }
   }
-  print_to(out, "%zu shapes, %zu lights, %zu behind a surface\n", shapes, lights, behind);
+  out << printf_text("%zu shapes, %zu lights, %zu behind a surface\n", shapes, lights, behind);
   return 0;
 }
 

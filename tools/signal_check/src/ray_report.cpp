@@ -1,7 +1,7 @@
 // Rays along z through a shape at given x, y: every level-0 triangle they meet, nearest first,
 // with its texture's alpha there.
-#include "report_printf.h"
 #include "shape_loading.h"
+#include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/signal_shapes.h"
 
 #include <algorithm>
@@ -32,7 +32,7 @@ int ray_report(const core::Vfs& vfs, const std::string& shape_path, const std::s
   }
   const std::vector<ShapeTriangle> triangles = level0_triangles(*shape);
   for (const auto& [x, y] : parse_rays(ray_text)) {
-    print_to(out, "ray x %.3f y %.3f:\n", x, y);
+    out << printf_text("ray x %.3f y %.3f:\n", x, y);
     std::vector<RayHit> hits;
     for (const ShapeTriangle& t : triangles) {
       const auto w = xy_weights(t, x, y);
@@ -46,9 +46,9 @@ int ray_report(const core::Vfs& vfs, const std::string& shape_path, const std::s
     }
     std::sort(hits.begin(), hits.end(), ray_hit_less);
     for (const RayHit& h : hits)
-      print_to(out, "  z %7.3f  draw %zu prim %u %-14s uv %.3f %.3f alpha %d\n", h.z,
-               static_cast<size_t>(h.draw), h.prim_state, shader_of(*shape, h.prim_state), h.u, h.v,
-               texture_alpha_at(textures, h.prim_state, h.u, h.v));
+      out << printf_text("  z %7.3f  draw %zu prim %u %-14s uv %.3f %.3f alpha %d\n", h.z,
+                         static_cast<size_t>(h.draw), h.prim_state, shader_of(*shape, h.prim_state), h.u, h.v,
+                         texture_alpha_at(textures, h.prim_state, h.u, h.v));
   }
   return 0;
 }

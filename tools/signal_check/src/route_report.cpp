@@ -1,13 +1,13 @@
 #include "route_report.h"
 
 #include "file_name_part.h"
-#include "report_printf.h"
 #include "route_config.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/signal_assembly.h"
 #include "tarvelo/tools/signal_run.h"
 
@@ -69,12 +69,12 @@ bool is_world_file_name(std::string_view name) {
 
 void check_signal_route(const core::Vfs& vfs, const std::string& route, const SignalCheckOptions& options,
                         const std::string& dump_file, SignalCheckTotals& totals, std::ostream& out) {
-  print_to(out, "%s\n", route.c_str());
+  out << printf_text("%s\n", route.c_str());
   const RouteConfig loaded = load_route_config(vfs, route);
   const auto& folder = loaded.folder;
   const formats::SignalConfig& config = loaded.config;
   if (!config.error.empty()) {
-    print_to(out, "  sigcfg: %s\n", config.error.c_str());
+    out << printf_text("  sigcfg: %s\n", config.error.c_str());
     ++totals.failures;
     return;
   }
@@ -87,27 +87,27 @@ void check_signal_route(const core::Vfs& vfs, const std::string& route, const Si
   const size_t without_script = static_cast<size_t>(
       std::count_if(config.signal_types.begin(), config.signal_types.end(),
                     [&](const formats::SignalType& t) { return !scripts.find_script(t.name); }));
-  print_to(out, "  sigcfg: %zu types, %zu shapes, %zu light textures; %zu warnings\n",
-           config.signal_types.size(), config.signal_shapes.size(), config.light_textures.size(),
-           config.warnings.size());
-  print_to(out,
-           "  scripts: %zu compiled, %zu with errors, %zu read a local before writing it, %zu types without "
-           "a script\n",
-           scripts.scripts.size(), with_errors, stale, without_script);
+  out << printf_text("  sigcfg: %zu types, %zu shapes, %zu light textures; %zu warnings\n",
+                     config.signal_types.size(), config.signal_shapes.size(), config.light_textures.size(),
+                     config.warnings.size());
+  out << printf_text(
+      "  scripts: %zu compiled, %zu with errors, %zu read a local before writing it, %zu types without "
+      "a script\n",
+      scripts.scripts.size(), with_errors, stale, without_script);
   for (size_t i = 0; i < scripts.messages.size() && i < kShownMessages; ++i)
-    print_to(out, "    %s\n", scripts.messages[i].c_str());
+    out << printf_text("    %s\n", scripts.messages[i].c_str());
   if (scripts.messages.size() > kShownMessages)
-    print_to(out, "    ... %zu messages\n", scripts.messages.size());
+    out << printf_text("    ... %zu messages\n", scripts.messages.size());
 
   formats::TrackDatabase tdb = formats::find_track_db(vfs, *folder);
   if (!tdb.error.empty()) tdb.items.clear();
   WorldCounts world = count_world_signals(vfs, *folder, config, tdb);
-  print_to(out,
-           "  world: %zu signals, %zu heads; %zu unknown shapes, %zu heads without a TDB item, %zu on a "
-           "non-signal "
-           "item, %zu of an unknown type\n",
-           world.signals, world.heads, world.unknown_shapes, world.without_item, world.non_signal,
-           world.unknown_type);
+  out << printf_text(
+      "  world: %zu signals, %zu heads; %zu unknown shapes, %zu heads without a TDB item, %zu on a "
+      "non-signal "
+      "item, %zu of an unknown type\n",
+      world.signals, world.heads, world.unknown_shapes, world.without_item, world.non_signal,
+      world.unknown_type);
   totals.scripts += scripts.scripts.size();
   totals.with_errors += with_errors;
   totals.heads += world.heads;
@@ -117,9 +117,9 @@ void check_signal_route(const core::Vfs& vfs, const std::string& route, const Si
     const std::string listing = scripts.listing();
     if (options.dump_file) {
       if (write_listing(dump_file, listing)) {
-        print_to(out, "  assembly written to %s\n", dump_file.c_str());
+        out << printf_text("  assembly written to %s\n", dump_file.c_str());
       } else {
-        print_to(out, "  --dump: cannot write %s\n", dump_file.c_str());
+        out << printf_text("  --dump: cannot write %s\n", dump_file.c_str());
         ++totals.failures;
       }
     }

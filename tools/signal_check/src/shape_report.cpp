@@ -1,7 +1,7 @@
 // The inner structure of one shape: matrices, a height profile, prim and vertex states, draws,
 // normals, coplanar draws, the extent above 2 m and the distance levels.
-#include "report_printf.h"
 #include "shape_loading.h"
+#include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/signal_shapes.h"
 
 #include <algorithm>
@@ -29,8 +29,9 @@ void print_matrices(const formats::ShapeModel& shape, std::ostream& out) {
     const formats::ShapeMatrix& m = shape.matrices[k];
     const int parent = k < shape.hierarchy.size() ? shape.hierarchy[k] : -9;
     const float* t = m.transform;
-    print_to(out, "%2zu %-20s parent %2d  t %7.3f %7.3f %7.3f  x(%5.2f %5.2f %5.2f) y(%5.2f %5.2f %5.2f)\n",
-             k, m.name.c_str(), parent, t[9], t[10], t[11], t[0], t[1], t[2], t[3], t[4], t[5]);
+    out << printf_text(
+        "%2zu %-20s parent %2d  t %7.3f %7.3f %7.3f  x(%5.2f %5.2f %5.2f) y(%5.2f %5.2f %5.2f)\n", k,
+        m.name.c_str(), parent, t[9], t[10], t[11], t[0], t[1], t[2], t[3], t[4], t[5]);
   }
 }
 
@@ -44,8 +45,8 @@ void print_height_profile(const std::vector<formats::ShapeVec3>& points, std::os
       if (std::abs(p.x) <= 0.1f) z.add(p.z);
     }
     if (x.low < x.high)
-      print_to(out, "  y %.1f..%.1f: x %.2f..%.2f, z near x=0 %.2f..%.2f\n", low, high, x.low, x.high, z.low,
-               z.high);
+      out << printf_text("  y %.1f..%.1f: x %.2f..%.2f, z near x=0 %.2f..%.2f\n", low, high, x.low, x.high,
+                         z.low, z.high);
     low = high;
   }
 }
@@ -57,20 +58,21 @@ const char* shader_name(const formats::ShapeModel& shape, uint32_t shader) {
 void print_states_and_draws(const formats::ShapeModel& shape, std::ostream& out) {
   for (size_t i = 0; i < shape.prim_states.size(); ++i) {
     const formats::ShapePrimState& ps = shape.prim_states[i];
-    print_to(out, "prim state %zu: shader %s, alpha test %u, z mode %u, texture slot %u, flags %08x\n", i,
-             shader_name(shape, ps.shader), ps.alpha_test_mode, ps.z_buffer_mode, ps.first_texture, ps.flags);
+    out << printf_text("prim state %zu: shader %s, alpha test %u, z mode %u, texture slot %u, flags %08x\n",
+                       i, shader_name(shape, ps.shader), ps.alpha_test_mode, ps.z_buffer_mode,
+                       ps.first_texture, ps.flags);
   }
   for (size_t i = 0; i < shape.prim_states.size(); ++i) {
     const int32_t vs = shape.prim_states[i].vtx_state;
     if (vs < 0 || static_cast<size_t>(vs) >= shape.vtx_states.size()) continue;
     const formats::ShapeVtxState& v = shape.vtx_states[static_cast<size_t>(vs)];
-    print_to(out, "prim state %zu: vertex state %d flags %08x matrix %d light material %d\n", i, vs, v.flags,
-             v.matrix, v.light_material);
+    out << printf_text("prim state %zu: vertex state %d flags %08x matrix %d light material %d\n", i, vs,
+                       v.flags, v.matrix, v.light_material);
   }
   for (size_t i = 0; i < shape.draws.size(); ++i) {
     const formats::ShapeDraw& d = shape.draws[i];
-    print_to(out, "draw %zu: prim state %u, matrix %d, %u triangles\n", i, d.prim_state, d.matrix,
-             d.index_count / 3);
+    out << printf_text("draw %zu: prim state %u, matrix %d, %u triangles\n", i, d.prim_state, d.matrix,
+                       d.index_count / 3);
   }
 }
 
@@ -90,10 +92,10 @@ void print_normals(const formats::ShapeModel& shape, std::ostream& out) {
     longest = std::max(longest, n);
     ++directions[{coarse(v.normal.x), coarse(v.normal.y), coarse(v.normal.z)}];
   }
-  print_to(out, "normals: %zu vertices, length %.3f..%.3f, %zu coarse directions\n", shape.vertices.size(),
-           shortest, longest, directions.size());
+  out << printf_text("normals: %zu vertices, length %.3f..%.3f, %zu coarse directions\n",
+                     shape.vertices.size(), shortest, longest, directions.size());
   for (const auto& [d, count] : directions)
-    print_to(out, "  (%d %d %d)/2: %zu\n", std::get<0>(d), std::get<1>(d), std::get<2>(d), count);
+    out << printf_text("  (%d %d %d)/2: %zu\n", std::get<0>(d), std::get<1>(d), std::get<2>(d), count);
 }
 
 void print_coplanar(const formats::ShapeModel& shape, std::ostream& out) {
@@ -103,13 +105,13 @@ void print_coplanar(const formats::ShapeModel& shape, std::ostream& out) {
     return ps < shape.prim_states.size() ? shape.prim_states[ps].z_bias : 0.0f;
   };
   for (const CoplanarDraws& pair : find_coplanar_draws(level0_triangles(shape))) {
-    print_to(out,
-             "coplanar: draw %zu (prim state %u, matrix %d) x draw %zu (prim state %u, matrix %d): %zu "
-             "triangles\n",
-             pair.first, prim_of(pair.first), shape.draws[pair.first].matrix, pair.second,
-             prim_of(pair.second), shape.draws[pair.second].matrix, pair.triangles);
-    print_to(out, "  largest plane gap %.5f m; z bias %.3f / %.3f\n", pair.largest_gap, bias_of(pair.first),
-             bias_of(pair.second));
+    out << printf_text(
+        "coplanar: draw %zu (prim state %u, matrix %d) x draw %zu (prim state %u, matrix %d): %zu "
+        "triangles\n",
+        pair.first, prim_of(pair.first), shape.draws[pair.first].matrix, pair.second, prim_of(pair.second),
+        shape.draws[pair.second].matrix, pair.triangles);
+    out << printf_text("  largest plane gap %.5f m; z bias %.3f / %.3f\n", pair.largest_gap,
+                       bias_of(pair.first), bias_of(pair.second));
   }
 }
 
@@ -121,8 +123,8 @@ void print_extent_above(const std::vector<formats::ShapeVec3>& points, std::ostr
     y.add(p.y);
     z.add(p.z);
   }
-  print_to(out, "geometry above 2 m: x %.2f..%.2f  y %.2f..%.2f  z %.2f..%.2f\n", x.low, x.high, y.low,
-           y.high, z.low, z.high);
+  out << printf_text("geometry above 2 m: x %.2f..%.2f  y %.2f..%.2f  z %.2f..%.2f\n", x.low, x.high, y.low,
+                     y.high, z.low, z.high);
 }
 
 void print_levels(const formats::ShapeModel& shape, std::ostream& out) {
@@ -135,7 +137,7 @@ void print_levels(const formats::ShapeModel& shape, std::ostream& out) {
       triangles += d.index_count / 3;
     }
     const double distance = l < shape.lod_distances.size() ? shape.lod_distances[l] : 0.0;
-    print_to(out, "level %zu: up to %.0f m, %zu draws, %zu triangles\n", l, distance, draws, triangles);
+    out << printf_text("level %zu: up to %.0f m, %zu draws, %zu triangles\n", l, distance, draws, triangles);
   }
 }
 

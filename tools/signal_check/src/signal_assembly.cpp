@@ -1,6 +1,6 @@
 #include "tarvelo/tools/signal_assembly.h"
 
-#include "report_printf.h"
+#include "tarvelo/tools/printf_text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -44,7 +44,7 @@ std::vector<std::string> split_crlf_lines(std::string_view text) {
 int compare_assembly(std::string_view listing, const std::string& rts_path, std::ostream& out) {
   const std::string rts = read_utf16_listing(rts_path);
   if (rts.empty()) {
-    print_to(out, "  --asm: cannot read %s\n", rts_path.c_str());
+    out << printf_text("  --asm: cannot read %s\n", rts_path.c_str());
     return 1;
   }
   const std::vector<std::string> ours = split_crlf_lines(listing);
@@ -59,7 +59,7 @@ int compare_assembly(std::string_view listing, const std::string& rts_path, std:
     if (differ < 10) out << "  line " << i + 1 << ": Tarvelo '" << a << "' | RTS '" << b << "'\n";
     ++differ;
   }
-  print_to(out, "  assembly vs RTS: %zu lines, %zu differ\n", theirs.size(), differ);
+  out << printf_text("  assembly vs RTS: %zu lines, %zu differ\n", theirs.size(), differ);
   return differ > 0 ? 1 : 0;
 }
 

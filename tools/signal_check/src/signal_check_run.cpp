@@ -1,7 +1,7 @@
-#include "report_printf.h"
 #include "route_report.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/signal_check.h"
 #include "tarvelo/tools/signal_shapes.h"
 
@@ -64,7 +64,7 @@ int run_signal_check(const std::vector<std::string>& args, std::ostream& out, st
   const std::filesystem::path root(options->root);
   std::error_code ec;
   if (!std::filesystem::is_directory(root, ec)) {
-    print_to(out, "installation root %s: not a folder\n", options->root.c_str());
+    out << printf_text("installation root %s: not a folder\n", options->root.c_str());
     return kSignalCheckFailed;
   }
   core::Vfs vfs;
@@ -78,8 +78,8 @@ int run_signal_check(const std::vector<std::string>& args, std::ostream& out, st
         options->dump_file ? dump_file_for(*options->dump_file, route, routes.size() > 1) : "";
     check_signal_route(vfs, route, *options, dump, totals, out);
   }
-  print_to(out, "total: %zu scripts, %zu with errors, %zu heads\n", totals.scripts, totals.with_errors,
-           totals.heads);
+  out << printf_text("total: %zu scripts, %zu with errors, %zu heads\n", totals.scripts, totals.with_errors,
+                     totals.heads);
   return totals.failures > 0 ? kSignalCheckFailed : kSignalCheckOk;
 }
 

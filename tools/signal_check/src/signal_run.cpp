@@ -2,7 +2,6 @@
 // of each path while the changed-only system's numbers are printed and the two are compared.
 #include "tarvelo/tools/signal_run.h"
 
-#include "report_printf.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/stock/consist.h"
@@ -12,6 +11,7 @@
 #include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/tools/printf_text.h"
 
 #include <chrono>
 #include <deque>
@@ -55,37 +55,37 @@ struct Run {
   }
 
   int finish() {
-    print_to(out, "  changed-only vs every-step evaluation: %zu head-step mismatches\n",
-             static_cast<size_t>(mismatches));
+    out << printf_text("  changed-only vs every-step evaluation: %zu head-step mismatches\n",
+                       static_cast<size_t>(mismatches));
     return mismatches > 0 ? 1 : 0;
   }
 };
 
 void print_head(const Run& run, uint32_t index) {
   const simulation::SignalHead& h = run.changed.heads[index];
-  print_to(run.out, "  head %u: type %s, item %u, node %u at %.1f %s, aspect %s draw %.0f\n", index,
-           h.type ? h.type->display_name.c_str() : "?", h.track_item, h.node, h.offset,
-           h.forward ? "forward" : "backward", aspect_name_of(h.state).c_str(), h.draw_state);
+  run.out << printf_text("  head %u: type %s, item %u, node %u at %.1f %s, aspect %s draw %.0f\n", index,
+                         h.type ? h.type->display_name.c_str() : "?", h.track_item, h.node, h.offset,
+                         h.forward ? "forward" : "backward", aspect_name_of(h.state).c_str(), h.draw_state);
   for (const simulation::JunctionLink& link : h.junction_links) {
     const simulation::JunctionState* j = run.network.junction(link.junction);
-    print_to(run.out, "    link: junction %u branch %u (selected %u, main %u)\n", link.junction, link.branch,
-             j ? j->branch : 99u, j ? j->main_branch : 99u);
+    run.out << printf_text("    link: junction %u branch %u (selected %u, main %u)\n", link.junction,
+                           link.branch, j ? j->branch : 99u, j ? j->main_branch : 99u);
   }
-  print_to(run.out, "    route_set %d, block_state %d\n", run.changed.route_set(index, 0),
-           run.changed.block_state(index, 0));
+  run.out << printf_text("    route_set %d, block_state %d\n", run.changed.route_set(index, 0),
+                         run.changed.block_state(index, 0));
   const auto& items = run.network.database().items;
   if (h.track_item < items.size())
     for (const formats::TrackSignalDir& dir : items[h.track_item].signal_dirs)
-      print_to(run.out, "    TrSignalDir: junction %u values %u %u %u\n", dir.junction_node, dir.second_value,
-               dir.branch, dir.fourth_value);
+      run.out << printf_text("    TrSignalDir: junction %u values %u %u %u\n", dir.junction_node,
+                             dir.second_value, dir.branch, dir.fourth_value);
 }
 
 void print_aspects(const Run& run) {
   std::map<std::string, int> aspects;
   for (const simulation::SignalHead& h : run.changed.heads) ++aspects[aspect_name_of(h.state)];
-  print_to(run.out, "  aspects with no train:");
-  for (const auto& [name, count] : aspects) print_to(run.out, " %s %d", name.c_str(), count);
-  print_to(run.out, "\n");
+  run.out << "  aspects with no train:";
+  for (const auto& [name, count] : aspects) run.out << printf_text(" %s %d", name.c_str(), count);
+  run.out << "\n";
 }
 
 }  // namespace
@@ -136,7 +136,7 @@ int run_signals(const core::Vfs& vfs, const core::VirtualPath& route_folder,
   const std::unique_ptr<simulation::TrackNetwork> network =
       simulation::load_track_network(vfs, route_folder, &error);
   if (!network) {
-    print_to(out, "  run: network: %s\n", error.c_str());
+    out << printf_text("  run: network: %s\n", error.c_str());
     return 1;
   }
   const auto shared_config = std::make_shared<const formats::SignalConfig>(config);
@@ -150,18 +150,18 @@ int run_signals(const core::Vfs& vfs, const core::VirtualPath& route_folder,
   run.step_both({});
   if (head && *head < changed.heads.size()) print_head(run, *head);
   const double first_ms = ms_since(start);
-  print_to(out,
-           "  run: %zu heads, %zu always-run, %zu without script, %zu unplaced; first evaluation %.1f ms\n",
-           static_cast<size_t>(changed.head_count), static_cast<size_t>(changed.every_step_heads),
-           static_cast<size_t>(changed.heads_without_script), static_cast<size_t>(changed.heads_off_network),
-           first_ms);
+  out << printf_text(
+      "  run: %zu heads, %zu always-run, %zu without script, %zu unplaced; first evaluation %.1f ms\n",
+      static_cast<size_t>(changed.head_count), static_cast<size_t>(changed.every_step_heads),
+      static_cast<size_t>(changed.heads_without_script), static_cast<size_t>(changed.heads_off_network),
+      first_ms);
   print_aspects(run);
   run.step_both({});
-  print_to(out, "  second step: %zu free runs\n", static_cast<size_t>(changed.free_runs));
+  out << printf_text("  second step: %zu free runs\n", static_cast<size_t>(changed.free_runs));
 
   const formats::ConsistDefinition definition = formats::load_consist(vfs, consist);
   if (!definition.error.empty()) {
-    print_to(out, "  run: consist %s: %s\n", consist.c_str(), definition.error.c_str());
+    out << printf_text("  run: consist %s: %s\n", consist.c_str(), definition.error.c_str());
     return run.finish();  // what the settling steps found still counts
   }
   std::deque<formats::WagonDefinition> stock;  // the cars point into it
@@ -195,12 +195,12 @@ int run_signals(const core::Vfs& vfs, const core::VirtualPath& route_folder,
     const auto train_cars = train->cars();
     const double kmh = train_cars.empty() ? 0.0 : train_cars.front().speed * 3.6;
     const double steps = static_cast<double>(std::max<size_t>(r.steps, 1));
-    print_to(out,
-             "  path %s: first signal %s; passed %zu (%zu at danger); %.1f km/h at the end; %.3f ms/step, "
-             "%.1f free + "
-             "%.1f chain runs/step\n",
-             path.name.c_str(), r.first_signal.c_str(), r.passed, r.at_danger, kmh, r.step_ms / steps,
-             r.free_runs / steps, r.chain_runs / steps);
+    out << printf_text(
+        "  path %s: first signal %s; passed %zu (%zu at danger); %.1f km/h at the end; %.3f ms/step, "
+        "%.1f free + "
+        "%.1f chain runs/step\n",
+        path.name.c_str(), r.first_signal.c_str(), r.passed, r.at_danger, kmh, r.step_ms / steps,
+        r.free_runs / steps, r.chain_runs / steps);
   }
   return run.finish();
 }

@@ -22,17 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class SilentSink final : public audio::VoiceSink {
- public:
-  uint32_t start_voice(std::shared_ptr<const audio::AudioClip>, uint8_t, uint8_t) override { return 0; }
-  void release_voice(uint32_t) override {}
-  void remove_voice(uint32_t) override {}
-  void update_voice(uint32_t, float, float, const std::array<float, 3>&) override {}
-  bool is_voice_playing(uint32_t) override { return false; }
-  void seek_voice(uint32_t, uint64_t) override {}
-  std::optional<uint64_t> voice_cursor(uint32_t) override { return std::nullopt; }
-};
-
 struct SoundLog {
   std::vector<int32_t> codes;
   int made = 0, stopped = 0;
@@ -175,7 +164,7 @@ class Crossings : public ::testing::Test {
   std::unique_ptr<simulation::TrackNetwork> network_;
   uint32_t item_ = 0, node_ = 0;
   double offset_ = 0;
-  SilentSink sink_;
+  testing::SilentVoices sink_;
   SoundLog log_;
 };
 

@@ -13,7 +13,7 @@
 #include "isolated_settings.h"
 #include "network_builder.h"
 #include "route_scene_peer.h"
-#include "tarvelo/audio/voice_sink.h"
+#include "sound_fixture.h"
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
@@ -28,18 +28,8 @@ namespace {
 using simulation::testing::at_end;
 using simulation::testing::at_start;
 using testing::FakeTrainView;
+using testing::SilentVoices;
 using testing::TrainLog;
-
-// A sound engine that plays nothing.
-struct SilentVoices final : audio::VoiceSink {
-  uint32_t start_voice(std::shared_ptr<const audio::AudioClip>, uint8_t, uint8_t) override { return 0; }
-  void release_voice(uint32_t) override {}
-  void remove_voice(uint32_t) override {}
-  void update_voice(uint32_t, float, float, const std::array<float, 3>&) override {}
-  bool is_voice_playing(uint32_t) override { return false; }
-  void seek_voice(uint32_t, uint64_t) override {}
-  std::optional<uint64_t> voice_cursor(uint32_t) override { return std::nullopt; }
-};
 
 // An activity that writes each call, and drains the started traffic through the world it gets.
 struct FakeActivity final : ActivityRuntime {

@@ -1,10 +1,26 @@
 #pragma once
-// A sound script that loops one file from its start, and a short clip for it to play.
+// A sound script that loops one file from its start, a short clip for it to play, and a sound
+// engine that plays nothing.
 
+#include "tarvelo/audio/voice_sink.h"
+
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 
 namespace tarvelo::viewer::testing {
+
+struct SilentVoices final : audio::VoiceSink {
+  uint32_t start_voice(std::shared_ptr<const audio::AudioClip>, uint8_t, uint8_t) override { return 0; }
+  void release_voice(uint32_t) override {}
+  void remove_voice(uint32_t) override {}
+  void update_voice(uint32_t, float, float, const std::array<float, 3>&) override {}
+  bool is_voice_playing(uint32_t) override { return false; }
+  void seek_voice(uint32_t, uint64_t) override {}
+  std::optional<uint64_t> voice_cursor(uint32_t) override { return std::nullopt; }
+};
 
 inline std::string script_looping(const std::string& file) {
   return "SIMISA@@@@@@@@@@JINX0x1t______\n\nTr_SMS (\n\tScalabiltyGroup( 0\n\t\tStreams ( 1\n\t\t\tStream (\n"

@@ -1,7 +1,8 @@
 #pragma once
 // The walk from one end of a vector node through the junction nodes beyond it to the next
-// vector node. Moves, the look-ahead and the block-by-block signal walk share it, each with its
-// own junction test.
+// vector node. Moves, the look-ahead and the block-by-block signal walk follow the junctions as
+// set, each with its own junction test; the route search tries every branch through the same
+// pin steps.
 
 #include "tarvelo/simulation/track/track_network.h"
 
@@ -38,9 +39,58 @@ struct NodeStep {
   std::vector<JunctionPass> junctions;  // every junction tested, a refusing one included
 };
 
+// Where a pin leads: into a vector node, or into a junction node facing (at its trunk) or
+// trailing (by the branch whose pin names the node it was left from).
+struct PinLead {
+  enum class Into : uint8_t { nothing, vector_node, facing, trailing };
+  Into into = Into::nothing;
+  const NetworkNode* node = nullptr;
+  NodeEntry entry;      // into a vector node: how it is entered
+  uint32_t branch = 0;  // trailing: the branch it came in by
+
+  // The pin a junction is left by: a facing one by `facing_branch`, a trailing one by its trunk.
+  const formats::TrackPin& way_on(uint32_t facing_branch) const {
+    return node->pins[into == Into::facing ? facing_branch + 1 : 0];
+  }
+};
+
+// The end of the vector node that a walk's first pin leaves by; later pins are left from
+// junctions (`any`).
+enum class LeftEnd : uint8_t { any, start, far_end };
+
+// Follows `pin`, left from node `from`. A trailing junction's pin back to a vector node must also
+// name the end left: a node may be joined to one junction by both its ends.
+inline PinLead follow_pin(const TrackNetwork& network, const formats::TrackPin& pin, uint32_t from,
+                          LeftEnd left) {
+  PinLead lead;
+  const NetworkNode* n = network.node(pin.node);
+  if (!n) return lead;
+  lead.node = n;
+  if (n->kind == formats::kTrackVectorNode) {
+    const bool forward = pin.end == 1;
+    lead.into = PinLead::Into::vector_node;
+    lead.entry = NodeEntry{pin.node, forward, forward ? 0.0 : n->length};
+    return lead;
+  }
+  if (n->kind != formats::kTrackJunctionNode || n->pins.size() < 2) return lead;
+  if (pin.end == 1) {
+    lead.into = PinLead::Into::facing;
+    return lead;
+  }
+  for (size_t k = 1; k < n->pins.size(); ++k) {
+    const formats::TrackPin& back = n->pins[k];
+    if (back.node == from && (left == LeftEnd::any || (back.end == 1) == (left == LeftEnd::start))) {
+      lead.into = PinLead::Into::trailing;
+      lead.branch = static_cast<uint32_t>(k - 1);
+      return lead;
+    }
+  }
+  return lead;
+}
+
 // From the end (at_end) or the start of vector node `node`, follows its pin through junction
-// nodes to the next vector node. test(junction, facing, branch) is asked once per junction
-// before it is passed; false stops the walk with `refused`.
+// nodes to the next vector node, each facing junction as it is set. test(junction, facing,
+// branch) is asked once per junction before it is passed; false stops the walk with `refused`.
 template <typename Test>
 std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uint32_t node, bool at_end,
                                                 Test&& test, MoveStop& stop) {
@@ -51,44 +101,21 @@ std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uin
   }
   formats::TrackPin pin = from->pins[at_end ? 1 : 0];
   uint32_t previous = node;
-  bool first = true;
+  LeftEnd left = at_end ? LeftEnd::far_end : LeftEnd::start;
   size_t hops = 0;
   for (;;) {
-    const NetworkNode* next = network.node(pin.node);
-    if (next && next->kind == formats::kTrackVectorNode) {
-      const bool forward = pin.end == 1;
-      return NodeEntry{pin.node, forward, forward ? 0.0 : next->length};
-    }
-    const JunctionState* state =
-        next && next->kind == formats::kTrackJunctionNode ? network.junction(pin.node) : nullptr;
-    if (!state || next->pins.size() < 2) {
+    const PinLead lead = follow_pin(network, pin, previous, left);
+    if (lead.into == PinLead::Into::vector_node) return lead.entry;
+    const JunctionState* state = lead.into == PinLead::Into::nothing ? nullptr : network.junction(pin.node);
+    if (!state) {
       stop = MoveStop::no_way;
       return std::nullopt;
     }
-    const bool facing = pin.end == 1;
-    uint32_t branch = 0;
-    formats::TrackPin way{};
-    if (facing) {
-      branch = state->branch;
-      if (size_t{branch} + 1 >= next->pins.size()) {
-        stop = MoveStop::no_way;
-        return std::nullopt;
-      }
-      way = next->pins[branch + 1];
-    } else {
-      // On the first hop the pin must also name the end that was left: a node may be joined
-      // to one junction by both its ends.
-      size_t k = 1;
-      for (; k < next->pins.size(); ++k) {
-        const formats::TrackPin& back = next->pins[k];
-        if (back.node == previous && (!first || (back.end == 1) == !at_end)) break;
-      }
-      if (k == next->pins.size()) {
-        stop = MoveStop::no_way;
-        return std::nullopt;
-      }
-      branch = static_cast<uint32_t>(k - 1);
-      way = next->pins[0];
+    const bool facing = lead.into == PinLead::Into::facing;
+    const uint32_t branch = facing ? state->branch : lead.branch;
+    if (facing && size_t{branch} + 1 >= lead.node->pins.size()) {
+      stop = MoveStop::no_way;
+      return std::nullopt;
     }
     if (!test(pin.node, facing, branch)) {
       stop = MoveStop::refused;
@@ -100,8 +127,8 @@ std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uin
       return std::nullopt;
     }
     previous = pin.node;
-    first = false;
-    pin = way;
+    left = LeftEnd::any;
+    pin = lead.way_on(branch);
   }
 }
 

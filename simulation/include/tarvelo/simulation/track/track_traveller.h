@@ -48,4 +48,10 @@ struct TrackTraveller {
   bool operator==(const TrackTraveller&) const = default;
 };
 
+// The same place facing the other way.
+inline TrackTraveller turned_round(TrackTraveller traveller) {
+  traveller.forward = !traveller.forward;
+  return traveller;
+}
+
 }  // namespace tarvelo::simulation
