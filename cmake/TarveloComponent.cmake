@@ -100,8 +100,9 @@ endfunction()
 # tarvelo_i386(<target>): builds the target for i386 (g++ -m32 from the multilib packages), for the
 # 32-bit DLL host and what runs inside it. The options of the tree are replaced by plain ones: the
 # sanitizers of a sanitizer tree would need their own i386 runtimes, and the DLL host must handle the
-# faults of the DLLs itself.
+# faults of the DLLs itself. The optimisation is fixed too: the tests name the functions a fake DLL
+# faults in, which depends on what is inlined.
 function(tarvelo_i386 target)
-  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -Wall -Wextra)
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -O2 -g -Wall -Wextra)
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
 endfunction()
