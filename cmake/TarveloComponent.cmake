@@ -57,11 +57,14 @@ function(tarvelo_tests exe)
     PROPERTIES TIMEOUT 300)
   # Labels are set once the tests are discovered: passed through gtest_discover_tests, a list of
   # them is split into separate property arguments and only the first one stays a label.
-  # Window tests run alone: under a full parallel run the X server now and then refuses a new
-  # client while others are connecting. So do tests that measure real time.
+  # Window tests take turns (under a full parallel run the X server now and then refuses a new
+  # client while others are connecting) but overlap the tests that need no display. Tests that
+  # measure real time, and the long window runs, run alone.
   set(_serial "")
-  if("display" IN_LIST A_LABELS OR "timing" IN_LIST A_LABELS)
+  if("timing" IN_LIST A_LABELS OR ("display" IN_LIST A_LABELS AND "slow" IN_LIST A_LABELS))
     set(_serial " RUN_SERIAL TRUE")
+  elseif("display" IN_LIST A_LABELS)
+    set(_serial " RESOURCE_LOCK display")
   endif()
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${_labels_file}
