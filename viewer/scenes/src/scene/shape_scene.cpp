@@ -5,7 +5,6 @@
 #include <limits>
 #include <thread>
 
-#include "tarvelo/renderer/effects/light_rings.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
