@@ -45,7 +45,7 @@ function(tarvelo_tests exe)
   # Helpers shared by the tests of a component's families.
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   # Test code is mostly assertions that an optimiser works hard on for nothing: lighter
-  # optimisation and line tables only roughly halve its compile time. The libraries it tests keep
+  # optimisation and line tables only cut its compile time by about 40 %. The libraries it tests keep
   # the tree's own flags.
   target_compile_options(${exe} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
   file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
