@@ -27,9 +27,6 @@ endfunction()
 #   in place of the system's (an i386 program needs its own). No definition holds an absolute path,
 #   so clones in other folders compile the tests to the same objects and share the compiler cache.
 function(tarvelo_tests exe)
-  if(TARVELO_FUZZ)
-    return()  # a fuzz tree builds no test programs
-  endif()
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS;GTEST" ${ARGN})
   if(NOT A_GTEST)
     set(A_GTEST GTest::gtest GTest::gmock GTest::gtest_main)
@@ -58,13 +55,15 @@ function(tarvelo_tests exe)
   # Labels are set once the tests are discovered: passed through gtest_discover_tests, a list of
   # them is split into separate property arguments and only the first one stays a label.
   # Window tests take turns (under a full parallel run the X server now and then refuses a new
-  # client while others are connecting) but overlap the tests that need no display. Tests that
-  # measure real time, and the long window runs, run alone.
+  # client while others are connecting) but overlap the tests that need no display; being the
+  # longest chain, they start first (a high cost), so the quick tests fill the other cores beside
+  # them rather than leave those idle at the end. Tests that measure real time, and the long window
+  # runs, run alone.
   set(_serial "")
   if("timing" IN_LIST A_LABELS OR ("display" IN_LIST A_LABELS AND "slow" IN_LIST A_LABELS))
     set(_serial " RUN_SERIAL TRUE")
   elseif("display" IN_LIST A_LABELS)
-    set(_serial " RESOURCE_LOCK display")
+    set(_serial " RESOURCE_LOCK display COST 1000")
   endif()
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${_labels_file}

@@ -1,5 +1,20 @@
 add_compile_options(-Wall -Wextra)
 
+# Fuzz trees: every library gets libFuzzer's coverage hooks and both memory sanitizers; the targets
+# themselves link with -fsanitize=fuzzer (fuzz/CMakeLists.txt). The test programs of such a tree
+# are the sanitizer tests, so one clang tree serves both.
+if(TARVELO_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "TARVELO_FUZZ needs clang (configure with CC=clang CXX=clang++)")
+  endif()
+  if(NOT TARVELO_SANITIZE)
+    set(TARVELO_SANITIZE address,undefined)
+  elseif(TARVELO_SANITIZE MATCHES "thread")
+    message(FATAL_ERROR "TARVELO_FUZZ cannot be combined with ThreadSanitizer")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
 if(TARVELO_SANITIZE)
   string(REPLACE "," ";" _san_list "${TARVELO_SANITIZE}")
   foreach(_san IN LISTS _san_list)
@@ -11,17 +26,13 @@ if(TARVELO_SANITIZE)
   add_link_options(-fsanitize=${TARVELO_SANITIZE})
 endif()
 
-# Fuzz trees: every library gets libFuzzer's coverage hooks and both sanitizers; the targets
-# themselves link with -fsanitize=fuzzer (fuzz/CMakeLists.txt).
-if(TARVELO_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-    message(FATAL_ERROR "TARVELO_FUZZ needs clang (configure with CC=clang CXX=clang++)")
-  endif()
-  set(TARVELO_FUZZ_SANITIZERS address,undefined)
-  add_compile_options(-fsanitize=fuzzer-no-link,${TARVELO_FUZZ_SANITIZERS} -fno-omit-frame-pointer
-                      -fno-sanitize-recover=all)
-  add_link_options(-fsanitize=${TARVELO_FUZZ_SANITIZERS})
-endif()
+# tarvelo_third_party(<target>...): other people's code is not what the fuzz targets explore, so it
+# goes without the coverage hooks (it keeps the sanitizers) and compiles in a fraction of the time.
+function(tarvelo_third_party)
+  foreach(_t IN LISTS ARGN)
+    target_compile_options(${_t} PRIVATE -w $<$<BOOL:${TARVELO_FUZZ}>:-fno-sanitize=fuzzer-no-link>)
+  endforeach()
+endfunction()
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
