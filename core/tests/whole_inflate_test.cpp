@@ -121,7 +121,9 @@ TEST(WholeInflate, SameBytesAsZlibAndExactSizes) {
             EXPECT_EQ(*fast, data);
             EXPECT_EQ(inflate_with_zlib(packed, wrapper, n), fast);
             EXPECT_FALSE(inflate_fast(packed, wrapper, n + 1));
-            if (n > 0) EXPECT_FALSE(inflate_fast(packed, wrapper, n - 1));
+            if (n > 0) {
+              EXPECT_FALSE(inflate_fast(packed, wrapper, n - 1));
+            }
           }
 }
 

@@ -196,7 +196,9 @@ TEST(TrainLog, DamagedLinesNeverBreakTheReader) {
   const std::string line = format_tape_line(r);
   for (size_t n = 0; n <= line.size(); ++n) {
     const auto cut = parse_tape_line(line.substr(0, n));
-    if (cut) EXPECT_GE(std::count(line.begin(), line.begin() + static_cast<long>(n), '#'), 44);
+    if (cut) {
+      EXPECT_GE(std::count(line.begin(), line.begin() + static_cast<long>(n), '#'), 44);
+    }
   }
   uint64_t state = 24;
   for (int round = 0; round < 2000; ++round) {
@@ -205,7 +207,9 @@ TEST(TrainLog, DamagedLinesNeverBreakTheReader) {
       state = state * 6364136223846793005u + 1442695040888963407u;
       flipped[(state >> 33) % flipped.size()] = static_cast<char>(state >> 56);
     }
-    if (const auto back = parse_tape_line(flipped)) EXPECT_TRUE(std::isfinite(back->speed));
+    if (const auto back = parse_tape_line(flipped)) {
+      EXPECT_TRUE(std::isfinite(back->speed));
+    }
   }
 }
 

@@ -76,10 +76,11 @@ class ParticleSprites : public ::testing::Test {
                                  const core::Vfs* textures = nullptr) {
     renderer::LightSprites plain(test_gpu().device, kFormat);
     plain.set_fov_factor(1.0f);
-    if (textures)
+    if (textures) {
       EXPECT_EQ(ParticleEffects::load_texture(plain, *textures,
                                               *core::VirtualPath::parse("GLOBAL/TEXTURES/rgba64.ace")),
                 1u);
+    }
     plain.upload(sprites);
     return picture([&](WGPURenderPassEncoder pass, const glm::mat4& p, const glm::mat4& v, float h) {
       plain.draw(pass, p, v, h, renderer::sprite_mode_premultiplied);

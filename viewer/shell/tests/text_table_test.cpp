@@ -61,8 +61,9 @@ TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
     EXPECT_FALSE(p.russian.empty());
     EXPECT_EQ(conversions(p.russian), conversions(p.english));
     if (!conversions(p.english).empty()) ++with_conversions;
-    if (const std::size_t mark = p.english.find("##"); mark != std::string_view::npos)
+    if (const std::size_t mark = p.english.find("##"); mark != std::string_view::npos) {
       EXPECT_TRUE(p.russian.ends_with(p.english.substr(mark)));
+    }
     EXPECT_EQ(leading_spaces(p.russian), leading_spaces(p.english));
     EXPECT_EQ(trailing_spaces(p.russian), trailing_spaces(p.english));
     EXPECT_EQ(std::count(p.russian.begin(), p.russian.end(), '\n'),
