@@ -142,7 +142,8 @@ void on_demo(benchmark::State& state, Body body) {
   const auto route = demo_route(state, root);
   if (!route) return;
   for (auto _ : state) {
-    server::TcpServer transport;
+    // All the clients share 127.0.0.1 and connect in a burst.
+    server::TcpServer transport({.waiting_logins = kClients});
     std::string error;
     if (!transport.start(0, error, true)) return state.SkipWithError(error.c_str());
     server::GameServer game(transport, {}, *route->network, route->signals.get());

@@ -55,10 +55,12 @@ bool set_no_delay(int socket) {
 
 bool receive_exact(int socket, void* buffer, std::size_t n, int timeout_ms) {
   auto* out = static_cast<std::uint8_t*>(buffer);
+  // One deadline for the whole read: a peer that sends a byte now and then cannot stretch it.
+  const PollDeadline deadline(timeout_ms);
   while (n > 0) {
     if (timeout_ms >= 0) {
       pollfd p{socket, POLLIN, 0};
-      if (PollDeadline(timeout_ms).poll(&p, 1) <= 0) return false;
+      if (deadline.poll(&p, 1) <= 0) return false;
     }
     const ssize_t got = ::recv(socket, out, std::min(n, kMaxPiece), 0);
     if (got < 0 && errno == EINTR) continue;

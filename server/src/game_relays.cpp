@@ -84,13 +84,11 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
       net::Reader r(body);
       const std::uint32_t id = r.u32();
       const std::uint32_t car = r.u32();
-      if (TrainEntry* train = r.ok() ? impl_->find_train(id) : nullptr) {
-        std::erase_if(train->record.car_cargo, [&](const net::Bytes& kept) {
-          net::Reader k(net::view_of(kept));
-          const std::uint32_t kept_id = k.u32();
-          const std::uint32_t kept_car = k.u32();
-          return k.ok() && kept_id == id && kept_car == car;
-        });
+      // One body per car the train has: any other index would grow every later world without end.
+      TrainEntry* train = r.ok() ? impl_->find_train(id) : nullptr;
+      if (train && car < train->record.cars.size()) {
+        std::erase_if(train->record.car_cargo,
+                      [&](const net::Bytes& kept) { return cargo_car(kept) == car; });
         train->record.car_cargo.emplace_back(body.begin(), body.end());
       }
       return relay(tag, body, sender.id);

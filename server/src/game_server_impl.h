@@ -82,6 +82,14 @@ inline simulation::TrackLocation location_of(const simulation::TrackTraveller& t
   return {t.node, t.offset, t.forward};
 }
 
+// The car index of a kept car_cargo body (its second u32); none for a body too short for it.
+inline std::optional<std::uint32_t> cargo_car(const net::Bytes& body) {
+  net::Reader r(net::view_of(body));
+  r.u32();
+  const std::uint32_t car = r.u32();
+  return r.ok() ? std::optional(car) : std::nullopt;
+}
+
 // The five values of an item's signal_head: state, draw state, 0, automatic flag, speed.
 net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<float, 3>& values,
                                          float automatic);

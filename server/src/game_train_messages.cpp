@@ -82,6 +82,11 @@ void GameServer::handle_uncouple(Player& sender, net::ByteView body) {
   part.position_time = impl_->now;
   part.standing_since = -1;
   train->record.cars = std::move(kept);
+  // The bodies of cars that are no longer the train's would outnumber its cars.
+  std::erase_if(train->record.car_cargo, [count = train->record.cars.size()](const net::Bytes& kept) {
+    const auto car = cargo_car(kept);
+    return !car || *car >= count;
+  });
   if (has_cars(*train)) {
     part.train = train->train->split(cut->car_index, false, false);
     if (cut->front_leaves && part.train) std::swap(part.train, train->train);

@@ -196,6 +196,7 @@ void tick_loop(const Options& o, TcpServer& transport, GameServer& game, ServerR
     for (const std::string& line : lines) print_reply(run_console_line(game, route, line, quit));
     game.update(now);
     transport.flush();
+    for (const std::string& line : transport.take_log()) print_log(line);
     for (const std::string& line : game.take_log()) print_log(line);
     std::this_thread::sleep_until(Clock::now() + kTick);
   }

@@ -29,6 +29,10 @@ struct Connection {
   // In the list of writers to wake, so that a send need not list it again.
   bool wake_listed = false;
   bool aborted = false;
+  // Guarded by the shared mutex: its message events not yet polled, and the address whose count of
+  // waiting logins it holds (empty from its first package or its end on).
+  std::size_t queued = 0;
+  std::string waiting_address;
 
   void abort() {
     {
@@ -43,17 +47,40 @@ struct Connection {
 // Shared with every connection thread, so that a thread that outlives stop's wait still finds
 // its queue and counter alive.
 struct Shared {
+  explicit Shared(const TransportLimits& l) : limits(l) {}
+  const TransportLimits limits;
   std::mutex mutex;
   std::map<std::uint32_t, std::shared_ptr<Connection>> table;
   std::vector<TransportEvent> events;
   std::atomic<int> active_threads{0};
   std::uint32_t next_id = 1;
+  // Readers at their bound wait for the next poll, or for the stop.
+  std::condition_variable drained;
+  bool stopping = false;
+  // Per address: the connections that have not sent their first package yet.
+  std::map<std::string, int> waiting;
+  std::vector<std::string> log;
 
-  void push_closed(std::uint32_t id) {
+  // With the mutex held.
+  void stop_waiting(Connection& c) {
+    if (c.waiting_address.empty()) return;
+    const auto it = waiting.find(c.waiting_address);
+    if (it != waiting.end() && --it->second <= 0) waiting.erase(it);
+    c.waiting_address.clear();
+  }
+
+  void push_closed(Connection& c, std::uint32_t id) {
     std::lock_guard lock(mutex);
+    stop_waiting(c);
     events.push_back({TransportEvent::kClosed, id, 0, {}, {}});
   }
 };
+
+// The peer's address without its port: every port of one machine counts as one peer.
+std::string address_of(const std::string& peer) {
+  const std::size_t colon = peer.rfind(':');
+  return colon == std::string::npos ? peer : peer.substr(0, colon);
+}
 
 void read_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c, std::uint32_t id) {
   std::uint32_t limit = kFirstPackageLimit;
@@ -69,8 +96,13 @@ void read_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c, st
     Buffer body(total - 6);
     if (!body.empty() && !platform::receive_exact(fd, body.data(), body.size(), -1)) break;
     {
-      std::lock_guard lock(shared->mutex);
+      std::unique_lock lock(shared->mutex);
       shared->events.push_back({TransportEvent::kMessage, id, tag, std::move(body), {}});
+      shared->stop_waiting(*c);
+      // A peer that sends faster than the ticks take its packages waits in its own socket.
+      ++c->queued;
+      shared->drained.wait(lock,
+                           [&] { return c->queued < shared->limits.queued_events || shared->stopping; });
     }
     limit = kPackageLimit;
   }
@@ -79,7 +111,7 @@ void read_loop(std::shared_ptr<Shared> shared, std::shared_ptr<Connection> c, st
     c->aborted = c->closing = true;
   }
   c->wake.notify_all();
-  shared->push_closed(id);
+  shared->push_closed(*c, id);
   c.reset();
   shared->active_threads.fetch_sub(1);
 }
@@ -119,13 +151,12 @@ bool start_thread(Shared& shared, auto&& body) {
 }  // namespace
 
 struct TcpServer::Impl {
-  explicit Impl(std::size_t limit) : outgoing_limit(limit) {}
-  const std::size_t outgoing_limit;
+  explicit Impl(const TransportLimits& limits) : shared(std::make_shared<Shared>(limits)) {}
   platform::UniqueFd listening;
   std::uint16_t port = 0;
   std::atomic<bool> running{false};
   std::thread accept_thread;
-  std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+  std::shared_ptr<Shared> shared;
   // Writers with something queued: listed by send, handed over by flush and woken by a thread of
   // their own, so that the tick neither waits on each wake nor gives its processor to the writers.
   std::mutex wake_mutex;
@@ -170,13 +201,25 @@ struct TcpServer::Impl {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
         continue;
       }
-      auto c = std::make_shared<Connection>(std::move(accepted.socket));
+      std::string address = address_of(accepted.peer);
       std::lock_guard lock(shared->mutex);
+      // Refused here, the connection takes neither an id nor a thread; its socket closes with
+      // `accepted` as the loop turns.
+      int& waiting = shared->waiting[address];
+      if (waiting >= shared->limits.waiting_logins) {
+        shared->log.push_back(accepted.peer + ": refused (" + std::to_string(waiting) +
+                              " connections from this address wait for their login)");
+        continue;
+      }
+      ++waiting;
+      auto c = std::make_shared<Connection>(std::move(accepted.socket));
+      c->waiting_address = std::move(address);
       const std::uint32_t id = shared->next_id++;
       shared->table.emplace(id, c);
       shared->events.push_back({TransportEvent::kOpened, id, 0, {}, std::move(accepted.peer)});
       if (!start_thread(*shared, [s = shared, c, id] { read_loop(s, c, id); })) {
         c->abort();
+        shared->stop_waiting(*c);
         shared->events.push_back({TransportEvent::kClosed, id, 0, {}, {}});
         continue;
       }
@@ -185,7 +228,7 @@ struct TcpServer::Impl {
   }
 };
 
-TcpServer::TcpServer(std::size_t outgoing_limit) : impl_(std::make_unique<Impl>(outgoing_limit)) {}
+TcpServer::TcpServer(TransportLimits limits) : impl_(std::make_unique<Impl>(limits)) {}
 
 TcpServer::~TcpServer() { stop(); }
 
@@ -201,6 +244,10 @@ bool TcpServer::start(std::uint16_t port, std::string& error, bool loopback_only
   }
   impl_->listening = std::move(listener.socket);
   impl_->port = listener.port;
+  {
+    std::lock_guard lock(impl_->shared->mutex);
+    impl_->shared->stopping = false;
+  }
   impl_->running.store(true);
   impl_->waker_stop = false;
   impl_->waker = std::thread([this] { impl_->wake_loop(); });
@@ -224,7 +271,9 @@ void TcpServer::stop() {
   {
     std::lock_guard lock(shared.mutex);
     for (auto& [id, c] : shared.table) c->abort();
+    shared.stopping = true;
   }
+  shared.drained.notify_all();
   for (int i = 0; i < 500 && shared.active_threads.load() > 0; ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   std::lock_guard lock(shared.mutex);
@@ -239,6 +288,7 @@ std::vector<TransportEvent> TcpServer::poll() {
   std::vector<TransportEvent> out = std::move(shared.events);
   shared.events.clear();
   for (auto it = shared.table.begin(); it != shared.table.end();) {
+    it->second->queued = 0;
     bool ended;
     {
       std::lock_guard c_lock(it->second->mutex);
@@ -246,6 +296,15 @@ std::vector<TransportEvent> TcpServer::poll() {
     }
     it = ended ? shared.table.erase(it) : std::next(it);
   }
+  shared.drained.notify_all();
+  return out;
+}
+
+std::vector<std::string> TcpServer::take_log() {
+  Shared& shared = *impl_->shared;
+  std::lock_guard lock(shared.mutex);
+  std::vector<std::string> out;
+  out.swap(shared.log);
   return out;
 }
 
@@ -257,7 +316,7 @@ void TcpServer::send(std::uint32_t connection, std::vector<std::uint8_t> bytes) 
   {
     std::lock_guard lock(c->mutex);
     if (c->closing) return;
-    overflow = c->outgoing.size() + bytes.size() > impl_->outgoing_limit;
+    overflow = c->outgoing.size() + bytes.size() > impl_->shared->limits.outgoing_bytes;
     if (!overflow) {
       // A large package moves in whole; small ones fill the buffer the writer gave back.
       if (c->outgoing.empty() && c->outgoing.capacity() < bytes.size())

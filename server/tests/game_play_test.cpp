@@ -230,8 +230,11 @@ TEST_F(Play, CargoWakeDerailAndPlainRelays) {
   game_.on_message(1, 0x461C, u32s({id, 0, 11}));
   game_.on_message(1, 0x461C, u32s({id, 1, 12}));
   game_.on_message(1, 0x461C, u32s({99, 1, 12}));
+  // Cars the train does not have are relayed, never kept.
+  game_.on_message(1, 0x461C, u32s({id, 2, 13}));
+  game_.on_message(1, 0x461C, u32s({id, 0xFFFFFFFF, 14}));
   EXPECT_EQ(entry(id).record.car_cargo, (std::vector<net::Bytes>{u32s({id, 0, 11}), u32s({id, 1, 12})}));
-  EXPECT_EQ(packages(2, 0x461C).size(), 4u);
+  EXPECT_EQ(packages(2, 0x461C).size(), 6u);
 
   clear();
   game_.on_message(2, 0x4641, u32s({id}));
@@ -258,8 +261,14 @@ TEST_F(Play, ACutMakesANewTrainAndACoupleTakesItBackIn) {
   game_.on_message(2, 0x460E, net::encode_uncouple({id, 3, 100000, false}));
   EXPECT_EQ(game_.train_count(), 1u);
 
+  game_.on_message(1, 0x461C, u32s({id, 4, 7}));
+  game_.on_message(1, 0x461C, u32s({id, 2, 8}));
+  clear();
   game_.on_message(1, 0x460E, net::encode_uncouple({id, 3, 100000, false}));
   ASSERT_EQ(game_.train_count(), 2u);
+  // The train keeps the cargo of the cars it keeps; the part starts without any.
+  EXPECT_EQ(entry(id).record.car_cargo, std::vector<net::Bytes>{u32s({id, 2, 8})});
+  EXPECT_TRUE(entry(2).record.car_cargo.empty());
   const std::uint32_t part = 2;
   EXPECT_EQ(packages(1, 0x4610), std::vector<net::Bytes>{make_train_id(100000, part)});
   EXPECT_EQ(tags(2), (std::vector<std::uint16_t>{0x460E, 0x4603}));

@@ -51,6 +51,8 @@ TEST_F(GameSession, TwoPlayersAndTheDispatcher) {
   EXPECT_NE(out.find(" train 1 took in train 3 (alice)\n"), std::string::npos) << out;
 }
 
+TEST_F(GameSession, CargoOfCarsATrainDoesNotHaveIsNotKeptForTheNextWorld) { session("cargo"); }
+
 TEST_F(GameSession, StopsCleanlyWithPlayersInTheGame) {
   for (const char* scenario : {"stop-quit", "stop-term"}) {
     const std::string out = session(scenario);

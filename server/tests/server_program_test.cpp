@@ -1,5 +1,5 @@
 // tarvelo-server run as a program: its command line, start-up lines and exit codes, and Python
-// clients on 127.0.0.1 that log in, flood and break frames.
+// clients on 127.0.0.1 that log in, flood, break frames and hold connections without a login.
 
 #include <gtest/gtest.h>
 
@@ -159,6 +159,8 @@ TEST_F(ServerProgram, FloodsAndBrokenFramesDropThatClientOnly) {
   session("flood");
   session("limits");
 }
+
+TEST_F(ServerProgram, OneAddressHasEightConnectionsWaitingForTheirLoginAtMost) { session("waiting"); }
 
 TEST_F(ServerProgram, InterruptAndTerminateStopCleanly) {
   for (const char* scenario : {"signal-int", "signal-term"}) {

@@ -6,7 +6,7 @@ usage: game_session.py SERVER ROOT SCENARIO
 
 Prints one line per check, "ok <what>" or "bad <what>: <details>", then "exit <code>" and the
 server's output after a line "--- server". Scenarios: game (their messages, the relays, junction
-requests, cuts and couplings, signals), stop-quit and stop-term (both in the game and a train
+requests, cuts and couplings, signals), cargo (car_cargo for cars the train has not), stop-quit and stop-term (both in the game and a train
 moving when the server stops).
 """
 
@@ -22,6 +22,7 @@ from server_session import Client, Server, check, package, packages_until, tags 
 SNAPSHOT, TRAIN_POS, JUNCTIONS, JUNCTION, JUNCTION_REQUEST = 0x4608, 0x4603, 0x4609, 0x460A, 0x4642
 PLAYER_POS, CAR_LIGHT, STATE_REQUEST, JOINT_ACTION = 0x462D, 0x4617, 0x4623, 0x461B
 UNCOUPLE, COUPLE, TRAIN_ID, TRAIN_ASSIGN, TRAIN_STANDS, SIGNAL_HEAD = 0x460E, 0x460F, 0x4610, 0x4601, 0x4606, 0x460C
+CAR_CARGO, SNAPSHOT_AGAIN = 0x461C, 0x4703
 
 
 def u32s(*values):
@@ -236,6 +237,26 @@ def scenario_game(server):
     server.type("quit")
 
 
+def scenario_cargo(server):
+    alice, bob, world, answer_len = join(server)
+    # Car indices 0 to 999 of her five-car train, well within the flood limit; her world request
+    # after them is answered once all are handled.
+    alice.send(b"".join(package(CAR_CARGO, u32s(1, car, 7 * car)) for car in range(1000)) + package(SNAPSHOT))
+    got = packages_until(alice, SNAPSHOT_AGAIN)
+    check("all handled", got and got[-1] == (SNAPSHOT_AGAIN, b""), str(got[-1:]))
+    carol = Client(server.port)
+    carol.login("carol", answer_len)
+    server.type("place Demo_Light 4 100 back")
+    server.type("assign 3 carol")
+    server.wait_for("train 3 assigned to carol")
+    carol.package()  # the train_assign
+    carol.send(package(SNAPSHOT))
+    kept = [body for tag, body in packages_until(carol, SNAPSHOT) if tag == CAR_CARGO and body[:4] == u32s(1)]
+    check("the next world keeps one body per car", kept == [u32s(1, car, 7 * car) for car in range(5)],
+          "%d bodies: %s" % (len(kept), [b.hex() for b in kept[:8]]))
+    server.type("quit")
+
+
 def scenario_stop(server, how):
     alice, bob, world, _ = join(server)
     alice.send(package(TRAIN_POS, with_speed(first(world, TRAIN_POS, 1), 4.0)))
@@ -255,6 +276,8 @@ def main():
         check("listening", False, "no port")
     elif name == "game":
         scenario_game(server)
+    elif name == "cargo":
+        scenario_cargo(server)
     elif name == "stop-quit":
         scenario_stop(server, "quit")
     elif name == "stop-term":

@@ -6,7 +6,7 @@ usage: server_session.py SERVER ROOT SCENARIO [server options...]
 Starts the server on port 0 with the demo route, runs the scenario and prints one line per
 check: "ok <what>" or "bad <what>: <details>", then "exit <code>" and the server's own output
 after a line "--- server". Scenarios: login, admit, flood, limits, signal-int, signal-term,
-port-taken, dispatcher.
+port-taken, dispatcher, waiting.
 """
 
 import glob
@@ -118,8 +118,9 @@ class Server:
 
 
 class Client:
-    def __init__(self, port):
-        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5)
+    def __init__(self, port, source=None):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=5,
+                                             source_address=(source, 0) if source else None)
 
     def send(self, data):
         self.sock.sendall(data)
@@ -144,6 +145,19 @@ class Client:
             return True
         except socket.timeout:
             return False
+
+    def waits(self):
+        """True when the stream is open and nothing has come yet."""
+        self.sock.setblocking(False)
+        try:
+            self.sock.recv(1)
+            return False
+        except BlockingIOError:
+            return True
+        except OSError:
+            return False
+        finally:
+            self.sock.settimeout(5)
 
     def package(self):
         head = self.read(6)
@@ -234,7 +248,9 @@ def scenario_flood(server):
     carol.login("Carol", answer_len)
     bob = Client(server.port)
     bob.login("Bob", answer_len)
-    # 4999 and a world request make 5000: all pass and the request is answered.
+    # 4999 and a world request make 5000: all pass and the request is answered. The burst is far
+    # beyond what the transport queues for one connection between two ticks: it arrives over
+    # several ticks, and the flood control counts every message.
     bob.send(package(CAR_ACTION, b"x") * 4999 + package(SNAPSHOT))
     got = bob.read(6)
     check("5000 pass", got == bytes.fromhex("034706000000"), got.hex())
@@ -281,6 +297,30 @@ def scenario_limits(server):
     broken.login("Frank", answer_len)
     broken.send(struct.pack("<HI", CAR_ACTION, 5))
     check("a total of 5 ends it", broken.ends())
+    server.type("quit")
+
+
+def scenario_waiting(server):
+    answer_len = len(expected_answer(server, SEASON_NAME))
+    quiet = [Client(server.port) for _ in range(20)]
+    # Accepted one after another: once the last is closed, the first eight have been taken.
+    check("the 9th to 20th are closed at once", all(c.ends() for c in quiet[8:]))
+    check("the first 8 wait", all(c.waits() for c in quiet[:8]))
+    reason = ": refused (8 connections from this address wait for their login)"
+    server.wait_for("127.0.0.1:%d%s" % (quiet[19].sock.getsockname()[1], reason))
+    lines = [line for line in server.out if line.endswith(reason)]
+    check("one line each", len(lines) == 12, "\n".join(lines))
+    remote = Client(server.port, source="127.0.0.2")
+    got = remote.login("Remote", answer_len)
+    check("127.0.0.2 logs in", len(got) == answer_len and got[:2] == b"\x00\x46", got.hex())
+    check("from its own address", server.wait_for("user Remote (1) logged in from ") is not None and
+          re.search(r"logged in from (::ffff:)?127\.0\.0\.2:", "\n".join(server.out)) is not None)
+    # A login frees its place for the next connection of the address.
+    got = quiet[0].login("Quiet", answer_len)
+    check("a waiting one logs in", len(got) == answer_len, got.hex())
+    late = Client(server.port)
+    got = late.login("Late", answer_len)
+    check("then one more gets in", len(got) == answer_len, got.hex())
     server.type("quit")
 
 
@@ -441,6 +481,8 @@ def main():
         scenario_signal(server, signal.SIGTERM)
     elif name == "dispatcher":
         scenario_dispatcher(server)
+    elif name == "waiting":
+        scenario_waiting(server)
     elif name == "port-taken":
         scenario_port_taken(server, exe, root)
     server.finish()

@@ -71,9 +71,10 @@ class Transport : public ::testing::Test {
     return !platform::receive_exact(fd, &b, 1, 2000);
   }
 
-  // Small, so that a peer that stops reading passes it after a few megabytes.
+  // Small, so that a peer that stops reading passes it after a few megabytes; room for the many
+  // peers of 127.0.0.1 that connect at once.
   static constexpr std::size_t kOutgoing = 4u << 20;
-  TcpServer server_{kOutgoing};
+  TcpServer server_{{.outgoing_bytes = kOutgoing, .waiting_logins = 64}};
   std::vector<TransportEvent> backlog_;
 };
 
@@ -219,6 +220,87 @@ TEST_F(Transport, PackageLimitsEndTheConnectionWithoutAnAnswer) {
   send(a.get(), p);
   const auto events = wait_for(TransportEvent::kClosed, id);
   for (const TransportEvent& e : events) EXPECT_NE(e.kind, TransportEvent::kMessage);
+}
+
+TEST_F(Transport, OneAddressHasAFewConnectionsWaitingForTheirFirstPackage) {
+  TcpServer limited({.waiting_logins = 3});
+  std::string error;
+  ASSERT_TRUE(limited.start(0, error, false)) << error;
+  // The id of the next event of that kind, 2 s at most; events before it are dropped.
+  std::vector<TransportEvent> events;
+  const auto next = [&](TransportEvent::Kind kind) {
+    for (int i = 0; i < 400; ++i) {
+      if (events.empty()) events = limited.poll();
+      while (!events.empty()) {
+        const TransportEvent e = std::move(events.front());
+        events.erase(events.begin());
+        if (e.kind == kind) return e.connection;
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    ADD_FAILURE() << "no event of kind " << int(kind);
+    return 0u;
+  };
+  const auto connect = [&] { return std::move(platform::connect_tcp("127.0.0.1", limited.port()).socket); };
+  std::vector<platform::UniqueFd> held;
+  for (int i = 0; i < 3; ++i) {
+    held.push_back(connect());
+    EXPECT_EQ(next(TransportEvent::kOpened), std::uint32_t(i + 1));
+  }
+  // The next ones are closed at accept, each with a line, and never become connections.
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(ends(connect().get()));
+  const std::vector<std::string> log = limited.take_log();
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_TRUE(log[0].ends_with(": refused (3 connections from this address wait for their login)")) << log[0];
+  EXPECT_TRUE(log[0].starts_with("::ffff:127.0.0.1:") || log[0].starts_with("127.0.0.1:")) << log[0];
+  // A first package or a close lets the next one in; then the address is full again.
+  send(held[0].get(), header(0x4600, 6));
+  EXPECT_EQ(next(TransportEvent::kMessage), 1u);
+  platform::UniqueFd after_package = connect();
+  EXPECT_EQ(next(TransportEvent::kOpened), 4u);
+  held[1].reset();
+  EXPECT_EQ(next(TransportEvent::kClosed), 2u);
+  platform::UniqueFd after_close = connect();
+  EXPECT_EQ(next(TransportEvent::kOpened), 5u);
+  EXPECT_TRUE(ends(connect().get()));
+  EXPECT_EQ(limited.take_log().size(), 1u);
+  std::uint8_t b;
+  EXPECT_EQ(::recv(held[0].get(), &b, 1, MSG_DONTWAIT), -1);  // still open, nothing sent
+}
+
+TEST_F(Transport, AConnectionQueuesAtMostItsBoundOfEventsBetweenPolls) {
+  TcpServer limited({.queued_events = 4});
+  std::string error;
+  ASSERT_TRUE(limited.start(0, error, false)) << error;
+  platform::UniqueFd a = std::move(platform::connect_tcp("127.0.0.1", limited.port()).socket);
+  // 21 numbered packages in one write: the reader takes 4, then waits for each poll.
+  std::vector<std::uint8_t> burst;
+  for (std::uint8_t i = 0; i < 21; ++i) {
+    std::vector<std::uint8_t> p = header(0x4640, 7);
+    p.push_back(i);
+    burst.insert(burst.end(), p.begin(), p.end());
+  }
+  send(a.get(), burst);
+  std::vector<std::uint8_t> order;
+  std::size_t most = 0;
+  for (int i = 0; i < 200 && order.size() < 21; ++i) {
+    std::this_thread::sleep_for(20ms);
+    std::size_t messages = 0;
+    for (const TransportEvent& e : limited.poll())
+      if (e.kind == TransportEvent::kMessage) {
+        ++messages;
+        order.push_back(e.body.at(0));
+      }
+    EXPECT_LE(messages, 4u);
+    most = std::max(most, messages);
+  }
+  EXPECT_EQ(most, 4u);
+  ASSERT_EQ(order.size(), 21u);
+  for (std::uint8_t i = 0; i < 21; ++i) EXPECT_EQ(order[i], i);
+  // A reader held at its bound still ends at the stop.
+  send(a.get(), burst);
+  limited.stop();
+  EXPECT_TRUE(ends(a.get()));
 }
 
 TEST_F(Transport, StopEndsIdleConnectionsAndASecondStopFindsNothing) {

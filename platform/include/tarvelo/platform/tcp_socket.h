@@ -23,8 +23,8 @@ TcpConnection connect_tcp(const std::string& host, std::uint16_t port);
 // Sends the small packages at once instead of gathering them.
 bool set_no_delay(int socket);
 
-// True when exactly n bytes arrived. The time-out (negative: none) bounds each wait for data,
-// not the whole read; a time-out, an error or the end of the stream yields false.
+// True when exactly n bytes arrived. The time-out (negative: none) bounds the whole read, however
+// the bytes come in; a time-out, an error or the end of the stream yields false.
 bool receive_exact(int socket, void* buffer, std::size_t n, int timeout_ms);
 
 // True when every byte was written. A peer that went away gives false, never SIGPIPE.

@@ -1,0 +1,56 @@
+// Whole reads with a time limit on a connected socket pair: the limit holds for the read as a whole,
+// however the peer cuts its bytes.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tarvelo/platform/tcp_socket.h"
+
+namespace tarvelo::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(ReceiveExact, TheLimitCoversTheWholeReadNotEachPiece) {
+  struct Case {
+    const char* what;
+    int pieces;  // of the 12 bytes, sent one after another
+    std::chrono::milliseconds gap;
+    bool close_early;  // the peer ends the stream before the last piece
+    int timeout_ms;
+    bool whole;
+  };
+  // A trickle of 12 pieces 40 ms apart lasts about 440 ms: each gap fits a 150 ms limit, the whole
+  // does not.
+  for (const Case c : {Case{"at once", 1, 0ms, false, 150, true},
+                       Case{"pieces within the limit", 3, 10ms, false, 2000, true},
+                       Case{"a trickle past the limit", 12, 40ms, false, 150, false},
+                       Case{"a trickle without a limit", 12, 10ms, false, -1, true},
+                       Case{"the end before the last piece", 3, 10ms, true, 2000, false}}) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const UniqueFd reader(fds[0]);
+    UniqueFd writer(fds[1]);
+    std::thread peer([&] {
+      const std::uint8_t bytes[12] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+      const int each = 12 / c.pieces;
+      for (int i = 0; i < c.pieces; ++i) {
+        if (i > 0) std::this_thread::sleep_for(c.gap);
+        if (c.close_early && i == c.pieces - 1) break;
+        send_all(writer.get(), bytes + i * each, i == c.pieces - 1 ? 12 - i * each : each);
+      }
+      writer.reset();
+    });
+    std::uint8_t got[12] = {};
+    EXPECT_EQ(receive_exact(reader.get(), got, sizeof got, c.timeout_ms), c.whole) << c.what;
+    if (c.whole) EXPECT_EQ(got[11], 12) << c.what;
+    peer.join();
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::platform
