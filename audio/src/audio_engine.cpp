@@ -1,5 +1,6 @@
 // Opening the engine and keeping its voices.
 #include "audio_engine_impl.h"
+#include "tarvelo/platform/quiet_probes.h"
 #include "voice_mix.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@ constexpr float kQuiet = 1e-4f;
 // miniaudio's null backend "plays" without a card: asked for a device, a machine without sound
 // would claim an open engine nobody hears. Only real backends may give the device.
 bool init_device_context(ma_context& context) {
+  // Without a card ALSA prints a screenful while miniaudio asks it; our one "sound:" line says it.
+  platform::quiet_sound_library();
   ma_backend enabled[MA_BACKEND_COUNT];
   size_t count = 0;
   if (ma_get_enabled_backends(enabled, MA_BACKEND_COUNT, &count) != MA_SUCCESS) return false;

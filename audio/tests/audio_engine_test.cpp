@@ -324,7 +324,10 @@ TEST(AudioEngine, RegionLoopPlaysPastItsEndOnceReleased) {
 
 TEST(AudioEngine, WithoutAPlaybackDeviceTheEngineStaysClosed) {
   if (std::filesystem::exists("/dev/snd")) GTEST_SKIP() << "this machine has a sound card";
+  // The sound library's own complaints stay off the error stream: our one line says it all.
+  ::testing::internal::CaptureStderr();
   AudioEngine engine{EngineOptions{}};
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(engine.is_open());
   EXPECT_EQ(engine.status_text(), "no audio playback device");
   EXPECT_EQ(engine.start_voice(sine_clip(440, kRate, 100), kPlayOnce, kNotPositioned), 0u);

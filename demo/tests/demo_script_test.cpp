@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <regex>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -26,11 +27,18 @@ size_t count_of(const std::string& text, const std::string& what) {
 
 TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   const fs::path build = tarvelo::test_support::binary_dir();
-  const std::string command = "TARVELO_DEMO_BUILD_DIR='" + build.string() + "' bash '" +
+  // As on a machine without a desktop session (and, like this one, without a sound card).
+  const std::string command = "XDG_RUNTIME_DIR= TARVELO_DEMO_BUILD_DIR='" + build.string() + "' bash '" +
                               tarvelo::test_support::source_dir() + "/scripts/demo' </dev/null 2>&1";
   const auto result = tarvelo::test_support::output(command);
   const std::string& out = result.out;
   EXPECT_EQ(result.code, 0) << out;
+  // The sound library's and the window system's probes print nothing of their own.
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    EXPECT_FALSE(line.starts_with("ALSA lib")) << line;
+    EXPECT_EQ(line.find("XDG_RUNTIME_DIR"), std::string::npos) << line;
+  }
 
   for (const char* section : {"== demo installation\ngenerated ", "== tarvelo-pack pack (rolling stock)\n",
                               "== tarvelo-pack verify\n", "== tarvelo-ace to-png (engine texture)\n",

@@ -1,7 +1,11 @@
 // tarvelo-server: the multiplayer server.
 
 #include "tarvelo/server/server_program.h"
+#include "tarvelo/tools/help_request.h"
 
 int main(int argc, char** argv) {
-  return tarvelo::server::run_server(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  // Refused even as an option's value: "--route --help" would otherwise look for a route "--help".
+  if (tarvelo::tools::asks_for_help(args)) return tarvelo::server::server_usage();
+  return tarvelo::server::run_server(args);
 }

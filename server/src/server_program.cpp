@@ -43,7 +43,9 @@ struct Options {
   std::vector<std::string> commands;
 };
 
-int usage() {
+}  // namespace
+
+int server_usage() {
   const std::string indent(22, ' ');
   std::cerr << "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n"
             << indent << "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n"
@@ -52,6 +54,8 @@ int usage() {
             << "  players get their trains from the dispatcher at the server's console\n";
   return 2;
 }
+
+namespace {
 
 // As the standard conversion reads it, but a value that is no number or out of range is refused.
 std::optional<std::uint16_t> parse_port(const std::string& text) {
@@ -206,7 +210,7 @@ void tick_loop(const Options& o, TcpServer& transport, GameServer& game, ServerR
 
 int run_server(const std::vector<std::string>& args) {
   const std::optional<Options> options = read_options(args);
-  if (!options) return usage();
+  if (!options) return server_usage();
   const Options& o = *options;
   print_line("tarvelo server " + std::string(core::version_string()) + ": loading " + o.route + " from " +
              root_text(o.root));

@@ -4,11 +4,13 @@
 #include <string>
 
 #include "signal_script_chars.h"
+#include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/signals/signal_script_assembler.h"
 #include "tarvelo/formats/signals/signal_script_compiler.h"
 #include "tarvelo/formats/text/content_path.h"
+#include "tarvelo/formats/text/text_blocks.h"
 
 namespace tarvelo::formats {
 
@@ -37,7 +39,7 @@ std::size_t next_keyword(const std::string& text, std::size_t from) {
   return text.size();
 }
 
-void compile_block(SignalCompileContext& ctx, std::size_t body, std::size_t block_end,
+void compile_block(SignalCompileContext& ctx, std::size_t body, std::size_t block_end, bool utf8_names,
                    const SignalConfig* config, std::set<std::string>& taken, SignalScriptFile& out) {
   const std::string& text = ctx.text;
   std::size_t q = body;
@@ -48,8 +50,9 @@ void compile_block(SignalCompileContext& ctx, std::size_t body, std::size_t bloc
   while (name_end < line_end && at(text, name_end) > 32 && text[name_end] != '(' && text[name_end] != ')') {
     ++name_end;
   }
+  const std::string_view raw_name = std::string_view(text).substr(q, name_end - q);
   const std::string name =
-      lower_signal_name(signal_script_name_to_utf8(std::string_view(text).substr(q, name_end - q)));
+      lower_signal_name(utf8_names ? std::string(raw_name) : signal_script_name_to_utf8(raw_name));
 
   if (config != nullptr && config->find_signal_type(name) == nullptr) {
     out.messages.push_back("script " + name + ": no signal type of that name");
@@ -82,12 +85,13 @@ void compile_block(SignalCompileContext& ctx, std::size_t body, std::size_t bloc
   out.scripts.push_back(std::move(script));
 }
 
-}  // namespace
-
-SignalScriptFile compile_signal_script_file(std::string_view bytes, const SignalConfig* config) {
+// Names are Windows-1251 in files of 8-bit text; a file that came as UTF-16, or that is UTF-8
+// throughout, has them in UTF-8 like the signal configuration's type names.
+SignalScriptFile compile_text(std::string text, bool from_utf16, const SignalConfig* config) {
   SignalScriptFile out;
   SignalCompileContext ctx;
-  ctx.text.assign(bytes);
+  const bool utf8_names = from_utf16 || core::is_valid_utf8(text);
+  ctx.text = std::move(text);
   unhide_rts_comments(ctx.text);
 
   std::set<std::string> taken;
@@ -95,10 +99,28 @@ SignalScriptFile compile_signal_script_file(std::string_view bytes, const Signal
   while (keyword < ctx.text.size()) {
     const std::size_t body = keyword + kKeyword.size();
     const std::size_t block_end = next_keyword(ctx.text, body);
-    compile_block(ctx, body, block_end, config, taken, out);
+    compile_block(ctx, body, block_end, utf8_names, config, taken, out);
     keyword = block_end;
   }
   return out;
+}
+
+bool starts_utf16(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+         static_cast<unsigned char>(bytes[1]) == 0xFE;
+}
+
+}  // namespace
+
+SignalScriptFile compile_signal_script_file(std::string_view bytes, const SignalConfig* config) {
+  std::string error;
+  std::optional<std::string> text = read_text_utf8(bytes, &error);
+  if (!text) {
+    SignalScriptFile out;
+    out.messages.push_back(error);
+    return out;
+  }
+  return compile_text(std::move(*text), starts_utf16(bytes), config);
 }
 
 SignalScriptFile load_signal_scripts(const core::Vfs& vfs, const core::VirtualPath& route_folder,
@@ -110,12 +132,15 @@ SignalScriptFile load_signal_scripts(const core::Vfs& vfs, const core::VirtualPa
     std::optional<std::string> bytes;
     // A name that climbs above the content root is not ours to read.
     if (const auto path = join_content_name(route_folder, file_name)) bytes = vfs.read(*path, &error);
-    if (!bytes) {
+    // Read as every other content text file is: a UTF-16 file that cannot be converted is
+    // reported like one that cannot be read, never compiled as empty.
+    std::optional<std::string> text = bytes ? read_text_utf8(*bytes, &error) : std::nullopt;
+    if (!text) {
       all.messages.push_back("script file " + file_name + ": " +
                              (error.empty() ? std::string("not found") : error));
       continue;
     }
-    SignalScriptFile file = compile_signal_script_file(*bytes, &config);
+    SignalScriptFile file = compile_text(std::move(*text), starts_utf16(*bytes), &config);
     for (auto& m : file.messages) all.messages.push_back(file_name + ": " + m);
     for (auto& script : file.scripts) {
       if (!gathered.insert(lower_signal_name(script.name)).second) {

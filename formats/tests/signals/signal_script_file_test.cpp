@@ -95,6 +95,39 @@ TEST(SignalScriptFile, Windows1251NamesMatchCyrillicTypes) {
             "Ёёя");
 }
 
+// The 8-bit fixture converted by iconv, behind the UTF-16LE byte-order mark when asked for.
+std::string converted_fixture(const std::string& name, const char* to, bool mark) {
+  const auto out = testing::scratch_root() / (std::string(to) + ".dat");
+  const std::string command = std::string(mark ? "printf '\\377\\376'" : "printf ''") + " > " +
+                              test_support::quote(out) + " && iconv -f WINDOWS-1251 -t " + to + " " +
+                              test_support::quote(testing::fixture_path(name)) + " >> " +
+                              test_support::quote(out);
+  EXPECT_EQ(testing::run(command), 0) << command;
+  return testing::read_file(out);
+}
+
+TEST(SignalScriptFile, EveryEncodingOfAFileCompilesAlike) {
+  const SignalConfig config = config_with_types({"ПРОХОДНОЙ", "входной_ё"});
+  const SignalScriptFile cp1251 =
+      compile_signal_script_file(testing::read_fixture("signal/cyrillic_1251.dat"), &config);
+  ASSERT_EQ(cp1251.scripts.size(), 2u);
+  const std::string utf16 = converted_fixture("signal/cyrillic_1251.dat", "UTF-16LE", true);
+  const std::pair<const char*, std::string> twins[] = {
+      {"UTF-16LE", utf16},
+      {"UTF-8", converted_fixture("signal/cyrillic_1251.dat", "UTF-8", false)},
+  };
+  for (const auto& [encoding, bytes] : twins) {
+    const SignalScriptFile f = compile_signal_script_file(bytes, &config);
+    EXPECT_EQ(f.messages, cp1251.messages) << encoding;
+    EXPECT_EQ(names_of(f), names_of(cp1251)) << encoding;
+    EXPECT_EQ(f.listing(), cp1251.listing()) << encoding;
+  }
+  // A UTF-16 file cut by one byte cannot be converted: it says so and compiles nothing.
+  const SignalScriptFile odd = compile_signal_script_file(utf16.substr(0, utf16.size() - 1), &config);
+  EXPECT_TRUE(odd.scripts.empty());
+  EXPECT_EQ(odd.messages, (std::vector<std::string>{"UTF-16LE file has an odd byte count."}));
+}
+
 TEST(SignalScriptFile, FindScript) {
   const SignalScriptFile f = compile_signal_script_file(kHeader + "SCRIPT Mixed_Case\r\n", nullptr);
   EXPECT_EQ(f.find_script("MIXED_case"), &f.scripts[0]);

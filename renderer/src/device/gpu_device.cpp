@@ -1,6 +1,7 @@
 #include "tarvelo/renderer/device/gpu_device.h"
 
 #include "gpu_wait.h"
+#include "tarvelo/platform/quiet_probes.h"
 
 #include <webgpu/wgpu.h>
 
@@ -126,6 +127,8 @@ void on_request_done(RequestResult& result, uint32_t status, void* handle) {
 
 GpuDevice create_gpu_device(int backend) {
   GpuDevice out;
+  // Mesa's device selection asks Wayland for the default GPU and, without a session, says so.
+  platform::quiet_window_system_probe();
 
   WGPUInstanceExtras extras = {};
   extras.chain.sType = static_cast<WGPUSType>(WGPUSType_InstanceExtras);

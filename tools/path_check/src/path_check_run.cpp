@@ -42,18 +42,40 @@ std::vector<formats::WorldObjectPlacement> world_signals(const core::Vfs& vfs,
   return out;
 }
 
-// Usable paths labelled #1, #2, ... in listing order, then those the command line names.
-std::vector<formats::TrackPath> chosen_paths(const core::Vfs& vfs, const core::VirtualPath& route,
-                                             const std::vector<std::string>& names) {
-  std::vector<formats::TrackPath> out;
+struct ChosenPaths {
+  std::vector<formats::TrackPath> paths;
+  size_t not_chosen = 0;  // names of the command line that select no path
+};
+
+// Usable paths labelled #1, #2, ... in listing order, then those the command line names. A name
+// that selects nothing is reported, with the reason when the route has such a path but it cannot
+// be driven: a mistyped name must not pass for a checked path.
+ChosenPaths chosen_paths(const core::Vfs& vfs, const core::VirtualPath& route,
+                         const std::vector<std::string>& names, std::ostream& out) {
+  ChosenPaths chosen;
+  std::vector<formats::TrackPath> unusable;
   size_t usable = 0;
   for (formats::TrackPath& path : formats::list_route_paths(vfs, route)) {
-    if (!path.error.empty() || path.points.empty()) continue;
+    if (!path.error.empty() || path.points.empty()) {
+      unusable.push_back(std::move(path));
+      continue;
+    }
     path.path_name = "#" + std::to_string(++usable);
     const auto named = [&](const std::string& n) { return n == path.name || n == path.path_name; };
-    if (names.empty() || std::any_of(names.begin(), names.end(), named)) out.push_back(std::move(path));
+    if (names.empty() || std::any_of(names.begin(), names.end(), named))
+      chosen.paths.push_back(std::move(path));
   }
-  return out;
+  for (const std::string& name : names) {
+    const auto selects = [&](const formats::TrackPath& p) { return name == p.name || name == p.path_name; };
+    if (std::any_of(chosen.paths.begin(), chosen.paths.end(), selects)) continue;
+    const auto broken = std::find_if(unusable.begin(), unusable.end(), selects);
+    const std::string why = broken == unusable.end() ? "not found"
+                            : broken->error.empty()  ? "no points"
+                                                     : broken->error;
+    out << "path " << name << ": " << why << '\n';
+    ++chosen.not_chosen;
+  }
+  return chosen;
 }
 
 }  // namespace
@@ -97,14 +119,16 @@ int run_path_check(const std::vector<std::string>& args, std::ostream& out, std:
   signal_database_report(vfs, *route, network->database(), out);
   if (o->junction) return junction_report(*network, *o->junction, out);
 
-  const std::vector<formats::TrackPath> paths = chosen_paths(vfs, *route, o->paths);
+  const ChosenPaths chosen = chosen_paths(vfs, *route, o->paths, out);
+  const std::vector<formats::TrackPath>& paths = chosen.paths;
   if (paths.empty()) {
     out << "no paths\n";
     return kPathCheckFailed;
   }
+  const int code = chosen.not_chosen > 0 ? kPathCheckFailed : kPathCheckOk;
   if (o->replan) {
     replan_report(*network, paths, out);
-    return kPathCheckOk;
+    return code;
   }
   const PathRunContext context{o->following, vfs,     o->consist, *network, error,
                                traffic,      signals, o->seconds, limits};
@@ -115,7 +139,7 @@ int run_path_check(const std::vector<std::string>& args, std::ostream& out, std:
   } else {
     for (const formats::TrackPath& p : paths) drive_path(context, {&p}, out);
   }
-  return kPathCheckOk;
+  return code;
 }
 
 }  // namespace tarvelo::tools

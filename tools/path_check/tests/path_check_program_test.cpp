@@ -9,7 +9,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace tarvelo::tools {
 namespace {
@@ -54,11 +56,46 @@ TEST(PathCheckProgram, UsageAndFailures) {
   }
   const auto no_paths = path_check({root, "Demo", "Demo_Goods", "Elsewhere", "#3"});
   EXPECT_EQ(no_paths.code, 1);
-  EXPECT_EQ(no_paths.out, kHeader + "no paths\n");
+  EXPECT_EQ(no_paths.out, kHeader + "path Elsewhere: not found\npath #3: not found\nno paths\n");
   // A train that cannot be built is no failure of the check.
   const auto no_consist = path_check({root, "Demo", "Nope", "#1"});
   EXPECT_EQ(no_consist.code, 0);
   EXPECT_EQ(no_consist.out, kHeader + "  Demo_Loop: consist: consist not found\n");
+}
+
+TEST(PathCheckProgram, NamesThatSelectNoPathFailTheCheck) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path copy = demo_root().copy("names");
+  std::ofstream(copy / "ROUTES" / "Demo" / "PATHS" / "Demo_Broken.pat", std::ios::binary)
+      << "SIMISA@@@@@@@@@@JINX0P0t______\r\n\r\nSerial ( 1 )\r\n";
+  struct Case {
+    std::vector<std::string> names;
+    std::string reported;  // the "path" lines
+    bool drives;           // Demo_Main is run
+  };
+  const Case cases[] = {
+      {{"Demo_Main", "Nope"}, "path Nope: not found\n", true},
+      {{"Nope", "#2"}, "path Nope: not found\n", true},
+      {{"Demo_Main", "Demo_Broken"}, "path Demo_Broken: no TrackPath block\n", true},
+      // Names are compared exactly: case counts.
+      {{"demo_main"}, "path demo_main: not found\n", false},
+      {{"#2", "Demo_Main"}, "", true},
+  };
+  for (const Case& c : cases) {
+    std::string command = test_support::quote(test_support::built(TARVELO_PATH_CHECK_EXE)) + " " +
+                          test_support::quote(copy) + " Demo Demo_Goods --seconds 1";
+    for (const std::string& name : c.names) command += " " + test_support::quote(name);
+    const auto r = test_support::output(command);
+    const std::string context = ::testing::PrintToString(c.names) + "\n" + r.out;
+    EXPECT_EQ(r.code, c.reported.empty() ? 0 : 1) << context;
+    std::string reported;
+    std::istringstream lines(r.out);
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("path ")) reported += line + "\n";
+    EXPECT_EQ(reported, c.reported) << context;
+    EXPECT_EQ(r.out.find("\n  #2 Demo_Main   leg 1/1 at ") != std::string::npos, c.drives) << context;
+    EXPECT_EQ(r.out.ends_with("no paths\n"), !c.drives) << context;
+  }
 }
 
 TEST(PathCheckProgram, JunctionAndReplanReports) {

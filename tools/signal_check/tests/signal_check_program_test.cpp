@@ -75,6 +75,33 @@ TEST(SignalCheckProgram, ScriptThatDoesNotCompileFailsTheRoute) {
   EXPECT_NE(r.out.find("total: 1 scripts, 1 with errors, 3 heads\n"), std::string::npos) << r.out;
 }
 
+TEST(SignalCheckProgram, ScriptFileInUtf16ReportsAsItsUtf8Twin) {
+  ASSERT_TRUE(demo_root().ok());
+  const auto root = demo_root().copy("utf16-scripts");
+  const auto scripts = root / "ROUTES" / "Demo" / "demo_sigscr.dat";
+  const auto utf8 = signal_check({root.string(), "Demo"});
+  ASSERT_NE(utf8.out.find("  scripts: 1 compiled, 0 with errors,"), std::string::npos) << utf8.out;
+
+  const auto utf16 = root / "utf16.dat";
+  ASSERT_EQ(test_support::run("printf '\\377\\376' > " + test_support::quote(utf16) +
+                              " && iconv -f UTF-8 -t UTF-16LE " + test_support::quote(scripts) + " >> " +
+                              test_support::quote(utf16)),
+            0);
+  std::filesystem::copy_file(utf16, scripts, std::filesystem::copy_options::overwrite_existing);
+  const auto r = signal_check({root.string(), "Demo"});
+  EXPECT_EQ(r.code, utf8.code);
+  EXPECT_EQ(r.out, utf8.out);
+
+  // One byte more: the file cannot be converted, and the report names it.
+  testing::write_file(scripts, testing::read_file(utf16) + "x");
+  const auto odd = signal_check({root.string(), "Demo"});
+  EXPECT_NE(odd.out.find("  scripts: 0 compiled, 0 with errors, 0 read a local before writing it, 1 types "
+                         "without a script\n"
+                         "    script file demo_sigscr.dat: UTF-16LE file has an odd byte count.\n"),
+            std::string::npos)
+      << odd.out;
+}
+
 // Each script file that the configuration names and that is missing is one message.
 std::string script_files(int n) {
   std::string list = "ScriptFile ( \"demo_sigscr.dat\" )";

@@ -5,6 +5,7 @@
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/failure_report.h"
+#include "tarvelo/tools/help_request.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/track_check.h"
 #include "track_paths.h"
@@ -180,7 +181,7 @@ std::vector<std::string> listed_routes(const core::Vfs& vfs) {
 }  // namespace
 
 int run_track_check(const std::vector<std::string>& args, std::ostream& out) {
-  if (args.empty()) {
+  if (args.empty() || asks_for_help(args)) {
     out << "usage: tarvelo-track-check <installation root> [route...]\n";
     return kTrackCheckUsage;
   }

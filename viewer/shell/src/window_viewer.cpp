@@ -16,6 +16,7 @@
 #include <imgui_impl_glfw.h>
 
 #include "tarvelo/audio/audio_engine.h"
+#include "tarvelo/platform/quiet_probes.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/device/gpu_timer.h"
@@ -58,6 +59,7 @@ namespace {
 std::string glfw_error;
 
 bool start_glfw() {
+  platform::quiet_window_system_probe();
   glfwSetErrorCallback([](int, const char* description) { glfw_error = description ? description : ""; });
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));

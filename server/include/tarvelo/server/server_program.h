@@ -20,4 +20,7 @@ void request_stop(int signal);
 // The arguments without the program name; the exit code.
 int run_server(const std::vector<std::string>& args);
 
+// Writes the usage text to standard error; the exit code of a refused command line.
+int server_usage();
+
 }  // namespace tarvelo::server

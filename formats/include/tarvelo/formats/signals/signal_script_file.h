@@ -18,7 +18,9 @@ namespace tarvelo::formats {
 SignalScriptFile load_signal_scripts(const core::Vfs& vfs, const core::VirtualPath& route_folder,
                                      const SignalConfig& config);
 
-// The scripts and messages of one file. Without a configuration no name is checked.
+// The scripts and messages of one file's bytes, UTF-16LE with its mark converted first (a file
+// that cannot be converted gives only the conversion's message). Without a configuration no
+// name is checked.
 SignalScriptFile compile_signal_script_file(std::string_view bytes, const SignalConfig* config);
 
 }  // namespace tarvelo::formats
