@@ -52,7 +52,7 @@ struct CarPose {
 // The length of one simulation step.
 inline constexpr double kStepSeconds = 0.05;
 
-// step_time / 0.05, within 0..1 (a negative or non-finite time gives 0).
+// step_time / 0.05, within 0..1 (a negative time, or NaN, gives 0).
 float step_fraction(double step_time);
 
 // The simulation car's six body values in BodyState's order.
