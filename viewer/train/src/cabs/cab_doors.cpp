@@ -20,9 +20,11 @@ CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create)
     if (static_cast<std::int64_t>(car) == viewed_car && viewed_cab) return viewed_cab.get();
   }
   const Car& c = units[unit].cars[car];
-  if (const auto it = cab_view_cache.find(c.id); it != cab_view_cache.end() && it->second) return it->second.get();
+  if (const auto it = cab_view_cache.find(c.id); it != cab_view_cache.end() && it->second)
+    return it->second.get();
   if (!create || !names_cab(c.definition) || !vfs) return nullptr;
-  auto made = CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));
+  auto made =
+      CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));
   if (!made) return nullptr;
   std::unique_ptr<CabView>& slot = cab_view_cache[c.id];
   slot = std::move(made);
@@ -43,12 +45,14 @@ std::optional<TrainView::CabDoor> TrainView::nearest_cab_door(const glm::vec3& p
       const CarPose pose = car_pose(unit, c, false);
       if (!pose.valid) continue;
       const glm::vec3 middle(pose.model[3]);
-      if (std::hypot(middle.x - point.x, middle.z - point.z) > car.definition->length / 2.0f + 10.0f) continue;
+      if (std::hypot(middle.x - point.x, middle.z - point.z) > car.definition->length / 2.0f + 10.0f)
+        continue;
       CabView* cab = nullptr;
       if (const auto it = cab_view_cache.find(car.id); it != cab_view_cache.end() && it->second) {
         cab = it->second.get();
       } else if (vfs) {
-        auto made = CabView::create(*vfs, *car.definition, formats::trainset_file_path(car.folder, car.definition->name, true));
+        auto made = CabView::create(*vfs, *car.definition,
+                                    formats::trainset_file_path(car.folder, car.definition->name, true));
         if (made) cab = (cab_view_cache[car.id] = std::move(made)).get();
       }
       if (!cab) continue;

@@ -4,7 +4,8 @@
 
 namespace tarvelo::viewer {
 
-std::unique_ptr<CabView> CabView::create(const core::Vfs&, const formats::WagonDefinition&, const core::VirtualPath&) {
+std::unique_ptr<CabView> CabView::create(const core::Vfs&, const formats::WagonDefinition&,
+                                         const core::VirtualPath&) {
   // Cabs are not read from content yet.
   return nullptr;
 }

@@ -24,12 +24,13 @@ void TrainView::select_driven_cab(std::uint64_t car) {
   viewed_car = -1;
   driven_cab_requested = 0;
   if (units.empty()) return;
-  const std::optional<std::uint64_t> chosen = car == kAnyCar ? choose_driven_car(units[0]) : std::optional(car);
+  const std::optional<std::uint64_t> chosen =
+      car == kAnyCar ? choose_driven_car(units[0]) : std::optional(car);
   if (!chosen || *chosen >= units[0].cars.size() || !vfs) return;
   const Car& driven = units[0].cars[*chosen];
   if (!driven.definition) return;
-  const core::VirtualPath file =
-      formats::trainset_file_path(driven.folder, driven.definition->name, driven.definition->engine.has_value());
+  const core::VirtualPath file = formats::trainset_file_path(driven.folder, driven.definition->name,
+                                                             driven.definition->engine.has_value());
   driven_cab = CabView::create(*vfs, *driven.definition, file);
   if (driven_cab) driven_car = static_cast<std::int64_t>(*chosen);
 }

@@ -20,7 +20,8 @@ std::uint64_t TrainView::add_consist(const TrainToPlace& place, bool is_remote, 
   }
   Unit unit;
   WagonStore definitions;
-  if (std::string failed = build_cars(place.name, place.cars, unit, definitions, place.extras); !failed.empty()) {
+  if (std::string failed = build_cars(place.name, place.cars, unit, definitions, place.extras);
+      !failed.empty()) {
     set_error(error, std::move(failed));
     return 0;
   }

@@ -12,7 +12,8 @@ namespace {
 
 // The first of the car's folder, TRAINS/OBJECTS and GLOBAL/SHAPES that holds the shape; empty
 // when none does.
-core::VirtualPath freight_shape_path(const core::Vfs& vfs, const std::string& folder, const std::string& shape) {
+core::VirtualPath freight_shape_path(const core::Vfs& vfs, const std::string& folder,
+                                     const std::string& shape) {
   if (shape.empty()) return {};
   for (const std::string& candidate :
        {"TRAINS/TRAINSET/" + folder + "/" + shape, "TRAINS/OBJECTS/" + shape, "GLOBAL/SHAPES/" + shape}) {
@@ -77,8 +78,10 @@ std::string TrainView::build_cars(const std::string& name,
     simulation::Train::CarSpec spec;
     spec.wagon = definition.get();
     spec.flipped = entry.flip ? 1 : 0;
-    spec.hand_brake = entry.has_hand_brake_percent ? std::clamp(entry.hand_brake_percent / 100.0f, 0.0f, 1.0f) : 0.0f;
-    spec.shoe_kind = {static_cast<std::uint8_t>(entry.brake_shoes[0]), static_cast<std::uint8_t>(entry.brake_shoes[1])};
+    spec.hand_brake =
+        entry.has_hand_brake_percent ? std::clamp(entry.hand_brake_percent / 100.0f, 0.0f, 1.0f) : 0.0f;
+    spec.shoe_kind = {static_cast<std::uint8_t>(entry.brake_shoes[0]),
+                      static_cast<std::uint8_t>(entry.brake_shoes[1])};
     specs.push_back(spec);
     store.push_back(std::move(definition));
     cars.push_back(std::move(car));

@@ -48,10 +48,12 @@ std::size_t TrainView::couple_units(const simulation::Train* a, const simulation
     for (Car& car : joining) car.flipped = !car.flipped;
   }
   if (in_front) {
-    joining.insert(joining.end(), std::make_move_iterator(ua.cars.begin()), std::make_move_iterator(ua.cars.end()));
+    joining.insert(joining.end(), std::make_move_iterator(ua.cars.begin()),
+                   std::make_move_iterator(ua.cars.end()));
     ua.cars = std::move(joining);
   } else {
-    ua.cars.insert(ua.cars.end(), std::make_move_iterator(joining.begin()), std::make_move_iterator(joining.end()));
+    ua.cars.insert(ua.cars.end(), std::make_move_iterator(joining.begin()),
+                   std::make_move_iterator(joining.end()));
   }
   // No locomotive-DLL set runs yet, so the joined train takes part in none.
   ua.in_dll_set = false;
@@ -61,7 +63,8 @@ std::size_t TrainView::couple_units(const simulation::Train* a, const simulation
   if (ia != 0) {
     attach_controllers(units[ia]);
   } else {
-    const std::pair<std::uint32_t, std::uint32_t> ids = remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
+    const std::pair<std::uint32_t, std::uint32_t> ids =
+        remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
     attach_driver_controls(remembered ? &ids : nullptr);
   }
   units[ia].reset_track_history();

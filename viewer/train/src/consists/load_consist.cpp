@@ -98,8 +98,8 @@ std::string TrainView::make_unit_from_consist(std::string_view text, Unit& unit,
 }
 
 std::string TrainView::build_unit_cars(const std::string& name,
-                                       const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
-                                       WagonStore& store) {
+                                       const std::vector<formats::ConsistDefinition::Entry>& entries,
+                                       Unit& unit, WagonStore& store) {
   return build_cars(name, entries, unit, store, {});
 }
 

@@ -15,14 +15,20 @@ namespace tarvelo::viewer {
 
 TrainView::TrainView(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath route_folder_in,
                      const formats::RoutePosition& origin, const simulation::TrackNetwork* network_in)
-    : vfs(std::move(vfs_in)), route_folder(std::move(route_folder_in)), world_origin(origin), network(network_in) {
+    : vfs(std::move(vfs_in)),
+      route_folder(std::move(route_folder_in)),
+      world_origin(origin),
+      network(network_in) {
   if (vfs) {
     route_paths = formats::list_route_paths(*vfs, route_folder);
     // A path that does not parse or has no points cannot be driven: it is left out silently.
-    std::erase_if(route_paths, [](const formats::TrackPath& path) { return !path.error.empty() || path.points.empty(); });
+    std::erase_if(route_paths,
+                  [](const formats::TrackPath& path) { return !path.error.empty() || path.points.empty(); });
   }
   load_user_paths(route_paths, user_paths_folder(settings_folder_cached(), route_folder));
-  if (network) traffic_control = std::make_unique<simulation::TrafficControl>(*network, simulation::TrafficSettings{3000.0, 30.0});
+  if (network)
+    traffic_control =
+        std::make_unique<simulation::TrafficControl>(*network, simulation::TrafficSettings{3000.0, 30.0});
   float default_limit = 0;
   if (vfs) {
     const formats::RouteFile route = formats::find_route_file(*vfs, route_folder);

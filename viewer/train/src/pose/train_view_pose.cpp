@@ -15,7 +15,8 @@ TrainView::BodyState TrainView::body_state(const Unit& unit, std::uint64_t car) 
 
 std::optional<TrainView::CarEnds> TrainView::car_position(const Unit& unit, std::uint64_t car) const {
   const float height = car < unit.cars.size() ? unit.cars[car].exterior_height : 0.3f;
-  return viewer::car_position(unit.previous_positions, unit.current_positions, car, step_time, world_origin, height);
+  return viewer::car_position(unit.previous_positions, unit.current_positions, car, step_time, world_origin,
+                              height);
 }
 
 TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const {
@@ -42,7 +43,9 @@ TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool
   return viewer::car_pose(input, TerrainHeight(ground));
 }
 
-glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const { return viewer::to_local(point, world_origin); }
+glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {
+  return viewer::to_local(point, world_origin);
+}
 
 std::optional<float> TrainView::terrain_height(const glm::vec3&) const {
   // No terrain tiles are read by the view yet.

@@ -35,7 +35,8 @@ void TrainView::attach_controllers(Unit& unit) {
     error = "no engine";
   } else {
     const float route_limit = speed_limits ? speed_limits->default_limit() : 0.0f;
-    params = unit.driver_parameters ? *unit.driver_parameters : simulation::traffic_params_for(*unit.train, route_limit);
+    params = unit.driver_parameters ? *unit.driver_parameters
+                                    : simulation::traffic_params_for(*unit.train, route_limit);
     error = params.check();
   }
   if (!error.empty()) {

@@ -4,8 +4,9 @@
 
 namespace tarvelo::viewer {
 
-std::string TrainView::place_consist(std::string_view name, const simulation::TrackLocation& place, std::uint8_t role,
-                                     std::optional<std::uint8_t> service_kind, std::optional<std::int32_t> start_state) {
+std::string TrainView::place_consist(std::string_view name, const simulation::TrackLocation& place,
+                                     std::uint8_t role, std::optional<std::uint8_t> service_kind,
+                                     std::optional<std::int32_t> start_state) {
   if (role > kRoleStanding) return "no such role";
   Unit unit;
   WagonStore definitions;

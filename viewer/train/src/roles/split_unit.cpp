@@ -43,7 +43,8 @@ void TrainView::split_unit(std::size_t u, std::uint64_t car, bool close_valves, 
     std::swap(unit.train, cut.train);
     std::swap(unit.cars, cut.cars);
   }
-  splits.push_back(SplitRecord{old_id, unit.train->id(), cut.train->id(), car, static_cast<std::uint8_t>(swapped)});
+  splits.push_back(
+      SplitRecord{old_id, unit.train->id(), cut.train->id(), car, static_cast<std::uint8_t>(swapped)});
   if (splits.size() > kKeptTrainRecords) splits.erase(splits.begin());
 
   for (std::size_t i = 0; i < cut.train->cars().size(); ++i) cut.train->set_controller(i, nullptr);
@@ -59,7 +60,8 @@ void TrainView::split_unit(std::size_t u, std::uint64_t car, bool close_valves, 
   if (u != 0) {
     attach_controllers(units[u]);
   } else {
-    const std::pair<std::uint32_t, std::uint32_t> ids = remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
+    const std::pair<std::uint32_t, std::uint32_t> ids =
+        remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});
     attach_driver_controls(remembered ? &ids : nullptr);
   }
 }

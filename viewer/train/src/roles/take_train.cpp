@@ -6,7 +6,8 @@
 namespace tarvelo::viewer {
 
 std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool keep_view) {
-  if (!units.empty() && units[0].train && units[0].role == kRoleDriven && units[0].train->id() == train) return {};
+  if (!units.empty() && units[0].train && units[0].role == kRoleDriven && units[0].train->id() == train)
+    return {};
   const std::uint8_t mode = engineer.mode;
   const glm::vec3 position = engineer.position;
   if (std::string error = set_train_role(train, kRoleDriven); !error.empty()) return error;

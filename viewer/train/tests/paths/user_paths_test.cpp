@@ -18,7 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A path file as the route editor writes it, in plain text, with `nodes` nodes along +z.
+// A path file in plain text with `nodes` nodes along +z.
 std::string pat(const std::string& display, int nodes) {
   std::string pdps, list;
   for (int i = 0; i < nodes; ++i) {

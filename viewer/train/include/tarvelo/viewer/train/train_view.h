@@ -69,8 +69,8 @@ class TrainView {
 
   // The network must outlive the view. Reads the route's and the player's paths, and makes the
   // traffic control, the speed limits and the electrification over the network.
-  TrainView(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder, const formats::RoutePosition& origin,
-            const simulation::TrackNetwork* network);
+  TrainView(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder,
+            const formats::RoutePosition& origin, const simulation::TrackNetwork* network);
   ~TrainView();
   TrainView(const TrainView&) = delete;
   TrainView& operator=(const TrainView&) = delete;
@@ -84,14 +84,17 @@ class TrainView {
   // The consist named by `text` (a full path of a file, else a consist name) as the Unit's cars
   // and train; empty on success, else why (the Unit is then unchanged).
   std::string make_unit_from_consist(std::string_view text, Unit& unit, WagonStore& store);
-  std::string build_unit_cars(const std::string& name, const std::vector<formats::ConsistDefinition::Entry>& entries,
-                              Unit& unit, WagonStore& store);
-  std::string build_cars(const std::string& name, const std::vector<formats::ConsistDefinition::Entry>& entries,
-                         Unit& unit, WagonStore& store, const std::vector<std::uint32_t>& saved_ids);
+  std::string build_unit_cars(const std::string& name,
+                              const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                              WagonStore& store);
+  std::string build_cars(const std::string& name,
+                         const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                         WagonStore& store, const std::vector<std::uint32_t>& saved_ids);
   // After the simulation has joined train b into train a (b in front of a when `in_front`, its
   // cars turned round when `turned`): the index of the joined Unit, or the Unit count when
   // nothing was joined.
-  std::size_t couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front, bool turned);
+  std::size_t couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
+                           bool turned);
   // A standing, sleeping train on the track; its id, or 0 with `error` set.
   std::uint64_t add_consist(const TrainToPlace& place, bool is_remote, std::string* error);
   std::uint64_t take_in_network_train(const TrainToPlace& place, std::string* error);
@@ -122,7 +125,8 @@ class TrainView {
   void start_player_dlls();
 
   // Paths for a train to follow.
-  std::string set_train_path(std::uint64_t train, formats::TrackPath path, const simulation::RoutePath& resolved);
+  std::string set_train_path(std::uint64_t train, formats::TrackPath path,
+                             const simulation::RoutePath& resolved);
   std::string send_train_on_path(std::uint64_t train, const formats::TrackPath& path);
 
   // Cabs and doors.
@@ -160,7 +164,7 @@ class TrainView {
   std::set<std::uint64_t> others_trains;
   std::set<std::uint64_t> own_network_trains;
   bool network_game = false;
-  std::vector<CouplingRecord> couplings;  // the most recent 16
+  std::vector<CouplingRecord> couplings;                                    // the most recent 16
   std::vector<std::pair<std::uint64_t, std::uint64_t>> activity_couplings;  // activity ids, for the activity
 
   // Cab views of cars other than the driven and the viewed one, by car id.

@@ -9,7 +9,12 @@
 
 namespace tarvelo::viewer {
 
-enum EngineerMode : std::uint8_t { kEngineerOff = 0, kEngineerSeated = 1, kEngineerStanding = 2, kEngineerOutside = 3 };
+enum EngineerMode : std::uint8_t {
+  kEngineerOff = 0,
+  kEngineerSeated = 1,
+  kEngineerStanding = 2,
+  kEngineerOutside = 3
+};
 
 struct Engineer {
   std::uint8_t mode = kEngineerOff;

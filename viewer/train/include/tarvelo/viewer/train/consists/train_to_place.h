@@ -13,7 +13,7 @@ namespace tarvelo::viewer {
 
 struct TrainToPlace {
   std::string name;
-  std::optional<simulation::TrackLocation> place;  // where the front goes
+  std::optional<simulation::TrackLocation> place;       // where the front goes
   std::vector<formats::ConsistDefinition::Entry> cars;  // from the front
   std::vector<std::uint32_t> extras;  // saved car ids by position; 0 or missing takes a fresh one
 };

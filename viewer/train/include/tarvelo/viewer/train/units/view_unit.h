@@ -32,9 +32,9 @@ struct ViewUnit {
   std::vector<ViewCar> cars;                 // in the train's order
   std::uint8_t role = kRoleStanding;
   std::string name;
-  bool freight = true;                        // no car is a passenger carriage
-  std::optional<std::uint8_t> service_kind;   // speed-post category given outright: 1 passenger, 2 freight
-  std::optional<std::int32_t> start_state;    // 0 cold, 1 on, 2 running
+  bool freight = true;                       // no car is a passenger carriage
+  std::optional<std::uint8_t> service_kind;  // speed-post category given outright: 1 passenger, 2 freight
+  std::optional<std::int32_t> start_state;   // 0 cold, 1 on, 2 running
   std::optional<simulation::TrafficParams> driver_parameters;
   bool is_traffic = false;
   bool remove_at_end = true;
