@@ -22,9 +22,11 @@ glm::vec3 to_local(const formats::RoutePosition& point, const formats::RoutePosi
 
 float blend_heading(float previous, float current, float fraction) {
   // A single remainder instead of stepping by 2 pi, which would never end on a huge value.
+  // In double, so that the difference of two huge headings does not overflow.
   if (!std::isfinite(previous) || !std::isfinite(current)) return current;
-  const float d = std::remainder(current - previous, kTwoPi);
-  return std::remainder(previous + d * fraction, kTwoPi);
+  const double turn = kTwoPi;
+  const double d = std::remainder(static_cast<double>(current) - previous, turn);
+  return static_cast<float>(std::remainder(previous + d * fraction, turn));
 }
 
 std::optional<CarEnds> car_position(std::span<const CarTrackPose> previous,
