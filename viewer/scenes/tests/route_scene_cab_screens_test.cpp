@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "fake_train_view.h"
+#include "fake_scene_trains.h"
 #include "offscreen_target.h"
 #include "route_scene_peer.h"
 
@@ -36,7 +36,7 @@ struct CabScene : ::testing::Test {
     peer.cab_screens() =
         std::make_unique<renderer::CabScreens>(test_gpu().device, WGPUTextureFormat_RGBA8Unorm);
     ASSERT_TRUE(peer.cab_screens()->is_ready());
-    auto trains = std::make_unique<testing::FakeTrainView>();
+    auto trains = std::make_unique<testing::FakeSceneTrains>();
     trains->screens = {screen("CABVIEW/gauges.ace"), screen("CABVIEW/gauges.ace"), screen("CABVIEW/map.ace")};
     trains->areas = {{glm::vec3(0), glm::vec3(1, 0, 0), glm::vec3(1, -1, 0)}};
     peer.trains() = std::move(trains);

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "fake_train_view.h"
+#include "fake_scene_trains.h"
 #include "headless_ui.h"
 #include "isolated_settings.h"
 #include "network_builder.h"
@@ -27,7 +27,7 @@ namespace {
 
 using simulation::testing::at_end;
 using simulation::testing::at_start;
-using testing::FakeTrainView;
+using testing::FakeSceneTrains;
 using testing::SilentVoices;
 using testing::TrainLog;
 
@@ -115,7 +115,7 @@ TEST(RouteSceneObject, DetachClosesTheConnectionFirstAndEmptiesTheCallbacksBefor
   Scene s(connection);
   SilentVoices voices;
   TrainLog log;
-  auto trains = std::make_unique<FakeTrainView>(log);
+  auto trains = std::make_unique<FakeSceneTrains>(log);
   trains->signals = &s.add_signals();
   trains->connected = [&connection] { return connection->connected(); };
   s.peer().trains() = std::move(trains);
@@ -132,7 +132,7 @@ TEST(RouteSceneObject, DetachClosesTheConnectionFirstAndEmptiesTheCallbacksBefor
 TEST(RouteSceneObject, ARebaseTellsTheTrainsTheOverlayAndTheSignals) {
   Scene s;
   TrainLog log;
-  s.peer().trains() = std::make_unique<FakeTrainView>(log);
+  s.peer().trains() = std::make_unique<FakeSceneTrains>(log);
   SignalView& signals = s.add_signals();
   ViewerCamera camera;
   camera.flying = true;
@@ -168,9 +168,9 @@ TEST(RouteSceneObject, TheActivityStartsOnceTheSceneIsReadyAndStepsEveryFrame) {
   s.peer().update_activity(clock);  // no train view: nothing runs
   EXPECT_TRUE(calls.empty());
 
-  auto trains = std::make_unique<FakeTrainView>();
+  auto trains = std::make_unique<FakeSceneTrains>();
   trains->started = {4, 5};
-  FakeTrainView& view = *trains;
+  FakeSceneTrains& view = *trains;
   s.peer().trains() = std::move(trains);
   s.peer().status().ready = false;
   s.peer().update_activity(clock);
@@ -216,7 +216,7 @@ TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
   EXPECT_EQ(signals.train_distance(*running), std::nullopt);
   EXPECT_FALSE(signals.driven_train(*running));
 
-  auto trains = std::make_unique<FakeTrainView>();
+  auto trains = std::make_unique<FakeSceneTrains>();
   trains->control = &control;
   trains->driven = loose.id();
   s.peer().trains() = std::move(trains);

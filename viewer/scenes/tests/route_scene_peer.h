@@ -8,7 +8,7 @@ namespace tarvelo::viewer {
 
 struct RouteScenePeer {
   RouteScene& scene;
-  std::unique_ptr<TrainView>& trains() { return scene.trains_; }
+  std::unique_ptr<SceneTrains>& trains() { return scene.trains_; }
   std::unique_ptr<SignalView>& signals() { return scene.signals_; }
   std::unique_ptr<ActivityRuntime>& activity() { return scene.activity_; }
   SceneStatus& status() { return scene.status_; }

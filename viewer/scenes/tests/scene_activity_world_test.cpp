@@ -5,14 +5,14 @@
 
 #include <cmath>
 
-#include "fake_train_view.h"
+#include "fake_scene_trains.h"
 #include "signal_fixtures.h"
 #include "tarvelo/viewer/scenes/scene/scene_activity_world.h"
 
 namespace tarvelo::viewer {
 namespace {
 
-using FakeTrains = testing::FakeTrainView;
+using FakeTrains = testing::FakeSceneTrains;
 
 constexpr ActivityTrainId train7 = (ActivityTrainId(2) << 32) | 7;  // train 2 of service 7
 

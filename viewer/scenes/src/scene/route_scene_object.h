@@ -27,8 +27,8 @@
 #include "tarvelo/viewer/scenes/effects/weather_sound.h"
 #include "tarvelo/viewer/scenes/interfaces/activity_runtime.h"
 #include "tarvelo/viewer/scenes/interfaces/net_client.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/scenes/interfaces/track_control_panel.h"
-#include "tarvelo/viewer/scenes/interfaces/train_view.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/scenes/roads/crossing_view.h"
@@ -158,7 +158,7 @@ class RouteScene final : public ViewerScene {
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
   // Parts of later subsystems, made only with a track network; null in this build.
-  std::unique_ptr<TrainView> trains_;
+  std::unique_ptr<SceneTrains> trains_;
   std::unique_ptr<ActivityRuntime> activity_;
   std::unique_ptr<NetClient> net_;
   std::unique_ptr<TrackControlPanel> track_control_;

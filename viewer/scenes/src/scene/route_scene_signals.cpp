@@ -16,7 +16,7 @@ void RouteScene::install_signal_callbacks() {
     if (!control) return std::nullopt;
     return control->distance_left(train.id());
   });
-  const TrainView* view = trains_.get();
+  const SceneTrains* view = trains_.get();
   signals_->set_driven_train_callback(
       [view](const simulation::Train& train) { return view && view->is_driven_train(train.id()); });
 }

@@ -4,7 +4,7 @@
 #include <limits>
 #include <utility>
 
-#include "tarvelo/viewer/scenes/interfaces/train_view.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 
 namespace tarvelo::viewer {
 
@@ -37,7 +37,7 @@ double activity_time_limit(double limit) {
 }
 
 bool SceneActivityWorld::player_drives(ActivityTrainId train) {
-  const std::span<TrainViewUnit> units = trains_.units();
+  const std::span<SceneTrainUnit> units = trains_.units();
   if (units.empty() || units.front().role != driven_role || units.front().activity_train != train)
     return false;
   const std::uint8_t mode = trains_.engineer_mode();
@@ -100,7 +100,7 @@ void SceneActivityWorld::set_train_parameters(ActivityTrainId train, float max_s
 }
 
 void SceneActivityWorld::set_train_time_limit(ActivityTrainId train, double limit) {
-  for (TrainViewUnit& unit : trains_.units())
+  for (SceneTrainUnit& unit : trains_.units())
     if (unit.activity_train == train && unit.traffic_driver) unit.time_limit = activity_time_limit(limit);
 }
 

@@ -12,12 +12,12 @@
 
 namespace tarvelo::viewer {
 
-class TrainView;
+class SceneTrains;
 
 class SceneActivityWorld final : public ActivityWorld {
  public:
   // Neither is owned; the signal system is null while it loads or on a route without signals.
-  SceneActivityWorld(TrainView& trains, simulation::SignalSystem* signal_system)
+  SceneActivityWorld(SceneTrains& trains, simulation::SignalSystem* signal_system)
       : trains_(trains), signal_system_(signal_system) {}
 
   bool player_drives(ActivityTrainId train) override;
@@ -38,7 +38,7 @@ class SceneActivityWorld final : public ActivityWorld {
   void set_train_time_limit(ActivityTrainId train, double limit) override;
 
  private:
-  TrainView& trains_;
+  SceneTrains& trains_;
   simulation::SignalSystem* signal_system_;
 };
 

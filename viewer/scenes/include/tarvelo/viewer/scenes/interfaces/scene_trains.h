@@ -25,16 +25,16 @@ class TrafficControl;
 namespace tarvelo::viewer {
 
 // One unit of the train view as the activity world sees it.
-struct TrainViewUnit {
+struct SceneTrainUnit {
   std::uint8_t role = 0;  // 0 the player's driven train (TrainRole)
   std::optional<ActivityTrainId> activity_train;
   bool traffic_driver = false;
   double time_limit = std::numeric_limits<double>::infinity();  // the traffic driver's, seconds
 };
 
-class TrainView {
+class SceneTrains {
  public:
-  virtual ~TrainView() = default;
+  virtual ~SceneTrains() = default;
 
   // The scene's frame moved (the engineer with it).
   virtual void set_world_origin(const formats::RoutePosition& origin) = 0;
@@ -52,7 +52,7 @@ class TrainView {
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.
   virtual bool activity_trains_placed() const = 0;
-  virtual std::span<TrainViewUnit> units() = 0;
+  virtual std::span<SceneTrainUnit> units() = 0;
   virtual std::uint8_t engineer_mode() const = 0;
   virtual std::vector<TrainCoupling>& activity_couplings() = 0;
   virtual std::vector<ActivityTrainId>& started_traffic() = 0;

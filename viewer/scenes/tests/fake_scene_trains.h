@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvelo/formats/activities/activity.h"
-#include "tarvelo/viewer/scenes/interfaces/train_view.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
 
 namespace tarvelo::viewer::testing {
@@ -20,7 +20,7 @@ struct TrainLog {
   std::vector<formats::RoutePosition> origins;
 };
 
-struct FakeTrainView final : TrainView {
+struct FakeSceneTrains final : SceneTrains {
   TrainLog* log = nullptr;
   // Looked at when it goes: whether the signal view still holds callbacks into it, and whether
   // the connection is still open.
@@ -28,7 +28,7 @@ struct FakeTrainView final : TrainView {
   std::function<bool()> connected;
   std::vector<CabScreen> screens;
   std::vector<CabScreenArea> areas;
-  std::vector<TrainViewUnit> unit_list;
+  std::vector<SceneTrainUnit> unit_list;
   std::uint8_t engineer = 1;
   std::vector<TrainCoupling> couplings;
   std::vector<ActivityTrainId> started;
@@ -36,9 +36,9 @@ struct FakeTrainView final : TrainView {
   std::optional<std::uint64_t> driven;  // the number of the player's driven train
   std::ostringstream calls;
 
-  FakeTrainView() = default;
-  explicit FakeTrainView(TrainLog& l) : log(&l) {}
-  ~FakeTrainView() override {
+  FakeSceneTrains() = default;
+  explicit FakeSceneTrains(TrainLog& l) : log(&l) {}
+  ~FakeSceneTrains() override {
     if (!log) return;
     const bool callbacks = signals && (signals->train_distance || signals->driven_train);
     log->events.push_back(std::string("gone") + (callbacks ? " with callbacks" : "") +
@@ -56,7 +56,7 @@ struct FakeTrainView final : TrainView {
   const std::vector<CabScreen>& cab_screens() const override { return screens; }
   const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
   bool activity_trains_placed() const override { return true; }
-  std::span<TrainViewUnit> units() override { return unit_list; }
+  std::span<SceneTrainUnit> units() override { return unit_list; }
   std::uint8_t engineer_mode() const override { return engineer; }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return started; }

@@ -1,0 +1,56 @@
+#pragma once
+// tarvelo-train-probe: the train view over a route behind a line protocol, one request a line on
+// standard input and one answer a line, for scripts and tests in any language. Lines the view
+// writes itself come before the answer to the request that caused them.
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/route/route_position.h"
+
+namespace tarvelo::core {
+class Vfs;
+}  // namespace tarvelo::core
+
+namespace tarvelo::simulation {
+class TrackNetwork;
+}  // namespace tarvelo::simulation
+
+namespace tarvelo::viewer {
+class TrainView;
+}  // namespace tarvelo::viewer
+
+namespace tarvelo::tools {
+
+inline constexpr int kTrainProbeOk = 0;
+inline constexpr int kTrainProbeLoadFailed = 1;
+inline constexpr int kTrainProbeUsage = 2;
+
+class TrainProbe {
+ public:
+  TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
+             std::unique_ptr<simulation::TrackNetwork> network, const formats::RoutePosition& origin);
+  ~TrainProbe();
+  TrainProbe(const TrainProbe&) = delete;
+  TrainProbe& operator=(const TrainProbe&) = delete;
+
+  // The one-line answer to one request line, without its line end.
+  std::string answer(std::string_view line);
+  viewer::TrainView& view() { return *view_; }
+
+ private:
+  std::shared_ptr<core::Vfs> vfs_;
+  std::unique_ptr<simulation::TrackNetwork> network_;  // outlives the view
+  std::unique_ptr<viewer::TrainView> view_;
+};
+
+// args: ROOT ROUTE. Loads ROUTES/ROUTE of the installation at ROOT, then answers `in` line by
+// line on `out` until its end.
+int run_train_probe(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err);
+
+}  // namespace tarvelo::tools

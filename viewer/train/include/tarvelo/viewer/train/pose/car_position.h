@@ -1,0 +1,35 @@
+#pragma once
+// A car's track points between two simulation steps, and world places in the view's local frame.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include <glm/vec3.hpp>
+
+#include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/simulation/track/world_pose.h"
+#include "tarvelo/viewer/train/pose/car_pose.h"
+
+namespace tarvelo::viewer {
+
+// One car's track poses after a step: the front bogie point, then the rear one.
+using CarTrackPose = std::array<simulation::WorldPose, 2>;
+
+// A world place relative to the origin: the tile and metre differences in double, then f32.
+glm::vec3 to_local(const formats::RoutePosition& point, const formats::RoutePosition& origin);
+
+// previous + (current - previous) * fraction, the difference taken the short way round
+// (within -pi..pi). A non-finite heading gives `current`.
+float blend_heading(float previous, float current, float fraction);
+
+// Car `car`'s ends blended from `previous` to `current` over the step (a car beyond `previous`
+// stands at its current pose), in the frame of `origin`, raised by `height_offset`. None when
+// `current` does not hold the car.
+std::optional<CarEnds> car_position(std::span<const CarTrackPose> previous,
+                                    std::span<const CarTrackPose> current, std::uint64_t car,
+                                    double step_time, const formats::RoutePosition& origin,
+                                    float height_offset);
+
+}  // namespace tarvelo::viewer

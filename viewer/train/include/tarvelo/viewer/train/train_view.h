@@ -1,0 +1,218 @@
+#pragma once
+// The viewer's model of every train of one route: the trains as the simulation runs them (each a
+// Unit that owns its simulation train), and what the viewer keeps beside them: the driven car
+// and its cab, the engineer, the route's paths, the traffic control, the speed limits and the
+// electrification. The route scene makes one when it attaches and drops it when it detaches;
+// everything runs on the main thread, which only starts background tasks and polls them.
+//
+// The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
+// splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
+// (src/paths) and the car pose (src/pose).
+
+#include <cstdint>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/simulation/electrification/electrification.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_location.h"
+#include "tarvelo/simulation/track/track_run.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
+#include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/pose/car_pose.h"
+#include "tarvelo/viewer/train/pose/car_position.h"
+#include "tarvelo/viewer/train/roles/train_records.h"
+#include "tarvelo/viewer/train/signals/signal_units.h"
+#include "tarvelo/viewer/train/units/view_unit.h"
+
+namespace tarvelo::core {
+class Vfs;
+}  // namespace tarvelo::core
+
+namespace tarvelo::simulation {
+class SignalSystem;
+class TrackNetwork;
+}  // namespace tarvelo::simulation
+
+namespace tarvelo::viewer {
+
+class TrainView {
+ public:
+  using Unit = ViewUnit;
+  using Car = ViewCar;
+  using BodyState = viewer::BodyState;
+  using CarEnds = viewer::CarEnds;
+  using CarPose = viewer::CarPose;
+  using SignalUnits = viewer::SignalUnits;
+  using CabDoor = viewer::CabDoor;
+  using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
+
+  // "All ones": keep the car, or choose one.
+  static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
+
+  // The network must outlive the view. Reads the route's and the player's paths, and makes the
+  // traffic control, the speed limits and the electrification over the network.
+  TrainView(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder,
+            const formats::RoutePosition& origin, const simulation::TrackNetwork* network);
+  ~TrainView();
+  TrainView(const TrainView&) = delete;
+  TrainView& operator=(const TrainView&) = delete;
+  TrainView(TrainView&&) = delete;
+  TrainView& operator=(TrainView&&) = delete;
+
+  // Consists and cars.
+  // A plain name (no folder part; a final ".con" in any case cut) read from the view's own
+  // consist folder; nothing when there is none or the file is not there.
+  std::optional<formats::ConsistDefinition> load_consist(std::string_view name) const;
+  // The consist named by `text` (a full path of a file, else a consist name) as the Unit's cars
+  // and train; empty on success, else why (the Unit is then unchanged).
+  std::string make_unit_from_consist(std::string_view text, Unit& unit, WagonStore& store);
+  std::string build_unit_cars(const std::string& name,
+                              const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                              WagonStore& store);
+  std::string build_cars(const std::string& name,
+                         const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                         WagonStore& store, const std::vector<std::uint32_t>& saved_ids);
+  // After the simulation has joined train b into train a (b in front of a when `in_front`, its
+  // cars turned round when `turned`): the index of the joined Unit, or the Unit count when
+  // nothing was joined.
+  std::size_t couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
+                           bool turned);
+  // A standing, sleeping train on the track; its id, or 0 with `error` set.
+  std::uint64_t add_consist(const TrainToPlace& place, bool is_remote, std::string* error);
+  std::uint64_t take_in_network_train(const TrainToPlace& place, std::string* error);
+  std::uint64_t add_remote_train(const TrainToPlace& place, std::string* error);
+
+  // Roles, placing, splitting and removing; each gives an empty text when done, else why.
+  std::string set_train_role(std::uint64_t train, std::uint8_t role);
+  std::string place_consist(std::string_view name, const simulation::TrackLocation& place, std::uint8_t role,
+                            std::optional<std::uint8_t> service_kind = std::nullopt,
+                            std::optional<std::int32_t> start_state = std::nullopt);
+  std::string take_train(std::uint64_t train, std::uint64_t car, bool keep_view);
+  void select_driven_cab(std::uint64_t car);
+  // The car select_driven_cab chooses in a Unit: the first engine with a native plug-in, else
+  // the first engine.
+  static std::optional<std::uint64_t> choose_driven_car(const Unit& unit);
+  void split_unit(std::size_t unit, std::uint64_t car, bool close_valves, bool open_locks);
+  std::string uncouple(std::uint64_t train, std::uint64_t car);
+  std::string remove_train(std::uint64_t train);
+  void forget_train(const Unit& unit);
+  void drop_second_cab(bool face);
+  void return_to_driven_cab(bool outside, const glm::vec3& position);
+
+  // Controllers, in their least form: ai trains get a traffic driver, the driven first Unit
+  // keyboard controllers.
+  void attach_controllers(Unit& unit);
+  // `ids`: the car to drive and the second viewed car, by id.
+  void attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids);
+  void start_player_dlls();
+
+  // Paths for a train to follow.
+  std::string set_train_path(std::uint64_t train, formats::TrackPath path,
+                             const simulation::RoutePath& resolved);
+  std::string send_train_on_path(std::uint64_t train, const formats::TrackPath& path);
+
+  // Cabs and doors.
+  CabView* cab_view(std::uint64_t unit, std::uint64_t car, bool create);
+  std::optional<CabDoor> nearest_cab_door(const glm::vec3& point);
+
+  // Queries.
+  simulation::Train* first_train() const;
+  simulation::Train* train_by_id(std::uint64_t id) const;
+  std::vector<simulation::Train*> placed_trains() const;
+  std::optional<std::pair<std::size_t, std::size_t>> find_tape_car() const;
+  bool train_overlaps(const simulation::Train& train) const;
+  // Null when no Unit holds the train.
+  Unit* unit_of(std::uint64_t train);
+
+  // Where cars are drawn.
+  float step_fraction() const;
+  BodyState body_state(const Unit& unit, std::uint64_t car) const;
+  std::optional<CarEnds> car_position(const Unit& unit, std::uint64_t car) const;
+  CarPose car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const;
+  glm::vec3 to_local(const formats::RoutePosition& point) const;
+  // Ground height under a local point; none while no terrain is loaded.
+  std::optional<float> terrain_height(const glm::vec3& point) const;
+
+  // Starts the build of the route's signal units once the first train stands on the track;
+  // the table once it has finished, else null.
+  const SignalUnits* signal_units();
+
+  // Members in the order they are made; the destructor releases them in reverse.
+
+  // Activity hand-over.
+  std::optional<core::VirtualPath> consist_folder;  // a plain consist name is looked up here first
+
+  // Network game.
+  std::set<std::uint64_t> others_trains;
+  std::set<std::uint64_t> own_network_trains;
+  bool network_game = false;
+  std::vector<CouplingRecord> couplings;                                    // the most recent 16
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> activity_couplings;  // activity ids, for the activity
+
+  // Cab views of cars other than the driven and the viewed one, by car id.
+  std::map<std::uint32_t, std::unique_ptr<CabView>> cab_view_cache;
+
+  // Route and content.
+  std::shared_ptr<core::Vfs> vfs;
+  core::VirtualPath route_folder;
+  formats::RoutePosition world_origin;
+  const simulation::TrackNetwork* network = nullptr;
+  std::string player_consist_name;
+  WagonStore wagon_definitions;  // every car's definition; outlives the Units
+  std::vector<Unit> units;       // the first is the player's train when its role is driven
+  std::unique_ptr<simulation::TrafficControl> traffic_control;
+  std::unique_ptr<simulation::SpeedLimits> speed_limits;
+  std::unique_ptr<simulation::Electrification> electrification;
+  const simulation::SignalSystem* signals = nullptr;  // the route scene's
+  std::optional<std::uint64_t> followed_train;
+  std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
+  std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
+  std::vector<SplitRecord> splits;    // the most recent 16
+
+  // Driving.
+  std::shared_ptr<simulation::DriverHandles> keyboard_handles;
+  std::unique_ptr<CabView> driven_cab;
+  std::int64_t driven_car = -1;
+  std::uint8_t driven_cab_requested = 0;
+  Engineer engineer;
+  std::int64_t viewed_car = -1;
+  std::unique_ptr<CabView> viewed_cab;
+  SignalUnitsTask signal_units_task;
+  double time_of_day = 43200;
+  std::uint32_t tape_car = 0;  // the car the tape records, 0 none
+  double step_time = 0;        // since the last simulation step
+  bool camera_follows = true;
+
+  // Train settings.
+  std::int32_t coupler_substeps = 1;
+  bool realistic_air = false;
+  bool distributor_stability = false;
+  bool distributor_setting_read = false;
+  float body_sway_scale = 1.0f;
+
+  // Paths and the player's train.
+  std::vector<formats::TrackPath> route_paths;
+  std::int32_t start_path = 0;
+  std::string driven_train_name;
+  std::string status_text;  // the message shown to the player
+};
+
+}  // namespace tarvelo::viewer

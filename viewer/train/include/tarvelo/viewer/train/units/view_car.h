@@ -1,0 +1,40 @@
+#pragma once
+// One car of a train as the view holds it: its definition, its id and number, where its files
+// are, and what drawing and the sounds will keep beside it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
+
+namespace tarvelo::viewer {
+
+// Moved, never copied: cars move between Units when trains are coupled and split.
+struct ViewCar {
+  ViewCar() = default;
+  ViewCar(ViewCar&&) = default;
+  ViewCar& operator=(ViewCar&&) = default;
+  ViewCar(const ViewCar&) = delete;
+  ViewCar& operator=(const ViewCar&) = delete;
+
+  const formats::WagonDefinition* definition = nullptr;  // owned by the view's wagon store
+  std::uint32_t id = 0;                                  // never 0 once built
+  core::VirtualPath shape_path;                          // not checked to exist
+  std::string folder;                                    // under TRAINS/TRAINSET
+  std::string file;                                      // the .eng or .wag name
+  bool engine = false;
+  bool flipped = false;
+  bool cold = false;
+  float exterior_height = 0.3f;  // metres the drawn track points are raised by
+  std::vector<formats::FreightAnimation> freight_loads;
+  std::vector<core::VirtualPath> freight_shapes;  // one per load, empty where none was found
+  std::optional<std::uint64_t> activity_id;       // the train's, the same on every car
+  std::uint32_t uid = 0;                          // the consist entry's UiD
+  std::uint32_t number = 0;                       // (uid & 1023) | (train counter << 18)
+};
+
+}  // namespace tarvelo::viewer

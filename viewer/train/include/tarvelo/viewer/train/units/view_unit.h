@@ -1,0 +1,63 @@
+#pragma once
+// One train as the view holds it: the simulation train it owns, the view's record of each car,
+// its role and name, its traffic driver, and the car poses, distances and body motion of the
+// last two simulation steps that drawing blends between.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarvelo/simulation/traffic/traffic_driver.h"
+#include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/viewer/train/pose/car_pose.h"
+#include "tarvelo/viewer/train/pose/car_position.h"
+#include "tarvelo/viewer/train/units/view_car.h"
+
+namespace tarvelo::viewer {
+
+enum TrainRole : std::uint8_t { kRoleDriven = 0, kRoleAi = 1, kRoleStanding = 2 };
+
+// Moved, never copied: Units are reordered, coupled and split by moving. Members are released in
+// reverse order, so the train goes last, after everything that points into it.
+struct ViewUnit {
+  ViewUnit() = default;
+  ViewUnit(ViewUnit&&) = default;
+  ViewUnit& operator=(ViewUnit&&) = default;
+  ViewUnit(const ViewUnit&) = delete;
+  ViewUnit& operator=(const ViewUnit&) = delete;
+
+  std::unique_ptr<simulation::Train> train;  // a Unit without one is skipped by every pass
+  std::vector<ViewCar> cars;                 // in the train's order
+  std::uint8_t role = kRoleStanding;
+  std::string name;
+  bool freight = true;                       // no car is a passenger carriage
+  std::optional<std::uint8_t> service_kind;  // speed-post category given outright: 1 passenger, 2 freight
+  std::optional<std::int32_t> start_state;   // 0 cold, 1 on, 2 running
+  std::optional<simulation::TrafficParams> driver_parameters;
+  bool is_traffic = false;
+  bool remove_at_end = true;
+  bool force_removal = false;
+  bool has_removal_time = false;
+  std::int32_t removal_time = 0;  // seconds of the day
+  double time_limit = 0;          // seconds
+  float standing_time = 0;        // seconds
+  std::vector<CarTrackPose> previous_positions;
+  std::vector<CarTrackPose> current_positions;
+  std::vector<double> previous_distances;
+  std::vector<double> current_distances;
+  std::vector<BodyState> previous_controls;
+  std::vector<BodyState> current_controls;
+  bool in_dll_set = false;
+  std::int64_t dll_group = -1;
+  bool remote = false;  // another player drives it
+  std::optional<std::uint64_t> activity_id;
+  std::unique_ptr<simulation::TrafficDriver> traffic_driver;
+
+  // Poses, distances and body motion taken from the train as it stands now, both steps alike,
+  // so that drawing restarts without blending across a change.
+  void reset_track_history();
+};
+
+}  // namespace tarvelo::viewer

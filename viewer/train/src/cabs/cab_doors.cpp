@@ -1,0 +1,76 @@
+// Cab views of the cars, and the outer cab door nearest the engineer on foot.
+#include <cmath>
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+bool names_cab(const formats::WagonDefinition* definition) {
+  return definition && definition->engine && !definition->engine->cabin.empty();
+}
+
+}  // namespace
+
+CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create) {
+  if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
+  if (unit == 0) {
+    if (static_cast<std::int64_t>(car) == driven_car && driven_cab) return driven_cab.get();
+    if (static_cast<std::int64_t>(car) == viewed_car && viewed_cab) return viewed_cab.get();
+  }
+  const Car& c = units[unit].cars[car];
+  if (const auto it = cab_view_cache.find(c.id); it != cab_view_cache.end() && it->second)
+    return it->second.get();
+  if (!create || !names_cab(c.definition) || !vfs) return nullptr;
+  auto made =
+      CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));
+  if (!made) return nullptr;
+  std::unique_ptr<CabView>& slot = cab_view_cache[c.id];
+  slot = std::move(made);
+  return slot.get();
+}
+
+std::optional<TrainView::CabDoor> TrainView::nearest_cab_door(const glm::vec3& point) {
+  float best = 2.5f;
+  std::optional<CabDoor> found;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const Unit& unit = units[u];
+    if (unit.remote || unit.current_positions.empty() || !unit.train) continue;
+    if (u == 0 ? unit.role != kRoleDriven : !own_network_trains.contains(unit.train->id())) continue;
+    for (std::size_t c = 0; c < unit.cars.size(); ++c) {
+      if (u == 0 && static_cast<std::int64_t>(c) == viewed_car) continue;
+      const Car& car = unit.cars[c];
+      if (!names_cab(car.definition)) continue;
+      const CarPose pose = car_pose(unit, c, false);
+      if (!pose.valid) continue;
+      const glm::vec3 middle(pose.model[3]);
+      if (std::hypot(middle.x - point.x, middle.z - point.z) > car.definition->length / 2.0f + 10.0f)
+        continue;
+      CabView* cab = nullptr;
+      if (const auto it = cab_view_cache.find(car.id); it != cab_view_cache.end() && it->second) {
+        cab = it->second.get();
+      } else if (vfs) {
+        auto made = CabView::create(*vfs, *car.definition,
+                                    formats::trainset_file_path(car.folder, car.definition->name, true));
+        if (made) cab = (cab_view_cache[car.id] = std::move(made)).get();
+      }
+      if (!cab) continue;
+      if (!car.definition->engine->has_cab_view && cab->interiors.empty()) continue;
+      cab->poll_geometry();
+      const glm::mat4 to_local = pose.model * cab->orientation();
+      for (const CabView::OuterDoor& door : cab->outer_door_points()) {
+        const glm::vec3 at(to_local * glm::vec4(door.point, 1.0f));
+        const float distance = std::hypot(at.x - point.x, at.z - point.z);
+        // On equal distances the later door wins.
+        if (distance <= best) {
+          best = distance;
+          found = CabDoor{unit.train->id(), c, door.id};
+        }
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace tarvelo::viewer

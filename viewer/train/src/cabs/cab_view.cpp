@@ -1,0 +1,18 @@
+#include "tarvelo/viewer/train/cabs/cab_view.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+namespace tarvelo::viewer {
+
+std::unique_ptr<CabView> CabView::create(const core::Vfs&, const formats::WagonDefinition&,
+                                         const core::VirtualPath&) {
+  // Cabs are not read from content yet.
+  return nullptr;
+}
+
+glm::mat4 CabView::orientation() const {
+  if (!faces_rear) return glm::mat4(1.0f);
+  return glm::rotate(glm::mat4(1.0f), 3.1415927f, glm::vec3(0.0f, 1.0f, 0.0f));
+}
+
+}  // namespace tarvelo::viewer

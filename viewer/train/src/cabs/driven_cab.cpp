@@ -1,0 +1,74 @@
+// The driven cab of the player's train, and the way back to it from a second cab.
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::optional<std::uint64_t> TrainView::choose_driven_car(const Unit& unit) {
+  for (std::size_t i = 0; i < unit.cars.size(); ++i) {
+    const formats::WagonDefinition* definition = unit.cars[i].definition;
+    if (definition && definition->engine && !definition->engine->train_plugin.empty()) return i;
+  }
+  for (std::size_t i = 0; i < unit.cars.size(); ++i) {
+    const formats::WagonDefinition* definition = unit.cars[i].definition;
+    if (definition && definition->engine) return i;
+  }
+  return std::nullopt;
+}
+
+void TrainView::select_driven_cab(std::uint64_t car) {
+  engineer.reset();
+  viewed_cab.reset();
+  driven_cab.reset();
+  driven_car = -1;
+  viewed_car = -1;
+  driven_cab_requested = 0;
+  if (units.empty()) return;
+  const std::optional<std::uint64_t> chosen =
+      car == kAnyCar ? choose_driven_car(units[0]) : std::optional(car);
+  if (!chosen || *chosen >= units[0].cars.size() || !vfs) return;
+  const Car& driven = units[0].cars[*chosen];
+  if (!driven.definition) return;
+  const core::VirtualPath file = formats::trainset_file_path(driven.folder, driven.definition->name,
+                                                             driven.definition->engine.has_value());
+  driven_cab = CabView::create(*vfs, *driven.definition, file);
+  if (driven_cab) driven_car = static_cast<std::int64_t>(*chosen);
+}
+
+void TrainView::drop_second_cab(bool face) {
+  viewed_cab.reset();
+  viewed_car = driven_car;
+  if (!face) {
+    engineer.reset();
+    return;
+  }
+  const CabView* cab = driven_cab.get();
+  if (!cab || cab->standing_places.empty()) {
+    engineer.sit(0);
+    return;
+  }
+  // The standing place furthest towards the cab's end, by more than half a metre each.
+  bool flipped = false;
+  if (!units.empty() && driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < units[0].cars.size())
+    flipped = units[0].cars[static_cast<std::size_t>(driven_car)].flipped;
+  const float direction = (cab->faces_rear ? -1.0f : 1.0f) * (flipped ? -1.0f : 1.0f);
+  std::size_t best = 0;
+  for (std::size_t i = 1; i < cab->standing_places.size(); ++i)
+    if (cab->standing_places[i].z * direction > cab->standing_places[best].z * direction + 0.5f) best = i;
+  engineer.stand_at(driven_car, static_cast<std::int32_t>(best));
+}
+
+void TrainView::return_to_driven_cab(bool outside, const glm::vec3& position) {
+  viewed_cab.reset();
+  viewed_car = driven_car;
+  if (!outside) {
+    engineer.reset();
+    return;
+  }
+  glm::vec3 ground = position;
+  const std::optional<float> height = terrain_height(position);
+  ground.y = height ? *height : position.y - 1.7f;
+  engineer.place_outside(ground);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,54 @@
+// Trains put on the track from a description: situations, activities and the server.
+#include <iostream>
+
+#include "roles/track_place.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+void set_error(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+}  // namespace
+
+std::uint64_t TrainView::add_consist(const TrainToPlace& place, bool is_remote, std::string* error) {
+  if (!place.place || place.cars.empty()) {
+    set_error(error, "no place or no cars");
+    return 0;
+  }
+  Unit unit;
+  WagonStore definitions;
+  if (std::string failed = build_cars(place.name, place.cars, unit, definitions, place.extras);
+      !failed.empty()) {
+    set_error(error, std::move(failed));
+    return 0;
+  }
+  if (std::string failed = put_train_at(*unit.train, network, *place.place); !failed.empty()) {
+    set_error(error, std::move(failed));
+    return 0;
+  }
+  for (auto& definition : definitions) wagon_definitions.push_back(std::move(definition));
+  unit.role = kRoleStanding;
+  unit.remote = is_remote;
+  unit.train->set_asleep(true);
+  ++train_counter;
+  for (Car& car : unit.cars)
+    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+  unit.reset_track_history();
+  const std::uint64_t id = unit.train->id();
+  units.push_back(std::move(unit));
+  return id;
+}
+
+std::uint64_t TrainView::take_in_network_train(const TrainToPlace& place, std::string* error) {
+  // The train would join the running locomotive-DLL set here; none runs yet.
+  return add_consist(place, false, error);
+}
+
+std::uint64_t TrainView::add_remote_train(const TrainToPlace& place, std::string* error) {
+  return add_consist(place, true, error);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,47 @@
+// The view's small questions about its trains.
+#include <cmath>
+
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+simulation::Train* TrainView::first_train() const { return units.empty() ? nullptr : units[0].train.get(); }
+
+simulation::Train* TrainView::train_by_id(std::uint64_t id) const {
+  for (const Unit& unit : units)
+    if (unit.train && unit.train->id() == id) return unit.train.get();
+  return nullptr;
+}
+
+std::vector<simulation::Train*> TrainView::placed_trains() const {
+  std::vector<simulation::Train*> out;
+  for (const Unit& unit : units)
+    if (unit.train && unit.train->network()) out.push_back(unit.train.get());
+  return out;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> TrainView::find_tape_car() const {
+  if (tape_car == 0) return std::nullopt;
+  for (std::size_t u = 0; u < units.size(); ++u)
+    for (std::size_t c = 0; c < units[u].cars.size(); ++c)
+      if (units[u].cars[c].id == tape_car) return std::pair{u, c};
+  return std::nullopt;
+}
+
+bool TrainView::train_overlaps(const simulation::Train& train) const {
+  const std::vector<simulation::TrackTraveller> mine = train.car_locations();
+  if (mine.empty()) return false;
+  for (const Unit& unit : units) {
+    if (!unit.train || unit.train.get() == &train || !unit.train->network()) continue;
+    const std::vector<simulation::TrackTraveller> theirs = unit.train->car_locations();
+    for (std::size_t i = 0; i < mine.size(); ++i)
+      for (std::size_t j = 0; j < theirs.size(); ++j) {
+        if (mine[i].node != theirs[j].node) continue;
+        const double reach = (train.cars()[i].length() + unit.train->cars()[j].length()) / 2.0;
+        if (std::fabs(mine[i].offset - theirs[j].offset) < reach) return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,77 @@
+// Controllers in their least form: an ai train gets a traffic driver, the driven first Unit
+// keyboard controllers on its locomotives; standing trains get none.
+#include <algorithm>
+#include <iostream>
+
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+bool has_engine(const ViewUnit& unit) {
+  return std::any_of(unit.cars.begin(), unit.cars.end(),
+                     [](const ViewCar& car) { return car.definition && car.definition->engine; });
+}
+
+void remove_controllers(simulation::Train& train) {
+  for (std::size_t i = 0; i < train.cars().size(); ++i) train.set_controller(i, nullptr);
+}
+
+}  // namespace
+
+void TrainView::attach_controllers(Unit& unit) {
+  if (!unit.train) return;
+  if (unit.role == kRoleDriven && !units.empty() && &unit == &units[0]) {
+    attach_driver_controls(nullptr);
+    return;
+  }
+  remove_controllers(*unit.train);
+  unit.traffic_driver.reset();
+  unit.train->set_traffic_driven(false);
+  if (unit.role != kRoleAi) return;
+  std::string error;
+  simulation::TrafficParams params;
+  if (!has_engine(unit)) {
+    error = "no engine";
+  } else {
+    const float route_limit = speed_limits ? speed_limits->default_limit() : 0.0f;
+    params = unit.driver_parameters ? *unit.driver_parameters
+                                    : simulation::traffic_params_for(*unit.train, route_limit);
+    error = params.check();
+  }
+  if (!error.empty()) {
+    std::cout << unit.name << ": not traffic: " << error << '\n';
+    unit.role = kRoleStanding;
+    return;
+  }
+  unit.traffic_driver = std::make_unique<simulation::TrafficDriver>(std::move(params));
+  unit.train->set_traffic_driven(true);
+  unit.train->set_asleep(false);
+}
+
+void TrainView::attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids) {
+  if (units.empty() || !units[0].train) return;
+  Unit& first = units[0];
+  if (first.role != kRoleDriven) {
+    attach_controllers(first);
+    return;
+  }
+  std::uint64_t preferred = kAnyCar;
+  if (ids && ids->first != 0)
+    for (std::size_t i = 0; i < first.cars.size(); ++i)
+      if (first.cars[i].id == ids->first) preferred = i;
+  remove_controllers(*first.train);
+  const std::optional<simulation::DriverHandles> old =
+      keyboard_handles ? std::optional<simulation::DriverHandles>(*keyboard_handles) : std::nullopt;
+  keyboard_handles = simulation::make_keyboard_controller(*first.train, preferred);
+  if (old && keyboard_handles) {
+    // The handles stay where the player left them; only the notch count is the new train's.
+    const std::uint32_t notches = keyboard_handles->notch_count;
+    *keyboard_handles = *old;
+    keyboard_handles->notch_count = notches;
+    keyboard_handles->notch = std::min(old->notch, notches);
+  }
+  start_player_dlls();
+}
+
+}  // namespace tarvelo::viewer

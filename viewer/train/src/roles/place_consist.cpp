@@ -1,0 +1,37 @@
+// A consist put on the track by the player, numbered by the consists placed so far.
+#include "roles/track_place.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::string TrainView::place_consist(std::string_view name, const simulation::TrackLocation& place,
+                                     std::uint8_t role, std::optional<std::uint8_t> service_kind,
+                                     std::optional<std::int32_t> start_state) {
+  if (role > kRoleStanding) return "no such role";
+  Unit unit;
+  WagonStore definitions;
+  if (std::string error = make_unit_from_consist(name, unit, definitions); !error.empty()) return error;
+  if (std::string error = put_train_at(*unit.train, network, place); !error.empty()) return error;
+  unit.service_kind = service_kind;
+  unit.start_state = start_state;
+  if (start_state && *start_state == 0)
+    for (std::size_t i = 0; i < unit.train->cars().size(); ++i) unit.train->apply_dll_brake_outputs(i, {});
+  for (auto& definition : definitions) wagon_definitions.push_back(std::move(definition));
+  ++train_counter;
+  for (Car& car : unit.cars)
+    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+  ++placed_consists;
+  unit.name += " #" + std::to_string(placed_consists);
+  unit.role = role == kRoleDriven ? static_cast<std::uint8_t>(kRoleStanding) : role;
+  unit.reset_track_history();
+  if (unit.role == kRoleStanding) unit.train->set_asleep(true);
+  const bool first = units.empty();
+  const std::uint64_t id = unit.train->id();
+  units.push_back(std::move(unit));
+  attach_controllers(units.back());
+  // The first train on an empty route is the player's.
+  if (first) return set_train_role(id, kRoleDriven);
+  return {};
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,44 @@
+// Uncoupling a train, and taking a train off the track.
+#include <cmath>
+
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::string TrainView::uncouple(std::uint64_t train, std::uint64_t car) {
+  std::size_t k = 0;
+  while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
+  if (k == units.size()) return "no such train";
+  Unit& unit = units[k];
+  // Another player's train is his to cut.
+  if (unit.remote) return "another player drives this train";
+  unit.train->set_asleep(false);
+  unit.standing_time = 0;
+  if (!unit.train->cars().empty() && std::fabs(unit.train->cars()[0].speed) > 0.1f)
+    return "stop the train to uncouple";
+  if (car > 0 && car < unit.cars.size()) {
+    split_unit(k, car, true, true);
+    return {};
+  }
+  return "no coupling there";
+}
+
+std::string TrainView::remove_train(std::uint64_t train) {
+  std::size_t k = 0;
+  while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
+  if (k == units.size()) return "no such train";
+  if (k == 0) return "make another train the driven one first";
+  if (units[k].remote) return "another player drives this train";
+  if (traffic_control) traffic_control->remove_train(train);
+  units[k].train->release_track();
+  forget_train(units[k]);
+  units.erase(units.begin() + static_cast<std::ptrdiff_t>(k));
+  if (followed_train == train) followed_train.reset();
+  return {};
+}
+
+void TrainView::forget_train(const Unit& unit) {
+  for (const Car& car : unit.cars) cab_view_cache.erase(car.id);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,42 @@
+// A train becomes the driven one, an ai train or a standing one; the driven one is always first.
+#include <utility>
+
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::string TrainView::set_train_role(std::uint64_t train, std::uint8_t role) {
+  std::size_t k = 0;
+  while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
+  if (k == units.size()) return "no such train";
+  if (units[k].remote) return "another player drives this train";
+  if (role > kRoleStanding) return "no such role";
+  if (role != kRoleDriven) {
+    Unit& unit = units[k];
+    unit.role = role;
+    attach_controllers(unit);
+    if (role == kRoleAi && unit.role != kRoleAi) return "the train has no engine to drive";
+    return {};
+  }
+  if (k != 0) {
+    units[0].role = kRoleStanding;
+    attach_controllers(units[0]);
+    std::swap(units[0], units[k]);
+  }
+  Unit& first = units[0];
+  first.role = kRoleDriven;
+  first.traffic_driver.reset();
+  first.train->set_traffic_driven(false);
+  first.train->set_asleep(false);
+  if (keyboard_handles) {
+    // The new train starts with its throttle closed and its reverser in neutral.
+    keyboard_handles->notch = 0;
+    keyboard_handles->reverser = 0;
+  }
+  attach_driver_controls(nullptr);
+  followed_train.reset();
+  driven_train_name = first.name;
+  return {};
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,194 @@
+// A new view over a route: its starting state, its paths, its speed limits; and the cab door
+// nearest the engineer on foot.
+#include <gmock/gmock.h>
+
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/viewer/train/paths/user_paths.h"
+#include "train_view_fixture.h"
+
+namespace tarvelo::viewer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::write_file;
+using ::testing::ElementsAre;
+
+std::vector<std::string> path_names(const TrainView& view) {
+  std::vector<std::string> names;
+  for (const formats::TrackPath& path : view.route_paths) names.push_back(path.name);
+  return names;
+}
+
+TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
+  DemoView demo;
+  const TrainView& view = *demo.view;
+  EXPECT_TRUE(view.units.empty());
+  EXPECT_EQ(view.driven_car, -1);
+  EXPECT_EQ(view.viewed_car, -1);
+  EXPECT_EQ(view.start_path, 0);
+  EXPECT_EQ(view.time_of_day, 43200.0);
+  EXPECT_TRUE(view.camera_follows);
+  EXPECT_EQ(view.train_counter, 0);
+  EXPECT_EQ(view.placed_consists, 0u);
+  EXPECT_EQ(view.engineer.mode, kEngineerOff);
+  EXPECT_EQ(view.engineer.height, 1.81f);
+  ASSERT_TRUE(view.traffic_control);
+  EXPECT_EQ(view.traffic_control->settings().reach, 3000.0);
+  EXPECT_EQ(view.traffic_control->settings().precedence_margin, 30.0);
+  ASSERT_TRUE(view.speed_limits);
+  EXPECT_NEAR(view.speed_limits->default_limit(), 27.7778f, 1e-4);
+  ASSERT_TRUE(view.electrification);
+  EXPECT_EQ(demo.view->signal_units(), nullptr);
+  EXPECT_FALSE(demo.view->signal_units_task.started());
+
+  const TrainView::Unit unit;
+  EXPECT_EQ(unit.role, kRoleStanding);
+  EXPECT_EQ(unit.dll_group, -1);
+  EXPECT_FALSE(unit.activity_id);
+  EXPECT_TRUE(unit.freight);
+  EXPECT_EQ(unit.time_limit, 0.0);
+  const TrainView::Car car;
+  EXPECT_EQ(car.exterior_height, 0.3f);
+  EXPECT_EQ(car.id, 0u);
+}
+
+TEST(TrainViewCore, ARouteFileThatCannotBeReadLeavesTheRouteWithoutALimit) {
+  const fs::path root = demo_root().copy("no-route-file");
+  fs::remove(root / "ROUTES" / "Demo" / "Demo.trk");
+  DemoView demo(root);
+  ASSERT_TRUE(demo.view->speed_limits);
+  EXPECT_LE(demo.view->speed_limits->default_limit(), 0.0f);
+}
+
+TEST(TrainViewCore, UnusablePathsAreLeftOutAndThePlayersPathsFollowTheRoutes) {
+  const fs::path root = demo_root().copy("paths");
+  const fs::path paths = root / "ROUTES" / "Demo" / "PATHS";
+  write_file(paths / "Broken.pat", "not a path at all");
+  formats::TrackPath empty;
+  empty.path_name = "Empty";
+  write_file(paths / "Empty.pat", formats::write_path(empty));
+  settings_home();
+  const fs::path mine = user_paths_folder(settings_folder_cached(), *core::VirtualPath::parse("ROUTES/Demo"));
+  const std::string main_line = test_support::read_file(paths / "Demo_Main.pat");
+  write_file(mine / "Zebra.pat", main_line);
+  write_file(mine / "Demo_Main.pat", main_line);
+  write_file(mine / "Junk.pat", "junk");
+  {
+    DemoView demo(root);
+    EXPECT_THAT(path_names(*demo.view),
+                ElementsAre("Demo_Loop", "Demo_Main", "user/Demo_Main", "user/Zebra"));
+  }
+  fs::remove_all(mine);
+  fs::remove_all(paths);
+  DemoView bare(root);
+  EXPECT_TRUE(bare.view->route_paths.empty());
+}
+
+// The engine of a driven train on the demo's line, with a cab made by hand.
+struct CabDoorScene {
+  CabDoorScene() {
+    goods = demo.place("Demo_Goods", 300, kRoleDriven);
+    light = demo.place("Demo_Light", 450);
+    for (TrainView::Unit& unit : demo.view->units) {
+      for (auto& definition : demo.view->wagon_definitions)
+        if (definition.get() == unit.cars[0].definition) definition->engine->cabin = "DemoLoco.cvf";
+    }
+  }
+  // The middle of a Unit's first car.
+  glm::vec3 middle(std::size_t unit) const {
+    const TrainView::CarPose pose = demo.view->car_pose(demo.view->units[unit], 0, false);
+    EXPECT_TRUE(pose.valid);
+    return glm::vec3(pose.model[3]);
+  }
+  CabView& cab(std::size_t unit, std::vector<CabView::OuterDoor> doors) {
+    auto made = std::make_unique<CabView>();
+    made->outer_doors = std::move(doors);
+    made->interiors.push_back(glm::vec3(0.0f, 2.0f, 4.0f));
+    CabView& kept = *made;
+    demo.view->cab_view_cache[demo.view->units[unit].cars[0].id] = std::move(made);
+    return kept;
+  }
+  DemoView demo;
+  std::uint64_t goods = 0, light = 0;
+};
+
+TEST(TrainViewCabs, TheNearestOuterCabDoorWithinTwoAndAHalfMetresIsFound) {
+  struct Case {
+    const char* name;
+    std::vector<CabView::OuterDoor> doors;
+    std::optional<std::uint64_t> door;
+  } cases[] = {
+      {"at 2.5 m", {{7, {2.5f, 0.0f, 0.0f}}}, 7},
+      {"at 2.51 m", {{7, {2.51f, 0.0f, 0.0f}}}, std::nullopt},
+      {"the nearer of two", {{3, {-2.0f, 1.0f, 0.0f}}, {4, {1.0f, 1.0f, 0.0f}}}, 4},
+      {"the later of two alike", {{5, {0.0f, 0.0f, 1.5f}}, {6, {0.0f, 0.0f, -1.5f}}}, 6},
+      {"none", {}, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    CabDoorScene scene;
+    scene.cab(0, c.doors);
+    const auto found = scene.demo.view->nearest_cab_door(scene.middle(0));
+    ASSERT_EQ(found.has_value(), c.door.has_value()) << c.name;
+    if (!found) continue;
+    EXPECT_EQ(found->door, *c.door) << c.name;
+    EXPECT_EQ(found->train, scene.goods) << c.name;
+    EXPECT_EQ(found->car, 0u) << c.name;
+  }
+}
+
+TEST(TrainViewCabs, OnlyThePlayersOwnTrainsAreSearchedForCabDoors) {
+  CabDoorScene scene;
+  TrainView& view = *scene.demo.view;
+  scene.cab(1, {{9, {1.0f, 0.0f, 0.0f}}});
+  const glm::vec3 at = scene.middle(1);
+  EXPECT_FALSE(view.nearest_cab_door(at));
+  view.own_network_trains.insert(scene.light);
+  const auto found = view.nearest_cab_door(at);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->train, scene.light);
+  EXPECT_EQ(found->door, 9u);
+  // A cab turned to the car's rear has its doors on the other side.
+  const glm::vec3 side(2.0f, 0.0f, 0.0f);
+  EXPECT_TRUE(view.nearest_cab_door(at + side));
+  view.cab_view_cache[view.units[1].cars[0].id]->faces_rear = true;
+  EXPECT_FALSE(view.nearest_cab_door(at + side));
+  EXPECT_TRUE(view.nearest_cab_door(at - side));
+  view.units[1].remote = true;
+  EXPECT_FALSE(view.nearest_cab_door(at - side));
+}
+
+TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
+  CabDoorScene scene;
+  TrainView& view = *scene.demo.view;
+  view.engineer.place_outside(glm::vec3(3.0f, 0.0f, 4.0f));
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(view.take_train(scene.light, TrainView::kAnyCar, false), "");
+  EXPECT_EQ(view.take_train(scene.light, TrainView::kAnyCar, false), "");
+  EXPECT_EQ(view.take_train(424242, TrainView::kAnyCar, false), "no such train");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "the player takes train demo light engine #2\n");
+  EXPECT_EQ(view.units[0].train->id(), scene.light);
+  EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(scene.light));
+  EXPECT_EQ(view.engineer.mode, kEngineerOutside);
+  EXPECT_EQ(view.engineer.position, glm::vec3(3.0f, 0.0f, 4.0f));
+  // No cab is made from content yet, so none is driven.
+  EXPECT_EQ(view.driven_car, -1);
+  EXPECT_EQ(TrainView::choose_driven_car(view.units[0]), std::optional<std::uint64_t>(0));
+}
+
+TEST(TrainViewCabs, TheDrivenCarIsTheFirstEngineWithAPlugInElseTheFirstEngine) {
+  DemoView demo;
+  TrainView::Unit unit;
+  TrainView::WagonStore store;
+  ASSERT_EQ(demo.view->build_unit_cars(
+                "three", {entry("DemoFlat"), entry("DemoLoco", true), entry("DemoLoco", true)}, unit, store),
+            "");
+  EXPECT_EQ(TrainView::choose_driven_car(unit), std::optional<std::uint64_t>(1));
+  store[2]->engine->train_plugin = "plugin.so";
+  EXPECT_EQ(TrainView::choose_driven_car(unit), std::optional<std::uint64_t>(2));
+  TrainView::Unit wagons;
+  ASSERT_EQ(demo.view->build_unit_cars("wagons", {entry("DemoFlat")}, wagons, store), "");
+  EXPECT_EQ(TrainView::choose_driven_car(wagons), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer::testing
