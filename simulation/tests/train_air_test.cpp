@@ -134,8 +134,8 @@ TEST(TrainAir, ShoeForcesFollowTheCylinderTheHandBrakeAndTheLimit) {
     bool limit = false;
     float force;  // N over both bogies
   };
-  // Cast iron at the nominal force grips as at 40 km/h times 9/7 at 20 km/h; at half the force
-  // 1.2948 times. The limit holds a bogie to 0.077 x half the car's weight.
+  // Cast iron under its nominal force grips 9/7 times as well at 20 km/h as at 40 km/h; under half
+  // that force, 1.2948 times as well at 40 km/h. The limit holds a bogie to 0.077 x its weight.
   const Case cases[] = {
       {"full brake at 40 km/h", 40, 4, 0, 0, false, 60000},
       {"full brake at 20 km/h", 20, 4, 0, 0, false, 60000 * 9.0f / 7},
