@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 #include <zlib.h>
 #include <zstd.h>
+#include <zstd_errors.h>
 
 #include <algorithm>
 #include <fstream>
@@ -65,96 +66,104 @@ bool allocate(std::string& out, std::uint64_t size, std::string* error) {
 
 // What the frames can really produce, from their block headers: raw and RLE blocks give exactly
 // their size, compressed ones at most the frame's largest block. Frame headers may claim any
-// content size, so none is trusted. Empty when the frames are malformed (the decoder names why).
-std::optional<std::uint64_t> zstd_output_bound(std::span<const char> body, bool& claim_too_large) {
+// content size, so none is trusted. The bound is empty when the frames are malformed (the decoder
+// names why); the largest window is that of the frame headers read up to there.
+struct ZstdFrames {
+  std::optional<std::uint64_t> bound;
+  bool claim_too_large = false;
+  std::uint64_t largest_window = 0;
+};
+
+ZstdFrames walk_zstd_frames(std::span<const char> body) {
   const auto* p = reinterpret_cast<const unsigned char*>(body.data());
   const std::size_t n = body.size();
+  ZstdFrames out;
   std::uint64_t total = 0;
   std::size_t at = 0;
-  claim_too_large = false;
   while (at < n) {
     ZSTD_frameHeader h{};
-    if (ZSTD_getFrameHeader(&h, p + at, n - at) != 0) return std::nullopt;
+    if (ZSTD_getFrameHeader(&h, p + at, n - at) != 0) return out;
     if (h.frameType == ZSTD_skippableFrame) {
-      if (h.frameContentSize > n - at - h.headerSize) return std::nullopt;
+      if (h.frameContentSize > n - at - h.headerSize) return out;
       at += h.headerSize + static_cast<std::size_t>(h.frameContentSize);
       continue;
     }
+    out.largest_window = std::max<std::uint64_t>(out.largest_window, h.windowSize);
     at += h.headerSize;
     std::uint64_t frame = 0;
     for (bool last = false; !last;) {
-      if (n - at < 3) return std::nullopt;
+      if (n - at < 3) return out;
       const std::uint32_t header = p[at] | (p[at + 1] << 8) | (std::uint32_t(p[at + 2]) << 16);
       at += 3;
       last = header & 1;
       const std::uint32_t type = (header >> 1) & 3, size = header >> 3;
-      if (type == 3) return std::nullopt;
+      if (type == 3) return out;
       const std::size_t stored = type == 1 ? 1 : size;  // an RLE block holds one byte
-      if (n - at < stored) return std::nullopt;
+      if (n - at < stored) return out;
       at += stored;
       frame += type == 2 ? h.blockSizeMax : size;
     }
     if (h.checksumFlag) {
-      if (n - at < 4) return std::nullopt;
+      if (n - at < 4) return out;
       at += 4;
     }
-    if (h.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && h.frameContentSize > frame) claim_too_large = true;
+    if (h.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && h.frameContentSize > frame)
+      out.claim_too_large = true;
     total += frame;
   }
-  return total;
+  out.bound = total;
+  return out;
 }
 
-// Streams into a buffer that grows with what the frames really produce, up to the declared size.
+// The frames are decoded in one pass into a flat buffer, which is their window as well: no frame
+// gets a window of its own, so the memory taken is the buffer alone, and the buffer grows only
+// with what the frames really give, up to the declared size. Compressed blocks of a few bytes may
+// each claim a whole block of output, so a small entry can pass the block bound with a declared
+// size of gigabytes; it gets a buffer of its own size's order, and a larger one only once it has
+// filled that. Each larger buffer, four times the one before, decodes from the start again: the
+// passes before the last cost at most four thirds of it, and an entry that compresses less than
+// fourfold takes one pass.
 std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint64_t declared,
                                            std::string* error) {
   auto corrupt = [&](const std::string& why) {
     set_error(error, "Zstandard data is corrupt: " + why);
     return std::nullopt;
   };
-  bool claim_too_large = false;
-  const std::optional<std::uint64_t> bound = zstd_output_bound(body, claim_too_large);
-  if (bound && (claim_too_large || *bound < declared)) return corrupt("size mismatch");
+  const ZstdFrames frames = walk_zstd_frames(body);
+  if (frames.bound && (frames.claim_too_large || *frames.bound < declared)) return corrupt("size mismatch");
   if (declared > SIZE_MAX - 1) return corrupt("size mismatch");
+  // A window is a promise of how far back the frame reaches. Beyond zstd's default it is taken only
+  // up to the declared size, and only from frames whose blocks can give that much.
+  const std::uint64_t window_limit =
+      std::max<std::uint64_t>(std::uint64_t{1} << ZSTD_WINDOWLOG_LIMIT_DEFAULT, frames.bound ? declared : 0);
+  if (frames.largest_window > window_limit)
+    return corrupt(ZSTD_getErrorString(ZSTD_error_frameParameter_windowTooLarge));
+  if (body.empty()) return corrupt("the last frame is cut short");
   // A context per thread, reset for each entry: making one costs more than a small entry's frames.
   thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
   if (!dctx) {
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
   }
-  ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_and_parameters);
-  // A frame's window is allocated before its first block is read. A big entry is one frame whose
-  // window is its size, so beyond zstd's default a window is taken up to the declared size when
-  // the blocks can give that much; a larger one, or one of frames that cannot be walked, is refused
-  // rather than allocated.
-  int window_log = ZSTD_WINDOWLOG_LIMIT_DEFAULT;
-  while (bound && window_log < ZSTD_WINDOWLOG_MAX && (std::uint64_t{1} << window_log) < declared)
-    ++window_log;
-  ZSTD_DCtx_setParameter(dctx.get(), ZSTD_d_windowLogMax, window_log);
-  // One byte past the declared size shows a frame that gives more.
+  // One byte past the declared size shows frames that give more.
   const std::uint64_t limit = declared + 1;
+  std::uint64_t capacity =
+      std::min<std::uint64_t>(limit, std::max<std::uint64_t>(body.size() * 4ull, 1u << 16));
   std::string out;
-  if (!allocate(out, std::min<std::uint64_t>(limit, std::max<std::uint64_t>(body.size() * 4ull, 1u << 16)),
-                error))
-    return std::nullopt;
-  ZSTD_inBuffer in{body.data(), body.size(), 0};
-  std::size_t produced = 0;
   for (;;) {
-    ZSTD_outBuffer o{out.data(), out.size(), produced};
-    const std::size_t r = ZSTD_decompressStream(dctx.get(), &o, &in);
-    if (ZSTD_isError(r)) return corrupt(ZSTD_getErrorName(r));
-    produced = o.pos;
-    if (produced > declared) return corrupt("size mismatch");
-    if (r == 0 && in.pos == in.size) break;
-    if (produced == out.size()) {
-      if (!allocate_more(out, std::min<std::uint64_t>(limit, std::uint64_t(out.size()) * 2), error))
-        return std::nullopt;
-    } else if (in.pos == in.size) {
-      return corrupt("the last frame is cut short");
+    std::string().swap(out);  // the last pass's buffer goes before the next is taken
+    if (!allocate(out, capacity, error)) return std::nullopt;
+    ZSTD_DCtx_reset(dctx.get(), ZSTD_reset_session_and_parameters);
+    const std::size_t r = ZSTD_decompressDCtx(dctx.get(), out.data(), out.size(), body.data(), body.size());
+    if (!ZSTD_isError(r)) {
+      if (r != declared) return corrupt("size mismatch");
+      out.resize(r);
+      return out;
     }
+    if (ZSTD_getErrorCode(r) != ZSTD_error_dstSize_tooSmall) return corrupt(ZSTD_getErrorName(r));
+    if (capacity == limit) return corrupt("size mismatch");
+    capacity = capacity > limit / 4 ? limit : capacity * 4;
   }
-  if (produced != declared) return corrupt("size mismatch");
-  out.resize(produced);
-  return out;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// A Zstandard entry whose frame header and directory claim far more than its blocks hold is
-// refused before anything near the claim is allocated.
+// A Zstandard entry whose frame header and directory claim far more than its blocks hold, or
+// whose frame asks for a window beyond its declared size, is refused before anything near the claim
+// is allocated; real frames read in the memory of their content.
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -7,6 +8,7 @@
 #include <unistd.h>
 #include <zstd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -61,10 +63,11 @@ std::size_t virtual_size() {
 }
 
 // Reads the one entry of the pack through the content file system in a child, under a memory
-// limit (or, where a sanitizer owns the address space, watching every allocation), so a reader
-// that trusts a claim fails loudly. The read must fail with a message holding `expected`.
-void expect_refused_in_bounded_memory(const std::string& pack, const std::string& name,
-                                      const std::string& expected) {
+// limit of `headroom` beyond what the child has (or, where a sanitizer owns the address space,
+// watching every allocation), so a reader that trusts a claim fails loudly. With `content` the read
+// must give exactly it; without, it must fail with a message holding `expected`.
+void expect_in_bounded_memory(const std::string& pack, const std::string& name, const std::string* content,
+                              const std::string& expected, std::size_t headroom) {
   test::TempDir dir;
   test::write_file(dir / "claim.zip", pack);
   const pid_t pid = fork();
@@ -73,7 +76,7 @@ void expect_refused_in_bounded_memory(const std::string& pack, const std::string
 #ifdef TARVELO_SANITIZED
     __sanitizer_install_malloc_and_free_hooks(note_malloc, note_free);
 #else
-    const rlimit limit{virtual_size() + kHeadroom, virtual_size() + kHeadroom};
+    const rlimit limit{virtual_size() + headroom, virtual_size() + headroom};
     if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(10);
 #endif
     Vfs vfs;
@@ -83,20 +86,34 @@ void expect_refused_in_bounded_memory(const std::string& pack, const std::string
     vfs.rebuild_index();
     std::string error;
     const auto bytes = vfs.read(*VirtualPath::parse(name), &error);
-    if (bytes) _exit(11);
-    if (error.find(expected) == std::string::npos) {
-      std::fprintf(stderr, "error: %s\n", error.c_str());
-      _exit(12);
+    if (content) {
+      if (!bytes) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        _exit(12);
+      }
+      if (*bytes != *content) _exit(14);
+    } else {
+      if (bytes) _exit(11);
+      if (error.find(expected) == std::string::npos) {
+        std::fprintf(stderr, "error: %s\n", error.c_str());
+        _exit(12);
+      }
     }
 #ifdef TARVELO_SANITIZED
-    if (g_largest.load() > kHeadroom) _exit(13);
+    if (g_largest.load() > headroom) _exit(13);
 #endif
     _exit(0);
   }
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << "the reader died (signal " << WTERMSIG(status) << ")";
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "10: no limit, 11: read, 12: other error, 13: large allocation";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "10: no limit, 11: read, 12: other error, 13: large allocation, 14: wrong content";
+}
+
+void expect_refused_in_bounded_memory(const std::string& pack, const std::string& name,
+                                      const std::string& expected) {
+  expect_in_bounded_memory(pack, name, nullptr, expected, kHeadroom);
 }
 
 TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
@@ -159,6 +176,80 @@ TEST(ZstdSizeClaim, RealFramesStillReadWhateverTheirBlocks) {
   // A frame cut inside its last block.
   EXPECT_FALSE(ZipArchive::decompress_entry(frame.substr(0, frame.size() - 9), 93, data.size(), &error));
   EXPECT_NE(error.find("Zstandard data is corrupt"), std::string::npos) << error;
+}
+
+// One frame without a content size whose window descriptor byte is `window`, of `blocks`
+// compressed blocks that each hold nothing (no literals, no sequences): five bytes a block, each of
+// which the block bound must count as a whole block of output.
+std::string empty_blocks_frame(char window, int blocks) {
+  std::string f = "\x28\xB5\x2F\xFD";
+  f += '\x00';
+  f += window;
+  for (int i = 0; i < blocks; ++i) {
+    const std::uint32_t block = (i + 1 == blocks ? 1 : 0) | (2 << 1) | (2 << 3);  // compressed, 2 bytes
+    f += char(block & 0xFF);
+    f += char((block >> 8) & 0xFF);
+    f += char((block >> 16) & 0xFF);
+    f += std::string(2, '\0');
+  }
+  return f;
+}
+
+TEST(ZstdSizeClaim, TinyBlocksThatCouldGiveTheDeclaredSizeGetNoWindowOfThatSize) {
+  // 8192 blocks in 40 KB may give 1 GiB, and the entry says it does. A 1 GiB window is within
+  // that size, yet nothing of it is taken before the blocks give their (empty) output; a 2 GiB
+  // window is beyond the declared size and refused as a window beyond a small entry's is.
+  const struct {
+    char window;
+    int blocks;
+    const char* expected;
+  } cases[] = {
+      {'\xA0', 8192, "Zstandard data is corrupt: size mismatch"},
+      {'\xA8', 8300, "Zstandard data is corrupt: Frame requires too much memory for decoding"},
+  };
+  for (const auto& c : cases) {
+    const std::string frame = empty_blocks_frame(c.window, c.blocks);
+    ASSERT_LT(frame.size(), 42000u);
+    test::RawEntry entry = test::stored("a.bin", frame);
+    entry.method = 93;
+    entry.uncompressed_size = std::uint64_t(c.blocks) << 17;
+    entry.crc = 0;
+    SCOPED_TRACE(c.expected);
+    expect_refused_in_bounded_memory(test::build_zip({entry}), "a.bin", c.expected);
+  }
+}
+
+TEST(ZstdSizeClaim, AFileOfTheZstdToolWithItsLargestWindowReadsInTheMemoryOfItsContent) {
+  // 32 MiB that compress well, made by the tool with --long=31: from a file the tool knows the size
+  // and writes the frame with a window of exactly that size, which is read right with no more
+  // memory than the content itself and a little (a decoder window beside the output would take
+  // twice that). From standard input the tool cannot know it and asks for 2 GiB, beyond the entry's
+  // size: refused as any window beyond the declared size is.
+  test::TempDir dir;
+  std::string data(std::size_t(32) << 20, '\0');
+  std::uint32_t x = 12345;
+  std::string chunk(4099, '\0');
+  for (char& ch : chunk) ch = char((x = x * 1103515245u + 12345u) >> 24);
+  for (std::size_t at = 0, n = 0; at < data.size(); at += chunk.size() - n % 89, ++n)
+    data.replace(at, std::min(chunk.size(), data.size() - at), chunk, 0,
+                 std::min(chunk.size(), data.size() - at));
+  test::write_file(dir / "data.bin", data);
+  const std::string in = test::quote(dir / "data.bin");
+  ASSERT_EQ(test::run("zstd -q -1 --long=31 " + in + " -o " + test::quote(dir / "file.zst")), 0);
+  ASSERT_EQ(test::run("zstd -q -1 --long=31 -c < " + in + " > " + test::quote(dir / "pipe.zst")), 0);
+  for (const char* made : {"file.zst", "pipe.zst"}) {
+    SCOPED_TRACE(made);
+    const std::string frame = test::read_file(dir / made);
+    ASSERT_LT(frame.size(), 1u << 20);
+    test::RawEntry entry = test::stored("a.bin", frame);
+    entry.method = 93;
+    entry.uncompressed_size = data.size();
+    entry.crc = test::crc_of(data);
+    const bool piped = std::string(made) == "pipe.zst";
+    expect_in_bounded_memory(test::build_zip({entry}), "a.bin", piped ? nullptr : &data,
+                             "Zstandard data is corrupt: Frame requires too much memory for decoding",
+                             data.size() + (std::size_t(12) << 20));
+  }
 }
 
 }  // namespace

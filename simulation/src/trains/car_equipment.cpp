@@ -1,6 +1,7 @@
 #include "tarvelo/simulation/trains/car_equipment.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace tarvelo::simulation {
 
@@ -14,6 +15,16 @@ float main_reservoir_volume(const formats::EngineDefinition& engine) {
   const float v = engine.main_reservoir_volume;
   if (!(v > 0)) return 1.0f;
   return v > 100 ? v * 0.001f : v * 0.0283f;
+}
+
+float charging_volume(const formats::EngineDefinition& engine) {
+  const float v = engine.main_reservoir_volume;
+  return v < 0 || !std::isfinite(v) ? 0.0f : main_reservoir_volume(engine);
+}
+
+float release_rate(const formats::WagonDefinition& wagon) {
+  const float r = wagon.brakes.max_release_rate;
+  return r > 0 && std::isfinite(r) ? r : 0.0f;
 }
 
 bool works_on_line(const formats::EngineDefinition& engine, float supply, float voltage) {

@@ -50,7 +50,7 @@ void Train::Step::run_controllers(bool scripted) {
     controller->update(static_cast<float>(kStep), in, out);
 
     const formats::BrakeEquipment& brakes = c.type->brakes;
-    const float release = brakes.max_release_rate * static_cast<float>(kStep);
+    const float release = release_rate(*c.type) * static_cast<float>(kStep);
     if (out.release_independent) {
       c.independent_cylinder = std::max(0.0f, c.independent_cylinder - release);
     } else if (out.independent_target >= 0) {

@@ -20,8 +20,10 @@ struct Train::Step {
   void ep_brake();
   void brake_forces();
   void air_brake();
-  // With the realistic air model: the brake force through the shoes, the pipe car by car.
+  // With the realistic air model: the brake force through the shoes, then the main reservoirs
+  // that the charging pipe joins, the brake-valve scripts and the valves.
   void shoe_brake_forces();
+  void share_main_reservoirs();
   void scripted_air();
   // Resistance, gravity and the forces before integration; false when nothing moves.
   void resistance_and_gravity();

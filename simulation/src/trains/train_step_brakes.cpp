@@ -90,8 +90,9 @@ void Train::Step::drive_pipe(size_t loco, float q) {
     });
     return;
   }
+  // A volume that is no finite number charges nothing, as none does.
   const double reservoir = l.type->engine->main_reservoir_volume;
-  if (!(reservoir > 0)) return;
+  if (!(reservoir > 0) || !std::isfinite(reservoir)) return;
   auto feed = [&](Car& c, double rate) {
     const double u = pipe_volume(c);
     const double e = (double{l.main_reservoir} * reservoir + double{c.brake_pipe} * u) / (reservoir + u);
@@ -147,7 +148,7 @@ void Train::Step::air_brake() {
     const float ratio = std::max(0.01f, b.triple_valve_ratio);
     float change = c.brake_pipe - start_pipe[i];
     if (c.type->engine && st.controllers[i] && st.outputs[i].release_brake) {
-      lower(c.brake_cylinder, b.max_release_rate * kDt);
+      lower(c.brake_cylinder, release_rate(*c.type) * kDt);
     }
     if (has_ep(c) && c.ep_target >= 0) {
       if (c.ep_target > c.brake_cylinder) {
@@ -156,7 +157,7 @@ void Train::Step::air_brake() {
         c.brake_cylinder += rise;
         lower(c.aux_reservoir, rise / ratio * 0.625f);
       } else if (c.ep_target < c.brake_cylinder) {
-        c.brake_cylinder = std::max(c.ep_target, c.brake_cylinder - b.max_release_rate * kDt);
+        c.brake_cylinder = std::max(c.ep_target, c.brake_cylinder - release_rate(*c.type) * kDt);
       }
       change = 0;
     }

@@ -1,5 +1,6 @@
 #include "probe_air.h"
 #include "probe_tape.h"
+#include "probe_train.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/route_file.h"
@@ -26,10 +27,11 @@ int run_sim_probe(const std::vector<std::string>& args, std::istream& in, std::o
     return answer_lines(probe, in, out);
   }
   if (args.size() == 2 && args[0] == "--air") return run_air_probe(args[1], out, err);
+  if (args.size() == 2 && args[0] == "--train") return run_train_probe(args[1], out, err);
   if (args[0] == "--tape-write") return run_tape_write({args.begin() + 1, args.end()}, in, out, err);
   if (args.size() == 2 && args[0] == "--tape-read") return run_tape_read(args[1], in, out);
   if (args.size() != 2 || args[0].empty() || args[1].empty()) {
-    err << "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE]\n";
+    err << "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE | --train FILE]\n";
     return kSimProbeUsage;
   }
   core::Vfs vfs;

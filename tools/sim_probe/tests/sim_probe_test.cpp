@@ -126,7 +126,7 @@ TEST_F(SimProbe, WithoutARouteAnswersTheTrackModelsOnly) {
 
 TEST_F(SimProbe, ExitCodesTellAWrongCommandLineFromARouteThatWillNotLoad) {
   EXPECT_EQ(probe("Demo", ""), 2);
-  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE]\n");
+  EXPECT_EQ(err_, "usage: tarvelo-sim-probe [ROOT ROUTE | --air FILE | --train FILE]\n");
   EXPECT_EQ(probe(quote(root_->root()) + " Demo extra", ""), 2);
   EXPECT_EQ(probe(quote(root_->root()) + " Nowhere", "pose 2 0\n"), 1);
   EXPECT_EQ(err_, "track database: No .tdb in ROUTES/Nowhere\n");
@@ -160,6 +160,80 @@ TEST_F(SimProbe, AirRunsATrainFromAFile) {
   EXPECT_EQ(probe("--air " + quote(file), ""), 1);
   EXPECT_NE(err_.find("train.air:1: not understood: car 14 50000 291 2.5 0\n"), std::string::npos) << err_;
   EXPECT_EQ(probe("--air " + quote(root_->folder() / "missing.air"), ""), 1);
+}
+
+// Each output line of --train: the step, then six values per car.
+struct TrainCarLine {
+  double speed, brake_force, main_reservoir, cylinder, skid;
+  int sliding;
+};
+
+std::vector<std::vector<TrainCarLine>> train_lines(const std::string& out) {
+  std::vector<std::vector<TrainCarLine>> steps;
+  std::istringstream lines(out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream fields(line);
+    size_t step = 0;
+    fields >> step;
+    EXPECT_EQ(step, steps.size() + 1) << line;
+    auto& cars = steps.emplace_back();
+    for (TrainCarLine c{};
+         fields >> c.speed >> c.brake_force >> c.main_reservoir >> c.cylinder >> c.skid >> c.sliding;)
+      cars.push_back(c);
+  }
+  return steps;
+}
+
+TEST_F(SimProbe, TrainRunsTheRealisticAirStepFromAFile) {
+  const auto file = root_->folder() / "train.run";
+  // Two engines on the charging pipe, a car between them.
+  const std::string engines =
+      "engine 80000 18 100000 800\ncar 40000 14 60000\nengine 80000 18 100000 800\n"
+      "pressures 0 5 0 8\npressures 2 5 0 6\n";
+  for (const bool disconnected : {false, true}) {
+    write_file(file, engines + (disconnected ? "charging 1 rear\n" : "") + "steps 1\n");
+    ASSERT_EQ(probe("--train " + quote(file), ""), 0) << err_;
+    const auto steps = train_lines(out_);
+    ASSERT_EQ(steps.size(), 1u);
+    ASSERT_EQ(steps[0].size(), 3u);
+    EXPECT_NEAR(steps[0][0].main_reservoir, disconnected ? 8 : 7, 1e-4) << out_;
+    EXPECT_NEAR(steps[0][2].main_reservoir, disconnected ? 6 : 7, 1e-4) << out_;
+  }
+
+  // A car braking with five times its weight's worth slides until it stands; held to what real
+  // shoes give it does not slide at all.
+  for (const bool limit : {false, true}) {
+    write_file(file, std::string(limit ? "limit\n" : "") +
+                         "car 40000 14 2000000\npressures 0 3.5 3.8 0\nspeed 15\nsteps 900\n");
+    ASSERT_EQ(probe("--train " + quote(file), ""), 0) << err_;
+    const auto steps = train_lines(out_);
+    ASSERT_EQ(steps.size(), 900u);
+    double speed = 15, skid = 0;
+    int sliding = 0;
+    for (const auto& cars : steps) {
+      ASSERT_EQ(cars.size(), 1u);
+      if (cars[0].sliding) {
+        skid += speed * 0.05;
+        ++sliding;
+      }
+      speed = cars[0].speed;
+    }
+    EXPECT_EQ(speed, 0);
+    EXPECT_NEAR(steps.back()[0].skid, skid, 1e-3 * sliding + 1e-9);
+    if (limit) {
+      EXPECT_EQ(sliding, 0);
+    } else {
+      EXPECT_GT(sliding, 100);
+      EXPECT_GT(skid, 20);
+    }
+  }
+
+  write_file(file, "pressures 0 5 0 8\n");
+  EXPECT_EQ(probe("--train " + quote(file), ""), 1);
+  EXPECT_NE(err_.find("train.run:1: not understood: pressures 0 5 0 8\n"), std::string::npos) << err_;
+  write_file(file, "car 40000 14 60000\nsteps 1\nrails 2\n");
+  EXPECT_EQ(probe("--train " + quote(file), ""), 1);
+  EXPECT_NE(err_.find("train.run:3: not understood: rails 2\n"), std::string::npos) << err_;
 }
 
 }  // namespace

@@ -256,19 +256,24 @@ TEST(RoadTraffic, FollowingAndCurveZones) {
   car.position = 100;
   car.speed = car.cruise_speed = 20;
   s.cars = {car};
-  float entered = -1;
-  bool braked_inside = false;
-  for (int i = 0; i < 400; ++i) {
+  float entered = -1, slowest_inside = 100, fastest_inside = 0;
+  for (int i = 0; i < 1000 && s.cars[0].position < 500; ++i) {
     const double before = s.cars[0].position;
     const float speed = s.cars[0].speed;
     t.traffic->move_cars(s, 0.05f, nullptr);
     if (before < 300 && s.cars[0].position >= 300) entered = speed;
-    if (before >= 300 && before < 400) braked_inside = braked_inside || s.cars[0].speed < speed;
-    if (before >= 300 && before < 400 && speed <= 7) EXPECT_LE(s.cars[0].speed, 7.0f);
+    if (before >= 300 && before <= 400) {
+      slowest_inside = std::min(slowest_inside, s.cars[0].speed);
+      fastest_inside = std::max(fastest_inside, s.cars[0].speed);
+    }
   }
-  // It brakes from 100 m before the zone and enters at about 14.1 m/s; inside, the limit holds.
+  // It brakes from 100 m before the zone and enters at about 14.1 m/s (v^2 = 20^2 - 2 x 100).
+  // Inside, its braking distance to 7 m/s, (200 - 49) / 2 = 75.5 m, stays short of the 100 m
+  // constraint, so it keeps that speed through the zone; past it, it speeds up to 20 m/s again.
   EXPECT_NEAR(entered, 14.1f, 0.2f);
-  EXPECT_TRUE(braked_inside);
+  EXPECT_EQ(slowest_inside, fastest_inside);
+  EXPECT_NEAR(slowest_inside, entered, 0.1f);
+  EXPECT_EQ(s.cars[0].speed, 20);
 
   // A car closing in on a standing one stops about 2 m behind its rear.
   RoadTraffic::Car standing = car;

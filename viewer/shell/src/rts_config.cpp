@@ -1,12 +1,13 @@
 #include "tarvelo/viewer/shell/rts_config.h"
 
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numbers>
 
 #include "tarvelo/core/installation.h"
+#include "tarvelo/formats/text/text_numbers.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -43,11 +44,12 @@ std::optional<float> first_value(const std::string& hay, std::string_view key, b
     size_t i = at + wanted.size();
     while (i < hay.size() && hay[i] == ' ') ++i;
     if (i >= hay.size() || hay[i] != '=') continue;
-    // strtof needs a terminated text; the lowered copy is one.
-    const char* start = hay.c_str() + i + 1;
-    char* end = nullptr;
-    const float value = std::strtof(start, &end);
-    if (end != start && (value > 0.0f || (zero_counts && value == 0.0f))) return value;
+    // Read as every content number is, whatever the process's locale; a value beyond a float's
+    // range or no finite number counts as none.
+    size_t used = 0;
+    const double value = formats::c_strtod(std::string_view(hay).substr(i + 1), &used);
+    if (used == 0 || !std::isfinite(value) || std::fabs(value) > std::numeric_limits<float>::max()) continue;
+    if (value > 0 || (zero_counts && value == 0)) return static_cast<float>(value);
   }
   return std::nullopt;
 }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/shell.h"
@@ -30,6 +32,10 @@ TEST(RtsConfig, KeysAreReadAtLineStartsWithAnEqualsSign) {
       {"viewdistance=-5\nviewdistance=x\n viewdistance=12.5", "ViewDistance", 12.5f},
       {"fov=60", "fov", 60.0f},
       {"", "fov", std::nullopt},
+      // A comma is no decimal point; what is beyond a float, or no finite number, is no value.
+      {"fov=60,5", "fov", 60.0f},
+      {"fov=inf\nfov=1e39\nfov=nan\nfov=50", "fov", 50.0f},
+      {"fov=0x1p4", "fov", 16.0f},
   };
   for (const Case& c : cases) EXPECT_EQ(config_value(c.text, c.key), c.value) << c.text;
 
@@ -38,6 +44,29 @@ TEST(RtsConfig, KeysAreReadAtLineStartsWithAnEqualsSign) {
   const RtsViewDistances set = rts_view_distances("ViewDistance = 2500\nMaxLightDistance=400\n");
   EXPECT_EQ(set.view, 2500.0f);
   EXPECT_EQ(set.max_light, 400.0f);
+}
+
+// The process may run under a locale whose decimal point is a comma (the simulator's own start
+// sets none, but a library or an embedding program may); the file's numbers read the same.
+TEST(RtsConfig, NumbersReadTheSameUnderADecimalCommaLocale) {
+  const std::string previous = std::setlocale(LC_ALL, nullptr);
+  const char* chosen = nullptr;
+  for (const char* name :
+       {"ru_RU.utf8", "ru_RU.UTF-8", "de_DE.utf8", "de_DE.UTF-8", "fr_FR.utf8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_ALL, name)) {
+      chosen = name;
+      break;
+    }
+  }
+  if (!chosen) GTEST_SKIP() << "no locale with a decimal comma is installed";
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",") << chosen;
+  const std::optional<float> point = config_value("ViewDistance = 2500.75\r\nfov=60,5\r\n", "viewdistance");
+  const std::optional<float> comma = config_value("fov=60,5\r\n", "fov");
+  const float scale = rts_view_scale("fullscreen=0\nwindowheight=600.5\nfov=60\n", 1080.0f, 0.785398f);
+  std::setlocale(LC_ALL, previous.c_str());
+  EXPECT_EQ(point, 2500.75f);
+  EXPECT_EQ(comma, 60.0f);
+  EXPECT_EQ(scale, rts_view_scale("fullscreen=0\nwindowheight=600.5\nfov=60\n", 1080.0f, 0.785398f));
 }
 
 TEST(RtsConfig, AUtf16CopyReadsTheSame) {

@@ -213,12 +213,9 @@ void RoadTraffic::move_cars(Spawner& spawner, float dt, const CrossingView* cros
           c = d;
         }
       }
-    // Inside a zone its limit holds: a car over it brakes whatever lies ahead.
-    bool over_zone_limit = false;
-    const auto inside = [&](const SpeedZone& zone) {
-      a = std::min(zone.limit, a);
-      over_zone_limit = over_zone_limit || car.speed > zone.limit;
-    };
+    // Inside a zone the car aims at its limit, but brakes only as the constraint ahead asks: one
+    // that came in too fast keeps its speed while its braking distance stays short of that.
+    const auto inside = [&](const SpeedZone& zone) { a = std::min(zone.limit, a); };
     // A zone starting ahead; true when it and every later one lie beyond the constraint distance.
     const auto ahead = [&](const SpeedZone& zone) {
       const float diff = float(zone.start - car.position);
@@ -257,7 +254,7 @@ void RoadTraffic::move_cars(Spawner& spawner, float dt, const CrossingView* cros
     } else if (a < v && c > 0) {
       const float t = (v - a) / deceleration;
       const float s = v * t - deceleration * t * t * 0.5f;
-      if (s >= c || over_zone_limit) v = std::max(v - deceleration * dt, a);
+      if (s >= c) v = std::max(v - deceleration * dt, a);
     } else if (a < v) {
       v = a;
     }
