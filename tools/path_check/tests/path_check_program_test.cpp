@@ -69,8 +69,8 @@ TEST(PathCheckProgram, JunctionAndReplanReports) {
   EXPECT_EQ(junction.out, kHeader +
                               "junction 3: 2 branches, MainRoute 0, selected 0\n"
                               "  trunk  pin -> node 2 (its end), 600 m, signals: along@560\n"
-                              "  branch pin -> node 4 (its start), 527 m, signals: along@505\n"
-                              "  branch pin -> node 5 (its start), 527 m, signals: along@470\n");
+                              "  branch pin -> node 4 (its start), 600 m, signals: along@541\n"
+                              "  branch pin -> node 5 (its start), 600 m, signals: along@506\n");
   // --replan wins wherever it stands, even as the value of --seconds.
   const auto replan = path_check({root, "Demo", "Demo_Goods", "--seconds", "--replan"});
   EXPECT_EQ(replan.code, 0);
@@ -79,7 +79,7 @@ TEST(PathCheckProgram, JunctionAndReplanReports) {
   const std::string body = replan.out.substr(kHeader.size());
   EXPECT_TRUE(std::regex_search(body, line)) << replan.out;
   EXPECT_TRUE(
-      std::regex_search(body, std::regex("\n  junction passes as the authors chose them: [0-9]+ of 5\n$")))
+      std::regex_search(body, std::regex("\n  junction passes as the authors chose them: [0-9]+ of 4\n$")))
       << replan.out;
 }
 
@@ -89,7 +89,7 @@ TEST(PathCheckProgram, DrivesEachPathAndSummarises) {
   const auto run = path_check({root, "Demo", "Demo_Goods", "--seconds", "120"});
   EXPECT_EQ(run.code, 0);
   const std::regex summary(
-      "  #1 Demo_Loop   leg 1/1 at [0-9]+ of 1257 m(, ARRIVED)?; ran [0-9]+ m, top [0-9]+ km/h, worst over "
+      "  #1 Demo_Loop   leg 1/1 at [0-9]+ of 937 m(, ARRIVED)?; ran [0-9]+ m, top [0-9]+ km/h, worst over "
       "the "
       "limit \\+[0-9]+\\.[0-9] km/h, [0-9]+ stops, [0-9]+ signals passed at danger\n");
   EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
