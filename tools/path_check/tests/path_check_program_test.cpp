@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <regex>
 #include <string>
+#include <vector>
 
 namespace tarvelo::tools {
 namespace {
@@ -101,6 +104,78 @@ TEST(PathCheckProgram, DrivesEachPathAndSummarises) {
   EXPECT_NE(ahead.out.find("\n  #1 ahead Demo_Loop leg 1/1 at "), std::string::npos) << ahead.out;
   const auto together = path_check({root, "Demo", "Demo_Goods", "--together", "--seconds", "5"});
   EXPECT_NE(together.out.find("\n  #2 Demo_Main"), std::string::npos) << together.out;
+}
+
+struct Summary {
+  std::string label;
+  double at = 0, of = 0;
+  bool arrived = false;
+  double worst = 0;  // km/h over the limit
+  int passed_at_danger = 0;
+  bool derailed = false;
+};
+
+std::vector<Summary> summaries(const std::string& out) {
+  const std::regex line(
+      "\n  (#[^\n]*?) +leg [0-9]+/[0-9]+ at ([0-9]+) of ([0-9]+) m(, ARRIVED)?[^;\n]*; ran [0-9]+ m, top "
+      "[0-9]+ km/h, worst over the limit \\+([0-9.]+) km/h, [0-9]+ stops, ([0-9]+) signals passed at "
+      "danger(, DERAILED)?(?=\n)");
+  std::vector<Summary> found;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    found.push_back({m[1], std::stod(m[2]), std::stod(m[3]), m[4].matched, std::stod(m[5]), std::stoi(m[6]),
+                     m[7].matched});
+  }
+  return found;
+}
+
+// The demo's goods train on each path, alone, with the other path's train at the same time, and
+// behind a second train: it keeps to the limits, stops at signals at danger and at the end of its
+// path, and never leaves the rails.
+TEST(PathCheckProgram, DemoTrainsKeepLimitsSignalsAndEndPoints) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::vector<std::string> arriving;
+    const char* waiting;  // stands at a signal behind the train ahead, which holds the last block
+  };
+  const Case cases[] = {
+      {"one by one", {}, {"#1 Demo_Loop", "#2 Demo_Main"}, nullptr},
+      {"together", {"--together"}, {"#1 Demo_Loop", "#2 Demo_Main"}, nullptr},
+      {"following", {"Demo_Main", "--following", "200"}, {"#2 ahead Demo_Main"}, "#2 Demo_Main"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = test_support::quote(test_support::built(TARVELO_PATH_CHECK_EXE));
+    for (const std::string& a : {root, std::string("Demo"), std::string("Demo_Goods")})
+      command += " " + test_support::quote(a);
+    for (const std::string& a : c.extra) command += " " + test_support::quote(a);
+    const auto r = test_support::output(command + " --seconds 1800");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("derailment:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" passed signal "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("trains touched"), std::string::npos) << r.out;
+    const std::vector<Summary> trains = summaries(r.out);
+    ASSERT_EQ(trains.size(), c.arriving.size() + (c.waiting ? 1 : 0)) << r.out;
+    for (const Summary& t : trains) {
+      SCOPED_TRACE(t.label);
+      EXPECT_LE(t.worst, 1.0);
+      EXPECT_EQ(t.passed_at_danger, 0);
+      EXPECT_FALSE(t.derailed);
+      if (c.waiting && t.label == c.waiting) {
+        // Signal 1 stands 1122 m along the main line's path.
+        EXPECT_FALSE(t.arrived);
+        EXPECT_GT(t.at, 1100);
+        EXPECT_LT(t.at, 1122);
+        continue;
+      }
+      EXPECT_NE(std::find(c.arriving.begin(), c.arriving.end(), t.label), c.arriving.end());
+      EXPECT_TRUE(t.arrived);
+      EXPECT_LE(std::fabs(t.of - t.at), 1);  // stands at its end point
+    }
+  }
 }
 
 TEST(PathCheckProgram, AShortPathLeavesNoRoomForTheTrain) {
