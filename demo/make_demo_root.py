@@ -7,6 +7,7 @@ usage: make_demo_root.py OUT_FOLDER
 OUT_FOLDER is emptied of an earlier demo root first (only the folders this script writes).
 There is no default folder: nothing is written unless one is named.
 """
+import math
 import os
 import shutil
 import sys
@@ -14,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from demo_gen import ace, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
-from demo_gen.layout import SHAPES, Layout, section_length  # noqa: E402
+from demo_gen.layout import CURVE, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
 from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
 
@@ -23,18 +24,34 @@ GREY, DARK, RED, GREEN = (128, 128, 128, 255), (60, 60, 64, 255), (170, 40, 30, 
 BROWN, CREAM, YELLOW, WHITE = (110, 70, 40, 255), (220, 210, 180, 255), (230, 190, 40, 255), (240, 240, 240, 255)
 
 
-def shape_pair(folder, name, parts, image, lights=(), distances=(2000.0,)):
+def shape_pair(folder, name, parts, image, lights=(), distances=(2000.0,), frames=0):
     """A shape and its description; the bounding box is taken from the parts."""
-    write(os.path.join(folder, name), shape.compressed_shape(parts, image, distances))
+    write(os.path.join(folder, name), shape.compressed_shape(parts, image, distances, frames))
     low = [min(p.low[a] + p.at[a] for p in parts) for a in range(3)]
     high = [max(p.high[a] + p.at[a] for p in parts) for a in range(3)]
     write(os.path.join(folder, name[:-2] + ".sd"), sd.shape_description(name, low, high, lights))
+
+
+def switch_parts(length, curve):
+    """The bed of a switch and its two blades. The blades pivot at their heel and are set for
+    the straight road at frame 0 and thrown towards the curve (curve: the turn's angle) at frame 1."""
+    side = 1.0 if SECTIONS[curve][2] > 0 else -1.0
+    wide = 1.3 + OFFSET
+    bed = Part("MAIN", (-wide if side < 0 else -1.3, 0.0, 0.0), (wide if side > 0 else 1.3, 0.25, length))
+    throw = 0.012 * side  # radians about y: the toe moves about 0.1 m across
+    turns = ((0, (0.0, 0.0, 0.0, 1.0)), (1, (0.0, math.sin(throw / 2), 0.0, math.cos(throw / 2))))
+    blades = [Part("BLADE%d" % n, (-0.03, 0.0, -8.0), (0.03, 0.15, 0.0), 0, (x, 0.25, 10.0), turns)
+              for n, x in ((1, -0.72), (2, 0.72))]
+    return [bed] + blades
 
 
 def track_shapes(root):
     folder = os.path.join(root, "GLOBAL", "SHAPES")
     for shid, (name, paths) in SHAPES.items():
         length = max(sum(section_length(s) for s in path) for path in paths)
+        if len(paths) > 1:
+            shape_pair(folder, name, switch_parts(length, paths[1][0]), "DemoTrack.ace", frames=2)
+            continue
         shape_pair(folder, name, [Part("MAIN", (-1.3, 0.0, 0.0), (1.3, 0.25, length))], "DemoTrack.ace")
     write(os.path.join(root, "GLOBAL", "TEXTURES", "DemoTrack.ace"), ace.checker(BROWN, GREY))
     write(os.path.join(root, "GLOBAL", "tsection.dat"), track.tsection_dat())
@@ -75,18 +92,20 @@ def build_items(layout):
         item.node.items.append(item)
         return item
 
+    # Distances on the nodes that leave a junction count from the switch: the plain track begins
+    # after its straight road (THROW) or its curve (CURVE).
     signals = [add(track.Item("SignalItem", v[2], 560.0, type=route_files.SIGNAL_TYPE, junction=3))]
-    speed_posts = [add(track.Item("SpeedPostItem", v[4], 20.0, kph=60))]
-    start = track.Item("PlatformItem", v[4], 150.0, name="Demo Halt Up", station="Demo Halt")
-    end = track.Item("PlatformItem", v[4], 350.0, name="Demo Halt Up", station="Demo Halt")
+    speed_posts = [add(track.Item("SpeedPostItem", v[4], THROW + 20.0, kph=60))]
+    start = track.Item("PlatformItem", v[4], THROW + 150.0, name="Demo Halt Up", station="Demo Halt")
+    end = track.Item("PlatformItem", v[4], THROW + 350.0, name="Demo Halt Up", station="Demo Halt")
     start.extra["link"], end.extra["link"] = end, start
     add(start), add(end)
-    signals.append(add(track.Item("SignalItem", v[4], 505.0, type=route_files.SIGNAL_TYPE)))
-    signals.append(add(track.Item("SignalItem", v[5], 470.0, type=route_files.SIGNAL_TYPE)))
-    speed_posts.append(add(track.Item("SpeedPostItem", v[9], 20.0, kph=40)))
+    signals.append(add(track.Item("SignalItem", v[4], THROW + 505.0, type=route_files.SIGNAL_TYPE)))
+    signals.append(add(track.Item("SignalItem", v[5], CURVE + 470.0, type=route_files.SIGNAL_TYPE)))
+    speed_posts.append(add(track.Item("SpeedPostItem", v[9], THROW + 20.0, kph=40)))
     crossing = add(track.Item("LevelCrItem", v[9], 700.0 - v[9].start.z))
-    s_start = track.Item("SidingItem", v[11], 45.0, name="Demo Goods Siding")
-    s_end = track.Item("SidingItem", v[11], 130.0, name="Demo Goods Siding")
+    s_start = track.Item("SidingItem", v[11], CURVE + 45.0, name="Demo Goods Siding")
+    s_end = track.Item("SidingItem", v[11], CURVE + 130.0, name="Demo Goods Siding")
     s_start.extra["link"], s_end.extra["link"] = s_end, s_start
     add(s_start), add(s_end)
     return items, signals, speed_posts, crossing
@@ -101,10 +120,10 @@ def route(root, layout):
     start = v[2].at(20.0)
     write(os.path.join(folder, ROUTE + ".trk"), route_files.route_file(start))
 
-    platform = v[4].at(250.0)
+    platform = v[4].at(THROW + 250.0)
     scenery = [("DemoPlatform.s", world.beside(platform, -3.2)), ("DemoStation.s", world.beside(platform, -9.0))]
-    scenery += [("DemoLamppost.s", world.beside(v[4].at(d), -4.2)) for d in (170.0, 220.0, 280.0, 330.0)]
-    scenery.append(("DemoShed.s", world.beside(v[11].at(90.0), 7.0)))
+    scenery += [("DemoLamppost.s", world.beside(v[4].at(THROW + d), -4.2)) for d in (170.0, 220.0, 280.0, 330.0)]
+    scenery.append(("DemoShed.s", world.beside(v[11].at(CURVE + 90.0), 7.0)))
     write(os.path.join(folder, "WORLD", "w+000000+000000.w"),
           world.world_tile(objects, signals, speed_posts, crossing, scenery, (-200.0, 100.0)))
     write(os.path.join(folder, "WORLD", "w+000000+000000.ws"), world.world_sounds([("DemoBell.sms", crossing.pose)]))
@@ -146,8 +165,11 @@ def route(root, layout):
     write(os.path.join(folder, "SOUND", "DemoBell.wav"), wav.hum(0.4, base=660.0))
 
     j3, j6, j8 = (layout.junctions[i][0] for i in (3, 6, 8))
-    main = [(start, 1), (j3, 2), (j6, 2), (j8, 2), (v[9].at(340.0), 1)]
-    loop = [(start, 1), (j3, 2), (v[5].at(240.0), 1), (j6, 2), (v[7].at(150.0), 1)]
+    # A point at the halt keeps the main line's path off the loop, which is as long.
+    main = [(start, 1), (j3, 2), (v[4].at(THROW + 250.0), 1), (j6, 2), (j8, 2), (v[9].at(THROW + 340.0), 1)]
+    # The loop's train starts ahead of the main line's and ends in the loop short of its signal,
+    # so that both can run at once: one waits at J3 while the other turns into the loop.
+    loop = [(v[2].at(140.0), 1), (j3, 2), (v[5].at(CURVE + 240.0), 1), (v[5].at(CURVE + 440.0), 1)]
     write(os.path.join(folder, "PATHS", "Demo_Main.pat"),
           route_files.path_file("Demo_Main", "Main line north", "South End", "North End", main))
     write(os.path.join(folder, "PATHS", "Demo_Loop.pat"),

@@ -5,6 +5,9 @@ positive angle turns that way (to the right). Everything lies on tile (0, 0).
 
     end 1 ==(2: grade)== J3 ==(4: main, platform)== J6 ==(7)== J8 ==(9: level crossing)== end 10
                           \\==(5: loop)============//          \\==(11: siding)== end 12
+
+A junction is a point where its nodes meet: the nodes that leave it begin with the sections of
+the switch shape (its straight road or its curve), so every node ends exactly where its pins say.
 """
 import math
 
@@ -13,6 +16,7 @@ TURN = 7.0                                         # degrees of each points curv
 THROW = RADIUS * math.sin(math.radians(TURN))      # length along the line of a points curve
 OFFSET = RADIUS * (1 - math.cos(math.radians(TURN)))  # sideways shift of a points curve
 LOOP_GAP = 2 * OFFSET                              # distance between main line and loop
+CURVE = RADIUS * math.radians(TURN)                # length of a points curve along its arc
 GRADE = 0.005                                      # rising grade of the first 300 m
 HIGH = 300 * GRADE                                 # height of the line after the grade
 
@@ -79,11 +83,13 @@ def advance(pose, sid, distance=None, rise=0.0):
 
 
 class VectorNode:
-    """A run of sections; rises gives, per section, the height it climbs."""
+    """A run of sections; rises gives, per section, the height it climbs; switches maps the number
+    of a section that belongs to a junction's switch shape to that junction."""
 
-    def __init__(self, index, start, sections, rises=None):
+    def __init__(self, index, start, sections, rises=None, switches=None):
         self.index, self.start, self.sections = index, start, sections
         self.rises = rises or [0.0] * len(sections)
+        self.switches = switches or {}
         self.poses = []
         pose = start
         for sid, rise in zip(sections, self.rises):
@@ -116,16 +122,18 @@ class Layout:
         self.vectors[2] = VectorNode(2, start, [1] * 6, [HIGH / 3] * 3 + [0.0] * 3)
         j3 = self.vectors[2].end
         self.junctions[3] = (j3, 30)
-        self.vectors[4] = VectorNode(4, advance(j3, 2), [1] * 5 + [3])
-        self.vectors[5] = VectorNode(5, advance(j3, 10), [11, 4, 11])
         j6 = Pose(0.0, HIGH, 300.0, math.pi)
         self.junctions[6] = (j6, 31)
+        # The switch at J6 faces south: its straight road and its left curve, run northwards,
+        # are the last sections of the main line and of the loop.
+        self.vectors[4] = VectorNode(4, j3, [2] + [1] * 5 + [3, 2], switches={0: 3, 7: 6})
+        self.vectors[5] = VectorNode(5, j3, [10, 11, 4, 11, 10], switches={0: 3, 4: 6})
         self.vectors[7] = VectorNode(7, Pose(0.0, HIGH, 300.0, 0.0), [1, 1])
         j8 = self.vectors[7].end
         self.junctions[8] = (j8, 30)
-        self.vectors[9] = VectorNode(9, advance(j8, 2), [1, 1, 1, 5])
+        self.vectors[9] = VectorNode(9, j8, [2, 1, 1, 1, 5], switches={0: 8})
         self.ends[10] = self.vectors[9].end
-        self.vectors[11] = VectorNode(11, advance(j8, 10), [11, 1])
+        self.vectors[11] = VectorNode(11, j8, [10, 11, 1], switches={0: 8})
         self.ends[12] = self.vectors[11].end
         # TrPin (node end): end 1 when the link meets the other node at its first pin.
         self.pins = {
@@ -146,8 +154,19 @@ class Layout:
     def check(self):
         """The nodes meet where their pins say; raises when the geometry does not close."""
         def near(a, b):
-            return math.hypot(a.x - b.x, a.z - b.z) < 1e-3 and abs(a.y - b.y) < 1e-6
+            return math.hypot(a.x - b.x, a.z - b.z) < 1e-6 and abs(a.y - b.y) < 1e-9
+
         j6 = self.junctions[6][0]
-        assert near(self.vectors[4].end, advance(j6, 2)), "main line does not reach the loop's far points"
-        assert near(self.vectors[5].end, advance(j6, 11)), "loop does not reach the far points"
-        assert near(self.vectors[4].start, advance(self.junctions[3][0], 2))
+        assert near(self.vectors[4].end, j6), "main line does not reach the loop's far points"
+        assert near(self.vectors[5].end, j6), "loop does not reach the far points"
+        assert abs(self.vectors[5].end.heading) < 1e-9, "loop does not run into the far points straight"
+        # A node leaves a junction on one of the switch shape's roads; one that runs into a
+        # junction from a branch takes that road backwards, where a curve turns the other way.
+        backwards = {2: 2, 10: 11, 11: 10}
+        for node in self.vectors.values():
+            for k, junction in node.switches.items():
+                roads = [path[0] for path in SHAPES[self.junctions[junction][1]][1]]
+                sid = node.sections[k]
+                assert (sid if k == 0 else backwards[sid]) in roads, "node %d runs off its switch" % node.index
+                at = node.start if k == 0 else node.end
+                assert near(at, self.junctions[junction][0]), "node %d misses junction %d" % (node.index, junction)

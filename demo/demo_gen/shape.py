@@ -15,7 +15,8 @@ TOKEN = dict(point=2, vector=3, normals=5, points=7, uv_point=8, uv_points=9, im
              prim_states=55, prim_state_idx=56, indexed_trilist=60, tex_idxs=61, vertex_idxs=63,
              matrix=65, matrices=66, hierarchy=67, shape=71, shader_names=72,
              texture_filter_names=74, named_filter_mode=125, named_shader=129, lod_controls=31,
-             lod_control=32)
+             lod_control=32, linear_key=19, linear_pos=21, slerp_rot=23, tcb_rot=24, controllers=25,
+             anim_node=26, anim_nodes=27, animation=28, animations=29)
 SHAPE_HEADER, VOLUMES, NORMAL_IDXS, FLAGS = 70, 68, 64, 62
 
 # Faces of a box as corner numbers (bit 0: x, bit 1: y, bit 2: z), wound outwards, with the
@@ -48,13 +49,32 @@ def table(token, elements):
 
 
 class Part:
-    """One box of a shape, in the frame of its own matrix."""
+    """One box of a shape, in the frame of its own matrix. turns: (frame, rotation as x, y, z, w)
+    keys of the shape's animation that turn the part about its matrix's origin."""
 
-    def __init__(self, name, low, high, parent=-1, at=(0.0, 0.0, 0.0)):
+    def __init__(self, name, low, high, parent=-1, at=(0.0, 0.0, 0.0), turns=()):
         self.name, self.low, self.high, self.parent, self.at = name, low, high, parent, at
+        self.turns = turns
 
 
-def box_body(parts, image, distances=(2000.0,)):
+def animations(parts, frames, rate=30):
+    """One animation of the parts that turn; each animated node keeps its matrix's place."""
+    nodes = []
+    for p in parts:
+        if not p.turns:
+            continue
+        rotations = rec("tcb_rot", u32(len(p.turns)) + b"".join(
+            rec("slerp_rot", u32(frame) + f32(*q)) for frame, q in p.turns))
+        places = rec("linear_pos", u32(len(p.turns)) + b"".join(
+            rec("linear_key", u32(frame) + f32(*p.at)) for frame, _ in p.turns))
+        nodes.append(rec("anim_node", rec("controllers", u32(2) + rotations + places), name=p.name))
+    if not nodes:
+        return b""
+    animation = rec("animation", u32(frames, rate) + table("anim_nodes", nodes))
+    return table("animations", [animation])
+
+
+def box_body(parts, image, distances=(2000.0,), frames=0):
     points, normals, vertices, prims = [], [], [], []
     for n, (_, normal) in enumerate(FACES):
         normals.append(normal)
@@ -105,11 +125,13 @@ def box_body(parts, image, distances=(2000.0,)):
         rec("lod_controls", u32(1) + rec("lod_control", rec(SHAPE_HEADER, u32(0)) +
                                         table("distance_levels", levels))),
     ]
+    if frames:
+        children.append(animations(parts, frames))
     return b"JINX0s1b______\r\n" + rec("shape", b"".join(children))
 
 
-def compressed_shape(parts, image, distances=(2000.0,)):
-    body = box_body(parts, image, distances)
+def compressed_shape(parts, image, distances=(2000.0,), frames=0):
+    body = box_body(parts, image, distances, frames)
     return b"SIMISA@F" + u32(len(body)) + b"@@@@" + zlib.compress(body, 9)
 
 

@@ -46,6 +46,7 @@ class TrackObjects:
     def __init__(self, layout, first_uid=1):
         self.objects = []       # (uid, shape id, pose)
         self.section_uid = {}   # (node, section number): uid
+        self.section_shape = {}  # (node, section number): track shape id
         self.junction_uid = {}
         uid = first_uid
         for index in sorted(set(layout.vectors) | set(layout.junctions)):
@@ -57,9 +58,16 @@ class TrackObjects:
                 continue
             node = layout.vectors[index]
             for k, (sid, pose) in enumerate(zip(node.sections, node.poses)):
+                if k in node.switches:
+                    continue  # carried by its junction's switch, numbered below
                 self.objects.append((uid, sid, pose))  # plain track shapes share their section's id
                 self.section_uid[(index, k)] = uid
+                self.section_shape[(index, k)] = sid
                 uid += 1
+        for index, node in layout.vectors.items():
+            for k, junction in node.switches.items():
+                self.section_uid[(index, k)] = self.junction_uid[junction]
+                self.section_shape[(index, k)] = layout.junctions[junction][1]
         self.next_uid = uid
 
     def world_blocks(self):
@@ -104,7 +112,7 @@ def track_db(layout, objects, items):
             node = layout.vectors[index]
             rows = []
             for k, (sid, pose) in enumerate(zip(node.sections, node.poses)):
-                values = (sid, sid, 0, 0, objects.section_uid[(index, k)], 1, 1, 0, 0, 0,
+                values = (sid, objects.section_shape[(index, k)], 0, 0, objects.section_uid[(index, k)], 1, 1, 0, 0, 0,
                           pose.x, pose.y, pose.z, pose.pitch, pose.heading, 0.0)
                 rows.append("\t" * 5 + " ".join(fmt(v) for v in values) + "\n")
             vector_kids = [block("TrVectorSections", len(rows), indent=4).replace(" )\n", "\n") +

@@ -71,7 +71,13 @@ TEST(DemoRoute, TrackNetworkIsClosedAndMatchesTheWorld) {
         ASSERT_TRUE(o) << "no world object " << s.world_id;
         EXPECT_EQ(o->kind, formats::kWorldTrackObj);
         EXPECT_EQ(o->file_name.generic_string(), shape->file_name);
-        EXPECT_TRUE(near(o->x, o->y, o->z, s.x, s.y, s.z)) << "object " << o->uid << " is off its section";
+        // A node that runs into a switch from a branch ends with the switch's road: that
+        // section belongs to the switch standing at the node's end, not at the section's start.
+        const auto* ahead = &s == &node.sections.back() ? r.db.node(node.pins[1].node) : nullptr;
+        const bool switch_ahead =
+            ahead && ahead->kind == formats::kTrackJunctionNode && ahead->uid.world_id == s.world_id;
+        EXPECT_TRUE(switch_ahead || near(o->x, o->y, o->z, s.x, s.y, s.z))
+            << "object " << o->uid << " is off its section";
       }
     } else if (node.kind == formats::kTrackJunctionNode) {
       ++junctions;

@@ -242,7 +242,7 @@ TEST_F(ServerProgram, DispatcherCommandsOnTheDemo) {
       "time 07:05:00\n"
       "paused\n"
       "route Demo (Demo), time 07:05:00, paused; players: 0 connected, 0 playing; trains: 2\n"
-      "train 1's route: 1029 m, 1 junctions (0 thrown), held until its rear has passed them\n"
+      "train 1's route: 1066 m, 1 junctions (0 thrown), held until its rear has passed them\n"
       "1 №101 STATIC, 5 cars, stands, route holds 1 junctions, node 2 at 19.6 m, 0.0 km/h\n"
       "2 №7 STATIC, 2 cars, stands, node 4 at 124.1 m, 0.0 km/h\n"
       "running\n"

@@ -3,6 +3,7 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
@@ -12,10 +13,14 @@
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 namespace tarvelo::simulation {
 namespace {
@@ -61,7 +66,7 @@ TEST_F(DemoRoute, MovesRunTheMainLineOrTheLoopAsTheJunctionsAreSet) {
   TrackTraveller main(*net_, 2, 0, true);
   const MoveResult along = main.move(5000, JunctionMode::plain, kNoHolder);
   EXPECT_EQ(along.stop, MoveStop::no_way);
-  EXPECT_NEAR(along.moved, 1690.318, 1e-3);
+  EXPECT_NEAR(along.moved, 1800, 1e-3);
   EXPECT_EQ(main.node, 9u);
   EXPECT_EQ(main.offset, net_->node(9)->length);
   EXPECT_EQ(along.junctions,
@@ -72,10 +77,26 @@ TEST_F(DemoRoute, MovesRunTheMainLineOrTheLoopAsTheJunctionsAreSet) {
   TrackTraveller loop(*net_, 2, 0, true);
   const MoveResult round = loop.move(5000, JunctionMode::plain, kNoHolder);
   EXPECT_EQ(round.stop, MoveStop::no_way);
-  EXPECT_NEAR(round.moved, 1463.713, 1e-3);
+  EXPECT_NEAR(round.moved, 1573.668, 1e-3);
   EXPECT_EQ(loop.node, 11u);
   EXPECT_EQ(round.junctions,
             (std::vector<JunctionPass>{{3, true, 1, false}, {6, false, 1, false}, {8, true, 1, false}}));
+}
+
+// The main line and the loop are equally long between their junctions; the main line's path
+// must still keep to the main line, where its halt and speed posts are.
+TEST_F(DemoRoute, PathsRunTheLinesTheyAreNamedFor) {
+  ASSERT_TRUE(net_) << error_;
+  std::map<std::string, std::vector<uint32_t>> nodes;
+  for (const formats::TrackPath& path : formats::list_route_paths(*vfs_, folder())) {
+    std::string error;
+    const TracedPath traced = trace_path(*net_, resolve_path(*net_, path, &error));
+    ASSERT_EQ(traced.error, "") << path.name << ": " << error;
+    ASSERT_EQ(traced.runs.size(), 1u) << path.name;
+    for (const TrackLeg& leg : traced.runs[0].legs) nodes[path.name].push_back(leg.node);
+  }
+  EXPECT_EQ(nodes["Demo_Main"], (std::vector<uint32_t>{2, 4, 7, 9}));
+  EXPECT_EQ(nodes["Demo_Loop"], (std::vector<uint32_t>{2, 5}));
 }
 
 TEST_F(DemoRoute, ATailPassingFacingPointsOwesTheirClearance) {
@@ -88,15 +109,15 @@ TEST_F(DemoRoute, ATailPassingFacingPointsOwesTheirClearance) {
 TEST_F(DemoRoute, LookAheadListsTheItemsOfTheMainLine) {
   ASSERT_TRUE(net_) << error_;
   const LookAhead ahead = look_ahead(*net_, 2, 20, true, 3000, {}, 64);
-  const std::vector<std::pair<uint32_t, double>> expected = {{0, 540},  {1, 600},      {2, 730},     {3, 930},
-                                                             {4, 1085}, {6, 1326.878}, {7, 1470.318}};
+  const std::vector<std::pair<uint32_t, double>> expected = {
+      {0, 540}, {1, 636.561}, {2, 766.561}, {3, 966.561}, {4, 1121.561}, {6, 1436.561}, {7, 1580}};
   ASSERT_EQ(ahead.items.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(ahead.items[i].item, expected[i].first) << i;
     EXPECT_NEAR(ahead.items[i].distance, expected[i].second, 1e-3) << i;
   }
   EXPECT_EQ(ahead.stop, LookAheadStop::no_way);
-  EXPECT_NEAR(ahead.distance, 1670.318, 1e-3);
+  EXPECT_NEAR(ahead.distance, 1780, 1e-3);
 }
 
 TEST_F(DemoRoute, SpeedLimitsAreTheRoutesAndItsPosts) {

@@ -151,5 +151,39 @@ TEST(TrafficControl, StopsPassedAndTheNextRunAtAReversal) {
   EXPECT_FALSE(control.distance_left(id));
 }
 
+TEST(TrafficControl, ATrainThatRunsPastItsEndKeepsItsWayRound) {
+  // The leading end runs 3 m past the end of the run, out of the legs; only the other end is
+  // found. The train must still face its way, stand 3 m beyond the end and count as arrived.
+  struct Case {
+    const char* name;
+    bool rear_first;  // the train's rear leads along the run
+  };
+  for (const Case c : {Case{"front first", false}, Case{"rear first", true}}) {
+    SCOPED_TRACE(c.name);
+    const auto line = testing::straight_line(10);
+    TrafficControl control(*line);
+    auto t = std::make_unique<Train>(testing::specs({&testing::traffic_engine()}), TrainSettings{});
+    // Front first: the front at 312 faces the way; rear first: the front at 300 faces back.
+    ASSERT_TRUE(t->put_on_track(line.get(), 2, c.rear_first ? 300 : 312, !c.rear_first));
+    RoutePath path;
+    path.start = {2, 300, true};
+    path.points = {place(2, 500)};
+    TracedPath traced = trace_path(*line, path);
+    ASSERT_EQ(traced.error, "");
+    control.assign(t->id(), formats::TrackPath{}, std::move(traced));
+    const double length = t->length();
+    std::vector<Train*> trains{t.get()};
+    t->advance((c.rear_first ? -1 : 1) * (200 - length + 3));
+    control.step(trains);
+    const TrafficProgress& p = *control.progress(t->id());
+    ASSERT_TRUE(p.on_run);
+    EXPECT_EQ(p.front_ahead, !c.rear_first);
+    EXPECT_NEAR(p.position, 203, 1e-6);
+    EXPECT_NEAR(p.rear_position, 203 - length, 1e-6);
+    for (int tick = 0; tick < 20; ++tick) control.step(trains);
+    EXPECT_TRUE(p.finished);
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::simulation

@@ -12,26 +12,34 @@ namespace {
 constexpr double kStandingSpeed = 0.1;
 constexpr double kTick = 0.05;
 
-// Where the train's ends lie along its run.
+// Where the train's ends lie along its run. When one end is off the run (run past its end, or
+// still hanging over its start), the end that is found and the way it faces along its leg tell
+// on which side of it the rest of the train lies; taking the found end for the farther one
+// would turn a train that overran its end point round.
 bool locate(const Train& train, const TrackRun& run, TrafficProgress& p) {
   const auto front = train.front();
   const auto rear = train.rear();
   size_t hint = p.leg_hint;
+  size_t rear_leg = 0;
   std::optional<double> e, f;
   if (front) e = run.find_leg(front->node, front->offset, p.leg_hint, &hint);
-  if (rear) f = run.find_leg(rear->node, rear->offset, p.leg_hint);
+  if (rear) f = run.find_leg(rear->node, rear->offset, p.leg_hint, &rear_leg);
   if (e) p.leg_hint = hint;
   if (e && f) {
     p.front_ahead = *e >= *f;
     p.position = std::max(*e, *f);
     p.rear_position = std::min(*e, *f);
-  } else if (e || f) {
-    p.front_ahead = e.has_value();
-    p.position = e ? *e : *f;
-    p.rear_position = std::max(0.0, p.position - train.length());
-  } else {
-    return false;
+    return true;
   }
+  if (!e && !f) return false;
+  // Both ends' travellers face the way the train's front points.
+  const double found = e ? *e : *f;
+  const bool along =
+      e ? front->forward == run.legs[hint].forward : rear->forward == run.legs[rear_leg].forward;
+  p.front_ahead = along;
+  const bool rest_behind = e.has_value() == along;
+  p.position = rest_behind ? found : found + train.length();
+  p.rear_position = rest_behind ? std::max(0.0, found - train.length()) : found;
   return true;
 }
 

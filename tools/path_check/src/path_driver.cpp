@@ -11,7 +11,23 @@ namespace tarvelo::tools {
 namespace {
 constexpr float kRelease = 1, kHold = 2, kService = 5, kEmergency = 6;
 constexpr float kStandingSpeed = 0.05f;
-constexpr double kStopMargin = 8;
+
+constexpr double kAirDelay = 2;  // s before a brake application bites, or a release lets go
+
+// The deceleration that the way ahead asks for at speed u: down to the target's speed 30 m short
+// of it, and to a stand g short of the stop point, reckoned from where the air will act.
+double needed_deceleration(const PathTarget& target, double u, double g) {
+  const double late = u * kAirDelay;
+  double need = 0;
+  if (target.target_speed >= 0 && u > target.target_speed) {
+    const double s = target.target_speed;
+    need = (u * u - s * s) / (2 * std::max(target.target_distance - 30 - late, 1.0));
+  }
+  if (std::isfinite(target.stop_distance) && u > 0)
+    need = std::max(need, u * u / (2 * std::max(g - late, 1.0)));
+  return need;
+}
+
 }  // namespace
 
 void PathDriver::step(double dt, const simulation::Train& train, const PathTarget& target) {
@@ -21,7 +37,7 @@ void PathDriver::step(double dt, const simulation::Train& train, const PathTarge
   const double v = cars.front().speed;
   double cylinder = 0;
   for (const simulation::TrainCar& car : cars) cylinder = std::max(cylinder, double{car.brake_cylinder});
-  const double g = target.stop_distance - kStopMargin;
+  const double g = target.stop_distance - target.stop_margin;
 
   double allowed = target.limit_now > 0 ? target.limit_now : 22.0;
   if (target.target_speed >= 0)
@@ -53,22 +69,38 @@ void PathDriver::step(double dt, const simulation::Train& train, const PathTarge
       h.reverser = direction;
     }
     h.independent = 0.0f;
-    const double excess = direction * v - aimed_speed;
-    if (excess > 2) {
+    const double u = direction * v;
+    const double excess = u - aimed_speed;
+    const double need = needed_deceleration(target, u, g);
+    // The deceleration the present application was set for: a drop of 0.4 atm and 2 atm per m/s^2.
+    const double applied = std::max(0.0, (5.0 - brake_target - 0.4) / 2);
+    // Brakes go on once the way ahead (a lower limit, a curve, a stop) asks for most of the
+    // deceleration the driver plans with, before the train runs over its aimed speed, since the
+    // air takes seconds to act; on level running only a clear excess calls for them. The valves
+    // cannot ease an application, only release it: that happens when the way asks for much less
+    // than was applied (the train would come to a stand short of its point) or once the train is
+    // back under its aimed speed with nothing ahead to slow for.
+    if (need >= 0.3 || excess > 1) {
       h.notch = 0;
-      brake_target = std::min(brake_target, static_cast<float>(5 - std::clamp(0.15 * excess, 0.4, 1.4)));
-    } else if (excess > 0.3) {
-      if (h.notch > 0 && timer <= 0) {
-        --h.notch;
-        timer = 0.3f;
-      }
-      if (excess < 1) brake_target = 5.0f;
+      const double wanted = std::max(need, excess / 5);
+      brake_target = std::min(brake_target, static_cast<float>(5 - std::clamp(2 * wanted + 0.4, 0.4, 1.6)));
     } else {
-      brake_target = 5.0f;
-      // Power only while every cylinder is nearly empty, one notch every half second.
-      if (excess < -1 && cylinder < 0.3 && h.notch < h.notch_count && timer <= 0) {
-        ++h.notch;
-        timer = 0.5f;
+      const bool slowing = need >= 0.1;
+      if (excess < -1 || (slowing ? need < 0.6 * applied : excess < -0.3)) brake_target = 5.0f;
+      if (excess > 0.3) {
+        if (h.notch > 0 && timer <= 0) {
+          --h.notch;
+          timer = 0.3f;
+        }
+      } else {
+        // Power only while every cylinder is nearly empty, one notch every half second; at a
+        // crawl towards the stop point a smaller shortfall will do, or the train would stand
+        // metres short of it.
+        const double shortfall = std::min(1.0, 0.5 * double{aimed_speed});
+        if (excess < -shortfall && cylinder < 0.3 && h.notch < h.notch_count && timer <= 0) {
+          ++h.notch;
+          timer = 0.5f;
+        }
       }
     }
   }

@@ -189,7 +189,7 @@ void drive_path(const PathRunContext& c, const std::vector<const formats::TrackP
     for (const auto& t : trains) {
       const simulation::TrafficProgress* p = c.traffic.progress(t->train->id());
       const PathTarget target =
-          plan_path_target(*t->train, c.traffic, &c.signals, c.limits, category_of(*t), t->waiting);
+          plan_path_target(*t->train, c.traffic, &c.signals, c.limits, category_of(*t), t->waiting, list);
       const double speed = speed_of(*t->train);
       if (p && p->on_run && !p->finished && !t->train->any_derailed()) {
         finished = false;

@@ -3,6 +3,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/simulation/trains/train_contacts.h"
 #include "tarvelo/tools/path_driver.h"
 
 #include <algorithm>
@@ -16,6 +17,18 @@ namespace {
 
 constexpr double kStep = 0.05;
 constexpr double kStationReach = 23;
+constexpr double kStopMargin = 8;
+constexpr double kEndMargin = 1;
+constexpr double kTrainMargin = 10;
+constexpr double kBraking = 0.35;  // m/s^2, what the driver plans with
+
+// Keeps the stop that the train reaches first, each with the margin it keeps short of it.
+void stop_at(PathTarget& t, double distance, double margin) {
+  if (distance - margin < t.stop_distance - t.stop_margin) {
+    t.stop_distance = distance;
+    t.stop_margin = margin;
+  }
+}
 
 PathTarget held(int32_t direction) {
   PathTarget t;
@@ -68,7 +81,8 @@ double curve_speed_limit(const simulation::Train& train, double radius) {
 
 PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficControl& traffic,
                             const simulation::SignalSystem* signals, const simulation::SpeedLimits& limits,
-                            simulation::TrainCategory category, float& wait) {
+                            simulation::TrainCategory category, float& wait,
+                            std::span<simulation::Train* const> trains) {
   const simulation::TrafficProgress* progress = traffic.progress(train.id());
   const simulation::TracedPath* runs = traffic.runs(train.id());
   if (!progress || !runs || !progress->on_run || progress->finished || train.any_derailed() ||
@@ -81,12 +95,16 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
 
   PathTarget t;
   t.direction = direction;
+  // The end of the run is where the train is to stand; the end of its way short of it (a
+  // junction it waits for) is a point to stop before.
+  const bool way_to_the_end = progress->target >= run.length();
   t.stop_distance = std::min(run.length(), progress->target) - position;
+  t.stop_margin = way_to_the_end ? kEndMargin : kStopMargin;
   if (progress->next_stop < run.stops.size() &&
       run.stops[progress->next_stop].kind == simulation::kPointWait) {
     const simulation::RunStop& stop = run.stops[progress->next_stop];
     const double d = stop.distance - position;
-    t.stop_distance = std::min(t.stop_distance, d);
+    stop_at(t, d, kStopMargin);
     if (d < kStationReach && speed < 0.05) {
       if (wait < 0) wait = stop.wait;
       wait -= static_cast<float>(kStep);
@@ -104,7 +122,7 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
   if (signals) {
     const simulation::NextSignal next = signals->train_state(train);
     if (next.valid) {
-      if (next.aspect < 2 && next.distance < t.stop_distance) t.stop_distance = next.distance;
+      if (next.aspect < 2) stop_at(t, next.distance, kStopMargin);
       if (next.speed > 0) targets.emplace_back(next.speed, next.distance);
     }
   }
@@ -112,6 +130,13 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
     if (!(car.curve_radius > 0)) continue;
     const double v = curve_speed_limit(train, car.curve_radius);
     if (std::isfinite(v) && (t.limit_now < 0 || t.limit_now > v)) t.limit_now = static_cast<float>(v);
+  }
+  // A train ahead, seen as far as four braking distances and 100 m: the signals ahead still
+  // show clear while the train in front has not passed them.
+  if (!trains.empty()) {
+    const double sight = 4 * speed * speed / (2 * kBraking) + 100;
+    if (const auto ahead = train.train_ahead(direction > 0, trains, sight))
+      stop_at(t, ahead->distance, kTrainMargin);
   }
   const double reach = position + speed * speed / double{0.7f} + 300;
   if (const CurveAhead curve = curve_ahead(*train.network(), run, position, reach); curve.found) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -106,8 +108,8 @@ TEST(PathCheckProgram, JunctionAndReplanReports) {
   EXPECT_EQ(junction.out, kHeader +
                               "junction 3: 2 branches, MainRoute 0, selected 0\n"
                               "  trunk  pin -> node 2 (its end), 600 m, signals: along@560\n"
-                              "  branch pin -> node 4 (its start), 527 m, signals: along@505\n"
-                              "  branch pin -> node 5 (its start), 527 m, signals: along@470\n");
+                              "  branch pin -> node 4 (its start), 600 m, signals: along@541\n"
+                              "  branch pin -> node 5 (its start), 600 m, signals: along@506\n");
   // --replan wins wherever it stands, even as the value of --seconds.
   const auto replan = path_check({root, "Demo", "Demo_Goods", "--seconds", "--replan"});
   EXPECT_EQ(replan.code, 0);
@@ -116,7 +118,7 @@ TEST(PathCheckProgram, JunctionAndReplanReports) {
   const std::string body = replan.out.substr(kHeader.size());
   EXPECT_TRUE(std::regex_search(body, line)) << replan.out;
   EXPECT_TRUE(
-      std::regex_search(body, std::regex("\n  junction passes as the authors chose them: [0-9]+ of 5\n$")))
+      std::regex_search(body, std::regex("\n  junction passes as the authors chose them: [0-9]+ of 4\n$")))
       << replan.out;
 }
 
@@ -126,7 +128,7 @@ TEST(PathCheckProgram, DrivesEachPathAndSummarises) {
   const auto run = path_check({root, "Demo", "Demo_Goods", "--seconds", "120"});
   EXPECT_EQ(run.code, 0);
   const std::regex summary(
-      "  #1 Demo_Loop   leg 1/1 at [0-9]+ of 1257 m(, ARRIVED)?; ran [0-9]+ m, top [0-9]+ km/h, worst over "
+      "  #1 Demo_Loop   leg 1/1 at [0-9]+ of 937 m(, ARRIVED)?; ran [0-9]+ m, top [0-9]+ km/h, worst over "
       "the "
       "limit \\+[0-9]+\\.[0-9] km/h, [0-9]+ stops, [0-9]+ signals passed at danger\n");
   EXPECT_TRUE(std::regex_search(run.out, summary)) << run.out;
@@ -138,6 +140,78 @@ TEST(PathCheckProgram, DrivesEachPathAndSummarises) {
   EXPECT_NE(ahead.out.find("\n  #1 ahead Demo_Loop leg 1/1 at "), std::string::npos) << ahead.out;
   const auto together = path_check({root, "Demo", "Demo_Goods", "--together", "--seconds", "5"});
   EXPECT_NE(together.out.find("\n  #2 Demo_Main"), std::string::npos) << together.out;
+}
+
+struct Summary {
+  std::string label;
+  double at = 0, of = 0;
+  bool arrived = false;
+  double worst = 0;  // km/h over the limit
+  int passed_at_danger = 0;
+  bool derailed = false;
+};
+
+std::vector<Summary> summaries(const std::string& out) {
+  const std::regex line(
+      "\n  (#[^\n]*?) +leg [0-9]+/[0-9]+ at ([0-9]+) of ([0-9]+) m(, ARRIVED)?[^;\n]*; ran [0-9]+ m, top "
+      "[0-9]+ km/h, worst over the limit \\+([0-9.]+) km/h, [0-9]+ stops, ([0-9]+) signals passed at "
+      "danger(, DERAILED)?(?=\n)");
+  std::vector<Summary> found;
+  for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    found.push_back({m[1], std::stod(m[2]), std::stod(m[3]), m[4].matched, std::stod(m[5]), std::stoi(m[6]),
+                     m[7].matched});
+  }
+  return found;
+}
+
+// The demo's goods train on each path, alone, with the other path's train at the same time, and
+// behind a second train: it keeps to the limits, stops at signals at danger and at the end of its
+// path, and never leaves the rails.
+TEST(PathCheckProgram, DemoTrainsKeepLimitsSignalsAndEndPoints) {
+  ASSERT_TRUE(demo_root().ok());
+  const std::string root = demo_root().root().string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> extra;
+    std::vector<std::string> arriving;
+    const char* waiting;  // stands at a signal behind the train ahead, which holds the last block
+  };
+  const Case cases[] = {
+      {"one by one", {}, {"#1 Demo_Loop", "#2 Demo_Main"}, nullptr},
+      {"together", {"--together"}, {"#1 Demo_Loop", "#2 Demo_Main"}, nullptr},
+      {"following", {"Demo_Main", "--following", "200"}, {"#2 ahead Demo_Main"}, "#2 Demo_Main"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = test_support::quote(test_support::built(TARVELO_PATH_CHECK_EXE));
+    for (const std::string& a : {root, std::string("Demo"), std::string("Demo_Goods")})
+      command += " " + test_support::quote(a);
+    for (const std::string& a : c.extra) command += " " + test_support::quote(a);
+    const auto r = test_support::output(command + " --seconds 1800");
+    ASSERT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("derailment:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(" passed signal "), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("trains touched"), std::string::npos) << r.out;
+    const std::vector<Summary> trains = summaries(r.out);
+    ASSERT_EQ(trains.size(), c.arriving.size() + (c.waiting ? 1 : 0)) << r.out;
+    for (const Summary& t : trains) {
+      SCOPED_TRACE(t.label);
+      EXPECT_LE(t.worst, 1.0);
+      EXPECT_EQ(t.passed_at_danger, 0);
+      EXPECT_FALSE(t.derailed);
+      if (c.waiting && t.label == c.waiting) {
+        // Signal 1 stands 1122 m along the main line's path.
+        EXPECT_FALSE(t.arrived);
+        EXPECT_GT(t.at, 1100);
+        EXPECT_LT(t.at, 1122);
+        continue;
+      }
+      EXPECT_NE(std::find(c.arriving.begin(), c.arriving.end(), t.label), c.arriving.end());
+      EXPECT_TRUE(t.arrived);
+      EXPECT_LE(std::fabs(t.of - t.at), 1);  // stands at its end point
+    }
+  }
 }
 
 TEST(PathCheckProgram, AShortPathLeavesNoRoomForTheTrain) {

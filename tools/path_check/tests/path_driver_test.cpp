@@ -97,6 +97,39 @@ TEST(PathDriver, NotchesRiseEveryHalfSecondAndFallEveryThreeTenths) {
   EXPECT_EQ(falls, 2);  // at 0 and 0.3 s
 }
 
+TEST(PathDriver, BrakesAheadOfWhatTheWayAsksAndHoldsWhileItIsNeeded) {
+  struct Case {
+    const char* name;
+    float speed;
+    PathTarget target;
+    float brake_target;  // of an application made before, 5 for none
+    bool brakes;         // the driver's valve applies or holds, power is off
+  };
+  // 20 m/s with 11.1 m/s due in 500 m: the curve still allows 21.3 m/s, but the way asks for
+  // 0.32 m/s^2 once the air acts, so the brakes go on before the train runs over its aimed speed.
+  const PathTarget lower_limit{kInf, 27.8f, 11.1f, 500, 1, false};
+  const PathTarget far_limit{kInf, 27.8f, 11.1f, 900, 1, false};
+  // 60 m before the end of the way at 6 m/s the stop asks for 0.45 m/s^2: an application is kept
+  // (and deepened) although the train is only just above its aimed speed; at 2 m/s it asks for
+  // 0.04 m/s^2 and the application, which would stand the train far short, is released.
+  const PathTarget stop{60, -1, -1, 0, 1, false};
+  for (const Case c :
+       {Case{"lower limit ahead", 20, lower_limit, 5, true}, Case{"limit far ahead", 20, far_limit, 5, false},
+        Case{"stop still needs the brake", 6, stop, 3.9f, true},
+        Case{"brake would stop it short", 2, stop, 3.9f, false}}) {
+    OneCar car(c.speed);
+    car.h().reverser = 1;
+    car.h().notch = 4;
+    car.h().equalising = c.brake_target;
+    car.driver.brake_target = c.brake_target;
+    car.driver.step(0.05, *car.train, c.target);
+    EXPECT_EQ(car.h().valve_position != 1, c.brakes) << c.name;
+    if (c.brakes) {
+      EXPECT_EQ(car.h().notch, 0u) << c.name;
+    }
+  }
+}
+
 TEST(PathDriver, CurveSpeedFromTheWeakestCar) {
   OneCar car;
   // ratio 240000 / 60000 = 4: 0.85 sqrt(4 x 400) = 34 m/s.

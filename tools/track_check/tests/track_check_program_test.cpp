@@ -94,6 +94,32 @@ TEST(TrackCheckProgram, DemoPassesAndRepeats) {
   EXPECT_EQ(without_timings(first.out), without_timings(second.out));
 }
 
+// The demo's nodes meet at their junctions (pins included), and its switches are animated.
+TEST(TrackCheckProgram, DemoJointsCloseAndItsSwitchesMove) {
+  ASSERT_TRUE(demo_root().ok());
+  const auto r = track_check({demo_root().root().string(), "Demo"});
+  ASSERT_EQ(r.code, 0) << r.out;
+  std::smatch joints;
+  ASSERT_TRUE(std::regex_search(r.out, joints,
+                                std::regex("\n  joints: [1-9][0-9]*, median [0-9.]+ m, p95 [0-9.]+ m, max "
+                                           "([0-9.]+) m\n((    .*\n)*)")))
+      << r.out;
+  EXPECT_LT(std::stod(joints[1]), 0.01) << r.out;
+  // The worst joints listed under it: pins and sections alike meet within 1 cm.
+  const std::string worst = joints[2];
+  const std::regex gap("node [0-9]+ (->|#) ?[0-9]+: ([0-9.]+) m");
+  size_t listed = 0;
+  for (auto it = std::sregex_iterator(worst.begin(), worst.end(), gap); it != std::sregex_iterator(); ++it) {
+    ++listed;
+    EXPECT_LT(std::stod((*it)[2]), 0.01) << it->str();
+  }
+  EXPECT_EQ(listed, 5u) << worst;
+  EXPECT_EQ(r.out.find("no animation"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\n  switch shapes: 2 (0 not loadable)\n    2 x 2 frames, 2 animated nodes\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(TrackCheckProgram, EachRouteReportsAsItsSoloRun) {
   ASSERT_TRUE(demo_root().ok());
   const std::string root = demo_root().root().string();

@@ -99,7 +99,7 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
              "--capture", "r.ppm", "--capture-at", "0.5"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   expect_once_in_order(
-      r.out, {"forest clearance: 50 pieces of track and road, [0-9]+ ms",
+      r.out, {"forest clearance: 83 pieces of track and road, [0-9]+ ms",
               "route streaming: 3x3 tiles, async world/shape/ACE jobs",
               "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
               "loading: done in [0-9.e+-]+ s", "captured: r.ppm",
@@ -430,17 +430,17 @@ TEST(RouteProgram, ForestClearanceCountsTrackAndTheRoadDatabaseItPicks) {
     return out.out.empty() ? -1 : std::stoi(out.out);
   };
 
-  EXPECT_EQ(count(0), 50);  // no road database: road traffic says nothing
-  EXPECT_EQ(independent(), 50);
+  EXPECT_EQ(count(0), 83);  // no road database: road traffic says nothing
+  EXPECT_EQ(independent(), 83);
 
   std::ofstream(route / "Demo.rdb", std::ios::binary) << roads;
   std::ofstream(route / "aaa.rdb", std::ios::binary) << damaged;
-  EXPECT_EQ(count(0), 61);
-  EXPECT_EQ(independent(), 61);
+  EXPECT_EQ(count(0), 94);
+  EXPECT_EQ(independent(), 94);
 
   fs::remove(route / "Demo.rdb");
-  EXPECT_EQ(count(1), 50);  // the damaged one picked: one line from road traffic
-  EXPECT_EQ(independent(), 50);
+  EXPECT_EQ(count(1), 83);  // the damaged one picked: one line from road traffic
+  EXPECT_EQ(independent(), 83);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <span>
 
 namespace tarvelo::simulation {
 struct DriverHandles;
@@ -24,16 +25,21 @@ struct PathTarget {
   double target_distance = 0;
   int32_t direction = 1;  // -1 when the train runs backward along its run
   bool hold = false;
+  // How far short of that point the train stands: 8 m before a signal or the end of its way, 10 m
+  // behind a train, 1 m before the end point of its path, where it is meant to stand.
+  double stop_margin = 8;
 };
 
 // 0.85 sqrt(ratio R) with the smallest DerailRailForce / mass of the train's cars; infinite when
 // no car gives a ratio or the radius is not positive.
 double curve_speed_limit(const simulation::Train& train, double radius);
 
-// `wait` is the path train's countdown at a station stop, -1 while none is waited out.
+// `wait` is the path train's countdown at a station stop, -1 while none is waited out. `trains` are
+// the other trains on the network; the nearest one ahead is a point to stand behind.
 PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficControl& traffic,
                             const simulation::SignalSystem* signals, const simulation::SpeedLimits& limits,
-                            simulation::TrainCategory category, float& wait);
+                            simulation::TrainCategory category, float& wait,
+                            std::span<simulation::Train* const> trains = {});
 
 struct PathDriver {
   std::shared_ptr<simulation::DriverHandles> handles;  // empty without a locomotive
