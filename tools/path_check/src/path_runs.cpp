@@ -124,27 +124,46 @@ void report_derailment(const PathRunContext& c, const PathTrain& t, uint32_t ind
       car.type ? car.type->derail_rail_force / 1000 : 0.0);
 }
 
-void summarise(const PathRunContext& c, PathTrain& t, std::ostream& out) {
+std::string leg_text(const PathRunContext& c, const PathTrain& t) {
   const uint64_t id = t.train->id();
   const simulation::TrafficProgress* p = c.traffic.progress(id);
   const simulation::TracedPath* runs = c.traffic.runs(id);
-  std::string leg = "-";
-  if (p && runs) {
-    const double length = p->run < runs->runs.size() ? runs->runs[p->run].length() : 0.0;
-    leg = cut(printf_text("leg %zu/%zu at %.0f of %.0f m%s", static_cast<size_t>(p->run + 1),
-                          runs->runs.size(), p->position, length, p->finished ? ", ARRIVED" : ""),
-              199);
-    if (!p->finished && p->waits) leg += ", waits at junction " + std::to_string(p->target_junction);
-  }
-  if (const auto km = c.limits.ordinate(*t.train)) out << printf_text("    at km %.3f\n", *km);
+  if (!p || !runs) return "-";
+  const double length = p->run < runs->runs.size() ? runs->runs[p->run].length() : 0.0;
+  std::string leg = cut(printf_text("leg %zu/%zu at %.0f of %.0f m%s", static_cast<size_t>(p->run + 1),
+                                    runs->runs.size(), p->position, length, p->finished ? ", ARRIVED" : ""),
+                        199);
+  if (!p->finished && p->waits) leg += ", waits at junction " + std::to_string(p->target_junction);
+  return leg;
+}
+
+void leave_track(const PathRunContext& c, PathTrain& t) {
+  c.traffic.remove_train(t.train->id());
+  t.train->release_track();
+}
+
+// A train at the end of its path leaves the track, as traffic does in the simulator: standing
+// there it would hold the last block for good, and a second train on the same path could
+// never finish.
+void retire(const PathRunContext& c, PathTrain& t, std::vector<simulation::Train*>& list) {
+  t.retired_leg = leg_text(c, t);
+  t.retired_km = c.limits.ordinate(*t.train);
+  leave_track(c, t);
+  std::erase(list, t.train.get());
+  t.retired = true;
+}
+
+void summarise(const PathRunContext& c, PathTrain& t, std::ostream& out) {
+  const std::string leg = t.retired ? t.retired_leg : leg_text(c, t);
+  const std::optional<double> km = t.retired ? t.retired_km : c.limits.ordinate(*t.train);
+  if (km) out << printf_text("    at km %.3f\n", *km);
   out << printf_text(
       "  %-14s %s; ran %.0f m, top %.0f km/h, worst over the limit %+.1f km/h, %zu stops, %zu signals passed "
       "at "
       "danger%s\n",
       t.label.c_str(), leg.c_str(), t.distance_run, t.top_speed * 3.6, t.worst_excess * 3.6, t.stops,
       t.passed_at_danger, t.train->any_derailed() ? ", DERAILED" : "");
-  c.traffic.remove_train(id);
-  t.train->release_track();
+  if (!t.retired) leave_track(c, t);
 }
 
 }  // namespace
@@ -187,6 +206,7 @@ void drive_path(const PathRunContext& c, const std::vector<const formats::TrackP
   for (uint64_t s = 0; s < steps; ++s) {
     bool finished = true;
     for (const auto& t : trains) {
+      if (t->retired) continue;
       const simulation::TrafficProgress* p = c.traffic.progress(t->train->id());
       const PathTarget target =
           plan_path_target(*t->train, c.traffic, &c.signals, c.limits, category_of(*t), t->waiting, list);
@@ -210,6 +230,7 @@ void drive_path(const PathRunContext& c, const std::vector<const formats::TrackP
     }
     contacts += simulation::collide_trains(list, {}).size();
     for (const auto& t : trains) {
+      if (t->retired) continue;
       t->train->step();
       const double v = speed_of(*t->train);
       t->distance_run += v * kStep;
@@ -227,6 +248,10 @@ void drive_path(const PathRunContext& c, const std::vector<const formats::TrackP
         if (t->train->id() == event.train) report_passed_signal(c, *t, event, out);
     }
     if (finished) break;
+    for (const auto& t : trains) {
+      const simulation::TrafficProgress* p = t->retired ? nullptr : c.traffic.progress(t->train->id());
+      if (p && p->finished && !t->train->any_derailed()) retire(c, *t, list);
+    }
   }
   for (const auto& t : trains) summarise(c, *t, out);
   if (contacts > 0) out << printf_text("  trains touched %zu times\n", contacts);

@@ -9,6 +9,7 @@
 #include <deque>
 #include <iosfwd>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,10 @@ struct PathTrain {
   bool moving = false;
   size_t passed_at_danger = 0;
   std::deque<std::string> last_lines;
+  // Set once the train has arrived and left the track: what its summary reports of its way.
+  bool retired = false;
+  std::string retired_leg;
+  std::optional<double> retired_km;
   ~PathTrain();
 };
 

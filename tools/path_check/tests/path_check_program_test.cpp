@@ -167,7 +167,8 @@ std::vector<Summary> summaries(const std::string& out) {
 
 // The demo's goods train on each path, alone, with the other path's train at the same time, and
 // behind a second train: it keeps to the limits, stops at signals at danger and at the end of its
-// path, and never leaves the rails.
+// path, and never leaves the rails. The train ahead leaves the track at its end, so the one
+// behind, after waiting at the signals, arrives too.
 TEST(PathCheckProgram, DemoTrainsKeepLimitsSignalsAndEndPoints) {
   ASSERT_TRUE(demo_root().ok());
   const std::string root = demo_root().root().string();
@@ -175,12 +176,11 @@ TEST(PathCheckProgram, DemoTrainsKeepLimitsSignalsAndEndPoints) {
     const char* name;
     std::vector<std::string> extra;
     std::vector<std::string> arriving;
-    const char* waiting;  // stands at a signal behind the train ahead, which holds the last block
   };
   const Case cases[] = {
-      {"one by one", {}, {"#1 Demo_Loop", "#2 Demo_Main"}, nullptr},
-      {"together", {"--together"}, {"#1 Demo_Loop", "#2 Demo_Main"}, nullptr},
-      {"following", {"Demo_Main", "--following", "200"}, {"#2 ahead Demo_Main"}, "#2 Demo_Main"},
+      {"one by one", {}, {"#1 Demo_Loop", "#2 Demo_Main"}},
+      {"together", {"--together"}, {"#1 Demo_Loop", "#2 Demo_Main"}},
+      {"following", {"Demo_Main", "--following", "200"}, {"#2 ahead Demo_Main", "#2 Demo_Main"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -194,19 +194,12 @@ TEST(PathCheckProgram, DemoTrainsKeepLimitsSignalsAndEndPoints) {
     EXPECT_EQ(r.out.find(" passed signal "), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("trains touched"), std::string::npos) << r.out;
     const std::vector<Summary> trains = summaries(r.out);
-    ASSERT_EQ(trains.size(), c.arriving.size() + (c.waiting ? 1 : 0)) << r.out;
+    ASSERT_EQ(trains.size(), c.arriving.size()) << r.out;
     for (const Summary& t : trains) {
       SCOPED_TRACE(t.label);
       EXPECT_LE(t.worst, 1.0);
       EXPECT_EQ(t.passed_at_danger, 0);
       EXPECT_FALSE(t.derailed);
-      if (c.waiting && t.label == c.waiting) {
-        // Signal 1 stands 1122 m along the main line's path.
-        EXPECT_FALSE(t.arrived);
-        EXPECT_GT(t.at, 1100);
-        EXPECT_LT(t.at, 1122);
-        continue;
-      }
       EXPECT_NE(std::find(c.arriving.begin(), c.arriving.end(), t.label), c.arriving.end());
       EXPECT_TRUE(t.arrived);
       EXPECT_LE(std::fabs(t.of - t.at), 1);  // stands at its end point
