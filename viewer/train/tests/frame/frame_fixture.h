@@ -34,9 +34,16 @@ struct FrameView : DemoView {
     do {
       frame(0.0f);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    } while ((view->model_loads_in_flight() > 0 || models.statistics().loading > 0) &&
+    } while ((view->model_loads_in_flight() > 0 || models.statistics().loading > 0 || freight_waits()) &&
              std::chrono::steady_clock::now() < end);
     frame(0.0f);
+  }
+
+  bool freight_waits() const {
+    for (const auto& unit : view->units)
+      for (const auto& car : unit.cars)
+        if (!car.freight_requested) return true;
+    return false;
   }
 
   renderer::ModelRenderer renderer;

@@ -23,8 +23,8 @@ TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
     cars[0].freight_shapes.push_back(shape("Missing/Load" + std::to_string(i) + ".s"));
   cars[0].freight_loads.resize(10);
   view.request_models(v.models);
-  EXPECT_EQ(view.model_loads_in_flight(), 6u);
-  EXPECT_FALSE(cars[0].freight_requested);  // the rest follow in a later frame
+  EXPECT_EQ(view.model_requests.requested_keys.size(), 6u);  // started, some perhaps finished already
+  EXPECT_FALSE(cars[0].freight_requested);                   // the rest follow in a later frame
   v.settle_models();
   EXPECT_TRUE(cars[0].freight_requested);
   EXPECT_EQ(view.model_requests.requested_keys.size(), 3u + 10u);  // the three car shapes once each
