@@ -7,7 +7,8 @@
 //
 // The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
 // splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
-// (src/paths) and the car pose (src/pose).
+// (src/paths), the car pose (src/pose), the per-frame update (src/frame), model requests
+// (src/models) and drawing (src/drawing).
 
 #include <cstdint>
 #include <limits>
@@ -33,9 +34,13 @@
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/drawing/train_draw_sink.h"
+#include "tarvelo/viewer/train/frame/frame_state.h"
+#include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
@@ -45,6 +50,15 @@
 namespace tarvelo::core {
 class Vfs;
 }  // namespace tarvelo::core
+
+namespace tarvelo::audio {
+class AudioEngine;
+}  // namespace tarvelo::audio
+
+namespace tarvelo::renderer {
+class ModelLibrary;
+class ModelRenderer;
+}  // namespace tarvelo::renderer
 
 namespace tarvelo::simulation {
 class SignalSystem;
@@ -155,6 +169,52 @@ class TrainView {
   // the table once it has finished, else null.
   const SignalUnits* signal_units();
 
+  // The frame. `update` takes the frame's steps in their fixed order, with the 0.05 s simulation
+  // steps; `submit` hands the cars to the renderer after it. `audio` may be null.
+  void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,
+              audio::AudioEngine* audio);
+  void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
+              const TrainDrawView& view);
+  void submit_to(TrainDrawSink& sink, const TrainDrawView& view);
+  void step_trains();
+  void apply_driving_keys(const SceneInput& input);
+  void handle_toggle_keys(const SceneInput& input);
+  void apply_start_view(ViewerCamera& camera);
+  // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
+  void request_models(renderer::ModelLibrary& models);
+  void release_far_models(renderer::ModelLibrary& models);
+  std::size_t model_loads_in_flight() const;
+  // The player's Unit waits at its path start until this holds.
+  bool player_models_settled(const renderer::ModelLibrary& models) const;
+
+  // Parts of the frame, in their order.
+  void apply_train_settings();
+  void simulation_step(renderer::ModelLibrary& models);
+  void follow_camera(ViewerCamera& camera);
+  bool keys_live() const;
+  // The RTS config.ini "keydelay" in seconds, 0.6 without one.
+  double key_repeat_delay() const;
+
+  // Steps whose work later parts of the view fill in; called in their places so the order holds.
+  void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
+                       renderer::ModelLibrary& models);
+  void load_exterior_details(renderer::ModelLibrary& models);
+  void car_menu_pass(const glm::vec3& eye);
+  void update_contact_wire();
+  void feed_world();
+  void contact_derailed_cars(renderer::ModelLibrary& models);
+  void write_tape_step();
+  void update_brake_log(float dt);
+  void advance_cab_blink(float dt);
+  void update_pantographs(float dt);
+  void update_car_doors(float dt);
+  void update_lights(float dt, const glm::vec3& viewpoint);
+  void listener_room(const ViewerCamera& camera);
+  void deliver_cab_events();
+  void update_sound(float dt, const ViewerCamera& camera, audio::AudioEngine& audio);
+  void forward_dll_keys(std::span<const KeyEvent> events);
+  void native_plugin_keys(std::span<const KeyEvent> events);
+
   // Members in the order they are made; the destructor releases them in reverse.
 
   // Activity hand-over.
@@ -213,6 +273,25 @@ class TrainView {
   std::int32_t start_path = 0;
   std::string driven_train_name;
   std::string status_text;  // the message shown to the player
+
+  // The frame and its pending work (src/frame).
+  FrameState frame;
+  std::string rts_config;         // the RTS config.ini text, when one was read
+  std::string pending_consist;    // a start-up consist to load
+  std::string pending_situation;  // a situation file to read
+  std::vector<TrainToPlace> pending_trains;
+  std::string pending_trains_source;  // "situation", "server" or "activity"
+  std::string pending_save;           // a situation name to save
+  bool awaiting_path_start = false;   // the start-up train waits for its models
+  bool start_view_pending = false;
+  bool car_menu_open = false;
+  std::uint8_t car_view = 0;  // 0 normal, 1 from the first car, 2 from the last
+
+  // Model requests (src/models).
+  ModelRequests model_requests;
+
+  // Drawing (src/drawing).
+  std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
 };
 
 }  // namespace tarvelo::viewer
