@@ -19,8 +19,15 @@
 #include "tarvelo/core/zip_archive.h"
 #include "test_support.h"
 
+// GCC says so with a macro, clang only through __has_feature.
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define TARVELO_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TARVELO_SANITIZED 1
+#endif
+#endif
+#ifdef TARVELO_SANITIZED
 // From the sanitizers' common runtime; not every compiler ships its header.
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
                                                          void (*)(const volatile void*));
