@@ -7,7 +7,6 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -82,21 +81,9 @@ struct AirTrain {
 }  // namespace
 
 int run_air_probe(const std::string& path, std::ostream& out, std::ostream& err) {
-  std::ifstream file(path);
-  if (!file) {
-    err << path << ": cannot be read\n";
-    return kSimProbeLoadFailed;
-  }
   AirTrain train;
   bool closed = false;  // the outer ends, once the cars are all given
-  std::string line;
-  size_t number = 0;
-  while (std::getline(file, line)) {
-    ++number;
-    const std::vector<std::string_view> fields = split_fields(line);
-    if (fields.empty()) continue;
-    const ProbeArgs a{fields};
-    const std::string_view word = fields[0];
+  const int code = read_probe_file(path, err, [&](const ProbeArgs& a, std::string_view word) {
     bool ok = false;
     auto car = [&]() -> simulation::TrainCar* {
       const auto i = a.u32(1);
@@ -128,9 +115,9 @@ int run_air_probe(const std::string& path, std::ostream& out, std::ostream& err)
         if (ok) c->distributor[2] = static_cast<uint8_t>(*plug);
       } else if (word == "hose") {
         simulation::TrainCar* c = car();
-        ok = a.size() == 3 && c && (fields[2] == "front" || fields[2] == "rear");
-        if (ok && fields[2] == "front") c->end_flags = (c->end_flags | kPipeFront) & ~kValveFront;
-        if (ok && fields[2] == "rear") c->end_flags = (c->end_flags | kPipeRear) & ~kValveRear;
+        ok = a.size() == 3 && c && (a.text(2) == "front" || a.text(2) == "rear");
+        if (ok && a.text(2) == "front") c->end_flags = (c->end_flags | kPipeFront) & ~kValveFront;
+        if (ok && a.text(2) == "rear") c->end_flags = (c->end_flags | kPipeRear) & ~kValveRear;
       } else if (word == "steps") {
         const auto n = a.u64(1);
         const auto e = a.number(2);
@@ -139,13 +126,10 @@ int run_air_probe(const std::string& path, std::ostream& out, std::ostream& err)
         if (ok) train.run(*n, static_cast<float>(*e), *emergency, out);
       }
     }
-    if (!ok) {
-      err << path << ":" << number << ": not understood: " << line << '\n';
-      return kSimProbeLoadFailed;
-    }
-  }
+    return ok;
+  });
   out << std::flush;
-  return kSimProbeOk;
+  return code;
 }
 
 }  // namespace tarvelo::tools

@@ -1,10 +1,33 @@
 #include "probe_fields.h"
 
 #include "tarvelo/formats/text/token_numbers.h"
+#include "tarvelo/tools/sim_probe.h"
 
 #include <charconv>
+#include <fstream>
+#include <ostream>
 
 namespace tarvelo::tools {
+
+int read_probe_file(const std::string& path, std::ostream& err,
+                    const std::function<bool(const ProbeArgs&, std::string_view word)>& line) {
+  std::ifstream file(path);
+  if (!file) {
+    err << path << ": cannot be read\n";
+    return kSimProbeLoadFailed;
+  }
+  std::string text;
+  for (size_t number = 1; std::getline(file, text); ++number) {
+    std::vector<std::string_view> fields = split_fields(text);
+    if (fields.empty()) continue;
+    const std::string_view word = fields[0];
+    if (!line(ProbeArgs{std::move(fields)}, word)) {
+      err << path << ":" << number << ": not understood: " << text << '\n';
+      return kSimProbeLoadFailed;
+    }
+  }
+  return kSimProbeOk;
+}
 
 std::vector<std::string_view> split_fields(std::string_view line) {
   std::vector<std::string_view> fields;

@@ -5,6 +5,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +69,12 @@ class ProbeLine {
  private:
   std::string text_;
 };
+
+// Reads a train description a line at a time: `line` gets the fields of each line that has any and
+// says whether it understood them; the first it does not is named on `err` and ends the reading.
+// Gives the probe's exit code.
+int read_probe_file(const std::string& path, std::ostream& err,
+                    const std::function<bool(const ProbeArgs&, std::string_view word)>& line);
 
 inline constexpr std::string_view kNone = "none";
 inline constexpr std::string_view kOk = "ok";

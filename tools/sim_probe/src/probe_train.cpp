@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <memory>
 #include <vector>
 
@@ -157,41 +156,21 @@ class TrainRun {
 }  // namespace
 
 int run_train_probe(const std::string& path, std::ostream& out, std::ostream& err) {
-  std::ifstream file(path);
-  if (!file) {
-    err << path << ": cannot be read\n";
-    return kSimProbeLoadFailed;
-  }
   TrainRun train;
-  std::string line;
-  size_t number = 0;
   bool placed = false;
-  while (std::getline(file, line)) {
-    ++number;
-    const std::vector<std::string_view> fields = split_fields(line);
-    if (fields.empty()) continue;
-    const ProbeArgs a{fields};
-    const std::string_view word = fields[0];
-    bool ok = false;
-    if (word == "car" || word == "engine") {
-      ok = !placed && train.add_car(a, word == "engine");
-    } else if (word == "rails") {
-      ok = !placed && train.set_rails(a);
-    } else if (word == "limit") {
-      ok = !placed && train.set_limit(a);
-    } else if ((placed = train.place())) {
-      if (word == "pressures") ok = train.set_pressures(a);
-      if (word == "charging") ok = train.disconnect_charging(a);
-      if (word == "speed") ok = train.add_speed(a);
-      if (word == "steps") ok = train.run(a, out);
-    }
-    if (!ok) {
-      err << path << ":" << number << ": not understood: " << line << '\n';
-      return kSimProbeLoadFailed;
-    }
-  }
+  const int code = read_probe_file(path, err, [&](const ProbeArgs& a, std::string_view word) {
+    if (word == "car" || word == "engine") return !placed && train.add_car(a, word == "engine");
+    if (word == "rails") return !placed && train.set_rails(a);
+    if (word == "limit") return !placed && train.set_limit(a);
+    if (!(placed = train.place())) return false;
+    if (word == "pressures") return train.set_pressures(a);
+    if (word == "charging") return train.disconnect_charging(a);
+    if (word == "speed") return train.add_speed(a);
+    if (word == "steps") return train.run(a, out);
+    return false;
+  });
   out << std::flush;
-  return kSimProbeOk;
+  return code;
 }
 
 }  // namespace tarvelo::tools
