@@ -52,6 +52,12 @@ struct Trains {
       unit.train->set_asleep(false);
       for (auto& car : unit.cars) car.shape_path = {};
     }
+    // A frame of no time gives every train the settings the frames run with (the rail condition
+    // among them, which the brakes and the adhesion work with), so both cases step the same trains.
+    renderer::ModelRenderer renderer;
+    renderer::ModelLibrary models(&renderer, vfs, {});
+    viewer::ViewerCamera camera;
+    view->update(viewer::SceneInput{}, camera, 0.0f, models, nullptr);
   }
   ~Trains() { view.reset(); }
 

@@ -123,7 +123,13 @@ std::vector<TrackTraveller> Train::car_locations() const {
 
 std::vector<std::array<WorldPose, 2>> Train::car_poses() const {
   std::vector<std::array<WorldPose, 2>> out;
-  if (!state_->rear || cars_.empty()) return out;
+  car_poses(out);
+  return out;
+}
+
+void Train::car_poses(std::vector<std::array<WorldPose, 2>>& out) const {
+  out.clear();
+  if (!state_->rear || cars_.empty()) return;
   out.reserve(cars_.size());
   const double base = cars_.back().length() / 2.0;
   for (const Car& car : cars_) {
@@ -135,7 +141,6 @@ std::vector<std::array<WorldPose, 2>> Train::car_poses() const {
     b0.move(o1 + o0, JunctionMode::plain, kNoHolder);
     out.push_back({b0.pose(), b1.pose()});
   }
-  return out;
 }
 
 std::vector<float> Train::coupler_forces() const {

@@ -1,6 +1,7 @@
 #include "probe_frames.h"
 
 #include <cstdio>
+#include <limits>
 #include <memory>
 
 #include "probe_fields.h"
@@ -20,9 +21,12 @@ std::string update(viewer::TrainView& view, renderer::ModelLibrary& models, view
   const auto dt = f.size() == 3 ? read_number(f[1]) : std::nullopt;
   const auto frames = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!dt || !frames || *dt < 0) return "error usage: update DT N";
+  // Beyond a float's range a frame time is infinite, which the view takes as no time.
+  const float frame_time = *dt > std::numeric_limits<float>::max() ? std::numeric_limits<float>::infinity()
+                                                                   : static_cast<float>(*dt);
   for (std::uint64_t i = 0; i < *frames; ++i) {
     models.update(1);
-    view.update(keys, camera, static_cast<float>(*dt), models, nullptr);
+    view.update(keys, camera, frame_time, models, nullptr);
     keys = viewer::SceneInput{};  // the keys reach the first frame only
   }
   models.update(1);

@@ -20,7 +20,7 @@ void keep_matching(std::vector<T>& previous, const std::vector<T>& current) {
 
 void capture(ViewUnit& unit) {
   if (!unit.train) return;
-  unit.current_positions = unit.train->car_poses();
+  unit.train->car_poses(unit.current_positions);
   for (const simulation::TrainCar& car : unit.train->cars()) {
     unit.current_distances.push_back(car.travelled);
     unit.current_controls.push_back(body_state_of(car));

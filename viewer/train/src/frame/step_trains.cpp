@@ -6,11 +6,18 @@
 namespace tarvelo::viewer {
 
 void TrainView::step_trains() {
-  const std::vector<simulation::Train*> placed = placed_trains();
+  std::vector<simulation::Train*>& placed = frame.placed_trains;
+  placed.clear();
+  bool placed_listed = false;
   for (Unit& unit : units) {
     if (unit.role != kRoleAi || !unit.traffic_driver || !unit.train || !unit.train->network() ||
         unit.remote || !traffic_control)
       continue;
+    if (!placed_listed) {
+      for (const Unit& other : units)
+        if (other.train && other.train->network()) placed.push_back(other.train.get());
+      placed_listed = true;
+    }
     const auto kind = static_cast<simulation::TrainCategory>(unit.service_kind ? *unit.service_kind
                                                              : unit.freight    ? 2
                                                                                : 1);
@@ -31,8 +38,8 @@ void TrainView::step_trains() {
     (void)simulation::take_train_events(*unit.train);
   }
   if (traffic_control) {
-    std::vector<simulation::Train*> all;
-    all.reserve(units.size());
+    std::vector<simulation::Train*>& all = frame.all_trains;
+    all.clear();
     for (const Unit& unit : units)
       if (unit.train) all.push_back(unit.train.get());
     traffic_control->step(all);

@@ -56,8 +56,10 @@ void TrainView::apply_train_settings() {
   }
 }
 
-void TrainView::update(const SceneInput& given, ViewerCamera& camera, float dt,
+void TrainView::update(const SceneInput& given, ViewerCamera& camera, float frame_dt,
                        renderer::ModelLibrary& models, audio::AudioEngine* audio) {
+  // A frame time that is no number or runs backwards would spoil the running time for good.
+  const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
   frame.eye = camera.eye();
   frame.has_eye = true;
   const SceneInput menu_input = car_menu_open ? without_menu_keys(given) : SceneInput{};

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <span>
 #include <unordered_set>
 
 #include "tarvelo/core/vfs.h"
@@ -88,9 +89,10 @@ std::size_t TrainView::model_loads_in_flight() const {
 
 void TrainView::request_models(renderer::ModelLibrary& models) {
   ModelRequests& r = model_requests;
-  std::size_t in_flight = model_loads_in_flight();
+  std::size_t in_flight = r.car_loads == 0 ? r.freight_loads.size() : model_loads_in_flight();
 
-  std::vector<std::pair<float, std::size_t>> chosen;
+  std::vector<std::pair<float, std::size_t>>& chosen = r.chosen;
+  chosen.clear();
   for (std::size_t i = 0; i < units.size(); ++i) {
     if (i == 0) {
       chosen.emplace_back(0.0f, 0);
@@ -115,6 +117,7 @@ void TrainView::request_models(renderer::ModelLibrary& models) {
         r.requested_keys.insert(shape.key);
         r.requested_shapes.emplace(shape.key, shape);
         car.shape_load = start_load(vfs, shape);
+        ++r.car_loads;
         ++in_flight;
       }
       if (car.freight_requested) continue;
@@ -145,9 +148,15 @@ void TrainView::request_models(renderer::ModelLibrary& models) {
       models.add_asset(std::move(asset));
     return true;
   });
-  for (Unit& unit : units)
+  // Counted again as they are looked at: loads of cars that went away no longer count.
+  std::size_t car_loads = 0;
+  for (Unit& unit : r.car_loads == 0 ? std::span<Unit>() : std::span<Unit>(units))
     for (Car& car : unit.cars) {
-      if (!renderer::task_ready(car.shape_load)) continue;
+      if (!car.shape_load.valid()) continue;
+      if (!renderer::task_ready(car.shape_load)) {
+        ++car_loads;
+        continue;
+      }
       Asset asset = take(car.shape_load);
       r.finished_keys.insert(car.shape_path.key);
       if (complete(asset))
@@ -155,6 +164,7 @@ void TrainView::request_models(renderer::ModelLibrary& models) {
       else
         print_line("train shape '" + car.shape_path.text + "': " + why(asset));
     }
+  r.car_loads = car_loads;
   release_far_models(models);
 }
 

@@ -61,6 +61,8 @@ class Train {
   TrainEnds ends() const;
   std::vector<TrackTraveller> car_locations() const;
   std::vector<std::array<WorldPose, 2>> car_poses() const;  // bogie 0, bogie 1
+  // The same into a list the caller keeps, which keeps its storage from call to call.
+  void car_poses(std::vector<std::array<WorldPose, 2>>& out) const;
   std::vector<float> coupler_forces() const;
   bool any_derailed() const;
   bool scripted_air_active() const;

@@ -13,6 +13,10 @@
 
 #include "tarvelo/viewer/shell/viewer_scene.h"
 
+namespace tarvelo::simulation {
+class Train;
+}  // namespace tarvelo::simulation
+
 namespace tarvelo::viewer {
 
 struct HeldKey {
@@ -47,6 +51,9 @@ struct FrameState {
   std::optional<CouplingRepair> coupling_repair;
   float cargo_text_time = 0;
   std::optional<std::uint64_t> uncouple_before;  // a car index, from the trains window
+  // The step's lists of trains, kept for their storage.
+  std::vector<simulation::Train*> placed_trains;
+  std::vector<simulation::Train*> all_trains;
 };
 
 // The frame's events, then every held key emitted again once `delay` seconds have passed since

@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "tarvelo/core/virtual_path.h"
@@ -29,6 +30,11 @@ struct ModelRequests {
   std::unordered_set<std::string> finished_keys;
   std::vector<FreightLoad> freight_loads;
   std::chrono::steady_clock::time_point last_release{};
+  // Car shape loads started and not yet collected; never fewer than there are, so that at 0
+  // no car needs to be looked at for a finished load.
+  std::size_t car_loads = 0;
+  // The trains chosen in the last frame, nearest first, kept for their storage.
+  std::vector<std::pair<float, std::size_t>> chosen;
 };
 
 }  // namespace tarvelo::viewer
