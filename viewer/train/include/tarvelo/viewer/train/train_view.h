@@ -23,7 +23,6 @@
 #include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
-#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/formats/stock/consist.h"
@@ -51,6 +50,10 @@ class Vfs;
 namespace tarvelo::audio {
 class VoiceSink;
 }  // namespace tarvelo::audio
+
+namespace tarvelo::dllhost {
+struct UnitOutput;
+}  // namespace tarvelo::dllhost
 
 namespace tarvelo::formats {
 struct ActivityService;
