@@ -6,8 +6,11 @@
 #include <thread>
 
 #include "probe_fields.h"
+#include "probe_frames.h"
 #include "probe_start.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -143,9 +146,17 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
     : vfs_(std::move(vfs)), network_(std::move(network)) {
   viewer::set_language(1);  // the answers are English
   view_ = std::make_unique<viewer::TrainView>(vfs_, std::move(route), origin, network_.get());
+  renderer_ = std::make_unique<renderer::ModelRenderer>();
+  models_ = std::make_unique<renderer::ModelLibrary>(renderer_.get(), vfs_, std::vector<core::VirtualPath>{});
+  models_->set_model_factory(train_probe::model_without_gpu);
+  camera_ = std::make_unique<viewer::ViewerCamera>();
+  keys_ = std::make_unique<viewer::SceneInput>();
 }
 
-TrainProbe::~TrainProbe() { view_.reset(); }
+TrainProbe::~TrainProbe() {
+  view_.reset();
+  models_.reset();
+}
 
 std::string TrainProbe::answer(std::string_view line) {
   const Fields f = train_probe::split_fields(line);
@@ -157,6 +168,12 @@ std::string TrainProbe::answer(std::string_view line) {
   if (request == "unit") return unit(view, f);
   if (request == "cars") return cars(view, f);
   if (request == "pose") return pose(view, f);
+  if (request == "update") return train_probe::update(view, *models_, *camera_, *keys_, f);
+  if (request == "key") return train_probe::key(*keys_, f);
+  if (request == "handles") return f.size() == 1 ? train_probe::handles(view) : "error usage: handles";
+  if (request == "models") return f.size() == 1 ? train_probe::model_count(*models_) : "error usage: models";
+  if (request == "camera") return f.size() == 1 ? train_probe::camera(*camera_) : "error usage: camera";
+  if (request == "position") return train_probe::position(view, f);
   if (request == "signals") return f.size() == 1 ? signals(view) : "error usage: signals";
   if (auto reply = train_probe::answer_start_request(view, line, f)) return *reply;
   // 0 names no train, so it stands for a field that does not read.

@@ -31,7 +31,7 @@ TEST(TrainViewQueries, RailConditionFollowsTheSettingAndTheWeather) {
   const std::tuple<int, int, int> cases[] = {{0, 2, 0}, {1, 0, 1}, {1, 2, 2}, {1, 1, 3}, {2, 2, 1}, {3, 0, 2},
                                              {4, 0, 3}, {5, 0, 4}, {6, 0, 5}, {9, 0, 5}, {-1, 0, 5}};
   for (const auto& [setting, weather, code] : cases) {
-    demo.view->rail_setting = setting;
+    demo.view->frame.rail_setting = setting;
     demo.view->weather = static_cast<std::uint8_t>(weather);
     EXPECT_EQ(demo.view->rail_condition_code(), code) << setting << " " << weather;
   }

@@ -89,6 +89,16 @@ void TrainView::set_start_path(const formats::TrackPath& path) {
   start_path_chosen = true;
 }
 
+void TrainView::finish_path_start_wait() {
+  if (route_paths.empty()) {
+    status_text = tr("the route has no paths: put the train with Track control (Ctrl+Alt+F7)");
+    return;
+  }
+  const auto last = static_cast<std::int32_t>(route_paths.size()) - 1;
+  const std::size_t index = static_cast<std::size_t>(std::clamp(start_path, 0, last));
+  if (std::string error = put_on_path_start(route_paths[index]); !error.empty()) status_text = error;
+}
+
 std::string TrainView::path_progress_text(std::uint64_t train) const {
   const simulation::TracedPath* runs = traffic_control ? traffic_control->runs(train) : nullptr;
   const simulation::TrafficProgress* progress = traffic_control ? traffic_control->progress(train) : nullptr;

@@ -7,6 +7,7 @@ namespace {
 
 constexpr std::uint8_t kEngineElectric = 0;
 constexpr std::uint8_t kEngineDiesel = 1;
+constexpr float kNearLoading = 2000.0f;  // metres from the player's train
 
 bool electric(const formats::WagonDefinition* definition) {
   return definition && definition->engine && definition->engine->type == kEngineElectric;
@@ -53,6 +54,12 @@ LoadingState TrainView::loading_state() const {
   }
   if (units.empty() || !units[0].train) return state;
   if (awaiting_path_start || (first_train_placed() && start_view_pending)) state.settled = false;
+  // Loads in flight near the player; a load that failed has finished and is not counted.
+  for (const Unit& unit : units)
+    if (distance_from_player(unit) <= kNearLoading)
+      for (const Car& car : unit.cars)
+        if (car.shape_load.valid()) ++state.count;
+  state.count += model_requests.freight_loads.size();
   if (state.cab_wanted && driven_car >= 0 && !driven_cab) ++state.count;
   return state;
 }

@@ -97,7 +97,7 @@ bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> 
   } else {
     viewed_cab.reset();
     viewed_car = driven_car;
-    if (engineer_mode == 1 || engineer_mode == 2) drop_second_cab(true);
+    if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) drop_second_cab(true);
   }
   return true;
 }
@@ -118,7 +118,7 @@ std::int32_t TrainView::train_signal_state(const Unit& unit) const {
 }
 
 std::uint8_t TrainView::rail_condition_code() const {
-  switch (rail_setting) {
+  switch (frame.rail_setting) {
     case 0:
       return 0;
     case 1:

@@ -91,6 +91,8 @@ class Train {
   void set_line_supply(uint64_t car, float supply, float voltage);
   void set_pantograph_state(uint64_t car, float current, float heat, bool burnt);
   void set_body_motion(uint8_t mode);
+  void set_rail_condition(uint8_t code) { settings_.rail_condition = code; }
+  void set_limit_brake_force(bool on) { settings_.limit_brake_force = on; }
   void set_bogie_offsets(uint64_t car, float front, float rear);
   void set_brake_shoes(uint64_t car, std::array<uint8_t, 2> kinds);
   void renew_brake_shoes(uint64_t car, uint64_t bogie);

@@ -20,8 +20,15 @@ namespace tarvelo::simulation {
 class TrackNetwork;
 }  // namespace tarvelo::simulation
 
+namespace tarvelo::renderer {
+class ModelLibrary;
+class ModelRenderer;
+}  // namespace tarvelo::renderer
+
 namespace tarvelo::viewer {
 class TrainView;
+struct SceneInput;
+struct ViewerCamera;
 }  // namespace tarvelo::viewer
 
 namespace tarvelo::tools {
@@ -46,6 +53,11 @@ class TrainProbe {
   std::shared_ptr<core::Vfs> vfs_;
   std::unique_ptr<simulation::TrackNetwork> network_;  // outlives the view
   std::unique_ptr<viewer::TrainView> view_;
+  // Frames: models made without a GPU, the camera, and the keys for the next update.
+  std::unique_ptr<renderer::ModelRenderer> renderer_;
+  std::unique_ptr<renderer::ModelLibrary> models_;
+  std::unique_ptr<viewer::ViewerCamera> camera_;
+  std::unique_ptr<viewer::SceneInput> keys_;
 };
 
 // args: ROOT ROUTE. Loads ROUTES/ROUTE of the installation at ROOT, then answers `in` line by

@@ -7,7 +7,8 @@
 //
 // The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
 // splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
-// (src/paths) and the car pose (src/pose).
+// (src/paths), the car pose (src/pose), the per-frame update (src/frame), model requests
+// (src/models) and drawing (src/drawing).
 
 #include <cstdint>
 #include <limits>
@@ -33,9 +34,13 @@
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/drawing/train_draw_sink.h"
+#include "tarvelo/viewer/train/frame/frame_state.h"
+#include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
 #include "tarvelo/viewer/train/queries/train_reports.h"
@@ -48,6 +53,7 @@ class Vfs;
 }  // namespace tarvelo::core
 
 namespace tarvelo::audio {
+class AudioEngine;
 class VoiceSink;
 }  // namespace tarvelo::audio
 
@@ -58,6 +64,11 @@ struct UnitOutput;
 namespace tarvelo::formats {
 struct ActivityService;
 }  // namespace tarvelo::formats
+
+namespace tarvelo::renderer {
+class ModelLibrary;
+class ModelRenderer;
+}  // namespace tarvelo::renderer
 
 namespace tarvelo::simulation {
 class SignalSystem;
@@ -188,6 +199,9 @@ class TrainView {
   bool first_train_placed() const;
   std::string path_progress_text(std::uint64_t train) const;
   void set_start_path(const formats::TrackPath& path);
+  // Once the start-up train's cars are ready: the train goes to the chosen start path, or the
+  // message says how to place it on a route without paths.
+  void finish_path_start_wait();
   // By file, path or display name, without regard to ASCII case; the first path for an empty
   // name; null when nothing answers.
   const formats::TrackPath* route_path(std::string_view name) const;
@@ -229,6 +243,52 @@ class TrainView {
   // Reports (src/queries).
   std::vector<TrainSummary> train_summaries() const;
   std::string status_line() const;
+
+  // The frame. `update` takes the frame's steps in their fixed order, with the 0.05 s simulation
+  // steps; `submit` hands the cars to the renderer after it. `audio` may be null.
+  void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,
+              audio::AudioEngine* audio);
+  void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
+              const TrainDrawView& view);
+  void submit_to(TrainDrawSink& sink, const TrainDrawView& view);
+  void step_trains();
+  void apply_driving_keys(const SceneInput& input);
+  void handle_toggle_keys(const SceneInput& input);
+  void apply_start_view(ViewerCamera& camera);
+  // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
+  void request_models(renderer::ModelLibrary& models);
+  void release_far_models(renderer::ModelLibrary& models);
+  std::size_t model_loads_in_flight() const;
+  // The player's Unit waits at its path start until this holds.
+  bool player_models_settled(const renderer::ModelLibrary& models) const;
+
+  // Parts of the frame, in their order.
+  void apply_train_settings();
+  void simulation_step(renderer::ModelLibrary& models);
+  void follow_camera(ViewerCamera& camera);
+  bool keys_live() const;
+  // The RTS config.ini "keydelay" in seconds, 0.6 without one.
+  double key_repeat_delay() const;
+
+  // Steps whose work later parts of the view fill in; called in their places so the order holds.
+  void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
+                       renderer::ModelLibrary& models);
+  void load_exterior_details(renderer::ModelLibrary& models);
+  void car_menu_pass(const glm::vec3& eye);
+  void update_contact_wire();
+  void feed_world();
+  void contact_derailed_cars(renderer::ModelLibrary& models);
+  void write_tape_step();
+  void update_brake_log(float dt);
+  void advance_cab_blink(float dt);
+  void update_pantographs(float dt);
+  void update_car_doors(float dt);
+  void update_lights(float dt, const glm::vec3& viewpoint);
+  void listener_room(const ViewerCamera& camera);
+  void deliver_cab_events();
+  void update_sound(float dt, const ViewerCamera& camera, audio::AudioEngine& audio);
+  void forward_dll_keys(std::span<const KeyEvent> events);
+  void native_plugin_keys(std::span<const KeyEvent> events);
 
   // Members in the order they are made; the destructor releases them in reverse.
 
@@ -292,23 +352,34 @@ class TrainView {
   // The start-up train, its path and what is waiting for the next update.
   std::vector<formats::TrackPath> activity_paths;
   bool start_path_chosen = false;
-  std::string pending_consist;       // the next update loads it
-  bool awaiting_path_start = false;  // the driven train goes to its path once its cars are ready
-  std::string pending_situation;
-  std::string save_name;
   std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 as the consist says
   std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above
   bool start_in_cab = false;
-  bool start_view_pending = false;
   bool pantographs_lowered = false;
-  std::uint8_t engineer_mode = 0;  // 0 off, 1 seated, 2 standing inside, 3 outside
-  std::int32_t rail_setting = 0;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
-  std::optional<glm::vec3> camera_point;
   // The lights of the frame, as the lights fill them.
   std::size_t light_glows = 0;
   std::size_t light_beams = 0;
   std::size_t cab_lamps = 0;
+
+  // The frame and its pending work (src/frame).
+  FrameState frame;
+  std::string rts_config;         // the RTS config.ini text, when one was read
+  std::string pending_consist;    // a start-up consist to load
+  std::string pending_situation;  // a situation file to read
+  std::vector<TrainToPlace> pending_trains;
+  std::string pending_trains_source;  // "situation", "server" or "activity"
+  std::string pending_save;           // a situation name to save
+  bool awaiting_path_start = false;   // the start-up train waits for its models
+  bool start_view_pending = false;
+  bool car_menu_open = false;
+  std::uint8_t car_view = 0;  // 0 normal, 1 from the first car, 2 from the last
+
+  // Model requests (src/models).
+  ModelRequests model_requests;
+
+  // Drawing (src/drawing).
+  std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
 };
 
 }  // namespace tarvelo::viewer

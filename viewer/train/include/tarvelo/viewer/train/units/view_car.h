@@ -3,6 +3,7 @@
 // are, and what drawing and the sounds will keep beside it.
 
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/renderer/terrain/streamed_model_asset.h"
+#include "tarvelo/viewer/train/drawing/car_shape_details.h"
 
 namespace tarvelo::viewer {
 
@@ -36,6 +39,13 @@ struct ViewCar {
   std::uint32_t uid = 0;                          // the consist entry's UiD
   std::uint32_t number = 0;                       // (uid & 1023) | (train counter << 18)
   std::uint8_t pantograph_bits = 0;               // bit n-1 set while pantograph n is up
+
+  // Model requests and drawing.
+  bool shape_requested = false;
+  std::future<renderer::StreamedModelAsset> shape_load;  // invalid once taken, or never started
+  bool freight_requested = false;
+  bool details_done = false;  // the model is there and its details were read
+  CarShapeDetails details;
 };
 
 }  // namespace tarvelo::viewer

@@ -43,6 +43,8 @@ struct ViewUnit {
   std::int32_t removal_time = 0;  // seconds of the day
   double time_limit = 0;          // seconds
   float standing_time = 0;        // seconds
+  double wait_time = 0;           // a traffic train is held while positive (infinite: for good)
+  float station_wait = 0;         // the traffic planner counts it down at station stops
   std::vector<CarTrackPose> previous_positions;
   std::vector<CarTrackPose> current_positions;
   std::vector<double> previous_distances;

@@ -1,0 +1,84 @@
+#include "probe_frames.h"
+
+#include <cstdio>
+#include <memory>
+
+#include "probe_fields.h"
+
+namespace tarvelo::tools::train_probe {
+
+renderer::RenderModel model_without_gpu(const renderer::ModelRenderer&,
+                                        const renderer::StreamedModelAsset& asset) {
+  auto impl = std::make_shared<renderer::RenderModel::Impl>();
+  impl->path = asset.path;
+  impl->watched_files = asset.watched_files();
+  return renderer::RenderModel(impl);
+}
+
+std::string update(viewer::TrainView& view, renderer::ModelLibrary& models, viewer::ViewerCamera& camera,
+                   viewer::SceneInput& keys, const Fields& f) {
+  const auto dt = f.size() == 3 ? read_number(f[1]) : std::nullopt;
+  const auto frames = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
+  if (!dt || !frames || *dt < 0) return "error usage: update DT N";
+  for (std::uint64_t i = 0; i < *frames; ++i) {
+    models.update(1);
+    view.update(keys, camera, static_cast<float>(*dt), models, nullptr);
+    keys = viewer::SceneInput{};  // the keys reach the first frame only
+  }
+  models.update(1);
+  return "updated fraction " + fixed3(view.step_fraction()) + " running " + fixed3(view.frame.running_time);
+}
+
+std::string key(viewer::SceneInput& keys, const Fields& f) {
+  if (f.size() != 2) return "error usage: key NAME";
+  const std::string_view name = f[1];
+  bool viewer::SceneInput::*flag = nullptr;
+  if (name == "throttle_up") flag = &viewer::SceneInput::throttle_up;
+  if (name == "throttle_down") flag = &viewer::SceneInput::throttle_down;
+  if (name == "reverser_forward") flag = &viewer::SceneInput::reverser_forward;
+  if (name == "reverser_back") flag = &viewer::SceneInput::reverser_back;
+  if (name == "brake_up") flag = &viewer::SceneInput::train_brake_release;  // "]"
+  if (name == "brake_down") flag = &viewer::SceneInput::train_brake_apply;  // "["
+  if (name == "follow") flag = &viewer::SceneInput::toggle_follow;
+  if (!flag) return "error no key " + std::string(name);
+  keys.*flag = true;
+  return "ok";
+}
+
+std::string handles(const viewer::TrainView& view) {
+  if (!view.keyboard_handles) return "handles none";
+  const simulation::DriverHandles& h = *view.keyboard_handles;
+  char independent[32];
+  std::snprintf(independent, sizeof independent, "%.1f", static_cast<double>(h.independent));
+  return "handles notches " + std::to_string(h.notch_count) + " notch " + std::to_string(h.notch) +
+         " reverser " + std::to_string(h.reverser) + " valve " + std::to_string(h.valve_position) +
+         " independent " + independent + " ep " + (h.ep_brake ? "1" : "0") + " sand " +
+         (h.sanding ? "1" : "0");
+}
+
+std::string model_count(const renderer::ModelLibrary& models) {
+  return "models " + std::to_string(models.statistics().models);
+}
+
+std::string camera(const viewer::ViewerCamera& c) {
+  return std::string("camera ") + (c.flying ? "1" : "0") + " " + fixed3(c.fly_position.x) + " " +
+         fixed3(c.fly_position.y) + " " + fixed3(c.fly_position.z) + " " + fixed3(c.yaw) + " " +
+         fixed3(c.pitch);
+}
+
+std::string position(const viewer::TrainView& view, const Fields& f) {
+  const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
+  const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
+  if (!index || !car) return "error usage: position I CAR";
+  if (*index >= view.units.size()) return "position 0";
+  const std::optional<viewer::CarEnds> ends = view.car_position(view.units[*index], *car);
+  if (!ends) return "position 0";
+  std::string line = "position 1";
+  for (double v :
+       {double{ends->front.x}, double{ends->front.y}, double{ends->front.z}, double{ends->rear.x},
+        double{ends->rear.y}, double{ends->rear.z}, double{ends->front_heading}, double{ends->rear_heading}})
+    line += " " + fixed3(v);
+  return line;
+}
+
+}  // namespace tarvelo::tools::train_probe

@@ -1,0 +1,66 @@
+#pragma once
+// What the per-frame update keeps from one frame to the next: its clocks, the cached settings,
+// the held keys, the follow camera and the requests other parts leave for the next frame.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "tarvelo/viewer/shell/viewer_scene.h"
+
+namespace tarvelo::viewer {
+
+struct HeldKey {
+  KeyEvent event;
+  double emitted = 0;  // running time of its last emission
+};
+
+struct CouplingRepair {
+  std::uint64_t train = 0;
+  std::uint64_t car = 0;
+  std::uint8_t end = 0;
+  float seconds_left = 0;
+};
+
+struct FrameState {
+  double running_time = 0;  // sum of all frame times
+  float frame_time = 0;     // of the last update
+  glm::vec3 eye{0.0f};
+  bool has_eye = false;
+  std::int32_t dll_air = 0;       // 0 RTS air, 1 the DLL's valve, 2 the own valve
+  std::int32_t rail_setting = 1;  // 0 as RTS, 1 by the weather, 2 dry .. 6 leaves
+  bool limit_brake_force = false;
+  bool dll_air_read = false;
+  bool rails_read = false;
+  std::vector<HeldKey> held_keys;
+  bool keys_were_live = false;
+  // The driven car's DLL cab ids of the last step, for the cab's part poses.
+  std::vector<std::uint32_t> dll_control_ids;
+  std::vector<std::uint32_t> dll_display_ids;
+  std::int64_t dll_ids_car = -1;
+  bool follow = false;  // the camera rides behind `followed_train`, else the player's train
+  std::optional<CouplingRepair> coupling_repair;
+  float cargo_text_time = 0;
+  std::optional<std::uint64_t> uncouple_before;  // a car index, from the trains window
+};
+
+// The frame's events, then every held key emitted again once `delay` seconds have passed since
+// its last emission. A press is held from now on; any event ends an earlier hold of its key.
+std::vector<KeyEvent> repeat_keys(std::span<const KeyEvent> events, std::vector<HeldKey>& held, double now,
+                                  double delay);
+
+// A whole-number setting within lo..hi: a longer number saturates, a text that is no number
+// gives 0 (then kept within lo..hi), an absent one `absent`.
+std::int32_t integer_setting(const std::optional<std::string>& text, std::int32_t absent, std::int32_t lo,
+                             std::int32_t hi);
+
+// The frame time (capped at 0.25 s) added to the accumulator; the number of 0.05 s steps now due
+// is taken off it again. A time that is not a number, or negative, adds nothing.
+std::uint32_t collect_steps(double& accumulator, float dt);
+
+}  // namespace tarvelo::viewer

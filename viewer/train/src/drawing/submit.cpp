@@ -1,0 +1,129 @@
+// Every car of every train handed to the renderer: the body with its wheels, bogies,
+// pantographs, doors and end parts, and its freight; far cars culled, cars outside the view
+// kept as shadow casters while near enough.
+#include <algorithm>
+#include <cmath>
+
+#include <glm/gtc/matrix_inverse.hpp>
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "tarvelo/viewer/train/drawing/part_poses.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+const glm::mat4 kIdentity(1.0f);
+
+// What remains of the body's motion for a part that hangs on the body: it is taken out again.
+glm::mat4 steady(const glm::mat4& rest, const glm::mat4& unsway, const glm::mat4& turn) {
+  return glm::inverse(rest) * unsway * rest * turn;
+}
+
+renderer::PartOverride part(std::int32_t node, const glm::mat4& matrix, float frame = -1.0f) {
+  renderer::PartOverride o;
+  o.part = node;
+  o.matrix = matrix;
+  o.frame = frame;
+  return o;
+}
+
+}  // namespace
+
+void TrainView::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
+                       const TrainDrawView& view) {
+  RendererDrawSink sink(renderer, models);
+  submit_to(sink, view);
+}
+
+void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
+  if (units.empty() || !units[0].train || !units[0].train->network()) return;
+  const float f = step_fraction();
+  const bool in_cab =
+      (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
+  const std::int64_t cab_car = viewed_car >= 0 ? viewed_car : driven_car;
+
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const Unit& unit = units[u];
+    if (unit.current_positions.empty() || !unit.train) continue;
+    const auto moving = unit.train->cars();
+    const std::size_t count = std::min({unit.cars.size(), unit.current_positions.size(), moving.size()});
+    for (std::size_t k = 0; k < count; ++k) {
+      const Car& car = unit.cars[k];
+      const renderer::RenderModel* model = sink.find(car.shape_path);
+      // The cab the player is in neither sways with its body nor is culled; its own cab model
+      // comes with the cab, so until then the car is drawn as it is.
+      const bool is_cab_car = in_cab && u == 0 && static_cast<std::int64_t>(k) == cab_car;
+      if (!model) continue;
+      const CarPose pose = car_pose(unit, k, !is_cab_car);
+      if (!pose.valid) continue;
+      const glm::mat4& p = pose.model;
+
+      if (!is_cab_car) {
+        const std::array<float, 10> bounds = model->bounds();
+        const glm::vec3 centre = glm::vec3(p * glm::vec4(bounds[0], bounds[1], bounds[2], 1.0f));
+        const float radius = bounds[3];
+        if (view.draw_distance > 0 &&
+            std::hypot(centre.x - view.eye.x, centre.z - view.eye.z) > view.draw_distance + radius)
+          continue;
+        if (view.frustum && !renderer::sphere_in_frustum(*view.frustum, centre, radius)) {
+          if (view.shadow_distance > 0 && view.shadow_distance > glm::length(centre - view.eye) - radius)
+            sink.submit_marked(*model, p);
+          continue;
+        }
+      }
+
+      const CarShapeDetails& details = car.details;
+      draw_parts.clear();
+      const bool swaying = pose.body != kIdentity;
+      const glm::mat4 unsway = swaying ? glm::inverse(pose.body) : kIdentity;
+
+      double distance = moving[k].travelled;
+      if (k < unit.current_distances.size() && k < unit.previous_distances.size())
+        distance = unit.previous_distances[k] + (unit.current_distances[k] - unit.previous_distances[k]) * f;
+      const float radius = car.definition ? car.definition->wheel_radius : 0.0f;
+      const glm::mat4 roll =
+          glm::rotate(kIdentity, wheel_angle(distance, radius, car.flipped), glm::vec3(1.0f, 0.0f, 0.0f));
+      for (const CarShapeDetails::Wheel& wheel : details.wheels)
+        draw_parts.push_back(
+            part(wheel.node, swaying && wheel.on_body ? steady(wheel.rest, unsway, roll) : roll));
+
+      const float front_yaw = pose.front_heading - pose.yaw, rear_yaw = pose.rear_heading - pose.yaw;
+      for (const CarShapeDetails::Bogie& bogie : details.bogies) {
+        const float a = bogie_draw_yaw(bogie.front == car.flipped ? rear_yaw : front_yaw);
+        const glm::mat4 turn = glm::rotate(kIdentity, a, glm::vec3(0.0f, 1.0f, 0.0f));
+        draw_parts.push_back(
+            part(bogie.node, swaying && bogie.rest ? steady(*bogie.rest, unsway, turn) : turn));
+      }
+
+      if (details.pantograph_frames > 1)
+        for (const CarShapeDetails::Pantograph& pantograph : details.pantographs) {
+          const std::size_t i = pantograph.number - 1;
+          const float at = i < details.pantograph_animation.size() ? details.pantograph_animation[i] : 0.0f;
+          draw_parts.push_back(part(pantograph.node, kIdentity, at));
+        }
+      for (const CarShapeDetails::Door& door : details.doors)
+        if (door.last_frame > 0)
+          draw_parts.push_back(part(door.node, kIdentity, door.last_frame * door.open));
+      for (const CarShapeDetails::EndPart& end : details.end_parts) {
+        const std::uint8_t bit = end.rear == car.flipped ? 2 : 1;
+        if (moving[k].chocks & bit) continue;
+        renderer::PartOverride hidden = part(end.node, kIdentity);
+        hidden.hidden = true;
+        draw_parts.push_back(hidden);
+      }
+      sink.submit_posed(*model, p, draw_parts);
+
+      const std::size_t loads = std::min(car.freight_loads.size(), car.freight_shapes.size());
+      for (std::size_t i = 0; i < loads; ++i) {
+        if (car.freight_shapes[i].key.empty()) continue;
+        const renderer::RenderModel* freight = sink.find(car.freight_shapes[i]);
+        if (!freight) continue;
+        const auto& at = car.freight_loads[i].position;
+        sink.submit(*freight, glm::translate(p, glm::vec3(at[0], at[1], at[2])));
+      }
+    }
+  }
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,143 @@
+// The train view's frame: settings, pending work, keys, the simulation steps, the follow camera,
+// then the engineer, the cab, lights and sounds, always in this order.
+#include <cmath>
+
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/viewer/shell/control_settings.h"
+#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+// The menu's own keys must not also drive the train or the camera.
+SceneInput without_menu_keys(const SceneInput& input) {
+  SceneInput copy = input;
+  copy.up_held = copy.down_held = copy.walk_left = copy.walk_right = false;
+  copy.walk_forward = copy.walk_back = false;
+  copy.enter = copy.ctrl_enter = false;
+  return copy;
+}
+
+std::uint8_t rails_code(std::int32_t rails) {
+  // 1 goes by the weather, which the view does not know yet: clear.
+  static constexpr std::uint8_t kCodes[] = {0, 1, 1, 2, 3, 4, 5};
+  return rails >= 0 && rails <= 6 ? kCodes[rails] : 5;
+}
+
+}  // namespace
+
+bool TrainView::keys_live() const {
+  if (engineer.mode == kEngineerOff) return true;
+  const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  return in_cab && (viewed_car < 0 || viewed_car == driven_car);
+}
+
+double TrainView::key_repeat_delay() const {
+  const std::optional<float> ms = rts_config.empty() ? std::nullopt : config_value(rts_config, "keydelay");
+  return (ms ? *ms : 600.0f) * 0.001;
+}
+
+void TrainView::apply_train_settings() {
+  if (!frame.rails_read) {
+    frame.rail_setting = integer_setting(read_setting("rails"), 1, 0, 6);
+    frame.limit_brake_force = read_setting("limit_brake_force").value_or("0") == "1";
+    frame.rails_read = true;
+  }
+  const std::uint8_t code = rails_code(frame.rail_setting);
+  const std::uint8_t motion = rts_body_motion() ? 1 : 0;
+  for (Unit& unit : units) {
+    if (!unit.train) continue;
+    if (unit.train->settings().body_motion != motion) unit.train->set_body_motion(motion);
+    unit.train->set_rail_condition(code);
+    unit.train->set_limit_brake_force(frame.limit_brake_force);
+  }
+}
+
+void TrainView::update(const SceneInput& given, ViewerCamera& camera, float dt,
+                       renderer::ModelLibrary& models, audio::AudioEngine* audio) {
+  frame.eye = camera.eye();
+  frame.has_eye = true;
+  const SceneInput menu_input = car_menu_open ? without_menu_keys(given) : SceneInput{};
+  const SceneInput& input = car_menu_open ? menu_input : given;
+  frame.frame_time = dt;
+  if (!frame.dll_air_read) {
+    frame.dll_air = integer_setting(read_setting("dll_air"), 0, 0, 2);
+    frame.dll_air_read = true;
+  }
+  apply_train_settings();
+
+  if (units.empty() || !units[0].train) {
+    update_engineer(input, camera, dt, models);
+    return;
+  }
+  request_models(models);
+  load_exterior_details(models);
+  if (awaiting_path_start && player_models_settled(models)) awaiting_path_start = false;
+  if (!units[0].train->network()) return;
+
+  if (start_view_pending && !awaiting_path_start && units[0].role == kRoleDriven) {
+    start_view_pending = false;
+    apply_start_view(camera);
+  }
+  car_menu_pass(frame.eye);
+  if (input.toggle_follow) frame.follow = !frame.follow;
+  if (frame.uncouple_before) {
+    const std::uint64_t car = *frame.uncouple_before;
+    frame.uncouple_before.reset();
+    const auto moving = units[0].train->cars();
+    if (!moving.empty() && std::abs(moving[0].speed) > 0.1f) {
+      status_text = tr("stop the train to uncouple");
+    } else {
+      split_unit(0, car, true, true);
+      status_text = trf("uncoupled before car %zu (end cocks closed)", static_cast<std::size_t>(car + 1));
+    }
+  }
+
+  const bool live = keys_live();
+  if (live)
+    apply_driving_keys(input);
+  else if (units[0].role == kRoleDriven && keyboard_handles && keyboard_handles->valve_position == 0)
+    keyboard_handles->valve_position = 1;
+  frame.running_time += dt;
+  std::vector<KeyEvent> events;
+  if (live)
+    events = repeat_keys(input.key_events, frame.held_keys, frame.running_time, key_repeat_delay());
+  else
+    frame.held_keys.clear();
+  if (live) {
+    forward_dll_keys(events);
+    native_plugin_keys(events);
+  }
+  frame.keys_were_live = live;
+  if (live) handle_toggle_keys(input);
+
+  if (frame.coupling_repair) {
+    frame.coupling_repair->seconds_left -= dt;
+    if (frame.coupling_repair->seconds_left <= 0) {
+      const CouplingRepair repair = *frame.coupling_repair;
+      frame.coupling_repair.reset();
+      if (Unit* unit = unit_of(repair.train); unit && repair.car < unit->cars.size()) {
+        unit->train->set_car_flags(repair.car, 1, 0x30, false);
+        status_text = trf("the coupling of car %zu is fixed", static_cast<std::size_t>(repair.car + 1));
+      }
+    }
+  }
+  if (frame.cargo_text_time > 0) frame.cargo_text_time = std::max(0.0f, frame.cargo_text_time - dt);
+
+  for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) simulation_step(models);
+  follow_camera(camera);
+
+  update_engineer(input, camera, dt, models);
+  advance_cab_blink(dt);
+  update_pantographs(dt);
+  update_car_doors(dt);
+  update_lights(dt, input.has_focus_point ? input.focus_point : frame.eye);
+  listener_room(camera);
+  deliver_cab_events();
+  if (audio) update_sound(dt, camera, *audio);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,216 @@
+// Shape loads of the trains' cars and freight: nearest trains first, never more than six in
+// flight, collected without waiting; and the models of trains far away let go.
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+#include <limits>
+#include <unordered_set>
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/renderer/device/async_tasks.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using Asset = renderer::StreamedModelAsset;
+
+float horizontal(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+// From a point to the front of every fourth car and the rear of the last; 0 without positions.
+float distance_to(const TrainView& view, const ViewUnit& unit, glm::vec3 point) {
+  const auto& cars = unit.current_positions;
+  if (cars.empty()) return 0.0f;
+  float best = horizontal(view.to_local(cars.back()[1].position()), point);
+  for (std::size_t i = 0; i < cars.size(); i += 4)
+    best = std::min(best, horizontal(view.to_local(cars[i][0].position()), point));
+  return best;
+}
+
+// From the front of the player's train to this one's first front and last rear.
+float distance_from_first(const TrainView& view, const ViewUnit& unit) {
+  if (view.units.empty() || &unit == &view.units[0]) return 0.0f;
+  const auto& mine = view.units[0].current_positions;
+  const auto& theirs = unit.current_positions;
+  if (mine.empty() || theirs.empty()) return 0.0f;
+  const glm::vec3 front = view.to_local(mine[0][0].position());
+  return std::min(horizontal(front, view.to_local(theirs[0][0].position())),
+                  horizontal(front, view.to_local(theirs.back()[1].position())));
+}
+
+bool complete(const Asset& asset) {
+  const formats::ShapeModel& shape = asset.shape;
+  return asset.error.empty() && shape.error.empty() && !shape.vertices.empty() && !shape.indices.empty() &&
+         !shape.draws.empty();
+}
+
+std::string why(const Asset& asset) {
+  if (!asset.error.empty()) return asset.error;
+  if (!asset.shape.error.empty()) return asset.shape.error;
+  return "the shape has nothing to draw";
+}
+
+Asset take(std::future<Asset>& future) {
+  try {
+    return future.get();
+  } catch (const std::exception& e) {
+    Asset failed;
+    failed.error = e.what();
+    return failed;
+  }
+}
+
+std::future<Asset> start_load(const std::shared_ptr<core::Vfs>& vfs, const core::VirtualPath& path) {
+  return renderer::start_task<Asset>(renderer::background_tasks(), [vfs, path] {
+    renderer::TextureVariant day;
+    day.night = 0;
+    day.season = 1;
+    day.weather = 0;
+    return renderer::load_streamed_model_asset(*vfs, path, {}, nullptr, day);
+  });
+}
+
+void print_line(const std::string& line) {
+  std::fputs((line + "\n").c_str(), stdout);
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+std::size_t TrainView::model_loads_in_flight() const {
+  std::size_t count = model_requests.freight_loads.size();
+  for (const Unit& unit : units)
+    for (const Car& car : unit.cars)
+      if (car.shape_load.valid()) ++count;
+  return count;
+}
+
+void TrainView::request_models(renderer::ModelLibrary& models) {
+  ModelRequests& r = model_requests;
+  std::size_t in_flight = model_loads_in_flight();
+
+  std::vector<std::pair<float, std::size_t>> chosen;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    if (i == 0) {
+      chosen.emplace_back(0.0f, 0);
+      continue;
+    }
+    const float from_player = distance_from_first(*this, units[i]);
+    const float from_eye =
+        frame.has_eye ? distance_to(*this, units[i], frame.eye) : std::numeric_limits<float>::infinity();
+    if (from_player <= kModelRequestDistance || from_eye <= kModelRequestDistance)
+      chosen.emplace_back(std::min(from_player, from_eye), i);
+  }
+  std::stable_sort(chosen.begin(), chosen.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+
+  for (const auto& [distance, index] : chosen) {
+    for (Car& car : units[index].cars) {
+      if (in_flight >= kModelLoadsInFlight) break;
+      const core::VirtualPath& shape = car.shape_path;
+      if (!shape.key.empty() && !car.shape_requested && !models.find(shape) &&
+          !r.requested_keys.contains(shape.key)) {
+        car.shape_requested = true;
+        r.requested_keys.insert(shape.key);
+        r.requested_shapes.emplace(shape.key, shape);
+        car.shape_load = start_load(vfs, shape);
+        ++in_flight;
+      }
+      if (car.freight_requested) continue;
+      // Freight keeps to the six in flight too: what is left starts in a later frame.
+      bool all_started = true;
+      for (const core::VirtualPath& freight : car.freight_shapes) {
+        if (freight.key.empty() || r.requested_keys.contains(freight.key) || models.find(freight)) continue;
+        if (in_flight >= kModelLoadsInFlight) {
+          all_started = false;
+          break;
+        }
+        r.requested_keys.insert(freight.key);
+        r.requested_shapes.emplace(freight.key, freight);
+        r.freight_loads.push_back({start_load(vfs, freight), freight.key});
+        ++in_flight;
+      }
+      car.freight_requested = all_started;
+    }
+  }
+
+  std::erase_if(r.freight_loads, [&](FreightLoad& load) {
+    if (!renderer::task_ready(load.asset)) return false;
+    Asset asset = take(load.asset);
+    r.finished_keys.insert(load.key);
+    if (!complete(asset))
+      print_line("freight shape '" + load.key + "': " + why(asset));
+    else if (!models.find(asset.path))
+      models.add_asset(std::move(asset));
+    return true;
+  });
+  for (Unit& unit : units)
+    for (Car& car : unit.cars) {
+      if (!renderer::task_ready(car.shape_load)) continue;
+      Asset asset = take(car.shape_load);
+      r.finished_keys.insert(car.shape_path.key);
+      if (complete(asset))
+        models.add_asset(std::move(asset));
+      else
+        print_line("train shape '" + car.shape_path.text + "': " + why(asset));
+    }
+  release_far_models(models);
+}
+
+bool TrainView::player_models_settled(const renderer::ModelLibrary& models) const {
+  if (units.empty()) return true;
+  for (const Car& car : units[0].cars) {
+    if (car.details_done || car.shape_path.key.empty()) continue;
+    if (car.shape_requested && !car.shape_load.valid()) continue;
+    // A car sharing another car's shape is ready once that load has finished, failed or not.
+    if (model_requests.finished_keys.contains(car.shape_path.key) || models.find(car.shape_path)) continue;
+    return false;
+  }
+  return true;
+}
+
+void TrainView::release_far_models(renderer::ModelLibrary& models) {
+  ModelRequests& r = model_requests;
+  const auto now = std::chrono::steady_clock::now();
+  if (r.last_release != std::chrono::steady_clock::time_point{} &&
+      now - r.last_release < std::chrono::seconds(1))
+    return;
+  r.last_release = now;
+  std::unordered_set<std::string> near;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    const Unit& unit = units[i];
+    const bool is_near = i == 0 ||
+                         (frame.has_eye && distance_to(*this, unit, frame.eye) <= kModelKeepDistance) ||
+                         distance_from_first(*this, unit) <= kModelKeepDistance;
+    if (!is_near) continue;
+    for (const Car& car : unit.cars) {
+      near.insert(car.shape_path.key);
+      for (const core::VirtualPath& freight : car.freight_shapes) near.insert(freight.key);
+    }
+  }
+  std::size_t released = 0;
+  for (auto it = r.requested_shapes.begin(); it != r.requested_shapes.end();) {
+    const auto& [key, path] = *it;
+    if (near.contains(key) || !models.find(path)) {
+      ++it;
+      continue;
+    }
+    models.replace_asset(path);
+    for (Unit& unit : units)
+      for (Car& car : unit.cars) {
+        if (car.shape_path.key == key) car.shape_requested = false;
+        for (const core::VirtualPath& freight : car.freight_shapes)
+          if (freight.key == key) car.freight_requested = false;
+      }
+    // The key goes too, so that a train that comes back is loaded again.
+    r.requested_keys.erase(key);
+    r.finished_keys.erase(key);
+    it = r.requested_shapes.erase(it);
+    ++released;
+  }
+  if (released > 0)
+    print_line("trains: " + std::to_string(released) + " shapes of trains farther than 6000 m let go");
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,8 @@
+// The pantographs' frame: they stand still until their issue.
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+void TrainView::update_pantographs(float) {}
+
+}  // namespace tarvelo::viewer

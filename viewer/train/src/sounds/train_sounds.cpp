@@ -1,0 +1,9 @@
+// The train sounds' frame: the listener's room and the sound sources come with the sounds.
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+void TrainView::listener_room(const ViewerCamera&) {}
+void TrainView::update_sound(float, const ViewerCamera&, audio::AudioEngine&) {}
+
+}  // namespace tarvelo::viewer
