@@ -106,7 +106,7 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
         if (door.last_frame > 0)
           draw_parts.push_back(part(door.node, kIdentity, door.last_frame * door.open));
       for (const CarShapeDetails::EndPart& end : details.end_parts) {
-        const std::uint8_t bit = end.rear == car.flipped ? 2 : 1;
+        const std::uint8_t bit = end.end == (car.flipped ? 1 : 0) ? 2 : 1;
         if (moving[k].chocks & bit) continue;
         renderer::PartOverride hidden = part(end.node, kIdentity);
         hidden.hidden = true;

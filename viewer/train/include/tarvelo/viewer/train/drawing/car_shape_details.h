@@ -33,7 +33,7 @@ struct CarShapeDetails {
   };
   struct EndPart {
     std::int32_t node = -1;
-    bool rear = false;  // at the car's own rear end
+    std::uint8_t end = 0;  // which end it belongs to, as the shape's details name it
   };
 
   std::vector<Wheel> wheels;

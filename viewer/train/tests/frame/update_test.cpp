@@ -1,0 +1,124 @@
+// Whole frames on the demo: the steps and their histories, keys on the handles, the uncoupling
+// request and the follow camera.
+#include <cmath>
+
+#include "frame_fixture.h"
+#include "tarvelo/viewer/shell/text_table.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using testing::FrameView;
+
+SceneInput keys(bool SceneInput::*flag) {
+  SceneInput input;
+  input.*flag = true;
+  return input;
+}
+
+float front_z(const TrainView& view) { return view.car_position(view.units[0], 0)->front.z; }
+
+TEST(TrainUpdate, StepsMoveTheDrivenTrainAndFramesWithinAStepBlendEvenly) {
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  v.frame(kStepSeconds, keys(&SceneInput::reverser_forward));
+  for (int i = 0; i < 8; ++i) v.frame(kStepSeconds, keys(&SceneInput::throttle_up));
+  for (int i = 0; i < 40; ++i) v.frame(kStepSeconds);
+  ASSERT_EQ(view.keyboard_handles->notch, 8u);
+  EXPECT_GT(view.units[0].train->cars()[0].speed, 0.1f);
+
+  // A step is collected over three frames: equal moves, then none while dt is 0.
+  v.frame(0.01f);
+  const float z0 = front_z(view);
+  v.frame(0.01f);
+  const float z1 = front_z(view);
+  v.frame(0.01f);
+  const float z2 = front_z(view);
+  EXPECT_GT(z1, z0);  // north is +z
+  EXPECT_NEAR(z2 - z1, z1 - z0, 1e-3);
+  const float fraction = view.step_fraction();
+  v.frame(0.0f);
+  EXPECT_EQ(view.step_fraction(), fraction);
+  EXPECT_EQ(front_z(view), z2);
+}
+
+TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) {
+  set_language(1);
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  view.units[0].train->add_speed(0.2f);
+  view.frame.uncouple_before = 3;
+  v.frame(kStepSeconds);
+  EXPECT_EQ(view.status_text, "stop the train to uncouple");
+  EXPECT_EQ(view.units.size(), 1u);
+
+  view.units[0].train->add_speed(-view.units[0].train->cars()[0].speed);
+  view.frame.uncouple_before = 3;
+  v.frame(kStepSeconds);
+  EXPECT_EQ(view.status_text, "uncoupled before car 4 (end cocks closed)");
+  ASSERT_EQ(view.units.size(), 2u);
+  for (const auto& unit : view.units) {
+    EXPECT_EQ(unit.previous_positions.size(), unit.current_positions.size());
+    EXPECT_EQ(unit.previous_distances.size(), unit.cars.size());
+    EXPECT_EQ(unit.previous_controls.size(), unit.cars.size());
+  }
+}
+
+TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  simulation::DriverHandles& h = *view.keyboard_handles;
+  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(&SceneInput::reverser_forward));
+  EXPECT_EQ(h.reverser, 1);
+  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(&SceneInput::reverser_back));
+  EXPECT_EQ(h.reverser, -1);
+  for (int i = 0; i < 9; ++i) v.frame(0.0f, keys(&SceneInput::independent_release));
+  EXPECT_FLOAT_EQ(h.independent, 4.0f);
+  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(&SceneInput::throttle_down));
+  EXPECT_EQ(h.notch, 0u);
+  for (std::uint32_t i = 0; i < h.notch_count + 2; ++i) v.frame(0.0f, keys(&SceneInput::throttle_up));
+  EXPECT_EQ(h.notch, h.notch_count);
+
+  SceneInput release = keys(&SceneInput::train_brake_apply);
+  release.train_brake_apply_held = true;
+  v.frame(0.0f, release);
+  EXPECT_EQ(h.valve_position, 0);
+  SceneInput holding;
+  holding.train_brake_apply_held = true;
+  v.frame(0.0f, holding);
+  EXPECT_EQ(h.valve_position, 0);
+  v.frame(0.0f);
+  EXPECT_EQ(h.valve_position, 1);
+
+  // With the car menu open the keys do not reach the train.
+  view.car_menu_open = true;
+  SceneInput menu;
+  menu.up_held = menu.enter = true;
+  v.frame(0.0f, menu);
+  EXPECT_EQ(h.valve_position, 1);
+}
+
+TEST(TrainUpdate, TheFollowKeyPutsTheCameraBehindTheFrontAndTogglesOff) {
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  v.frame(kStepSeconds);
+  v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
+  const CarEnds ends = *view.car_position(view.units[0], 0);
+  EXPECT_TRUE(v.camera.flying);
+  EXPECT_NEAR(v.camera.fly_position.x, ends.front.x, 1e-3);
+  EXPECT_NEAR(v.camera.fly_position.y, ends.front.y + 6.0f, 1e-3);
+  EXPECT_NEAR(v.camera.fly_position.z, ends.front.z - 22.0f, 1e-3);
+  EXPECT_NEAR(v.camera.yaw, 3.1415927f, 1e-5);
+  EXPECT_FLOAT_EQ(v.camera.pitch, 0.12f);
+  v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
+  v.camera.fly_position = glm::vec3(0.0f);
+  v.frame(kStepSeconds);
+  EXPECT_EQ(v.camera.fly_position, glm::vec3(0.0f));
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer

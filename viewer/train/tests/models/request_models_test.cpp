@@ -1,0 +1,84 @@
+// Model requests on the demo: six loads at most in flight (freight too), one load per shape, a
+// failed load told once and not waited for, and far trains' models let go and loaded again.
+#include <gmock/gmock.h>
+
+#include "../frame/frame_fixture.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using ::testing::HasSubstr;
+
+core::VirtualPath shape(const std::string& name) {
+  return *core::VirtualPath::parse("TRAINS/TRAINSET/" + name);
+}
+
+TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
+  testing::FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  auto& cars = view.units[0].cars;
+  for (auto& car : cars) car.freight_shapes.clear();
+  for (int i = 0; i < 10; ++i)
+    cars[0].freight_shapes.push_back(shape("Missing/Load" + std::to_string(i) + ".s"));
+  cars[0].freight_loads.resize(10);
+  view.request_models(v.models);
+  EXPECT_EQ(view.model_requests.requested_keys.size(), 6u);  // started, some perhaps finished already
+  EXPECT_FALSE(cars[0].freight_requested);                   // the rest follow in a later frame
+  v.settle_models();
+  EXPECT_TRUE(cars[0].freight_requested);
+  EXPECT_EQ(view.model_requests.requested_keys.size(), 3u + 10u);  // the three car shapes once each
+  EXPECT_EQ(v.models.statistics().models, 3u);
+}
+
+TEST(ModelRequests, AFailedShapeIsToldOnceAndItsTrainStillGetsReady) {
+  const std::filesystem::path root = testing::demo_root().copy("failed-shape");
+  std::filesystem::remove(root / "TRAINS/TRAINSET/DemoFlat/DemoFlat.s");
+  testing::FrameView v(root);
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  view.awaiting_path_start = true;
+  ::testing::internal::CaptureStdout();
+  v.settle_models();
+  for (int i = 0; i < 5; ++i) v.frame(0.0f);
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string line = "train shape 'TRAINS/TRAINSET/demoflat/demoflat.s': ";  // as the consist gives it
+  ASSERT_THAT(out, HasSubstr(line));
+  EXPECT_EQ(out.find(line), out.rfind(line));
+  EXPECT_TRUE(view.player_models_settled(v.models));
+  EXPECT_FALSE(view.awaiting_path_start);
+}
+
+TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
+  testing::FrameView v;
+  ASSERT_NE(v.place("Demo_Light", 450, kRoleDriven), 0u);
+  ASSERT_NE(v.place("Demo_Goods", 300), 0u);
+  TrainView& view = *v.view;
+  v.settle_models();
+  const core::VirtualPath boxcar = view.units[1].cars[1].shape_path;
+  ASSERT_NE(boxcar.key, view.units[0].cars[0].shape_path.key);
+  ASSERT_NE(v.models.find(boxcar), nullptr);
+
+  // The goods train far from the player's train and from the eye.
+  auto& far = view.units[1];
+  for (auto& pose : far.current_positions)
+    for (auto& end : pose) end.tile_x += 4;
+  far.previous_positions = far.current_positions;
+  view.frame.has_eye = false;
+  view.model_requests.last_release = {};
+  ::testing::internal::CaptureStdout();
+  view.release_far_models(v.models);
+  EXPECT_THAT(::testing::internal::GetCapturedStdout(),
+              ::testing::MatchesRegex("trains: [12] shapes of trains farther than 6000 m let go\n"));
+  v.models.update(1);
+  EXPECT_EQ(v.models.find(boxcar), nullptr);
+  EXPECT_FALSE(far.cars[1].shape_requested);
+  EXPECT_NE(v.models.find(view.units[0].cars[0].shape_path), nullptr);  // the player's own stay
+
+  far.reset_track_history();
+  v.settle_models();
+  EXPECT_NE(v.models.find(boxcar), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
