@@ -3,9 +3,13 @@
 #include "tarvelo/viewer/scenes/scene/shape_scene.h"
 #include "tarvelo/viewer/shell/crash_handler.h"
 #include "tarvelo/viewer/shell/program_entry.h"
+#include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
 int main(int argc, char** argv) {
   using namespace tarvelo::viewer;
   install_crash_handler();
-  return run_program(program_arguments(argc, argv), SceneMakers{make_route_scene, make_shape_scene});
+  const auto route = [](SceneSetup setup, const tarvelo::core::VirtualPath& folder) {
+    return make_route_scene(std::move(setup), folder, make_scene_trains);
+  };
+  return run_program(program_arguments(argc, argv), SceneMakers{route, make_shape_scene});
 }

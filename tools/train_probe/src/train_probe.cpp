@@ -7,10 +7,12 @@
 
 #include "probe_fields.h"
 #include "probe_frames.h"
+#include "probe_start.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools {
@@ -142,6 +144,7 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
                        std::unique_ptr<simulation::TrackNetwork> network,
                        const formats::RoutePosition& origin)
     : vfs_(std::move(vfs)), network_(std::move(network)) {
+  viewer::set_language(1);  // the answers are English
   view_ = std::make_unique<viewer::TrainView>(vfs_, std::move(route), origin, network_.get());
   renderer_ = std::make_unique<renderer::ModelRenderer>();
   models_ = std::make_unique<renderer::ModelLibrary>(renderer_.get(), vfs_, std::vector<core::VirtualPath>{});
@@ -172,6 +175,7 @@ std::string TrainProbe::answer(std::string_view line) {
   if (request == "camera") return f.size() == 1 ? train_probe::camera(*camera_) : "error usage: camera";
   if (request == "position") return train_probe::position(view, f);
   if (request == "signals") return f.size() == 1 ? signals(view) : "error usage: signals";
+  if (auto reply = train_probe::answer_start_request(view, line, f)) return *reply;
   // 0 names no train, so it stands for a field that does not read.
   const std::uint64_t train = f.size() >= 2 ? read_u64(f[1]).value_or(0) : 0;
   const bool id = train != 0;

@@ -125,7 +125,7 @@ TEST_F(SoundScene, WithoutAnEngineThereAreNoWorldSoundsAndTheSignalCallbacksFind
   frame();
   EXPECT_EQ(panel().find("World sounds:"), std::string::npos);
 
-  // No train view in this build: the callbacks are there and say no.
+  // A scene made without trains: the callbacks are there and say no.
   ASSERT_NE(peer.signals(), nullptr);
   const SignalView& signals = *peer.signals();
   ASSERT_TRUE(signals.train_distance && signals.driven_train);

@@ -90,6 +90,12 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   setup.vfs = build_content(*content, launch, config);
   setup.content_root = content->root;
   setup.target = content->target;
+  setup.consist = launch.consist;
+  setup.path = launch.path;
+  setup.start_mode = launch.start;
+  setup.spawn = launch.spawn;
+  setup.situation = launch.situation;
+  setup.save_situation = launch.save_situation;
   report_content(*content, *setup.vfs);
   if (launch.hot_reload && config.hotreload.value_or(true)) {
     core::WatchOptions watch;

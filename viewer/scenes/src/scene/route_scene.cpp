@@ -9,7 +9,8 @@
 namespace tarvelo::viewer {
 
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup setup,
-                                                                      const core::VirtualPath& route_folder) {
+                                                                      const core::VirtualPath& route_folder,
+                                                                      SceneTrainsMaker trains) {
   const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
   if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
   if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};
@@ -22,16 +23,20 @@ std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup
   }
   EnvironmentEntries environments;
   for (const formats::RouteEnvironment& e : route.environments) environments.emplace_back(e.name, e.file);
-  return {make_route_scene_object(std::move(setup), route_folder, *route.start, environments, network),
+  return {make_route_scene_object(std::move(setup), route_folder, *route.start, environments, network,
+                                  std::move(trains)),
           std::string()};
 }
 
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,
                                                      const formats::RoutePosition& route_start,
                                                      const EnvironmentEntries& environment_entries,
-                                                     std::unique_ptr<simulation::TrackNetwork>& network) {
-  return std::make_unique<RouteScene>(std::move(setup), route_folder, route_start, environment_entries,
-                                      std::move(network));
+                                                     std::unique_ptr<simulation::TrackNetwork>& network,
+                                                     SceneTrainsMaker trains) {
+  auto scene = std::make_unique<RouteScene>(std::move(setup), route_folder, route_start, environment_entries,
+                                            std::move(network));
+  scene->set_trains_maker(std::move(trains));
+  return scene;
 }
 
 RouteScene::RouteScene(SceneSetup setup, const core::VirtualPath& route_folder,
@@ -70,6 +75,7 @@ void RouteScene::detach() {
   trains_.reset();
   world_sounds_.reset();
   audio_ = nullptr;
+  audio_engine_ = nullptr;
   signals_.reset();
   if (overlay_) overlay_->detach();
   crossings_.reset();

@@ -56,6 +56,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   model_cache_.clear();
   cache_generation_ = ~std::uint64_t(0);
   attach_world_sounds(gpu.audio);
+  audio_engine_ = gpu.audio;
   crossings_.reset();
   if (overlay_) crossings_ = std::make_unique<CrossingView>(setup_.vfs, route_folder_, &overlay_->network());
   road_traffic_ = std::make_unique<RoadTraffic>(setup_.vfs, route_folder_, origin_);
@@ -85,9 +86,9 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
       apply_snapshot(*setup_.snapshot, overlay_->network(), pending_trains_);
       signal_heads_pending_ = true;
     }
-    // After the train view would be made; this build has none, so no train is asked about.
-    install_signal_callbacks();
   }
+  attach_trains();
+  if (signals_) install_signal_callbacks();
 
   camera.distance = 1000.0f;
   camera.fly_position = glm::vec3(0.0f, terrain_height_at_origin() + 30.0f, 0.0f);
@@ -100,10 +101,12 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
 
   status_ = SceneStatus{};
   status_.ready = false;
-  status_.hold_clock = false;  // only a start in a cab holds it, and trains are not part of this build
+  // A start in the cab waits for the train; the clock stands still until then.
+  status_.hold_clock = trains_ && !setup_.consist.empty() && setup_.spawn == 1;
   status_.progress = 0.0f;
   status_.message = "Loading the route";
   status_.detail = last_name(route_folder_);
+  if (!setup_.consist.empty()) status_.detail += "  \xE2\x80\x94  " + setup_.consist;
   loading_ = LoadingCounters{};
   loading_.start_ns = steady_clock_ns();
   return {};

@@ -63,6 +63,13 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
   if (road_traffic_ && toggles_.traffic)
     road_traffic_->submit(renderer, library, culling_ ? &classify.planes : nullptr, view.eye,
                           culling_ ? 1800.0f : 0.0f);
+  if (trains_) {
+    TrainDrawView trains_view;
+    trains_view.frustum = culling_ ? &classify.planes : nullptr;
+    trains_view.eye = view.eye;
+    trains_view.shadow_distance = view.shadow_reach;
+    trains_->submit(renderer, library, trains_view);
+  }
 }
 
 std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera&) const {

@@ -80,6 +80,10 @@ class RouteScene final : public ViewerScene {
   std::optional<FocusSphere> cab_shadow_focus() const override { return std::nullopt; }
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
 
+  std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
+  // Attach makes the trains with it once the track network loaded.
+  void set_trains_maker(SceneTrainsMaker maker) { trains_maker_ = std::move(maker); }
+
   // The parts this build has; tests look at them.
   const renderer::RouteStreamer* streamer() const { return streamer_.get(); }
 
@@ -97,6 +101,9 @@ class RouteScene final : public ViewerScene {
   void update_world_sounds(float dt, const glm::vec3& eye, float outside);
   // The signal view's two questions about trains, answered by the train view (route_scene_signals.cpp).
   void install_signal_callbacks();
+  // The trains and the player's start (route_scene_trains.cpp).
+  void attach_trains();
+  void update_trains(ViewerCamera& camera, const SceneClock& clock, const SceneInput& input);
   renderer::TextureVariant texture_variant(const SceneClock& clock) const;
   // The world parts (route_scene_world.cpp).
   std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
@@ -158,6 +165,7 @@ class RouteScene final : public ViewerScene {
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
   // Parts of later subsystems, made only with a track network; null in this build.
+  SceneTrainsMaker trains_maker_;
   std::unique_ptr<SceneTrains> trains_;
   std::unique_ptr<ActivityRuntime> activity_;
   std::unique_ptr<NetClient> net_;
@@ -178,7 +186,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<SmokeEffects> smoke_;
   // The route's world sounds; only with sound.
   std::unique_ptr<audio::WorldSounds> world_sounds_;
-  audio::VoiceSink* audio_ = nullptr;  // borrowed; null without sound
+  audio::VoiceSink* audio_ = nullptr;           // borrowed; null without sound
+  audio::AudioEngine* audio_engine_ = nullptr;  // the same engine, for the trains' sounds
   std::unique_ptr<EnvironmentChoice> environment_;
   std::string rts_config_;
   bool rts_config_read_ = false;

@@ -91,6 +91,7 @@ RouteStatistics RouteScene::statistics() const {
     s.snow = precipitation_->snow();
   }
   if (smoke_) s.smoke_puffs = smoke_->puff_count();
+  if (trains_ && trains_->first_train_placed()) s.trains = trains_->status_line();
   return s;
 }
 

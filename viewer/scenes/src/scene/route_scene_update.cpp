@@ -92,9 +92,12 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
 
   const glm::vec3 eye = camera.eye();
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
+  update_trains(camera, clock, input);
   update_activity(clock);
   if (signals_) {
-    signals_->update(clock.dt, nullptr, {}, eye);
+    const std::vector<simulation::Train*> placed =
+        trains_ ? trains_->placed_trains() : std::vector<simulation::Train*>{};
+    signals_->update(clock.dt, trains_ ? trains_->first_train() : nullptr, placed, eye);
     if (signal_heads_pending_ && signals_->system && setup_.snapshot) {
       signal_heads_pending_ = false;
       apply_snapshot_signal_heads(*setup_.snapshot, *signals_->system);
@@ -127,18 +130,20 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (input.flashlight) flashlight_ = !flashlight_;
   last_forward_ = camera.forward();
   update_scenery_lights(eye, clock.dt);
-  // No train view in this build: the world is heard as from outside.
+  // No cab hears the world muffled yet: it is heard as from outside.
   update_world_sounds(clock.dt, eye, 1.0f);
-  // No train view in this build: the crossings see no trains.
-  if (crossings_ && streamer_)
-    crossings_->update(clock.dt, streamer_->loaded_objects(), std::span<const simulation::Train* const>(),
-                       eye, audio_, 1.0f);
+  if (crossings_ && streamer_) {
+    std::vector<const simulation::Train*> placed;
+    if (trains_)
+      for (simulation::Train* train : trains_->placed_trains()) placed.push_back(train);
+    crossings_->update(clock.dt, streamer_->loaded_objects(), placed, eye, audio_, 1.0f);
+  }
   if (road_traffic_ && streamer_ && toggles_.traffic)
     road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
   const glm::vec4 light = particle_light();
   update_precipitation(clock.dt, eye, last_forward_, light);
   update_smoke(clock.dt, light);
-  // No train view in this build: the camera is always outside.
+  // Likewise the weather.
   update_weather_sound(clock.dt, eye, 1.0f);
   loading_report();
 }
@@ -155,6 +160,12 @@ LoadingCounts RouteScene::loading_counts() const {
     counts.uploads = st.loading + (st.reloading ? 1 : 0);
   }
   if (terrain_) counts.terrain = terrain_->loading_tile_count();
+  if (trains_) {
+    const SceneTrainsLoading trains = trains_->loading_state();
+    counts.settled = trains.settled;
+    counts.train_shapes = trains.count;
+    counts.start_in_cab = trains.cab_wanted;
+  }
   return counts;
 }
 

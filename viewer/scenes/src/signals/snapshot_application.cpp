@@ -50,10 +50,10 @@ void apply_snapshot(const net::Snapshot& snapshot, simulation::TrackNetwork& net
                     PendingTrains& pending) {
   report_snapshot_result("junctions set", simulation::apply_junctions(network, snapshot.junctions));
 
-  std::vector<TrainToPlace> placed;
+  std::vector<SnapshotTrain> placed;
   bool driven_given = false;
   for (const net::TrainRecord& train : snapshot.trains) {
-    TrainToPlace record;
+    SnapshotTrain record;
     record.name = simulation::train_label(train);
     std::string error;
     record.front = simulation::place_train_at(network, train, &error);

@@ -1,8 +1,10 @@
 #pragma once
 // What the start-up hands a scene factory: the content file system and where the content lies.
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
@@ -27,6 +29,13 @@ struct SceneSetup {
   std::shared_ptr<net::RtsConnection> connection;     // a network game's; null offline
   std::shared_ptr<const formats::Activity> activity;  // null when none
   core::VirtualPath activity_file;                    // empty when none
+  // The player's start: a consist on a path, how it starts and where he is put.
+  std::string consist;
+  std::string path;
+  std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 as the consist says
+  std::int32_t spawn = 0;        // 1 cab, 2 car, 3 above
+  std::filesystem::path situation;
+  std::string save_situation;
 };
 
 }  // namespace tarvelo::viewer

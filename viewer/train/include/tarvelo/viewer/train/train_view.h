@@ -43,6 +43,7 @@
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
+#include "tarvelo/viewer/train/queries/train_reports.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
 #include "tarvelo/viewer/train/units/view_unit.h"
@@ -53,7 +54,16 @@ class Vfs;
 
 namespace tarvelo::audio {
 class AudioEngine;
+class VoiceSink;
 }  // namespace tarvelo::audio
+
+namespace tarvelo::dllhost {
+struct UnitOutput;
+}  // namespace tarvelo::dllhost
+
+namespace tarvelo::formats {
+struct ActivityService;
+}  // namespace tarvelo::formats
 
 namespace tarvelo::renderer {
 class ModelLibrary;
@@ -76,6 +86,10 @@ class TrainView {
   using CarPose = viewer::CarPose;
   using SignalUnits = viewer::SignalUnits;
   using CabDoor = viewer::CabDoor;
+  using TrainSummary = viewer::TrainSummary;
+  using LoadingState = viewer::LoadingState;
+  using CarPowerState = viewer::CarPowerState;
+  using CarFile = viewer::CarFile;
   using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
 
   // "All ones": keep the car, or choose one.
@@ -168,6 +182,67 @@ class TrainView {
   // Starts the build of the route's signal units once the first train stands on the track;
   // the table once it has finished, else null.
   const SignalUnits* signal_units();
+
+  // The start-up train and the paths it starts on (src/paths).
+  // Replaces every train by the consist as the player's driven train; empty, else why (the
+  // trains then stay as they were).
+  std::string load_startup_consist(std::string_view name);
+  // Where a path begins on the track, facing along it; none off the track or without nodes.
+  std::optional<simulation::TrackLocation> path_start(const formats::TrackPath& path) const;
+  // Puts the first train with its rear at the path's start; empty, else why.
+  std::string put_on_path_start(const formats::TrackPath& path);
+  std::optional<simulation::TrackLocation> place_towards(const formats::RoutePosition& a,
+                                                         const formats::RoutePosition& b) const;
+  // Forwards when a step along the track goes the way of `direction` (or it is zero).
+  simulation::TrackLocation track_place_at(std::uint32_t node, double offset,
+                                           const glm::dvec3& direction) const;
+  bool first_train_placed() const;
+  std::string path_progress_text(std::uint64_t train) const;
+  void set_start_path(const formats::TrackPath& path);
+  // Once the start-up train's cars are ready: the train goes to the chosen start path, or the
+  // message says how to place it on a route without paths.
+  void finish_path_start_wait();
+  // By file, path or display name, without regard to ASCII case; the first path for an empty
+  // name; null when nothing answers.
+  const formats::TrackPath* route_path(std::string_view name) const;
+  // The activity's paths first; null for an empty name.
+  const formats::TrackPath* find_path(std::string_view name) const;
+  std::string resolve_activity_path(Unit& unit, const formats::ActivityService& service);
+
+  // Situations come with their own code; until then they answer that they are not there.
+  std::string read_situation(const std::string& path);
+  std::string restore_situation();
+  std::string save_situation(const std::string& name);
+
+  // Small queries (src/queries).
+  std::int64_t driven_car_index() const;
+  std::optional<float> car_equalising_pressure(const Unit& unit, std::uint64_t car) const;
+  std::optional<std::pair<std::size_t, std::size_t>> find_car_by_id(std::uint32_t id) const;
+  glm::vec3 first_car_position() const;
+  std::vector<CarFile> car_files(std::uint64_t train) const;
+  bool cab_keys_take_keyboard() const;
+  void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
+  bool keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids);
+  Unit* followed_unit();
+  std::int32_t train_signal_state(const Unit& unit) const;
+  std::uint8_t rail_condition_code() const;
+  void set_world_origin(const formats::RoutePosition& origin);
+  void stop_car_sounds(audio::VoiceSink& sink);
+  float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, float& camera_sway);
+  std::uint8_t raised_pantographs(std::size_t unit, std::uint64_t car) const;
+  std::vector<CarPowerState> collect_pantograph_states(std::uint64_t train) const;
+  LoadingState loading_state() const;
+  // Horizontal metres from a local point to every fourth car's front and the last car's rear.
+  float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
+  // Horizontal metres from the front of the player's train to the ends of another train.
+  float distance_from_player(const Unit& unit) const;
+  // No locomotive-DLL set runs yet: every car answers no.
+  bool dll_car_flag(std::size_t unit, std::uint64_t car) const;
+  const dllhost::UnitOutput* dll_car_output(std::size_t unit, std::uint64_t car) const;
+
+  // Reports (src/queries).
+  std::vector<TrainSummary> train_summaries() const;
+  std::string status_line() const;
 
   // The frame. `update` takes the frame's steps in their fixed order, with the 0.05 s simulation
   // steps; `submit` hands the cars to the renderer after it. `audio` may be null.
@@ -273,6 +348,19 @@ class TrainView {
   std::int32_t start_path = 0;
   std::string driven_train_name;
   std::string status_text;  // the message shown to the player
+
+  // The start-up train, its path and what is waiting for the next update.
+  std::vector<formats::TrackPath> activity_paths;
+  bool start_path_chosen = false;
+  std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 as the consist says
+  std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above
+  bool start_in_cab = false;
+  bool pantographs_lowered = false;
+  std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
+  // The lights of the frame, as the lights fill them.
+  std::size_t light_glows = 0;
+  std::size_t light_beams = 0;
+  std::size_t cab_lamps = 0;
 
   // The frame and its pending work (src/frame).
   FrameState frame;

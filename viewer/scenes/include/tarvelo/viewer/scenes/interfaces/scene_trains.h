@@ -1,25 +1,49 @@
 #pragma once
 // The trains of the route as the viewer shows them. The route scene holds one only with a track
-// network; this declares what the scene asks of it so far, and the trains' own subsystem
-// implements it.
+// network, made by the maker the program hands it; the trains' own subsystem implements it. What
+// the scene asks beyond the activity has a quiet answer here, for scenes without trains.
 
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
+
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/route/path_file.h"
+
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/scenes/interfaces/activity_world.h"
+#include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/scenes/scene/cab_screen_feed.h"
+#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/viewer_scene.h"
 
 namespace tarvelo::audio {
+class AudioEngine;
 class VoiceSink;
 }  // namespace tarvelo::audio
 
+namespace tarvelo::core {
+class Vfs;
+}  // namespace tarvelo::core
+
+namespace tarvelo::renderer {
+class ModelLibrary;
+class ModelRenderer;
+}  // namespace tarvelo::renderer
+
 namespace tarvelo::simulation {
+class SignalSystem;
+class TrackNetwork;
 class TrafficControl;
+class Train;
 }  // namespace tarvelo::simulation
 
 namespace tarvelo::viewer {
@@ -32,9 +56,42 @@ struct SceneTrainUnit {
   double time_limit = std::numeric_limits<double>::infinity();  // the traffic driver's, seconds
 };
 
+// How far the trains have loaded, for the scene's loading report.
+struct SceneTrainsLoading {
+  bool settled = true;  // the player's train stands where it starts
+  std::size_t count = 0;
+  bool cab_wanted = false;
+};
+
 class SceneTrains {
  public:
   virtual ~SceneTrains() = default;
+
+  // The signal system, once it has loaded (null before).
+  virtual void set_signal_system(const simulation::SignalSystem*) {}
+  // The frame: the trains' own steps, then their models handed to the renderer.
+  virtual void update(const SceneInput&, ViewerCamera&, float, renderer::ModelLibrary&, audio::AudioEngine*) {
+  }
+  virtual void submit(renderer::ModelRenderer&, const renderer::ModelLibrary&, const TrainDrawView&) {}
+  // The trains' share of the statistics line, and their loading.
+  virtual std::string status_line() const { return {}; }
+  virtual SceneTrainsLoading loading_state() const { return {}; }
+  // A car of the player's train, its body in the scene's frame; none while it is not placed.
+  virtual std::optional<glm::mat4> player_car_pose(std::uint64_t) const { return std::nullopt; }
+  virtual bool first_train_placed() const { return false; }
+  virtual simulation::Train* first_train() const { return nullptr; }
+  // The trains on the track, for the signals and the level crossings.
+  virtual std::vector<simulation::Train*> placed_trains() const { return {}; }
+
+  // The start: the player's consist (empty, else why), the path it starts on, how it starts, a
+  // situation to put back and the name to save one under.
+  virtual std::string load_startup_consist(std::string_view) { return "no trains in this scene"; }
+  virtual const formats::TrackPath* route_path(std::string_view) const { return nullptr; }
+  virtual void set_start_path(const formats::TrackPath&) {}
+  // mode: 0 cold, 1 on, -1 as the consist says; spawn: 0 .. 3.
+  virtual void set_start(std::int32_t, std::uint8_t, bool) {}
+  virtual void set_situation_path(const std::string&) {}
+  virtual void set_save_name(const std::string&) {}
 
   // The scene's frame moved (the engineer with it).
   virtual void set_world_origin(const formats::RoutePosition& origin) = 0;
@@ -68,5 +125,11 @@ class SceneTrains {
   virtual void set_train_parameters(ActivityTrainId train, float max_speed, float acceleration,
                                     float deceleration) = 0;
 };
+
+// What the program hands the route scene to make its trains with: the content, the route folder,
+// the scene's origin and the track network (which outlives them).
+using SceneTrainsMaker = std::function<std::unique_ptr<SceneTrains>(
+    std::shared_ptr<core::Vfs>, const core::VirtualPath&, const formats::RoutePosition&,
+    const simulation::TrackNetwork*)>;
 
 }  // namespace tarvelo::viewer

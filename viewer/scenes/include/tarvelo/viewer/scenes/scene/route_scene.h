@@ -9,6 +9,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/shell/scene_setup.h"
 #include "tarvelo/viewer/shell/viewer_scene.h"
 
@@ -22,13 +23,16 @@ using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
 
 // Reads the route file and the track network; the scene, or null and "Route load failed: " with
 // the reason. A track network that does not load is reported on standard output and left out.
+// With a maker the scene has trains once the network loaded.
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup setup,
-                                                                      const core::VirtualPath& route_folder);
+                                                                      const core::VirtualPath& route_folder,
+                                                                      SceneTrainsMaker trains = {});
 
 // Allocates the scene; the network is moved in (the caller's pointer is null afterwards).
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,
                                                      const formats::RoutePosition& route_start,
                                                      const EnvironmentEntries& environment_entries,
-                                                     std::unique_ptr<simulation::TrackNetwork>& network);
+                                                     std::unique_ptr<simulation::TrackNetwork>& network,
+                                                     SceneTrainsMaker trains = {});
 
 }  // namespace tarvelo::viewer

@@ -23,7 +23,7 @@ namespace tarvelo::viewer {
 
 enum TrainRole : uint8_t { kRoleDriven = 0, kRoleAi = 1, kRoleStanding = 2 };
 
-struct TrainToPlace {
+struct SnapshotTrain {
   std::string name;
   uint8_t role = kRoleStanding;
   std::optional<simulation::TrackLocation> front;
@@ -35,7 +35,7 @@ struct TrainToPlace {
 
 // Trains waiting to be built, and whose they are ("snapshot").
 struct PendingTrains {
-  std::vector<TrainToPlace> trains;
+  std::vector<SnapshotTrain> trains;
   std::string source;
 };
 

@@ -38,6 +38,7 @@ struct ViewCar {
   std::optional<std::uint64_t> activity_id;       // the train's, the same on every car
   std::uint32_t uid = 0;                          // the consist entry's UiD
   std::uint32_t number = 0;                       // (uid & 1023) | (train counter << 18)
+  std::uint8_t pantograph_bits = 0;               // bit n-1 set while pantograph n is up
 
   // Model requests and drawing.
   bool shape_requested = false;

@@ -1,0 +1,52 @@
+// The route's trains inside the scene: made at attach with the player's start train on its path,
+// stepped each frame, and asked for the pose of the player's cars.
+#include <cstdio>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "route_scene_object.h"
+#include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/viewer/shell/settings_store.h"
+
+namespace tarvelo::viewer {
+
+void RouteScene::attach_trains() {
+  if (!overlay_ || !trains_maker_) return;
+  trains_ = trains_maker_(setup_.vfs, route_folder_, origin_, &overlay_->network());
+  if (!trains_) return;
+  const std::int32_t spawn = std::clamp(setup_.spawn, 0, 3);
+  trains_->set_start(setup_.start_mode, static_cast<std::uint8_t>(spawn), spawn == 1);
+  if (!setup_.situation.empty()) {
+    std::filesystem::path file = setup_.situation;
+    // A bare name is one of the route's situations.
+    if (!file.has_parent_path()) {
+      file.replace_extension(".situation");
+      file = settings_folder_cached() / "situations" /
+             std::filesystem::path(std::string(route_folder_.file_name())) / file;
+    }
+    trains_->set_situation_path(file.string());
+  }
+  if (!setup_.save_situation.empty()) trains_->set_save_name(setup_.save_situation);
+  if (setup_.activity || setup_.consist.empty()) return;
+  if (const std::string error = trains_->load_startup_consist(setup_.consist); !error.empty()) {
+    std::printf("train: %s\n", error.c_str());
+  } else if (const formats::TrackPath* path = trains_->route_path(setup_.path)) {
+    trains_->set_start_path(*path);
+  } else {
+    std::printf("train: no path '%s' on the route\n", setup_.path.c_str());
+  }
+  std::fflush(stdout);
+}
+
+void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, const SceneInput& input) {
+  if (!trains_) return;
+  trains_->set_signal_system(signals_ ? signals_->system.get() : nullptr);
+  if (models_) trains_->update(input, camera, clock.dt, *models_, audio_engine_);
+}
+
+std::optional<glm::mat4> RouteScene::car_view_pose(std::uint64_t car) const {
+  return trains_ ? trains_->player_car_pose(car) : std::nullopt;
+}
+
+}  // namespace tarvelo::viewer

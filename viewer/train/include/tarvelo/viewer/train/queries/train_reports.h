@@ -1,0 +1,65 @@
+#pragma once
+// What the train view reports of its trains to other parts of the viewer: one summary a train,
+// the loading state, a car's power state for the network and a car's files for the inspector.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <glm/vec4.hpp>
+
+#include "tarvelo/core/virtual_path.h"
+
+namespace tarvelo::viewer {
+
+struct TrainSummary {
+  std::uint64_t id = 0;
+  std::string name;
+  std::uint8_t role = 0;
+  double speed = 0;  // m/s of the first car
+  bool placed = false;
+  std::uint64_t cars = 0;
+  double length = 0;
+  float driver_value = -1;  // -1 without a traffic driver
+  bool marked = false;
+  bool awake = false;
+};
+
+struct LoadingState {
+  bool settled = true;
+  std::size_t count = 0;  // things still loading
+  bool cab_wanted = false;
+};
+
+struct PantographRecord {
+  bool raised = false;
+  std::optional<std::array<float, 2>> key;  // the animation key it stands at, none without keys
+};
+
+struct CarPowerState {
+  std::uint8_t kind = 0;  // 1 electric engine, 2 diesel engine, 0 otherwise
+  std::uint8_t pantographs = 0;
+  bool running = false;
+  std::vector<PantographRecord> records;
+};
+
+struct CarFile {
+  std::uint64_t index = 0;
+  std::string name;
+  core::VirtualPath file;
+  core::VirtualPath shape;
+  core::VirtualPath shape_override;
+  float override_value = 0;
+  bool engine = false;
+  float mass = 0;
+  float length = 0;
+  float width = 0;
+  float height = 0;
+  std::string engine_name;
+  std::array<glm::vec4, 2> pose{};
+  bool placed = false;
+};
+
+}  // namespace tarvelo::viewer

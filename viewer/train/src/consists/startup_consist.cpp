@@ -1,0 +1,32 @@
+// The player's start-up train: every train of the route replaced by one new driven train.
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::string TrainView::load_startup_consist(std::string_view name) {
+  Unit unit;
+  WagonStore definitions;
+  if (std::string error = make_unit_from_consist(name, unit, definitions); !error.empty()) return error;
+  if (traffic_control)
+    for (const Unit& old : units)
+      if (old.train) traffic_control->remove_train(old.train->id());
+  driven_train_name = unit.name;
+  // The old cars point into the old definitions: the Units go first.
+  units.clear();
+  wagon_definitions = std::move(definitions);
+  ++train_counter;
+  for (Car& car : unit.cars)
+    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+  unit.role = kRoleDriven;
+  keyboard_handles = simulation::make_keyboard_controller(*unit.train, kAnyCar);
+  units.push_back(std::move(unit));
+  start_player_dlls();
+  return {};
+}
+
+// Situations are read and written by their own code, which is not there yet.
+std::string TrainView::read_situation(const std::string&) { return "situations are not built yet"; }
+std::string TrainView::restore_situation() { return "situations are not built yet"; }
+std::string TrainView::save_situation(const std::string&) { return "situations are not built yet"; }
+
+}  // namespace tarvelo::viewer

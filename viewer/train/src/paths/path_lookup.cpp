@@ -1,0 +1,56 @@
+// Paths found by name, and an activity train's path handed to the traffic control.
+#include <iostream>
+
+#include "tarvelo/core/ascii.h"
+#include "tarvelo/formats/activities/activity.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+const formats::TrackPath* match(const std::vector<formats::TrackPath>& paths, const std::string& key) {
+  for (const formats::TrackPath& path : paths)
+    if (core::to_lower_ascii(path.name) == key || core::to_lower_ascii(path.path_name) == key ||
+        core::to_lower_ascii(path.display_name) == key)
+      return &path;
+  return nullptr;
+}
+
+}  // namespace
+
+const formats::TrackPath* TrainView::route_path(std::string_view name) const {
+  if (route_paths.empty()) return nullptr;
+  if (name.empty()) return &route_paths.front();
+  return match(route_paths, core::to_lower_ascii(std::string(name)));
+}
+
+const formats::TrackPath* TrainView::find_path(std::string_view name) const {
+  if (name.empty()) return nullptr;
+  if (const formats::TrackPath* path = match(activity_paths, core::to_lower_ascii(std::string(name))))
+    return path;
+  return route_path(name);
+}
+
+std::string TrainView::resolve_activity_path(Unit& unit, const formats::ActivityService& service) {
+  const formats::TrackPath* path = find_path(service.path);
+  if (!path) return "no path " + service.path;
+  if (!network || !traffic_control || !unit.train) return path->name + ": no track network";
+  std::string error;
+  const simulation::RoutePath resolved = simulation::resolve_path(*network, *path, &error);
+  if (!resolved.valid) return path->name + ": " + error;
+  simulation::TracedPath traced = simulation::trace_path(*network, resolved);
+  if (!traced.error.empty() || traced.runs.empty())
+    return path->name + ": " + (traced.error.empty() ? std::string("the path has no track") : traced.error);
+  // The block points of a running activity are put on the path with the activity's placement;
+  // without an activity id a train gets none.
+  std::vector<simulation::TrafficStop> stops;
+  traffic_control->assign(unit.train->id(), *path, std::move(traced));
+  traffic_control->set_stops(unit.train->id(), stops);
+  if (!stops.empty())
+    std::cout << "activity: " << service.name << ": " << stops.size() << " block points on its path"
+              << std::endl;
+  return {};
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,67 @@
+// The pantographs of a car, the power states of a train for the network, and how far loading
+// has come.
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr std::uint8_t kEngineElectric = 0;
+constexpr std::uint8_t kEngineDiesel = 1;
+constexpr float kNearLoading = 2000.0f;  // metres from the player's train
+
+bool electric(const formats::WagonDefinition* definition) {
+  return definition && definition->engine && definition->engine->type == kEngineElectric;
+}
+
+}  // namespace
+
+std::uint8_t TrainView::raised_pantographs(std::size_t unit, std::uint64_t car) const {
+  if (unit >= units.size() || car >= units[unit].cars.size()) return 0;
+  const Unit& u = units[unit];
+  const Car& c = u.cars[car];
+  if (!electric(c.definition)) return 0;
+  // Without animated pantographs, a locomotive DLL or a plug-in: pantograph 1 is up on a train
+  // that runs, unless the player lowered his.
+  const bool runs = u.role != kRoleStanding && u.train && !u.train->asleep() && !c.cold;
+  return runs && (unit != 0 || !pantographs_lowered) ? 1 : 0;
+}
+
+std::vector<CarPowerState> TrainView::collect_pantograph_states(std::uint64_t train) const {
+  std::vector<CarPowerState> out;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    if (!units[u].train || units[u].train->id() != train) continue;
+    if (units[u].remote) return out;
+    for (std::size_t c = 0; c < units[u].cars.size(); ++c) {
+      const Car& car = units[u].cars[c];
+      CarPowerState state;
+      if (car.definition && car.definition->engine)
+        state.kind = electric(car.definition) ? 1 : car.definition->engine->type == kEngineDiesel ? 2 : 0;
+      state.pantographs = raised_pantographs(u, c);
+      state.running = !car.cold;
+      out.push_back(std::move(state));
+    }
+    return out;
+  }
+  return out;
+}
+
+LoadingState TrainView::loading_state() const {
+  LoadingState state;
+  state.cab_wanted = start_in_cab;
+  if (!pending_consist.empty() || !pending_situation.empty()) {
+    state.settled = false;
+    return state;
+  }
+  if (units.empty() || !units[0].train) return state;
+  if (awaiting_path_start || (first_train_placed() && start_view_pending)) state.settled = false;
+  // Loads in flight near the player; a load that failed has finished and is not counted.
+  for (const Unit& unit : units)
+    if (distance_from_player(unit) <= kNearLoading)
+      for (const Car& car : unit.cars)
+        if (car.shape_load.valid()) ++state.count;
+  state.count += model_requests.freight_loads.size();
+  if (state.cab_wanted && driven_car >= 0 && !driven_cab) ++state.count;
+  return state;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,59 @@
+// The trains as the track control panel lists them, and the train view's share of the statistics
+// line.
+#include "tarvelo/viewer/train/train_view.h"
+#include "text/printf_text.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+const char* role_word(std::uint8_t role) {
+  return role == kRoleDriven ? "driven" : role == kRoleAi ? "ai" : "standing";
+}
+
+}  // namespace
+
+std::vector<TrainSummary> TrainView::train_summaries() const {
+  std::vector<TrainSummary> out;
+  for (const Unit& unit : units) {
+    if (!unit.train) continue;
+    const simulation::Train& train = *unit.train;
+    TrainSummary s;
+    s.id = train.id();
+    s.name = unit.name;
+    s.role = unit.role;
+    s.speed = train.cars().empty() ? 0.0 : train.cars()[0].speed;
+    s.placed = train.network() != nullptr;
+    s.cars = unit.cars.size();
+    s.length = train.length();
+    s.driver_value = unit.traffic_driver ? unit.traffic_driver->throttle() : -1.0f;
+    s.marked = train.any_derailed();
+    s.awake = !train.asleep();
+    out.push_back(std::move(s));
+  }
+  return out;
+}
+
+std::string TrainView::status_line() const {
+  std::string line =
+      printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
+  for (const Unit& unit : units) {
+    // No car has light states yet, so none is lit.
+    line += printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(), role_word(unit.role),
+                        unit.cars.size(), std::size_t{0});
+    const std::size_t cars = unit.train ? std::min(unit.cars.size(), unit.train->cars().size()) : 0;
+    for (std::size_t i = 0; i < cars; ++i) {
+      if (!unit.cars[i].definition || !unit.cars[i].definition->engine) continue;
+      const simulation::TrainCar& car = unit.train->cars()[i];
+      line += printf_text(", car %zu panto 0x%X line %.0f V %.0f A heat %.0f%s cables 0x%X%s", i + 1,
+                          static_cast<unsigned>(unit.cars[i].pantograph_bits), car.line_voltage,
+                          car.pantograph_current, car.wire_heat, car.wire_burnt ? " BURNT" : "",
+                          static_cast<unsigned>(car.cable_flags), car.sanding ? " sanding" : "");
+    }
+  }
+  if (electrification)
+    for (const auto& [key, load] : electrification->substation_list())
+      line += printf_text("; substation %u phase %u %.2f MW", load.substation, load.phase, load.power / 1e6);
+  return line;
+}
+
+}  // namespace tarvelo::viewer

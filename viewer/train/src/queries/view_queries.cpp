@@ -1,0 +1,155 @@
+// Small questions other parts of the viewer ask the train view: the driven car, where cars are,
+// the followed train, the rail condition, and the bookkeeping of cab views.
+#include <algorithm>
+
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::int64_t TrainView::driven_car_index() const {
+  if (units.empty() || units[0].role != kRoleDriven) return -1;
+  const Unit& unit = units[0];
+  const auto size = static_cast<std::int64_t>(unit.cars.size());
+  if (driven_car >= 0 && driven_car < size) return driven_car;
+  for (std::int64_t i = 0; i < size; ++i) {
+    const formats::WagonDefinition* definition = unit.cars[static_cast<std::size_t>(i)].definition;
+    if (definition && definition->engine) return i;
+  }
+  return -1;
+}
+
+std::optional<float> TrainView::car_equalising_pressure(const Unit& unit, std::uint64_t car) const {
+  if (!units.empty() && &unit == &units[0] && keyboard_handles &&
+      static_cast<std::int64_t>(car) == driven_car_index())
+    return keyboard_handles->equalising;
+  return std::nullopt;
+}
+
+std::optional<std::pair<std::size_t, std::size_t>> TrainView::find_car_by_id(std::uint32_t id) const {
+  for (std::size_t u = 0; u < units.size(); ++u)
+    for (std::size_t c = 0; c < units[u].cars.size(); ++c)
+      if (units[u].cars[c].id == id) return std::pair{u, c};
+  return std::nullopt;
+}
+
+glm::vec3 TrainView::first_car_position() const {
+  if (units.empty() || !units[0].train) return glm::vec3(0.0f);
+  const std::optional<CarEnds> ends = car_position(units[0], 0);
+  return ends ? ends->front : glm::vec3(0.0f);
+}
+
+std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
+  std::vector<CarFile> out;
+  const Unit* unit = nullptr;
+  for (const Unit& u : units)
+    if (u.train && u.train->id() == train) unit = &u;
+  if (!unit) return out;
+  for (std::size_t i = 0; i < unit->cars.size(); ++i) {
+    const Car& car = unit->cars[i];
+    CarFile row;
+    row.index = i;
+    row.name = car.definition && !car.definition->name.empty() ? car.definition->name : car.file;
+    row.file = formats::trainset_file_path(car.folder, car.file, car.engine);
+    row.shape = car.shape_path;
+    row.engine = car.engine;
+    if (car.definition) {
+      row.mass = car.definition->mass;
+      row.length = car.definition->length;
+      row.width = car.definition->width;
+      row.height = car.definition->height;
+      if (car.definition->engine) row.engine_name = car.definition->name;
+    }
+    const CarPose pose = car_pose(*unit, i, false);
+    if (pose.valid) {
+      row.pose = {glm::vec4(pose.front, pose.front_heading), glm::vec4(pose.rear, pose.rear_heading)};
+      row.placed = true;
+    }
+    out.push_back(std::move(row));
+  }
+  return out;
+}
+
+bool TrainView::cab_keys_take_keyboard() const {
+  // Only a locomotive DLL or a native plug-in takes the cab keys, and neither runs yet.
+  return false;
+}
+
+void TrainView::replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view) {
+  if (units.empty() || car >= units[0].cars.size()) return;
+  cab_view_cache[units[0].cars[car].id] = std::move(view);
+}
+
+bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids) {
+  if (ids.first == 0 || units.empty()) return false;
+  const auto find = [&](std::uint32_t id) -> std::optional<std::size_t> {
+    for (std::size_t i = 0; i < units[0].cars.size(); ++i)
+      if (units[0].cars[i].id == id) return i;
+    return std::nullopt;
+  };
+  const std::optional<std::size_t> driven = find(ids.first);
+  if (!driven || !driven_cab) return false;
+  driven_car = static_cast<std::int64_t>(*driven);
+  const std::optional<std::size_t> viewed = ids.second != 0 ? find(ids.second) : std::nullopt;
+  if (viewed) {
+    viewed_car = static_cast<std::int64_t>(*viewed);
+    if (*viewed == *driven) viewed_cab.reset();
+  } else {
+    viewed_cab.reset();
+    viewed_car = driven_car;
+    if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) drop_second_cab(true);
+  }
+  return true;
+}
+
+TrainView::Unit* TrainView::followed_unit() {
+  const auto placed = [](Unit* unit) {
+    return unit && unit->train && unit->train->network() ? unit : nullptr;
+  };
+  if (followed_train)
+    if (Unit* unit = unit_of(*followed_train)) return placed(unit);
+  return units.empty() ? nullptr : placed(&units[0]);
+}
+
+std::int32_t TrainView::train_signal_state(const Unit& unit) const {
+  if (!signals || !unit.train) return 0;
+  const simulation::NextSignal next = signals->train_state(*unit.train);
+  return next.valid ? next.aspect : 0;
+}
+
+std::uint8_t TrainView::rail_condition_code() const {
+  switch (frame.rail_setting) {
+    case 0:
+      return 0;
+    case 1:
+      return weather == 2 ? 2 : weather == 1 ? 3 : 1;
+    case 2:
+      return 1;
+    case 3:
+      return 2;
+    case 4:
+      return 3;
+    case 5:
+      return 4;
+    default:
+      return 5;
+  }
+}
+
+void TrainView::set_world_origin(const formats::RoutePosition& origin) {
+  // The engineer on foot would be moved with the frame; he stays off until he is built.
+  world_origin = origin;
+}
+
+void TrainView::stop_car_sounds(audio::VoiceSink&) {
+  // Cars have no sound sources yet.
+}
+
+float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float, float& camera_sway) {
+  // The sway spring rests at zero until it is built: the camera keeps its sway.
+  (void)unit;
+  (void)car;
+  return camera_sway;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,111 @@
+// The train view behind the route scene's trains interface. The scene knows nothing of the view's
+// records: what it asks is answered here.
+#include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
+
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+class SceneTrainsAdapter final : public SceneTrains {
+ public:
+  SceneTrainsAdapter(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
+                     const formats::RoutePosition& origin, const simulation::TrackNetwork* network)
+      : view(std::move(vfs), route, origin, network) {}
+
+  void set_world_origin(const formats::RoutePosition& origin) override { view.set_world_origin(origin); }
+  void stop_car_sounds(audio::VoiceSink& sink) override { view.stop_car_sounds(sink); }
+  const simulation::TrafficControl* traffic_control() const override { return view.traffic_control.get(); }
+  bool is_driven_train(std::uint64_t train) const override {
+    return !view.units.empty() && view.units[0].role == kRoleDriven && view.units[0].train &&
+           view.units[0].train->id() == train;
+  }
+  const std::vector<CabScreen>& cab_screens() const override { return screens; }
+  const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
+
+  // No activity runs through the view yet.
+  bool activity_trains_placed() const override { return true; }
+  std::span<SceneTrainUnit> units() override { return {}; }
+  std::uint8_t engineer_mode() const override { return view.engineer.mode; }
+  std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
+  std::vector<ActivityTrainId>& started_traffic() override { return started; }
+  bool sound_scope_position(ActivityTrainId, const formats::RoutePosition&, double,
+                            std::string_view) override {
+    return false;
+  }
+  std::optional<double> car_value(const ActivityCarRef&, std::string_view, std::string_view, std::int32_t,
+                                  std::int32_t) override {
+    return std::nullopt;
+  }
+  void train_on_path(ActivityTrainId, ActivityTrainId) override {}
+  void activity_car_value(std::int32_t, std::int32_t, const ActivitySoundTrigger&) override {}
+  void apply_car_parameters(ActivityTrainId, const formats::ActivityWagonGroup&) override {}
+  void set_block_point(std::uint32_t, std::int32_t, bool, double) override {}
+  void set_train_parameters(ActivityTrainId, float, float, float) override {}
+
+  void set_signal_system(const simulation::SignalSystem* system) override { view.signals = system; }
+  void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,
+              audio::AudioEngine* audio) override {
+    const bool waited = view.awaiting_path_start;
+    view.update(input, camera, dt, models, audio);
+    // The wait ends inside the update once the cars are ready; the train then goes to its path.
+    if (waited && !view.awaiting_path_start) view.finish_path_start_wait();
+  }
+  void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
+              const TrainDrawView& draw) override {
+    view.submit(renderer, models, draw);
+  }
+  std::string status_line() const override { return view.status_line(); }
+  SceneTrainsLoading loading_state() const override {
+    const LoadingState state = view.loading_state();
+    return {state.settled, state.count, state.cab_wanted};
+  }
+  std::optional<glm::mat4> player_car_pose(std::uint64_t car) const override {
+    if (view.units.empty() || car >= view.units[0].cars.size()) return std::nullopt;
+    const CarPose pose = view.car_pose(view.units[0], car, true);
+    if (!pose.valid) return std::nullopt;
+    return pose.model;
+  }
+  bool first_train_placed() const override { return view.first_train_placed(); }
+  simulation::Train* first_train() const override { return view.first_train(); }
+  std::vector<simulation::Train*> placed_trains() const override { return view.placed_trains(); }
+
+  std::string load_startup_consist(std::string_view name) override {
+    std::string error = view.load_startup_consist(name);
+    // As a consist chosen later: it waits for its cars before it goes to its path.
+    if (error.empty()) view.awaiting_path_start = true;
+    return error;
+  }
+  const formats::TrackPath* route_path(std::string_view name) const override { return view.route_path(name); }
+  void set_start_path(const formats::TrackPath& path) override { view.set_start_path(path); }
+  void set_start(std::int32_t mode, std::uint8_t spawn, bool in_cab) override {
+    view.start_mode = mode;
+    view.spawn = spawn;
+    view.start_in_cab = in_cab;
+  }
+  void set_situation_path(const std::string& path) override { view.pending_situation = path; }
+  void set_save_name(const std::string& name) override { view.pending_save = name; }
+
+  TrainView view;
+
+ private:
+  std::vector<CabScreen> screens;
+  std::vector<CabScreenArea> areas;
+  std::vector<TrainCoupling> couplings;
+  std::vector<ActivityTrainId> started;
+};
+
+}  // namespace
+
+std::unique_ptr<SceneTrains> make_scene_trains(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
+                                               const formats::RoutePosition& origin,
+                                               const simulation::TrackNetwork* network) {
+  return std::make_unique<SceneTrainsAdapter>(std::move(vfs), route, origin, network);
+}
+
+TrainView* train_view_of(SceneTrains& trains) {
+  auto* adapter = dynamic_cast<SceneTrainsAdapter*>(&trains);
+  return adapter ? &adapter->view : nullptr;
+}
+
+}  // namespace tarvelo::viewer
