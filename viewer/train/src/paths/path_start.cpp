@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "roles/track_place.h"
+#include "tarvelo/core/printf_text.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
-#include "text/printf_text.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -73,9 +73,9 @@ std::string TrainView::put_on_path_start(const formats::TrackPath& path) {
     return error;
   units[0].reset_track_history();
   step_time = 0;
-  status_text = path.display_name.empty()
-                    ? printf_text(tr("on path %s"), path.path_name.c_str())
-                    : printf_text(tr("on path %s (%s)"), path.path_name.c_str(), path.display_name.c_str());
+  status_text = path.display_name.empty() ? core::printf_text(tr("on path %s"), path.path_name.c_str())
+                                          : core::printf_text(tr("on path %s (%s)"), path.path_name.c_str(),
+                                                              path.display_name.c_str());
   return {};
 }
 
@@ -109,9 +109,9 @@ std::string TrainView::path_progress_text(std::uint64_t train) const {
   if (progress->finished) return name + tr(": arrived");
   const simulation::TrackRun& run = runs->runs[progress->run];
   std::string text =
-      printf_text(tr("%s: leg %zu/%zu, %.0f of %.0f m, way reserved for %.0f m"), name.c_str(),
-                  static_cast<std::size_t>(progress->run + 1), runs->runs.size(), progress->position,
-                  run.length(), std::max(0.0, progress->target - progress->position));
+      core::printf_text(tr("%s: leg %zu/%zu, %.0f of %.0f m, way reserved for %.0f m"), name.c_str(),
+                        static_cast<std::size_t>(progress->run + 1), runs->runs.size(), progress->position,
+                        run.length(), std::max(0.0, progress->target - progress->position));
   if (progress->waits) {
     text += tr(", waits at junction ") + std::to_string(progress->target_junction);
     if (progress->blocking_train != 0) {

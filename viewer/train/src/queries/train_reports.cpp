@@ -1,7 +1,7 @@
 // The trains as the track control panel lists them, and the train view's share of the statistics
 // line.
+#include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/train/train_view.h"
-#include "text/printf_text.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -35,24 +35,25 @@ std::vector<TrainSummary> TrainView::train_summaries() const {
 
 std::string TrainView::status_line() const {
   std::string line =
-      printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
+      core::printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
   for (const Unit& unit : units) {
     // No car has light states yet, so none is lit.
-    line += printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(), role_word(unit.role),
-                        unit.cars.size(), std::size_t{0});
+    line += core::printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(), role_word(unit.role),
+                              unit.cars.size(), std::size_t{0});
     const std::size_t cars = unit.train ? std::min(unit.cars.size(), unit.train->cars().size()) : 0;
     for (std::size_t i = 0; i < cars; ++i) {
       if (!unit.cars[i].definition || !unit.cars[i].definition->engine) continue;
       const simulation::TrainCar& car = unit.train->cars()[i];
-      line += printf_text(", car %zu panto 0x%X line %.0f V %.0f A heat %.0f%s cables 0x%X%s", i + 1,
-                          static_cast<unsigned>(unit.cars[i].pantograph_bits), car.line_voltage,
-                          car.pantograph_current, car.wire_heat, car.wire_burnt ? " BURNT" : "",
-                          static_cast<unsigned>(car.cable_flags), car.sanding ? " sanding" : "");
+      line += core::printf_text(", car %zu panto 0x%X line %.0f V %.0f A heat %.0f%s cables 0x%X%s", i + 1,
+                                static_cast<unsigned>(unit.cars[i].pantograph_bits), car.line_voltage,
+                                car.pantograph_current, car.wire_heat, car.wire_burnt ? " BURNT" : "",
+                                static_cast<unsigned>(car.cable_flags), car.sanding ? " sanding" : "");
     }
   }
   if (electrification)
     for (const auto& [key, load] : electrification->substation_list())
-      line += printf_text("; substation %u phase %u %.2f MW", load.substation, load.phase, load.power / 1e6);
+      line += core::printf_text("; substation %u phase %u %.2f MW", load.substation, load.phase,
+                                load.power / 1e6);
   return line;
 }
 

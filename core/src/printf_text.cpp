@@ -1,9 +1,9 @@
-#include "text/printf_text.h"
+#include "tarvelo/core/printf_text.h"
 
 #include <cstdarg>
 #include <cstdio>
 
-namespace tarvelo::viewer {
+namespace tarvelo::core {
 
 std::string printf_text(const char* format, ...) {
   std::va_list args;
@@ -21,4 +21,4 @@ std::string printf_text(const char* format, ...) {
   return out;
 }
 
-}  // namespace tarvelo::viewer
+}  // namespace tarvelo::core
