@@ -3,8 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -127,6 +129,33 @@ TEST_F(ProbePaths, TheStartUpTrainReplacesTheTrainsAndGoesToItsPathStart) {
   // A path name the route does not have leaves the consist loaded.
   EXPECT_EQ(s.ask("startup Demo_Light Nope"), "error no path 'Nope' on the route");
   EXPECT_THAT(s.ask("summary 0"), HasSubstr("name demo light engine"));
+}
+
+// The frames themselves put the start-up train on its path, and only once its shapes are in.
+TEST_F(ProbePaths, TheFramesPlaceTheStartUpTrainOnceItsShapesArrived) {
+  Session s = session();
+  ASSERT_EQ(s.ask("startup Demo_Goods Demo_Main"), "ok");
+  EXPECT_EQ(words(s.ask("summary 0"))[9], "0");
+  EXPECT_EQ(s.ask("driven"), "driven 0");
+  bool placed = false;
+  for (int frame = 0; frame < 2000 && !placed; ++frame) {
+    s.ask("update 0.05 1");
+    const std::string models = s.ask("models");
+    placed = words(s.ask("summary 0"))[9] == "1";
+    if (placed)
+      EXPECT_EQ(models, "models 3");
+    else
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the loads run on workers
+  }
+  ASSERT_TRUE(placed);
+  EXPECT_EQ(s.ask("message"), "message on path Demo_Main (Main line north)");
+  const double length = std::stod(words(s.ask("summary 0"))[13]);
+  const std::vector<std::string> pose = words(s.ask("pose 0 0"));
+  ASSERT_EQ(pose.size(), 12u);
+  EXPECT_NEAR(std::stod(pose[2]), 0.0, 0.01);
+  EXPECT_NEAR(std::stod(pose[4]), -880.0 + length - 6.0, 0.1);
+  EXPECT_EQ(s.ask("loading"), "loading 1 0 0");
+  EXPECT_EQ(s.ask("driven"), "driven 0");
 }
 
 TEST_F(ProbePaths, TheStatusLineKeepsLongNamesWholeAndIsTheLightsAloneWithoutTrains) {

@@ -1,7 +1,10 @@
 // The train view's frame: settings, pending work, keys, the simulation steps, the follow camera,
 // then the engineer, the cab, lights and sounds, always in this order.
 #include <cmath>
+#include <string>
+#include <utility>
 
+#include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/shell/control_settings.h"
 #include "tarvelo/viewer/shell/rts_config.h"
@@ -19,12 +22,6 @@ SceneInput without_menu_keys(const SceneInput& input) {
   copy.walk_forward = copy.walk_back = false;
   copy.enter = copy.ctrl_enter = false;
   return copy;
-}
-
-std::uint8_t rails_code(std::int32_t rails) {
-  // 1 goes by the weather, which the view does not know yet: clear.
-  static constexpr std::uint8_t kCodes[] = {0, 1, 1, 2, 3, 4, 5};
-  return rails >= 0 && rails <= 6 ? kCodes[rails] : 5;
 }
 
 }  // namespace
@@ -46,7 +43,7 @@ void TrainView::apply_train_settings() {
     frame.limit_brake_force = read_setting("limit_brake_force").value_or("0") == "1";
     frame.rails_read = true;
   }
-  const std::uint8_t code = rails_code(frame.rail_setting);
+  const std::uint8_t code = rail_condition_code();
   const std::uint8_t motion = rts_body_motion() ? 1 : 0;
   for (Unit& unit : units) {
     if (!unit.train) continue;
@@ -71,13 +68,27 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   }
   apply_train_settings();
 
+  if (!pending_consist.empty()) {
+    if (audio) stop_car_sounds(*audio);
+    const std::string name = std::exchange(pending_consist, {});
+    if (std::string error = load_startup_consist(name); !error.empty()) {
+      status_text = error;
+    } else {
+      status_text = "loaded " + name;
+      awaiting_path_start = true;
+    }
+  }
+
   if (units.empty() || !units[0].train) {
     update_engineer(input, camera, dt, models);
     return;
   }
   request_models(models);
   load_exterior_details(models);
-  if (awaiting_path_start && player_models_settled(models)) awaiting_path_start = false;
+  if (awaiting_path_start && player_models_settled(models)) {
+    awaiting_path_start = false;
+    finish_path_start_wait();
+  }
   if (!units[0].train->network()) return;
 
   if (start_view_pending && !awaiting_path_start && units[0].role == kRoleDriven) {

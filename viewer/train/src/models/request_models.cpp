@@ -170,11 +170,12 @@ void TrainView::request_models(renderer::ModelLibrary& models) {
 
 bool TrainView::player_models_settled(const renderer::ModelLibrary& models) const {
   if (units.empty()) return true;
+  // A finished load is in the library once the library has made what it was handed; one that
+  // failed never comes. Either way a car waits no longer, also one sharing another car's shape.
+  const bool library_idle = models.statistics().loading == 0;
   for (const Car& car : units[0].cars) {
-    if (car.details_done || car.shape_path.key.empty()) continue;
-    if (car.shape_requested && !car.shape_load.valid()) continue;
-    // A car sharing another car's shape is ready once that load has finished, failed or not.
-    if (model_requests.finished_keys.contains(car.shape_path.key) || models.find(car.shape_path)) continue;
+    if (car.details_done || car.shape_path.key.empty() || models.find(car.shape_path)) continue;
+    if (library_idle && model_requests.finished_keys.contains(car.shape_path.key)) continue;
     return false;
   }
   return true;

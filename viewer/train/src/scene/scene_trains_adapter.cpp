@@ -46,10 +46,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   void set_signal_system(const simulation::SignalSystem* system) override { view.signals = system; }
   void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,
               audio::AudioEngine* audio) override {
-    const bool waited = view.awaiting_path_start;
     view.update(input, camera, dt, models, audio);
-    // The wait ends inside the update once the cars are ready; the train then goes to its path.
-    if (waited && !view.awaiting_path_start) view.finish_path_start_wait();
   }
   void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
               const TrainDrawView& draw) override {
