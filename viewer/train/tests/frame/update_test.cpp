@@ -1,6 +1,7 @@
 // Whole frames on the demo: the steps and their histories, keys on the handles, the uncoupling
 // request and the follow camera.
 #include <cmath>
+#include <utility>
 
 #include "frame_fixture.h"
 #include "tarvelo/viewer/shell/text_table.h"
@@ -118,6 +119,51 @@ TEST(TrainUpdate, TheFollowKeyPutsTheCameraBehindTheFrontAndTogglesOff) {
   v.camera.fly_position = glm::vec3(0.0f);
   v.frame(kStepSeconds);
   EXPECT_EQ(v.camera.fly_position, glm::vec3(0.0f));
+}
+
+// A consist left for the frame is loaded by it; the train then waits for its cars and goes to a
+// path's start in a later frame, while a consist that is not there only leaves its error.
+TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath) {
+  const struct {
+    const char* name;
+    const char* message;
+    bool waits;
+  } cases[] = {
+      {"Demo_Goods", "loaded Demo_Goods", true},
+      {"Nope", "consist 'Nope': consist not found", false},
+  };
+  for (const auto& c : cases) {
+    FrameView v;
+    TrainView& view = *v.view;
+    const formats::TrackPath* path = view.route_path("Demo_Main");
+    ASSERT_NE(path, nullptr);
+    view.set_start_path(*path);
+    view.pending_consist = c.name;
+    v.frame(0.05f);
+    EXPECT_TRUE(view.pending_consist.empty()) << c.name;
+    EXPECT_EQ(view.status_text, c.message);
+    EXPECT_EQ(view.awaiting_path_start, c.waits) << c.name;
+    EXPECT_FALSE(view.first_train_placed()) << c.name;
+    if (!c.waits) continue;
+    v.settle_models();
+    EXPECT_FALSE(view.awaiting_path_start);
+    EXPECT_TRUE(view.first_train_placed());
+    EXPECT_EQ(view.status_text, trf("on path %s (%s)", "Demo_Main", "Main line north"));
+  }
+}
+
+// The rails going by the weather reach the trains with the weather's condition, frame by frame.
+TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  view.frame.rail_setting = 1;
+  view.frame.rails_read = true;
+  for (const auto& [weather, code] : {std::pair{0, 1}, {2, 2}, {1, 3}}) {
+    view.weather = static_cast<std::uint8_t>(weather);
+    v.frame(0.05f);
+    EXPECT_EQ(view.units[0].train->settings().rail_condition, code) << weather;
+  }
 }
 
 }  // namespace
