@@ -40,6 +40,15 @@ AdapterDescription describe_adapter(WGPUAdapter adapter) {
   return out;
 }
 
+bool runs_on_cpu(WGPUAdapter adapter) {
+  if (!adapter) return false;
+  WGPUAdapterInfo info = WGPU_ADAPTER_INFO_INIT;
+  if (wgpuAdapterGetInfo(adapter, &info) != WGPUStatus_Success) return false;
+  const bool cpu = info.adapterType == WGPUAdapterType_CPU;
+  wgpuAdapterInfoFreeMembers(info);
+  return cpu;
+}
+
 std::string gpu_info_report(const GpuDevice& gpu) {
   const AdapterDescription adapter = describe_adapter(gpu.adapter);
   std::string out;

@@ -42,6 +42,8 @@ struct ModelRenderer::Impl {
   WGPUTextureFormat colour_format = WGPUTextureFormat_Undefined;
   bool multi_draw = false;
   bool bc = false;
+  // The software rasterizer's anisotropic filter can spin for minutes on a face seen edge-on.
+  bool plain_filtering = false;
   WGPUBindGroupLayout model_layout = nullptr;
   WGPUBindGroupLayout frame_layout = nullptr;
   WGPUBindGroupLayout depth_layout = nullptr;

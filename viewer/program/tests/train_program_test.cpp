@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -23,16 +24,44 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
   return root;
 }
 
-ChildResult run_with_train(const std::vector<std::string>& train) {
+const tarvelo::test_support::TempDir& work() {
   static const tarvelo::test_support::TempDir dir("tarvelo-train-program");
+  return dir;
+}
+
+ChildResult run_with_train(const std::vector<std::string>& train, const char* capture_at = "2") {
+  const tarvelo::test_support::TempDir& dir = work();
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.directory = dir.path();
   std::vector<std::string> args{"--window", "--route", (demo().root() / "ROUTES/Demo").string()};
   args.insert(args.end(), train.begin(), train.end());
-  for (const char* a : {"--no-sound", "--capture", "c.ppm", "--capture-at", "2"}) args.emplace_back(a);
+  for (const char* a : {"--no-sound", "--capture", "c.ppm", "--capture-at", capture_at}) args.emplace_back(a);
   return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+}
+
+// The share of pixels in the middle of the captured frame whose red leads green and blue by half:
+// the boxcars' brown, where the scenery behind them is sky and grass.
+double brown_share(const fs::path& ppm) {
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, most = 0;
+  in >> magic >> width >> height >> most;
+  in.get();
+  if (magic != "P6" || width < 200 || height < 100 || most != 255) return -1;
+  std::vector<unsigned char> px(std::size_t(width) * std::size_t(height) * 3);
+  in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
+  if (!in) return -1;
+  std::size_t brown = 0, all = 0;
+  for (int y = height / 2 - 40; y < height / 2 + 40; y += 4) {
+    for (int x = width / 2 - 80; x < width / 2 + 80; x += 4) {
+      const unsigned char* p = &px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+      ++all;
+      brown += p[0] > 1.5 * p[1] && p[0] > 1.5 * p[2];
+    }
+  }
+  return double(brown) / double(all);
 }
 
 std::size_t count(const std::string& out, const std::string& pattern) {
@@ -51,6 +80,35 @@ TEST(TrainProgram, TheStartTrainStandsOnItsPathAndEndsTheStatistics) {
       "0x0\n");
   EXPECT_TRUE(std::regex_search(r.out, order)) << r.out;
   EXPECT_EQ(count(r.out, "train: .*"), 0u) << r.out;
+}
+
+// Beside the train, looking at its side: the software rasterizer's anisotropic filter once spun
+// for minutes on the car faces seen edge-on from here, and the run never ended.
+TEST(TrainProgram, TheTrainSeenFromBesideTheLineIsDrawn) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path view = work() / "beside.view";
+  std::ofstream(view)
+      << "mode = route\ncontent = ROUTES/Demo\ntile_x = 0\ntile_z = 0\nx = 20\ny = 2.7\nz = -846\n"
+         "target_x = 20\ntarget_y = 2.7\ntarget_z = -846\nyaw = 1.5708\npitch = 0\ndistance = 10\n"
+         "fly = 1\ntime_of_day = 43200\nseason = 1\nweather = 0\n";
+  const struct {
+    std::vector<std::string> train;
+    bool seen;
+  } cases[] = {{{"--consist", "Demo_Goods", "--path", "Demo_Main"}, true}, {{}, false}};
+  for (const auto& c : cases) {
+    std::vector<std::string> args{"--view", view.string()};
+    args.insert(args.end(), c.train.begin(), c.train.end());
+    fs::remove(work() / "c.ppm");
+    const ChildResult r = run_with_train(args, "8");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    const double share = brown_share(work() / "c.ppm");
+    if (c.seen) {
+      EXPECT_GT(share, 0.25) << r.out;
+    } else {
+      EXPECT_GE(share, 0.0);
+      EXPECT_LT(share, 0.02);
+    }
+  }
 }
 
 TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {

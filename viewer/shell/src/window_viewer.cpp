@@ -18,6 +18,7 @@
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/platform/quiet_probes.h"
 #include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_info.h"
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/device/render_switches.h"
@@ -295,7 +296,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   const WGPUTextureFormat surface_format = r.surface.config.format;
   const WGPUTextureFormat frame_format = r.surface.frame_format();
 
-  if (!faults.no_renderer) r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
+  if (!faults.no_renderer) {
+    r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
+    r.renderer->set_plain_filtering(renderer::runs_on_cpu(r.gpu.adapter));
+  }
   if (hdr) r.tone_curve = std::make_unique<renderer::ToneCurve>(r.gpu.device, surface_format);
   if (!r.renderer || !r.renderer->is_ready()) {
     std::fputs("Model renderer initialization failed.\n", stderr);

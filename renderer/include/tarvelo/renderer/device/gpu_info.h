@@ -22,6 +22,9 @@ std::string wgpu_version_text();
 // Empty fields for a null adapter or when the adapter gives no information.
 AdapterDescription describe_adapter(WGPUAdapter adapter);
 
+// Whether the adapter is a software rasterizer running on the CPU; false when it does not say.
+bool runs_on_cpu(WGPUAdapter adapter);
+
 // Lines "key: value" naming the WebGPU implementation and its version, the adapter, its backend
 // and driver, and the versions of Dear ImGui and GLFW the renderer was built with.
 std::string gpu_info_report(const GpuDevice& gpu);
