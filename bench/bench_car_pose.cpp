@@ -4,13 +4,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "allocation_count.h"
+
 #include <cstdlib>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <memory>
-#include <new>
 #include <vector>
 
 #include <glm/geometric.hpp>
@@ -22,8 +22,6 @@
 namespace {
 
 using namespace tarvelo;
-
-std::atomic<long> allocations{0};
 
 constexpr int kUnits = 5;
 constexpr int kCars = 100;
@@ -91,7 +89,7 @@ std::unique_ptr<viewer::TrainView> view_with_trains() {
 void BM_car_pose(benchmark::State& state) {
   const bool sway = state.range(0) != 0;
   const auto view = view_with_trains();
-  const long before = allocations.load();
+  const long before = tarvelo::bench::allocation_count();
   for (auto _ : state) {
     for (const auto& unit : view->units) {
       for (std::uint64_t c = 0; c < unit.cars.size(); ++c) {
@@ -100,7 +98,7 @@ void BM_car_pose(benchmark::State& state) {
       }
     }
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(tarvelo::bench::allocation_count() - before);
   state.SetItemsProcessed(state.iterations() * kUnits * kCars);
 }
 BENCHMARK(BM_car_pose)->Name("car_pose")->Arg(1)->Arg(0)->ArgName("sway");
@@ -121,7 +119,7 @@ void BM_inline_pose(benchmark::State& state) {
   const auto view = view_with_trains();
   const formats::RoutePosition origin = view->world_origin;
   const glm::vec3 up(0, 1, 0), side(1, 0, 0), along(0, 0, 1);
-  const long before = allocations.load();
+  const long before = tarvelo::bench::allocation_count();
   for (auto _ : state) {
     const float u = static_cast<float>(std::clamp(view->step_time / 0.05, 0.0, 1.0));
     const float k = view->body_sway_scale;
@@ -177,24 +175,12 @@ void BM_inline_pose(benchmark::State& state) {
       }
     }
   }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(tarvelo::bench::allocation_count() - before);
   state.SetItemsProcessed(state.iterations() * kUnits * kCars);
 }
 BENCHMARK(BM_inline_pose)->Name("inline_pose")->Arg(1)->Arg(0)->ArgName("sway");
 
 }  // namespace
-
-// GCC pairs the benchmark library's registrations inlined here with the builtin new and warns
-// about the free; every allocation of this program goes through the pair below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 int main(int argc, char** argv) {
   // The view reads the player's paths from the settings folder: keep it off the user's own.

@@ -3,9 +3,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "allocation_count.h"
+
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,8 +13,6 @@
 #include "tarvelo/viewer/shell/text_table.h"
 
 namespace {
-
-std::atomic<long> allocations{0};
 
 // The texts of one frame: the table's keys in turn, and a few with an identifier, as panels draw.
 const std::vector<const char*>& frame_texts() {
@@ -34,10 +31,10 @@ void BM_tr(benchmark::State& state) {
   tarvelo::viewer::set_language(0);
   const auto& texts = frame_texts();
   for (const char* t : texts) tarvelo::viewer::tr(t);  // the compositions are made once
-  const long before = allocations.load();
+  const long before = tarvelo::bench::allocation_count();
   for (auto _ : state)
     for (const char* t : texts) benchmark::DoNotOptimize(tarvelo::viewer::tr(t));
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(tarvelo::bench::allocation_count() - before);
   state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
 }
 BENCHMARK(BM_tr);
@@ -46,25 +43,17 @@ void BM_plain_unordered_map(benchmark::State& state) {
   std::unordered_map<std::string_view, const char*> plain;
   for (const auto& p : tarvelo::viewer::text_table_pairs()) plain.emplace(p.english, p.russian.data());
   const auto& texts = frame_texts();
-  const long before = allocations.load();
+  const long before = tarvelo::bench::allocation_count();
   for (auto _ : state)
     for (const char* t : texts) {
       const auto it = plain.find(std::string_view(t));
       benchmark::DoNotOptimize(it == plain.end() ? t : it->second);
     }
-  state.counters["allocations"] = static_cast<double>(allocations.load() - before);
+  state.counters["allocations"] = static_cast<double>(tarvelo::bench::allocation_count() - before);
   state.SetItemsProcessed(state.iterations() * static_cast<long>(texts.size()));
 }
 BENCHMARK(BM_plain_unordered_map);
 
 }  // namespace
-
-void* operator new(std::size_t size) {
-  allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 BENCHMARK_MAIN();
