@@ -17,29 +17,6 @@ namespace {
 
 using Asset = renderer::StreamedModelAsset;
 
-float horizontal(glm::vec3 a, glm::vec3 b) { return std::hypot(a.x - b.x, a.z - b.z); }
-
-// From a point to the front of every fourth car and the rear of the last; 0 without positions.
-float distance_to(const TrainView& view, const ViewUnit& unit, glm::vec3 point) {
-  const auto& cars = unit.current_positions;
-  if (cars.empty()) return 0.0f;
-  float best = horizontal(view.to_local(cars.back()[1].position()), point);
-  for (std::size_t i = 0; i < cars.size(); i += 4)
-    best = std::min(best, horizontal(view.to_local(cars[i][0].position()), point));
-  return best;
-}
-
-// From the front of the player's train to this one's first front and last rear.
-float distance_from_first(const TrainView& view, const ViewUnit& unit) {
-  if (view.units.empty() || &unit == &view.units[0]) return 0.0f;
-  const auto& mine = view.units[0].current_positions;
-  const auto& theirs = unit.current_positions;
-  if (mine.empty() || theirs.empty()) return 0.0f;
-  const glm::vec3 front = view.to_local(mine[0][0].position());
-  return std::min(horizontal(front, view.to_local(theirs[0][0].position())),
-                  horizontal(front, view.to_local(theirs.back()[1].position())));
-}
-
 bool complete(const Asset& asset) {
   const formats::ShapeModel& shape = asset.shape;
   return asset.error.empty() && shape.error.empty() && !shape.vertices.empty() && !shape.indices.empty() &&
@@ -98,9 +75,9 @@ void TrainView::request_models(renderer::ModelLibrary& models) {
       chosen.emplace_back(0.0f, 0);
       continue;
     }
-    const float from_player = distance_from_first(*this, units[i]);
+    const float from_player = distance_from_player(units[i]);
     const float from_eye =
-        frame.has_eye ? distance_to(*this, units[i], frame.eye) : std::numeric_limits<float>::infinity();
+        frame.has_eye ? distance_to_unit(units[i], frame.eye) : std::numeric_limits<float>::infinity();
     if (from_player <= kModelRequestDistance || from_eye <= kModelRequestDistance)
       chosen.emplace_back(std::min(from_player, from_eye), i);
   }
@@ -192,8 +169,8 @@ void TrainView::release_far_models(renderer::ModelLibrary& models) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
     const bool is_near = i == 0 ||
-                         (frame.has_eye && distance_to(*this, unit, frame.eye) <= kModelKeepDistance) ||
-                         distance_from_first(*this, unit) <= kModelKeepDistance;
+                         (frame.has_eye && distance_to_unit(unit, frame.eye) <= kModelKeepDistance) ||
+                         distance_from_player(unit) <= kModelKeepDistance;
     if (!is_near) continue;
     for (const Car& car : unit.cars) {
       near.insert(car.shape_path.key);
