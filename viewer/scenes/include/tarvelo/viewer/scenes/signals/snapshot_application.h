@@ -7,6 +7,7 @@
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/simulation/track/track_location.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 
 #include <cstdint>
 #include <optional>
@@ -20,8 +21,6 @@ class TrackNetwork;
 }  // namespace tarvelo::simulation
 
 namespace tarvelo::viewer {
-
-enum TrainRole : uint8_t { kRoleDriven = 0, kRoleAi = 1, kRoleStanding = 2 };
 
 struct SnapshotTrain {
   std::string name;

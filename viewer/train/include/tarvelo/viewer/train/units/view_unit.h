@@ -11,13 +11,12 @@
 
 #include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
 #include "tarvelo/viewer/train/units/view_car.h"
 
 namespace tarvelo::viewer {
-
-enum TrainRole : std::uint8_t { kRoleDriven = 0, kRoleAi = 1, kRoleStanding = 2 };
 
 // Moved, never copied: Units are reordered, coupled and split by moving. Members are released in
 // reverse order, so the train goes last, after everything that points into it.
