@@ -1,5 +1,6 @@
 #include "tarvelo/formats/text/text_blocks.h"
 
+#include "tarvelo/core/ascii.h"
 #include "tarvelo/core/utf8.h"
 
 namespace tarvelo::formats {
@@ -17,11 +18,6 @@ std::optional<std::string> read_text_utf8(std::string_view bytes, std::string* e
   return core::utf16le_to_utf8(bytes.substr(2));
 }
 
-std::string lower_copy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
+std::string lower_copy(std::string_view text) { return core::to_lower_ascii(std::string(text)); }
 
 }  // namespace tarvelo::formats
