@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "route_scene_object.h"
 #include "tarvelo/simulation/trains/train.h"
@@ -28,6 +29,8 @@ void RouteScene::attach_trains() {
     trains_->set_situation_path(file.string());
   }
   if (!setup_.save_situation.empty()) trains_->set_save_name(setup_.save_situation);
+  if (!pending_trains_.trains.empty())
+    trains_->put_back_trains(std::exchange(pending_trains_.trains, {}), pending_trains_.source);
   if (setup_.activity || setup_.consist.empty()) return;
   if (const std::string error = trains_->load_startup_consist(setup_.consist); !error.empty()) {
     std::printf("train: %s\n", error.c_str());

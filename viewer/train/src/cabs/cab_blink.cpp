@@ -5,4 +5,6 @@ namespace tarvelo::viewer {
 
 void TrainView::advance_cab_blink(float) {}
 
+std::string TrainView::cab_screen_status() const { return {}; }
+
 }  // namespace tarvelo::viewer

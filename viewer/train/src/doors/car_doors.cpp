@@ -1,4 +1,4 @@
-// The car doors' frame: they stay shut until their issue.
+// The car doors' frame: they stay shut until the doors are built.
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

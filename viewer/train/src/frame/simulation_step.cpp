@@ -48,8 +48,9 @@ void TrainView::simulation_step(renderer::ModelLibrary& models) {
   frame.dll_display_ids.clear();
   for (Unit& unit : units) age(unit);
   update_contact_wire();
-  feed_world();
+  step_legacy_dlls();
   step_trains();
+  take_plugin_outputs();
   contact_derailed_cars(models);
   for (Unit& unit : units) capture(unit);
   write_tape_step();

@@ -1,10 +1,13 @@
 // The train view's frame: settings, pending work, keys, the simulation steps, the follow camera,
 // then the engineer, the cab, lights and sounds, always in this order.
 #include <cmath>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "tarvelo/audio/audio_engine.h"
+#include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/shell/control_settings.h"
 #include "tarvelo/viewer/shell/rts_config.h"
@@ -15,8 +18,9 @@
 namespace tarvelo::viewer {
 namespace {
 
-// The menu's own keys must not also drive the train or the camera.
-SceneInput without_menu_keys(const SceneInput& input) {
+// The car menu's keys, and the engineer's while a car view shows the train from outside, must not
+// also drive the train or the camera.
+SceneInput without_arrow_and_enter_keys(const SceneInput& input) {
   SceneInput copy = input;
   copy.up_held = copy.down_held = copy.walk_left = copy.walk_right = false;
   copy.walk_forward = copy.walk_back = false;
@@ -53,21 +57,7 @@ void TrainView::apply_train_settings() {
   }
 }
 
-void TrainView::update(const SceneInput& given, ViewerCamera& camera, float frame_dt,
-                       renderer::ModelLibrary& models, audio::AudioEngine* audio) {
-  // A frame time that is no number or runs backwards would spoil the running time for good.
-  const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
-  frame.eye = camera.eye();
-  frame.has_eye = true;
-  const SceneInput menu_input = car_menu_open ? without_menu_keys(given) : SceneInput{};
-  const SceneInput& input = car_menu_open ? menu_input : given;
-  frame.frame_time = dt;
-  if (!frame.dll_air_read) {
-    frame.dll_air = integer_setting(read_setting("dll_air"), 0, 0, 2);
-    frame.dll_air_read = true;
-  }
-  apply_train_settings();
-
+void TrainView::take_pending_work(audio::AudioEngine* audio) {
   if (!pending_consist.empty()) {
     if (audio) stop_car_sounds(*audio);
     const std::string name = std::exchange(pending_consist, {});
@@ -78,11 +68,67 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
       awaiting_path_start = true;
     }
   }
+  if (!pending_situation.empty()) {
+    if (audio) stop_car_sounds(*audio);
+    const std::string path = std::exchange(pending_situation, {});
+    if (std::string error = read_situation(path); !error.empty()) {
+      status_text = error;
+      std::printf("situation: %s\n", error.c_str());
+      std::fflush(stdout);
+    } else {
+      status_text = trf("situation %s put back", std::filesystem::path(path).stem().string().c_str());
+    }
+  }
+  if (pending_activity) {
+    if (audio) stop_car_sounds(*audio);
+    activity = std::exchange(pending_activity, {});
+    if (std::string error = load_activity(); !error.empty()) {
+      status_text = error;
+      std::printf("activity: %s\n", error.c_str());
+      std::fflush(stdout);
+    } else {
+      status_text = trf("scenario %s", activity->name.c_str());
+    }
+    activity_loaded = true;
+    run_traffic();
+  }
+  if (!pending_trains.empty()) {
+    if (audio) stop_car_sounds(*audio);
+    std::vector<TrainToPlace> trains = std::exchange(pending_trains, {});
+    const std::string source = std::exchange(pending_trains_source, {});
+    // A snapshot's or the server's train whose cars are not here is left out; the others come.
+    if (std::string error = restore_situation(std::move(trains), source, true); !error.empty()) {
+      status_text = error;
+      std::printf("%s: %s\n", source.c_str(), error.c_str());
+      std::fflush(stdout);
+    } else {
+      status_text = trf("%s: trains put on the track", source.c_str());
+    }
+  }
+}
+
+void TrainView::update(const SceneInput& given, ViewerCamera& camera, float frame_dt,
+                       renderer::ModelLibrary& models, audio::AudioEngine* audio) {
+  // A frame time that is no number or runs backwards would spoil the running time for good.
+  const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
+  frame.eye = camera.eye();
+  frame.has_eye = true;
+  const SceneInput menu_input = car_menu_open ? without_arrow_and_enter_keys(given) : SceneInput{};
+  const SceneInput& input = car_menu_open ? menu_input : given;
+  frame.frame_time = dt;
+  if (!frame.dll_air_read) {
+    frame.dll_air = integer_setting(read_setting("dll_air"), 0, 0, 2);
+    frame.dll_air_read = true;
+  }
+  set_dll_air(static_cast<std::uint8_t>(frame.dll_air));
+  apply_train_settings();
+  take_pending_work(audio);
 
   if (units.empty() || !units[0].train) {
     update_engineer(input, camera, dt, models);
     return;
   }
+  run_traffic();
   request_models(models);
   load_exterior_details(models);
   if (awaiting_path_start && player_models_settled(models)) {
@@ -95,37 +141,48 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     start_view_pending = false;
     apply_start_view(camera);
   }
+  if (!pending_save.empty() && !awaiting_path_start) {
+    const std::string name = std::exchange(pending_save, {});
+    if (const std::string error = save_situation(name); !error.empty())
+      std::printf("situation %s: %s\n", name.c_str(), error.c_str());
+    else
+      std::printf("situation %s: saved, %zu trains\n", name.c_str(), units.size());
+    std::fflush(stdout);
+  }
   car_menu_pass(frame.eye);
   if (input.toggle_follow) frame.follow = !frame.follow;
   if (frame.uncouple_before) {
     const std::uint64_t car = *frame.uncouple_before;
     frame.uncouple_before.reset();
-    const auto moving = units[0].train->cars();
-    if (!moving.empty() && std::abs(moving[0].speed) > 0.1f) {
+    if (std::abs(first_car_speed(*units[0].train)) > 0.1) {
       status_text = tr("stop the train to uncouple");
     } else {
       split_unit(0, car, true, true);
       status_text = trf("uncoupled before car %zu (end cocks closed)", static_cast<std::size_t>(car + 1));
     }
   }
+  tell_dlls_engineer_present(engineer.mode != kEngineerOff);
 
   const bool live = keys_live();
   if (live)
     apply_driving_keys(input);
   else if (units[0].role == kRoleDriven && keyboard_handles && keyboard_handles->valve_position == 0)
     keyboard_handles->valve_position = 1;
+  const std::optional<glm::vec3> engineer_at;  // CABPOINT
   frame.running_time += dt;
   std::vector<KeyEvent> events;
   if (live)
     events = repeat_keys(input.key_events, frame.held_keys, frame.running_time, key_repeat_delay());
   else
     frame.held_keys.clear();
-  if (live) {
-    forward_dll_keys(events);
-    native_plugin_keys(events);
-  }
+  if (live)
+    forward_dll_keys(events, engineer_at);
+  else if (frame.keys_were_live)
+    sync_dll_switches();
+  if (live) native_plugin_keys(events, engineer_at);
   frame.keys_were_live = live;
-  if (live) handle_toggle_keys(input);
+  if (live && (units[0].remote || (!native_plugin_present() && !cab_keys_take_keyboard())))
+    handle_toggle_keys(input);
 
   if (frame.coupling_repair) {
     frame.coupling_repair->seconds_left -= dt;
@@ -143,14 +200,24 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) simulation_step(models);
   follow_camera(camera);
 
-  update_engineer(input, camera, dt, models);
+  if (car_view != 0) {
+    // The engineer stays where he is while the camera looks at the train from outside.
+    update_engineer(without_arrow_and_enter_keys(input), cab_camera, dt, models);
+    aim_car_view(camera);
+  } else {
+    update_engineer(input, camera, dt, models);
+  }
+  refresh_plugin_cab_record();
   advance_cab_blink(dt);
   update_pantographs(dt);
   update_car_doors(dt);
   update_lights(dt, input.has_focus_point ? input.focus_point : frame.eye);
   listener_room(camera);
   deliver_cab_events();
-  if (audio) update_sound(dt, camera, *audio);
+  if (audio)
+    update_sound(dt, camera, *audio);
+  else
+    drop_sound_events();
 }
 
 }  // namespace tarvelo::viewer

@@ -1,4 +1,4 @@
-// The pantographs' frame: they stand still until their issue.
+// The pantographs' frame: they stand still until they are built.
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -44,4 +44,8 @@ bool TrainView::train_overlaps(const simulation::Train& train) const {
   return false;
 }
 
+double first_car_speed(const simulation::Train& train) {
+  return train.cars().empty() ? 0.0 : train.cars()[0].speed;
+}
+
 }  // namespace tarvelo::viewer

@@ -21,7 +21,7 @@ std::vector<TrainSummary> TrainView::train_summaries() const {
     s.id = train.id();
     s.name = unit.name;
     s.role = unit.role;
-    s.speed = train.cars().empty() ? 0.0 : train.cars()[0].speed;
+    s.speed = first_car_speed(train);
     s.placed = train.network() != nullptr;
     s.cars = unit.cars.size();
     s.length = train.length();
@@ -36,6 +36,7 @@ std::vector<TrainSummary> TrainView::train_summaries() const {
 std::string TrainView::status_line() const {
   std::string line =
       core::printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
+  line += native_plugin_status();
   for (const Unit& unit : units) {
     // No car has light states yet, so none is lit.
     line += core::printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(), role_word(unit.role),
@@ -54,6 +55,10 @@ std::string TrainView::status_line() const {
     for (const auto& [key, load] : electrification->substation_list())
       line += core::printf_text("; substation %u phase %u %.2f MW", load.substation, load.phase,
                                 load.power / 1e6);
+  line += dll_status();
+  line += cab_screen_status();
+  line += next_rooms_status();
+  line += listener_status();
   return line;
 }
 

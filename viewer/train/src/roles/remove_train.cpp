@@ -14,8 +14,7 @@ std::string TrainView::uncouple(std::uint64_t train, std::uint64_t car) {
   if (unit.remote) return "another player drives this train";
   unit.train->set_asleep(false);
   unit.standing_time = 0;
-  if (!unit.train->cars().empty() && std::fabs(unit.train->cars()[0].speed) > 0.1f)
-    return "stop the train to uncouple";
+  if (std::fabs(first_car_speed(*unit.train)) > 0.1) return "stop the train to uncouple";
   if (car > 0 && car < unit.cars.size()) {
     split_unit(k, car, true, true);
     return {};

@@ -166,5 +166,41 @@ TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
   }
 }
 
+// Work left for the frame is taken once: what fails is said in the message and on standard
+// output under its source, and is not tried again on the next frame.
+TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
+  const struct {
+    const char* what;
+    void (*leave)(TrainView&);
+    const char* message;  // empty: the message is left alone
+    const char* printed;
+  } cases[] = {
+      {"situation", [](TrainView& v) { v.pending_situation = "/nowhere/run.situation"; },
+       "situations are not built yet", "situation: situations are not built yet\n"},
+      {"snapshot trains",
+       [](TrainView& v) {
+         v.pending_trains.resize(2);
+         v.pending_trains_source = "snapshot";
+       },
+       "situations are not built yet", "snapshot: situations are not built yet\n"},
+      {"save", [](TrainView& v) { v.pending_save = "run"; }, "",
+       "situation run: situations are not built yet\n"},
+  };
+  for (const auto& c : cases) {
+    FrameView v;
+    ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+    TrainView& view = *v.view;
+    c.leave(view);
+    ::testing::internal::CaptureStdout();
+    v.frame(0.05f);
+    v.frame(0.05f);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.what;
+    EXPECT_EQ(view.status_text, c.message) << c.what;
+    EXPECT_TRUE(view.pending_situation.empty() && view.pending_trains.empty() && view.pending_save.empty())
+        << c.what;
+    EXPECT_TRUE(view.loading_state().settled) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::viewer

@@ -43,6 +43,7 @@
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
+#include "tarvelo/viewer/train/pose/derailed_car_pose.h"
 #include "tarvelo/viewer/train/queries/train_reports.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
@@ -62,6 +63,7 @@ struct UnitOutput;
 }  // namespace tarvelo::dllhost
 
 namespace tarvelo::formats {
+struct Activity;
 struct ActivityService;
 }  // namespace tarvelo::formats
 
@@ -178,6 +180,8 @@ class TrainView {
   glm::vec3 to_local(const formats::RoutePosition& point) const;
   // Ground height under a local point; none while no terrain is loaded.
   std::optional<float> terrain_height(const glm::vec3& point) const;
+  // Only for a car off the rails that has its free-body record.
+  std::optional<DerailedCarPose> derailed_car_pose(const Unit& unit, std::uint64_t car) const;
 
   // Starts the build of the route's signal units once the first train stands on the track;
   // the table once it has finished, else null.
@@ -211,7 +215,9 @@ class TrainView {
 
   // Situations come with their own code; until then they answer that they are not there.
   std::string read_situation(const std::string& path);
-  std::string restore_situation();
+  // Puts the trains on the track under the source's name.
+  std::string restore_situation(std::vector<TrainToPlace> trains, const std::string& source,
+                                bool skip_missing);
   std::string save_situation(const std::string& name);
 
   // Small queries (src/queries).
@@ -243,6 +249,12 @@ class TrainView {
   // Reports (src/queries).
   std::vector<TrainSummary> train_summaries() const;
   std::string status_line() const;
+  // The status line's segments of the parts that keep their own state; empty while absent.
+  std::string native_plugin_status() const;
+  std::string dll_status() const;
+  std::string cab_screen_status() const;
+  std::string next_rooms_status() const;
+  std::string listener_status() const;
 
   // The frame. `update` takes the frame's steps in their fixed order, with the 0.05 s simulation
   // steps; `submit` hands the cars to the renderer after it. `audio` may be null.
@@ -264,6 +276,8 @@ class TrainView {
 
   // Parts of the frame, in their order.
   void apply_train_settings();
+  // The start-up consist, a situation file, an activity and trains to put back, in this order.
+  void take_pending_work(audio::AudioEngine* audio);
   void simulation_step(renderer::ModelLibrary& models);
   void follow_camera(ViewerCamera& camera);
   bool keys_live() const;
@@ -287,8 +301,23 @@ class TrainView {
   void listener_room(const ViewerCamera& camera);
   void deliver_cab_events();
   void update_sound(float dt, const ViewerCamera& camera, audio::AudioEngine& audio);
-  void forward_dll_keys(std::span<const KeyEvent> events);
-  void native_plugin_keys(std::span<const KeyEvent> events);
+  // `engineer_at`: where the engineer is in the world while a cab view is shown.
+  void forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
+  void native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
+  void set_dll_air(std::uint8_t mode);
+  void tell_dlls_engineer_present(bool present);
+  void sync_dll_switches();
+  // The locomotive-DLL set's share of a step: its consistency, world inputs and exchange.
+  void step_legacy_dlls();
+  bool native_plugin_present() const;
+  void take_plugin_outputs();
+  void refresh_plugin_cab_record();
+  void aim_car_view(ViewerCamera& camera);
+  void run_traffic();
+  // Loads `activity` (the current one); empty, else why.
+  std::string load_activity();
+  // Without sound the cars' event lists are let go each frame, so they do not pile up.
+  void drop_sound_events();
 
   // Members in the order they are made; the destructor releases them in reverse.
 
@@ -370,7 +399,11 @@ class TrainView {
   std::vector<TrainToPlace> pending_trains;
   std::string pending_trains_source;  // "situation", "server" or "activity"
   std::string pending_save;           // a situation name to save
-  bool awaiting_path_start = false;   // the start-up train waits for its models
+  std::shared_ptr<const formats::Activity> pending_activity;
+  std::shared_ptr<const formats::Activity> activity;  // the current one
+  bool activity_loaded = false;
+  ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside
+  bool awaiting_path_start = false;  // the start-up train waits for its models
   bool start_view_pending = false;
   bool car_menu_open = false;
   std::uint8_t car_view = 0;  // 0 normal, 1 from the first car, 2 from the last
@@ -381,5 +414,8 @@ class TrainView {
   // Drawing (src/drawing).
   std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
 };
+
+// The speed of the train's first car; 0 without cars.
+double first_car_speed(const simulation::Train& train);
 
 }  // namespace tarvelo::viewer

@@ -22,6 +22,7 @@
 #include "tarvelo/viewer/scenes/interfaces/activity_world.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/scenes/scene/cab_screen_feed.h"
+#include "tarvelo/viewer/scenes/signals/snapshot_application.h"
 #include "tarvelo/viewer/shell/viewer_camera.h"
 #include "tarvelo/viewer/shell/viewer_scene.h"
 
@@ -92,6 +93,8 @@ class SceneTrains {
   virtual void set_start(std::int32_t, std::uint8_t, bool) {}
   virtual void set_situation_path(const std::string&) {}
   virtual void set_save_name(const std::string&) {}
+  // Trains of a snapshot to build and put on the track, and whose they are.
+  virtual void put_back_trains(std::vector<SnapshotTrain>, const std::string&) {}
 
   // The scene's frame moved (the engineer with it).
   virtual void set_world_origin(const formats::RoutePosition& origin) = 0;
