@@ -12,6 +12,7 @@
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/paths.h"
+#include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 namespace {
@@ -29,21 +30,38 @@ const tarvelo::test_support::TempDir& work() {
   return dir;
 }
 
-ChildResult run_with_train(const std::vector<std::string>& train, const char* capture_at = "2") {
+ChildResult run_with_train(const std::vector<std::string>& train, const char* capture_at = "2",
+                           const fs::path& root = demo().root()) {
   const tarvelo::test_support::TempDir& dir = work();
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.directory = dir.path();
-  std::vector<std::string> args{"--window", "--route", (demo().root() / "ROUTES/Demo").string()};
+  std::vector<std::string> args{"--window", "--route", (root / "ROUTES/Demo").string()};
   args.insert(args.end(), train.begin(), train.end());
   for (const char* a : {"--no-sound", "--capture", "c.ppm", "--capture-at", capture_at}) args.emplace_back(a);
   return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
 }
 
-// The share of pixels in the middle of the captured frame whose red leads green and blue by half:
-// the boxcars' brown, where the scenery behind them is sky and grass.
-double brown_share(const fs::path& ppm) {
+// The demo with plain red boxcars, so that a car seen in a capture is told by its colour.
+const fs::path& red_demo() {
+  static const fs::path root = [] {
+    const fs::path copy = demo().copy("red");
+    const fs::path ace = copy / "TRAINS/TRAINSET/DemoBoxcar/DemoBoxcar.ace";
+    const std::string command = "cd " +
+                                tarvelo::test_support::quote(tarvelo::test_support::source_dir() + "/demo") +
+                                " && python3 -c 'import sys; from demo_gen import ace; "
+                                "open(sys.argv[1], \"wb\").write(ace.plain((220, 30, 30, 255)))' " +
+                                tarvelo::test_support::quote(ace);
+    EXPECT_EQ(tarvelo::test_support::run(command), 0);
+    return copy;
+  }();
+  return root;
+}
+
+// The share of pixels in the middle of the captured frame that are red, where the scenery
+// behind the cars is sky, grass and track.
+double red_share(const fs::path& ppm) {
   std::ifstream in(ppm, std::ios::binary);
   std::string magic;
   int width = 0, height = 0, most = 0;
@@ -53,15 +71,15 @@ double brown_share(const fs::path& ppm) {
   std::vector<unsigned char> px(std::size_t(width) * std::size_t(height) * 3);
   in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
   if (!in) return -1;
-  std::size_t brown = 0, all = 0;
+  std::size_t red = 0, all = 0;
   for (int y = height / 2 - 40; y < height / 2 + 40; y += 4) {
     for (int x = width / 2 - 80; x < width / 2 + 80; x += 4) {
       const unsigned char* p = &px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
       ++all;
-      brown += p[0] > 1.5 * p[1] && p[0] > 1.5 * p[2];
+      red += p[0] > 40 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
     }
   }
-  return double(brown) / double(all);
+  return double(red) / double(all);
 }
 
 std::size_t count(const std::string& out, const std::string& pattern) {
@@ -82,28 +100,39 @@ TEST(TrainProgram, TheStartTrainStandsOnItsPathAndEndsTheStatistics) {
   EXPECT_EQ(count(r.out, "train: .*"), 0u) << r.out;
 }
 
-// Beside the train, looking at its side: the software rasterizer's anisotropic filter once spun
-// for minutes on the car faces seen edge-on from here, and the run never ended.
+// Beside the train, looking at its side, from a saved view and from a camera set on a car: the
+// software rasterizer's anisotropic filter once spun for minutes on the car faces seen edge-on
+// from here, and the run never ended.
 TEST(TrainProgram, TheTrainSeenFromBesideTheLineIsDrawn) {
   ASSERT_TRUE(demo().ok());
+  ASSERT_FALSE(red_demo().empty());
   const fs::path view = work() / "beside.view";
   std::ofstream(view)
       << "mode = route\ncontent = ROUTES/Demo\ntile_x = 0\ntile_z = 0\nx = 20\ny = 2.7\nz = -846\n"
          "target_x = 20\ntarget_y = 2.7\ntarget_z = -846\nyaw = 1.5708\npitch = 0\ndistance = 10\n"
          "fly = 1\ntime_of_day = 43200\nseason = 1\nweather = 0\n";
+  const std::vector<std::string> train{"--consist", "Demo_Goods", "--path", "Demo_Main"};
+  std::vector<std::string> beside_car = train;
+  for (const char* a : {"--capture-car", "1", "--capture-camera", "-20", "2.4", "0", "0", "2.4", "0"})
+    beside_car.emplace_back(a);
   const struct {
-    std::vector<std::string> train;
+    const char* what;
+    std::vector<std::string> args;
     bool seen;
-  } cases[] = {{{"--consist", "Demo_Goods", "--path", "Demo_Main"}, true}, {{}, false}};
+  } cases[] = {
+      {"from the view", train, true}, {"from beside car 1", beside_car, true}, {"no train", {}, false}};
   for (const auto& c : cases) {
     std::vector<std::string> args{"--view", view.string()};
-    args.insert(args.end(), c.train.begin(), c.train.end());
+    args.insert(args.end(), c.args.begin(), c.args.end());
     fs::remove(work() / "c.ppm");
-    const ChildResult r = run_with_train(args, "8");
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const double share = brown_share(work() / "c.ppm");
+    const ChildResult r = run_with_train(args, "8", red_demo());
+    ASSERT_EQ(r.exit_code, 0) << c.what << r.out << r.err;
+    const double share = red_share(work() / "c.ppm");
     if (c.seen) {
-      EXPECT_GT(share, 0.25) << r.out;
+      EXPECT_GT(share, 0.5) << c.what << r.out;
+      const std::regex order(
+          "loading: done in [0-9.e+-]+ s\n(.*\n)*captured: c\\.ppm\n(.*\n)*world: .*\ntrains: .*demo goods");
+      EXPECT_TRUE(std::regex_search(r.out, order)) << c.what << r.out;
     } else {
       EXPECT_GE(share, 0.0);
       EXPECT_LT(share, 0.02);
