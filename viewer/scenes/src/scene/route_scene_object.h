@@ -77,7 +77,9 @@ class RouteScene final : public ViewerScene {
   SceneStatus status() const override { return status_; }
   bool has_train_panel() const override { return true; }
   void draw_train_panel() override;
-  std::optional<FocusSphere> cab_shadow_focus() const override { return std::nullopt; }
+  std::optional<FocusSphere> cab_shadow_focus() const override {
+    return trains_ ? trains_->cab_shadow_focus() : std::nullopt;
+  }
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
 
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;

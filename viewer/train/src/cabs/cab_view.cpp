@@ -15,4 +15,12 @@ glm::mat4 CabView::orientation() const {
   return glm::rotate(glm::mat4(1.0f), 3.1415927f, glm::vec3(0.0f, 1.0f, 0.0f));
 }
 
+// The cab's controls, displays and screens come with its own code; until then the drawing's calls
+// stay in their places and add nothing.
+void CabView::animate_parts(const dllhost::UnitOutput*, std::vector<renderer::PartOverride>&, std::int32_t,
+                            const DllBlend*) {}
+
+void CabView::collect_draw_items(const dllhost::UnitOutput*, float, std::vector<CabScreenBatch>&,
+                                 std::vector<CabScreenQuad>&) {}
+
 }  // namespace tarvelo::viewer

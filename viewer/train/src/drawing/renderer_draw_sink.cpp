@@ -20,5 +20,15 @@ void RendererDrawSink::submit_marked(const renderer::RenderModel& model, const g
 void RendererDrawSink::set_last_instance_object(std::int32_t owner) {
   renderer_.set_last_instance_object(owner);
 }
+void RendererDrawSink::submit_with_parts(const renderer::RenderModel& model, const glm::mat4& placement,
+                                         std::span<const renderer::PartOverride> overrides,
+                                         std::span<const renderer::TextureOverride> textures, bool late) {
+  renderer_.submit_with_parts(model, placement, overrides, textures, late ? 1 : 0);
+}
+// The renderer keeps the mark as the instance's portal: which doorway it is seen through.
+void RendererDrawSink::set_last_instance_car(std::int32_t mark) { renderer_.set_portal(mark); }
+std::shared_ptr<renderer::GpuTexture> RendererDrawSink::shared_texture(const core::VirtualPath& path) {
+  return vfs_ ? renderer_.shared_texture(*vfs_, path) : nullptr;
+}
 
 }  // namespace tarvelo::viewer

@@ -1,6 +1,7 @@
 // Every car of every train handed to the renderer: the body with its wheels, bogies,
-// pantographs, doors and end parts, and its freight; far cars culled, cars outside the view
-// kept as shadow casters while near enough.
+// pantographs, doors and end parts, the cabs of neighbouring cars seen through passage doors, and
+// its freight; far cars culled, cars outside the view kept as shadow casters while near enough.
+// The cab the player is in comes from submit_cab.cpp.
 #include <algorithm>
 #include <cmath>
 
@@ -20,28 +21,24 @@ glm::mat4 steady(const glm::mat4& rest, const glm::mat4& unsway, const glm::mat4
   return glm::inverse(rest) * unsway * rest * turn;
 }
 
-renderer::PartOverride part(std::int32_t node, const glm::mat4& matrix, float frame = -1.0f) {
-  renderer::PartOverride o;
-  o.part = node;
-  o.matrix = matrix;
-  o.frame = frame;
-  return o;
-}
-
 }  // namespace
 
 void TrainView::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
                        const TrainDrawView& view) {
-  RendererDrawSink sink(renderer, models);
+  RendererDrawSink sink(renderer, models, vfs.get());
   submit_to(sink, view);
 }
 
 void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
-  if (units.empty() || !units[0].train || !units[0].train->network()) return;
+  screen_batches.clear();
+  screen_quads.clear();
+  cab_matrix.reset();
+  cab_shadow_focus.reset();
+  if (!first_train_placed()) return;
   const float f = step_fraction();
   const bool in_cab =
       (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
-  const std::int64_t cab_car = viewed_car >= 0 ? viewed_car : driven_car;
+  const std::int64_t cab_car = viewed_cab_car();
 
   for (std::size_t u = 0; u < units.size(); ++u) {
     const Unit& unit = units[u];
@@ -51,13 +48,18 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
     for (std::size_t k = 0; k < count; ++k) {
       const Car& car = unit.cars[k];
       const renderer::RenderModel* model = sink.find(car.shape_path);
-      // The cab the player is in neither sways with its body nor is culled; its own cab model
-      // comes with the cab, so until then the car is drawn as it is.
+      // The car the player is in neither sways with its body nor is culled; it is drawn as any
+      // car until its cab can be drawn.
       const bool is_cab_car = in_cab && u == 0 && static_cast<std::int64_t>(k) == cab_car;
-      if (!model) continue;
+      if (!model && !is_cab_car) continue;
       const CarPose pose = car_pose(unit, k, !is_cab_car);
       if (!pose.valid) continue;
       const glm::mat4& p = pose.model;
+
+      if (CabView* cab = is_cab_car ? viewed_cab_view() : nullptr; cab && cab->ready())
+        if (const renderer::RenderModel* cab_model = sink.find(cab->path))
+          if (!submit_viewed_cab(sink, view, *cab, *cab_model, k, model, p)) continue;
+      if (!model) continue;
 
       if (!is_cab_car) {
         const std::array<float, 10> bounds = model->bounds();
@@ -86,33 +88,34 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
           glm::rotate(kIdentity, wheel_angle(distance, radius, car.flipped), glm::vec3(1.0f, 0.0f, 0.0f));
       for (const CarShapeDetails::Wheel& wheel : details.wheels)
         draw_parts.push_back(
-            part(wheel.node, swaying && wheel.on_body ? steady(wheel.rest, unsway, roll) : roll));
+            posed_part(wheel.node, swaying && wheel.on_body ? steady(wheel.rest, unsway, roll) : roll));
 
       const float front_yaw = pose.front_heading - pose.yaw, rear_yaw = pose.rear_heading - pose.yaw;
       for (const CarShapeDetails::Bogie& bogie : details.bogies) {
         const float a = bogie_draw_yaw(bogie.front == car.flipped ? rear_yaw : front_yaw);
         const glm::mat4 turn = glm::rotate(kIdentity, a, glm::vec3(0.0f, 1.0f, 0.0f));
         draw_parts.push_back(
-            part(bogie.node, swaying && bogie.rest ? steady(*bogie.rest, unsway, turn) : turn));
+            posed_part(bogie.node, swaying && bogie.rest ? steady(*bogie.rest, unsway, turn) : turn));
       }
 
       if (details.pantograph_frames > 1)
         for (const CarShapeDetails::Pantograph& pantograph : details.pantographs) {
           const std::size_t i = pantograph.number - 1;
           const float at = i < details.pantograph_animation.size() ? details.pantograph_animation[i] : 0.0f;
-          draw_parts.push_back(part(pantograph.node, kIdentity, at));
+          draw_parts.push_back(posed_part(pantograph.node, kIdentity, at));
         }
       for (const CarShapeDetails::Door& door : details.doors)
         if (door.last_frame > 0)
-          draw_parts.push_back(part(door.node, kIdentity, door.last_frame * door.open));
+          draw_parts.push_back(posed_part(door.node, kIdentity, door.last_frame * door.open));
       for (const CarShapeDetails::EndPart& end : details.end_parts) {
         const std::uint8_t bit = end.end == (car.flipped ? 1 : 0) ? 2 : 1;
         if (moving[k].chocks & bit) continue;
-        renderer::PartOverride hidden = part(end.node, kIdentity);
+        renderer::PartOverride hidden = posed_part(end.node, kIdentity);
         hidden.hidden = true;
         draw_parts.push_back(hidden);
       }
       sink.submit_posed(*model, p, draw_parts);
+      if (u == 0) submit_door_view_cabs(sink, k, p);
 
       const std::size_t loads = std::min(car.freight_loads.size(), car.freight_shapes.size());
       for (std::size_t i = 0; i < loads; ++i) {
@@ -123,6 +126,24 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
         sink.submit(*freight, glm::translate(p, glm::vec3(at[0], at[1], at[2])));
       }
     }
+  }
+}
+
+// The cab of a neighbouring car seen through a passage door, inside its body: the body keeps
+// everything but the opening's side, the cab only what lies behind the opening.
+void TrainView::submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement) {
+  for (const DoorViewCar& seen : door_view_cars) {
+    if (seen.car != car) continue;
+    CabView* cab = cab_view(0, car, false);
+    if (!cab || !cab->ready()) continue;
+    const renderer::RenderModel* cab_model = sink.find(cab->path);
+    if (!cab_model) continue;
+    const auto opening = static_cast<std::int32_t>(seen.opening);
+    sink.set_last_instance_car(~opening);
+    draw_parts.clear();
+    cab->animate_parts(dll_car_output(0, car), draw_parts, train_signal_state(units[0]), nullptr);
+    sink.submit_posed(*cab_model, placement * cab->orientation(), draw_parts);
+    sink.set_last_instance_car(opening + 1);
   }
 }
 

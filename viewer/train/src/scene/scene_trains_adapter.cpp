@@ -2,6 +2,8 @@
 // records: what it asks is answered here.
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
+#include <algorithm>
+
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -22,6 +24,10 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   const std::vector<CabScreen>& cab_screens() const override { return screens; }
   const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
+  std::optional<FocusSphere> cab_shadow_focus() const override {
+    if (!view.cab_shadow_focus) return std::nullopt;
+    return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
+  }
 
   // No activity runs through the view yet.
   bool activity_trains_placed() const override { return true; }
@@ -51,6 +57,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
               const TrainDrawView& draw) override {
     view.submit(renderer, models, draw);
+    take_screens();
   }
   std::string status_line() const override { return view.status_line(); }
   SceneTrainsLoading loading_state() const override {
@@ -98,6 +105,28 @@ class SceneTrainsAdapter final : public SceneTrains {
   TrainView view;
 
  private:
+  // The drawn cab's screens as the scene's screen pass takes them. The batches carry no blend
+  // flag, so every screen is drawn opaque.
+  void take_screens() {
+    screens.clear();
+    areas.clear();
+    for (const CabScreenBatch& batch : view.screen_batches) {
+      CabScreen& screen = screens.emplace_back();
+      screen.texture = batch.texture;
+      screen.area = static_cast<std::uint32_t>(std::max(batch.quad, 0));
+      screen.vertices.reserve(batch.vertices.size());
+      for (const CabScreenVertex& v : batch.vertices) {
+        renderer::ScreenVertex& out = screen.vertices.emplace_back();
+        out.position = v.position;
+        out.uv = {v.u, v.v};
+        for (std::size_t i = 0; i < 4; ++i) out.colour[i] = static_cast<std::uint8_t>(v.colour >> (8 * i));
+        out.local = {v.screen_x, v.screen_y};
+      }
+    }
+    for (const CabScreenQuad& quad : view.screen_quads)
+      areas.push_back({quad.topleft, quad.topright, quad.bottomright});
+  }
+
   std::vector<CabScreen> screens;
   std::vector<CabScreenArea> areas;
   std::vector<TrainCoupling> couplings;

@@ -5,49 +5,13 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "../frame/frame_fixture.h"
+#include "recording_sink.h"
 
 namespace tarvelo::viewer {
 namespace {
 
-struct Drawn {
-  std::string path;
-  glm::mat4 placement;
-  std::vector<renderer::PartOverride> parts;
-  bool shadow_only = false;
-};
-
-class RecordingSink : public TrainDrawSink {
- public:
-  // Every path has a model of this bounding radius, its centre at the placement's origin.
-  explicit RecordingSink(float radius) : radius_(radius) {}
-  const renderer::RenderModel* find(const core::VirtualPath& path) const override {
-    auto& model = models_[path.key];
-    if (!model) {
-      auto impl = std::make_shared<renderer::RenderModel::Impl>();
-      impl->path = path;
-      impl->bounds = {0, 0, 0, radius_};
-      model = renderer::RenderModel(impl);
-    }
-    return &model;
-  }
-  void submit(const renderer::RenderModel& m, const glm::mat4& p) override {
-    drawn.push_back({m.name().text, p, {}, false});
-  }
-  void submit_posed(const renderer::RenderModel& m, const glm::mat4& p,
-                    std::span<const renderer::PartOverride> parts) override {
-    drawn.push_back({m.name().text, p, {parts.begin(), parts.end()}, false});
-  }
-  void submit_marked(const renderer::RenderModel& m, const glm::mat4& p) override {
-    drawn.push_back({m.name().text, p, {}, true});
-  }
-  void set_last_instance_object(std::int32_t) override {}
-
-  std::vector<Drawn> drawn;
-
- private:
-  float radius_;
-  mutable std::map<std::string, renderer::RenderModel> models_;
-};
+using testing::Drawn;
+using testing::RecordingSink;
 
 struct DrawFixture : ::testing::Test {
   void SetUp() override {

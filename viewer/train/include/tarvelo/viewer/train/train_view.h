@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
@@ -38,6 +39,7 @@
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
@@ -263,6 +265,17 @@ class TrainView {
   void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
               const TrainDrawView& view);
   void submit_to(TrainDrawSink& sink, const TrainDrawView& view);
+  // The cab the player looks at (src/cabs/viewed_cab.cpp): its car in the first Unit (-1 none),
+  // its cab view (or null), and a point of its frame in the local world while he is in it.
+  std::int64_t viewed_cab_car() const;
+  CabView* viewed_cab_view() const;
+  std::optional<glm::vec3> cab_point_to_world(const glm::vec3& point) const;
+  // Drawing the viewed cab of car `car` of the first Unit at its placement, with the frame's
+  // records of it; false when the car's body is not drawn with it (src/drawing/submit_cab.cpp).
+  bool submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
+                         const renderer::RenderModel& cab_model, std::size_t car,
+                         const renderer::RenderModel* body, const glm::mat4& placement);
+  void submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement);
   void step_trains();
   void apply_driving_keys(const SceneInput& input);
   void handle_toggle_keys(const SceneInput& input);
@@ -413,6 +426,17 @@ class TrainView {
 
   // Drawing (src/drawing).
   std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
+  // What the drawing leaves of the viewed cab for the rest of the frame, empty unless the cab was
+  // drawn: its screens and their corners in the world, its matrix and the shadow focus around it.
+  std::vector<CabScreenBatch> screen_batches;
+  std::vector<CabScreenQuad> screen_quads;
+  std::optional<glm::mat4> cab_matrix;
+  std::optional<CabShadowFocus> cab_shadow_focus;
+  SeatedAnchor seated_anchor;
+  std::map<std::string, std::shared_ptr<renderer::GpuTexture>> dll_screen_textures;  // by path key
+  // The neighbouring cars seen through passage doors this frame, and their openings.
+  std::vector<DoorViewCar> door_view_cars;
+  std::vector<DoorView> door_views;
 };
 
 // The speed of the train's first car; 0 without cars.

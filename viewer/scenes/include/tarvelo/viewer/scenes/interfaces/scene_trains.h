@@ -108,6 +108,8 @@ class SceneTrains {
   // The driven cab's screens and their content areas this frame.
   virtual const std::vector<CabScreen>& cab_screens() const = 0;
   virtual const std::vector<CabScreenArea>& cab_screen_areas() const = 0;
+  // Where the scene's shadows gather round the cab the player is in; none unless it was drawn.
+  virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
 
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.

@@ -1,21 +1,31 @@
 #pragma once
-// A car's 3D cab as far as the train view reads it: which way it faces, where its standing places
-// and outer doors are, and the eye points of its interior. The cab itself (its shape, controls,
-// screens and walk geometry) is made by the cab's own code; until that exists no cab can be
-// made from content, and tests build one by hand.
+// A car's 3D cab as far as the train view reads it: its shape, which way it faces, where its
+// standing places and outer doors are, the eye points of its interior, and the frame's part poses
+// and screens the drawing asks of it. The cab itself (its controls, screens and walk geometry) is
+// made by the cab's own code; until that exists no cab can be made from content, and tests build
+// one by hand.
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
 #include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/cabs/cab_interior.h"
+#include "tarvelo/renderer/models/model_instance.h"
+#include "tarvelo/viewer/train/cabs/cab_screen_records.h"
 
 namespace tarvelo::core {
 class Vfs;
 }  // namespace tarvelo::core
+
+namespace tarvelo::dllhost {
+struct UnitOutput;
+}  // namespace tarvelo::dllhost
 
 namespace tarvelo::formats {
 struct WagonDefinition;
@@ -30,6 +40,15 @@ class CabView {
     glm::vec3 point{0.0f};  // in the cab's frame, just outside the door
   };
 
+  // What the driven cab's part poses blend over: the DLL cab ids of the last step, how far the
+  // step has gone and the cab key the DLL set holds pressed.
+  struct DllBlend {
+    std::span<const std::uint32_t> controls;
+    std::span<const std::uint32_t> displays;
+    float fraction = 0;
+    std::optional<std::uint32_t> held_key;
+  };
+
   // The cab of a car from its definition and the path of its .eng or .wag; null when none can
   // be made.
   static std::unique_ptr<CabView> create(const core::Vfs& vfs, const formats::WagonDefinition& definition,
@@ -40,8 +59,20 @@ class CabView {
   const std::vector<OuterDoor>& outer_door_points() const { return outer_doors; }
   // Takes the finished walk geometry when its load is done; true once it is there.
   bool poll_geometry() { return true; }
+  // Drawn only once its render model's shape is bound.
+  bool ready() const { return bound; }
+  // The frame's poses of the cab's controls, displays and lights, appended to `parts`. `dll` is
+  // the car's DLL cab record and `blend` given only for the driven cab; either may be null.
+  void animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer::PartOverride>& parts,
+                     std::int32_t signal_state, const DllBlend* blend);
+  // The frame's screen drawings in the cab's frame, appended to the two lists.
+  void collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreenBatch>& batches,
+                          std::vector<CabScreenQuad>& quads);
 
+  core::VirtualPath path;  // the cab shape
   bool faces_rear = false;
+  bool bound = false;
+  formats::InteriorDetails interior;
   std::vector<OuterDoor> outer_doors;
   std::vector<glm::vec3> standing_places;  // in the cab's frame
   std::vector<glm::vec3> interiors;        // eye points; the first is where a seated driver looks from

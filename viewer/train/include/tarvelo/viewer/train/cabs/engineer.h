@@ -28,6 +28,7 @@ struct Engineer {
   float seat = -1.0f;
   std::string prompt;
   std::int32_t standing_place = -1;
+  bool head_out = false;  // leans out of a cab window
 
   // On foot at a point of the local frame.
   void place_outside(glm::vec3 point) {
@@ -45,11 +46,13 @@ struct Engineer {
     mode = kEngineerStanding;
     car = in_car;
     standing_place = place;
+    head_out = false;
   }
   void sit(std::int64_t in_car) {
     mode = kEngineerSeated;
     car = in_car;
     standing_place = -1;
+    head_out = false;
   }
 };
 

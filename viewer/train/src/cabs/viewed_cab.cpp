@@ -1,0 +1,26 @@
+// The cab the player looks at, and points of its frame carried into the local world.
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::int64_t TrainView::viewed_cab_car() const { return viewed_car >= 0 ? viewed_car : driven_car; }
+
+// The second viewed car shares the driven car's cab view when it is that car.
+CabView* TrainView::viewed_cab_view() const {
+  const std::int64_t car = viewed_cab_car();
+  if (car < 0) return nullptr;
+  return car == driven_car ? driven_cab.get() : viewed_cab.get();
+}
+
+std::optional<glm::vec3> TrainView::cab_point_to_world(const glm::vec3& point) const {
+  const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  const CabView* cab = viewed_cab_view();
+  if (!inside || car_view != 0 || !cab || units.empty()) return std::nullopt;
+  const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(viewed_cab_car()), false);
+  if (!pose.valid) return std::nullopt;
+  // The drawing's matrix when it drew the cab this frame, so the point sits where the cab is seen.
+  const glm::mat4 cab_frame = cab_matrix ? *cab_matrix : pose.model * cab->orientation();
+  return glm::vec3(cab_frame * glm::vec4(point, 1.0f));
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,104 @@
+// The 3D cab the player sits or stands in: its parts posed, the screens its locomotive DLL shows,
+// its screen drawings carried into the world, the cab matrix and the shadow focus around the cab;
+// and the car's own body only where the cab lets it be seen.
+#include <algorithm>
+
+#include <glm/geometric.hpp>
+#include <glm/gtc/matrix_inverse.hpp>
+
+#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/drawing/part_poses.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr float kSeatedFocusRadius = 4.5f;
+constexpr float kLargestFocusRadius = 16.0f;
+constexpr float kAnchorSlack = 1.0f;  // metres the seated head moves before the focus follows
+
+glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
+  return glm::vec3(m * glm::vec4(point, 1.0f));
+}
+
+}  // namespace
+
+bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
+                                  const renderer::RenderModel& cab_model, std::size_t car,
+                                  const renderer::RenderModel* body, const glm::mat4& placement) {
+  const Unit& unit = units[0];
+  const dllhost::UnitOutput* dll = dll_car_output(0, car);
+  draw_parts.clear();
+  // The step's DLL cab ids belong to one car only.
+  std::optional<CabView::DllBlend> blend;
+  if (frame.dll_ids_car == static_cast<std::int64_t>(car))
+    blend = CabView::DllBlend{frame.dll_control_ids, frame.dll_display_ids, step_fraction(), std::nullopt};
+  cab.animate_parts(dll, draw_parts, train_signal_state(unit), blend ? &*blend : nullptr);
+  const glm::mat4 c = placement * cab.orientation();
+
+  // The textures a DLL switches its cab's screens to, each file loaded once.
+  std::vector<renderer::TextureOverride> screens;
+  if (dll) {
+    const core::VirtualPath folder = cab.path.parent();
+    const auto& changes = cab.interior.texture_changes;
+    for (std::size_t i = 0; i < changes.size() && i < dll->texture_changes.size(); ++i) {
+      if (dll->texture_changes[i] == 0 || changes[i].texture.empty()) continue;
+      const std::optional<core::VirtualPath> path = folder.join(changes[i].texture);
+      if (!path) continue;
+      std::shared_ptr<renderer::GpuTexture> texture;
+      if (const auto it = dll_screen_textures.find(path->key); it != dll_screen_textures.end()) {
+        texture = it->second;
+      } else if ((texture = sink.shared_texture(*path))) {
+        dll_screen_textures.emplace(path->key, texture);
+      }
+      if (texture)
+        screens.push_back({static_cast<std::int32_t>(changes[i].first_number), std::move(texture)});
+    }
+  }
+  sink.submit_with_parts(cab_model, c, draw_parts, screens, true);
+  cab_matrix = c;
+
+  const glm::vec3 axis(c[2]);
+  if (engineer.mode == kEngineerSeated) {
+    const glm::vec3 eye = carried(glm::inverse(c), view.eye);
+    if (!seated_anchor.held || seated_anchor.cab != &cab ||
+        glm::distance(eye, seated_anchor.point) > kAnchorSlack)
+      seated_anchor = {eye, true, &cab};
+    cab_shadow_focus = CabShadowFocus{carried(c, seated_anchor.point), kSeatedFocusRadius, axis};
+  } else {
+    const std::array<float, 10> bounds = cab_model.bounds();
+    cab_shadow_focus = CabShadowFocus{carried(c, glm::vec3(bounds[0], bounds[1], bounds[2])),
+                                      std::clamp(bounds[3], kSeatedFocusRadius, kLargestFocusRadius), axis};
+    seated_anchor = {};
+  }
+
+  const std::size_t first_batch = screen_batches.size(), first_quad = screen_quads.size();
+  cab.collect_draw_items(dll, frame.frame_time, screen_batches, screen_quads);
+  for (std::size_t i = first_batch; i < screen_batches.size(); ++i)
+    for (CabScreenVertex& vertex : screen_batches[i].vertices) vertex.position = carried(c, vertex.position);
+  for (std::size_t i = first_quad; i < screen_quads.size(); ++i) {
+    CabScreenQuad& quad = screen_quads[i];
+    quad.topleft = carried(c, quad.topleft);
+    quad.topright = carried(c, quad.topright);
+    quad.bottomright = carried(c, quad.bottomright);
+  }
+
+  const Car& drawn = unit.cars[car];
+  const bool shows_body = (drawn.definition && drawn.definition->engine &&
+                           drawn.definition->engine->keep_exterior_in_cabin != 0) ||
+                          engineer.head_out;
+  if (shows_body) return true;
+  // From inside, the body is seen only through the passage doors, which stand open for it.
+  if (body && !door_view_cars.empty()) {
+    draw_parts.clear();
+    for (const CarShapeDetails::Door& door : drawn.details.doors)
+      if (door.last_frame > 0) draw_parts.push_back(posed_part(door.node, glm::mat4(1.0f), door.last_frame));
+    for (const DoorViewCar& seen : door_view_cars) {
+      sink.submit_posed(*body, placement, draw_parts);
+      sink.set_last_instance_car(static_cast<std::int32_t>(seen.opening) + 9);
+    }
+  }
+  return false;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,246 @@
+// The cab the player is in, through a recording sink with a cab view made by hand: where the cab
+// is drawn, what the frame keeps of it (its matrix and the shadow focus), when the car's body is
+// drawn with it, the cabs of neighbours seen through passage doors, and cab points in the world.
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "../frame/frame_fixture.h"
+#include "../pose/glm_match.h"
+#include "recording_sink.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using testing::Drawn;
+using testing::RecordingSink;
+
+CabView* ready_cab(std::unique_ptr<CabView>& slot, const char* path, bool faces_rear) {
+  slot = std::make_unique<CabView>();
+  slot->path = *core::VirtualPath::parse(path);
+  slot->faces_rear = faces_rear;
+  slot->bound = true;
+  return slot.get();
+}
+
+struct CabFixture : ::testing::Test {
+  void SetUp() override {
+    ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+    v.frame(kStepSeconds);
+    view().driven_car = 0;
+    cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+    view().engineer.stand_at(0, -1);
+  }
+  TrainView& view() { return *v.view; }
+  // Car k without its body motion, as the cab car is drawn, and its cab in the world.
+  glm::mat4 placement(std::size_t k) { return view().car_pose(view().units[0], k, false).model; }
+  glm::mat4 cab_frame() { return placement(0) * cab->orientation(); }
+  const core::VirtualPath& body(std::size_t k) { return view().units[0].cars[k].shape_path; }
+  // The instances of car k's body: cars may share a shape, not a place.
+  std::vector<Drawn> bodies_of(const RecordingSink& sink, std::size_t k) {
+    std::vector<Drawn> out;
+    for (const Drawn& d : sink.of(body(k)))
+      if (glm::length(glm::vec3(d.placement[3]) - glm::vec3(placement(k)[3])) < 1.0f) out.push_back(d);
+    return out;
+  }
+
+  testing::FrameView v;
+  CabView* cab = nullptr;
+};
+
+TEST_F(CabFixture, WithoutAReadyLoadedCabTheCarIsDrawnUnculledAsAnyCar) {
+  renderer::FrustumPlanes nowhere;
+  nowhere.fill(glm::vec4(0.0f, 1.0f, 0.0f, -1.0e6f));
+  TrainDrawView culled;
+  culled.frustum = &nowhere;
+  struct Case {
+    const char* name;
+    bool has_cab, bound, cab_loaded;
+  } cases[] = {{"no cab view", false, true, true},
+               {"not bound", true, false, true},
+               {"cab not loaded", true, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+    cab->bound = c.bound;
+    if (!c.has_cab) view().driven_cab.reset();
+    RecordingSink sink(5.0f);
+    if (!c.cab_loaded) sink.missing.insert(cab->path.key);
+    view().submit_to(sink, culled);
+    ASSERT_EQ(sink.drawn.size(), 1u);  // every other car lies outside the view
+    EXPECT_EQ(sink.drawn[0].path, body(0).text);
+    EXPECT_FALSE(sink.drawn[0].shadow_only);
+    EXPECT_FALSE(view().cab_matrix);
+    EXPECT_FALSE(view().cab_shadow_focus);
+  }
+}
+
+TEST_F(CabFixture, TheCabIsDrawnAtThePlacementTimesItsOrientationAndHidesTheBody) {
+  RecordingSink sink(5.0f);
+  sink.bounds[cab->path.key] = {0.0f, 1.5f, 2.0f, 8.0f};
+  view().submit_to(sink, TrainDrawView{});
+  const std::vector<Drawn> cabs = sink.of(cab->path);
+  ASSERT_EQ(cabs.size(), 1u);
+  EXPECT_TRUE(cabs[0].with_parts);
+  EXPECT_TRUE(cabs[0].late);
+  EXPECT_TRUE(testing::near(cabs[0].placement, cab_frame(), 1e-4f));
+  ASSERT_TRUE(view().cab_matrix);
+  EXPECT_TRUE(testing::near(*view().cab_matrix, cab_frame(), 1e-4f));
+  // The cab turned round faces the car's rear: its forward axis is the car's backward one.
+  EXPECT_TRUE(testing::near(view().cab_shadow_focus->axis, -glm::vec3(placement(0)[2]), 1e-4f));
+  EXPECT_TRUE(testing::near(view().cab_shadow_focus->centre,
+                            glm::vec3(cab_frame() * glm::vec4(0.0f, 1.5f, 2.0f, 1.0f)), 1e-3f));
+  EXPECT_TRUE(bodies_of(sink, 0).empty());
+  EXPECT_EQ(bodies_of(sink, 1).size(), 1u);  // the other cars as ever
+}
+
+TEST_F(CabFixture, TheStandingFocusTakesTheCabsRadiusWithinLimits) {
+  struct Case {
+    float radius, focus;
+  } cases[] = {{2.0f, 4.5f}, {10.0f, 10.0f}, {30.0f, 16.0f}};
+  for (const Case& c : cases) {
+    RecordingSink sink(5.0f);
+    sink.bounds[cab->path.key] = {0.0f, 0.0f, 0.0f, c.radius};
+    view().submit_to(sink, TrainDrawView{});
+    ASSERT_TRUE(view().cab_shadow_focus);
+    EXPECT_FLOAT_EQ(view().cab_shadow_focus->radius, c.focus) << c.radius;
+  }
+}
+
+TEST_F(CabFixture, TheBodyIsDrawnWithTheCabOnlyWhenTheCabShowsIt) {
+  ViewCar& car = view().units[0].cars[0];
+  car.freight_loads.resize(1);
+  car.freight_shapes = {*core::VirtualPath::parse("TRAINS/TRAINSET/TEST/load.s")};
+  formats::WagonDefinition shown = *car.definition;
+  shown.engine.emplace().keep_exterior_in_cabin = 1;
+  formats::WagonDefinition hidden = shown;
+  hidden.engine->keep_exterior_in_cabin = 0;
+  struct Case {
+    const char* name;
+    const formats::WagonDefinition* definition;
+    bool head_out, drawn;
+  } cases[] = {{"cabin hides it", &hidden, false, false},
+               {"cabin shows it", &shown, false, true},
+               {"head out of a window", &hidden, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    car.definition = c.definition;
+    view().engineer.head_out = c.head_out;
+    RecordingSink sink(5.0f);
+    view().submit_to(sink, TrainDrawView{});
+    EXPECT_EQ(sink.of(cab->path).size(), 1u);
+    const std::vector<Drawn> bodies = bodies_of(sink, 0);
+    ASSERT_EQ(bodies.size(), c.drawn ? 1u : 0u);
+    if (c.drawn) EXPECT_TRUE(testing::near(bodies[0].placement, placement(0), 1e-4f));  // no sway
+    EXPECT_EQ(sink.of(car.freight_shapes[0]).size(), c.drawn ? 1u : 0u);
+  }
+}
+
+TEST_F(CabFixture, TheSeatedFocusFollowsTheHeadOnlyPastAMetreAndStartsAfreshInAnotherCab) {
+  view().engineer.sit(0);
+  const auto focus_for_eye = [&](const glm::vec3& in_cab) {
+    TrainDrawView draw;
+    draw.eye = glm::vec3(cab_frame() * glm::vec4(in_cab, 1.0f));
+    RecordingSink sink(5.0f);
+    view().submit_to(sink, draw);
+    EXPECT_FLOAT_EQ(view().cab_shadow_focus->radius, 4.5f);
+    // Back into the cab's frame, to compare with the eyes given.
+    return glm::vec3(glm::inverse(cab_frame()) * glm::vec4(view().cab_shadow_focus->centre, 1.0f));
+  };
+  const glm::vec3 seat(0.4f, 2.6f, 3.0f);
+  EXPECT_TRUE(testing::near(focus_for_eye(seat), seat, 1e-3f));
+  EXPECT_TRUE(testing::near(focus_for_eye(seat + glm::vec3(0.6f, 0.0f, 0.5f)), seat, 1e-3f));
+  const glm::vec3 leaned = seat + glm::vec3(0.0f, 0.0f, 1.2f);
+  EXPECT_TRUE(testing::near(focus_for_eye(leaned), leaned, 1e-3f));
+
+  // Another cab view in the car: its focus starts from the eye, however near.
+  std::unique_ptr<CabView> first = std::move(view().driven_cab);
+  cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+  const glm::vec3 nudged = leaned + glm::vec3(0.3f, 0.0f, 0.0f);
+  EXPECT_TRUE(testing::near(focus_for_eye(nudged), nudged, 1e-3f));
+}
+
+TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
+  RecordingSink drawn(5.0f);
+  view().submit_to(drawn, TrainDrawView{});
+  ASSERT_TRUE(view().cab_matrix && view().cab_shadow_focus);
+  view().screen_batches.resize(1);
+  view().screen_quads.resize(1);
+  view().engineer.place_outside(glm::vec3(0.0f));
+  RecordingSink after(5.0f);
+  view().submit_to(after, TrainDrawView{});
+  EXPECT_FALSE(view().cab_matrix);
+  EXPECT_FALSE(view().cab_shadow_focus);
+  EXPECT_TRUE(view().screen_batches.empty());
+  EXPECT_TRUE(view().screen_quads.empty());
+  EXPECT_TRUE(after.of(cab->path).empty());
+}
+
+TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
+  // The engineer's car 0 sees car 1 through opening 1; car 1 has a cab of its own.
+  view().door_view_cars = {{1, 1}};
+  view().door_views.resize(2);
+  view().units[0].cars[0].details.doors = {{40, 2.0f, 0.0f}, {41, 0.0f, 0.0f}};
+  CabView* neighbour =
+      ready_cab(view().cab_view_cache[view().units[0].cars[1].id], "TRAINS/TRAINSET/TEST/CAB/next.s", false);
+  RecordingSink sink(5.0f);
+  view().submit_to(sink, TrainDrawView{});
+
+  // The engineer's own body, only for the doorway: its doors open.
+  const std::vector<Drawn> own = bodies_of(sink, 0);
+  ASSERT_EQ(own.size(), 1u);
+  EXPECT_EQ(own[0].mark, 1 + 9);
+  ASSERT_EQ(own[0].parts.size(), 1u);
+  EXPECT_EQ(own[0].parts[0].part, 40);
+  EXPECT_FLOAT_EQ(own[0].parts[0].frame, 2.0f);
+
+  const std::vector<Drawn> next_body = bodies_of(sink, 1);
+  ASSERT_EQ(next_body.size(), 1u);
+  EXPECT_EQ(next_body[0].mark, ~1);
+  const std::vector<Drawn> next_cab = sink.of(neighbour->path);
+  ASSERT_EQ(next_cab.size(), 1u);
+  EXPECT_EQ(next_cab[0].mark, 1 + 1);
+  EXPECT_TRUE(testing::near(next_cab[0].placement,
+                            view().car_pose(view().units[0], 1, true).model * neighbour->orientation(),
+                            1e-4f));
+
+  // A neighbour whose cab is not ready is drawn as a plain body.
+  neighbour->bound = false;
+  RecordingSink unready(5.0f);
+  view().submit_to(unready, TrainDrawView{});
+  EXPECT_EQ(bodies_of(unready, 1).at(0).mark, 0);
+  EXPECT_TRUE(unready.of(neighbour->path).empty());
+}
+
+TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
+  const glm::vec3 point(0.5f, 2.0f, -1.0f);
+  const glm::vec3 expected = glm::vec3(cab_frame() * glm::vec4(point, 1.0f));
+  struct Case {
+    const char* name;
+    std::uint8_t mode, car_view;
+    bool has_cab, in_world;
+  } cases[] = {{"standing", kEngineerStanding, 0, true, true},
+               {"seated", kEngineerSeated, 0, true, true},
+               {"from the first car", kEngineerSeated, 1, true, false},
+               {"on foot", kEngineerOutside, 0, true, false},
+               {"no cab view", kEngineerSeated, 0, false, false}};
+  std::unique_ptr<CabView> kept = std::move(view().driven_cab);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    view().engineer.mode = c.mode;
+    view().car_view = c.car_view;
+    if (c.has_cab) view().driven_cab = std::move(kept);
+    const std::optional<glm::vec3> world = view().cab_point_to_world(point);
+    ASSERT_EQ(world.has_value(), c.in_world);
+    if (world) EXPECT_TRUE(testing::near(*world, expected, 1e-3f));
+    if (view().driven_cab) kept = std::move(view().driven_cab);
+  }
+
+  // The drawing's matrix of the frame, when it holds one, wins over the car's pose.
+  view().driven_cab = std::move(kept);
+  view().engineer.mode = kEngineerSeated;
+  view().car_view = 0;
+  view().cab_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f));
+  EXPECT_TRUE(testing::near(*view().cab_point_to_world(point), point + glm::vec3(10.0f, 0.0f, 0.0f), 1e-4f));
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
