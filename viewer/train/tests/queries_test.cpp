@@ -2,8 +2,12 @@
 // weather, and the distances that decide what is near.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
+
+#include <glm/vec4.hpp>
 
 #include "tarvelo/viewer/train/text/utf8_text.h"
 #include "train_view_fixture.h"
@@ -55,6 +59,96 @@ TEST(TrainViewQueries, DistancesLookAtTheEndsOfTrainsOnTheGround) {
   TrainView::Unit unplaced;
   EXPECT_EQ(view.distance_to_unit(unplaced, {1000.0f, 0.0f, 0.0f}), 0.0f);
   EXPECT_EQ(view.distance_from_player(unplaced), 0.0f);
+}
+
+// Without a driven car chosen, the driven car is the first engine, wherever it stands.
+TEST(TrainViewQueries, TheDrivenCarIsTheFirstEngineWhenNoneIsChosen) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  view.units.emplace_back();
+  TrainView::Unit& unit = view.units.back();
+  ASSERT_EQ(
+      view.build_unit_cars("wagon first", {testing::entry("DemoBoxcar"), testing::entry("DemoLoco", true)},
+                           unit, view.wagon_definitions),
+      "");
+  unit.role = kRoleDriven;
+  view.driven_car = -1;
+  EXPECT_EQ(view.driven_car_index(), 1);
+  unit.role = kRoleStanding;
+  EXPECT_EQ(view.driven_car_index(), -1);
+}
+
+// The line names each Unit by its role, and only engines get their power segment; a train
+// without cars reports standing still, and one without a traffic driver a driver value of -1.
+TEST(TrainReports, UnitsAreNamedByRoleAndOnlyEnginesReportTheirPower) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  EXPECT_EQ(view.status_line(), "0 light glows, 0 beams, 0 cab lamps");
+  ASSERT_NE(demo.place("Demo_Light", 600), 0u);
+  view.units.emplace_back();
+  TrainView::WagonStore store;
+  ASSERT_EQ(view.build_unit_cars("empty", {}, view.units.back(), store), "");
+  view.units.back().name = "empty";
+  for (const auto& [role, word] : {std::pair{0, "driven"}, {1, "ai"}, {5, "standing"}}) {
+    view.units.back().role = static_cast<std::uint8_t>(role);
+    // The flat wagon behind the engine has no power segment.
+    EXPECT_EQ(
+        view.status_line(),
+        std::string("0 light glows, 0 beams, 0 cab lamps; demo light engine #1 (driven, 2 cars): lights 0, "
+                    "car 1 panto 0x0 line 0 V 0 A heat 0 cables 0x0; empty (") +
+            word + ", 0 cars): lights 0");
+  }
+  const std::vector<TrainSummary> summaries = view.train_summaries();
+  ASSERT_EQ(summaries.size(), 2u);
+  EXPECT_EQ(summaries[1].speed, 0.0);
+  EXPECT_EQ(summaries[1].cars, 0u);
+  EXPECT_EQ(summaries[1].role, 5);
+  EXPECT_EQ(summaries[0].driver_value, -1.0f);
+}
+
+// The neighbouring cabs named for the passage doors: loaded or not, seen through a doorway or
+// not drawn, and whether the line of sight to the car's middle passes the opening.
+TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
+  const TrainView::Unit& unit = view.units[0];
+  auto cab = std::make_unique<CabView>();
+  cab->path = *core::VirtualPath::parse("TRAINS/TRAINSET/DemoBoxcar/cab.s");
+  cab->bound = true;
+  view.cab_view_cache[unit.cars[1].id] = std::move(cab);
+  const CarPose pose = view.car_pose(unit, 1, true);
+  ASSERT_TRUE(pose.valid);
+  const glm::vec3 middle(pose.model * glm::vec4(0.0f, 0.0f, 2.8f, 1.0f));
+  view.frame.viewpoint = middle + glm::vec3(10.0f, 0.0f, 0.0f);
+  // Car 3 has no cab view and is left out; 99 is no car of the train.
+  view.door_view_car_ids = {unit.cars[1].id, unit.cars[3].id, 99};
+  EXPECT_EQ(
+      view.status_line().substr(view.status_line().find("; next rooms")),
+      "; next rooms car 2 TRAINS/TRAINSET/DemoBoxcar/cab.s loaded (not drawn: the door shut, or not looked "
+      "at), doorways 0");
+  for (const auto& [shift, seen] : {std::pair{0.0f, "seen through"}, {1.0f, "NOT seen through"}}) {
+    DoorView opening{};
+    const glm::vec3 centre = middle + glm::vec3(5.0f, 0.0f, shift);
+    std::copy_n(&centre.x, 3, opening.begin());
+    opening[5] = 1.0f;  // across: along z
+    opening[7] = 1.0f;  // up
+    opening[9] = 0.4f;
+    opening[10] = 1.0f;
+    opening[11] = 0.5f;
+    opening[12] = 1.5f;
+    view.door_views = {opening};
+    view.door_view_cars = {{1, 0}};
+    const std::string line = view.status_line();
+    EXPECT_EQ(
+        line.substr(line.find("; next rooms")),
+        std::string("; next rooms car 2 TRAINS/TRAINSET/DemoBoxcar/cab.s loaded seen through its doorway "
+                    "(doorway ") +
+            (shift == 0 ? "5.00" : "5.10") +
+            " m from the eye, 0.80 x 2.00 m, the gangway 0.50 .. 1.50 m beyond; its middle " + seen +
+            " it), doorways 1")
+        << shift;
+  }
 }
 
 }  // namespace

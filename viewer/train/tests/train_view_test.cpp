@@ -2,6 +2,7 @@
 // nearest the engineer on foot.
 #include <gmock/gmock.h>
 
+#include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 #include "train_view_fixture.h"
@@ -82,6 +83,34 @@ TEST(TrainViewCore, UnusablePathsAreLeftOutAndThePlayersPathsFollowTheRoutes) {
   fs::remove_all(paths);
   DemoView bare(root);
   EXPECT_TRUE(bare.view->route_paths.empty());
+}
+
+// The activity's own paths come before the route's of the same name; an empty name is the
+// route's first path to start on but no path for a train to follow. A train without an activity
+// id takes its path without block points and without a word.
+TEST(TrainViewCore, ActivityPathsComeFirstAndAnEmptyNameIsNoTrainPath) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  ASSERT_FALSE(view.route_paths.empty());
+  formats::TrackPath own = view.route_paths[1];
+  own.display_name = "the activity's";
+  view.activity_paths = {own};
+  ASSERT_NE(view.find_path("DEMO_MAIN"), nullptr);
+  EXPECT_EQ(view.find_path("DEMO_MAIN")->display_name, "the activity's");
+  EXPECT_EQ(view.route_path("demo_main")->display_name, view.route_paths[1].display_name);
+  EXPECT_EQ(view.route_path(""), &view.route_paths.front());
+  EXPECT_EQ(view.find_path(""), nullptr);
+
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleAi), 0u);
+  formats::ActivityService service;
+  service.name = "goods";
+  service.path = "Nope";
+  EXPECT_EQ(view.resolve_activity_path(view.units[0], service), "no path Nope");
+  service.path = "Demo_Main";
+  ::testing::internal::CaptureStdout();
+  EXPECT_EQ(view.resolve_activity_path(view.units[0], service), "");
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  EXPECT_NE(view.path_progress_text(view.units[0].train->id()), "no path");
 }
 
 // The engine of a driven train on the demo's line, with a cab made by hand.

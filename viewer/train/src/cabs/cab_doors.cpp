@@ -13,15 +13,21 @@ bool names_cab(const formats::WagonDefinition* definition) {
 
 }  // namespace
 
-CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create) {
+const CabView* TrainView::existing_cab_view(std::uint64_t unit, std::uint64_t car) const {
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
   if (unit == 0) {
     if (static_cast<std::int64_t>(car) == driven_car && driven_cab) return driven_cab.get();
     if (static_cast<std::int64_t>(car) == viewed_car && viewed_cab) return viewed_cab.get();
   }
+  const auto it = cab_view_cache.find(units[unit].cars[car].id);
+  return it != cab_view_cache.end() ? it->second.get() : nullptr;
+}
+
+CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create) {
+  // The view's own cab views: only the lookup is shared with the const one.
+  if (const CabView* found = existing_cab_view(unit, car)) return const_cast<CabView*>(found);
+  if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
   const Car& c = units[unit].cars[car];
-  if (const auto it = cab_view_cache.find(c.id); it != cab_view_cache.end() && it->second)
-    return it->second.get();
   if (!create || !names_cab(c.definition) || !vfs) return nullptr;
   auto made =
       CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));

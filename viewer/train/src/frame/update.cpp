@@ -168,7 +168,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     apply_driving_keys(input);
   else if (units[0].role == kRoleDriven && keyboard_handles && keyboard_handles->valve_position == 0)
     keyboard_handles->valve_position = 1;
-  const std::optional<glm::vec3> engineer_at;  // CABPOINT
+  const std::optional<glm::vec3> engineer_at = cab_point_to_world(frame.eye);
   frame.running_time += dt;
   std::vector<KeyEvent> events;
   if (live)
@@ -211,7 +211,8 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   advance_cab_blink(dt);
   update_pantographs(dt);
   update_car_doors(dt);
-  update_lights(dt, input.has_focus_point ? input.focus_point : frame.eye);
+  frame.viewpoint = input.has_focus_point ? input.focus_point : frame.eye;
+  update_lights(dt, frame.viewpoint);
   listener_room(camera);
   deliver_cab_events();
   if (audio)

@@ -74,6 +74,9 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
   EXPECT_EQ(v.models.find(boxcar), nullptr);
   EXPECT_FALSE(far.cars[1].shape_requested);
   EXPECT_NE(v.models.find(view.units[0].cars[0].shape_path), nullptr);  // the player's own stay
+  // While it stays far, no load is started for it again.
+  view.request_models(v.models);
+  EXPECT_FALSE(far.cars[1].shape_requested);
 
   far.reset_track_history();
   v.settle_models();

@@ -163,6 +163,8 @@ class TrainView {
 
   // Cabs and doors.
   CabView* cab_view(std::uint64_t unit, std::uint64_t car, bool create);
+  // The cab view a car already has; null when none was made.
+  const CabView* existing_cab_view(std::uint64_t unit, std::uint64_t car) const;
   std::optional<CabDoor> nearest_cab_door(const glm::vec3& point);
 
   // Queries.
@@ -437,6 +439,7 @@ class TrainView {
   // The neighbouring cars seen through passage doors this frame, and their openings.
   std::vector<DoorViewCar> door_view_cars;
   std::vector<DoorView> door_views;
+  std::vector<std::uint32_t> door_view_car_ids;  // the neighbouring cars whose cabs are looked for
 };
 
 // The speed of the train's first car; 0 without cars.
