@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "probe_fields.h"
+#include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {
 
@@ -16,8 +17,10 @@ renderer::RenderModel model_without_gpu(const renderer::ModelRenderer&,
   return renderer::RenderModel(impl);
 }
 
-std::string update(viewer::TrainView& view, renderer::ModelLibrary& models, viewer::ViewerCamera& camera,
-                   viewer::SceneInput& keys, const Fields& f) {
+std::string update(ProbeContext& c, const Fields& f) {
+  viewer::TrainView& view = c.view;
+  renderer::ModelLibrary& models = c.models;
+  viewer::SceneInput& keys = c.keys;
   const auto dt = f.size() == 3 ? read_number(f[1]) : std::nullopt;
   const auto frames = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!dt || !frames || *dt < 0) return "error usage: update DT N";
@@ -26,14 +29,14 @@ std::string update(viewer::TrainView& view, renderer::ModelLibrary& models, view
                                                                    : static_cast<float>(*dt);
   for (std::uint64_t i = 0; i < *frames; ++i) {
     models.update(1);
-    view.update(keys, camera, frame_time, models, nullptr);
+    view.update(keys, c.camera, frame_time, models, nullptr);
     keys = viewer::SceneInput{};  // the keys reach the first frame only
   }
   models.update(1);
   return "updated fraction " + fixed3(view.step_fraction()) + " running " + fixed3(view.frame.running_time);
 }
 
-std::string key(viewer::SceneInput& keys, const Fields& f) {
+std::string key(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: key NAME";
   const std::string_view name = f[1];
   bool viewer::SceneInput::*flag = nullptr;
@@ -45,13 +48,14 @@ std::string key(viewer::SceneInput& keys, const Fields& f) {
   if (name == "brake_down") flag = &viewer::SceneInput::train_brake_apply;  // "["
   if (name == "follow") flag = &viewer::SceneInput::toggle_follow;
   if (!flag) return "error no key " + std::string(name);
-  keys.*flag = true;
+  c.keys.*flag = true;
   return "ok";
 }
 
-std::string handles(const viewer::TrainView& view) {
-  if (!view.keyboard_handles) return "handles none";
-  const simulation::DriverHandles& h = *view.keyboard_handles;
+std::string handles(ProbeContext& c, const Fields& f) {
+  if (f.size() != 1) return "error usage: handles";
+  if (!c.view.keyboard_handles) return "handles none";
+  const simulation::DriverHandles& h = *c.view.keyboard_handles;
   char independent[32];
   std::snprintf(independent, sizeof independent, "%.1f", static_cast<double>(h.independent));
   return "handles notches " + std::to_string(h.notch_count) + " notch " + std::to_string(h.notch) +
@@ -60,17 +64,21 @@ std::string handles(const viewer::TrainView& view) {
          (h.sanding ? "1" : "0");
 }
 
-std::string model_count(const renderer::ModelLibrary& models) {
-  return "models " + std::to_string(models.statistics().models);
+std::string model_count(ProbeContext& c, const Fields& f) {
+  if (f.size() != 1) return "error usage: models";
+  return "models " + std::to_string(c.models.statistics().models);
 }
 
-std::string camera(const viewer::ViewerCamera& c) {
+std::string camera(ProbeContext& context, const Fields& f) {
+  if (f.size() != 1) return "error usage: camera";
+  const viewer::ViewerCamera& c = context.camera;
   return std::string("camera ") + (c.flying ? "1" : "0") + " " + fixed3(c.fly_position.x) + " " +
          fixed3(c.fly_position.y) + " " + fixed3(c.fly_position.z) + " " + fixed3(c.yaw) + " " +
          fixed3(c.pitch);
 }
 
-std::string position(const viewer::TrainView& view, const Fields& f) {
+std::string position(ProbeContext& c, const Fields& f) {
+  const viewer::TrainView& view = c.view;
   const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || !car) return "error usage: position I CAR";

@@ -7,8 +7,6 @@
 namespace tarvelo::tools::train_probe {
 namespace {
 
-using Fields = std::vector<std::string_view>;
-
 std::string flag(bool on) { return on ? "1" : "0"; }
 
 // Everything after the request word: path names hold blanks.
@@ -52,50 +50,49 @@ std::string traffic(viewer::TrainView& view, const Fields& f) {
   formats::ActivityService service;
   service.name = unit->name;
   service.path = std::string(f[2]);
-  const std::string error = view.resolve_activity_path(*unit, service);
-  return error.empty() ? "ok" : "error " + error;
+  return done(view.resolve_activity_path(*unit, service));
 }
 
 }  // namespace
 
-std::optional<std::string> answer_start_request(viewer::TrainView& view, std::string_view line,
-                                                const Fields& f) {
-  const std::string_view request = f[0];
-  if (request == "startup") return startup(view, f);
-  if (request == "message") return "message " + view.status_text;
-  if (request == "status") return "status " + view.status_line();
-  if (request == "loading") {
-    const viewer::LoadingState state = view.loading_state();
-    return "loading " + flag(state.settled) + " " + std::to_string(state.count) + " " +
-           flag(state.cab_wanted);
-  }
-  if (request == "driven") return "driven " + std::to_string(view.driven_car_index());
-  if (request == "summary") return summary(view, f);
-  if (request == "findpath") {
-    const formats::TrackPath* path = view.find_path(rest_of(line, request));
-    return path ? "findpath " + path->name : std::string("findpath none");
-  }
-  if (request == "pathstart") {
-    const formats::TrackPath* path = view.find_path(rest_of(line, request));
-    const auto start = path ? view.path_start(*path) : std::nullopt;
-    if (!start) return std::string("pathstart none");
-    return "pathstart " + std::to_string(start->node) + " " + fixed3(start->offset) + " " +
-           flag(start->forward);
-  }
-  if (request == "onpath") {
-    const std::string_view name = rest_of(line, request);
-    const formats::TrackPath* path = view.find_path(name);
-    if (!path) return "error no path " + std::string(name);
-    const std::string error = view.put_on_path_start(*path);
-    return error.empty() ? "ok" : "error " + error;
-  }
-  if (request == "traffic") return traffic(view, f);
-  if (request == "progress") {
-    const auto id = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
-    if (!id) return std::string("error usage: progress ID");
-    return "progress " + view.path_progress_text(*id);
-  }
-  return std::nullopt;
+std::string startup(ProbeContext& c, const Fields& f) { return startup(c.view, f); }
+std::string message(ProbeContext& c, const Fields&) { return "message " + c.view.status_text; }
+std::string status(ProbeContext& c, const Fields&) { return "status " + c.view.status_line(); }
+std::string loading(ProbeContext& c, const Fields&) {
+  const viewer::LoadingState state = c.view.loading_state();
+  return "loading " + flag(state.settled) + " " + std::to_string(state.count) + " " + flag(state.cab_wanted);
+}
+std::string driven(ProbeContext& c, const Fields&) {
+  return "driven " + std::to_string(c.view.driven_car_index());
+}
+std::string summary(ProbeContext& c, const Fields& f) { return summary(c.view, f); }
+
+std::string findpath(ProbeContext& c, const Fields&) {
+  const formats::TrackPath* path = c.view.find_path(rest_of(c.line, "findpath"));
+  return path ? "findpath " + path->name : std::string("findpath none");
+}
+
+std::string pathstart(ProbeContext& c, const Fields&) {
+  const formats::TrackPath* path = c.view.find_path(rest_of(c.line, "pathstart"));
+  const auto start = path ? c.view.path_start(*path) : std::nullopt;
+  if (!start) return "pathstart none";
+  return "pathstart " + std::to_string(start->node) + " " + fixed3(start->offset) + " " +
+         flag(start->forward);
+}
+
+std::string onpath(ProbeContext& c, const Fields&) {
+  const std::string_view name = rest_of(c.line, "onpath");
+  const formats::TrackPath* path = c.view.find_path(name);
+  if (!path) return "error no path " + std::string(name);
+  return done(c.view.put_on_path_start(*path));
+}
+
+std::string traffic(ProbeContext& c, const Fields& f) { return traffic(c.view, f); }
+
+std::string progress(ProbeContext& c, const Fields& f) {
+  const auto id = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
+  if (!id) return "error usage: progress ID";
+  return "progress " + c.view.path_progress_text(*id);
 }
 
 }  // namespace tarvelo::tools::train_probe

@@ -7,6 +7,7 @@
 
 #include "probe_fields.h"
 #include "probe_frames.h"
+#include "probe_request.h"
 #include "probe_start.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
@@ -18,13 +19,13 @@
 namespace tarvelo::tools {
 namespace {
 
+using train_probe::done;
+using train_probe::Fields;
 using train_probe::fixed3;
+using train_probe::ProbeContext;
 using train_probe::read_number;
 using train_probe::read_u32;
 using train_probe::read_u64;
-using Fields = std::vector<std::string_view>;
-
-std::string done(const std::string& error) { return error.empty() ? std::string("ok") : "error " + error; }
 
 std::optional<std::uint8_t> read_role(std::string_view field) {
   const auto role = read_u32(field);
@@ -46,7 +47,8 @@ std::set<std::uint64_t> train_ids(const viewer::TrainView& view) {
   return ids;
 }
 
-std::string place(viewer::TrainView& view, const Fields& f) {
+std::string place(ProbeContext& c, const Fields& f) {
+  viewer::TrainView& view = c.view;
   const auto where = f.size() == 6 ? read_place(f, 2) : std::nullopt;
   const auto role = f.size() == 6 ? read_role(f[5]) : std::nullopt;
   if (!where || !role) return "error usage: place CONSIST NODE OFFSET DIR ROLE";
@@ -57,7 +59,8 @@ std::string place(viewer::TrainView& view, const Fields& f) {
   return "error no train was placed";
 }
 
-std::string add(viewer::TrainView& view, const Fields& f) {
+std::string add(ProbeContext& c, const Fields& f) {
+  viewer::TrainView& view = c.view;
   if (f.size() != 5) return "error usage: add CONSIST NODE OFFSET DIR";
   std::optional<simulation::TrackLocation> where;
   if (f[2] != "none") {
@@ -81,7 +84,8 @@ const viewer::TrainView::Unit* unit_at(const viewer::TrainView& view, const Fiel
   return index && *index < view.units.size() ? &view.units[*index] : nullptr;
 }
 
-std::string unit(const viewer::TrainView& view, const Fields& f) {
+std::string unit(ProbeContext& c, const Fields& f) {
+  const viewer::TrainView& view = c.view;
   const viewer::TrainView::Unit* u = unit_at(view, f);
   if (f.size() != 2) return "error usage: unit I";
   if (!u) return "error no unit " + std::string(f[1]);
@@ -95,7 +99,8 @@ std::string unit(const viewer::TrainView& view, const Fields& f) {
   return line;
 }
 
-std::string cars(const viewer::TrainView& view, const Fields& f) {
+std::string cars(ProbeContext& c, const Fields& f) {
+  const viewer::TrainView& view = c.view;
   const viewer::TrainView::Unit* u = unit_at(view, f);
   if (f.size() != 2) return "error usage: cars I";
   if (!u) return "error no unit " + std::string(f[1]);
@@ -106,7 +111,8 @@ std::string cars(const viewer::TrainView& view, const Fields& f) {
   return line;
 }
 
-std::string pose(const viewer::TrainView& view, const Fields& f) {
+std::string pose(ProbeContext& c, const Fields& f) {
+  const viewer::TrainView& view = c.view;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (f.size() != 3 || !read_u64(f[1]) || !car) return "error usage: pose I CAR";
   const viewer::TrainView::Unit* u = unit_at(view, f);
@@ -121,7 +127,9 @@ std::string pose(const viewer::TrainView& view, const Fields& f) {
   return line;
 }
 
-std::string signals(viewer::TrainView& view) {
+std::string signals(ProbeContext& c, const Fields& f) {
+  if (f.size() != 1) return "error usage: signals";
+  viewer::TrainView& view = c.view;
   const viewer::SignalUnits* table = view.signal_units();
   if (!view.signal_units_task.started()) return "signal units none";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -137,6 +145,78 @@ std::string signals(viewer::TrainView& view) {
       line += " " + std::to_string(i) + ":" + std::to_string(table->item_units[i]);
   return line;
 }
+
+// 0 names no train, so it stands for a field that does not read.
+std::uint64_t train_field(const Fields& f) { return f.size() >= 2 ? read_u64(f[1]).value_or(0) : 0; }
+
+std::string role(ProbeContext& c, const Fields& f) {
+  const std::uint64_t train = train_field(f);
+  const auto role = f.size() == 3 ? read_role(f[2]) : std::nullopt;
+  if (!train || !role) return "error usage: role ID ROLE";
+  return done(c.view.set_train_role(train, *role));
+}
+
+std::string take(ProbeContext& c, const Fields& f) {
+  const std::uint64_t train = train_field(f);
+  if (!train || f.size() != 2) return "error usage: take ID";
+  return done(c.view.take_train(train, viewer::TrainView::kAnyCar, false));
+}
+
+std::string remove(ProbeContext& c, const Fields& f) {
+  const std::uint64_t train = train_field(f);
+  if (!train || f.size() != 2) return "error usage: remove ID";
+  return done(c.view.remove_train(train));
+}
+
+std::string uncouple(ProbeContext& c, const Fields& f) {
+  const std::uint64_t train = train_field(f);
+  const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
+  if (!train || !car) return "error usage: uncouple ID CAR";
+  return done(c.view.uncouple(train, *car));
+}
+
+std::string overlaps(ProbeContext& c, const Fields& f) {
+  const std::uint64_t train = train_field(f);
+  if (!train || f.size() != 2) return "error usage: overlaps ID";
+  const simulation::Train* found = c.view.train_by_id(train);
+  if (!found) return "error no such train";
+  return std::string("overlaps ") + (c.view.train_overlaps(*found) ? "1" : "0");
+}
+
+// Every request the probe answers, by its first word.
+constexpr train_probe::ProbeRequest kRequests[] = {
+    // Trains placed, added, read and changed.
+    {"place", place},
+    {"add", add},
+    {"unit", unit},
+    {"cars", cars},
+    {"pose", pose},
+    {"signals", signals},
+    {"role", role},
+    {"take", take},
+    {"remove", remove},
+    {"uncouple", uncouple},
+    {"overlaps", overlaps},
+    // Frames.
+    {"update", train_probe::update},
+    {"key", train_probe::key},
+    {"handles", train_probe::handles},
+    {"models", train_probe::model_count},
+    {"camera", train_probe::camera},
+    {"position", train_probe::position},
+    // The start-up train, paths and reports.
+    {"startup", train_probe::startup},
+    {"message", train_probe::message},
+    {"status", train_probe::status},
+    {"loading", train_probe::loading},
+    {"driven", train_probe::driven},
+    {"summary", train_probe::summary},
+    {"findpath", train_probe::findpath},
+    {"pathstart", train_probe::pathstart},
+    {"onpath", train_probe::onpath},
+    {"traffic", train_probe::traffic},
+    {"progress", train_probe::progress},
+};
 
 }  // namespace
 
@@ -161,49 +241,10 @@ TrainProbe::~TrainProbe() {
 std::string TrainProbe::answer(std::string_view line) {
   const Fields f = train_probe::split_fields(line);
   if (f.empty()) return "error empty request";
-  viewer::TrainView& view = *view_;
-  const std::string_view request = f[0];
-  if (request == "place") return place(view, f);
-  if (request == "add") return add(view, f);
-  if (request == "unit") return unit(view, f);
-  if (request == "cars") return cars(view, f);
-  if (request == "pose") return pose(view, f);
-  if (request == "update") return train_probe::update(view, *models_, *camera_, *keys_, f);
-  if (request == "key") return train_probe::key(*keys_, f);
-  if (request == "handles") return f.size() == 1 ? train_probe::handles(view) : "error usage: handles";
-  if (request == "models") return f.size() == 1 ? train_probe::model_count(*models_) : "error usage: models";
-  if (request == "camera") return f.size() == 1 ? train_probe::camera(*camera_) : "error usage: camera";
-  if (request == "position") return train_probe::position(view, f);
-  if (request == "signals") return f.size() == 1 ? signals(view) : "error usage: signals";
-  if (auto reply = train_probe::answer_start_request(view, line, f)) return *reply;
-  // 0 names no train, so it stands for a field that does not read.
-  const std::uint64_t train = f.size() >= 2 ? read_u64(f[1]).value_or(0) : 0;
-  const bool id = train != 0;
-  if (request == "role") {
-    const auto role = f.size() == 3 ? read_role(f[2]) : std::nullopt;
-    if (!id || !role) return "error usage: role ID ROLE";
-    return done(view.set_train_role(train, *role));
-  }
-  if (request == "take") {
-    if (!id || f.size() != 2) return "error usage: take ID";
-    return done(view.take_train(train, viewer::TrainView::kAnyCar, false));
-  }
-  if (request == "remove") {
-    if (!id || f.size() != 2) return "error usage: remove ID";
-    return done(view.remove_train(train));
-  }
-  if (request == "uncouple") {
-    const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
-    if (!id || !car) return "error usage: uncouple ID CAR";
-    return done(view.uncouple(train, *car));
-  }
-  if (request == "overlaps") {
-    if (!id || f.size() != 2) return "error usage: overlaps ID";
-    const simulation::Train* found = view.train_by_id(train);
-    if (!found) return "error no such train";
-    return std::string("overlaps ") + (view.train_overlaps(*found) ? "1" : "0");
-  }
-  return "error unknown request " + std::string(request);
+  ProbeContext context{*view_, *models_, *camera_, *keys_, line};
+  for (const train_probe::ProbeRequest& request : kRequests)
+    if (request.word == f[0]) return request.answer(context, f);
+  return "error unknown request " + std::string(f[0]);
 }
 
 }  // namespace tarvelo::tools

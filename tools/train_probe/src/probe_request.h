@@ -1,0 +1,43 @@
+#pragma once
+// One request of the probe: its word and the function that answers it, with what every answer
+// may reach. The probe's single request table lists them all (train_probe.cpp).
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvelo::renderer {
+class ModelLibrary;
+}  // namespace tarvelo::renderer
+
+namespace tarvelo::viewer {
+class TrainView;
+struct SceneInput;
+struct ViewerCamera;
+}  // namespace tarvelo::viewer
+
+namespace tarvelo::tools::train_probe {
+
+using Fields = std::vector<std::string_view>;
+
+struct ProbeContext {
+  viewer::TrainView& view;
+  renderer::ModelLibrary& models;
+  viewer::ViewerCamera& camera;
+  viewer::SceneInput& keys;  // for the next update
+  std::string_view line;     // the whole request, for names that hold blanks
+};
+
+using ProbeHandler = std::string (*)(ProbeContext&, const Fields&);
+
+struct ProbeRequest {
+  std::string_view word;
+  ProbeHandler answer;
+};
+
+// "ok", or "error " and the text.
+inline std::string done(const std::string& error) {
+  return error.empty() ? std::string("ok") : "error " + error;
+}
+
+}  // namespace tarvelo::tools::train_probe
