@@ -22,6 +22,7 @@ using tarvelo::test_support::write_file;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::HasSubstr;
+using ::testing::MatchesRegex;
 using ::testing::StartsWith;
 
 // A plain-text path through points (x, z) of the demo's tile, each node leading to the next.
@@ -175,7 +176,12 @@ TEST_F(ProbePaths, TrafficTrainsTakeTheirPathsByNameAndReportTheirProgress) {
   EXPECT_EQ(s.ask("traffic " + id + " Nope"), "error no path Nope");
   EXPECT_EQ(s.ask("traffic 999999 Demo_Main"), "error no such train");
   ASSERT_EQ(s.ask("traffic " + id + " demo_main"), "ok");
-  EXPECT_THAT(s.ask("progress " + id), StartsWith("progress Demo_Main: "));
+  // The traffic control finds the train on its path with the next step.
+  EXPECT_EQ(s.ask("progress " + id), "progress Demo_Main: not on its path");
+  EXPECT_THAT(s.ask("update 0.05 1"), StartsWith("updated "));
+  EXPECT_THAT(
+      s.ask("progress " + id),
+      MatchesRegex("progress Demo_Main: leg 1/[0-9]+, [0-9]+ of [0-9]+ m, way reserved for [0-9]+ m"));
   EXPECT_EQ(s.ask("progress 999999"), "progress no path");
 }
 
