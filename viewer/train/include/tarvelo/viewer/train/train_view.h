@@ -7,8 +7,8 @@
 //
 // The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
 // splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
-// (src/paths), the car pose (src/pose), the per-frame update (src/frame), model requests
-// (src/models) and drawing (src/drawing).
+// (src/paths), situations (src/situations), the car pose (src/pose), the per-frame update
+// (src/frame), model requests (src/models) and drawing (src/drawing).
 
 #include <cstdint>
 #include <filesystem>
