@@ -8,6 +8,7 @@
 #include "probe_fields.h"
 #include "probe_frames.h"
 #include "probe_request.h"
+#include "probe_situations.h"
 #include "probe_start.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
@@ -216,6 +217,12 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"onpath", train_probe::onpath},
     {"traffic", train_probe::traffic},
     {"progress", train_probe::progress},
+    // Situations.
+    {"folder", train_probe::folder},
+    {"save", train_probe::save},
+    {"situations", train_probe::situations},
+    {"read", train_probe::read},
+    {"front", train_probe::front},
 };
 
 }  // namespace

@@ -24,11 +24,4 @@ std::string TrainView::load_startup_consist(std::string_view name) {
   return {};
 }
 
-// Situations are read and written by their own code, which is not there yet.
-std::string TrainView::read_situation(const std::string&) { return "situations are not built yet"; }
-std::string TrainView::restore_situation(std::vector<TrainToPlace>, const std::string&, bool) {
-  return "situations are not built yet";
-}
-std::string TrainView::save_situation(const std::string&) { return "situations are not built yet"; }
-
 }  // namespace tarvelo::viewer

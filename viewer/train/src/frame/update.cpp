@@ -92,12 +92,12 @@ void TrainView::take_pending_work(audio::AudioEngine* audio) {
     activity_loaded = true;
     run_traffic();
   }
-  if (!pending_trains.empty()) {
+  if (!pending_trains.trains.empty()) {
     if (audio) stop_car_sounds(*audio);
-    std::vector<TrainToPlace> trains = std::exchange(pending_trains, {});
-    const std::string source = std::exchange(pending_trains_source, {});
+    PendingTrains pending = std::exchange(pending_trains, {});
+    const std::string source = pending.source;
     // A snapshot's or the server's train whose cars are not here is left out; the others come.
-    if (std::string error = restore_situation(std::move(trains), source, true); !error.empty()) {
+    if (std::string error = restore_situation(pending, true); !error.empty()) {
       status_text = error;
       std::printf("%s: %s\n", source.c_str(), error.c_str());
       std::fflush(stdout);

@@ -48,7 +48,8 @@ std::vector<CarPowerState> TrainView::collect_pantograph_states(std::uint64_t tr
 LoadingState TrainView::loading_state() const {
   LoadingState state;
   state.cab_wanted = start_in_cab;
-  if (!pending_consist.empty() || !pending_situation.empty() || !pending_trains.empty() || pending_activity) {
+  if (!pending_consist.empty() || !pending_situation.empty() || !pending_trains.trains.empty() ||
+      pending_activity) {
     state.settled = false;
     return state;
   }

@@ -90,16 +90,16 @@ class SceneTrainsAdapter final : public SceneTrains {
   void set_situation_path(const std::string& path) override { view.pending_situation = path; }
   void set_save_name(const std::string& name) override { view.pending_save = name; }
   void put_back_trains(std::vector<SnapshotTrain> trains, const std::string& source) override {
-    view.pending_trains.clear();
+    view.pending_trains.trains.clear();
     for (SnapshotTrain& train : trains) {
       TrainToPlace place;
       place.name = std::move(train.name);
       place.role = train.role;
       place.place = train.front;
       place.cars = std::move(train.cars);
-      view.pending_trains.push_back(std::move(place));
+      view.pending_trains.trains.push_back(std::move(place));
     }
-    view.pending_trains_source = source;
+    view.pending_trains.source = source;
   }
 
   TrainView view;

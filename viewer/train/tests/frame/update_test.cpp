@@ -1,6 +1,7 @@
 // Whole frames on the demo: the steps and their histories, keys on the handles, the uncoupling
 // request and the follow camera.
 #include <cmath>
+#include <filesystem>
 #include <utility>
 
 #include "frame_fixture.h"
@@ -167,8 +168,9 @@ TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
 }
 
 // Work left for the frame is taken once: what fails is said in the message and on standard
-// output under its source, and is not tried again on the next frame.
+// output under its source, and is not tried again on the next frame. The present train stays.
 TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
+  set_language(1);
   const struct {
     const char* what;
     void (*leave)(TrainView&);
@@ -176,29 +178,43 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
     const char* printed;
   } cases[] = {
       {"situation", [](TrainView& v) { v.pending_situation = "/nowhere/run.situation"; },
-       "situations are not built yet", "situation: situations are not built yet\n"},
+       "cannot read /nowhere/run.situation", "situation: cannot read /nowhere/run.situation\n"},
       {"snapshot trains",
        [](TrainView& v) {
-         v.pending_trains.resize(2);
-         v.pending_trains_source = "snapshot";
+         v.pending_trains.trains.resize(2);
+         v.pending_trains.source = "snapshot";
        },
-       "situations are not built yet", "snapshot: situations are not built yet\n"},
-      {"save", [](TrainView& v) { v.pending_save = "run"; }, "",
-       "situation run: situations are not built yet\n"},
+       "no trains to put on the track", "snapshot: no trains to put on the track\n"},
+      // A file where the situations folder would be: nothing can be written there.
+      {"save",
+       [](TrainView& v) {
+         std::filesystem::create_directories(v.situations_folder().parent_path());
+         tarvelo::test_support::write_file(v.situations_folder(), "");
+         v.pending_save = "run";
+       },
+       "", ""},
   };
   for (const auto& c : cases) {
     FrameView v;
-    ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+    const std::uint64_t id = v.place("Demo_Goods", 300, kRoleDriven);
+    ASSERT_NE(id, 0u);
     TrainView& view = *v.view;
     c.leave(view);
+    const std::string blocked =
+        "situation run: cannot write " + (view.situations_folder() / "run.situation").string() + "\n";
     ::testing::internal::CaptureStdout();
     v.frame(0.05f);
     v.frame(0.05f);
-    EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.what;
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), *c.printed ? std::string(c.printed) : blocked)
+        << c.what;
     EXPECT_EQ(view.status_text, c.message) << c.what;
-    EXPECT_TRUE(view.pending_situation.empty() && view.pending_trains.empty() && view.pending_save.empty())
+    EXPECT_TRUE(view.pending_situation.empty() && view.pending_trains.trains.empty() &&
+                view.pending_save.empty())
         << c.what;
     EXPECT_TRUE(view.loading_state().settled) << c.what;
+    ASSERT_EQ(view.units.size(), 1u) << c.what;
+    EXPECT_EQ(view.units[0].train->id(), id) << c.what;
+    std::filesystem::remove(view.situations_folder());
   }
 }
 

@@ -7,10 +7,11 @@
 //
 // The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
 // splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
-// (src/paths), the car pose (src/pose), the per-frame update (src/frame), model requests
-// (src/models) and drawing (src/drawing).
+// (src/paths), situations (src/situations), the car pose (src/pose), the per-frame update
+// (src/frame), model requests (src/models) and drawing (src/drawing).
 
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
@@ -217,12 +218,26 @@ class TrainView {
   const formats::TrackPath* find_path(std::string_view name) const;
   std::string resolve_activity_path(Unit& unit, const formats::ActivityService& service);
 
-  // Situations come with their own code; until then they answer that they are not there.
-  std::string read_situation(const std::string& path);
-  // Puts the trains on the track under the source's name.
-  std::string restore_situation(std::vector<TrainToPlace> trains, const std::string& source,
-                                bool skip_missing);
+  // Situations (src/situations): snapshots of the trains as they stand, one file each in the
+  // route's folder of the player's settings folder.
+  // Trains to put on the track and where they come from: "situation", "server", "activity".
+  struct PendingTrains {
+    std::vector<TrainToPlace> trains;
+    std::string source;
+  };
+  // The folder need not exist.
+  std::filesystem::path situations_folder() const;
+  // The stems of its ".situation" files, in byte order.
+  std::vector<std::string> list_situations() const;
+  // Each gives an empty text when done, else why.
   std::string save_situation(const std::string& name);
+  // Reads the file and puts its trains back at once.
+  std::string read_situation(const std::string& path);
+  // Replaces every train of the view by the pending ones, which are taken in every case. With
+  // `skip_missing` a train whose stock is missing is left out; without it the trains stay.
+  std::string restore_situation(PendingTrains& pending, bool skip_missing);
+  // The server's train, driven, in place of every train.
+  std::string restore_server_trains(TrainToPlace train);
 
   // Small queries (src/queries).
   std::int64_t driven_car_index() const;
@@ -411,9 +426,8 @@ class TrainView {
   std::string rts_config;         // the RTS config.ini text, when one was read
   std::string pending_consist;    // a start-up consist to load
   std::string pending_situation;  // a situation file to read
-  std::vector<TrainToPlace> pending_trains;
-  std::string pending_trains_source;  // "situation", "server" or "activity"
-  std::string pending_save;           // a situation name to save
+  PendingTrains pending_trains;
+  std::string pending_save;  // a situation name to save
   std::shared_ptr<const formats::Activity> pending_activity;
   std::shared_ptr<const formats::Activity> activity;  // the current one
   bool activity_loaded = false;
