@@ -8,6 +8,7 @@
 
 #include "route_scene_object.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
 #include "tarvelo/viewer/shell/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -19,14 +20,9 @@ void RouteScene::attach_trains() {
   const std::int32_t spawn = std::clamp(setup_.spawn, 0, 3);
   trains_->set_start(setup_.start_mode, static_cast<std::uint8_t>(spawn), spawn == 1);
   if (!setup_.situation.empty()) {
-    std::filesystem::path file = setup_.situation;
-    // A bare name is one of the route's situations.
-    if (!file.has_parent_path()) {
-      file.replace_extension(".situation");
-      file = settings_folder_cached() / "situations" /
-             std::filesystem::path(std::string(route_folder_.file_name())) / file;
-    }
-    trains_->set_situation_path(file.string());
+    const std::filesystem::path folder = settings_folder_cached() / "situations" /
+                                         std::filesystem::path(std::string(route_folder_.file_name()));
+    trains_->set_situation_path(resolve_situation_path(setup_.situation.string(), folder).string());
   }
   if (!setup_.save_situation.empty()) trains_->set_save_name(setup_.save_situation);
   if (!pending_trains_.trains.empty())
