@@ -84,7 +84,11 @@ std::unique_ptr<NativeLocomotive> load_native_locomotive(const std::filesystem::
   else
     s->name = path.filename().string();
   s->host = make_host_table(*s);
-  PluginCreateInfo info{sizeof(PluginCreateInfo), 0, wagon.name.c_str(), 1, 0, 0, wagon.mass};
+  // Engine-file names reach plug-ins in lower case, as they reach the RTS DLLs.
+  std::string wagon_name = wagon.name;
+  for (char& c : wagon_name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  PluginCreateInfo info{sizeof(PluginCreateInfo), 0, wagon_name.c_str(), 1, 0, 0, wagon.mass};
   if (wagon.engine) {
     info.kind = wagon.engine->type == 1 ? 2 : 1;
     info.engine_count = wagon.engine->num_engines;

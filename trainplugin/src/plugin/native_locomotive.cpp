@@ -83,7 +83,8 @@ void NativeLocomotive::update(float dt, const simulation::LocomotiveInputs& inpu
 
 bool NativeLocomotive::set_parameter(std::int32_t index, float value) {
   Impl& s = *impl_;
-  if (index < 0 || static_cast<std::size_t>(index) >= s.controls.size()) return false;
+  if (index < 0 || static_cast<std::size_t>(index) >= s.controls.size() || !std::isfinite(value))
+    return false;
   PluginControl& c = s.controls[index];
   if (s.functions.can_switch &&
       s.functions.can_switch(s.instance, static_cast<std::uint32_t>(index), c.target, value) == 0)

@@ -1,6 +1,7 @@
 // What the simulator answers when a plug-in calls back. Indices and texts come from foreign code:
 // every one is checked before use.
 #include <cctype>
+#include <cmath>
 
 #include <tarvelo/formats/stock/wagon_definition.h>
 
@@ -44,7 +45,8 @@ float get_control(void* context, std::int32_t index) {
 }
 
 void set_control(void* context, std::int32_t index, float value) {
-  if (PluginControl* control = at(state(context).controls, index))
+  // A control at NaN would never settle.
+  if (PluginControl* control = at(state(context).controls, index); control && std::isfinite(value))
     control->value = control->target = value, control->position = value;
 }
 
@@ -67,7 +69,7 @@ float engine_parameter(void* context, const char* name, float fallback) {
   if (!name || !wagon || !wagon->engine) return fallback;
   const std::string wanted = ascii_lower(name);
   for (const auto& parameter : wagon->engine->engine_parameters)
-    if (parameter.name == wanted) return parameter.value;
+    if (ascii_lower(parameter.name) == wanted) return parameter.value;
   return fallback;
 }
 
@@ -76,7 +78,10 @@ void message(void* context, std::int32_t, const char* text) {
 }
 
 void log(void* context, std::uint32_t level, const char* text) {
-  if (text) state(context).messages.push_back(level >= 2 ? "error: " + std::string(text) : std::string(text));
+  if (!text) return;
+  std::string line(level >= 2 ? "error: " : "");
+  line.append(text);
+  state(context).messages.push_back(std::move(line));
 }
 
 }  // namespace

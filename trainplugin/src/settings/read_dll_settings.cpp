@@ -13,20 +13,31 @@ namespace {
 
 using Candidate = std::optional<core::VirtualPath>;
 
+// Names and texts of engine files reach the DLLs in lower case (ASCII letters, byte by byte), as
+// the DLLs were written against; file names keep their case for the lookups.
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
+
+std::u16string lower16(std::string_view text) { return utf8_to_utf16(lower(text)); }
+
 Candidate join(const Candidate& folder, std::string_view name) {
   return folder ? folder->join(name) : std::nullopt;
 }
 
 std::vector<LibraryParameter> parameters(const std::vector<formats::LocomotiveLibrary::Entry>& entries) {
   std::vector<LibraryParameter> out;
-  for (const auto& e : entries) out.push_back({utf8_to_utf16(e.name), e.value, utf8_to_utf16(e.text)});
+  for (const auto& e : entries) out.push_back({lower16(e.name), e.value, lower16(e.text)});
   return out;
 }
 
 std::uint16_t call_code(std::string_view name) {
   static constexpr std::string_view kCalls[] = {"run", "alsn", "speedlimit", "switched", "canswitch"};
   for (std::size_t i = 0; i < std::size(kCalls); ++i)
-    if (name == kCalls[i]) return static_cast<std::uint16_t>(i + 1);
+    if (lower(name) == kCalls[i]) return static_cast<std::uint16_t>(i + 1);
   return 0;
 }
 
@@ -115,7 +126,7 @@ void read_engine(UnitDllSettings& out, const formats::EngineDefinition& engine, 
                  const core::VirtualPath& car_folder, const std::optional<core::VirtualPath>& route_folder,
                  SoundSetTable& sounds, const std::string& wagon_name, std::string& log) {
   out.engine_kind = engine.type == 0 ? 1 : engine.type == 1 ? 2 : 0;
-  out.locomotive_series = utf8_to_utf16(engine.locomotive_series);
+  out.locomotive_series = lower16(engine.locomotive_series);
   out.library_number =
       engine.library_module_value >= 1 ? static_cast<std::uint32_t>(engine.library_module_value) : 0;
   out.variable_stack = static_cast<std::uint32_t>(engine.variable_stack);
@@ -127,12 +138,12 @@ void read_engine(UnitDllSettings& out, const formats::EngineDefinition& engine, 
       out.dll_path = std::move(*path);
       out.dll_found = true;
     } else {
-      log += "DLL not found: " + engine.library_module + " (" + wagon_name + ")\n";
+      log += "DLL not found: " + lower(engine.library_module) + " (" + wagon_name + ")\n";
     }
   }
   for (const formats::LocomotiveLibrary& library : engine.aux_libraries) {
     dllhost::AuxLibrary aux;
-    aux.name = utf8_to_utf16(library.name);
+    aux.name = lower16(library.name);
     aux.variable_stack = static_cast<std::uint32_t>(library.variable_stack);
     aux.parameters = parameters(library.parameters);
     for (const auto& call : library.calls)
@@ -148,7 +159,7 @@ void read_engine(UnitDllSettings& out, const formats::EngineDefinition& engine, 
     auto module = resolve_noted(vfs, folder, car_file, library.module, log);
     if (!module) {
       out.aux_index.push_back(-1);
-      log += "aux library not found: " + library.module + " (" + wagon_name + ")\n";
+      log += "aux library not found: " + lower(library.module) + " (" + wagon_name + ")\n";
       continue;
     }
     aux.module_path = std::move(*module);
@@ -203,7 +214,8 @@ void read_dll_settings(UnitDllSettings& out, const core::Vfs& vfs,
   const core::VirtualPath car_folder = unit.file.parent();
   const Candidate car_sound = car_folder.join("SOUND");
   out.mass = wagon.mass;
-  out.wagon_name = utf8_to_utf16(wagon.name);
+  const std::string wagon_name = lower(wagon.name);
+  out.wagon_name = utf8_to_utf16(wagon_name);
   if (!wagon.exterior_sound.empty())
     out.exterior_sound = load_sound_set(
         sounds, vfs, {join(car_sound, wagon.exterior_sound), join(global_sound, wagon.exterior_sound)});
@@ -213,7 +225,7 @@ void read_dll_settings(UnitDllSettings& out, const core::Vfs& vfs,
                                     join(global_sound, wagon.cab_sound)});
   if (wagon.engine)
     read_engine(out, *wagon.engine, vfs, extract_folder, unit.file, car_folder, route_folder, sounds,
-                wagon.name, log);
+                wagon_name, log);
   out.light_count = static_cast<std::uint32_t>(wagon.lights.size());
   for (const auto& light : wagon.lights) out.lights.push_back(make_light(light));
   if (!wagon.shape.empty()) read_exterior(out, vfs, car_folder, wagon.shape);
