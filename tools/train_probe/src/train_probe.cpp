@@ -7,6 +7,7 @@
 
 #include "probe_fields.h"
 #include "probe_frames.h"
+#include "probe_paths_smoke.h"
 #include "probe_request.h"
 #include "probe_start.h"
 #include "tarvelo/core/vfs.h"
@@ -216,6 +217,10 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"onpath", train_probe::onpath},
     {"traffic", train_probe::traffic},
     {"progress", train_probe::progress},
+    // The player's own paths and the smoke.
+    {"savepath", train_probe::savepath},
+    {"paths", train_probe::paths},
+    {"smoke", train_probe::smoke},
 };
 
 }  // namespace
