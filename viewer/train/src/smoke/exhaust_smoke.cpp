@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -34,10 +34,12 @@ bool finite(const SmokeSource& s) {
          std::isfinite(s.dispersion) && std::isfinite(s.mass);
 }
 
+// Every car of every train is asked each frame: the shoes' own record is looked at first, the
+// kind (elsewhere in the car) only for hot shoes.
 bool shoes_smoke(const simulation::TrainCar& car, std::size_t bogie) {
   const simulation::BogieShoes& shoes = car.shoes[bogie];
   return shoes.on_fire ||
-         (car.shoe_kind[bogie] == kWoodenShoes && shoes.temperature >= kHotWood && shoes.burn < 1.0f);
+         (shoes.temperature >= kHotWood && shoes.burn < 1.0f && car.shoe_kind[bogie] == kWoodenShoes);
 }
 
 const formats::EngineDefinition* diesel_with_exhaust(const formats::WagonDefinition& definition) {

@@ -97,7 +97,9 @@ TEST_F(OneDiesel, OnlyDieselsSmokeAndTheirTexturesLieInTheCarsFolder) {
     engine().exhausts[0].texture = c.texture;
     const std::vector<SmokeSource> sources = smoke(*demo.view);
     ASSERT_EQ(sources.size(), c.count) << c.texture << " type " << int{c.type};
-    if (c.count) EXPECT_EQ(sources[0].texture, *core::VirtualPath::parse(c.path)) << c.texture;
+    if (c.count) {
+      EXPECT_EQ(sources[0].texture, *core::VirtualPath::parse(c.path)) << c.texture;
+    }
   }
 }
 
