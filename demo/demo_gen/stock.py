@@ -39,6 +39,12 @@ def engine_file():
         block("MaxPower", "900kW", indent=1), block("MaxForce", "180kN", indent=1),
         block("MaxContinuousForce", "140kN", indent=1), block("MaxVelocity", "80km/h", indent=1),
         block("AirBrakesMainResVolume", 0.8, indent=1),
+        # Smoke from one stack on the roof, 3 m ahead of the middle, straight up.
+        block("DieselSmokeEffectInitialSmokeRate", 0.5, indent=1),
+        block("DieselSmokeEffectMaxSmokeRate", 200, indent=1),
+        block("DieselSmokeEffectInitialMagnitude", 2, indent=1),
+        block("DieselSmokeEffectMaxMagnitude", 6, indent=1),
+        block("DieselSpecialEffects", children=[block("Exhaust1", 0, 4.2, 3, 0, 1, 0, 0.4, indent=2)], indent=1),
         block("Sound", quote(ENGINE + ".sms"), indent=1),
         block("Name", quote("Demo diesel shunter"), indent=1),
         block("Description", quote("A small box-bodied diesel of the demo line."), indent=1)])

@@ -7,6 +7,7 @@
 
 #include "probe_fields.h"
 #include "probe_frames.h"
+#include "probe_paths_smoke.h"
 #include "probe_request.h"
 #include "probe_situations.h"
 #include "probe_start.h"
@@ -223,6 +224,10 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"situations", train_probe::situations},
     {"read", train_probe::read},
     {"front", train_probe::front},
+    // The player's own paths and the smoke.
+    {"savepath", train_probe::savepath},
+    {"paths", train_probe::paths},
+    {"smoke", train_probe::smoke},
 };
 
 }  // namespace

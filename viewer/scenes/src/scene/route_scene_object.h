@@ -184,8 +184,9 @@ class RouteScene final : public ViewerScene {
   // Rain and snow, and their sound at the camera.
   std::unique_ptr<ParticleEffects> precipitation_;
   std::unique_ptr<WeatherSound> weather_sound_;
-  // Exhaust smoke; fed by the train view, which this build does not have yet.
+  // Exhaust smoke, fed by the trains' outlets of the frame.
   std::unique_ptr<SmokeEffects> smoke_;
+  std::vector<SmokeSource> smoke_sources_;
   // The route's world sounds; only with sound.
   std::unique_ptr<audio::WorldSounds> world_sounds_;
   audio::VoiceSink* audio_ = nullptr;           // borrowed; null without sound

@@ -27,9 +27,10 @@ void RouteScene::update_precipitation(float dt, const glm::vec3& eye, const glm:
 void RouteScene::update_smoke(float dt, const glm::vec4& light) {
   if (!smoke_) return;
   // The train view lists the exhaust outlets; without it (or with "world_smoke" off) the old puffs
-  // finish and nothing new comes.
-  static const std::vector<SmokeSource> none;
-  smoke_->update(dt, none, light);
+  // finish and nothing new comes. The list is made afresh each frame: it is kept for its storage.
+  smoke_sources_.clear();
+  if (trains_ && toggles_.smoke) trains_->exhaust_smoke(smoke_sources_);
+  smoke_->update(dt, smoke_sources_, light);
 }
 
 void RouteScene::update_weather_sound(float dt, const glm::vec3& position, float outside) {

@@ -73,6 +73,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   bool first_train_placed() const override { return view.first_train_placed(); }
   simulation::Train* first_train() const override { return view.first_train(); }
   std::vector<simulation::Train*> placed_trains() const override { return view.placed_trains(); }
+  void exhaust_smoke(std::vector<SmokeSource>& out) override { view.update_exhaust_smoke(out); }
 
   std::string load_startup_consist(std::string_view name) override {
     std::string error = view.load_startup_consist(name);

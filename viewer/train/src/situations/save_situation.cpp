@@ -1,8 +1,8 @@
 // Saving the trains that stand on the track as a situation file.
-#include <fstream>
 #include <system_error>
 
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/files/replace_file.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -25,25 +25,8 @@ std::string TrainView::save_situation(const std::string& name) {
   const std::string text = situation_text(route_folder.file_name(), units, written);
   // The old file gives way only to a whole one that holds a train; a failed or empty save
   // leaves it as it was.
-  fs::path temporary = file;
-  temporary += ".tmp";
-  std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-  if (!out) return "cannot write " + file.string();
-  out.write(text.data(), static_cast<std::streamsize>(text.size()));
-  out.close();
-  if (!out) {
-    fs::remove(temporary, ec);
-    return "cannot write " + file.string();
-  }
-  if (written == 0) {
-    fs::remove(temporary, ec);
-    return tr("there are no trains on the track to save");
-  }
-  fs::rename(temporary, file, ec);
-  if (ec) {
-    fs::remove(temporary, ec);
-    return "cannot write " + file.string();
-  }
+  if (written == 0) return tr("there are no trains on the track to save");
+  if (!replace_file(file, text)) return "cannot write " + file.string();
   return {};
 }
 

@@ -8,7 +8,7 @@
 // The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
 // splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
 // (src/paths), situations (src/situations), the car pose (src/pose), the per-frame update
-// (src/frame), model requests (src/models) and drawing (src/drawing).
+// (src/frame), model requests (src/models), drawing (src/drawing) and smoke (src/smoke).
 
 #include <cstdint>
 #include <filesystem>
@@ -81,6 +81,8 @@ class TrackNetwork;
 }  // namespace tarvelo::simulation
 
 namespace tarvelo::viewer {
+
+struct SmokeSource;
 
 class TrainView {
  public:
@@ -161,6 +163,9 @@ class TrainView {
   std::string set_train_path(std::uint64_t train, formats::TrackPath path,
                              const simulation::RoutePath& resolved);
   std::string send_train_on_path(std::uint64_t train, const formats::TrackPath& path);
+  // The path the traffic control drives the train along, as one of the player's own paths named
+  // `name` (made safe for a file name); empty once written and offered, else why.
+  std::string save_path(std::uint64_t train, const std::string& name);
 
   // Cabs and doors.
   CabView* cab_view(std::uint64_t unit, std::uint64_t car, bool create);
@@ -264,6 +269,9 @@ class TrainView {
   // No locomotive-DLL set runs yet: every car answers no.
   bool dll_car_flag(std::size_t unit, std::uint64_t car) const;
   const dllhost::UnitOutput* dll_car_output(std::size_t unit, std::uint64_t car) const;
+
+  // The frame's smoke sources of every train, appended to `out` (src/smoke).
+  void update_exhaust_smoke(std::vector<SmokeSource>& out);
 
   // Reports (src/queries).
   std::vector<TrainSummary> train_summaries() const;

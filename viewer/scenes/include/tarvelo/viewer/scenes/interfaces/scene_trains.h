@@ -49,6 +49,8 @@ class Train;
 
 namespace tarvelo::viewer {
 
+struct SmokeSource;
+
 // One unit of the train view as the activity world sees it.
 struct SceneTrainUnit {
   std::uint8_t role = 0;  // 0 the player's driven train (TrainRole)
@@ -83,6 +85,8 @@ class SceneTrains {
   virtual simulation::Train* first_train() const { return nullptr; }
   // The trains on the track, for the signals and the level crossings.
   virtual std::vector<simulation::Train*> placed_trains() const { return {}; }
+  // The frame's smoke outlets of the trains, appended to the list.
+  virtual void exhaust_smoke(std::vector<SmokeSource>&) {}
 
   // The start: the player's consist (empty, else why), the path it starts on, how it starts, a
   // situation to put back and the name to save one under.

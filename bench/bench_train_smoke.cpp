@@ -1,0 +1,128 @@
+// The frame's smoke sources: update_exhaust_smoke over 200 placed trains of 60 cars, each with
+// four diesels of two outlets, against the same sources computed inline from the same car poses.
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+#include <tarvelo/test_support/files.h>
+
+namespace {
+
+using namespace tarvelo;
+
+constexpr int kTrains = 200;
+constexpr int kCars = 60;
+constexpr int kDiesels = 4;
+
+struct Trains {
+  Trains() : root("bench-train-smoke") {
+    // The demo's diesel with a second outlet.
+    const auto trainset = root.root() / "TRAINS/TRAINSET/DemoLoco";
+    std::string eng = test_support::read_file(trainset / "DemoLoco.eng");
+    const std::string outlet = "Exhaust1 ( 0 4.2 3 0 1 0 0.4 )";
+    const auto at = eng.find(outlet);
+    if (at == std::string::npos) throw std::runtime_error("the demo diesel has no outlet");
+    eng.insert(at + outlet.size(), "\r\n\t\tExhaust2 ( 0 4.2 -3 0 1 0 0.4 )");
+    test_support::write_file(trainset / "BenchLoco.eng", eng);
+    std::string text = "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"Long\"\r\n";
+    for (int i = 0; i < kCars; ++i)
+      text +=
+          i < kDiesels
+              ? "\t\tEngine ( UiD ( " + std::to_string(i + 1) + " ) EngineData ( BenchLoco DemoLoco ) )\r\n"
+              : "\t\tWagon ( UiD ( " + std::to_string(i + 1) + " ) WagonData ( DemoBoxcar DemoBoxcar ) )\r\n";
+    test_support::write_file(root.root() / "TRAINS/CONSISTS/Long.con", text + "\t)\r\n)\r\n");
+    vfs = std::make_shared<core::Vfs>();
+    core::mount_installation(*vfs, root.root(), core::read_vfs_config(root.root()));
+    const core::VirtualPath folder = *core::VirtualPath::parse("ROUTES/Demo");
+    network = simulation::load_track_network(*vfs, folder, nullptr);
+    view = std::make_unique<viewer::TrainView>(vfs, folder, formats::RoutePosition{}, network.get());
+    // One over another: nothing steps, so they never meet. The line's last node, its tail
+    // reaching back over the junctions: the first node alone is too short for them.
+    double front = 2000.0;
+    std::string error = "no place";
+    while (!error.empty() && front > 0) {
+      front -= 50.0;
+      error = view->place_consist("Long", {9, front, true}, viewer::kRoleStanding);
+    }
+    for (int t = 1; t < kTrains && error.empty(); ++t)
+      error = view->place_consist("Long", {9, front, true}, viewer::kRoleStanding);
+    if (!error.empty()) throw std::runtime_error(error);
+  }
+  ~Trains() { view.reset(); }
+
+  demo::ScratchDemoRoot root;
+  std::shared_ptr<core::Vfs> vfs;
+  std::unique_ptr<simulation::TrackNetwork> network;
+  std::unique_ptr<viewer::TrainView> view;
+};
+
+Trains& trains() {
+  static Trains shared;
+  return shared;
+}
+
+void BM_exhaust_smoke(benchmark::State& state) {
+  viewer::TrainView& view = *trains().view;
+  std::vector<viewer::SmokeSource> sources;
+  for (auto _ : state) {
+    sources.clear();
+    view.update_exhaust_smoke(sources);
+    benchmark::DoNotOptimize(sources.data());
+  }
+  if (sources.size() != kTrains * kDiesels * 2) state.SkipWithError("not every outlet smoked");
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sources.size()));
+}
+BENCHMARK(BM_exhaust_smoke)->Name("exhaust_smoke")->Unit(benchmark::kMicrosecond);
+
+// Standing diesels idle: 1 × the first rate and magnitude, no DLL, the common texture.
+void BM_inline_smoke(benchmark::State& state) {
+  viewer::TrainView& view = *trains().view;
+  const core::VirtualPath texture = *core::VirtualPath::parse("GLOBAL/TEXTURES/t_diesel_smoke.ace");
+  std::vector<viewer::SmokeSource> sources;
+  for (auto _ : state) {
+    sources.clear();
+    for (const viewer::TrainView::Unit& unit : view.units) {
+      const auto cars = unit.train->cars();
+      for (std::size_t i = 0; i < unit.cars.size(); ++i) {
+        const auto& engine = unit.cars[i].definition->engine;
+        if (!engine || engine->type != 1 || engine->exhausts.empty()) continue;
+        const viewer::CarPose pose = view.car_pose(unit, i, true);
+        const glm::vec3 forward = glm::normalize(glm::vec3(pose.model[2]));
+        for (std::size_t e = 0; e < engine->exhausts.size(); ++e) {
+          const formats::DieselExhaust& x = engine->exhausts[e];
+          viewer::SmokeSource& s = sources.emplace_back();
+          s.id = ((unit.train->id() << 24) | i) << 8 | e;
+          s.position = glm::vec3(pose.model * glm::vec4(x.position[0], x.position[1], x.position[2], 1.0f));
+          s.direction = glm::mat3(pose.model) * glm::vec3(x.direction[0], x.direction[1], x.direction[2]);
+          s.velocity = forward * cars[i].speed;
+          s.acceleration = cars[i].acceleration;
+          s.size = x.size;
+          s.rate = x.rate[0];
+          s.magnitude = x.magnitude[0];
+          s.dispersion = x.dispersion;
+          s.mass = x.mass;
+          s.colour = x.colour;
+          s.texture = texture;
+        }
+      }
+    }
+    benchmark::DoNotOptimize(sources.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sources.size()));
+}
+BENCHMARK(BM_inline_smoke)->Name("inline_smoke")->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,159 @@
+// The frame's smoke sources: diesel exhausts that grow with the engine's load, and the smoke or
+// fire of hot wooden or burning brake shoes at a bogie. The route scene makes the puffs.
+#include <cmath>
+#include <cstring>
+
+#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr std::uint8_t kDiesel = 1;
+constexpr std::uint8_t kWoodenShoes = 4;
+constexpr float kHotWood = 250.0f;
+constexpr std::uint64_t kShoeSource = 240;  // the low part of a bogie's source: 240 + the bogie
+
+const core::VirtualPath& default_texture() {
+  static const core::VirtualPath path = *core::VirtualPath::parse("GLOBAL/TEXTURES/t_diesel_smoke.ace");
+  return path;
+}
+
+std::uint64_t source_id(std::uint64_t train, std::uint64_t car, std::uint64_t low) {
+  return ((train << 24) | car) << 8 | low;
+}
+
+bool finite(const glm::vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Values from a locomotive DLL and from files are outside data: a source that is not finite
+// everywhere would poison the puffs it makes.
+bool finite(const SmokeSource& s) {
+  return finite(s.position) && finite(s.direction) && finite(s.velocity) && std::isfinite(s.acceleration) &&
+         std::isfinite(s.size) && std::isfinite(s.rate) && std::isfinite(s.magnitude) &&
+         std::isfinite(s.dispersion) && std::isfinite(s.mass);
+}
+
+// Every car of every train is asked each frame: the shoes' own record is looked at first, the
+// kind (elsewhere in the car) only for hot shoes.
+bool shoes_smoke(const simulation::TrainCar& car, std::size_t bogie) {
+  const simulation::BogieShoes& shoes = car.shoes[bogie];
+  return shoes.on_fire ||
+         (shoes.temperature >= kHotWood && shoes.burn < 1.0f && car.shoe_kind[bogie] == kWoodenShoes);
+}
+
+const formats::EngineDefinition* diesel_with_exhaust(const formats::WagonDefinition& definition) {
+  const auto& engine = definition.engine;
+  return engine && engine->type == kDiesel && !engine->exhausts.empty() ? &*engine : nullptr;
+}
+
+// What the DLL puts in place of the file's values: rate, magnitude, dispersion, mass, colour.
+struct DllExhaust {
+  float rate, magnitude, dispersion, mass;
+  std::uint32_t colour;
+};
+static_assert(sizeof(DllExhaust) == sizeof(dllhost::DieselPart));
+
+}  // namespace
+
+void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const Unit& unit = units[u];
+    if (!unit.train || unit.current_positions.empty()) continue;
+    const std::span<const simulation::TrainCar> train_cars = unit.train->cars();
+    const std::size_t count = std::min({unit.cars.size(), train_cars.size(), unit.current_positions.size()});
+
+    // The engine's load: the driven train's notch without locomotive DLLs, a traffic train's
+    // throttle, else a diesel idling.
+    float load = 0.1f;
+    if (u == 0 && unit.role == kRoleDriven && !unit.in_dll_set && keyboard_handles &&
+        keyboard_handles->notch_count != 0)
+      load = static_cast<float>(keyboard_handles->notch) / static_cast<float>(keyboard_handles->notch_count);
+    else if (unit.traffic_driver)
+      load = unit.traffic_driver->throttle();
+
+    for (std::size_t i = 0; i < count; ++i) {
+      const formats::WagonDefinition* definition = unit.cars[i].definition;
+      if (!definition) continue;
+      const simulation::TrainCar& moving = train_cars[i];
+      const formats::EngineDefinition* diesel = diesel_with_exhaust(*definition);
+      const bool shoes[2] = {shoes_smoke(moving, 0), shoes_smoke(moving, 1)};
+      if (!diesel && !shoes[0] && !shoes[1]) continue;  // the pose is the costly part
+      const CarPose pose = car_pose(unit, i, true);
+      if (!pose.valid) continue;
+
+      const glm::vec3 at(pose.model[3]);
+      const glm::vec3 up(pose.model[1]);
+      const glm::vec3 forward = glm::normalize(glm::vec3(pose.model[2]));
+      const glm::vec3 velocity = forward * (unit.cars[i].flipped ? -moving.speed : moving.speed);
+      const std::uint64_t train = unit.train->id();
+
+      if (diesel) {
+        const dllhost::UnitOutput* dll = dll_car_output(u, i);
+        for (std::size_t e = 0; e < diesel->exhausts.size(); ++e) {
+          const formats::DieselExhaust& exhaust = diesel->exhausts[e];
+          SmokeSource s;
+          s.id = source_id(train, i, e);
+          s.position = glm::vec3(
+              pose.model * glm::vec4(exhaust.position[0], exhaust.position[1], exhaust.position[2], 1.0f));
+          s.direction = glm::mat3(pose.model) *
+                        glm::vec3(exhaust.direction[0], exhaust.direction[1], exhaust.direction[2]);
+          s.velocity = velocity;
+          s.acceleration = moving.acceleration;
+          s.size = exhaust.size;
+          s.dispersion = exhaust.dispersion;
+          s.mass = exhaust.mass;
+          s.colour = exhaust.colour;
+          const auto [first_rate, last_rate] = exhaust.rate;
+          const auto [first_magnitude, last_magnitude] = exhaust.magnitude;
+          if (load <= 0.11f) {
+            // Below idling the smoke fades out with the load.
+            s.rate = load * 10.0f * first_rate;
+            s.magnitude = load * 10.0f * first_magnitude;
+          } else {
+            s.rate = first_rate + (last_rate - first_rate) * load;
+            s.magnitude = first_magnitude + (last_magnitude - first_magnitude) * load;
+          }
+          if (dll && e < dll->diesel_parts.size()) {
+            DllExhaust values;
+            std::memcpy(&values, dll->diesel_parts[e].bytes, sizeof values);
+            s.rate = values.rate;
+            s.magnitude = values.magnitude;
+            s.dispersion = values.dispersion;
+            s.mass = values.mass;
+            s.colour = values.colour;
+          }
+          std::optional<core::VirtualPath> texture;
+          if (!exhaust.texture.empty())
+            if (const auto folder = core::VirtualPath::parse("TRAINS/TRAINSET/" + unit.cars[i].folder))
+              texture = folder->join(exhaust.texture);
+          // A name that climbs out of the content is no texture of the car's.
+          s.texture = texture && !texture->above_root ? std::move(*texture) : default_texture();
+          if (finite(s)) out.push_back(std::move(s));
+        }
+      }
+
+      for (std::size_t k = 0; k < 2; ++k) {
+        if (!shoes[k]) continue;
+        const bool fire = moving.shoes[k].on_fire;
+        const float along = (k == 0 ? 0.3f : -0.3f) * definition->length;
+        SmokeSource s;
+        s.id = source_id(train, i, kShoeSource + k);
+        s.position = at + 0.7f * up + along * forward;
+        s.direction = up;
+        s.velocity = velocity;
+        s.acceleration = moving.acceleration;
+        s.size = 0.3f;
+        s.dispersion = 0.6f;
+        s.mass = 0.5f;
+        s.rate = fire ? 12.0f : 4.0f;
+        s.magnitude = fire ? 2.0f : 1.0f;
+        s.colour = fire ? 0xD0302820u : 0x90B0B0B0u;
+        s.texture = default_texture();
+        if (finite(s)) out.push_back(std::move(s));
+      }
+    }
+  }
+}
+
+}  // namespace tarvelo::viewer
