@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -82,6 +83,22 @@ double red_share(const fs::path& ppm) {
   return double(red) / double(all);
 }
 
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A saved view 20 m east of the line at z -846, looking west at the cars that stand there.
+fs::path beside_view() {
+  const fs::path view = work() / "beside.view";
+  std::ofstream(view)
+      << "mode = route\ncontent = ROUTES/Demo\ntile_x = 0\ntile_z = 0\nx = 20\ny = 2.7\nz = -846\n"
+         "target_x = 20\ntarget_y = 2.7\ntarget_z = -846\nyaw = 1.5708\npitch = 0\ndistance = 10\n"
+         "fly = 1\ntime_of_day = 43200\nseason = 1\nweather = 0\n";
+  return view;
+}
+
 std::size_t count(const std::string& out, const std::string& pattern) {
   const std::regex re("(^|\n)" + pattern + "\n");
   return static_cast<std::size_t>(std::distance(std::sregex_iterator(out.begin(), out.end(), re), {}));
@@ -106,11 +123,7 @@ TEST(TrainProgram, TheStartTrainStandsOnItsPathAndEndsTheStatistics) {
 TEST(TrainProgram, TheTrainSeenFromBesideTheLineIsDrawn) {
   ASSERT_TRUE(demo().ok());
   ASSERT_FALSE(red_demo().empty());
-  const fs::path view = work() / "beside.view";
-  std::ofstream(view)
-      << "mode = route\ncontent = ROUTES/Demo\ntile_x = 0\ntile_z = 0\nx = 20\ny = 2.7\nz = -846\n"
-         "target_x = 20\ntarget_y = 2.7\ntarget_z = -846\nyaw = 1.5708\npitch = 0\ndistance = 10\n"
-         "fly = 1\ntime_of_day = 43200\nseason = 1\nweather = 0\n";
+  const fs::path view = beside_view();
   const std::vector<std::string> train{"--consist", "Demo_Goods", "--path", "Demo_Main"};
   std::vector<std::string> beside_car = train;
   for (const char* a : {"--capture-car", "1", "--capture-camera", "-20", "2.4", "0", "0", "2.4", "0"})
@@ -157,6 +170,63 @@ TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
     EXPECT_EQ(count(r.out, "captured: c\\.ppm"), 1u);
     EXPECT_EQ(count(r.out, "trains: .*demo goods \\(driven, 5 cars\\).*"), c.placed ? 1u : 0u) << r.out;
   }
+}
+
+// A situation written by hand puts its standing train where the view sees its red boxcars, and
+// its engine's exhaust smokes; a run that saves a situation writes the driven train it placed.
+TEST(TrainProgram, ASituationPutsItsTrainBackAndARunSavesOne) {
+  ASSERT_TRUE(demo().ok());
+  ASSERT_FALSE(red_demo().empty());
+  const fs::path view = beside_view();
+  const fs::path situation = work() / "standing.situation";
+  std::ofstream(situation, std::ios::binary)
+      << "# tarvelo situation: the trains on the route as they stood\nversion=1\nroute=Demo\n\n[train]\n"
+         "name=Demo Standing\nrole=standing\nfront=2 76 1\n"
+         "car=DemoLoco\tDemoLoco\t1\t0\t0\ncar=DemoBoxcar\tDemoBoxcar\t0\t0\t1\n"
+         "car=DemoBoxcar\tDemoBoxcar\t0\t0\t2\ncar=DemoFlat\tDemoFlat\t0\t0\t3\ncar="
+         "DemoFlat\tDemoFlat\t0\t0\t4\n";
+  // The same demo with the engine's exhaust block under a name the reader does not know.
+  static const fs::path quiet = [] {
+    const fs::path copy = demo().copy("red-no-exhaust");
+    fs::remove_all(copy / "TRAINS");
+    fs::copy(red_demo() / "TRAINS", copy / "TRAINS", fs::copy_options::recursive);
+    const fs::path eng = copy / "TRAINS/TRAINSET/DemoLoco/DemoLoco.eng";
+    std::ifstream in(eng, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    in.close();
+    text = std::regex_replace(text, std::regex("DieselSpecialEffects"), "NoSpecialEffects");
+    std::ofstream(eng, std::ios::binary) << text;
+    return copy;
+  }();
+  const struct {
+    const fs::path& root;
+    bool smoke;
+  } cases[] = {{red_demo(), true}, {quiet, false}};
+  for (const auto& c : cases) {
+    fs::remove(work() / "c.ppm");
+    const ChildResult r =
+        run_with_train({"--view", view.string(), "--situation", situation.string()}, "8", c.root);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "situation: 1 trains put back, the first standing \\(Demo Standing\\)"), 1u)
+        << r.out;
+    EXPECT_EQ(count(r.out, "trains: .*; Demo Standing \\(standing, 5 cars\\).*"), 1u) << r.out;
+    std::smatch puffs;
+    ASSERT_TRUE(std::regex_search(r.out, puffs, std::regex("\nworld: .*smoke puffs ([0-9]+)"))) << r.out;
+    EXPECT_EQ(std::stoul(puffs[1]) > 0, c.smoke) << r.out;
+    EXPECT_GT(red_share(work() / "c.ppm"), 0.5) << r.out;
+  }
+
+  const fs::path saved = work() / "data/Tarvelo/situations/Demo/evening run.situation";
+  fs::remove(saved);
+  const ChildResult r =
+      run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--save-situation", "evening run"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_EQ(count(r.out, "situation evening run: saved, 1 trains"), 1u) << r.out;
+  std::ifstream in(saved, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(occurrences(text, "\n[train]\n"), 1u) << text;
+  EXPECT_NE(text.find("\nrole=driven\n"), std::string::npos) << text;
+  EXPECT_EQ(occurrences(text, "\ncar="), 5u) << text;
 }
 
 }  // namespace
