@@ -8,6 +8,8 @@ through the protocol codec of dllhost_wire.py. The environment picks its behavio
 
     TARVELO_STAND_IN          one word, 'normal' when not set (see BEHAVIOURS)
     TARVELO_STAND_IN_REPORT   a file that gets one line at start: argv, pid and open descriptors
+    TARVELO_STAND_IN_RECORD   a file that gets every request but 1 and 6: u32 code, u32 length and
+                              the payload bytes
 
 'normal' answers every request: 2 with one loaded entry per unit DLL, 3, 4 and 8 with one unit
 output per car (or unit) that echoes what came in, 5 with whether the position is odd, 7 with the
@@ -42,6 +44,7 @@ BEHAVIOURS = {
     "silent4": "never answers request 4",
     "ignore6": "never answers request 6 and keeps running",
     "linger6": "answers request 6 but keeps running",
+    "fail8": "request 8 gets status -1 and the empty Outputs reply",
 }
 
 
@@ -143,6 +146,8 @@ def serve(mode, view, payload_of, code, count):
                                            "position": c["value"]})
         return 0, b"\1" + record, ""
     if code == 8:
+        if mode == "fail8":
+            return -1, outputs_reply([]), "layout refused"
         q = wire.read_layout_request(wire.Reader(payload_of()))
         layout = [u for t in q["trains"] for u in t["units"]]
         units = [unit_output(i, u["source"] >= 0) for i, u in enumerate(layout)]
@@ -192,6 +197,9 @@ def main():
             if mode == "linger6":
                 wait_for_parent_end(parent)
             return 0
+        if os.environ.get("TARVELO_STAND_IN_RECORD") and code != 1:
+            with open(os.environ["TARVELO_STAND_IN_RECORD"], "ab") as f:
+                f.write(struct.pack("<II", code, length) + view.payload(length))
         answer = serve(mode, view, lambda: view.payload(length), code, counts[code])
         if answer is None:
             wait_for_parent_end(parent)

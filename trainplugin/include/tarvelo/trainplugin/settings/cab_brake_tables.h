@@ -3,10 +3,14 @@
 // once into valve positions, charging pressures and modes, one entry per switch state.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
+#include <tarvelo/dllhost/raw_records.h>
 #include <tarvelo/formats/cabs/cab_interior.h>
+
+#include "tarvelo/trainplugin/cab_brake_reading.h"
 
 namespace tarvelo::formats {
 struct EngineDefinition;
@@ -18,6 +22,10 @@ struct CabBrakeTables {
   std::vector<std::int8_t> valve_positions;  // 0..6 for I..VI, -1 where a label gives none
   std::vector<float> reducer_pressures;      // kgf/cm2, 0 where a label gives none
   std::vector<std::uint8_t> combined_modes;  // 0 none, 1 double traction, 2 emergency
+
+  // `start` with what the Brakes.dll switches among a unit's cab controls give replaced.
+  CabBrakeReading read(const formats::EngineDefinition& brakes,
+                       std::span<const dllhost::ControlRecord> controls, const CabBrakeReading& start) const;
 };
 
 // From the switches that the engine's Brakes.dll parameters name.

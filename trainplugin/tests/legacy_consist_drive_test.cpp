@@ -1,0 +1,111 @@
+// A placed train driven by the tests' own DLL in the real host through the legacy consist and its
+// controller: the DLL's force moves the train, a cab switch that the DLL allows raises it, one
+// that it refuses stays, and every run sees the speed of the step before.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <sstream>
+#include <string>
+
+#include <tarvelo/core/vfs.h>
+#include <tarvelo/test_support/files.h>
+#include <tarvelo/test_support/temp_dir.h>
+
+#include "stand_in.h"
+#include "tarvelo/test_support/paths.h"
+#include "tarvelo/trainplugin/legacy_world.h"
+#include "tarvelo/trainplugin/settings/dll_settings.h"
+#include "tarvelo/trainplugin/utf16_text.h"
+#include "train_fixtures.h"
+
+namespace tarvelo::trainplugin {
+namespace {
+
+const std::filesystem::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
+const std::string kDrive = test_support::built(TARVELO_TRAINPLUGIN_KIT) + "/drive.dll";
+
+TEST(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
+  test_support::TempDir folder("tarvelo-drive");
+  const std::filesystem::path log = folder.path() / "runs";
+  ::setenv("TARVELO_DRIVE_DLL_LOG", log.c_str(), 1);
+
+  formats::WagonDefinition engine = simulation::testing::make_engine();
+  formats::WagonDefinition wagon = simulation::testing::make_wagon(20000);
+  const auto reader = [&](UnitDllSettings& s, const core::Vfs&, const std::filesystem::path&,
+                          const LegacyConsist::UnitInfo& unit, const std::optional<core::VirtualPath>&,
+                          SoundSetTable&, std::string&) {
+    s.car_id = unit.car_id;
+    if (unit.wagon != &engine) return;
+    s.engine_kind = 2;
+    s.dll_path = utf8_to_utf16(kDrive);
+    s.dll_found = true;
+    s.cab.parsed = true;
+    for (std::uint32_t i = 0; i < 7; ++i) {
+      dllhost::CabSwitch c;
+      c.id = i;
+      c.state_count = 3;
+      c.animation_time = 0.05f;
+      s.cab.switches.push_back(c);
+    }
+  };
+  core::Vfs vfs;
+  std::string error;
+  auto consist = LegacyConsist::setup(reader, vfs, folder.path(), {{&engine, {}, 1, 1}, {&wagon, {}, 2, 2}},
+                                      {}, &error, kHost);
+  ASSERT_TRUE(consist) << error;
+  ASSERT_EQ(consist->loaded_dlls().size(), 1u);
+  EXPECT_EQ(consist->loaded_dlls()[0].status, 0) << consist->take_log();
+
+  const auto network = simulation::testing::straight_line(20);
+  simulation::Train train(simulation::testing::specs({&engine, &wagon}), simulation::TrainSettings{});
+  ASSERT_TRUE(train.put_on_track(network.get(), 2, 300, true, &error)) << error;
+  ASSERT_TRUE(consist->enter(0, train, true, -1)) << consist->host_status_text() << consist->take_log();
+  ASSERT_NE(consist->unit_output(0), nullptr);
+  EXPECT_TRUE(consist->unit_output(0)->dll_ready);
+  train.set_controller(0, consist->make_first_group_controller(0));
+
+  const simulation::Train* trains[] = {&train};
+  LegacyWorld world;
+  std::vector<float> speeds;
+  const auto steps = [&](int n) {
+    for (int i = 0; i < n; ++i) {
+      speeds.push_back(train.cars()[0].speed);
+      ASSERT_TRUE(consist->exchange(0.05, trains, world)) << consist->host_status_text();
+      train.step();
+      world.time_of_day += 0.05;
+    }
+  };
+  steps(40);
+  const double ideal = 20000 * 2.0 / train.total_mass();
+  const float first = train.cars()[0].speed;
+  EXPECT_GT(first, 0.3 * ideal);
+  EXPECT_LE(first, 1.0 * ideal + 1e-4);  // the fixture's cars run without resistance
+
+  EXPECT_TRUE(consist->can_switch(0, 0, 2));
+  steps(2);
+  EXPECT_EQ(consist->unit_output(0)->controls.at(0).settled, 2);
+  steps(1);  // the run before the control moved still pulled with the old position
+  EXPECT_EQ(train.car_outputs(0)->force, 60000.0f);
+  steps(37);
+  EXPECT_GT(train.cars()[0].speed - first, 2.5 * first);
+
+  EXPECT_FALSE(consist->can_switch(0, 6, 1));
+  steps(2);
+  EXPECT_EQ(consist->unit_output(0)->controls.at(6).settled, 0);
+
+  // One run per exchange, each seeing the speed that the step before left.
+  std::istringstream runs(test_support::read_file(log));
+  std::size_t n = 0;
+  for (std::string line; std::getline(runs, line); ++n) {
+    ASSERT_LT(n, speeds.size());
+    EXPECT_NEAR(std::stof(line.substr(line.rfind(' ') + 1)), speeds[n], 0.01) << n;
+  }
+  EXPECT_EQ(n, speeds.size());
+  ::unsetenv("TARVELO_DRIVE_DLL_LOG");
+  consist.reset();
+  EXPECT_TRUE(test::names_left().empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::trainplugin
