@@ -8,12 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvelo/core/installation.h"
-#include "tarvelo/core/vfs.h"
-#include "tarvelo/demo/demo_root.h"
-#include "tarvelo/simulation/track/track_network.h"
+#include "bench_stacked_trains.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
-#include "tarvelo/viewer/train/train_view.h"
 
 #include <tarvelo/test_support/files.h>
 
@@ -35,36 +31,16 @@ struct Trains {
     if (at == std::string::npos) throw std::runtime_error("the demo diesel has no outlet");
     eng.insert(at + outlet.size(), "\r\n\t\tExhaust2 ( 0 4.2 -3 0 1 0 0.4 )");
     test_support::write_file(trainset / "BenchLoco.eng", eng);
-    std::string text = "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"Long\"\r\n";
-    for (int i = 0; i < kCars; ++i)
-      text +=
-          i < kDiesels
-              ? "\t\tEngine ( UiD ( " + std::to_string(i + 1) + " ) EngineData ( BenchLoco DemoLoco ) )\r\n"
-              : "\t\tWagon ( UiD ( " + std::to_string(i + 1) + " ) WagonData ( DemoBoxcar DemoBoxcar ) )\r\n";
-    test_support::write_file(root.root() / "TRAINS/CONSISTS/Long.con", text + "\t)\r\n)\r\n");
-    vfs = std::make_shared<core::Vfs>();
-    core::mount_installation(*vfs, root.root(), core::read_vfs_config(root.root()));
-    const core::VirtualPath folder = *core::VirtualPath::parse("ROUTES/Demo");
-    network = simulation::load_track_network(*vfs, folder, nullptr);
-    view = std::make_unique<viewer::TrainView>(vfs, folder, formats::RoutePosition{}, network.get());
-    // One over another: nothing steps, so they never meet. The line's last node, its tail
-    // reaching back over the junctions: the first node alone is too short for them.
-    double front = 2000.0;
-    std::string error = "no place";
-    while (!error.empty() && front > 0) {
-      front -= 50.0;
-      error = view->place_consist("Long", {9, front, true}, viewer::kRoleStanding);
-    }
-    for (int t = 1; t < kTrains && error.empty(); ++t)
-      error = view->place_consist("Long", {9, front, true}, viewer::kRoleStanding);
-    if (!error.empty()) throw std::runtime_error(error);
+    bench::write_long_consist(root, kCars, kDiesels, "BenchLoco DemoLoco");
+    // The line's last node, its tail reaching back over the junctions: the first node alone is
+    // too short for these trains.
+    placed = std::make_unique<bench::StackedTrains>(root, 9, kTrains);
+    view = placed->view.get();
   }
-  ~Trains() { view.reset(); }
 
   demo::ScratchDemoRoot root;
-  std::shared_ptr<core::Vfs> vfs;
-  std::unique_ptr<simulation::TrackNetwork> network;
-  std::unique_ptr<viewer::TrainView> view;
+  std::unique_ptr<bench::StackedTrains> placed;
+  viewer::TrainView* view = nullptr;
 };
 
 Trains& trains() {
