@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <tarvelo/core/finite.h>
 #include <tarvelo/formats/stock/wagon_definition.h>
 #include <tarvelo/simulation/brakes/driver_brake_valve.h>
 #include <tarvelo/simulation/trains/keyboard_controller.h>
@@ -17,7 +18,7 @@ namespace tarvelo::trainplugin {
 namespace {
 
 // A DLL's non-finite value counts as the field's default.
-float finite_or(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+using core::finite_or;
 
 class LegacyController final : public simulation::LocomotiveController {
  public:

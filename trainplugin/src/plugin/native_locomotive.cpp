@@ -1,13 +1,15 @@
 #include <cmath>
 #include <utility>
 
+#include <tarvelo/core/finite.h>
+
 #include "native_locomotive_impl.h"
 
 namespace tarvelo::trainplugin {
 namespace {
 
 // A plug-in's infinity or NaN stands for the field's default.
-float finite_or(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+using core::finite_or;
 
 PluginInput make_input(const simulation::LocomotiveInputs& in, double time, bool active) {
   PluginInput p{};

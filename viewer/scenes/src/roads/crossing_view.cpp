@@ -6,6 +6,7 @@
 
 #include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/audio/sound_file.h"
+#include "tarvelo/core/finite.h"
 #include "tarvelo/formats/sound/sound_script.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 
@@ -22,7 +23,7 @@ bool is_level_crossing(const formats::TrackItem& item) {
 }
 
 // A value the tile gave as no number, or as an infinity, keeps its default.
-float finite_or(float value, float fallback) { return std::isfinite(value) ? value : fallback; }
+using core::finite_or;
 
 bool starts_with_nocase(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
