@@ -1,4 +1,5 @@
 // The probe's requests, by their first word.
+#include "consist_requests.h"
 #include "dll_probe_answer.h"
 #include "plugin_requests.h"
 #include "probe_text.h"
@@ -11,6 +12,17 @@ namespace {
 constexpr ProbeRequest kRequests[] = {
     // A car's DLL settings.
     {"settings", settings},
+    // A consist whose DLLs drive its trains.
+    {"consist", consist},
+    {"enter", enter},
+    {"step", step},
+    {"output", output},
+    {"control", control},
+    {"can", can},
+    {"car", car},
+    {"layout", layout},
+    {"status", status},
+    {"log", log},
     // A native train plug-in.
     {"plugin", plugin},
     {"pset", pset},

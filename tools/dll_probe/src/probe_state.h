@@ -13,6 +13,8 @@
 #include <tarvelo/trainplugin/plugin/native_locomotive.h>
 #include <tarvelo/trainplugin/settings/dll_settings.h>
 
+#include "probe_consist.h"
+
 namespace tarvelo::tools::dll_probe {
 
 struct ProbeState {
@@ -27,6 +29,9 @@ struct ProbeState {
   std::unique_ptr<formats::WagonDefinition> plugin_wagon;
   std::unique_ptr<formats::InteriorDetails> plugin_cab;
   std::unique_ptr<trainplugin::NativeLocomotive> plugin;
+
+  // The consist whose DLLs run in the host; a new consist request ends the old one first.
+  std::unique_ptr<ProbeConsist> consist;
 };
 
 }  // namespace tarvelo::tools::dll_probe

@@ -35,6 +35,15 @@ inline std::vector<std::string> probe_environment(const std::vector<std::string>
   return env;
 }
 
+// The DLL host's shared names of process `pid` that are left in /dev/shm.
+inline std::vector<std::string> host_names_left(pid_t pid) {
+  const std::string prefix = "tarvelo-dllhost-" + std::to_string(pid) + "-";
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator("/dev/shm"))
+    if (entry.path().filename().string().rfind(prefix, 0) == 0) names.push_back(entry.path().filename());
+  return names;
+}
+
 class DllProbe {
  public:
   // args after the program's name; env: NAME=VALUE entries to set.
@@ -57,6 +66,7 @@ class DllProbe {
     argv.push_back(nullptr);
     envp.push_back(nullptr);
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    started_ = pid_;
     posix_spawn_file_actions_destroy(&actions);
     close(to_child[0]);
     close(from_child[1]);
@@ -88,6 +98,8 @@ class DllProbe {
     EXPECT_EQ(got.size(), 1u) << request;
     return got.empty() ? std::string("(no answer)") : got.back();
   }
+  // The probe's process id, also after it ended.
+  pid_t pid() const { return started_; }
   // Ends the input and waits for the probe; its exit status.
   int finish() {
     if (to_) fclose(to_), to_ = nullptr;
@@ -101,6 +113,7 @@ class DllProbe {
  private:
   static constexpr const char* kMark = "end-of-answer";
   pid_t pid_ = -1;
+  pid_t started_ = -1;
   FILE* to_ = nullptr;
   FILE* from_ = nullptr;
   int status_ = -1;

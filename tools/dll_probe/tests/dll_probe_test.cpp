@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "dll_probe_session.h"
-#include "tarvelo/demo/demo_root.h"
+#include "probe_demo.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
@@ -21,35 +21,12 @@ using tarvelo::test_support::built;
 using tarvelo::test_support::quote;
 using tarvelo::test_support::read_file;
 using tarvelo::test_support::write_file;
+using tarvelo::tools::testing::demo;
 using tarvelo::tools::testing::DllProbe;
+using tarvelo::tools::testing::kLoco;
+using tarvelo::tools::testing::root_with_dll_cab;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
-
-const tarvelo::demo::ScratchDemoRoot& demo() {
-  static const tarvelo::demo::ScratchDemoRoot root("dll_probe_tests");
-  return root;
-}
-
-const char* kLoco = "TRAINS/TRAINSET/DemoLoco";
-
-// Seven switches: a throttle at 0, a slow lever at 6.
-const char* kCab =
-    "SIMISA@@@@@@@@@@JINX0t1t______\n\nshape ( DemoCab.s ESD_Interior ( Switches ( 7\n"
-    " Switch ( ID ( 0 ) Name ( Throttle ) States ( 10 0 ) )\n"
-    " Switch ( ID ( 1 ) Name ( Reverser ) States ( 3 1 ) )\n"
-    " Switch ( ID ( 2 ) Name ( Horn ) )\n Switch ( ID ( 3 ) Name ( Bell ) )\n"
-    " Switch ( ID ( 4 ) Name ( Locked ) )\n Switch ( ID ( 5 ) Name ( Lights ) )\n"
-    " Switch ( ID ( 6 ) Name ( Lever ) States ( 3 0 ) AnimTime ( 2 ) )\n) ) )\n";
-
-// A copy of the demo root whose engine names drive.dll and the cab above.
-fs::path root_with_dll_cab(const std::string& name) {
-  const fs::path root = demo().copy(name);
-  write_file(root / kLoco / "DemoLoco.rtseng",
-             "SIMISA@@@@@@@@@@JINX0D0t______\n\nEngExtended (\n\tLibraryModule ( drive.dll )\n\tCabin ( "
-             "DemoCab.s )\n)\n");
-  write_file(root / kLoco / "DemoCab.sd", kCab);
-  return root;
-}
 
 std::vector<std::string> folder_entries(const fs::path& folder) {
   std::vector<std::string> names;
