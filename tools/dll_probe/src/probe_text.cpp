@@ -6,19 +6,6 @@
 
 namespace tarvelo::tools::dll_probe {
 
-std::vector<std::string_view> split_fields(std::string_view line) {
-  std::vector<std::string_view> fields;
-  std::size_t i = 0;
-  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
-  while (i < line.size()) {
-    while (i < line.size() && blank(line[i])) ++i;
-    const std::size_t start = i;
-    while (i < line.size() && !blank(line[i])) ++i;
-    if (i > start) fields.push_back(line.substr(start, i - start));
-  }
-  return fields;
-}
-
 template <typename T>
 std::optional<T> read_integer(std::string_view field) {
   T value = 0;
@@ -27,7 +14,6 @@ std::optional<T> read_integer(std::string_view field) {
   return value;
 }
 
-std::optional<std::uint64_t> read_u64(std::string_view field) { return read_integer<std::uint64_t>(field); }
 std::optional<std::int64_t> read_i64(std::string_view field) { return read_integer<std::int64_t>(field); }
 
 std::optional<double> read_number(std::string_view field) {
@@ -36,12 +22,6 @@ std::optional<double> read_number(std::string_view field) {
   if (field.empty() || error != std::errc() || end != field.data() + field.size() || !std::isfinite(value))
     return std::nullopt;
   return value;
-}
-
-std::string fixed3(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%.3f", value);
-  return text;
 }
 
 std::string one_line(std::string_view text) {
