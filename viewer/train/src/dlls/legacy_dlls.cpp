@@ -1,5 +1,6 @@
 // The locomotive-DLL set's share of the frame: its start for the player's train, its keys, and
 // its exchange once per simulation step.
+#include <algorithm>
 #include <cstdio>
 
 #include <glm/mat4x4.hpp>
@@ -38,6 +39,18 @@ void TrainView::start_player_dlls() {
     unit.dll_group = -1;
   }
   dll_groups.clear();
+  if (!legacy_dlls && dll_problem.starts_with("enter: ") && keyboard_handles) {
+    // The failed start took its controllers off the cars: the keyboard drives again, its handles
+    // where the player left them.
+    const simulation::DriverHandles handles = *keyboard_handles;
+    keyboard_handles = simulation::make_keyboard_controller(*first.train, kAnyCar);
+    if (keyboard_handles) {
+      const std::uint32_t notches = keyboard_handles->notch_count;
+      *keyboard_handles = handles;
+      keyboard_handles->notch_count = notches;
+      keyboard_handles->notch = std::min(handles.notch, notches);
+    }
+  }
   if (legacy_dlls) {
     first.in_dll_set = true;
     first.dll_group = 0;
