@@ -31,4 +31,17 @@ std::string fixed3(double value) {
   return text;
 }
 
+std::string one_line(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    if (text[i] == '\n' || text[i] == '\r')
+      out += " | ";
+    else
+      out += text[i];
+  }
+  return out;
+}
+
 }  // namespace tarvelo::tools

@@ -2,6 +2,8 @@
 // One request of the probe: its word and the function that answers it, with what every answer
 // may reach. The probe's single request table lists them all (train_probe.cpp).
 
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,6 +14,7 @@ class ModelLibrary;
 
 namespace tarvelo::viewer {
 class TrainView;
+struct LegacyDlls;
 struct SceneInput;
 struct ViewerCamera;
 }  // namespace tarvelo::viewer
@@ -20,12 +23,20 @@ namespace tarvelo::tools::train_probe {
 
 using Fields = std::vector<std::string_view>;
 
+// The probe's locomotive-DLL set and the train it started on.
+struct DllSet {
+  std::unique_ptr<viewer::LegacyDlls> set;
+  std::uint64_t train = 0;
+  ~DllSet();
+};
+
 struct ProbeContext {
   viewer::TrainView& view;
   renderer::ModelLibrary& models;
   viewer::ViewerCamera& camera;
   viewer::SceneInput& keys;  // for the next update
   std::string_view line;     // the whole request, for names that hold blanks
+  DllSet& dll;               // the probe's own locomotive-DLL set
 };
 
 using ProbeHandler = std::string (*)(ProbeContext&, const Fields&);

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "probe_dll.h"
 #include "probe_fields.h"
 #include "probe_frames.h"
 #include "probe_paths_smoke.h"
@@ -16,6 +17,7 @@
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools {
@@ -228,6 +230,8 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"savepath", train_probe::savepath},
     {"paths", train_probe::paths},
     {"smoke", train_probe::smoke},
+    // The locomotive-DLL set.
+    {"dll", train_probe::dll},
 };
 
 }  // namespace
@@ -243,9 +247,11 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
   models_->set_model_factory(train_probe::model_without_gpu);
   camera_ = std::make_unique<viewer::ViewerCamera>();
   keys_ = std::make_unique<viewer::SceneInput>();
+  dll_ = std::make_unique<train_probe::DllSet>();
 }
 
 TrainProbe::~TrainProbe() {
+  dll_.reset();
   view_.reset();
   models_.reset();
 }
@@ -253,7 +259,7 @@ TrainProbe::~TrainProbe() {
 std::string TrainProbe::answer(std::string_view line) {
   const Fields f = train_probe::split_fields(line);
   if (f.empty()) return "error empty request";
-  ProbeContext context{*view_, *models_, *camera_, *keys_, line};
+  ProbeContext context{*view_, *models_, *camera_, *keys_, line, *dll_};
   for (const train_probe::ProbeRequest& request : kRequests)
     if (request.word == f[0]) return request.answer(context, f);
   return "error unknown request " + std::string(f[0]);

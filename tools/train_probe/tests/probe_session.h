@@ -28,14 +28,20 @@ inline std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
+inline std::vector<std::string> with_home(const fs::path& home, std::vector<std::string> env) {
+  env.push_back("XDG_DATA_HOME=" + (home / "data").string());
+  env.push_back("HOME=" + home.string());
+  return env;
+}
+
 // One probe process asked one request at a time; "unit 999999" answers the same always, so it
 // marks the end of each answer.
 class Session : public test_support::LineSession {
  public:
-  Session(const fs::path& root, const fs::path& home)
+  // env: further NAME=VALUE entries to set.
+  Session(const fs::path& root, const fs::path& home, std::vector<std::string> env = {})
       : LineSession(test_support::built(TARVELO_TRAIN_PROBE_EXE), {root.string(), "Demo"},
-                    {"XDG_DATA_HOME=" + (home / "data").string(), "HOME=" + home.string()}, "unit 999999",
-                    "error no unit 999999") {}
+                    with_home(home, std::move(env)), "unit 999999", "error no unit 999999") {}
 
   // The id of a train the request placed or added.
   std::string id(const std::string& request) {

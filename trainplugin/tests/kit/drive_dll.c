@@ -1,7 +1,8 @@
 /* A locomotive DLL that drives: each _Run pulls with 20 kN x (1 + the settled state of cab switch
- * 0), every move of switch 6 is refused, and each _Run appends "run speed S" (the speed it sees,
- * %.3f) to the file that TARVELO_DRIVE_DLL_LOG names. An i386 library named drive.dll, as the
- * host's kit builds its fakes. */
+ * 0), every move of switch 6 is refused, and each _Run appends "run step T switch P speed S" (its
+ * step in seconds, switch 0's state and the speed it sees, the numbers %.3f, %d and %.3f) to the
+ * file that TARVELO_DRIVE_DLL_LOG names. With TARVELO_DRIVE_DLL_REFUSE set it refuses switch 0 too. An i386
+ * library named drive.dll, as the host's kit builds its fakes. */
 
 #include <stdint.h>
 #include <stdio.h>
@@ -35,7 +36,7 @@ EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero, f
 }
 
 EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
-  (void)object, (void)flags, (void)step, (void)world;
+  (void)object, (void)flags, (void)world;
   if (!loco) return;
   char* engine = ptr_at(loco, 444);
   const char* cabin = ptr_at(loco, 420);
@@ -48,11 +49,11 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   const char* path = getenv("TARVELO_DRIVE_DLL_LOG");
   FILE* f = path ? fopen(path, "a") : 0;
   if (!f) return;
-  fprintf(f, "run speed %.3f\n", speed);
+  fprintf(f, "run step %.3f switch %d speed %.3f\n", step, position, speed);
   fclose(f);
 }
 
 EXPORT uint32_t _CanSwitch(void* loco, void* object, uint32_t control, uint32_t position) {
   (void)loco, (void)object, (void)position;
-  return control != 6;
+  return control != 6 && !(control == 0 && getenv("TARVELO_DRIVE_DLL_REFUSE"));
 }

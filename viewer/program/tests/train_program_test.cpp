@@ -12,6 +12,7 @@
 
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/demo/dll_cab_content.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -150,6 +151,60 @@ TEST(TrainProgram, TheTrainSeenFromBesideTheLineIsDrawn) {
       EXPECT_GE(share, 0.0);
       EXPECT_LT(share, 0.02);
     }
+  }
+}
+
+// The start train whose engine names the tests' own DLL: the DLL drives it in steps of 0.05 s
+// and takes the cab switch that the capture asks for, unless it refuses it.
+TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
+  ASSERT_TRUE(demo().ok());
+  static const fs::path driven = [] {
+    const fs::path copy = demo().copy("dll");
+    tarvelo::demo::write_dll_cab(copy);
+    fs::copy_file(tarvelo::test_support::built(TARVELO_DRIVE_DLL),
+                  copy / tarvelo::demo::kDllLoco / "drive.dll");
+    return copy;
+  }();
+  const fs::path runs = work() / "dll-runs";
+  const struct {
+    bool refused;
+    std::string line;
+  } cases[] = {{false, "cab switch 0: asked 2, State 2, SetState 2"},
+               {true, "cab switch 0: asked 2, State 0, SetState 0"}};
+  for (const auto& c : cases) {
+    fs::remove(runs);
+    ChildSetup setup;
+    setup.environment.push_back({"XDG_DATA_HOME", (work() / "data").string()});
+    setup.environment.push_back({"HOME", (work() / "home").string()});
+    setup.environment.push_back({"TARVELO_DRIVE_DLL_LOG", runs.string()});
+    if (c.refused) setup.environment.push_back({"TARVELO_DRIVE_DLL_REFUSE", "1"});
+    setup.directory = work().path();
+    const ChildResult r = run_child(tarvelo::test_support::built(TARVELO_VIEWER),
+                                    {"--window", "--route", (driven / "ROUTES/Demo").string(), "--consist",
+                                     "Demo_Goods", "--path", "Demo_Main", "--spawn", "car", "--no-sound",
+                                     "--capture", "c.ppm", "--capture-at", "8", "--capture-switch", "0", "2"},
+                                    setup);
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(work() / "c.ppm"));
+    EXPECT_NE(r.err.find("locomotive DLLs: running, the player is in car 1\n"), std::string::npos) << r.err;
+    EXPECT_EQ(count(r.out, c.line), 1u) << r.out;
+    if (c.refused) continue;
+    std::ifstream log(runs);
+    const std::regex run("run step 0\\.050 switch ([0-9]+) speed ([0-9.]+)");
+    float last = 0;
+    int switch_state = -1;
+    std::size_t lines = 0;
+    for (std::string line; std::getline(log, line); ++lines) {
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, run)) << line;
+      const float speed = std::stof(m[2]);
+      EXPECT_GE(speed, last) << "at run " << lines;
+      last = speed;
+      switch_state = std::stoi(m[1]);
+    }
+    EXPECT_GT(lines, 10u);
+    EXPECT_GT(last, 0.3f);
+    EXPECT_EQ(switch_state, 2);
   }
 }
 

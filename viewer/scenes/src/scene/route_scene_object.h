@@ -81,6 +81,12 @@ class RouteScene final : public ViewerScene {
     return trains_ ? trains_->cab_shadow_focus() : std::nullopt;
   }
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
+  void set_cab_switch(std::int32_t id, std::uint32_t value) override {
+    if (trains_ && id >= 0) trains_->set_cab_switch(static_cast<std::uint32_t>(id), value);
+  }
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
+    return trains_ ? trains_->cab_switch_state(id) : std::nullopt;
+  }
 
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
   // Attach makes the trains with it once the track network loaded.

@@ -9,6 +9,7 @@
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 
 namespace tarvelo::viewer {
@@ -44,10 +45,6 @@ TrainView::Unit* TrainView::unit_of(std::uint64_t train) {
   for (Unit& unit : units)
     if (unit.train && unit.train->id() == train) return &unit;
   return nullptr;
-}
-
-void TrainView::start_player_dlls() {
-  // No locomotive-DLL set or native plug-in runs yet: the keyboard controllers stay.
 }
 
 }  // namespace tarvelo::viewer

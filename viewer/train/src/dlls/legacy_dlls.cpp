@@ -1,20 +1,164 @@
-// The locomotive-DLL set's share of the frame: no set runs yet.
+// The locomotive-DLL set's share of the frame: its start for the player's train, its keys, and
+// its exchange once per simulation step.
+#include <algorithm>
+#include <cstdio>
+
+#include <glm/mat4x4.hpp>
+#include <glm/matrix.hpp>
+
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+namespace {
 
+std::vector<DllCar> dll_cars(const ViewUnit& unit) {
+  std::vector<DllCar> cars;
+  for (const ViewCar& car : unit.cars)
+    cars.push_back({car.definition, car.folder, car.file, car.uid, car.id});
+  return cars;
+}
+
+std::vector<std::uint32_t> car_ids(const ViewUnit& unit) {
+  std::vector<std::uint32_t> ids;
+  for (const ViewCar& car : unit.cars) ids.push_back(car.id);
+  return ids;
+}
+
+}  // namespace
+
+void TrainView::start_player_dlls() {
+  legacy_dlls.reset();
+  dll_problem.clear();
+  if (units.empty() || !units[0].train || units[0].role != kRoleDriven) return;
+  Unit& first = units[0];
+  legacy_dlls = start_legacy_dlls(*vfs, dll_cars(first), *first.train, dll_problem, -1, route_folder, false);
+  for (Unit& unit : units) {
+    unit.in_dll_set = false;
+    unit.dll_group = -1;
+  }
+  dll_groups.clear();
+  if (!legacy_dlls && dll_problem.starts_with("enter: ") && keyboard_handles) {
+    // The failed start took its controllers off the cars: the keyboard drives again, its handles
+    // where the player left them.
+    const simulation::DriverHandles handles = *keyboard_handles;
+    keyboard_handles = simulation::make_keyboard_controller(*first.train, kAnyCar);
+    if (keyboard_handles) {
+      const std::uint32_t notches = keyboard_handles->notch_count;
+      *keyboard_handles = handles;
+      keyboard_handles->notch_count = notches;
+      keyboard_handles->notch = std::min(handles.notch, notches);
+    }
+  }
+  if (legacy_dlls) {
+    first.in_dll_set = true;
+    first.dll_group = 0;
+    dll_groups.push_back(car_ids(first));
+    if (const std::int64_t unit = legacy_dlls->driven_unit(); unit >= 0) select_driven_cab(unit);
+  }
+  if (!dll_problem.empty()) {
+    status_text = std::string(tr("locomotive DLLs: ")) + dll_problem;
+    std::fprintf(stderr, "locomotive DLLs: %s\n", dll_problem.c_str());
+  }
+  if (legacy_dlls) {
+    const std::int64_t unit = legacy_dlls->driven_unit();
+    std::fprintf(stderr, "locomotive DLLs: running, the player is in car %zu\n",
+                 static_cast<std::size_t>(unit >= 0 ? unit + 1 : 0));
+  }
+  std::fflush(stderr);
+}
+
+bool TrainView::restart_legacy_dlls() {
+  if (!legacy_dlls || !vfs) return false;
+  std::vector<std::vector<DllCar>> lists;
+  std::vector<simulation::Train*> trains;
+  std::vector<Unit*> members;
+  for (Unit& unit : units)
+    if (unit.in_dll_set && unit.train) {
+      lists.push_back(dll_cars(unit));
+      trains.push_back(unit.train.get());
+      members.push_back(&unit);
+    }
+  if (!legacy_dlls->relayout_trains(*vfs, lists, trains)) return false;
+  dll_groups.clear();
+  for (Unit& unit : units) unit.dll_group = -1;
+  for (std::size_t g = 0; g < members.size(); ++g) {
+    members[g]->dll_group = static_cast<std::int64_t>(g);
+    dll_groups.push_back(car_ids(*members[g]));
+    if (g == 0) continue;
+    for (std::size_t i = 0; i < members[g]->train->cars().size(); ++i)
+      if (legacy_dlls->consist->group_flag(g, i))
+        members[g]->train->set_controller(i, legacy_dlls->consist->make_controller(g, i));
+  }
+  return true;
+}
+
+// The world values stay at their defaults until the signals and limits ahead are fed in.
 void TrainView::feed_world() {}
-void TrainView::forward_dll_keys(std::span<const KeyEvent>, const std::optional<glm::vec3>&) {}
-void TrainView::set_dll_air(std::uint8_t) {}
-void TrainView::tell_dlls_engineer_present(bool) {}
-void TrainView::sync_dll_switches() {}
+
+void TrainView::forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
+  if (!legacy_dlls) return;
+  // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
+  EngineerPosition position;
+  if ((engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && cab_matrix) {
+    const glm::vec4 local = glm::inverse(*cab_matrix) * glm::vec4(frame.eye, 1.0f);
+    position = {glm::vec3(local), true};
+  }
+  for (const KeyEvent& event : events)
+    legacy_dlls->forward_key({static_cast<std::uint32_t>(event.key), event.pressed, event.shift, event.ctrl},
+                             position);
+}
+
+void TrainView::set_dll_air(std::uint8_t mode) {
+  if (legacy_dlls) legacy_dlls->set_dll_air(mode);
+}
+
+void TrainView::tell_dlls_engineer_present(bool present) {
+  if (legacy_dlls) legacy_dlls->engineer_active = present;
+}
+
+void TrainView::sync_dll_switches() {
+  if (legacy_dlls) legacy_dlls->sync_switches();
+}
+
 std::string TrainView::dll_status() const { return {}; }
 
-// Its consistency with the Units, the world inputs, the exchange, the DLL's tape requests and
-// the outputs, in this order, and only for the player's driven train.
+// Its consistency with the Units, the world inputs, the exchange, in this order, and only for the
+// player's driven train.
 void TrainView::step_legacy_dlls() {
   if (units.empty() || units[0].role != kRoleDriven) return;
+  if (legacy_dlls) {
+    std::vector<std::vector<std::uint32_t>> now;
+    for (const Unit& unit : units)
+      if (unit.in_dll_set && unit.train) now.push_back(car_ids(unit));
+    if (now != dll_groups && !restart_legacy_dlls())
+      std::fprintf(stderr, "locomotive DLLs: the trains could not be laid out anew\n");
+  }
   feed_world();
+  if (!legacy_dlls) return;
+  std::vector<const simulation::Train*> trains(dll_groups.size(), nullptr);
+  for (const Unit& unit : units)
+    if (unit.dll_group >= 0 && static_cast<std::size_t>(unit.dll_group) < trains.size())
+      trains[static_cast<std::size_t>(unit.dll_group)] = unit.train.get();
+  std::vector<LegacyDlls::TrainTriggers> triggers;
+  poll_legacy_host(*legacy_dlls, trains, triggers);
+}
+
+bool TrainView::dll_car_flag(std::size_t unit, std::uint64_t car) const {
+  if (!legacy_dlls || !legacy_dlls->consist || unit >= units.size() || units[unit].dll_group < 0)
+    return false;
+  return legacy_dlls->consist->group_flag(static_cast<std::uint64_t>(units[unit].dll_group), car);
+}
+
+const dllhost::UnitOutput* TrainView::dll_car_output(std::size_t unit, std::uint64_t car) const {
+  if (!legacy_dlls || !legacy_dlls->consist || unit >= units.size() || units[unit].dll_group < 0)
+    return nullptr;
+  return legacy_dlls->consist->group_output(static_cast<std::uint64_t>(units[unit].dll_group), car);
+}
+
+bool TrainView::cab_keys_take_keyboard() const {
+  return legacy_dlls && (legacy_dlls->keys_enabled || legacy_dlls->engineer_active);
 }
 
 }  // namespace tarvelo::viewer

@@ -40,8 +40,4 @@ float TrainView::distance_from_player(const Unit& unit) const {
                   gap(player, ground(unit.current_positions.back()[1].position(), world_origin)));
 }
 
-bool TrainView::dll_car_flag(std::size_t, std::uint64_t) const { return false; }
-
-const dllhost::UnitOutput* TrainView::dll_car_output(std::size_t, std::uint64_t) const { return nullptr; }
-
 }  // namespace tarvelo::viewer

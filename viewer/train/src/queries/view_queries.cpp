@@ -70,11 +70,6 @@ std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
   return out;
 }
 
-bool TrainView::cab_keys_take_keyboard() const {
-  // Only a locomotive DLL or a native plug-in takes the cab keys, and neither runs yet.
-  return false;
-}
-
 void TrainView::replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view) {
   if (units.empty() || car >= units[0].cars.size()) return;
   cab_view_cache[units[0].cars[car].id] = std::move(view);

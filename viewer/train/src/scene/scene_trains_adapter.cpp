@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -30,6 +31,17 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
 
   // No activity runs through the view yet.
+  // The running DLL set's driven unit; the native plug-in does not run in the view yet.
+  void set_cab_switch(std::uint32_t id, std::uint32_t value) override {
+    if (view.legacy_dlls) view.legacy_dlls->set_switch(id, value, -1);
+  }
+  std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
+    const dllhost::UnitOutput* output = view.legacy_dlls ? view.legacy_dlls->output_of(-1) : nullptr;
+    if (!output || id >= output->controls.size()) return std::nullopt;
+    const dllhost::ControlRecord& control = output->controls[id];
+    return std::pair{static_cast<std::uint32_t>(control.settled),
+                     static_cast<std::uint32_t>(control.commanded)};
+  }
   bool activity_trains_placed() const override { return true; }
   std::span<SceneTrainUnit> units() override { return {}; }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }

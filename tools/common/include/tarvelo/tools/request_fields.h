@@ -15,5 +15,7 @@ std::vector<std::string_view> split_fields(std::string_view line);
 std::optional<std::uint64_t> read_u64(std::string_view field);
 // "%.3f"
 std::string fixed3(double value);
+// A text on one answer line: trailing line ends dropped, inner ones written as " | ".
+std::string one_line(std::string_view text);
 
 }  // namespace tarvelo::tools

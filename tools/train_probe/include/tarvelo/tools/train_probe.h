@@ -33,6 +33,10 @@ struct ViewerCamera;
 
 namespace tarvelo::tools {
 
+namespace train_probe {
+struct DllSet;
+}  // namespace train_probe
+
 inline constexpr int kTrainProbeOk = 0;
 inline constexpr int kTrainProbeLoadFailed = 1;
 inline constexpr int kTrainProbeUsage = 2;
@@ -58,6 +62,7 @@ class TrainProbe {
   std::unique_ptr<renderer::ModelLibrary> models_;
   std::unique_ptr<viewer::ViewerCamera> camera_;
   std::unique_ptr<viewer::SceneInput> keys_;
+  std::unique_ptr<train_probe::DllSet> dll_;  // freed before the view, whose trains it drives
 };
 
 // args: ROOT ROUTE. Loads ROUTES/ROUTE of the installation at ROOT, then answers `in` line by

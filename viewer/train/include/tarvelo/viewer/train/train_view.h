@@ -82,6 +82,7 @@ class TrackNetwork;
 
 namespace tarvelo::viewer {
 
+struct LegacyDlls;
 struct SmokeSource;
 
 class TrainView {
@@ -266,7 +267,7 @@ class TrainView {
   float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
   // Horizontal metres from the front of the player's train to the ends of another train.
   float distance_from_player(const Unit& unit) const;
-  // No locomotive-DLL set runs yet: every car answers no.
+  // Whether the running DLL set drives the car, and its output; no and null without a set.
   bool dll_car_flag(std::size_t unit, std::uint64_t car) const;
   const dllhost::UnitOutput* dll_car_output(std::size_t unit, std::uint64_t car) const;
 
@@ -347,6 +348,8 @@ class TrainView {
   void sync_dll_switches();
   // The locomotive-DLL set's share of a step: its consistency, world inputs and exchange.
   void step_legacy_dlls();
+  // Re-lays the set out over every Unit in it; false when the set refused the new trains.
+  bool restart_legacy_dlls();
   bool native_plugin_present() const;
   void take_plugin_outputs();
   void refresh_plugin_cab_record();
@@ -391,6 +394,10 @@ class TrainView {
 
   // Driving.
   std::shared_ptr<simulation::DriverHandles> keyboard_handles;
+  // The running locomotive-DLL set of the player's trains, and why the last start gave none.
+  std::unique_ptr<LegacyDlls> legacy_dlls;
+  std::string dll_problem;
+  std::vector<std::vector<std::uint32_t>> dll_groups;  // car ids of each train in the set, group 0 first
   std::unique_ptr<CabView> driven_cab;
   std::int64_t driven_car = -1;
   std::uint8_t driven_cab_requested = 0;

@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -114,6 +115,12 @@ class SceneTrains {
   virtual const std::vector<CabScreenArea>& cab_screen_areas() const = 0;
   // Where the scene's shadows gather round the cab the player is in; none unless it was drawn.
   virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
+  // The cab switch `id` of whatever drives the player's train asked to a position, and that
+  // switch's state and asked state; none without such a switch.
+  virtual void set_cab_switch(std::uint32_t, std::uint32_t) {}
+  virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t) const {
+    return std::nullopt;
+  }
 
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.

@@ -1,0 +1,102 @@
+// The exchange of each simulation step, the host's texts, and what the train sounds read of the
+// last reply.
+#include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/trainplugin/dll_air_setting.h"
+#include "tarvelo/trainplugin/utf16_text.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+
+namespace tarvelo::viewer {
+
+std::int64_t LegacyDlls::driven_unit() const {
+  if (!consist || consist->entered_unit() == trainplugin::LegacyConsist::NO_UNIT) return -1;
+  return static_cast<std::int64_t>(consist->entered_unit());
+}
+
+std::int64_t LegacyDlls::resolve_unit(std::int64_t unit) const { return unit == -1 ? driven_unit() : unit; }
+
+const dllhost::UnitOutput* LegacyDlls::output_of(std::int64_t unit) const {
+  const std::int64_t u = resolve_unit(unit);
+  return consist && u >= 0 ? consist->unit_output(static_cast<std::uint64_t>(u)) : nullptr;
+}
+
+const formats::InteriorDetails* LegacyDlls::interior_of(std::int64_t unit) const {
+  const std::int64_t u = resolve_unit(unit);
+  return consist && u >= 0 ? consist->unit_settings(static_cast<std::uint64_t>(u)) : nullptr;
+}
+
+void LegacyDlls::take_consist_log() {
+  if (consist) take_host_text(consist->take_log());
+}
+
+void LegacyDlls::take_host_text(std::string_view text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+  if (text.empty()) return;
+  messages.emplace_back(text);
+  while (messages.size() > kMessageLimit) messages.pop_front();
+}
+
+void poll_legacy_host(LegacyDlls& set, const std::vector<const simulation::Train*>& trains,
+                      std::vector<LegacyDlls::TrainTriggers>& triggers) {
+  triggers.assign(trains.size(), {});
+  if (!set.consist) return;
+  trainplugin::LegacyConsist& consist = *set.consist;
+  if (!consist.exchange(0.05, trains, set.world)) {
+    set.take_consist_log();
+    set.take_host_text(std::string(tr("the DLL host stopped: ")) + consist.host_status_text());
+    return;
+  }
+  for (std::size_t i = 0; i < trains.size(); ++i) {
+    if (!trains[i]) continue;
+    LegacyDlls::TrainTriggers& record = triggers[i];
+    const std::size_t cars = trains[i]->cars().size();
+    record.exterior.resize(cars);
+    record.cab.resize(cars);
+    record.aux.resize(cars);
+    for (std::size_t j = 0; j < cars; ++j) {
+      const dllhost::UnitOutput* output = consist.group_output(i, j);
+      if (!output) continue;
+      record.exterior[j].insert(record.exterior[j].end(), output->sound_triggers.begin(),
+                                output->sound_triggers.end());
+      record.cab[j].insert(record.cab[j].end(), output->cab_sound_triggers.begin(),
+                           output->cab_sound_triggers.end());
+      std::vector<std::vector<std::int32_t>>& aux = record.aux[j];
+      if (aux.size() < output->aux_sounds.size()) aux.resize(output->aux_sounds.size());
+      for (std::size_t a = 0; a < output->aux_sounds.size(); ++a)
+        aux[a].insert(aux[a].end(), output->aux_sounds[a].triggers.begin(),
+                      output->aux_sounds[a].triggers.end());
+      for (const dllhost::UnitEvent& event : output->events) {
+        if (!event.text.empty()) set.take_host_text(trainplugin::utf16_to_utf8(event.text));
+        if (event.code == 5 && event.argument != 0)
+          for (std::vector<std::int32_t>& car : record.exterior) car.push_back(event.argument);
+      }
+    }
+  }
+  set.take_consist_log();
+}
+
+const std::uint32_t* LegacyDlls::car_output_item(std::uint64_t group, std::uint64_t car,
+                                                 std::uint64_t item) const {
+  const dllhost::UnitOutput* output = consist ? consist->group_output(group, car) : nullptr;
+  if (!output || item >= output->aux_sounds.size()) return nullptr;
+  return output->aux_sounds[item].values.values;
+}
+
+const std::uint32_t* LegacyDlls::cab_sound_outputs(std::int64_t unit) const {
+  const dllhost::UnitOutput* output = output_of(unit);
+  return output && output->dll_ready ? output->cab_sound_block.values : nullptr;
+}
+
+const std::uint32_t* LegacyDlls::car_sound_values(std::uint64_t group, std::uint64_t car) const {
+  const dllhost::UnitOutput* output = consist ? consist->group_output(group, car) : nullptr;
+  return output && output->dll_ready ? output->sound_block.values : nullptr;
+}
+
+float LegacyDlls::scan_distance() const { return consist ? consist->look_ahead_request() : 0.0f; }
+
+void LegacyDlls::set_dll_air(std::uint8_t mode) {
+  if (!consist) return;
+  if (const std::shared_ptr<trainplugin::DllAirSetting> air = consist->air_setting()) air->mode = mode;
+}
+
+}  // namespace tarvelo::viewer

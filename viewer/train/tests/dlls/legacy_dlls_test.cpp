@@ -1,0 +1,202 @@
+// The locomotive-DLL set over the real DLL host and the tests' own DLL, on a demo engine whose
+// cab holds what the probe's demo cab does not: a wrapping switch, an analog lever, a spring
+// switch with three key names and a pantograph switch. Also the key names, the message list and
+// the extraction folder, which need no host.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "headless_ui.h"
+#include "tarvelo/demo/dll_cab_content.h"
+#include "tarvelo/test_support/paths.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "train_view_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvelo::viewer::DllCar;
+using tarvelo::viewer::KeyChord;
+using tarvelo::viewer::LegacyDlls;
+using tarvelo::viewer::parse_cab_key;
+using tarvelo::viewer::testing::demo_root;
+using tarvelo::viewer::testing::DemoView;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(LegacyDllKeys, ShortcutNamesGiveGlfwKeysAndModifiers) {
+  const struct {
+    const char* name;
+    KeyChord chord;
+  } cases[] = {
+      {"Shift+Ctrl+A", {65, true, true}}, {"ctrl+shift+a", {65, true, true}},
+      {"shiht+x", {88, true, false}},     {"<", {44, true, false}},
+      {">", {46, true, false}},           {"space", {32, false, false}},
+      {"9", {57, false, false}},          {"]", {93, false, false}},
+      {"f1", {0, false, false}},          {"", {0, false, false}},
+      {"shift+", {0, true, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_cab_key(c.name), c.chord) << c.name;
+}
+
+TEST(LegacyDllMessages, LineEndsAreCutAndOnlyTheFortyNewestStay) {
+  LegacyDlls set;
+  for (const char* text : {"\r\n", "", "one\r\n\n", "two\n\r"}) set.take_host_text(text);
+  EXPECT_THAT(set.messages, ElementsAre("one", "two"));
+  for (int i = 0; i < 39; ++i) set.take_host_text("m" + std::to_string(i));
+  EXPECT_EQ(set.messages.size(), 40u);
+  EXPECT_EQ(set.messages.front(), "two");
+  EXPECT_EQ(set.messages.back(), "m38");
+}
+
+// The user's own folder under the temporary folder, refused when anyone else may write in it.
+TEST(LegacyDllExtraction, TheFolderIsTheUsersOwnAndPrivate) {
+  const fs::path temp = demo_root().folder() / "temp";
+  fs::create_directories(temp);
+  const char* saved = std::getenv("TMPDIR");
+  const std::string own = "tarvelo-" + std::to_string(::geteuid());
+  ::setenv("TMPDIR", temp.c_str(), 1);
+  std::string error;
+  EXPECT_EQ(tarvelo::viewer::legacy_extract_folder(error), temp / own);
+  EXPECT_EQ(error, "");
+  struct stat info {};
+  ASSERT_EQ(::stat((temp / own).c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0700u);
+
+  ::chmod((temp / own).c_str(), 0755);
+  EXPECT_EQ(tarvelo::viewer::legacy_extract_folder(error), fs::path());
+  EXPECT_EQ(error, (temp / own).string() + " is not a private folder");
+
+  ::setenv("TMPDIR", (temp / "none").c_str(), 1);
+  EXPECT_EQ(tarvelo::viewer::legacy_extract_folder(error), fs::path());
+  EXPECT_THAT(error, ::testing::StartsWith("temporary folder: "));
+  if (saved)
+    ::setenv("TMPDIR", saved, 1);
+  else
+    ::unsetenv("TMPDIR");
+}
+
+const char* kCab =
+    "SIMISA@@@@@@@@@@JINX0t1t______\n\nshape ( DemoCab.s ESD_Interior ( Switches ( 4\n"
+    " Switch ( ID ( 0 ) Name ( Wrap ) States ( 4 0 ) Flags ( Loop ) AssignKey ( A ) )\n"
+    " Switch ( ID ( 1 ) Name ( Lever ) States ( 5 0 ) Flags ( ControllerX ) SwitchPrecision ( 2 0 ) )\n"
+    " Switch ( ID ( 2 ) Name ( Horn ) Flags ( NonFixed ) AssignKey ( H J L ) )\n"
+    " Switch ( ID ( 3 ) Name ( Pantograph ) Hint ( up ) AssignKey ( P ) )\n) ) )\n";
+
+class LegacyDllSet : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(demo_root().ok());
+    static const fs::path root = [] {
+      const fs::path copy = demo_root().copy("dll-set");
+      tarvelo::demo::write_dll_cab(copy);
+      tarvelo::test_support::write_file(copy / tarvelo::demo::kDllLoco / "DemoCab.sd", kCab);
+      fs::copy_file(tarvelo::test_support::built(TARVELO_DRIVE_DLL),
+                    copy / tarvelo::demo::kDllLoco / "drive.dll");
+      return copy;
+    }();
+    tarvelo::viewer::set_language(1);
+    demo = std::make_unique<DemoView>(root);
+    const std::uint64_t id = demo->place("Demo_Goods", 300);
+    ASSERT_NE(id, 0u);
+    train = demo->view->train_by_id(id);
+    std::vector<DllCar> cars;
+    for (const auto& car : demo->view->units[0].cars)
+      cars.push_back({car.definition, car.folder, car.file, car.uid, car.id});
+    std::string error;
+    const fs::path extract = tarvelo::viewer::legacy_extract_folder(error);
+    ASSERT_FALSE(extract.empty()) << error;
+    set.consist = tarvelo::trainplugin::LegacyConsist::setup(
+        *demo->vfs, extract, tarvelo::viewer::legacy_unit_infos(cars),
+        tarvelo::viewer::legacy_host_paths(*demo->vfs, cars, extract), &error,
+        tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM), demo->folder);
+    ASSERT_TRUE(set.consist) << error;
+    ASSERT_TRUE(set.consist->send_enter(0, *train, true, -1));
+    set.load_cab_keys(0);
+  }
+  void TearDown() override {
+    set.consist.reset();
+    demo.reset();
+  }
+
+  // One exchange, after which the DLL's state of switch `id` shows.
+  int state_after_step(std::uint32_t id) {
+    std::vector<LegacyDlls::TrainTriggers> triggers;
+    tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
+    const tarvelo::dllhost::UnitOutput* output = set.output_of(-1);
+    return output && id < output->controls.size() ? output->controls[id].settled : -1;
+  }
+
+  std::unique_ptr<DemoView> demo;
+  tarvelo::simulation::Train* train = nullptr;
+  LegacyDlls set;
+};
+
+TEST_F(LegacyDllSet, OnlyTheFirstTwoKeyNamesBindAndAPushedKeySwitchIsLetGo) {
+  std::vector<std::string> keys;
+  for (const LegacyDlls::CabKey& k : set.cab_keys)
+    keys.push_back(std::to_string(k.id) + ":" + std::to_string(k.key) + ":" + std::to_string(k.step));
+  EXPECT_THAT(keys, ElementsAre("0:65:0", "2:72:1", "2:74:-1", "3:80:0"));
+
+  // Leaving the cab with the horn's key still down sends the horn back.
+  set.keys_enabled = true;
+  set.forward_key({72, true, false, false}, {});
+  EXPECT_EQ(state_after_step(2), 1);
+  set.sync_switches();
+  EXPECT_EQ(state_after_step(2), 0);
+}
+
+TEST_F(LegacyDllSet, AWrappingSwitchGoesRoundBothWays) {
+  set.set_switch(0, 3);
+  EXPECT_EQ(state_after_step(0), 3);
+  EXPECT_EQ(set.next_switch_position(0, 1, false, -1), 0u);
+  set.set_switch(0, 0);
+  EXPECT_EQ(state_after_step(0), 0);
+  EXPECT_EQ(set.next_switch_position(0, -1, false, -1), 3u);
+}
+
+TEST_F(LegacyDllSet, AnAnalogDragSendsItsMovementAndSettlesAtTheEnd) {
+  ASSERT_TRUE(set.begin_switch_drag(1, 10, -1));
+  ASSERT_TRUE(set.drag);
+  EXPECT_EQ(set.drag->scale, 10.0f);
+  // A movement that is no number sends nothing.
+  set.drag_switch(std::numeric_limits<float>::quiet_NaN(), 0, false);
+  EXPECT_EQ(state_after_step(1), 0);
+  set.drag_switch(10, 0, false);  // 10 x 2 / 10: two positions
+  set.end_switch_drag();
+  EXPECT_FALSE(set.drag);
+  EXPECT_EQ(state_after_step(1), 2);
+}
+
+TEST_F(LegacyDllSet, AnExchangeGivesATriggerRecordForEveryTrainEntry) {
+  std::vector<LegacyDlls::TrainTriggers> triggers;
+  tarvelo::viewer::poll_legacy_host(set, {train, nullptr}, triggers);
+  ASSERT_EQ(triggers.size(), 2u);
+  EXPECT_EQ(triggers[0].exterior.size(), train->cars().size());
+  EXPECT_TRUE(triggers[1].exterior.empty());
+}
+
+TEST_F(LegacyDllSet, TheWindowFiltersSwitchesAndHoldsTheCheckboxForTheEngineer) {
+  tarvelo::viewer::testing::HeadlessUi ui;
+  std::strcpy(set.switch_filter, "PANT");
+  set.engineer_active = true;
+  const std::string text = ui.frame([&] { tarvelo::viewer::draw_legacy_cab_window(set, {}); });
+  EXPECT_THAT(text, HasSubstr("| Pantograph up |"));
+  EXPECT_THAT(text, Not(HasSubstr("Horn")));
+  EXPECT_THAT(text, HasSubstr("[x] Cab keys"));
+  EXPECT_FALSE(set.keys_enabled);
+}
+
+}  // namespace
