@@ -52,6 +52,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   if (signals_) signals_->draw_window();
   draw_content_section(setup_, models_.get(), last_reload_batch_);
   if (overlay_) overlay_->draw_panel();
+  if (trains_) trains_->draw_windows();
   draw_world_labels();
 }
 

@@ -30,7 +30,6 @@ class SceneTrainsAdapter final : public SceneTrains {
     return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
   }
 
-  // No activity runs through the view yet.
   // The running DLL set's driven unit; the native plug-in does not run in the view yet.
   void set_cab_switch(std::uint32_t id, std::uint32_t value) override {
     if (view.legacy_dlls) view.legacy_dlls->set_switch(id, value, -1);
@@ -42,6 +41,11 @@ class SceneTrainsAdapter final : public SceneTrains {
     return std::pair{static_cast<std::uint32_t>(control.settled),
                      static_cast<std::uint32_t>(control.commanded)};
   }
+  // The 3D cab's section of the DLL window stays empty until the view draws a cab of its own.
+  void draw_windows() override {
+    if (view.legacy_dlls) draw_legacy_cab_window(*view.legacy_dlls, {});
+  }
+  // No activity runs through the view yet.
   bool activity_trains_placed() const override { return true; }
   std::span<SceneTrainUnit> units() override { return {}; }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }

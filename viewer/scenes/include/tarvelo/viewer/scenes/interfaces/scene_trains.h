@@ -121,6 +121,8 @@ class SceneTrains {
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t) const {
     return std::nullopt;
   }
+  // The trains' own windows, drawn while the main panel is shown.
+  virtual void draw_windows() {}
 
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.
