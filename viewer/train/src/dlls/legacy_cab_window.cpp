@@ -158,8 +158,9 @@ void draw_legacy_cab_window(LegacyDlls& set, const std::function<void()>& extra)
   if (extra) extra();
   if (const dllhost::UnitOutput* output = set.output_of(-1)) {
     const dllhost::UnitOutputBlock& b = output->block;
+    // The block names these by place only; they follow the force and brake outputs in its order.
     ImGui::Text(tr("Force %.1f kN  notch %u  reverser %d  pantographs %u  main switch %u"),
-                static_cast<double>(b.force) / 1000.0, b.engine_60, static_cast<std::int32_t>(b.engine_28),
+                static_cast<double>(b.force) / 1000.0, b.engine_132, static_cast<std::int32_t>(b.engine_128),
                 static_cast<unsigned>(b.electric_208), static_cast<unsigned>(b.electric_209));
     ImGui::Text(tr("Equalising reservoir %.2f atm  brake pipe rate %.3f  independent %.2f"),
                 static_cast<double>(b.equalising_pressure), static_cast<double>(b.pipe_rate),
