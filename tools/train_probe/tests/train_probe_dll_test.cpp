@@ -187,4 +187,29 @@ TEST_F(ProbeDll, TheCabWindowShowsTheDllsOutputsAndSwitches) {
   EXPECT_EQ(s.finish(), 0);
 }
 
+// A DLL that fails its enter leaves the player's train to the keyboard, which then drives it.
+TEST(ProbeDllEnter, AFailedEnterGivesTheTrainBackToTheKeyboard) {
+  const tarvelo::demo::ScratchDemoRoot demo("train-probe-dll-enter-tests");
+  ASSERT_TRUE(demo.ok());
+  const fs::path root = demo.copy("crash");
+  tarvelo::demo::write_dll_cab(root);
+  fs::copy_file(built(TARVELO_CRASH_DLL), root / tarvelo::demo::kDllLoco / "drive.dll");
+  Session s(root, demo.folder() / "home", {"TARVELO_FAKE_DLL_CRASH=Init"});
+  ASSERT_EQ(s.ask("startup Demo_Goods Demo_Main"), "ok");
+  const std::vector<std::string> message = s.lines("message");
+  ASSERT_FALSE(message.empty());
+  EXPECT_THAT(message[0], StartsWith("message locomotive DLLs: enter: "));
+  ASSERT_EQ(s.ask("onpath Demo_Main"), "ok");
+  const std::vector<std::string> before = words(s.ask("position 0 0"));
+  EXPECT_EQ(s.ask("key reverser_forward"), "ok");
+  EXPECT_EQ(s.ask("key throttle_up"), "ok");
+  s.ask("update 0.05 100");
+  EXPECT_THAT(s.ask("handles"), StartsWith("handles notches 10 notch 1 reverser 1 "));
+  const std::vector<std::string> after = words(s.ask("position 0 0"));
+  ASSERT_EQ(before.size(), 10u);
+  ASSERT_EQ(after.size(), 10u);
+  EXPECT_GT(std::stod(after[4]), std::stod(before[4]) + 0.3);  // north
+  EXPECT_EQ(s.finish(), 0);
+}
+
 }  // namespace
