@@ -17,8 +17,12 @@
 #include <gtest/gtest.h>
 
 #include "headless_ui.h"
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/dll_cab_content.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/test_support/paths.h"
+#include "tarvelo/test_support/shell.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "train_view_fixture.h"
@@ -86,6 +90,29 @@ TEST(LegacyDllExtraction, TheFolderIsTheUsersOwnAndPrivate) {
     ::setenv("TMPDIR", saved, 1);
   else
     ::unsetenv("TMPDIR");
+}
+
+// An engine that comes from a pack has no installation above its extracted copy: the host runs in
+// the folder that holds the packs.
+TEST(LegacyDllExtraction, AnEngineFromAPackRunsInTheInstallationThatHoldsIt) {
+  namespace ts = tarvelo::test_support;
+  const fs::path root = demo_root().folder() / "packed";
+  fs::remove_all(root);
+  ts::write_file(root / "zip/TRAINS/TRAINSET/Packed/Packed.eng", "engine");
+  fs::create_directories(root / "PACKS/base");
+  ASSERT_EQ(ts::run("cd " + ts::quote(root / "zip") + " && zip -qr ../PACKS/base/trains.zip TRAINS"), 0);
+  ts::write_file(root / "rts1.exe", "");
+  tarvelo::core::Vfs vfs;
+  tarvelo::core::mount_installation(vfs, root, tarvelo::core::default_vfs_config());
+  const tarvelo::formats::WagonDefinition engine = [] {
+    tarvelo::formats::WagonDefinition d;
+    d.engine.emplace();
+    return d;
+  }();
+  std::string error;
+  const fs::path extract = tarvelo::viewer::legacy_extract_folder(error);
+  ASSERT_FALSE(extract.empty()) << error;
+  EXPECT_EQ(tarvelo::viewer::legacy_host_paths(vfs, {{&engine, "Packed", "Packed", 1, 1}}, extract), root);
 }
 
 const char* kCab =
