@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/line_session.h"
 #include "tarvelo/test_support/paths.h"
 
@@ -49,6 +51,24 @@ class Session : public test_support::LineSession {
     EXPECT_EQ(w.size(), 2u) << request;
     return w.size() == 2 ? w[1] : "0";
   }
+};
+
+// A suite of probe tests over one scratch demo root, made once for the suite under the name
+// Suite::kDemo; the suite's own static prepare() adds its content. Each settings folder is its own.
+template <class Suite>
+class DemoProbeSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    root_ = std::make_unique<demo::ScratchDemoRoot>(Suite::kDemo);
+    ASSERT_TRUE(root_->ok());
+    Suite::prepare();
+  }
+  static void TearDownTestSuite() { root_.reset(); }
+  static void prepare() {}
+  static fs::path home(const std::string& name = "home") { return root_->folder() / name; }
+  static Session session(const std::string& name = "home") { return Session(root_->root(), home(name)); }
+
+  static inline std::unique_ptr<demo::ScratchDemoRoot> root_;
 };
 
 }  // namespace tarvelo::tools::testing

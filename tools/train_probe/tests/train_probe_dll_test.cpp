@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvelo::test_support::built;
+using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::Contains;
@@ -28,20 +29,15 @@ using ::testing::StartsWith;
 
 const char* kPlace = "place Demo_Goods 2 300 1 0";
 
-class ProbeDll : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    demo_ = new tarvelo::demo::ScratchDemoRoot("train-probe-dll-tests");
-    ASSERT_TRUE(demo_->ok());
-    root_ = demo_->copy("driven");
-    tarvelo::demo::write_dll_cab(root_);
-    fs::copy_file(built(TARVELO_DRIVE_DLL), root_ / tarvelo::demo::kDllLoco / "drive.dll");
+class ProbeDll : public DemoProbeSuite<ProbeDll> {
+ public:
+  static constexpr const char* kDemo = "train-probe-dll-tests";
+  // The demo as generated stays; its copy gets the DLL and the cab.
+  static void prepare() {
+    driven_ = root_->copy("driven");
+    tarvelo::demo::write_dll_cab(driven_);
+    fs::copy_file(built(TARVELO_DRIVE_DLL), driven_ / tarvelo::demo::kDllLoco / "drive.dll");
   }
-  static void TearDownTestSuite() {
-    delete demo_;
-    demo_ = nullptr;
-  }
-  static fs::path home() { return demo_->folder() / "home"; }
 
   // The set started on the placed goods train.
   static void start(Session& s) {
@@ -49,12 +45,8 @@ class ProbeDll : public ::testing::Test {
     EXPECT_EQ(s.ask("dll start 0"), "dll started 0");
   }
 
-  static tarvelo::demo::ScratchDemoRoot* demo_;
-  static fs::path root_;
+  static inline fs::path driven_;
 };
-
-tarvelo::demo::ScratchDemoRoot* ProbeDll::demo_ = nullptr;
-fs::path ProbeDll::root_;
 
 // The switch's state after the move just asked and one step.
 int state_after_step(Session& s, int id) {
@@ -64,13 +56,13 @@ int state_after_step(Session& s, int id) {
 }
 
 TEST_F(ProbeDll, StartsOnlyWithTheContentAndBindsTheCabsKeys) {
-  Session plain(demo_->root(), home());
+  Session plain(root_->root(), home());
   EXPECT_EQ(words(plain.ask(kPlace)).size(), 2u);
   EXPECT_EQ(plain.ask("dll start 0"), "dll none ");
   EXPECT_EQ(plain.ask("dll step 1"), "error no DLL set");
   EXPECT_EQ(plain.finish(), 0);
 
-  Session s(root_, home());
+  Session s(driven_, home());
   start(s);
   // Key codes as GLFW numbers them; Shift+R steps up and R down, single keys toggle.
   EXPECT_THAT(s.lines("dll keys"),
@@ -82,7 +74,7 @@ TEST_F(ProbeDll, StartsOnlyWithTheContentAndBindsTheCabsKeys) {
 }
 
 TEST_F(ProbeDll, KeysWorkTheSwitchesOnceTheyAreOn) {
-  Session s(root_, home());
+  Session s(driven_, home());
   start(s);
   EXPECT_EQ(s.ask("dll key 65 1 0 0"), "ok");
   EXPECT_EQ(state_after_step(s, 0), 0) << "the cab keys are off";
@@ -114,7 +106,7 @@ TEST_F(ProbeDll, KeysWorkTheSwitchesOnceTheyAreOn) {
 }
 
 TEST_F(ProbeDll, TheMouseClicksHoldsAndDragsSwitches) {
-  Session s(root_, home());
+  Session s(driven_, home());
   start(s);
   EXPECT_EQ(s.ask("dll click 0 0 0"), "ok");
   EXPECT_EQ(state_after_step(s, 0), 1);
@@ -146,7 +138,7 @@ TEST_F(ProbeDll, TheMouseClicksHoldsAndDragsSwitches) {
 }
 
 TEST_F(ProbeDll, TheMessageListKeepsTheFortyNewest) {
-  Session s(root_, home(), {"TARVELO_DLLHOST_TRACE=1"});
+  Session s(driven_, home(), {"TARVELO_DLLHOST_TRACE=1"});
   start(s);
   for (int i = 0; i < 45; ++i) {
     EXPECT_EQ(s.ask("dll set 2 " + std::to_string(i % 2 + 1)), "ok");
@@ -161,7 +153,7 @@ TEST_F(ProbeDll, TheMessageListKeepsTheFortyNewest) {
 }
 
 TEST_F(ProbeDll, TheCabWindowShowsTheDllsOutputsAndSwitches) {
-  Session s(root_, home());
+  Session s(driven_, home());
   start(s);
   EXPECT_EQ(s.ask("dll set 0 2"), "ok");
   EXPECT_THAT(s.ask("dll step 2"), StartsWith("dll stepped 2 "));

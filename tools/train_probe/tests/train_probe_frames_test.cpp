@@ -16,6 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::MatchesRegex;
@@ -29,24 +30,12 @@ std::vector<double> ends_of(const std::string& answer) {
   return out;
 }
 
-class ProbeFrames : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new tarvelo::demo::ScratchDemoRoot("train-probe-frames-tests");
-    ASSERT_TRUE(root_->ok());
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  static fs::path home() { return root_->folder() / "home"; }
+class ProbeFrames : public DemoProbeSuite<ProbeFrames> {
+ public:
+  static constexpr const char* kDemo = "train-probe-frames-tests";
   // The demo's goods train driven on the line north, at rest.
   static void place_driven(Session& s) { EXPECT_EQ(words(s.ask("place Demo_Goods 2 300 1 0")).size(), 2u); }
-
-  static tarvelo::demo::ScratchDemoRoot* root_;
 };
-
-tarvelo::demo::ScratchDemoRoot* ProbeFrames::root_ = nullptr;
 
 TEST_F(ProbeFrames, RequestsThatDoNotReadAndNoTrainAnswerPlainly) {
   Session s(root_->root(), home());

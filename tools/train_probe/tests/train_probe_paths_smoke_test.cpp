@@ -19,6 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 using tarvelo::test_support::read_file;
 using tarvelo::test_support::write_file;
+using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::ElementsAre;
@@ -60,11 +61,10 @@ std::vector<Source> read_smoke(const std::string& answer) {
   return out;
 }
 
-class ProbePathsSmoke : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new tarvelo::demo::ScratchDemoRoot("train-probe-paths-smoke-tests");
-    ASSERT_TRUE(root_->ok());
+class ProbePathsSmoke : public DemoProbeSuite<ProbePathsSmoke> {
+ public:
+  static constexpr const char* kDemo = "train-probe-paths-smoke-tests";
+  static void prepare() {
     // The demo's diesel once more, with no outlet in its effects block.
     const fs::path trainset = root_->root() / "TRAINS" / "TRAINSET" / "DemoLoco";
     std::string eng = read_file(trainset / "DemoLoco.eng");
@@ -76,20 +76,10 @@ class ProbePathsSmoke : public ::testing::Test {
                "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"Clean\"\r\n"
                "\t\tEngine ( UiD ( 1 ) EngineData ( DemoClean DemoLoco ) )\r\n\t)\r\n)\r\n");
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  // Each test its own settings folder, so saved paths do not carry over.
-  Session session(const std::string& home) const { return Session(root_->root(), root_->folder() / home); }
   static fs::path user_paths(const std::string& home) {
     return root_->folder() / home / "data" / "Tarvelo" / "user_paths" / "Demo";
   }
-
-  static tarvelo::demo::ScratchDemoRoot* root_;
 };
-
-tarvelo::demo::ScratchDemoRoot* ProbePathsSmoke::root_ = nullptr;
 
 TEST_F(ProbePathsSmoke, ATrafficPathIsSavedUnderASafeNameAndOfferedAtOnce) {
   Session s = session("home-paths");

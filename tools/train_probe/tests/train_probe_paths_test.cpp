@@ -19,6 +19,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using tarvelo::test_support::write_file;
+using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::HasSubstr;
@@ -41,11 +42,10 @@ std::string pat(const std::string& name, const std::string& display,
          std::to_string(points.size()) + "\r\n" + nodes + "\t)\r\n)\r\n";
 }
 
-class ProbePaths : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new tarvelo::demo::ScratchDemoRoot("train-probe-paths-tests");
-    ASSERT_TRUE(root_->ok());
+class ProbePaths : public DemoProbeSuite<ProbePaths> {
+ public:
+  static constexpr const char* kDemo = "train-probe-paths-tests";
+  static void prepare() {
     // Node 2 runs north along x 0 from z -900.
     const fs::path paths = root_->root() / "ROUTES" / "Demo" / "PATHS";
     write_file(paths / "Far.pat", pat("Far", "Too far", {{-25, -880}, {-25, -700}}));
@@ -57,16 +57,7 @@ class ProbePaths : public ::testing::Test {
                    "\"\r\n\t\tName ( \"" + long_name +
                    "\" )\r\n\t\tEngine ( UiD ( 1 ) EngineData ( DemoLoco DemoLoco ) )\r\n\t)\r\n)\r\n");
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  Session session() const { return Session(root_->root(), root_->folder() / "home"); }
-
-  static tarvelo::demo::ScratchDemoRoot* root_;
 };
-
-tarvelo::demo::ScratchDemoRoot* ProbePaths::root_ = nullptr;
 
 TEST_F(ProbePaths, PathsAreFoundByAnyOfTheirNamesAndStartFacingAlongThem) {
   Session s = session();

@@ -18,6 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 using tarvelo::test_support::read_file;
 using tarvelo::test_support::write_file;
+using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::ElementsAre;
@@ -83,24 +84,11 @@ UnitLine unit_line(Session& s, int k) {
   return {w[3], w[5], answer.substr(name_at + 6)};
 }
 
-class ProbeSituations : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new tarvelo::demo::ScratchDemoRoot("train-probe-situations-tests");
-    ASSERT_TRUE(root_->ok());
-  }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  // Each session with a settings folder of its own, so no test sees another's situations.
-  Session session(const std::string& home) const { return Session(root_->root(), root_->folder() / home); }
+class ProbeSituations : public DemoProbeSuite<ProbeSituations> {
+ public:
+  static constexpr const char* kDemo = "train-probe-situations-tests";
   static fs::path folder_of(Session& s) { return after(s.ask("folder"), "folder "); }
-
-  static tarvelo::demo::ScratchDemoRoot* root_;
 };
-
-tarvelo::demo::ScratchDemoRoot* ProbeSituations::root_ = nullptr;
 
 TEST_F(ProbeSituations, ASavedSituationReadsAsWrittenAndPutsTheSameTrainsBack) {
   Session s = session("round-trip");

@@ -35,6 +35,7 @@ namespace fs = std::filesystem;
 using tarvelo::test_support::quote;
 using tarvelo::test_support::read_file;
 using tarvelo::test_support::write_file;
+using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::ElementsAre;
@@ -104,11 +105,10 @@ std::string consist_text(const std::string& title,
   return text + "\t)\r\n)\r\n";
 }
 
-class TrainProbe : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    root_ = new tarvelo::demo::ScratchDemoRoot("train-probe-tests");
-    ASSERT_TRUE(root_->ok());
+class TrainProbe : public DemoProbeSuite<TrainProbe> {
+ public:
+  static constexpr const char* kDemo = "train-probe-tests";
+  static void prepare() {
     // Two consists of the demo's own stock that the demo does not have.
     const fs::path consists = root_->root() / "TRAINS" / "CONSISTS";
     write_file(consists / "Demo_Wagons.con", consist_text("Demo Wagons", {{"DemoBoxcar", "DemoBoxcar", false},
@@ -116,11 +116,6 @@ class TrainProbe : public ::testing::Test {
     write_file(consists / "Demo_Broken.con",
                consist_text("Demo Broken", {{"DemoLoco", "DemoLoco", true}, {"DemoBoxcar", "Nope", false}}));
   }
-  static void TearDownTestSuite() {
-    delete root_;
-    root_ = nullptr;
-  }
-  fs::path home() const { return root_->folder() / "home"; }
 
   // The program's exit code; its standard output and error land in out_ and err_.
   int probe(const std::string& arguments, const std::string& input) {
@@ -135,11 +130,8 @@ class TrainProbe : public ::testing::Test {
     return code;
   }
 
-  static tarvelo::demo::ScratchDemoRoot* root_;
   std::string out_, err_;
 };
-
-tarvelo::demo::ScratchDemoRoot* TrainProbe::root_ = nullptr;
 
 TEST_F(TrainProbe, UsageErrorsExitTwoAndARouteThatDoesNotLoadExitsOne) {
   const std::string root = quote(root_->root());
