@@ -29,14 +29,16 @@ def tsection_dat():
 
 
 def quaternion(heading, pitch=0.0):
-    """Rotation by heading about y after pitch about x, as x, y, z, w."""
+    """The QDirection (x, y, z, w) of a pose. Readers turn an object by the conjugate of what
+    the file stores, so this is the conjugate of the rotation by heading about y after pitch
+    about x."""
     hy, hx = heading / 2, pitch / 2
     qy = (0.0, math.sin(hy), 0.0, math.cos(hy))
     qx = (math.sin(hx), 0.0, 0.0, math.cos(hx))
     (x1, y1, z1, w1), (x2, y2, z2, w2) = qy, qx
-    return (w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2,
-            w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2,
-            w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2,
+    return (-(w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2),
+            -(w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2),
+            -(w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2),
             w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2)
 
 

@@ -15,8 +15,11 @@
 #include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
 
 #include <gtest/gtest.h>
+
+#include <glm/vec4.hpp>
 
 #include <cmath>
 #include <map>
@@ -103,6 +106,35 @@ TEST(DemoRoute, TrackNetworkIsClosedAndMatchesTheWorld) {
         r.vfs->exists(vpath("ROUTES/Demo/SHAPES/" + name)) || r.vfs->exists(vpath("GLOBAL/SHAPES/" + name));
     EXPECT_TRUE(found) << name;
   }
+}
+
+// Each track object turned as the viewer turns it (heading and grade) carries its section's start
+// to the next section's start: a wrong turn shows as pieces buried in the ground or off the line.
+TEST(DemoRoute, TrackObjectsRunAlongTheirSections) {
+  const Route r;
+  ASSERT_TRUE(r.db.error.empty()) << r.db.error;
+  size_t checked = 0;
+  for (const auto& node : r.db.nodes) {
+    if (node.kind != formats::kTrackVectorNode) continue;
+    for (size_t k = 0; k + 1 < node.sections.size(); ++k) {
+      const auto& s = node.sections[k];
+      const auto& next = node.sections[k + 1];
+      const auto* o = r.object(s.world_id);
+      const auto* section = r.sections.find_section(s.section);
+      ASSERT_TRUE(o && section) << s.world_id;
+      const float turn = std::fabs(section->angle) * 3.14159265f / 180.0f;
+      const glm::vec4 end =
+          section->curved ? glm::vec4(std::copysign(section->radius * (1 - std::cos(turn)), section->angle),
+                                      0, section->radius * std::sin(turn), 1)
+                          : glm::vec4(0, 0, section->length, 1);
+      const glm::vec4 at = renderer::world_item_transform(*o, {}) * end;
+      EXPECT_TRUE(near(at.x, at.y, at.z, next.x, next.y, next.z))
+          << "node " << node.index << " section " << k << " ends at " << at.x << " " << at.y << " " << at.z
+          << ", the next starts at " << next.x << " " << next.y << " " << next.z;
+      ++checked;
+    }
+  }
+  EXPECT_GT(checked, 15u);
 }
 
 TEST(DemoRoute, ItemsSignalsAndTheirWorldObjects) {

@@ -125,6 +125,38 @@ double mean_level(const fs::path& file) {
   return sum / double(ppm.size());
 }
 
+// The share of the capture's rows above the given one whose middle (x 600 to 680) shows the
+// track: a pixel whose red is at least its green and not bright, the track's brown and grey
+// against the greener grass and the pale haze beyond the ground.
+double rows_showing_the_track(const fs::path& file, std::size_t below) {
+  const std::string ppm = capture_pixels(file);
+  if (ppm.empty()) return 0;
+  std::size_t rows = 0;
+  for (std::size_t y = 0; y < below; ++y) {
+    bool track = false;
+    for (std::size_t x = 600; x < 680 && !track; ++x) {
+      const std::size_t at = (y * 1280 + x) * 3;
+      const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]);
+      track = r >= g && r < 200;
+    }
+    rows += track;
+  }
+  return double(rows) / double(below);
+}
+
+// From 40 m above the main line's south end, looking north and down, the line runs from row 460
+// (60 m ahead, where it begins) to the top (some 570 m): unbroken, also past 200 m although a
+// saved view brings the fly camera's short orbit distance (10 m) with it, and over the grade.
+TEST(RouteProgram, TheMainLineRunsUnbrokenFarAheadOfASavedView) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const ChildResult r = s.run({"--route", (demo().root() / "ROUTES/Demo").string(), "--no-sound", "--view",
+                               s.view("north", 0, 40, -960, 3.14159, 0.45).string(), "--capture", "n.ppm",
+                               "--capture-at", "0.3"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_GT(rows_showing_the_track(s.dir / "n.ppm", 460), 0.97);
+}
+
 // The frame's light comes from the route's environment: the same view at midnight is darker.
 TEST(RouteProgram, TheRouteLightMakesMidnightDarkerThanNoon) {
   ASSERT_TRUE(demo().ok());

@@ -28,6 +28,11 @@ std::string last_name(const core::VirtualPath& folder) {
   return slash == std::string::npos ? text : text.substr(slash + 1);
 }
 
+// Beyond the streamed tiles from anywhere in the middle one. The flying camera's distance means
+// nothing for what it sees, so a short one (a saved view, the wheel) must not pull the far plane
+// in to a few hundred metres and cut the world off there.
+constexpr float route_far_plane = 20000.0f;
+
 }  // namespace
 
 float RouteScene::terrain_height_at_origin() const {
@@ -91,6 +96,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   if (signals_) install_signal_callbacks();
 
   camera.distance = 1000.0f;
+  camera.far = route_far_plane;
   camera.fly_position = glm::vec3(0.0f, terrain_height_at_origin() + 30.0f, 0.0f);
   camera.pitch = 0.08f;
   camera.flying = true;
