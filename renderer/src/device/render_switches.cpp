@@ -9,6 +9,7 @@ namespace {
 
 std::atomic<uint32_t> sample_count{1};
 std::atomic<bool> hdr{false};
+std::atomic<bool> plain{false};
 
 struct Shading {
   std::mutex mutex;
@@ -25,6 +26,8 @@ Shading& shading() {
 
 void set_frame_sample_count(uint32_t samples) { sample_count.store(samples ? samples : 1); }
 uint32_t frame_sample_count() { return sample_count.load(); }
+void set_plain_filtering(bool on) { plain.store(on); }
+uint16_t sampler_anisotropy(uint16_t wanted) { return plain.load() ? 1 : wanted; }
 void set_hdr_frame(bool on) { hdr.store(on); }
 bool hdr_frame() { return hdr.load(); }
 

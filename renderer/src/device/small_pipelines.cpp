@@ -2,6 +2,7 @@
 // drawers.
 
 #include "small_pipelines.h"
+#include "tarvelo/renderer/device/render_switches.h"
 
 #include "gpu_buffers.h"
 
@@ -76,7 +77,7 @@ WGPUSampler make_sampler(WGPUDevice device, WGPUMipmapFilterMode mipmap, float l
   s.mipmapFilter = mipmap;
   s.lodMinClamp = 0.0f;
   s.lodMaxClamp = lod_max;
-  s.maxAnisotropy = anisotropy;
+  s.maxAnisotropy = sampler_anisotropy(anisotropy);
   return wgpuDeviceCreateSampler(device, &s);
 }
 

@@ -168,14 +168,6 @@ ModelRenderer::ModelRenderer(WGPUDevice device, WGPUTextureFormat colour_format)
 
 ModelRenderer::~ModelRenderer() = default;
 
-void ModelRenderer::set_plain_filtering(bool on) {
-  if (!impl_) return;
-  std::lock_guard lock(impl_->mutex);
-  impl_->plain_filtering = on;
-  for (auto& [kind, sampler] : impl_->samplers) wgpuSamplerRelease(sampler);
-  impl_->samplers.clear();
-}
-
 void ModelRenderer::set_cull_back_faces(bool on) {
   if (impl_) impl_->cull_back = on;
 }
@@ -239,7 +231,7 @@ WGPUSampler ModelRenderer::Impl::sampler(int filter_kind) const {
   auto found = samplers.find(filter_kind);
   if (found != samplers.end()) return found->second;
   WGPUSamplerDescriptor desc = sampler_descriptor(filter_kind);
-  if (plain_filtering) desc.maxAnisotropy = 1;
+  desc.maxAnisotropy = sampler_anisotropy(desc.maxAnisotropy);
   WGPUSampler made = wgpuDeviceCreateSampler(device, &desc);
   if (made) samplers.emplace(filter_kind, made);
   return made;

@@ -43,7 +43,6 @@ struct ModelRenderer::Impl {
   bool multi_draw = false;
   bool bc = false;
   // The software rasterizer's anisotropic filter can spin for minutes on a face seen edge-on.
-  bool plain_filtering = false;
   WGPUBindGroupLayout model_layout = nullptr;
   WGPUBindGroupLayout frame_layout = nullptr;
   WGPUBindGroupLayout depth_layout = nullptr;

@@ -71,7 +71,7 @@ void TerrainRenderer::Impl::build_drawing() {
   s.mipmapFilter = WGPUMipmapFilterMode_Linear;
   s.lodMinClamp = 0;
   s.lodMaxClamp = 32;
-  s.maxAnisotropy = 16;
+  s.maxAnisotropy = sampler_anisotropy(16);
   sampler = wgpuDeviceCreateSampler(device, &s);
 
   black = one_texel(device, 0, "terrain-black");

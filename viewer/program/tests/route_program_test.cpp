@@ -256,11 +256,12 @@ TEST(RouteProgram, TheDemoSignalsReportOnceOrTheirError) {
   EXPECT_EQ(bad.out.find(" objects, "), std::string::npos) << bad.out;
 }
 
-// Bright pixels of the demo signal's two lamp colours in a PPM capture.
-std::pair<std::size_t, std::size_t> red_and_green_lamp_pixels(const fs::path& file) {
+// Bright pixels of the demo signal's two lamp colours in a PPM capture, from the given row down
+// (the signals further up the line stand at the horizon, above it).
+std::pair<std::size_t, std::size_t> red_and_green_lamp_pixels(const fs::path& file, std::size_t first_row) {
   const std::string ppm = capture_pixels(file);
   std::size_t red = 0, green = 0;
-  for (std::size_t at = 0; at + 2 < ppm.size(); at += 3) {
+  for (std::size_t at = first_row * 1280 * 3; at + 2 < ppm.size(); at += 3) {
     const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
     red += r > 200 && g < 120 && b < 120;
     green += g > 200 && r < 150 && b < 150;
@@ -303,8 +304,9 @@ TEST(RouteProgram, AnOfflineSnapshotSetsJunctionsTrainsAndThenTheSignalHeads) {
   const net::Bytes bytes = net::write_snapshot(snapshot);
   tarvelo::test_support::write_file(file, std::string(bytes.begin(), bytes.end()));
   const std::string route = (demo().root() / "ROUTES/Demo").string();
-  // On the line 40 m before the first signal, facing it.
+  // On the line before the first signal, facing it; the signals beyond stand on the horizon.
   const std::string view = s.view("signal", 0.5, 6.5, -380, 3.14159, 0).string();
+  const std::size_t below_horizon = 365;
 
   const ChildResult r = s.run({"--route", route, "--no-sound", "--view", view, "--mp-snapshot", file.string(),
                                "--capture", "stop.ppm", "--capture-at", "1.0"});
@@ -316,7 +318,7 @@ TEST(RouteProgram, AnOfflineSnapshotSetsJunctionsTrainsAndThenTheSignalHeads) {
        "snapshot: train 3: no position", "snapshot: 1 of 2 trains to put on the track",
        "signals: 3 objects, 3 heads, [1-9][0-9]* scripts",
        "snapshot: 3 signal heads set, 1 do not fit \\(signal item 77: no head\\)", "captured: stop.ppm"});
-  const auto [red, green] = red_and_green_lamp_pixels(s.dir / "stop.ppm");
+  const auto [red, green] = red_and_green_lamp_pixels(s.dir / "stop.ppm", below_horizon);
   EXPECT_GT(red, 0u);
   EXPECT_EQ(green, 0u);
 
@@ -324,7 +326,7 @@ TEST(RouteProgram, AnOfflineSnapshotSetsJunctionsTrainsAndThenTheSignalHeads) {
       s.run({"--route", route, "--no-sound", "--view", view, "--capture", "own.ppm", "--capture-at", "1.0"});
   ASSERT_EQ(own.exit_code, 0) << own.out << own.err;
   EXPECT_EQ(own.out.find("snapshot: "), std::string::npos) << own.out;
-  const auto [own_red, own_green] = red_and_green_lamp_pixels(s.dir / "own.ppm");
+  const auto [own_red, own_green] = red_and_green_lamp_pixels(s.dir / "own.ppm", below_horizon);
   EXPECT_EQ(own_red, 0u);
   EXPECT_GT(own_green, 0u);
 }

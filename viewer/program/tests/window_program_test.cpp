@@ -38,7 +38,7 @@ TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
       s.run({"--window", "--shape", s.shape.string(), "--capture", "c.ppm", "--capture-at", "2"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   expect_in_order(r.out, {"content: " + (s.dir / "rts").string() + " -> GLOBAL/SHAPES/cube.s (",
-                          "\nGPU: ", "\nantialiasing: 4x MSAA, alpha-to-coverage, anisotropy 16x\n",
+                          "\nGPU: ", "\nantialiasing: 4x MSAA, alpha-to-coverage, anisotropy ",
                           "\nsurface format: ", "\ncaptured: c.ppm\n",
                           "\nframe times: ", "\nmodels: 1 instances, ", "\ntextures on the GPU: "});
 

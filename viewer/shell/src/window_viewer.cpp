@@ -131,7 +131,9 @@ void print_antialiasing(std::uint32_t used, std::uint32_t asked) {
   else
     line += std::to_string(used) + "x MSAA, alpha-to-coverage";
   if (used != asked) line += " (" + std::to_string(asked) + "x asked: not offered by this device)";
-  line += ", anisotropy 16x\n";
+  const std::uint16_t anisotropy = renderer::sampler_anisotropy(16);
+  line += anisotropy > 1 ? ", anisotropy " + std::to_string(anisotropy) + "x\n"
+                         : std::string(", anisotropy off (the device rasterises on the CPU)\n");
   std::fputs(line.c_str(), stdout);
   std::fflush(stdout);
 }
@@ -284,6 +286,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   InputState input;
   install_input_callbacks(r.window, input);
 
+  renderer::set_plain_filtering(renderer::runs_on_cpu(r.gpu.adapter));
   const std::uint32_t samples = renderer::supported_msaa_samples(r.gpu, options.msaa);
   renderer::set_frame_sample_count(samples);
   const bool hdr = options.hdr && !options.menu_window;
@@ -298,7 +301,6 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
   if (!faults.no_renderer) {
     r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
-    r.renderer->set_plain_filtering(renderer::runs_on_cpu(r.gpu.adapter));
   }
   if (hdr) r.tone_curve = std::make_unique<renderer::ToneCurve>(r.gpu.device, surface_format);
   if (!r.renderer || !r.renderer->is_ready()) {

@@ -22,6 +22,11 @@ struct CloudShadowSettings {
 
 void set_frame_sample_count(uint32_t samples);  // 0 is taken as 1
 uint32_t frame_sample_count();                  // 1 until set
+// Samplers without anisotropic filtering, for a software rasterizer whose filter can spin for
+// minutes on a face seen edge-on (distant ground, a track piece end-on). Set before the first
+// sampler is made.
+void set_plain_filtering(bool on);
+uint16_t sampler_anisotropy(uint16_t wanted);  // wanted until plain filtering is on, then 1
 void set_hdr_frame(bool on);
 bool hdr_frame();  // false until set
 void set_shading_switches(const ShadingSwitches& switches);

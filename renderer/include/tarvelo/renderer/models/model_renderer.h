@@ -67,9 +67,6 @@ class ModelRenderer {
   WGPUSampler sampler_for_filter(int filter_kind) const;
 
   // Settings.
-  // Samplers without anisotropic filtering, for a software rasterizer whose filter can spin for
-  // minutes on a face seen edge-on. Set before the first model is made.
-  void set_plain_filtering(bool on);
   void set_cull_back_faces(bool on);
   bool cull_back_faces() const;
   void set_shading_path(int32_t path);
