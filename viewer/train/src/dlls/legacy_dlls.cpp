@@ -31,7 +31,10 @@ std::vector<std::uint32_t> car_ids(const ViewUnit& unit) {
 void TrainView::start_player_dlls() {
   legacy_dlls.reset();
   dll_problem.clear();
-  if (units.empty() || !units[0].train || units[0].role != kRoleDriven) return;
+  if (units.empty() || !units[0].train || units[0].role != kRoleDriven) {
+    attach_native();  // lets a plug-in of a train no longer driven go
+    return;
+  }
   Unit& first = units[0];
   legacy_dlls = start_legacy_dlls(*vfs, dll_cars(first), *first.train, dll_problem, -1, route_folder, false);
   for (Unit& unit : units) {
@@ -67,6 +70,7 @@ void TrainView::start_player_dlls() {
                  static_cast<std::size_t>(unit >= 0 ? unit + 1 : 0));
   }
   std::fflush(stderr);
+  attach_native();
 }
 
 bool TrainView::restart_legacy_dlls() {
