@@ -169,6 +169,10 @@ class TrainView {
   void attach_native();
   // The engineer's share of the cab's body sway: 1 unless the train swings as one body.
   float engineer_mass_factor(const Unit& unit) const;
+  // The DLL cab record of a car of the first Unit: the DLL set's, with the simulation's
+  // equalising reservoir on the indicator the engine names when the simulator works the valve;
+  // null when the car has none.
+  const dllhost::UnitOutput* dll_cab_record(std::uint64_t car);
 
   // Paths for a train to follow.
   std::string set_train_path(std::uint64_t train, formats::TrackPath path,
@@ -420,6 +424,7 @@ class TrainView {
   std::int64_t plugin_car = -1;
   std::vector<CabKey> plugin_values;
   std::map<std::int32_t, float> plugin_parameters;
+  std::unique_ptr<dllhost::UnitOutput> dll_cab_state;  // the copy dll_cab_record changed
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
   std::unique_ptr<LegacyDlls> legacy_dlls;
   std::string dll_problem;
