@@ -8,6 +8,7 @@
 #include <limits>
 #include <sstream>
 
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "train_view_fixture.h"
 
@@ -178,6 +179,45 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
     EXPECT_EQ(view.plugin_car, -1);
     EXPECT_TRUE(view.units[0].train->state().controllers[0]) << name;
   }
+}
+
+// The engine's own plug-in, found beside its file: it drives the car, and the keyboard's toggle
+// keys leave the train to it; a second attach keeps the plug-in it has.
+TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
+  static const std::filesystem::path root = [] {
+    const std::filesystem::path copy = demo_root().copy("plugin");
+    std::filesystem::copy_file(test_support::built(TARVELO_FAKE_PLUGIN),
+                               copy / "TRAINS/TRAINSET/DemoLoco/fake.so");
+    return copy;
+  }();
+  DemoView demo(root);
+  TrainView& view = *demo.view;
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  formats::WagonDefinition* engine = nullptr;
+  for (auto& stored : view.wagon_definitions)
+    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+  ASSERT_TRUE(engine && engine->engine);
+  engine->engine->train_plugin = "fake.so";
+  view.driven_car = 0;
+  view.attach_native();
+  ASSERT_TRUE(view.native_plugin) << view.status_text;
+  EXPECT_EQ(view.plugin_car, 0);
+  const auto& controllers = view.units[0].train->state().controllers;
+  ASSERT_TRUE(controllers[0]);
+  EXPECT_FALSE(dynamic_cast<const simulation::KeyboardController*>(controllers[0].get()));
+  const auto* plugin = view.native_plugin.get();
+  view.attach_native();
+  EXPECT_EQ(view.native_plugin.get(), plugin);
+  SceneInput horn;
+  horn.horn = true;
+  view.handle_toggle_keys(horn);
+  EXPECT_FALSE(view.horn_on);
+  EXPECT_THAT(view.units[0].cars[0].pending_events, IsEmpty());
+  // No longer driven: the plug-in goes.
+  view.units[0].role = kRoleStanding;
+  view.attach_native();
+  EXPECT_FALSE(view.native_plugin);
+  EXPECT_EQ(view.plugin_car, -1);
 }
 
 }  // namespace
