@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/settings_store.h"

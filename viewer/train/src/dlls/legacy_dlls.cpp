@@ -6,7 +6,6 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
-#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
