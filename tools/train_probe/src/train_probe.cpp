@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "probe_dll.h"
+#include "probe_driving.h"
 #include "probe_fields.h"
 #include "probe_frames.h"
 #include "probe_paths_smoke.h"
@@ -232,6 +233,13 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"smoke", train_probe::smoke},
     // The locomotive-DLL set.
     {"dll", train_probe::dll},
+    // The driven train's controls and the start view.
+    {"controllers", train_probe::controllers},
+    {"driver", train_probe::driver},
+    {"input", train_probe::input},
+    {"toggles", train_probe::toggles},
+    {"events", train_probe::events},
+    {"startview", train_probe::startview},
 };
 
 }  // namespace

@@ -154,6 +154,26 @@ TEST(TrainProgram, TheTrainSeenFromBesideTheLineIsDrawn) {
   }
 }
 
+// The start view placed once the train stands on its path: above it, the capture's middle falls
+// on the red boxcars behind the engine; beside its car, the line says so.
+TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
+  ASSERT_TRUE(demo().ok());
+  ASSERT_FALSE(red_demo().empty());
+  const struct {
+    const char* spawn;
+    const char* line;
+  } cases[] = {{"above", "start: above, engineer off, eye 43\\.0465 m from the train's head, 22 m above it"},
+               {"car", "start: car, .*"}};
+  for (const auto& c : cases) {
+    fs::remove(work() / "c.ppm");
+    const ChildResult r = run_with_train(
+        {"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8", red_demo());
+    ASSERT_EQ(r.exit_code, 0) << c.spawn << r.out << r.err;
+    EXPECT_EQ(count(r.out, c.line), 1u) << c.spawn << r.out;
+    if (std::string(c.spawn) == "above") EXPECT_GT(red_share(work() / "c.ppm"), 0.2) << r.out;
+  }
+}
+
 // The start train whose engine names the tests' own DLL: the DLL drives it in steps of 0.05 s
 // and takes the cab switch that the capture asks for, unless it refuses it.
 TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {

@@ -6,6 +6,7 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
+#include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -31,7 +32,10 @@ std::vector<std::uint32_t> car_ids(const ViewUnit& unit) {
 void TrainView::start_player_dlls() {
   legacy_dlls.reset();
   dll_problem.clear();
-  if (units.empty() || !units[0].train || units[0].role != kRoleDriven) return;
+  if (units.empty() || !units[0].train || units[0].role != kRoleDriven) {
+    attach_native();  // lets a plug-in of a train no longer driven go
+    return;
+  }
   Unit& first = units[0];
   legacy_dlls = start_legacy_dlls(*vfs, dll_cars(first), *first.train, dll_problem, -1, route_folder, false);
   for (Unit& unit : units) {
@@ -67,6 +71,7 @@ void TrainView::start_player_dlls() {
                  static_cast<std::size_t>(unit >= 0 ? unit + 1 : 0));
   }
   std::fflush(stderr);
+  attach_native();
 }
 
 bool TrainView::restart_legacy_dlls() {
@@ -155,6 +160,26 @@ const dllhost::UnitOutput* TrainView::dll_car_output(std::size_t unit, std::uint
   if (!legacy_dlls || !legacy_dlls->consist || unit >= units.size() || units[unit].dll_group < 0)
     return nullptr;
   return legacy_dlls->consist->group_output(static_cast<std::uint64_t>(units[unit].dll_group), car);
+}
+
+const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
+  // The plug-in keeps no cab record of its own yet.
+  if (native_plugin && static_cast<std::int64_t>(car) == plugin_car) return nullptr;
+  const dllhost::UnitOutput* output = dll_car_output(0, car);
+  if (!output) return nullptr;
+  const std::shared_ptr<trainplugin::DllAirSetting> air =
+      legacy_dlls->consist ? legacy_dlls->consist->air_setting() : nullptr;
+  const formats::WagonDefinition* definition =
+      car < units[0].cars.size() ? units[0].cars[car].definition : nullptr;
+  if (!air || air->mode != 2 || !definition || !definition->engine) return output;
+  const std::int32_t indicator = definition->engine->br_manu1;
+  const std::optional<float> equalising = car_equalising_pressure(units[0], car);
+  if (indicator < 0 || static_cast<std::size_t>(indicator) >= output->displays.size() || !equalising ||
+      !(*equalising >= 0.0f))
+    return output;
+  dll_cab_state = std::make_unique<dllhost::UnitOutput>(*output);
+  dll_cab_state->displays[static_cast<std::size_t>(indicator)].value = *equalising;
+  return dll_cab_state.get();
 }
 
 bool TrainView::cab_keys_take_keyboard() const {

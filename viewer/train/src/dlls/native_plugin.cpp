@@ -1,9 +1,111 @@
-// The native plug-in's share of the frame: no plug-in runs yet.
+// The native plug-in of the driven car: found beside its engine file, extracted into the user's
+// private folder, loaded and installed as the car's controller.
+#include <cstdio>
+#include <filesystem>
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+namespace {
 
-bool TrainView::native_plugin_present() const { return false; }
+// The plug-in's real file; empty with `error` set when its name leaves the content or it cannot
+// be extracted.
+std::filesystem::path plugin_file(const core::Vfs& vfs, const ViewCar& car, const std::string& name,
+                                  std::string& error) {
+  const core::VirtualPath engine = formats::trainset_file_path(car.folder, car.file, true);
+  const std::optional<core::VirtualPath> path = engine.parent().join(name);
+  if (!path || path->above_root || path->text.empty()) {
+    error = "the name leaves the content folder";
+    return {};
+  }
+  const std::filesystem::path folder = legacy_extract_folder(error);
+  if (folder.empty()) return {};
+  const std::optional<std::filesystem::path> file = vfs.extract_to_file(*path, folder, &error);
+  if (!file) {
+    if (error.empty()) error = path->text + " is not there";
+    return {};
+  }
+  return *file;
+}
+
+}  // namespace
+
+void TrainView::attach_native() {
+  // Hands each control step to the plug-in, which does not take over the brakes.
+  class Forward : public simulation::LocomotiveController {
+   public:
+    explicit Forward(std::shared_ptr<trainplugin::NativeLocomotive> plugin) : plugin_(std::move(plugin)) {}
+    void update(float dt, const simulation::LocomotiveInputs& inputs,
+                simulation::ControllerOutputs& outputs) override {
+      plugin_->update(dt, inputs, outputs);
+    }
+
+   private:
+    std::shared_ptr<trainplugin::NativeLocomotive> plugin_;
+  };
+
+  plugin_car = -1;
+  plugin_values.clear();
+  plugin_parameters.clear();
+  const bool driven = !units.empty() && units[0].train && units[0].role == kRoleDriven && driven_car >= 0 &&
+                      static_cast<std::uint64_t>(driven_car) < units[0].cars.size();
+  const ViewCar* car = driven ? &units[0].cars[static_cast<std::size_t>(driven_car)] : nullptr;
+  const formats::WagonDefinition* definition = car ? car->definition : nullptr;
+  if (!definition || !definition->engine || definition->engine->train_plugin.empty() ||
+      dll_car_flag(0, static_cast<std::uint64_t>(driven_car))) {
+    native_plugin.reset();
+    plugin_definition = nullptr;
+    return;
+  }
+  const std::string& name = definition->engine->train_plugin;
+  if (!native_plugin || plugin_definition != definition) {
+    native_plugin.reset();
+    plugin_definition = nullptr;
+    std::string error;
+    const std::filesystem::path file = vfs ? plugin_file(*vfs, *car, name, error) : std::filesystem::path();
+    if (file.empty()) {
+      status_text = trf("native plugin %s: not found", name.c_str());
+      std::fprintf(stderr, "native plugin %s: not found %s\n", name.c_str(), error.c_str());
+      std::fflush(stderr);
+      return;
+    }
+    std::unique_ptr<trainplugin::NativeLocomotive> loaded = trainplugin::load_native_locomotive(
+        file, *definition, driven_cab ? &driven_cab->interior : nullptr, &error);
+    if (!loaded) {
+      status_text = trf("native plugin: %s", error.c_str());
+      std::fprintf(stderr, "native plugin: %s\n", error.c_str());
+      std::fflush(stderr);
+      return;
+    }
+    native_plugin = std::move(loaded);
+    plugin_definition = definition;
+    std::fprintf(stderr, "native plugin: %s on car %zu\n", native_plugin->name().c_str(),
+                 static_cast<std::size_t>(driven_car + 1));
+    std::fflush(stderr);
+  }
+  plugin_car = driven_car;
+  units[0].train->set_controller(static_cast<std::uint64_t>(driven_car),
+                                 std::make_unique<Forward>(native_plugin));
+  native_plugin->set_active(true);
+  if (!driven_cab) return;
+  for (const formats::InteriorDetails::Switch& control : driven_cab->interior.switches) {
+    const std::size_t names = control.assign_keys.size();
+    for (std::size_t k = 0; k < names && k < 2; ++k) {
+      const KeyChord chord = parse_cab_key(control.assign_keys[k]);
+      if (chord.key == 0) continue;
+      const std::int32_t step = names >= 2 ? (k == 0 ? 1 : -1) : 0;
+      plugin_values.push_back(
+          {static_cast<std::uint32_t>(control.id), chord.key, chord.shift, chord.ctrl, step});
+    }
+  }
+}
+
+bool TrainView::native_plugin_present() const { return native_plugin != nullptr; }
 void TrainView::native_plugin_keys(std::span<const KeyEvent>, const std::optional<glm::vec3>&) {}
 void TrainView::take_plugin_outputs() {}
 void TrainView::refresh_plugin_cab_record() {}

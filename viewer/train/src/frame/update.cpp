@@ -137,7 +137,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   }
   if (!units[0].train->network()) return;
 
-  if (start_view_pending && !awaiting_path_start && units[0].role == kRoleDriven) {
+  if ((spawn != 0 || start_view_pending) && !awaiting_path_start && units[0].role == kRoleDriven) {
     start_view_pending = false;
     apply_start_view(camera);
   }

@@ -1,5 +1,5 @@
-// Controllers in their least form: an ai train gets a traffic driver, the driven first Unit
-// keyboard controllers on its locomotives; standing trains get none.
+// Controllers by role: an ai train gets a traffic driver, the driven first Unit its DLLs, its
+// native plug-in or keyboard controllers on its locomotives; standing trains get none.
 #include <algorithm>
 #include <iostream>
 
@@ -31,7 +31,8 @@ void TrainView::attach_controllers(Unit& unit) {
   if (unit.role != kRoleAi) return;
   std::string error;
   simulation::TrafficParams params;
-  if (!has_engine(unit)) {
+  // Saved parameters may drive a train whose stock the view does not know as engines.
+  if (!has_engine(unit) && !unit.driver_parameters) {
     error = "no engine";
   } else {
     const float route_limit = speed_limits ? speed_limits->default_limit() : 0.0f;

@@ -1,6 +1,10 @@
-// The player's driving keys on the keyboard handles of the driven train.
+// The player's driving keys on the keyboard handles of the driven train, and its toggle keys:
+// horn, bell, sand, pantographs and doors.
 #include <algorithm>
+#include <cmath>
+#include <optional>
 
+#include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -35,7 +39,83 @@ void TrainView::apply_driving_keys(const SceneInput& input) {
   if (input.ep_brake_toggle) h.ep_brake = !h.ep_brake;
 }
 
-// Horn, bell, sand, pantographs and doors come with the train's sounds and doors.
-void TrainView::handle_toggle_keys(const SceneInput&) {}
+namespace {
+
+// The car whose keyboard controller works the driver's brake valve; none without keyboards.
+std::optional<std::size_t> valve_car(const simulation::Train& train) {
+  const auto& controllers = train.state().controllers;
+  for (std::size_t i = 0; i < controllers.size(); ++i)
+    if (const auto* keyboard = dynamic_cast<const simulation::KeyboardController*>(controllers[i].get());
+        keyboard && keyboard->driven())
+      return i;
+  return std::nullopt;
+}
+
+}  // namespace
+
+void TrainView::handle_toggle_keys(const SceneInput& input) {
+  if (units.empty() || units[0].role != kRoleDriven || legacy_dlls || native_plugin) return;
+  Unit& first = units[0];
+  // Without a driven cab the driven car need not be an engine at all: the keys' sounds go to
+  // the locomotive the player drives by the keyboard, else they would never sound.
+  const auto key_event = [&](std::uint32_t code, bool all_engines) {
+    const std::optional<std::size_t> car = first.train ? valve_car(*first.train) : std::nullopt;
+    if (driven_cab || !car || *car >= first.cars.size()) {
+      queue_sound_event(code, all_engines);
+      return;
+    }
+    for (std::size_t i = 0; i < first.cars.size(); ++i) {
+      const bool engine = first.cars[i].definition && first.cars[i].definition->engine;
+      if (i != *car && !(all_engines && engine)) continue;
+      first.cars[i].pending_events.push_back(code);
+      if (i == *car) first.cars[i].cab_events.push_back(code);
+    }
+  };
+  if (input.horn != horn_on) {
+    horn_on = input.horn;
+    key_event(horn_on ? 8 : 9, false);
+  }
+  if (input.whistle_toggle) {  // B, the bell
+    bell_on = !bell_on;
+    key_event(bell_on ? 10 : 11, false);
+  }
+  if (keyboard_handles && input.sand != keyboard_handles->sanding) {
+    keyboard_handles->sanding = input.sand;
+    key_event(input.sand ? 4 : 5, true);
+  }
+  if (input.pantographs_toggle) {
+    pantographs_lowered = !pantographs_lowered;
+    status_text = tr(pantographs_lowered ? "pantographs lowered" : "pantographs raised");
+  }
+  const bool in_first = driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < first.cars.size();
+  // Whether the driver faces the cars' rear, from the driven car and the way its cab faces.
+  const bool driver_turned = in_first && (first.cars[static_cast<std::size_t>(driven_car)].flipped !=
+                                          (driven_cab && driven_cab->faces_rear));
+  const struct {
+    bool pressed;
+    bool* open;
+    std::uint8_t code;
+    const char* opened;
+    const char* shut;
+  } sides[] = {{input.doors_right, &right_doors_open, 1, "right doors open", "right doors shut"},
+               {input.doors_left, &left_doors_open, 2, "left doors open", "left doors shut"}};
+  for (const auto& side : sides) {
+    if (!side.pressed) continue;
+    const double speed = first.train ? std::abs(first_car_speed(*first.train)) : 0.0;
+    if (!*side.open && speed > 0.1) {
+      status_text = tr("stop the train to open the doors");
+      continue;
+    }
+    *side.open = !*side.open;
+    for (Car& car : first.cars) {
+      const bool backwards = in_first ? car.flipped != driver_turned : car.flipped;
+      const std::uint8_t code = backwards ? 3 - side.code : side.code;
+      if (std::find(car.details.door_sides.begin(), car.details.door_sides.end(), code) !=
+          car.details.door_sides.end())
+        car.pending_events.push_back(*side.open ? 48 : 49);
+    }
+    status_text = tr(*side.open ? side.opened : side.shut);
+  }
+}
 
 }  // namespace tarvelo::viewer

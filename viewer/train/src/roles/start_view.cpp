@@ -1,8 +1,117 @@
-// Where the player starts once the driven train stands on the track: not placed yet.
+// Where the player starts once the driven train stands on the track: in its cab, beside its
+// driven car, at the start place or above the train; and the line that says so.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+
+#include <glm/geometric.hpp>
+
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+namespace {
 
-void TrainView::apply_start_view(ViewerCamera&) {}
+// The horizontal direction from `from` to `to`; `fallback` when they are 0.001 m apart or less.
+glm::vec3 horizontal(const glm::vec3& from, const glm::vec3& to, const glm::vec3& fallback) {
+  const glm::vec3 d(to.x - from.x, 0.0f, to.z - from.z);
+  const float length = glm::length(d);
+  return length > 0.001f ? d / length : fallback;
+}
+
+void look_along(ViewerCamera& camera, const glm::vec3& v) {
+  const float length = glm::length(v);
+  if (!(length > 0.0f)) return;
+  camera.yaw = std::atan2(-v.x / length, -v.z / length);
+  camera.pitch = std::asin(std::clamp(-v.y / length, -1.0f, 1.0f));
+}
+
+const char* engineer_word(std::uint8_t mode) {
+  switch (mode) {
+    case kEngineerSeated:
+      return "seated";
+    case kEngineerStanding:
+      return "standing";
+    case kEngineerOutside:
+      return "outside";
+    default:
+      return "off";
+  }
+}
+
+}  // namespace
+
+void TrainView::apply_start_view(ViewerCamera& camera) {
+  const std::uint8_t mode = spawn;
+  spawn = 0;
+  if (units.empty() || units[0].current_positions.empty()) return;
+  const Unit& first = units[0];
+  const std::size_t count = first.current_positions.size();
+  const std::size_t i =
+      driven_car >= 0 && static_cast<std::size_t>(driven_car) < std::min(count, first.cars.size())
+          ? static_cast<std::size_t>(driven_car)
+          : 0;
+  const glm::vec3 front = to_local(first.current_positions[i][0].position());
+  const glm::vec3 rear = to_local(first.current_positions[i][1].position());
+  const glm::vec3 t = horizontal(rear, front, {0.0f, 0.0f, 1.0f});
+  const glm::vec3 q = glm::normalize(glm::vec3(-t.z, 0.0f, t.x));
+  camera_follows = false;
+
+  const bool has_place = mode == 4 && start_place;
+  if (mode == 1 && driven_cab) {
+    drop_second_cab(true);
+  } else if (has_place || mode == 1 || mode == 2) {
+    glm::vec3 p;
+    if (has_place) {
+      p = to_local(*start_place);
+      if (const std::optional<float> ground = terrain_height(p)) p.y = *ground;
+      look_along(camera, horizontal(p, front, t));
+    } else {
+      const float width =
+          i < first.cars.size() && first.cars[i].definition ? first.cars[i].definition->width : 0.0f;
+      p = front + q * ((width > 0.0f ? width * 0.5f : 1.6f) + 2.0f);
+      if (const std::optional<float> ground = terrain_height(p)) p.y = *ground;
+      look_along(camera, t);
+    }
+    camera.flying = true;
+    glm::vec3 eye = p + glm::vec3(0.0f, 1.7f, 0.0f);
+    if (driven_cab) {
+      drop_second_cab(false);
+      engineer.place_outside(p);
+      eye = p + glm::vec3(0.0f, engineer.height, 0.0f);
+    }
+    camera.fly_position = eye;
+    camera.target = eye + camera.forward() * camera.distance;
+  } else if (mode == 3) {
+    const glm::vec3 f = to_local(first.current_positions[0][0].position());
+    const glm::vec3 eye = f - 35.0f * t + 12.0f * q + glm::vec3(0.0f, 22.0f, 0.0f);
+    look_along(camera, (f - 12.0f * t) - eye);
+    camera.flying = true;
+    camera.fly_position = eye;
+    camera.target = eye + camera.forward() * camera.distance;
+  } else {
+    return;  // no start place for mode 4, or no mode at all
+  }
+  start_text(camera, mode);
+}
+
+void TrainView::start_text(const ViewerCamera& camera, std::uint8_t mode) const {
+  std::ostringstream line;
+  if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
+    const bool seated = engineer.mode == kEngineerSeated;
+    line << "start: cab, engineer " << (seated ? "seated in" : "on foot by") << " chair "
+         << (seated ? 0 : std::max<std::int32_t>(0, engineer.standing_place)) << " of car " << viewed_car + 1;
+  } else {
+    const char* word = mode == 1 ? "cab" : mode == 2 ? "car" : mode == 4 ? "position" : "above";
+    glm::vec3 head(0.0f);
+    if (!units.empty() && !units[0].current_positions.empty())
+      head = to_local(units[0].current_positions[0][0].position());
+    const glm::vec3 eye = camera.eye();
+    line << "start: " << word << ", engineer " << engineer_word(engineer.mode) << ", eye "
+         << glm::length(eye - head) << " m from the train's head, " << eye.y - head.y << " m above it";
+  }
+  std::cout << line.str() << '\n' << std::flush;
+}
 
 }  // namespace tarvelo::viewer

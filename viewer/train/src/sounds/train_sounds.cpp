@@ -5,7 +5,6 @@ namespace tarvelo::viewer {
 
 void TrainView::listener_room(const ViewerCamera&) {}
 void TrainView::update_sound(float, const ViewerCamera&, audio::AudioEngine&) {}
-void TrainView::drop_sound_events() {}
 std::string TrainView::listener_status() const { return {}; }
 
 }  // namespace tarvelo::viewer

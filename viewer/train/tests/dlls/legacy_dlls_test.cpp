@@ -227,3 +227,31 @@ TEST_F(LegacyDllSet, TheWindowFiltersSwitchesAndHoldsTheCheckboxForTheEngineer) 
 }
 
 }  // namespace
+
+// The cab record of the driven engine: the test DLL shows no indicators, so an indicator the
+// engine names is beyond them and the DLL's own record comes back untouched, in every air mode.
+TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) {
+  std::vector<LegacyDlls::TrainTriggers> triggers;
+  tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
+  tarvelo::viewer::TrainView& view = *demo->view;
+  EXPECT_EQ(view.dll_cab_record(0), nullptr);  // no set runs
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->consist = std::move(set.consist);
+  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  view.units[0].dll_group = 0;
+  view.driven_car = 0;
+  view.keyboard_handles = std::make_shared<tarvelo::simulation::DriverHandles>();
+  const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(own->displays.empty());
+  tarvelo::formats::WagonDefinition* engine = nullptr;
+  for (auto& stored : view.wagon_definitions)
+    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+  ASSERT_TRUE(engine && engine->engine);
+  const std::pair<std::uint8_t, std::int32_t> cases[] = {{2, 0}, {2, 7}, {2, -1}, {1, 0}, {0, 0}};
+  for (const auto& [air, indicator] : cases) {
+    view.set_dll_air(air);
+    engine->engine->br_manu1 = indicator;
+    EXPECT_EQ(view.dll_cab_record(0), own) << int(air) << " " << indicator;
+  }
+}

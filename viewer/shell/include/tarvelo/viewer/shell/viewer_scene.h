@@ -75,8 +75,12 @@ struct SceneInput {
   bool car_menu = false, flashlight = false, tape_toggle = false, tape_locomotive = false;
   bool inspector = false;
   bool throttle_up = false, throttle_down = false, reverser_forward = false, reverser_back = false;
+  // By their keys: train_brake_release ("]") moves the driver's brake valve up, towards
+  // emergency; train_brake_apply ("[") and its held flag move it down, towards release.
   bool train_brake_release = false, train_brake_apply = false, train_brake_apply_held = false;
+  // independent_release (".") moves the independent brake up, independent_apply (",") down.
   bool independent_release = false, independent_apply = false, ep_brake_toggle = false;
+  // whistle_toggle (B) is the bell.
   bool horn = false, sand = false, whistle_toggle = false, pantographs_toggle = false;
   bool doors_left = false, doors_right = false;
   bool track_control_window = false, station_names = false, train_cars = false, shift_for_f5 = false;

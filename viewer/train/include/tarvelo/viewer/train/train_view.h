@@ -40,6 +40,7 @@
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/dlls/cab_key.h"
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
@@ -74,6 +75,10 @@ namespace tarvelo::renderer {
 class ModelLibrary;
 class ModelRenderer;
 }  // namespace tarvelo::renderer
+
+namespace tarvelo::trainplugin {
+class NativeLocomotive;
+}  // namespace tarvelo::trainplugin
 
 namespace tarvelo::simulation {
 class SignalSystem;
@@ -153,12 +158,21 @@ class TrainView {
   void drop_second_cab(bool face);
   void return_to_driven_cab(bool outside, const glm::vec3& position);
 
-  // Controllers, in their least form: ai trains get a traffic driver, the driven first Unit
-  // keyboard controllers.
+  // Controllers by role: an ai train a traffic driver (or standing, told why, when it cannot be
+  // driven), the driven first Unit its DLLs, else its native plug-in, else keyboards; none else.
   void attach_controllers(Unit& unit);
-  // `ids`: the car to drive and the second viewed car, by id.
+  // `ids`: the car to drive and the second viewed car, by id. The keyboards of every locomotive
+  // share one set of handles, which keeps its positions across changes of the train.
   void attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids);
   void start_player_dlls();
+  // The driven car's native plug-in as its controller, when its engine names one.
+  void attach_native();
+  // The engineer's share of the cab's body sway: 1 unless the train swings as one body.
+  float engineer_mass_factor(const Unit& unit) const;
+  // The DLL cab record of a car of the first Unit: the DLL set's, with the simulation's
+  // equalising reservoir on the indicator the engine names when the simulator works the valve;
+  // null when the car has none.
+  const dllhost::UnitOutput* dll_cab_record(std::uint64_t car);
 
   // Paths for a train to follow.
   std::string set_train_path(std::uint64_t train, formats::TrackPath path,
@@ -213,6 +227,8 @@ class TrainView {
                                            const glm::dvec3& direction) const;
   bool first_train_placed() const;
   std::string path_progress_text(std::uint64_t train) const;
+  // The start report on standard output, after the start view placed the camera or engineer.
+  void start_text(const ViewerCamera& camera, std::uint8_t mode) const;
   void set_start_path(const formats::TrackPath& path);
   // Once the start-up train's cars are ready: the train goes to the chosen start path, or the
   // message says how to place it on a route without paths.
@@ -253,6 +269,8 @@ class TrainView {
   std::vector<CarFile> car_files(std::uint64_t train) const;
   bool cab_keys_take_keyboard() const;
   void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
+  // A sound event for the driven car, and with `all_engines` for every engine of the first Unit.
+  void queue_sound_event(std::uint32_t code, bool all_engines);
   bool keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids);
   Unit* followed_unit();
   std::int32_t train_signal_state(const Unit& unit) const;
@@ -393,7 +411,20 @@ class TrainView {
   std::vector<SplitRecord> splits;    // the most recent 16
 
   // Driving.
-  std::shared_ptr<simulation::DriverHandles> keyboard_handles;
+  std::shared_ptr<simulation::DriverHandles> keyboard_handles;  // absent without a locomotive
+  // The toggle keys' state of the driven train.
+  bool horn_on = false;
+  bool bell_on = false;
+  bool right_doors_open = false;
+  bool left_doors_open = false;
+  // The driven car's native plug-in, the car it runs on, the definition it was made for and its
+  // cab key table.
+  std::shared_ptr<trainplugin::NativeLocomotive> native_plugin;
+  const formats::WagonDefinition* plugin_definition = nullptr;
+  std::int64_t plugin_car = -1;
+  std::vector<CabKey> plugin_values;
+  std::map<std::int32_t, float> plugin_parameters;
+  std::unique_ptr<dllhost::UnitOutput> dll_cab_state;  // the copy dll_cab_record changed
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
   std::unique_ptr<LegacyDlls> legacy_dlls;
   std::string dll_problem;
@@ -427,7 +458,8 @@ class TrainView {
   std::vector<formats::TrackPath> activity_paths;
   bool start_path_chosen = false;
   std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 as the consist says
-  std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above
+  std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
+  std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
   bool start_in_cab = false;
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain

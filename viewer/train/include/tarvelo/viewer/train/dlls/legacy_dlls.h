@@ -26,6 +26,7 @@
 #include "tarvelo/formats/cabs/cab_interior.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/trainplugin/legacy_world.h"
+#include "tarvelo/viewer/train/dlls/cab_key.h"
 
 namespace tarvelo::core {
 class Vfs;
@@ -74,13 +75,7 @@ struct EngineerPosition {
 };
 
 struct LegacyDlls {
-  struct CabKey {
-    std::uint32_t id = 0;
-    std::uint32_t key = 0;
-    bool shift = false;
-    bool ctrl = false;
-    std::int32_t step = 0;  // +1 the switch's first key, -1 its second, 0 its only one
-  };
+  using CabKey = viewer::CabKey;
   struct HeldSwitch {
     std::int64_t unit = 0;
     std::uint32_t id = 0;

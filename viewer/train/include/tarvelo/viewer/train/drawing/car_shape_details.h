@@ -40,6 +40,7 @@ struct CarShapeDetails {
   std::vector<Bogie> bogies;
   std::vector<Pantograph> pantographs;
   std::vector<Door> doors;
+  std::vector<std::uint8_t> door_sides;  // the sides its door animations open: 1 right, 2 left
   std::vector<EndPart> end_parts;
   float pantograph_frames = 0;              // frames of the pantograph animation
   std::vector<float> pantograph_animation;  // per pantograph number - 1: its frame now
