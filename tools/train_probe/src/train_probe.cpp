@@ -8,6 +8,7 @@
 #include "probe_dll.h"
 #include "probe_fields.h"
 #include "probe_frames.h"
+#include "probe_meeting.h"
 #include "probe_paths_smoke.h"
 #include "probe_request.h"
 #include "probe_situations.h"
@@ -232,6 +233,13 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"smoke", train_probe::smoke},
     // The locomotive-DLL set.
     {"dll", train_probe::dll},
+    // Trains meeting each step, the stations ahead and the small train queries.
+    {"nudge", train_probe::nudge},
+    {"step", train_probe::step},
+    {"train", train_probe::train},
+    {"counters", train_probe::counters},
+    {"path", train_probe::path},
+    {"stations", train_probe::stations},
 };
 
 }  // namespace

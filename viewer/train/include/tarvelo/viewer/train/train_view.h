@@ -96,6 +96,7 @@ class TrainView {
   using CabDoor = viewer::CabDoor;
   using TrainSummary = viewer::TrainSummary;
   using LoadingState = viewer::LoadingState;
+  using PlaceAhead = viewer::PlaceAhead;
   using CarPowerState = viewer::CarPowerState;
   using CarFile = viewer::CarFile;
   using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
@@ -263,6 +264,11 @@ class TrainView {
   std::uint8_t raised_pantographs(std::size_t unit, std::uint64_t car) const;
   std::vector<CarPowerState> collect_pantograph_states(std::uint64_t train) const;
   LoadingState loading_state() const;
+  // The stations and sidings ahead of the Unit's train, nearest first, each name once: along
+  // its path's current and next run when the traffic control drives it, else along the track.
+  std::vector<PlaceAhead> stations_ahead(const Unit& unit) const;
+  // The item when it is a platform or siding whose name is new to `places`.
+  void add_place_ahead(PlacesAhead& places, std::uint32_t item, double distance) const;
   // Horizontal metres from a local point to every fourth car's front and the last car's rear.
   float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
   // Horizontal metres from the front of the player's train to the ends of another train.
@@ -303,6 +309,7 @@ class TrainView {
                          const renderer::RenderModel* body, const glm::mat4& placement);
   void submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement);
   void step_trains();
+  void reset_step_counters();
   void apply_driving_keys(const SceneInput& input);
   void handle_toggle_keys(const SceneInput& input);
   void apply_start_view(ViewerCamera& camera);
@@ -392,6 +399,14 @@ class TrainView {
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
   std::vector<SplitRecord> splits;    // the most recent 16
 
+  // What the trains' steps counted; zeroed whenever the trains are replaced. Joints, junctions
+  // and the end of the track are the first Unit's only.
+  std::uint64_t joint_count = 0;
+  std::uint64_t junction_count = 0;
+  bool end_of_track = false;
+  std::uint64_t coupler_break_count = 0;
+  std::uint64_t derailment_count = 0;
+
   // Driving.
   std::shared_ptr<simulation::DriverHandles> keyboard_handles;
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
@@ -409,6 +424,7 @@ class TrainView {
   std::uint32_t tape_car = 0;  // the car the tape records, 0 none
   double step_time = 0;        // since the last simulation step
   bool camera_follows = true;
+  bool service_marks = false;  // sidings named with a leading '%' are listed too
 
   // Train settings.
   std::int32_t coupler_substeps = 1;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,19 @@ struct TrainSummary {
   float driver_value = -1;  // -1 without a traffic driver
   bool marked = false;
   bool awake = false;
+};
+
+// A station, platform or siding ahead of a train.
+struct PlaceAhead {
+  std::string name;
+  double distance = 0;    // metres
+  std::uint8_t kind = 0;  // 0 a station or platform, 1 a siding
+};
+
+// The places found so far, each name once.
+struct PlacesAhead {
+  std::set<std::string> names;  // sidings' keys begin with a byte 1, apart from platforms'
+  std::vector<PlaceAhead> places;
 };
 
 struct LoadingState {

@@ -39,6 +39,8 @@ struct ViewCar {
   std::uint32_t uid = 0;                          // the consist entry's UiD
   std::uint32_t number = 0;                       // (uid & 1023) | (train counter << 18)
   std::uint8_t pantograph_bits = 0;               // bit n-1 set while pantograph n is up
+  // Track sounds of the last steps (0 and 2 a rail joint, 1 a junction); the sounds take them.
+  std::vector<std::uint8_t> track_events;
 
   // Model requests and drawing.
   bool shape_requested = false;
