@@ -240,6 +240,12 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"counters", train_probe::counters},
     {"path", train_probe::path},
     {"stations", train_probe::stations},
+    {"outline", train_probe::outline},
+    {"distance", train_probe::distance},
+    {"near", train_probe::near},
+    {"derail", train_probe::derail},
+    {"dllcar", train_probe::dllcar},
+    {"safe", train_probe::safe},
 };
 
 }  // namespace

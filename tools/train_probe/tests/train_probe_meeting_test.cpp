@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "probe_session.h"
@@ -18,6 +21,7 @@ using tarvelo::test_support::write_file;
 using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
+using ::testing::AllOf;
 using ::testing::HasSubstr;
 using ::testing::MatchesRegex;
 using ::testing::StartsWith;
@@ -191,6 +195,76 @@ TEST_F(ProbeMeeting, StationsAheadAlongTheTrackAndAlongATrafficPath) {
   }
 }
 
+// "L/OFFSET/E" fields after "outline NAME | total T |".
+std::vector<std::vector<double>> read_outline(const std::string& answer, double& total) {
+  const std::size_t bar = answer.find(" | total ");
+  if (bar == std::string::npos) {
+    ADD_FAILURE() << answer;
+    return {};
+  }
+  const std::vector<std::string> w = words(answer.substr(bar + 3));
+  total = std::stod(w.at(1));
+  std::vector<std::vector<double>> cars;
+  for (std::size_t i = 3; i < w.size(); ++i) {
+    std::vector<double> car;
+    std::istringstream in(w[i]);
+    for (std::string part; std::getline(in, part, '/');) car.push_back(std::stod(part));
+    cars.push_back(car);
+  }
+  return cars;
+}
+
+TEST_F(ProbeMeeting, ConsistOutlinesMeasureFromTheFirstCarsFrontEnd) {
+  Session s = session("home-outline");
+  double total = 0;
+  const std::vector<std::vector<double>> goods = read_outline(s.ask("outline Demo_Goods"), total);
+  EXPECT_THAT(s.ask("outline Demo_Goods"), StartsWith("outline demo goods | total "));
+  const double lengths[] = {12, 10, 10, 12, 12}, offsets[] = {0, 12, 22, 32, 44}, engines[] = {1, 0, 0, 0, 0};
+  ASSERT_EQ(goods.size(), 5u);
+  for (std::size_t i = 0; i < goods.size(); ++i) {
+    ASSERT_EQ(goods[i].size(), 3u);
+    EXPECT_DOUBLE_EQ(goods[i][0], lengths[i]) << i;
+    EXPECT_NEAR(goods[i][1], offsets[i], 0.5 * static_cast<double>(i)) << i;  // the couplings' slack adds up
+    EXPECT_EQ(goods[i][2], engines[i]) << i;
+  }
+  EXPECT_NEAR(total, 56, 2.5);
+  const std::vector<std::vector<double>> one = read_outline(s.ask("outline Demo_Chain"), total);
+  ASSERT_EQ(one.size(), 1u);
+  EXPECT_EQ(one[0], (std::vector<double>{10, 0, 0}));
+  EXPECT_DOUBLE_EQ(total, 10);
+  EXPECT_THAT(s.ask("outline Nope"), AllOf(StartsWith("error "), HasSubstr("consist not found")));
+}
+
+TEST_F(ProbeMeeting, DistancesLookAtEveryFourthFrontAndTheLastRear) {
+  Session s = session("home-distance");
+  s.id("place Demo_Goods 2 300 1 0");
+  const std::string light = s.id("place Demo_Light 2 450 1 2");
+  EXPECT_EQ(s.ask("distance 0"), "distance 0 0.000");
+  const std::vector<std::string> d = words(s.ask("distance 1"));
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_NEAR(std::stod(d[2]), 129.6, 1.0);  // to the light engine's last rear track point
+
+  // "pose 1 X Y Z YAW FX FY FZ RX RY RZ": from car 2's front point only cars 0 and 4 and the
+  // last rear are measured, so the nearest is car 0's front.
+  const auto point = [&](int car, int at) {
+    const std::vector<std::string> p = words(s.ask("pose 0 " + std::to_string(car)));
+    EXPECT_EQ(p.size(), 12u);
+    return std::pair{std::stod(p.at(at)), std::stod(p.at(at + 2))};
+  };
+  const auto [x, z] = point(2, 6);
+  const auto [x0, z0] = point(0, 6);
+  const std::vector<std::string> n = words(s.ask("near 0 " + std::to_string(x) + " " + std::to_string(z)));
+  ASSERT_EQ(n.size(), 3u);
+  EXPECT_NEAR(std::stod(n[2]), std::hypot(x - x0, z - z0), 0.01);
+  EXPECT_GT(std::stod(n[2]), 20);
+
+  EXPECT_EQ(s.ask("derail " + light), "derail none");
+  EXPECT_EQ(s.ask("derail 999"), "derail none");
+  EXPECT_EQ(s.ask("dllcar 0 0"), "dllcar 0 0 flag 0 output 0");
+  EXPECT_EQ(s.ask("safe a:b/c"), "safe a_b_c");
+  EXPECT_EQ(s.ask("safe run 2.old"), "safe run 2.old");
+}
+
 TEST_F(ProbeMeeting, RequestsRefuseWhatTheyCannotRead) {
   Session s = session("home-refuse");
   const std::string goods = s.id("place Demo_Goods 2 300 1 0");
@@ -202,6 +276,9 @@ TEST_F(ProbeMeeting, RequestsRefuseWhatTheyCannotRead) {
            {"path " + goods + " Nope", "error no path Nope"},
            {"path 999 Demo_Main", "error no such train"},
            {"counters", "counters joints 0 junctions 0 end 0 breaks 0 derailments 0"},
+           {"distance 7", "error no unit 7"},
+           {"near 0 x 1", "error usage: near I X Z"},
+           {"dllcar 7 0", "dllcar 7 0 flag 0 output 0"},
        })
     EXPECT_EQ(s.ask(request), answer) << request;
 }

@@ -1,4 +1,9 @@
-// Cars off the rails: where each lies, and (later) what it runs into.
+// Cars off the rails: where each lies, what it runs into, and the report of them.
+#include <cmath>
+
+#include <glm/geometric.hpp>
+
+#include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -18,5 +23,31 @@ std::optional<DerailedCarPose> TrainView::derailed_car_pose(const Unit& unit, st
 }
 
 void TrainView::contact_derailed_cars(renderer::ModelLibrary&) {}
+
+DerailReport TrainView::derail_report(std::uint64_t id) const {
+  const Unit* unit = nullptr;
+  for (const Unit& u : units)
+    if (u.train && u.train->id() == id) unit = &u;
+  if (!unit || unit->remote || !unit->train->any_derailed()) return {};
+  DerailReport report;
+  const auto cars = unit->train->cars();
+  report.derailed.assign(cars.size(), 0);
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    if (!cars[i].derailed) continue;
+    report.derailed[i] = 1;
+    const CarPose pose = car_pose(*unit, i, false);
+    if (!pose.valid) continue;
+    DerailedCar car;
+    car.car = i;
+    const glm::vec2 ahead(pose.model[2].x, pose.model[2].z);
+    if (const float length = glm::length(ahead); length > 1e-4f)
+      car.heading = {ahead.x / length, 0.0f, ahead.y / length};
+    car.position = renderer::route_position_from_local(glm::vec3(pose.model[3]), world_origin);
+    car.angles = {cars[i].slide_offset, cars[i].tilt};
+    car.weight = (cars[i].type ? cars[i].type->mass : 0.0f) * 9.81f;
+    report.cars.push_back(car);
+  }
+  return report;
+}
 
 }  // namespace tarvelo::viewer

@@ -97,6 +97,9 @@ class TrainView {
   using TrainSummary = viewer::TrainSummary;
   using LoadingState = viewer::LoadingState;
   using PlaceAhead = viewer::PlaceAhead;
+  using DerailReport = viewer::DerailReport;
+  using DerailedCar = viewer::DerailedCar;
+  using ConsistOutline = viewer::ConsistOutline;
   using CarPowerState = viewer::CarPowerState;
   using CarFile = viewer::CarFile;
   using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
@@ -269,6 +272,15 @@ class TrainView {
   std::vector<PlaceAhead> stations_ahead(const Unit& unit) const;
   // The item when it is a platform or siding whose name is new to `places`.
   void add_place_ahead(PlacesAhead& places, std::uint32_t item, double distance) const;
+  DerailReport derail_report(std::uint64_t train) const;
+  // Empty with `out` filled, else why (then `out` is untouched).
+  std::string measure_consist(std::string_view name, ConsistOutline& out);
+  // The folder of the first consist file that can be had as a real file; empty when none can.
+  std::filesystem::path consist_dialog_folder();
+  // Gathered once: the content's consist files, case-blind by their path after "TRAINS/".
+  const std::vector<std::string>& consist_list();
+  void list_consists();
+  void remove_traffic_train(std::uint64_t train);
   // Horizontal metres from a local point to every fourth car's front and the last car's rear.
   float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
   // Horizontal metres from the front of the player's train to the ends of another train.
@@ -388,6 +400,8 @@ class TrainView {
   formats::RoutePosition world_origin;
   const simulation::TrackNetwork* network = nullptr;
   std::string player_consist_name;
+  std::vector<std::string> consist_files;  // virtual paths, once consists_listed
+  bool consists_listed = false;
   WagonStore wagon_definitions;  // every car's definition; outlives the Units
   std::vector<Unit> units;       // the first is the player's train when its role is driven
   std::unique_ptr<simulation::TrafficControl> traffic_control;
