@@ -36,6 +36,7 @@
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
@@ -349,7 +350,9 @@ class TrainView {
   void car_menu_pass(const glm::vec3& eye);
   void update_contact_wire();
   void feed_world();
-  void contact_derailed_cars(renderer::ModelLibrary& models);
+  // Sliding derailed cars against the route's objects ahead of them, once a step; only loaded
+  // models count, none is requested.
+  void derailed_cars_hit_objects(renderer::ModelLibrary& models);
   void write_tape_step();
   void update_brake_log(float dt);
   void advance_cab_blink(float dt);
@@ -407,7 +410,8 @@ class TrainView {
   std::unique_ptr<simulation::TrafficControl> traffic_control;
   std::unique_ptr<simulation::SpeedLimits> speed_limits;
   std::unique_ptr<simulation::Electrification> electrification;
-  const simulation::SignalSystem* signals = nullptr;  // the route scene's
+  const simulation::SignalSystem* signals = nullptr;             // the route scene's
+  const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   std::optional<std::uint64_t> followed_train;
   std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
