@@ -50,7 +50,7 @@ void TrainView::step_trains() {
     } else if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::hard_buffers)) {
       status_text = collision_text(contact.force);
     } else {
-      status_text = trf("buffers: the couplers are open or not automatic");
+      status_text = "buffers: the couplers are open or not automatic";
     }
   }
 
