@@ -3,6 +3,11 @@
 // the same run is the cheapest step the simulator offers, one sub-step and the simple swing.
 // The counter us_per_car_step is the figure to read: real time for 1000 cars on one core is
 // 50 us a car.
+//
+// Then the train view's step of all its trains (step_trains: 50 Units of 20 cars a kilometre
+// apart on the line, 10 of them ai) against the same trains through the simulation's calls
+// alone (bare_steps: contacts, the traffic plan and driver, the step and its events). The view's
+// own share should stay within a fifth of the bare work.
 
 #include <benchmark/benchmark.h>
 
@@ -12,7 +17,9 @@
 #include <vector>
 
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/viewer/train/train_view.h"
 
 namespace {
 
@@ -116,6 +123,84 @@ BENCHMARK(train_step)
     ->Args({1000, 8, 0})
     ->Args({1000, 1, 1})
     ->Unit(benchmark::kMicrosecond);
+
+constexpr std::size_t kUnits = 50, kUnitCars = 20, kAiUnits = 10;
+
+// The Units on nodes 10 and on, one a node, all rolling north at 10 m/s; every fifth is ai.
+struct ViewTrains {
+  ViewTrains() : net(generated_line()), type(wagon()) {
+    net->set_rail_joints(1);
+    view = std::make_unique<viewer::TrainView>(nullptr, core::VirtualPath{}, formats::RoutePosition{},
+                                               net.get());
+    for (std::size_t u = 0; u < kUnits; ++u) {
+      viewer::TrainView::Unit unit;
+      unit.train = std::make_unique<Train>(
+          std::vector<Train::CarSpec>(kUnitCars, Train::CarSpec{&type, 0, 0, {}}), TrainSettings{});
+      unit.cars.resize(kUnitCars);
+      for (viewer::TrainView::Car& car : unit.cars) car.definition = &type;
+      unit.role = u == 0 ? viewer::kRoleDriven : u % 5 == 1 ? viewer::kRoleAi : viewer::kRoleStanding;
+      if (unit.role == viewer::kRoleAi)
+        unit.traffic_driver = std::make_unique<TrafficDriver>(TrafficParams{});
+      view->units.push_back(std::move(unit));
+    }
+    place();
+  }
+  void place() {
+    for (std::size_t u = 0; u < kUnits; ++u) {
+      Train& train = *view->units[u].train;
+      train.put_on_track(net.get(), static_cast<uint32_t>(10 + u), 500, true);
+      train.set_asleep(false);
+      train.add_speed(10 - train.cars()[0].speed);
+    }
+  }
+  // Back to the start before the last train reaches the end of the line.
+  void keep_on_line(benchmark::State& state) {
+    if (view->units.back().train->front()->node < 2 + kNodes - 4) return;
+    state.PauseTiming();
+    place();
+    state.ResumeTiming();
+  }
+
+  std::unique_ptr<TrackNetwork> net;
+  formats::WagonDefinition type;
+  std::unique_ptr<viewer::TrainView> view;
+};
+
+void step_trains(benchmark::State& state) {
+  ViewTrains trains;
+  for (auto _ : state) {
+    trains.view->step_trains();
+    trains.keep_on_line(state);
+  }
+  state.counters["units"] = static_cast<double>(trains.view->units.size());
+  state.counters["ai"] = static_cast<double>(kAiUnits);
+}
+
+void bare_steps(benchmark::State& state) {
+  ViewTrains trains;
+  viewer::TrainView& view = *trains.view;
+  std::vector<Train*> all;
+  for (const viewer::TrainView::Unit& unit : view.units) all.push_back(unit.train.get());
+  const std::vector<uint8_t> remote(all.size(), 0);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(collide_trains(all, remote));
+    for (viewer::TrainView::Unit& unit : view.units) {
+      if (!unit.traffic_driver) continue;
+      const TargetPlan plan =
+          plan_train_target(*unit.train, *view.traffic_control, nullptr, view.speed_limits.get(),
+                            TrainCategory::freight, *unit.traffic_driver, unit.station_wait, all);
+      unit.traffic_driver->control(0.05, *unit.train, plan);
+    }
+    for (Train* train : all) {
+      train->step();
+      benchmark::DoNotOptimize(take_train_events(*train));
+    }
+    trains.keep_on_line(state);
+  }
+}
+
+BENCHMARK(step_trains)->Unit(benchmark::kMicrosecond);
+BENCHMARK(bare_steps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

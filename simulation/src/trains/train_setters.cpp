@@ -149,4 +149,8 @@ void Train::stop_sliding(uint64_t car) {
   if (car < cars_.size()) cars_[car].slide_speed = 0;
 }
 
+void Train::clear_car_impulse(uint64_t car) {
+  if (car < cars_.size()) cars_[car].body_velocity = {};
+}
+
 }  // namespace tarvelo::simulation

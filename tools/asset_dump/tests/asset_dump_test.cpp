@@ -239,9 +239,9 @@ TEST(AssetDump, BrokenShapeDescriptions) {
 TEST(AssetDump, WorldTileReport) {
   Output r = dump({"--root", demo_root().string(), "--route", "Demo", "--world", "WORLD/w+000000+000000.w"});
   EXPECT_EQ(r.code, kAssetDumpOk);
-  EXPECT_TRUE(r.out.starts_with(
-      "route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 40\n"
-      "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=0.0025,0,0,0.999997\n"))
+  EXPECT_TRUE(
+      r.out.starts_with("route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 40\n"
+                        "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=0.0025,0,0,0.999997\n"))
       << r.out;
   EXPECT_NE(r.out.find("Signal uid=27 shape=DemoSignal.s local=0,1.5,-340 rotation=0,0,0,1\n"),
             std::string::npos);

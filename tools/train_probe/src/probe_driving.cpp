@@ -25,10 +25,11 @@ char controller_letter(const viewer::TrainView& view, std::size_t unit, std::siz
   return '?';
 }
 
-std::string joined(const std::vector<std::uint32_t>& codes) {
+template <class Code>
+std::string joined(const std::vector<Code>& codes) {
   if (codes.empty()) return "-";
   std::string out;
-  for (std::uint32_t code : codes) out += (out.empty() ? "" : ",") + std::to_string(code);
+  for (Code code : codes) out += (out.empty() ? "" : ",") + std::to_string(unsigned(code));
   return out;
 }
 
@@ -109,9 +110,11 @@ std::string events(ProbeContext& c, const Fields& f) {
     return "error no car " + std::string(f[1]) + " " + std::string(f[2]);
   viewer::TrainView::Car& found = view.units[*index].cars[*car];
   const std::string line = "events " + std::string(f[1]) + " " + std::string(f[2]) + " pending " +
-                           joined(found.pending_events) + " cab " + joined(found.cab_events);
+                           joined(found.pending_events) + " cab " + joined(found.cab_events) + " track " +
+                           joined(found.track_events);
   found.pending_events.clear();
   found.cab_events.clear();
+  found.track_events.clear();
   return line;
 }
 

@@ -9,6 +9,7 @@
 #include "probe_driving.h"
 #include "probe_fields.h"
 #include "probe_frames.h"
+#include "probe_meeting.h"
 #include "probe_paths_smoke.h"
 #include "probe_request.h"
 #include "probe_situations.h"
@@ -240,6 +241,19 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"toggles", train_probe::toggles},
     {"events", train_probe::events},
     {"startview", train_probe::startview},
+    // Trains meeting each step, the stations ahead and the small train queries.
+    {"nudge", train_probe::nudge},
+    {"step", train_probe::step},
+    {"train", train_probe::train},
+    {"counters", train_probe::counters},
+    {"path", train_probe::path},
+    {"stations", train_probe::stations},
+    {"outline", train_probe::outline},
+    {"distance", train_probe::distance},
+    {"near", train_probe::near},
+    {"derail", train_probe::derail},
+    {"dllcar", train_probe::dllcar},
+    {"safe", train_probe::safe},
 };
 
 }  // namespace

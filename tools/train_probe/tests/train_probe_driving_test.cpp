@@ -143,8 +143,8 @@ TEST_F(ProbeDriving, TheToggleKeysSoundOnTheLocomotiveAndSayWhatTheyDid) {
   };
   for (const auto& f : sounds) {
     EXPECT_EQ(s.ask(std::string("input ") + f.flags), "ok");
-    EXPECT_EQ(s.ask("events 0 0"), std::string("events 0 0 ") + f.car0) << f.flags;
-    EXPECT_EQ(s.ask("events 0 1"), std::string("events 0 1 ") + f.car1) << f.flags;
+    EXPECT_EQ(s.ask("events 0 0"), std::string("events 0 0 ") + f.car0 + " track -") << f.flags;
+    EXPECT_EQ(s.ask("events 0 1"), std::string("events 0 1 ") + f.car1 + " track -") << f.flags;
   }
   EXPECT_EQ(s.ask("toggles"), "toggles horn 0 bell 0 pantographs_lowered 0 left 0 right 0");
 

@@ -151,5 +151,26 @@ TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
   }
 }
 
+// Both consist folders through their sub-folders, case-blind by the path after "TRAINS/", so
+// CONSISTS comes before CONSISTS_RTS; only names that end in ".con" in any case.
+TEST(TrainViewQueries, TheConsistListIsGatheredOnceAndTheDialogStartsBesideItsFirstFile) {
+  const std::filesystem::path root = testing::demo_root().copy("consist-list");
+  const std::string con = testing::consist_text("X", {{"DemoLoco", "DemoLoco", true, 0}});
+  test_support::write_file(root / "TRAINS" / "CONSISTS" / "deep" / "er" / "b_Deep.CON", con);
+  test_support::write_file(root / "TRAINS" / "CONSISTS" / "a_notes.con.txt", con);
+  test_support::write_file(root / "TRAINS" / "CONSISTS_RTS" / "A_Rts.con", con);
+  testing::DemoView demo(root);
+  TrainView& view = *demo.view;
+  const std::vector<std::string> expected = {
+      "TRAINS/CONSISTS/deep/er/b_Deep.CON", "TRAINS/CONSISTS/Demo_Goods.con",
+      "TRAINS/CONSISTS/Demo_Light.con", "TRAINS/CONSISTS_RTS/A_Rts.con"};
+  EXPECT_EQ(view.consist_list(), expected);
+  test_support::write_file(root / "TRAINS" / "CONSISTS" / "Late.con", con);
+  EXPECT_EQ(view.consist_list(), expected);  // not gathered again
+
+  const std::filesystem::path folder = view.consist_dialog_folder();
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "b_Deep.CON")) << folder;
+}
+
 }  // namespace
 }  // namespace tarvelo::viewer

@@ -13,6 +13,7 @@ std::string TrainView::load_startup_consist(std::string_view name) {
   driven_train_name = unit.name;
   // The old cars point into the old definitions: the Units go first.
   units.clear();
+  reset_step_counters();
   wagon_definitions = std::move(definitions);
   ++train_counter;
   for (Car& car : unit.cars)

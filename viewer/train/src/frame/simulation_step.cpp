@@ -51,7 +51,7 @@ void TrainView::simulation_step(renderer::ModelLibrary& models) {
   step_legacy_dlls();
   step_trains();
   take_plugin_outputs();
-  contact_derailed_cars(models);
+  derailed_cars_hit_objects(models);
   for (Unit& unit : units) capture(unit);
   write_tape_step();
 }

@@ -1,11 +1,77 @@
-// The step of all trains: traffic trains are driven, every local train steps, and the traffic
-// control advances. Contacts, resting trains and the events' sounds and counters come later.
+// The step of all trains: trains that meet are coupled or collide, resting standing trains
+// sleep, traffic trains are driven, every local train steps and its events become sounds,
+// counters and messages, broken couplers split their trains, and the traffic control advances.
+#include <cmath>
+
 #include "tarvelo/simulation/traffic/traffic_driver.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/frame/step_texts.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+namespace {
+
+constexpr float kWakeSpeed = 0.01f;
+constexpr float kRestSpeed = 0.3f;
+constexpr float kSleepAfter = 30.0f;  // seconds at rest
+constexpr float kHeldSpeed = 0.05f;   // a held traffic train's wait runs down below this
+
+float first_speed(const simulation::Train& train) {
+  return train.cars().empty() ? 0.0f : std::abs(train.cars()[0].speed);
+}
+
+}  // namespace
+
+void TrainView::reset_step_counters() {
+  joint_count = junction_count = coupler_break_count = derailment_count = 0;
+  end_of_track = false;
+}
 
 void TrainView::step_trains() {
+  // Contacts: local trains first, then the remote ones, which are not tested among themselves.
+  std::vector<simulation::Train*>& all = frame.all_trains;
+  all.clear();
+  std::vector<std::uint8_t> remote_flags;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const Unit& unit : units)
+      if (unit.train && unit.remote == (pass == 1)) {
+        all.push_back(unit.train.get());
+        remote_flags.push_back(pass == 1 ? 1 : 0);
+      }
+  for (const simulation::TrainContact& contact : simulation::collide_trains(all, remote_flags)) {
+    if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::coupled)) {
+      const std::size_t joined =
+          couple_units(contact.first, contact.second, contact.end == 1, contact.same_ends != 0);
+      if (joined < units.size()) {
+        status_text = trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
+                          units[joined].cars.size());
+        break;  // the Units have changed under the rest of the list
+      }
+    } else if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::hard_buffers)) {
+      status_text = collision_text(contact.force);
+    } else {
+      status_text = "buffers: the couplers are open or not automatic";
+    }
+  }
+
+  for (Unit& unit : units) {
+    if (unit.remote || !unit.train) continue;
+    simulation::Train& train = *unit.train;
+    const bool standing = unit.role == kRoleStanding;
+    if (train.asleep()) {
+      if (!standing || first_speed(train) > kWakeSpeed) {
+        train.set_asleep(false);
+        unit.standing_time = 0;
+      }
+    } else if (standing && train.network() && !train.any_derailed()) {
+      unit.standing_time =
+          first_speed(train) < kRestSpeed ? unit.standing_time + static_cast<float>(kStepSeconds) : 0.0f;
+      if (unit.standing_time > kSleepAfter) train.set_asleep(true);
+    } else {
+      unit.standing_time = 0;
+    }
+  }
+
   std::vector<simulation::Train*>& placed = frame.placed_trains;
   placed.clear();
   bool placed_listed = false;
@@ -26,19 +92,51 @@ void TrainView::step_trains() {
                                       *unit.traffic_driver, unit.station_wait, placed);
     if (unit.wait_time > 0) {
       plan.holding = true;
-      const auto cars = unit.train->cars();
-      if (cars.empty() || std::abs(cars[0].speed) < 0.05f) unit.wait_time -= kStepSeconds;
+      if (first_speed(*unit.train) < kHeldSpeed) unit.wait_time -= kStepSeconds;
     }
     unit.traffic_driver->control(kStepSeconds, *unit.train, plan);
   }
-  for (Unit& unit : units) {
+
+  // One break a Unit: the first reported, since the split renumbers the cars behind it.
+  std::vector<std::pair<std::size_t, std::uint64_t>> breaks;
+  for (std::size_t m = 0; m < units.size(); ++m) {
+    Unit& unit = units[m];
     if (unit.remote || !unit.train) continue;
     unit.train->step();
-    // Their sounds and counters are not kept yet; taken so that they do not pile up.
-    (void)simulation::take_train_events(*unit.train);
+    bool broken = false;
+    for (const simulation::TrainEvent& event : simulation::take_train_events(*unit.train)) {
+      Car* car = event.car < unit.cars.size() ? &unit.cars[event.car] : nullptr;
+      switch (static_cast<simulation::TrainEventKind>(event.kind)) {
+        case simulation::TrainEventKind::rail_joint:
+          if (m == 0) ++joint_count;
+          if (car) car->track_events.insert(car->track_events.end(), {0, 2});
+          break;
+        case simulation::TrainEventKind::node_change:
+          if (m == 0) ++junction_count;
+          if (car) car->track_events.push_back(1);
+          break;
+        case simulation::TrainEventKind::end_of_track:
+          if (m == 0) end_of_track = true;
+          break;
+        case simulation::TrainEventKind::coupler_overload:
+          ++coupler_break_count;
+          if (!broken) breaks.emplace_back(m, std::uint64_t{event.car} + 1);
+          broken = true;
+          break;
+        case simulation::TrainEventKind::derailed:
+          ++derailment_count;
+          status_text = derailment_text(event.car + 1, m == 0, network_game);
+          break;
+      }
+    }
   }
+  for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
+    split_unit(it->first, it->second, false, false);
+    status_text =
+        trf("train damaged: the coupler behind car %zu broke", static_cast<std::size_t>(it->second));
+  }
+
   if (traffic_control) {
-    std::vector<simulation::Train*>& all = frame.all_trains;
     all.clear();
     for (const Unit& unit : units)
       if (unit.train) all.push_back(unit.train.get());

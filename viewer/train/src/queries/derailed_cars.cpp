@@ -1,4 +1,14 @@
-// Cars off the rails: where each lies, and (later) what it runs into.
+// Cars off the rails: where each lies, what it runs into, and the report of them.
+#include <array>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec4.hpp>
+
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
+#include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -17,6 +27,87 @@ std::optional<DerailedCarPose> TrainView::derailed_car_pose(const Unit& unit, st
   return viewer::derailed_car_pose(input, TerrainHeight(ground));
 }
 
-void TrainView::contact_derailed_cars(renderer::ModelLibrary&) {}
+namespace {
+
+constexpr float kDefaultMass = 50000;  // kg, for a car whose definition gives none
+constexpr float kPushTime = 0.2f;      // s the car's momentum is taken over
+
+// Static objects and those meant to be hit; flag 0x02 marks one that is not solid.
+bool solid(const RouteWorldObject& object) {
+  return (object.kind == 0 || object.kind == 3) && object.flags != 0 && (object.flags & 0x02) == 0;
+}
+
+std::string file_part(const core::VirtualPath& path) {
+  const std::size_t slash = path.text.rfind('/');
+  return slash == std::string::npos ? path.text : path.text.substr(slash + 1);
+}
+
+}  // namespace
+
+void TrainView::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
+  if (!world_objects) return;
+  for (Unit& unit : units) {
+    if (!unit.train) continue;
+    simulation::Train& train = *unit.train;
+    for (std::size_t i = 0; i < train.cars().size(); ++i) {
+      const simulation::TrainCar& car = train.cars()[i];
+      if (car.derail_state != 2 || car.slide_speed == 0) continue;
+      const std::optional<DerailedCarPose> pose = derailed_car_pose(unit, i);
+      if (!pose) continue;
+      glm::vec2 way(pose->front.x - pose->rear.x, pose->front.z - pose->rear.z);
+      const float span = glm::length(way);
+      if (span < 0.01f) continue;
+      way /= span;
+      if (car.slide_speed < 0) way = -way;
+      const glm::vec2 middle((pose->front.x + pose->rear.x) / 2, (pose->front.z + pose->rear.z) / 2);
+      const float reach = glm::length(pose->front - pose->rear) / 2 + 2.0f;
+      for (const RouteWorldObject& object : *world_objects) {
+        if (!solid(object)) continue;
+        const renderer::RenderModel* model = models.find(object.shape);
+        if (!model || !*model) continue;
+        const std::array<float, 10> bounds = model->bounds();
+        const float radius = bounds[3];
+        if (!(radius > 0)) continue;
+        const glm::vec4 centre = object.transform * glm::vec4(bounds[0], bounds[1], bounds[2], 1.0f);
+        const glm::vec2 offset = glm::vec2(centre.x, centre.z) - middle;
+        if (glm::length(offset) > radius / 2 + reach || glm::dot(offset, way) <= 0) continue;
+        const float side = way.y * offset.x - way.x * offset.y > 0 ? -1.0f : 1.0f;
+        const float mass = car.type && car.type->mass > 0 ? car.type->mass : kDefaultMass;
+        const float size = std::fabs(car.slide_speed) * mass / kPushTime;
+        const std::array<float, 3> direction{side, 0.0f, car.slide_speed > 0 ? -1.0f : 1.0f};
+        train.clear_car_impulse(i);
+        train.push_car(i, size, direction, static_cast<float>(kStepSeconds));
+        status_text = trf("a derailed car hit %s", file_part(object.shape).c_str());
+        break;
+      }
+    }
+  }
+}
+
+DerailReport TrainView::derail_report(std::uint64_t id) const {
+  const Unit* unit = nullptr;
+  for (const Unit& u : units)
+    if (u.train && u.train->id() == id) unit = &u;
+  if (!unit || unit->remote || !unit->train->any_derailed()) return {};
+  DerailReport report;
+  const auto cars = unit->train->cars();
+  report.derailed.assign(cars.size(), 0);
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    if (!cars[i].derailed) continue;
+    report.derailed[i] = 1;
+    const CarPose pose = car_pose(*unit, i, false);
+    if (!pose.valid) continue;
+    DerailedCar car;
+    car.car = i;
+    const glm::vec2 ahead(pose.model[2].x, pose.model[2].z);
+    if (const float length = glm::length(ahead); length > 1e-4f)
+      car.heading = {ahead.x / length, 0.0f, ahead.y / length};
+    car.position = renderer::route_position_from_local(glm::vec3(pose.model[3]), world_origin);
+    car.angles = {cars[i].slide_offset, cars[i].tilt};
+    car.weight = (cars[i].type ? cars[i].type->mass : 0.0f) * 9.81f;
+    report.cars.push_back(car);
+  }
+  return report;
+}
 
 }  // namespace tarvelo::viewer

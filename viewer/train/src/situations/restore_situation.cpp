@@ -82,6 +82,7 @@ std::string TrainView::restore_situation(PendingTrains& pending, bool skip_missi
   followed_train.reset();
   // The old cars point into the old definitions: the Units go first.
   units.clear();
+  reset_step_counters();
   keyboard_handles.reset();
   wagon_definitions = std::move(store);
 

@@ -20,6 +20,7 @@ void TrainView::drop_sound_events() {
     for (Car& car : unit.cars) {
       car.pending_events.clear();
       car.cab_events.clear();
+      car.track_events.clear();
     }
 }
 

@@ -4,7 +4,8 @@
 namespace tarvelo::viewer {
 
 void TrainView::listener_room(const ViewerCamera&) {}
-void TrainView::update_sound(float, const ViewerCamera&, audio::AudioEngine&) {}
+// Until the cars sound, their queued events are dropped each frame so the queues stay short.
+void TrainView::update_sound(float, const ViewerCamera&, audio::AudioEngine&) { drop_sound_events(); }
 std::string TrainView::listener_status() const { return {}; }
 
 }  // namespace tarvelo::viewer

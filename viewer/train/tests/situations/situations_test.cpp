@@ -23,7 +23,8 @@ using testing::DemoView;
 TEST(Situations, NamesBecomeFileNamesAndOffsetsKeepTheirBits) {
   EXPECT_EQ(file_name_safe("a:b/c"), "a_b_c");
   EXPECT_EQ(file_name_safe("\"*/:<>?\\|"), "_________");
-  EXPECT_EQ(file_name_safe("run 2.old\t\xd0\x9f"), "run 2.old\t\xd0\x9f");
+  EXPECT_EQ(file_name_safe("run 2.old \xd0\x9f"), "run 2.old \xd0\x9f");
+  EXPECT_EQ(file_name_safe(std::string("a\tb\nc\x1b\x7f\x01", 8) + std::string(1, '\0') + "d"), "a_b_c____d");
   for (const auto& [offset, text] : {std::pair{12.5, "12.5"}, {0.1, "0.10000000000000001"}, {300.0, "300"}}) {
     EXPECT_EQ(situation_offset_text(offset), text);
     const std::vector<TrainToPlace> read =

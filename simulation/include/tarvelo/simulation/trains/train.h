@@ -100,6 +100,8 @@ class Train {
   void renew_brake_shoes(uint64_t car, uint64_t bogie);
   void apply_dll_brake_outputs(uint64_t car, const DllBrakeOutputs& pressures);
   void stop_sliding(uint64_t car);
+  // Forgets the body motion that earlier pushes left, so that the next push starts from rest.
+  void clear_car_impulse(uint64_t car);
   // A push from outside: direction (across, up, along).
   void push_car(uint64_t car, float force, std::array<float, 3> direction, float scale);
 

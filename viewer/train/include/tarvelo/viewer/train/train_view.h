@@ -36,6 +36,7 @@
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
@@ -101,6 +102,10 @@ class TrainView {
   using CabDoor = viewer::CabDoor;
   using TrainSummary = viewer::TrainSummary;
   using LoadingState = viewer::LoadingState;
+  using PlaceAhead = viewer::PlaceAhead;
+  using DerailReport = viewer::DerailReport;
+  using DerailedCar = viewer::DerailedCar;
+  using ConsistOutline = viewer::ConsistOutline;
   using CarPowerState = viewer::CarPowerState;
   using CarFile = viewer::CarFile;
   using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
@@ -281,6 +286,20 @@ class TrainView {
   std::uint8_t raised_pantographs(std::size_t unit, std::uint64_t car) const;
   std::vector<CarPowerState> collect_pantograph_states(std::uint64_t train) const;
   LoadingState loading_state() const;
+  // The stations and sidings ahead of the Unit's train, nearest first, each name once: along
+  // its path's current and next run when the traffic control drives it, else along the track.
+  std::vector<PlaceAhead> stations_ahead(const Unit& unit) const;
+  // The item when it is a platform or siding whose name is new to `places`.
+  void add_place_ahead(PlacesAhead& places, std::uint32_t item, double distance) const;
+  DerailReport derail_report(std::uint64_t train) const;
+  // Empty with `out` filled, else why (then `out` is untouched).
+  std::string measure_consist(std::string_view name, ConsistOutline& out);
+  // The folder of the first consist file that can be had as a real file; empty when none can.
+  std::filesystem::path consist_dialog_folder();
+  // Gathered once: the content's consist files, case-blind by their path after "TRAINS/".
+  const std::vector<std::string>& consist_list();
+  void list_consists();
+  void remove_traffic_train(std::uint64_t train);
   // Horizontal metres from a local point to every fourth car's front and the last car's rear.
   float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
   // Horizontal metres from the front of the player's train to the ends of another train.
@@ -321,6 +340,7 @@ class TrainView {
                          const renderer::RenderModel* body, const glm::mat4& placement);
   void submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement);
   void step_trains();
+  void reset_step_counters();
   void apply_driving_keys(const SceneInput& input);
   void handle_toggle_keys(const SceneInput& input);
   void apply_start_view(ViewerCamera& camera);
@@ -348,7 +368,9 @@ class TrainView {
   void car_menu_pass(const glm::vec3& eye);
   void update_contact_wire();
   void feed_world();
-  void contact_derailed_cars(renderer::ModelLibrary& models);
+  // Sliding derailed cars against the route's objects ahead of them, once a step; only loaded
+  // models count, none is requested.
+  void derailed_cars_hit_objects(renderer::ModelLibrary& models);
   void write_tape_step();
   void update_brake_log(float dt);
   void advance_cab_blink(float dt);
@@ -399,16 +421,27 @@ class TrainView {
   formats::RoutePosition world_origin;
   const simulation::TrackNetwork* network = nullptr;
   std::string player_consist_name;
+  std::vector<std::string> consist_files;  // virtual paths, once consists_listed
+  bool consists_listed = false;
   WagonStore wagon_definitions;  // every car's definition; outlives the Units
   std::vector<Unit> units;       // the first is the player's train when its role is driven
   std::unique_ptr<simulation::TrafficControl> traffic_control;
   std::unique_ptr<simulation::SpeedLimits> speed_limits;
   std::unique_ptr<simulation::Electrification> electrification;
-  const simulation::SignalSystem* signals = nullptr;  // the route scene's
+  const simulation::SignalSystem* signals = nullptr;             // the route scene's
+  const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   std::optional<std::uint64_t> followed_train;
   std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
   std::vector<SplitRecord> splits;    // the most recent 16
+
+  // What the trains' steps counted; zeroed whenever the trains are replaced. Joints, junctions
+  // and the end of the track are the first Unit's only.
+  std::uint64_t joint_count = 0;
+  std::uint64_t junction_count = 0;
+  bool end_of_track = false;
+  std::uint64_t coupler_break_count = 0;
+  std::uint64_t derailment_count = 0;
 
   // Driving.
   std::shared_ptr<simulation::DriverHandles> keyboard_handles;  // absent without a locomotive
@@ -440,6 +473,7 @@ class TrainView {
   std::uint32_t tape_car = 0;  // the car the tape records, 0 none
   double step_time = 0;        // since the last simulation step
   bool camera_follows = true;
+  bool service_marks = false;  // sidings named with a leading '%' are listed too
 
   // Train settings.
   std::int32_t coupler_substeps = 1;

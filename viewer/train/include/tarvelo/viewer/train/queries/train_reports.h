@@ -5,12 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <glm/vec4.hpp>
 
 #include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/route/route_position.h"
 
 namespace tarvelo::viewer {
 
@@ -25,6 +27,43 @@ struct TrainSummary {
   float driver_value = -1;  // -1 without a traffic driver
   bool marked = false;
   bool awake = false;
+};
+
+// A station, platform or siding ahead of a train.
+struct PlaceAhead {
+  std::string name;
+  double distance = 0;    // metres
+  std::uint8_t kind = 0;  // 0 a station or platform, 1 a siding
+};
+
+// The places found so far, each name once.
+struct PlacesAhead {
+  std::set<std::string> names;  // sidings' keys begin with a byte 1, apart from platforms'
+  std::vector<PlaceAhead> places;
+};
+
+// One car of a local train off the rails, as the network is told of it.
+struct DerailedCar {
+  std::uint64_t car = 0;
+  std::array<float, 3> heading{0, 0, 1};  // horizontal and normalised; (0, 0, 1) when upright
+  formats::RoutePosition position;
+  std::array<float, 2> angles{};  // the slew and the roll the simulation keeps
+  float weight = 0;               // N
+};
+
+// Empty when the train is not derailed (or not local).
+struct DerailReport {
+  std::vector<std::uint8_t> derailed;  // one a car of the train, 1 off the rails
+  std::vector<DerailedCar> cars;
+};
+
+// A consist measured for placing it on the track, metres from the first car's front end.
+struct ConsistOutline {
+  std::string name;
+  std::vector<float> car_lengths;
+  std::vector<double> car_offsets;  // of each car's front end
+  std::vector<bool> engines;
+  double total_length = 0;
 };
 
 struct LoadingState {

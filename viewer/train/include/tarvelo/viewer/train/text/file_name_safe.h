@@ -6,7 +6,8 @@
 
 namespace tarvelo::viewer {
 
-// The name with each of " * / : < > ? \ | made an underscore; every other byte stays.
+// The name with each of " * / : < > ? \ | and each control character (below 0x20, and 0x7F)
+// made an underscore; every other byte, UTF-8 included, stays.
 std::string file_name_safe(std::string_view name);
 
 }  // namespace tarvelo::viewer

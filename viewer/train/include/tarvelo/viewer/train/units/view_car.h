@@ -42,6 +42,8 @@ struct ViewCar {
   // Sound events since the last sound update: for the car's sounds, and for its cab's.
   std::vector<std::uint32_t> pending_events;
   std::vector<std::uint32_t> cab_events;
+  // Track sounds of the last steps (0 and 2 a rail joint, 1 a junction); the sounds take them.
+  std::vector<std::uint8_t> track_events;
 
   // Model requests and drawing.
   bool shape_requested = false;

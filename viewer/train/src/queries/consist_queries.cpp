@@ -1,0 +1,89 @@
+// Consists as files and as measures: the content's consist list, where the consist dialog
+// starts, and the outline of a consist for placing it.
+#include <algorithm>
+#include <cctype>
+#include <functional>
+
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string sort_key(const std::string& path) {
+  const std::size_t slash = path.find('/');
+  return lower(slash == std::string::npos ? std::string_view(path)
+                                          : std::string_view(path).substr(slash + 1));
+}
+
+}  // namespace
+
+void TrainView::list_consists() {
+  consists_listed = true;
+  if (!vfs) return;
+  const std::function<void(const core::VirtualPath&)> walk = [&](const core::VirtualPath& folder) {
+    for (const core::VfsListEntry& entry : vfs->list(folder)) {
+      if (entry.is_directory)
+        walk(entry.path);
+      else if (lower(entry.path.text).ends_with(".con"))
+        consist_files.push_back(entry.path.text);
+    }
+  };
+  for (const char* folder : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
+    if (const auto path = core::VirtualPath::parse(folder)) walk(*path);
+  std::stable_sort(consist_files.begin(), consist_files.end(),
+                   [](const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); });
+}
+
+const std::vector<std::string>& TrainView::consist_list() {
+  if (!consists_listed) list_consists();
+  return consist_files;
+}
+
+std::filesystem::path TrainView::consist_dialog_folder() {
+  if (!vfs) return {};
+  std::string error;
+  // The user's private folder: the shared temporary folder is open to every user.
+  const std::filesystem::path extract = legacy_extract_folder(error);
+  if (extract.empty()) return {};
+  for (const std::string& file : consist_list()) {
+    const std::optional<core::VirtualPath> path = core::VirtualPath::parse(file);
+    if (!path) continue;
+    if (const std::optional<std::filesystem::path> real = vfs->extract_to_file(*path, extract))
+      return real->parent_path();
+  }
+  return {};
+}
+
+std::string TrainView::measure_consist(std::string_view name, ConsistOutline& out) {
+  Unit unit;
+  WagonStore store;
+  if (std::string error = make_unit_from_consist(name, unit, store); !error.empty()) return error;
+  if (!unit.train || unit.train->cars().empty()) return "the consist has no cars";
+  const auto cars = unit.train->cars();
+  ConsistOutline outline;
+  outline.name = unit.name;
+  const double head = cars.front().type->length / 2.0 + cars.front().position;
+  for (std::size_t i = 0; i < cars.size(); ++i) {
+    const float length = cars[i].type ? cars[i].type->length : 0.0f;
+    outline.car_lengths.push_back(length);
+    outline.car_offsets.push_back(head - (length / 2.0 + cars[i].position));
+    outline.engines.push_back(i < unit.cars.size() && unit.cars[i].engine);
+  }
+  outline.total_length = head + outline.car_lengths.back() / 2.0;
+  out = std::move(outline);
+  return {};
+}
+
+void TrainView::remove_traffic_train(std::uint64_t train) {
+  if (traffic_control) traffic_control->remove_train(train);
+}
+
+}  // namespace tarvelo::viewer

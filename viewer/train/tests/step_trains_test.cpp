@@ -1,0 +1,62 @@
+// The trains' step: its messages, what it counts for the first Unit only, and remote trains
+// left to their owner.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
+
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/frame/step_texts.h"
+#include "train_view_fixture.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+TEST(StepTexts, CollisionForcesAreWholeKilonewtonsHeldInRange) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {1234567, "1234"},     {-1500, "-1"},           {999, "0"},
+      {std::nan(""), "0"},   {kInf, "2147483647"},    {-kInf, "-2147483647"},
+      {1e300, "2147483647"}, {-1e300, "-2147483647"},
+  };
+  for (const auto& [force, kilo] : cases)
+    EXPECT_EQ(collision_text(force), std::string("collision: ") + kilo + " kN, over DerailBufferForce")
+        << force;
+}
+
+TEST(StepTexts, DerailmentsSayHowTheTrainIsPutBack) {
+  set_language(1);
+  EXPECT_EQ(derailment_text(3, true, false),
+            "derailed: car 3; C or \"Put on the path start\" puts the train back");
+  EXPECT_EQ(
+      derailment_text(3, true, true),
+      "derailed: car 3; the dispatcher puts the train back (removes it from the world and places it again)");
+  EXPECT_EQ(derailment_text(3, false, true), "derailed: car 3 of a cut");
+}
+
+TEST(StepTrains, OnlyTheFirstUnitsJointsCountAndRemoteTrainsAreNotStepped) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);  // standing still
+  ASSERT_NE(demo.place("Demo_Light", 450), 0u);
+  ASSERT_NE(demo.place("Demo_Light", 150), 0u);
+  view.units[2].remote = true;
+  for (std::size_t u : {1, 2}) view.units[u].train->add_speed(5);
+  view.units[2].train->set_asleep(false);  // awake, so only being remote keeps it from moving
+  for (int i = 0; i < 100; ++i) view.step_trains();
+
+  EXPECT_EQ(view.joint_count, 0u);
+  EXPECT_EQ(view.junction_count, 0u);
+  const std::vector<std::uint8_t>& sounds = view.units[1].cars[0].track_events;
+  ASSERT_GE(sounds.size(), 2u);  // each joint a pair
+  EXPECT_EQ(sounds[0], 0);
+  EXPECT_EQ(sounds[1], 2);
+  EXPECT_GT(view.units[1].train->front()->offset, 470);
+  EXPECT_DOUBLE_EQ(view.units[2].train->front()->offset, 150);
+  EXPECT_TRUE(view.units[2].cars[0].track_events.empty());
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
