@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -105,6 +106,11 @@ TEST_F(ProbeMeeting, ADrivenTrainRollingIntoAStandingOneCouplesAndKeepsItsHandle
               StartsWith("unit 0 train " + goods + " role 0 placed 1 asleep 0 freight 1 cars 7"));
   EXPECT_EQ(s.ask("unit 1"), "error no unit 1");
   EXPECT_THAT(s.ask("handles"), StartsWith("handles notches 10 notch 3 reverser 1 "));
+  // Both engines answer to the keyboard; the goods engine's works the brake valve.
+  const std::vector<std::string> controllers = words(s.ask("controllers 0"));
+  ASSERT_EQ(controllers.size(), 13u);
+  EXPECT_EQ(std::count(controllers.begin() + 6, controllers.end(), "K"), 1);
+  EXPECT_EQ(std::count(controllers.begin() + 6, controllers.end(), "k"), 1);
   // The first Unit's rail joints are counted as it runs; nothing broke or derailed.
   const std::vector<std::string> counts = words(s.ask("counters"));
   ASSERT_EQ(counts.size(), 11u);
