@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "probe_session.h"
+#include "tarvelo/demo/consist_text.h"
 
 #include <tarvelo/test_support/files.h>
 
@@ -75,8 +76,7 @@ class ProbeMeeting : public DemoProbeSuite<ProbeMeeting> {
       text.replace(text.find("DemoBoxcar"), 10, name);
       write_file(trainset / (name + ".wag"), text);
       write_file(root_->root() / "TRAINS" / "CONSISTS" / ("Demo_" + name + ".con"),
-                 "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"" + name +
-                     "\"\r\n\t\tWagon ( WagonData ( " + name + " DemoBoxcar ) UiD ( 1 ) )\r\n\t)\r\n)\r\n");
+                 tarvelo::demo::consist_text(name, {{"DemoBoxcar", name, false, 1}}));
     };
     variant("Chain", "Type ( Automatic )", "Type ( Chain )");
     variant("Frail", "DerailRailForce", "DerailBufferForce ( 1kN )\r\n\tDerailRailForce");

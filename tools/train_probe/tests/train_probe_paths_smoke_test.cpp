@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "probe_session.h"
+#include "tarvelo/demo/consist_text.h"
 #include "tarvelo/demo/demo_root.h"
 
 #include <tarvelo/test_support/files.h>
@@ -73,8 +74,7 @@ class ProbePathsSmoke : public DemoProbeSuite<ProbePathsSmoke> {
     eng.replace(eng.find(outlet), outlet.size(), "");
     write_file(trainset / "DemoClean.eng", eng);
     write_file(root_->root() / "TRAINS" / "CONSISTS" / "Demo_Clean.con",
-               "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"Clean\"\r\n"
-               "\t\tEngine ( UiD ( 1 ) EngineData ( DemoClean DemoLoco ) )\r\n\t)\r\n)\r\n");
+               tarvelo::demo::consist_text("Clean", {{"DemoLoco", "DemoClean", true, 1}}));
   }
   static fs::path user_paths(const std::string& home) {
     return root_->folder() / home / "data" / "Tarvelo" / "user_paths" / "Demo";

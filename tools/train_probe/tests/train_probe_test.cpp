@@ -15,6 +15,7 @@
 #include <tarvelo/test_support/files.h>
 #include <tarvelo/test_support/shell.h>
 #include "probe_session.h"
+#include "tarvelo/demo/consist_text.h"
 #include "tarvelo/test_support/paths.h"
 
 #include <gmock/gmock.h>
@@ -90,31 +91,18 @@ std::vector<CarField> car_fields(const std::string& answer) {
   return out;
 }
 
-const char kConsistHead[] = "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"";
-
-// A consist of the demo's rolling stock: entries of (folder, file, engine).
-std::string consist_text(const std::string& title,
-                         const std::vector<std::tuple<std::string, std::string, bool>>& cars) {
-  std::string text = kConsistHead + title + "\"\r\n\t\tName ( \"" + title + "\" )\r\n";
-  int uid = 1;
-  for (const auto& [folder, file, engine] : cars) {
-    text += std::string("\t\t") + (engine ? "Engine" : "Wagon") + " (\r\n\t\t\tUiD ( " +
-            std::to_string(uid++) + " )\r\n\t\t\t" + (engine ? "EngineData" : "WagonData") + " ( " + file +
-            " " + folder + " )\r\n\t\t)\r\n";
-  }
-  return text + "\t)\r\n)\r\n";
-}
-
 class TrainProbe : public DemoProbeSuite<TrainProbe> {
  public:
   static constexpr const char* kDemo = "train-probe-tests";
   static void prepare() {
     // Two consists of the demo's own stock that the demo does not have.
     const fs::path consists = root_->root() / "TRAINS" / "CONSISTS";
-    write_file(consists / "Demo_Wagons.con", consist_text("Demo Wagons", {{"DemoBoxcar", "DemoBoxcar", false},
-                                                                          {"DemoFlat", "DemoFlat", false}}));
+    write_file(consists / "Demo_Wagons.con",
+               tarvelo::demo::consist_text("Demo Wagons", {{"DemoBoxcar", "DemoBoxcar", false, 1},
+                                                           {"DemoFlat", "DemoFlat", false, 2}}));
     write_file(consists / "Demo_Broken.con",
-               consist_text("Demo Broken", {{"DemoLoco", "DemoLoco", true}, {"DemoBoxcar", "Nope", false}}));
+               tarvelo::demo::consist_text(
+                   "Demo Broken", {{"DemoLoco", "DemoLoco", true, 1}, {"DemoBoxcar", "Nope", false, 2}}));
   }
 
   // The program's exit code; its standard output and error land in out_ and err_.

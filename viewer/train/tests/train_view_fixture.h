@@ -14,6 +14,7 @@
 
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/demo/consist_text.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/settings_store.h"
@@ -71,16 +72,8 @@ struct DemoView {
   std::unique_ptr<TrainView> view;
 };
 
-using ConsistCar = std::tuple<std::string, std::string, bool, int>;  // folder, file, engine, uid
-
-// A consist file's text, cars from the front.
-inline std::string consist_text(const std::string& title, const std::vector<ConsistCar>& cars) {
-  std::string text = "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"" + title + "\"\r\n";
-  for (const auto& [folder, file, engine, uid] : cars)
-    text += std::string("\t\t") + (engine ? "Engine" : "Wagon") + " ( UiD ( " + std::to_string(uid) + " ) " +
-            (engine ? "EngineData" : "WagonData") + " ( " + file + " " + folder + " ) )\r\n";
-  return text + "\t)\r\n)\r\n";
-}
+using demo::consist_text;
+using demo::ConsistCar;
 
 inline formats::ConsistDefinition::Entry entry(const std::string& folder, bool engine = false) {
   formats::ConsistDefinition::Entry e;
