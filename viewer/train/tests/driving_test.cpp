@@ -1,6 +1,7 @@
 // The driven train's controls where the probe cannot reach: sounds without a driven car, doors
 // on turned cars, the engineer's mass, the start view with a cab or a start place, traffic
-// parameters on a train without engines and a plug-in name that leaves the content.
+// parameters on a train without engines and a plug-in name that leaves the content, and the
+// mouse in the cab: plug-in notches, DLL drags and the cab views' sound events.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -9,7 +10,9 @@
 #include <sstream>
 
 #include "tarvelo/test_support/paths.h"
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer::testing {
@@ -142,6 +145,31 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   }
 }
 
+// New controls after a change of the train keep the handles where the player left them; a train
+// with fewer notches than the notch held clamps it to its own top notch.
+TEST(Controllers, TheHandlesSurviveAChangeOfTrainAndTheNotchIsClampedToItsNotches) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  view.attach_driver_controls(nullptr);
+  ASSERT_TRUE(view.keyboard_handles);
+  const std::uint32_t notches = view.keyboard_handles->notch_count;
+  const auto* before = view.keyboard_handles.get();
+  view.keyboard_handles->notch_count = notches + 20;
+  view.keyboard_handles->notch = notches + 12;
+  view.keyboard_handles->valve_position = 3;
+  view.keyboard_handles->independent = 2.5f;
+  view.keyboard_handles->reverser = -1;
+  view.attach_driver_controls(nullptr);
+  ASSERT_TRUE(view.keyboard_handles);
+  EXPECT_NE(view.keyboard_handles.get(), before);
+  EXPECT_EQ(view.keyboard_handles->notch_count, notches);
+  EXPECT_EQ(view.keyboard_handles->notch, notches);
+  EXPECT_EQ(view.keyboard_handles->valve_position, 3);
+  EXPECT_EQ(view.keyboard_handles->independent, 2.5f);
+  EXPECT_EQ(view.keyboard_handles->reverser, -1);
+}
+
 TEST(Controllers, SavedTrafficParametersDriveATrainOfWagonsAndNothingDrivesItWithout) {
   DemoView demo;
   TrainView& view = *demo.view;
@@ -183,16 +211,22 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
 
 // The engine's own plug-in, found beside its file: it drives the car, and the keyboard's toggle
 // keys leave the train to it; a second attach keeps the plug-in it has.
-TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
+// A copy of the demo with the fake plug-in beside DemoLoco's engine file.
+const std::filesystem::path& plugin_root() {
   static const std::filesystem::path root = [] {
     const std::filesystem::path copy = demo_root().copy("plugin");
     std::filesystem::copy_file(test_support::built(TARVELO_FAKE_PLUGIN),
                                copy / "TRAINS/TRAINSET/DemoLoco/fake.so");
     return copy;
   }();
-  DemoView demo(root);
-  TrainView& view = *demo.view;
+  return root;
+}
+
+// The goods train driven, its engine naming the fake plug-in, attached; with `cab` as the driven
+// cab, whose switches the plug-in then sees.
+void drive_with_plugin(TrainView& view, DemoView& demo, std::unique_ptr<CabView> cab = nullptr) {
   demo.place("Demo_Goods", 300, kRoleDriven);
+  if (cab) view.driven_cab = std::move(cab);
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
     if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
@@ -200,6 +234,12 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   engine->engine->train_plugin = "fake.so";
   view.driven_car = 0;
   view.attach_native();
+}
+
+TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
+  DemoView demo(plugin_root());
+  TrainView& view = *demo.view;
+  drive_with_plugin(view, demo);
   ASSERT_TRUE(view.native_plugin) << view.status_text;
   EXPECT_EQ(view.plugin_car, 0);
   const auto& controllers = view.units[0].train->state().controllers;
@@ -218,6 +258,103 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   view.attach_native();
   EXPECT_FALSE(view.native_plugin);
   EXPECT_EQ(view.plugin_car, -1);
+}
+
+// Clicking a plug-in's cab control walks it up to its top notch, then back down; the wheel steps
+// it within its notches, and a change the plug-in refuses says so and leaves the value.
+TEST(CabInput, APluginControlClickedWalksUpAndDownItsNotches) {
+  DemoView demo(plugin_root());
+  TrainView& view = *demo.view;
+  auto cab = std::make_unique<CabView>();
+  for (const auto& [id, states] : {std::pair{1, 2}, std::pair{2, 5}, std::pair{4, 3}}) {
+    formats::InteriorDetails::Switch control;
+    control.id = id;
+    control.name = "C" + std::to_string(id);
+    control.state_count = states;
+    cab->interior.switches.push_back(control);
+  }
+  drive_with_plugin(view, demo, std::move(cab));
+  ASSERT_TRUE(view.native_plugin) << view.status_text;
+  const auto target = [&view](std::uint32_t index) { return view.native_plugin->controls()[index].target; };
+
+  std::vector<float> clicks;
+  for (int i = 0; i < 4; ++i) {
+    view.step_plugin_parameter(1, 0);
+    clicks.push_back(target(1));
+  }
+  EXPECT_THAT(clicks, ElementsAre(1, 0, 1, 0));
+
+  // Clicks walk five notches up to the top and back down; the wheel stays within them.
+  clicks.clear();
+  for (int i = 0; i < 6; ++i) {
+    view.step_plugin_parameter(2, 0);
+    clicks.push_back(target(2));
+  }
+  EXPECT_THAT(clicks, ElementsAre(1, 2, 3, 4, 3, 2));
+  for (int i = 0; i < 6; ++i) view.step_plugin_parameter(2, 1);
+  EXPECT_EQ(target(2), 4);
+  for (int i = 0; i < 6; ++i) view.step_plugin_parameter(2, -1);
+  EXPECT_EQ(target(2), 0);
+
+  view.status_text.clear();
+  view.step_plugin_parameter(4, 1);
+  EXPECT_EQ(target(4), 0);
+  EXPECT_EQ(view.status_text, tr("the locomotive refuses that"));
+  view.status_text.clear();
+  view.step_plugin_parameter(99, 1);
+  EXPECT_EQ(view.status_text, "");
+}
+
+// A DLL drag follows the cursor while the button is held and does nothing else that frame; the
+// release ends it before the cab looks under the cursor again.
+TEST(CabInput, ReleasingTheButtonEndsADllDragFirst) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->drag = LegacyDlls::SwitchDrag{-1, 1, 0, 1, 0, 1};
+  view.cab_hover = true;
+  const glm::vec3 eye(0.0f);
+  const std::optional<glm::vec3> ray = glm::vec3(0, 0, -1);
+  view.handle_cab_input(eye, ray, false, false, 0, false, {12, 7}, true);
+  EXPECT_TRUE(view.legacy_dlls->drag);
+  EXPECT_EQ(view.drag_cursor, glm::vec2(12, 7));
+  EXPECT_TRUE(view.cab_hover) << "a drag frame looks at nothing else";
+  view.handle_cab_input(eye, ray, false, false, 0, true, {14, 7}, false);
+  EXPECT_FALSE(view.legacy_dlls->drag);
+  EXPECT_FALSE(view.cab_hover);
+}
+
+// The cab views' events reach their cars' own, cab and aux queues; those of a cached cab whose car
+// has gone are dropped.
+TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  view.driven_car = 0;
+  view.driven_cab = std::make_unique<CabView>();
+  view.driven_cab->events = {48, 49};
+  auto& first = view.units[0].cars;
+  first[0].aux_sound_entries = {{2}, {0}};
+  first[0].aux_events.resize(4);
+  const auto cached = [&view](std::uint32_t id, std::vector<std::uint32_t> events) {
+    view.cab_view_cache[id] = std::make_unique<CabView>();
+    view.cab_view_cache[id]->events = std::move(events);
+  };
+  first[2].aux_sound_entries = {{1}};
+  cached(first[2].id, {5});
+  cached(999999, {7});
+
+  view.deliver_cab_events();
+  EXPECT_THAT(first[0].pending_events, ElementsAre(48u, 49u));
+  EXPECT_THAT(first[0].cab_events, ElementsAre(48u, 49u));
+  ASSERT_EQ(first[0].aux_events.size(), 4u) << "the aux lists never shrink";
+  for (const auto& list : first[0].aux_events) EXPECT_THAT(list, ElementsAre(48u, 49u));
+  EXPECT_THAT(first[2].pending_events, ElementsAre(5u));
+  EXPECT_THAT(first[2].aux_events, ElementsAre(ElementsAre(5u), ElementsAre(5u)));
+  EXPECT_THAT(first[1].pending_events, IsEmpty());
+  EXPECT_THAT(view.cab_view_cache[999999]->events, IsEmpty());
+  EXPECT_THAT(view.driven_cab->events, IsEmpty());
 }
 
 }  // namespace

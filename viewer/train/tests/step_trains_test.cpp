@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <utility>
 
@@ -56,6 +59,35 @@ TEST(StepTrains, OnlyTheFirstUnitsJointsCountAndRemoteTrainsAreNotStepped) {
   EXPECT_GT(view.units[1].train->front()->offset, 470);
   EXPECT_DOUBLE_EQ(view.units[2].train->front()->offset, 150);
   EXPECT_TRUE(view.units[2].cars[0].track_events.empty());
+}
+
+// Couplers that break at a newton: the first pull breaks several at once, and the train is cut
+// once, at the first reported, in that step.
+TEST(StepTrains, CouplersBreakingTogetherCutTheTrainOnce) {
+  static const std::filesystem::path root = [] {
+    const std::filesystem::path copy = testing::demo_root().copy("weak-couplers");
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(copy / "TRAINS/TRAINSET")) {
+      const std::string ext = entry.path().extension().string();
+      if (ext != ".wag" && ext != ".eng") continue;
+      std::stringstream text;
+      text << std::ifstream(entry.path()).rdbuf();
+      std::string body = text.str();
+      for (std::size_t at; (at = body.find("Break ( 1e7N 1e7N )")) != std::string::npos;)
+        body.replace(at, 19, "Break ( 1N 1N )");
+      std::ofstream(entry.path(), std::ios::trunc) << body;
+    }
+    return copy;
+  }();
+  testing::DemoView demo(root);
+  TrainView& view = *demo.view;
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
+  view.attach_driver_controls(nullptr);
+  ASSERT_TRUE(view.keyboard_handles);
+  view.keyboard_handles->notch = view.keyboard_handles->notch_count;
+  view.keyboard_handles->reverser = 1;
+  for (int i = 0; i < 400 && view.coupler_break_count == 0; ++i) view.step_trains();
+  ASSERT_GE(view.coupler_break_count, 2u) << "the couplers broke one a step";
+  EXPECT_EQ(view.units.size(), 2u);
 }
 
 }  // namespace

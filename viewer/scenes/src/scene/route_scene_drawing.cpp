@@ -16,6 +16,8 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
   experimental_shading_ = renderer.shading_path() == 1;
   last_view_projection_ = view.projection * view.view;
   last_eye_ = view.eye;
+  last_fov_ = view.fov;
+  last_viewport_height_ = view.height;
   submitted_objects_ = 0;
   if (!streamer_ || !models_) return;
 

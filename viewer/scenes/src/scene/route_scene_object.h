@@ -112,6 +112,12 @@ class RouteScene final : public ViewerScene {
   // The trains and the player's start (route_scene_trains.cpp).
   void attach_trains();
   void update_trains(ViewerCamera& camera, const SceneClock& clock, const SceneInput& input);
+  // The streamer's loaded objects as the trains see them, rebuilt when the streamer's list is.
+  const std::vector<RouteWorldObject>* train_world_objects();
+  // The installed RTS's config.ini text, read on first use.
+  const std::string& rts_config();
+  // How much larger RTS's view would draw the scene than ours; 1 when either is unknown.
+  float rts_view_scale();
   renderer::TextureVariant texture_variant(const SceneClock& clock) const;
   // The world parts (route_scene_world.cpp).
   std::unique_ptr<EnvironmentChoice> make_environment_choice() const;
@@ -149,6 +155,8 @@ class RouteScene final : public ViewerScene {
   bool labels_ = false;
   glm::mat4 last_view_projection_{1.0f};
   glm::vec3 last_eye_{0.0f};
+  float last_fov_ = 0.0f;              // radians
+  float last_viewport_height_ = 0.0f;  // pixels
   std::unique_ptr<renderer::LineRenderer> lines_;
   std::unique_ptr<renderer::CabScreens> cab_screens_;
   CabScreenFeed cab_screen_feed_;  // the screens' images by texture key, and the frame's prepared flag
@@ -166,6 +174,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<renderer::ModelLibrary> models_;
   float forest_clearance_distance_ = 0.0f;
   bool flashlight_ = false;
+  std::vector<RouteWorldObject> train_objects_;
+  std::uint64_t train_objects_generation_ = ~std::uint64_t(0);
   std::optional<glm::vec3> mouse_ray_;  // this frame's, for the parts that pick under the cursor
   glm::vec3 last_forward_{0.0f, 0.0f, -1.0f};
   SceneStatus status_;

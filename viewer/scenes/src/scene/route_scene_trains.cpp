@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "route_scene_object.h"
+#include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
 #include "tarvelo/viewer/shell/settings_store.h"
@@ -40,8 +41,31 @@ void RouteScene::attach_trains() {
 
 void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, const SceneInput& input) {
   if (!trains_) return;
+  const glm::vec2 cursor = glm::vec2(input.cursor_x, input.cursor_y) * rts_view_scale();
+  trains_->handle_cab_input(last_eye_, mouse_ray_, input.clicked, input.shift_held, input.wheel,
+                            input.released, cursor, input.left_held);
   trains_->set_signal_system(signals_ ? signals_->system.get() : nullptr);
+  trains_->set_world_objects(train_world_objects());
   if (models_) trains_->update(input, camera, clock.dt, *models_, audio_engine_);
+}
+
+const std::vector<RouteWorldObject>* RouteScene::train_world_objects() {
+  if (!streamer_) return nullptr;
+  const std::vector<renderer::LoadedObject>& objects = streamer_->loaded_objects();
+  if (streamer_->generation() == train_objects_generation_) return &train_objects_;
+  train_objects_generation_ = streamer_->generation();
+  train_objects_.clear();
+  train_objects_.reserve(objects.size());
+  for (const renderer::LoadedObject& object : objects) {
+    RouteWorldObject entry;
+    entry.shape = object.model_path;
+    entry.kind = static_cast<std::uint8_t>(object.kind);
+    // A collide object says with its collide flags how it is hit; the others with their static flags.
+    entry.flags = object.kind == formats::kWorldCollideObject ? object.collide_flags : object.static_flags;
+    entry.transform = object.transform;
+    train_objects_.push_back(std::move(entry));
+  }
+  return &train_objects_;
 }
 
 std::optional<glm::mat4> RouteScene::car_view_pose(std::uint64_t car) const {

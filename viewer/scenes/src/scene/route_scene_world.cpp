@@ -60,13 +60,21 @@ SceneEnvironment RouteScene::route_environment() {
   return environment_->environment(extras);
 }
 
-void RouteScene::update_scenery_lights(const glm::vec3& eye, float frame_time) {
+const std::string& RouteScene::rts_config() {
   if (!rts_config_read_) {
     rts_config_ = read_rts_config(setup_.content_root);
     rts_config_read_ = true;
   }
+  return rts_config_;
+}
+
+float RouteScene::rts_view_scale() {
+  return viewer::rts_view_scale(rts_config(), last_viewport_height_, last_fov_);
+}
+
+void RouteScene::update_scenery_lights(const glm::vec3& eye, float frame_time) {
   if (view_distance_ <= 0.0f) {
-    const RtsViewDistances distances = rts_view_distances(rts_config_);
+    const RtsViewDistances distances = rts_view_distances(rts_config());
     view_distance_ = distances.view;
     max_light_distance_ = distances.max_light;
   }

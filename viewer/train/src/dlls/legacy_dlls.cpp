@@ -2,6 +2,7 @@
 // its exchange once per simulation step.
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
@@ -37,7 +38,13 @@ void TrainView::start_player_dlls() {
     return;
   }
   Unit& first = units[0];
-  legacy_dlls = start_legacy_dlls(*vfs, dll_cars(first), *first.train, dll_problem, -1, route_folder, false);
+  std::int32_t mode = server_dll_mode;
+  if (first.dll_mode) {
+    mode = *first.dll_mode;
+    pantographs_lowered = mode == 0;
+  }
+  legacy_dlls = start_legacy_dlls(*vfs, dll_cars(first), *first.train, dll_problem, mode, route_folder,
+                                  std::exchange(dll_enter_with_brakes, false));
   for (Unit& unit : units) {
     unit.in_dll_set = false;
     unit.dll_group = -1;
@@ -59,42 +66,62 @@ void TrainView::start_player_dlls() {
     first.in_dll_set = true;
     first.dll_group = 0;
     dll_groups.push_back(car_ids(first));
-    if (const std::int64_t unit = legacy_dlls->driven_unit(); unit >= 0) select_driven_cab(unit);
+    // The player's other trains of a network game run their DLLs in the same set.
+    bool others = false;
+    for (std::size_t u = 1; u < units.size(); ++u)
+      if (!units[u].remote && units[u].train && own_network_trains.contains(units[u].train->id())) {
+        units[u].in_dll_set = true;
+        others = true;
+      }
+    if (others && !restart_legacy_dlls())
+      std::fprintf(stderr, "locomotive DLLs: the player's other trains not taken in\n");
   }
+  const std::int64_t dll_car = legacy_dlls ? legacy_dlls->driven_unit() : -1;
+  if (dll_car >= 0 && static_cast<std::uint64_t>(dll_car) < first.cars.size())
+    select_driven_cab(static_cast<std::uint64_t>(dll_car));
+  else if (const std::optional<std::uint64_t> car = choose_driven_car(first))
+    select_driven_cab(*car);
   if (!dll_problem.empty()) {
     status_text = std::string(tr("locomotive DLLs: ")) + dll_problem;
     std::fprintf(stderr, "locomotive DLLs: %s\n", dll_problem.c_str());
   }
-  if (legacy_dlls) {
-    const std::int64_t unit = legacy_dlls->driven_unit();
+  if (legacy_dlls)
     std::fprintf(stderr, "locomotive DLLs: running, the player is in car %zu\n",
-                 static_cast<std::size_t>(unit >= 0 ? unit + 1 : 0));
-  }
+                 static_cast<std::size_t>(dll_car >= 0 ? dll_car + 1 : 0));
   std::fflush(stderr);
   attach_native();
 }
 
 bool TrainView::restart_legacy_dlls() {
-  if (!legacy_dlls || !vfs) return false;
+  if (!legacy_dlls || !vfs || units.empty()) return false;
+  units[0].in_dll_set = true;
   std::vector<std::vector<DllCar>> lists;
   std::vector<simulation::Train*> trains;
+  std::vector<std::uint32_t> kinds;
   std::vector<Unit*> members;
-  for (Unit& unit : units)
-    if (unit.in_dll_set && unit.train) {
-      lists.push_back(dll_cars(unit));
-      trains.push_back(unit.train.get());
-      members.push_back(&unit);
-    }
-  if (!legacy_dlls->relayout_trains(*vfs, lists, trains)) return false;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    Unit& unit = units[u];
+    unit.dll_group = -1;
+    if (!unit.in_dll_set || !unit.train) continue;
+    // 1 the player's own train, 3 another of his, 2 another player's.
+    kinds.push_back(unit.remote ? 2u : u == 0 ? 1u : 3u);
+    lists.push_back(dll_cars(unit));
+    trains.push_back(unit.train.get());
+    members.push_back(&unit);
+  }
   dll_groups.clear();
-  for (Unit& unit : units) unit.dll_group = -1;
+  if (legacy_dlls->consist) legacy_dlls->consist->set_train_kinds(kinds);
+  if (!legacy_dlls->relayout_trains(*vfs, lists, trains)) return false;
   for (std::size_t g = 0; g < members.size(); ++g) {
-    members[g]->dll_group = static_cast<std::int64_t>(g);
-    dll_groups.push_back(car_ids(*members[g]));
-    if (g == 0) continue;
-    for (std::size_t i = 0; i < members[g]->train->cars().size(); ++i)
+    Unit& member = *members[g];
+    member.dll_group = static_cast<std::int64_t>(g);
+    dll_groups.push_back(car_ids(member));
+    // Only this player's standing trains run on their DLLs here; the driven one has its own
+    // controllers and another player's train is driven where he plays.
+    if (g == 0 || member.role != kRoleStanding || member.remote) continue;
+    for (std::size_t i = 0; i < member.train->cars().size(); ++i)
       if (legacy_dlls->consist->group_flag(g, i))
-        members[g]->train->set_controller(i, legacy_dlls->consist->make_controller(g, i));
+        member.train->set_controller(i, legacy_dlls->consist->make_controller(g, i));
   }
   return true;
 }

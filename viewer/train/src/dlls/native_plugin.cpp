@@ -51,7 +51,7 @@ void TrainView::attach_native() {
 
   plugin_car = -1;
   plugin_values.clear();
-  plugin_parameters.clear();
+  plugin_step_down.clear();
   const bool driven = !units.empty() && units[0].train && units[0].role == kRoleDriven && driven_car >= 0 &&
                       static_cast<std::uint64_t>(driven_car) < units[0].cars.size();
   const ViewCar* car = driven ? &units[0].cars[static_cast<std::size_t>(driven_car)] : nullptr;

@@ -45,6 +45,7 @@ void TrainView::apply_train_settings() {
   if (!frame.rails_read) {
     frame.rail_setting = integer_setting(read_setting("rails"), 1, 0, 6);
     frame.limit_brake_force = read_setting("limit_brake_force").value_or("0") == "1";
+    service_marks = read_setting("f6_service_marks").value_or("0") == "1";
     frame.rails_read = true;
   }
   const std::uint8_t code = rail_condition_code();

@@ -2,7 +2,10 @@
 // the followed train, the rail condition, and the bookkeeping of cab views.
 #include <algorithm>
 
+#include <cstdio>
+
 #include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -84,6 +87,16 @@ bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> 
   };
   const std::optional<std::size_t> driven = find(ids.first);
   if (!driven || !driven_cab) return false;
+  if (legacy_dlls) {
+    units[0].in_dll_set = true;
+    if (!restart_legacy_dlls()) {
+      std::fprintf(stderr, "locomotive DLLs: the consist changed, starting them again\n");
+      std::fflush(stderr);
+      return false;
+    }
+    const std::int64_t dll_car = legacy_dlls->driven_unit();
+    if (dll_car >= 0 && dll_car != static_cast<std::int64_t>(*driven)) return false;
+  }
   driven_car = static_cast<std::int64_t>(*driven);
   const std::optional<std::size_t> viewed = ids.second != 0 ? find(ids.second) : std::nullopt;
   if (viewed) {
@@ -93,6 +106,12 @@ bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> 
     viewed_cab.reset();
     viewed_car = driven_car;
     if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) drop_second_cab(true);
+  }
+  attach_native();
+  if (legacy_dlls) {
+    std::fprintf(stderr, "locomotive DLLs: kept through the change, the player is in car %zu\n",
+                 static_cast<std::size_t>(legacy_dlls->driven_unit() + 1));
+    std::fflush(stderr);
   }
   return true;
 }

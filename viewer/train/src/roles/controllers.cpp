@@ -72,6 +72,7 @@ void TrainView::attach_driver_controls(const std::pair<std::uint32_t, std::uint3
     keyboard_handles->notch_count = notches;
     keyboard_handles->notch = std::min(old->notch, notches);
   }
+  if (ids && keep_cab_through_change(*ids)) return;
   start_player_dlls();
 }
 

@@ -17,6 +17,13 @@ class SceneTrainsAdapter final : public SceneTrains {
       : view(std::move(vfs), route, origin, network) {}
 
   void set_world_origin(const formats::RoutePosition& origin) override { view.set_world_origin(origin); }
+  void set_world_objects(const std::vector<RouteWorldObject>* objects) override {
+    view.world_objects = objects;
+  }
+  void handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked, bool shift,
+                        float wheel, bool released, const glm::vec2& cursor, bool held) override {
+    view.handle_cab_input(eye, ray, clicked, shift, wheel, released, cursor, held);
+  }
   void stop_car_sounds(audio::VoiceSink& sink) override { view.stop_car_sounds(sink); }
   const simulation::TrafficControl* traffic_control() const override { return view.traffic_control.get(); }
   bool is_driven_train(std::uint64_t train) const override {

@@ -1,7 +1,20 @@
 // The cars' queues of sound events, which the train sounds take each frame.
+#include <algorithm>
+
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+
+void ViewCar::append_events(std::span<const std::uint32_t> codes) {
+  if (codes.empty()) return;
+  pending_events.insert(pending_events.end(), codes.begin(), codes.end());
+  cab_events.insert(cab_events.end(), codes.begin(), codes.end());
+  std::size_t groups = aux_events.size();
+  for (const AuxSoundEntry& entry : aux_sound_entries)
+    groups = std::max<std::size_t>(groups, std::size_t{entry.index} + 1);
+  aux_events.resize(groups);
+  for (std::vector<std::uint32_t>& list : aux_events) list.insert(list.end(), codes.begin(), codes.end());
+}
 
 void TrainView::queue_sound_event(std::uint32_t code, bool all_engines) {
   if (units.empty()) return;
@@ -21,6 +34,7 @@ void TrainView::drop_sound_events() {
       car.pending_events.clear();
       car.cab_events.clear();
       car.track_events.clear();
+      for (std::vector<std::uint32_t>& list : car.aux_events) list.clear();
     }
 }
 

@@ -255,3 +255,30 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
     EXPECT_EQ(view.dll_cab_record(0), own) << int(air) << " " << indicator;
   }
 }
+
+// A re-layout hands every train of the set over again: this player's standing train runs on its
+// DLLs on exactly the cars they drive, another player's train gets no controller here.
+TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
+  tarvelo::viewer::TrainView& view = *demo->view;
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->consist = std::move(set.consist);
+  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  ASSERT_NE(demo->place("Demo_Goods", 400), 0u);
+  ASSERT_NE(demo->place("Demo_Goods", 480), 0u);
+  view.units[1].in_dll_set = true;
+  view.units[2].in_dll_set = true;
+  view.units[2].remote = true;
+  ASSERT_TRUE(view.restart_legacy_dlls());
+  ASSERT_EQ(view.dll_groups.size(), 3u);
+  EXPECT_EQ(view.units[1].dll_group, 1);
+  EXPECT_EQ(view.units[2].dll_group, 2);
+  const auto& own = view.units[1].train->state().controllers;
+  std::size_t flagged = 0;
+  for (std::size_t j = 0; j < own.size(); ++j) {
+    const bool dll = view.legacy_dlls->consist->group_flag(1, j);
+    flagged += dll ? 1 : 0;
+    EXPECT_EQ(own[j] != nullptr, dll) << "car " << j;
+  }
+  EXPECT_GT(flagged, 0u);
+  for (const auto& controller : view.units[2].train->state().controllers) EXPECT_FALSE(controller);
+}

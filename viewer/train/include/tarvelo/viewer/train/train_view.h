@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
@@ -192,6 +193,12 @@ class TrainView {
   // The cab view a car already has; null when none was made.
   const CabView* existing_cab_view(std::uint64_t unit, std::uint64_t car) const;
   std::optional<CabDoor> nearest_cab_door(const glm::vec3& point);
+  // The mouse in the 3D cab, once a frame: `eye` and `ray` in the local world, `cursor` in pixels
+  // at the RTS view's scale; `shift` goes with the DLL switches' presses and drags.
+  void handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked, bool shift,
+                        float wheel, bool released, const glm::vec2& cursor, bool held);
+  // Moves the native plug-in's parameter by `step` notches; 0 walks it up to its top and back.
+  void step_plugin_parameter(std::uint32_t index, std::int32_t step);
 
   // Queries.
   simulation::Train* first_train() const;
@@ -378,6 +385,7 @@ class TrainView {
   void update_car_doors(float dt);
   void update_lights(float dt, const glm::vec3& viewpoint);
   void listener_room(const ViewerCamera& camera);
+  // Hands the cab views' events to their cars' sound queues.
   void deliver_cab_events();
   void update_sound(float dt, const ViewerCamera& camera, audio::AudioEngine& audio);
   // `engineer_at`: where the engineer is in the world while a cab view is shown.
@@ -456,17 +464,26 @@ class TrainView {
   const formats::WagonDefinition* plugin_definition = nullptr;
   std::int64_t plugin_car = -1;
   std::vector<CabKey> plugin_values;
-  std::map<std::int32_t, float> plugin_parameters;
+  std::map<std::uint32_t, bool> plugin_step_down;      // by parameter: a click walks it down
   std::unique_ptr<dllhost::UnitOutput> dll_cab_state;  // the copy dll_cab_record changed
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
   std::unique_ptr<LegacyDlls> legacy_dlls;
   std::string dll_problem;
+  bool dll_enter_with_brakes = false;  // the next start enters the DLLs with their brakes applied
+  std::int32_t server_dll_mode = -1;   // the locomotives' start: 0 cold, 1 on, 2 running, -1 not given
   std::vector<std::vector<std::uint32_t>> dll_groups;  // car ids of each train in the set, group 0 first
   std::unique_ptr<CabView> driven_cab;
   std::int64_t driven_car = -1;
   std::uint8_t driven_cab_requested = 0;
   Engineer engineer;
   std::int64_t viewed_car = -1;
+  // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
+  // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.
+  CabPick control_hit;
+  bool cab_hover = false;
+  glm::vec2 drag_cursor{0.0f};
+  std::optional<glm::mat4> fixed_cab_pose;
+  bool cab_input_blocked = false;
   std::unique_ptr<CabView> viewed_cab;
   SignalUnitsTask signal_units_task;
   double time_of_day = 43200;

@@ -15,12 +15,15 @@
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/path_file.h"
 
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/scenes/interfaces/activity_world.h"
+#include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/scenes/scene/cab_screen_feed.h"
 #include "tarvelo/viewer/scenes/signals/snapshot_application.h"
@@ -73,6 +76,12 @@ class SceneTrains {
 
   // The signal system, once it has loaded (null before).
   virtual void set_signal_system(const simulation::SignalSystem*) {}
+  // The route's loaded world objects (null without them); the list lives until the next call.
+  virtual void set_world_objects(const std::vector<RouteWorldObject>*) {}
+  // The mouse over a 3D cab: the last drawn eye, the ray under the cursor (none outside the
+  // window), the button's click, release and hold, Shift, the wheel and the cursor in pixels.
+  virtual void handle_cab_input(const glm::vec3&, const std::optional<glm::vec3>&, bool, bool, float, bool,
+                                const glm::vec2&, bool) {}
   // The frame: the trains' own steps, then their models handed to the renderer.
   virtual void update(const SceneInput&, ViewerCamera&, float, renderer::ModelLibrary&, audio::AudioEngine*) {
   }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
@@ -17,6 +18,7 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/cabs/cab_interior.h"
 #include "tarvelo/renderer/models/model_instance.h"
+#include "tarvelo/viewer/train/cabs/cab_pick.h"
 #include "tarvelo/viewer/train/cabs/cab_screen_records.h"
 
 namespace tarvelo::core {
@@ -57,6 +59,13 @@ class CabView {
   // Half a turn about the vertical axis when the cab faces the car's rear, else the identity.
   glm::mat4 orientation() const;
   const std::vector<OuterDoor>& outer_door_points() const { return outer_doors; }
+  // The switch or display the ray (eye and unit direction in the cab's frame) meets within
+  // `reach`; not found without the cab's geometry.
+  CabPick control_at_ray(const glm::vec3& eye, const glm::vec3& dir, float reach) const;
+  // The frames a drag moves the switch per state; 0 when it has no animation to drag.
+  float frames_per_state(std::size_t switch_index) const;
+  // The sound events of the cab's controls and doors since the last call.
+  std::vector<std::uint32_t> take_events() { return std::exchange(events, {}); }
   // Takes the finished walk geometry when its load is done; true once it is there.
   bool poll_geometry() { return true; }
   // Drawn only once its render model's shape is bound.
@@ -76,6 +85,7 @@ class CabView {
   std::vector<OuterDoor> outer_doors;
   std::vector<glm::vec3> standing_places;  // in the cab's frame
   std::vector<glm::vec3> interiors;        // eye points; the first is where a seated driver looks from
+  std::vector<std::uint32_t> events;
 };
 
 }  // namespace tarvelo::viewer

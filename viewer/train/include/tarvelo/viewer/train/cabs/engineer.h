@@ -28,7 +28,11 @@ struct Engineer {
   float seat = -1.0f;
   std::string prompt;
   std::int32_t standing_place = -1;
-  bool head_out = false;  // leans out of a cab window
+  bool head_out = false;        // leans out of a cab window
+  glm::vec3 head_target{0.0f};  // how far a seated engineer leans from his seat, cab frame
+
+  // A seated engineer leans along `direction` by wheel steps, out to 0.6 m, and back.
+  void lean(const glm::vec3& direction, float steps);
 
   // On foot at a point of the local frame.
   void place_outside(glm::vec3 point) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <future>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,17 @@ struct ViewCar {
   // Sound events since the last sound update: for the car's sounds, and for its cab's.
   std::vector<std::uint32_t> pending_events;
   std::vector<std::uint32_t> cab_events;
+  // The car's aux sounds by their index, and one event list per index up to the highest.
+  struct AuxSoundEntry {
+    std::uint32_t index = 0;
+  };
+  std::vector<AuxSoundEntry> aux_sound_entries;
+  std::vector<std::vector<std::uint32_t>> aux_events;
   // Track sounds of the last steps (0 and 2 a rail joint, 1 a junction); the sounds take them.
   std::vector<std::uint8_t> track_events;
+
+  // Appends `codes` in order to the car's, its cab's and every aux sound's queue.
+  void append_events(std::span<const std::uint32_t> codes);
 
   // Model requests and drawing.
   bool shape_requested = false;

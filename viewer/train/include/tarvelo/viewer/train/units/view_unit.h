@@ -53,6 +53,8 @@ struct ViewUnit {
   bool in_dll_set = false;
   std::int64_t dll_group = -1;
   bool remote = false;  // another player drives it
+  // How the network says this train's locomotives start: 0 cold, 1 on, 2 running, -1 not given.
+  std::optional<std::int32_t> dll_mode;
   std::optional<std::uint64_t> activity_id;
   std::unique_ptr<simulation::TrafficDriver> traffic_driver;
 

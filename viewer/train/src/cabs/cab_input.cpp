@@ -1,0 +1,143 @@
+// The mouse in the 3D cab: the control under the cursor, clicks, drags and wheel steps handed to
+// the locomotive DLLs or to the native plug-in, and the seated engineer leaning with the wheel.
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "tarvelo/formats/sound/esd_values.h"
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr float kReach = 4.0f;  // m the hand reaches from the eye
+
+bool finite(const glm::mat4& m) {
+  for (int c = 0; c < 4; ++c)
+    for (int r = 0; r < 4; ++r)
+      if (!std::isfinite(m[c][r])) return false;
+  return true;
+}
+
+// Where the hovered switch's link chain ends: its index in the switch list, else its own.
+std::size_t linked_switch(const formats::InteriorDetails& interior, std::size_t index) {
+  const std::int32_t end = interior.resolve_link(interior.switches[index].id);
+  for (std::size_t i = 0; i < interior.switches.size(); ++i)
+    if (interior.switches[i].id == end) return i;
+  return index;
+}
+
+}  // namespace
+
+void TrainView::handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked,
+                                 bool shift, float wheel, bool released, const glm::vec2& cursor, bool held) {
+  if (legacy_dlls && legacy_dlls->drag) {
+    if (!held || released) {
+      legacy_dlls->end_switch_drag();
+    } else {
+      legacy_dlls->drag_switch(cursor.x - drag_cursor.x, cursor.y - drag_cursor.y, shift);
+      drag_cursor = cursor;
+    }
+    if (legacy_dlls->drag) return;
+  }
+  if (released && legacy_dlls) legacy_dlls->release_held_switch();
+
+  cab_hover = false;
+  const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  if (!ray || !inside || cab_input_blocked) return;
+  const std::int64_t car = viewed_cab_car();
+  CabView* cab = viewed_cab_view();
+  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= units[0].cars.size()) return;
+  const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(car), false);
+  if (!pose.valid) return;
+
+  // A placement that cannot be inverted, or a ray of no length, points at nothing.
+  const glm::mat4 placement = fixed_cab_pose ? *fixed_cab_pose : pose.model * cab->orientation();
+  const float ray_length = glm::length(*ray);
+  if (!finite(placement) || !std::isfinite(ray_length) || !(ray_length > 0) ||
+      !(std::fabs(glm::determinant(placement)) > 1e-12f))
+    return;
+  const glm::mat4 to_cab = glm::inverse(placement);
+  const glm::vec3 cab_eye(to_cab * glm::vec4(eye, 1.0f));
+  const glm::vec3 carried(to_cab * glm::vec4(*ray / ray_length, 0.0f));
+  const float carried_length = glm::length(carried);
+  if (!std::isfinite(carried_length) || !(carried_length > 0)) return;
+  const glm::vec3 cab_ray = carried / carried_length;
+
+  control_hit = cab->control_at_ray(cab_eye, cab_ray, kReach);
+  cab_hover = control_hit.found;
+
+  const formats::InteriorDetails& interior = cab->interior;
+  const bool switch_hit =
+      control_hit.found && control_hit.is_switch && control_hit.index < interior.switches.size();
+  float control_wheel = 0;
+  if (switch_hit) {
+    const std::uint32_t flags = interior.switches[linked_switch(interior, control_hit.index)].flags |
+                                interior.switches[control_hit.index].flags;
+    if (flags & (formats::esd_flag_controller_x | formats::esd_flag_controller_y)) control_wheel = wheel;
+  }
+  if (wheel != 0 && control_wheel == 0 && engineer.mode == kEngineerSeated) {
+    engineer.lean(cab_ray, wheel);
+    if (!clicked) return;
+  }
+  if (!switch_hit || (!clicked && control_wheel == 0)) return;
+  const std::int32_t direction = control_wheel > 0 ? 1 : -1;
+
+  if (native_plugin && plugin_car == car) {
+    const auto parameter = static_cast<std::uint32_t>(interior.switches[control_hit.index].id);
+    if (clicked) step_plugin_parameter(parameter, 0);
+    if (control_wheel != 0) step_plugin_parameter(parameter, direction);
+    return;
+  }
+
+  std::int64_t dll_unit = 0;
+  if (legacy_dlls && car == driven_car && legacy_dlls->driven_unit() == driven_car) {
+    dll_unit = -1;
+  } else if (legacy_dlls && car != driven_car && legacy_dlls->car_has_dll_cab(car)) {
+    dll_unit = car;
+  } else {
+    status_text = legacy_dlls ? tr("The controls work in the cab you drive from.")
+                              : tr("Without a DLL the train is driven with the keys (Home / End, Page Up / "
+                                   "Page Down, [ ])");
+    return;
+  }
+
+  const std::size_t acted = linked_switch(interior, control_hit.index);
+  const auto id = static_cast<std::uint32_t>(interior.switches[acted].id);
+  if (clicked) {
+    if (legacy_dlls->begin_switch_drag(id, cab->frames_per_state(acted), dll_unit))
+      drag_cursor = cursor;
+    else
+      legacy_dlls->click_switch(id, 0, shift, dll_unit);
+  }
+  if (control_wheel != 0) legacy_dlls->click_switch(id, direction, shift, dll_unit);
+}
+
+void TrainView::step_plugin_parameter(std::uint32_t index, std::int32_t step) {
+  if (!native_plugin || index >= native_plugin->controls().size()) return;
+  const trainplugin::PluginControl& control = native_plugin->controls()[index];
+  const std::int32_t highest = std::max(control.states - 1, 0);
+  // A value that is not finite counts as notch 0.
+  const float value = std::isfinite(control.target) ? control.target : 0.0f;
+  const auto current = static_cast<std::int32_t>(std::lround(std::clamp(value, -1e6f, 1e6f)));
+  std::int32_t next = 0;
+  if (step != 0) {
+    next = std::clamp(current + step, 0, highest);
+  } else {
+    bool& down = plugin_step_down[index];
+    if (current >= highest) down = true;
+    if (current <= 0) down = false;
+    next = std::clamp(down ? current - 1 : current + 1, 0, highest);
+  }
+  const auto wanted = static_cast<float>(next);
+  if (wanted == control.target) return;
+  if (!native_plugin->set_parameter(static_cast<std::int32_t>(index), wanted))
+    status_text = tr("the locomotive refuses that");
+}
+
+}  // namespace tarvelo::viewer

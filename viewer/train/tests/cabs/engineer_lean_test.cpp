@@ -1,0 +1,37 @@
+// A seated engineer leans with the mouse wheel: 8 cm a step along the ray, never beyond 0.6 m,
+// and back to his seat, never past it.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "tarvelo/viewer/train/cabs/engineer.h"
+
+namespace tarvelo::viewer::testing {
+namespace {
+
+TEST(EngineerLean, StepsAlongTheRayOutToItsReachAndBack) {
+  Engineer engineer;
+  engineer.sit(0);
+  engineer.lean(glm::vec3(0, 0, -2), 1);
+  EXPECT_NEAR(engineer.head_target.z, -0.08f, 1e-6f);
+  engineer.lean(glm::vec3(0, 0, -1), 20);
+  EXPECT_NEAR(glm::length(engineer.head_target), 0.6f, 1e-5f);
+  engineer.lean(glm::vec3(0, 0, -1), -1);
+  EXPECT_NEAR(glm::length(engineer.head_target), 0.52f, 1e-5f);
+  engineer.lean(glm::vec3(1, 0, 0), -20);
+  EXPECT_EQ(engineer.head_target, glm::vec3(0.0f));
+  engineer.lean(glm::vec3(0, 0, 1e-5f), 3);
+  EXPECT_EQ(engineer.head_target, glm::vec3(0.0f)) << "a ray of no length leans nowhere";
+
+  // Standing, or leaning out of a window, he does not lean.
+  Engineer standing;
+  standing.stand_at(0, 0);
+  standing.lean(glm::vec3(0, 0, -1), 2);
+  EXPECT_EQ(standing.head_target, glm::vec3(0.0f));
+  engineer.head_out = true;
+  engineer.lean(glm::vec3(0, 0, -1), 2);
+  EXPECT_EQ(engineer.head_target, glm::vec3(0.0f));
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer::testing
