@@ -117,7 +117,8 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
       formats::WagonDefinition& type =
           types.emplace_back(formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine));
       if (!type.error.empty()) {
-        err << printf_text("%s/%s: %s\n", entry.folder.c_str(), entry.file.c_str(), type.error.c_str());
+        err << printf_text("%s/%s: %s\n", entry.folder_as_written.c_str(), entry.file_as_written.c_str(),
+                           type.error.c_str());
         return 2;
       }
       simulation::Train::CarSpec spec;

@@ -33,7 +33,8 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
     formats::ConsistDefinition consist;
     if (const std::optional<std::string> text = vfs.read(path, &error)) {
       consist = formats::parse_consist(*text);
-      error = consist.error;
+      // A consist without cars is well formed; its test run is what fails.
+      if (consist.error != formats::kConsistWithoutCars) error = consist.error;
     }
     if (!error.empty()) {
       ++failed;
@@ -43,8 +44,11 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
     bool loadable = true;
     for (const formats::ConsistDefinition::Entry& entry : consist.entries) {
       const core::VirtualPath file = formats::trainset_file_path(entry.folder, entry.file, entry.engine);
+      // The consist's own spelling, which the path's text does not keep.
+      const std::string spelled = "TRAINS/TRAINSET/" + entry.folder_as_written + "/" + entry.file_as_written +
+                                  (entry.engine ? ".eng" : ".wag");
       if (!vfs.exists(file)) {
-        ++missing[file.text];
+        ++missing[spelled];
         loadable = false;
         continue;
       }
@@ -55,7 +59,7 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
                              formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine))
                     .first;
       if (!found->second.error.empty()) {
-        broken[file.text] = found->second.error;
+        broken[spelled] = found->second.error;
         loadable = false;
       }
     }
