@@ -103,23 +103,24 @@ void node_bounds(const Shape& shape, const std::string& filter, std::ostream& ou
       alpha_hi = std::max(alpha_hi, alpha);
     }
     // A prim state out of range shows as one without texture, shader or material.
-    const formats::ShapePrimState none{};
-    const formats::ShapePrimState& state =
-        draw.prim_state < shape.prim_states.size() ? shape.prim_states[draw.prim_state] : none;
+    const bool has_state = draw.prim_state < shape.prim_states.size();
+    formats::ShapePrimState none{};
+    none.z_buffer_mode = 0;
+    const formats::ShapePrimState& state = has_state ? shape.prim_states[draw.prim_state] : none;
     int image = -1;
     if (state.texture_count > 0 && state.first_texture < shape.textures.size())
       image = int(shape.textures[state.first_texture].image);
-    const char* shader =
-        state.shader < shape.shader_names.size() ? shape.shader_names[state.shader].c_str() : "?";
+    const bool named = has_state && state.shader < shape.shader_names.size();
+    const std::string shader = named ? shape.shader_names[state.shader] : "?";
     int material = 0;
     if (state.vtx_state >= 0 && size_t(state.vtx_state) < shape.vtx_states.size())
       material = shape.vtx_states[size_t(state.vtx_state)].light_material;
     out << printf_text(
         "draw %zu %s image %d shader %u (%s) material %d z_bias %.3f zbuf %u alpha_test %u: x %.3f..%.3f y "
         "%.3f..%.3f z %.4f..%.4f uv %.3f..%.3f / %.3f..%.3f vertex alpha %u..%u\n",
-        d, printable_text(node).c_str(), image, state.shader, printable_text(shader).c_str(), material,
-        state.z_bias, state.z_buffer_mode, state.alpha_test_mode, lo[0], hi[0], lo[1], hi[1], lo[2], hi[2],
-        lo[3], hi[3], lo[4], hi[4], alpha_lo, alpha_hi);
+        d, printable_text(node).c_str(), image, has_state ? state.shader : 0u, printable_text(shader).c_str(),
+        material, state.z_bias, state.z_buffer_mode, state.alpha_test_mode, lo[0], hi[0], lo[1], hi[1], lo[2],
+        hi[2], lo[3], hi[3], lo[4], hi[4], alpha_lo, alpha_hi);
   }
 }
 
@@ -167,15 +168,19 @@ std::string printable_text(std::string_view text) {
       ++i;
       continue;
     }
-    // The longest well-formed sequence here, else one replacement character for the byte.
+    // A well-formed sequence is kept; a broken one (an unpaired surrogate among them) becomes one
+    // replacement character, its continuation bytes with it.
     const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
     if (length > 1 && i + length <= text.size() && core::is_valid_utf8(text.substr(i, length))) {
       out += text.substr(i, length);
       i += length;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
+      continue;
     }
+    out += "\xEF\xBF\xBD";
+    ++i;
+    for (size_t k = 1; k < length && i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+         ++k)
+      ++i;
   }
   return out;
 }

@@ -365,6 +365,43 @@ TEST(TrainCheckProgram, BrakeTestTrainsAndErrors) {
   EXPECT_EQ(shadowed.code, 0);
   EXPECT_EQ(lines_of(shadowed.out).front(), "train: 5 cars, 128 t, 56 m (Demo_Goods)");
 
+  // Short trains: no couplers to report, and the head cylinder is the last car's.
+  write_consist(copy, "TRAINS/CONSISTS/Loco.con", {{"DemoLoco", "DemoLoco", true, 0}});
+  for (const char* consist : {"Loco", "Demo_Light"}) {
+    const ToolRun r = train_check({copy.string(), "--brake", "30", consist});
+    EXPECT_EQ(r.code, 0) << consist << r.err;
+    EXPECT_TRUE(std::regex_match(line_starting(r.out, "  head cylinder below 0.4 atm"),
+                                 std::regex(R"(  head cylinder below 0.4 atm +after +[\d.]+ s)")))
+        << consist << "\n"
+        << r.out;
+    if (std::string(consist) == "Loco")
+      EXPECT_TRUE(std::regex_match(
+          line_starting(r.out, "  couplers: "),
+          std::regex(
+              R"(  couplers: the largest compression 0 kN \(coupler 0, [\d.]+ s\), tension 0 kN \(coupler 0, [\d.]+ s\))")))
+          << r.out;
+  }
+
+  // An engine that needs more than the 80 km of the track to reach its speed still reaches it.
+  const fs::path loco = copy / "TRAINS" / "TRAINSET" / "DemoLoco";
+  std::string fast = test_support::read_file(loco / "DemoLoco.eng");
+  for (const auto& [from, to] : {std::pair<std::string, std::string>{"Mass ( 60t )", "Mass ( 1000t )"},
+                                 {"MaxPower ( 900kW )", "MaxPower ( 90000kW )"},
+                                 {"MaxForce ( 180kN )", "MaxForce ( 70kN )"},
+                                 {"MaxVelocity ( 80km/h )", "MaxVelocity ( 500km/h )"}}) {
+    ASSERT_NE(fast.find(from), std::string::npos) << from;
+    fast.replace(fast.find(from), from.size(), to);
+  }
+  test_support::write_file(loco / "Fast.eng", fast);
+  write_consist(copy, "TRAINS/CONSISTS/Fast.con", {{"DemoLoco", "Fast", true, 0}});
+  const ToolRun far = train_check({copy.string(), "--brake", "400", "Fast"});
+  EXPECT_EQ(far.code, 0) << far.out;
+  std::smatch start;
+  const std::string start_line = line_starting(far.out, "start: ");
+  ASSERT_TRUE(std::regex_match(start_line, start, std::regex(R"(start: 400 km/h after (\d+) s; .*)")))
+      << far.out;
+  EXPECT_GT(0.5 * 400 / 3.6 * std::stod(start[1]), 80000);  // at least this far at an even pull
+
   struct Case {
     std::vector<std::string> args;
     std::string err;
