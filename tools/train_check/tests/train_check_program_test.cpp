@@ -5,6 +5,7 @@
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/simulation/brakes/brake_shoes.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
@@ -511,8 +512,11 @@ TEST(TrainCheckProgram, BrakeRatioTable) {
     return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == name; })->second;
   };
   const RatioRow full = find("Ratio/Full"), other = find("Ratio/Other"), low = find("Ratio/Low");
-  EXPECT_NEAR(full.stop / full.per_weight, other.stop / other.per_weight, 0.02);
-  EXPECT_GT(low.stop / low.per_weight, 1.2 * full.stop / full.per_weight);
+  const double r0_full = simulation::shoe_friction_ratio(1, 0, 1),
+               r0_low = simulation::shoe_friction_ratio(1, 0, 1.5f);
+  EXPECT_NEAR(full.stop / (1 * full.per_weight), r0_full, 0.02 * r0_full);
+  EXPECT_NEAR(other.stop / (1 * other.per_weight), r0_full, 0.02 * r0_full);
+  EXPECT_NEAR(low.stop / (1.5 * low.per_weight), r0_low, 0.02 * r0_low);
 }
 
 TEST(TrainCheckProgram, ChargeTest) {
@@ -601,6 +605,39 @@ TEST(TrainCheckProgram, ChargeTest) {
   EXPECT_TRUE(missing.err.starts_with("DemoLoco/Nope: ")) << missing.err;
 }
 
+struct FlagShape {
+  std::string name;
+  int parts;
+  uint32_t flags;
+  std::string image = "X.ace";  // the body of a Python string literal
+};
+
+// Shapes of boxes from the demo's generator with every prim state's flags set.
+void write_flag_shapes(const fs::path& folder, const std::vector<FlagShape>& shapes) {
+  std::string script =
+      "import sys, struct\n"
+      "sys.path.insert(0, sys.argv[1])\n"
+      "from demo_gen import shape\n"
+      "plain = shape.rec\n"
+      "def rec(token, payload=b'', name=''):\n"
+      "    if token == 'prim_state': payload = struct.pack('<I', FLAGS) + payload[4:]\n"
+      "    return plain(token, payload, name)\n"
+      "shape.rec = rec\n";
+  for (const auto& [name, parts, flags, image] : shapes) {
+    script += "FLAGS = " + std::to_string(flags) + "\n";
+    script += "parts = [shape.Part('P%d' % i, (0.0, 0.0, 0.0), (1.0, 1.0, 1.0)) for i in range(" +
+              std::to_string(parts) + ")]\n";
+    script +=
+        "open(sys.argv[2] + '/" + name + "', 'wb').write(shape.compressed_shape(parts, '" + image + "'))\n";
+  }
+  const fs::path file = folder.parent_path() / "flag_shapes.py";
+  test_support::write_file(file, script);
+  ASSERT_EQ(test_support::run("python3 " + test_support::quote(file) + " " +
+                              test_support::quote(test_support::source_dir() + "/demo") + " " +
+                              test_support::quote(folder)),
+            0);
+}
+
 TEST(TrainCheckProgram, ShapeInspection) {
   ASSERT_TRUE(demo_root().ok());
   const std::string root = demo_root().root().string();
@@ -610,9 +647,16 @@ TEST(TrainCheckProgram, ShapeInspection) {
   const std::vector<std::string> lines = lines_of(plain.out);
   ASSERT_EQ(lines.size(), 2u) << plain.out;
   EXPECT_EQ(lines[0], "image 0: DemoLoco.ace");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_match(lines[1], m, std::regex(R"(shape: (\d+) nodes, (\d+) draws)")));
-  const size_t draws = std::stoul(m[2]);
+  core::Vfs vfs;
+  core::mount_installation(vfs, demo_root().root(), core::read_vfs_config(demo_root().root()));
+  const formats::ShapeModel model =
+      formats::parse_binary_shape(formats::load_shape_file(vfs, *core::VirtualPath::parse(loco)).body);
+  ASSERT_FALSE(model.draws.empty());
+  EXPECT_EQ(lines[1], "shape: " + std::to_string(model.matrices.size()) + " nodes, " +
+                          std::to_string(model.draws.size()) + " draws");
+  const size_t draws = model.draws.size();
+  const ToolRun draw0 = train_check({root, "--shape", loco, "--draw-vertices", "0"});
+  EXPECT_EQ(count_prefix(draw0.out, "v "), model.draws[0].index_count);
 
   // One bounds line per draw of the first distance level, which agrees with its vertices.
   const ToolRun bounds = train_check({root, "--shape", loco, "--node-bounds", "*"});
@@ -670,32 +714,13 @@ TEST(TrainCheckProgram, ShapeInspection) {
   const ToolRun missing = train_check({root, "--shape", "TRAINS/Nope.s"});
   EXPECT_EQ(missing.code, 2);
   EXPECT_TRUE(missing.err.starts_with("shape: ")) << missing.err;
-}
 
-// Shapes of boxes from the demo's generator with every prim state's flags set.
-void write_flag_shapes(const fs::path& folder,
-                       const std::vector<std::tuple<std::string, int, uint32_t>>& shapes) {
-  std::string script =
-      "import sys, struct\n"
-      "sys.path.insert(0, sys.argv[1])\n"
-      "from demo_gen import shape\n"
-      "plain = shape.rec\n"
-      "def rec(token, payload=b'', name=''):\n"
-      "    if token == 'prim_state': payload = struct.pack('<I', FLAGS) + payload[4:]\n"
-      "    return plain(token, payload, name)\n"
-      "shape.rec = rec\n";
-  for (const auto& [name, parts, flags] : shapes) {
-    script += "FLAGS = " + std::to_string(flags) + "\n";
-    script += "parts = [shape.Part('P%d' % i, (0.0, 0.0, 0.0), (1.0, 1.0, 1.0)) for i in range(" +
-              std::to_string(parts) + ")]\n";
-    script += "open(sys.argv[2] + '/" + name + "', 'wb').write(shape.compressed_shape(parts, 'X.ace'))\n";
-  }
-  const fs::path file = folder.parent_path() / "flag_shapes.py";
-  test_support::write_file(file, script);
-  ASSERT_EQ(test_support::run("python3 " + test_support::quote(file) + " " +
-                              test_support::quote(test_support::source_dir() + "/demo") + " " +
-                              test_support::quote(folder)),
-            0);
+  // An image name cannot drive the terminal.
+  const fs::path copy = demo_root().copy("shape");
+  write_flag_shapes(copy / "ROUTES" / "Demo" / "SHAPES", {{"Escape.s", 1, 0, "Red\\x1b[31m.ace"}});
+  const ToolRun escape = train_check({copy.string(), "--shape", "ROUTES/Demo/SHAPES/Escape.s"});
+  EXPECT_EQ(escape.code, 0);
+  EXPECT_EQ(escape.out, "image 0: Red\\x1B[31m.ace\nshape: 1 nodes, 1 draws\n");
 }
 
 TEST(TrainCheckProgram, PrimitiveFlagsSurvey) {
@@ -718,11 +743,11 @@ TEST(TrainCheckProgram, PrimitiveFlagsSurvey) {
   const fs::path copy = demo_root().copy("flags");
   const fs::path folder = copy / "ROUTES" / "Flags" / "SHAPES";
   fs::create_directories(folder / "Deeper");
-  std::vector<std::tuple<std::string, int, uint32_t>> shapes = {{"Three.s", 3, 0x10}, {"Capital.S", 1, 0x20}};
-  for (int i = 0; i < 9; ++i) shapes.emplace_back("Twenty" + std::to_string(i) + ".s", 1, 0x20);
-  shapes.emplace_back("Deeper/Below.s", 1, 0x20);
-  shapes.emplace_back("Cut.s", 1, 0x20);
-  shapes.emplace_back("Plain.s", 2, 0);
+  std::vector<FlagShape> shapes = {{"Three.s", 3, 0x10}, {"Capital.S", 1, 0x20}};
+  for (int i = 0; i < 9; ++i) shapes.push_back({"Twenty" + std::to_string(i) + ".s", 1, 0x20});
+  shapes.push_back({"Deeper/Below.s", 1, 0x20});
+  shapes.push_back({"Cut.s", 1, 0x20});
+  shapes.push_back({"Plain.s", 2, 0});
   write_flag_shapes(folder, shapes);
   const std::string whole = test_support::read_file(folder / "Cut.s");
   test_support::write_file(folder / "Cut.s", whole.substr(0, 20));
