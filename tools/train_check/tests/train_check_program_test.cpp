@@ -340,7 +340,9 @@ TEST(TrainCheckProgram, BrakeTestOfTheDemoGoods) {
     EXPECT_EQ(other.code, 0) << ::testing::PrintToString(options) << other.err;
     const BrakeReport o = read_brake_report(other.out);
     EXPECT_EQ(r.report, o.report) << ::testing::PrintToString(options) << "\n" << other.out;
-    if (options[0] == "--rails") EXPECT_GE(o.distance, r.distance);
+    if (options[0] == "--rails") {
+      EXPECT_GE(o.distance, r.distance);
+    }
   }
 }
 
@@ -375,12 +377,13 @@ TEST(TrainCheckProgram, BrakeTestTrainsAndErrors) {
                                  std::regex(R"(  head cylinder below 0.4 atm +after +[\d.]+ s)")))
         << consist << "\n"
         << r.out;
-    if (std::string(consist) == "Loco")
+    if (std::string(consist) == "Loco") {
       EXPECT_TRUE(std::regex_match(
           line_starting(r.out, "  couplers: "),
           std::regex(
               R"(  couplers: the largest compression 0 kN \(coupler 0, [\d.]+ s\), tension 0 kN \(coupler 0, [\d.]+ s\))")))
           << r.out;
+    }
   }
 
   // An engine that needs more than the 80 km of the track to reach its speed still reaches it.
@@ -545,16 +548,21 @@ TEST(TrainCheckProgram, ChargeTest) {
       EXPECT_LE(head, tail);
       EXPECT_LE(head, tail_full);
       // Rows at or after a mark's time show it reached, rows before not (times are rounded).
+      struct Mark {
+        double time;
+        size_t column;  // of a row: t, head pipe, tail pipe, tail aux, most cylinder, MR
+        double level;
+      };
+      const Mark marks[] = {{head, 1, 4.5}, {tail, 2, 4.5}, {tail_full, 2, 4.8}, {aux, 3, 4.5}};
       for (const std::vector<double>& row : rows) {
-        const double t = row[0];
-        if (t >= head + 0.5) EXPECT_GE(row[1], 4.5 - 0.005) << line << " at " << t;
-        if (t < head - 0.5) EXPECT_LT(row[1], 4.5 + 0.005) << line << " at " << t;
-        if (t >= tail + 0.5) EXPECT_GE(row[2], 4.5 - 0.005);
-        if (t < tail - 0.5) EXPECT_LT(row[2], 4.5 + 0.005);
-        if (t >= tail_full + 0.5) EXPECT_GE(row[2], 4.8 - 0.005);
-        if (t < tail_full - 0.5) EXPECT_LT(row[2], 4.8 + 0.005);
-        if (t >= aux + 0.5) EXPECT_GE(row[3], 4.5 - 0.005);
-        if (t < aux - 0.5) EXPECT_LT(row[3], 4.5 + 0.005);
+        for (const Mark& mark : marks) {
+          if (row[0] >= mark.time + 0.5) {
+            EXPECT_GE(row[mark.column], mark.level - 0.005) << line << " at " << row[0];
+          }
+          if (row[0] < mark.time - 0.5) {
+            EXPECT_LT(row[mark.column], mark.level + 0.005) << line << " at " << row[0];
+          }
+        }
       }
       for (size_t k = 0; k < rows.size(); ++k) EXPECT_EQ(rows[k][0], 30.0 * double(k + 1));
       rows.clear();
