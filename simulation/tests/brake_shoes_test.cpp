@@ -23,6 +23,9 @@ TEST(BrakeShoes, FrictionTables) {
     EXPECT_FLOAT_EQ(adhesion_factor(code), adhesion[code]);
     EXPECT_FLOAT_EQ(rail_wetness_target(code), wet[code]);
   }
+  EXPECT_NEAR(adhesion_at_speed(0), 0.331f, 0.0005f);
+  EXPECT_FLOAT_EQ(adhesion_at_speed(-20), adhesion_at_speed(0));
+  EXPECT_FLOAT_EQ(adhesion_at_speed(31), 0.261f);
   EXPECT_EQ(rail_condition_for_weather(0), 1);
   EXPECT_EQ(rail_condition_for_weather(1), 3);
   EXPECT_EQ(rail_condition_for_weather(2), 2);

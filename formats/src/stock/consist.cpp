@@ -2,6 +2,7 @@
 
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/stock/rolling_stock_text.h"
+#include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/formats/text/text_numbers.h"
 
 namespace tarvelo::formats {
@@ -35,13 +36,19 @@ FreightAnimation parse_freight_animation(std::string_view text, StfRange body) {
   return f;
 }
 
-ConsistDefinition::Entry parse_entry(std::string_view text, StfRange body, bool engine) {
+// `spelled` is the text before lower-casing, byte for byte in the same places.
+ConsistDefinition::Entry parse_entry(std::string_view text, std::string_view spelled, StfRange body,
+                                     bool engine) {
   ConsistDefinition::Entry e;
   e.engine = engine;
   e.uid = truncated_number(text, block(text, "uid", body));
-  StfValueCursor data(text, block(text, engine ? "enginedata" : "wagondata", body));
+  const std::optional<StfRange> names = block(text, engine ? "enginedata" : "wagondata", body);
+  StfValueCursor data(text, names);
   e.file = data.next_token();
   e.folder = data.next_token();
+  StfValueCursor as_written(spelled, names);
+  e.file_as_written = as_written.next_token();
+  e.folder_as_written = as_written.next_token();
   e.flip = block(text, "flip", body).has_value();
   e.cold = engine && block(text, "cold", body).has_value();
   if (auto hb = block(text, "handbrakepercent", body)) {
@@ -90,9 +97,11 @@ const char* brake_shoe_kind_name(BrakeShoeKind kind) {
 
 ConsistDefinition parse_consist(std::string_view bytes) {
   ConsistDefinition def;
-  auto prepared = read_rolling_stock_text(bytes, &def.error);
-  if (!prepared) return def;
-  std::string& text = *prepared;
+  const std::optional<std::string> spelled = read_text_utf8(bytes, &def.error);
+  if (!spelled) return def;
+  std::string text = *spelled;
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   blank_stf_comments(text);
   const StfRange whole{0, text.size()};
   auto cfg = find_stf_block(text, "traincfg", whole);
@@ -112,11 +121,11 @@ ConsistDefinition parse_consist(std::string_view bytes) {
     if (!engine && !wagon) break;
     bool is_engine = engine && (!wagon || engine->begin < wagon->begin);
     StfRange body = is_engine ? *engine : *wagon;
-    ConsistDefinition::Entry entry = parse_entry(text, body, is_engine);
+    ConsistDefinition::Entry entry = parse_entry(text, *spelled, body, is_engine);
     if (!entry.file.empty()) def.entries.push_back(std::move(entry));
     pos = body.end + 1;
   }
-  if (def.entries.empty()) def.error = "consist has no engines or wagons";
+  if (def.entries.empty()) def.error = kConsistWithoutCars;
   return def;
 }
 

@@ -81,6 +81,16 @@ TEST(Consist, EntryRules) {
   EXPECT_EQ(e.freight_animations[0].mass, 10000);
   EXPECT_EQ(e.freight_animations[0].cargo_id, 7);
 
+  // The names as the file spells them, also where a comment stood before them.
+  ConsistDefinition spelled = parse_consist(
+      "TrainCfg ( x Comment ( Engine ( EngineData ( no no ) ) ) Wagon ( WagonData ( Box\xC3\x89 \"My Stock\" "
+      ") ) )");
+  ASSERT_EQ(spelled.entries.size(), 1u);
+  EXPECT_EQ(spelled.entries[0].file, "box\xC3\x89");
+  EXPECT_EQ(spelled.entries[0].file_as_written, "Box\xC3\x89");
+  EXPECT_EQ(spelled.entries[0].folder, "my stock");
+  EXPECT_EQ(spelled.entries[0].folder_as_written, "My Stock");
+
   EXPECT_EQ(parse_consist("Train ( )").error, "no TrainCfg block");
   ConsistDefinition empty = parse_consist("TrainCfg ( x Wagon ( UiD ( 1 ) ) ) MaxVelocity ( 5 )");
   EXPECT_EQ(empty.error, "consist has no engines or wagons");

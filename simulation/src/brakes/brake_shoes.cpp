@@ -72,6 +72,8 @@ float rail_wetness_target(uint8_t rail_condition) {
 
 uint8_t rail_condition_for_weather(uint8_t weather) { return weather == 2 ? 2 : weather == 1 ? 3 : 1; }
 
+float adhesion_at_speed(float speed) { return 7.5f / (std::max(0.0f, speed) + 44) + 0.161f; }
+
 float tread_adhesion(float a, float w) { return a + (1 - a) * 0.3f * (1 - std::clamp(w, 0.0f, 1.0f)); }
 
 float reference_cylinder_pressure(const formats::WagonDefinition& type) {
@@ -90,8 +92,7 @@ float update_bogie_shoes(BogieShoes& s, const BogieShoeInputs& in, float dt) {
   if (wood)
     factor *= std::clamp(1 - (s.temperature - 200) / 600, 0.35f, 1.0f) * (1 - std::clamp(s.burn, 0.0f, 1.0f));
   const float v = std::fabs(in.speed);
-  const float limit =
-      tread_adhesion(in.adhesion, s.wetness) * (7.5f / (std::max(0.0f, in.speed) + 44) + 0.161f) * in.weight;
+  const float limit = tread_adhesion(in.adhesion, s.wetness) * adhesion_at_speed(in.speed) * in.weight;
   const float shoe = factor * in.force;
   float force = 0, heat = 0;
   auto grip = [&] {

@@ -37,6 +37,9 @@ struct ConsistDefinition {
     std::int32_t uid = 0;
     std::string file;    // car file name without extension
     std::string folder;  // folder under TRAINS/TRAINSET
+    // The two names in the letter case of the file (the reader's own are lower-cased).
+    std::string file_as_written;
+    std::string folder_as_written;
     bool flip = false;
     bool cold = false;
     float hand_brake_percent = 0;
@@ -56,6 +59,8 @@ struct ConsistDefinition {
 // TRAINS/CONSISTS_RTS/<name>.con, then TRAINS/CONSISTS/<name>.con; a name with a slash is a path.
 std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::string_view name);
 ConsistDefinition load_consist(const core::Vfs& vfs, std::string_view name);
+// The error of a TrainCfg without Engine or Wagon entries: well formed, but no train.
+inline constexpr std::string_view kConsistWithoutCars = "consist has no engines or wagons";
 ConsistDefinition parse_consist(std::string_view bytes);
 
 }  // namespace tarvelo::formats

@@ -34,6 +34,8 @@ float shoe_friction_ratio(uint8_t kind, float speed, float force_scale);
 float shoe_friction_base(uint8_t kind);
 // The rails' adhesion for a condition code (0 as RTS, 1 dry, 2 wet, 3 snow, 4 ice, 5 leaves).
 float adhesion_factor(uint8_t rail_condition);
+// Dry rail's adhesion coefficient at a speed in km/h (negative counts as 0); 0.331 at standstill.
+float adhesion_at_speed(float speed);
 float rail_wetness_target(uint8_t rail_condition);
 // Weather 0 clear, 1 snow, 2 rain.
 uint8_t rail_condition_for_weather(uint8_t weather);

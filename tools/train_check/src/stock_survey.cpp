@@ -1,0 +1,117 @@
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/tools/printf_text.h"
+#include "tarvelo/tools/test_track.h"
+#include "tarvelo/tools/train_check.h"
+
+#include <map>
+#include <ostream>
+
+namespace tarvelo::tools {
+
+namespace {
+
+struct RunnableConsist {
+  core::VirtualPath path;
+  std::vector<formats::ConsistDefinition::Entry> entries;
+};
+
+}  // namespace
+
+int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consists, bool run,
+                 std::ostream& out) {
+  // Keyed by the lower-cased path, so that every spelling of a file loads it once.
+  std::map<std::string, formats::WagonDefinition> stock;
+  // Keyed by the spelling of the consist, so that each spelling is reported.
+  std::map<std::string, std::string> broken;
+  std::map<std::string, size_t> missing;
+  std::vector<std::string> failures;
+  std::vector<RunnableConsist> runnable;
+  size_t failed = 0;
+
+  for (const core::VirtualPath& path : consists) {
+    std::string error;
+    formats::ConsistDefinition consist;
+    if (const std::optional<std::string> text = vfs.read(path, &error)) {
+      consist = formats::parse_consist(*text);
+      // A consist without cars is well formed; its test run is what fails.
+      if (consist.error != formats::kConsistWithoutCars) error = consist.error;
+    }
+    if (!error.empty()) {
+      ++failed;
+      if (failures.size() < 10) failures.push_back(path.text + ": " + error);
+      continue;
+    }
+    bool loadable = true;
+    for (const formats::ConsistDefinition::Entry& entry : consist.entries) {
+      const core::VirtualPath file = formats::trainset_file_path(entry.folder, entry.file, entry.engine);
+      // The consist's own spelling, which the path's text does not keep.
+      const std::string spelled = "TRAINS/TRAINSET/" + entry.folder_as_written + "/" + entry.file_as_written +
+                                  (entry.engine ? ".eng" : ".wag");
+      if (!vfs.exists(file)) {
+        ++missing[spelled];
+        loadable = false;
+        continue;
+      }
+      auto found = stock.find(file.key);
+      if (found == stock.end())
+        found = stock
+                    .emplace(file.key,
+                             formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine))
+                    .first;
+      if (!found->second.error.empty()) {
+        broken[spelled] = found->second.error;
+        loadable = false;
+      }
+    }
+    if (loadable) runnable.push_back({path, consist.entries});
+  }
+
+  size_t engines = 0, with_dll = 0, without_shape = 0;
+  for (const auto& [key, wagon] : stock) {
+    if (wagon.engine) {
+      ++engines;
+      if (!wagon.engine->library_module.empty()) ++with_dll;
+    }
+    if (wagon.shape.empty()) ++without_shape;
+  }
+  out << printf_text("consists: %zu read, %zu failed, %zu with all stock loadable\n",
+                     consists.size() - failed, failed, runnable.size());
+  out << printf_text(
+      "stock: %zu files (%zu engines, %zu with a DLL), %zu broken, %zu missing files, %zu without shape\n",
+      stock.size(), engines, with_dll, broken.size(), missing.size(), without_shape);
+  size_t shown = 0;
+  for (const auto& [file, error] : broken) {
+    if (shown++ == 12) break;
+    out << printf_text("  BROKEN %s: %s\n", file.c_str(), error.c_str());
+  }
+  shown = 0;
+  for (const auto& [file, uses] : missing) {
+    if (shown++ == 8) break;
+    out << printf_text("  missing %s (%zu uses)\n", file.c_str(), uses);
+  }
+  for (const std::string& line : failures) out << printf_text("  FAIL %s\n", line.c_str());
+  if (!run) return failed > 0 ? 1 : 0;
+
+  size_t failed_runs = 0;
+  double longest = 0;
+  for (const RunnableConsist& consist : runnable) {
+    std::vector<simulation::Train::CarSpec> cars;
+    for (const formats::ConsistDefinition::Entry& entry : consist.entries) {
+      simulation::Train::CarSpec car;
+      car.wagon = &stock.at(formats::trainset_file_path(entry.folder, entry.file, entry.engine).key);
+      car.flipped = entry.flip ? 1 : 0;
+      cars.push_back(car);
+    }
+    const TestRunResult result = run_test_consist(cars, simulation::TrainSettings{});
+    if (result.passed) {
+      longest = std::max(longest, result.stopping_time);
+    } else if (++failed_runs <= 10) {
+      out << printf_text("  RUN %s: %s\n", consist.path.text.c_str(), result.error.c_str());
+    }
+  }
+  out << printf_text("runs: %zu consists, %zu failed, longest stop %.0f s\n", runnable.size(), failed_runs,
+                     longest);
+  return failed > 0 || failed_runs > 0 ? 1 : 0;
+}
+
+}  // namespace tarvelo::tools
