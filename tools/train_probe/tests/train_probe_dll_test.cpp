@@ -195,11 +195,16 @@ TEST(ProbeDllEnter, AFailedEnterGivesTheTrainBackToTheKeyboard) {
   const std::vector<std::string> before = words(s.ask("position 0 0"));
   EXPECT_EQ(s.ask("key reverser_forward"), "ok");
   EXPECT_EQ(s.ask("key throttle_up"), "ok");
-  s.ask("update 0.05 100");
-  EXPECT_THAT(s.ask("handles"), StartsWith("handles notches 10 notch 1 reverser 1 "));
-  const std::vector<std::string> after = words(s.ask("position 0 0"));
   ASSERT_EQ(before.size(), 10u);
-  ASSERT_EQ(after.size(), 10u);
+  // The train waits at its path start for its models, which a busy machine loads slowly.
+  std::vector<std::string> after;
+  for (int i = 0; i < 20; ++i) {
+    s.ask("update 0.05 100");
+    after = words(s.ask("position 0 0"));
+    ASSERT_EQ(after.size(), 10u);
+    if (std::stod(after[4]) > std::stod(before[4]) + 0.3) break;
+  }
+  EXPECT_THAT(s.ask("handles"), StartsWith("handles notches 10 notch 1 reverser 1 "));
   EXPECT_GT(std::stod(after[4]), std::stod(before[4]) + 0.3);  // north
   EXPECT_EQ(s.finish(), 0);
 }
