@@ -199,9 +199,9 @@ std::string value(ProbeContext& c, const Fields& f) {
 }
 
 std::string reach(ProbeContext& c, const Fields& f) {
-  const auto id = f.size() == 10 ? read_train(f[1]) : std::nullopt;
-  const auto place = f.size() == 10 ? read_position(f, 2) : std::nullopt;
-  const auto radius = f.size() == 10 ? read_number(f[7]) : std::nullopt;
+  const auto id = f.size() == 9 ? read_train(f[1]) : std::nullopt;
+  const auto place = f.size() == 9 ? read_position(f, 2) : std::nullopt;
+  const auto radius = f.size() == 9 ? read_number(f[7]) : std::nullopt;
   if (!id || !place || !radius) return "error usage: reach S/T TX TZ X Y Z RADIUS REACH";
   return "reach " + flag(c.view.train_reaches_place(*id, *place, *radius, f[8]));
 }
