@@ -36,6 +36,10 @@ namespace tarvelo::core {
 class Vfs;
 }  // namespace tarvelo::core
 
+namespace tarvelo::formats {
+struct Activity;
+}  // namespace tarvelo::formats
+
 namespace tarvelo::renderer {
 class ModelLibrary;
 class ModelRenderer;
@@ -98,6 +102,10 @@ class SceneTrains {
   virtual void set_start(std::int32_t, std::uint8_t, bool) {}
   virtual void set_situation_path(const std::string&) {}
   virtual void set_save_name(const std::string&) {}
+  // The activity to put on the route with the next update, and the folder of its file (its paths).
+  virtual void set_activity(std::shared_ptr<const formats::Activity>, const core::VirtualPath&) {}
+  // The scene's clock, seconds since midnight, before each update: the activity's traffic runs by it.
+  virtual void set_time_of_day(double) {}
   // Trains of a snapshot to build and put on the track, and whose they are.
   virtual void put_back_trains(std::vector<SnapshotTrain>, const std::string&) {}
 
