@@ -51,9 +51,9 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
   std::vector<TrainCoupling>& activity_couplings() override { return view.activity_couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return view.started_traffic; }
-  bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& location, double radius,
-                            std::string_view scope) override {
-    return view.train_reaches_place(train, location, radius, scope);
+  bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
+                         std::string_view reach) override {
+    return view.train_reaches_place(train, location, radius, reach);
   }
   std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind, std::string_view name,
                                   std::int32_t mode, std::int32_t sub) override {
@@ -62,9 +62,8 @@ class SceneTrainsAdapter final : public SceneTrains {
   void train_on_path(ActivityTrainId train, ActivityTrainId new_id) override {
     view.train_on_path(train, new_id);
   }
-  void activity_car_value(std::int32_t sound_item, std::int32_t car,
-                          const ActivitySoundTrigger& trigger) override {
-    view.send_sound_trigger(sound_item, static_cast<std::uint32_t>(trigger.trigger), trigger.train, car);
+  void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) override {
+    view.send_sound_trigger(sound, static_cast<std::uint32_t>(trigger), car.train, car.car);
   }
   void apply_car_parameters(ActivityTrainId train, const formats::ActivityWagonGroup& group) override {
     view.apply_car_parameters(train, group);

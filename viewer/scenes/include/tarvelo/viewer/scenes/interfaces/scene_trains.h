@@ -139,13 +139,12 @@ class SceneTrains {
   virtual std::uint8_t engineer_mode() const = 0;
   virtual std::vector<TrainCoupling>& activity_couplings() = 0;
   virtual std::vector<ActivityTrainId>& started_traffic() = 0;
-  virtual bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& location,
-                                    double radius, std::string_view scope) = 0;
+  virtual bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
+                                 std::string_view reach) = 0;
   virtual std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind,
                                           std::string_view name, std::int32_t c, std::int32_t d) = 0;
   virtual void train_on_path(ActivityTrainId train, ActivityTrainId new_id) = 0;
-  virtual void activity_car_value(std::int32_t sound_item, std::int32_t car,
-                                  const ActivitySoundTrigger& trigger) = 0;
+  virtual void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) = 0;
   virtual void apply_car_parameters(ActivityTrainId train, const formats::ActivityWagonGroup& group) = 0;
   virtual void set_block_point(std::uint32_t block_point, std::int32_t sub_id, bool enable, double value) = 0;
   virtual void set_train_parameters(ActivityTrainId train, float max_speed, float acceleration,
