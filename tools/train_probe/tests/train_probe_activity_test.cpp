@@ -219,7 +219,15 @@ TEST_F(ProbeActivity, TheLoopTrainComesAtItsTimeWaitsAtItsBlockPointAndLeavesAtI
   EXPECT_THAT(s.lines("runtraffic"), ElementsAre("ok"));  // started once
   EXPECT_EQ(s.ask("aunit 2"), "aunit 2 id 2/1 traffic 1 kind 2 end 1 force 1 remove 36040");
   EXPECT_THAT(s.ask("unit 2"), HasSubstr(" role 1 placed 1 "));
-  // 100 m into its path, the train's length ahead of that.
+  // Its rear 100 m into its path, which starts 140 m into node 2 (at z -900) heading north: the
+  // first car's middle half a car short of the train's length ahead of that.
+  const std::vector<std::string> summary = words(s.ask("summary 2"));
+  ASSERT_GE(summary.size(), 23u);  // the name's words last
+  const double length = std::stod(summary[13]);
+  const std::vector<double> engine = pose(s, 2, 0);
+  EXPECT_NEAR(engine[2], -900.0 + 140.0 + 100.0 + length - 6.0, 0.5);
+  // The third train built here: the two placed by the load came first.
+  EXPECT_THAT(s.ask("cars 2"), HasSubstr("/" + std::to_string(3 << 18) + "/0/"));
   EXPECT_EQ(s.ask("params 2/1 12 -1 0.6"), "params 12.000 0.500 0.600");
   EXPECT_EQ(s.ask("params 3/1 12 -1 0.6"), "params none");
 

@@ -442,3 +442,53 @@ TEST(ActivityTraffic, RemovalsWaitForThePlayerToBeFarUnlessForcedAndComeOneAtATi
 
 }  // namespace
 }  // namespace tarvelo::viewer
+
+namespace tarvelo::viewer {
+namespace {
+
+// The loop's traffic train held by a block point that its own service's train releases on
+// reaching it (service -2), then taken away 1 m before its path's end, having a finish speed.
+TEST(ActivityTraffic, AServiceTrainReleasesItsBlockPointOnReachingItAndAFinishingTrainLeavesAtItsEnd) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  formats::Activity a = with_player();
+  formats::ActivityTrain t = activity_train(1, "Demo_Light");
+  t.start_time = 36000;
+  t.max_speed = 15;
+  t.acceleration = 0.5f;
+  t.start_offset = 100;
+  t.finish_speed = 1;
+  formats::ActivityService loop = activity_service(2, ActivityServiceKind::traffic, "Demo_Loop", {t});
+  formats::ActivityBlockPoint point;
+  point.id = 1;
+  point.location = formats::RoutePosition{0, 0, 0, 0, 0};
+  point.release_on_reach = std::pair{-2, -1};
+  loop.block_points.push_back(point);
+  a.services.push_back(loop);
+  // The block point 100 m into node 5, the loop, where the train's path runs.
+  const std::optional<simulation::WorldPose> at = demo.network->location_at(5, 100);
+  ASSERT_TRUE(at);
+  a.services[1].block_points[0].location = at->position();
+  // The player stands out of the way, on the line north of the loop.
+  a.services[0].trains[0].point_start = demo.network->location_at(9, 300)->position();
+  a.services[0].trains[0].point_heading = demo.network->location_at(9, 310)->position();
+  ASSERT_EQ(load(view, a), "");
+  EXPECT_THAT(run_traffic_at(view, 36000), HasSubstr("1 block points on its path"));
+  ASSERT_EQ(view.units.size(), 2u);
+  const std::uint64_t train = view.units[1].train->id();
+  EXPECT_TRUE(view.traffic_control->block_point_holds(block_point_key(2, 1)));
+  std::string out;
+  double clock = 36000;
+  for (int step = 0; step < 6000 && view.units.size() == 2; ++step) {
+    view.step_trains();
+    clock += 0.05;
+    if (step % 10 == 0) out += run_traffic_at(view, clock);
+  }
+  EXPECT_EQ(count(out, "activity: block point 2 1 released by its condition\n"), 1u) << out;
+  EXPECT_EQ(count(out, "activity: traffic 2 1 (demo light engine) removed at its path's end\n"), 1u) << out;
+  EXPECT_FALSE(view.traffic_control->block_point_holds(block_point_key(2, 1)));
+  EXPECT_EQ(view.unit_of(train), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
