@@ -413,6 +413,28 @@ TEST(ActivityTraffic, ATakenStartPlaceWaitsWithCheckIfBusyElseTheTrainIsDropped)
   }
 }
 
+TEST(ActivityTraffic, NewTrafficParametersReplaceOnlyThoseGivenAndTheUnitKeepsThem) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  ASSERT_EQ(load(view, with_traffic(36000, "Demo_Light")), "");
+  run_traffic_at(view, 36000);
+  ASSERT_EQ(view.units.size(), 2u);
+  const std::uint64_t id = 2 | (std::uint64_t{1} << 32);
+  const TrainView::Unit& unit = view.units[1];
+  ASSERT_TRUE(unit.traffic_driver);
+  const float inf = std::numeric_limits<float>::infinity();
+  view.set_train_parameters(id, 12, -1, 0.6f);
+  view.set_train_parameters(id, inf, std::numeric_limits<float>::quiet_NaN(), 0);
+  for (const simulation::TrafficParams* p : {&unit.traffic_driver->params(), &*unit.driver_parameters}) {
+    EXPECT_EQ(p->max_speed, 12.0f);
+    EXPECT_EQ(p->acceleration, 0.5f);
+    EXPECT_EQ(p->deceleration, 0.6f);
+  }
+  view.set_train_parameters(1 | (std::uint64_t{1} << 32), 5, 5, 5);  // the player's: no traffic driver
+  EXPECT_FALSE(view.units[0].traffic_driver);
+  EXPECT_FALSE(view.units[0].driver_parameters);
+}
+
 // Near the player a train stays past its remove time unless it must go; one leaves per call.
 TEST(ActivityTraffic, RemovalsWaitForThePlayerToBeFarUnlessForcedAndComeOneAtATime) {
   testing::DemoView demo;

@@ -146,10 +146,12 @@ std::optional<double> TrainView::car_value(std::uint64_t id, std::int32_t car, b
 void TrainView::set_train_parameters(std::uint64_t id, float max_speed, float acceleration, float third) {
   for (Unit& unit : units) {
     if (unit.activity_id != id || !unit.traffic_driver) continue;
+    // An infinite value would turn the driver's demands into no numbers: it counts as absent.
+    const auto given = [](float v) { return v > 0 && std::isfinite(v); };
     simulation::TrafficParams params = unit.traffic_driver->params();
-    if (max_speed > 0) params.max_speed = max_speed;
-    if (acceleration > 0) params.acceleration = acceleration;
-    if (third > 0) params.deceleration = third;
+    if (given(max_speed)) params.max_speed = max_speed;
+    if (given(acceleration)) params.acceleration = acceleration;
+    if (given(third)) params.deceleration = third;
     unit.traffic_driver->set_params(params);
     // A later re-attachment of the controllers keeps them.
     unit.driver_parameters = std::move(params);
