@@ -331,6 +331,32 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   }
 }
 
+TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTakeThem) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  formats::Activity a = with_player();
+  formats::ActivityStaticObject sound;
+  sound.type = "Sound";
+  sound.shape = "DemoBell.sms";
+  sound.shape_param = 0;  // from the route's SOUND folder
+  sound.sound_wagon_id = "1-1-2";
+  a.static_objects = {sound, sound};
+  a.static_objects[1].sound_wagon_id = "1-2-2";  // no such train
+  std::string out;
+  ASSERT_EQ(load(view, a, &out), "");
+  EXPECT_THAT(out, HasSubstr("activity: sound object 1 (DemoBell.sms): no car 1-2-2\n"));
+  TrainView::Car& car = view.units[0].cars[2];
+  ASSERT_EQ(car.uid, 2u);
+  ASSERT_EQ(car.activity_sounds.size(), 1u);
+  EXPECT_EQ(car.activity_sounds[0].path.text, "ROUTES/Demo/SOUND/DemoBell.sms");
+  view.send_sound_trigger(0, 44, 0, 0);
+  view.send_sound_trigger(1, 45, 0, 0);  // a sound no car carries
+  EXPECT_EQ(car.activity_sounds[0].pending_triggers, std::vector<std::uint32_t>{44});
+  EXPECT_TRUE(car.pending_events.empty());
+  view.drop_sound_events();
+  EXPECT_TRUE(car.activity_sounds[0].pending_triggers.empty());
+}
+
 // A service of traffic trains on the loop whose consist is missing: each start is tried once.
 formats::Activity with_traffic(std::int32_t start, const std::string& consist = "Nope") {
   formats::Activity a = with_player();

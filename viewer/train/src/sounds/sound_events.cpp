@@ -21,6 +21,7 @@ void TrainView::drop_sound_events() {
       car.pending_events.clear();
       car.cab_events.clear();
       car.track_events.clear();
+      for (ActivitySound& sound : car.activity_sounds) sound.pending_triggers.clear();
     }
 }
 

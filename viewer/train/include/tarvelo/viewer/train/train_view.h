@@ -402,10 +402,11 @@ class TrainView {
   void take_plugin_outputs();
   void refresh_plugin_cab_record();
   void aim_car_view(ViewerCamera& camera);
-  // Drops the lists of the handed-over activity `activity` and puts its trains on the track:
-  // the player's and the static ones at once, the traffic ones as run_traffic's starts, with
-  // its block points, wagon groups, sounds and the player's start. `folder` holds its paths.
-  // The text for the player; empty when all went well.
+  // Puts the activity's trains on the track in place of every train: the player's and the static
+  // ones at once, the traffic ones as run_traffic's starts, with its block points, wagon groups,
+  // sounds and the player's start. `folder` holds its paths; `activity` must be the view's own
+  // running activity, whose records the block points point into. The text for the player;
+  // empty when all went well.
   std::string load_activity(const formats::Activity& activity, const core::VirtualPath& folder);
   // One train of the activity (`service`'s `train_id`) as a train to place; a missing consist or
   // place is told and counted instead.
