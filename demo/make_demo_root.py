@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from demo_gen import ace, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
+from demo_gen import ace, activity, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
 from demo_gen.layout import CURVE, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
 from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
@@ -175,6 +175,7 @@ def route(root, layout):
     write(os.path.join(folder, "PATHS", "Demo_Loop.pat"),
           route_files.path_file("Demo_Loop", "Through the loop", "South End", "Loop North", loop))
     write(os.path.join(folder, "RTS_ACT", "Demo_Goods.act"), route_files.activity("Demo_Main", "Demo_Goods", start))
+    write(os.path.join(folder, "RTS_ACT", "Demo_Service.act"), activity.stopping_service(v, ROUTE))
 
 
 def rolling_stock(root):

@@ -35,4 +35,8 @@ std::vector<TrackPath> load_route_paths(const core::Vfs& vfs, const core::Virtua
   return paths;
 }
 
+void remove_unusable_paths(std::vector<TrackPath>& paths) {
+  std::erase_if(paths, [](const TrackPath& path) { return !path.error.empty() || path.points.empty(); });
+}
+
 }  // namespace tarvelo::formats

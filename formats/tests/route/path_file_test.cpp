@@ -102,6 +102,13 @@ TEST(PathFile, ReadingErrors) {
   EXPECT_EQ(paths[3].name, "gone");
   EXPECT_EQ(paths[3].error, "cannot read");
   EXPECT_TRUE(paths[3].points.empty() && paths[3].path_name.empty());
+
+  // None of them can be driven: the errors, and Z's nodes without a point.
+  std::vector<f::TrackPath> usable = paths;
+  usable.push_back(sample_path());
+  f::remove_unusable_paths(usable);
+  ASSERT_EQ(usable.size(), 1u);
+  EXPECT_EQ(usable[0], sample_path());
 }
 
 TEST(PathFile, WrittenFileIsUtf16WithCrlfAndReadsBack) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "probe_activity.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
 #include "probe_fields.h"
@@ -254,6 +255,25 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"derail", train_probe::derail},
     {"dllcar", train_probe::dllcar},
     {"safe", train_probe::safe},
+    // The activity: its trains, traffic and block points, the activity world's train queries,
+    // the consist list, the clock and the places ahead.
+    {"consists", train_probe::consists},
+    {"clock", train_probe::clock},
+    {"activity", train_probe::activity},
+    {"runtraffic", train_probe::runtraffic},
+    {"started", train_probe::started},
+    {"aunit", train_probe::aunit},
+    {"playerstart", train_probe::playerstart},
+    {"block", train_probe::block},
+    {"wagons", train_probe::wagons},
+    {"trigger", train_probe::trigger},
+    {"trainonpath", train_probe::trainonpath},
+    {"held", train_probe::held},
+    {"value", train_probe::value},
+    {"reach", train_probe::reach},
+    {"params", train_probe::params},
+    {"flags", train_probe::flags},
+    {"places", train_probe::places},
 };
 
 }  // namespace

@@ -90,6 +90,28 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The share of pixels in the middle of the captured frame in the demo engine's yellow.
+double yellow_share(const fs::path& ppm) {
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  int width = 0, height = 0, most = 0;
+  in >> magic >> width >> height >> most;
+  in.get();
+  if (magic != "P6" || width < 200 || height < 100 || most != 255) return -1;
+  std::vector<unsigned char> px(std::size_t(width) * std::size_t(height) * 3);
+  in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
+  if (!in) return -1;
+  std::size_t yellow = 0, all = 0;
+  for (int y = height / 2 - 40; y < height / 2 + 40; y += 4) {
+    for (int x = width / 2 - 80; x < width / 2 + 80; x += 4) {
+      const unsigned char* p = &px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
+      ++all;
+      yellow += p[0] > 120 && p[1] > 90 && p[2] * 5 < p[1] * 3;
+    }
+  }
+  return double(yellow) / double(all);
+}
+
 // A saved view 20 m east of the line at z -846, looking west at the cars that stand there.
 fs::path beside_view() {
   const fs::path view = work() / "beside.view";
@@ -302,6 +324,25 @@ TEST(TrainProgram, ASituationPutsItsTrainBackAndARunSavesOne) {
   EXPECT_EQ(occurrences(text, "\n[train]\n"), 1u) << text;
   EXPECT_NE(text.find("\nrole=driven\n"), std::string::npos) << text;
   EXPECT_EQ(occurrences(text, "\ncar="), 5u) << text;
+}
+
+// The demo's stopping service: its trains are placed once, the loop train comes at 10:00:05, and
+// a camera 25 m in front of the engine, looking back at it, sees it in the middle of the picture.
+TEST(TrainProgram, TheActivityPutsItsTrainsOnTheTrackAndStartsItsTraffic) {
+  ASSERT_TRUE(demo().ok());
+  fs::remove(work() / "c.ppm");
+  const ChildResult r = run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-car", "0",
+                                        "--capture-camera", "0", "3", "25", "0", "2", "0"},
+                                       "30");
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  for (const char* line :
+       {"activity: \"Demo stopping service\": 2 trains to put on the track, 2 without a consist or a place; "
+        "1 "
+        "traffic trains to start at their times, 1 other services \\(the player's later ones\\)",
+        "activity: 2 trains put back, the first driven \\(demo goods\\)",
+        "activity: traffic Demo loop traffic \\(Demo_Light, 2 cars\\) on its path"})
+    EXPECT_EQ(count(r.out, line), 1u) << line << r.out;
+  EXPECT_GT(yellow_share(work() / "c.ppm"), 0.2) << r.out;
 }
 
 }  // namespace

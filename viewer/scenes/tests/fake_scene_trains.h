@@ -60,8 +60,8 @@ struct FakeSceneTrains final : SceneTrains {
   std::uint8_t engineer_mode() const override { return engineer; }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return started; }
-  bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& at, double radius,
-                            std::string_view scope) override {
+  bool train_at_location(ActivityTrainId train, const formats::RoutePosition& at, double radius,
+                         std::string_view scope) override {
     calls << "scope " << train << " " << at.tile_x << " " << at.tile_z << " " << at.x << " " << at.y << " "
           << at.z << " " << radius << " " << scope << "\n";
     return true;
@@ -75,8 +75,8 @@ struct FakeSceneTrains final : SceneTrains {
   void train_on_path(ActivityTrainId train, ActivityTrainId new_id) override {
     calls << "path " << train << " " << new_id << "\n";
   }
-  void activity_car_value(std::int32_t sound, std::int32_t car, const ActivitySoundTrigger& t) override {
-    calls << "trigger " << sound << " " << car << " " << t.train << " " << t.trigger << "\n";
+  void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) override {
+    calls << "trigger " << sound << " " << car.car << " " << car.train << " " << trigger << "\n";
   }
   void apply_car_parameters(ActivityTrainId train, const formats::ActivityWagonGroup& group) override {
     calls << "wagons " << train << " " << group.first << " " << group.last << "\n";

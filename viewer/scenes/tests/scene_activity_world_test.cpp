@@ -19,10 +19,12 @@ constexpr ActivityTrainId train7 = (ActivityTrainId(2) << 32) | 7;  // train 2 o
 TEST(SceneActivityWorld, TheRestGoesToTheTrainViewUnchanged) {
   FakeTrains trains;
   SceneActivityWorld world(trains, nullptr);
-  EXPECT_TRUE(world.sound_scope_position(train7, {3, -4, 10.5, 1.0, -7.25}, 12.5, "wagon_front"));
-  EXPECT_EQ(world.car_value({train7, -1, true}, "wagon", "velocity", 1, 0), 2.5);
-  world.train_on_path(train7, 9);
-  world.activity_car_value(-1, 3, {train7, 14});
+  EXPECT_TRUE(world.train_at_location(train7, {3, -4, 10.5, 1.0, -7.25}, 12.5, "wagon_front"));
+  const ActivityCarValue value = world.car_value({train7, -1, true}, "wagon", "velocity", 1, 0);
+  EXPECT_TRUE(value.valid);
+  EXPECT_EQ(value.value, 2.5);
+  world.reassign_train(train7, 9);
+  world.send_sound_trigger(-1, 14, {train7, 3, false});
   formats::ActivityWagonGroup group;
   group.first = 2;
   group.last = 5;
@@ -98,18 +100,18 @@ TEST(SceneActivityWorld, TheNearestSignalObjectWithinTenMetresIsSetOrReleased) {
   simulation::SignalSystem signals(*line.network, line.config, line.scripts, placements);
   FakeTrains trains;
   SceneActivityWorld world(trains, &signals);
-  SignalHeadSetting stop;
-  stop.set = true;
-  stop.state.has_aspect = true;
+  SignalOverrideRequest stop;
+  stop.hold = true;
+  stop.aspect_given = true;
   const std::uint32_t first = signals.signals[0].heads.at(0), second = signals.signals[1].heads.at(0);
 
   EXPECT_TRUE(world.set_signal_near({0, 0, 204.0, 0.0, 0.0}, stop));
   EXPECT_NE(signals.forced_state(first), nullptr);
   EXPECT_EQ(signals.forced_state(second), nullptr);
   // Exactly 10 m from the first: nothing is near.
-  EXPECT_FALSE(world.set_signal_near({0, 0, 190.0, 0.0, 0.0}, SignalHeadSetting{}));
+  EXPECT_FALSE(world.set_signal_near({0, 0, 190.0, 0.0, 0.0}, SignalOverrideRequest{}));
   EXPECT_NE(signals.forced_state(first), nullptr);
-  EXPECT_TRUE(world.set_signal_near({0, 0, 204.0, 0.0, 0.0}, SignalHeadSetting{}));
+  EXPECT_TRUE(world.set_signal_near({0, 0, 204.0, 0.0, 0.0}, SignalOverrideRequest{}));
   EXPECT_EQ(signals.forced_state(first), nullptr);
 
   SceneActivityWorld loading(trains, nullptr);

@@ -28,6 +28,7 @@ void RouteScene::attach_trains() {
   if (!setup_.save_situation.empty()) trains_->set_save_name(setup_.save_situation);
   if (!pending_trains_.trains.empty())
     trains_->put_back_trains(std::exchange(pending_trains_.trains, {}), pending_trains_.source);
+  if (setup_.activity) trains_->set_activity(setup_.activity, setup_.activity_file.parent());
   if (setup_.activity || setup_.consist.empty()) return;
   if (const std::string error = trains_->load_startup_consist(setup_.consist); !error.empty()) {
     std::printf("train: %s\n", error.c_str());
@@ -46,6 +47,7 @@ void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, co
                             input.released, cursor, input.left_held);
   trains_->set_signal_system(signals_ ? signals_->system.get() : nullptr);
   trains_->set_world_objects(train_world_objects());
+  trains_->set_time_of_day(clock.time_of_day);
   if (models_) trains_->update(input, camera, clock.dt, *models_, audio_engine_);
 }
 

@@ -13,6 +13,10 @@ namespace {
 constexpr std::uint8_t driven_role = 0;
 constexpr std::uint8_t engineer_seated = 1, engineer_standing = 2;
 
+formats::RoutePosition route_position(const ActivityLocation& location) {
+  return {location.tile_x, location.tile_z, location.x, location.y, location.z};
+}
+
 }  // namespace
 
 std::optional<std::size_t> nearest_signal_object(const std::vector<simulation::SignalObject>& signals,
@@ -44,41 +48,50 @@ bool SceneActivityWorld::player_drives(ActivityTrainId train) {
   return mode == engineer_seated || mode == engineer_standing;
 }
 
-bool SceneActivityWorld::sound_scope_position(ActivityTrainId train, const formats::RoutePosition& location,
-                                              double radius, std::string_view scope) {
-  return trains_.sound_scope_position(train, location, radius, scope);
+bool SceneActivityWorld::train_at_location(ActivityTrainId train, const ActivityLocation& location,
+                                           double radius, std::string_view reach) {
+  return trains_.train_at_location(train, route_position(location), radius, reach);
 }
 
-std::optional<double> SceneActivityWorld::car_value(const ActivityCarRef& car, std::string_view kind,
-                                                    std::string_view name, std::int32_t c, std::int32_t d) {
-  return trains_.car_value(car, kind, name, c, d);
+ActivityCarValue SceneActivityWorld::car_value(const ActivityCarRef& car, std::string_view scope,
+                                               std::string_view name, std::int32_t c, std::int32_t d) {
+  const std::optional<double> value = trains_.car_value(car, scope, name, c, d);
+  return value ? ActivityCarValue{*value, true} : ActivityCarValue{};
 }
 
 std::vector<TrainCoupling> SceneActivityWorld::take_train_events() {
   return std::exchange(trains_.activity_couplings(), {});
 }
 
-void SceneActivityWorld::train_on_path(ActivityTrainId train, ActivityTrainId new_id) {
+void SceneActivityWorld::reassign_train(ActivityTrainId train, ActivityTrainId new_id) {
   trains_.train_on_path(train, new_id);
 }
 
-bool SceneActivityWorld::set_signal_near(const formats::RoutePosition& location,
-                                         const SignalHeadSetting& setting) {
+bool SceneActivityWorld::set_signal_near(const ActivityLocation& location,
+                                         const SignalOverrideRequest& request) {
   if (!signal_system_) return false;
-  const std::optional<std::size_t> nearest = nearest_signal_object(signal_system_->signals, location);
+  const std::optional<std::size_t> nearest =
+      nearest_signal_object(signal_system_->signals, route_position(location));
   if (!nearest) return false;
+  simulation::SignalOverride state;
+  state.mode = request.mode;
+  state.has_mode = request.mode_given;
+  state.aspect = request.aspect;
+  state.has_aspect = request.aspect_given;
+  state.draw_state = request.draw_state;
+  state.has_draw_state = request.draw_state_given;
   for (const std::uint32_t head : signal_system_->signals[*nearest].heads) {
-    if (setting.set)
-      signal_system_->force_state(head, setting.state);
+    if (request.hold)
+      signal_system_->force_state(head, state);
     else
       signal_system_->release_signal(head);
   }
   return true;
 }
 
-void SceneActivityWorld::activity_car_value(std::int32_t sound_item, std::int32_t car,
-                                            const ActivitySoundTrigger& trigger) {
-  trains_.activity_car_value(sound_item, car, trigger);
+void SceneActivityWorld::send_sound_trigger(std::int32_t sound, std::int32_t trigger,
+                                            const ActivityCarRef& car) {
+  trains_.send_sound_trigger(sound, trigger, car);
 }
 
 void SceneActivityWorld::apply_car_range(ActivityTrainId train, const formats::ActivityWagonGroup& group) {

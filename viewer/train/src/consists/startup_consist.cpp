@@ -7,13 +7,19 @@ std::string TrainView::load_startup_consist(std::string_view name) {
   Unit unit;
   WagonStore definitions;
   if (std::string error = make_unit_from_consist(name, unit, definitions); !error.empty()) return error;
-  if (traffic_control)
-    for (const Unit& old : units)
-      if (old.train) traffic_control->remove_train(old.train->id());
+  // The old trains let go of their track and junctions, and their cabs are forgotten, as
+  // removing a train does: otherwise the track would stay occupied by trains no longer there.
+  for (const Unit& old : units) {
+    if (!old.train) continue;
+    if (traffic_control) traffic_control->remove_train(old.train->id());
+    old.train->release_track();
+    forget_train(old);
+  }
   driven_train_name = unit.name;
   // The old cars point into the old definitions: the Units go first.
   units.clear();
   reset_step_counters();
+  followed_train.reset();
   wagon_definitions = std::move(definitions);
   ++train_counter;
   for (Car& car : unit.cars)

@@ -23,8 +23,7 @@ TrainView::TrainView(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath route_
   if (vfs) {
     route_paths = formats::list_route_paths(*vfs, route_folder);
     // A path that does not parse or has no points cannot be driven: it is left out silently.
-    std::erase_if(route_paths,
-                  [](const formats::TrackPath& path) { return !path.error.empty() || path.points.empty(); });
+    formats::remove_unusable_paths(route_paths);
   }
   load_user_paths(route_paths, user_paths_folder(settings_folder_cached(), route_folder));
   if (network)

@@ -83,12 +83,12 @@ void TrainView::take_pending_work(audio::AudioEngine* audio) {
   if (pending_activity) {
     if (audio) stop_car_sounds(*audio);
     activity = std::exchange(pending_activity, {});
-    if (std::string error = load_activity(); !error.empty()) {
+    if (std::string error = load_activity(*activity, pending_activity_folder); !error.empty()) {
       status_text = error;
       std::printf("activity: %s\n", error.c_str());
       std::fflush(stdout);
     } else {
-      status_text = trf("scenario %s", activity->name.c_str());
+      status_text = trf("scenario %s", console_text(activity->name).c_str());
     }
     activity_loaded = true;
     run_traffic();

@@ -42,14 +42,16 @@ std::string TrainView::resolve_activity_path(Unit& unit, const formats::Activity
   simulation::TracedPath traced = simulation::trace_path(*network, resolved);
   if (!traced.error.empty() || traced.runs.empty())
     return path->name + ": " + (traced.error.empty() ? std::string("the path has no track") : traced.error);
-  // The block points of a running activity are put on the path with the activity's placement;
-  // without an activity id a train gets none.
+  // Without an activity id a train gets no block points.
   std::vector<simulation::TrafficStop> stops;
+  if (unit.activity_id)
+    for (const PathBlockPoint& point : block_points_on_path(service, *unit.activity_id, traced))
+      stops.push_back({point.key, point.run, point.distance});
   traffic_control->assign(unit.train->id(), *path, std::move(traced));
   traffic_control->set_stops(unit.train->id(), stops);
   if (!stops.empty())
-    std::cout << "activity: " << service.name << ": " << stops.size() << " block points on its path"
-              << std::endl;
+    std::cout << "activity: " << console_text(service.name) << ": " << stops.size()
+              << " block points on its path" << std::endl;
   return {};
 }
 

@@ -14,10 +14,6 @@ constexpr std::size_t kMostFromRuns = 16;
 constexpr double kLookDistance = 40000;
 constexpr std::size_t kMostLooked = 80;
 
-bool station_or_siding(const formats::TrackItem& item) {
-  return item.kind == formats::TrackItemKind::Platform || item.kind == formats::TrackItemKind::Siding;
-}
-
 // "Demo Halt" and "Demo Halt Up" give "Demo Halt, Up".
 std::string platform_name(const formats::TrackItem& item) {
   if (item.station.empty()) return item.name;
@@ -30,6 +26,10 @@ std::string platform_name(const formats::TrackItem& item) {
 }
 
 }  // namespace
+
+bool TrainView::station_or_siding(const formats::TrackItem& item) {
+  return item.kind == formats::TrackItemKind::Platform || item.kind == formats::TrackItemKind::Siding;
+}
 
 void TrainView::add_place_ahead(PlacesAhead& places, std::uint32_t index, double distance) const {
   if (!network) return;

@@ -52,25 +52,42 @@ class SceneTrainsAdapter final : public SceneTrains {
   void draw_windows() override {
     if (view.legacy_dlls) draw_legacy_cab_window(*view.legacy_dlls, {});
   }
-  // No activity runs through the view yet.
-  bool activity_trains_placed() const override { return true; }
+  // Once the handed-over activity's trains are on the track (at once without an activity).
+  bool activity_trains_placed() const override { return !view.pending_activity; }
   std::span<SceneTrainUnit> units() override { return {}; }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
-  std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
-  std::vector<ActivityTrainId>& started_traffic() override { return started; }
-  bool sound_scope_position(ActivityTrainId, const formats::RoutePosition&, double,
-                            std::string_view) override {
-    return false;
+  std::vector<TrainCoupling>& activity_couplings() override { return view.activity_couplings; }
+  std::vector<ActivityTrainId>& started_traffic() override { return view.started_traffic; }
+  bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
+                         std::string_view reach) override {
+    return view.train_reaches_place(train, location, radius, reach);
   }
-  std::optional<double> car_value(const ActivityCarRef&, std::string_view, std::string_view, std::int32_t,
-                                  std::int32_t) override {
-    return std::nullopt;
+  std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind, std::string_view name,
+                                  std::int32_t mode, std::int32_t sub) override {
+    return view.car_value(car.train, car.car, car.by_car_id, kind, name, mode, sub);
   }
-  void train_on_path(ActivityTrainId, ActivityTrainId) override {}
-  void activity_car_value(std::int32_t, std::int32_t, const ActivitySoundTrigger&) override {}
-  void apply_car_parameters(ActivityTrainId, const formats::ActivityWagonGroup&) override {}
-  void set_block_point(std::uint32_t, std::int32_t, bool, double) override {}
-  void set_train_parameters(ActivityTrainId, float, float, float) override {}
+  void train_on_path(ActivityTrainId train, ActivityTrainId new_id) override {
+    view.train_on_path(train, new_id);
+  }
+  void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) override {
+    view.send_sound_trigger(sound, static_cast<std::uint32_t>(trigger), car.train, car.car);
+  }
+  void apply_car_parameters(ActivityTrainId train, const formats::ActivityWagonGroup& group) override {
+    view.apply_car_parameters(train, group);
+  }
+  void set_block_point(std::uint32_t block_point, std::int32_t sub, bool enable, double distance) override {
+    view.set_block_point(block_point, sub, enable, distance);
+  }
+  void set_train_parameters(ActivityTrainId train, float max_speed, float acceleration,
+                            float third) override {
+    view.set_train_parameters(train, max_speed, acceleration, third);
+  }
+  void set_time_of_day(double seconds) override { view.time_of_day = seconds; }
+  void set_activity(std::shared_ptr<const formats::Activity> activity,
+                    const core::VirtualPath& folder) override {
+    view.pending_activity = std::move(activity);
+    view.pending_activity_folder = folder;
+  }
 
   void set_signal_system(const simulation::SignalSystem* system) override { view.signals = system; }
   void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,

@@ -35,6 +35,7 @@ void TrainView::drop_sound_events() {
       car.cab_events.clear();
       car.track_events.clear();
       for (std::vector<std::uint32_t>& list : car.aux_events) list.clear();
+      for (ActivitySound& sound : car.activity_sounds) sound.pending_triggers.clear();
     }
 }
 

@@ -52,6 +52,8 @@ struct TrackPath {
 
 std::vector<TrackPath> list_route_paths(const core::Vfs& vfs, const core::VirtualPath& route);
 std::vector<TrackPath> load_route_paths(const core::Vfs& vfs, const core::VirtualPath& folder);
+// Drops the paths no train can follow: those that did not parse and those without points.
+void remove_unusable_paths(std::vector<TrackPath>& paths);
 TrackPath parse_path(std::string_view bytes);
 // The complete bytes of a path file: UTF-16LE with a byte-order mark and CR LF line ends.
 std::string write_path(const TrackPath& path);

@@ -80,6 +80,8 @@ class TrafficDriver {
   void control(double dt, Train& train, const TargetPlan& plan);
 
   const TrafficParams& params() const { return params_; }
+  // New limits for a train under way; what it demands now stays.
+  void set_params(TrafficParams params) { params_ = std::move(params); }
   float demand() const { return demand_; }
   float target_speed() const { return target_speed_; }
   float throttle() const { return throttle_; }

@@ -39,6 +39,7 @@
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
@@ -71,6 +72,8 @@ struct UnitOutput;
 namespace tarvelo::formats {
 struct Activity;
 struct ActivityService;
+struct ActivityWagonGroup;
+struct TrackItem;
 }  // namespace tarvelo::formats
 
 namespace tarvelo::renderer {
@@ -110,6 +113,9 @@ class TrainView {
   using CarPowerState = viewer::CarPowerState;
   using CarFile = viewer::CarFile;
   using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
+  using TrafficStart = viewer::TrafficStart;
+  using ActivityBlockPoint = viewer::ActivityBlockPoint;
+  using PathBlockPoint = viewer::PathBlockPoint;
 
   // "All ones": keep the car, or choose one.
   static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
@@ -296,6 +302,8 @@ class TrainView {
   // The stations and sidings ahead of the Unit's train, nearest first, each name once: along
   // its path's current and next run when the traffic control drives it, else along the track.
   std::vector<PlaceAhead> stations_ahead(const Unit& unit) const;
+  // Platforms and sidings: the items the stations ahead list.
+  static bool station_or_siding(const formats::TrackItem& item);
   // The item when it is a platform or siding whose name is new to `places`.
   void add_place_ahead(PlacesAhead& places, std::uint32_t item, double distance) const;
   DerailReport derail_report(std::uint64_t train) const;
@@ -402,9 +410,44 @@ class TrainView {
   void take_plugin_outputs();
   void refresh_plugin_cab_record();
   void aim_car_view(ViewerCamera& camera);
+  // Puts the activity's trains on the track in place of every train: the player's and the static
+  // ones at once, the traffic ones as run_traffic's starts, with its block points, wagon groups,
+  // sounds and the player's start. `folder` holds its paths; `activity` must be the view's own
+  // running activity, whose records the block points point into. The text for the player;
+  // empty when all went well.
+  std::string load_activity(const formats::Activity& activity, const core::VirtualPath& folder);
+  // One train of the activity (`service`'s `train_id`) as a train to place; a missing consist or
+  // place is told and counted instead.
+  void place_activity_train(ActivityPlacement& placement, const formats::ActivityService& service,
+                            std::uint32_t train_id, const std::string& consist, std::uint8_t role,
+                            const std::optional<simulation::TrackLocation>& place);
+  // Each frame of a running activity: traffic trains due start, block points whose conditions
+  // hold are released, the traffic trains' status every 60 s, one removal at most.
   void run_traffic();
-  // Loads `activity` (the current one); empty, else why.
-  std::string load_activity();
+  void start_traffic(TrafficStart& entry);
+  static void log_traffic_train(const std::string& service, const std::string& consist,
+                                const std::string& text);
+  // Every train that runs as `old` runs as `now`, along `now`'s service's path when that differs.
+  void train_on_path(std::uint64_t old, std::uint64_t now);
+
+  // The activity world's questions about trains (src/activity). Trains are named by their
+  // activity ids, cars by index (negative from the end) or by uid.
+  // `sub` -1: every block point of service `id`. Holding keeps the train that long before it.
+  void set_block_point(std::uint32_t id, std::int32_t sub, bool enable, double distance);
+  std::vector<PathBlockPoint> block_points_on_path(const formats::ActivityService& service, std::uint64_t id,
+                                                   const simulation::TracedPath& path) const;
+  std::optional<double> car_value(std::uint64_t id, std::int32_t car, bool by_uid, std::string_view kind,
+                                  std::string_view name, std::int32_t mode, std::int32_t sub) const;
+  // Arguments of 0 and below keep the value.
+  void set_train_parameters(std::uint64_t id, float max_speed, float acceleration, float third);
+  void apply_car_parameters(std::uint64_t id, const formats::ActivityWagonGroup& group);
+  bool train_reaches_place(std::uint64_t id, const formats::RoutePosition& place, double radius,
+                           std::string_view reach) const;
+  // `sound` 0 or more: that activity sound; else the car's own sounds and its cab's.
+  void send_sound_trigger(std::int32_t sound, std::uint32_t trigger, std::uint64_t id, std::int32_t car);
+  // The Unit that runs as the activity train `id`; null when none does.
+  Unit* activity_unit(std::uint64_t id);
+  const Unit* activity_unit(std::uint64_t id) const;
   // Without sound the cars' event lists are let go each frame, so they do not pile up.
   void drop_sound_events();
 
@@ -508,7 +551,7 @@ class TrainView {
   // The start-up train, its path and what is waiting for the next update.
   std::vector<formats::TrackPath> activity_paths;
   bool start_path_chosen = false;
-  std::int32_t start_mode = -1;  // 0 cold, 1 on, -1 as the consist says
+  std::int32_t start_mode = -1;  // 0 cold, 1 on, 2 running, -1 as the consist (or activity) says
   std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
   std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
   bool start_in_cab = false;
@@ -529,8 +572,16 @@ class TrainView {
   std::shared_ptr<const formats::Activity> pending_activity;
   std::shared_ptr<const formats::Activity> activity;  // the current one
   bool activity_loaded = false;
-  ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside
-  bool awaiting_path_start = false;  // the start-up train waits for its models
+  core::VirtualPath pending_activity_folder;  // the handed-over activity's folder
+  // The running activity (src/activity).
+  std::optional<core::VirtualPath> activity_paths_folder;
+  std::vector<TrafficStart> traffic_starts;
+  std::vector<ActivityBlockPoint> activity_block_points;
+  std::vector<std::uint64_t> started_traffic;  // until the activity's runtime takes them
+  bool cold_start = false;
+  double last_traffic_report = -1e9;  // the clock at the last status lines
+  ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside
+  bool awaiting_path_start = false;   // the start-up train waits for its models
   bool start_view_pending = false;
   bool car_menu_open = false;
   std::uint8_t car_view = 0;  // 0 normal, 1 from the first car, 2 from the last

@@ -28,36 +28,52 @@ struct ActivityCarRef {
   bool by_car_id = false;
 };
 
-// A sound trigger for a car of an activity train.
-struct ActivitySoundTrigger {
-  ActivityTrainId train = 0;
-  std::int32_t trigger = 0;
+// A place of the world as the activity gives it.
+struct ActivityLocation {
+  std::int32_t tile_x = 0;
+  std::int32_t tile_z = 0;
+  double x = 0;
+  double y = 0;
+  double z = 0;
+};
+
+// A named value of a car; not valid when the name or the car is unknown.
+struct ActivityCarValue {
+  double value = 0;
+  bool valid = false;
 };
 
 // Two trains that coupled.
 using TrainCoupling = std::pair<ActivityTrainId, ActivityTrainId>;
 
-// An activity's signal override: forced head states, or (set off) a release.
-struct SignalHeadSetting {
-  bool set = false;
-  simulation::SignalOverride state;
+// An activity's signal override: the heads' states to force and hold, or (hold off) a release
+// to their own logic.
+struct SignalOverrideRequest {
+  std::uint8_t mode = 0;
+  bool mode_given = false;
+  std::uint8_t aspect = 0;
+  bool aspect_given = false;
+  std::int32_t draw_state = 0;
+  bool draw_state_given = false;
+  bool hold = false;
 };
 
 class ActivityWorld {
  public:
   virtual ~ActivityWorld() = default;
   virtual bool player_drives(ActivityTrainId train) = 0;
-  virtual bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& location,
-                                    double radius, std::string_view scope) = 0;
-  virtual std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind,
-                                          std::string_view name, std::int32_t c, std::int32_t d) = 0;
+  // Whether the train's cars (by `reach`: "wagon_all", "wagon_front", ...) are within the radius.
+  virtual bool train_at_location(ActivityTrainId train, const ActivityLocation& location, double radius,
+                                 std::string_view reach) = 0;
+  virtual ActivityCarValue car_value(const ActivityCarRef& car, std::string_view scope, std::string_view name,
+                                     std::int32_t c, std::int32_t d) = 0;
   // The couplings since the last call, each once.
   virtual std::vector<TrainCoupling> take_train_events() = 0;
-  virtual void train_on_path(ActivityTrainId train, ActivityTrainId new_id) = 0;
+  virtual void reassign_train(ActivityTrainId train, ActivityTrainId new_id) = 0;
   // False when no signal object lies within 10 m of the place.
-  virtual bool set_signal_near(const formats::RoutePosition& location, const SignalHeadSetting& setting) = 0;
-  virtual void activity_car_value(std::int32_t sound_item, std::int32_t car,
-                                  const ActivitySoundTrigger& trigger) = 0;
+  virtual bool set_signal_near(const ActivityLocation& location, const SignalOverrideRequest& request) = 0;
+  // `sound` 0 or more: that activity sound; else the car's own sound events.
+  virtual void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) = 0;
   virtual void apply_car_range(ActivityTrainId train, const formats::ActivityWagonGroup& group) = 0;
   // The traffic trains started since the last call, each once.
   virtual std::vector<ActivityTrainId> take_started_traffic() = 0;

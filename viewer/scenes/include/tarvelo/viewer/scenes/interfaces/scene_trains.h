@@ -39,6 +39,10 @@ namespace tarvelo::core {
 class Vfs;
 }  // namespace tarvelo::core
 
+namespace tarvelo::formats {
+struct Activity;
+}  // namespace tarvelo::formats
+
 namespace tarvelo::renderer {
 class ModelLibrary;
 class ModelRenderer;
@@ -107,6 +111,10 @@ class SceneTrains {
   virtual void set_start(std::int32_t, std::uint8_t, bool) {}
   virtual void set_situation_path(const std::string&) {}
   virtual void set_save_name(const std::string&) {}
+  // The activity to put on the route with the next update, and the folder of its file (its paths).
+  virtual void set_activity(std::shared_ptr<const formats::Activity>, const core::VirtualPath&) {}
+  // The scene's clock, seconds since midnight, before each update: the activity's traffic runs by it.
+  virtual void set_time_of_day(double) {}
   // Trains of a snapshot to build and put on the track, and whose they are.
   virtual void put_back_trains(std::vector<SnapshotTrain>, const std::string&) {}
 
@@ -140,13 +148,12 @@ class SceneTrains {
   virtual std::uint8_t engineer_mode() const = 0;
   virtual std::vector<TrainCoupling>& activity_couplings() = 0;
   virtual std::vector<ActivityTrainId>& started_traffic() = 0;
-  virtual bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& location,
-                                    double radius, std::string_view scope) = 0;
+  virtual bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
+                                 std::string_view reach) = 0;
   virtual std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind,
                                           std::string_view name, std::int32_t c, std::int32_t d) = 0;
   virtual void train_on_path(ActivityTrainId train, ActivityTrainId new_id) = 0;
-  virtual void activity_car_value(std::int32_t sound_item, std::int32_t car,
-                                  const ActivitySoundTrigger& trigger) = 0;
+  virtual void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) = 0;
   virtual void apply_car_parameters(ActivityTrainId train, const formats::ActivityWagonGroup& group) = 0;
   virtual void set_block_point(std::uint32_t block_point, std::int32_t sub_id, bool enable, double value) = 0;
   virtual void set_train_parameters(ActivityTrainId train, float max_speed, float acceleration,

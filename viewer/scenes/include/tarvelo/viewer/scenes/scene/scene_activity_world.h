@@ -21,15 +21,14 @@ class SceneActivityWorld final : public ActivityWorld {
       : trains_(trains), signal_system_(signal_system) {}
 
   bool player_drives(ActivityTrainId train) override;
-  bool sound_scope_position(ActivityTrainId train, const formats::RoutePosition& location, double radius,
-                            std::string_view scope) override;
-  std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind, std::string_view name,
-                                  std::int32_t c, std::int32_t d) override;
+  bool train_at_location(ActivityTrainId train, const ActivityLocation& location, double radius,
+                         std::string_view reach) override;
+  ActivityCarValue car_value(const ActivityCarRef& car, std::string_view scope, std::string_view name,
+                             std::int32_t c, std::int32_t d) override;
   std::vector<TrainCoupling> take_train_events() override;
-  void train_on_path(ActivityTrainId train, ActivityTrainId new_id) override;
-  bool set_signal_near(const formats::RoutePosition& location, const SignalHeadSetting& setting) override;
-  void activity_car_value(std::int32_t sound_item, std::int32_t car,
-                          const ActivitySoundTrigger& trigger) override;
+  void reassign_train(ActivityTrainId train, ActivityTrainId new_id) override;
+  bool set_signal_near(const ActivityLocation& location, const SignalOverrideRequest& request) override;
+  void send_sound_trigger(std::int32_t sound, std::int32_t trigger, const ActivityCarRef& car) override;
   void apply_car_range(ActivityTrainId train, const formats::ActivityWagonGroup& group) override;
   std::vector<ActivityTrainId> take_started_traffic() override;
   void set_block_point(std::uint32_t block_point, std::int32_t sub_id, bool enable, double value) override;

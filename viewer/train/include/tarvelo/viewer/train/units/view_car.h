@@ -13,6 +13,7 @@
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/drawing/car_shape_details.h"
 
 namespace tarvelo::viewer {
@@ -51,6 +52,7 @@ struct ViewCar {
   std::vector<std::vector<std::uint32_t>> aux_events;
   // Track sounds of the last steps (0 and 2 a rail joint, 1 a junction); the sounds take them.
   std::vector<std::uint8_t> track_events;
+  std::vector<ActivitySound> activity_sounds;  // the activity's sound objects on this car
 
   // Appends `codes` in order to the car's, its cab's and every aux sound's queue.
   void append_events(std::span<const std::uint32_t> codes);

@@ -16,6 +16,10 @@
 #include "tarvelo/viewer/train/pose/car_position.h"
 #include "tarvelo/viewer/train/units/view_car.h"
 
+namespace tarvelo::formats {
+struct ActivityWagonGroup;
+}  // namespace tarvelo::formats
+
 namespace tarvelo::viewer {
 
 // Moved, never copied: Units are reordered, coupled and split by moving. Members are released in
@@ -61,6 +65,8 @@ struct ViewUnit {
   // Poses, distances and body motion taken from the train as it stands now, both steps alike,
   // so that drawing restarts without blending across a change.
   void reset_track_history();
+  // A wagon group's hand brakes, cold engines, hoses and drag shoes on its range of cars.
+  void apply_car_parameters(const formats::ActivityWagonGroup& group);
 };
 
 }  // namespace tarvelo::viewer
