@@ -117,7 +117,7 @@ bool ModelRenderer::Impl::submit_posed(const RenderModel& model, const glm::mat4
   for (const PartOverride& o : overrides) {
     if (o.part < 0) continue;
     if (o.self_lit) self_lit_parts.push_back(uint32_t(o.part));
-    if (o.hidden) hidden_parts.push_back(uint32_t(o.part));
+    if (o.hidden && !o.shown) hidden_parts.push_back(uint32_t(o.part));
   }
   submit_parts(model, placement, overrides);
   if (instances.size() == instances_before) return false;

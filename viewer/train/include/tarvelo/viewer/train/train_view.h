@@ -346,6 +346,9 @@ class TrainView {
   void apply_start_view(ViewerCamera& camera);
   // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
   void request_models(renderer::ModelLibrary& models);
+  // Loads a cab's shape once into the library, saying so once when it fails, and binds the cab
+  // view to it once it is there.
+  void request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models);
   void release_far_models(renderer::ModelLibrary& models);
   std::size_t model_loads_in_flight() const;
   // The player's Unit waits at its path start until this holds.
