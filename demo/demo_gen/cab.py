@@ -12,8 +12,8 @@ SCREEN_TEXTURES = [("DemoCabScreenImage.ace", (255, 255, 0, 255)), ("DemoCabScre
                    ("DemoCabScreenLabel.ace", (240, 240, 240, 255))]
 EYE = (0.0, 2.5, 3.2)
 FLOOR_TOP = 1.25
-LEVER = (0.3, 2.2, 4.2)
-HORN = (-0.4, 2.25, 4.2)
+LEVER = (0.3, 2.2, 3.9)
+HORN = (-0.4, 2.25, 3.9)
 
 
 def _turn(axis, degrees):
@@ -29,19 +29,19 @@ def _keys(axis, frames, degrees):
 _NODES = [
     # The root's matrix is the shape's own frame, so the plate's box is given in it.
     ("FLOOR", None, (0.0, 0.0, 0.0), ((-1.4, FLOOR_TOP - 0.1, 2.4), (1.4, FLOOR_TOP, 5.6)), ()),
-    ("DESK", "FLOOR", (0.0, 1.75, 4.35), (1.3, 0.45, 0.3), ()),
+    ("DESK", "FLOOR", (0.0, 1.75, 4.05), (1.3, 0.45, 0.3), ()),
     # The lever leans back towards the seat as its frame grows: 60 frames over 60 degrees.
     ("LEVER", "FLOOR", LEVER, ((-0.05, 0.0, -0.05), (0.05, 0.4, 0.05)), _keys((1.0, 0.0, 0.0), 60, 60.0)),
     ("LEVER_KNOB", "LEVER", (LEVER[0], LEVER[1] + 0.4, LEVER[2]), (0.04, 0.04, 0.04), ()),
-    ("KEY", "FLOOR", (-0.8, 2.25, 4.2), (0.03, 0.05, 0.03), ()),
-    ("NEEDLE", "FLOOR", (0.8, 2.3, 4.5), ((-0.01, 0.0, -0.01), (0.01, 0.15, 0.01)), _keys((0.0, 0.0, 1.0), 40, -180.0)),
-    ("LAMP_GREEN", "FLOOR", (0.5, 2.25, 4.45), (0.03, 0.03, 0.03), ()),
-    ("LAMP_RED", "FLOOR", (0.6, 2.25, 4.45), (0.03, 0.03, 0.03), ()),
-    ("SCREEN1", "FLOOR", (-0.3, 2.45, 4.6), (0.15, 0.1, 0.01), ()),
+    ("KEY", "FLOOR", (-0.8, 2.25, 3.9), (0.03, 0.05, 0.03), ()),
+    ("NEEDLE", "FLOOR", (0.8, 2.3, 4.2), ((-0.01, 0.0, -0.01), (0.01, 0.15, 0.01)), _keys((0.0, 0.0, 1.0), 40, -180.0)),
+    ("LAMP_GREEN", "FLOOR", (0.5, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("LAMP_RED", "FLOOR", (0.6, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("SCREEN1", "FLOOR", (-0.3, 2.45, 4.3), (0.15, 0.1, 0.01), ()),
     ("CAB_LIGHT", "FLOOR", (0.0, 3.3, 3.8), (0.05, 0.05, 0.05), ()),
-    ("SIG_G", "FLOOR", (-1.1, 2.25, 4.45), (0.03, 0.03, 0.03), ()),
-    ("SIG_Y", "FLOOR", (-1.0, 2.25, 4.45), (0.03, 0.03, 0.03), ()),
-    ("SIG_R", "FLOOR", (-0.9, 2.25, 4.45), (0.03, 0.03, 0.03), ()),
+    ("SIG_G", "FLOOR", (-1.1, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("SIG_Y", "FLOOR", (-1.0, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("SIG_R", "FLOOR", (-0.9, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
     ("FRONT_WALL", "FLOOR", (0.0, 1.85, 5.5), (1.4, 0.6, 0.05), ()),
     ("DOOR", "FLOOR", (1.4, 2.25, 3.2), (0.02, 1.0, 0.4), _keys((0.0, 1.0, 0.0), 30, 90.0)),
     ("DOOR_HANDLE", "DOOR", (1.35, 2.25, 3.5), (0.03, 0.03, 0.03), ()),
@@ -97,9 +97,9 @@ def description():
               block("StateNodes", 2, "LAMP_GREEN", "LAMP_RED", indent=i + 1), indent=i),
         _item("Display", block("ID", 3, indent=i + 1), block("Name", "SCREEN1", indent=i + 1),
               block("DisplayType", "screen", indent=i + 1), block("InitialState", 1, indent=i + 1),
-              _item("DisplayScreen", block("TopLeft", -0.45, 2.55, 4.589, indent=i + 2),
-                    block("TopRight", -0.15, 2.55, 4.589, indent=i + 2),
-                    block("BottomRight", -0.15, 2.35, 4.589, indent=i + 2),
+              _item("DisplayScreen", block("TopLeft", -0.45, 2.55, 4.289, indent=i + 2),
+                    block("TopRight", -0.15, 2.55, 4.289, indent=i + 2),
+                    block("BottomRight", -0.15, 2.35, 4.289, indent=i + 2),
                     block("SubObjects", len(elements), children=elements, indent=i + 2), indent=i + 1),
               indent=i),
     ]

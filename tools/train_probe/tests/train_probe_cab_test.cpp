@@ -67,12 +67,12 @@ TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
       "frame_rate 30 animated 2 path TRAINS/TRAINSET/demoloco/cabview3d/demolococab.s");
   const std::pair<const char*, const char*> nodes[] = {
       {"FLOOR", "node 0 parent -1 owner 0 rest 0.000 0.000 0.000 frames 0.000"},
-      {"desk", "node 1 parent 0 owner 0 rest 0.000 1.750 4.350 frames 0.000"},
-      {"LEVER", "node 2 parent 0 owner 1 rest 0.300 2.200 4.200 frames 60.000"},
-      {"LEVER_KNOB", "node 3 parent 2 owner 1 rest 0.300 2.600 4.200 frames 0.000"},  // the lever's
-      {"KEY", "node 4 parent 0 owner 3 rest -0.800 2.250 4.200 frames 0.000"},
-      {"NEEDLE", "node 5 parent 0 owner -1 rest 0.800 2.300 4.500 frames 40.000"},
-      {"SCREEN1", "node 8 parent 0 owner -3 rest -0.300 2.450 4.600 frames 0.000"},
+      {"desk", "node 1 parent 0 owner 0 rest 0.000 1.750 4.050 frames 0.000"},
+      {"LEVER", "node 2 parent 0 owner 1 rest 0.300 2.200 3.900 frames 60.000"},
+      {"LEVER_KNOB", "node 3 parent 2 owner 1 rest 0.300 2.600 3.900 frames 0.000"},  // the lever's
+      {"KEY", "node 4 parent 0 owner 3 rest -0.800 2.250 3.900 frames 0.000"},
+      {"NEEDLE", "node 5 parent 0 owner -1 rest 0.800 2.300 4.200 frames 40.000"},
+      {"SCREEN1", "node 8 parent 0 owner -3 rest -0.300 2.450 4.300 frames 0.000"},
       {"DOOR_HANDLE", "node 15 parent 14 owner 0 rest 1.350 2.250 3.500 frames 0.000"},
       {"HORN", "node none"},
   };
@@ -82,10 +82,10 @@ TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
   const std::string lever = s.ask("switch 0");
   EXPECT_THAT(lever, HasSubstr("switch 0 part 2 frames 60.000 link 1 fps 29.500 at "));
   EXPECT_THAT(lever, HasSubstr("known 1 centre 1"));
-  EXPECT_LT(glm::distance(at_of(lever), glm::vec3(0.3f, 2.2f, 4.2f)), 0.5f) << lever;
+  EXPECT_LT(glm::distance(at_of(lever), glm::vec3(0.3f, 2.2f, 3.9f)), 0.5f) << lever;
   EXPECT_EQ(s.ask("switch 1"),
-            "switch 1 part -1 frames 0.000 link 2 fps 0.000 at -0.400 2.250 4.200 known 1 centre 0");
-  EXPECT_EQ(s.ask("display 0"), "display 0 part 5 frames 40.000 at 0.800 2.375 4.500 known 1 centre 1");
+            "switch 1 part -1 frames 0.000 link 2 fps 0.000 at -0.400 2.250 3.900 known 1 centre 0");
+  EXPECT_EQ(s.ask("display 0"), "display 0 part 5 frames 40.000 at 0.800 2.375 4.200 known 1 centre 1");
   EXPECT_EQ(s.ask("switch 3"), "error no switch 3");
 }
 
@@ -100,14 +100,14 @@ TEST_F(ProbeCab, FromTheSeatTheLeverAndTheHornArePickedAndNothingElse) {
   EXPECT_EQ(w[1] + " " + w[2], "switch 0");
   EXPECT_LT(std::stof(w[3]), glm::distance(seat, centre));
 
-  const glm::vec3 horn(-0.4f, 2.25f, 4.2f);
+  const glm::vec3 horn(-0.4f, 2.25f, 3.9f);
   w = words(s.ask(line("pick", seat, glm::normalize(horn - seat))));
   ASSERT_EQ(w.size(), 4u);
   EXPECT_EQ(w[1] + " " + w[2], "switch 1");
   EXPECT_NEAR(std::stof(w[3]), glm::distance(seat, horn), 0.06f);
 
   // The lever's radius is 2 m around its place in the description.
-  const glm::vec3 lever(0.3f, 2.4f, 4.2f);
+  const glm::vec3 lever(0.3f, 2.4f, 3.9f);
   const glm::vec3 far = lever - glm::vec3(0.0f, 0.0f, 2.5f);
   EXPECT_EQ(s.ask(line("pick", far, glm::vec3(0.0f, 0.0f, 1.0f))), "pick none");
   EXPECT_EQ(s.ask(line("pick", seat, glm::vec3(0.0f, 1.0f, 0.0f))), "pick none");
@@ -127,7 +127,7 @@ TEST_F(ProbeCab, TheFloorIsUnderTheSeatAndTheFrontWallBlocks) {
   const std::vector<std::string> ray = words(s.ask("ray 0 2 3.2 0 0 1 4"));  // the desk's face
   ASSERT_EQ(ray.size(), 3u);
   EXPECT_EQ(ray[1], "1");
-  EXPECT_NEAR(std::stof(ray[2]), 0.85f, 0.001f);
+  EXPECT_NEAR(std::stof(ray[2]), 0.55f, 0.001f);
 }
 
 TEST_F(ProbeCab, PartsArePosedByTheInteriorOrTheCabRecord) {

@@ -49,6 +49,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   bool activity_trains_placed() const override { return true; }
   std::span<SceneTrainUnit> units() override { return {}; }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
+  void view_driven_cab() override { view.view_driven_cab(); }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return started; }
   bool sound_scope_position(ActivityTrainId, const formats::RoutePosition&, double,

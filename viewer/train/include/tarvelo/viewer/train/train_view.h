@@ -161,6 +161,8 @@ class TrainView {
   std::string remove_train(std::uint64_t train);
   void forget_train(const Unit& unit);
   void drop_second_cab(bool face);
+  // The engineer seated in the driven cab, his eye at its seat (src/cabs/driven_cab.cpp).
+  void view_driven_cab();
   void return_to_driven_cab(bool outside, const glm::vec3& position);
 
   // Controllers by role: an ai train a traffic driver (or standing, told why, when it cannot be
