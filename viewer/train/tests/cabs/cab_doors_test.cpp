@@ -56,6 +56,17 @@ TEST(CabDoors, LinkedDoorsFindTheirRootAndOpenTogetherOnce) {
   EXPECT_EQ(cab->doors[2].position, cab->doors[3].position);
 }
 
+TEST(CabDoors, ALoopingNodeTreeEndsTheDoorsNodeList) {
+  formats::ShapeModel shape = doors_shape();
+  shape.hierarchy = {-1, 3, 1, 2, 4};  // the door, handle and knob are each other's parents; the pane its own
+  formats::InteriorDetails interior;
+  interior.doors = {door("DOOR"), door("PANE")};
+  const auto cab = cab_over(shape, interior);
+  EXPECT_EQ(cab->doors[0].nodes, (std::vector<std::int32_t>{1, 2, 3}));
+  EXPECT_EQ(cab->doors[1].nodes, (std::vector<std::int32_t>{4}));
+  EXPECT_EQ(cab->part_owner, (std::vector<std::int32_t>(5, 0)));
+}
+
 TEST(CabDoors, DoorsMoveOverTheirTimeAndCountAsOpenFromSixTenths) {
   formats::InteriorDetails interior;
   interior.doors = {door("DOOR", -1, 0.02f), door("NO_NODE")};
