@@ -86,8 +86,13 @@ void TrainView::request_cab_shape(CabView& cab, CabShapeRequest& request, render
 
 void TrainView::request_models(renderer::ModelLibrary& models) {
   ModelRequests& r = model_requests;
-  if (driven_cab) request_cab_shape(*driven_cab, r.driven_cab, models);
-  if (viewed_cab) request_cab_shape(*viewed_cab, r.viewed_cab, models);
+  // The cabs in use take their geometry and their model once a frame.
+  for (auto [cab, request] :
+       {std::pair{driven_cab.get(), &r.driven_cab}, std::pair{viewed_cab.get(), &r.viewed_cab}})
+    if (cab) {
+      cab->poll_geometry();
+      request_cab_shape(*cab, *request, models);
+    }
   std::size_t in_flight = r.car_loads == 0 ? r.freight_loads.size() : model_loads_in_flight();
 
   std::vector<std::pair<float, std::size_t>>& chosen = r.chosen;
