@@ -1,14 +1,14 @@
 #pragma once
-// The cab control under a ray: a switch or a display of the interior, and how far along the ray.
+// What the ray under the mouse meets in a 3D cab: a switch or a display of its interior.
 
 #include <cstdint>
 
 namespace tarvelo::viewer {
 
 struct CabPick {
-  bool is_switch = false;
-  std::uint64_t index = 0;  // into the interior's switches or displays
-  float distance = 0;
+  bool is_switch = false;   // else a display
+  std::uint64_t index = 0;  // in the interior's switch or display list
+  float distance = 0;       // along the ray, m
   bool found = false;
 };
 
