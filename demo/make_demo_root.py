@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from demo_gen import ace, activity, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
+from demo_gen import ace, activity, cab, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
 from demo_gen.layout import CURVE, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
 from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
@@ -192,6 +192,13 @@ def rolling_stock(root):
     write(os.path.join(loco, stock.ENGINE + ".ace"), ace.checker(YELLOW, DARK, 16, 8))
     write(os.path.join(loco, "SOUND", stock.ENGINE + ".sms"), stock.engine_sounds("DemoLocoHum.wav"))
     write(os.path.join(loco, "SOUND", "DemoLocoHum.wav"), wav.hum(0.5))
+    cab_folder = os.path.join(loco, "CABVIEW3D")
+    write(os.path.join(cab_folder, cab.SHAPE), shape.compressed_shape(cab.parts(), cab.IMAGE, frames=60))
+    write(os.path.join(cab_folder, cab.SHAPE[:-2] + ".sd"), cab.description())
+    write(os.path.join(cab_folder, cab.IMAGE), ace.plain(cab.COLOUR))
+    for name, colour in cab.SCREEN_TEXTURES:
+        write(os.path.join(cab_folder, name), ace.plain(colour))
+    write(os.path.join(loco, "CABVIEW", stock.ENGINE + ".cvf"), cab.cab_view_file())
     for name, height, colour in [("DemoBoxcar", 3.8, BROWN), ("DemoFlat", 1.4, GREY)]:
         folder = os.path.join(trainset, name)
         write(os.path.join(folder, name + ".wag"), stock.wagon_file(name))

@@ -46,9 +46,13 @@ def engine_file():
         block("DieselSmokeEffectMaxMagnitude", 6, indent=1),
         block("DieselSpecialEffects", children=[block("Exhaust1", 0, 4.2, 3, 0, 1, 0, 0.4, indent=2)], indent=1),
         block("Sound", quote(ENGINE + ".sms"), indent=1),
+        block("CabView", ENGINE + ".cvf", indent=1),
         block("Name", quote("Demo diesel shunter"), indent=1),
         block("Description", quote("A small box-bodied diesel of the demo line."), indent=1)])
-    return header("D0t") + _wagon_block(ENGINE, "Engine", ENGINE + ".s", (2.9, 4.0, 12.0), 60, ENGINE + ".sms") + engine
+    # The 3D cab, turned neither way in the car.
+    extended = block("EngExtended", children=[block("Cabin", "CABVIEW3D\\" + ENGINE + "Cab.s", 0, indent=1)])
+    return (header("D0t") + _wagon_block(ENGINE, "Engine", ENGINE + ".s", (2.9, 4.0, 12.0), 60, ENGINE + ".sms") +
+            engine + extended)
 
 
 def wagon_file(name):

@@ -3,6 +3,7 @@
 #include "demo_root.h"
 
 #include "tarvelo/formats/activities/activity.h"
+#include "tarvelo/formats/cabs/cab_interior.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/formats/route/route_signal_database.h"
@@ -16,6 +17,7 @@
 #include "tarvelo/formats/sound/sound_script.h"
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/formats/world/terrain_tile.h"
@@ -79,6 +81,11 @@ class Reader {
         check(model.error.empty() && !model.draws.empty() && !model.images.empty(), model.error);
       }
     } else if (ext == ".sd") {
+      if (const auto bytes = vfs_.read(path);
+          bytes && lower(*bytes).find("esd_interior") != std::string::npos) {
+        const formats::InteriorDetails interior = formats::parse_esd_interior(*bytes);
+        check(interior.error.empty(), interior.error);
+      }
       const auto sd = formats::load_sd_file(vfs_, path);
       check(sd.shape.has_value(), sd.error);
       if (sd.shape)
@@ -159,6 +166,14 @@ class Reader {
       check(con.error.empty() && !con.entries.empty(), con.error);
     } else if (ext == ".eng" || ext == ".wag") {
       read_rolling_stock(path, ext == ".eng");
+    } else if (ext == ".cvf") {
+      // A 2D cab that nothing reads yet: its blocks must close and hold its controls.
+      const auto bytes = vfs_.read(path);
+      formats::TextBlock root;
+      std::string error;
+      check(bytes && formats::parse_text_blocks(*bytes, root, &error), "unreadable: " + error);
+      const formats::TextBlock* cab = root.find_depth_first("tr_cabviewfile");
+      check(cab && cab->find_child("cabviewcontrols"), "no cab view controls");
     } else {
       check(false, "no reader");
     }

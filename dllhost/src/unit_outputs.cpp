@@ -137,7 +137,7 @@ void DllSession::read_unit_output(UnitRecord& unit, UnitOutput& out) {
     DisplayRecord& r = out.displays[i];
     r.value = get_f32(d, 104);
     r.display_44 = get_u32(d, 44);
-    r.display_92 = get_i32(d, 92);
+    r.state = get_i32(d, 92);
     std::memcpy(r.display_72, d + 72, 16);
   }
   out.doors.resize(o.car_doors.size());

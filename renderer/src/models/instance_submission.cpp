@@ -114,10 +114,14 @@ bool ModelRenderer::Impl::submit_posed(const RenderModel& model, const glm::mat4
   const uint32_t self_lit_before = uint32_t(self_lit_parts.size());
   const uint32_t hidden_before = uint32_t(hidden_parts.size());
   const size_t instances_before = instances.size();
+  const auto shown = [&](int32_t part) {
+    return std::any_of(overrides.begin(), overrides.end(),
+                       [&](const PartOverride& o) { return o.shown && o.part == part; });
+  };
   for (const PartOverride& o : overrides) {
     if (o.part < 0) continue;
     if (o.self_lit) self_lit_parts.push_back(uint32_t(o.part));
-    if (o.hidden) hidden_parts.push_back(uint32_t(o.part));
+    if (o.hidden && !shown(o.part)) hidden_parts.push_back(uint32_t(o.part));
   }
   submit_parts(model, placement, overrides);
   if (instances.size() == instances_before) return false;

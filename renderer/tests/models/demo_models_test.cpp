@@ -285,6 +285,18 @@ TEST_P(DemoModels, LocomotivePartsSitAtTheirNodesAndTheCabCanBeHidden) {
   const std::vector<Part> without_cab{loco_parts[0], loco_parts[2], loco_parts[3]};
   a = compare(target, Silhouette(without_cab, camera, placement));
   EXPECT_GE(a.share(), 0.995) << a.agreeing << " of " << a.judged;
+
+  // A node both hidden and shown is drawn: the show wins.
+  PartOverride show_cab = hide_cab;
+  show_cab.hidden = false;
+  show_cab.shown = true;
+  const PartOverride both[] = {hide_cab, show_cab};
+  ASSERT_TRUE(target.render(
+      *renderer, camera, lighting(), [&](ModelRenderer& r) { r.submit_posed(loco, placement, both); }, clear,
+      error))
+      << error;
+  a = compare(target, Silhouette(loco_parts, camera, placement));
+  EXPECT_GE(a.share(), 0.995) << a.agreeing << " of " << a.judged;
 }
 
 INSTANTIATE_TEST_SUITE_P(BackendsPathsAndSamples, DemoModels,

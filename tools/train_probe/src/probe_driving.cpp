@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "probe_cab.h"
 #include "probe_fields.h"
 #include "probe_frames.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
@@ -102,6 +103,7 @@ std::string toggles(ProbeContext& c, const Fields& f) {
 }
 
 std::string events(ProbeContext& c, const Fields& f) {
+  if (f.size() == 1) return cab_events(c, f);  // the cab view's own
   const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || !car) return "error usage: events I CAR";

@@ -23,6 +23,8 @@ namespace tarvelo::tools::train_probe {
 
 using Fields = std::vector<std::string_view>;
 
+struct CabProbe;
+
 // The probe's locomotive-DLL set and the train it started on.
 struct DllSet {
   std::unique_ptr<viewer::LegacyDlls> set;
@@ -37,6 +39,7 @@ struct ProbeContext {
   viewer::SceneInput& keys;  // for the next update
   std::string_view line;     // the whole request, for names that hold blanks
   DllSet& dll;               // the probe's own locomotive-DLL set
+  CabProbe& cab;             // the cab view made last and the hand-made cab record
 };
 
 using ProbeHandler = std::string (*)(ProbeContext&, const Fields&);

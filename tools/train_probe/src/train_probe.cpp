@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "probe_activity.h"
+#include "probe_cab.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
 #include "probe_fields.h"
@@ -274,6 +275,23 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"params", train_probe::params},
     {"flags", train_probe::flags},
     {"places", train_probe::places},
+    // The cab view made last: its geometry, picking, part poses, doors and windows.
+    {"cab", train_probe::cab},
+    {"node", train_probe::cab_node},
+    {"switch", train_probe::cab_switch},
+    {"display", train_probe::cab_display},
+    {"pick", train_probe::cab_pick},
+    {"ray", train_probe::cab_ray},
+    {"blocked", train_probe::cab_blocked},
+    {"floor", train_probe::cab_floor},
+    {"record", train_probe::cab_record},
+    {"keep", train_probe::cab_keep},
+    {"poses", train_probe::cab_poses},
+    {"door", train_probe::cab_door},
+    {"open", train_probe::cab_open},
+    {"animate", train_probe::cab_animate},
+    {"excluded", train_probe::cab_excluded},
+    {"window", train_probe::cab_window},
 };
 
 }  // namespace
@@ -290,6 +308,7 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
   camera_ = std::make_unique<viewer::ViewerCamera>();
   keys_ = std::make_unique<viewer::SceneInput>();
   dll_ = std::make_unique<train_probe::DllSet>();
+  cab_ = std::make_unique<train_probe::CabProbe>();
 }
 
 TrainProbe::~TrainProbe() {
@@ -301,7 +320,7 @@ TrainProbe::~TrainProbe() {
 std::string TrainProbe::answer(std::string_view line) {
   const Fields f = train_probe::split_fields(line);
   if (f.empty()) return "error empty request";
-  ProbeContext context{*view_, *models_, *camera_, *keys_, line, *dll_};
+  ProbeContext context{*view_, *models_, *camera_, *keys_, line, *dll_, *cab_};
   for (const train_probe::ProbeRequest& request : kRequests)
     if (request.word == f[0]) return request.answer(context, f);
   return "error unknown request " + std::string(f[0]);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -13,6 +14,7 @@
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/demo/dll_cab_content.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -82,6 +84,55 @@ double red_share(const fs::path& ppm) {
     }
   }
   return double(red) / double(all);
+}
+
+// A picture of the capture, its size and its bytes; empty when it cannot be read.
+struct Picture {
+  int width = 0, height = 0;
+  std::vector<unsigned char> px;
+};
+
+Picture read_picture(const fs::path& ppm) {
+  std::ifstream in(ppm, std::ios::binary);
+  std::string magic;
+  Picture p;
+  int most = 0;
+  in >> magic >> p.width >> p.height >> most;
+  in.get();
+  if (magic != "P6" || p.width < 200 || p.height < 100 || most != 255) return {};
+  p.px.resize(std::size_t(p.width) * std::size_t(p.height) * 3);
+  in.read(reinterpret_cast<char*>(p.px.data()), std::streamsize(p.px.size()));
+  if (!in) return {};
+  return p;
+}
+
+// The share of the lower half's pixels that are red, as the cab's red-brown is.
+double lower_red_share(const Picture& p) {
+  if (p.px.empty()) return -1;
+  std::size_t red = 0, all = 0;
+  for (int y = p.height / 2; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x) {
+      const unsigned char* c = &p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3];
+      ++all;
+      red += c[0] > 40 && c[0] > 2 * c[1] && c[0] > 2 * c[2];
+    }
+  return double(red) / double(all);
+}
+
+// The share of pixels in the lower right quarter, where the cab's lever stands, that differ by
+// more than 32 in a channel between two pictures of one size.
+double difference(const Picture& a, const Picture& b) {
+  if (a.px.empty() || a.px.size() != b.px.size() || a.width != b.width) return -1;
+  std::size_t differ = 0, all = 0;
+  for (int y = a.height / 2; y < a.height; ++y)
+    for (int x = a.width / 2; x < a.width; ++x) {
+      const std::size_t i = (std::size_t(y) * std::size_t(a.width) + std::size_t(x)) * 3;
+      bool d = false;
+      for (std::size_t k = 0; k < 3; ++k) d = d || std::abs(int(a.px[i + k]) - int(b.px[i + k])) > 32;
+      differ += d;
+      ++all;
+    }
+  return double(differ) / double(all);
 }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
@@ -248,6 +299,40 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     EXPECT_GT(last, 0.3f);
     EXPECT_EQ(switch_state, 2);
   }
+}
+
+// Seated in the demo engine's 3D cab the capture looks over its red-brown desk; from outside it
+// does not. The lever the cab starts with at state 2 instead of 1 is seen in another place.
+TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
+  ASSERT_TRUE(demo().ok());
+  static const fs::path thrown = [] {
+    const fs::path copy = demo().copy("lever");
+    const fs::path sd = copy / "TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.sd";
+    std::string text = tarvelo::test_support::read_file(sd);
+    const std::size_t at = text.find("States ( 3 1 )");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.replace(at, 14, "States ( 3 2 )");
+    tarvelo::test_support::write_file(sd, text);
+    return copy;
+  }();
+  const auto capture = [](const fs::path& root, bool cab) {
+    std::vector<std::string> args{"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "car"};
+    if (cab) args.emplace_back("--capture-cab");
+    fs::remove(work() / "c.ppm");
+    const ChildResult r = run_with_train(args, "8", root);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(occurrences(r.out, "cab shape '"), 0u) << r.out;
+    return read_picture(work() / "c.ppm");
+  };
+  const Picture seated = capture(demo().root(), true), again = capture(demo().root(), true);
+  const Picture outside = capture(demo().root(), false), lever = capture(thrown, true);
+  EXPECT_GE(lower_red_share(seated), 0.25);
+  EXPECT_GE(lower_red_share(outside), 0.0);
+  EXPECT_LT(lower_red_share(outside), 0.05);
+  const double same = difference(seated, again), moved = difference(seated, lever);
+  EXPECT_GE(same, 0.0);
+  EXPECT_GE(moved, 3 * same);
+  EXPECT_GE(moved, 0.1);
 }
 
 TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {

@@ -31,6 +31,10 @@ struct ScreenOutput {
 
 struct UnitOutput {
   bool dll_ready = false;  // the DLL was initialised; nothing else counts without it
+  // The cab signal as a native plug-in gives it; the DLL host's replies leave it unset.
+  bool signal_valid = false;  // the signal word is to be read
+  std::int16_t signal_word = 0;
+  std::int32_t signal_aspect = 0;
   UnitOutputBlock block{};
   std::uint8_t loco_13 = 0;
   std::uint8_t loco_14 = 0;

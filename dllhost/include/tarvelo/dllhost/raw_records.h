@@ -98,7 +98,7 @@ static_assert(sizeof(ControlRecord) == 20 && offsetof(ControlRecord, position) =
 struct DisplayRecord {
   float value;
   std::uint32_t display_44;
-  std::int32_t display_92;
+  std::int32_t state;  // the display's state, from the object's field at 92
   std::uint8_t display_72[16];
   bool operator==(const DisplayRecord&) const = default;
 };

@@ -80,6 +80,9 @@ class RouteScene final : public ViewerScene {
   std::optional<FocusSphere> cab_shadow_focus() const override {
     return trains_ ? trains_->cab_shadow_focus() : std::nullopt;
   }
+  void view_driven_cab() override {
+    if (trains_) trains_->view_driven_cab();
+  }
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
   void set_cab_switch(std::int32_t id, std::uint32_t value) override {
     if (trains_ && id >= 0) trains_->set_cab_switch(static_cast<std::uint32_t>(id), value);

@@ -35,6 +35,15 @@ void TrainView::select_driven_cab(std::uint64_t car) {
   if (driven_cab) driven_car = static_cast<std::int64_t>(*chosen);
 }
 
+void TrainView::view_driven_cab() {
+  if (!driven_cab) select_driven_cab(kAnyCar);
+  if (!driven_cab || driven_car < 0) return;
+  viewed_cab.reset();
+  viewed_car = driven_car;
+  engineer.sit(driven_car);
+  engineer.position = driven_cab->seat;
+}
+
 void TrainView::drop_second_cab(bool face) {
   viewed_cab.reset();
   viewed_car = driven_car;

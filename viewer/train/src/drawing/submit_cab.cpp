@@ -29,10 +29,10 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
   const Unit& unit = units[0];
   const dllhost::UnitOutput* dll = dll_car_output(0, car);
   draw_parts.clear();
-  // The step's DLL cab ids belong to one car only.
+  // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;
   if (frame.dll_ids_car == static_cast<std::int64_t>(car))
-    blend = CabView::DllBlend{frame.dll_control_ids, frame.dll_display_ids, step_fraction(), std::nullopt};
+    blend = CabView::DllBlend{frame.dll_switch_values, frame.dll_display_values, step_fraction()};
   cab.animate_parts(dll, draw_parts, train_signal_state(unit), blend ? &*blend : nullptr);
   const glm::mat4 c = placement * cab.orientation();
 

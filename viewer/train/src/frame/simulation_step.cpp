@@ -4,6 +4,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -44,8 +45,16 @@ void age(ViewUnit& unit) {
 
 void TrainView::simulation_step(renderer::ModelLibrary& models) {
   frame.dll_ids_car = -1;
-  frame.dll_control_ids.clear();
-  frame.dll_display_ids.clear();
+  frame.dll_switch_values.clear();
+  frame.dll_display_values.clear();
+  if (driven_car >= 0)
+    if (const dllhost::UnitOutput* dll = dll_car_output(0, static_cast<std::uint64_t>(driven_car))) {
+      for (const dllhost::ControlRecord& control : dll->controls)
+        frame.dll_switch_values.push_back(control.position);
+      for (const dllhost::DisplayRecord& display : dll->displays)
+        frame.dll_display_values.push_back(display.value);
+      frame.dll_ids_car = driven_car;
+    }
   for (Unit& unit : units) age(unit);
   update_contact_wire();
   step_legacy_dlls();

@@ -64,8 +64,35 @@ std::size_t TrainView::model_loads_in_flight() const {
   return count;
 }
 
+void TrainView::request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models) {
+  if (request.cab != &cab) request = CabShapeRequest{&cab, false, {}};
+  if (cab.bound) return;
+  if (const renderer::RenderModel* model = models.find(cab.path)) {
+    if (const std::shared_ptr<const formats::ShapeModel> shape = model->shape()) cab.bind_shape(*shape);
+    return;
+  }
+  if (!request.requested) {
+    request.requested = true;
+    request.load = start_load(vfs, cab.path);
+    return;
+  }
+  if (!request.load.valid() || !renderer::task_ready(request.load)) return;
+  Asset asset = take(request.load);
+  if (!complete(asset))
+    print_line("cab shape '" + cab.path.text + "': " + why(asset));
+  else
+    models.add_asset(std::move(asset));
+}
+
 void TrainView::request_models(renderer::ModelLibrary& models) {
   ModelRequests& r = model_requests;
+  // The cabs in use take their geometry and their model once a frame.
+  for (auto [cab, request] :
+       {std::pair{driven_cab.get(), &r.driven_cab}, std::pair{viewed_cab.get(), &r.viewed_cab}})
+    if (cab) {
+      cab->poll_geometry();
+      request_cab_shape(*cab, *request, models);
+    }
   std::size_t in_flight = r.car_loads == 0 ? r.freight_loads.size() : model_loads_in_flight();
 
   std::vector<std::pair<float, std::size_t>>& chosen = r.chosen;

@@ -56,6 +56,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   bool activity_trains_placed() const override { return !view.pending_activity; }
   std::span<SceneTrainUnit> units() override { return {}; }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
+  void view_driven_cab() override { view.view_driven_cab(); }
   std::vector<TrainCoupling>& activity_couplings() override { return view.activity_couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return view.started_traffic; }
   bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,

@@ -1,8 +1,10 @@
 // Model requests on the demo: six loads at most in flight (freight too), one load per shape, a
-// failed load told once and not waited for, and far trains' models let go and loaded again.
+// failed load told once and not waited for, far trains' models let go and loaded again, and the
+// driven cab's shape loaded and bound once.
 #include <gmock/gmock.h>
 
 #include "../frame/frame_fixture.h"
+#include "tarvelo/test_support/files.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -81,6 +83,56 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
   far.reset_track_history();
   v.settle_models();
   EXPECT_NE(v.models.find(boxcar), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
+
+namespace tarvelo::viewer {
+namespace {
+
+// A model that keeps the shape's nodes and animations, as the renderer's models do.
+renderer::RenderModel model_with_nodes(const renderer::ModelRenderer&,
+                                       const renderer::StreamedModelAsset& asset) {
+  auto impl = std::make_shared<renderer::RenderModel::Impl>();
+  impl->path = asset.path;
+  impl->animation = std::make_shared<formats::ShapeModel>(asset.shape);
+  return renderer::RenderModel(impl);
+}
+
+using ::testing::Not;
+
+TEST(ModelRequests, TheDrivenCabsShapeIsLoadedAndBoundOnceOrItsFailureToldOnce) {
+  const std::filesystem::path broken = testing::demo_root().copy("broken-cab");
+  test_support::write_file(broken / "TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.s", "not a shape");
+  for (const bool fails : {false, true}) {
+    testing::FrameView v(fails ? broken : testing::demo_root().root());
+    v.models.set_model_factory(model_with_nodes);
+    ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+    TrainView& view = *v.view;
+    view.view_driven_cab();
+    ASSERT_TRUE(view.driven_cab);
+    ::testing::internal::CaptureStdout();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!view.driven_cab->bound && std::chrono::steady_clock::now() < end &&
+           (!view.model_requests.driven_cab.requested || view.model_requests.driven_cab.load.valid() ||
+            v.models.statistics().loading > 0)) {
+      v.frame(0.0f);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    for (int i = 0; i < 5; ++i) v.frame(0.0f);
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const std::string line = "cab shape '" + view.driven_cab->path.text + "': ";
+    EXPECT_EQ(view.driven_cab->bound, !fails);
+    if (fails) {
+      ASSERT_THAT(out, HasSubstr(line));
+      EXPECT_EQ(out.find(line), out.rfind(line));
+    } else {
+      EXPECT_THAT(out, Not(HasSubstr("cab shape '")));
+      EXPECT_EQ(view.driven_cab->animated_switches, 2u);
+      EXPECT_NE(v.models.find(view.driven_cab->path), nullptr);
+    }
+  }
 }
 
 }  // namespace

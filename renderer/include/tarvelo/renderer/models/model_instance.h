@@ -37,6 +37,7 @@ struct PartOverride {
   float frame = -1.0f;     // animation frame of the node's own matrix; negative: rest pose
   bool self_lit = false;
   bool hidden = false;
+  bool shown = false;  // forces the node visible: wins over any hide of the same node
 };
 
 struct TextureOverride {

@@ -34,6 +34,7 @@ struct ViewerCamera;
 namespace tarvelo::tools {
 
 namespace train_probe {
+struct CabProbe;
 struct DllSet;
 }  // namespace train_probe
 
@@ -63,6 +64,7 @@ class TrainProbe {
   std::unique_ptr<viewer::ViewerCamera> camera_;
   std::unique_ptr<viewer::SceneInput> keys_;
   std::unique_ptr<train_probe::DllSet> dll_;  // freed before the view, whose trains it drives
+  std::unique_ptr<train_probe::CabProbe> cab_;
 };
 
 // args: ROOT ROUTE. Loads ROUTES/ROUTE of the installation at ROOT, then answers `in` line by

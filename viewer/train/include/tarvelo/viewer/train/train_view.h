@@ -168,6 +168,8 @@ class TrainView {
   std::string remove_train(std::uint64_t train);
   void forget_train(const Unit& unit);
   void drop_second_cab(bool face);
+  // The engineer seated in the driven cab, his eye at its seat (src/cabs/driven_cab.cpp).
+  void view_driven_cab();
   void return_to_driven_cab(bool outside, const glm::vec3& position);
 
   // Controllers by role: an ai train a traffic driver (or standing, told why, when it cannot be
@@ -361,6 +363,9 @@ class TrainView {
   void apply_start_view(ViewerCamera& camera);
   // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
   void request_models(renderer::ModelLibrary& models);
+  // Loads a cab's shape once into the library, saying so once when it fails, and binds the cab
+  // view to it once it is there.
+  void request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models);
   void release_far_models(renderer::ModelLibrary& models);
   std::size_t model_loads_in_flight() const;
   // The player's Unit waits at its path start until this holds.

@@ -132,6 +132,8 @@ class SceneTrains {
   virtual const std::vector<CabScreenArea>& cab_screen_areas() const = 0;
   // Where the scene's shadows gather round the cab the player is in; none unless it was drawn.
   virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
+  // Seats the engineer in the driven train's cab (the capture's own start).
+  virtual void view_driven_cab() {}
   // The cab switch `id` of whatever drives the player's train asked to a position, and that
   // switch's state and asked state; none without such a switch.
   virtual void set_cab_switch(std::uint32_t, std::uint32_t) {}

@@ -44,9 +44,9 @@ struct FrameState {
   bool rails_read = false;
   std::vector<HeldKey> held_keys;
   bool keys_were_live = false;
-  // The driven car's DLL cab ids of the last step, for the cab's part poses.
-  std::vector<std::uint32_t> dll_control_ids;
-  std::vector<std::uint32_t> dll_display_ids;
+  // The driven car's DLL cab values of the step before, which the cab's part poses blend from.
+  std::vector<float> dll_switch_values;   // by link id
+  std::vector<float> dll_display_values;  // by display id
   std::int64_t dll_ids_car = -1;
   bool follow = false;  // the camera rides behind `followed_train`, else the player's train
   std::optional<CouplingRepair> coupling_repair;

@@ -23,6 +23,13 @@ struct FreightLoad {
   std::string key;
 };
 
+// The load of one cab's shape: asked once per cab view, bound to it once loaded.
+struct CabShapeRequest {
+  const void* cab = nullptr;  // the cab view asked for
+  bool requested = false;
+  std::future<renderer::StreamedModelAsset> load;
+};
+
 struct ModelRequests {
   std::unordered_map<std::string, core::VirtualPath> requested_shapes;  // by path key
   std::unordered_set<std::string> requested_keys;                       // loads started
@@ -35,6 +42,7 @@ struct ModelRequests {
   std::size_t car_loads = 0;
   // The trains chosen in the last frame, nearest first, kept for their storage.
   std::vector<std::pair<float, std::size_t>> chosen;
+  CabShapeRequest driven_cab, viewed_cab;
 };
 
 }  // namespace tarvelo::viewer

@@ -1,0 +1,152 @@
+"""The demo engine's 3D cab: a box-built interior shape, its shape description with the
+interior's switches, displays, lamps, chair, floor, door and window, and a small 2D cab file."""
+import math
+
+from .shape import Part
+from .simis import block, header, quote
+
+SHAPE = "DemoLocoCab.s"
+IMAGE = "DemoLocoCab.ace"
+COLOUR = (160, 55, 35, 255)  # red-brown, every part alike
+SCREEN_TEXTURES = [("DemoCabScreenImage.ace", (255, 255, 0, 255)), ("DemoCabScreenBar.ace", (40, 200, 40, 255)),
+                   ("DemoCabScreenLabel.ace", (240, 240, 240, 255))]
+EYE = (0.0, 2.5, 3.2)
+FLOOR_TOP = 1.25
+LEVER = (0.3, 2.2, 3.9)
+HORN = (-0.4, 2.25, 3.9)
+
+
+def _turn(axis, degrees):
+    s, c = math.sin(math.radians(degrees) / 2), math.cos(math.radians(degrees) / 2)
+    return tuple(s * a for a in axis) + (c,)
+
+
+def _keys(axis, frames, degrees):
+    return [(f, _turn(axis, degrees * f / frames)) for f in (0, frames // 2, frames)]
+
+
+# name, parent name, world origin, half size or (low, high) around the origin, turns
+_NODES = [
+    # The root's matrix is the shape's own frame, so the plate's box is given in it.
+    ("FLOOR", None, (0.0, 0.0, 0.0), ((-1.4, FLOOR_TOP - 0.1, 2.4), (1.4, FLOOR_TOP, 5.6)), ()),
+    ("DESK", "FLOOR", (0.0, 1.75, 4.05), (1.3, 0.45, 0.3), ()),
+    # The lever leans back towards the seat as its frame grows: 60 frames over 60 degrees.
+    ("LEVER", "FLOOR", LEVER, ((-0.05, 0.0, -0.05), (0.05, 0.4, 0.05)), _keys((1.0, 0.0, 0.0), 60, 60.0)),
+    ("LEVER_KNOB", "LEVER", (LEVER[0], LEVER[1] + 0.4, LEVER[2]), (0.04, 0.04, 0.04), ()),
+    ("KEY", "FLOOR", (-0.8, 2.25, 3.9), (0.03, 0.05, 0.03), ()),
+    ("NEEDLE", "FLOOR", (0.8, 2.3, 4.2), ((-0.01, 0.0, -0.01), (0.01, 0.15, 0.01)), _keys((0.0, 0.0, 1.0), 40, -180.0)),
+    ("LAMP_GREEN", "FLOOR", (0.5, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("LAMP_RED", "FLOOR", (0.6, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("SCREEN1", "FLOOR", (-0.3, 2.45, 4.3), (0.15, 0.1, 0.01), ()),
+    ("CAB_LIGHT", "FLOOR", (0.0, 3.3, 3.8), (0.05, 0.05, 0.05), ()),
+    ("SIG_G", "FLOOR", (-1.1, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("SIG_Y", "FLOOR", (-1.0, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("SIG_R", "FLOOR", (-0.9, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
+    ("FRONT_WALL", "FLOOR", (0.0, 1.85, 5.5), (1.4, 0.6, 0.05), ()),
+    ("DOOR", "FLOOR", (1.4, 2.25, 3.2), (0.02, 1.0, 0.4), _keys((0.0, 1.0, 0.0), 30, 90.0)),
+    ("DOOR_HANDLE", "DOOR", (1.35, 2.25, 3.5), (0.03, 0.03, 0.03), ()),
+]
+
+
+def parts():
+    """The cab's nodes, one box each, every matrix a translation from its parent's origin."""
+    index = {name: i for i, (name, *_rest) in enumerate(_NODES)}
+    origin = {name: at for name, _, at, _, _ in _NODES}
+    made = []
+    for name, parent, at, size, turns in _NODES:
+        low, high = size if isinstance(size[0], tuple) else (tuple(-s for s in size), size)
+        base = origin[parent] if parent else (0.0, 0.0, 0.0)
+        local = tuple(a - b for a, b in zip(at, base))
+        made.append(Part(name, low, high, index[parent] if parent else -1, local, turns))
+    return made
+
+
+def _item(name, *kids, indent):
+    return block(name, children=list(kids), indent=indent)
+
+
+def description():
+    """The cab's shape description: its ESD_Interior with everything the cab view reads."""
+    i = 3
+    switches = [
+        _item("Switch", block("ID", 1, indent=i + 1), block("Name", "LEVER", indent=i + 1),
+              block("Position", *LEVER[:1], LEVER[1] + 0.2, LEVER[2], indent=i + 1),
+              block("Radius", 2, indent=i + 1), block("States", 3, 1, indent=i + 1),
+              block("AnimTime", 1, indent=i + 1), indent=i),
+        _item("Switch", block("ID", 2, indent=i + 1), block("Name", "HORN", indent=i + 1),
+              block("Position", *HORN, indent=i + 1), block("States", 2, 0, indent=i + 1), indent=i),
+        _item("Switch", block("ID", 3, indent=i + 1), block("Name", "KEY", indent=i + 1),
+              block("Flags", "key", indent=i + 1), block("States", 3, 0, indent=i + 1), indent=i),
+    ]
+    elements = [
+        _item("SubObject", block("Type", "image", indent=i + 3), block("Area", 0, 0, 1, 0.5, indent=i + 3),
+              block("Textures", 1, SCREEN_TEXTURES[0][0], indent=i + 3), indent=i + 2),
+        _item("SubObject", block("Type", "bar", indent=i + 3), block("Area", 0, 0.5, 1, 0.75, indent=i + 3),
+              block("BarStyle", "h_left", indent=i + 3), block("ValuesRange", 0, 100, 0, 0, indent=i + 3),
+              block("Textures", 1, SCREEN_TEXTURES[1][0], indent=i + 3), indent=i + 2),
+        _item("SubObject", block("Type", "label", indent=i + 3), block("Area", 0, 0.75, 1, 1, indent=i + 3),
+              block("Alphabet", quote("0123456789"), indent=i + 3),
+              block("Textures", 1, SCREEN_TEXTURES[2][0], indent=i + 3), indent=i + 2),
+    ]
+    displays = [
+        _item("Display", block("ID", 1, indent=i + 1), block("Name", "NEEDLE", indent=i + 1),
+              block("DisplayType", "arrow", indent=i + 1), block("ValuesRange", 0, 100, 0, 0, indent=i + 1),
+              indent=i),
+        _item("Display", block("ID", 2, indent=i + 1), block("Name", "LAMPS", indent=i + 1),
+              block("DisplayType", "display", indent=i + 1), block("InitialState", 1, indent=i + 1),
+              block("StateNodes", 2, "LAMP_GREEN", "LAMP_RED", indent=i + 1), indent=i),
+        _item("Display", block("ID", 3, indent=i + 1), block("Name", "SCREEN1", indent=i + 1),
+              block("DisplayType", "screen", indent=i + 1), block("InitialState", 1, indent=i + 1),
+              _item("DisplayScreen", block("TopLeft", -0.45, 2.55, 4.289, indent=i + 2),
+                    block("TopRight", -0.15, 2.55, 4.289, indent=i + 2),
+                    block("BottomRight", -0.15, 2.35, 4.289, indent=i + 2),
+                    block("SubObjects", len(elements), children=elements, indent=i + 2), indent=i + 1),
+              indent=i),
+    ]
+    light = _item("LightSource", block("Name", "CAB_LIGHT", indent=i + 1),
+                  block("Position", 0.0, 3.3, 3.8, indent=i + 1), block("Flags", "source_visible", indent=i + 1),
+                  indent=i)
+    signals = _item("LocomotiveSignalization",
+                    _item("SignalLights", *[block("Light", n, indent=i + 1) for n in ("SIG_G", "SIG_Y", "SIG_R")],
+                          indent=i),
+                    _item("SignalAspects", *[block("Aspect", 1, k, indent=i + 1) for k in range(3)], indent=i),
+                    indent=2)
+    g = 3
+    geometry = _item(
+        "InteriorGeometryInfo",
+        _item("InteriorChairs", _item("Chair", block("Position", EYE[0], FLOOR_TOP, EYE[2], indent=g + 2),
+                                      block("Pos1", *EYE, indent=g + 2), indent=g + 1), indent=g),
+        _item("InteriorPlanes", block("InteriorPlane", "floor", -1.4, FLOOR_TOP, 2.4, 1.4, FLOOR_TOP, 5.6,
+                                      indent=g + 1), indent=g),
+        _item("InteriorDoors",
+              _item("InteriorDoor", block("Name", "DOOR", indent=g + 2), block("Connects", "cab", "exterior", indent=g + 2),
+                    block("Position", 1.3, 2.25, 3.2, indent=g + 2), block("SMSTriggers", 48, 49, indent=g + 2),
+                    indent=g + 1),
+              _item("InteriorDoor", block("Name", "DOOR_B", indent=g + 2), block("Connects", "cab", "exterior", indent=g + 2),
+                    block("ParentObject", 0, indent=g + 2), indent=g + 1), indent=g),
+        _item("InteriorWindows", _item("InteriorWindow", block("Name", "WINDOW_L", indent=g + 2), indent=g + 1),
+              indent=g),
+        indent=2)
+    interior = _item("ESD_Interior",
+                     block("Switches", len(switches), children=switches, indent=2),
+                     block("Displays", len(displays), children=displays, indent=2),
+                     block("LightSources", 1, children=[light], indent=2),
+                     signals, geometry, indent=1)
+    kids = [block("ESD_Detail_Level", 0, indent=1), block("ESD_Alternative_Texture", 0, indent=1),
+            block("ESD_Bounding_Box", -1.4, 1.15, 2.4, 1.4, 3.35, 5.6, indent=1), interior]
+    return header("t1t") + block("shape", SHAPE, children=kids)
+
+
+def cab_view_file():
+    """A 2D cab with one view and two controls."""
+    controls = [
+        _item("Dial", block("Type", "SPEEDOMETER", "DIAL", indent=3), block("Position", 100, 300, 8, 40, indent=3),
+              block("ScaleRange", 0, 80, indent=3), block("Units", "KM_PER_HOUR", indent=3), indent=2),
+        _item("Lever", block("Type", "THROTTLE", "LEVER", indent=3), block("Position", 400, 300, 40, 80, indent=3),
+              block("NumFrames", 3, 3, 1, indent=3), indent=2),
+    ]
+    return header("c0t") + _item(
+        "Tr_CabViewFile", block("CabViewType", 1, indent=1), block("CabViewFile", "DemoLocoCab2D.ace", indent=1),
+        block("CabViewWindow", 0, 0, 640, 480, indent=1), block("Position", 0, 2.5, 3.2, indent=1),
+        block("Direction", 0, 0, 0, indent=1), block("EngineData", "DemoLoco", indent=1),
+        block("CabViewControls", len(controls), children=controls, indent=1), indent=0)

@@ -1,0 +1,39 @@
+// The engineer seated in the demo engine's cab, as the capture puts him there: his eye at the
+// cab's seat in the world, looking level along the cab's forward axis.
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "../train_view_fixture.h"
+#include "tarvelo/renderer/models/model_library.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  view.view_driven_cab();  // no train: nothing
+  EXPECT_EQ(view.engineer.mode, kEngineerOff);
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
+  view.view_driven_cab();
+  ASSERT_TRUE(view.driven_cab);
+  EXPECT_EQ(view.driven_car, 0);
+  EXPECT_EQ(view.engineer.mode, kEngineerSeated);
+
+  renderer::ModelLibrary models(nullptr, view.vfs, {});
+  ViewerCamera camera;
+  view.update_engineer({}, camera, 0.0f, models);
+  const CarPose pose = view.car_pose(view.units[0], 0, false);
+  ASSERT_TRUE(pose.valid);
+  const glm::vec3 seat(pose.model * glm::vec4(view.driven_cab->seat, 1.0f));
+  EXPECT_TRUE(camera.flying);
+  EXPECT_LT(glm::distance(camera.fly_position, seat), 1e-3f);
+  EXPECT_NEAR(camera.pitch, 0.0f, 1e-6f);
+  glm::vec3 ahead(pose.model[2]);
+  ahead.y = 0;
+  EXPECT_GT(glm::dot(glm::normalize(camera.forward()), glm::normalize(ahead)), 0.9999f);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
