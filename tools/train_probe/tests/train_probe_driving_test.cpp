@@ -203,12 +203,10 @@ TEST_F(ProbeDriving, TheStartViewPlacesTheCameraOnceBesideOrAboveTheTrain) {
   } cases[] = {
       {"3", "start: above, engineer off, eye 43.0465 m from the train's head, 22 m above it", -12, 22, -35,
        -2.661, 0.704},
-      // Half the 2.9 m width plus 2 m aside, at eye height, looking along the train.
-      {"2", "start: car, engineer off, eye 3.8461 m from the train's head, 1.7 m above it", -3.45, 1.7, 0,
-       -3.142, 0},
-      // Cab without a cab: beside the car as well.
-      {"1", "start: cab, engineer off, eye 3.8461 m from the train's head, 1.7 m above it", -3.45, 1.7, 0,
-       -3.142, 0},
+      // Half the 2.9 m width plus 2 m aside, the engineer on foot there, at his eye height, looking
+      // along the train.
+      {"2", "start: car, engineer outside, eye 3.89597 m from the train's head, 1.81 m above it", -3.45, 1.81,
+       0, -3.142, 0},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> lines = s.lines(std::string("startview ") + c.mode);
@@ -224,6 +222,10 @@ TEST_F(ProbeDriving, TheStartViewPlacesTheCameraOnceBesideOrAboveTheTrain) {
     EXPECT_NEAR(cam[5], c.pitch, 0.002) << c.mode;
   }
   // No mode, a place that was never given and a mode beyond them leave the camera at rest.
+  // The engine's own cab: the cab start seats the engineer in it.
+  const std::vector<std::string> cab = s.lines("startview 1");
+  ASSERT_FALSE(cab.empty());
+  EXPECT_EQ(cab[0], "start: cab, engineer seated in chair 0 of car 1");
   for (const char* mode : {"0", "4", "9"})
     EXPECT_THAT(s.lines(std::string("startview ") + mode), ElementsAre(MatchesRegex("camera 0 .*"))) << mode;
 }

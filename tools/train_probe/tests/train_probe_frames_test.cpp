@@ -184,20 +184,21 @@ TEST_F(ProbeFrames, FramesWithinAStepMoveTheCarsEvenlyAndTheFollowCameraRidesBeh
 TEST_F(ProbeFrames, ShapesArriveOverFramesUntilTheTrainHasAll) {
   Session s(root_->root(), home());
   place_driven(s);
-  // The engine, the boxcar and the flat; frames without time collect what has finished.
+  // The engine, the boxcar, the flat and the engine's cab; frames without time collect what has
+  // finished.
   std::size_t last = 0;
-  for (int i = 0; i < 3000 && last < 3; ++i) {
+  for (int i = 0; i < 3000 && last < 4; ++i) {
     s.ask("update 0 1");
     const std::vector<std::string> w = words(s.ask("models"));
     ASSERT_EQ(w.size(), 2u);
     const std::size_t now = std::stoul(w[1]);
     EXPECT_GE(now, last);
     last = now;
-    if (last < 3) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (last < 4) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(last, 3u);
+  EXPECT_EQ(last, 4u);
   s.ask("update 0.05 20");
-  EXPECT_EQ(s.ask("models"), "models 3");
+  EXPECT_EQ(s.ask("models"), "models 4");
 }
 
 }  // namespace

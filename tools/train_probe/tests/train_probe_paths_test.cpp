@@ -134,8 +134,8 @@ TEST_F(ProbePaths, TheFramesPlaceTheStartUpTrainOnceItsShapesArrived) {
     s.ask("update 0.05 1");
     const std::string models = s.ask("models");
     placed = words(s.ask("summary 0"))[9] == "1";
-    if (placed)
-      EXPECT_EQ(models, "models 3");
+    if (placed)  // the three car shapes; the engine's cab need not be there yet
+      EXPECT_GE(std::stoul(words(models).at(1)), 3u) << models;
     else
       std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the loads run on workers
   }

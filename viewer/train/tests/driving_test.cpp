@@ -4,14 +4,17 @@
 // mouse in the cab: plug-in notches, DLL drags and the cab views' sound events.
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/cabs/cab_geometry.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "train_view_fixture.h"
 
@@ -355,6 +358,66 @@ TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
   EXPECT_THAT(first[1].pending_events, IsEmpty());
   EXPECT_THAT(view.cab_view_cache[999999]->events, IsEmpty());
   EXPECT_THAT(view.driven_cab->events, IsEmpty());
+}
+
+// The demo engine's own cab with the engineer seated, its geometry and shape in place, and the
+// cab's frame standing for the world.
+CabView* seat_in_demo_cab(TrainView& view, DemoView& demo) {
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  view.view_driven_cab();
+  CabView* cab = view.driven_cab.get();
+  if (!cab) return nullptr;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!cab->poll_geometry() && cab->geometry_task.valid() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (!cab->bound && cab->geometry && cab->geometry->shape) cab->bind_shape(*cab->geometry->shape);
+  view.fixed_cab_pose = glm::mat4(1.0f);
+  return cab;
+}
+
+// A click on a control says what works the train when nothing in the cab can; a wheel step over a
+// control that no drag moves leans the seated engineer; a ray or cab placement that is no use
+// points at nothing.
+TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
+  set_language(1);
+  DemoView demo;
+  TrainView& view = *demo.view;
+  CabView* cab = seat_in_demo_cab(view, demo);
+  ASSERT_TRUE(cab && cab->geometry);
+  ASSERT_EQ(view.engineer.mode, kEngineerSeated);
+  const glm::vec3 seat = cab->seat;
+  const CabView::Point lever = cab->switch_position(0);
+  ASSERT_TRUE(lever.valid);
+  const glm::vec3 to_lever = lever.point - seat;
+
+  view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
+  EXPECT_TRUE(view.cab_hover);
+  EXPECT_TRUE(view.control_hit.is_switch);
+  EXPECT_EQ(view.control_hit.index, 0u);
+  EXPECT_EQ(view.status_text,
+            "Without a DLL the train is driven with the keys (Home / End, Page Up / Page Down, [ ])");
+  view.legacy_dlls = std::make_unique<LegacyDlls>();  // a set that drives no car of this cab
+  view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
+  EXPECT_EQ(view.status_text, "The controls work in the cab you drive from.");
+  view.legacy_dlls.reset();
+
+  const glm::vec3 horn = cab->switch_position(1).point;
+  view.status_text.clear();
+  view.handle_cab_input(seat, horn - seat, false, false, 2, false, {}, false);
+  EXPECT_TRUE(view.cab_hover);
+  EXPECT_EQ(view.control_hit.index, 1u);
+  EXPECT_NEAR(glm::length(view.engineer.head_target), 0.16f, 1e-4f);
+  EXPECT_EQ(view.status_text, "");
+
+  constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  for (const glm::vec3 ray : {glm::vec3(0.0f), glm::vec3(kNan, 0, 1), glm::vec3(kInf, 0, 0)}) {
+    view.handle_cab_input(seat, ray, true, false, 0, false, {}, true);
+    EXPECT_FALSE(view.cab_hover) << ray.x;
+  }
+  view.fixed_cab_pose = glm::mat4(0.0f);
+  view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
+  EXPECT_FALSE(view.cab_hover) << "a cab placement that cannot be inverted";
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -33,6 +34,14 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
   std::optional<CabView::DllBlend> blend;
   if (frame.dll_ids_car == static_cast<std::int64_t>(car))
     blend = CabView::DllBlend{frame.dll_switch_values, frame.dll_display_values, step_fraction()};
+  // A switch the mouse drags shows where the DLL has it now, not a blend towards it.
+  if (blend && legacy_dlls && legacy_dlls->drag) {
+    const std::int64_t unit = legacy_dlls->drag->unit;
+    if ((unit < 0 ? driven_car : unit) == static_cast<std::int64_t>(car)) {
+      blend->dragged = static_cast<std::int32_t>(legacy_dlls->drag->id);
+      blend->dragging = true;
+    }
+  }
   cab.animate_parts(dll, draw_parts, train_signal_state(unit), blend ? &*blend : nullptr);
   const glm::mat4 c = placement * cab.orientation();
 

@@ -60,7 +60,7 @@ void TrainView::handle_toggle_keys(const SceneInput& input) {
   // the locomotive the player drives by the keyboard, else they would never sound.
   const auto key_event = [&](std::uint32_t code, bool all_engines) {
     const std::optional<std::size_t> car = first.train ? valve_car(*first.train) : std::nullopt;
-    if (driven_cab || !car || *car >= first.cars.size()) {
+    if ((driven_cab && driven_car >= 0) || !car || *car >= first.cars.size()) {
       queue_sound_event(code, all_engines);
       return;
     }

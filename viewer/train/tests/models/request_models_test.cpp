@@ -30,7 +30,7 @@ TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
   v.settle_models();
   EXPECT_TRUE(cars[0].freight_requested);
   EXPECT_EQ(view.model_requests.requested_keys.size(), 3u + 10u);  // the three car shapes once each
-  EXPECT_EQ(v.models.statistics().models, 3u);
+  EXPECT_EQ(v.models.statistics().models, 4u);                     // and the driven cab's
 }
 
 TEST(ModelRequests, AFailedShapeIsToldOnceAndItsTrainStillGetsReady) {
