@@ -28,7 +28,7 @@
 #include "tarvelo/viewer/scenes/interfaces/activity_runtime.h"
 #include "tarvelo/viewer/scenes/interfaces/net_client.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
-#include "tarvelo/viewer/scenes/interfaces/track_control_panel.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/scenes/roads/crossing_view.h"
@@ -187,7 +187,7 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<SceneTrains> trains_;
   std::unique_ptr<ActivityRuntime> activity_;
   std::unique_ptr<NetClient> net_;
-  std::unique_ptr<TrackControlPanel> track_control_;
+  std::unique_ptr<SceneTrackControl> track_control_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
   // An offline snapshot's trains wait here for the train view, which this build does not have

@@ -26,7 +26,7 @@ TrainView::TrainView(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath route_
     std::erase_if(route_paths,
                   [](const formats::TrackPath& path) { return !path.error.empty() || path.points.empty(); });
   }
-  load_user_paths(route_paths, user_paths_folder(settings_folder_cached(), route_folder));
+  load_user_paths(route_paths, viewer::user_paths_folder(settings_folder_cached(), route_folder));
   if (network)
     traffic_control =
         std::make_unique<simulation::TrafficControl>(*network, simulation::TrafficSettings{3000.0, 30.0});
