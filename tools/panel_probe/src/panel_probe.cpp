@@ -58,8 +58,9 @@ std::string rest_of(std::string_view line, std::size_t skip) {
 
 class PanelProbe {
  public:
-  PanelProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route, std::unique_ptr<simulation::TrackNetwork> network,
-             const formats::RoutePosition& origin, std::ostream& out)
+  PanelProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
+             std::unique_ptr<simulation::TrackNetwork> network, const formats::RoutePosition& origin,
+             std::ostream& out)
       : vfs_(std::move(vfs)), network_(std::move(network)), out_(out) {
     viewer::set_language(1);
     view_ = std::make_unique<viewer::TrainView>(vfs_, std::move(route), origin, network_.get());
@@ -152,7 +153,8 @@ std::string PanelProbe::places() const {
   std::ostringstream s;
   s << "places " << panel_->stopping_places.size();
   for (const auto& p : panel_->stopping_places)
-    s << '\n' << (p.platform ? "platform " : "siding ") << p.x.size() << ' ' << fixed3(p.length) << ' ' << p.label;
+    s << '\n'
+      << (p.platform ? "platform " : "siding ") << p.x.size() << ' ' << fixed3(p.length) << ' ' << p.label;
   return s.str();
 }
 
@@ -201,7 +203,8 @@ std::string PanelProbe::menu(const std::vector<std::string_view>& f) {
   } else if (kind == "placed" && need(2)) {
     pick.kind = PickKind::placed_consist;
   } else {
-    return "error usage: menu none X Z | train ID | junction NODE | signal INDEX | track NODE OFFSET | start | "
+    return "error usage: menu none X Z | train ID | junction NODE | signal INDEX | track NODE OFFSET | start "
+           "| "
            "point I | placed";
   }
   panel_->menu_target = pick;
@@ -278,7 +281,8 @@ std::string PanelProbe::answer(std::string_view line) {
   if (word == "drop" && f.size() == 1) return panel.drop_placing(), status();
   if (word == "traffic" && f.size() == 2 && (f[1] == "0" || f[1] == "1"))
     return panel.as_traffic = f[1] == "1", status();
-  if ((word == "type" || word == "state") && f.size() == 2 && u32(f[1]) && *u32(f[1]) <= (word == "type" ? 3u : 2u)) {
+  if ((word == "type" || word == "state") && f.size() == 2 && u32(f[1]) &&
+      *u32(f[1]) <= (word == "type" ? 3u : 2u)) {
     (word == "type" ? panel.train_type : panel.start_state) = static_cast<std::int32_t>(*u32(f[1]));
     return status();
   }
@@ -286,7 +290,8 @@ std::string PanelProbe::answer(std::string_view line) {
   if (word == "trains" && f.size() == 1) return trains();
   if (word == "menu") return menu(f);
   if (word == "choose" && f.size() > 1) return choose(line);
-  if (word == "wait" && f.size() == 2 && number(f[1])) return panel.wait_seconds = static_cast<float>(*number(f[1])), "ok";
+  if (word == "wait" && f.size() == 2 && number(f[1]))
+    return panel.wait_seconds = static_cast<float>(*number(f[1])), "ok";
   if (word == "name" || word == "filter") {
     const std::string text = rest_of(line, 1);
     auto& buffer = word == "name" ? panel.name_buffer : panel.filter_buffer;
@@ -320,12 +325,12 @@ std::string PanelProbe::answer(std::string_view line) {
   if (word == "signal" && f.size() == 2) return "error no signals";
   if (word == "path" && f.size() == 1) {
     const auto& p = panel.edited_path;
-    std::string answer = "path " + std::to_string(panel.editing_path ? 1 : 0) + ' ' + std::to_string(p.start.node) +
-                         ' ' + fixed3(p.start.offset) + ' ' + std::to_string(p.start.forward ? 1 : 0) + ' ' +
-                         std::to_string(p.points.size());
+    std::string answer = "path " + std::to_string(panel.editing_path ? 1 : 0) + ' ' +
+                         std::to_string(p.start.node) + ' ' + fixed3(p.start.offset) + ' ' +
+                         std::to_string(p.start.forward ? 1 : 0) + ' ' + std::to_string(p.points.size());
     for (const auto& point : p.points)
-      answer += ' ' + std::to_string(point.kind) + ':' + std::to_string(point.node) + ':' + fixed3(point.offset) +
-                ':' + fixed3(point.wait);
+      answer += ' ' + std::to_string(point.kind) + ':' + std::to_string(point.node) + ':' +
+                fixed3(point.offset) + ':' + fixed3(point.wait);
     return answer;
   }
   if (word == "teleport" && f.size() == 1) {
@@ -339,7 +344,8 @@ std::string PanelProbe::answer(std::string_view line) {
 
 }  // namespace
 
-int run_panel_probe(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err) {
+int run_panel_probe(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err) {
   if (args.size() != 2 || args[0].empty() || args[1].empty() || args[0][0] == '-') {
     err << "usage: tarvelo-panel-probe ROOT ROUTE\n";
     return kPanelProbeUsage;

@@ -224,7 +224,8 @@ void TrackControlPanel::draw_hover_tooltip(float sx, float sy, simulation::Signa
   ImGui::TextUnformatted(found->label.empty() ? tr("(no name)") : found->label.c_str());
   const char* kind = found->platform ? "platform" : "siding";
   if (found->length > 0)
-    ImGui::TextDisabled("%s", trf(found->platform ? "platform, %.0f m" : "siding, %.0f m", found->length).c_str());
+    ImGui::TextDisabled("%s",
+                        trf(found->platform ? "platform, %.0f m" : "siding, %.0f m", found->length).c_str());
   else
     ImGui::TextDisabled("%s", tr(kind));
   ImGui::EndTooltip();
@@ -237,7 +238,8 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
   size.y = std::max(size.y, 50.0f);
   canvas_origin = {origin_px.x, origin_px.y};
   canvas_size = {size.x, size.y};
-  ImGui::InvisibleButton("canvas", size, ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+  ImGui::InvisibleButton("canvas", size,
+                         ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
   const bool hovered = ImGui::IsItemHovered();
   const bool active = ImGui::IsItemActive();
   const ImGuiIO& io = ImGui::GetIO();
@@ -275,8 +277,8 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
       if (!ImGui::IsMouseDown(ImGuiMouseButton_Left)) {
         placing.dragged_car = -1;
       } else if ((io.MouseDelta.x != 0 || io.MouseDelta.y != 0) && !placing.car_segments.empty()) {
-        const auto& seg = placing.car_segments[std::min<std::size_t>(placing.dragged_car,
-                                                                     placing.car_segments.size() - 1)];
+        const auto& seg =
+            placing.car_segments[std::min<std::size_t>(placing.dragged_car, placing.car_segments.size() - 1)];
         const auto [fx, fz] = map_point(seg[0].tile_x, seg[0].tile_z, seg[0].x, seg[0].z);
         const auto [rx, rz] = map_point(seg[1].tile_x, seg[1].tile_z, seg[1].x, seg[1].z);
         const double vx = (fx - rx) * scale, vy = -(fz - rz) * scale;
@@ -302,9 +304,11 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
   list->AddRectFilled(origin_px, far, kBackground);
   list->PushClipRect(origin_px, far, true);
   const double half_w = size.x / (2 * scale), half_h = size.y / (2 * scale);
-  const double vx0 = centre_x - half_w, vx1 = centre_x + half_w, vz0 = centre_z - half_h, vz1 = centre_z + half_h;
+  const double vx0 = centre_x - half_w, vx1 = centre_x + half_w, vz0 = centre_z - half_h,
+               vz1 = centre_z + half_h;
   auto inside = [&](float x, float y, float margin) {
-    return x >= origin_px.x - margin && x <= far.x + margin && y >= origin_px.y - margin && y <= far.y + margin;
+    return x >= origin_px.x - margin && x <= far.x + margin && y >= origin_px.y - margin &&
+           y <= far.y + margin;
   };
   std::vector<ImVec2> points;
   for (const NodeTrace& trace : node_traces) {
@@ -314,7 +318,8 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
       const auto [sx, sy] = to_screen(trace.x[i], trace.z[i]);
       points.emplace_back(sx, sy);
     }
-    if (points.size() >= 2) list->AddPolyline(points.data(), static_cast<int>(points.size()), kTrack, 0, 2.0f);
+    if (points.size() >= 2)
+      list->AddPolyline(points.data(), static_cast<int>(points.size()), kTrack, 0, 2.0f);
   }
 
   auto screen_of = [&](const simulation::WorldPose& pose) {
@@ -357,9 +362,9 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
     if (!place.label.empty() && font_size >= 7) {
       const std::size_t n = points.size();
       const std::size_t a = n <= 2 ? 0 : n / 2 - 1, b = std::min(n - 1, n / 2 + 1);
-      draw_rotated_label(points[n / 2].x, points[n / 2].y, points[b].x - points[a].x, points[b].y - points[a].y,
-                         place.platform ? kPlatformLabel : kSidingLabel, place.label.c_str(), font_size, 3,
-                         nullptr, true);
+      draw_rotated_label(points[n / 2].x, points[n / 2].y, points[b].x - points[a].x,
+                         points[b].y - points[a].y, place.platform ? kPlatformLabel : kSidingLabel,
+                         place.label.c_str(), font_size, 3, nullptr, true);
     }
   }
 
@@ -426,7 +431,7 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
       list->AddTriangleFilled(tip, c1, c2, kCarFirst);
       list->AddTriangle(tip, c1, c2, outline, 1.5f);
     }
-    const char* note = !placing.fits                 ? tr(" - does not fit")
+    const char* note = !placing.fits                ? tr(" - does not fit")
                        : !placing.runs_into.empty() ? tr(" - runs into a train")
                                                     : "";
     const std::string text = trf("%s: %zu cars, %.0f m%s", placing.outline.name.c_str(),
@@ -435,8 +440,8 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
   }
 
   {
-    const auto [mx, mz] = map_point(scene_origin.tile_x, scene_origin.tile_z, scene_origin.x + camera_position[0],
-                                    scene_origin.z + camera_position[2]);
+    const auto [mx, mz] = map_point(scene_origin.tile_x, scene_origin.tile_z,
+                                    scene_origin.x + camera_position[0], scene_origin.z + camera_position[2]);
     const auto [px, py] = to_screen(mx, mz);
     if (inside(px, py, 20)) {
       const ImVec2 p(px, py);

@@ -19,9 +19,7 @@ namespace {
 
 constexpr double kTile = 2048.0;
 
-bool finite_item(const formats::TrackItem& item) {
-  return std::isfinite(item.x) && std::isfinite(item.z);
-}
+bool finite_item(const formats::TrackItem& item) { return std::isfinite(item.x) && std::isfinite(item.z); }
 
 }  // namespace
 
@@ -52,10 +50,14 @@ std::string fold_case_utf8(const std::string& text) {
 
 std::string train_role_name(std::uint8_t role) {
   switch (role) {
-    case 0: return tr("driven");
-    case 1: return tr("traffic (AI)");
-    case 2: return tr("standing");
-    default: return "?";
+    case 0:
+      return tr("driven");
+    case 1:
+      return tr("traffic (AI)");
+    case 2:
+      return tr("standing");
+    default:
+      return "?";
   }
 }
 
@@ -178,7 +180,8 @@ void TrackControlPanel::show_train(TrainView& trains, std::uint64_t train) {
   open = true;
 }
 
-void TrackControlPanel::teleport_to(double map_x, double map_z, const std::optional<simulation::WorldPose>& pose) {
+void TrackControlPanel::teleport_to(double map_x, double map_z,
+                                    const std::optional<simulation::WorldPose>& pose) {
   if (!std::isfinite(map_x) || !std::isfinite(map_z)) return;
   teleport.tile_x = origin.tile_x;
   teleport.tile_z = origin.tile_z;

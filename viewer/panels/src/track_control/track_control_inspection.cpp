@@ -24,18 +24,24 @@ void TrackControlPanel::draw_electrification(TrainView& trains) {
   const float wrap = ImGui::GetContentRegionAvail().x;
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + wrap);
   switch (power->mode) {
-    case 0: break;
+    case 0:
+      break;
     case 2:
       ImGui::TextUnformatted(
-          tr("No .electrotype: every electric engine gets the middle of its first WorksOnLineVoltages, as RTS."));
+          tr("No .electrotype: every electric engine gets the middle of its first WorksOnLineVoltages, as "
+             "RTS."));
       break;
-    case 3: ImGui::TextUnformatted(tr("The route is not electrified: electric engines have no voltage.")); break;
-    default: ImGui::TextUnformatted(trf("No .electrodb: %s everywhere (%.0f V, %.0f Hz).", "?", 0.0, 0.0).c_str());
+    case 3:
+      ImGui::TextUnformatted(tr("The route is not electrified: electric engines have no voltage."));
+      break;
+    default:
+      ImGui::TextUnformatted(trf("No .electrodb: %s everywhere (%.0f V, %.0f Hz).", "?", 0.0, 0.0).c_str());
   }
   ImGui::PopTextWrapPos();
 }
 
-std::string TrackControlPanel::source_label(std::size_t section, std::int32_t choice, TrainView& trains) const {
+std::string TrackControlPanel::source_label(std::size_t section, std::int32_t choice,
+                                            TrainView& trains) const {
   (void)section;
   (void)trains;
   if (choice < 0) return tr("by the sources' Active flags");

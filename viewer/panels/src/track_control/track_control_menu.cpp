@@ -67,8 +67,8 @@ bool TrackControlPanel::menu_begin(const std::string& label, bool enabled) {
   } else {
     std::vector<std::string> here = script->path;
     here.push_back(shown(label));
-    const bool leads = here.size() < script->choose.size() &&
-                       std::equal(here.begin(), here.end(), script->choose.begin());
+    const bool leads =
+        here.size() < script->choose.size() && std::equal(here.begin(), here.end(), script->choose.begin());
     if (!leads) return false;
     if (!enabled) {
       script->disabled = true;
@@ -151,7 +151,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
   switch (target.kind) {
     case PickKind::none:
       menu_grey(tr("Nothing here"));
-      if (menu_item(tr("Teleport here"), nullptr, std::nullopt, true)) teleport_to(target.map_x, target.map_z, std::nullopt);
+      if (menu_item(tr("Teleport here"), nullptr, std::nullopt, true))
+        teleport_to(target.map_x, target.map_z, std::nullopt);
       break;
     case PickKind::train: {
       const std::vector<TrainSummary> summaries = trains.train_summaries();
@@ -161,7 +162,7 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       const TrainSummary summary = *found;
       selected_train = summary.id;
       menu_grey(trf("%s (%s, %zu cars)", summary.name.c_str(), train_role_name(summary.role).c_str(),
-                 static_cast<std::size_t>(summary.cars)));
+                    static_cast<std::size_t>(summary.cars)));
       if (menu_item(tr("Jump to train"), nullptr, std::nullopt, true)) trains.jump_to_train(summary.id);
       if (net) {
         const bool routed = actions.route_left && actions.route_left(summary.id).has_value();
@@ -169,7 +170,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
           actions.cancel_route(summary.id);
           status = tr("route cancelled");
         }
-        if (actions.route_train && !routed) menu_grey(tr("a route: pick the train, then right-click the track"));
+        if (actions.route_train && !routed)
+          menu_grey(tr("a route: pick the train, then right-click the track"));
         if (actions.remove_train && menu_item(tr("Remove train"), nullptr, std::nullopt, true)) {
           actions.remove_train(summary.id);
           status = tr("asked the server to remove it");
@@ -194,7 +196,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       }
       if (menu_begin(tr("Load path"), true)) {
         for (const formats::TrackPath& path : trains.route_paths) {
-          const std::string label = path.display_name.empty() ? path.name : path.name + ": " + path.display_name;
+          const std::string label =
+              path.display_name.empty() ? path.name : path.name + ": " + path.display_name;
           if (menu_item(label, nullptr, std::nullopt, true)) {
             const std::string error = trains.send_train_on_path(summary.id, path);
             status = error.empty() ? trf("path %s set", path.name.c_str()) : error;
@@ -204,7 +207,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         menu_end();
       }
       if (menu_begin(tr("Save path as"), has_path)) {
-        menu_input(tr("name"), !script && ImGui::InputText(tr("name"), name_buffer.data(), name_buffer.size()));
+        menu_input(tr("name"),
+                   !script && ImGui::InputText(tr("name"), name_buffer.data(), name_buffer.size()));
         if (menu_button(tr("Save"))) {
           const std::string name = name_buffer.data();
           if (unsafe_file_name(name)) {
@@ -226,7 +230,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         }
         menu_end();
       }
-      if (menu_item(tr("Remove train"), nullptr, std::nullopt, true)) status = trains.remove_train(summary.id);
+      if (menu_item(tr("Remove train"), nullptr, std::nullopt, true))
+        status = trains.remove_train(summary.id);
       break;
     }
     case PickKind::junction: {
@@ -234,8 +239,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       const simulation::JunctionState* state = network.junction(target.junction);
       if (!node || !state) break;
       const std::uint32_t branches = node->branch_count();
-      menu_grey(trf("Junction %u: branch %u of %zu%s", target.junction, state->branch, static_cast<std::size_t>(branches),
-                 state->occupied ? tr(", occupied") : ""));
+      menu_grey(trf("Junction %u: branch %u of %zu%s", target.junction, state->branch,
+                    static_cast<std::size_t>(branches), state->occupied ? tr(", occupied") : ""));
       if (menu_item(tr("Teleport here"), nullptr, std::nullopt, true))
         if (const auto pose = network.node_position(target.junction)) {
           const auto [x, z] = map_point(pose->tile_x, pose->tile_z, pose->x, pose->z);
@@ -262,8 +267,10 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
     case PickKind::track: {
       const simulation::TrackLocation& at = target.location;
       menu_grey(trf("Track node %u, %.0f m", at.node, at.offset));
-      if (placing.active && menu_item(tr("Move the consist being placed here"), nullptr, std::nullopt, true)) move_placing(trains, at);
-      if (actions.route_train && selected_train != 0 && menu_item(tr("Route for the selected train to here"), nullptr, std::nullopt, true)) {
+      if (placing.active && menu_item(tr("Move the consist being placed here"), nullptr, std::nullopt, true))
+        move_placing(trains, at);
+      if (actions.route_train && selected_train != 0 &&
+          menu_item(tr("Route for the selected train to here"), nullptr, std::nullopt, true)) {
         actions.route_train(selected_train, at);
         status = tr("route sent to the server");
       }
@@ -272,7 +279,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
           const auto [x, z] = map_point(pose->tile_x, pose->tile_z, pose->x, pose->z);
           teleport_to(x, z, pose);
         }
-      if (!editing_path && selected_train != 0 && menu_item(tr("Path for the selected train to here"), nullptr, std::nullopt, true)) {
+      if (!editing_path && selected_train != 0 &&
+          menu_item(tr("Path for the selected train to here"), nullptr, std::nullopt, true)) {
         edit_path(trains, selected_train);
         edited_path.points.clear();
         add_path_point(trains, simulation::kPointEnd);
@@ -283,20 +291,25 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
           edited_path.start.offset = at.offset;
           apply_path(trains);
         }
-        if (menu_item(tr("Place a point to pass"), nullptr, std::nullopt, true)) add_path_point(trains, simulation::kPointOrdinary);
+        if (menu_item(tr("Place a point to pass"), nullptr, std::nullopt, true))
+          add_path_point(trains, simulation::kPointOrdinary);
         if (menu_begin(tr("Place waiting point"), true)) {
-          menu_input(tr("seconds"), !script && ImGui::InputFloat(tr("seconds"), &wait_seconds, 10, 60, "%.0f"));
+          menu_input(tr("seconds"),
+                     !script && ImGui::InputFloat(tr("seconds"), &wait_seconds, 10, 60, "%.0f"));
           if (menu_button(tr("Place"))) {
             add_path_point(trains, simulation::kPointWait);
             if (!script) ImGui::CloseCurrentPopup();
           }
           menu_end();
         }
-        if (menu_item(tr("Place reverse point"), nullptr, std::nullopt, true)) add_path_point(trains, simulation::kPointReversal);
-        if (menu_item(tr("Place end point"), nullptr, std::nullopt, true)) add_path_point(trains, simulation::kPointEnd);
+        if (menu_item(tr("Place reverse point"), nullptr, std::nullopt, true))
+          add_path_point(trains, simulation::kPointReversal);
+        if (menu_item(tr("Place end point"), nullptr, std::nullopt, true))
+          add_path_point(trains, simulation::kPointEnd);
       }
       if (!(net && !actions.place_consist) && menu_begin(tr("Put a consist here"), true)) {
-        menu_input(tr("filter"), !script && ImGui::InputText(tr("filter"), filter_buffer.data(), filter_buffer.size()));
+        menu_input(tr("filter"),
+                   !script && ImGui::InputText(tr("filter"), filter_buffer.data(), filter_buffer.size()));
         std::string filter = filter_buffer.data();
         for (char& c : filter) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         const std::vector<std::string>& list = trains.consist_list();
@@ -314,10 +327,12 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
             ++shown;
             auto same = [&](std::size_t j) { return j < list.size() && file_of(list[j]) == file; };
             std::string label = file;
-            if ((i > 0 && same(i - 1)) || same(i + 1)) label += "  (" + list[i].substr(0, list[i].rfind('/')) + ")";
+            if ((i > 0 && same(i - 1)) || same(i + 1))
+              label += "  (" + list[i].substr(0, list[i].rfind('/')) + ")";
             label += "##" + std::to_string(i);
-            const bool row = script ? menu_item(label, nullptr, std::nullopt, true)
-                                    : ImGui::Selectable(label.c_str(), chosen_consist == static_cast<std::int32_t>(i));
+            const bool row =
+                script ? menu_item(label, nullptr, std::nullopt, true)
+                       : ImGui::Selectable(label.c_str(), chosen_consist == static_cast<std::int32_t>(i));
             if (row) {
               chosen_consist = static_cast<std::int32_t>(i);
               start_placing(trains, list[i], at);
@@ -330,7 +345,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         draw_new_train_options();
         if (menu_button(tr("Browse..."))) {
           const std::string folder = trains.consist_dialog_folder().string();
-          const std::optional<std::string> chosen = open_consist_dialog ? open_consist_dialog(folder) : std::nullopt;
+          const std::optional<std::string> chosen =
+              open_consist_dialog ? open_consist_dialog(folder) : std::nullopt;
           if (chosen) {
             start_placing(trains, *chosen, at);
             if (!script) ImGui::CloseCurrentPopup();

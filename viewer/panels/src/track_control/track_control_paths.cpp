@@ -16,8 +16,9 @@ void TrackControlPanel::draw_new_train_options() {
   ImGui::SetNextItemWidth(150);
   ImGui::Combo(tr("Train type##spawn"), &train_type, types, 4);
   ImGui::SameLine();
-  ImGui::TextDisabled("%s", train_type == 0 ? tr("(for the speed posts: freight without passenger cars, else passenger)")
-                                            : tr("(for the speed posts, as the dispatcher's train form)"));
+  ImGui::TextDisabled("%s", train_type == 0
+                                ? tr("(for the speed posts: freight without passenger cars, else passenger)")
+                                : tr("(for the speed posts, as the dispatcher's train form)"));
   const char* states[] = {tr("running"), tr("on, standing"), tr("cold")};
   ImGui::SetNextItemWidth(150);
   ImGui::Combo(tr("State##spawn"), &start_state, states, 3);

@@ -106,7 +106,8 @@ void TrackControlPanel::update_placing(TrainView& trains) {
 
 void TrackControlPanel::move_placing(TrainView& trains, const simulation::TrackLocation& location) {
   if (!placing.active) return;
-  const TrackTraveller here(network, placing.location.node, placing.location.offset, placing.location.forward);
+  const TrackTraveller here(network, placing.location.node, placing.location.offset,
+                            placing.location.forward);
   const TrackTraveller there(network, location.node, location.offset, true);
   const double h0 = here.pose().heading, h1 = there.pose().heading;
   placing.location = {location.node, location.offset, std::cos(h1 - h0) >= 0};

@@ -31,8 +31,9 @@ void TrackControlPanel::draw(TrainView& trains, simulation::SignalSystem* signal
   draw_side_panel(trains, signals);
   ImGui::EndChild();
   ImGui::SameLine();
-  ImGui::BeginChild("map", ImVec2(0, 0), ImGuiChildFlags_Borders,
-                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::BeginChild(
+      "map", ImVec2(0, 0), ImGuiChildFlags_Borders,
+      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
   draw_canvas(trains, signals);
   ImGui::EndChild();
   ImGui::End();
@@ -88,8 +89,9 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
     ImGui::SameLine();
     if (panel_button(tr("Stand"))) status = trains.set_train_role(id, 2);
     if (editing_path)
-      ImGui::TextWrapped("%s", tr("Editing: right-click the track for start, waiting, reverse and end points; "
-                                  "a junction to switch it on the path; a point to remove it."));
+      ImGui::TextWrapped("%s",
+                         tr("Editing: right-click the track for start, waiting, reverse and end points; "
+                            "a junction to switch it on the path; a point to remove it."));
   }
   (void)signals;
   ImGui::SeparatorText(tr("Show"));
@@ -127,13 +129,15 @@ void TrackControlPanel::draw_placing_section(TrainView& trains) {
   if (!placing.fits)
     ImGui::TextColored(ImVec4(0.9f, 0.1f, 0.1f, 1), "%s", tr("Does not fit: not enough track"));
   else if (!placing.runs_into.empty())
-    ImGui::TextColored(ImVec4(0.95f, 0.45f, 0, 1), "%s", trf("Runs into %s", placing.runs_into.c_str()).c_str());
+    ImGui::TextColored(ImVec4(0.95f, 0.45f, 0, 1), "%s",
+                       trf("Runs into %s", placing.runs_into.c_str()).c_str());
   ImGui::BeginDisabled(!placing.fits);
   if (panel_button(tr("Put it here (Enter)"))) place_consist(trains);
   ImGui::EndDisabled();
   ImGui::SameLine();
   if (panel_button(tr("Turn around (Space)"))) turn_placing(trains);
-  const std::pair<const char*, double> nudges[] = {{"<< 10 m", -10}, {"< 1 m", -1}, {"1 m >", 1}, {"10 m >>", 10}};
+  const std::pair<const char*, double> nudges[] = {
+      {"<< 10 m", -10}, {"< 1 m", -1}, {"1 m >", 1}, {"10 m >>", 10}};
   for (std::size_t i = 0; i < 4; ++i) {
     if (i) ImGui::SameLine();
     if (panel_button(tr(nudges[i].first))) nudge_placing(trains, nudges[i].second);
@@ -143,8 +147,9 @@ void TrackControlPanel::draw_placing_section(TrainView& trains) {
   if (panel_button(tr("Drop (Esc)"))) drop_placing();
   draw_new_train_options();
   ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  ImGui::TextWrapped("%s", tr("Drag a car along the track; click another\ntrack to move it there. Arrows nudge it\n(1 "
-                              "m, Shift 10 m); > is the way it faces."));
+  ImGui::TextWrapped(
+      "%s", tr("Drag a car along the track; click another\ntrack to move it there. Arrows nudge it\n(1 "
+               "m, Shift 10 m); > is the way it faces."));
   ImGui::PopStyleColor();
 }
 

@@ -14,6 +14,7 @@ inline constexpr int kPanelProbeLoadFailed = 1;
 inline constexpr int kPanelProbeUsage = 2;
 
 // args: ROOT ROUTE (a folder under ROOT/ROUTES).
-int run_panel_probe(const std::vector<std::string>& args, std::istream& in, std::ostream& out, std::ostream& err);
+int run_panel_probe(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                    std::ostream& err);
 
 }  // namespace tarvelo::tools

@@ -121,7 +121,8 @@ class TrackControlPanel {
   bool network_game() const { return static_cast<bool>(actions.throw_junction); }
 
   // Placing.
-  void start_placing(TrainView& trains, const std::string& consist, const simulation::TrackLocation& location);
+  void start_placing(TrainView& trains, const std::string& consist,
+                     const simulation::TrackLocation& location);
   void update_placing(TrainView& trains);
   void move_placing(TrainView& trains, const simulation::TrackLocation& location);
   void nudge_placing(TrainView& trains, double metres);
