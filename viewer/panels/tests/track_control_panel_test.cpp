@@ -248,6 +248,51 @@ TEST_F(PanelOnDemo, SinglePlayThrowsJunctionsAndUncouples) {
   EXPECT_EQ(demo.view->train_summaries().size(), 2u);
 }
 
+formats::Electrification fed_route() {
+  formats::Electrification data;
+  data.electrified = data.electrotype_ok = data.electrodb_ok = true;
+  data.electrotype.supply_types.push_back({1, "Main 25 kV", 0xFF0000, 25000, 50, 20});
+  formats::ElectricSubstation station;
+  station.id = 7;
+  station.name = "North";
+  station.power = 10;
+  station.voltage = 27500;
+  data.electrotype.substations.push_back(station);
+  formats::ElectricSection section;
+  section.id = 1;
+  section.name = "Through";
+  section.sources = {formats::PowerSource{7, 0, 1}, formats::PowerSource{99, 0, 0}};
+  data.electrodb.sections.push_back(section);
+  formats::ElectricSection single;
+  single.id = 2;
+  single.name = "Spur";
+  single.sources = {formats::PowerSource{7, 0, 1}};
+  data.electrodb.sections.push_back(single);
+  return data;
+}
+
+TEST_F(PanelOnDemo, TheElectrificationSectionListsSupplySourcesAndLoads) {
+  demo.view->electrification = std::make_unique<simulation::Electrification>(fed_route(), demo.network.get());
+  demo.view->electrification->loads[{7, 1}] = simulation::SubstationLoad{7, 1, 12.5e6};
+  const std::string text = ui.frame([&] { panel.draw_electrification(*demo.view); });
+  EXPECT_NE(text.find("Main 25 kV: 25.0 kV AC 50 Hz, drop 20 V/km"), std::string::npos) << text;
+  EXPECT_NE(text.find("Through"), std::string::npos) << "a section with two sources gets its choice";
+  EXPECT_EQ(text.find("Spur"), std::string::npos) << "a single source has none";
+  EXPECT_NE(text.find("North, phase 1: 12.50 MW of 10.0 MW"), std::string::npos) << text;
+  EXPECT_NE(text.find("100%"), std::string::npos) << "an overload fills the bar";
+  EXPECT_EQ(panel.source_label(0, -1, *demo.view), "by the sources' Active flags");
+  EXPECT_EQ(panel.source_label(0, 0, *demo.view), "North (27.5 kV)");
+  EXPECT_EQ(panel.source_label(0, 1, *demo.view), "#99") << "a missing substation by its id";
+
+  formats::Electrification one = fed_route();
+  one.electrodb_ok = false;
+  one.electrodb.sections.clear();
+  demo.view->electrification = std::make_unique<simulation::Electrification>(one, demo.network.get());
+  const std::string alone = ui.frame([&] { panel.draw_electrification(*demo.view); });
+  EXPECT_NE(alone.find("No .electrodb: Main 25 kV everywhere (25000 V, 50 Hz)."), std::string::npos) << alone;
+  EXPECT_EQ(alone.find("kV AC"), std::string::npos) << "the supply types are not listed";
+}
+
 // One frame of the canvas in a window of its own, the mouse and buttons as given.
 struct Mouse {
   ImVec2 at;
