@@ -159,6 +159,13 @@ TEST(TrackControlData, SegmentDistanceAndScaleBar) {
   EXPECT_NEAR(0.7 * scale_bar_metres(0.7), 70, 1e-9) << "the bar's length in pixels";
 }
 
+TEST(TrackControlData, SignalModesAreTruncatedThenClamped) {
+  const std::pair<float, const char*> modes[] = {
+      {0, "NORMAL"},  {1.9f, "SHUNT"},   {2, "FAILED"},  {3, "EXCL"},
+      {7.9f, "EXCL"}, {-0.5f, "NORMAL"}, {-3, "NORMAL"}, {std::numeric_limits<float>::quiet_NaN(), "NORMAL"}};
+  for (const auto& [mode, name] : modes) EXPECT_STREQ(signal_mode_name(mode), name) << mode;
+}
+
 TEST(TrackControlData, StretchesAreClampedIntoTheirNode) {
   NetworkBuilder b;
   b.straight(1, 100);

@@ -2,6 +2,7 @@
 // the consist being placed, the camera and a scale bar; zoom, pan, picking and the placing
 // input. Drawn every frame from the traces built once, culled by each trace's bounds.
 
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
@@ -30,6 +31,9 @@ constexpr ImU32 kSidingLabel = IM_COL32(130, 100, 0, 255);
 constexpr ImU32 kTrainColours[3] = {IM_COL32(200, 30, 200, 255), IM_COL32(40, 60, 220, 255),
                                     IM_COL32(140, 120, 20, 255)};
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kSignalClear = IM_COL32(0, 190, 0, 255);
+constexpr ImU32 kSignalCaution = IM_COL32(240, 200, 0, 255);
+constexpr ImU32 kSignalStop = IM_COL32(230, 0, 0, 255);
 constexpr ImU32 kBlack = IM_COL32(0, 0, 0, 255);
 constexpr ImU32 kOutlineProblem = IM_COL32(220, 0, 0, 255);
 constexpr ImU32 kOutlineFine = IM_COL32(20, 20, 20, 255);
@@ -166,7 +170,15 @@ TrackControlPanel::Pick TrackControlPanel::pick(float sx, float sy, TrainView& t
     const float d = std::hypot(px - sx, py - sy);
     if (d < best) best = d, out.kind = PickKind::junction, out.junction = i;
   }
-  (void)signals;
+  if (signals && show_signals) {
+    for (std::uint32_t i = 0; i < signals->signals.size(); ++i) {
+      const auto& place = signals->signals[i].placement;
+      const auto [x, z] = map_point(place.tile_x, place.tile_z, place.x, place.z);
+      const auto [px, py] = to_screen(x, z);
+      const float d = std::hypot(px - sx, py - sy) + 1;
+      if (d < best) best = d, out.kind = PickKind::signal, out.signal = i;
+    }
+  }
   if (out.kind == PickKind::none) {
     if (const auto location = nearest_track_point(sx, sy, 12)) {
       out.kind = PickKind::track;
@@ -344,6 +356,28 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
     list->AddCircleFilled(p, scale > 0.4 ? 4.0f : 2.5f, colour);
     if (show_junction_numbers && scale > 0.4)
       list->AddText(ImVec2(p.x + 5, p.y - 14), kJunctionNumber, std::to_string(i).c_str());
+  }
+
+  if (signals && show_signals && scale > 0.15) {
+    for (std::uint32_t i = 0; i < signals->signals.size(); ++i) {
+      const simulation::SignalObject& object = signals->signals[i];
+      const auto [x, z] =
+          map_point(object.placement.tile_x, object.placement.tile_z, object.placement.x, object.placement.z);
+      const auto [px, py] = to_screen(x, z);
+      if (!inside(px, py, 20)) continue;
+      // The most permissive aspect of its normal heads, else its first head's.
+      int aspect = -1;
+      for (const std::uint32_t h : object.heads)
+        if (h < signals->heads.size() && signals->heads[h].type &&
+            signals->heads[h].type->fn_type == formats::SignalFnType::NORMAL)
+          aspect = std::max(aspect, static_cast<int>(signals->heads[h].state));
+      if (aspect < 0 && !object.heads.empty() && object.heads[0] < signals->heads.size())
+        aspect = static_cast<int>(signals->heads[object.heads[0]].state);
+      const ImU32 colour = aspect >= 6 ? kSignalClear : aspect >= 2 ? kSignalCaution : kSignalStop;
+      list->AddRectFilled(ImVec2(px - 3.5f, py - 3.5f), ImVec2(px + 3.5f, py + 3.5f), colour);
+      list->AddRect(ImVec2(px - 3.5f, py - 3.5f), ImVec2(px + 3.5f, py + 3.5f),
+                    selected_signal == i ? kWhite : kBlack);
+    }
   }
 
   for (const StoppingPlace& place : stopping_places) {

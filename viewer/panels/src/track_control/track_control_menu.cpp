@@ -1,6 +1,7 @@
 // The map's context menu: what can be done to the thing that was right-clicked. In a network
 // game the entries that change the shared world ask the server, and local-only ones are left out.
 
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
@@ -263,6 +264,9 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       selected_signal = target.signal;
       menu_grey(trf("Signal object %u", target.signal));
       if (menu_item(tr("Signal info"), nullptr, std::nullopt, true)) signal_window = target.signal;
+      if (signals && menu_item(tr("Run all heads every step"), nullptr, std::nullopt, true))
+        signals->run_all = true;
+      if (signals && target.signal < signals->signals.size()) draw_signal_overrides(*signals, target.signal);
       break;
     case PickKind::track: {
       const simulation::TrackLocation& at = target.location;
@@ -386,7 +390,78 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       if (menu_item(tr("Drop it"), "Esc", std::nullopt, true)) drop_placing();
       break;
   }
-  (void)signals;
+}
+
+void TrackControlPanel::draw_signal_overrides(simulation::SignalSystem& signals, std::uint32_t object) {
+  const bool net = network_game();
+  if (net && !actions.set_signal) return;
+  if (!script) ImGui::Separator();
+  for (const std::uint32_t h : signals.signals[object].heads) {
+    if (h >= signals.heads.size()) continue;
+    const simulation::SignalHead& head = signals.heads[h];
+    const std::string type = head.type ? head.type->display_name : "?";
+    if (net) {
+      if (!menu_begin(trf("Aspect of %s##server%u", type.c_str(), h), true)) continue;
+      if (menu_item(tr("by the script"), nullptr, std::nullopt, true))
+        actions.set_signal(head.track_item, std::nullopt);
+      if (head.type)
+        for (std::size_t i = 0; i < head.type->aspects.size(); ++i) {
+          const auto& entry = head.type->aspects[i];
+          if (menu_item(trf("%s (%s)##serveraspect%zu", formats::signal_aspect_name(entry.aspect),
+                            entry.draw_state_name.c_str(), i),
+                        nullptr, std::nullopt, true))
+            actions.set_signal(head.track_item, entry.aspect);
+        }
+      menu_end();
+      continue;
+    }
+    const simulation::SignalOverride* present = signals.forced_state(h);
+    if (!menu_begin(trf("Override %s%s##%u", type.c_str(), present ? tr(" (on)") : "", h), true)) continue;
+    simulation::SignalOverride edit = present ? *present : simulation::SignalOverride{};
+    bool changed = false;
+    menu_grey(tr("Mode"));
+    if (menu_item(tr("by the script and the train"), nullptr, !edit.has_mode, true))
+      edit.has_mode = false, changed = true;
+    const char* modes[] = {"NORMAL", "SHUNT", "FAILED (dark)", "EXCL (left out)"};
+    for (std::uint8_t m = 0; m < 4; ++m)
+      if (menu_item(tr(modes[m]), nullptr, edit.has_mode && edit.mode == m, true))
+        edit.mode = m, edit.has_mode = true, changed = true;
+    if (!script) ImGui::Separator();
+    menu_grey(tr("Aspect"));
+    if (menu_item(tr("by the script"), nullptr, !edit.has_aspect, true)) {
+      edit.has_aspect = false;
+      edit.has_draw_state = edit.has_speed = false;
+      changed = true;
+    }
+    if (head.type)
+      for (std::size_t i = 0; i < head.type->aspects.size(); ++i) {
+        const auto& entry = head.type->aspects[i];
+        const bool ticked = edit.has_aspect && edit.aspect == static_cast<std::uint8_t>(entry.aspect);
+        if (menu_item(trf("%s (%s)##aspect%zu", formats::signal_aspect_name(entry.aspect),
+                          entry.draw_state_name.c_str(), i),
+                      nullptr, ticked, true)) {
+          edit.aspect = static_cast<std::uint8_t>(entry.aspect);
+          edit.has_aspect = true;
+          edit.draw_state = -2;  // the signal system takes the forced aspect's draw state
+          edit.has_draw_state = true;
+          changed = true;
+        }
+      }
+    if (!script) ImGui::Separator();
+    if (menu_item(tr("Clear the override"), nullptr, std::nullopt, present != nullptr)) {
+      signals.release_signal(h);
+      status = tr("override cleared");
+    } else if (changed) {
+      if (!edit.has_mode && !edit.has_aspect) {
+        signals.release_signal(h);
+        status = tr("override cleared");
+      } else {
+        signals.force_state(h, edit);
+        status = tr("override set");
+      }
+    }
+    menu_end();
+  }
 }
 
 }  // namespace tarvelo::viewer

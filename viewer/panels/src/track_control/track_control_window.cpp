@@ -1,6 +1,7 @@
 // The window and its side panel: the trains, the selected train with its buttons, the "Show"
 // options, the status line and the help texts.
 
+#include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/shell/text_table.h"
@@ -93,7 +94,28 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
                          tr("Editing: right-click the track for start, waiting, reverse and end points; "
                             "a junction to switch it on the path; a point to remove it."));
   }
-  (void)signals;
+  if (selected_signal && signals && *selected_signal < signals->signals.size()) {
+    const std::uint32_t index = *selected_signal;
+    const simulation::SignalObject& object = signals->signals[index];
+    const std::string name = signal_name ? signal_name(index) : std::string();
+    ImGui::SeparatorText(tr("Signal"));
+    ImGui::TextUnformatted(trf("%s%sUiD %u, %zu head(s)", name.c_str(), name.empty() ? "" : ", ",
+                               object.placement.uid, object.heads.size())
+                               .c_str());
+    for (const std::uint32_t h : object.heads) {
+      if (h >= signals->heads.size()) continue;
+      const simulation::SignalHead& head = signals->heads[h];
+      ImGui::TextWrapped(
+          "%s", trf("%s: aspect %s, draw state %.0f, enabled %.0f, block %d, route %d, mode %s%s",
+                    head.type ? head.type->display_name.c_str() : "?",
+                    formats::signal_aspect_name(static_cast<formats::SignalAspect>(head.aspect_index())),
+                    double(head.draw_state), double(head.enabled), signals->block_state(h, 0),
+                    signals->route_set(h, 0), signal_mode_name(head.mode),
+                    signals->forced_state(h) ? ", OVERRIDE" : "")
+                    .c_str());
+    }
+    if (panel_button(tr("More..."))) signal_window = index;
+  }
   ImGui::SeparatorText(tr("Show"));
   if (ImGui::BeginTable("##show", 2)) {
     const std::pair<const char*, bool*> boxes[] = {

@@ -37,6 +37,8 @@ std::string fold_case_utf8(const std::string& text);
 std::string train_role_name(std::uint8_t role);
 // Distance from p to the segment a-b and the segment's parameter of the nearest point.
 std::pair<float, float> segment_distance(float px, float py, float ax, float ay, float bx, float by);
+// "NORMAL", "SHUNT", "FAILED", "EXCL" of a signal mode, truncated and clamped to 0 to 3.
+const char* signal_mode_name(float mode);
 // The scale bar's metres for `scale` pixels per metre: the first of 1, 10, 100, 1000, 2000,
 // 4000, ... whose bar is 60 pixels or longer.
 double scale_bar_metres(double scale);
@@ -201,6 +203,7 @@ class TrackControlPanel {
   void draw_side_panel(TrainView& trains, simulation::SignalSystem* signals);
   void draw_placing_section(TrainView& trains);
   void draw_menu_entries(TrainView& trains, simulation::SignalSystem* signals);
+  void draw_signal_overrides(simulation::SignalSystem& signals, std::uint32_t object);
   // The menu's and the side panel's widgets, through the script when there is one.
   void menu_grey(const std::string& text);
   bool menu_item(const std::string& label, const char* shortcut, std::optional<bool> ticked, bool enabled);
