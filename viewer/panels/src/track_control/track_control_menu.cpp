@@ -407,9 +407,10 @@ void TrackControlPanel::draw_signal_overrides(simulation::SignalSystem& signals,
       if (head.type)
         for (std::size_t i = 0; i < head.type->aspects.size(); ++i) {
           const auto& entry = head.type->aspects[i];
-          if (menu_item(trf("%s (%s)##serveraspect%zu", formats::signal_aspect_name(entry.aspect),
-                            entry.draw_state_name.c_str(), i),
-                        nullptr, std::nullopt, true))
+          // Aspect and draw state names are the signal configuration's own, not translated.
+          const std::string label = std::string(formats::signal_aspect_name(entry.aspect)) + " (" +
+                                    entry.draw_state_name + ")##serveraspect" + std::to_string(i);
+          if (menu_item(label, nullptr, std::nullopt, true))
             actions.set_signal(head.track_item, entry.aspect);
         }
       menu_end();
@@ -437,9 +438,9 @@ void TrackControlPanel::draw_signal_overrides(simulation::SignalSystem& signals,
       for (std::size_t i = 0; i < head.type->aspects.size(); ++i) {
         const auto& entry = head.type->aspects[i];
         const bool ticked = edit.has_aspect && edit.aspect == static_cast<std::uint8_t>(entry.aspect);
-        if (menu_item(trf("%s (%s)##aspect%zu", formats::signal_aspect_name(entry.aspect),
-                          entry.draw_state_name.c_str(), i),
-                      nullptr, ticked, true)) {
+        const std::string label = std::string(formats::signal_aspect_name(entry.aspect)) + " (" +
+                                  entry.draw_state_name + ")##aspect" + std::to_string(i);
+        if (menu_item(label, nullptr, ticked, true)) {
           edit.aspect = static_cast<std::uint8_t>(entry.aspect);
           edit.has_aspect = true;
           edit.draw_state = -2;  // the signal system takes the forced aspect's draw state
