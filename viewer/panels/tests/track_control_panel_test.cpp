@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 
 namespace tarvelo::viewer {
 namespace {
@@ -331,6 +332,22 @@ TEST_F(PanelOnDemo, ZoomStaysInItsBoundsAndKeepsThePointUnderTheMouse) {
     const TrackControlPanel::Pick after = panel.pick(300, 250, *demo.view, nullptr);
     EXPECT_NEAR(after.map_x, before.map_x, 1e-6 / c.expected);
     EXPECT_NEAR(after.map_z, before.map_z, 1e-6 / c.expected);
+  }
+}
+
+TEST_F(PanelOnDemo, TheWayLeftOfARouteIsBoundedByTheNetwork) {
+  ASSERT_NE(demo.place("Demo_Goods", 300), 0u);
+  // The server's numbers: huge ones walk at most the network's length; others draw nothing.
+  for (const float left : {1e30f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), -50.0f, 0.0f, 200.0f}) {
+    panel.actions.route_left = [left](std::uint64_t) {
+      return std::optional<std::pair<float, bool>>({left, false});
+    };
+    panel.scale = 20;  // the smallest steps
+    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 300)});
+    const ImDrawData* drawn = ImGui::GetDrawData();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_LT(drawn->TotalVtxCount, 2'000'000) << left;
   }
 }
 

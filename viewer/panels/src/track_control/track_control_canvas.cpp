@@ -4,6 +4,7 @@
 
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/shell/text_table.h"
@@ -31,6 +32,7 @@ constexpr ImU32 kSidingLabel = IM_COL32(130, 100, 0, 255);
 constexpr ImU32 kTrainColours[3] = {IM_COL32(200, 30, 200, 255), IM_COL32(40, 60, 220, 255),
                                     IM_COL32(140, 120, 20, 255)};
 constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
+constexpr ImU32 kWayLeft = IM_COL32(0, 190, 0, 210);
 constexpr ImU32 kSignalClear = IM_COL32(0, 190, 0, 255);
 constexpr ImU32 kSignalCaution = IM_COL32(240, 200, 0, 255);
 constexpr ImU32 kSignalStop = IM_COL32(230, 0, 0, 255);
@@ -416,6 +418,35 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
         if (!inside(sx, sy, 20)) continue;
         list->AddText(font, font_size, ImVec2(sx, sy - font_size), kBlack, label.name.c_str());
       }
+    }
+  }
+
+  if (actions.route_left) {
+    // The server's number: a distance that is not finite or not positive draws nothing, and the
+    // walk never runs past the whole network's length (a looped track would go round for ever).
+    double network_length = 0;
+    for (const simulation::NetworkNode& node : network.nodes())
+      if (node.kind == formats::kTrackVectorNode && std::isfinite(node.length)) network_length += node.length;
+    for (const TrainSummary& summary : trains.train_summaries()) {
+      const auto left = actions.route_left(summary.id);
+      if (!left || !std::isfinite(left->first) || !(left->first > 0)) continue;
+      const simulation::Train* train = trains.train_by_id(summary.id);
+      if (!train || !(train->front() && train->rear())) continue;
+      simulation::TrackTraveller walker = left->second ? *train->rear() : *train->front();
+      if (left->second) walker.forward = !walker.forward;
+      const double distance = std::min<double>(left->first, network_length);
+      const double step = std::max(6.0 / scale, 2.0);
+      points.clear();
+      points.push_back(screen_of(walker.pose()));
+      for (double covered = 0; covered < distance;) {
+        const double part = std::min(step, distance - covered);
+        const simulation::MoveResult moved = walker.move(part, simulation::JunctionMode::plain, 0);
+        if (!(moved.moved > 0)) break;
+        covered += moved.moved;
+        points.push_back(screen_of(walker.pose()));
+      }
+      if (points.size() >= 2)
+        list->AddPolyline(points.data(), static_cast<int>(points.size()), kWayLeft, 0, 5.0f);
     }
   }
 
