@@ -5,6 +5,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/shell/settings_store.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
+#include <system_error>
 
 namespace tarvelo::viewer {
 namespace {
@@ -348,10 +351,19 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         menu_check(tr("as traffic (AI)"), &as_traffic);
         draw_new_train_options();
         if (menu_button(tr("Browse..."))) {
-          const std::string folder = trains.consist_dialog_folder().string();
+          std::error_code ec;
+          const std::filesystem::path remembered = read_path_setting("consist_folder");
+          const std::filesystem::path folder =
+              !remembered.empty() && std::filesystem::is_directory(remembered, ec)
+                  ? remembered
+                  : trains.consist_dialog_folder();
+          // Until the platform's file dialog is here, the stand-in answers none: dismissed.
           const std::optional<std::string> chosen =
-              open_consist_dialog ? open_consist_dialog(folder) : std::nullopt;
+              open_consist_dialog ? open_consist_dialog(folder.string()) : std::nullopt;
           if (chosen) {
+            std::filesystem::path parent = std::filesystem::path(*chosen).parent_path();
+            while (parent.has_relative_path() && parent.filename().empty()) parent = parent.parent_path();
+            save_path_setting("consist_folder", parent);
             start_placing(trains, *chosen, at);
             if (!script) ImGui::CloseCurrentPopup();
           }
