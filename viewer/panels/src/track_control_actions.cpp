@@ -66,7 +66,7 @@ TrackControlActions make_track_control_actions(TrackControlClient* client,
                                                std::function<simulation::Train*(uint64_t)> train_by_id,
                                                const simulation::TrackNetwork* network) {
   TrackControlActions actions;
-  actions.set_junction = [client](uint32_t junction, uint32_t branch) {
+  actions.throw_junction = [client](uint32_t junction, uint32_t branch) {
     client->send_console_command("junction " + std::to_string(junction) + " " + std::to_string(branch));
   };
   actions.set_signal = [client](uint32_t signal, std::optional<formats::SignalAspect> aspect) {

@@ -63,7 +63,7 @@ TEST(TrackControlActions, ConsoleCommandsAndUnknownTrains) {
   TrackControlActions actions = make_track_control_actions(&client, nullptr, nullptr, nullptr);
   actions.set_signal(12, formats::SignalAspect::CLEAR_1);
   actions.set_signal(12, std::nullopt);
-  actions.set_junction(7, 1);
+  actions.throw_junction(7, 1);
   actions.remove_train(40);
   actions.remove_train(41);
   actions.cancel_route(40);

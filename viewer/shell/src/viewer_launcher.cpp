@@ -96,6 +96,7 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   setup.spawn = launch.spawn;
   setup.situation = launch.situation;
   setup.save_situation = launch.save_situation;
+  setup.track_control = launch.track_control;
   report_content(*content, *setup.vfs);
   if (launch.hot_reload && config.hotreload.value_or(true)) {
     core::WatchOptions watch;

@@ -473,8 +473,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     live.present_mode_name = present_mode_name(r.surface.config.presentMode);
     live.audio = r.audio.get();
     if (capture) {
-      // Capture runs never draw the interface.
+      // Capture runs draw no interface but the scene window they are about.
       begin_interface_frame();
+      if (scene.capture_shows_interface()) scene.draw_capture_interface(input.camera);
       end_interface_frame();
     } else {
       draw_main_panel(scene, input.camera, clock, r.renderer.get(), state, true);
@@ -560,6 +561,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
     WGPUTextureView frame_view = wgpuTextureCreateView(frame.texture, nullptr);
     const bool tone = r.tone_curve && r.surface.hdr_view;
+    const bool bare_capture = capture && !scene.capture_shows_interface();
     // With the tone curve the scene lands in the HDR target, which the curve maps onto the frame.
     WGPUTextureView scene_target = tone ? r.surface.hdr_view : frame_view;
     WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
@@ -589,7 +591,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         pass, [&] { scene.draw_after_opaque(pass, view); }, [&] { scene.draw_late(pass, view); });
     stages.close(8);
     scene.draw_after_models(pass, view);
-    if (!tone && !capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
+    if (!tone && !bare_capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
     stages.close(9);
     wgpuRenderPassEncoderEnd(pass);
     wgpuRenderPassEncoderRelease(pass);
@@ -609,7 +611,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       curve.night_exposure = live.night_exposure * live.exposure;
       curve.saturation = live.saturation;
       r.tone_curve->record(encoder, r.surface.hdr_view, frame_view, curve);
-      record_interface_pass(encoder, frame_view, !capture);
+      record_interface_pass(encoder, frame_view, !bare_capture);
     }
 
     scene.after_main_pass(encoder);

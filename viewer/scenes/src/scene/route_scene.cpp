@@ -10,7 +10,8 @@ namespace tarvelo::viewer {
 
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup setup,
                                                                       const core::VirtualPath& route_folder,
-                                                                      SceneTrainsMaker trains) {
+                                                                      SceneTrainsMaker trains,
+                                                                      SceneTrackControlMaker track_control) {
   const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
   if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
   if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};
@@ -23,9 +24,10 @@ std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup
   }
   EnvironmentEntries environments;
   for (const formats::RouteEnvironment& e : route.environments) environments.emplace_back(e.name, e.file);
-  return {make_route_scene_object(std::move(setup), route_folder, *route.start, environments, network,
-                                  std::move(trains)),
-          std::string()};
+  std::unique_ptr<ViewerScene> scene = make_route_scene_object(std::move(setup), route_folder, *route.start,
+                                                               environments, network, std::move(trains));
+  static_cast<RouteScene&>(*scene).set_track_control_maker(std::move(track_control));
+  return {std::move(scene), std::string()};
 }
 
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,

@@ -27,8 +27,8 @@
 #include "tarvelo/viewer/scenes/effects/weather_sound.h"
 #include "tarvelo/viewer/scenes/interfaces/activity_runtime.h"
 #include "tarvelo/viewer/scenes/interfaces/net_client.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
-#include "tarvelo/viewer/scenes/interfaces/track_control_panel.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/scenes/roads/crossing_view.h"
@@ -73,6 +73,10 @@ class RouteScene final : public ViewerScene {
   void after_submit() override;
   std::optional<formats::RoutePosition> world_origin() const override { return origin_; }
   void draw_panel(ViewerCamera& camera) override;
+  // The track control window: made after the trains, drawn with the panel, its requests taken.
+  void attach_track_control();
+  void draw_track_control(ViewerCamera& camera);
+  void update_track_control(ViewerCamera& camera, const SceneInput& input);
   std::string stats_line() const override;
   SceneStatus status() const override { return status_; }
   bool has_train_panel() const override { return true; }
@@ -94,6 +98,10 @@ class RouteScene final : public ViewerScene {
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
   // Attach makes the trains with it once the track network loaded.
   void set_trains_maker(SceneTrainsMaker maker) { trains_maker_ = std::move(maker); }
+  void set_track_control_maker(SceneTrackControlMaker maker) { track_control_maker_ = std::move(maker); }
+  bool handles_escape() const override { return track_control_ && track_control_->takes_escape(); }
+  bool capture_shows_interface() const override { return track_control_ && track_control_->is_open(); }
+  void draw_capture_interface(ViewerCamera& camera) override;
 
   // The parts this build has; tests look at them.
   const renderer::RouteStreamer* streamer() const { return streamer_.get(); }
@@ -187,10 +195,11 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<TrackOverlay> overlay_;
   // Parts of later subsystems, made only with a track network; null in this build.
   SceneTrainsMaker trains_maker_;
+  SceneTrackControlMaker track_control_maker_;
   std::unique_ptr<SceneTrains> trains_;
   std::unique_ptr<ActivityRuntime> activity_;
   std::unique_ptr<NetClient> net_;
-  std::unique_ptr<TrackControlPanel> track_control_;
+  std::unique_ptr<SceneTrackControl> track_control_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
   // An offline snapshot's trains wait here for the train view, which this build does not have

@@ -53,6 +53,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   draw_content_section(setup_, models_.get(), last_reload_batch_);
   if (overlay_) overlay_->draw_panel();
   if (trains_) trains_->draw_windows();
+  draw_track_control(camera);
   draw_world_labels();
 }
 

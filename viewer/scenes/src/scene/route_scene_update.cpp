@@ -93,6 +93,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   const glm::vec3 eye = camera.eye();
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
   update_trains(camera, clock, input);
+  update_track_control(camera, input);
   update_activity(clock);
   if (signals_) {
     const std::vector<simulation::Train*> placed =

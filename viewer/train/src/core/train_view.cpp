@@ -25,7 +25,7 @@ TrainView::TrainView(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath route_
     // A path that does not parse or has no points cannot be driven: it is left out silently.
     formats::remove_unusable_paths(route_paths);
   }
-  load_user_paths(route_paths, user_paths_folder(settings_folder_cached(), route_folder));
+  load_user_paths(route_paths, viewer::user_paths_folder(settings_folder_cached(), route_folder));
   if (network)
     traffic_control =
         std::make_unique<simulation::TrafficControl>(*network, simulation::TrafficSettings{3000.0, 30.0});

@@ -34,7 +34,7 @@ std::string TrainView::save_path(std::uint64_t train, const std::string& name) {
   if (clean.empty()) return "give the path a name";
   const formats::TrackPath written = simulation::path_to_pat_points(*network, clean, *start, traced->runs);
 
-  const fs::path folder = user_paths_folder(settings_folder_cached(), route_folder);
+  const fs::path folder = viewer::user_paths_folder(settings_folder_cached(), route_folder);
   const fs::path file = folder / fs::path(clean + ".pat");  // the name's bytes are UTF-8
   std::error_code ec;
   fs::create_directories(folder, ec);

@@ -38,7 +38,7 @@ class TrackControlClient {
 };
 
 struct TrackControlActions {
-  std::function<void(uint32_t junction, uint32_t branch)> set_junction;
+  std::function<void(uint32_t junction, uint32_t branch)> throw_junction;
   std::function<void(uint32_t signal, std::optional<formats::SignalAspect> aspect)> set_signal;
   std::function<void(const std::string& consist, const simulation::TrackLocation& place)> place_consist;
   std::function<void(uint64_t train)> remove_train;

@@ -36,6 +36,7 @@ struct SceneSetup {
   std::int32_t spawn = 0;        // 1 cab, 2 car, 3 above
   std::filesystem::path situation;
   std::string save_situation;
+  bool track_control = false;  // the track control window opens at once
 };
 
 }  // namespace tarvelo::viewer

@@ -148,6 +148,9 @@ class ViewerScene {
   virtual bool cab_keys_active() const { return false; }
   virtual bool wants_close() const { return false; }
   virtual bool handles_escape() const { return false; }
+  // A capture keeps the interface off the picture unless a window of the scene is the subject.
+  virtual bool capture_shows_interface() const { return false; }
+  virtual void draw_capture_interface(ViewerCamera&) {}
   virtual bool in_cab() const { return false; }
   virtual void set_cab_switch(std::int32_t, std::uint32_t) {}
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t) const {

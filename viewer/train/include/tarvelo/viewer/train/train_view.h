@@ -195,6 +195,15 @@ class TrainView {
   // The path the traffic control drives the train along, as one of the player's own paths named
   // `name` (made safe for a file name); empty once written and offered, else why.
   std::string save_path(std::uint64_t train, const std::string& name);
+  // A path built on the track (the track control panel's): traced and given to the train, its
+  // way reserved from where it stands; empty when given, else why.
+  std::string set_train_path(std::uint64_t train, const simulation::RoutePath& path);
+  // Takes the train's path away; the train stays where it is.
+  void cancel_path(std::uint64_t train);
+  // The camera follows that train.
+  void jump_to_train(std::uint64_t train);
+  // The player's own paths of this route (native path).
+  std::filesystem::path user_paths_folder() const;
 
   // Cabs and doors.
   CabView* cab_view(std::uint64_t unit, std::uint64_t car, bool create);

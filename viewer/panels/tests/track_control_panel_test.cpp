@@ -1,0 +1,369 @@
+// The track control panel over the demo route's train view: placing consists, path points, the
+// context menu in single and network play (through the panel's script), the "Save path as" name
+// check, and the canvas's zoom and right drag in a headless ImGui frame.
+
+#include "tarvelo/viewer/panels/track_control_panel.h"
+#include "headless_ui.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "train_view_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <fstream>
+#include <limits>
+
+namespace tarvelo::viewer {
+namespace {
+
+using testing::DemoView;
+
+std::filesystem::path demo_root_folder() { return testing::demo_root().root(); }
+
+struct English {
+  English() { set_language(1); }
+  ~English() { set_language(0); }
+};
+
+struct PanelOnDemo : ::testing::Test {
+  English english;
+  DemoView demo;
+  TrackControlPanel panel{*demo.network, formats::RoutePosition{}};
+
+  std::vector<std::string> menu(const TrackControlPanel::Pick& target) {
+    panel.menu_target = target;
+    PanelScript script;
+    script.listing = true;
+    run(script);
+    return script.lines;
+  }
+  // Presses "A > B"; false when there was no such entry or it was disabled.
+  bool choose(std::vector<std::string> path) {
+    PanelScript script;
+    script.choose = std::move(path);
+    run(script);
+    return script.pressed;
+  }
+  void run(PanelScript& script) {
+    ui.frame([&] {
+      panel.script = &script;
+      panel.draw_menu(*demo.view, nullptr);
+      panel.script = nullptr;
+    });
+  }
+  static TrackControlPanel::Pick target(TrackControlPanel::PickKind kind) {
+    TrackControlPanel::Pick pick;
+    pick.kind = kind;
+    return pick;
+  }
+  testing::HeadlessUi ui;
+};
+
+TEST_F(PanelOnDemo, PlacingFacesWhereItFitsAndNudgesNeverLoseTheFit) {
+  panel.as_traffic = false;
+  panel.start_placing(*demo.view, "Demo_Goods", {2, 30, true});
+  ASSERT_TRUE(panel.placing.active) << panel.status;
+  EXPECT_TRUE(panel.placing.fits);
+  EXPECT_FALSE(panel.placing.location.forward) << "the dead end lies behind the forward facing";
+  panel.start_placing(*demo.view, "Demo_Goods", {2, 300, true});
+  EXPECT_TRUE(panel.placing.location.forward);
+  const double length = panel.placing.outline.total_length;
+  EXPECT_EQ(panel.placing.car_segments.size(), 5u);
+
+  panel.nudge_placing(*demo.view, -260);
+  EXPECT_DOUBLE_EQ(panel.placing.location.offset, 300) << "a nudge into the dead end is refused";
+  panel.turn_placing(*demo.view);
+  EXPECT_NEAR(panel.placing.location.offset, 300 - length, 1e-6);
+  EXPECT_FALSE(panel.placing.location.forward);
+  panel.turn_placing(*demo.view);
+  EXPECT_NEAR(panel.placing.location.offset, 300, 1e-6);
+
+  panel.place_consist(*demo.view);
+  EXPECT_FALSE(panel.placing.active);
+  EXPECT_NE(panel.status.find("put on the track"), std::string::npos) << panel.status;
+  const auto trains = demo.view->train_summaries();
+  ASSERT_EQ(trains.size(), 1u);
+  EXPECT_EQ(trains[0].cars, 5u);
+
+  // Over the train: runs into it 20 m ahead of its front, clear of it 80 m ahead.
+  const struct {
+    double offset;
+    bool runs_into;
+  } ahead[] = {{320, true}, {380, false}};
+  for (const auto& a : ahead) {
+    panel.start_placing(*demo.view, "Demo_Goods", {2, a.offset, true});
+    EXPECT_EQ(panel.placing.runs_into.empty(), !a.runs_into) << a.offset;
+    if (a.runs_into) EXPECT_EQ(panel.placing.runs_into, trains[0].name);
+  }
+  panel.drop_placing();
+  EXPECT_FALSE(panel.placing.active);
+  EXPECT_EQ(panel.status, "placing dropped");
+}
+
+TEST_F(PanelOnDemo, AConsistThatCannotBeReadStartsNothing) {
+  panel.start_placing(*demo.view, "Nope", {2, 300, true});
+  EXPECT_FALSE(panel.placing.active);
+  EXPECT_FALSE(panel.status.empty());
+  // "Browse..." given a folder: the train view's error, no placing.
+  panel.open_consist_dialog = [&](const std::string&) {
+    return std::optional<std::string>((demo_root_folder() / "TRAINS").string());
+  };
+  TrackControlPanel::Pick track = target(TrackControlPanel::PickKind::track);
+  track.location = {2, 300, true};
+  panel.menu_target = track;
+  panel.status.clear();
+  EXPECT_TRUE(choose({"Put a consist here", "Browse..."}));
+  EXPECT_FALSE(panel.placing.active);
+  EXPECT_FALSE(panel.status.empty());
+}
+
+TEST_F(PanelOnDemo, AConsistLongerThanTheTrackFitsNowhere) {
+  std::vector<testing::ConsistCar> cars;
+  for (int i = 0; i < 250; ++i) cars.emplace_back("DemoBoxcar", "DemoBoxcar", false, i + 1);
+  const std::filesystem::path root = testing::demo_root().copy("long-goods");
+  {
+    std::ofstream out(root / "TRAINS" / "CONSISTS" / "Long_Goods.con", std::ios::binary);
+    out << testing::consist_text("Long Goods", cars);
+  }
+  DemoView long_demo(root);
+  TrackControlPanel panel(*long_demo.network, formats::RoutePosition{});
+  auto& demo = long_demo;
+  panel.start_placing(*demo.view, "Long_Goods", {2, 300, true});
+  ASSERT_TRUE(panel.placing.active) << panel.status;
+  EXPECT_FALSE(panel.placing.fits);
+  EXPECT_TRUE(panel.placing.location.forward) << "stays forward when neither way fits";
+  EXPECT_FALSE(panel.placing.car_segments.empty()) << "the cars that fit are drawn";
+  panel.place_consist(*demo.view);
+  EXPECT_EQ(panel.status, "the consist does not fit here: not enough track");
+  EXPECT_TRUE(panel.placing.active);
+  panel.turn_placing(*demo.view);
+  EXPECT_EQ(panel.status, "turning needs the whole consist on the track");
+}
+
+TEST_F(PanelOnDemo, PathPointsKeepTheEndPointLast) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  panel.edit_path(*demo.view, train);
+  auto add = [&](std::uint8_t kind, double offset) {
+    panel.menu_target.location = {4, offset, true};
+    panel.add_path_point(*demo.view, kind);
+  };
+  add(simulation::kPointWait, 20);  // the first point is appended whatever its kind
+  add(simulation::kPointEnd, 100);
+  add(simulation::kPointEnd, 120);  // replaces the end point
+  panel.wait_seconds = 30;
+  add(simulation::kPointWait, 60);  // lands before the end point
+  panel.wait_seconds = 45;          // later changes leave the placed points alone
+  const auto& points = panel.edited_path.points;
+  ASSERT_EQ(points.size(), 3u);
+  EXPECT_EQ(points[0].kind, simulation::kPointWait);
+  EXPECT_FLOAT_EQ(points[0].wait, 60);
+  EXPECT_EQ(points[1].kind, simulation::kPointWait);
+  EXPECT_FLOAT_EQ(points[1].wait, 30);
+  EXPECT_EQ(points[2].kind, simulation::kPointEnd);
+  EXPECT_DOUBLE_EQ(points[2].offset, 120);
+  EXPECT_EQ(panel.status, "path set: 1 leg(s)");
+}
+
+TEST_F(PanelOnDemo, SavePathAsRefusesNamesThatLeaveTheFolder) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  panel.selected_train = train;
+  TrackControlPanel::Pick end = target(TrackControlPanel::PickKind::track);
+  end.location = {4, 100, true};
+  panel.menu_target = end;
+  ASSERT_TRUE(choose({"Path for the selected train to here"}));
+  panel.editing_path = false;
+  TrackControlPanel::Pick pick = target(TrackControlPanel::PickKind::train);
+  pick.train = train;
+  panel.menu_target = pick;
+  const std::filesystem::path folder = demo.view->user_paths_folder();
+  for (const std::string name : {"../up", "a/b", "a\\b", "c:d", ".", "..", "tab\there"}) {
+    panel.name_buffer.fill(0);
+    name.copy(panel.name_buffer.data(), panel.name_buffer.size() - 1);
+    panel.status.clear();
+    EXPECT_TRUE(choose({"Save path as", "Save"})) << name;
+    EXPECT_EQ(panel.status, "the path's name is a file name, without slashes") << name;
+  }
+  std::error_code ec;
+  EXPECT_FALSE(std::filesystem::exists(folder, ec) && !std::filesystem::is_empty(folder, ec))
+      << "nothing was written";
+}
+
+TEST_F(PanelOnDemo, NetworkPlayOffersOnlyWhatTheServerDoes) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  std::vector<std::string> asked;
+  panel.actions.throw_junction = [&](std::uint32_t node, std::uint32_t branch) {
+    asked.push_back("throw " + std::to_string(node) + " " + std::to_string(branch));
+  };
+  panel.actions.remove_train = [&](std::uint64_t id) { asked.push_back("remove " + std::to_string(id)); };
+  panel.actions.cancel_route = [&](std::uint64_t) {};
+  panel.actions.route_left = [](std::uint64_t) -> std::optional<std::pair<float, bool>> {
+    return std::nullopt;
+  };
+  TrackControlPanel::Pick pick = target(TrackControlPanel::PickKind::train);
+  pick.train = train;
+  const auto entries = menu(pick);
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[1], "item Jump to train");
+  EXPECT_EQ(entries[2], "item Cancel the route [off]");
+  EXPECT_EQ(entries[3], "item Remove train");
+  EXPECT_EQ(entries[4], "grey a driver and a route: in the console's window");
+  EXPECT_TRUE(choose({"Remove train"}));
+  EXPECT_EQ(panel.status, "asked the server to remove it");
+
+  const simulation::JunctionState* junction = demo.network->junction(3);
+  ASSERT_NE(junction, nullptr);
+  const std::uint32_t branch = junction->branch;
+  panel.menu_target = target(TrackControlPanel::PickKind::junction);
+  panel.menu_target.junction = 3;
+  EXPECT_TRUE(choose({"Throw"}));
+  EXPECT_EQ(panel.status, "junction 3: asked the server");
+  EXPECT_EQ(junction->branch, branch) << "the server throws it, not the panel";
+  EXPECT_EQ(asked, (std::vector<std::string>{"remove " + std::to_string(train),
+                                             "throw 3 " + std::to_string((branch + 1) % 2)}));
+}
+
+TEST_F(PanelOnDemo, SinglePlayThrowsJunctionsAndUncouples) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  panel.menu_target = target(TrackControlPanel::PickKind::junction);
+  panel.menu_target.junction = 3;
+  const std::uint32_t before = demo.network->junction(3)->branch;
+  ASSERT_TRUE(choose({"Throw"}));
+  EXPECT_EQ(panel.status, "junction 3 thrown");
+  EXPECT_EQ(demo.network->junction(3)->branch, (before + 1) % 2);
+
+  TrackControlPanel::Pick pick = target(TrackControlPanel::PickKind::train);
+  pick.train = train;
+  const auto entries = menu(pick);
+  EXPECT_EQ(std::count_if(entries.begin(), entries.end(),
+                          [](const std::string& e) { return e.rfind("  item before car ", 0) == 0; }),
+            4);
+  EXPECT_TRUE(choose({"Uncouple cars", "before car 5"}));
+  EXPECT_EQ(panel.status, "uncoupled");
+  EXPECT_FALSE(choose({"Uncouple cars", "before car 6"})) << "no such coupling";
+  EXPECT_EQ(demo.view->train_summaries().size(), 2u);
+}
+
+formats::Electrification fed_route() {
+  formats::Electrification data;
+  data.electrified = data.electrotype_ok = data.electrodb_ok = true;
+  data.electrotype.supply_types.push_back({1, "Main 25 kV", 0xFF0000, 25000, 50, 20});
+  formats::ElectricSubstation station;
+  station.id = 7;
+  station.name = "North";
+  station.power = 10;
+  station.voltage = 27500;
+  data.electrotype.substations.push_back(station);
+  formats::ElectricSection section;
+  section.id = 1;
+  section.name = "Through";
+  section.sources = {formats::PowerSource{7, 0, 1}, formats::PowerSource{99, 0, 0}};
+  data.electrodb.sections.push_back(section);
+  formats::ElectricSection single;
+  single.id = 2;
+  single.name = "Spur";
+  single.sources = {formats::PowerSource{7, 0, 1}};
+  data.electrodb.sections.push_back(single);
+  return data;
+}
+
+TEST_F(PanelOnDemo, TheElectrificationSectionListsSupplySourcesAndLoads) {
+  demo.view->electrification = std::make_unique<simulation::Electrification>(fed_route(), demo.network.get());
+  demo.view->electrification->loads[{7, 1}] = simulation::SubstationLoad{7, 1, 12.5e6};
+  const std::string text = ui.frame([&] { panel.draw_electrification(*demo.view); });
+  EXPECT_NE(text.find("Main 25 kV: 25.0 kV AC 50 Hz, drop 20 V/km"), std::string::npos) << text;
+  EXPECT_NE(text.find("Through"), std::string::npos) << "a section with two sources gets its choice";
+  EXPECT_EQ(text.find("Spur"), std::string::npos) << "a single source has none";
+  EXPECT_NE(text.find("North, phase 1: 12.50 MW of 10.0 MW"), std::string::npos) << text;
+  EXPECT_NE(text.find("100%"), std::string::npos) << "an overload fills the bar";
+  EXPECT_EQ(panel.source_label(0, -1, *demo.view), "by the sources' Active flags");
+  EXPECT_EQ(panel.source_label(0, 0, *demo.view), "North (27.5 kV)");
+  EXPECT_EQ(panel.source_label(0, 1, *demo.view), "#99") << "a missing substation by its id";
+
+  formats::Electrification one = fed_route();
+  one.electrodb_ok = false;
+  one.electrodb.sections.clear();
+  demo.view->electrification = std::make_unique<simulation::Electrification>(one, demo.network.get());
+  const std::string alone = ui.frame([&] { panel.draw_electrification(*demo.view); });
+  EXPECT_NE(alone.find("No .electrodb: Main 25 kV everywhere (25000 V, 50 Hz)."), std::string::npos) << alone;
+  EXPECT_EQ(alone.find("kV AC"), std::string::npos) << "the supply types are not listed";
+}
+
+// One frame of the canvas in a window of its own, the mouse and buttons as given.
+struct Mouse {
+  ImVec2 at;
+  bool right = false;
+  float wheel = 0;
+};
+
+void canvas_frame(testing::HeadlessUi&, TrackControlPanel& panel, TrainView& view, const Mouse& mouse) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.ConfigInputTrickleEventQueue = false;  // every event lands in this frame
+  io.AddMousePosEvent(mouse.at.x, mouse.at.y);
+  io.AddMouseButtonEvent(ImGuiMouseButton_Right, mouse.right);
+  if (mouse.wheel != 0) io.AddMouseWheelEvent(0, mouse.wheel);
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(800, 600));
+  ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+  panel.draw_canvas(view, nullptr);
+  ImGui::End();
+  ImGui::Render();
+}
+
+TEST_F(PanelOnDemo, ZoomStaysInItsBoundsAndKeepsThePointUnderTheMouse) {
+  const struct {
+    double scale;
+    float wheel;
+    double expected;
+  } cases[] = {{20, 1, 20}, {0.002, -1, 0.002}, {1, 1, 1.25}};
+  for (const auto& c : cases) {
+    panel.scale = c.scale;
+    panel.centre_x = panel.centre_z = 0;
+    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 300)});
+    const TrackControlPanel::Pick before = panel.pick(300, 250, *demo.view, nullptr);
+    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 250), false, c.wheel});
+    EXPECT_DOUBLE_EQ(panel.scale, c.expected);
+    const TrackControlPanel::Pick after = panel.pick(300, 250, *demo.view, nullptr);
+    EXPECT_NEAR(after.map_x, before.map_x, 1e-6 / c.expected);
+    EXPECT_NEAR(after.map_z, before.map_z, 1e-6 / c.expected);
+  }
+}
+
+TEST_F(PanelOnDemo, TheWayLeftOfARouteIsBoundedByTheNetwork) {
+  ASSERT_NE(demo.place("Demo_Goods", 300), 0u);
+  // The server's numbers: huge ones walk at most the network's length; others draw nothing.
+  for (const float left : {1e30f, std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), -50.0f, 0.0f, 200.0f}) {
+    panel.actions.route_left = [left](std::uint64_t) {
+      return std::optional<std::pair<float, bool>>({left, false});
+    };
+    panel.scale = 20;  // the smallest steps
+    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 300)});
+    const ImDrawData* drawn = ImGui::GetDrawData();
+    ASSERT_NE(drawn, nullptr);
+    EXPECT_LT(drawn->TotalVtxCount, 2'000'000) << left;
+  }
+}
+
+TEST_F(PanelOnDemo, ARightClickOpensTheMenuUnlessTheMouseTravelled) {
+  for (const float wobble : {3.0f, 4.0f}) {
+    canvas_frame(ui, panel, *demo.view, {ImVec2(400, 300)});
+    canvas_frame(ui, panel, *demo.view, {ImVec2(400, 300), true});
+    canvas_frame(ui, panel, *demo.view, {ImVec2(400 + wobble, 300), true});
+    canvas_frame(ui, panel, *demo.view, {ImVec2(400 + wobble, 300), false});
+    EXPECT_EQ(ImGui::IsPopupOpen("track_control_menu", ImGuiPopupFlags_AnyPopupId), wobble < 4) << wobble;
+    EXPECT_FLOAT_EQ(panel.right_drag_travel, wobble);
+    ImGui::NewFrame();
+    ImGui::ClosePopupsExceptModals();
+    ImGui::Render();
+  }
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer

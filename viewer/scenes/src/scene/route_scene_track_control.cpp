@@ -1,0 +1,61 @@
+// The track control window inside the route scene: made after the trains (offline, or for a
+// dispatcher's console), toggled by its checkbox and Ctrl+Alt+F7, given the camera before each
+// draw, and its camera moves carried out on the free camera.
+
+#include <imgui.h>
+
+#include <cmath>
+
+#include "route_scene_object.h"
+#include "tarvelo/formats/world/terrain_tile.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
+#include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
+#include "tarvelo/viewer/shell/text_table.h"
+
+namespace tarvelo::viewer {
+
+void RouteScene::attach_track_control() {
+  if (!overlay_ || !trains_ || !track_control_maker_) return;
+  // In a player's network game the server owns the world; only a console steers it from here.
+  if (setup_.connection) return;
+  track_control_ = track_control_maker_(overlay_->network(), origin_);
+  if (!track_control_) return;
+  track_control_->open() = setup_.track_control;
+}
+
+void RouteScene::draw_track_control(ViewerCamera& camera) {
+  if (!track_control_ || !trains_) return;
+  ImGui::Checkbox(tr("Track control (Ctrl+Alt+F7)"), &track_control_->open());
+  track_control_->set_camera(camera.eye(), camera.forward(), origin_);
+  track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
+}
+
+void RouteScene::draw_capture_interface(ViewerCamera& camera) {
+  if (!track_control_ || !trains_) return;
+  track_control_->set_camera(camera.eye(), camera.forward(), origin_);
+  track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
+}
+
+void RouteScene::update_track_control(ViewerCamera& camera, const SceneInput& input) {
+  if (!track_control_) return;
+  if (input.track_control_window) track_control_->open() = !track_control_->open();
+  const std::optional<TrackControlTeleport> teleport = track_control_->take_teleport();
+  if (!teleport || !std::isfinite(teleport->point.x) || !std::isfinite(teleport->point.z)) return;
+  glm::vec3 at = renderer::local_position(teleport->point, origin_);
+  if (teleport->face) {
+    at.y += 1.7f;
+  } else {
+    const core::VirtualPath tiles = route_folder_.join("TILES").value_or(route_folder_);
+    const formats::TerrainTile tile =
+        formats::read_terrain_tile(*setup_.vfs, tiles, teleport->point.tile_x, teleport->point.tile_z);
+    at.y = tile.error.empty()
+               ? terrain_height_at(tile, teleport->point.x, teleport->point.z, origin_.y) + 1.7f
+               : camera.eye().y;
+  }
+  camera.flying = true;
+  camera.fly_position = at;
+  camera.yaw = teleport->yaw;
+  camera.pitch = 0.0f;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,37 @@
+// Paths built on the map rather than read from a file: traced, written back as a path file's
+// points for the traffic control, and taken away again.
+#include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/train/paths/user_paths.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+std::string TrainView::set_train_path(std::uint64_t train, const simulation::RoutePath& path) {
+  if (!unit_of(train)) return "no such train";
+  if (!network || !traffic_control) return "no track network";
+  simulation::RoutePath resolved = path;
+  resolved.valid = true;
+  simulation::TracedPath traced = simulation::trace_path(*network, resolved);
+  if (!traced.error.empty()) return traced.error;
+  if (traced.runs.empty()) return "the path has no track";
+  formats::TrackPath written = simulation::path_to_pat_points(*network, path.name, path.start, traced.runs);
+  traffic_control->assign(train, std::move(written), std::move(traced));
+  return {};
+}
+
+void TrainView::cancel_path(std::uint64_t train) {
+  if (traffic_control) traffic_control->remove_train(train);
+}
+
+void TrainView::jump_to_train(std::uint64_t train) {
+  if (!train_by_id(train)) return;
+  followed_train = train;
+  camera_follows = true;
+}
+
+std::filesystem::path TrainView::user_paths_folder() const {
+  return viewer::user_paths_folder(settings_folder_cached(), route_folder);
+}
+
+}  // namespace tarvelo::viewer
