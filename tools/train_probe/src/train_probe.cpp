@@ -7,6 +7,7 @@
 
 #include "probe_activity.h"
 #include "probe_cab.h"
+#include "probe_car_view.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
 #include "probe_fields.h"
@@ -292,6 +293,9 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"animate", train_probe::cab_animate},
     {"excluded", train_probe::cab_excluded},
     {"window", train_probe::cab_window},
+    // The views from the first and the last car.
+    {"follow", train_probe::follow},
+    {"carview", train_probe::carview},
 };
 
 }  // namespace
