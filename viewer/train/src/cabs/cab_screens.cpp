@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "cab_screen_emit.h"
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 
 namespace tarvelo::viewer {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 
 namespace {
