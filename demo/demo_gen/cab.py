@@ -85,6 +85,8 @@ def description():
               block("BarStyle", "h_left", indent=i + 3), block("ValuesRange", 0, 100, 0, 0, indent=i + 3),
               block("Textures", 1, SCREEN_TEXTURES[1][0], indent=i + 3), indent=i + 2),
         _item("SubObject", block("Type", "label", indent=i + 3), block("Area", 0, 0.75, 1, 1, indent=i + 3),
+              block("UV", 0, 0, 1, 1, indent=i + 3), block("CharacterWidth", 0.05, 0.1, indent=i + 3),
+              block("CharacterHeight", 0.2, 1, indent=i + 3), block("MaxStringLength", 8, indent=i + 3),
               block("Alphabet", quote("0123456789"), indent=i + 3),
               block("Textures", 1, SCREEN_TEXTURES[2][0], indent=i + 3), indent=i + 2),
     ]

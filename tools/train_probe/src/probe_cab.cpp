@@ -7,6 +7,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "probe_cab_screens.h"
 #include "probe_fields.h"
 #include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/shapes/shape_binary.h"
@@ -233,6 +234,7 @@ std::string cab_record(ProbeContext& c, const Fields& f) {
     r.signal_aspect = static_cast<std::int32_t>(*aspect);
     return "ok";
   }
+  if (f[1] == "screen" || f[1] == "text") return cab_screen_record(c, f);
   return usage;
 }
 

@@ -7,6 +7,8 @@
 
 #include "probe_activity.h"
 #include "probe_cab.h"
+#include "probe_cab_screens.h"
+#include "probe_car_view.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
 #include "probe_fields.h"
@@ -292,6 +294,13 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"animate", train_probe::cab_animate},
     {"excluded", train_probe::cab_excluded},
     {"window", train_probe::cab_window},
+    // The cab's screens.
+    {"blink", train_probe::cab_blink},
+    {"screens", train_probe::cab_screens},
+    {"vertex", train_probe::cab_vertex},
+    // The views from the first and the last car.
+    {"follow", train_probe::follow},
+    {"carview", train_probe::carview},
 };
 
 }  // namespace

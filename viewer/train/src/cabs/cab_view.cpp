@@ -17,6 +17,7 @@
 #include "tarvelo/formats/stock/repaint.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
+#include "tarvelo/viewer/train/cabs/cab_screens.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -81,6 +82,8 @@ std::unique_ptr<CabView> CabView::create(const core::Vfs& vfs, const formats::Wa
   cab->faces_rear = definition.engine->cabin_value == 1;
   cab->interior = formats::parse_esd_interior(*text);
   if (!cab->interior.error.empty()) return nullptr;
+  cab->screens = std::make_unique<Screens>(cab->interior, cab->path);
+  if (cab->screens->screens.empty()) cab->screens.reset();
   if (!cab->interior.chairs.empty()) {
     const auto& eye = cab->interior.chairs[0].pos1;
     cab->seat = glm::vec3(eye[0], eye[1], eye[2]);
@@ -196,9 +199,5 @@ void CabView::bind_shape(const formats::ShapeModel& shape) {
     light_parts.push_back(node(light.name));
   bound = true;
 }
-
-// The screens come with their own code; until then the drawing's call adds nothing.
-void CabView::collect_draw_items(const dllhost::UnitOutput*, float, std::vector<CabScreenBatch>&,
-                                 std::vector<CabScreenQuad>&) {}
 
 }  // namespace tarvelo::viewer

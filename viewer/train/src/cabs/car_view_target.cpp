@@ -1,8 +1,20 @@
-// Where the camera looks while a car view shows the train from outside: not built yet.
+// Where the camera looks while a car view shows the train from outside: just above the first or
+// the last car of the followed train, orbiting it as it moves.
+#include "tarvelo/viewer/shell/viewer_camera.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::aim_car_view(ViewerCamera&) {}
+void TrainView::aim_car_view(ViewerCamera& camera) {
+  Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
+  if (!unit && !units.empty()) unit = &units[0];
+  if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;
+  const std::uint64_t car = car_view == 1 ? 0 : unit->cars.size() - 1;
+  const CarPose pose = car_pose(*unit, car, true);
+  if (!pose.valid) return;
+  camera.flying = false;
+  camera.target = glm::vec3(pose.model[3]) + glm::vec3(0.0f, 2.2f, 0.0f);
+  camera.far = 20000.0f;
+}
 
 }  // namespace tarvelo::viewer

@@ -74,6 +74,7 @@ class CabView {
   };
 
   struct Geometry;  // cab_geometry.h
+  class Screens;    // cab_screens.h
   struct GeometryLoad {
     std::shared_ptr<Geometry> geometry;
     bool too_large = false;
@@ -120,6 +121,8 @@ class CabView {
   // The frame's screen drawings in the cab's frame, appended to the two lists.
   void collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreenBatch>& batches,
                           std::vector<CabScreenQuad>& quads);
+  // Runs the displays' blink timers (their displayfade half-periods).
+  void advance_display_blink(float dt);
 
   // Doors and windows.
   std::size_t door_root(std::size_t door) const;
@@ -158,6 +161,7 @@ class CabView {
   std::vector<glm::vec3> switch_box_max;
   std::vector<std::vector<std::int32_t>> display_state_nodes;
   std::vector<float> display_blink;
+  std::unique_ptr<Screens> screens;  // null when the cab has no usable screen
 
   std::vector<OuterDoor> outer_doors;
   std::vector<glm::vec3> standing_places;  // in the cab's frame

@@ -1,0 +1,52 @@
+#pragma once
+// Turning one screen element into triangles: the screen's plane, and the shapes of the element
+// types (images, arrows, labels, bars, grids and sectors).
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include <glm/vec3.hpp>
+
+#include "tarvelo/formats/cabs/cab_interior.h"
+#include "tarvelo/viewer/train/cabs/cab_screen_records.h"
+
+namespace tarvelo::viewer::cab_screens {
+
+using Rect = std::array<float, 4>;  // x0, y0, x1, y1 (or ua, va, ub, vb)
+
+// A screen point (x, y) lies at origin + x·across + y·down.
+struct ScreenPlane {
+  glm::vec3 origin{0.0f};
+  glm::vec3 across{0.0f};
+  glm::vec3 down{0.0f};
+  float across_length = 1;  // |across|, 1 when not positive
+  float down_length = 1;
+  std::uint32_t colour = 0xFFFFFFFF;  // ABGR
+
+  void vertex(std::vector<CabScreenVertex>& out, float x, float y, float u, float v) const;
+  // Two triangles (x0,y0)(x0,y1)(x1,y1) and (x0,y0)(x1,y1)(x1,y0) with the matching uv corners.
+  void quad(std::vector<CabScreenVertex>& out, const Rect& area, const Rect& uv) const;
+};
+
+// What a label's text gave: its characters and those the alphabet holds.
+struct LabelCount {
+  std::uint64_t characters = 0;
+  std::uint64_t glyphs = 0;
+};
+
+// `parent` is the parent's rectangle when the element has one.
+void emit_arrow(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
+                const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+void emit_bar(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
+              const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+void emit_grid(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, std::int32_t bits,
+               const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+void emit_sector(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
+                 const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+// Reads at most maxstringlength units of `text` (never past `length`), up to a NUL.
+LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& element,
+                      const char16_t* text, std::size_t length, const Rect& area, const Rect& uv,
+                      const Rect* parent, std::vector<CabScreenVertex>& out);
+
+}  // namespace tarvelo::viewer::cab_screens

@@ -1,0 +1,246 @@
+// A cab's screens composed from hand-made interiors: referenced screens, parents, precise frames,
+// label layout, grids, blinks, colours and inputs from a DLL cab record that cannot be trusted.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/cabs/cab_screens.h"
+
+namespace {
+
+using tarvelo::formats::InteriorDetails;
+using tarvelo::viewer::CabScreenBatch;
+using tarvelo::viewer::CabScreenQuad;
+using tarvelo::viewer::CabView;
+using Control = InteriorDetails::Control;
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+
+// One screen display (id 1) whose point (x, y) lies at (x, -y, 0).
+InteriorDetails interior_with(std::vector<Control> elements) {
+  InteriorDetails interior;
+  InteriorDetails::Display d;
+  d.id = 1;
+  d.kind = 3;
+  d.initial_state = 1;
+  d.screen.has_screen = true;
+  d.screen.top_left = {0, 0, 0};
+  d.screen.top_right = {1, 0, 0};
+  d.screen.bottom_right = {1, -1, 0};
+  d.screen.controls = std::move(elements);
+  interior.displays.push_back(std::move(d));
+  return interior;
+}
+
+Control element(std::uint8_t type, std::array<float, 4> area = {0, 0, 1, 1}) {
+  Control c;
+  c.type = type;
+  c.area = area;
+  c.uv = {0, 0, 1, 1};
+  c.textures = {"t.ace"};
+  return c;
+}
+
+// Ten digits in one row of the texture, 0.1 wide and 0.2 high on the screen.
+Control label(std::array<std::int16_t, 2> alignment = {0, 0}) {
+  Control c = element(3);
+  c.character_width = {0.1f, 0.1f};
+  c.character_height = {0.2f, 1.0f};
+  c.glyphs_per_row = 10;
+  c.max_string_length = 16;
+  c.alphabet = U"0123456789";
+  c.alignment = alignment;
+  return c;
+}
+
+tarvelo::dllhost::ScreenElement state(std::int32_t frame, float value, float blink = 0,
+                                      std::array<float, 4> area = {0, 0, 1, 1}) {
+  tarvelo::dllhost::ScreenElement e{};
+  e.clssub_164 = std::bit_cast<std::uint32_t>(value);
+  e.clssub_136 = std::bit_cast<std::uint32_t>(frame);
+  std::memcpy(e.clssub_140 + 4, &blink, sizeof blink);
+  std::memcpy(e.clssub_28, area.data(), sizeof area);
+  return e;
+}
+
+struct Composed {
+  std::vector<CabScreenBatch> batches;
+  std::vector<CabScreenQuad> quads;
+};
+
+Composed compose(CabView::Screens& screens, const tarvelo::dllhost::UnitOutput* dll, float dt = 0.05f) {
+  Composed out;
+  screens.compose(dll, dt, out.batches, nullptr, &out.quads);
+  return out;
+}
+
+tarvelo::dllhost::UnitOutput record(std::vector<tarvelo::dllhost::ScreenElement> elements,
+                                    std::vector<std::u16string> texts = {}) {
+  tarvelo::dllhost::UnitOutput r;
+  r.screens.push_back(tarvelo::dllhost::ScreenOutput{1, std::move(elements), std::move(texts)});
+  return r;
+}
+
+const auto kShape = *tarvelo::core::VirtualPath::parse("trains/loco/cab/cab.s");
+
+TEST(CabScreens, AReferencingDisplayShowsTheReferencedElementsAtItsOwnCorners) {
+  InteriorDetails interior = interior_with({element(0)});
+  InteriorDetails::Display other = interior.displays[0];
+  other.id = 2;
+  other.screen.controls.clear();
+  other.screen.reference_screen = 1;
+  other.screen.top_left = {0, 0, 5};
+  other.screen.top_right = {1, 0, 5};
+  interior.displays.push_back(other);
+  other.screen.reference_screen = 7;  // no such screen: no state
+  interior.displays.push_back(other);
+  CabView::Screens screens(interior, kShape);
+  ASSERT_EQ(screens.screens.size(), 2u);
+  EXPECT_EQ(screens.screens[1].source, &interior.displays[0].screen);
+  EXPECT_EQ(screens.screens[0].elements[0].textures[0].text, "trains/loco/cab/t.ace");
+  const Composed c = compose(screens, nullptr);
+  ASSERT_EQ(c.batches.size(), 2u);
+  EXPECT_EQ(c.batches[1].quad, 1);
+  EXPECT_EQ(c.batches[1].vertices[0].position, glm::vec3(0, 0, 5));
+}
+
+TEST(CabScreens, AHiddenParentHidesItsChildAndMarksItsTextNotVisible) {
+  Control child = label();
+  child.parent_sub = 0;
+  InteriorDetails interior = interior_with({element(0), child});
+  CabView::Screens screens(interior, kShape);
+  const auto r = record({state(-1, 0), state(0, 0)}, {u"", u"12"});
+  const Composed c = compose(screens, &r);
+  EXPECT_TRUE(c.batches.empty());
+  ASSERT_EQ(screens.texts.size(), 1u);
+  EXPECT_FALSE(screens.texts[0].visible);
+  EXPECT_EQ(screens.texts[0].element, 1u);
+}
+
+TEST(CabScreens, APreciseElementBlendsTheAreasOfTwoFrames) {
+  Control image = element(0);
+  image.flags = 0x200;
+  for (int k = 0; k < 4; ++k) {
+    InteriorDetails::AnimationFrame f;
+    f.flags = 1;
+    f.area = {0.1f * float(k), 0, 0.1f * float(k) + 0.5f, 0.5f};
+    image.frames.push_back(f);
+  }
+  InteriorDetails interior = interior_with({image});
+  CabView::Screens screens(interior, kShape);
+  const std::pair<float, float> cases[] = {{2.5f, 0.25f}, {2.0f, 0.2f}, {3.0f, 0.3f}, {3.5f, 0.3f}};
+  for (const auto& [value, x0] : cases) {
+    const auto r = record({state(0, value)});
+    const Composed c = compose(screens, &r);
+    ASSERT_EQ(c.batches.size(), 1u) << value;
+    EXPECT_NEAR(c.batches[0].vertices[0].screen_x, x0, 1e-5f) << value;
+  }
+}
+
+TEST(CabScreens, LabelsLayTheirLinesOutByAlignment) {
+  struct Case {
+    std::array<std::int16_t, 2> alignment;
+    std::u16string text;
+    std::size_t glyph;
+    float x, y;  // the glyph's top left corner
+  };
+  const Case cases[] = {
+      // Centred both ways, the middle line's glyph has its middle at the rectangle's.
+      {{1, 1}, u"1\n2\n3", 1, 0.45f, 0.4f}, {{0, 0}, u"1\r\n2", 1, 0.0f, 0.2f},  // one line break
+      {{0, 0}, u"1\rx2", 1, 0.0f, 0.2f},  // the character after a carriage return is skipped
+      {{2, 4}, u"12", 1, 0.9f, 0.8f},       {{0, 0}, u"1x2", 1, 0.2f, 0.0f},  // no glyph, but its place
+  };
+  for (const Case& k : cases) {
+    InteriorDetails interior = interior_with({label(k.alignment)});
+    CabView::Screens screens(interior, kShape);
+    const auto r = record({state(0, 0)}, {k.text});
+    const Composed c = compose(screens, &r);
+    ASSERT_EQ(c.batches.size(), 1u);
+    ASSERT_GE(c.batches[0].vertices.size(), 6 * (k.glyph + 1));
+    const auto& v = c.batches[0].vertices[6 * k.glyph];
+    EXPECT_NEAR(v.screen_x, k.x, 1e-5f) << k.alignment[0] << " " << k.alignment[1];
+    EXPECT_NEAR(v.screen_y, k.y, 1e-5f) << k.alignment[0] << " " << k.alignment[1];
+  }
+}
+
+TEST(CabScreens, TextsAreReadWithinTheirLimitAndLoneSurrogatesHaveNoGlyph) {
+  const std::pair<std::u16string, std::array<std::uint64_t, 2>> cases[] = {
+      {std::u16string(u"1") + char16_t(0xD800) + u"2", {3, 2}},
+      {std::u16string(u"1") + char16_t(0xDC00), {2, 1}},
+      {std::u16string(u"12\0"
+                      "34",
+                      5),
+       {2, 2}},
+      {u"0123456789012345678", {16, 16}},
+  };
+  for (const auto& [text, counts] : cases) {
+    InteriorDetails interior = interior_with({label()});
+    CabView::Screens screens(interior, kShape);
+    const auto r = record({state(0, 0)}, {text});
+    const Composed c = compose(screens, &r);
+    ASSERT_EQ(screens.texts.size(), 1u);
+    EXPECT_EQ(screens.texts[0].characters, counts[0]);
+    EXPECT_EQ(screens.texts[0].glyphs, counts[1]);
+    ASSERT_EQ(c.batches.size(), 1u);
+    EXPECT_EQ(c.batches[0].vertices.size(), 6 * counts[1]);
+  }
+}
+
+TEST(CabScreens, GridsDrawTheirSetBitsAndSkipWithoutRowsOrColumns) {
+  Control grid = element(5);
+  grid.grid_rows = {2, 2};
+  grid.grid_columns = {2, 2};
+  Control empty = grid;
+  empty.grid_columns = {0, 2};
+  InteriorDetails interior = interior_with({grid, empty});
+  CabView::Screens screens(interior, kShape);
+  const auto r = record({state(0b1001, 0), state(-1 >> 1, 0)});
+  const Composed c = compose(screens, &r);
+  ASSERT_EQ(c.batches.size(), 1u);
+  ASSERT_EQ(c.batches[0].vertices.size(), 12u);
+  EXPECT_NEAR(c.batches[0].vertices[6].screen_x, 0.5f, 1e-6f);
+  EXPECT_NEAR(c.batches[0].vertices[6].screen_y, 0.5f, 1e-6f);
+}
+
+TEST(CabScreens, NumbersThatAreNotFiniteCountAsAbsent) {
+  Control bar = element(4);
+  bar.bar_style = 4;
+  bar.value_range = {0, 100, 0, 0};
+  InteriorDetails interior = interior_with({bar, element(0, {0.2f, 0.2f, 0.4f, 0.4f})});
+  CabView::Screens screens(interior, kShape);
+  const auto r = record({state(0, kNan, kNan, {kNan, 0, 1, 1}), state(0, 0, 0, {0, 0, 0, kNan})});
+  const Composed c = compose(screens, &r);
+  ASSERT_EQ(c.batches.size(), 1u);
+  for (const auto& v : c.batches[0].vertices)
+    EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.screen_x));
+  // The image kept its own area.
+  EXPECT_NEAR(c.batches[0].vertices[6].screen_x, 0.2f, 1e-6f);
+}
+
+TEST(CabScreens, BlinkColourAndBatchesSharedByTexture) {
+  Control a = element(0), b = element(0), lit = element(0);
+  a.flags = 0x100;
+  a.subcolour = 0xFF112233;
+  b.subfade = {0, 0.5f};
+  lit.shader = 3;
+  InteriorDetails interior = interior_with({a, b, lit});
+  CabView::Screens screens(interior, kShape);
+  Composed c = compose(screens, nullptr, 0.3f);
+  ASSERT_EQ(c.batches.size(), 2u);  // the first two share one
+  EXPECT_EQ(c.batches[0].vertices.size(), 12u);
+  EXPECT_EQ(c.batches[0].vertices[0].colour, 0xFF332211u);
+  EXPECT_EQ(c.batches[0].vertices[6].colour, 0xFFFFFFFFu);
+  EXPECT_TRUE(c.batches[1].lit);
+  c = compose(screens, nullptr, 0.3f);  // 0.6 s: the dark half
+  EXPECT_EQ(c.batches[0].vertices.size(), 6u);
+  c = compose(screens, nullptr, 0.5f);  // 1.1 s: lit again
+  EXPECT_EQ(c.batches[0].vertices.size(), 12u);
+}
+
+}  // namespace
