@@ -11,6 +11,7 @@
 #include "probe_car_view.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
+#include "probe_engineer.h"
 #include "probe_fields.h"
 #include "probe_frames.h"
 #include "probe_meeting.h"
@@ -258,6 +259,10 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"derail", train_probe::derail},
     {"dllcar", train_probe::dllcar},
     {"safe", train_probe::safe},
+    // The engineer's ground: terrain heights, the body-sway spring and the DLL keys' repeat.
+    {"terrain", train_probe::terrain},
+    {"sway", train_probe::sway},
+    {"keyrep", train_probe::keyrep},
     // The activity: its trains, traffic and block points, the activity world's train queries,
     // the consist list, the clock and the places ahead.
     {"consists", train_probe::consists},

@@ -1,4 +1,6 @@
 // A seated engineer leaning towards what he looks at, a mouse-wheel step at a time.
+#include <cmath>
+
 #include <glm/geometric.hpp>
 
 #include "tarvelo/viewer/train/cabs/engineer.h"
@@ -14,7 +16,7 @@ void Engineer::lean(const glm::vec3& direction, float steps) {
   if (mode != kEngineerSeated || head_out || steps == 0) return;
   if (steps > 0) {
     const float length = glm::length(direction);
-    if (!(length >= 1e-4f)) return;
+    if (!(length >= 1e-4f) || !std::isfinite(length)) return;  // an endless ray would lean to NaN
     head_target += direction / length * (kStep * steps);
     const float reach = glm::length(head_target);
     if (reach > kFarthest) head_target *= kFarthest / reach;

@@ -12,7 +12,9 @@ namespace tarvelo::viewer {
 
 std::vector<KeyEvent> repeat_keys(std::span<const KeyEvent> events, std::vector<HeldKey>& held, double now,
                                   double delay) {
-  std::vector<KeyEvent> out(events.begin(), events.end());
+  std::vector<KeyEvent> out;
+  out.reserve(events.size() + held.size());
+  out.assign(events.begin(), events.end());
   for (const KeyEvent& event : events) {
     std::erase_if(held, [&](const HeldKey& h) { return h.event.key == event.key; });
     if (event.pressed) held.push_back({event, now});

@@ -173,7 +173,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   frame.running_time += dt;
   std::vector<KeyEvent> events;
   if (live)
-    events = repeat_keys(input.key_events, frame.held_keys, frame.running_time, key_repeat_delay());
+    events = dll_key_events(input.key_events, frame.running_time, key_repeat_delay());
   else
     frame.held_keys.clear();
   if (live)

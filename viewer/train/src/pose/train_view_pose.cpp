@@ -47,11 +47,6 @@ glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {
   return viewer::to_local(point, world_origin);
 }
 
-std::optional<float> TrainView::terrain_height(const glm::vec3&) const {
-  // No terrain tiles are read by the view yet.
-  return std::nullopt;
-}
-
 const TrainView::SignalUnits* TrainView::signal_units() {
   if (!signal_units_task.started()) {
     if (units.empty() || !units[0].train || !units[0].train->network() || !vfs) return nullptr;

@@ -1,5 +1,7 @@
 // A seated engineer leans with the mouse wheel: 8 cm a step along the ray, never beyond 0.6 m,
 // and back to his seat, never past it.
+#include <limits>
+
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -22,6 +24,10 @@ TEST(EngineerLean, StepsAlongTheRayOutToItsReachAndBack) {
   EXPECT_EQ(engineer.head_target, glm::vec3(0.0f));
   engineer.lean(glm::vec3(0, 0, 1e-5f), 3);
   EXPECT_EQ(engineer.head_target, glm::vec3(0.0f)) << "a ray of no length leans nowhere";
+  for (const float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+    engineer.lean(glm::vec3(bad, 0, -1), 3);
+    EXPECT_EQ(engineer.head_target, glm::vec3(0.0f)) << "a ray that is no number leans nowhere";
+  }
 
   // Standing, or leaning out of a window, he does not lean.
   Engineer standing;

@@ -70,6 +70,7 @@ struct UnitOutput;
 }  // namespace tarvelo::dllhost
 
 namespace tarvelo::formats {
+struct TerrainTile;
 struct Activity;
 struct ActivityService;
 struct ActivityWagonGroup;
@@ -232,7 +233,8 @@ class TrainView {
   std::optional<CarEnds> car_position(const Unit& unit, std::uint64_t car) const;
   CarPose car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const;
   glm::vec3 to_local(const formats::RoutePosition& point) const;
-  // Ground height under a local point; none while no terrain is loaded.
+  // The route's ground height under a local point, as a local y, from its terrain tile (each read
+  // once); none where the tile is missing or cannot be sampled.
   std::optional<float> terrain_height(const glm::vec3& point) const;
   // Only for a car off the rails that has its free-body record.
   std::optional<DerailedCarPose> derailed_car_pose(const Unit& unit, std::uint64_t car) const;
@@ -410,6 +412,10 @@ class TrainView {
   // Hands the cab views' events to their cars' sound queues.
   void deliver_cab_events();
   void update_sound(float dt, const ViewerCamera& camera, audio::AudioEngine& audio);
+  // The frame's key events for the DLLs and the plug-in, with the held keys repeated every
+  // `delay` seconds of the running time `now` (none for a delay of 0 or less).
+  using DllKeyHold = HeldKey;
+  std::vector<KeyEvent> dll_key_events(std::span<const KeyEvent> events, double now, double delay);
   // `engineer_at`: where the engineer is in the world while a cab view is shown.
   void forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
   void native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
@@ -484,6 +490,9 @@ class TrainView {
   std::shared_ptr<core::Vfs> vfs;
   core::VirtualPath route_folder;
   formats::RoutePosition world_origin;
+  // Terrain tiles read so far, by tile x and z; null for one that cannot be sampled.
+  mutable std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<const formats::TerrainTile>>
+      terrain_cache;
   const simulation::TrackNetwork* network = nullptr;
   std::string player_consist_name;
   std::vector<std::string> consist_files;  // virtual paths, once consists_listed
