@@ -136,20 +136,11 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
   const double target = kmh / 3.6;
   // Half an hour at the target speed on top, so that the end of the track never stops the run.
   const double reserve = std::isfinite(target) ? std::clamp(target, 0.0, 1000.0) * 1800 : 0;
-  const std::unique_ptr<simulation::TrackNetwork> track = build_test_track(length + 80000 + reserve);
-  simulation::Train train(specs, settings);
-  if (realistic) train.set_realistic_air(1);
-  std::string error;
-  if (!track || !train.put_on_track(track.get(), 1, length + 100, true, &error)) {
-    err << printf_text("cannot place the train: %s\n", track ? error.c_str() : "");
-    return 2;
-  }
-  const std::shared_ptr<simulation::DriverHandles> handles =
-      simulation::make_keyboard_controller(train, std::numeric_limits<uint64_t>::max());
-  if (!handles) {
-    err << "no engine to drive\n";
-    return 2;
-  }
+  std::optional<PlacedTestTrain> placed =
+      place_test_train(specs, settings, realistic, length + 80000 + reserve, length, err);
+  if (!placed) return 2;
+  simulation::Train& train = *placed->train;
+  const std::shared_ptr<simulation::DriverHandles> handles = placed->handles;
   const auto cars = [&] { return train.cars(); };
   out << printf_text("train: %zu cars, %.0f t, %.0f m (%s)\n", cars().size(), mass / 1000, train.length(),
                      args.front().c_str());

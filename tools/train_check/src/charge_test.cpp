@@ -132,20 +132,11 @@ int charge_test(const core::Vfs& vfs, std::vector<std::string> args, std::ostrea
     length += s.wagon->length;
     mass += s.wagon->mass;
   }
-  const std::unique_ptr<simulation::TrackNetwork> track = build_test_track(length + 2000);
-  simulation::Train train(specs, simulation::TrainSettings{});
-  if (realistic) train.set_realistic_air(1);
-  std::string error;
-  if (!track || !train.put_on_track(track.get(), 1, length + 100, true, &error)) {
-    err << printf_text("cannot place the train: %s\n", track ? error.c_str() : "");
-    return 2;
-  }
-  const std::shared_ptr<simulation::DriverHandles> handles =
-      simulation::make_keyboard_controller(train, std::numeric_limits<uint64_t>::max());
-  if (!handles) {
-    err << "no engine to drive\n";
-    return 2;
-  }
+  std::optional<PlacedTestTrain> placed =
+      place_test_train(specs, simulation::TrainSettings{}, realistic, length + 2000, length, err);
+  if (!placed) return 2;
+  simulation::Train& train = *placed->train;
+  const std::shared_ptr<simulation::DriverHandles> handles = placed->handles;
   out << printf_text("train: %zu cars (%ld wagons), %.0f t, %.0f m; %s air\n", train.cars().size(), *wagons,
                      mass / 1000, train.length(), realistic ? "realistic" : "RTS");
   // Every car's brake air emptied; the engines keep their main reservoirs.

@@ -3,12 +3,14 @@
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/tools/printf_text.h"
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <ostream>
 
 namespace tarvelo::tools {
 
@@ -125,6 +127,26 @@ TestRunResult run_test_consist(const std::vector<simulation::Train::CarSpec>& ca
   else
     result.passed = true;
   return result;
+}
+
+std::optional<PlacedTestTrain> place_test_train(const std::vector<simulation::Train::CarSpec>& cars,
+                                                const simulation::TrainSettings& settings, bool realistic,
+                                                double track_length, double train_length, std::ostream& err) {
+  PlacedTestTrain placed;
+  placed.track = build_test_track(track_length);
+  placed.train = std::make_unique<simulation::Train>(cars, settings);
+  if (realistic) placed.train->set_realistic_air(1);
+  std::string error;
+  if (!placed.track || !placed.train->put_on_track(placed.track.get(), 1, train_length + 100, true, &error)) {
+    err << printf_text("cannot place the train: %s\n", placed.track ? error.c_str() : "");
+    return std::nullopt;
+  }
+  placed.handles = simulation::make_keyboard_controller(*placed.train, std::numeric_limits<uint64_t>::max());
+  if (!placed.handles) {
+    err << "no engine to drive\n";
+    return std::nullopt;
+  }
+  return placed;
 }
 
 }  // namespace tarvelo::tools

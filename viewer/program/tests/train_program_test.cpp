@@ -63,29 +63,6 @@ const fs::path& red_demo() {
   return root;
 }
 
-// The share of pixels in the middle of the captured frame that are red, where the scenery
-// behind the cars is sky, grass and track.
-double red_share(const fs::path& ppm) {
-  std::ifstream in(ppm, std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, most = 0;
-  in >> magic >> width >> height >> most;
-  in.get();
-  if (magic != "P6" || width < 200 || height < 100 || most != 255) return -1;
-  std::vector<unsigned char> px(std::size_t(width) * std::size_t(height) * 3);
-  in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
-  if (!in) return -1;
-  std::size_t red = 0, all = 0;
-  for (int y = height / 2 - 40; y < height / 2 + 40; y += 4) {
-    for (int x = width / 2 - 80; x < width / 2 + 80; x += 4) {
-      const unsigned char* p = &px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-      ++all;
-      red += p[0] > 40 && p[0] > 2 * p[1] && p[0] > 2 * p[2];
-    }
-  }
-  return double(red) / double(all);
-}
-
 // A picture of the capture, its size and its bytes; empty when it cannot be read.
 struct Picture {
   int width = 0, height = 0;
@@ -106,15 +83,33 @@ Picture read_picture(const fs::path& ppm) {
   return p;
 }
 
+// The cab's and the cars' red, and the demo engine's yellow.
+bool is_red(const unsigned char* c) { return c[0] > 40 && c[0] > 2 * c[1] && c[0] > 2 * c[2]; }
+bool is_yellow(const unsigned char* c) { return c[0] > 120 && c[1] > 90 && c[2] * 5 < c[1] * 3; }
+
+// The share of pixels in the middle of the captured frame that `match`, where the scenery behind
+// the cars is sky, grass and track; -1 when the picture cannot be read.
+double middle_share(const Picture& p, bool (*match)(const unsigned char*)) {
+  if (p.px.empty()) return -1;
+  std::size_t matching = 0, all = 0;
+  for (int y = p.height / 2 - 40; y < p.height / 2 + 40; y += 4)
+    for (int x = p.width / 2 - 80; x < p.width / 2 + 80; x += 4) {
+      ++all;
+      matching += match(&p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3]);
+    }
+  return double(matching) / double(all);
+}
+double red_share(const fs::path& ppm) { return middle_share(read_picture(ppm), is_red); }
+double yellow_share(const fs::path& ppm) { return middle_share(read_picture(ppm), is_yellow); }
+
 // The share of the lower half's pixels that are red, as the cab's red-brown is.
 double lower_red_share(const Picture& p) {
   if (p.px.empty()) return -1;
   std::size_t red = 0, all = 0;
   for (int y = p.height / 2; y < p.height; ++y)
     for (int x = 0; x < p.width; ++x) {
-      const unsigned char* c = &p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3];
       ++all;
-      red += c[0] > 40 && c[0] > 2 * c[1] && c[0] > 2 * c[2];
+      red += is_red(&p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3]);
     }
   return double(red) / double(all);
 }
@@ -139,28 +134,6 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
   return n;
-}
-
-// The share of pixels in the middle of the captured frame in the demo engine's yellow.
-double yellow_share(const fs::path& ppm) {
-  std::ifstream in(ppm, std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, most = 0;
-  in >> magic >> width >> height >> most;
-  in.get();
-  if (magic != "P6" || width < 200 || height < 100 || most != 255) return -1;
-  std::vector<unsigned char> px(std::size_t(width) * std::size_t(height) * 3);
-  in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
-  if (!in) return -1;
-  std::size_t yellow = 0, all = 0;
-  for (int y = height / 2 - 40; y < height / 2 + 40; y += 4) {
-    for (int x = width / 2 - 80; x < width / 2 + 80; x += 4) {
-      const unsigned char* p = &px[(std::size_t(y) * std::size_t(width) + std::size_t(x)) * 3];
-      ++all;
-      yellow += p[0] > 120 && p[1] > 90 && p[2] * 5 < p[1] * 3;
-    }
-  }
-  return double(yellow) / double(all);
 }
 
 // A saved view 20 m east of the line at z -846, looking west at the cars that stand there.
