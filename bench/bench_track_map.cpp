@@ -12,6 +12,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace {
@@ -74,14 +75,7 @@ struct Map {
       view->units.push_back(std::move(unit));
     }
     panel = std::make_unique<viewer::TrackControlPanel>(*network, formats::RoutePosition{});
-    context = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1600, 900);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    context = viewer::create_headless_imgui(1600, 900);
     panel->centre_x = kColumns * 250.0;
     panel->centre_z = kRows * 500.0;
     panel->scale = 880.0 / (kRows * 1000.0);  // the whole map in the window

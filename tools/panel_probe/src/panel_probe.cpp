@@ -9,6 +9,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -67,14 +68,7 @@ class PanelProbe {
     panel_ = std::make_unique<viewer::TrackControlPanel>(*network_, origin);
     panel_->open = true;
     panel_->scene_origin = origin;
-    context_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1600, 900);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    context_ = viewer::create_headless_imgui(1600, 900);
   }
   ~PanelProbe() {
     ImGui::DestroyContext(context_);

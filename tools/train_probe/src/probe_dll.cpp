@@ -8,6 +8,7 @@
 
 #include "probe_fields.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -211,15 +212,7 @@ std::string filter(ProbeContext& c, LegacyDlls& set, const Fields& f) {
 std::string window(ProbeContext&, LegacyDlls& set, const Fields& f) {
   if (f.size() != 2) return "error usage: dll window";
   ImGuiContext* previous = ImGui::GetCurrentContext();
-  ImGuiContext* context = ImGui::CreateContext();
-  ImGui::SetCurrentContext(context);
-  ImGuiIO& io = ImGui::GetIO();
-  io.IniFilename = nullptr;
-  io.DisplaySize = ImVec2(1200, 900);
-  io.DeltaTime = 1.0f / 60.0f;
-  unsigned char* pixels = nullptr;
-  int w = 0, h = 0;
-  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  ImGuiContext* context = viewer::create_headless_imgui(1200, 900);
   ImGui::NewFrame();
   ImGui::LogToBuffer();
   viewer::draw_legacy_cab_window(set, {});

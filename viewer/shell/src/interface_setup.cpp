@@ -105,4 +105,17 @@ bool interface_wants_mouse() { return ImGui::GetCurrentContext() && ImGui::GetIO
 
 bool interface_wants_keyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
 
+ImGuiContext* create_headless_imgui(float width, float height) {
+  ImGuiContext* context = ImGui::CreateContext();
+  ImGui::SetCurrentContext(context);
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(width, height);
+  io.DeltaTime = 1.0f / 60.0f;
+  unsigned char* pixels = nullptr;
+  int w = 0, h = 0;
+  io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+  return context;
+}
+
 }  // namespace tarvelo::viewer

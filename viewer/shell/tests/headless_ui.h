@@ -6,20 +6,13 @@
 
 #include <string>
 
+#include "tarvelo/viewer/shell/interface_setup.h"
+
 namespace tarvelo::viewer::testing {
 
 // One ImGui context with a built font atlas and a fixed display; each frame logs its texts.
 struct HeadlessUi {
-  ImGuiContext* context = ImGui::CreateContext();
-  HeadlessUi() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1200, 800);
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-  }
+  ImGuiContext* context = create_headless_imgui(1200, 800);
   ~HeadlessUi() { ImGui::DestroyContext(context); }
   // Draws `body` in a window at the top left and returns the texts it logged.
   template <class Body>

@@ -11,6 +11,7 @@
 
 #include "isolated_settings.h"
 #include "tarvelo/viewer/shell/control_settings.h"
+#include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/shell/main_panel.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/shell/time_panel.h"
@@ -50,14 +51,7 @@ class Panel : public ::testing::Test {
  protected:
   void SetUp() override {
     empty_settings();
-    ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(1280, 4000);  // room for a whole tab
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int w = 0, h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    create_headless_imgui(1280, 4000);  // room for a whole tab
     set_language(0);
     set_panel_visible(false);
     set_key_hints(true);

@@ -8,6 +8,7 @@
 #include <string>
 
 struct GLFWwindow;
+struct ImGuiContext;
 
 namespace tarvelo::viewer {
 
@@ -30,5 +31,9 @@ void end_interface_frame();
 // The interface wants the mouse or the keyboard for itself (false without a context).
 bool interface_wants_mouse();
 bool interface_wants_keyboard();
+
+// A current interface context with no window, settings file or renderer, its fonts built: for
+// drawing panels off screen. The caller destroys it.
+ImGuiContext* create_headless_imgui(float width, float height);
 
 }  // namespace tarvelo::viewer
