@@ -16,13 +16,15 @@ float size_or(float size, float fallback) { return std::isfinite(size) && size >
 }  // namespace
 
 WalkCarBox walk_car_box(const glm::mat4& pose, float width, float length, float height) {
-  return {pose, size_or(width, 3.1f) / 2, size_or(length, 20.0f) / 2, size_or(height, 4.5f)};
+  return {pose, glm::inverse(pose), size_or(width, 3.1f) / 2, walk_car_half_length(length),
+          size_or(height, 4.5f)};
 }
 
+float walk_car_half_length(float length) { return size_or(length, 20.0f) / 2; }
+
 bool car_box_blocks(const WalkCarBox& box, const glm::vec3& a, const glm::vec3& b) {
-  const glm::mat4 into = glm::inverse(box.pose);
-  const glm::vec3 pa(into * glm::vec4(a, 1.0f));
-  const glm::vec3 pb(into * glm::vec4(b, 1.0f));
+  const glm::vec3 pa(box.inverse * glm::vec4(a, 1.0f));
+  const glm::vec3 pb(box.inverse * glm::vec4(b, 1.0f));
   const auto across = [&](const glm::vec3& p) {
     return std::abs(p.x) < box.half_width + kMargin && std::abs(p.z) < box.half_length + kMargin;
   };

@@ -19,6 +19,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -46,7 +47,9 @@
 #include "tarvelo/viewer/train/dlls/cab_key.h"
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
+#include "tarvelo/viewer/train/engineer/walk_car_box.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
+#include "tarvelo/viewer/train/ground/walk_world.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
@@ -78,6 +81,7 @@ struct TrackItem;
 }  // namespace tarvelo::formats
 
 namespace tarvelo::renderer {
+class AsyncTasks;
 class ModelLibrary;
 class ModelRenderer;
 }  // namespace tarvelo::renderer
@@ -236,6 +240,10 @@ class TrainView {
   // The route's ground height under a local point, as a local y, from its terrain tile (each read
   // once); none where the tile is missing or cannot be sampled.
   std::optional<float> terrain_height(const glm::vec3& point) const;
+  // Rebuilds the walk world's lists around a local point: the boxes of the cars near it, and
+  // while the walk world is on, the nearby scenery whose walk boxes or collision are at hand,
+  // reading at most 16 shape descriptions and keeping at most 6 collision builds in flight.
+  void gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models);
   // Only for a car off the rails that has its free-body record.
   std::optional<DerailedCarPose> derailed_car_pose(const Unit& unit, std::uint64_t car) const;
 
@@ -504,6 +512,15 @@ class TrainView {
   std::unique_ptr<simulation::Electrification> electrification;
   const simulation::SignalSystem* signals = nullptr;             // the route scene's
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
+  // The walk world (src/ground/gather_walk_world.cpp): the lists, rebuilt by each gathering, and
+  // the walk boxes and collision builds of the shapes met so far, by shape path key (null: none).
+  bool walk_world_enabled = true;
+  std::vector<WalkCarBox> walk_car_boxes;
+  std::vector<WalkObject> walk_shapes;
+  std::vector<WalkObject> walk_sd_boxes;
+  std::unordered_map<std::string, std::shared_ptr<const WalkBoxes>> walk_box_cache;
+  std::unordered_map<std::string, WalkBuild> walk_builds;
+  renderer::AsyncTasks* walk_tasks = nullptr;  // where the builds run; null: the loading queue
   std::optional<std::uint64_t> followed_train;
   std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it

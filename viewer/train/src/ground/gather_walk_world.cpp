@@ -1,0 +1,111 @@
+// The walk world around the engineer on foot, rebuilt each frame: boxes of the cars near him,
+// and the nearby scenery's walk boxes and walk collision, with the reads and builds each frame
+// may start bounded.
+#include <cmath>
+#include <exception>
+
+#include <glm/matrix.hpp>
+
+#include "tarvelo/renderer/device/async_tasks.h"
+#include "tarvelo/renderer/models/model_library.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+constexpr float kCarReach = 25.0f;    // beyond twice a car's half length
+constexpr float kModelReach = 25.0f;  // beyond a model's bounding radius
+constexpr float kPlainReach = 85.0f;  // from an object whose model is not loaded
+constexpr int kDescriptionsPerCall = 16;
+constexpr std::size_t kBuildsInFlight = 6;
+
+float across(const glm::vec3& a, const glm::vec3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
+bool object_near(const RouteWorldObject& object, const glm::vec3& point,
+                 const renderer::ModelLibrary& models) {
+  if (const renderer::RenderModel* model = models.find(object.shape); model && *model) {
+    const std::array<float, 10> bounds = model->bounds();
+    if (bounds[3] > 0) {
+      const glm::vec3 centre(object.transform * glm::vec4(bounds[0], bounds[1], bounds[2], 1.0f));
+      return across(point, centre) <= bounds[3] + kModelReach;
+    }
+  }
+  return across(point, glm::vec3(object.transform[3])) <= kPlainReach;
+}
+
+// A build that failed builds nothing; its exception never reaches the frame.
+std::shared_ptr<const CabCollision> take_build(std::future<std::shared_ptr<const CabCollision>>& pending) {
+  try {
+    return pending.get();
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+}
+
+}  // namespace
+
+void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models) {
+  walk_car_boxes.clear();
+  for (const Unit& unit : units) {
+    const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
+    for (std::size_t i = 0; i < cars; ++i) {
+      const formats::WagonDefinition* wagon = unit.cars[i].definition;
+      const float half_length = walk_car_half_length(wagon ? wagon->length : 0.0f);
+      const glm::vec3 middle = (to_local(unit.current_positions[i][0].position()) +
+                                to_local(unit.current_positions[i][1].position())) /
+                               2.0f;
+      if (!(across(point, middle) <= 2 * half_length + kCarReach)) continue;
+      const CarPose pose = car_pose(unit, i, false);
+      if (!pose.valid) continue;
+      walk_car_boxes.push_back(walk_car_box(pose.model, wagon ? wagon->width : 0.0f,
+                                            wagon ? wagon->length : 0.0f, wagon ? wagon->height : 0.0f));
+    }
+  }
+
+  walk_shapes.clear();
+  walk_sd_boxes.clear();
+  if (!walk_world_enabled || !world_objects) return;
+
+  std::size_t building = 0;
+  for (auto& [shape, build] : walk_builds) {
+    if (!build.pending.valid()) continue;
+    if (renderer::task_ready(build.pending))
+      build.collision = take_build(build.pending);
+    else
+      ++building;
+  }
+
+  int read = 0;
+  for (const RouteWorldObject& object : *world_objects) {
+    // Nothing outside the content is read or built; such a path keys no entry either, since
+    // its key may be that of a real shape inside.
+    if (!object_near(object, point, models) || !walk_shape_inside(object.shape)) continue;
+    auto cached = walk_box_cache.find(object.shape.key);
+    if (cached == walk_box_cache.end()) {
+      if (read >= kDescriptionsPerCall) continue;
+      ++read;
+      cached =
+          walk_box_cache.emplace(object.shape.key, vfs ? read_walk_boxes(*vfs, object.shape) : nullptr).first;
+    }
+    if (cached->second) {
+      walk_sd_boxes.push_back({cached->second, nullptr, object.transform, glm::inverse(object.transform)});
+      continue;
+    }
+    const auto built = walk_builds.find(object.shape.key);
+    if (built != walk_builds.end()) {
+      if (built->second.collision)
+        walk_shapes.push_back(
+            {nullptr, built->second.collision, object.transform, glm::inverse(object.transform)});
+      continue;
+    }
+    if (building >= kBuildsInFlight || !vfs) continue;
+    WalkBuild& entry = walk_builds[object.shape.key];
+    entry.pending = renderer::start_task<std::shared_ptr<const CabCollision>>(
+        walk_tasks ? *walk_tasks : renderer::background_tasks(),
+        [files = vfs, path = object.shape.text] { return load_cab_collision(*files, path); });
+    ++building;
+  }
+}
+
+}  // namespace tarvelo::viewer
