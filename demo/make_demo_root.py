@@ -15,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from demo_gen import ace, activity, cab, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
-from demo_gen.layout import CURVE, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
+from demo_gen.layout import CURVE, GRADE, HIGH, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
 from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
 
@@ -152,10 +152,14 @@ def route(root, layout):
     write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSun.ace"),
           ace.ace(8, 8, lambda x, y: (255, 240, 200, 255 if (x - 3.5) ** 2 + (y - 3.5) ** 2 < 12 else 0), alpha=True))
 
-    for tile_x in (0, 1):
+    # The ground of tile (0, 0) follows the main line, which runs north along x = 0 and climbs its
+    # grade from its south end; the tile east of it stays flat.
+    grade_start = layout.ends[1].z
+    line = terrain.heights(lambda x, z: min(max(z - grade_start, 0.0) * GRADE, HIGH))
+    for tile_x, heights in ((0, line), (1, terrain.flat_heights())):
         name = terrain.tile_name(tile_x, 0)
         write(os.path.join(folder, "TILES", name + ".t"), terrain.terrain_file(0.0, "DemoGrass.ace"))
-        write(os.path.join(folder, "TILES", name + "_y.raw"), terrain.flat_heights())
+        write(os.path.join(folder, "TILES", name + "_y.raw"), heights)
     write(os.path.join(folder, "TERRTEX", "DemoGrass.ace"), ace.checker((70, 120, 50, 255), (80, 130, 55, 255), 32, 8))
 
     write(os.path.join(folder, "sigcfg.dat"), route_files.sigcfg())

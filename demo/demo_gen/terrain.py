@@ -1,4 +1,4 @@
-"""Flat terrain tiles (.t) with their height buffers (_y.raw).
+"""Terrain tiles (.t) with their height buffers (_y.raw).
 
 A terrain file is a 32-byte header whose bytes 16..23 are "JINX0t6b", then blocks of u32 id,
 u32 length and, within that length, a byte n, n UTF-16LE name units and the data.
@@ -47,7 +47,7 @@ def tile_name(x, z):
 
 def terrain_file(floor, texture):
     samples = block(139, block(140, struct.pack("<I", SAMPLES)) + block(142, struct.pack("<f", floor)) +
-                    block(143, struct.pack("<f", 0.01)) + block(144, struct.pack("<f", SAMPLE_SIZE)),
+                    block(143, struct.pack("<f", SCALE)) + block(144, struct.pack("<f", SAMPLE_SIZE)),
                     "terrain_samples")
     slots = struct.pack("<I", 1) + block(154, string(texture))
     shaders = block(151, struct.pack("<I", 1) + block(152, string("DemoTerrain") + block(153, slots, "texslots")),
@@ -65,5 +65,20 @@ def terrain_file(floor, texture):
     return HEADER + block(136, samples + shaders + patches, "terrain")
 
 
+SCALE = 0.01  # metres per height step
+
+
 def flat_heights():
     return b"\x00\x00" * (SAMPLES * SAMPLES)
+
+
+def heights(height_at):
+    """The samples of a tile at floor 0 from height_at(x, z) in metres from the tile's centre; row r
+    lies at z = 1024 - 32 r and column c at x = 32 c - 1024."""
+    half = SAMPLES * SAMPLE_SIZE / 2
+    values = []
+    for row in range(SAMPLES):
+        for col in range(SAMPLES):
+            h = height_at(col * SAMPLE_SIZE - half, half - row * SAMPLE_SIZE)
+            values.append(max(0, min(65535, round(h / SCALE))))
+    return struct.pack("<%dH" % len(values), *values)

@@ -114,6 +114,19 @@ TEST(TerrainHeight, TheViewReadsEachTileOnceAndAnswersInItsOwnFrame) {
   EXPECT_NEAR(*fresh.view->terrain_height(glm::vec3(0)), 0.0f, 1e-6);
 }
 
+TEST(TerrainHeight, TheDemoGroundFollowsItsLineUpTheGrade) {
+  // The line climbs 1.5 m over its first 300 m; the ground's 32 m samples miss the two bends of
+  // the grade by up to 0.03 m.
+  DemoView demo;
+  for (const double offset : {40.0, 100.0, 200.0, 290.0, 310.0, 450.0, 590.0}) {
+    ASSERT_NE(demo.place("Demo_Light", offset), 0u);
+    const glm::vec3 track = demo.view->to_local(demo.view->units.back().current_positions[0][0].position());
+    const std::optional<float> ground = demo.view->terrain_height(track);
+    ASSERT_TRUE(ground) << offset;
+    EXPECT_NEAR(*ground, track.y, 0.035) << offset;
+  }
+}
+
 TEST(TerrainHeight, ATileWithTooFewHeightsGivesNone) {
   const std::filesystem::path root = demo_root().copy("terrain-short");
   write_heights(root, sloping_tile(8, 32.0f));
