@@ -19,6 +19,7 @@
 #include "probe_request.h"
 #include "probe_situations.h"
 #include "probe_start.h"
+#include "probe_world.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
@@ -315,7 +316,9 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
                        const formats::RoutePosition& origin)
     : vfs_(std::move(vfs)), network_(std::move(network)) {
   viewer::set_language(1);  // the answers are English
+  world_ = train_probe::route_world_objects(vfs_, route, origin);
   view_ = std::make_unique<viewer::TrainView>(vfs_, std::move(route), origin, network_.get());
+  view_->world_objects = &world_;
   renderer_ = std::make_unique<renderer::ModelRenderer>();
   models_ = std::make_unique<renderer::ModelLibrary>(renderer_.get(), vfs_, std::vector<core::VirtualPath>{});
   models_->set_model_factory(train_probe::model_without_gpu);

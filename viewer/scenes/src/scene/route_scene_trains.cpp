@@ -58,15 +58,7 @@ const std::vector<RouteWorldObject>* RouteScene::train_world_objects() {
   train_objects_generation_ = streamer_->generation();
   train_objects_.clear();
   train_objects_.reserve(objects.size());
-  for (const renderer::LoadedObject& object : objects) {
-    RouteWorldObject entry;
-    entry.shape = object.model_path;
-    entry.kind = static_cast<std::uint8_t>(object.kind);
-    // A collide object says with its collide flags how it is hit; the others with their static flags.
-    entry.flags = object.kind == formats::kWorldCollideObject ? object.collide_flags : object.static_flags;
-    entry.transform = object.transform;
-    train_objects_.push_back(std::move(entry));
-  }
+  for (const renderer::LoadedObject& object : objects) train_objects_.push_back(route_world_object(object));
   return &train_objects_;
 }
 

@@ -11,6 +11,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 
 namespace tarvelo::core {
 class Vfs;
@@ -57,6 +58,7 @@ class TrainProbe {
  private:
   std::shared_ptr<core::Vfs> vfs_;
   std::unique_ptr<simulation::TrackNetwork> network_;  // outlives the view
+  std::vector<viewer::RouteWorldObject> world_;        // the route's objects the view walks among
   std::unique_ptr<viewer::TrainView> view_;
   // Frames: models made without a GPU, the camera, and the keys for the next update.
   std::unique_ptr<renderer::ModelRenderer> renderer_;

@@ -8,6 +8,10 @@
 
 #include "tarvelo/core/virtual_path.h"
 
+namespace tarvelo::renderer {
+struct LoadedObject;
+}  // namespace tarvelo::renderer
+
 namespace tarvelo::viewer {
 
 struct RouteWorldObject {
@@ -18,5 +22,8 @@ struct RouteWorldObject {
   std::uint32_t flags = 0;
   glm::mat4 transform{1.0f};  // into the trains' local frame
 };
+
+// A loaded object of the route's streamer as the trains take it.
+RouteWorldObject route_world_object(const renderer::LoadedObject& object);
 
 }  // namespace tarvelo::viewer
