@@ -9,6 +9,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/scenes/signals/signal_view.h"
 #include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -64,8 +65,19 @@ class PanelProbe {
              std::ostream& out)
       : vfs_(std::move(vfs)), network_(std::move(network)), out_(out) {
     viewer::set_language(1);
-    view_ = std::make_unique<viewer::TrainView>(vfs_, std::move(route), origin, network_.get());
+    view_ = std::make_unique<viewer::TrainView>(vfs_, route, origin, network_.get());
     panel_ = std::make_unique<viewer::TrackControlPanel>(*network_, origin);
+    // The route's signals as the route scene has them; none when they do not load.
+    signal_view_ = std::make_unique<viewer::SignalView>(vfs_, std::move(route), origin, *network_);
+    signal_view_->log = stderr;  // standard output carries the answers alone
+    signal_view_->load_task.wait();
+    signal_view_->update(0.0f, nullptr, {}, glm::vec3(0.0f));
+    if (signal_view_->system) {
+      view_->signals = signal_view_->system.get();
+      panel_->signal_name = [view = signal_view_.get()](std::uint32_t index) {
+        return view->object_name(index);
+      };
+    }
     panel_->open = true;
     panel_->scene_origin = origin;
     context_ = viewer::create_headless_imgui(1600, 900);
@@ -74,29 +86,35 @@ class PanelProbe {
     ImGui::DestroyContext(context_);
     panel_.reset();
     view_.reset();
+    signal_view_.reset();
   }
 
   std::string answer(std::string_view line);
 
  private:
   std::string status() const { return "status " + panel_->status; }
+  simulation::SignalSystem* signals() const { return signal_view_->system.get(); }
   // One frame of the panel; with `log`, the texts it logged.
   std::string frame(viewer::PanelScript* script, bool log);
   std::string run_menu(viewer::PanelScript& script) {
     ImGui::NewFrame();
     ImGui::Begin("probe");
     panel_->script = &script;
-    panel_->draw_menu(*view_, nullptr);
+    panel_->draw_menu(*view_, signals());
     panel_->script = nullptr;
     ImGui::End();
     ImGui::Render();
+    step_signals();
     return {};
   }
+  // The signals' step of one frame, so that overrides show in the heads' aspects.
+  void step_signals() { signal_view_->update(0.05f, nullptr, {}, glm::vec3(0.0f)); }
   std::string traces() const;
   std::string stations() const;
   std::string places() const;
   std::string placing() const;
   std::string trains() const;
+  std::string signal(std::uint32_t index) const;
   std::string menu(const std::vector<std::string_view>& f);
   std::string choose(std::string_view line);
   void install_actions();
@@ -104,6 +122,7 @@ class PanelProbe {
   std::shared_ptr<core::Vfs> vfs_;
   std::unique_ptr<simulation::TrackNetwork> network_;
   std::unique_ptr<viewer::TrainView> view_;
+  std::unique_ptr<viewer::SignalView> signal_view_;
   std::unique_ptr<viewer::TrackControlPanel> panel_;
   ImGuiContext* context_ = nullptr;
   std::ostream& out_;
@@ -115,7 +134,7 @@ std::string PanelProbe::frame(viewer::PanelScript* script, bool log) {
   ImGui::Begin("probe log");
   if (log) ImGui::LogToBuffer();
   panel_->script = script;
-  panel_->draw(*view_, nullptr);
+  panel_->draw(*view_, signals());
   panel_->script = nullptr;
   std::string text;
   if (log) {
@@ -124,6 +143,7 @@ std::string PanelProbe::frame(viewer::PanelScript* script, bool log) {
   }
   ImGui::End();
   ImGui::Render();
+  step_signals();
   return text;
 }
 
@@ -168,6 +188,20 @@ std::string PanelProbe::trains() const {
   for (const auto& t : summaries)
     s << '\n' << t.id << ' ' << static_cast<unsigned>(t.role) << ' ' << t.cars << ' ' << t.name;
   return s.str();
+}
+
+std::string PanelProbe::signal(std::uint32_t index) const {
+  const simulation::SignalSystem* system = signals();
+  if (!system) return "error no signals";
+  if (index >= system->signals.size()) return "error no signal " + std::to_string(index);
+  std::string answer = "signal " + std::to_string(index);
+  for (const std::uint32_t h : system->signals[index].heads) {
+    if (h >= system->heads.size()) continue;
+    const auto aspect = static_cast<formats::SignalAspect>(system->heads[h].aspect_index());
+    answer += ' ' + std::to_string(h) + ':' + formats::signal_aspect_name(aspect) + ':' +
+              (system->forced_state(h) ? '1' : '0');
+  }
+  return answer;
 }
 
 std::string PanelProbe::menu(const std::vector<std::string_view>& f) {
@@ -316,7 +350,7 @@ std::string PanelProbe::answer(std::string_view line) {
     if (!state) return "error no junction";
     return "junction " + std::to_string(*u32(f[1])) + ' ' + std::to_string(state->branch);
   }
-  if (word == "signal" && f.size() == 2) return "error no signals";
+  if (word == "signal" && f.size() == 2 && u32(f[1])) return signal(*u32(f[1]));
   if (word == "path" && f.size() == 1) {
     const auto& p = panel.edited_path;
     std::string answer = "path " + std::to_string(panel.editing_path ? 1 : 0) + ' ' +

@@ -158,6 +158,73 @@ TEST(PanelProbe, NetworkPlayAsksTheServer) {
   EXPECT_EQ(probe.ask("placing"), "placing 0");
 }
 
+TEST(PanelProbe, SignalOverridesAndTheSignalWindow) {
+  Probe probe("signals");
+  const auto heads = words(probe.ask("signal 0"));
+  ASSERT_EQ(heads.size(), 3u) << "the demo's first signal has one head";
+  const std::string head = heads[2].substr(0, heads[2].find(':'));
+  EXPECT_EQ(heads[2].substr(heads[2].size() - 2), ":0") << "not forced";
+  EXPECT_EQ(probe.ask("signal 99"), "error no signal 99");
+
+  const auto menu = probe.lines("menu signal 0");
+  const auto sub = std::find_if(menu.begin(), menu.end(),
+                                [](const std::string& l) { return l.rfind("sub Override ", 0) == 0; });
+  ASSERT_NE(sub, menu.end());
+  const std::string override_menu = sub->substr(4);
+  EXPECT_TRUE(has(menu, "  item Clear the override [off]"));
+  EXPECT_EQ(probe.ask("choose " + override_menu + " > STOP (Red)"), "status override set");
+  EXPECT_EQ(probe.ask("signal 0"), "signal 0 " + head + ":STOP:1");
+  EXPECT_TRUE(has(probe.lines("menu signal 0"), "  item STOP (Red) [ticked]"));
+  EXPECT_EQ(probe.ask("choose " + override_menu + " (on) > Clear the override"), "status override cleared");
+  EXPECT_EQ(words(probe.ask("signal 0"))[2], heads[2]);
+  // Forcing the mode alone, then handing it back to the script, releases the signal.
+  probe.ask("choose " + override_menu + " > SHUNT");
+  EXPECT_EQ(probe.ask("choose " + override_menu + " (on) > by the script and the train"),
+            "status override cleared");
+
+  const auto before = probe.lines("frame");
+  EXPECT_TRUE(std::none_of(before.begin(), before.end(),
+                           [](const std::string& l) { return l.rfind("Object 0, UiD ", 0) == 0; }));
+  EXPECT_EQ(probe.ask("click More..."), "status override cleared");
+  const auto frame = probe.lines("frame");
+  EXPECT_TRUE(std::any_of(frame.begin(), frame.end(), [](const std::string& l) {
+    return l.rfind("Object 0, UiD ", 0) == 0 && l.ends_with(", shape DemoSignal.s");
+  }));
+  EXPECT_TRUE(std::any_of(frame.begin(), frame.end(),
+                          [&](const std::string& l) { return l.rfind("--- Head " + head + ": ", 0) == 0; }));
+}
+
+TEST(PanelProbe, ATrainsSignalsAndItsPathsJunctions) {
+  Probe probe("train-signals");
+  probe.ask("traffic 0");
+  probe.ask("start Demo_Goods 2 300");
+  probe.ask("put");
+  const std::string id = words(probe.lines("trains")[1])[0];
+  const auto plain = probe.lines("frame");
+  EXPECT_TRUE(std::none_of(plain.begin(), plain.end(), [](const std::string& l) {
+    return l.rfind("Signals: ", 0) == 0;
+  })) << "no line while the train takes the signals as they are";
+  probe.lines("menu train " + id);
+  probe.ask("choose Signals for this train > shunting (SHUNT)");
+  probe.ask("choose Signals for this train > obeys info signals");
+  const auto menu = probe.lines("menu train " + id);
+  EXPECT_TRUE(has(menu, "  item as the signals are"));
+  EXPECT_TRUE(has(menu, "  item shunting (SHUNT) [ticked]"));
+  EXPECT_TRUE(has(menu, "  check obeys info signals [ticked]"));
+  const auto frame = probe.lines("frame");
+  EXPECT_TRUE(has(frame, "Signals: SHUNT, obeys info"));
+  EXPECT_TRUE(std::any_of(frame.begin(), frame.end(),
+                          [](const std::string& l) { return l.rfind("Speed limit ", 0) == 0; }));
+
+  // A path over junction 3: its pass switches the junction on the path.
+  EXPECT_FALSE(has(probe.lines("menu junction 3"), "item Switch junction on the path (pass 1)"));
+  probe.lines("menu track 4 100");
+  probe.ask("choose Path for the selected train to here");
+  EXPECT_TRUE(has(probe.lines("menu junction 3"), "item Switch junction on the path (pass 1)"));
+  const std::string chosen = probe.ask("choose Switch junction on the path (pass 1)");
+  EXPECT_EQ(chosen.rfind("status path", 0), 0u) << chosen;
+}
+
 TEST(PanelProbe, UsageAndLoadErrors) {
   const std::string exe = test_support::built(TARVELO_PANEL_PROBE_EXE);
   EXPECT_EQ(test_support::run("'" + exe + "' </dev/null >/dev/null 2>&1"), 2);

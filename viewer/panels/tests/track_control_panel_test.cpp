@@ -236,6 +236,17 @@ TEST_F(PanelOnDemo, SinglePlayThrowsJunctionsAndUncouples) {
   ASSERT_TRUE(choose({"Throw"}));
   EXPECT_EQ(panel.status, "junction 3 thrown");
   EXPECT_EQ(demo.network->junction(3)->branch, (before + 1) % 2);
+  // Its reservations, by the train's name or, for a holder that is no train, by its id.
+  demo.network->request_junction(3, train, 1);
+  demo.network->request_junction(3, 999, 0);
+  const auto junction = menu(panel.menu_target);
+  EXPECT_NE(std::find(junction.begin(), junction.end(),
+                      "grey   reserved for " + demo.view->train_summaries()[0].name + ", branch 1"),
+            junction.end());
+  EXPECT_NE(std::find(junction.begin(), junction.end(), "grey   reserved for train 999, branch 0 (gone)"),
+            junction.end());
+  demo.network->cancel_request(3, train);
+  demo.network->cancel_request(3, 999);
 
   TrackControlPanel::Pick pick = target(TrackControlPanel::PickKind::train);
   pick.train = train;
@@ -247,6 +258,26 @@ TEST_F(PanelOnDemo, SinglePlayThrowsJunctionsAndUncouples) {
   EXPECT_EQ(panel.status, "uncoupled");
   EXPECT_FALSE(choose({"Uncouple cars", "before car 6"})) << "no such coupling";
   EXPECT_EQ(demo.view->train_summaries().size(), 2u);
+}
+
+TEST_F(PanelOnDemo, AStaticTrainIsListedAsStatic) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  panel.open = true;
+  panel.selected_train = train;
+  const std::string name = demo.view->train_summaries()[0].name;
+  const std::string role = train_role_name(demo.view->train_summaries()[0].role);
+  const struct {
+    bool asleep;
+    std::string row, details;
+  } cases[] = {{false, name + "  [" + role + "]  0 km/h", role + ", 5 cars"},
+               {true, name + "  [STATIC]  0 km/h", role + " (STATIC: not simulated until moved), 5 cars"}};
+  for (const auto& c : cases) {
+    demo.view->train_by_id(train)->set_asleep(c.asleep);
+    const std::string text = ui.frame([&] { panel.draw(*demo.view, nullptr); });
+    EXPECT_NE(text.find(c.row + "\n"), std::string::npos) << text;
+    EXPECT_NE(text.find(c.details), std::string::npos) << text;
+  }
 }
 
 formats::Electrification fed_route() {

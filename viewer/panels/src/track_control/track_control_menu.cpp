@@ -3,6 +3,7 @@
 
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/shell/settings_store.h"
@@ -234,6 +235,10 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         }
         menu_end();
       }
+      if (signals && menu_begin(tr("Signals for this train"), true)) {
+        draw_train_signal_choice(*signals, summary.id);
+        menu_end();
+      }
       if (menu_item(tr("Remove train"), nullptr, std::nullopt, true))
         status = trains.remove_train(summary.id);
       break;
@@ -245,6 +250,18 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       const std::uint32_t branches = node->branch_count();
       menu_grey(trf("Junction %u: branch %u of %zu%s", target.junction, state->branch,
                     static_cast<std::size_t>(branches), state->occupied ? tr(", occupied") : ""));
+      if (!state->requests.empty()) {
+        const std::vector<TrainSummary> summaries = trains.train_summaries();
+        for (const simulation::JunctionRequest& request : state->requests) {
+          const auto named = std::find_if(summaries.begin(), summaries.end(),
+                                          [&](const TrainSummary& s) { return s.id == request.holder; });
+          const std::string who = named != summaries.end()
+                                      ? named->name
+                                      : trf("train %llu", static_cast<unsigned long long>(request.holder));
+          menu_grey(trf("  reserved for %s, branch %u%s", who.c_str(), request.branch,
+                        trains.train_by_id(request.holder) ? "" : tr(" (gone)")));
+        }
+      }
       if (menu_item(tr("Teleport here"), nullptr, std::nullopt, true))
         if (const auto pose = network.node_position(target.junction)) {
           const auto [x, z] = map_point(pose->tile_x, pose->tile_z, pose->x, pose->z);
@@ -260,6 +277,26 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         } else {
           status = tr("refused: the junction is occupied or held by a path");
         }
+      }
+      const simulation::TracedPath* traced = editing_path && selected_train != 0 && trains.traffic_control
+                                                 ? trains.traffic_control->runs(selected_train)
+                                                 : nullptr;
+      if (traced) {
+        int pass_count = 0;
+        for (const simulation::TrackRun& run : traced->runs)
+          for (const simulation::RunPass& pass : run.passes) {
+            // Only a facing junction offers the train a choice of branch.
+            if (pass.node != target.junction || !pass.facing) continue;
+            ++pass_count;
+            if (menu_item(trf("Switch junction on the path (pass %d)", pass_count), nullptr, std::nullopt,
+                          true) &&
+                pass.point < edited_path.points.size()) {
+              simulation::PathPoint& point = edited_path.points[pass.point];
+              point.branches[target.junction] = (pass.branch + 1) % std::max<std::uint32_t>(branches, 1);
+              point.junctions_to_pass.clear();
+              apply_path(trains);
+            }
+          }
       }
       break;
     }
@@ -402,6 +439,24 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       if (menu_item(tr("Drop it"), "Esc", std::nullopt, true)) drop_placing();
       break;
   }
+}
+
+void TrackControlPanel::draw_train_signal_choice(simulation::SignalSystem& signals, std::uint64_t train) {
+  simulation::TrainSignalChoice choice = signals.train_choice(train);
+  bool changed = false;
+  menu_grey(tr("Mode its signals get"));
+  // Each tick is read after the earlier entries took effect, so a click shows at once.
+  if (menu_item(tr("as the signals are"), nullptr, !choice.has_mode, true))
+    choice.has_mode = false, changed = true;
+  if (menu_item(tr("shunting (SHUNT)"), nullptr, choice.has_mode && choice.mode == 1, true))
+    choice.mode = 1, choice.has_mode = true, changed = true;
+  if (menu_item(tr("train (NORMAL)"), nullptr, choice.has_mode && choice.mode == 0, true))
+    choice.mode = 0, choice.has_mode = true, changed = true;
+  if (!script) ImGui::Separator();
+  changed = menu_check(tr("obeys shunting signals"), &choice.obeys_shunting) || changed;
+  changed = menu_check(tr("obeys distance signals"), &choice.obeys_distance) || changed;
+  changed = menu_check(tr("obeys info signals"), &choice.obeys_info) || changed;
+  if (changed) signals.set_train_choice(train, choice);
 }
 
 void TrackControlPanel::draw_signal_overrides(simulation::SignalSystem& signals, std::uint32_t object) {

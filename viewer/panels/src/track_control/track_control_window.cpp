@@ -2,6 +2,7 @@
 // options, the status line and the help texts.
 
 #include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/shell/text_table.h"
@@ -48,11 +49,10 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
   const TrainSummary* chosen = nullptr;
   if (ImGui::BeginListBox("##trains", ImVec2(-1, 150))) {
     for (const TrainSummary& summary : summaries) {
-      const std::string role = train_role_name(summary.role);
-      const bool derailed = false;  // the summaries do not carry it yet
+      const std::string role = summary.awake ? train_role_name(summary.role) : tr("STATIC");
       const std::string label =
           trf("%s  [%s]  %.0f km/h%s##%llu", summary.name.c_str(), role.c_str(), summary.speed * 3.6,
-              derailed ? tr("  DERAILED") : "", static_cast<unsigned long long>(summary.id));
+              summary.marked ? tr("  DERAILED") : "", static_cast<unsigned long long>(summary.id));
       if (ImGui::Selectable(label.c_str(), summary.id == selected_train)) selected_train = summary.id;
       if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
         trains.jump_to_train(summary.id);
@@ -65,12 +65,35 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
   if (chosen) {
     const std::uint64_t id = chosen->id;
     ImGui::SeparatorText(chosen->name.c_str());
-    ImGui::TextUnformatted(trf("%s%s, %zu cars, %.0f m", train_role_name(chosen->role).c_str(), "",
+    ImGui::TextUnformatted(trf("%s%s, %zu cars, %.0f m", train_role_name(chosen->role).c_str(),
+                               chosen->awake ? "" : tr(" (STATIC: not simulated until moved)"),
                                static_cast<std::size_t>(chosen->cars), chosen->length)
                                .c_str());
     if (chosen->driver_value >= 0)
       ImGui::TextUnformatted(trf("Test driver aims at %.0f km/h", chosen->driver_value * 3.6).c_str());
+    if (signals) {
+      const simulation::TrainSignalChoice choice = signals->train_choice(id);
+      if (choice.has_mode || choice.obeys_distance || choice.obeys_shunting || choice.obeys_info) {
+        const char* mode = choice.has_mode ? (choice.mode == 1 ? "SHUNT" : "NORMAL") : tr("as they are");
+        ImGui::TextUnformatted(trf("Signals: %s%s%s%s", mode,
+                                   choice.obeys_shunting ? tr(", obeys shunting") : "",
+                                   choice.obeys_distance ? tr(", obeys distance") : "",
+                                   choice.obeys_info ? tr(", obeys info") : "")
+                                   .c_str());
+      }
+    }
     ImGui::TextWrapped("%s", tr(trains.path_progress_text(id).c_str()));
+    const simulation::Train* train = trains.train_by_id(id);
+    if (train && train->front() && train->rear() && trains.speed_limits) {
+      const simulation::SpeedLimit limit =
+          trains.speed_limits->evaluate(train->ends(), simulation::TrainCategory::passenger, 3000);
+      if (limit.current > 0 && limit.next > 0)
+        ImGui::TextUnformatted(trf("Speed limit %.0f km/h, next %.0f km/h in %.0f m", limit.current * 3.6,
+                                   limit.next * 3.6, limit.next_distance)
+                                   .c_str());
+      else if (limit.current > 0)
+        ImGui::TextUnformatted(trf("Speed limit %.0f km/h", limit.current * 3.6).c_str());
+    }
     if (panel_button(tr("Jump to"))) trains.jump_to_train(id);
     ImGui::SameLine();
     const bool has_path = trains.traffic_control && trains.traffic_control->path(id);

@@ -31,8 +31,8 @@ void SignalView::update(float dt, simulation::Train* player, std::span<simulatio
     loaded = std::make_unique<Loaded>(renderer::take_task_result(load_task));
     if (!loaded->error.empty()) {
       status = "signals: " + loaded->error;
-      std::printf("%s\n", status.c_str());
-      std::fflush(stdout);
+      std::fprintf(log, "%s\n", status.c_str());
+      std::fflush(log);
       return;
     }
     build_system();
@@ -63,8 +63,8 @@ void SignalView::update(float dt, simulation::Train* player, std::span<simulatio
       last_passed = formats::signal_aspect_name(aspect);
       last_passed_at_danger = danger;
       if (danger) {
-        std::printf("train passed a signal at %s\n", formats::signal_aspect_name(aspect));
-        std::fflush(stdout);
+        std::fprintf(log, "train passed a signal at %s\n", formats::signal_aspect_name(aspect));
+        std::fflush(log);
       }
     }
   }
@@ -105,10 +105,10 @@ void SignalView::build_system() {
   status = "signals: " + std::to_string(system->signals.size()) + " objects, " +
            std::to_string(system->heads.size()) + " heads, " +
            std::to_string(compiled_script_count(loaded->scripts.get())) + " scripts";
-  std::printf("%s\n", status.c_str());
+  std::fprintf(log, "%s\n", status.c_str());
   if (loaded->scripts)
-    for (const std::string& message : loaded->scripts->messages) std::printf("  %s\n", message.c_str());
-  std::fflush(stdout);
+    for (const std::string& message : loaded->scripts->messages) std::fprintf(log, "  %s\n", message.c_str());
+  std::fflush(log);
 
   system->step({}, kStep);
 }

@@ -204,6 +204,7 @@ class TrackControlPanel {
   void draw_placing_section(TrainView& trains);
   void draw_menu_entries(TrainView& trains, simulation::SignalSystem* signals);
   void draw_signal_overrides(simulation::SignalSystem& signals, std::uint32_t object);
+  void draw_train_signal_choice(simulation::SignalSystem& signals, std::uint64_t train);
   // The menu's and the side panel's widgets, through the script when there is one.
   void menu_grey(const std::string& text);
   bool menu_item(const std::string& label, const char* shortcut, std::optional<bool> ticked, bool enabled);

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <map>
@@ -156,6 +157,7 @@ class SignalView {
   std::string last_passed;  // the aspect's name
   bool last_passed_at_danger = false;
   std::string status = "loading signals...";
+  std::FILE* log = stdout;  // the load's and the passed signals' lines
   bool lights_on = true;
   std::function<std::optional<double>(const simulation::Train&)> train_distance;
   std::function<bool(const simulation::Train&)> driven_train;

@@ -25,8 +25,8 @@ struct TrainSummary {
   std::uint64_t cars = 0;
   double length = 0;
   float driver_value = -1;  // -1 without a traffic driver
-  bool marked = false;
-  bool awake = false;
+  bool marked = false;      // a car has derailed
+  bool awake = false;       // false: static, not simulated until moved
 };
 
 // A station, platform or siding ahead of a train.
