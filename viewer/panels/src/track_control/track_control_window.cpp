@@ -49,7 +49,7 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
   const TrainSummary* chosen = nullptr;
   if (ImGui::BeginListBox("##trains", ImVec2(-1, 150))) {
     for (const TrainSummary& summary : summaries) {
-      const std::string role = summary.awake ? train_role_name(summary.role) : tr("STATIC");
+      const std::string role = summary.awake ? train_role_name(summary.role) : std::string("STATIC");
       const std::string label =
           trf("%s  [%s]  %.0f km/h%s##%llu", summary.name.c_str(), role.c_str(), summary.speed * 3.6,
               summary.marked ? tr("  DERAILED") : "", static_cast<unsigned long long>(summary.id));
