@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 
@@ -26,11 +27,16 @@ float largest_side = 0.0f;  // 0: no limit
 // Latin-1, Cyrillic, punctuation and the numero sign.
 constexpr ImWchar glyph_ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x205E, 0x2116, 0x2116, 0};
 
-ImFont* first_font(std::initializer_list<const char*> paths, float size) {
+// The large font is found again by its name, so that no pointer outlives its context.
+constexpr char kLargeFontName[] = "large proportional";
+
+ImFont* first_font(std::initializer_list<const char*> paths, float size, const char* name = nullptr) {
   for (const char* path : paths) {
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) continue;
-    if (ImFont* font = ImGui::GetIO().Fonts->AddFontFromFileTTF(path, size, nullptr, glyph_ranges))
+    ImFontConfig config;
+    if (name) std::snprintf(config.Name, sizeof config.Name, "%s", name);
+    if (ImFont* font = ImGui::GetIO().Fonts->AddFontFromFileTTF(path, size, &config, glyph_ranges))
       return font;
   }
   return nullptr;
@@ -47,11 +53,19 @@ void load_ui_fonts() {
                    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"},
                   15.0f))
     ImGui::GetIO().Fonts->AddFontDefault();
-  first_font({"C:/Windows/Fonts/arial.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, 20.0f);
+  first_font({"C:/Windows/Fonts/arial.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, 20.0f,
+             kLargeFontName);
   for (float size : {34.0f, 21.0f})
     first_font({"C:/Windows/Fonts/seguisb.ttf", "C:/Windows/Fonts/segoeui.ttf", "C:/Windows/Fonts/arial.ttf",
                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
                size);
+}
+
+ImFont* large_font() {
+  if (!ImGui::GetCurrentContext()) return nullptr;
+  for (ImFont* font : ImGui::GetIO().Fonts->Fonts)
+    if (std::strcmp(font->GetDebugName(), kLargeFontName) == 0) return font;
+  return nullptr;
 }
 
 bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,

@@ -2,11 +2,14 @@
 // the consist being placed, the camera and a scale bar; zoom, pan, picking and the placing
 // input. Drawn every frame from the traces built once, culled by each trace's bounds.
 
+#include "tarvelo/simulation/electrification/electrification.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -15,12 +18,26 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tarvelo::viewer {
 namespace {
 
 constexpr ImU32 kBackground = IM_COL32(204, 255, 204, 255);
 constexpr ImU32 kTrack = IM_COL32(30, 30, 30, 255);
+constexpr ImU32 kDeadWire = IM_COL32(150, 150, 150, 255);
+constexpr ImU32 kPathReserved = IM_COL32(0, 170, 0, 230);
+constexpr ImU32 kPathAhead = IM_COL32(40, 90, 230, 200);
+constexpr ImU32 kPathLater = IM_COL32(120, 150, 240, 160);
+constexpr ImU32 kPointDisc = IM_COL32(255, 255, 255, 230);
+constexpr ImU32 kPointLetter = IM_COL32(20, 20, 160, 255);
+constexpr ImU32 kEditedMark = IM_COL32(200, 0, 120, 255);
+constexpr ImU32 kEditedStart = IM_COL32(120, 0, 80, 255);
+constexpr ImU32 kJunctionBranch = IM_COL32(0, 200, 0, 255);
+constexpr ImU32 kSignalLine = IM_COL32(60, 60, 60, 220);
+constexpr ImU32 kHeadDot = IM_COL32(40, 40, 40, 255);
+constexpr ImU32 kSignalName = IM_COL32(120, 60, 0, 255);
+constexpr ImU32 kDerailed = IM_COL32(255, 0, 0, 255);
 constexpr ImU32 kJunctionOccupied = IM_COL32(220, 0, 0, 255);
 constexpr ImU32 kJunctionReserved = IM_COL32(240, 150, 0, 255);
 constexpr ImU32 kJunctionFree = IM_COL32(90, 90, 90, 255);
@@ -46,6 +63,22 @@ constexpr ImU32 kLabelProblem = IM_COL32(200, 0, 0, 255);
 constexpr ImU32 kConeFill = IM_COL32(230, 90, 20, 70);
 constexpr ImU32 kConeEdge = IM_COL32(230, 90, 20, 160);
 constexpr ImU32 kFigure = IM_COL32(230, 90, 20, 255);
+
+// The colour the map gives a signal: the most permissive aspect of its normal heads, else its
+// first head's.
+int signal_aspect_of(const simulation::SignalSystem& signals, const simulation::SignalObject& object) {
+  int aspect = -1;
+  for (const std::uint32_t h : object.heads)
+    if (h < signals.heads.size() && signals.heads[h].type &&
+        signals.heads[h].type->fn_type == formats::SignalFnType::NORMAL)
+      aspect = std::max(aspect, static_cast<int>(signals.heads[h].state));
+  if (aspect < 0 && !object.heads.empty() && object.heads[0] < signals.heads.size())
+    aspect = static_cast<int>(signals.heads[object.heads[0]].state);
+  return aspect;
+}
+
+// A screen direction along a track heading (0 is north, up the screen).
+ImVec2 heading_direction(float heading) { return ImVec2(std::sin(heading), -std::cos(heading)); }
 
 }  // namespace
 
@@ -218,7 +251,40 @@ void TrackControlPanel::draw_rotated_label(float px, float py, float dx, float d
 }
 
 void TrackControlPanel::draw_hover_tooltip(float sx, float sy, simulation::SignalSystem* signals) const {
-  (void)signals;
+  if (signals && !signals->signals.empty() && show_signals && scale > 0.15) {
+    std::optional<std::uint32_t> found;
+    float best = 8;
+    for (std::uint32_t i = 0; i < signals->signals.size(); ++i) {
+      const auto& place = signals->signals[i].placement;
+      const auto [x, z] = map_point(place.tile_x, place.tile_z, place.x, place.z);
+      const auto [px, py] = to_screen(x, z);
+      const float d = std::hypot(px - sx, py - sy);
+      if (d < best) best = d, found = i;
+    }
+    if (found) {
+      const std::string name = signal_name ? signal_name(*found) : std::string();
+      ImGui::BeginTooltip();
+      if (name.empty())
+        ImGui::TextUnformatted(trf("Signal %u (no name)", *found).c_str());
+      else
+        ImGui::TextUnformatted(trf("Signal %s", name.c_str()).c_str());
+      for (const std::uint32_t h : signals->signals[*found].heads) {
+        if (h >= signals->heads.size()) continue;
+        const simulation::SignalHead& head = signals->heads[h];
+        const char* type = head.type ? head.type->display_name.c_str() : "?";
+        const float state = std::isfinite(head.state) ? head.state : 0.0f;
+        const auto aspect = static_cast<formats::SignalAspect>(std::clamp(static_cast<int>(state), 0, 9));
+        if (head.speed >= 0)
+          ImGui::TextDisabled("%s", trf("%s: %s, %.0f km/h", type, formats::signal_aspect_name(aspect),
+                                        double(head.speed) * 3.6)
+                                        .c_str());
+        else
+          ImGui::TextDisabled("%s", trf("%s: %s", type, formats::signal_aspect_name(aspect)).c_str());
+      }
+      ImGui::EndTooltip();
+      return;
+    }
+  }
   if (!(show_platforms || show_sidings) || scale <= 0.05) return;
   const StoppingPlace* found = nullptr;
   float best = 6;
@@ -341,6 +407,99 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
     const auto [sx, sy] = to_screen(x, z);
     return ImVec2(sx, sy);
   };
+  auto stroke = [&](ImU32 colour, float thickness) {
+    if (points.size() >= 2)
+      list->AddPolyline(points.data(), static_cast<int>(points.size()), colour, 0, thickness);
+  };
+
+  simulation::Electrification* power = trains.electrification.get();
+  if (show_electrification && power && power->mode == simulation::Electrification::sections) {
+    const std::size_t nodes = network.node_count();
+    if (cached_nodes.size() < nodes) {
+      electrification_cache.assign(nodes, {});
+      cached_nodes.assign(nodes, false);
+    }
+    for (const NodeTrace& trace : node_traces) {
+      if (trace.max_x < vx0 || trace.min_x > vx1 || trace.max_z < vz0 || trace.min_z > vz1) continue;
+      if (trace.node >= nodes) continue;
+      if (!cached_nodes[trace.node]) {
+        electrification_cache[trace.node] = power->sections_near(trace.node);
+        cached_nodes[trace.node] = true;
+      }
+      for (const simulation::WireStretch& stretch : electrification_cache[trace.node]) {
+        if (stretch.kind == 0) continue;
+        ImU32 colour = kDeadWire;
+        if (stretch.kind == 2)
+          if (const formats::ElectricSupplyType* type = power->section_supply_type(stretch.section))
+            colour =
+                IM_COL32((type->colour >> 16) & 0xFF, (type->colour >> 8) & 0xFF, type->colour & 0xFF, 255);
+        points.clear();
+        sample_node_stretch(trace.node, stretch.from, stretch.to, points);
+        stroke(colour, 3.0f);
+      }
+    }
+  }
+
+  if (trains.traffic_control) {
+    const simulation::TrafficControl& traffic = *trains.traffic_control;
+    for (const TrainSummary& summary : trains.train_summaries()) {
+      if (summary.id != selected_train && !show_every_path) continue;
+      const simulation::TracedPath* traced = traffic.runs(summary.id);
+      const simulation::TrafficProgress* progress = traffic.progress(summary.id);
+      if (!traced || !progress || progress->run >= traced->runs.size()) continue;
+      for (std::size_t r = progress->run; r < traced->runs.size(); ++r) {
+        const simulation::TrackRun& run = traced->runs[r];
+        const double length = run.length();
+        // The run's stretch from `from` to `to` (run distances), leg by leg.
+        auto part = [&](double from, double to, ImU32 colour, float thickness) {
+          for (const simulation::TrackLeg& leg : run.legs) {
+            const double a = std::max(from, leg.start), b = std::min(to, leg.start + leg.length());
+            if (!(b >= a)) continue;
+            auto offset = [&](double d) {
+              return leg.forward ? leg.from + (d - leg.start) : leg.from - (d - leg.start);
+            };
+            points.clear();
+            sample_node_stretch(leg.node, offset(a), offset(b), points);
+            stroke(colour, thickness);
+          }
+        };
+        if (r == progress->run) {
+          const double reserved = std::clamp(progress->target, progress->position, length);
+          part(progress->position, reserved, kPathReserved, 6.0f);
+          part(reserved, length, kPathAhead, 4.0f);
+        } else {
+          part(0, length, kPathLater, 3.0f);
+        }
+        for (const simulation::RunStop& stop : run.stops) {
+          const auto at = run.location_at(stop.distance);
+          if (!at) continue;
+          const auto pose = network.location_at(at->node, at->offset);
+          if (!pose) continue;
+          const ImVec2 p = screen_of(*pose);
+          const char* letter = stop.kind == simulation::kPointWait       ? "W"
+                               : stop.kind == simulation::kPointReversal ? "R"
+                               : stop.kind == simulation::kPointEnd      ? "E"
+                                                                         : "o";
+          list->AddCircleFilled(p, 7, kPointDisc);
+          list->AddText(ImVec2(p.x - 4, p.y - 7), kPointLetter, letter);
+        }
+      }
+    }
+  }
+
+  if (editing_path) {
+    if (const auto pose = network.location_at(edited_path.start.node, edited_path.start.offset)) {
+      const ImVec2 p = screen_of(*pose);
+      const float heading = pose->heading + (edited_path.start.forward ? 0.0f : std::numbers::pi_v<float>);
+      const ImVec2 d = heading_direction(heading);
+      list->AddLine(p, ImVec2(p.x + 12 * d.x, p.y + 12 * d.y), kEditedMark, 3.0f);
+      list->AddCircleFilled(p, 6, kEditedMark);
+      list->AddText(ImVec2(p.x + 6, p.y + 2), kEditedStart, "S");
+    }
+    for (const simulation::PathPoint& point : edited_path.points)
+      if (const auto pose = network.location_at(point.node, point.offset))
+        list->AddCircle(screen_of(*pose), 8, kEditedMark, 0, 2.0f);
+  }
 
   for (std::uint32_t i = 1; i < network.node_count(); ++i) {
     const simulation::NetworkNode* node = network.node(i);
@@ -355,30 +514,65 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
       colour = kJunctionOccupied;
     else if (state && !state->requests.empty())
       colour = kJunctionReserved;
+    if (scale > 0.4 && state && state->branch + 1 < node->pins.size()) {
+      const formats::TrackPin& pin = node->pins[state->branch + 1];
+      const simulation::NetworkNode* leg = network.node(pin.node);
+      if (leg && leg->kind == formats::kTrackVectorNode) {
+        const double stub = std::min(25.0, leg->length);
+        points.clear();
+        if (pin.end == 1)
+          sample_node_stretch(pin.node, 0, stub, points);
+        else
+          sample_node_stretch(pin.node, leg->length, leg->length - stub, points);
+        stroke(kJunctionBranch, 4.0f);
+      }
+    }
     list->AddCircleFilled(p, scale > 0.4 ? 4.0f : 2.5f, colour);
     if (show_junction_numbers && scale > 0.4)
       list->AddText(ImVec2(p.x + 5, p.y - 14), kJunctionNumber, std::to_string(i).c_str());
   }
 
-  if (signals && show_signals && scale > 0.15) {
+  if (signals && show_signals && scale > 0.15 && !signals->signals.empty()) {
     for (std::uint32_t i = 0; i < signals->signals.size(); ++i) {
       const simulation::SignalObject& object = signals->signals[i];
       const auto [x, z] =
           map_point(object.placement.tile_x, object.placement.tile_z, object.placement.x, object.placement.z);
       const auto [px, py] = to_screen(x, z);
       if (!inside(px, py, 20)) continue;
-      // The most permissive aspect of its normal heads, else its first head's.
-      int aspect = -1;
-      for (const std::uint32_t h : object.heads)
-        if (h < signals->heads.size() && signals->heads[h].type &&
-            signals->heads[h].type->fn_type == formats::SignalFnType::NORMAL)
-          aspect = std::max(aspect, static_cast<int>(signals->heads[h].state));
-      if (aspect < 0 && !object.heads.empty() && object.heads[0] < signals->heads.size())
-        aspect = static_cast<int>(signals->heads[object.heads[0]].state);
+      const int aspect = signal_aspect_of(*signals, object);
       const ImU32 colour = aspect >= 6 ? kSignalClear : aspect >= 2 ? kSignalCaution : kSignalStop;
+      const ImVec2 marker(px, py);
+      std::optional<simulation::WorldPose> first_pose;
+      for (const std::uint32_t h : object.heads) {
+        if (h >= signals->heads.size() || !signals->heads[h].located) continue;
+        const simulation::SignalHead& head = signals->heads[h];
+        const auto pose = network.location_at(head.node, head.offset);
+        if (!pose) continue;
+        if (!first_pose) first_pose = pose;
+        const ImVec2 at = screen_of(*pose);
+        // A head that protects the way against the node faces the other way.
+        const ImVec2 d = heading_direction(pose->heading + (head.forward ? 0.0f : std::numbers::pi_v<float>));
+        const float tick = std::clamp(static_cast<float>(4 * scale), 4.0f, 10.0f);
+        list->AddLine(marker, at, kSignalLine, 1.5f);
+        list->AddLine(at, ImVec2(at.x + tick * d.x, at.y + tick * d.y), colour, 2.0f);
+        list->AddCircleFilled(at, 2, kHeadDot);
+      }
       list->AddRectFilled(ImVec2(px - 3.5f, py - 3.5f), ImVec2(px + 3.5f, py + 3.5f), colour);
       list->AddRect(ImVec2(px - 3.5f, py - 3.5f), ImVec2(px + 3.5f, py + 3.5f),
                     selected_signal == i ? kWhite : kBlack);
+      const float font_size = std::min(16.0f, static_cast<float>(2.5 * scale));
+      if (!show_signal_names || !signal_name || font_size < 7) continue;
+      const std::string name = signal_name(i);
+      if (name.empty()) continue;
+      if (first_pose) {
+        const ImVec2 at = screen_of(*first_pose);
+        const ImVec2 d = heading_direction(first_pose->heading);
+        const float reference[2] = {marker.x, marker.y};
+        draw_rotated_label(at.x, at.y, d.x, d.y, kSignalName, name.c_str(), font_size, 0.35f * font_size,
+                           reference, false);
+      } else {
+        list->AddText(ImVec2(px + 5, py - 15), kSignalName, name.c_str());
+      }
     }
   }
 
@@ -408,8 +602,9 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
     const float half = std::min(size.x, size.y) / 2;
     const double k = half / scale / 64;
     if (k < 3500) {
-      ImFont* font = ImGui::GetFont();
-      const float font_size = ImGui::GetFontSize() * 1.3f;
+      ImFont* large = large_font();
+      ImFont* font = large ? large : ImGui::GetFont();
+      const float font_size = large ? large->FontSize : ImGui::GetFontSize() * 1.3f;
       for (const StationLabel& label : station_labels) {
         if (!(k < label.count * 300.0)) continue;
         auto [sx, sy] = to_screen(label.mean_x, label.mean_z);
@@ -457,7 +652,7 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
     if (!train || !(train->front() && train->rear())) continue;
     train->car_poses(poses);
     if (poses.empty()) continue;
-    const ImU32 colour = kTrainColours[std::min<std::uint8_t>(summary.role, 2)];
+    const ImU32 colour = summary.marked ? kDerailed : kTrainColours[std::min<std::uint8_t>(summary.role, 2)];
     for (const auto& car : poses) {
       const ImVec2 a = screen_of(car[0]), b = screen_of(car[1]);
       if (summary.id == selected_train) list->AddLine(a, b, kWhite, width + 4);

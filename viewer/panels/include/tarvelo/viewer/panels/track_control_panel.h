@@ -6,6 +6,7 @@
 // electrification. Everything runs on the main thread in the frame's panel pass.
 
 #include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/simulation/electrification/electrification.h"
 #include "tarvelo/simulation/track/track_location.h"
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/track/world_pose.h"
@@ -187,7 +188,7 @@ class TrackControlPanel {
   Placing placing;
   bool show_signals = true, show_platforms = true, show_junction_numbers = false, show_every_path = false,
        show_signal_names = true, show_sidings = true, show_stations = true, show_electrification = false;
-  std::vector<std::vector<std::array<double, 3>>> electrification_cache;  // kind, from, to per node
+  std::vector<std::vector<simulation::WireStretch>> electrification_cache;  // per node
   std::vector<bool> cached_nodes;
   std::vector<StationLabel> station_labels;
   std::vector<StoppingPlace> stopping_places;
@@ -212,6 +213,7 @@ class TrackControlPanel {
   void menu_end();
   void menu_input(const std::string& label, bool changed);
   bool menu_button(const std::string& label);
+  void menu_combo(const std::string& label, const char* const* items, int count, int* value);
   bool menu_check(const std::string& label, bool* value);
   bool panel_button(const char* label);
   bool panel_check(const char* label, bool* value);

@@ -8,6 +8,7 @@
 #include <string>
 
 struct GLFWwindow;
+struct ImFont;
 struct ImGuiContext;
 
 namespace tarvelo::viewer {
@@ -21,6 +22,9 @@ bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_f
                 bool menu_window, bool hdr_frame = false);
 void shutdown_imgui();
 void load_ui_fonts();
+// The 20-pixel proportional font that load_ui_fonts added to the current context; null when it
+// found none.
+ImFont* large_font();
 
 // The interface frame: the back-ends' frames (those that started) and the library's.
 // The interface's display size stops at `pixels` a side (the surface's limit); 0 lifts it.
