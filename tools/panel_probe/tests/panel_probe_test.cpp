@@ -225,6 +225,22 @@ TEST(PanelProbe, ATrainsSignalsAndItsPathsJunctions) {
   EXPECT_EQ(chosen.rfind("status path", 0), 0u) << chosen;
 }
 
+TEST(PanelProbe, TheNewTrainFormShowsInTheMenu) {
+  Probe probe("form");
+  const auto before = probe.lines("menu track 2 300");
+  EXPECT_TRUE(has(before, "  sub Train type"));
+  EXPECT_TRUE(has(before, "    item by its cars [ticked]"));
+  EXPECT_TRUE(has(before, "  grey (for the speed posts: freight without passenger cars, else passenger)"));
+  EXPECT_TRUE(has(before, "    item running [ticked]"));
+  probe.ask("choose Put a consist here > Train type > freight");
+  probe.ask("choose Put a consist here > State > cold");
+  const auto after = probe.lines("menu track 2 300");
+  EXPECT_TRUE(has(after, "    item freight [ticked]"));
+  EXPECT_TRUE(has(after, "  grey (for the speed posts, as the dispatcher's train form)"));
+  EXPECT_TRUE(has(after, "    item cold [ticked]"));
+  EXPECT_FALSE(has(after, "    item running [ticked]"));
+}
+
 TEST(PanelProbe, UsageAndLoadErrors) {
   const std::string exe = test_support::built(TARVELO_PANEL_PROBE_EXE);
   EXPECT_EQ(test_support::run("'" + exe + "' </dev/null >/dev/null 2>&1"), 2);

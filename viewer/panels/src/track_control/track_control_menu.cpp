@@ -97,6 +97,20 @@ void TrackControlPanel::menu_input(const std::string& label, bool) {
     script->lines.push_back(std::string(2 * script->path.size(), ' ') + "input " + shown(label));
 }
 
+void TrackControlPanel::menu_combo(const std::string& label, const char* const* items, int count,
+                                   int* value) {
+  if (!script) {
+    ImGui::SetNextItemWidth(150);
+    ImGui::Combo(label.c_str(), value, items, count);
+    return;
+  }
+  // The script sees a combo as a submenu of its choices, the current one ticked.
+  if (!menu_begin(label, true)) return;
+  for (int i = 0; i < count; ++i)
+    if (menu_item(items[i], nullptr, *value == i, true)) *value = i;
+  menu_end();
+}
+
 bool TrackControlPanel::menu_button(const std::string& label) {
   if (!script) return ImGui::Button(label.c_str());
   return menu_item(label, nullptr, std::nullopt, true);

@@ -13,20 +13,17 @@ namespace tarvelo::viewer {
 
 void TrackControlPanel::draw_new_train_options() {
   const char* types[] = {tr("by its cars"), tr("passenger"), tr("freight"), tr("other")};
-  ImGui::SetNextItemWidth(150);
-  ImGui::Combo(tr("Train type##spawn"), &train_type, types, 4);
-  ImGui::SameLine();
-  ImGui::TextDisabled("%s", train_type == 0
-                                ? tr("(for the speed posts: freight without passenger cars, else passenger)")
-                                : tr("(for the speed posts, as the dispatcher's train form)"));
+  menu_combo(tr("Train type##spawn"), types, 4, &train_type);
+  if (!script) ImGui::SameLine();
+  menu_grey(train_type == 0 ? tr("(for the speed posts: freight without passenger cars, else passenger)")
+                            : tr("(for the speed posts, as the dispatcher's train form)"));
   const char* states[] = {tr("running"), tr("on, standing"), tr("cold")};
-  ImGui::SetNextItemWidth(150);
-  ImGui::Combo(tr("State##spawn"), &start_state, states, 3);
-  ImGui::SameLine();
+  menu_combo(tr("State##spawn"), states, 3, &start_state);
+  if (!script) ImGui::SameLine();
   const char* notes[] = {
       "(ready to go, as before)", "(standing ready: its DLLs start on, the air charged)",
       "(everything off: no air in the pipe, reservoirs and main reservoirs, pantographs down)"};
-  ImGui::TextDisabled("%s", tr(notes[std::clamp(start_state, 0, 2)]));
+  menu_grey(tr(notes[std::clamp(start_state, 0, 2)]));
 }
 
 void TrackControlPanel::edit_path(TrainView& trains, std::uint64_t train) {
