@@ -4,7 +4,10 @@
 
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "headless_ui.h"
+#include "network_builder.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/viewer/scenes/signals/signal_view.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "train_view_fixture.h"
 
@@ -33,25 +36,28 @@ struct PanelOnDemo : ::testing::Test {
   DemoView demo;
   TrackControlPanel panel{*demo.network, formats::RoutePosition{}};
 
-  std::vector<std::string> menu(const TrackControlPanel::Pick& target) {
-    panel.menu_target = target;
+  std::vector<std::string> menu(const TrackControlPanel::Pick& target) { return menu_of(panel, target); }
+  std::vector<std::string> menu_of(TrackControlPanel& on, const TrackControlPanel::Pick& target) {
+    on.menu_target = target;
     PanelScript script;
     script.listing = true;
-    run(script);
+    run(script, on);
     return script.lines;
   }
   // Presses "A > B"; false when there was no such entry or it was disabled.
-  bool choose(std::vector<std::string> path) {
+  bool choose(std::vector<std::string> path) { return choose_on(panel, std::move(path)); }
+  bool choose_on(TrackControlPanel& on, std::vector<std::string> path) {
     PanelScript script;
     script.choose = std::move(path);
-    run(script);
+    run(script, on);
     return script.pressed;
   }
-  void run(PanelScript& script) {
+  void run(PanelScript& script) { run(script, panel); }
+  void run(PanelScript& script, TrackControlPanel& on) {
     ui.frame([&] {
-      panel.script = &script;
-      panel.draw_menu(*demo.view, nullptr);
-      panel.script = nullptr;
+      on.script = &script;
+      on.draw_menu(*demo.view, nullptr);
+      on.script = nullptr;
     });
   }
   static TrackControlPanel::Pick target(TrackControlPanel::PickKind kind) {
@@ -278,6 +284,147 @@ TEST_F(PanelOnDemo, AStaticTrainIsListedAsStatic) {
     EXPECT_NE(text.find(c.row + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find(c.details), std::string::npos) << text;
   }
+}
+
+TEST_F(PanelOnDemo, ThrowCyclesTheBranchesAndAOnePinJunctionHasNone) {
+  using simulation::testing::at_end;
+  using simulation::testing::at_start;
+  simulation::testing::NetworkBuilder b;
+  b.straight(1, 100).junction_shape(30, 0);
+  b.end_node(1, {at_start(2)});
+  b.vector_node(2, {1}, {at_end(1), at_start(3)});
+  b.junction(3, 30, {at_end(2), at_start(4), at_start(5)});
+  b.vector_node(4, {1}, {at_end(3), at_start(6)}, 0, 100);
+  b.vector_node(5, {1}, {at_end(3), at_start(7)}, 5, 100);
+  b.end_node(6, {at_end(4)});
+  b.end_node(7, {at_end(5)});
+  b.vector_node(8, {1}, {at_start(9)}, 50, 0);
+  b.junction(9, 30, {at_start(8)});
+  const auto network = b.build();
+  TrackControlPanel points(*network, formats::RoutePosition{});
+  const struct {
+    std::uint32_t junction;
+    std::string line;
+    std::vector<std::uint32_t> branches;  // after each throw
+  } cases[] = {{3, "grey Junction 3: branch 0 of 2", {1, 0}}, {9, "grey Junction 9: branch 0 of 0", {0, 0}}};
+  for (const auto& c : cases) {
+    TrackControlPanel::Pick pick = target(TrackControlPanel::PickKind::junction);
+    pick.junction = c.junction;
+    const auto entries = menu_of(points, pick);
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0], c.line);
+    for (const std::uint32_t branch : c.branches) {
+      EXPECT_TRUE(choose_on(points, {"Throw"}));
+      EXPECT_EQ(network->junction(c.junction)->branch, branch) << c.junction;
+    }
+  }
+}
+
+TEST_F(PanelOnDemo, APlacedCarRunsIntoATrainCloserThanOnePointSixMetres) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  const simulation::Train* standing = demo.view->train_by_id(train);
+  ASSERT_TRUE(standing && standing->front());
+  std::vector<std::array<simulation::WorldPose, 2>> poses;
+  standing->car_poses(poses);
+  ASSERT_FALSE(poses.empty());
+  // Node 2 runs straight: an offset along it is the front's plus the way along its heading.
+  const simulation::WorldPose front = standing->front()->pose();
+  auto offset_of = [&](double x, double z) {
+    return standing->front()->offset + (x - front.x) * std::sin(front.heading) +
+           (z - front.z) * std::cos(front.heading);
+  };
+  const auto& [a, b] = std::pair(poses[0][0], poses[0][1]);
+  const double grow = 0.21428571428571433;  // the car's full length from its pose points
+  const double reach = std::max(offset_of(a.x + (a.x - b.x) * grow, a.z + (a.z - b.z) * grow),
+                                offset_of(b.x + (b.x - a.x) * grow, b.z + (b.z - a.z) * grow));
+  panel.start_placing(*demo.view, "Demo_Goods", {2, 400, true});
+  ASSERT_TRUE(panel.placing.active) << panel.status;
+  const auto& outline = panel.placing.outline;
+  const double behind = outline.car_offsets.back() + outline.car_lengths.back();
+  const struct {
+    double gap;
+    bool runs_into;
+  } cases[] = {{1.5, true}, {1.7, false}};
+  for (const auto& c : cases) {
+    panel.move_placing(*demo.view, {2, reach + c.gap + behind, true});
+    ASSERT_TRUE(panel.placing.location.forward);
+    EXPECT_EQ(!panel.placing.runs_into.empty(), c.runs_into) << c.gap;
+  }
+}
+
+TEST_F(PanelOnDemo, ConsistsOfOneNameAreToldApartAndTheListStopsAt300) {
+  TrackControlPanel::Pick track = target(TrackControlPanel::PickKind::track);
+  track.location = {2, 300, true};
+  auto rows = [&] {
+    std::vector<std::string> out;
+    for (const std::string& entry : menu(track))
+      if (entry.rfind("  item ", 0) == 0 && entry != "  item Browse...") out.push_back(entry.substr(7));
+    return out;
+  };
+  demo.view->consist_files = {"TRAINS/CONSISTS/Goods.con", "TRAINS/CONSISTS_RTS/Goods.con",
+                              "TRAINS/CONSISTS/Light.con"};
+  demo.view->consists_listed = true;
+  EXPECT_EQ(rows(), (std::vector<std::string>{"Goods.con  (TRAINS/CONSISTS)",
+                                              "Goods.con  (TRAINS/CONSISTS_RTS)", "Light.con"}));
+  demo.view->consist_files.clear();
+  for (int i = 0; i < 400; ++i) demo.view->consist_files.push_back(trf("TRAINS/CONSISTS/C%03d.con", i));
+  std::string("c").copy(panel.filter_buffer.data(), 1);
+  const auto many = rows();
+  ASSERT_EQ(many.size(), 300u);
+  EXPECT_EQ(many.back(), "C299.con");
+}
+
+TEST_F(PanelOnDemo, PicksTieToTheEarlierKind) {
+  SignalView signals(demo.vfs, demo.folder, formats::RoutePosition{}, *demo.network);
+  signals.load_task.wait();
+  signals.log = stderr;
+  signals.update(0.0f, nullptr, {}, glm::vec3(0.0f));
+  ASSERT_NE(signals.system, nullptr) << signals.status;
+  panel.canvas_origin = {0, 0};
+  panel.canvas_size = {800, 600};
+  // The demo's signal nearest junction 3, 10 pixels from it.
+  const auto junction = demo.network->node_position(3);
+  ASSERT_TRUE(junction);
+  const auto [jx, jz] = panel.map_point(junction->tile_x, junction->tile_z, junction->x, junction->z);
+  std::uint32_t nearest = 0;
+  double gap = 1e30;
+  for (std::uint32_t i = 0; i < signals.system->signals.size(); ++i) {
+    const auto& p = signals.system->signals[i].placement;
+    const auto [x, z] = panel.map_point(p.tile_x, p.tile_z, p.x, p.z);
+    if (std::hypot(x - jx, z - jz) < gap) gap = std::hypot(x - jx, z - jz), nearest = i;
+  }
+  const auto& place = signals.system->signals[nearest].placement;
+  const auto [sx, sz] = panel.map_point(place.tile_x, place.tile_z, place.x, place.z);
+  panel.centre_x = jx;
+  panel.centre_z = jz;
+  panel.scale = 10 / gap;
+  const auto [ax, ay] = panel.to_screen(jx, jz);
+  const auto [bx, by] = panel.to_screen(sx, sz);
+  const struct {
+    float from_junction;
+    TrackControlPanel::PickKind kind;
+  } cases[] = {{5.0f, TrackControlPanel::PickKind::junction},
+               {5.4f, TrackControlPanel::PickKind::junction},  // the signal 0.8 px nearer
+               {6.0f, TrackControlPanel::PickKind::signal}};
+  for (const auto& c : cases) {
+    const float t = c.from_junction / 10;
+    const auto hit = panel.pick(ax + (bx - ax) * t, ay + (by - ay) * t, *demo.view, signals.system.get());
+    EXPECT_EQ(hit.kind, c.kind) << c.from_junction;
+  }
+
+  // A car as far as a junction: trains come first and are one pixel nearer.
+  // Standing over the junction: from node 4 back across it onto node 2.
+  ASSERT_EQ(demo.view->place_consist("Demo_Goods", {4, 30, true}, kRoleStanding), "");
+  const std::uint64_t train = demo.view->train_summaries().back().id;
+  panel.scale = 0.1;
+  const auto on_train = panel.pick(ax + 5, ay, *demo.view, signals.system.get());
+  EXPECT_EQ(on_train.kind, TrackControlPanel::PickKind::train);
+  EXPECT_EQ(on_train.train, train);
+  // Nothing within reach: none, with the mouse's map point.
+  const auto empty = panel.pick(ax + 300, ay, *demo.view, signals.system.get());
+  EXPECT_EQ(empty.kind, TrackControlPanel::PickKind::none);
+  EXPECT_NEAR(empty.map_x, jx + 300 / panel.scale, 1e-6);
 }
 
 formats::Electrification fed_route() {
