@@ -279,7 +279,7 @@ void TrackControlPanel::draw_hover_tooltip(float sx, float sy, simulation::Signa
                                         double(head.speed) * 3.6)
                                         .c_str());
         else
-          ImGui::TextDisabled("%s", trf("%s: %s", type, formats::signal_aspect_name(aspect)).c_str());
+          ImGui::TextDisabled("%s: %s", type, formats::signal_aspect_name(aspect));  // nothing to translate
       }
       ImGui::EndTooltip();
       return;
