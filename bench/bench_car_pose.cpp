@@ -68,7 +68,7 @@ std::unique_ptr<viewer::TrainView> view_with_trains() {
       viewer::TrainView::Car car;
       car.definition = &wagon();
       car.flipped = c % 7 == 3;
-      car.exterior_height = 0.3f;
+      car.rail_height = 0.3f;
       unit.cars.push_back(std::move(car));
       for (const double moved : {0.0, 0.8}) {
         const double middle = 1500.0 * u + (kLength + 0.5) * (kCars - c) + moved;
@@ -128,7 +128,7 @@ void BM_inline_pose(benchmark::State& state) {
       for (std::size_t c = 0; c < unit.cars.size(); ++c) {
         const viewer::CarTrackPose& was = unit.previous_positions[c];
         const viewer::CarTrackPose& now = unit.current_positions[c];
-        const glm::vec3 raise(0, unit.cars[c].exterior_height, 0);
+        const glm::vec3 raise(0, unit.cars[c].rail_height, 0);
         const glm::vec3 front = local(was[0], origin) * (1 - u) + local(now[0], origin) * u + raise;
         const glm::vec3 rear = local(was[1], origin) * (1 - u) + local(now[1], origin) * u + raise;
         const float front_heading = heading(was[0].heading, now[0].heading, u);

@@ -182,6 +182,20 @@ def route(root, layout):
     write(os.path.join(folder, "RTS_ACT", "Demo_Service.act"), activity.stopping_service(v, ROUTE))
 
 
+def wheel_parts():
+    """A wheel at each end of the car, hung on its body."""
+    return [Part("WHEELS11", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, -3.5)),
+            Part("WHEELS12", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, 3.5))]
+
+
+def bogie_parts():
+    """The same wheels, each carried by a bogie frame 3.5 m from the car's middle."""
+    return [Part("BOGIE1", (-1.2, 0.3, -0.9), (1.2, 0.7, 0.9), 0, (0.0, 0.0, -3.5)),
+            Part("BOGIE2", (-1.2, 0.3, -0.9), (1.2, 0.7, 0.9), 0, (0.0, 0.0, 3.5)),
+            Part("WHEELS11", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 1, (0.0, 0.46, 0.0)),
+            Part("WHEELS12", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 2, (0.0, 0.46, 0.0))]
+
+
 def rolling_stock(root):
     trainset = os.path.join(root, "TRAINS", "TRAINSET")
     loco = os.path.join(trainset, stock.ENGINE)
@@ -206,11 +220,8 @@ def rolling_stock(root):
     for name, height, colour in [("DemoBoxcar", 3.8, BROWN), ("DemoFlat", 1.4, GREY)]:
         folder = os.path.join(trainset, name)
         write(os.path.join(folder, name + ".wag"), stock.wagon_file(name))
-        shape_pair(folder, name + ".s",
-                   [Part("MAIN", (-1.45, 1.0, -5.0), (1.45, height, 5.0)),
-                    Part("WHEELS11", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, -3.5)),
-                    Part("WHEELS12", (-0.1, -0.46, -0.46), (0.1, 0.46, 0.46), 0, (0.0, 0.46, 3.5))],
-                   name + ".ace")
+        shape_pair(folder, name + ".s", [Part("MAIN", (-1.45, 1.0, -5.0), (1.45, height, 5.0))] +
+                   (bogie_parts() if name == "DemoBoxcar" else wheel_parts()), name + ".ace")
         write(os.path.join(folder, name + ".ace"), ace.checker(colour, DARK, 16, 4))
     consists = os.path.join(root, "TRAINS", "CONSISTS")
     write(os.path.join(consists, "Demo_Goods.con"),

@@ -9,6 +9,7 @@
 #include "probe_cab.h"
 #include "probe_cab_screens.h"
 #include "probe_car_view.h"
+#include "probe_details.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
 #include "probe_engineer.h"
@@ -307,6 +308,8 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     // The views from the first and the last car.
     {"follow", train_probe::follow},
     {"carview", train_probe::carview},
+    // A car's shape details.
+    {"details", train_probe::details},
 };
 
 }  // namespace

@@ -86,6 +86,10 @@ Picture read_picture(const fs::path& ppm) {
 // The cab's and the cars' red, and the demo engine's yellow.
 bool is_red(const unsigned char* c) { return c[0] > 40 && c[0] > 2 * c[1] && c[0] > 2 * c[2]; }
 bool is_yellow(const unsigned char* c) { return c[0] > 120 && c[1] > 90 && c[2] * 5 < c[1] * 3; }
+// The cab screen's image: pure yellow, as bright in red as in green.
+bool is_screen_yellow(const unsigned char* c) {
+  return c[0] > 200 && c[1] > 200 && c[2] < 60 && std::abs(int(c[0]) - int(c[1])) < 24;
+}
 
 // The share of pixels in the middle of the captured frame that `match`, where the scenery behind
 // the cars is sky, grass and track; -1 when the picture cannot be read.
@@ -98,6 +102,13 @@ double middle_share(const Picture& p, bool (*match)(const unsigned char*)) {
       matching += match(&p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3]);
     }
   return double(matching) / double(all);
+}
+// The share of the whole picture's pixels that `match`; -1 when the picture cannot be read.
+double picture_share(const Picture& p, bool (*match)(const unsigned char*)) {
+  if (p.px.empty()) return -1;
+  std::size_t matching = 0;
+  for (std::size_t i = 0; i + 2 < p.px.size(); i += 3) matching += match(&p.px[i]);
+  return double(matching) / double(p.px.size() / 3);
 }
 double red_share(const fs::path& ppm) { return middle_share(read_picture(ppm), is_red); }
 double yellow_share(const fs::path& ppm) { return middle_share(read_picture(ppm), is_yellow); }
@@ -274,20 +285,28 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
   }
 }
 
+// A copy of the demo whose cab description has `from` replaced by `to`, after the first `after`.
+fs::path cab_copy(const std::string& name, const std::string& after, const std::string& from,
+                  const std::string& to) {
+  const fs::path copy = demo().copy(name);
+  const fs::path sd = copy / "TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.sd";
+  std::string text = tarvelo::test_support::read_file(sd);
+  const std::size_t start = text.find(after);
+  const std::size_t at = start == std::string::npos ? start : text.find(from, start);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  tarvelo::test_support::write_file(sd, text);
+  return copy;
+}
+
 // Seated in the demo engine's 3D cab the capture looks over its red-brown desk; from outside it
-// does not. The lever the cab starts with at state 2 instead of 1 is seen in another place.
+// does not. The lever the cab starts with at state 2 instead of 1 is seen in another place. The
+// desk's screen shows its yellow picture, unless the screen starts switched off.
 TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
   ASSERT_TRUE(demo().ok());
-  static const fs::path thrown = [] {
-    const fs::path copy = demo().copy("lever");
-    const fs::path sd = copy / "TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.sd";
-    std::string text = tarvelo::test_support::read_file(sd);
-    const std::size_t at = text.find("States ( 3 1 )");
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.replace(at, 14, "States ( 3 2 )");
-    tarvelo::test_support::write_file(sd, text);
-    return copy;
-  }();
+  static const fs::path thrown = cab_copy("lever", "Name ( LEVER )", "States ( 3 1 )", "States ( 3 2 )");
+  static const fs::path dark =
+      cab_copy("dark-screen", "Name ( SCREEN1 )", "InitialState ( 1 )", "InitialState ( 0 )");
   const auto capture = [](const fs::path& root, bool cab) {
     std::vector<std::string> args{"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "car"};
     if (cab) args.emplace_back("--capture-cab");
@@ -295,6 +314,7 @@ TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
     const ChildResult r = run_with_train(args, "8", root);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(occurrences(r.out, "cab shape '"), 0u) << r.out;
+    EXPECT_EQ(occurrences(r.out, "cab screen texture"), 0u) << r.out;
     return read_picture(work() / "c.ppm");
   };
   const Picture seated = capture(demo().root(), true), again = capture(demo().root(), true);
@@ -306,6 +326,12 @@ TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
   EXPECT_GE(same, 0.0);
   EXPECT_GE(moved, 3 * same);
   EXPECT_GE(moved, 0.1);
+
+  const double shown = picture_share(seated, is_screen_yellow);
+  const double off = picture_share(capture(dark, true), is_screen_yellow);
+  EXPECT_GE(shown, 0.005);
+  EXPECT_GE(off, 0.0);
+  EXPECT_LT(off, shown / 10);
 }
 
 TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {

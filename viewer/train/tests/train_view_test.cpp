@@ -49,7 +49,7 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_TRUE(unit.freight);
   EXPECT_EQ(unit.time_limit, 0.0);
   const TrainView::Car car;
-  EXPECT_EQ(car.exterior_height, 0.3f);
+  EXPECT_EQ(car.rail_height, 0.3f);
   EXPECT_EQ(car.id, 0u);
 }
 

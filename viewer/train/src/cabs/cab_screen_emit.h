@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string>
 #include <vector>
 
 #include <glm/vec3.hpp>
@@ -24,9 +26,19 @@ struct ScreenPlane {
   float down_length = 1;
   std::uint32_t colour = 0xFFFFFFFF;  // ABGR
 
-  void vertex(std::vector<CabScreenVertex>& out, float x, float y, float u, float v) const;
+  glm::vec3 at(float x, float y) const { return origin + x * across + y * down; }
+  void vertex(std::vector<CabScreenVertex>& out, float x, float y, float u, float v) const {
+    out.push_back(CabScreenVertex{at(x, y), u, v, colour, x, y});
+  }
   // Two triangles (x0,y0)(x0,y1)(x1,y1) and (x0,y0)(x1,y1)(x1,y0) with the matching uv corners.
-  void quad(std::vector<CabScreenVertex>& out, const Rect& area, const Rect& uv) const;
+  // Inline: labels draw one a glyph, and each corner is placed once.
+  void quad(std::vector<CabScreenVertex>& out, const Rect& a, const Rect& t) const {
+    const CabScreenVertex c00{at(a[0], a[1]), t[0], t[1], colour, a[0], a[1]};
+    const CabScreenVertex c01{at(a[0], a[3]), t[0], t[3], colour, a[0], a[3]};
+    const CabScreenVertex c11{at(a[2], a[3]), t[2], t[3], colour, a[2], a[3]};
+    const CabScreenVertex c10{at(a[2], a[1]), t[2], t[1], colour, a[2], a[1]};
+    out.insert(out.end(), {c00, c01, c11, c00, c11, c10});
+  }
 };
 
 // What a label's text gave: its characters and those the alphabet holds.
@@ -44,9 +56,15 @@ void emit_grid(const ScreenPlane& plane, const formats::InteriorDetails::Control
                const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
 void emit_sector(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
                  const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
-// Reads at most maxstringlength units of `text` (never past `length`), up to a NUL.
+// Per ASCII code its place in the element's alphabet, -1 for none: the glyphs of most texts found
+// without searching the alphabet.
+std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet);
+
+// Reads at most maxstringlength units of `text` (never past `length`), up to a NUL. `ascii` is
+// the element's table of ascii_glyphs, or empty.
 LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& element,
-                      const char16_t* text, std::size_t length, const Rect& area, const Rect& uv,
-                      const Rect* parent, std::vector<CabScreenVertex>& out);
+                      std::span<const std::int32_t> ascii, const char16_t* text, std::size_t length,
+                      const Rect& area, const Rect& uv, const Rect* parent,
+                      std::vector<CabScreenVertex>& out);
 
 }  // namespace tarvelo::viewer::cab_screens

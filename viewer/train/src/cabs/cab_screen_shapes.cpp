@@ -34,19 +34,6 @@ void decode(const char16_t* text, std::size_t length, std::size_t limit, std::ve
 
 }  // namespace
 
-void ScreenPlane::vertex(std::vector<CabScreenVertex>& out, float x, float y, float u, float v) const {
-  out.push_back(CabScreenVertex{origin + x * across + y * down, u, v, colour, x, y});
-}
-
-void ScreenPlane::quad(std::vector<CabScreenVertex>& out, const Rect& a, const Rect& t) const {
-  vertex(out, a[0], a[1], t[0], t[1]);
-  vertex(out, a[0], a[3], t[0], t[3]);
-  vertex(out, a[2], a[3], t[2], t[3]);
-  vertex(out, a[0], a[1], t[0], t[1]);
-  vertex(out, a[2], a[3], t[2], t[3]);
-  vertex(out, a[2], a[1], t[2], t[1]);
-}
-
 void emit_arrow(const ScreenPlane& plane, const formats::InteriorDetails::Control& e, float value,
                 const Rect& a, const Rect& t, std::vector<CabScreenVertex>& out) {
   const auto& r = e.value_range;
@@ -160,14 +147,31 @@ void emit_sector(const ScreenPlane& plane, const formats::InteriorDetails::Contr
   }
 }
 
+std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet) {
+  std::vector<std::int32_t> table(128, -1);
+  for (std::size_t i = alphabet.size(); i-- > 0;)
+    if (alphabet[i] < table.size()) table[alphabet[i]] = std::int32_t(std::min<std::size_t>(i, INT32_MAX));
+  return table;
+}
+
 LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& e,
-                      const char16_t* text, std::size_t length, const Rect& a, const Rect& t,
-                      const Rect* parent, std::vector<CabScreenVertex>& out) {
+                      std::span<const std::int32_t> ascii, const char16_t* text, std::size_t length,
+                      const Rect& a, const Rect& t, const Rect* parent, std::vector<CabScreenVertex>& out) {
   thread_local std::vector<char32_t> chars;
+  thread_local std::vector<std::size_t> glyphs;  // per character its place in the alphabet
   decode(text, length, std::size_t(std::max<std::int16_t>(e.max_string_length, 0)), chars);
   LabelCount count{chars.size(), 0};
-  for (char32_t c : chars)
-    if (c != 10 && c != 13 && c != kNoGlyph && e.alphabet.find(c) != std::u32string::npos) ++count.glyphs;
+  glyphs.resize(chars.size());
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    const char32_t c = chars[i];
+    if (c == 10 || c == 13 || c == kNoGlyph)
+      glyphs[i] = std::u32string::npos;
+    else if (c < ascii.size())
+      glyphs[i] = ascii[c] < 0 ? std::u32string::npos : std::size_t(ascii[c]);
+    else
+      glyphs[i] = e.alphabet.find(c);
+    count.glyphs += glyphs[i] != std::u32string::npos;
+  }
   const float glyph_width = e.character_width[1];
   const std::uint16_t columns = std::uint16_t(e.glyphs_per_row);
   if (glyph_width == 0 || columns == 0) return count;
@@ -206,10 +210,11 @@ LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::
       x = line_start(i + 1);
       continue;
     }
-    const std::size_t g = c == kNoGlyph ? std::u32string::npos : e.alphabet.find(c);
+    const std::size_t g = glyphs[i];
     if (g != std::u32string::npos) {
-      const float u = t[0] + float(g % columns) * (tw + e.character_spacing[1]);
-      const float v = t[1] + float(g / columns) * (th + e.line_spacing[1]);
+      const auto row = std::uint32_t(g) / columns, column = std::uint32_t(g) - row * columns;
+      const float u = t[0] + float(column) * (tw + e.character_spacing[1]);
+      const float v = t[1] + float(row) * (th + e.line_spacing[1]);
       plane.quad(out, {x, top, x + n * e.character_width[0], top + h}, {u, v, u + tw, v + th});
     }
     x += w * n;

@@ -19,6 +19,22 @@ using cab_screens::Rect;
 using Control = formats::InteriorDetails::Control;
 
 constexpr int kMaxParentHops = 16;
+constexpr std::size_t kMaxSpareBatches = 1024;
+
+// Batches handed back after drawing, kept with their vertex buffers for the next frames.
+std::vector<CabScreenBatch>& spare_batches() {
+  thread_local std::vector<CabScreenBatch> spare;
+  return spare;
+}
+
+CabScreenBatch spare_batch() {
+  std::vector<CabScreenBatch>& spare = spare_batches();
+  if (spare.empty()) return {};
+  CabScreenBatch batch = std::move(spare.back());
+  spare.pop_back();
+  batch.vertices.clear();
+  return batch;
+}
 
 bool smoothed(std::uint8_t type) { return type == 1 || type == 4 || type == 6; }
 
@@ -100,6 +116,7 @@ CabView::Screens::Screens(const formats::InteriorDetails& details, const core::V
       element.area = element.dll_area = e.area;
       element.uv = e.uv;
       element.value = smoothed(e.type) && e.value_range[0] < 0 ? e.value_range[0] : 0.0f;
+      if (e.type == 3) element.ascii_glyphs = cab_screens::ascii_glyphs(e.alphabet);
       state.elements.push_back(std::move(element));
     }
     screens.push_back(std::move(state));
@@ -108,7 +125,8 @@ CabView::Screens::Screens(const formats::InteriorDetails& details, const core::V
 
 void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreenBatch>& batches,
                                const std::vector<bool>* hidden_displays, std::vector<CabScreenQuad>* quads) {
-  texts.clear();
+  // The texts and batches of earlier frames keep their buffers, so a warm frame allocates nothing.
+  std::size_t text_count = 0;
   thread_local std::vector<ElementInput> inputs;
   thread_local std::vector<Rect> nested;
   thread_local std::vector<std::uint8_t> nested_done;
@@ -222,8 +240,13 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
       const ElementInput& in = inputs[j];
       ScreenText* text = nullptr;
       if (e.type == 3 && in.text && in.text_length > 0) {
-        texts.push_back(ScreenText{display.id, j, std::u16string(in.text, in.text_length), shown(j), 0, 0});
-        text = &texts.back();
+        if (text_count == texts.size()) texts.emplace_back();
+        text = &texts[text_count++];
+        text->display = display.id;
+        text->element = j;
+        text->text.assign(in.text, in.text_length);
+        text->visible = shown(j);
+        text->characters = text->glyphs = 0;
       }
       if (!shown(j)) continue;
       const Rect area = rect(rect, j, 0);
@@ -241,7 +264,12 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
       const bool lit = e.shader == 3 || e.shader == 4 || e.shader == 6;
       const bool reused = batches.size() > first_batch && batches.back().texture.key == texture.key &&
                           batches.back().lit == lit;
-      if (!reused) batches.push_back(CabScreenBatch{texture, lit, {}, quad});
+      if (!reused) {
+        CabScreenBatch& batch = batches.emplace_back(spare_batch());
+        batch.texture = texture;
+        batch.lit = lit;
+        batch.quad = quad;
+      }
       std::vector<CabScreenVertex>& out = batches.back().vertices;
       const std::int64_t p = parent_of(j);
       switch (e.type) {
@@ -261,8 +289,8 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
         case 3: {
           if (!in.text || in.text_length == 0) break;
           const Rect* parent_rect = p >= 0 ? &nested[std::size_t(p)] : nullptr;
-          const cab_screens::LabelCount count =
-              cab_screens::emit_label(plane, e, in.text, in.text_length, area, es.uv, parent_rect, out);
+          const cab_screens::LabelCount count = cab_screens::emit_label(
+              plane, e, es.ascii_glyphs, in.text, in.text_length, area, es.uv, parent_rect, out);
           if (text) {
             text->characters = count.characters;
             text->glyphs = count.glyphs;
@@ -288,9 +316,21 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
         default:
           break;
       }
-      if (!reused && batches.back().vertices.empty()) batches.pop_back();
+      if (!reused && batches.back().vertices.empty()) {
+        spare_batches().push_back(std::move(batches.back()));
+        batches.pop_back();
+      }
     }
   }
+  texts.erase(texts.begin() + std::ptrdiff_t(text_count), texts.end());
+}
+
+void recycle_screen_batches(std::vector<CabScreenBatch>& batches) {
+  // Last first, so that the next frame takes each batch back in the same order.
+  std::vector<CabScreenBatch>& spare = spare_batches();
+  for (auto batch = batches.rbegin(); batch != batches.rend() && spare.size() < kMaxSpareBatches; ++batch)
+    spare.push_back(std::move(*batch));
+  batches.clear();
 }
 
 }  // namespace tarvelo::viewer

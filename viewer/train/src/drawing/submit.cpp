@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -30,7 +31,7 @@ void TrainView::submit(renderer::ModelRenderer& renderer, const renderer::ModelL
 }
 
 void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
-  screen_batches.clear();
+  recycle_screen_batches(screen_batches);
   screen_quads.clear();
   cab_matrix.reset();
   cab_shadow_focus.reset();
@@ -106,11 +107,11 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
         }
       for (const CarShapeDetails::Door& door : details.doors)
         if (door.last_frame > 0)
-          draw_parts.push_back(posed_part(door.node, kIdentity, door.last_frame * door.open));
-      for (const CarShapeDetails::EndPart& end : details.end_parts) {
-        const std::uint8_t bit = end.end == (car.flipped ? 1 : 0) ? 2 : 1;
+          draw_parts.push_back(posed_part(door.node, kIdentity, door.last_frame * door.opening));
+      for (const CarShapeDetails::Drag& drag : details.drags) {
+        const std::uint8_t bit = drag.front == (car.flipped ? 1 : 0) ? 2 : 1;
         if (moving[k].chocks & bit) continue;
-        renderer::PartOverride hidden = posed_part(end.node, kIdentity);
+        renderer::PartOverride hidden = posed_part(drag.node, kIdentity);
         hidden.hidden = true;
         draw_parts.push_back(hidden);
       }

@@ -14,7 +14,7 @@ TrainView::BodyState TrainView::body_state(const Unit& unit, std::uint64_t car) 
 }
 
 std::optional<TrainView::CarEnds> TrainView::car_position(const Unit& unit, std::uint64_t car) const {
-  const float height = car < unit.cars.size() ? unit.cars[car].exterior_height : 0.3f;
+  const float height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
   return viewer::car_position(unit.previous_positions, unit.current_positions, car, step_time, world_origin,
                               height);
 }

@@ -22,7 +22,7 @@ std::optional<DerailedCarPose> TrainView::derailed_car_pose(const Unit& unit, st
   input.rear = to_local(moving.frozen_poses[1].position());
   input.slide_distance = moving.slide_distance;
   input.slew = moving.slide_offset;
-  if (car < unit.cars.size()) input.height_offset = unit.cars[car].exterior_height;
+  if (car < unit.cars.size()) input.height_offset = unit.cars[car].rail_height;
   const auto ground = [this](glm::vec3 point) { return terrain_height(point); };
   return viewer::derailed_car_pose(input, TerrainHeight(ground));
 }

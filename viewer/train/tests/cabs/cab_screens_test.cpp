@@ -192,6 +192,40 @@ TEST(CabScreens, TextsAreReadWithinTheirLimitAndLoneSurrogatesHaveNoGlyph) {
   }
 }
 
+// Later frames take back the batches and texts of earlier ones without their old content; glyphs
+// outside ASCII are found like those in it, and a character the alphabet holds twice is its first.
+TEST(CabScreens, LaterFramesReuseBatchesAndTextsWithoutTheirOldContent) {
+  Control digits = label();
+  digits.alphabet = U"0123456789\u04160";
+  InteriorDetails interior = interior_with({digits, element(0)});
+  CabView::Screens screens(interior, kShape);
+  std::vector<CabScreenBatch> batches;
+  const auto frame = [&](const tarvelo::dllhost::UnitOutput* r) {
+    tarvelo::viewer::recycle_screen_batches(batches);
+    screens.compose(r, 0.05f, batches, nullptr, nullptr);
+  };
+  const auto long_text = record({state(0, 0), state(0, 0)}, {u"0123456789", u""});
+  frame(&long_text);
+  ASSERT_EQ(batches.size(), 1u);  // the label and the image share their texture
+  EXPECT_EQ(batches[0].vertices.size(), 6u * 11);
+
+  const auto short_text = record({state(0, 0), state(0, 0)}, {u"\u04160", u""});
+  frame(&short_text);
+  ASSERT_EQ(screens.texts.size(), 1u);
+  EXPECT_EQ(screens.texts[0].text, u"\u04160");
+  EXPECT_EQ(screens.texts[0].glyphs, 2u);
+  ASSERT_EQ(batches.size(), 1u);
+  ASSERT_EQ(batches[0].vertices.size(), 6u * 3);
+  EXPECT_FLOAT_EQ(batches[0].vertices[0].v, 1.0f);  // glyph 10: the second row
+  EXPECT_FLOAT_EQ(batches[0].vertices[6].u, 0.0f);  // glyph 0, not 11
+  EXPECT_FLOAT_EQ(batches[0].vertices[6].v, 0.0f);
+
+  frame(nullptr);
+  EXPECT_TRUE(screens.texts.empty());
+  ASSERT_EQ(batches.size(), 1u);
+  EXPECT_EQ(batches[0].vertices.size(), 6u);
+}
+
 TEST(CabScreens, GridsDrawTheirSetBitsAndSkipWithoutRowsOrColumns) {
   Control grid = element(5);
   grid.grid_rows = {2, 2};

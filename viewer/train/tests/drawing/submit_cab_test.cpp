@@ -178,7 +178,7 @@ TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   // The engineer's car 0 sees car 1 through opening 1; car 1 has a cab of its own.
   view().door_view_cars = {{1, 1}};
   view().door_views.resize(2);
-  view().units[0].cars[0].details.doors = {{40, 2.0f, 0.0f}, {41, 0.0f, 0.0f}};
+  view().units[0].cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
   CabView* neighbour =
       ready_cab(view().cab_view_cache[view().units[0].cars[1].id], "TRAINS/TRAINSET/TEST/CAB/next.s", false);
   RecordingSink sink(5.0f);

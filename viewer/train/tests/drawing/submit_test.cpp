@@ -83,8 +83,8 @@ TEST_F(DrawFixture, PartsAreTurnedPosedOrHiddenByTheCarsState) {
   d.bogies = {{20, true, std::nullopt}, {21, false, std::nullopt}};
   d.pantographs = {{30, 1}};
   d.pantograph_animation = {0.75f};
-  d.doors = {{40, 2.0f, 0.5f}, {41, 0.0f, 1.0f}};
-  d.end_parts = {{50, 0}, {51, 1}};
+  d.doors = {{.node = 40, .opening = 0.5f, .last_frame = 2.0f}, {.node = 41, .opening = 1.0f}};
+  d.drags = {{50, 0}, {51, 1}};
   v.view->units[0].train->set_car_flags(1, 3, 0x01, true);
   v.view->units[0].current_distances[1] = v.view->units[0].previous_distances[1] = 1.0;
 

@@ -31,6 +31,7 @@ class CabView::Screens {
     std::int32_t texture = 0;
     float value = 0;
     float blink = 0;
+    std::vector<std::int32_t> ascii_glyphs;  // labels: per ASCII code its glyph, -1 for none
   };
 
   struct ScreenState {
@@ -62,5 +63,8 @@ class CabView::Screens {
   std::vector<ScreenState> screens;
   std::vector<ScreenText> texts;  // of the last compose
 };
+
+// Empties the list, keeping its batches' buffers for the screens of the next frames.
+void recycle_screen_batches(std::vector<CabScreenBatch>& batches);
 
 }  // namespace tarvelo::viewer

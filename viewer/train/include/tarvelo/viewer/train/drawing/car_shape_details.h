@@ -1,13 +1,19 @@
 #pragma once
 // The animated parts of a car's shape as drawing poses them: wheels, bogies, pantographs, doors
-// and the parts of the car ends. The shape's details are read once its model has arrived; until
-// then the lists are empty and the body is drawn without part overrides.
+// and the parts of its drags, with the exterior details of its shape description. The shape's
+// details are read once its model has arrived; until then the lists are empty and the body is
+// drawn without part overrides.
 
+#include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <glm/mat4x4.hpp>
+
+#include "tarvelo/formats/stock/exterior_details.h"
 
 namespace tarvelo::viewer {
 
@@ -28,21 +34,29 @@ struct CarShapeDetails {
   };
   struct Door {
     std::int32_t node = -1;
+    std::string name;        // as the details give it
+    float open_time = 1;     // seconds, at least 0.05
+    float opening = 0;       // 0 shut .. 1 open
+    std::int64_t index = 0;  // among the details' exterior doors
+    std::int32_t global_id = 0;
     float last_frame = 0;  // 0: no key frames
-    float open = 0;        // 0 shut .. 1 open
+    bool open = false;
   };
-  struct EndPart {
+  struct Drag {
     std::int32_t node = -1;
-    std::uint8_t end = 0;  // which end it belongs to, as the shape's details name it
+    std::uint8_t front = 0;  // 1: it stands at the car's own front
   };
 
   std::vector<Wheel> wheels;
   std::vector<Bogie> bogies;
   std::vector<Pantograph> pantographs;
+  std::array<float, 4> pantograph_positions{};  // along the car, per number; 0 while unknown
   std::vector<Door> doors;
+  std::vector<std::int32_t> door_ids;  // every exterior door's global id, in their order
+  std::shared_ptr<const formats::ExteriorDetails> exterior;  // only with ladders, planes or ledges
   std::vector<std::uint8_t> door_sides;  // the sides its door animations open: 1 right, 2 left
-  std::vector<EndPart> end_parts;
-  float pantograph_frames = 0;              // frames of the pantograph animation
+  std::vector<Drag> drags;
+  std::int32_t pantograph_frames = 0;       // frames of the pantograph animation
   std::vector<float> pantograph_animation;  // per pantograph number - 1: its frame now
 };
 

@@ -34,7 +34,7 @@ struct ViewCar {
   bool engine = false;
   bool flipped = false;
   bool cold = false;
-  float exterior_height = 0.3f;  // metres the drawn track points are raised by
+  float rail_height = 0.3f;  // the model above the track, m; its wheels set it once read
   std::vector<formats::FreightAnimation> freight_loads;
   std::vector<core::VirtualPath> freight_shapes;  // one per load, empty where none was found
   std::optional<std::uint64_t> activity_id;       // the train's, the same on every car
