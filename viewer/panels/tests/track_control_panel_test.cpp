@@ -479,7 +479,8 @@ struct Mouse {
   float wheel = 0;
 };
 
-void canvas_frame(testing::HeadlessUi&, TrackControlPanel& panel, TrainView& view, const Mouse& mouse) {
+void canvas_frame(testing::HeadlessUi&, TrackControlPanel& panel, TrainView& view, const Mouse& mouse,
+                  simulation::SignalSystem* signals = nullptr) {
   ImGuiIO& io = ImGui::GetIO();
   io.ConfigInputTrickleEventQueue = false;  // every event lands in this frame
   io.AddMousePosEvent(mouse.at.x, mouse.at.y);
@@ -489,9 +490,18 @@ void canvas_frame(testing::HeadlessUi&, TrackControlPanel& panel, TrainView& vie
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(800, 600));
   ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
-  panel.draw_canvas(view, nullptr);
+  panel.draw_canvas(view, signals);
   ImGui::End();
   ImGui::Render();
+}
+
+// Whether the last frame drew anything in this exact colour.
+bool drawn_in(ImU32 colour) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; data && i < data->CmdListsCount; ++i)
+    for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+      if (v.col == colour) return true;
+  return false;
 }
 
 TEST_F(PanelOnDemo, ZoomStaysInItsBoundsAndKeepsThePointUnderTheMouse) {
@@ -541,6 +551,53 @@ TEST_F(PanelOnDemo, ARightClickOpensTheMenuUnlessTheMouseTravelled) {
     ImGui::ClosePopupsExceptModals();
     ImGui::Render();
   }
+}
+
+TEST_F(PanelOnDemo, TheMapDrawsPathsJunctionBranchesAndSignalHeads) {
+  SignalView signals(demo.vfs, demo.folder, formats::RoutePosition{}, *demo.network);
+  signals.log = stderr;
+  signals.load_task.wait();
+  signals.update(0.0f, nullptr, {}, glm::vec3(0.0f));
+  ASSERT_NE(signals.system, nullptr) << signals.status;
+  panel.signal_name = [&](std::uint32_t index) { return signals.object_name(index); };
+  const std::uint64_t train = demo.place("Demo_Goods", 300, kRoleAi);
+  ASSERT_NE(train, 0u);
+  panel.selected_train = train;
+  panel.menu_target = target(TrackControlPanel::PickKind::track);
+  panel.menu_target.location = {4, 100, true};
+  ASSERT_TRUE(choose({"Path for the selected train to here"}));
+  ASSERT_EQ(panel.status, "path set: 1 leg(s)");
+  const auto junction = demo.network->node_position(3);
+  ASSERT_TRUE(junction);
+  std::tie(panel.centre_x, panel.centre_z) =
+      panel.map_point(junction->tile_x, junction->tile_z, junction->x, junction->z);
+  const ImU32 path_ahead = IM_COL32(40, 90, 230, 200), edited = IM_COL32(200, 0, 120, 255),
+              branch = IM_COL32(0, 200, 0, 255), head_line = IM_COL32(60, 60, 60, 220),
+              signal_name = IM_COL32(120, 60, 0, 255);
+  // Fine marks give way at small scales.
+  const struct {
+    double scale;
+    bool branch, head_line, name;
+  } cases[] = {
+      {4, true, true, true}, {1, true, true, false}, {0.3, false, true, false}, {0.1, false, false, false}};
+  for (const auto& c : cases) {
+    panel.scale = c.scale;
+    canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
+    EXPECT_TRUE(drawn_in(path_ahead)) << c.scale;
+    EXPECT_TRUE(drawn_in(edited)) << c.scale;
+    EXPECT_EQ(drawn_in(branch), c.branch) << c.scale;
+    EXPECT_EQ(drawn_in(head_line), c.head_line) << c.scale;
+    EXPECT_EQ(drawn_in(signal_name), c.name) << c.scale;
+  }
+  panel.editing_path = false;
+  panel.selected_train = 0;
+  panel.scale = 1;
+  canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
+  EXPECT_FALSE(drawn_in(path_ahead)) << "only the selected train's path unless every path is shown";
+  EXPECT_FALSE(drawn_in(edited));
+  panel.show_every_path = true;
+  canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
+  EXPECT_TRUE(drawn_in(path_ahead));
 }
 
 }  // namespace
