@@ -8,6 +8,7 @@
 #include "probe_activity.h"
 #include "probe_cab.h"
 #include "probe_cab_screens.h"
+#include "probe_captions.h"
 #include "probe_car_view.h"
 #include "probe_details.h"
 #include "probe_dll.h"
@@ -310,6 +311,12 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"carview", train_probe::carview},
     // A car's shape details.
     {"details", train_probe::details},
+    // The cab's captions and the cars' numbers in the scene, with the engineer's mode and the
+    // control under the cursor that the captions read.
+    {"seat", train_probe::seat},
+    {"hover", train_probe::hover},
+    {"captions", train_probe::captions},
+    {"labels", train_probe::labels},
 };
 
 }  // namespace

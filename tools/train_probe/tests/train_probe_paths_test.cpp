@@ -114,7 +114,8 @@ TEST_F(ProbePaths, TheStartUpTrainReplacesTheTrainsAndGoesToItsPathStart) {
   EXPECT_NEAR(std::stod(pose[5]), 0.0, 1e-3);
   EXPECT_EQ(s.ask("status"),
             "status 0 light glows, 0 beams, 0 cab lamps; demo goods (driven, 5 cars): lights 0, "
-            "car 1 panto 0x0 line 0 V 0 A heat 0 cables 0x0");
+            "car 1 panto 0x0 line 0 V 0 A heat 0 cables 0x0; screen labels with a text 0, shown 0, shown in "
+            "part 0:");
   ASSERT_EQ(s.ask("onpath One"), "ok");
   EXPECT_EQ(s.ask("message"), "message on path One");
 

@@ -170,7 +170,7 @@ TEST(TrainProgram, TheStartTrainStandsOnItsPathAndEndsTheStatistics) {
       "loading: done in [0-9.e+-]+ s\n(.*\n)*captured: c\\.ppm\n(.*\n)*world: .*\ntrains: 0 light glows, 0 "
       "beams, "
       "0 cab lamps; demo goods \\(driven, 5 cars\\): lights 0, car 1 panto 0x0 line 0 V 0 A heat 0 cables "
-      "0x0\n");
+      "0x0; screen labels with a text 0, shown 0, shown in part 0:\n");
   EXPECT_TRUE(std::regex_search(r.out, order)) << r.out;
   EXPECT_EQ(count(r.out, "train: .*"), 0u) << r.out;
 }

@@ -96,7 +96,7 @@ TEST(TrainReports, UnitsAreNamedByRoleAndOnlyEnginesReportTheirPower) {
         view.status_line(),
         std::string("0 light glows, 0 beams, 0 cab lamps; demo light engine #1 (driven, 2 cars): lights 0, "
                     "car 1 panto 0x0 line 0 V 0 A heat 0 cables 0x0; empty (") +
-            word + ", 0 cars): lights 0");
+            word + ", 0 cars): lights 0; screen labels with a text 0, shown 0, shown in part 0:");
   }
   const std::vector<TrainSummary> summaries = view.train_summaries();
   ASSERT_EQ(summaries.size(), 2u);

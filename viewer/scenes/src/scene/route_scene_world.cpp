@@ -14,6 +14,12 @@
 
 namespace tarvelo::viewer {
 
+namespace {
+
+constexpr float kCarLabelRange = 60.0f;  // m
+
+}  // namespace
+
 std::unique_ptr<EnvironmentChoice> RouteScene::make_environment_choice() const {
   std::vector<formats::RouteEnvironment> entries;
   for (const auto& [name, file] : environment_entries_) entries.push_back({name, file});
@@ -107,6 +113,10 @@ void RouteScene::draw_world_labels() {
   if (names_ && overlay_) overlay_->platform_labels(labels, lines, last_eye_, 2000.0f);
   if (labels_ && signals_) signals_->add_signal_labels(labels, last_eye_, 600.0f);
   if (signal_names_ && signals_) signals_->add_name_labels(labels, last_eye_);
+  if (trains_) {
+    trains_->collect_cab_captions(labels, last_eye_, alt_held_);
+    if (labels_) trains_->collect_car_labels(labels, last_eye_, kCarLabelRange);
+  }
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   if (lines_) {
     line_list_.clear();

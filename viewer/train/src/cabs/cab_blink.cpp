@@ -8,6 +8,4 @@ void TrainView::advance_cab_blink(float dt) {
   if (CabView* cab = viewed_cab_view()) cab->advance_display_blink(dt);
 }
 
-std::string TrainView::cab_screen_status() const { return {}; }
-
 }  // namespace tarvelo::viewer

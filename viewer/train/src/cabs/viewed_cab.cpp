@@ -12,15 +12,20 @@ CabView* TrainView::viewed_cab_view() const {
   return car == driven_car ? driven_cab.get() : viewed_cab.get();
 }
 
-std::optional<glm::vec3> TrainView::cab_point_to_world(const glm::vec3& point) const {
+std::optional<glm::mat4> TrainView::viewed_cab_transform() const {
   const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   const CabView* cab = viewed_cab_view();
   if (!inside || car_view != 0 || !cab || units.empty()) return std::nullopt;
   const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(viewed_cab_car()), false);
   if (!pose.valid) return std::nullopt;
   // The drawing's matrix when it drew the cab this frame, so the point sits where the cab is seen.
-  const glm::mat4 cab_frame = cab_matrix ? *cab_matrix : pose.model * cab->orientation();
-  return glm::vec3(cab_frame * glm::vec4(point, 1.0f));
+  return cab_matrix ? *cab_matrix : pose.model * cab->orientation();
+}
+
+std::optional<glm::vec3> TrainView::cab_point_to_world(const glm::vec3& point) const {
+  const std::optional<glm::mat4> cab_frame = viewed_cab_transform();
+  if (!cab_frame) return std::nullopt;
+  return glm::vec3(*cab_frame * glm::vec4(point, 1.0f));
 }
 
 }  // namespace tarvelo::viewer

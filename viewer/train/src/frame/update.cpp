@@ -212,6 +212,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   advance_cab_blink(dt);
   update_pantographs(dt);
   update_car_doors(dt);
+  frame.camera_forward = camera.forward();
   frame.viewpoint = input.has_focus_point ? input.focus_point : frame.eye;
   update_lights(dt, frame.viewpoint);
   listener_room(camera);

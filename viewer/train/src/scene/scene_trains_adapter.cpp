@@ -48,9 +48,8 @@ class SceneTrainsAdapter final : public SceneTrains {
     return std::pair{static_cast<std::uint32_t>(control.settled),
                      static_cast<std::uint32_t>(control.commanded)};
   }
-  // The 3D cab's section of the DLL window stays empty until the view draws a cab of its own.
   void draw_windows() override {
-    if (view.legacy_dlls) draw_legacy_cab_window(*view.legacy_dlls, {});
+    if (view.legacy_dlls) draw_legacy_cab_window(*view.legacy_dlls, [this] { view.draw_cab_section(); });
   }
   // Once the handed-over activity's trains are on the track (at once without an activity).
   bool activity_trains_placed() const override { return !view.pending_activity; }
@@ -115,6 +114,12 @@ class SceneTrainsAdapter final : public SceneTrains {
   simulation::Train* first_train() const override { return view.first_train(); }
   std::vector<simulation::Train*> placed_trains() const override { return view.placed_trains(); }
   void exhaust_smoke(std::vector<SmokeSource>& out) override { view.update_exhaust_smoke(out); }
+  void collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye, bool show_all) override {
+    view.collect_cab_captions(out, eye, show_all);
+  }
+  void collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) override {
+    view.collect_car_labels(out, eye, range);
+  }
 
   std::string load_startup_consist(std::string_view name) override {
     std::string error = view.load_startup_consist(name);
@@ -147,14 +152,14 @@ class SceneTrainsAdapter final : public SceneTrains {
   TrainView view;
 
  private:
-  // The drawn cab's screens as the scene's screen pass takes them. The batches carry no blend
-  // flag, so every screen is drawn opaque.
+  // The drawn cab's screens as the scene's screen pass takes them; a lit batch is blended.
   void take_screens() {
     screens.clear();
     areas.clear();
     for (const CabScreenBatch& batch : view.screen_batches) {
       CabScreen& screen = screens.emplace_back();
       screen.texture = batch.texture;
+      screen.blended = batch.lit;
       screen.area = static_cast<std::uint32_t>(std::max(batch.quad, 0));
       screen.vertices.reserve(batch.vertices.size());
       for (const CabScreenVertex& v : batch.vertices) {

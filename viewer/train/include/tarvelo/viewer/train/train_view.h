@@ -99,6 +99,7 @@ namespace tarvelo::viewer {
 
 struct LegacyDlls;
 struct SmokeSource;
+struct WorldLabel;
 
 class TrainView {
  public:
@@ -369,6 +370,16 @@ class TrainView {
   std::int64_t viewed_cab_car() const;
   CabView* viewed_cab_view() const;
   std::optional<glm::vec3> cab_point_to_world(const glm::vec3& point) const;
+  // The viewed cab's frame in the local world while the engineer is in it: the drawing's matrix
+  // of the frame when it drew the cab, else the car's pose times the cab's orientation.
+  std::optional<glm::mat4> viewed_cab_transform() const;
+  // The frame's texts in the scene (src/cabs): the captions of the cab the player is in (every
+  // near one he faces with `show_all`, and the control under the cursor), and the cars' numbers
+  // within `range` metres of the eye.
+  void collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye, bool show_all) const;
+  void collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) const;
+  // The 3D cab section of the window being built: the 3D cab, its help, the walking options.
+  void draw_cab_section();
   // Drawing the viewed cab of car `car` of the first Unit at its placement, with the frame's
   // records of it; false when the car's body is not drawn with it (src/drawing/submit_cab.cpp).
   bool submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
@@ -567,6 +578,10 @@ class TrainView {
   glm::vec2 drag_cursor{0.0f};
   std::optional<glm::mat4> fixed_cab_pose;
   bool cab_input_blocked = false;
+  // The walking options of the 3D cab section.
+  std::uint8_t walk_collides_objects = 1;
+  std::uint8_t see_through_open_passage = 1;
+  std::uint8_t see_through_shut_passage = 0;
   std::unique_ptr<CabView> viewed_cab;
   SignalUnitsTask signal_units_task;
   double time_of_day = 43200;

@@ -58,6 +58,7 @@ class Train;
 namespace tarvelo::viewer {
 
 struct SmokeSource;
+struct WorldLabel;
 
 // One unit of the train view as the activity world sees it.
 struct SceneTrainUnit {
@@ -101,6 +102,11 @@ class SceneTrains {
   virtual std::vector<simulation::Train*> placed_trains() const { return {}; }
   // The frame's smoke outlets of the trains, appended to the list.
   virtual void exhaust_smoke(std::vector<SmokeSource>&) {}
+  // The frame's labels of the trains, appended to the list, from the eye: the captions of the cab
+  // the player is in (all of them while the flag holds, else the control under the cursor), and
+  // the cars' numbers within a range of metres.
+  virtual void collect_cab_captions(std::vector<WorldLabel>&, const glm::vec3&, bool) {}
+  virtual void collect_car_labels(std::vector<WorldLabel>&, const glm::vec3&, float) {}
 
   // The start: the player's consist (empty, else why), the path it starts on, how it starts, a
   // situation to put back and the name to save one under.

@@ -27,7 +27,7 @@ struct CabCaption {
   glm::vec3 point{0.0f};  // in the world
   std::string text;
   float facing = 1;       // the cosine between the eye's forward and the way to the item
-  std::uint8_t kind = 0;  // 0 a control of the interior, 1 an entry of the cab's second control list
+  std::uint8_t kind = 0;  // 1 a switch of the interior, 0 a display
   std::uint64_t index = 0;
 
   // Appends the item's caption when it is to be shown; `text` is taken (left empty) either way.

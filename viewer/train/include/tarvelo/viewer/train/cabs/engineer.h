@@ -33,6 +33,8 @@ struct Engineer {
 
   // A seated engineer leans along `direction` by wheel steps, out to 0.6 m, and back.
   void lean(const glm::vec3& direction, float steps);
+  // The walking and running speeds, each kept within 0.1 to 300 m/s.
+  void set_speeds(float walk, float run);
 
   // On foot at a point of the local frame.
   void place_outside(glm::vec3 point) {

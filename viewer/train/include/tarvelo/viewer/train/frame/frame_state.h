@@ -35,7 +35,8 @@ struct FrameState {
   double running_time = 0;  // sum of all frame times
   float frame_time = 0;     // of the last update
   glm::vec3 eye{0.0f};
-  glm::vec3 viewpoint{0.0f};  // where the lights are seen from
+  glm::vec3 viewpoint{0.0f};                    // where the lights are seen from
+  glm::vec3 camera_forward{0.0f, 0.0f, -1.0f};  // as the frame left the camera
   bool has_eye = false;
   std::int32_t dll_air = 0;       // 0 RTS air, 1 the DLL's valve, 2 the own valve
   std::int32_t rail_setting = 1;  // 0 as RTS, 1 by the weather, 2 dry .. 6 leaves

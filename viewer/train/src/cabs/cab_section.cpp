@@ -1,0 +1,62 @@
+// The 3D cab section of the trains window and of the locomotive-DLL cab window: the switch of
+// the 3D cab, its help, the walking options and the walking speeds.
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "tarvelo/viewer/shell/control_settings.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr float kSliderWidth = 160.0f;  // pixels
+
+void option(const char* label, std::uint8_t& value) {
+  bool on = value != 0;
+  if (ImGui::Checkbox(label, &on)) value = on ? 1 : 0;
+}
+
+}  // namespace
+
+void TrainView::draw_cab_section() {
+  if (!driven_cab) return;
+  bool in_cab = engineer.mode != kEngineerOff;
+  if (ImGui::Checkbox(tr("3D cab view"), &in_cab)) drop_second_cab(in_cab);
+  if (!in_cab) return;
+  ImGui::SameLine();
+  if (driven_cab->bound) {
+    const auto shaped = static_cast<std::size_t>(
+        std::count_if(driven_cab->switch_parts.begin(), driven_cab->switch_parts.end(),
+                      [](const CabView::NodeFrames& part) { return part.part >= 0; }));
+    ImGui::TextUnformatted(trf("(%zu controls in the shape)", shaped).c_str());
+  } else {
+    ImGui::TextUnformatted(tr("(loading the cab)"));
+  }
+  ImGui::TextWrapped("%s",
+                     tr("Arrows: walk (Shift: run), Enter: stand up / sit down / a door, Ctrl+Enter: "
+                        "steps, ladders, through a door, RMB: look round, Alt: captions of the controls"));
+  ImGui::TextWrapped("%s",
+                     trf("Mouse: a click works a switch, the wheel turns it a step; %s: the window, %s: "
+                         "head out",
+                         key_label_num0(), key_label_num1())
+                         .c_str());
+  option(tr("On foot outside: collide with objects (off: only the ground and trains)"),
+         walk_collides_objects);
+  option(tr("Through an open passage door: the next car's salon or cab"), see_through_open_passage);
+  option(tr("And through a shut one (its glass)"), see_through_shut_passage);
+  float walk = engineer.walk_speed;
+  float run = engineer.run_speed;
+  ImGui::SetNextItemWidth(kSliderWidth);
+  bool changed = ImGui::SliderFloat(tr("Walk, m/s"), &walk, 0.5f, 10.0f, "%.1f");
+  ImGui::SameLine();
+  ImGui::SetNextItemWidth(kSliderWidth);
+  changed |=
+      ImGui::SliderFloat(tr("With Shift, m/s"), &run, 1.0f, 150.0f, "%.1f", ImGuiSliderFlags_Logarithmic);
+  if (changed) engineer.set_speeds(walk, run);
+  ImGui::TextWrapped("%s", tr("End: slower, Shift+End: twice the Shift pace. From config.ini "
+                              "(engineer.velocity, engineer.velocity1)."));
+}
+
+}  // namespace tarvelo::viewer
