@@ -137,7 +137,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   view.spawn = 4;
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
             "start: position, engineer outside, eye 40.0399 m from the train's head, 1.78675 m above it\n");
-  EXPECT_EQ(view.engineer.mode, kEngineerOutside);
+  EXPECT_EQ(view.engineer.mode, kEngineerOnGround);
   EXPECT_TRUE(camera.flying);
   EXPECT_NEAR(camera.yaw, -1.5708f, 1e-3);
   EXPECT_NEAR(camera.pitch, 0.0f, 1e-6);

@@ -197,7 +197,7 @@ TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "the player takes train demo light engine #2\n");
   EXPECT_EQ(view.units[0].train->id(), scene.light);
   EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(scene.light));
-  EXPECT_EQ(view.engineer.mode, kEngineerOutside);
+  EXPECT_EQ(view.engineer.mode, kEngineerOnGround);
   EXPECT_EQ(view.engineer.position, glm::vec3(3.0f, 0.0f, 4.0f));
   // No cab is made from content yet, so none is driven.
   EXPECT_EQ(view.driven_car, -1);

@@ -40,8 +40,7 @@ void TrainView::view_driven_cab() {
   if (!driven_cab || driven_car < 0) return;
   viewed_cab.reset();
   viewed_car = driven_car;
-  engineer.sit(driven_car);
-  engineer.position = driven_cab->seat;
+  engineer.sit(0);
 }
 
 void TrainView::drop_second_cab(bool face) {
@@ -64,7 +63,13 @@ void TrainView::drop_second_cab(bool face) {
   std::size_t best = 0;
   for (std::size_t i = 1; i < cab->standing_places.size(); ++i)
     if (cab->standing_places[i].z * direction > cab->standing_places[best].z * direction + 0.5f) best = i;
-  engineer.stand_at(driven_car, static_cast<std::int32_t>(best));
+  // The standing places are chairs' when the cab has chairs; else the engineer stands at the place.
+  if (best < cab->interior.chairs.size()) {
+    engineer.stand_at(*cab, best);
+  } else {
+    engineer.stand_inside(*cab, cab->standing_places[best]);
+    engineer.chair = best;
+  }
 }
 
 void TrainView::return_to_driven_cab(bool outside, const glm::vec3& position) {

@@ -7,6 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
 
 namespace tarvelo::viewer {
 
@@ -55,6 +56,12 @@ void fall_to(glm::vec3& feet, float& fall_speed, float floor, float dt) {
   feet.y = std::max(floor, feet.y - fall_speed * h);
   if (feet.y <= floor) fall_speed = 0;
 }
+
+glm::vec3 Engineer::walk_delta(const EngineerKeys& keys, float camera_yaw, float dt) const {
+  return viewer::walk_delta(keys, camera_yaw, walk_speed, run_speed, dt);
+}
+
+void Engineer::fall_to(float floor, float dt) { viewer::fall_to(position, fall_speed, floor, dt); }
 
 glm::vec3 box_escape(const BoxBounds& box, glm::vec3 point) {
   const float to_min_z = std::abs(point.z - box.min.z), to_max_z = std::abs(box.max.z - point.z);

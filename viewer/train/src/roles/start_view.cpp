@@ -33,7 +33,7 @@ const char* engineer_word(std::uint8_t mode) {
       return "seated";
     case kEngineerStanding:
       return "standing";
-    case kEngineerOutside:
+    case kEngineerOnGround:
       return "outside";
     default:
       return "off";
@@ -79,7 +79,7 @@ void TrainView::apply_start_view(ViewerCamera& camera) {
     if (driven_cab) {
       drop_second_cab(false);
       engineer.place_outside(p);
-      eye = p + glm::vec3(0.0f, engineer.height, 0.0f);
+      eye = p + glm::vec3(0.0f, engineer.eye_height, 0.0f);
     }
     camera.fly_position = eye;
     camera.target = eye + camera.forward() * camera.distance;
@@ -101,7 +101,7 @@ void TrainView::start_text(const ViewerCamera& camera, std::uint8_t mode) const 
   if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
     const bool seated = engineer.mode == kEngineerSeated;
     line << "start: cab, engineer " << (seated ? "seated in" : "on foot by") << " chair "
-         << (seated ? 0 : std::max<std::int32_t>(0, engineer.standing_place)) << " of car " << viewed_car + 1;
+         << (seated ? 0 : engineer.chair) << " of car " << viewed_car + 1;
   } else {
     const char* word = mode == 1 ? "cab" : mode == 2 ? "car" : mode == 4 ? "position" : "above";
     glm::vec3 head(0.0f);

@@ -13,7 +13,7 @@ std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool k
   if (std::string error = set_train_role(train, kRoleDriven); !error.empty()) return error;
   if (car != kAnyCar && static_cast<std::int64_t>(car) != driven_car && car < units[0].cars.size())
     select_driven_cab(car);
-  if (!keep_view && mode == kEngineerOutside) {
+  if (!keep_view && mode == kEngineerOnGround) {
     viewed_cab.reset();
     viewed_car = driven_car;
     engineer.place_outside(position);

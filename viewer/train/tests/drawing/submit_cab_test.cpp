@@ -220,7 +220,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   } cases[] = {{"standing", kEngineerStanding, 0, true, true},
                {"seated", kEngineerSeated, 0, true, true},
                {"from the first car", kEngineerSeated, 1, true, false},
-               {"on foot", kEngineerOutside, 0, true, false},
+               {"on foot", kEngineerOnGround, 0, true, false},
                {"no cab view", kEngineerSeated, 0, false, false}};
   std::unique_ptr<CabView> kept = std::move(view().driven_cab);
   for (const Case& c : cases) {

@@ -48,6 +48,8 @@
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
 #include "tarvelo/viewer/train/engineer/walk_car_box.h"
+#include "tarvelo/viewer/train/engineer/walk_probes.h"
+#include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/ground/walk_world.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
@@ -414,6 +416,12 @@ class TrainView {
   // Steps whose work later parts of the view fill in; called in their places so the order holds.
   void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
                        renderer::ModelLibrary& models);
+  // The engineer in or beside the viewed cab (src/engineer/update_on_foot.cpp), and on the
+  // ground with no cab viewed (src/engineer/update_on_ground.cpp).
+  void update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
+                      WalkProbes& probes, float dt, ViewerCamera& camera);
+  void update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
+                        ViewerCamera& camera);
   void load_exterior_details(renderer::ModelLibrary& models);
   void car_menu_pass(const glm::vec3& eye);
   void update_contact_wire();

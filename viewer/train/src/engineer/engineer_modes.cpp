@@ -1,0 +1,114 @@
+// The engineer's modes and where each puts his eye in the cab.
+#include <glm/vec3.hpp>
+
+#include "tarvelo/viewer/train/cabs/cab_geometry.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
+#include "tarvelo/viewer/train/engineer/cab_floors.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+glm::vec3 vec(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
+
+// A cab without interior planes has eyes a little lower: its floor is guessed, not walked.
+float eye_above_feet(const CabView& cab, float eye_height) {
+  return cab.interior.planes.empty() ? 0.85f * eye_height : eye_height;
+}
+
+}  // namespace
+
+void Engineer::reset() {
+  mode = kEngineerOff;
+  in_seat = false;
+  view_anchored = false;
+  prompt.clear();
+  path.stop();
+  fall_speed = 0;
+}
+
+void Engineer::sit(std::size_t in_chair) {
+  mode = kEngineerSeated;
+  chair = in_chair;
+  in_seat = false;
+  head_out = false;
+  at_desk = false;
+  head_offset = head_target = glm::vec3(0.0f);
+  blend = 1;
+  view_anchored = false;
+}
+
+void Engineer::stand_at(const CabView& cab, std::size_t at_chair) {
+  if (at_chair < cab.interior.chairs.size()) {
+    mode = kEngineerStanding;
+    chair = at_chair;
+    position = settle_on_floor(cab, vec(cab.interior.chairs[at_chair].pos3));
+  } else {
+    mode = kEngineerSeated;
+    chair = at_chair;
+    in_seat = false;
+    at_desk = false;
+    head_offset = head_target = glm::vec3(0.0f);
+  }
+  blend = 1;
+  view_anchored = false;
+  head_out = false;
+}
+
+void Engineer::place_outside(glm::vec3 point) {
+  mode = kEngineerOnGround;
+  position = point;
+  blend = 1;
+  head_out = false;
+  view_anchored = true;
+  path.stop();
+  fall_speed = 0;
+  ground.reset();
+}
+
+void Engineer::stand_inside(const CabView& cab, glm::vec3 point) {
+  mode = kEngineerStanding;
+  if (cab.interior.planes.empty()) {
+    position = settle_on_floor(cab, point);
+  } else if (const PlaneFloor f = plane_floor(cab, point.x, point.z, point.y + 0.4f * eye_height);
+             f.kind != PlaneFloor::kNone) {
+    position = glm::vec3(point.x, f.height, point.z);
+  } else if (const auto near = nearest_floor_point(cab, point.x, point.z, point.y + 0.4f * eye_height, 0.6f)) {
+    position = *near;
+  } else {
+    position = point;
+  }
+  path.stop();
+  fall_speed = 0;
+  head_out = false;
+  at_desk = false;
+  blend = 1;
+  reanchor_view = true;
+  view_anchored = true;
+}
+
+void Engineer::shift(glm::vec3 offset) {
+  if (mode != kEngineerOnGround) return;
+  position += offset;
+  if (ground) *ground += offset.y;
+  path.shift(offset);
+}
+
+glm::vec3 Engineer::eye_in_cab(const CabView& cab) const {
+  const auto& interior = cab.interior;
+  if (mode == kEngineerSeated) {
+    if (head_out) {
+      if (const auto window = head_out_window(cab)) return vec(interior.windows[*window].head_out_position);
+    }
+    if (in_seat) {
+      const glm::vec3 sitting = seat < interior.seats.size() ? vec(interior.seats[seat].pos2) : cab.seat;
+      return sitting + glm::vec3(0.0f, seated_height, 0.0f) + head_offset;
+    }
+    if (at_desk) return desk_point + glm::vec3(0.0f, eye_above_feet(cab, eye_height), 0.0f) + head_offset;
+    const glm::vec3 sitting = chair < interior.chairs.size() ? vec(interior.chairs[chair].pos1) : cab.seat;
+    return sitting + glm::vec3(0.0f, seated_height, 0.0f) + head_offset;
+  }
+  return position + glm::vec3(0.0f, eye_above_feet(cab, eye_height), 0.0f);
+}
+
+}  // namespace tarvelo::viewer
