@@ -16,6 +16,18 @@ float eye_above_feet(const CabView& cab, float eye_height) {
   return cab.interior.planes.empty() ? 0.85f * eye_height : eye_height;
 }
 
+// The window he leans out of from his chair or seat, when it exists and can be opened.
+std::optional<std::size_t> window_of(const CabView& cab, const Engineer& e) {
+  const auto& interior = cab.interior;
+  const std::string* name = nullptr;
+  if (e.in_seat && e.seat < interior.seats.size()) name = &interior.seats[e.seat].head_out_window;
+  if (!e.in_seat && e.chair < interior.chairs.size()) name = &interior.chairs[e.chair].head_out_window;
+  if (!name || name->empty()) return std::nullopt;
+  const auto window = cab.window_by_name(*name);
+  if (!window || !interior.windows[*window].can_be_opened) return std::nullopt;
+  return window;
+}
+
 }  // namespace
 
 void Engineer::reset() {
@@ -98,7 +110,7 @@ glm::vec3 Engineer::eye_in_cab(const CabView& cab) const {
   const auto& interior = cab.interior;
   if (mode == kEngineerSeated) {
     if (head_out) {
-      if (const auto window = head_out_window(cab)) return vec(interior.windows[*window].head_out_position);
+      if (const auto window = window_of(cab, *this)) return vec(interior.windows[*window].head_out_position);
     }
     if (in_seat) {
       const glm::vec3 sitting = seat < interior.seats.size() ? vec(interior.seats[seat].pos2) : cab.seat;

@@ -47,6 +47,7 @@
 #include "tarvelo/viewer/train/dlls/cab_key.h"
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
+#include "tarvelo/viewer/train/engineer/body_sway.h"
 #include "tarvelo/viewer/train/engineer/walk_car_box.h"
 #include "tarvelo/viewer/train/engineer/walk_probes.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
@@ -422,6 +423,14 @@ class TrainView {
                       WalkProbes& probes, float dt, ViewerCamera& camera);
   void update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
                         ViewerCamera& camera);
+  // Stand-ins until boarding and the moves between cars are built: the settings keep their
+  // defaults, no boarding place is offered and a pending move is dropped.
+  void read_engineer_settings();
+  void walk_to_next_car(const PendingMove& move);
+  void walk_through_door(std::size_t door);
+  // Makes a car of the first Unit the viewed car, its cab view taken from the cache or made;
+  // false when it has none.
+  bool view_car(std::size_t car);
   void load_exterior_details(renderer::ModelLibrary& models);
   void car_menu_pass(const glm::vec3& eye);
   void update_contact_wire();
@@ -578,6 +587,15 @@ class TrainView {
   std::int64_t driven_car = -1;
   std::uint8_t driven_cab_requested = 0;
   Engineer engineer;
+  // The engineer's own: the boarding prompt from the ground, the car he walks on, whether his
+  // settings were read, the camera's forward vector of the last frame, a one-shot look along a
+  // direction, and the cab camera's spring.
+  std::string boarding_prompt;
+  std::optional<std::uint32_t> walk_car;
+  bool engineer_settings_read = false;
+  glm::vec3 last_camera_forward{0.0f, 0.0f, -1.0f};
+  std::optional<glm::vec3> look_along_request;
+  BodySway cab_sway;
   std::int64_t viewed_car = -1;
   // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
   // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.

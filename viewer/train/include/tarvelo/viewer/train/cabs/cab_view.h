@@ -38,9 +38,10 @@ namespace tarvelo::viewer {
 
 class CabView {
  public:
+  // An exit door of the cab and the point on the ground just outside it.
   struct OuterDoor {
-    std::uint64_t id = 0;
-    glm::vec3 point{0.0f};  // in the cab's frame, just outside the door
+    std::uint64_t id = 0;   // the interior door's index
+    glm::vec3 point{0.0f};  // in the cab's frame, 0.9 m outside the door's centre at y = 0
   };
 
   // What the driven cab's part poses blend over: the DLL's switch values (by link id) and display
@@ -92,7 +93,8 @@ class CabView {
 
   // Half a turn about the vertical axis when the cab faces the car's rear, else the identity.
   glm::mat4 orientation() const;
-  const std::vector<OuterDoor>& outer_door_points() const { return outer_doors; }
+  // The doors that lead outside and can be opened or have an opening, in their order.
+  std::vector<OuterDoor> outer_door_points() const;
   // Takes the finished geometry without waiting; true once it is there.
   bool poll_geometry();
   // What poll_geometry does with a finished load: door nodes, part ownership, excluded parts.
@@ -132,6 +134,14 @@ class CabView {
   void animate_doors(float dt);
   void update_excluded_parts();
   std::optional<std::size_t> window_by_name(std::string_view name) const;
+  // The engineer's toggles: flip the target of the door's root or of the window and queue its
+  // opening or closing trigger.
+  void toggle_door(std::size_t door);
+  void toggle_window(std::size_t window);
+  // A loaded cab whose door has no part of its own: nothing to open or close.
+  bool door_fixed(std::size_t door) const;
+  // No part of its own, or at least 0.95 open.
+  bool window_open(std::size_t window) const;
   float room_openness(int a, int b) const;
 
   core::VirtualPath path;  // the cab shape
@@ -163,7 +173,6 @@ class CabView {
   std::vector<float> display_blink;
   std::unique_ptr<Screens> screens;  // null when the cab has no usable screen
 
-  std::vector<OuterDoor> outer_doors;
   std::vector<glm::vec3> standing_places;  // in the cab's frame
   std::vector<glm::vec3> interiors;        // eye points; the first is where a seated driver looks from
 };

@@ -135,6 +135,9 @@ struct Engineer {
   glm::vec3 walk_delta(const EngineerKeys& keys, float camera_yaw, float dt) const;
   bool try_cab_step(CabView& cab, glm::vec3& target);
   void step_on_planes(CabView& cab, glm::vec3 delta);
+  // A standing engineer's walk of `delta` (cab frame) over the cab's floor: out through an open
+  // exit door, or in substeps of at most 0.2 m; a refused step by an open door takes it.
+  void walk_in_cab(CabView& cab, glm::vec3 delta, const glm::mat4& cab_pose, WalkProbes& probes);
   std::optional<std::size_t> nearest_door(const CabView& cab, bool outside, float radius) const;
   void step_out_at_door(const CabView& cab, std::size_t door, const glm::mat4& cab_pose, WalkProbes& probes);
   glm::vec3 settle_on_floor(const CabView& cab, glm::vec3 point) const;
@@ -154,6 +157,9 @@ struct Engineer {
   // The prompt for the target, translated; empty for none.
   std::string target_prompt(const CabView& cab, EngineerTarget target) const;
 };
+
+// The open exit door a standing engineer's step of `delta` from `feet` passes through (cab frame).
+std::optional<std::size_t> crossing_outer_door(const CabView& cab, glm::vec3 feet, glm::vec3 delta);
 
 // The prompt at an outer door seen from the ground, as for a target of kind 5; empty for an
 // index out of range.
