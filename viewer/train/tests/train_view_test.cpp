@@ -32,7 +32,7 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_EQ(view.train_counter, 0);
   EXPECT_EQ(view.placed_consists, 0u);
   EXPECT_EQ(view.engineer.mode, kEngineerOff);
-  EXPECT_EQ(view.engineer.height, 1.81f);
+  EXPECT_EQ(view.engineer.eye_height, 1.81f);
   ASSERT_TRUE(view.traffic_control);
   EXPECT_EQ(view.traffic_control->settings().reach, 3000.0);
   EXPECT_EQ(view.traffic_control->settings().precedence_margin, 30.0);
@@ -129,9 +129,22 @@ struct CabDoorScene {
     EXPECT_TRUE(pose.valid);
     return glm::vec3(pose.model[3]);
   }
-  CabView& cab(std::size_t unit, std::vector<CabView::OuterDoor> doors) {
+  // Exit doors at `id` placed so that their outer points fall where asked (beside the cab, or
+  // ahead or behind within 0.3 m of its middle).
+  CabView& cab(std::size_t unit, const std::vector<CabView::OuterDoor>& doors) {
     auto made = std::make_unique<CabView>();
-    made->outer_doors = std::move(doors);
+    for (const CabView::OuterDoor& door : doors) {
+      if (made->interior.doors.size() <= door.id) made->interior.doors.resize(door.id + 1);
+      formats::InteriorDetails::Door& d = made->interior.doors[door.id];
+      d.connects = {"cab", "exterior"};
+      d.has_position = true;
+      const bool side = std::abs(door.point.x) > 0.3f;
+      const glm::vec3 out =
+          side ? glm::vec3(door.point.x > 0 ? 1 : -1, 0, 0) : glm::vec3(0, 0, door.point.z >= 0 ? 1 : -1);
+      const glm::vec3 at = door.point - 0.9f * out;
+      d.position = {at.x, 2.0f, at.z};
+    }
+    made->doors.resize(made->interior.doors.size());
     made->interiors.push_back(glm::vec3(0.0f, 2.0f, 4.0f));
     CabView& kept = *made;
     demo.view->cab_view_cache[demo.view->units[unit].cars[0].id] = std::move(made);
@@ -149,7 +162,7 @@ TEST(TrainViewCabs, TheNearestOuterCabDoorWithinTwoAndAHalfMetresIsFound) {
   } cases[] = {
       {"at 2.5 m", {{7, {2.5f, 0.0f, 0.0f}}}, 7},
       {"at 2.51 m", {{7, {2.51f, 0.0f, 0.0f}}}, std::nullopt},
-      {"the nearer of two", {{3, {-2.0f, 1.0f, 0.0f}}, {4, {1.0f, 1.0f, 0.0f}}}, 4},
+      {"the nearer of two", {{3, {-2.0f, 0.0f, 0.0f}}, {4, {1.5f, 0.0f, 0.0f}}}, 4},
       {"the later of two alike", {{5, {0.0f, 0.0f, 1.5f}}, {6, {0.0f, 0.0f, -1.5f}}}, 6},
       {"none", {}, std::nullopt},
   };
@@ -168,7 +181,7 @@ TEST(TrainViewCabs, TheNearestOuterCabDoorWithinTwoAndAHalfMetresIsFound) {
 TEST(TrainViewCabs, OnlyThePlayersOwnTrainsAreSearchedForCabDoors) {
   CabDoorScene scene;
   TrainView& view = *scene.demo.view;
-  scene.cab(1, {{9, {1.0f, 0.0f, 0.0f}}});
+  scene.cab(1, {{9, {1.5f, 0.0f, 0.0f}}});
   const glm::vec3 at = scene.middle(1);
   EXPECT_FALSE(view.nearest_cab_door(at));
   view.own_network_trains.insert(scene.light);
