@@ -1,0 +1,28 @@
+// The engineer on the ground while no cab is viewed: his walk, and the camera at his eye.
+#include <algorithm>
+
+#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+constexpr float kSteepest = 1.4f;  // rad up or down the eye may look
+}  // namespace
+
+void TrainView::update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
+                                 ViewerCamera& camera) {
+  e.prompt.clear();
+  if (e.mode != kEngineerOnGround) return;
+  e.pitch = camera.pitch;
+  e.walk_on_ground(keys, probes, dt, camera);
+  e.blend = 1;
+  camera.flying = true;
+  camera.fly_position = e.position + glm::vec3(0.0f, e.eye_height, 0.0f);
+  camera.pitch = std::clamp(e.pitch, -kSteepest, kSteepest);
+  camera.target = camera.fly_position + camera.forward() * camera.distance;
+  e.last_yaw = camera.yaw;
+  e.view_anchored = true;
+}
+
+}  // namespace tarvelo::viewer
