@@ -12,6 +12,8 @@ SCREEN_TEXTURES = [("DemoCabScreenImage.ace", (255, 255, 0, 255)), ("DemoCabScre
                    ("DemoCabScreenLabel.ace", (240, 240, 240, 255))]
 EYE = (0.0, 2.5, 3.2)
 FLOOR_TOP = 1.25
+SEATED_EYE = 0.81  # the engineer's eye above the chair's sitting point
+SITTING = EYE[1] - SEATED_EYE
 LEVER = (0.3, 2.2, 3.9)
 HORN = (-0.4, 2.25, 3.9)
 
@@ -117,8 +119,8 @@ def description():
     geometry = _item(
         "InteriorGeometryInfo",
         _item("InteriorChairs", _item("Chair", block("Position", EYE[0], FLOOR_TOP, EYE[2], indent=g + 2),
-                                      block("Pos1", *EYE, indent=g + 2), indent=g + 1), indent=g),
-        _item("InteriorPlanes", block("InteriorPlane", "floor", -1.4, FLOOR_TOP, 2.4, 1.4, FLOOR_TOP, 5.6,
+                                      block("Pos1", EYE[0], SITTING, EYE[2], indent=g + 2), indent=g + 1), indent=g),
+        _item("InteriorPlanes", block("InteriorPlane", "floor", -1.4, FLOOR_TOP, 5.6, 1.4, FLOOR_TOP, 2.4,
                                       indent=g + 1), indent=g),
         _item("InteriorDoors",
               _item("InteriorDoor", block("Name", "DOOR", indent=g + 2), block("Connects", "cab", "exterior", indent=g + 2),

@@ -21,6 +21,7 @@
 #include "probe_request.h"
 #include "probe_situations.h"
 #include "probe_start.h"
+#include "probe_walking.h"
 #include "probe_world.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
@@ -266,6 +267,18 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"terrain", train_probe::terrain},
     {"sway", train_probe::sway},
     {"keyrep", train_probe::keyrep},
+    // The engineer on foot: put somewhere, walking and pressing keys through the view's frames.
+    {"foot", train_probe::foot},
+    {"sit", train_probe::sit},
+    {"stand", train_probe::stand},
+    {"face", train_probe::face},
+    {"walk", train_probe::walk},
+    {"press", train_probe::press},
+    {"settle", train_probe::settle},
+    {"engineer", train_probe::engineer},
+    {"eye", train_probe::eye},
+    {"prompt", train_probe::prompt},
+    {"to_world", train_probe::to_world},
     // The activity: its trains, traffic and block points, the activity world's train queries,
     // the consist list, the clock and the places ahead.
     {"consists", train_probe::consists},

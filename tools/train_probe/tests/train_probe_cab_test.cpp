@@ -63,7 +63,7 @@ TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
   // 16 nodes of one box each; the lever and the key are named like nodes, the horn is not.
   EXPECT_EQ(
       s.ask("cab 0 0"),
-      "cab rear 0 seat 0.000 2.500 3.200 switches 3 displays 3 doors 2 windows 1 geometry 1 triangles 192 "
+      "cab rear 0 seat 0.000 1.690 3.200 switches 3 displays 3 doors 2 windows 1 geometry 1 triangles 192 "
       "frame_rate 30 animated 2 path TRAINS/TRAINSET/demoloco/cabview3d/demolococab.s");
   const std::pair<const char*, const char*> nodes[] = {
       {"FLOOR", "node 0 parent -1 owner 0 rest 0.000 0.000 0.000 frames 0.000"},

@@ -386,7 +386,7 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   CabView* cab = seat_in_demo_cab(view, demo);
   ASSERT_TRUE(cab && cab->geometry);
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);
-  const glm::vec3 seat = cab->seat;
+  const glm::vec3 seat = view.engineer.eye_in_cab(*cab);
   const CabView::Point lever = cab->switch_position(0);
   ASSERT_TRUE(lever.valid);
   const glm::vec3 to_lever = lever.point - seat;

@@ -14,10 +14,10 @@
 namespace tarvelo::viewer {
 namespace {
 
-constexpr float kSubstep = 0.2f;     // m
-constexpr float kNoMove = 1e-5f;     // m
-constexpr float kDoorReach = 1.4f;   // m to a door's centre for a refused step to take it
-constexpr float kOutside = 0.9f;     // m beyond a door where he stands on the ground
+constexpr float kSubstep = 0.2f;    // m
+constexpr float kNoMove = 1e-5f;    // m
+constexpr float kDoorReach = 1.4f;  // m to a door's centre for a refused step to take it
+constexpr float kOutside = 0.9f;    // m beyond a door where he stands on the ground
 
 float horizontal(glm::vec3 v) { return std::hypot(v.x, v.z); }
 
@@ -80,7 +80,8 @@ bool Engineer::try_cab_step(CabView& cab, glm::vec3& target) {
   const glm::vec3 u(step.x / length, 0.0f, step.z / length);
   for (const float h : {0.45f, 0.95f, 1.45f}) {
     const glm::vec3 lift(0.0f, h, 0.0f);
-    if (cab.geometry->segment_blocked(position + lift, target + 0.22f * u + lift, cab.excluded_parts)) return false;
+    if (cab.geometry->segment_blocked(position + lift, target + 0.22f * u + lift, cab.excluded_parts))
+      return false;
   }
   const CabFloor floor =
       cab.geometry->floor_under(target.x, target.z, position.y - 0.6f, position.y + 0.4f, cab.excluded_parts);
@@ -196,7 +197,8 @@ glm::vec3 Engineer::settle_on_floor(const CabView& cab, glm::vec3 point) const {
   }
   const PlaneFloor f = plane_floor(cab, point.x, point.z, point.y + 0.4f * eye_height);
   if (f.kind != PlaneFloor::kNone) return glm::vec3(point.x, f.height, point.z);
-  if (const auto near = nearest_floor_point(cab, point.x, point.z, point.y + 0.4f * eye_height, 0.3f)) return *near;
+  if (const auto near = nearest_floor_point(cab, point.x, point.z, point.y + 0.4f * eye_height, 0.3f))
+    return *near;
   return point;
 }
 

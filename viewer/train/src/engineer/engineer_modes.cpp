@@ -85,7 +85,8 @@ void Engineer::stand_inside(const CabView& cab, glm::vec3 point) {
   } else if (const PlaneFloor f = plane_floor(cab, point.x, point.z, point.y + 0.4f * eye_height);
              f.kind != PlaneFloor::kNone) {
     position = glm::vec3(point.x, f.height, point.z);
-  } else if (const auto near = nearest_floor_point(cab, point.x, point.z, point.y + 0.4f * eye_height, 0.6f)) {
+  } else if (const auto near =
+                 nearest_floor_point(cab, point.x, point.z, point.y + 0.4f * eye_height, 0.6f)) {
     position = *near;
   } else {
     position = point;

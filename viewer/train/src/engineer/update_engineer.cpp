@@ -1,32 +1,146 @@
-// The engineer's frame: until the engineer is built, a seated engineer's eye is the viewed cab's
-// seat, carried by the cab's frame, and he looks level along the cab's forward axis.
+// The engineer's frame, once after the trains moved: boarding from the ground, the work in or
+// beside the viewed cab, the cab camera's sway, and walking with no cab viewed.
+#include <algorithm>
 #include <cmath>
+#include <iostream>
 
 #include <glm/geometric.hpp>
 
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/engineer/world_probes.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::update_engineer(const SceneInput&, ViewerCamera& camera, float, renderer::ModelLibrary&) {
-  if (engineer.mode != kEngineerSeated || units.empty()) return;
-  const CabView* cab = viewed_cab_view();
+void TrainView::read_engineer_settings() {}
+
+void TrainView::walk_to_next_car(const PendingMove&) {}
+
+void TrainView::walk_through_door(std::size_t) {}
+
+bool TrainView::view_car(std::size_t car) {
+  if (units.empty() || car >= units[0].cars.size()) return false;
+  if (static_cast<std::int64_t>(car) == viewed_cab_car()) return viewed_cab_view() != nullptr;
+  if (static_cast<std::int64_t>(car) == driven_car) {
+    if (viewed_cab && viewed_car >= 0)
+      replace_cab_view(static_cast<std::uint64_t>(viewed_car), std::move(viewed_cab));
+    viewed_car = driven_car;
+    return driven_cab != nullptr;
+  }
+  if (!cab_view(0, car, true)) return false;
+  std::unique_ptr<CabView> taken = std::move(cab_view_cache[units[0].cars[car].id]);
+  cab_view_cache.erase(units[0].cars[car].id);
+  if (viewed_cab && viewed_car >= 0 && viewed_car != driven_car)
+    replace_cab_view(static_cast<std::uint64_t>(viewed_car), std::move(viewed_cab));
+  viewed_cab = std::move(taken);
+  viewed_car = static_cast<std::int64_t>(car);
+  return true;
+}
+
+void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
+                                renderer::ModelLibrary& models) {
+  if (look_along_request) {
+    const glm::vec3 v = *look_along_request;
+    look_along_request.reset();
+    const float length = glm::length(v);
+    if (length > 1e-4f) {
+      camera.yaw = std::atan2(-v.x / length, -v.z / length);
+      camera.pitch = std::asin(std::clamp(-v.y / length, -1.0f, 1.0f));
+    }
+  }
+  last_camera_forward = camera.forward();
+  if (engineer.mode == kEngineerOff) return;
+  if (!engineer_settings_read) {
+    engineer_settings_read = true;
+    read_engineer_settings();
+  }
+  boarding_prompt.clear();
+  const EngineerKeys keys = engineer_keys(input);
+  WorldProbes probes(*this);
+
+  if (engineer.mode == kEngineerOnCar) {
+    // Car exteriors are not walked on yet: he stands on the ground below the camera.
+    walk_car.reset();
+    engineer.place_outside(camera.eye() - glm::vec3(0.0f, engineer.eye_height, 0.0f));
+  }
+
+  if (engineer.mode == kEngineerOnGround && !engineer.path.active) {
+    if (const std::optional<CabDoor> door = nearest_cab_door(engineer.position)) {
+      std::size_t unit = 0;
+      while (unit < units.size() && !(units[unit].train && units[unit].train->id() == door->train)) ++unit;
+      if (unit < units.size()) {
+        const Car& car = units[unit].cars[door->car];
+        if (const auto it = cab_view_cache.find(car.id); it != cab_view_cache.end() && it->second)
+          boarding_prompt = outer_door_prompt(*it->second, door->door);
+        if (keys.enter) {
+          if (unit == 0 && units[0].role == kRoleDriven) {
+            if (view_car(door->car)) {
+              engineer.place_outside(engineer.position);
+              std::cout << "the player goes to the cab of car " << door->car + 1 << '\n';
+            }
+          } else if (const std::string error = take_train(door->train, door->car, true); !error.empty()) {
+            status_text = tr(error.c_str());
+          }
+          boarding_prompt.clear();
+        }
+      }
+    }
+  }
+
+  CabView* cab = viewed_cab_view();
   const std::int64_t car = viewed_cab_car();
-  if (!cab || car < 0 || static_cast<std::size_t>(car) >= units[0].cars.size()) return;
-  const CarPose pose = car_pose(units[0], static_cast<std::size_t>(car), false);
-  if (!pose.valid) return;
-  const glm::mat4 frame = pose.model * cab->orientation();
-  const glm::vec3 eye(frame * glm::vec4(cab->seat, 1.0f));
-  glm::vec3 ahead(frame * glm::vec4(0.0f, 0.0f, 1.0f, 0.0f));
-  ahead.y = 0.0f;
-  const float length = glm::length(ahead);
-  if (!(length > 1e-6f)) return;
-  ahead /= length;
-  camera.flying = true;
-  camera.yaw = std::atan2(-ahead.x, -ahead.z);
-  camera.pitch = 0.0f;
-  camera.fly_position = eye;
-  camera.target = eye + camera.forward() * camera.distance;
+  if (cab && !units.empty() && car >= 0 && static_cast<std::size_t>(car) < units[0].cars.size()) {
+    Unit& first = units[0];
+    if (first.current_positions.empty()) return;
+    const CarPose pose = car_pose(first, static_cast<std::uint64_t>(car), false);
+    if (!pose.valid) return;
+    if (engineer.mode == kEngineerSeated) {
+      walk_car_boxes.clear();
+      walk_shapes.clear();
+      walk_sd_boxes.clear();
+    } else {
+      gather_walk_world(engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(), models);
+    }
+    const glm::mat4 cab_pose = pose.model * cab->orientation();
+    update_on_foot(engineer, *cab, keys, cab_pose, probes, dt, camera);
+    const PendingMove move = engineer.pending;
+    engineer.pending = PendingMove{};
+    if (move.kind != 0) walk_to_next_car(move);
+    if (engineer.mode != kEngineerOnCar) {
+      if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
+        float sway = 0;
+        if (body_sway_scale > 0 && first.train) {
+          const CarPose swaying = car_pose(first, static_cast<std::uint64_t>(car), true);
+          if (swaying.valid) {
+            const glm::mat4 to_cab = glm::inverse(pose.model);
+            const glm::vec3 local(to_cab * glm::vec4(camera.fly_position, 1.0f));
+            const glm::vec3 moved(swaying.model * glm::vec4(local, 1.0f));
+            camera.fly_position += engineer_mass_factor(first) * (moved - camera.fly_position);
+            camera.target = camera.fly_position + camera.forward() * camera.distance;
+          }
+        }
+        cab_body_sway(first, static_cast<std::uint64_t>(car), dt, sway);
+      } else {
+        cab_sway.started = false;
+      }
+      if (engineer.pass_door) {
+        const std::size_t door = *engineer.pass_door;
+        engineer.pass_door.reset();
+        walk_through_door(door);
+      }
+    }
+  } else {
+    if (engineer.mode != kEngineerOnGround) {
+      engineer.reset();
+      viewed_cab.reset();
+      viewed_car = driven_car;
+    } else {
+      gather_walk_world(engineer.position, models);
+      update_on_ground(engineer, keys, probes, dt, camera);
+    }
+  }
+  last_camera_forward = camera.forward();
 }
 
 }  // namespace tarvelo::viewer

@@ -31,7 +31,7 @@ TEST(EngineerLean, StepsAlongTheRayOutToItsReachAndBack) {
 
   // Standing, or leaning out of a window, he does not lean.
   Engineer standing;
-  standing.stand_at(0, 0);
+  standing.mode = kEngineerStanding;
   standing.lean(glm::vec3(0, 0, -1), 2);
   EXPECT_EQ(standing.head_target, glm::vec3(0.0f));
   engineer.head_out = true;

@@ -1,5 +1,5 @@
 // The engineer seated in the demo engine's cab, as the capture puts him there: his eye at the
-// cab's seat in the world, looking level along the cab's forward axis.
+// cab's chair in the world, looking along the cab's forward axis.
 #include <gtest/gtest.h>
 
 #include <glm/geometric.hpp>
@@ -26,13 +26,17 @@ TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   view.update_engineer({}, camera, 0.0f, models);
   const CarPose pose = view.car_pose(view.units[0], 0, false);
   ASSERT_TRUE(pose.valid);
-  const glm::vec3 seat(pose.model * glm::vec4(view.driven_cab->seat, 1.0f));
+  // The eye sits the seated height above the chair's sitting point, and looks along the cab a
+  // little down until the player turns the view.
+  const glm::vec3 eye(pose.model * glm::vec4(view.driven_cab->seat + glm::vec3(0.0f, 0.81f, 0.0f), 1.0f));
   EXPECT_TRUE(camera.flying);
-  EXPECT_LT(glm::distance(camera.fly_position, seat), 1e-3f);
-  EXPECT_NEAR(camera.pitch, 0.0f, 1e-6f);
+  EXPECT_LT(glm::distance(camera.fly_position, eye), 1e-3f);
+  EXPECT_NEAR(camera.pitch, -0.05f, 1e-6f);
   glm::vec3 ahead(pose.model[2]);
   ahead.y = 0;
-  EXPECT_GT(glm::dot(glm::normalize(camera.forward()), glm::normalize(ahead)), 0.9999f);
+  glm::vec3 look = camera.forward();
+  look.y = 0;
+  EXPECT_GT(glm::dot(glm::normalize(look), glm::normalize(ahead)), 0.9999f);
 }
 
 }  // namespace

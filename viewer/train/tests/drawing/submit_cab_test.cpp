@@ -27,7 +27,7 @@ struct CabFixture : ::testing::Test {
     v.frame(kStepSeconds);
     view().driven_car = 0;
     cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
-    view().engineer.stand_at(0, -1);
+    view().engineer.mode = kEngineerStanding;
   }
   TrainView& view() { return *v.view; }
   // Car k without its body motion, as the cab car is drawn, and its cab in the world.
@@ -215,7 +215,8 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   const glm::vec3 expected = glm::vec3(cab_frame() * glm::vec4(point, 1.0f));
   struct Case {
     const char* name;
-    std::uint8_t mode, car_view;
+    EngineerMode mode;
+    std::uint8_t car_view;
     bool has_cab, in_world;
   } cases[] = {{"standing", kEngineerStanding, 0, true, true},
                {"seated", kEngineerSeated, 0, true, true},

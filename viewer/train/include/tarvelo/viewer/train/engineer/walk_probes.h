@@ -14,8 +14,8 @@ namespace tarvelo::viewer {
 
 struct BoxStep {
   glm::vec3 end{0.0f};
-  bool on_top = false;              // the feet stand on a box
-  std::vector<WalkPoint> climb;     // a climb path when not empty
+  bool on_top = false;           // the feet stand on a box
+  std::vector<WalkPoint> climb;  // a climb path when not empty
 };
 
 class WalkProbes {
