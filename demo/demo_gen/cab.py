@@ -14,6 +14,7 @@ EYE = (0.0, 2.5, 3.2)
 FLOOR_TOP = 1.25
 SEATED_EYE = 0.81  # the engineer's eye above the chair's sitting point
 SITTING = EYE[1] - SEATED_EYE
+DESK_Z = 3.6  # where he stands at the desk
 LEVER = (0.3, 2.2, 3.9)
 HORN = (-0.4, 2.25, 3.9)
 
@@ -119,7 +120,8 @@ def description():
     geometry = _item(
         "InteriorGeometryInfo",
         _item("InteriorChairs", _item("Chair", block("Position", EYE[0], FLOOR_TOP, EYE[2], indent=g + 2),
-                                      block("Pos1", EYE[0], SITTING, EYE[2], indent=g + 2), indent=g + 1), indent=g),
+                                      block("Pos1", EYE[0], SITTING, EYE[2], indent=g + 2),
+                                      block("Pos2", EYE[0], FLOOR_TOP, DESK_Z, indent=g + 2), indent=g + 1), indent=g),
         _item("InteriorPlanes", block("InteriorPlane", "floor", -1.4, FLOOR_TOP, 5.6, 1.4, FLOOR_TOP, 2.4,
                                       indent=g + 1), indent=g),
         _item("InteriorDoors",
