@@ -65,7 +65,8 @@ void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary
 
   walk_shapes.clear();
   walk_sd_boxes.clear();
-  if (!walk_world_enabled || !world_objects) return;
+  // With the cab section's "collide with objects" off only the ground and the trains count.
+  if (!walk_world_enabled || !walk_collides_objects || !world_objects) return;
 
   std::size_t building = 0;
   for (auto& [shape, build] : walk_builds) {

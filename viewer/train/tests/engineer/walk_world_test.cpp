@@ -81,6 +81,19 @@ TEST(WalkWorld, SixteenDescriptionsAreReadInAFrameAndTheRestInTheNext) {
   EXPECT_FLOAT_EQ(last.boxes->front().max[1], 0.5f);
 }
 
+// With the cab section's "collide with objects" off, only the ground and the trains are met.
+TEST(WalkWorld, WithoutObjectCollisionNoSceneryIsGathered) {
+  WalkWorld w;
+  w.objects.push_back(object_at("Boxed00.s", glm::vec3(0, 0, 10)));
+  w.view->walk_collides_objects = 0;
+  w.gather();
+  EXPECT_TRUE(w.view->walk_sd_boxes.empty());
+  EXPECT_TRUE(w.view->walk_box_cache.empty());
+  w.view->walk_collides_objects = 1;
+  w.gather();
+  EXPECT_EQ(w.view->walk_sd_boxes.size(), 1u);
+}
+
 TEST(WalkWorld, AtMostSixBuildsAreInFlight) {
   WalkWorld w;
   for (int i = 0; i < 8; ++i)
