@@ -255,7 +255,7 @@ TEST(TrainContacts, ReversingATrainTurnsEveryCarAndItsFlags) {
   Train t({{&wagon, 0, 0, {}}, {&wagon, 1, 0, {}}, {&wagon, 0, 0, {}}}, s);
   t.set_car_flags(0, 3, 0x01, true);
   t.set_car_flags(0, 1, 0x10, true);
-  t.set_bogie_offsets(2, 3, 4);
+  t.set_car_extents(2, 3, 4);
   t.add_speed(2);
   const double head = t.cars()[0].position;
   t.reverse();

@@ -159,7 +159,7 @@ TEST(Train, SettersClampTheirValuesAndWakeOnlyWhereTheyShould) {
        true},
       {"speed", [](Train& t) { t.add_speed(1); }, false},
       {"substeps", [](Train& t) { t.set_coupler_substeps(3); }, false},
-      {"bogies", [](Train& t) { t.set_bogie_offsets(0, -1, 3); }, false},
+      {"bogies", [](Train& t) { t.set_car_extents(0, -1, 3); }, false},
   };
   for (const Case& c : cases) {
     Train u(specs(wagon, 2), TrainSettings{});
@@ -171,7 +171,7 @@ TEST(Train, SettersClampTheirValuesAndWakeOnlyWhereTheyShould) {
   EXPECT_EQ(t.cars()[0].end_flags, 0x55);
   EXPECT_EQ(t.set_car_flags(0, 3, 0x03, true), 0x03);
   EXPECT_EQ(t.set_car_flags(0, 3, 0x01, false), 0x02);
-  t.set_bogie_offsets(1, -1, 3);
+  t.set_car_extents(1, -1, 3);
   EXPECT_EQ(t.cars()[1].bogie_offset, (std::array<float, 2>{0, 3}));
   t.apply_dll_brake_outputs(1, {-1, 2, 3, 4, 5, 9});
   EXPECT_EQ(t.cars()[1].brake_pipe, 0);

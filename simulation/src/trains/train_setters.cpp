@@ -111,7 +111,7 @@ void Train::reset_body(Car& car) {
   car.body_model.reset();
 }
 
-void Train::set_bogie_offsets(uint64_t car, float front, float rear) {
+void Train::set_car_extents(uint64_t car, float front, float rear) {
   if (car >= cars_.size()) return;
   cars_[car].bogie_offset = {std::max(front, 0.0f), std::max(rear, 0.0f)};
 }

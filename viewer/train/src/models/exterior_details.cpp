@@ -46,7 +46,7 @@ void TrainView::load_exterior_details(renderer::ModelLibrary& models) {
       read_car_exterior(*shape, exterior_of(vfs.get(), car.shape_path), car.details);
       car.rail_height = reading.rail_height;
       if (reading.bogie_distances && unit.train)
-        unit.train->set_bogie_offsets(k, (*reading.bogie_distances)[0], (*reading.bogie_distances)[1]);
+        unit.train->set_car_extents(k, (*reading.bogie_distances)[0], (*reading.bogie_distances)[1]);
     }
 }
 
