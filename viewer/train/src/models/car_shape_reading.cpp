@@ -133,8 +133,10 @@ CarShapeReading read_car_shape(const formats::ShapeModel& shape, std::uint32_t f
   if (renumber[0] != 1 || renumber[1] != 2) {
     reading.renumbered = renumber;
     const std::array<float, 4> before = positions;
+    // Two that land on one number keep the place of the one named 1.
     for (std::size_t k = 0; k < 2; ++k)
-      if (renumber[k] != k + 1) positions[renumber[k] - 1] = before[k];
+      if (renumber[k] != k + 1 && (k == 0 || renumber[1] != renumber[0]))
+        positions[renumber[k] - 1] = before[k];
   }
 
   details.pantograph_frames = 0;
@@ -163,6 +165,7 @@ void read_car_exterior(const formats::ShapeModel& shape,
   details.drags.clear();
   details.doors.clear();
   details.door_ids.clear();
+  details.door_sides.clear();
   details.exterior.reset();
   if (!exterior) return;
   const Nodes nodes(shape);
@@ -193,6 +196,13 @@ void read_car_exterior(const formats::ShapeModel& shape,
     d.index = static_cast<std::int64_t>(k);
     d.global_id = door.global_id;
     d.last_frame = nodes.last_key(node);
+    // The door keys move the doors of global id 1 (the right ones, the first key) and 2 (the
+    // left) on a car that faces the driver's way, so those ids are the car's door sides.
+    if (door.global_id == 1 || door.global_id == 2) {
+      const auto side = static_cast<std::uint8_t>(door.global_id);
+      if (std::find(details.door_sides.begin(), details.door_sides.end(), side) == details.door_sides.end())
+        details.door_sides.push_back(side);
+    }
     details.doors.push_back(std::move(d));
   }
 

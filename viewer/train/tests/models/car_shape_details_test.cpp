@@ -83,6 +83,11 @@ TEST(CarShapeDetails, PantographsAreNumberedByWhereTheyStand) {
        {1, 1},
        {-2, 0, 0, 0},
        {}},
+      {"1 and 2 both behind land on 1 at the place of the one named 1",
+       shape_of({{"pantograph1", -1, 0, 4, -2}, {"pantograph2", -1, 0, 4, -3}}),
+       {1, 1},
+       {-2, -3, 0, 0},
+       Renumbered{{1, 1}}},
       {"two named 1: the bottom one's place",
        shape_of({{"pantograph1", -1, 0, 4, -2}, {"pantograph_bottom1", -1, 0, 4, 2}}),
        {2, 2},
@@ -250,6 +255,34 @@ TEST(CarShapeDetails, DragsAndDoorsComeFromTheExteriorDetails) {
   EXPECT_EQ(d.exterior->ladders.size(), 1u);
 }
 
+TEST(CarShapeDetails, ExteriorDoorsOfGlobalIdOneAndTwoAreTheCarsDoorSides) {
+  const formats::ShapeModel shape =
+      shape_of({{"MAIN", -1, 0, 0, 0}, {"door_l", 0, 1.4f, 1, 0}, {"door_r", 0, -1.4f, 1, 0}});
+  const struct {
+    const char* what;
+    const char* doors;
+    std::vector<std::uint8_t> sides;
+  } cases[] = {
+      {"each side once, in the doors' order",
+       "ExteriorDoor ( Name ( door_l ) GlobalID ( 2 ) ) ExteriorDoor ( Name ( door_r ) GlobalID ( 1 ) ) "
+       "ExteriorDoor ( Name ( door_r ) GlobalID ( 2 ) )",
+       {2, 1}},
+      // A door without a part of its name has nothing to open; other ids are no side.
+      {"only doors with a part",
+       "ExteriorDoor ( Name ( gone ) GlobalID ( 1 ) ) ExteriorDoor ( Name ( door_l ) GlobalID ( 0 ) ) "
+       "ExteriorDoor ( Name ( door_r ) GlobalID ( 258 ) ) ExteriorDoor ( Name ( main ) GlobalID ( 2 ) )",
+       {2}},
+  };
+  for (const auto& c : cases) {
+    CarShapeDetails d;
+    d.door_sides = {1};
+    read_car_exterior(shape, exterior(std::string("ExteriorDoors ( ") + c.doors + " )"), d);
+    EXPECT_EQ(d.door_sides, c.sides) << c.what;
+    read_car_exterior(shape, nullptr, d);
+    EXPECT_TRUE(d.door_sides.empty()) << c.what;
+  }
+}
+
 // The view over the demo with a model library whose models keep the shapes the tests give them.
 struct ShapeView : testing::FrameView {
   ShapeView(const std::filesystem::path& root = testing::demo_root().root()) : FrameView(root) {
@@ -308,6 +341,28 @@ TEST(CarShapeDetails, EachCarIsReadOnceItsModelHoldsAShape) {
   EXPECT_EQ(cars[1].details.pantograph_positions, (std::array<float, 4>{-3, 3, 0, 0}));
   // A bogie infinitely far gives no distances.
   EXPECT_EQ(view.units[0].train->cars()[1].bogie_offset, (std::array<float, 2>{0, 0}));
+}
+
+// The door keys sound on the cars whose shape description gives them doors of that side.
+TEST(CarShapeDetails, TheDoorKeysSoundOnCarsWithExteriorDoorsOfTheirSide) {
+  const std::filesystem::path root = testing::demo_root().copy("car-door-sides");
+  test_support::write_file(root / "TRAINS/TRAINSET/DemoFlat/DemoFlat.sd",
+                           "SIMISA@@@@@@@@@@JINX0t1t______\n\nshape ( DemoFlat.s ESD_Exterior_Details ( "
+                           "ExteriorDoors ( ExteriorDoor ( Name ( MAIN ) GlobalID ( 1 ) ) "
+                           "ExteriorDoor ( Name ( MAIN ) GlobalID ( 2 ) ) ) ) )");
+  ShapeView v(root);
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  auto& cars = v.view->units[0].cars;
+  const core::VirtualPath flat = cars[3].shape_path;
+  v.give(flat, shape_of({{"MAIN", -1, 0, 0, 0}}));
+  v.view->load_exterior_details(v.shapes);
+  SceneInput right;
+  right.doors_right = true;
+  v.view->handle_toggle_keys(right);
+  for (std::size_t i = 0; i < cars.size(); ++i)
+    EXPECT_EQ(cars[i].pending_events,
+              cars[i].shape_path == flat ? std::vector<std::uint32_t>{48} : std::vector<std::uint32_t>{})
+        << i;
 }
 
 TEST(CarShapeDetails, AnUnreadableDescriptionOrRepaintLeavesNoExteriorButTheCarIsDone) {
