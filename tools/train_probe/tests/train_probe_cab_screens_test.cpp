@@ -50,6 +50,16 @@ TEST_F(ProbeCabScreens, TheScreenShowsItsElementsAtItsCorners) {
   EXPECT_EQ(s.ask("vertex 2 0"), "error no vertex");
 
   ASSERT_EQ(s.ask("record on"), "ok");
+  // The image stretched over the whole screen: its corner (1, 1) lies at bottomright.
+  ASSERT_EQ(s.ask("record screen 3 0 0 0 0 0 0 1 1"), "ok");
+  ASSERT_THAT(joined(s, "screens 0.05"), HasSubstr(kImage));
+  const std::vector<std::string> corner = words(s.ask("vertex 0 2"));
+  ASSERT_EQ(corner.size(), 9u);
+  EXPECT_NEAR(std::stod(corner[1]), -0.150, 0.001);
+  EXPECT_NEAR(std::stod(corner[2]), 2.350, 0.001);
+  EXPECT_NEAR(std::stod(corner[3]), 4.289, 0.001);
+  EXPECT_EQ(corner[7] + " " + corner[8], "1.000 1.000");
+
   ASSERT_EQ(s.ask("record screen 3 2 0 0 0"), "ok");
   const std::pair<const char*, std::string> texts[] = {
       {"12", std::string(kLabel) + "12\ntext 3 2 visible 1 characters 2 glyphs 2"},

@@ -30,8 +30,27 @@ struct ScreenPlane {
   void vertex(std::vector<CabScreenVertex>& out, float x, float y, float u, float v) const {
     out.push_back(CabScreenVertex{at(x, y), u, v, colour, x, y});
   }
-  // Two triangles (x0,y0)(x0,y1)(x1,y1) and (x0,y0)(x1,y1)(x1,y0) with the matching uv corners.
-  // Inline: labels draw one a glyph, and each corner is placed once.
+  // The six vertices of `quad` written in place over `v`, which the caller has sized: labels
+  // write all their glyphs so, rather than copying each quad in from the stack.
+  void quad_at(CabScreenVertex* v, const Rect& a, const Rect& t) const {
+    const glm::vec3 p00 = at(a[0], a[1]), p01 = at(a[0], a[3]), p11 = at(a[2], a[3]), p10 = at(a[2], a[1]);
+    const auto put = [&](CabScreenVertex& d, const glm::vec3& p, float u, float w, float x, float y) {
+      d.position = p;
+      d.u = u;
+      d.v = w;
+      d.colour = colour;
+      d.screen_x = x;
+      d.screen_y = y;
+    };
+    put(v[0], p00, t[0], t[1], a[0], a[1]);
+    put(v[1], p01, t[0], t[3], a[0], a[3]);
+    put(v[2], p11, t[2], t[3], a[2], a[3]);
+    put(v[3], p00, t[0], t[1], a[0], a[1]);
+    put(v[4], p11, t[2], t[3], a[2], a[3]);
+    put(v[5], p10, t[2], t[1], a[2], a[1]);
+  }
+  // Two triangles (x0,y0)(x0,y1)(x1,y1) and (x0,y0)(x1,y1)(x1,y0) with the matching uv corners,
+  // each corner placed once.
   void quad(std::vector<CabScreenVertex>& out, const Rect& a, const Rect& t) const {
     const CabScreenVertex c00{at(a[0], a[1]), t[0], t[1], colour, a[0], a[1]};
     const CabScreenVertex c01{at(a[0], a[3]), t[0], t[3], colour, a[0], a[3]};

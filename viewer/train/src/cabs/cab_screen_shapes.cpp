@@ -11,23 +11,35 @@ namespace tarvelo::viewer::cab_screens {
 namespace {
 
 constexpr float kPi = 3.14159265f;
-constexpr char32_t kNoGlyph = 0xFFFFFFFFu;  // a lone surrogate: a character that no alphabet holds
+// Codes of a label's characters beside their places in the alphabet.
+constexpr std::int32_t kNoGlyph = -1, kLineFeed = -2, kReturn = -3;
 
-// The characters of a label's text: at most `limit` units, up to a NUL; a pair of surrogates is
-// one character.
-void decode(const char16_t* text, std::size_t length, std::size_t limit, std::vector<char32_t>& out) {
+// Per character of a label's text its place in the alphabet or a code above, read in one pass:
+// at most `limit` units, up to a NUL; a pair of surrogates is one character, a lone one has no
+// glyph. `ascii` is the alphabet's table of ascii_glyphs.
+void glyph_codes(const char16_t* text, std::size_t length, std::size_t limit, const std::u32string& alphabet,
+                 std::span<const std::int32_t> ascii, std::vector<std::int32_t>& out) {
   out.clear();
   const std::size_t end = std::min(length, limit);
   for (std::size_t i = 0; i < end; ++i) {
-    const char32_t unit = text[i];
-    if (unit == 0) break;
-    if (unit >= 0xD800 && unit < 0xDC00 && i + 1 < end && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-      out.push_back(0x10000 + ((unit - 0xD800) << 10) + (char32_t(text[i + 1]) - 0xDC00));
-      ++i;
-    } else if (unit >= 0xD800 && unit < 0xE000) {
-      out.push_back(kNoGlyph);
+    char32_t c = text[i];
+    if (c == 0) break;
+    if (c >= 0xD800 && c < 0xE000) {
+      if (c >= 0xDC00 || i + 1 >= end || text[i + 1] < 0xDC00 || text[i + 1] >= 0xE000) {
+        out.push_back(kNoGlyph);
+        continue;
+      }
+      c = 0x10000 + ((c - 0xD800) << 10) + (char32_t(text[++i]) - 0xDC00);
+    }
+    if (c == 10) {
+      out.push_back(kLineFeed);
+    } else if (c == 13) {
+      out.push_back(kReturn);
+    } else if (c < ascii.size()) {
+      out.push_back(ascii[c]);
     } else {
-      out.push_back(unit);
+      const std::size_t g = alphabet.find(c);
+      out.push_back(g == std::u32string::npos ? kNoGlyph : std::int32_t(std::min<std::size_t>(g, INT32_MAX)));
     }
   }
 }
@@ -157,28 +169,20 @@ std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet) {
 LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& e,
                       std::span<const std::int32_t> ascii, const char16_t* text, std::size_t length,
                       const Rect& a, const Rect& t, const Rect* parent, std::vector<CabScreenVertex>& out) {
-  thread_local std::vector<char32_t> chars;
-  thread_local std::vector<std::size_t> glyphs;  // per character its place in the alphabet
-  decode(text, length, std::size_t(std::max<std::int16_t>(e.max_string_length, 0)), chars);
-  LabelCount count{chars.size(), 0};
-  glyphs.resize(chars.size());
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
-    if (c == 10 || c == 13 || c == kNoGlyph)
-      glyphs[i] = std::u32string::npos;
-    else if (c < ascii.size())
-      glyphs[i] = ascii[c] < 0 ? std::u32string::npos : std::size_t(ascii[c]);
-    else
-      glyphs[i] = e.alphabet.find(c);
-    count.glyphs += glyphs[i] != std::u32string::npos;
+  thread_local std::vector<std::int32_t> codes;
+  glyph_codes(text, length, std::size_t(std::max<std::int16_t>(e.max_string_length, 0)), e.alphabet, ascii,
+              codes);
+  LabelCount count{codes.size(), 0};
+  std::int64_t lines = 1;
+  for (const std::int32_t code : codes) {
+    count.glyphs += code >= 0;
+    lines += code == kLineFeed;
   }
   const float glyph_width = e.character_width[1];
   const std::uint16_t columns = std::uint16_t(e.glyphs_per_row);
   if (glyph_width == 0 || columns == 0) return count;
   const float n = parent ? (*parent)[2] - (*parent)[0] : 1.0f,
               o = parent ? (*parent)[3] - (*parent)[1] : 1.0f;
-  std::int64_t lines = 1;
-  for (char32_t c : chars) lines += c == 10;
   const float q = e.line_spacing[0] + e.character_height[0];
   const float h = o * e.character_height[0];
   const float w = e.character_width[0] + e.character_spacing[0];
@@ -190,8 +194,10 @@ LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::
     top = lines % 2 ? middle - (float((lines - 1) / 2) * q * o + h / 2) : middle - float(lines / 2) * q * o;
   }
   const auto line_start = [&](std::size_t from) {
+    // Each line's characters are counted only where the alignment needs them.
+    if (e.alignment[0] != 1 && e.alignment[0] != 2) return a[0];
     std::int64_t k = 0;
-    for (std::size_t i = from; i < chars.size() && chars[i] != 10 && chars[i] != 13; ++i) ++k;
+    for (std::size_t i = from; i < codes.size() && codes[i] != kLineFeed && codes[i] != kReturn; ++i) ++k;
     if (e.alignment[0] == 1) {
       const float middle = (a[0] + a[2]) / 2;
       return k % 2 ? middle - (float((k - 1) / 2) * w * n + n * e.character_width[0] / 2)
@@ -202,23 +208,31 @@ LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::
   };
   const float tw = e.character_width[1], th = e.character_height[1];
   float x = line_start(0);
-  for (std::size_t i = 0; i < chars.size(); ++i) {
-    const char32_t c = chars[i];
-    if (c == 10 || c == 13) {
-      if (c == 13) ++i;
+  // The glyphs' vertices are written in place into a list that only grows, then copied over in
+  // one go: sizing `out` for them first would write each vertex twice.
+  thread_local std::vector<CabScreenVertex> placed;
+  if (placed.size() < 6 * count.glyphs) placed.resize(6 * count.glyphs);
+  CabScreenVertex* vertex = placed.data();
+  for (std::size_t i = 0; i < codes.size(); ++i) {
+    const std::int32_t g = codes[i];
+    if (g == kLineFeed || g == kReturn) {
+      if (g == kReturn) ++i;
       top += q * o;
       x = line_start(i + 1);
       continue;
     }
-    const std::size_t g = glyphs[i];
-    if (g != std::u32string::npos) {
-      const auto row = std::uint32_t(g) / columns, column = std::uint32_t(g) - row * columns;
+    if (g >= 0) {
+      // Most alphabets fit one row; a division a glyph was a good part of a label's time.
+      const auto row = std::uint32_t(g) < columns ? 0u : std::uint32_t(g) / columns,
+                 column = std::uint32_t(g) - row * columns;
       const float u = t[0] + float(column) * (tw + e.character_spacing[1]);
       const float v = t[1] + float(row) * (th + e.line_spacing[1]);
-      plane.quad(out, {x, top, x + n * e.character_width[0], top + h}, {u, v, u + tw, v + th});
+      plane.quad_at(vertex, {x, top, x + n * e.character_width[0], top + h}, {u, v, u + tw, v + th});
+      vertex += 6;
     }
     x += w * n;
   }
+  out.insert(out.end(), placed.data(), vertex);
   return count;
 }
 

@@ -27,10 +27,11 @@ std::vector<CabScreenBatch>& spare_batches() {
   return spare;
 }
 
-CabScreenBatch spare_batch() {
+// A batch appended to the list, a spare one when there is one; moved straight in, once.
+CabScreenBatch& new_batch(std::vector<CabScreenBatch>& batches) {
   std::vector<CabScreenBatch>& spare = spare_batches();
-  if (spare.empty()) return {};
-  CabScreenBatch batch = std::move(spare.back());
+  if (spare.empty()) return batches.emplace_back();
+  CabScreenBatch& batch = batches.emplace_back(std::move(spare.back()));
   spare.pop_back();
   batch.vertices.clear();
   return batch;
@@ -61,18 +62,20 @@ struct ElementInput {
   std::size_t text_length = 0;
 };
 
-ElementInput initial_input(const Control& e) {
-  ElementInput in;
+// Written in place: an input returned and copied stalled on reading its fields back.
+void initial_input(const Control& e, ElementInput& in) {
   in.frame = e.initial_state;
   in.value = smoothed(e.type) ? std::min(e.value_range[0], 0.0f) : 0.0f;
   in.blink = e.subfade[1];
-  return in;
+  in.has_area = false;
+  in.text = nullptr;
+  in.text_length = 0;
 }
 
 // The DLL's record: the value, the state at +4, the blink half-period in the second float of the
 // fade pair, and the area. What is not finite counts as absent.
-ElementInput dll_input(const Control& e, const dllhost::ScreenElement& record) {
-  ElementInput in = initial_input(e);
+void dll_input(const Control& e, const dllhost::ScreenElement& record, ElementInput& in) {
+  initial_input(e, in);
   in.frame = std::bit_cast<std::int32_t>(record.clssub_136);
   if (const float v = std::bit_cast<float>(record.clssub_164); std::isfinite(v)) in.value = v;
   if (const float b = read_float(record.clssub_140 + 4); std::isfinite(b)) in.blink = b;
@@ -82,7 +85,6 @@ ElementInput dll_input(const Control& e, const dllhost::ScreenElement& record) {
     in.has_area = true;
     in.area = area;
   }
-  return in;
 }
 
 }  // namespace
@@ -152,13 +154,13 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
     for (std::size_t j = 0; j < n; ++j) {
       const Control& e = controls[j];
       if (contents && j < contents->elements.size()) {
-        inputs[j] = dll_input(e, contents->elements[j]);
+        dll_input(e, contents->elements[j], inputs[j]);
         if (j < contents->texts.size()) {
           inputs[j].text = contents->texts[j].data();
           inputs[j].text_length = contents->texts[j].size();
         }
       } else {
-        inputs[j] = initial_input(e);
+        initial_input(e, inputs[j]);
       }
       ElementState& es = screen.elements[j];
       if (inputs[j].has_area && inputs[j].area != es.dll_area) es.area = es.dll_area = inputs[j].area;
@@ -265,7 +267,7 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
       const bool reused = batches.size() > first_batch && batches.back().texture.key == texture.key &&
                           batches.back().lit == lit;
       if (!reused) {
-        CabScreenBatch& batch = batches.emplace_back(spare_batch());
+        CabScreenBatch& batch = new_batch(batches);
         batch.texture = texture;
         batch.lit = lit;
         batch.quad = quad;

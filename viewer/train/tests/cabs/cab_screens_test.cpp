@@ -277,4 +277,141 @@ TEST(CabScreens, BlinkColourAndBatchesSharedByTexture) {
   EXPECT_EQ(c.batches[0].vertices.size(), 12u);
 }
 
+// Only the 32 bits of the frame light cells, and the frame's sign bit hides the element as for
+// any other type, so a grid of 40 cells shows at most cells 0 to 30.
+TEST(CabScreens, AGridOfFortyCellsLightsOnlyCellsOfTheFramesBits) {
+  Control grid = element(5);
+  grid.grid_rows = {5, 5};
+  grid.grid_columns = {8, 8};
+  InteriorDetails interior = interior_with({grid});
+  CabView::Screens screens(interior, kShape);
+  auto r = record({state(0x7FFFFFFF, 0)});
+  Composed c = compose(screens, &r);
+  ASSERT_EQ(c.batches.size(), 1u);
+  ASSERT_EQ(c.batches[0].vertices.size(), 6u * 31);
+  // The last one is cell 30: row 3, column 6, on the screen and in the texture.
+  const auto& v = c.batches[0].vertices[6 * 30];
+  EXPECT_NEAR(v.screen_x, 0.75f, 1e-6f);
+  EXPECT_NEAR(v.screen_y, 0.6f, 1e-6f);
+  EXPECT_NEAR(v.u, 0.75f, 1e-6f);
+  EXPECT_NEAR(v.v, 0.6f, 1e-6f);
+  r = record({state(-1, 0)});
+  c = compose(screens, &r);
+  EXPECT_TRUE(c.batches.empty());
+}
+
+// Sectors over a quarter turn (values 0 to 100 sweep 0 to 90 degrees), drawn as a fan from the
+// rectangle's middle, the last angle first.
+TEST(CabScreens, SectorsSweepTheirAngleInStepsOfTheirGranularity) {
+  const struct Case {
+    const char* what;
+    std::uint32_t fill;
+    bool rect;
+    float granularity;
+    float value;
+    std::size_t vertices;
+    std::array<float, 2> first, last;  // the first and last points of the fan
+  } cases[] = {
+      // 23 degrees rounded up to 30: points at 30, 20, 10 and 0 degrees.
+      {"startpos", 1, false, 10, 23, 9, {0.75f, 0.0669873f}, {0.5f, 0.0f}},
+      {"startpos, rect", 1, true, 10, 23, 9, {0.833333f, 0.0f}, {0.5f, 0.0f}},
+      // Without a granularity in steps of 5 degrees, the last one short: 23, 18, 13, 8, 3, 0.
+      {"startpos, no granularity", 1, false, 0, 23, 15, {0.695366f, 0.0397476f}, {0.5f, 0.0f}},
+      // Rounded down to 20, from the end: 90, 80 and 70 degrees.
+      {"endpos", 2, false, 10, 23, 6, {1.0f, 0.5f}, {0.969846f, 0.328990f}},
+      {"startpos at its lowest value", 1, false, 10, 0, 0, {}, {}},
+      {"no fill", 0, false, 10, 23, 0, {}, {}},
+  };
+  for (const Case& k : cases) {
+    Control sector = element(6);
+    sector.value_range = {0, 90, 0, 90};
+    sector.sector_fill = k.fill;
+    sector.sector_rect = k.rect;
+    sector.sector_granularity = k.granularity;
+    InteriorDetails interior = interior_with({sector});
+    CabView::Screens screens(interior, kShape);
+    const auto r = record({state(0, k.value)});
+    const Composed c = compose(screens, &r);
+    if (k.vertices == 0) {
+      EXPECT_TRUE(c.batches.empty()) << k.what;
+      continue;
+    }
+    ASSERT_EQ(c.batches.size(), 1u) << k.what;
+    const auto& v = c.batches[0].vertices;
+    ASSERT_EQ(v.size(), k.vertices) << k.what;
+    EXPECT_NEAR(v[0].screen_x, 0.5f, 1e-5f) << k.what;
+    EXPECT_NEAR(v[0].screen_y, 0.5f, 1e-5f) << k.what;
+    EXPECT_NEAR(v[1].screen_x, k.first[0], 1e-5f) << k.what;
+    EXPECT_NEAR(v[1].screen_y, k.first[1], 1e-5f) << k.what;
+    EXPECT_NEAR(v.back().screen_x, k.last[0], 1e-5f) << k.what;
+    EXPECT_NEAR(v.back().screen_y, k.last[1], 1e-5f) << k.what;
+  }
+}
+
+// A needle on a screen twice as wide as it is high turns about its pivot in metres, not in
+// screen fractions: value 0 lays it flat to the left, 50 halfway, 100 upright.
+TEST(CabScreens, ArrowsTurnAboutTheirPivotByTheirValue) {
+  Control needle = element(1, {0.45f, 0, 0.55f, 0.5f});
+  needle.center = {0.5f, 0.5f};
+  needle.value_range = {0, 100, 100, 90};
+  Control smoothed = needle;
+  smoothed.anim_time = 1;
+  InteriorDetails interior = interior_with({needle, smoothed});
+  interior.displays[0].screen.top_right = {2, 0, 0};
+  interior.displays[0].screen.bottom_right = {2, -1, 0};
+  const struct {
+    float value;
+    float x, y;  // the needle's top left corner
+  } cases[] = {{100, 0.45f, 0}, {50, 0.287868f, 0.217157f}, {0, 0.25f, 0.6f}, {-50, 0.25f, 0.6f}};
+  for (const auto& k : cases) {
+    CabView::Screens screens(interior, kShape);
+    const auto r = record({state(0, k.value, 0, needle.area), state(-1, 0)});
+    const Composed c = compose(screens, &r);
+    ASSERT_EQ(c.batches.size(), 1u);
+    const auto& v = c.batches[0].vertices.at(0);
+    EXPECT_NEAR(v.screen_x, k.x, 1e-5f) << k.value;
+    EXPECT_NEAR(v.screen_y, k.y, 1e-5f) << k.value;
+    EXPECT_NEAR(v.position.x, 2 * k.x, 1e-5f) << k.value;
+    EXPECT_NEAR(v.position.y, -k.y, 1e-5f) << k.value;
+  }
+  // With an animtime of 1 s the shown value moves at most 0.05 s × 90 a frame: from 0 to 4.5.
+  CabView::Screens screens(interior, kShape);
+  const auto r = record({state(0, 4.5f, 0, needle.area), state(0, 100, 0, needle.area)});
+  const Composed c = compose(screens, &r);
+  ASSERT_EQ(c.batches.size(), 1u);
+  ASSERT_EQ(c.batches[0].vertices.size(), 12u);
+  for (std::size_t i = 0; i < 6; ++i) {
+    EXPECT_NEAR(c.batches[0].vertices[6 + i].screen_x, c.batches[0].vertices[i].screen_x, 1e-5f) << i;
+    EXPECT_NEAR(c.batches[0].vertices[6 + i].screen_y, c.batches[0].vertices[i].screen_y, 1e-5f) << i;
+  }
+}
+
+// A display's fade blinks its whole screen through the cab view's timers: 0.5 s shown, 0.5 s not;
+// a display without one stays.
+TEST(CabScreens, ADisplayFadeShowsAndHidesItsScreenEachHalfPeriod) {
+  CabView cab;
+  cab.interior = interior_with({element(0)});
+  InteriorDetails::Display steady = cab.interior.displays[0];
+  steady.id = 2;
+  cab.interior.displays[0].display_fade = {0, 0.5f};
+  cab.interior.displays.push_back(steady);
+  cab.screens = std::make_unique<CabView::Screens>(cab.interior, kShape);
+  const struct {
+    float time;
+    std::size_t quads;
+  } steps[] = {{0.25f, 2}, {0.5f, 2}, {0.75f, 1}, {1.0f, 1}, {1.25f, 2}, {1.5f, 2}, {1.75f, 1}};
+  float time = 0;
+  for (const auto& step : steps) {
+    cab.advance_display_blink(step.time - time);
+    time = step.time;
+    std::vector<CabScreenBatch> batches;
+    std::vector<CabScreenQuad> quads;
+    cab.collect_draw_items(nullptr, 0.25f, batches, quads);
+    ASSERT_EQ(quads.size(), step.quads) << step.time;
+    EXPECT_EQ(batches.size(), step.quads) << step.time;
+    // The steady display's screen sits at its own corners.
+    EXPECT_EQ(batches.back().quad, std::int32_t(step.quads - 1)) << step.time;
+  }
+}
+
 }  // namespace
