@@ -35,6 +35,7 @@ struct FakeSceneTrains final : SceneTrains {
   const simulation::TrafficControl* control = nullptr;
   std::optional<std::uint64_t> driven;  // the number of the player's driven train
   std::ostringstream calls;
+  std::vector<std::string> label_calls;  // the captions and car labels asked for, one line each
 
   FakeSceneTrains() = default;
   explicit FakeSceneTrains(TrainLog& l) : log(&l) {}
@@ -55,6 +56,12 @@ struct FakeSceneTrains final : SceneTrains {
   bool is_driven_train(std::uint64_t train) const override { return driven == train; }
   const std::vector<CabScreen>& cab_screens() const override { return screens; }
   const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
+  void collect_cab_captions(std::vector<WorldLabel>&, const glm::vec3&, bool show_all) override {
+    label_calls.push_back(show_all ? "captions all" : "captions hovered");
+  }
+  void collect_car_labels(std::vector<WorldLabel>&, const glm::vec3&, float range) override {
+    label_calls.push_back("labels " + std::to_string(range));
+  }
   bool activity_trains_placed() const override { return true; }
   std::span<SceneTrainUnit> units() override { return unit_list; }
   std::uint8_t engineer_mode() const override { return engineer; }

@@ -198,6 +198,40 @@ TEST(RouteSceneObject, TheWorldTogglesAreReadOnceAtConstruction) {
   EXPECT_TRUE(Scene().peer().toggles().traffic);
 }
 
+// Each frame asks the train view for the cab's captions, all of them while Alt is held, and for
+// the cars' numbers within 60 m only while the labels are on (L toggles them).
+TEST(RouteSceneObject, CabCaptionsAreAskedEachFrameAndCarLabelsWhileTheLabelsAreOn) {
+  Scene s;
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  renderer::ModelRenderer renderer;  // without a device; the update does not use it
+  ViewerCamera camera;
+  SceneClock clock;
+  clock.dt = 0.02f;
+  testing::HeadlessUi ui;
+  const struct {
+    bool alt, toggle_labels;
+    std::vector<std::string> calls;
+  } frames[] = {
+      {false, false, {"captions hovered"}},
+      {true, false, {"captions all"}},
+      {false, true, {"captions hovered", "labels 60.000000"}},
+      {true, false, {"captions all", "labels 60.000000"}},
+      {false, true, {"captions hovered"}},
+  };
+  for (std::size_t i = 0; i < std::size(frames); ++i) {
+    SceneInput input;
+    input.alt_held = frames[i].alt;
+    input.toggle_labels = frames[i].toggle_labels;
+    s.scene->update(renderer, camera, clock, input);
+    trains.label_calls.clear();
+    ui.frame([&] { s.scene->draw_panel(camera); });
+    EXPECT_EQ(trains.label_calls, frames[i].calls) << "frame " << i;
+  }
+  s.peer().trains().reset();
+}
+
 TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
   Scene s;
   SignalView& signals = s.add_signal_view();
