@@ -12,6 +12,7 @@ SCREEN_TEXTURES = [("DemoCabScreenImage.ace", (255, 255, 0, 255)), ("DemoCabScre
                    ("DemoCabScreenLabel.ace", (240, 240, 240, 255))]
 EYE = (0.0, 2.5, 3.2)
 FLOOR_TOP = 1.25
+FLOOR_END = 5.6  # the floor runs the engine's length, a passage door at each end
 SEATED_EYE = 0.81  # the engineer's eye above the chair's sitting point
 SITTING = EYE[1] - SEATED_EYE
 DESK_Z = 3.6  # where he stands at the desk
@@ -31,7 +32,7 @@ def _keys(axis, frames, degrees):
 # name, parent name, world origin, half size or (low, high) around the origin, turns
 _NODES = [
     # The root's matrix is the shape's own frame, so the plate's box is given in it.
-    ("FLOOR", None, (0.0, 0.0, 0.0), ((-1.4, FLOOR_TOP - 0.1, 2.4), (1.4, FLOOR_TOP, 5.6)), ()),
+    ("FLOOR", None, (0.0, 0.0, 0.0), ((-1.4, FLOOR_TOP - 0.1, -FLOOR_END), (1.4, FLOOR_TOP, FLOOR_END)), ()),
     ("DESK", "FLOOR", (0.0, 1.75, 4.05), (1.3, 0.45, 0.3), ()),
     # The lever leans back towards the seat as its frame grows: 60 frames over 60 degrees.
     ("LEVER", "FLOOR", LEVER, ((-0.05, 0.0, -0.05), (0.05, 0.4, 0.05)), _keys((1.0, 0.0, 0.0), 60, 60.0)),
@@ -122,14 +123,22 @@ def description():
         _item("InteriorChairs", _item("Chair", block("Position", EYE[0], FLOOR_TOP, EYE[2], indent=g + 2),
                                       block("Pos1", EYE[0], SITTING, EYE[2], indent=g + 2),
                                       block("Pos2", EYE[0], FLOOR_TOP, DESK_Z, indent=g + 2), indent=g + 1), indent=g),
-        _item("InteriorPlanes", block("InteriorPlane", "floor", -1.4, FLOOR_TOP, 5.6, 1.4, FLOOR_TOP, 2.4,
+        _item("InteriorPlanes", block("InteriorPlane", "floor", -1.4, FLOOR_TOP, FLOOR_END, 1.4, FLOOR_TOP, -FLOOR_END,
                                       indent=g + 1), indent=g),
         _item("InteriorDoors",
               _item("InteriorDoor", block("Name", "DOOR", indent=g + 2), block("Connects", "cab", "exterior", indent=g + 2),
                     block("Position", 1.3, 2.25, 3.2, indent=g + 2), block("SMSTriggers", 48, 49, indent=g + 2),
                     indent=g + 1),
               _item("InteriorDoor", block("Name", "DOOR_B", indent=g + 2), block("Connects", "cab", "exterior", indent=g + 2),
-                    block("ParentObject", 0, indent=g + 2), indent=g + 1), indent=g),
+                    block("ParentObject", 0, indent=g + 2), indent=g + 1),
+              # Passage doors to the coupled cars, without a part of their own: always open.
+              _item("InteriorDoor", block("Name", "PASSAGE_FRONT", indent=g + 2),
+                    block("Connects", "cab", "wagon_front", indent=g + 2),
+                    block("Position", 0.0, 2.25, FLOOR_END - 0.05, indent=g + 2), indent=g + 1),
+              _item("InteriorDoor", block("Name", "PASSAGE_BACK", indent=g + 2),
+                    block("Connects", "cab", "wagon_back", indent=g + 2),
+                    block("Position", 0.0, 2.25, 0.05 - FLOOR_END, indent=g + 2), indent=g + 1), indent=g),
+        _item("InteriorAreas", block("InteriorArea", "cab", -1.4, FLOOR_END, 1.4, -FLOOR_END, indent=g + 1), indent=g),
         _item("InteriorWindows", _item("InteriorWindow", block("Name", "WINDOW_L", indent=g + 2), indent=g + 1),
               indent=g),
         indent=2)

@@ -181,6 +181,20 @@ std::string prompt(ProbeContext& c, const Fields& f) {
   return shown.empty() ? "prompt" : "prompt " + shown;
 }
 
+std::string board(ProbeContext& c, const Fields& f) {
+  const auto car = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
+  if (!car) return "error usage: board K";
+  c.view.test_engineer(static_cast<std::size_t>(*car));
+  return "ok";
+}
+
+std::string passage(ProbeContext& c, const Fields& f) {
+  const auto car = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
+  if (!car) return "error usage: passage K";
+  c.view.test_passages(static_cast<std::size_t>(*car));
+  return "ok";
+}
+
 std::string to_world(ProbeContext& c, const Fields& f) {
   if (f.size() == 5 && f[1] == "cab") {
     const auto p = point_at(f, 2);
@@ -194,12 +208,14 @@ std::string to_world(ProbeContext& c, const Fields& f) {
     if (!pose.valid) return "error the car has no pose";
     return "world " + point(glm::vec3(pose.model * cab->orientation() * glm::vec4(*p, 1.0f)));
   }
-  const auto unit = f.size() == 7 && f[1] == "car" ? read_u64(f[2]) : std::nullopt;
-  const auto car = f.size() == 7 ? read_u64(f[3]) : std::nullopt;
-  const auto p = f.size() == 7 ? point_at(f, 4) : std::nullopt;
-  if (!unit || !car || !p) return "error usage: to_world cab X Y Z | to_world car I K X Y Z";
-  if (*unit >= c.view.units.size() || *car >= c.view.units[*unit].cars.size()) return "error no such car";
-  const viewer::TrainView::CarPose pose = c.view.car_pose(c.view.units[*unit], *car, false);
+  const char* usage = "error usage: to_world cab X Y Z | to_world car I K X Y Z";
+  if (f.size() != 7 || f[1] != "car") return usage;
+  const std::optional<std::uint64_t> unit = read_u64(f[2]), car = read_u64(f[3]);
+  const std::optional<glm::vec3> p = point_at(f, 4);
+  if (!unit || !car || !p) return usage;
+  const std::uint64_t u = *unit, k = *car;
+  if (u >= c.view.units.size() || k >= c.view.units[u].cars.size()) return "error no such car";
+  const viewer::TrainView::CarPose pose = c.view.car_pose(c.view.units[u], k, false);
   if (!pose.valid) return "error the car has no pose";
   return "world " + point(glm::vec3(pose.model * glm::vec4(*p, 1.0f)));
 }

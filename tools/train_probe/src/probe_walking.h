@@ -19,5 +19,8 @@ std::string engineer(ProbeContext& c, const Fields& f);
 std::string eye(ProbeContext& c, const Fields& f);
 std::string prompt(ProbeContext& c, const Fields& f);
 std::string to_world(ProbeContext& c, const Fields& f);
+// The self-tests at a car's cab door and at its passage door.
+std::string board(ProbeContext& c, const Fields& f);
+std::string passage(ProbeContext& c, const Fields& f);
 
 }  // namespace tarvelo::tools::train_probe

@@ -19,6 +19,7 @@
 #include "probe_meeting.h"
 #include "probe_paths_smoke.h"
 #include "probe_request.h"
+#include "probe_rooms.h"
 #include "probe_situations.h"
 #include "probe_start.h"
 #include "probe_walking.h"
@@ -279,6 +280,8 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"eye", train_probe::eye},
     {"prompt", train_probe::prompt},
     {"to_world", train_probe::to_world},
+    {"board", train_probe::board},
+    {"passage", train_probe::passage},
     // The activity: its trains, traffic and block points, the activity world's train queries,
     // the consist list, the clock and the places ahead.
     {"consists", train_probe::consists},
@@ -315,6 +318,8 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"animate", train_probe::cab_animate},
     {"excluded", train_probe::cab_excluded},
     {"window", train_probe::cab_window},
+    {"room", train_probe::cab_room},
+    {"heard", train_probe::cab_heard},
     // The cab's screens.
     {"blink", train_probe::cab_blink},
     {"screens", train_probe::cab_screens},

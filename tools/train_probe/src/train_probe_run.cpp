@@ -6,6 +6,8 @@
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/train_probe.h"
+#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools {
 
@@ -36,6 +38,8 @@ int run_train_probe(const std::vector<std::string>& args, std::istream& in, std:
     origin.tile_z = route.start->tile_z;
   }
   TrainProbe probe(vfs, *folder, std::move(network), origin);
+  // As the route scene hands it over: the RTS config.ini under the root.
+  probe.view().rts_config = viewer::read_rts_config(args[0]);
   std::string line;
   while (std::getline(in, line)) out << probe.answer(line) << '\n' << std::flush;
   return kTrainProbeOk;

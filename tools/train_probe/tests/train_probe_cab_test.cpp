@@ -63,7 +63,7 @@ TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
   // 16 nodes of one box each; the lever and the key are named like nodes, the horn is not.
   EXPECT_EQ(
       s.ask("cab 0 0"),
-      "cab rear 0 seat 0.000 1.690 3.200 switches 3 displays 3 doors 2 windows 1 geometry 1 triangles 192 "
+      "cab rear 0 seat 0.000 1.690 3.200 switches 3 displays 3 doors 4 windows 1 geometry 1 triangles 192 "
       "frame_rate 30 animated 2 path TRAINS/TRAINSET/demoloco/cabview3d/demolococab.s");
   const std::pair<const char*, const char*> nodes[] = {
       {"FLOOR", "node 0 parent -1 owner 0 rest 0.000 0.000 0.000 frames 0.000"},
@@ -193,7 +193,8 @@ TEST_F(ProbeCab, OpeningTheLinkedDoorOpensItsRootOnceAndFreesItsNodes) {
   EXPECT_EQ(s.ask("door 0"), "door 0 root 0 part 14 position 1.000 open 1 isopen 1 nodes 2");
   EXPECT_EQ(s.ask("window window_l"), "window 0");
   EXPECT_EQ(s.ask("window DOOR"), "window none");
-  EXPECT_EQ(s.ask("door 2"), "error no door 2");
+  EXPECT_EQ(s.ask("door 2"), "door 2 root 2 part -1 position 0.000 open 0 isopen 1 nodes 0") << "a passage";
+  EXPECT_EQ(s.ask("door 4"), "error no door 4");
 }
 
 }  // namespace

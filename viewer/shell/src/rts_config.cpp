@@ -73,6 +73,34 @@ std::optional<float> config_value(std::string_view text, std::string_view key) {
   return first_value(lowered_text(text), key, false);
 }
 
+std::optional<float> config_number(std::string_view text, std::string_view key) {
+  if (key.empty()) return std::nullopt;
+  const std::string hay = lowered_text(text);
+  std::string wanted;
+  for (char c : key) wanted.push_back(lower(c));
+  std::size_t line = 0;
+  while (line < hay.size()) {
+    std::size_t end = hay.find_first_of("\r\n", line);
+    if (end == std::string::npos) end = hay.size();
+    std::string_view row = std::string_view(hay).substr(line, end - line);
+    while (!row.empty() && (row.front() == ' ' || row.front() == '\t')) row.remove_prefix(1);
+    if (row.substr(0, wanted.size()) == wanted && row.size() > wanted.size()) {
+      std::string_view rest = row.substr(wanted.size());
+      const char next = rest.front();
+      if (next == ' ' || next == '\t' || next == '=') {
+        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+        if (!rest.empty() && rest.front() == '=') rest.remove_prefix(1);
+        std::size_t used = 0;
+        const double value = formats::c_strtod(rest, &used);
+        if (used > 0 && std::isfinite(value) && std::fabs(value) <= std::numeric_limits<float>::max())
+          return static_cast<float>(value);
+      }
+    }
+    line = end + 1;
+  }
+  return std::nullopt;
+}
+
 std::optional<float> rts_config_fov(const std::filesystem::path& content_root) {
   return config_value(read_rts_config(content_root), "fov");
 }

@@ -46,6 +46,25 @@ TEST(RtsConfig, KeysAreReadAtLineStartsWithAnEqualsSign) {
   EXPECT_EQ(set.max_light, 400.0f);
 }
 
+// Lines may also set a key after a blank, and 0 or less is a value like any other.
+TEST(RtsConfig, NumbersAreReadAfterABlankOrAnEqualsSignWhateverTheirSign) {
+  struct Case {
+    const char* text;
+    std::optional<float> value;
+  };
+  const Case cases[] = {
+      {"engineer.height 3\n", 3.0f},
+      {"Engineer.Height = 0\n", 0.0f},
+      {"  engineer.height\t-2\n", -2.0f},
+      {"engineer.height1 2\nengineer.height=1.5", 1.5f},  // another key is not this one
+      {"xengineer.height 2\n", std::nullopt},
+      {"engineer.height nan\nengineer.height inf\nengineer.height 1.9\r\n", 1.9f},
+      {"engineer.height\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(config_number(c.text, "engineer.height"), c.value) << c.text;
+}
+
 // The process may run under a locale whose decimal point is a comma (the simulator's own start
 // sets none, but a library or an embedding program may); the file's numbers read the same.
 TEST(RtsConfig, NumbersReadTheSameUnderADecimalCommaLocale) {

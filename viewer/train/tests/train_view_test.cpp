@@ -178,11 +178,14 @@ TEST(TrainViewCabs, TheNearestOuterCabDoorWithinTwoAndAHalfMetresIsFound) {
   }
 }
 
-TEST(TrainViewCabs, OnlyThePlayersOwnTrainsAreSearchedForCabDoors) {
+// Alone the player may board any train; in a network game only his own.
+TEST(TrainViewCabs, OnlyTrainsThePlayerMayTakeAreSearchedForCabDoors) {
   CabDoorScene scene;
   TrainView& view = *scene.demo.view;
   scene.cab(1, {{9, {1.5f, 0.0f, 0.0f}}});
   const glm::vec3 at = scene.middle(1);
+  EXPECT_TRUE(view.nearest_cab_door(at));
+  view.network_game = true;
   EXPECT_FALSE(view.nearest_cab_door(at));
   view.own_network_trains.insert(scene.light);
   const auto found = view.nearest_cab_door(at);

@@ -87,6 +87,12 @@ class RouteScene final : public ViewerScene {
   void view_driven_cab() override {
     if (trains_) trains_->view_driven_cab();
   }
+  void test_boarding(std::uint64_t car) override {
+    if (trains_) trains_->test_boarding(car);
+  }
+  void test_passage(std::uint64_t car) override {
+    if (trains_) trains_->test_passage(car);
+  }
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
   void set_cab_switch(std::int32_t id, std::uint32_t value) override {
     if (trains_ && id >= 0) trains_->set_cab_switch(static_cast<std::uint32_t>(id), value);

@@ -18,6 +18,7 @@ void RouteScene::attach_trains() {
   if (!overlay_ || !trains_maker_) return;
   trains_ = trains_maker_(setup_.vfs, route_folder_, origin_, &overlay_->network());
   if (!trains_) return;
+  trains_->set_rts_config(rts_config());
   const std::int32_t spawn = std::clamp(setup_.spawn, 0, 3);
   trains_->set_start(setup_.start_mode, static_cast<std::uint8_t>(spawn), spawn == 1);
   if (!setup_.situation.empty()) {

@@ -43,7 +43,7 @@ std::optional<TrainView::CabDoor> TrainView::nearest_cab_door(const glm::vec3& p
   for (std::size_t u = 0; u < units.size(); ++u) {
     const Unit& unit = units[u];
     if (unit.remote || unit.current_positions.empty() || !unit.train) continue;
-    if (u == 0 ? unit.role != kRoleDriven : !own_network_trains.contains(unit.train->id())) continue;
+    if (u == 0 ? unit.role != kRoleDriven : !may_take_train(unit.train->id())) continue;
     for (std::size_t c = 0; c < unit.cars.size(); ++c) {
       if (u == 0 && static_cast<std::int64_t>(c) == viewed_car) continue;
       const Car& car = unit.cars[c];

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
 
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
@@ -13,11 +14,11 @@
 
 namespace tarvelo::viewer {
 
-void TrainView::read_engineer_settings() {}
-
 void TrainView::walk_to_next_car(const PendingMove&) {}
 
-void TrainView::walk_through_door(std::size_t) {}
+bool TrainView::may_take_train(std::uint64_t train) const {
+  return !network_game || own_network_trains.contains(train);
+}
 
 bool TrainView::view_car(std::size_t car) {
   if (units.empty() || car >= units[0].cars.size()) return false;
@@ -53,19 +54,53 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
   if (engineer.mode == kEngineerOff) return;
   if (!engineer_settings_read) {
     engineer_settings_read = true;
-    read_engineer_settings();
+    read_engineer_settings(engineer_config_text());
   }
   boarding_prompt.clear();
   const EngineerKeys keys = engineer_keys(input);
   WorldProbes probes(*this);
 
   if (engineer.mode == kEngineerOnCar) {
-    // Car exteriors are not walked on yet: he stands on the ground below the camera.
+    std::optional<CarOutside> outside;
+    for (std::size_t u = 0; walk_car && !outside && u < units.size(); ++u)
+      for (std::size_t c = 0; c < units[u].cars.size(); ++c)
+        if (units[u].cars[c].id == *walk_car) {
+          outside = car_outside(u, c, true);
+          break;
+        }
+    if (outside) {
+      gather_walk_world(glm::vec3(outside->pose[3]), models);
+      update_passage(engineer, *outside, keys, probes, dt, camera);
+      const PendingMove move = engineer.pending;
+      engineer.pending = PendingMove{};
+      if (move.kind != 0) walk_to_next_car(move);
+      if (engineer.mode != kEngineerOnCar) walk_car.reset();
+      return;
+    }
+    // The car is gone: he stands on the ground below the camera.
     walk_car.reset();
     engineer.place_outside(camera.eye() - glm::vec3(0.0f, engineer.eye_height, 0.0f));
   }
 
+  bool ladder_offered = false;
   if (engineer.mode == kEngineerOnGround && !engineer.path.active) {
+    const glm::vec3 eye = engineer.position + glm::vec3(0.0f, engineer.eye_height, 0.0f);
+    if (const std::optional<BoardingPlace> place = nearest_boarding_place(eye, camera.forward())) {
+      if (const std::optional<CarOutside> outside = car_outside(place->unit, place->car, false)) {
+        ladder_offered = true;
+        const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.position, 1.0f));
+        boarding_prompt = ladder_prompt(*outside->details, place->ladder, feet);
+        if (keys.ctrl_enter) {
+          engineer.start_ladder(*outside, place->ladder);
+          if (engineer.mode == kEngineerOnCar) walk_car = units[place->unit].cars[place->car].id;
+          boarding_prompt.clear();
+          return;
+        }
+      }
+    }
+  }
+
+  if (!ladder_offered && engineer.mode == kEngineerOnGround && !engineer.path.active) {
     if (const std::optional<CabDoor> door = nearest_cab_door(engineer.position)) {
       std::size_t unit = 0;
       while (unit < units.size() && !(units[unit].train && units[unit].train->id() == door->train)) ++unit;
@@ -79,7 +114,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
               engineer.place_outside(engineer.position);
               std::cout << "the player goes to the cab of car " << door->car + 1 << '\n';
             }
-          } else if (const std::string error = take_train(door->train, door->car, true); !error.empty()) {
+          } else if (const std::string error = take_train(door->train, door->car, false); !error.empty()) {
             status_text = tr(error.c_str());
           }
           boarding_prompt.clear();

@@ -2,8 +2,6 @@
 // records: what it asks is answered here.
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
-#include <algorithm>
-
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -30,8 +28,9 @@ class SceneTrainsAdapter final : public SceneTrains {
     return !view.units.empty() && view.units[0].role == kRoleDriven && view.units[0].train &&
            view.units[0].train->id() == train;
   }
-  const std::vector<CabScreen>& cab_screens() const override { return screens; }
-  const std::vector<CabScreenArea>& cab_screen_areas() const override { return areas; }
+  // The drawn cab's screens are the scene's records: handed over as they are, no copy a frame.
+  const std::vector<CabScreen>& cab_screens() const override { return view.screen_batches; }
+  const std::vector<CabScreenArea>& cab_screen_areas() const override { return view.screen_quads; }
   std::optional<FocusSphere> cab_shadow_focus() const override {
     if (!view.cab_shadow_focus) return std::nullopt;
     return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
@@ -56,6 +55,9 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::span<SceneTrainUnit> units() override { return {}; }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
   void view_driven_cab() override { view.view_driven_cab(); }
+  void set_rts_config(std::string text) override { view.rts_config = std::move(text); }
+  void test_boarding(std::uint64_t car) override { view.test_engineer(static_cast<std::size_t>(car)); }
+  void test_passage(std::uint64_t car) override { view.test_passages(static_cast<std::size_t>(car)); }
   std::vector<TrainCoupling>& activity_couplings() override { return view.activity_couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return view.started_traffic; }
   bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
@@ -97,7 +99,6 @@ class SceneTrainsAdapter final : public SceneTrains {
   void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
               const TrainDrawView& draw) override {
     view.submit(renderer, models, draw);
-    take_screens();
   }
   std::string status_line() const override { return view.status_line(); }
   SceneTrainsLoading loading_state() const override {
@@ -152,30 +153,6 @@ class SceneTrainsAdapter final : public SceneTrains {
   TrainView view;
 
  private:
-  // The drawn cab's screens as the scene's screen pass takes them; a lit batch is blended.
-  void take_screens() {
-    screens.clear();
-    areas.clear();
-    for (const CabScreenBatch& batch : view.screen_batches) {
-      CabScreen& screen = screens.emplace_back();
-      screen.texture = batch.texture;
-      screen.blended = batch.lit;
-      screen.area = static_cast<std::uint32_t>(std::max(batch.quad, 0));
-      screen.vertices.reserve(batch.vertices.size());
-      for (const CabScreenVertex& v : batch.vertices) {
-        renderer::ScreenVertex& out = screen.vertices.emplace_back();
-        out.position = v.position;
-        out.uv = {v.u, v.v};
-        for (std::size_t i = 0; i < 4; ++i) out.colour[i] = static_cast<std::uint8_t>(v.colour >> (8 * i));
-        out.local = {v.screen_x, v.screen_y};
-      }
-    }
-    for (const CabScreenQuad& quad : view.screen_quads)
-      areas.push_back({quad.topleft, quad.topright, quad.bottomright});
-  }
-
-  std::vector<CabScreen> screens;
-  std::vector<CabScreenArea> areas;
   std::vector<TrainCoupling> couplings;
   std::vector<ActivityTrainId> started;
 };

@@ -17,6 +17,10 @@ std::string read_rts_config(const std::filesystem::path& content_root);
 // starts with FF FE is read through the low bytes of its UTF-16LE code units.
 std::optional<float> config_value(std::string_view text, std::string_view key);
 
+// The number of the first line that sets the key (any case), its value after a blank or "=":
+// zero and negative values count; none when no such line holds a finite number.
+std::optional<float> config_number(std::string_view text, std::string_view key);
+
 // The window loop's start field of view in degrees: "fov" of the RTS config under the root.
 std::optional<float> rts_config_fov(const std::filesystem::path& content_root);
 

@@ -48,6 +48,7 @@
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
 #include "tarvelo/viewer/train/engineer/body_sway.h"
+#include "tarvelo/viewer/train/engineer/car_outside.h"
 #include "tarvelo/viewer/train/engineer/walk_car_box.h"
 #include "tarvelo/viewer/train/engineer/walk_probes.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
@@ -423,11 +424,25 @@ class TrainView {
                       WalkProbes& probes, float dt, ViewerCamera& camera);
   void update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
                         ViewerCamera& camera);
-  // Stand-ins until boarding and the moves between cars are built: the settings keep their
-  // defaults, no boarding place is offered and a pending move is dropped.
-  void read_engineer_settings();
+  // Boarding and walking over a car's exterior (src/engineer/car_exterior*.cpp): a car's
+  // exterior with its probes, the nearest ladder in reach, and the frame on a car.
+  std::optional<CarOutside> car_outside(std::size_t unit, std::size_t car, bool with_cab);
+  std::optional<BoardingPlace> nearest_boarding_place(glm::vec3 eye, glm::vec3 look);
+  void update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes,
+                      float dt, ViewerCamera& camera);
+  // The engineer's settings from the RTS config.ini text, and his moves between cars after his
+  // update (src/engineer/engineer_settings.cpp, engineer_moves.cpp, passage_doors.cpp).
+  void read_engineer_settings(std::string_view config_text);
+  std::string engineer_config_text() const;
   void walk_to_next_car(const PendingMove& move);
+  // Whether the player may take this train as his own: any train alone, his own in a network game.
+  bool may_take_train(std::uint64_t train) const;
   void walk_through_door(std::size_t door);
+  // Makes a car of the first Unit the driven one (a stand-in until the car views drive cars).
+  void drive_car(std::size_t car);
+  // The self-tests of boarding and of passages, for the car of the first Unit.
+  void test_engineer(std::size_t car);
+  void test_passages(std::size_t car);
   // Makes a car of the first Unit the viewed car, its cab view taken from the cache or made;
   // false when it has none.
   bool view_car(std::size_t car);
@@ -674,8 +689,8 @@ class TrainView {
   std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
   // What the drawing leaves of the viewed cab for the rest of the frame, empty unless the cab was
   // drawn: its screens and their corners in the world, its matrix and the shadow focus around it.
-  std::vector<CabScreenBatch> screen_batches;
-  std::vector<CabScreenQuad> screen_quads;
+  std::vector<CabScreen> screen_batches;
+  std::vector<CabScreenArea> screen_quads;
   std::optional<glm::mat4> cab_matrix;
   std::optional<CabShadowFocus> cab_shadow_focus;
   SeatedAnchor seated_anchor;
@@ -685,6 +700,9 @@ class TrainView {
   std::vector<DoorView> door_views;
   std::vector<std::uint32_t> door_view_car_ids;  // the neighbouring cars whose cabs are looked for
 };
+
+// Whether a car has a cab or saloon to walk in: an engine whose record names its cabin.
+bool car_has_interior(const formats::WagonDefinition* definition);
 
 // The speed of the train's first car; 0 without cars.
 double first_car_speed(const simulation::Train& train);

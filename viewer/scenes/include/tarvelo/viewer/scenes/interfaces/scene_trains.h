@@ -140,6 +140,11 @@ class SceneTrains {
   virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
   // Seats the engineer in the driven train's cab (the capture's own start).
   virtual void view_driven_cab() {}
+  // The installed RTS's config.ini text, for what the trains read of it (the engineer's size).
+  virtual void set_rts_config(std::string) {}
+  // The engineer's self-tests at a car of the player's train: its cab door, its passage door.
+  virtual void test_boarding(std::uint64_t) {}
+  virtual void test_passage(std::uint64_t) {}
   // The cab switch `id` of whatever drives the player's train asked to a position, and that
   // switch's state and asked state; none without such a switch.
   virtual void set_cab_switch(std::uint32_t, std::uint32_t) {}

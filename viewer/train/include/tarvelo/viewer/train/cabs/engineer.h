@@ -16,6 +16,7 @@
 namespace tarvelo::viewer {
 
 class CabView;
+struct CarOutside;
 struct EngineerKeys;
 struct ViewerCamera;
 class WalkProbes;
@@ -144,6 +145,14 @@ struct Engineer {
   void walk_on_ground(const EngineerKeys& keys, WalkProbes& probes, float dt, const ViewerCamera& camera);
   void step_on_ground(glm::vec3 delta, WalkProbes& probes, float dt);
   void fall_to(float floor, float dt);
+
+  // Over a car's exterior, in the car's frame (src/engineer/car_exterior*.cpp).
+  void start_ladder(const CarOutside& car, std::size_t ladder);
+  void step_on_car(const CarOutside& car, glm::vec3 delta);
+  // The end of a followed path: what its end names (the ground, the interior, the next car).
+  void finish_path(const CarOutside* car, WalkProbes& probes);
+  void go_onto_car(const CarOutside& car, glm::vec3 point, std::optional<std::size_t> door);
+  void step_off_car(const CarOutside& car, glm::vec3 point);
 
   // Targets, actions and prompts (src/engineer/engineer_targets.cpp).
   EngineerTarget find_target(const CabView& cab, const glm::mat4& cab_pose) const;
