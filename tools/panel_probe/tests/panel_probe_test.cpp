@@ -1,15 +1,23 @@
 // The panel probe over the demo root, as a process: the panel's data, placing, menus in single and
 // network play, side-panel clicks and one frame's texts, and its usage and load errors.
 
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/formats/route/route_file.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/test_support/line_session.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
+#include "tarvelo/viewer/train/train_view.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -37,6 +45,13 @@ bool has(const std::vector<std::string>& lines, const std::string& line) {
   return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
+// A number as the probe prints it.
+std::string fixed3(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.3f", value);
+  return text;
+}
+
 std::vector<std::string> words(const std::string& line) {
   std::istringstream in(line);
   std::vector<std::string> out;
@@ -44,28 +59,74 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
+// The demo's network as the probe loads it, read here on its own.
+struct DemoNetwork {
+  DemoNetwork() {
+    vfs = std::make_shared<core::Vfs>();
+    core::mount_installation(*vfs, root().root(), core::read_vfs_config(root().root()));
+    folder = *core::VirtualPath::parse("ROUTES/Demo");
+    std::string error;
+    network = simulation::load_track_network(*vfs, folder, &error);
+    EXPECT_TRUE(network) << error;
+    if (const auto start = formats::find_route_file(*vfs, folder).start)
+      origin_tile_x = start->tile_x, origin_tile_z = start->tile_z;
+  }
+  std::shared_ptr<core::Vfs> vfs;
+  core::VirtualPath folder;
+  std::unique_ptr<simulation::TrackNetwork> network;
+  std::int32_t origin_tile_x = 0, origin_tile_z = 0;
+};
+
 TEST(PanelProbe, TracesStationsAndPlaces) {
   ASSERT_TRUE(root().ok());
+  const DemoNetwork demo;
+  ASSERT_TRUE(demo.network);
+  std::map<std::uint32_t, double> vector_lengths;  // of the .tdb's vector nodes
+  for (const formats::TrackNode& node : demo.network->database().nodes)
+    if (node.kind == formats::kTrackVectorNode)
+      vector_lengths[node.index] = demo.network->node(node.index)->length;
+  ASSERT_FALSE(vector_lengths.empty());
+
   Probe probe("data");
   const auto traces = probe.lines("traces");
-  ASSERT_FALSE(traces.empty());
-  EXPECT_EQ(traces[0], "traces " + std::to_string(traces.size() - 1));
-  EXPECT_GE(traces.size(), 2u);
+  ASSERT_EQ(traces.size(), vector_lengths.size() + 1);
+  EXPECT_EQ(traces[0], "traces " + std::to_string(vector_lengths.size()));
   for (std::size_t i = 1; i < traces.size(); ++i) {
     const auto w = words(traces[i]);
     ASSERT_EQ(w.size(), 3u) << traces[i];
-    const double length = std::stod(w[2]);
-    const std::size_t samples = std::stoul(w[1]);
-    EXPECT_EQ(samples, length < 10 ? 2u : std::size_t(std::ceil(length / 10 - 1e-9)) + 1) << traces[i];
+    const auto node = vector_lengths.find(std::stoul(w[0]));
+    ASSERT_NE(node, vector_lengths.end()) << traces[i];
+    EXPECT_EQ(w[2], fixed3(node->second)) << "the last sample lies at the node's length";
+    const double length = node->second;
+    EXPECT_EQ(std::stoul(w[1]), length < 10 ? 2u : std::size_t(std::ceil(length / 10 - 1e-9)) + 1)
+        << traces[i];
   }
+
+  // The halt's label stands at the mean of its platform items, in metres from the start tile.
+  double sum_x = 0, sum_z = 0;
+  int count = 0;
+  for (const formats::TrackItem& item : demo.network->database().items) {
+    if (item.kind != formats::TrackItemKind::Platform || item.station != "Demo Halt") continue;
+    sum_x += (item.tile_x - demo.origin_tile_x) * 2048.0 + item.x;
+    sum_z += (item.tile_z - demo.origin_tile_z) * 2048.0 + item.z;
+    ++count;
+  }
+  ASSERT_EQ(count, 2);
   const auto stations = probe.lines("stations");
   ASSERT_EQ(stations.size(), 2u);
   EXPECT_EQ(stations[0], "stations 1");
-  EXPECT_EQ(stations[1].rfind("2 ", 0), 0u) << stations[1];
-  EXPECT_NE(stations[1].find(" Demo Halt"), std::string::npos);
+  EXPECT_EQ(stations[1], "2 " + fixed3(sum_x / 2) + ' ' + fixed3(sum_z / 2) + " Demo Halt");
   EXPECT_EQ(probe.lines("places"),
             (std::vector<std::string>{"places 2", "platform 21 200.000 Demo Halt (Demo Halt Up)",
                                       "siding 9 85.000 Demo Goods Siding"}));
+}
+
+// The train view's own error for a consist it cannot read.
+std::string train_view_error(const std::string& consist) {
+  const DemoNetwork demo;
+  viewer::TrainView view(demo.vfs, demo.folder, formats::RoutePosition{}, demo.network.get());
+  viewer::ConsistOutline outline;
+  return view.measure_consist(consist, outline);
 }
 
 TEST(PanelProbe, PlacingAndTheSinglePlayMenus) {
@@ -86,16 +147,27 @@ TEST(PanelProbe, PlacingAndTheSinglePlayMenus) {
   EXPECT_EQ(words(trains[1])[2], "5");
   EXPECT_EQ(probe.ask("drop"), "status placing dropped");
   EXPECT_EQ(probe.ask("placing"), "placing 0");
+  const std::string nope = train_view_error("Nope");
+  ASSERT_FALSE(nope.empty());
+  EXPECT_EQ(probe.ask("start Nope 2 300"), "status " + nope);
+  EXPECT_EQ(probe.ask("placing"), "placing 0");
 
   const auto menu = probe.lines("menu train " + id);
   EXPECT_TRUE(has(menu, "item Cancel path [off]"));
-  EXPECT_TRUE(has(menu, "sub Load path"));
+  const auto load = std::find(menu.begin(), menu.end(), "sub Load path");
+  ASSERT_GE(menu.end() - load, 4);
+  EXPECT_EQ(std::vector<std::string>(load + 1, load + 4),
+            (std::vector<std::string>{"  item Demo_Loop: Through the loop",
+                                      "  item Demo_Main: Main line north", "sub Save path as [off]"}))
+      << "the route's two paths, by file and display name";
   EXPECT_EQ(std::count_if(menu.begin(), menu.end(),
                           [](const std::string& l) { return l.rfind("  item before car", 0) == 0; }),
             4);
 
   const std::string branch = words(probe.ask("junction 3"))[2];
-  probe.lines("menu junction 3");
+  const auto junction = probe.lines("menu junction 3");
+  ASSERT_GE(junction.size(), 2u);
+  EXPECT_EQ(junction[1], "grey Junction 3: branch " + branch + " of 2");
   EXPECT_EQ(probe.ask("choose Throw"), "status junction 3 thrown");
   EXPECT_EQ(probe.ask("junction 3"), "junction 3 " + std::to_string((std::stoi(branch) + 1) % 2));
 
@@ -114,17 +186,59 @@ TEST(PanelProbe, PlacingAndTheSinglePlayMenus) {
   probe.ask("choose Remove point");
   EXPECT_EQ(words(probe.ask("path"))[5], "2");
   EXPECT_EQ(probe.ask("choose No such entry"), "error no entry");
-
-  const auto frame = probe.lines("frame");
-  EXPECT_TRUE(has(frame, "| [x] Signals | [x] Platforms |"));
-  EXPECT_TRUE(has(frame, "| [ ] Every path | [ ] Electrification |"));
-  EXPECT_TRUE(has(frame, "Wheel: zoom. Right drag: move. Right click: menu."));
-  EXPECT_EQ(probe.ask("click Electrification").rfind("status ", 0), 0u);
-  EXPECT_TRUE(has(probe.lines("frame"), "--- Electrification"));
-
   probe.lines("menu train " + id);
-  probe.ask("choose Remove train");
-  EXPECT_EQ(probe.lines("trains").size(), 2u) << "one part of the cut train is left";
+  EXPECT_EQ(probe.ask("choose Stop editing the path").rfind("status ", 0), 0u);
+
+  // Cut the last car off, and put a second consist on the track beyond the train.
+  probe.lines("menu train " + id);
+  EXPECT_EQ(probe.ask("choose Uncouple cars > before car 5"), "status uncoupled");
+  const auto cut = probe.lines("trains");
+  ASSERT_EQ(cut.size(), 3u);
+  const auto single =
+      std::find_if(cut.begin() + 1, cut.end(), [](const std::string& l) { return words(l)[2] == "1"; });
+  ASSERT_NE(single, cut.end()) << "one part has the one car";
+  const std::string cut_id = words(*single)[0];
+  probe.ask("start Demo_Goods 2 450");
+  EXPECT_NE(probe.ask("put").find(" put on the track"), std::string::npos);
+
+  // The side panel: the rows as drawn (the first train is the driven one, the placed one sleeps
+  // until moved), the eight boxes in their order and both help texts last.
+  const auto frame = probe.lines("frame");
+  const auto rows = std::find(frame.begin(), frame.end(), "Trains");
+  ASSERT_GE(frame.end() - rows, 4);
+  EXPECT_EQ(
+      std::vector<std::string>(rows + 1, rows + 4),
+      (std::vector<std::string>{"demo goods #1  [driven]  0 km/h", "demo goods #1 (cut)  [standing]  0 km/h",
+                                "demo goods #2  [STATIC]  0 km/h"}));
+  const auto show = std::find(frame.begin(), frame.end(), "--- Show");
+  ASSERT_GE(frame.end() - show, 5);
+  EXPECT_EQ(std::vector<std::string>(show + 1, show + 5),
+            (std::vector<std::string>{"| [x] Signals | [x] Platforms |", "| [x] Sidings | [x] Stations |",
+                                      "| [x] Signal names | [ ] Junction numbers |",
+                                      "| [ ] Every path | [ ] Electrification |"}));
+  ASSERT_GE(frame.size(), 4u);
+  EXPECT_EQ(std::vector<std::string>(frame.end() - 4, frame.end()),
+            (std::vector<std::string>{"Wheel: zoom. Right drag: move. Right click: menu.",
+                                      "Left click: select. Double click a train: follow it.",
+                                      "Trains: magenta driven, blue traffic (AI), olive standing.",
+                                      "Junctions: orange reserved, red occupied."}));
+
+  // The demo has no wire: ticking the box adds the section with its status.
+  EXPECT_EQ(probe.ask("click Electrification").rfind("status ", 0), 0u);
+  const auto wired = probe.lines("frame");
+  const auto section = std::find(wired.begin(), wired.end(), "--- Electrification");
+  ASSERT_GE(wired.end() - section, 2);
+  EXPECT_EQ(section[1], "The route is not electrified: electric engines have no voltage.");
+  EXPECT_TRUE(has(wired, "| [ ] Every path | [x] Electrification |"));
+
+  const auto before = probe.lines("trains");
+  probe.lines("menu train " + cut_id);
+  EXPECT_EQ(probe.ask("choose Remove train").rfind("status ", 0), 0u);
+  const auto left = probe.lines("trains");
+  EXPECT_EQ(left.size(), before.size() - 1);
+  EXPECT_EQ(left[0], "trains " + std::to_string(before.size() - 2));
+  EXPECT_TRUE(std::none_of(left.begin() + 1, left.end(),
+                           [&](const std::string& l) { return words(l)[0] == cut_id; }));
 }
 
 TEST(PanelProbe, NetworkPlayAsksTheServer) {
@@ -216,13 +330,21 @@ TEST(PanelProbe, ATrainsSignalsAndItsPathsJunctions) {
   EXPECT_TRUE(std::any_of(frame.begin(), frame.end(),
                           [](const std::string& l) { return l.rfind("Speed limit ", 0) == 0; }));
 
-  // A path over junction 3: its pass switches the junction on the path.
+  // A path over junction 3 and beyond the loop, which either branch reaches: its pass switches
+  // the junction on the path (the branch itself shows in the library's tests).
   EXPECT_FALSE(has(probe.lines("menu junction 3"), "item Switch junction on the path (pass 1)"));
-  probe.lines("menu track 4 100");
-  probe.ask("choose Path for the selected train to here");
+  probe.lines("menu track 7 100");
+  EXPECT_EQ(probe.ask("choose Path for the selected train to here"), "status path set: 1 leg(s)");
   EXPECT_TRUE(has(probe.lines("menu junction 3"), "item Switch junction on the path (pass 1)"));
-  const std::string chosen = probe.ask("choose Switch junction on the path (pass 1)");
-  EXPECT_EQ(chosen.rfind("status path", 0), 0u) << chosen;
+  EXPECT_EQ(probe.ask("choose Switch junction on the path (pass 1)"), "status path set: 1 leg(s)");
+  EXPECT_EQ(words(probe.ask("path")).back(), "3:7:100.000:0.000");
+  // To node 4 only one branch leads: switching it is refused and the path keeps its point.
+  probe.lines("menu track 4 100");
+  EXPECT_EQ(probe.ask("choose Place end point"), "status path set: 1 leg(s)");
+  probe.lines("menu junction 3");
+  EXPECT_EQ(probe.ask("choose Switch junction on the path (pass 1)"),
+            "status path: no way to point 1 (node 4)");
+  EXPECT_EQ(words(probe.ask("path")).back(), "3:4:100.000:0.000");
 }
 
 TEST(PanelProbe, TheNewTrainFormShowsInTheMenu) {
@@ -241,12 +363,77 @@ TEST(PanelProbe, TheNewTrainFormShowsInTheMenu) {
   EXPECT_FALSE(has(after, "    item running [ticked]"));
 }
 
+TEST(PanelProbe, MovingTurningTeleportsAndTheFormsInputs) {
+  Probe probe("inputs");
+  EXPECT_EQ(probe.ask("teleport"), "teleport 0 0.000 0.000 0");
+  EXPECT_EQ(probe.lines("menu none 10 -20"),
+            (std::vector<std::string>{"menu 2", "grey Nothing here", "item Teleport here"}));
+  probe.ask("choose Teleport here");
+  EXPECT_EQ(probe.ask("teleport"), "teleport 1 10.000 -20.000 0") << "a map point keeps the camera's heading";
+  probe.lines("menu junction 3");
+  probe.ask("choose Teleport here");
+  EXPECT_EQ(words(probe.ask("teleport")).back(), "1") << "a track pose gives the direction";
+
+  probe.ask("start Demo_Goods 2 300");
+  EXPECT_EQ(probe.ask("move 2 400").rfind("status placing ", 0), 0u);
+  const auto moved = words(probe.ask("placing"));
+  EXPECT_EQ(moved[7], "400.000");
+  EXPECT_EQ(moved[9], "1");
+  probe.ask("turn");
+  const auto turned = words(probe.ask("placing"));
+  EXPECT_EQ(turned[9], "0");
+  const double length = 400 - std::stod(turned[7]);
+  EXPECT_GT(length, 0) << "the front moves to where the rear was";
+  EXPECT_EQ(probe.lines("menu placed"),
+            (std::vector<std::string>{"menu 5", "grey demo goods, 5 cars", "item Put it here",
+                                      "item Turn around", "check As traffic (AI) [ticked]", "item Drop it"}));
+  EXPECT_EQ(probe.ask("choose Turn around").rfind("status ", 0), 0u);
+  EXPECT_EQ(words(probe.ask("placing"))[7], "400.000");
+
+  // The form's choices, as the menu of a track point shows them; out of range is no request.
+  EXPECT_EQ(probe.ask("type 2").rfind("status ", 0), 0u);
+  EXPECT_EQ(probe.ask("state 2").rfind("status ", 0), 0u);
+  EXPECT_EQ(probe.ask("type 4"), "error unknown request type");
+  EXPECT_EQ(probe.ask("state 3"), "error unknown request state");
+  EXPECT_EQ(probe.ask("filter LIGHT"), "ok");
+  const auto form = probe.lines("menu track 2 300");
+  EXPECT_TRUE(has(form, "    item freight [ticked]"));
+  EXPECT_TRUE(has(form, "    item cold [ticked]"));
+  EXPECT_TRUE(has(form, "  item Demo_Light.con"));
+  EXPECT_FALSE(has(form, "  item Demo_Goods.con")) << "the filter is matched without case";
+  EXPECT_EQ(probe.ask("filter"), "ok");
+  EXPECT_TRUE(has(probe.lines("menu track 2 300"), "  item Demo_Goods.con")) << "an empty filter shows all";
+
+  // The path's start and the name of "Save path as".
+  probe.ask("drop");
+  probe.ask("traffic 0");
+  probe.ask("start Demo_Goods 2 300");
+  probe.ask("put");
+  const std::string id = words(probe.lines("trains")[1])[0];
+  probe.lines("menu train " + id);
+  probe.ask("choose Create path");
+  EXPECT_EQ(probe.lines("menu start"), (std::vector<std::string>{"menu 1", "item Change start direction"}));
+  const std::string forward = words(probe.ask("path"))[4];
+  probe.ask("choose Change start direction");
+  EXPECT_NE(words(probe.ask("path"))[4], forward);
+  probe.ask("choose Change start direction");
+  probe.lines("menu track 4 100");
+  EXPECT_EQ(probe.ask("choose Place end point"), "status path set: 1 leg(s)");
+  EXPECT_EQ(probe.ask("name ../elsewhere"), "ok");
+  probe.lines("menu train " + id);
+  EXPECT_EQ(probe.ask("choose Save path as > Save"),
+            "status the path's name is a file name, without slashes");
+  EXPECT_EQ(probe.ask("name Demo Goods run"), "ok");
+  EXPECT_EQ(probe.ask("choose Save path as > Save").rfind("status saved to ", 0), 0u);
+}
+
 TEST(PanelProbe, UsageAndLoadErrors) {
   const std::string exe = test_support::built(TARVELO_PANEL_PROBE_EXE);
   EXPECT_EQ(test_support::run("'" + exe + "' </dev/null >/dev/null 2>&1"), 2);
-  EXPECT_EQ(test_support::run("'" + exe + "' '" + root().root().string() +
-                              "' NoSuchRoute </dev/null >/dev/null 2>&1"),
-            1);
+  const auto missing = test_support::output("'" + exe + "' '" + root().root().string() +
+                                            "' NoSuchRoute </dev/null 2>&1 >/dev/null");
+  EXPECT_EQ(missing.code, 1);
+  EXPECT_EQ(missing.out, "error track database: No .tdb in ROUTES/NoSuchRoute\n");
 }
 
 }  // namespace

@@ -16,8 +16,10 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <limits>
+#include <sstream>
 
 namespace tarvelo::viewer {
 namespace {
@@ -479,8 +481,9 @@ struct Mouse {
   float wheel = 0;
 };
 
+// With `text`, the texts the frame logged (the hover tooltip's among them).
 void canvas_frame(testing::HeadlessUi&, TrackControlPanel& panel, TrainView& view, const Mouse& mouse,
-                  simulation::SignalSystem* signals = nullptr) {
+                  simulation::SignalSystem* signals = nullptr, std::string* text = nullptr) {
   ImGuiIO& io = ImGui::GetIO();
   io.ConfigInputTrickleEventQueue = false;  // every event lands in this frame
   io.AddMousePosEvent(mouse.at.x, mouse.at.y);
@@ -490,7 +493,12 @@ void canvas_frame(testing::HeadlessUi&, TrackControlPanel& panel, TrainView& vie
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(ImVec2(800, 600));
   ImGui::Begin("map", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
+  if (text) ImGui::LogToBuffer();
   panel.draw_canvas(view, signals);
+  if (text) {
+    *text = GImGui->LogBuffer.c_str();
+    ImGui::LogFinish();
+  }
   ImGui::End();
   ImGui::Render();
 }
@@ -502,6 +510,23 @@ bool drawn_in(ImU32 colour) {
     for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
       if (v.col == colour) return true;
   return false;
+}
+
+// Whether the last frame drew in this exact colour within `radius` pixels of a point.
+bool drawn_near(ImU32 colour, float x, float y, float radius) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int i = 0; data && i < data->CmdListsCount; ++i)
+    for (const ImDrawVert& v : data->CmdLists[i]->VtxBuffer)
+      if (v.col == colour && std::hypot(v.pos.x - x, v.pos.y - y) <= radius) return true;
+  return false;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) out.push_back(line);
+  return out;
 }
 
 TEST_F(PanelOnDemo, ZoomStaysInItsBoundsAndKeepsThePointUnderTheMouse) {
@@ -598,6 +623,162 @@ TEST_F(PanelOnDemo, TheMapDrawsPathsJunctionBranchesAndSignalHeads) {
   panel.show_every_path = true;
   canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
   EXPECT_TRUE(drawn_in(path_ahead));
+}
+
+TEST_F(PanelOnDemo, SwitchingAJunctionOnThePathTakesItsOtherBranch) {
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  panel.selected_train = train;
+  // Beyond the passing loop, which either branch of junction 3 reaches.
+  panel.menu_target = target(TrackControlPanel::PickKind::track);
+  panel.menu_target.location = {7, 100, true};
+  ASSERT_TRUE(choose({"Path for the selected train to here"}));
+  ASSERT_EQ(panel.status, "path set: 1 leg(s)");
+  struct Way {
+    std::uint32_t branch = 99;
+    std::vector<std::uint32_t> nodes;
+  };
+  auto way = [&] {
+    Way out;
+    const simulation::TracedPath* traced = demo.view->traffic_control->runs(train);
+    if (!traced) return out;
+    for (const simulation::TrackRun& run : traced->runs) {
+      for (const simulation::RunPass& pass : run.passes)
+        if (pass.node == 3 && pass.facing) out.branch = pass.branch;
+      for (const simulation::TrackLeg& leg : run.legs) out.nodes.push_back(leg.node);
+    }
+    return out;
+  };
+  const Way before = way();
+  ASSERT_LT(before.branch, 2u);
+  panel.menu_target = target(TrackControlPanel::PickKind::junction);
+  panel.menu_target.junction = 3;
+  ASSERT_TRUE(choose({"Switch junction on the path (pass 1)"}));
+  EXPECT_EQ(panel.status, "path set: 1 leg(s)");
+  const Way after = way();
+  EXPECT_EQ(after.branch, (before.branch + 1) % 2);
+  EXPECT_EQ(panel.edited_path.points.at(0).branches.at(3), after.branch);
+  // Branch 0 of junction 3 leads into node 4, branch 1 into node 5.
+  const std::uint32_t taken = after.branch == 0 ? 4 : 5, left = after.branch == 0 ? 5 : 4;
+  EXPECT_NE(std::find(after.nodes.begin(), after.nodes.end(), taken), after.nodes.end());
+  EXPECT_EQ(std::find(after.nodes.begin(), after.nodes.end(), left), after.nodes.end());
+  EXPECT_EQ(demo.network->junction(3)->branch, 0u) << "the path chooses, the junction is not thrown";
+}
+
+TEST_F(PanelOnDemo, TheMapDrawsTheWireTheStopsOfAPathAndASignalsTooltip) {
+  // Node 2 under a section fed from either of two substations of their own colours; node 4 a
+  // dead wire. The cache keeps sections, so a changed feed shows in the next frame.
+  formats::Electrification wire;
+  wire.electrified = wire.electrotype_ok = wire.electrodb_ok = true;
+  wire.electrotype.supply_types = {{1, "Main", 0x123456, 25000, 50, 20}, {2, "Other", 0x654321, 3000, 0, 20}};
+  for (const std::uint32_t id : {7u, 8u}) {
+    formats::ElectricSubstation station;
+    station.id = id;
+    station.supply_type = id - 6;
+    station.name = "Substation " + std::to_string(id);
+    wire.electrotype.substations.push_back(station);
+  }
+  formats::ElectricSection section;
+  section.id = 1;
+  section.name = "Line";
+  for (const std::uint32_t id : {7u, 8u}) {
+    formats::PowerSource source;
+    source.substation = id;
+    source.active = id == 7 ? 1 : 0;
+    section.sources.push_back(source);
+  }
+  wire.electrodb.sections.push_back(section);
+  const formats::CatenarySpan whole{0, 0, -1, 0, 0};
+  wire.electrodb.nodes.push_back({2, {formats::ElectricityMark{1, 0, 0}}, {whole}});
+  wire.electrodb.nodes.push_back({4, {formats::ElectricityMark{0, 0, 0}}, {whole}});
+  demo.view->electrification = std::make_unique<simulation::Electrification>(wire, demo.network.get());
+  const auto junction = demo.network->node_position(3);
+  ASSERT_TRUE(junction);
+  std::tie(panel.centre_x, panel.centre_z) =
+      panel.map_point(junction->tile_x, junction->tile_z, junction->x, junction->z);
+  panel.scale = 1;
+  const ImU32 main = IM_COL32(0x12, 0x34, 0x56, 255), other = IM_COL32(0x65, 0x43, 0x21, 255),
+              dead = IM_COL32(150, 150, 150, 255);
+  const Mouse away{ImVec2(-100, -100)};
+  canvas_frame(ui, panel, *demo.view, away);
+  EXPECT_FALSE(drawn_in(main) || drawn_in(dead)) << "the overlay waits for its box";
+  panel.show_electrification = true;
+  canvas_frame(ui, panel, *demo.view, away);
+  EXPECT_TRUE(drawn_in(main));
+  EXPECT_TRUE(drawn_in(dead));
+  EXPECT_FALSE(drawn_in(other));
+  demo.view->electrification->set_section_feed(0, 1);
+  canvas_frame(ui, panel, *demo.view, away);
+  EXPECT_TRUE(drawn_in(other));
+  EXPECT_FALSE(drawn_in(main));
+  panel.show_electrification = false;
+
+  // A waiting point on the selected train's path: a white disc with its letter where it stands.
+  const std::uint64_t train = demo.place("Demo_Goods", 300);
+  ASSERT_NE(train, 0u);
+  panel.selected_train = train;
+  panel.menu_target = target(TrackControlPanel::PickKind::track);
+  panel.menu_target.location = {4, 100, true};
+  ASSERT_TRUE(choose({"Path for the selected train to here"}));
+  const auto stop = demo.network->location_at(4, 50);
+  ASSERT_TRUE(stop);
+  const ImU32 disc = IM_COL32(255, 255, 255, 230), letter = IM_COL32(20, 20, 160, 255);
+  auto at_stop = [&] {
+    const auto [x, z] = panel.map_point(stop->tile_x, stop->tile_z, stop->x, stop->z);
+    return panel.to_screen(x, z);
+  };
+  canvas_frame(ui, panel, *demo.view, away);
+  const auto [sx, sy] = at_stop();
+  EXPECT_FALSE(drawn_near(disc, sx, sy, 7));
+  panel.menu_target.location = {4, 50, true};
+  panel.add_path_point(*demo.view, simulation::kPointWait);
+  ASSERT_EQ(panel.status, "path set: 1 leg(s)");
+  canvas_frame(ui, panel, *demo.view, away);
+  EXPECT_TRUE(drawn_near(disc, sx, sy, 7));
+  EXPECT_TRUE(drawn_near(letter, sx, sy, 14));
+  panel.editing_path = false;
+  panel.selected_train = 0;
+
+  // Hovering a signal's marker: its name and one line per head, unless the map is too small.
+  SignalView signals(demo.vfs, demo.folder, formats::RoutePosition{}, *demo.network);
+  signals.log = stderr;
+  signals.load_task.wait();
+  signals.update(0.0f, nullptr, {}, glm::vec3(0.0f));
+  ASSERT_NE(signals.system, nullptr) << signals.status;
+  const simulation::SignalObject& object = signals.system->signals.at(0);
+  ASSERT_FALSE(signals.object_name(0).empty());
+  std::tie(panel.centre_x, panel.centre_z) = panel.map_point(object.placement.tile_x, object.placement.tile_z,
+                                                             object.placement.x, object.placement.z);
+  const struct {
+    double scale;
+    bool named;
+    std::string title;  // empty: no tooltip
+  } cases[] = {
+      {1, true, "Signal " + signals.object_name(0)}, {1, false, "Signal 0 (no name)"}, {0.1, true, ""}};
+  for (const auto& c : cases) {
+    panel.scale = c.scale;
+    panel.signal_name = nullptr;
+    if (c.named) panel.signal_name = [&](std::uint32_t index) { return signals.object_name(index); };
+    canvas_frame(ui, panel, *demo.view, away, signals.system.get());
+    const auto [mx, my] = panel.to_screen(panel.centre_x, panel.centre_z);
+    std::string text;
+    canvas_frame(ui, panel, *demo.view, {ImVec2(mx, my)}, signals.system.get());
+    canvas_frame(ui, panel, *demo.view, {ImVec2(mx, my)}, signals.system.get(), &text);
+    const auto lines = lines_of(text);
+    if (c.title.empty()) {
+      EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {
+        return l.rfind("Signal ", 0) == 0;
+      })) << text;
+      continue;
+    }
+    ASSERT_EQ(lines.size(), 1 + object.heads.size()) << text;
+    EXPECT_EQ(lines[0], c.title);
+    for (std::size_t h = 0; h < object.heads.size(); ++h) {
+      const simulation::SignalHead& head = signals.system->heads[object.heads[h]];
+      const std::string type = head.type ? head.type->display_name : "?";
+      EXPECT_EQ(lines[1 + h].rfind(type + ": ", 0), 0u) << lines[1 + h];
+    }
+  }
 }
 
 }  // namespace
