@@ -334,6 +334,42 @@ TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
   EXPECT_LT(off, shown / 10);
 }
 
+// The engineer's self-tests from the command line: twice at the driven cab's door (the Enter and
+// Ctrl+Enter between them take him in), and at the rear passage door of two engines coupled back
+// to back, walking on through it into the second.
+TEST(TrainProgram, TheBoardingAndPassageTestsRunFromTheCommandLine) {
+  ASSERT_TRUE(demo().ok());
+  const ChildResult board = run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn",
+                                            "cab", "--capture-board", "0", "--capture-board", "0"},
+                                           "12");
+  ASSERT_EQ(board.exit_code, 0) << board.out << board.err;
+  const std::string doors = "; outer doors open: car 1 0 car 2 0 car 3 0 car 4 0 car 5 0\n";
+  const std::regex order("test: the engineer was [a-z]+ in car 1, the cab of car 1 driven" + doors +
+                         "test: on foot at the door of the cab of car 1\n(.*\n)*"
+                         "test: the engineer was inside in car 1, the cab of car 1 driven" +
+                         doors + "test: on foot at the door of the cab of car 1\n");
+  EXPECT_TRUE(std::regex_search(board.out, order)) << board.out;
+  EXPECT_TRUE(fs::exists(work() / "c.ppm"));
+
+  static const fs::path twin = [] {
+    const fs::path copy = demo().copy("twin");
+    std::ofstream(copy / "TRAINS" / "CONSISTS" / "Demo_Twin.con", std::ios::binary)
+        << "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"Demo Twin\"\r\n"
+        << "\t\tName ( \"Demo Twin\" )\r\n\t\tSerial ( 1 )\r\n\t\tMaxVelocity ( 22.2222 1 )\r\n"
+        << "\t\tNextWagonUID ( 3 )\r\n\t\tDurability ( 1 )\r\n"
+        << "\t\tEngine (\r\n\t\t\tUiD ( 0 )\r\n\t\t\tEngineData ( DemoLoco DemoLoco )\r\n\t\t)\r\n"
+        << "\t\tEngine (\r\n\t\t\tUiD ( 1 )\r\n\t\t\tFlip ( )\r\n\t\t\tEngineData ( DemoLoco DemoLoco )\r\n"
+        << "\t\t)\r\n\t)\r\n)\r\n";
+    return copy;
+  }();
+  const ChildResult passage = run_with_train(
+      {"--consist", "Demo_Twin", "--path", "Demo_Main", "--spawn", "cab", "--capture-passage", "0"}, "12",
+      twin);
+  ASSERT_EQ(passage.exit_code, 0) << passage.out << passage.err;
+  EXPECT_EQ(occurrences(passage.out, "test: on foot in car 1 at its door PASSAGE_BACK"), 1u) << passage.out;
+  EXPECT_EQ(occurrences(passage.out, "the engineer goes through into car 2 "), 1u) << passage.out;
+}
+
 TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
   ASSERT_TRUE(demo().ok());
   const struct {
