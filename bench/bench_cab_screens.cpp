@@ -20,9 +20,9 @@ using tarvelo::dllhost::ScreenElement;
 using tarvelo::dllhost::ScreenOutput;
 using tarvelo::dllhost::UnitOutput;
 using tarvelo::formats::InteriorDetails;
-using tarvelo::viewer::CabScreenBatch;
-using tarvelo::viewer::CabScreenQuad;
-using tarvelo::viewer::CabScreenVertex;
+using tarvelo::renderer::ScreenVertex;
+using tarvelo::viewer::CabScreen;
+using tarvelo::viewer::CabScreenArea;
 using tarvelo::viewer::CabView;
 
 constexpr int kRows = 64;
@@ -100,8 +100,8 @@ const auto kShape = *tarvelo::core::VirtualPath::parse("TRAINS/TRAINSET/DemoLoco
 void BM_compose(benchmark::State& state) {
   CabView::Screens screens(interior(), kShape);
   const UnitOutput dll = record();
-  std::vector<CabScreenBatch> batches;
-  std::vector<CabScreenQuad> quads;
+  std::vector<CabScreen> batches;
+  std::vector<CabScreenArea> quads;
   const auto frame = [&] {
     tarvelo::viewer::recycle_screen_batches(batches);
     quads.clear();
@@ -110,7 +110,7 @@ void BM_compose(benchmark::State& state) {
   frame();
   frame();
   std::size_t vertices = 0;
-  for (const CabScreenBatch& b : batches) vertices += b.vertices.size();
+  for (const CabScreen& b : batches) vertices += b.vertices.size();
   const long before = tarvelo::bench::allocation_count();
   for (auto _ : state) {
     frame();
@@ -131,7 +131,7 @@ BENCHMARK(BM_compose)->Name("compose")->Unit(benchmark::kMicrosecond);
 void BM_inline_quads(benchmark::State& state) {
   std::vector<std::u16string> texts;
   for (int i = 0; i < kRows; ++i) texts.push_back(text_of(i));
-  std::vector<CabScreenVertex> out;
+  std::vector<ScreenVertex> out;
   out.reserve(std::size_t(kRows) * (kCharacters + 1) * 6);
   // The screen's plane from its corners, as compose takes it; each corner of a quad placed once.
   const auto& corners = interior().displays[0].screen;
@@ -142,10 +142,10 @@ void BM_inline_quads(benchmark::State& state) {
       glm::vec3(corners.bottom_right[0], corners.bottom_right[1], corners.bottom_right[2]) - origin - across;
   const auto quad = [&](float x0, float y0, float x1, float y1, float u0, float v0, float u1, float v1) {
     const auto at = [&](float x, float y, float u, float v) {
-      return CabScreenVertex{origin + x * across + y * down, u, v, 0xFFFFFFFFu, x, y};
+      return ScreenVertex{origin + x * across + y * down, {u, v}, {255, 255, 255, 255}, {x, y}};
     };
-    const CabScreenVertex c00 = at(x0, y0, u0, v0), c01 = at(x0, y1, u0, v1), c11 = at(x1, y1, u1, v1),
-                          c10 = at(x1, y0, u1, v0);
+    const ScreenVertex c00 = at(x0, y0, u0, v0), c01 = at(x0, y1, u0, v1), c11 = at(x1, y1, u1, v1),
+                       c10 = at(x1, y0, u1, v0);
     out.insert(out.end(), {c00, c01, c11, c00, c11, c10});
   };
   const long before = tarvelo::bench::allocation_count();

@@ -15,8 +15,8 @@ namespace tarvelo::tools::train_probe {
 namespace {
 
 // The batches of the last "screens", kept for "vertex".
-std::vector<viewer::CabScreenBatch>& last_batches() {
-  static std::vector<viewer::CabScreenBatch> batches;
+std::vector<viewer::CabScreen>& last_batches() {
+  static std::vector<viewer::CabScreen> batches;
   return batches;
 }
 
@@ -141,16 +141,16 @@ std::string cab_screens(ProbeContext& c, const Fields& f) {
   const auto dt = f.size() == 2 ? number(f[1]) : std::nullopt;
   if (!dt) return "error usage: screens DT";
   if (!cab) return "error no cab";
-  std::vector<viewer::CabScreenBatch>& batches = last_batches();
+  std::vector<viewer::CabScreen>& batches = last_batches();
   batches.clear();
-  std::vector<viewer::CabScreenQuad> quads;
+  std::vector<viewer::CabScreenArea> quads;
   cab->collect_draw_items(c.cab.record.get(), *dt, batches, quads);
   const std::size_t texts = cab->screens ? cab->screens->texts.size() : 0;
   std::string out = "screens " + std::to_string(quads.size()) + " " + std::to_string(batches.size()) + " " +
                     std::to_string(texts);
-  for (const viewer::CabScreenBatch& b : batches)
-    out += "\nbatch " + b.texture.text + " lit " + (b.lit ? "1" : "0") + " quad " + std::to_string(b.quad) +
-           " vertices " + std::to_string(b.vertices.size());
+  for (const viewer::CabScreen& b : batches)
+    out += "\nbatch " + b.texture.text + " lit " + (b.blended ? "1" : "0") + " quad " +
+           std::to_string(b.area) + " vertices " + std::to_string(b.vertices.size());
   for (std::size_t i = 0; i < texts; ++i) {
     const auto& t = cab->screens->texts[i];
     out += "\ntext " + std::to_string(t.display) + " " + std::to_string(t.element) + " visible " +
@@ -164,13 +164,17 @@ std::string cab_vertex(ProbeContext&, const Fields& f) {
   const auto b = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto i = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!b || !i) return "error usage: vertex B I";
-  const std::vector<viewer::CabScreenBatch>& batches = last_batches();
+  const std::vector<viewer::CabScreen>& batches = last_batches();
   if (*b >= batches.size() || *i >= batches[*b].vertices.size()) return "error no vertex";
-  const viewer::CabScreenVertex& v = batches[*b].vertices[*i];
+  const renderer::ScreenVertex& v = batches[*b].vertices[*i];
+  // The colour bytes R, G, B, A printed as the ABGR word they store.
+  const std::uint32_t abgr = std::uint32_t(v.colour[0]) | std::uint32_t(v.colour[1]) << 8 |
+                             std::uint32_t(v.colour[2]) << 16 | std::uint32_t(v.colour[3]) << 24;
   char colour[16];
-  std::snprintf(colour, sizeof colour, "0x%08X", v.colour);
+  std::snprintf(colour, sizeof colour, "0x%08X", static_cast<unsigned>(abgr));
   return "vertex " + fixed3(v.position.x) + " " + fixed3(v.position.y) + " " + fixed3(v.position.z) + " " +
-         fixed3(v.u) + " " + fixed3(v.v) + " " + colour + " " + fixed3(v.screen_x) + " " + fixed3(v.screen_y);
+         fixed3(v.uv.x) + " " + fixed3(v.uv.y) + " " + colour + " " + fixed3(v.local.x) + " " +
+         fixed3(v.local.y);
 }
 
 }  // namespace tarvelo::tools::train_probe

@@ -6,8 +6,8 @@
 
 namespace tarvelo::viewer {
 
-void CabView::collect_draw_items(const dllhost::UnitOutput* dll, float dt,
-                                 std::vector<CabScreenBatch>& batches, std::vector<CabScreenQuad>& quads) {
+void CabView::collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+                                 std::vector<CabScreenArea>& quads) {
   if (!screens) return;
   // A display whose fade half-period lies below its timer is in the dark half of its blink.
   thread_local std::vector<bool> hidden;

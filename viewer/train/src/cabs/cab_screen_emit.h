@@ -11,11 +11,16 @@
 #include <glm/vec3.hpp>
 
 #include "tarvelo/formats/cabs/cab_interior.h"
-#include "tarvelo/viewer/train/cabs/cab_screen_records.h"
+#include "tarvelo/viewer/scenes/scene/cab_screen.h"
 
 namespace tarvelo::viewer::cab_screens {
 
 using Rect = std::array<float, 4>;  // x0, y0, x1, y1 (or ua, va, ub, vb)
+
+// The colour bytes R, G, B, A of an ABGR word: the word as stored little-endian.
+constexpr std::array<std::uint8_t, 4> abgr_bytes(std::uint32_t abgr) {
+  return {std::uint8_t(abgr), std::uint8_t(abgr >> 8), std::uint8_t(abgr >> 16), std::uint8_t(abgr >> 24)};
+}
 
 // A screen point (x, y) lies at origin + x·across + y·down.
 struct ScreenPlane {
@@ -24,23 +29,21 @@ struct ScreenPlane {
   glm::vec3 down{0.0f};
   float across_length = 1;  // |across|, 1 when not positive
   float down_length = 1;
-  std::uint32_t colour = 0xFFFFFFFF;  // ABGR
+  std::array<std::uint8_t, 4> colour{255, 255, 255, 255};
 
   glm::vec3 at(float x, float y) const { return origin + x * across + y * down; }
-  void vertex(std::vector<CabScreenVertex>& out, float x, float y, float u, float v) const {
-    out.push_back(CabScreenVertex{at(x, y), u, v, colour, x, y});
+  void vertex(std::vector<renderer::ScreenVertex>& out, float x, float y, float u, float v) const {
+    out.push_back(renderer::ScreenVertex{at(x, y), {u, v}, colour, {x, y}});
   }
   // The six vertices of `quad` written in place over `v`, which the caller has sized: labels
   // write all their glyphs so, rather than copying each quad in from the stack.
-  void quad_at(CabScreenVertex* v, const Rect& a, const Rect& t) const {
+  void quad_at(renderer::ScreenVertex* v, const Rect& a, const Rect& t) const {
     const glm::vec3 p00 = at(a[0], a[1]), p01 = at(a[0], a[3]), p11 = at(a[2], a[3]), p10 = at(a[2], a[1]);
-    const auto put = [&](CabScreenVertex& d, const glm::vec3& p, float u, float w, float x, float y) {
+    const auto put = [&](renderer::ScreenVertex& d, const glm::vec3& p, float u, float w, float x, float y) {
       d.position = p;
-      d.u = u;
-      d.v = w;
+      d.uv = {u, w};
       d.colour = colour;
-      d.screen_x = x;
-      d.screen_y = y;
+      d.local = {x, y};
     };
     put(v[0], p00, t[0], t[1], a[0], a[1]);
     put(v[1], p01, t[0], t[3], a[0], a[3]);
@@ -51,11 +54,11 @@ struct ScreenPlane {
   }
   // Two triangles (x0,y0)(x0,y1)(x1,y1) and (x0,y0)(x1,y1)(x1,y0) with the matching uv corners,
   // each corner placed once.
-  void quad(std::vector<CabScreenVertex>& out, const Rect& a, const Rect& t) const {
-    const CabScreenVertex c00{at(a[0], a[1]), t[0], t[1], colour, a[0], a[1]};
-    const CabScreenVertex c01{at(a[0], a[3]), t[0], t[3], colour, a[0], a[3]};
-    const CabScreenVertex c11{at(a[2], a[3]), t[2], t[3], colour, a[2], a[3]};
-    const CabScreenVertex c10{at(a[2], a[1]), t[2], t[1], colour, a[2], a[1]};
+  void quad(std::vector<renderer::ScreenVertex>& out, const Rect& a, const Rect& t) const {
+    const renderer::ScreenVertex c00{at(a[0], a[1]), {t[0], t[1]}, colour, {a[0], a[1]}};
+    const renderer::ScreenVertex c01{at(a[0], a[3]), {t[0], t[3]}, colour, {a[0], a[3]}};
+    const renderer::ScreenVertex c11{at(a[2], a[3]), {t[2], t[3]}, colour, {a[2], a[3]}};
+    const renderer::ScreenVertex c10{at(a[2], a[1]), {t[2], t[1]}, colour, {a[2], a[1]}};
     out.insert(out.end(), {c00, c01, c11, c00, c11, c10});
   }
 };
@@ -68,13 +71,13 @@ struct LabelCount {
 
 // `parent` is the parent's rectangle when the element has one.
 void emit_arrow(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
-                const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+                const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
 void emit_bar(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
-              const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+              const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
 void emit_grid(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, std::int32_t bits,
-               const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+               const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
 void emit_sector(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
-                 const Rect& area, const Rect& uv, std::vector<CabScreenVertex>& out);
+                 const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
 // Per ASCII code its place in the element's alphabet, -1 for none: the glyphs of most texts found
 // without searching the alphabet.
 std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet);
@@ -84,6 +87,6 @@ std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet);
 LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& element,
                       std::span<const std::int32_t> ascii, const char16_t* text, std::size_t length,
                       const Rect& area, const Rect& uv, const Rect* parent,
-                      std::vector<CabScreenVertex>& out);
+                      std::vector<renderer::ScreenVertex>& out);
 
 }  // namespace tarvelo::viewer::cab_screens

@@ -22,16 +22,16 @@ constexpr int kMaxParentHops = 16;
 constexpr std::size_t kMaxSpareBatches = 1024;
 
 // Batches handed back after drawing, kept with their vertex buffers for the next frames.
-std::vector<CabScreenBatch>& spare_batches() {
-  thread_local std::vector<CabScreenBatch> spare;
+std::vector<CabScreen>& spare_batches() {
+  thread_local std::vector<CabScreen> spare;
   return spare;
 }
 
 // A batch appended to the list, a spare one when there is one; moved straight in, once.
-CabScreenBatch& new_batch(std::vector<CabScreenBatch>& batches) {
-  std::vector<CabScreenBatch>& spare = spare_batches();
+CabScreen& new_batch(std::vector<CabScreen>& batches) {
+  std::vector<CabScreen>& spare = spare_batches();
   if (spare.empty()) return batches.emplace_back();
-  CabScreenBatch& batch = batches.emplace_back(std::move(spare.back()));
+  CabScreen& batch = batches.emplace_back(std::move(spare.back()));
   spare.pop_back();
   batch.vertices.clear();
   return batch;
@@ -125,8 +125,8 @@ CabView::Screens::Screens(const formats::InteriorDetails& details, const core::V
   }
 }
 
-void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreenBatch>& batches,
-                               const std::vector<bool>* hidden_displays, std::vector<CabScreenQuad>* quads) {
+void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+                               const std::vector<bool>* hidden_displays, std::vector<CabScreenArea>* quads) {
   // The texts and batches of earlier frames keep their buffers, so a warm frame allocates nothing.
   std::size_t text_count = 0;
   thread_local std::vector<ElementInput> inputs;
@@ -166,8 +166,8 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
       if (inputs[j].has_area && inputs[j].area != es.dll_area) es.area = es.dll_area = inputs[j].area;
     }
 
-    if (quads) quads->push_back(CabScreenQuad{screen.topleft, screen.topright, screen.bottomright});
-    const std::int32_t quad = quads ? std::int32_t(quads->size() - 1) : 0;
+    if (quads) quads->push_back(CabScreenArea{screen.topleft, screen.topright, screen.bottomright});
+    const std::uint32_t area_index = quads ? std::uint32_t(quads->size() - 1) : 0;
 
     const auto parent_of = [&](std::size_t j) -> std::int64_t {
       const std::int32_t p = controls[j].parent_sub;
@@ -259,20 +259,20 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
         if (es.blink > in.blink) continue;
       }
       const std::uint32_t argb = e.subcolour;
-      plane.colour = (e.flags & 0x100u)
-                         ? (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16)
-                         : 0xFFFFFFFFu;
+      plane.colour = cab_screens::abgr_bytes(
+          (e.flags & 0x100u) ? (argb & 0xFF00FF00u) | ((argb >> 16) & 0xFFu) | ((argb & 0xFFu) << 16)
+                             : 0xFFFFFFFFu);
       const core::VirtualPath& texture = es.textures[std::size_t(es.texture)];
       const bool lit = e.shader == 3 || e.shader == 4 || e.shader == 6;
       const bool reused = batches.size() > first_batch && batches.back().texture.key == texture.key &&
-                          batches.back().lit == lit;
+                          batches.back().blended == lit;
       if (!reused) {
-        CabScreenBatch& batch = new_batch(batches);
+        CabScreen& batch = new_batch(batches);
         batch.texture = texture;
-        batch.lit = lit;
-        batch.quad = quad;
+        batch.blended = lit;
+        batch.area = area_index;
       }
-      std::vector<CabScreenVertex>& out = batches.back().vertices;
+      std::vector<renderer::ScreenVertex>& out = batches.back().vertices;
       const std::int64_t p = parent_of(j);
       switch (e.type) {
         case 0:
@@ -327,9 +327,9 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
   texts.erase(texts.begin() + std::ptrdiff_t(text_count), texts.end());
 }
 
-void recycle_screen_batches(std::vector<CabScreenBatch>& batches) {
+void recycle_screen_batches(std::vector<CabScreen>& batches) {
   // Last first, so that the next frame takes each batch back in the same order.
-  std::vector<CabScreenBatch>& spare = spare_batches();
+  std::vector<CabScreen>& spare = spare_batches();
   for (auto batch = batches.rbegin(); batch != batches.rend() && spare.size() < kMaxSpareBatches; ++batch)
     spare.push_back(std::move(*batch));
   batches.clear();

@@ -84,13 +84,10 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
   const std::size_t first_batch = screen_batches.size(), first_quad = screen_quads.size();
   cab.collect_draw_items(dll, frame.frame_time, screen_batches, screen_quads);
   for (std::size_t i = first_batch; i < screen_batches.size(); ++i)
-    for (CabScreenVertex& vertex : screen_batches[i].vertices) vertex.position = carried(c, vertex.position);
-  for (std::size_t i = first_quad; i < screen_quads.size(); ++i) {
-    CabScreenQuad& quad = screen_quads[i];
-    quad.topleft = carried(c, quad.topleft);
-    quad.topright = carried(c, quad.topright);
-    quad.bottomright = carried(c, quad.bottomright);
-  }
+    for (renderer::ScreenVertex& vertex : screen_batches[i].vertices)
+      vertex.position = carried(c, vertex.position);
+  for (std::size_t i = first_quad; i < screen_quads.size(); ++i)
+    for (glm::vec3& corner : screen_quads[i]) corner = carried(c, corner);
 
   const Car& drawn = unit.cars[car];
   const bool shows_body = (drawn.definition && drawn.definition->engine &&

@@ -15,10 +15,12 @@
 namespace {
 
 using tarvelo::formats::InteriorDetails;
-using tarvelo::viewer::CabScreenBatch;
-using tarvelo::viewer::CabScreenQuad;
+using tarvelo::viewer::CabScreen;
+using tarvelo::viewer::CabScreenArea;
 using tarvelo::viewer::CabView;
 using Control = InteriorDetails::Control;
+
+using Bytes = std::array<std::uint8_t, 4>;  // a vertex colour: R, G, B, A
 
 constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
 
@@ -70,8 +72,8 @@ tarvelo::dllhost::ScreenElement state(std::int32_t frame, float value, float bli
 }
 
 struct Composed {
-  std::vector<CabScreenBatch> batches;
-  std::vector<CabScreenQuad> quads;
+  std::vector<CabScreen> batches;
+  std::vector<CabScreenArea> quads;
 };
 
 Composed compose(CabView::Screens& screens, const tarvelo::dllhost::UnitOutput* dll, float dt = 0.05f) {
@@ -106,7 +108,7 @@ TEST(CabScreens, AReferencingDisplayShowsTheReferencedElementsAtItsOwnCorners) {
   EXPECT_EQ(screens.screens[0].elements[0].textures[0].text, "trains/loco/cab/t.ace");
   const Composed c = compose(screens, nullptr);
   ASSERT_EQ(c.batches.size(), 2u);
-  EXPECT_EQ(c.batches[1].quad, 1);
+  EXPECT_EQ(c.batches[1].area, 1u);
   EXPECT_EQ(c.batches[1].vertices[0].position, glm::vec3(0, 0, 5));
 }
 
@@ -139,7 +141,7 @@ TEST(CabScreens, APreciseElementBlendsTheAreasOfTwoFrames) {
     const auto r = record({state(0, value)});
     const Composed c = compose(screens, &r);
     ASSERT_EQ(c.batches.size(), 1u) << value;
-    EXPECT_NEAR(c.batches[0].vertices[0].screen_x, x0, 1e-5f) << value;
+    EXPECT_NEAR(c.batches[0].vertices[0].local.x, x0, 1e-5f) << value;
   }
 }
 
@@ -164,8 +166,8 @@ TEST(CabScreens, LabelsLayTheirLinesOutByAlignment) {
     ASSERT_EQ(c.batches.size(), 1u);
     ASSERT_GE(c.batches[0].vertices.size(), 6 * (k.glyph + 1));
     const auto& v = c.batches[0].vertices[6 * k.glyph];
-    EXPECT_NEAR(v.screen_x, k.x, 1e-5f) << k.alignment[0] << " " << k.alignment[1];
-    EXPECT_NEAR(v.screen_y, k.y, 1e-5f) << k.alignment[0] << " " << k.alignment[1];
+    EXPECT_NEAR(v.local.x, k.x, 1e-5f) << k.alignment[0] << " " << k.alignment[1];
+    EXPECT_NEAR(v.local.y, k.y, 1e-5f) << k.alignment[0] << " " << k.alignment[1];
   }
 }
 
@@ -199,7 +201,7 @@ TEST(CabScreens, LaterFramesReuseBatchesAndTextsWithoutTheirOldContent) {
   digits.alphabet = U"0123456789\u04160";
   InteriorDetails interior = interior_with({digits, element(0)});
   CabView::Screens screens(interior, kShape);
-  std::vector<CabScreenBatch> batches;
+  std::vector<CabScreen> batches;
   const auto frame = [&](const tarvelo::dllhost::UnitOutput* r) {
     tarvelo::viewer::recycle_screen_batches(batches);
     screens.compose(r, 0.05f, batches, nullptr, nullptr);
@@ -216,9 +218,9 @@ TEST(CabScreens, LaterFramesReuseBatchesAndTextsWithoutTheirOldContent) {
   EXPECT_EQ(screens.texts[0].glyphs, 2u);
   ASSERT_EQ(batches.size(), 1u);
   ASSERT_EQ(batches[0].vertices.size(), 6u * 3);
-  EXPECT_FLOAT_EQ(batches[0].vertices[0].v, 1.0f);  // glyph 10: the second row
-  EXPECT_FLOAT_EQ(batches[0].vertices[6].u, 0.0f);  // glyph 0, not 11
-  EXPECT_FLOAT_EQ(batches[0].vertices[6].v, 0.0f);
+  EXPECT_FLOAT_EQ(batches[0].vertices[0].uv.y, 1.0f);  // glyph 10: the second row
+  EXPECT_FLOAT_EQ(batches[0].vertices[6].uv.x, 0.0f);  // glyph 0, not 11
+  EXPECT_FLOAT_EQ(batches[0].vertices[6].uv.y, 0.0f);
 
   frame(nullptr);
   EXPECT_TRUE(screens.texts.empty());
@@ -238,8 +240,8 @@ TEST(CabScreens, GridsDrawTheirSetBitsAndSkipWithoutRowsOrColumns) {
   const Composed c = compose(screens, &r);
   ASSERT_EQ(c.batches.size(), 1u);
   ASSERT_EQ(c.batches[0].vertices.size(), 12u);
-  EXPECT_NEAR(c.batches[0].vertices[6].screen_x, 0.5f, 1e-6f);
-  EXPECT_NEAR(c.batches[0].vertices[6].screen_y, 0.5f, 1e-6f);
+  EXPECT_NEAR(c.batches[0].vertices[6].local.x, 0.5f, 1e-6f);
+  EXPECT_NEAR(c.batches[0].vertices[6].local.y, 0.5f, 1e-6f);
 }
 
 TEST(CabScreens, NumbersThatAreNotFiniteCountAsAbsent) {
@@ -252,9 +254,9 @@ TEST(CabScreens, NumbersThatAreNotFiniteCountAsAbsent) {
   const Composed c = compose(screens, &r);
   ASSERT_EQ(c.batches.size(), 1u);
   for (const auto& v : c.batches[0].vertices)
-    EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.screen_x));
+    EXPECT_TRUE(std::isfinite(v.position.x) && std::isfinite(v.position.y) && std::isfinite(v.local.x));
   // The image kept its own area.
-  EXPECT_NEAR(c.batches[0].vertices[6].screen_x, 0.2f, 1e-6f);
+  EXPECT_NEAR(c.batches[0].vertices[6].local.x, 0.2f, 1e-6f);
 }
 
 TEST(CabScreens, BlinkColourAndBatchesSharedByTexture) {
@@ -268,9 +270,9 @@ TEST(CabScreens, BlinkColourAndBatchesSharedByTexture) {
   Composed c = compose(screens, nullptr, 0.3f);
   ASSERT_EQ(c.batches.size(), 2u);  // the first two share one
   EXPECT_EQ(c.batches[0].vertices.size(), 12u);
-  EXPECT_EQ(c.batches[0].vertices[0].colour, 0xFF332211u);
-  EXPECT_EQ(c.batches[0].vertices[6].colour, 0xFFFFFFFFu);
-  EXPECT_TRUE(c.batches[1].lit);
+  EXPECT_EQ(c.batches[0].vertices[0].colour, Bytes({0x11, 0x22, 0x33, 0xFF}));  // ABGR 0xFF332211
+  EXPECT_EQ(c.batches[0].vertices[6].colour, Bytes({0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_TRUE(c.batches[1].blended);
   c = compose(screens, nullptr, 0.3f);  // 0.6 s: the dark half
   EXPECT_EQ(c.batches[0].vertices.size(), 6u);
   c = compose(screens, nullptr, 0.5f);  // 1.1 s: lit again
@@ -291,10 +293,10 @@ TEST(CabScreens, AGridOfFortyCellsLightsOnlyCellsOfTheFramesBits) {
   ASSERT_EQ(c.batches[0].vertices.size(), 6u * 31);
   // The last one is cell 30: row 3, column 6, on the screen and in the texture.
   const auto& v = c.batches[0].vertices[6 * 30];
-  EXPECT_NEAR(v.screen_x, 0.75f, 1e-6f);
-  EXPECT_NEAR(v.screen_y, 0.6f, 1e-6f);
-  EXPECT_NEAR(v.u, 0.75f, 1e-6f);
-  EXPECT_NEAR(v.v, 0.6f, 1e-6f);
+  EXPECT_NEAR(v.local.x, 0.75f, 1e-6f);
+  EXPECT_NEAR(v.local.y, 0.6f, 1e-6f);
+  EXPECT_NEAR(v.uv.x, 0.75f, 1e-6f);
+  EXPECT_NEAR(v.uv.y, 0.6f, 1e-6f);
   r = record({state(-1, 0)});
   c = compose(screens, &r);
   EXPECT_TRUE(c.batches.empty());
@@ -339,12 +341,12 @@ TEST(CabScreens, SectorsSweepTheirAngleInStepsOfTheirGranularity) {
     ASSERT_EQ(c.batches.size(), 1u) << k.what;
     const auto& v = c.batches[0].vertices;
     ASSERT_EQ(v.size(), k.vertices) << k.what;
-    EXPECT_NEAR(v[0].screen_x, 0.5f, 1e-5f) << k.what;
-    EXPECT_NEAR(v[0].screen_y, 0.5f, 1e-5f) << k.what;
-    EXPECT_NEAR(v[1].screen_x, k.first[0], 1e-5f) << k.what;
-    EXPECT_NEAR(v[1].screen_y, k.first[1], 1e-5f) << k.what;
-    EXPECT_NEAR(v.back().screen_x, k.last[0], 1e-5f) << k.what;
-    EXPECT_NEAR(v.back().screen_y, k.last[1], 1e-5f) << k.what;
+    EXPECT_NEAR(v[0].local.x, 0.5f, 1e-5f) << k.what;
+    EXPECT_NEAR(v[0].local.y, 0.5f, 1e-5f) << k.what;
+    EXPECT_NEAR(v[1].local.x, k.first[0], 1e-5f) << k.what;
+    EXPECT_NEAR(v[1].local.y, k.first[1], 1e-5f) << k.what;
+    EXPECT_NEAR(v.back().local.x, k.last[0], 1e-5f) << k.what;
+    EXPECT_NEAR(v.back().local.y, k.last[1], 1e-5f) << k.what;
   }
 }
 
@@ -369,8 +371,8 @@ TEST(CabScreens, ArrowsTurnAboutTheirPivotByTheirValue) {
     const Composed c = compose(screens, &r);
     ASSERT_EQ(c.batches.size(), 1u);
     const auto& v = c.batches[0].vertices.at(0);
-    EXPECT_NEAR(v.screen_x, k.x, 1e-5f) << k.value;
-    EXPECT_NEAR(v.screen_y, k.y, 1e-5f) << k.value;
+    EXPECT_NEAR(v.local.x, k.x, 1e-5f) << k.value;
+    EXPECT_NEAR(v.local.y, k.y, 1e-5f) << k.value;
     EXPECT_NEAR(v.position.x, 2 * k.x, 1e-5f) << k.value;
     EXPECT_NEAR(v.position.y, -k.y, 1e-5f) << k.value;
   }
@@ -381,8 +383,8 @@ TEST(CabScreens, ArrowsTurnAboutTheirPivotByTheirValue) {
   ASSERT_EQ(c.batches.size(), 1u);
   ASSERT_EQ(c.batches[0].vertices.size(), 12u);
   for (std::size_t i = 0; i < 6; ++i) {
-    EXPECT_NEAR(c.batches[0].vertices[6 + i].screen_x, c.batches[0].vertices[i].screen_x, 1e-5f) << i;
-    EXPECT_NEAR(c.batches[0].vertices[6 + i].screen_y, c.batches[0].vertices[i].screen_y, 1e-5f) << i;
+    EXPECT_NEAR(c.batches[0].vertices[6 + i].local.x, c.batches[0].vertices[i].local.x, 1e-5f) << i;
+    EXPECT_NEAR(c.batches[0].vertices[6 + i].local.y, c.batches[0].vertices[i].local.y, 1e-5f) << i;
   }
 }
 
@@ -404,13 +406,13 @@ TEST(CabScreens, ADisplayFadeShowsAndHidesItsScreenEachHalfPeriod) {
   for (const auto& step : steps) {
     cab.advance_display_blink(step.time - time);
     time = step.time;
-    std::vector<CabScreenBatch> batches;
-    std::vector<CabScreenQuad> quads;
+    std::vector<CabScreen> batches;
+    std::vector<CabScreenArea> quads;
     cab.collect_draw_items(nullptr, 0.25f, batches, quads);
     ASSERT_EQ(quads.size(), step.quads) << step.time;
     EXPECT_EQ(batches.size(), step.quads) << step.time;
     // The steady display's screen sits at its own corners.
-    EXPECT_EQ(batches.back().quad, std::int32_t(step.quads - 1)) << step.time;
+    EXPECT_EQ(batches.back().area, std::uint32_t(step.quads - 1)) << step.time;
   }
 }
 

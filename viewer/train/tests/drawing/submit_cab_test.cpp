@@ -6,6 +6,8 @@
 #include "../frame/frame_fixture.h"
 #include "../pose/glm_match.h"
 #include "recording_sink.h"
+#include "tarvelo/viewer/train/cabs/cab_screens.h"
+#include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -241,6 +243,76 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   view().car_view = 0;
   view().cab_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f));
   EXPECT_TRUE(testing::near(*view().cab_point_to_world(point), point + glm::vec3(10.0f, 0.0f, 0.0f), 1e-4f));
+}
+
+// The route scene reads the drawn cab's screens as the view's drawing left them, in the world:
+// a lit batch blended, each on its screen's area, its colour bytes those of the ABGR word.
+TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
+  testing::FrameView v;  // for its models and camera; the scene's trains hold a view of their own
+  const std::unique_ptr<SceneTrains> trains = make_scene_trains(v.vfs, v.folder, {}, v.network.get());
+  TrainView& view = *train_view_of(*trains);
+  ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
+  v.models.update(1);
+  trains->update({}, v.camera, kStepSeconds, v.models, nullptr);
+  view.driven_car = 0;
+  view.engineer.mode = kEngineerStanding;
+  std::unique_ptr<CabView>& slot = view.driven_cab;
+  CabView* cab = ready_cab(slot, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+
+  // Two screens, the second 2 m to the side: a tinted lit image, then a plain one.
+  const auto display = [](std::int32_t id, float x, formats::InteriorDetails::Control image) {
+    formats::InteriorDetails::Display d;
+    d.id = id;
+    d.kind = 3;
+    d.initial_state = 1;
+    d.screen.has_screen = true;
+    d.screen.top_left = {x, 2, 4};
+    d.screen.top_right = {x + 0.4f, 2, 4};
+    d.screen.bottom_right = {x + 0.4f, 1.7f, 4};
+    image.area = {0, 0, 1, 1};
+    image.uv = {0, 0, 1, 1};
+    image.textures = {"screen.ace"};
+    d.screen.controls.push_back(std::move(image));
+    return d;
+  };
+  formats::InteriorDetails::Control tinted, plain;
+  tinted.flags = 0x100;
+  tinted.subcolour = 0xFF112233;
+  tinted.shader = 3;
+  cab->interior.displays = {display(1, 0, tinted), display(2, 2, plain)};
+  cab->screens = std::make_unique<CabView::Screens>(cab->interior, cab->path);
+
+  RecordingSink sink(5.0f);
+  view.submit_to(sink, TrainDrawView{});
+  const glm::mat4 frame = view.car_pose(view.units[0], 0, false).model * cab->orientation();
+  const auto world = [&](const std::array<float, 3>& p) {
+    return glm::vec3(frame * glm::vec4(p[0], p[1], p[2], 1.0f));
+  };
+  const std::vector<CabScreen>& screens = trains->cab_screens();
+  const std::vector<CabScreenArea>& areas = trains->cab_screen_areas();
+  EXPECT_EQ(&screens, &view.screen_batches);  // the view's own list, not a copy
+  ASSERT_EQ(screens.size(), 2u);
+  ASSERT_EQ(areas.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const auto& corners = cab->interior.displays[i].screen;
+    EXPECT_EQ(screens[i].texture.text, "TRAINS/TRAINSET/TEST/CAB/screen.ace");
+    EXPECT_EQ(screens[i].blended, i == 0);
+    EXPECT_EQ(screens[i].area, i);
+    EXPECT_TRUE(testing::near(areas[i][0], world(corners.top_left), 1e-4f));
+    EXPECT_TRUE(testing::near(areas[i][1], world(corners.top_right), 1e-4f));
+    EXPECT_TRUE(testing::near(areas[i][2], world(corners.bottom_right), 1e-4f));
+    ASSERT_EQ(screens[i].vertices.size(), 6u);
+    // The first corner is the screen's (0, 0): its top left.
+    const renderer::ScreenVertex& first = screens[i].vertices[0];
+    EXPECT_TRUE(testing::near(first.position, world(corners.top_left), 1e-4f));
+    EXPECT_EQ(first.local, glm::vec2(0, 0));
+    EXPECT_EQ(screens[i].vertices[2].local, glm::vec2(1, 1));
+    EXPECT_TRUE(testing::near(screens[i].vertices[2].position, world(corners.bottom_right), 1e-4f));
+  }
+  // 0xFF112233 as ARGB is the ABGR word 0xFF332211: bytes R, G, B, A.
+  EXPECT_EQ(screens[0].vertices[0].colour, (std::array<std::uint8_t, 4>{0x11, 0x22, 0x33, 0xFF}));
+  EXPECT_EQ(screens[1].vertices[0].colour, (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 }  // namespace

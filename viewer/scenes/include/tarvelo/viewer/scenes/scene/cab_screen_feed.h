@@ -4,7 +4,6 @@
 
 #include <webgpu/webgpu.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -17,19 +16,9 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/renderer/overlays/cab_screens.h"
+#include "tarvelo/viewer/scenes/scene/cab_screen.h"
 
 namespace tarvelo::viewer {
-
-// A screen as the train view lists it.
-struct CabScreen {
-  core::VirtualPath texture;
-  bool blended = false;
-  std::vector<renderer::ScreenVertex> vertices;
-  std::uint32_t area = 0;
-};
-
-// A content area: its corner, the end of its first edge and the end of its second edge.
-using CabScreenArea = std::array<glm::vec3, 3>;
 
 // What the feed needs of the renderer's screens; CabScreens itself in the scene, a fake in tests.
 class CabScreenSink {

@@ -12,7 +12,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/cabs/cab_interior.h"
-#include "tarvelo/viewer/train/cabs/cab_screen_records.h"
+#include "tarvelo/viewer/scenes/scene/cab_screen.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 
 namespace tarvelo::dllhost {
@@ -56,8 +56,8 @@ class CabView::Screens {
   Screens(const formats::InteriorDetails& interior, const core::VirtualPath& shape);
 
   // One frame. `hidden_displays` (one flag per display) marks the displays their blink hides now.
-  void compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreenBatch>& batches,
-               const std::vector<bool>* hidden_displays, std::vector<CabScreenQuad>* quads);
+  void compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+               const std::vector<bool>* hidden_displays, std::vector<CabScreenArea>* quads);
 
   const formats::InteriorDetails* interior = nullptr;
   std::vector<ScreenState> screens;
@@ -65,6 +65,6 @@ class CabView::Screens {
 };
 
 // Empties the list, keeping its batches' buffers for the screens of the next frames.
-void recycle_screen_batches(std::vector<CabScreenBatch>& batches);
+void recycle_screen_batches(std::vector<CabScreen>& batches);
 
 }  // namespace tarvelo::viewer

@@ -17,9 +17,9 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/cabs/cab_interior.h"
 #include "tarvelo/renderer/models/model_instance.h"
+#include "tarvelo/viewer/scenes/scene/cab_screen.h"
 #include "tarvelo/viewer/train/cabs/cab_pick.h"
 #include "tarvelo/viewer/train/cabs/cab_rooms.h"
-#include "tarvelo/viewer/train/cabs/cab_screen_records.h"
 
 namespace tarvelo::core {
 class Vfs;
@@ -121,8 +121,8 @@ class CabView {
   void animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer::PartOverride>& parts,
                      std::int32_t signal_state, const DllBlend* blend);
   // The frame's screen drawings in the cab's frame, appended to the two lists.
-  void collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreenBatch>& batches,
-                          std::vector<CabScreenQuad>& quads);
+  void collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+                          std::vector<CabScreenArea>& quads);
   // Runs the displays' blink timers (their displayfade half-periods).
   void advance_display_blink(float dt);
 
