@@ -1,0 +1,149 @@
+// The engineer's settings from config.ini texts, the walk through passage doors between engines
+// coupled back to back, and the self-tests' choices, on a demo copy with consists of its own.
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <glm/geometric.hpp>
+
+#include "tarvelo/test_support/files.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "train_view_fixture.h"
+
+namespace tarvelo::viewer::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string engines(const std::string& name, const std::vector<bool>& flips) {
+  std::string text = "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nTrain (\r\n\tTrainCfg ( \"" + name + "\"\r\n";
+  for (std::size_t i = 0; i < flips.size(); ++i)
+    text += "\t\tEngine ( UiD ( " + std::to_string(i) + " ) " + (flips[i] ? "Flip ( ) " : "") +
+            "EngineData ( DemoLoco DemoLoco ) )\r\n";
+  return text + "\t)\r\n)\r\n";
+}
+
+const fs::path& moves_root() {
+  static const fs::path root = [] {
+    const fs::path copy = demo_root().copy("engineer-moves");
+    const fs::path consists = copy / "TRAINS" / "CONSISTS";
+    test_support::write_file(consists / "Demo_Twin.con", engines("Demo Twin", {false, true}));
+    test_support::write_file(consists / "Demo_Three.con", engines("Demo Three", {false, true, false}));
+    return copy;
+  }();
+  return root;
+}
+
+template <typename F>
+std::string printed(F&& run) {
+  ::testing::internal::CaptureStdout();
+  run();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST(EngineerSettings, TheConfigSetsHisSizeAndPaceWithinTheirLimits) {
+  const struct {
+    const char* text;
+    float eye, seated, walk, run;
+  } cases[] = {
+      {"", 1.81f, 0.81f, 1.6f, 5.0f},
+      {"engineer.height 3\nengineer.velocity 0\nEngineer.Velocity1 = 0.05", 2.3f, 0.81f, 0.1f, 0.1f},
+      {"engineer.height = 1\nengineer.height1 2\nengineer.velocity1 400", 1.2f, 1.4f, 1.6f, 300.0f},
+      {"engineer.height1 0.1\nengineer.velocity 2.5", 1.81f, 0.4f, 2.5f, 5.0f},
+      // What is no number leaves the field as it was.
+      {"engineer.height nan\nengineer.velocity inf\nengineer.height1 x", 1.81f, 0.81f, 1.6f, 5.0f},
+  };
+  for (const auto& c : cases) {
+    DemoView demo;
+    demo.view->read_engineer_settings(c.text);
+    const Engineer& e = demo.view->engineer;
+    EXPECT_FLOAT_EQ(e.eye_height, c.eye) << c.text;
+    EXPECT_FLOAT_EQ(e.seated_height, c.seated) << c.text;
+    EXPECT_FLOAT_EQ(e.walk_speed, c.walk) << c.text;
+    EXPECT_FLOAT_EQ(e.run_speed, c.run) << c.text;
+  }
+}
+
+struct Twin : DemoView {
+  explicit Twin(const char* consist = "Demo_Twin") : DemoView(moves_root()) {
+    place(consist, 300, kRoleDriven);
+    view->view_driven_cab();
+    view->driven_cab->poll_geometry();
+  }
+  CabView& cab() { return *view->viewed_cab_view(); }
+  std::size_t door(const char* name) {
+    for (std::size_t i = 0; i < cab().interior.doors.size(); ++i)
+      if (cab().interior.doors[i].name == name) return i;
+    ADD_FAILURE() << name;
+    return 0;
+  }
+};
+
+TEST(PassageDoors, HeKeepsHisSidewaysPlaceThroughTheDoorsOrLandsAtTheDoorWithoutPlanes) {
+  Twin t;
+  Engineer& e = t.view->engineer;
+  // Half a metre to the left of the rear passage door and 0.5 m inside it.
+  e.stand_inside(t.cab(), {0.5f, 1.25f, -5.05f});
+  const std::string line = printed([&] { t.view->walk_through_door(t.door("PASSAGE_BACK")); });
+  EXPECT_EQ(line.rfind("the engineer goes through into car 2 straight on: at x ", 0), 0u) << line;
+  EXPECT_EQ(t.view->viewed_cab_car(), 1);
+  EXPECT_EQ(e.mode, kEngineerStanding);
+  // The second engine is turned: his left is its right, and he is as far inside.
+  EXPECT_NEAR(e.position.x, -0.5f, 0.02f);
+  EXPECT_NEAR(e.position.z, -5.05f, 0.11f);
+  EXPECT_FLOAT_EQ(e.position.y, 1.25f);
+
+  // Without interior planes in the second cab there is no floor to land on: he enters at its door.
+  Twin bare;
+  bare.view->walk_through_door(bare.door("PASSAGE_BACK"));  // makes car 2's cab the second cab
+  ASSERT_EQ(bare.view->viewed_cab_car(), 1);
+  bare.view->viewed_cab->interior.planes.clear();
+  bare.view->viewed_cab->geometry.reset();
+  std::unique_ptr<CabView> second = std::move(bare.view->viewed_cab);
+  bare.view->cab_view_cache[bare.view->units[0].cars[1].id] = std::move(second);
+  bare.view->viewed_car = bare.view->driven_car;
+  bare.view->engineer.stand_inside(bare.cab(), {0.5f, 1.25f, -5.05f});
+  const std::string at_door = printed([&] { bare.view->walk_through_door(bare.door("PASSAGE_BACK")); });
+  EXPECT_EQ(at_door.rfind("the engineer goes through into car 2 at its door: ", 0), 0u) << at_door;
+  EXPECT_NEAR(bare.view->engineer.position.x, 0.0f, 1e-4f);
+}
+
+TEST(PassageDoors, AtTheTrainsEndNoCarIsCoupled) {
+  set_language(1);
+  Twin t;
+  t.view->engineer.stand_inside(t.cab(), {0.0f, 1.25f, 5.0f});
+  t.view->walk_through_door(t.door("PASSAGE_FRONT"));
+  EXPECT_EQ(t.view->status_text, "No car is coupled at that door.");
+  EXPECT_EQ(t.view->viewed_cab_car(), 0);
+  set_language(0);
+  t.view->walk_through_door(t.door("PASSAGE_FRONT"));
+  EXPECT_NE(t.view->status_text, "No car is coupled at that door.")
+      << "the player's texts are Russian by default";
+}
+
+TEST(EngineerSelfTests, TheBoardingTestReportsAnEngineerOnACarAsOffAndThePassageTestTakesTheDoorOnward) {
+  Twin t("Demo_Three");
+  t.view->engineer.mode = kEngineerOnCar;
+  const std::string report = printed([&] { t.view->test_engineer(0); });
+  EXPECT_EQ(
+      report.rfind("test: the engineer was off in car 1, the cab of car 1 driven; outer doors open: car 1 0 "
+                   "car 2 0 car 3 0\n",
+                   0),
+      0u)
+      << report;
+  EXPECT_EQ(t.view->engineer.mode, kEngineerOnGround);
+  // The middle engine, turned, has a passage door at each end: the one towards the next car wins.
+  EXPECT_EQ(printed([&] { t.view->test_passages(1); }), "test: on foot in car 2 at its door PASSAGE_FRONT\n");
+  EXPECT_EQ(t.view->viewed_cab_car(), 1);
+  EXPECT_EQ(t.view->engineer.mode, kEngineerStanding);
+  ASSERT_TRUE(t.view->look_along_request);
+  // A car beyond the train is not tested.
+  EXPECT_EQ(printed([&] { t.view->test_engineer(7); }), "");
+  EXPECT_EQ(printed([&] { t.view->test_passages(7); }), "");
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer::testing
