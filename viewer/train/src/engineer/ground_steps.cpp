@@ -20,20 +20,13 @@ constexpr float kFeel = 0.3f;          // m of the short probes that tell stuck 
 
 float frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0.0f; }
 
-// Boarding is not on the ground's side: a path's end only hands over where it led.
-void finish_ground_path(Engineer& e) {
-  e.path_end.clear();
-  e.path_door = -1;
-  e.fall_speed = 0;
-}
-
 }  // namespace
 
 void Engineer::walk_on_ground(const EngineerKeys& keys, WalkProbes& probes, float dt,
                               const ViewerCamera& camera) {
   const float h = frame_time(dt);
   if (path.active) {
-    if (!path.advance(position, h, walk_speed)) finish_ground_path(*this);
+    if (!path.advance(position, h, walk_speed)) finish_path(nullptr, probes);
     return;
   }
   step_on_ground(walk_delta(keys, camera.yaw, dt), probes, h);

@@ -39,8 +39,9 @@ struct CarShapeDetails {
     float opening = 0;       // 0 shut .. 1 open
     std::int64_t index = 0;  // among the details' exterior doors
     std::int32_t global_id = 0;
-    float last_frame = 0;  // 0: no key frames
-    bool open = false;
+    float last_frame = 0;      // 0: no key frames
+    bool open = false;         // the target it moves to
+    std::uint8_t changed = 0;  // the target was toggled since the animation last looked
   };
   struct Drag {
     std::int32_t node = -1;

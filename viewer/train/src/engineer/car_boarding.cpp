@@ -1,0 +1,118 @@
+// Boarding a car by its ladders: the nearest ladder in reach and in view, its prompt, and the
+// start up or down it.
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/engineer/car_outside.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr float kCarReach = 8.0f;   // m beyond a car's length within which its ladders are tried
+constexpr float kAtHand = 0.3f;     // m within which a ladder needs no looking at
+constexpr float kInView = 0.45f;    // cosine of the look's angle to a ladder farther off
+constexpr float kClimbDown = 0.3f;  // m the far end must lie below the feet to go down
+
+glm::vec3 at(const formats::TrajectoryPoint& p) { return {p.x, p.y, p.z}; }
+
+// A ladder that cannot be climbed is not offered.
+bool climbable(const std::vector<formats::TrajectoryPoint>& points) {
+  if (points.empty()) return false;
+  for (const formats::TrajectoryPoint& p : points)
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return false;
+  return true;
+}
+
+std::optional<ReachablePlace> reachable_ladder(const formats::ExteriorDetails& details, const glm::mat4& pose,
+                                               glm::vec3 eye, glm::vec3 look) {
+  const float look_length = glm::length(look);
+  std::optional<ReachablePlace> best;
+  for (std::size_t i = 0; i < details.ladders.size(); ++i) {
+    const formats::ExteriorDetails::Ladder& ladder = details.ladders[i];
+    if (!climbable(ladder.trajectory)) continue;
+    const glm::vec3 anchor(pose *
+                           glm::vec4(ladder.position[0], ladder.position[1], ladder.position[2], 1.0f));
+    const glm::vec3 to = anchor - eye;
+    const float distance = glm::length(to);
+    if (!(distance <= ladder.radius)) continue;
+    if (distance > kAtHand && !(look_length > 0 && glm::dot(to, look) >= kInView * distance * look_length))
+      continue;
+    if (!best || distance < best->distance) best = ReachablePlace{i, distance};
+  }
+  return best;
+}
+
+}  // namespace
+
+std::optional<ReachablePlace> nearest_reachable_place(const CarOutside& car, glm::vec3 eye, glm::vec3 look) {
+  if (!car.details) return std::nullopt;
+  return reachable_ladder(*car.details, car.pose, eye, look);
+}
+
+std::optional<BoardingPlace> TrainView::nearest_boarding_place(glm::vec3 eye, glm::vec3 look) {
+  std::optional<BoardingPlace> best;
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    const Unit& unit = units[u];
+    if (unit.remote) continue;
+    const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
+    for (std::size_t c = 0; c < cars; ++c) {
+      const formats::ExteriorDetails* details = unit.cars[c].details.exterior.get();
+      if (!details || details->ladders.empty()) continue;
+      const formats::WagonDefinition* wagon = unit.cars[c].definition;
+      // The middle between its track points is near enough to sort out the far cars cheaply.
+      const glm::vec3 middle = (to_local(unit.current_positions[c][0].position()) +
+                                to_local(unit.current_positions[c][1].position())) /
+                               2.0f;
+      if (!(std::hypot(middle.x - eye.x, middle.z - eye.z) <= (wagon ? wagon->length : 0.0f) + kCarReach))
+        continue;
+      const CarPose pose = car_pose(unit, c, false);
+      if (!pose.valid) continue;
+      const std::optional<ReachablePlace> place = reachable_ladder(*details, pose.model, eye, look);
+      if (place && (!best || place->distance < best->distance))
+        best = BoardingPlace{u, c, place->ladder, place->distance};
+    }
+  }
+  return best;
+}
+
+std::string ladder_prompt(const formats::ExteriorDetails& details, std::size_t ladder, glm::vec3 feet) {
+  if (ladder >= details.ladders.size()) return {};
+  const auto& points = details.ladders[ladder].trajectory;
+  if (points.empty()) return {};
+  const glm::vec3 first = at(points.front()), last = at(points.back());
+  const glm::vec3 far = glm::distance(first, feet) < glm::distance(last, feet) ? last : first;
+  return tr(feet.y - kClimbDown > far.y ? "Ctrl+Enter: climb down" : "Ctrl+Enter: climb up");
+}
+
+void Engineer::start_ladder(const CarOutside& car, std::size_t ladder) {
+  if (!car.details || ladder >= car.details->ladders.size()) return;
+  if (mode != kEngineerOnGround && mode != kEngineerOnCar) return;
+  const formats::ExteriorDetails::Ladder& l = car.details->ladders[ladder];
+  std::optional<std::vector<WalkPoint>> points = walk_points(l.trajectory);
+  if (!points) return;
+  const bool from_ground = mode == kEngineerOnGround;
+  const glm::vec3 feet =
+      from_ground ? glm::vec3(glm::inverse(car.pose) * glm::vec4(position, 1.0f)) : position;
+  if (!std::isfinite(feet.x) || !std::isfinite(feet.y) || !std::isfinite(feet.z)) return;
+
+  bool backwards = glm::distance(feet, points->front().point) > glm::distance(feet, points->back().point);
+  // From the ground a ladder that leads somewhere on the car is climbed from its foot.
+  if (from_ground && !l.connects[1].empty() && l.connects[1] != "exterior") backwards = false;
+
+  mode = kEngineerOnCar;
+  position = feet;
+  path.start(std::move(*points), feet, backwards);
+  path_end = backwards ? l.connects[0] : l.connects[1];
+  surface = SurfaceHit{};
+  path_door = -1;
+  fall_speed = 0;
+  ground.reset();
+  if (from_ground) reanchor_view = true;
+  view_anchored = true;
+}
+
+}  // namespace tarvelo::viewer

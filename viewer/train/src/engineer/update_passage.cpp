@@ -1,0 +1,163 @@
+// The engineer's frame on a car's exterior: the view turning with the car, a followed path, the
+// ladder or exterior door he looks at and what Enter does there, his steps and falls over the
+// car, and the camera at his eye.
+#include <algorithm>
+#include <cmath>
+
+#include <glm/geometric.hpp>
+#include <glm/matrix.hpp>
+
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/train/engineer/car_outside.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr float kLongestFrame = 0.1f;  // s a frame's walk or fall may cover
+constexpr float kPitchLimit = 1.4f;
+constexpr float kSubstep = 0.2f;  // m of the longest single step over the car
+constexpr float kStill = 1e-6f;   // m of a step that is no step
+constexpr float kAtHand = 0.3f;   // m within which a door needs no looking at
+constexpr float kInView = 0.45f;  // cosine of the look's angle to a door farther off
+constexpr float kGravity = 9.8f;
+constexpr float kDefaultSpeed = 1.6f;  // m/s of a path when the walk speed is no number
+constexpr std::int32_t kToggleDoor = 4;
+
+float frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0.0f; }
+
+void aim_view(Engineer& e, const ViewerCamera& camera, float car_yaw) {
+  if (e.reanchor_view) {
+    e.yaw_offset = camera.yaw - car_yaw;
+    e.pitch = camera.pitch;
+    e.reanchor_view = false;
+  } else if (e.view_anchored) {
+    e.yaw_offset += camera.yaw - e.last_yaw;
+    e.pitch = camera.pitch;
+  } else {
+    e.yaw_offset = 0;
+    e.pitch = -0.05f;
+  }
+}
+
+struct DoorInReach {
+  std::size_t index = 0;
+  float distance = 0;
+};
+
+// The nearest top-level exterior door with a position within its reach of the eye and in view.
+std::optional<DoorInReach> door_in_reach(const CarOutside& car, glm::vec3 eye, glm::vec3 look) {
+  const float look_length = glm::length(look);
+  std::optional<DoorInReach> best;
+  const auto& doors = car.details->doors;
+  for (std::size_t i = 0; i < doors.size(); ++i) {
+    const formats::ExteriorDetails::Door& d = doors[i];
+    if (!d.has_position || d.parent_object >= 0) continue;
+    const glm::vec3 at(car.pose * glm::vec4(d.position[0], d.position[1], d.position[2], 1.0f));
+    const glm::vec3 to = at - eye;
+    const float distance = glm::length(to);
+    if (!(distance <= d.radius)) continue;
+    if (distance > kAtHand && !(look_length > 0 && glm::dot(to, look) >= kInView * distance * look_length))
+      continue;
+    if (!best || distance < best->distance) best = DoorInReach{i, distance};
+  }
+  return best;
+}
+
+PendingMove toggle(std::size_t door) {
+  PendingMove move;
+  move.kind = kToggleDoor;
+  move.index = door;
+  return move;
+}
+
+void act_at_door(Engineer& e, const CarOutside& car, std::size_t index, const EngineerKeys& keys) {
+  const formats::ExteriorDetails::Door& door = car.details->doors[index];
+  const bool passable = car.door ? car.door(index) : true;
+  if (door.can_be_opened)
+    e.prompt = tr(passable ? "Enter: close the door, Ctrl+Enter: go through"
+                           : "Enter: open the door, Ctrl+Enter: go through");
+  else
+    e.prompt = tr("Ctrl+Enter: go through");
+  if (keys.ctrl_enter) {
+    if (!passable && door.can_be_opened) e.pending = toggle(index);
+    std::optional<std::vector<WalkPoint>> points = walk_points(door.trajectory);
+    if (door.trajectory.empty()) points = std::vector<WalkPoint>{{e.position, 0}};
+    if (!points) return;
+    e.path.start(std::move(*points), e.position, false);
+    e.path_end = door.connects[0];
+    e.path_door = static_cast<std::int32_t>(index);
+  } else if (keys.enter && door.can_be_opened) {
+    e.pending = toggle(index);
+  }
+}
+
+void walk_over_car(Engineer& e, const CarOutside& car, const EngineerKeys& keys, float yaw, float dt,
+                   float h) {
+  const glm::vec3 wanted = e.walk_delta(keys, yaw, dt);
+  const glm::vec3 delta(glm::inverse(car.pose) * glm::vec4(wanted, 0.0f));
+  const float length = std::hypot(delta.x, delta.z);
+  if (length > kStill) {
+    const int steps = std::max(1, static_cast<int>(std::ceil(length / kSubstep)));
+    const glm::vec3 step = delta / static_cast<float>(steps);
+    for (int i = 0; i < steps; ++i) {
+      e.step_on_car(car, step);
+      if (e.mode != kEngineerOnCar || e.blocked || e.path.active || e.pending.kind == 3) break;
+    }
+  }
+  if (e.mode == kEngineerOnCar && e.fall_speed > 0) {
+    e.fall_speed += kGravity * h;
+    e.position.y = std::max(e.fall_floor, e.position.y - e.fall_speed * h);
+    if (e.position.y <= e.fall_floor) {
+      e.position.y = e.fall_floor;
+      e.fall_speed = 0;
+    }
+  }
+}
+
+}  // namespace
+
+void TrainView::update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
+                               WalkProbes& probes, float dt, ViewerCamera& camera) {
+  if (e.mode != kEngineerOnCar || !car.details) return;
+  const float h = frame_time(dt);
+  e.prompt.clear();
+  const glm::vec3 forward(car.pose[2]);
+  const float car_yaw = std::atan2(forward.x, forward.z) + 3.14159265358979f;
+  aim_view(e, camera, car_yaw);
+  camera.yaw = car_yaw + e.yaw_offset;
+
+  if (e.path.active) {
+    const float speed = std::isfinite(e.walk_speed) ? e.walk_speed : kDefaultSpeed;
+    if (!e.path.advance(e.position, h, speed)) e.finish_path(&car, probes);
+  } else {
+    const glm::vec3 eye(car.pose * glm::vec4(e.position + glm::vec3(0.0f, e.eye_height, 0.0f), 1.0f));
+    const glm::vec3 look = camera.forward();
+    const std::optional<ReachablePlace> ladder = nearest_reachable_place(car, eye, look);
+    const std::optional<DoorInReach> door = door_in_reach(car, eye, look);
+    if (ladder && (!door || ladder->distance < door->distance)) {
+      e.prompt = ladder_prompt(*car.details, ladder->ladder, e.position);
+      if (keys.ctrl_enter) e.start_ladder(car, ladder->ladder);
+    } else if (door) {
+      act_at_door(e, car, door->index, keys);
+    }
+    if (!e.path.active) walk_over_car(e, car, keys, camera.yaw, dt, h);
+  }
+
+  e.blend = 1;
+  camera.flying = true;
+  if (e.mode == kEngineerOnCar) {
+    camera.fly_position =
+        glm::vec3(car.pose * glm::vec4(e.position + glm::vec3(0.0f, e.eye_height, 0.0f), 1.0f));
+    camera.yaw = car_yaw + e.yaw_offset;
+  } else if (e.mode == kEngineerOnGround) {
+    camera.fly_position = e.position + glm::vec3(0.0f, e.eye_height, 0.0f);
+  }
+  camera.pitch = std::clamp(e.pitch, -kPitchLimit, kPitchLimit);
+  camera.target = camera.fly_position + camera.forward() * camera.distance;
+  e.last_yaw = camera.yaw;
+  e.view_anchored = true;
+}
+
+}  // namespace tarvelo::viewer
