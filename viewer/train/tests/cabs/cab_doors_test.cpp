@@ -70,11 +70,14 @@ TEST(CabDoors, ALoopingNodeTreeEndsTheDoorsNodeList) {
 TEST(CabDoors, DoorsMoveOverTheirTimeAndCountAsOpenFromSixTenths) {
   formats::InteriorDetails interior;
   interior.doors = {door("DOOR", -1, 0.02f), door("NO_NODE")};
+  interior.doors[0].connects = {"cab", "exterior"};
+  interior.doors[0].soundproof = {0.2f, 0.8f};
   formats::InteriorDetails::Window pane;
   pane.name = "Pane";
   pane.anim_time = 2;
   interior.windows = {pane};
   auto cab = cab_over(doors_shape(), interior);
+  cab->rooms = build_cab_rooms(cab->interior);
   cab->doors[0].open = true;
   cab->windows[0].open = true;
   cab->animate_doors(0.59f);  // 0.02 s is taken as 1 s
@@ -90,7 +93,7 @@ TEST(CabDoors, DoorsMoveOverTheirTimeAndCountAsOpenFromSixTenths) {
   EXPECT_TRUE(cab->door_is_open(1));  // without a node it never stands in the way
   EXPECT_EQ(cab->window_by_name("PANE"), 0u);
   EXPECT_FALSE(cab->window_by_name("door"));
-  EXPECT_EQ(cab->room_openness(-1, 0), 1.0f);
+  EXPECT_FLOAT_EQ(cab->room_openness(-1, 0), 0.8f);  // the open door, into room 0 by its unknown name
   // A window never frees its nodes.
   EXPECT_EQ(cab->excluded_parts[4], 0);
 
