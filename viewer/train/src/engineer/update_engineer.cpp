@@ -14,12 +14,6 @@
 
 namespace tarvelo::viewer {
 
-void TrainView::walk_to_next_car(const PendingMove&) {}
-
-bool TrainView::may_take_train(std::uint64_t train) const {
-  return !network_game || own_network_trains.contains(train);
-}
-
 bool TrainView::view_car(std::size_t car) {
   if (units.empty() || car >= units[0].cars.size()) return false;
   if (static_cast<std::int64_t>(car) == viewed_cab_car()) return viewed_cab_view() != nullptr;
