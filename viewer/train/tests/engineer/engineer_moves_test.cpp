@@ -145,5 +145,37 @@ TEST(EngineerSelfTests, TheBoardingTestReportsAnEngineerOnACarAsOffAndThePassage
   EXPECT_EQ(printed([&] { t.view->test_passages(7); }), "");
 }
 
+// Out of the cab by its door onto the car's exterior: only through an exterior twin of that door
+// that has a way to follow.
+TEST(EngineerMoves, OutOfTheCabOnlyThroughADoorsTwinWithATrajectory) {
+  Twin t;
+  TrainView& view = *t.view;
+  auto details = std::make_shared<formats::ExteriorDetails>();
+  formats::ExteriorDetails::Door twin;
+  twin.name = "door";  // the cab's "DOOR", in another case
+  details->doors.push_back(twin);
+  formats::ExteriorDetails::Plane step;
+  step.numbers = {1.5f, 1.0f, 4.0f, 2.0f, 1.0f, 2.0f};
+  details->planes.push_back(step);
+  view.units[0].cars[0].details.exterior = details;
+  PendingMove out;
+  out.kind = 2;
+  out.with_door = true;
+  out.index = t.door("DOOR");
+  out.point = {1.3f, 1.25f, 3.2f};
+  view.engineer.stand_inside(t.cab(), out.point);
+  view.walk_to_next_car(out);
+  EXPECT_EQ(view.engineer.mode, kEngineerStanding) << "a twin without a trajectory";
+  EXPECT_FALSE(view.walk_car);
+
+  auto with_way = std::make_shared<formats::ExteriorDetails>(*details);
+  with_way->doors[0].trajectory = {{1.4f, 1.2f, 3.2f, 0}, {1.8f, 1.0f, 3.2f, 0}};
+  view.units[0].cars[0].details.exterior = with_way;
+  EXPECT_EQ(printed([&] { view.walk_to_next_car(out); }), "the engineer goes out onto car 1\n");
+  EXPECT_EQ(view.engineer.mode, kEngineerOnCar);
+  EXPECT_EQ(view.walk_car, view.units[0].cars[0].id);
+  EXPECT_TRUE(view.engineer.path.active);
+}
+
 }  // namespace
 }  // namespace tarvelo::viewer::testing
