@@ -24,12 +24,12 @@ GREY, DARK, RED, GREEN = (128, 128, 128, 255), (60, 60, 64, 255), (170, 40, 30, 
 BROWN, CREAM, YELLOW, WHITE = (110, 70, 40, 255), (220, 210, 180, 255), (230, 190, 40, 255), (240, 240, 240, 255)
 
 
-def shape_pair(folder, name, parts, image, lights=(), distances=(2000.0,), frames=0):
+def shape_pair(folder, name, parts, image, lights=(), distances=(2000.0,), frames=0, exterior=None):
     """A shape and its description; the bounding box is taken from the parts."""
     write(os.path.join(folder, name), shape.compressed_shape(parts, image, distances, frames))
     low = [min(p.low[a] + p.at[a] for p in parts) for a in range(3)]
     high = [max(p.high[a] + p.at[a] for p in parts) for a in range(3)]
-    write(os.path.join(folder, name[:-2] + ".sd"), sd.shape_description(name, low, high, lights))
+    write(os.path.join(folder, name[:-2] + ".sd"), sd.shape_description(name, low, high, lights, exterior))
 
 
 def switch_parts(length, curve):
@@ -221,7 +221,8 @@ def rolling_stock(root):
         folder = os.path.join(trainset, name)
         write(os.path.join(folder, name + ".wag"), stock.wagon_file(name))
         shape_pair(folder, name + ".s", [Part("MAIN", (-1.45, 1.0, -5.0), (1.45, height, 5.0))] +
-                   (bogie_parts() if name == "DemoBoxcar" else wheel_parts()), name + ".ace")
+                   (bogie_parts() if name == "DemoBoxcar" else wheel_parts()), name + ".ace",
+                   exterior=stock.boxcar_exterior() if name == "DemoBoxcar" else None)
         write(os.path.join(folder, name + ".ace"), ace.checker(colour, DARK, 16, 4))
     consists = os.path.join(root, "TRAINS", "CONSISTS")
     write(os.path.join(consists, "Demo_Goods.con"),

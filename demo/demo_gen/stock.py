@@ -1,5 +1,6 @@
 """Rolling stock: one diesel engine and two kinds of wagon, their consists and the engine's
 sound definition."""
+from .sd import exterior_details, ladder, plane
 from .simis import block, header, quote
 
 ENGINE = "DemoLoco"
@@ -59,6 +60,19 @@ def wagon_file(name):
     if name == "DemoBoxcar":
         return header("D0t") + _wagon_block(name, "Freight", name + ".s", (2.9, 3.8, 10.0), 20)
     return header("D0t") + _wagon_block(name, "Freight", name + ".s", (2.9, 1.4, 12.0), 14)
+
+
+def boxcar_exterior():
+    """A ladder up a front corner of the boxcar onto its roof, 3.8 m up; the roof in two
+    halves, the front one leading onto the car in front, the rear one onto the car behind or
+    down to the ground. The halves overlap a little so that no point between them is off both,
+    and reach 0.15 m past the body's ends over the gap to the next car."""
+    # Its anchor halfway up is in reach from the ground beside it and from the roof above it.
+    climb = ladder(("exterior", "roof"), (1.55, 2.4, 4.6), 3.5,
+                   [(1.8, 0.2, 4.6, 0), (1.55, 3.9, 4.6, 0), (1.1, 3.8, 4.6, 0)])
+    roof = [plane((-1.45, 3.8, -0.05), (1.45, 3.8, 5.15), "wagon_front"),
+            plane((-1.45, 3.8, -5.15), (1.45, 3.8, 0.05), "exit", "wagon_back")]
+    return exterior_details([climb], roof)
 
 
 def consist(title, wagons):

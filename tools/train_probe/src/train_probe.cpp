@@ -17,6 +17,7 @@
 #include "probe_fields.h"
 #include "probe_frames.h"
 #include "probe_meeting.h"
+#include "probe_outside.h"
 #include "probe_paths_smoke.h"
 #include "probe_request.h"
 #include "probe_rooms.h"
@@ -280,6 +281,7 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"eye", train_probe::eye},
     {"prompt", train_probe::prompt},
     {"to_world", train_probe::to_world},
+    {"outside", train_probe::outside},
     {"board", train_probe::board},
     {"passage", train_probe::passage},
     // The activity: its trains, traffic and block points, the activity world's train queries,

@@ -63,12 +63,15 @@ std::optional<BoardingPlace> TrainView::nearest_boarding_place(glm::vec3 eye, gl
       const formats::ExteriorDetails* details = unit.cars[c].details.exterior.get();
       if (!details || details->ladders.empty()) continue;
       const formats::WagonDefinition* wagon = unit.cars[c].definition;
-      // The middle between its track points is near enough to sort out the far cars cheaply.
-      const glm::vec3 middle = (to_local(unit.current_positions[c][0].position()) +
-                                to_local(unit.current_positions[c][1].position())) /
-                               2.0f;
-      if (!(std::hypot(middle.x - eye.x, middle.z - eye.z) <= (wagon ? wagon->length : 0.0f) + kCarReach))
-        continue;
+      // The middle between its track points sorts out the far cars before their poses are made.
+      const simulation::WorldPose& front = unit.current_positions[c][0];
+      const simulation::WorldPose& rear = unit.current_positions[c][1];
+      const double dx = (double(front.tile_x) + rear.tile_x - 2.0 * world_origin.tile_x) * 1024.0 +
+                        (front.x + rear.x) / 2 - world_origin.x - eye.x;
+      const double dz = (double(front.tile_z) + rear.tile_z - 2.0 * world_origin.tile_z) * 1024.0 +
+                        (front.z + rear.z) / 2 - world_origin.z - eye.z;
+      const double reach = (wagon ? wagon->length : 0.0f) + kCarReach;
+      if (!(dx * dx + dz * dz <= reach * reach)) continue;
       const CarPose pose = car_pose(unit, c, false);
       if (!pose.valid) continue;
       const std::optional<ReachablePlace> place = reachable_ladder(*details, pose.model, eye, look);
