@@ -107,6 +107,20 @@ void Engineer::shift(glm::vec3 offset) {
   path.shift(offset);
 }
 
+void Engineer::anchor_view(float camera_yaw, float camera_pitch, float car_yaw) {
+  if (reanchor_view) {
+    yaw_offset = camera_yaw - car_yaw;
+    pitch = camera_pitch;
+    reanchor_view = false;
+  } else if (view_anchored) {
+    yaw_offset += camera_yaw - last_yaw;
+    pitch = camera_pitch;
+  } else {
+    yaw_offset = 0;
+    pitch = -0.05f;
+  }
+}
+
 glm::vec3 Engineer::eye_in_cab(const CabView& cab) const {
   const auto& interior = cab.interior;
   if (mode == kEngineerSeated) {

@@ -23,17 +23,7 @@ float car_yaw_of(const glm::mat4& cab_pose) {
 
 void aim_view(Engineer& e, ViewerCamera& camera, float car_yaw) {
   if (e.mode == kEngineerSeated || e.mode == kEngineerStanding) {
-    if (e.reanchor_view) {
-      e.yaw_offset = camera.yaw - car_yaw;
-      e.pitch = camera.pitch;
-      e.reanchor_view = false;
-    } else if (e.view_anchored) {
-      e.yaw_offset += camera.yaw - e.last_yaw;
-      e.pitch = camera.pitch;
-    } else {
-      e.yaw_offset = 0;
-      e.pitch = -0.05f;
-    }
+    e.anchor_view(camera.yaw, camera.pitch, car_yaw);
     camera.yaw = car_yaw + e.yaw_offset;
   } else if (e.mode == kEngineerOnGround) {
     e.pitch = camera.pitch;

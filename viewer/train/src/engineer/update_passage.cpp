@@ -27,20 +27,6 @@ constexpr std::int32_t kToggleDoor = 4;
 
 float frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0.0f; }
 
-void aim_view(Engineer& e, const ViewerCamera& camera, float car_yaw) {
-  if (e.reanchor_view) {
-    e.yaw_offset = camera.yaw - car_yaw;
-    e.pitch = camera.pitch;
-    e.reanchor_view = false;
-  } else if (e.view_anchored) {
-    e.yaw_offset += camera.yaw - e.last_yaw;
-    e.pitch = camera.pitch;
-  } else {
-    e.yaw_offset = 0;
-    e.pitch = -0.05f;
-  }
-}
-
 struct DoorInReach {
   std::size_t index = 0;
   float distance = 0;
@@ -125,7 +111,7 @@ void TrainView::update_passage(Engineer& e, const CarOutside& car, const Enginee
   e.prompt.clear();
   const glm::vec3 forward(car.pose[2]);
   const float car_yaw = std::atan2(forward.x, forward.z) + 3.14159265358979f;
-  aim_view(e, camera, car_yaw);
+  e.anchor_view(camera.yaw, camera.pitch, car_yaw);
   camera.yaw = car_yaw + e.yaw_offset;
 
   if (e.path.active) {

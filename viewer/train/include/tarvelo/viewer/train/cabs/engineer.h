@@ -129,6 +129,9 @@ struct Engineer {
   void lean(const glm::vec3& direction, float steps);
   // The walking and running speeds, each kept within 0.1 to 300 m/s.
   void set_speeds(float walk, float run);
+  // The view's angle to the car: taken from the camera when asked to anchor anew, turned by the
+  // camera's own turn since the last frame while anchored, else straight along the car.
+  void anchor_view(float camera_yaw, float camera_pitch, float car_yaw);
   // The eye in the cab's frame for the mode.
   glm::vec3 eye_in_cab(const CabView& cab) const;
 
