@@ -5,8 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
-
-#include <cstdlib>
+#include "bench_own_home.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,7 +15,6 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace {
@@ -183,12 +181,5 @@ BENCHMARK(BM_inline_pose)->Name("inline_pose")->Arg(1)->Arg(0)->ArgName("sway");
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The view reads the player's paths from the settings folder: keep it off the user's own.
-  const tarvelo::test_support::TempDir home("tarvelo-bench-car-pose");
-  ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tarvelo::bench::run_in_own_home(argc, argv, "tarvelo-bench-car-pose");
 }

@@ -7,8 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
-
-#include <cstdlib>
+#include "bench_own_home.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,7 +19,6 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/shell/viewer_camera.h"
 #include "tarvelo/viewer/shell/viewer_scene.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -250,12 +248,5 @@ BENCHMARK(BM_inline_ladders)->Name("inline_ladders");
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The view reads the player's paths from the settings folder: keep it off the user's own.
-  const tarvelo::test_support::TempDir home("tarvelo-bench-engineer-boarding");
-  ::setenv("XDG_DATA_HOME", home.path().c_str(), 1);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return tarvelo::bench::run_in_own_home(argc, argv, "tarvelo-bench-engineer-boarding");
 }
