@@ -5,13 +5,6 @@
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
-namespace {
-
-bool names_cab(const formats::WagonDefinition* definition) {
-  return definition && definition->engine && !definition->engine->cabin.empty();
-}
-
-}  // namespace
 
 const CabView* TrainView::existing_cab_view(std::uint64_t unit, std::uint64_t car) const {
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
@@ -28,7 +21,7 @@ CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create)
   if (const CabView* found = existing_cab_view(unit, car)) return const_cast<CabView*>(found);
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
   const Car& c = units[unit].cars[car];
-  if (!create || !names_cab(c.definition) || !vfs) return nullptr;
+  if (!create || !car_has_interior(c.definition) || !vfs) return nullptr;
   auto made =
       CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));
   if (!made) return nullptr;
@@ -47,7 +40,7 @@ std::optional<TrainView::CabDoor> TrainView::nearest_cab_door(const glm::vec3& p
     for (std::size_t c = 0; c < unit.cars.size(); ++c) {
       if (u == 0 && static_cast<std::int64_t>(c) == viewed_car) continue;
       const Car& car = unit.cars[c];
-      if (!names_cab(car.definition)) continue;
+      if (!car_has_interior(car.definition)) continue;
       const CarPose pose = car_pose(unit, c, false);
       if (!pose.valid) continue;
       const glm::vec3 middle(pose.model[3]);

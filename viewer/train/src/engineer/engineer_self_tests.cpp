@@ -6,10 +6,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/core/ascii.h"
 #include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/engineer/cab_door_tests.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -27,8 +27,6 @@ const char* was_word(EngineerMode mode) {
       return "off";
   }
 }
-
-bool names_wagon(const std::string& name) { return core::to_lower_ascii(name).rfind("wagon", 0) == 0; }
 
 }  // namespace
 
@@ -81,7 +79,7 @@ void TrainView::test_passages(std::size_t car) {
   for (std::size_t i = 0; i < cab.interior.doors.size(); ++i) {
     const auto& d = cab.interior.doors[i];
     if (!d.has_position || d.parent_object >= 0) continue;
-    if (!names_wagon(d.connects[0]) && !names_wagon(d.connects[1])) continue;
+    if (!door_leads_to_wagon(cab, i)) continue;
     const bool front = (cab.faces_rear ? -1.0f : 1.0f) * d.position[2] > 0;
     const bool next = front == flipped;
     const bool exists = next ? car + 1 < unit.cars.size() : car > 0;

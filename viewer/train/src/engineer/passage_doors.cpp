@@ -7,9 +7,9 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
-#include "tarvelo/core/ascii.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/engineer/cab_door_tests.h"
 #include "tarvelo/viewer/train/engineer/cab_floors.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -21,11 +21,6 @@ glm::vec3 vec(const std::array<float, 3>& v) { return {v[0], v[1], v[2]}; }
 // Whether a door of a cab stands at its car's front end.
 bool at_front(const CabView& cab, std::size_t door) {
   return (cab.faces_rear ? -1.0f : 1.0f) * cab.interior.doors[door].position[2] > 0;
-}
-
-bool names_wagon(const std::string& name) {
-  const std::string n = core::to_lower_ascii(name);
-  return n.size() > 4 && n.rfind("wagon", 0) == 0;
 }
 
 }  // namespace
@@ -75,7 +70,7 @@ void TrainView::walk_through_door(std::size_t door) {
   std::optional<std::size_t> arrival;
   for (std::size_t i = 0; i < other->interior.doors.size(); ++i) {
     const auto& d = other->interior.doors[i];
-    if (!d.has_position || !(names_wagon(d.connects[0]) || names_wagon(d.connects[1]))) continue;
+    if (!d.has_position || !door_leads_to_wagon(*other, i)) continue;
     const bool end = at_front(*other, i);
     if (next ? end == there.flipped : end != there.flipped) continue;
     if (!arrival || std::abs(d.position[2]) > std::abs(other->interior.doors[*arrival].position[2]))
