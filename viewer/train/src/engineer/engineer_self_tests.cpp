@@ -6,7 +6,6 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"
