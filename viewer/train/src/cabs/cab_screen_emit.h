@@ -32,17 +32,19 @@ struct ScreenPlane {
   std::array<std::uint8_t, 4> colour{255, 255, 255, 255};
 
   glm::vec3 at(float x, float y) const { return origin + x * across + y * down; }
-  void vertex(std::vector<renderer::ScreenVertex>& out, float x, float y, float u, float v) const {
+  void vertex(ScreenVertices& out, float x, float y, float u, float v) const {
     out.push_back(renderer::ScreenVertex{at(x, y), {u, v}, colour, {x, y}});
   }
-  // The six vertices of `quad` written in place over `v`, which the caller has sized: labels
-  // write all their glyphs so, rather than copying each quad in from the stack.
-  void quad_at(renderer::ScreenVertex* v, const Rect& a, const Rect& t) const {
+  // The six vertices of `quad` written in place over `v`, which the caller has sized. The colour
+  // bytes may alias anything, so every input is read into locals before the first store.
+  void quad_at(renderer::ScreenVertex* v, const Rect& area, const Rect& uv) const {
+    const Rect a = area, t = uv;
+    const std::array<std::uint8_t, 4> c = colour;
     const glm::vec3 p00 = at(a[0], a[1]), p01 = at(a[0], a[3]), p11 = at(a[2], a[3]), p10 = at(a[2], a[1]);
     const auto put = [&](renderer::ScreenVertex& d, const glm::vec3& p, float u, float w, float x, float y) {
       d.position = p;
       d.uv = {u, w};
-      d.colour = colour;
+      d.colour = c;
       d.local = {x, y};
     };
     put(v[0], p00, t[0], t[1], a[0], a[1]);
@@ -54,7 +56,7 @@ struct ScreenPlane {
   }
   // Two triangles (x0,y0)(x0,y1)(x1,y1) and (x0,y0)(x1,y1)(x1,y0) with the matching uv corners,
   // each corner placed once.
-  void quad(std::vector<renderer::ScreenVertex>& out, const Rect& a, const Rect& t) const {
+  void quad(ScreenVertices& out, const Rect& a, const Rect& t) const {
     const renderer::ScreenVertex c00{at(a[0], a[1]), {t[0], t[1]}, colour, {a[0], a[1]}};
     const renderer::ScreenVertex c01{at(a[0], a[3]), {t[0], t[3]}, colour, {a[0], a[3]}};
     const renderer::ScreenVertex c11{at(a[2], a[3]), {t[2], t[3]}, colour, {a[2], a[3]}};
@@ -71,13 +73,13 @@ struct LabelCount {
 
 // `parent` is the parent's rectangle when the element has one.
 void emit_arrow(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
-                const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
+                const Rect& area, const Rect& uv, ScreenVertices& out);
 void emit_bar(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
-              const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
+              const Rect& area, const Rect& uv, ScreenVertices& out);
 void emit_grid(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, std::int32_t bits,
-               const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
+               const Rect& area, const Rect& uv, ScreenVertices& out);
 void emit_sector(const ScreenPlane& plane, const formats::InteriorDetails::Control& element, float value,
-                 const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out);
+                 const Rect& area, const Rect& uv, ScreenVertices& out);
 // Per ASCII code its place in the element's alphabet, -1 for none: the glyphs of most texts found
 // without searching the alphabet.
 std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet);
@@ -86,7 +88,6 @@ std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet);
 // the element's table of ascii_glyphs, or empty.
 LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& element,
                       std::span<const std::int32_t> ascii, const char16_t* text, std::size_t length,
-                      const Rect& area, const Rect& uv, const Rect* parent,
-                      std::vector<renderer::ScreenVertex>& out);
+                      const Rect& area, const Rect& uv, const Rect* parent, ScreenVertices& out);
 
 }  // namespace tarvelo::viewer::cab_screens

@@ -47,7 +47,7 @@ void glyph_codes(const char16_t* text, std::size_t length, std::size_t limit, co
 }  // namespace
 
 void emit_arrow(const ScreenPlane& plane, const formats::InteriorDetails::Control& e, float value,
-                const Rect& a, const Rect& t, std::vector<renderer::ScreenVertex>& out) {
+                const Rect& a, const Rect& t, ScreenVertices& out) {
   const auto& r = e.value_range;
   value = std::clamp(value, std::min(r[0], r[1]), std::max(r[0], r[1]));
   const float degrees = r[2] == r[0] ? 0.0f : (r[2] - value) * r[3] / (r[2] - r[0]);
@@ -64,7 +64,7 @@ void emit_arrow(const ScreenPlane& plane, const formats::InteriorDetails::Contro
 }
 
 void emit_bar(const ScreenPlane& plane, const formats::InteriorDetails::Control& e, float value,
-              const Rect& area, const Rect& uv, std::vector<renderer::ScreenVertex>& out) {
+              const Rect& area, const Rect& uv, ScreenVertices& out) {
   const auto& r = e.value_range;
   const float p = r[1] == r[0] ? 0.0f : std::clamp((value - r[0]) / (r[1] - r[0]), 0.0f, 1.0f);
   Rect a = area, t = uv;
@@ -92,7 +92,7 @@ void emit_bar(const ScreenPlane& plane, const formats::InteriorDetails::Control&
 }
 
 void emit_grid(const ScreenPlane& plane, const formats::InteriorDetails::Control& e, std::int32_t bits,
-               const Rect& a, const Rect& t, std::vector<renderer::ScreenVertex>& out) {
+               const Rect& a, const Rect& t, ScreenVertices& out) {
   const std::int32_t r1 = e.grid_rows[0], r2 = e.grid_rows[1], c1 = e.grid_columns[0], c2 = e.grid_columns[1];
   if (r1 < 1 || r2 < 1 || c1 < 1 || c2 < 1) return;
   const float w = (a[2] - a[0]) / float(c2), h = (a[3] - a[1]) / float(r2);
@@ -109,7 +109,7 @@ void emit_grid(const ScreenPlane& plane, const formats::InteriorDetails::Control
 }
 
 void emit_sector(const ScreenPlane& plane, const formats::InteriorDetails::Control& e, float w, const Rect& a,
-                 const Rect& t, std::vector<renderer::ScreenVertex>& out) {
+                 const Rect& t, ScreenVertices& out) {
   const auto& r = e.value_range;
   if (!(r[0] < w || e.sector_fill != 1) || r[1] == r[0]) return;
   float q = (w - r[0]) * (r[3] - r[2]) / (r[1] - r[0]);
@@ -168,8 +168,7 @@ std::vector<std::int32_t> ascii_glyphs(const std::u32string& alphabet) {
 
 LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::Control& e,
                       std::span<const std::int32_t> ascii, const char16_t* text, std::size_t length,
-                      const Rect& a, const Rect& t, const Rect* parent,
-                      std::vector<renderer::ScreenVertex>& out) {
+                      const Rect& a, const Rect& t, const Rect* parent, ScreenVertices& out) {
   thread_local std::vector<std::int32_t> codes;
   glyph_codes(text, length, std::size_t(std::max<std::int16_t>(e.max_string_length, 0)), e.alphabet, ascii,
               codes);
@@ -209,16 +208,21 @@ LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::
   };
   const float tw = e.character_width[1], th = e.character_height[1];
   float x = line_start(0);
-  // The glyphs' vertices are written in place into a list that only grows, then copied over in
-  // one go: sizing `out` for them first would write each vertex twice.
-  thread_local std::vector<renderer::ScreenVertex> placed;
-  if (placed.size() < 6 * count.glyphs) placed.resize(6 * count.glyphs);
-  renderer::ScreenVertex* vertex = placed.data();
-  for (std::size_t i = 0; i < codes.size(); ++i) {
+  // The list grows without writing its new vertices, and each glyph's are written once in place.
+  // What the glyphs read is copied first: their colour bytes' stores may alias the element.
+  const std::size_t first = out.size();
+  out.resize(first + 6 * count.glyphs);
+  renderer::ScreenVertex* vertex = out.data() + first;
+  const cab_screens::ScreenPlane at = plane;
+  const float glyph_across = n * e.character_width[0], advance = w * n, line = q * o;
+  const float column_step = tw + e.character_spacing[1], row_step = th + e.line_spacing[1];
+  const float u0 = t[0], v0 = t[1];
+  const std::size_t end = codes.size();
+  for (std::size_t i = 0; i < end; ++i) {
     const std::int32_t g = codes[i];
     if (g == kLineFeed || g == kReturn) {
       if (g == kReturn) ++i;
-      top += q * o;
+      top += line;
       x = line_start(i + 1);
       continue;
     }
@@ -226,14 +230,13 @@ LabelCount emit_label(const ScreenPlane& plane, const formats::InteriorDetails::
       // Most alphabets fit one row; a division a glyph was a good part of a label's time.
       const auto row = std::uint32_t(g) < columns ? 0u : std::uint32_t(g) / columns,
                  column = std::uint32_t(g) - row * columns;
-      const float u = t[0] + float(column) * (tw + e.character_spacing[1]);
-      const float v = t[1] + float(row) * (th + e.line_spacing[1]);
-      plane.quad_at(vertex, {x, top, x + n * e.character_width[0], top + h}, {u, v, u + tw, v + th});
+      const float u = u0 + float(column) * column_step;
+      const float v = v0 + float(row) * row_step;
+      at.quad_at(vertex, {x, top, x + glyph_across, top + h}, {u, v, u + tw, v + th});
       vertex += 6;
     }
-    x += w * n;
+    x += advance;
   }
-  out.insert(out.end(), placed.data(), vertex);
   return count;
 }
 

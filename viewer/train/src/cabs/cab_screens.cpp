@@ -272,7 +272,7 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
         batch.blended = lit;
         batch.area = area_index;
       }
-      std::vector<renderer::ScreenVertex>& out = batches.back().vertices;
+      ScreenVertices& out = batches.back().vertices;
       const std::int64_t p = parent_of(j);
       switch (e.type) {
         case 0:
