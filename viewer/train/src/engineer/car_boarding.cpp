@@ -53,30 +53,40 @@ std::optional<ReachablePlace> nearest_reachable_place(const CarOutside& car, glm
   return reachable_ladder(*car.details, car.pose, eye, look);
 }
 
-std::optional<BoardingPlace> TrainView::nearest_boarding_place(glm::vec3 eye, glm::vec3 look) {
+std::optional<BoardingPlace> TrainView::nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
+                                                               const std::vector<WalkCarBox>* near) {
   std::optional<BoardingPlace> best;
+  // The middle between its track points sorts out the far cars before their poses are made.
+  const auto in_reach = [&](const Unit& unit, std::size_t c, const formats::ExteriorDetails*& details) {
+    details = unit.cars[c].details.exterior.get();
+    if (unit.remote || !details || details->ladders.empty()) return false;
+    const formats::WagonDefinition* wagon = unit.cars[c].definition;
+    const double reach = (wagon ? wagon->length : 0.0f) + kCarReach;
+    return car_middle_distance_squared(unit.current_positions[c], world_origin, eye) <= reach * reach;
+  };
+  const auto try_car = [&](std::size_t u, std::size_t c, const formats::ExteriorDetails& details,
+                           const glm::mat4& pose) {
+    const std::optional<ReachablePlace> place = reachable_ladder(details, pose, eye, look);
+    if (place && (!best || place->distance < best->distance))
+      best = BoardingPlace{u, c, place->ladder, place->distance};
+  };
+  const formats::ExteriorDetails* details = nullptr;
+  if (near) {
+    // The boxes come in the order of the Units and their cars, as the search below goes.
+    for (const WalkCarBox& box : *near)
+      if (box.unit < units.size() &&
+          box.car < std::min(units[box.unit].cars.size(), units[box.unit].current_positions.size()) &&
+          in_reach(units[box.unit], box.car, details))
+        try_car(box.unit, box.car, *details, box.pose);
+    return best;
+  }
   for (std::size_t u = 0; u < units.size(); ++u) {
     const Unit& unit = units[u];
-    if (unit.remote) continue;
     const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
     for (std::size_t c = 0; c < cars; ++c) {
-      const formats::ExteriorDetails* details = unit.cars[c].details.exterior.get();
-      if (!details || details->ladders.empty()) continue;
-      const formats::WagonDefinition* wagon = unit.cars[c].definition;
-      // The middle between its track points sorts out the far cars before their poses are made.
-      const simulation::WorldPose& front = unit.current_positions[c][0];
-      const simulation::WorldPose& rear = unit.current_positions[c][1];
-      const double dx = (double(front.tile_x) + rear.tile_x - 2.0 * world_origin.tile_x) * 1024.0 +
-                        (front.x + rear.x) / 2 - world_origin.x - eye.x;
-      const double dz = (double(front.tile_z) + rear.tile_z - 2.0 * world_origin.tile_z) * 1024.0 +
-                        (front.z + rear.z) / 2 - world_origin.z - eye.z;
-      const double reach = (wagon ? wagon->length : 0.0f) + kCarReach;
-      if (!(dx * dx + dz * dz <= reach * reach)) continue;
+      if (!in_reach(unit, c, details)) continue;
       const CarPose pose = car_pose(unit, c, false);
-      if (!pose.valid) continue;
-      const std::optional<ReachablePlace> place = reachable_ladder(*details, pose.model, eye, look);
-      if (place && (!best || place->distance < best->distance))
-        best = BoardingPlace{u, c, place->ladder, place->distance};
+      if (pose.valid) try_car(u, c, *details, pose.model);
     }
   }
   return best;

@@ -77,9 +77,15 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
   }
 
   bool ladder_offered = false;
+  // On the ground the walk world is gathered once, before the ladders are searched, which take
+  // the poses of its cars; it holds unless the player takes another train.
+  bool gathered = false;
   if (engineer.mode == kEngineerOnGround && !engineer.path.active) {
+    gather_walk_world(engineer.position, models);
+    gathered = true;
     const glm::vec3 eye = engineer.position + glm::vec3(0.0f, engineer.eye_height, 0.0f);
-    if (const std::optional<BoardingPlace> place = nearest_boarding_place(eye, camera.forward())) {
+    if (const std::optional<BoardingPlace> place =
+            nearest_boarding_place(eye, camera.forward(), &walk_car_boxes)) {
       if (const std::optional<CarOutside> outside = car_outside(place->unit, place->car, false)) {
         ladder_offered = true;
         const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.position, 1.0f));
@@ -108,8 +114,10 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
               engineer.place_outside(engineer.position);
               std::cout << "the player goes to the cab of car " << door->car + 1 << '\n';
             }
-          } else if (const std::string error = take_train(door->train, door->car, false); !error.empty()) {
-            status_text = tr(error.c_str());
+          } else {
+            gathered = false;
+            if (const std::string error = take_train(door->train, door->car, false); !error.empty())
+              status_text = tr(error.c_str());
           }
           boarding_prompt.clear();
         }
@@ -128,7 +136,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
       walk_car_boxes.clear();
       walk_shapes.clear();
       walk_sd_boxes.clear();
-    } else {
+    } else if (!(gathered && engineer.mode == kEngineerOnGround)) {
       gather_walk_world(engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(), models);
     }
     const glm::mat4 cab_pose = pose.model * cab->orientation();
@@ -165,7 +173,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
       viewed_cab.reset();
       viewed_car = driven_car;
     } else {
-      gather_walk_world(engineer.position, models);
+      if (!gathered) gather_walk_world(engineer.position, models);
       update_on_ground(engineer, keys, probes, dt, camera);
     }
   }

@@ -13,14 +13,21 @@ constexpr float kMargin = 0.25f;
 constexpr float kBelow = -1.5f;
 
 float size_or(float size, float fallback) { return std::isfinite(size) && size > 1.0f ? size : fallback; }
+
+// A car's pose only turns and moves it (the chord, the sway, a derailed roll and a half turn are
+// all rigid), so its inverse is the turn transposed and the move undone.
+glm::mat4 rigid_inverse(const glm::mat4& pose) {
+  const glm::mat3 back = glm::transpose(glm::mat3(pose));
+  glm::mat4 inverse(back);
+  inverse[3] = glm::vec4(-(back * glm::vec3(pose[3])), 1.0f);
+  return inverse;
+}
 }  // namespace
 
 WalkCarBox walk_car_box(const glm::mat4& pose, float width, float length, float height) {
-  return {pose, glm::inverse(pose), size_or(width, 3.1f) / 2, walk_car_half_length(length),
+  return {pose, rigid_inverse(pose), size_or(width, 3.1f) / 2, walk_car_half_length(length),
           size_or(height, 4.5f)};
 }
-
-float walk_car_half_length(float length) { return size_or(length, 20.0f) / 2; }
 
 bool car_box_blocks(const WalkCarBox& box, const glm::vec3& a, const glm::vec3& b) {
   const glm::vec3 pa(box.inverse * glm::vec4(a, 1.0f));

@@ -14,8 +14,7 @@ namespace tarvelo::viewer {
 
 namespace {
 
-constexpr float kCarReach = 25.0f;  // beyond twice a car's half length
-constexpr double kTileSize = 2048.0;
+constexpr float kCarReach = 25.0f;    // beyond twice a car's half length
 constexpr float kModelReach = 25.0f;  // beyond a model's bounding radius
 constexpr float kPlainReach = 85.0f;  // from an object whose model is not loaded
 constexpr int kDescriptionsPerCall = 16;
@@ -48,26 +47,35 @@ std::shared_ptr<const CabCollision> take_build(std::future<std::shared_ptr<const
 
 void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models) {
   walk_car_boxes.clear();
-  // The point in the frame of the track poses, so that each car costs a subtraction and a square.
-  const double point_x = static_cast<double>(point.x) + world_origin.x;
-  const double point_z = static_cast<double>(point.z) + world_origin.z;
-  for (const Unit& unit : units) {
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    Unit& unit = units[u];
     const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
     for (std::size_t i = 0; i < cars; ++i) {
       const formats::WagonDefinition* wagon = unit.cars[i].definition;
       const float half_length = walk_car_half_length(wagon ? wagon->length : 0.0f);
-      const auto& front = unit.current_positions[i][0];
-      const auto& rear = unit.current_positions[i][1];
-      const double dx = (static_cast<double>(front.tile_x) - world_origin.tile_x) * kTileSize +
-                        (front.x + rear.x) / 2 - point_x;
-      const double dz = (static_cast<double>(front.tile_z) - world_origin.tile_z) * kTileSize +
-                        (front.z + rear.z) / 2 - point_z;
       const double reach = 2.0 * half_length + kCarReach;
-      if (!(dx * dx + dz * dz <= reach * reach)) continue;
-      const CarPose pose = car_pose(unit, i, false);
-      if (!pose.valid) continue;
-      walk_car_boxes.push_back(walk_car_box(pose.model, wagon ? wagon->width : 0.0f,
-                                            wagon ? wagon->length : 0.0f, wagon ? wagon->height : 0.0f));
+      if (!(car_middle_distance_squared(unit.current_positions[i], world_origin, point) <= reach * reach))
+        continue;
+      // A car that stands keeps its box; one that moved, or whose pose reads the ground, is posed.
+      WalkBoxMemo& memo = unit.cars[i].walk_box;
+      CarPoseKey key;
+      const bool keyed = car_pose_key(unit, i, key);
+      if (!keyed || !memo.kept || !(memo.key == key)) {
+        const CarPose pose = car_pose(unit, i, false);
+        memo.kept = keyed;
+        memo.key = key;
+        memo.posed = pose.valid != 0;
+        if (memo.posed) {
+          memo.box = walk_car_box(pose.model, wagon ? wagon->width : 0.0f, wagon ? wagon->length : 0.0f,
+                                  wagon ? wagon->height : 0.0f);
+          memo.box.unit = u;
+          memo.box.car = i;
+        }
+      }
+      if (!memo.posed) continue;
+      WalkCarBox& box = walk_car_boxes.emplace_back(memo.box);
+      box.unit = u;
+      box.car = i;
     }
   }
 

@@ -65,6 +65,22 @@ glm::mat4 roll_matrix(glm::vec3 middle, float yaw, float roll, const TerrainHeig
   return glm::translate(r, -pivot);
 }
 
+// The middle moved to, turned by the yaw about up, then by the pitch about the side: the turns'
+// matrices written out, which every near car of a frame makes.
+glm::mat4 chord_matrix(const glm::vec3& middle, float yaw, float pitch) {
+  const float sy = std::sin(yaw), cy = std::cos(yaw);
+  const float sp = std::sin(pitch), cp = std::cos(pitch);
+  return glm::mat4(glm::vec4(cy, 0.0f, -sy, 0.0f), glm::vec4(-sp * sy, cp, -sp * cy, 0.0f),
+                   glm::vec4(cp * sy, sp, cp * cy, 0.0f), glm::vec4(middle, 1.0f));
+}
+
+// The half turn about up of a reversed car, written out: its side and length axes turned back.
+glm::mat4 half_turned(glm::mat4 m) {
+  m[0] = -m[0];
+  m[2] = -m[2];
+  return m;
+}
+
 }  // namespace
 
 float step_fraction(double step_time) {
@@ -101,17 +117,14 @@ CarPose car_pose(const CarPoseInput& car, TerrainHeight terrain) {
   const float yaw = std::atan2(d.x, d.z);
   const float pitch = std::asin(std::clamp(d.y / m, -1.0f, 1.0f));
 
-  glm::mat4 base(1.0f);
+  glm::mat4 base = chord_matrix(middle, yaw, pitch);
   if (car.derail_state != 0 && car.roll != 0.0f && std::isfinite(car.roll))
-    base = roll_matrix(middle, yaw, car.roll, terrain);
-  base = glm::translate(base, middle);
-  base = glm::rotate(base, yaw, kUp);
-  base = glm::rotate(base, -pitch, kSide);
+    base = roll_matrix(middle, yaw, car.roll, terrain) * base;
 
   const bool swaying = car.with_sway && car.sway_scale > 0.0f;
   const glm::mat4 sway = swaying ? sway_matrix(car.body, car.sway_scale) : glm::mat4(1.0f);
   if (car.flipped) {
-    pose.model = glm::rotate(swaying ? base * sway : base, kPi, kUp);
+    pose.model = half_turned(swaying ? base * sway : base);
     if (swaying) pose.body = glm::rotate(glm::rotate(glm::mat4(1.0f), -kPi, kUp) * sway, kPi, kUp);
   } else {
     pose.model = swaying ? base * sway : base;

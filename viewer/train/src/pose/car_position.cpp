@@ -25,6 +25,8 @@ float blend_heading(float previous, float current, float fraction) {
   // In double, so that the difference of two huge headings does not overflow.
   if (!std::isfinite(previous) || !std::isfinite(current)) return current;
   const double turn = kTwoPi;
+  // A car that did not turn keeps its heading: what the remainders give it, without them.
+  if (previous == current && std::abs(double(current)) < turn / 2) return current;
   const double d = std::remainder(static_cast<double>(current) - previous, turn);
   return static_cast<float>(std::remainder(previous + d * fraction, turn));
 }

@@ -43,6 +43,34 @@ TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool
   return viewer::car_pose(input, TerrainHeight(ground));
 }
 
+bool TrainView::car_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key) const {
+  if (car >= unit.current_positions.size()) return false;
+  const CarTrackPose& now = unit.current_positions[car];
+  const CarTrackPose& before = car < unit.previous_positions.size() ? unit.previous_positions[car] : now;
+  key.previous[0] = before[0];
+  key.previous[1] = before[1];
+  key.current[0] = now[0];
+  key.current[1] = now[1];
+  key.fraction = before == now ? 0.0f : step_fraction();
+  key.origin = world_origin;
+  key.rail_height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
+  if (unit.train && car < unit.train->cars().size()) {
+    const simulation::TrainCar& moving = unit.train->cars()[car];
+    key.front_distance = moving.bogie_offset[0];
+    key.rear_distance = moving.bogie_offset[1];
+    key.length = moving.type ? moving.type->length : 0.0f;
+    key.derail_state = moving.derail_state;
+    key.roll = moving.tilt;
+    if (key.derail_state != 0 && key.roll != 0.0f) return false;
+  } else {
+    key.front_distance = key.rear_distance = key.length = key.roll = 0;
+    key.derail_state = 0;
+  }
+  key.flipped = car < unit.cars.size() && unit.cars[car].flipped;
+  key.wagon = car < unit.cars.size() ? unit.cars[car].definition : nullptr;
+  return true;
+}
+
 glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {
   return viewer::to_local(point, world_origin);
 }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "frame/frame_fixture.h"
@@ -217,6 +218,44 @@ TEST(WalkWorld, CarsNearThePointGiveTheirBoxes) {
   EXPECT_FALSE(w.view->walk_car_boxes.empty());
   w.gather(middle + side * (reach + 0.1f));
   for (const WalkCarBox& box : w.view->walk_car_boxes) EXPECT_NE(box.pose, first.model);
+}
+
+// Standing cars keep their boxes between gatherings: a car that moves must get a new one, and a
+// car whose ends lie on two tiles is where its ends put it.
+TEST(WalkWorld, ACarThatMovedOrCrossesATileEdgeGetsItsBoxWhereItIs) {
+  WalkWorld w;
+  w.place("Demo_Goods", 100);
+  TrainView::Unit& unit = w.view->units.back();
+  const std::size_t u = w.view->units.size() - 1;
+  const CarPose first = w.view->car_pose(unit, 0, false);
+  ASSERT_TRUE(first.valid);
+  const glm::vec3 middle = (first.front + first.rear) / 2.0f;
+  const auto box_of_first = [&]() -> const WalkCarBox* {
+    for (const WalkCarBox& box : w.view->walk_car_boxes)
+      if (box.unit == u && box.car == 0) return &box;
+    return nullptr;
+  };
+  w.gather(middle);
+  ASSERT_NE(box_of_first(), nullptr);
+  EXPECT_EQ(box_of_first()->pose, first.model);
+  // The inverse takes the car's own middle back to its origin.
+  const glm::vec3 origin(box_of_first()->inverse * first.model[3]);
+  EXPECT_LT(glm::length(origin), 1e-3f);
+
+  for (CarTrackPose* poses : {&unit.previous_positions[0], &unit.current_positions[0]})
+    for (simulation::WorldPose& end : *poses) end.x += 2.0;
+  w.gather(middle);
+  ASSERT_NE(box_of_first(), nullptr);
+  EXPECT_NEAR(box_of_first()->pose[3].x, first.model[3].x + 2.0f, 1e-3f);
+
+  // The front end written from the next tile over: the same place.
+  for (CarTrackPose* poses : {&unit.previous_positions[0], &unit.current_positions[0]}) {
+    (*poses)[0].tile_x += 1;
+    (*poses)[0].x -= 2048.0;
+  }
+  w.gather(middle);
+  ASSERT_NE(box_of_first(), nullptr);
+  EXPECT_NEAR(box_of_first()->pose[3].x, first.model[3].x + 2.0f, 1e-2f);
 }
 
 }  // namespace

@@ -241,6 +241,9 @@ class TrainView {
   BodyState body_state(const Unit& unit, std::uint64_t car) const;
   std::optional<CarEnds> car_position(const Unit& unit, std::uint64_t car) const;
   CarPose car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const;
+  // What car_pose without sway reads, into `key`; false where it reads more (the ground under a
+  // derailed car) or the car has no track position.
+  bool car_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key) const;
   glm::vec3 to_local(const formats::RoutePosition& point) const;
   // The route's ground height under a local point, as a local y, from its terrain tile (each read
   // once); none where the tile is missing or cannot be sampled.
@@ -427,7 +430,10 @@ class TrainView {
   // Boarding and walking over a car's exterior (src/engineer/car_exterior*.cpp): a car's
   // exterior with its probes, the nearest ladder in reach, and the frame on a car.
   std::optional<CarOutside> car_outside(std::size_t unit, std::size_t car, bool with_cab);
-  std::optional<BoardingPlace> nearest_boarding_place(glm::vec3 eye, glm::vec3 look);
+  // With `near`, the car boxes of a walk world gathered this frame below the eye, only their cars
+  // are tried, at the poses the boxes hold: the boxes reach farther than the ladders.
+  std::optional<BoardingPlace> nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
+                                                      const std::vector<WalkCarBox>* near = nullptr);
   void update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes,
                       float dt, ViewerCamera& camera);
   // The engineer's settings from the RTS config.ini text, and his moves between cars after his

@@ -15,6 +15,7 @@
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/drawing/car_shape_details.h"
+#include "tarvelo/viewer/train/engineer/walk_box_memo.h"
 
 namespace tarvelo::viewer {
 
@@ -63,6 +64,7 @@ struct ViewCar {
   bool freight_requested = false;
   bool details_done = false;  // the model is there and its details were read
   CarShapeDetails details;
+  WalkBoxMemo walk_box;  // the walk world's box of the car, while it stands
 };
 
 }  // namespace tarvelo::viewer
