@@ -7,6 +7,7 @@
 #include "tarvelo/formats/text/text_numbers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
 namespace tarvelo::formats {
@@ -127,6 +128,14 @@ InteriorDetails parse_esd_interior(std::string_view bytes) {
     read_signalization(*signalization, details);
   read_interior_geometry(*interior, details);
   return details;
+}
+
+bool is_wagon_object_name(std::string_view name) {
+  constexpr std::string_view kWagon = "wagon";
+  if (name.size() < kWagon.size()) return false;
+  for (std::size_t i = 0; i < kWagon.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(name[i])) != kWagon[i]) return false;
+  return true;
 }
 
 }  // namespace tarvelo::formats

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace tarvelo::formats {
 namespace {
 
@@ -202,4 +206,15 @@ TEST(EsdValues, PlanesTrajectoriesAndNodes) {
 }
 
 }  // namespace
+TEST(CabInterior, WagonObjectNames) {
+  for (const auto& [name, wagon] : std::vector<std::pair<std::string, bool>>{{"WAGON", true},
+                                                                             {"wagon_front", true},
+                                                                             {"Wagon2", true},
+                                                                             {"wago", false},
+                                                                             {"", false},
+                                                                             {"exterior", false},
+                                                                             {"xwagon", false}})
+    EXPECT_EQ(is_wagon_object_name(name), wagon) << name;
+}
+
 }  // namespace tarvelo::formats

@@ -159,11 +159,20 @@ TEST(TrainViewQueries, TheConsistListIsGatheredOnceAndTheDialogStartsBesideItsFi
   test_support::write_file(root / "TRAINS" / "CONSISTS" / "deep" / "er" / "b_Deep.CON", con);
   test_support::write_file(root / "TRAINS" / "CONSISTS" / "a_notes.con.txt", con);
   test_support::write_file(root / "TRAINS" / "CONSISTS_RTS" / "A_Rts.con", con);
+  test_support::write_file(root / "TRAINS" / "CONSISTS" / ".con", con);  // no name before it
+  // 32 folders below a consist folder a consist is not looked for.
+  std::filesystem::path deep = root / "TRAINS" / "CONSISTS" / "z";
+  for (int i = 0; i < 31; ++i) deep /= "d";
+  test_support::write_file(deep / "Too_Deep.con", con);
+  test_support::write_file(deep.parent_path() / "Deep_Enough.con", con);
+  std::string thirty_down;
+  for (int i = 0; i < 30; ++i) thirty_down += "d/";
   testing::DemoView demo(root);
   TrainView& view = *demo.view;
   const std::vector<std::string> expected = {
       "TRAINS/CONSISTS/deep/er/b_Deep.CON", "TRAINS/CONSISTS/Demo_Goods.con",
-      "TRAINS/CONSISTS/Demo_Light.con", "TRAINS/CONSISTS_RTS/A_Rts.con"};
+      "TRAINS/CONSISTS/Demo_Light.con", "TRAINS/CONSISTS/z/" + thirty_down + "Deep_Enough.con",
+      "TRAINS/CONSISTS_RTS/A_Rts.con"};
   EXPECT_EQ(view.consist_list(), expected);
   test_support::write_file(root / "TRAINS" / "CONSISTS" / "Late.con", con);
   EXPECT_EQ(view.consist_list(), expected);  // not gathered again

@@ -31,7 +31,7 @@ bool door_leads_outside(const CabView& cab, std::size_t door) {
 }
 
 bool door_leads_to_wagon(const CabView& cab, std::size_t door) {
-  return either_name(cab, door, [](const std::string& n) { return n.rfind("wagon", 0) == 0; });
+  return either_name(cab, door, [](const std::string& n) { return formats::is_wagon_object_name(n); });
 }
 
 bool door_leads_onto_car(const CabView& cab, std::size_t door) {

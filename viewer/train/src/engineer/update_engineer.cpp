@@ -10,6 +10,7 @@
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/world_probes.h"
+#include "tarvelo/viewer/train/frame/view_helpers.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -38,11 +39,8 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
   if (look_along_request) {
     const glm::vec3 v = *look_along_request;
     look_along_request.reset();
-    const float length = glm::length(v);
-    if (length > 1e-4f) {
-      camera.yaw = std::atan2(-v.x / length, -v.z / length);
-      camera.pitch = std::asin(std::clamp(-v.y / length, -1.0f, 1.0f));
-    }
+    // A self-test's door straight ahead of the eye turns the camera no way.
+    if (glm::length(v) > 1e-4f) look_along(camera, v);
   }
   last_camera_forward = camera.forward();
   if (engineer.mode == kEngineerOff) return;

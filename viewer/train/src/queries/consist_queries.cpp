@@ -2,7 +2,6 @@
 // starts, and the outline of a consist for placing it.
 #include <algorithm>
 #include <cctype>
-#include <functional>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
@@ -25,19 +24,22 @@ std::string sort_key(const std::string& path) {
 
 }  // namespace
 
+void TrainView::visit_consist_folder(const core::VfsListEntry& entry, int depth) {
+  if (entry.is_directory) {
+    // Deeper than any content goes, a folder is taken for a loop and left.
+    if (depth >= kConsistFolderDepth) return;
+    for (const core::VfsListEntry& inner : vfs->list(entry.path)) visit_consist_folder(inner, depth + 1);
+    return;
+  }
+  const std::string_view name = std::string_view(entry.path.text).substr(entry.path.text.rfind('/') + 1);
+  if (name.size() > 4 && lower(name).ends_with(".con")) consist_files.push_back(entry.path.text);
+}
+
 void TrainView::list_consists() {
   consists_listed = true;
   if (!vfs) return;
-  const std::function<void(const core::VirtualPath&)> walk = [&](const core::VirtualPath& folder) {
-    for (const core::VfsListEntry& entry : vfs->list(folder)) {
-      if (entry.is_directory)
-        walk(entry.path);
-      else if (lower(entry.path.text).ends_with(".con"))
-        consist_files.push_back(entry.path.text);
-    }
-  };
   for (const char* folder : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
-    if (const auto path = core::VirtualPath::parse(folder)) walk(*path);
+    if (const auto path = core::VirtualPath::parse(folder)) visit_consist_folder({*path, true, 0}, 0);
   std::stable_sort(consist_files.begin(), consist_files.end(),
                    [](const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); });
 }

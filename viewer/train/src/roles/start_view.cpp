@@ -8,6 +8,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "tarvelo/viewer/train/frame/view_helpers.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -18,13 +19,6 @@ glm::vec3 horizontal(const glm::vec3& from, const glm::vec3& to, const glm::vec3
   const glm::vec3 d(to.x - from.x, 0.0f, to.z - from.z);
   const float length = glm::length(d);
   return length > 0.001f ? d / length : fallback;
-}
-
-void look_along(ViewerCamera& camera, const glm::vec3& v) {
-  const float length = glm::length(v);
-  if (!(length > 0.0f)) return;
-  camera.yaw = std::atan2(-v.x / length, -v.z / length);
-  camera.pitch = std::asin(std::clamp(-v.y / length, -1.0f, 1.0f));
 }
 
 const char* engineer_word(std::uint8_t mode) {

@@ -233,4 +233,8 @@ InteriorDetails parse_esd_interior(std::string_view bytes);
 
 InteriorDetails::Switch parse_esd_switch(const TextBlock& block);
 
+// Whether an interior object's name names a neighbouring wagon: "wagon" in any case, then
+// anything.
+bool is_wagon_object_name(std::string_view name);
+
 }  // namespace tarvelo::formats

@@ -343,6 +343,10 @@ class TrainView {
   // Gathered once: the content's consist files, case-blind by their path after "TRAINS/".
   const std::vector<std::string>& consist_list();
   void list_consists();
+  // One entry of a consist folder's listing: a ".con" file is listed, a folder visited in turn,
+  // at most 32 folders deep.
+  static constexpr int kConsistFolderDepth = 32;
+  void visit_consist_folder(const core::VfsListEntry& entry, int depth);
   void remove_traffic_train(std::uint64_t train);
   // Horizontal metres from a local point to every fourth car's front and the last car's rear.
   float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
