@@ -13,10 +13,10 @@
 
 namespace tarvelo::viewer {
 
-struct CloseFile {
+struct CloseBrakeLog {
   void operator()(std::FILE* file) const { std::fclose(file); }
 };
-using BrakeLogStream = std::unique_ptr<std::FILE, CloseFile>;
+using BrakeLogStream = std::unique_ptr<std::FILE, CloseBrakeLog>;
 
 // The controls as the last row wrote them; a crane of -2 means no row yet.
 struct BrakeLogControls {
