@@ -4,8 +4,10 @@
 #include <ctime>
 #include <system_error>
 
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/shell/settings_store.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 
@@ -76,6 +78,22 @@ void TrainView::tape_status() {
   if (const auto found = find_tape_car())
     status_text =
         trf("the tape records %s", car_number_label(units[found->first].cars[found->second]).c_str());
+}
+
+void TrainView::take_dll_tape_request() {
+  if (!legacy_dlls || !legacy_dlls->consist || units.empty()) return;
+  // The host's tape values: asked, restart, and the car (negative: stop).
+  const trainplugin::ControlChange request = legacy_dlls->consist->take_control_change();
+  if (!request.pending) return;
+  if (request.holder < 0) {
+    stop_tape(tr("by the locomotive's DLL"));
+    return;
+  }
+  const Unit& player = units[0];
+  const auto car = static_cast<std::size_t>(request.holder);
+  if (player.dll_group != 0 || car >= player.cars.size()) return;
+  if (tape.is_open() && tape_car == player.cars[car].id && !request.taken) return;
+  start_tape(0, car);
 }
 
 void TrainView::write_tape_step() {

@@ -463,6 +463,8 @@ class TrainView {
   void stop_tape(const char* reason = nullptr);
   void toggle_tape();
   void tape_status();
+  // The DLLs' request of the step to start the tape on a car of the player's train, or to stop it.
+  void take_dll_tape_request();
   simulation::TrainLogRecord write_tape_line(std::size_t unit, std::size_t car);
   void write_tape_step();
   void open_brake_log();
