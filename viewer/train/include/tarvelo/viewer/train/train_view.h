@@ -644,6 +644,9 @@ class TrainView {
   SignalUnitsTask signal_units_task;
   double time_of_day = 43200;
   std::uint32_t tape_car = 0;  // the car the tape records, 0 none
+  double step_time = 0;        // since the last simulation step
+  bool camera_follows = true;
+  bool service_marks = false;  // sidings named with a leading '%' are listed too
   // The tape, the last signal distance it knew, and the brake log with the controls of its last
   // row (src/tape).
   simulation::TrainLog tape;
@@ -661,9 +664,6 @@ class TrainView {
   SavedWindowPosition hud_car_info{"hud_car_info"};
   SavedWindowPosition hud_limits{"hud_limits"};
   SavedWindowPosition hud_stations{"hud_stations"};
-  double step_time = 0;  // since the last simulation step
-  bool camera_follows = true;
-  bool service_marks = false;  // sidings named with a leading '%' are listed too
 
   // Train settings.
   std::int32_t coupler_substeps = 1;
