@@ -46,9 +46,13 @@ void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, co
   const glm::vec2 cursor = glm::vec2(input.cursor_x, input.cursor_y) * rts_view_scale();
   trains_->handle_cab_input(last_eye_, mouse_ray_, input.clicked, input.shift_held, input.wheel,
                             input.released, cursor, input.left_held);
+  if (input.train_cars) trains_->cycle_car_info_pages(input.shift_for_f5);
+  if (input.tape_toggle) trains_->toggle_tape();
+  if (input.tape_locomotive) trains_->tape_status();
   trains_->set_signal_system(signals_ ? signals_->system.get() : nullptr);
   trains_->set_world_objects(train_world_objects());
   trains_->set_time_of_day(clock.time_of_day);
+  trains_->set_season_weather(clock.season, clock.weather);
   if (models_) trains_->update(input, camera, clock.dt, *models_, audio_engine_);
 }
 

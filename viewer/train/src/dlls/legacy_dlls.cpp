@@ -175,6 +175,7 @@ void TrainView::step_legacy_dlls() {
       trains[static_cast<std::size_t>(unit.dll_group)] = unit.train.get();
   std::vector<LegacyDlls::TrainTriggers> triggers;
   poll_legacy_host(*legacy_dlls, trains, triggers);
+  take_dll_tape_request();
 }
 
 bool TrainView::dll_car_flag(std::size_t unit, std::uint64_t car) const {

@@ -85,6 +85,13 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.set_train_parameters(train, max_speed, acceleration, third);
   }
   void set_time_of_day(double seconds) override { view.time_of_day = seconds; }
+  void set_season_weather(std::uint8_t season, std::uint8_t weather) override {
+    view.season = season;
+    view.weather = weather;
+  }
+  void cycle_car_info_pages(bool summary) override { view.cycle_car_info_pages(summary); }
+  void toggle_tape() override { view.toggle_tape(); }
+  void tape_status() override { view.tape_status(); }
   void set_activity(std::shared_ptr<const formats::Activity> activity,
                     const core::VirtualPath& folder) override {
     view.pending_activity = std::move(activity);

@@ -33,6 +33,7 @@
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/simulation/electrification/electrification.h"
+#include "tarvelo/simulation/log/train_log.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/track/track_location.h"
 #include "tarvelo/simulation/track/track_run.h"
@@ -61,7 +62,9 @@
 #include "tarvelo/viewer/train/queries/train_reports.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
+#include "tarvelo/viewer/train/tape/brake_log.h"
 #include "tarvelo/viewer/train/units/view_unit.h"
+#include "tarvelo/viewer/train/windows/saved_window.h"
 
 namespace tarvelo::core {
 class Vfs;
@@ -463,8 +466,22 @@ class TrainView {
   // Sliding derailed cars against the route's objects ahead of them, once a step; only loaded
   // models count, none is requested.
   void derailed_cars_hit_objects(renderer::ModelLibrary& models);
+  // The speed-recorder tape of a car and the brake log beside it (src/tape). start_tape is
+  // false when the indexes are out of range or the file cannot be opened; the stop's reason may
+  // be null. The step's share writes the line of each second and the log's rows.
+  bool start_tape(std::size_t unit, std::size_t car);
+  void stop_tape(const char* reason = nullptr);
+  void toggle_tape();
+  void tape_status();
+  // The DLLs' request of the step to start the tape on a car of the player's train, or to stop it.
+  void take_dll_tape_request();
+  simulation::TrainLogRecord write_tape_line(std::size_t unit, std::size_t car);
   void write_tape_step();
-  void update_brake_log(float dt);
+  void open_brake_log();
+  void update_brake_log(double dt);
+  void write_brake_log_header();
+  // The car information window's pages (F5), or with `summary` the whole train (Shift+F5).
+  void cycle_car_info_pages(bool summary);
   void advance_cab_blink(float dt);
   void update_pantographs(float dt);
   void update_car_doors(float dt);
@@ -640,6 +657,23 @@ class TrainView {
   double step_time = 0;        // since the last simulation step
   bool camera_follows = true;
   bool service_marks = false;  // sidings named with a leading '%' are listed too
+  // The tape, the last signal distance it knew, and the brake log with the controls of its last
+  // row (src/tape).
+  simulation::TrainLog tape;
+  float tape_signal_distance = 0;
+  BrakeLogStream brake_log;
+  std::filesystem::path brake_log_path;
+  double brake_log_time = 0;
+  double brake_log_countdown = 0;
+  std::vector<std::uint64_t> brake_log_cars;  // the cars the last header named
+  BrakeLogControls brake_log_last;
+  // The car information window and the places of the overlay windows (src/windows).
+  bool car_info_open = false;
+  bool all_cars_info = false;
+  std::size_t car_info_first = 0;
+  SavedWindowPosition hud_car_info{"hud_car_info"};
+  SavedWindowPosition hud_limits{"hud_limits"};
+  SavedWindowPosition hud_stations{"hud_stations"};
 
   // Train settings.
   std::int32_t coupler_substeps = 1;
@@ -663,6 +697,7 @@ class TrainView {
   bool start_in_cab = false;
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
+  std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
   // The lights of the frame, as the lights fill them.
   std::size_t light_glows = 0;
   std::size_t light_beams = 0;

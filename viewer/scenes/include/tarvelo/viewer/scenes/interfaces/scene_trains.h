@@ -121,6 +121,13 @@ class SceneTrains {
   virtual void set_activity(std::shared_ptr<const formats::Activity>, const core::VirtualPath&) {}
   // The scene's clock, seconds since midnight, before each update: the activity's traffic runs by it.
   virtual void set_time_of_day(double) {}
+  // The scene's season (0 spring .. 3 winter) and weather (0 clear, 1 snow, 2 rain), likewise.
+  virtual void set_season_weather(std::uint8_t, std::uint8_t) {}
+  // The frame's train keys: the car information pages (true: the whole train), the tape on the
+  // driven locomotive, and which locomotive the tape records.
+  virtual void cycle_car_info_pages(bool) {}
+  virtual void toggle_tape() {}
+  virtual void tape_status() {}
   // Trains of a snapshot to build and put on the track, and whose they are.
   virtual void put_back_trains(std::vector<SnapshotTrain>, const std::string&) {}
 

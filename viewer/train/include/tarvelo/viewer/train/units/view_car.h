@@ -32,6 +32,7 @@ struct ViewCar {
   core::VirtualPath shape_path;                          // not checked to exist
   std::string folder;                                    // under TRAINS/TRAINSET
   std::string file;                                      // the .eng or .wag name
+  std::string file_as_written;                           // the same in the consist's letter case
   bool engine = false;
   bool flipped = false;
   bool cold = false;
