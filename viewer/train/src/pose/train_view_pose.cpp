@@ -19,19 +19,33 @@ std::optional<TrainView::CarEnds> TrainView::car_position(const Unit& unit, std:
                               height);
 }
 
+namespace {
+
+MovingCarPose moving_pose(const TrainView::Unit& unit, std::uint64_t car) {
+  MovingCarPose pose;
+  if (!unit.train || car >= unit.train->cars().size()) return pose;
+  const simulation::TrainCar& moving = unit.train->cars()[car];
+  pose.front_distance = moving.bogie_offset[0];
+  pose.rear_distance = moving.bogie_offset[1];
+  pose.length = moving.type ? moving.type->length : 0.0f;
+  pose.derail_state = moving.derail_state;
+  pose.roll = moving.tilt;
+  return pose;
+}
+
+}  // namespace
+
 TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const {
   const std::optional<CarEnds> ends = car_position(unit, car);
   if (!ends) return {};
   CarPoseInput input;
   input.ends = *ends;
-  if (unit.train && car < unit.train->cars().size()) {
-    const simulation::TrainCar& moving = unit.train->cars()[car];
-    input.front_distance = moving.bogie_offset[0];
-    input.rear_distance = moving.bogie_offset[1];
-    input.length = moving.type ? moving.type->length : 0.0f;
-    input.derail_state = moving.derail_state;
-    input.roll = moving.tilt;
-  }
+  const MovingCarPose moving = moving_pose(unit, car);
+  input.front_distance = moving.front_distance;
+  input.rear_distance = moving.rear_distance;
+  input.length = moving.length;
+  input.derail_state = moving.derail_state;
+  input.roll = moving.roll;
   if (car < unit.cars.size()) {
     input.flipped = unit.cars[car].flipped;
     if (unit.cars[car].definition) input.length = unit.cars[car].definition->length;
@@ -54,18 +68,8 @@ bool TrainView::car_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& ke
   key.fraction = before == now ? 0.0f : step_fraction();
   key.origin = world_origin;
   key.rail_height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
-  if (unit.train && car < unit.train->cars().size()) {
-    const simulation::TrainCar& moving = unit.train->cars()[car];
-    key.front_distance = moving.bogie_offset[0];
-    key.rear_distance = moving.bogie_offset[1];
-    key.length = moving.type ? moving.type->length : 0.0f;
-    key.derail_state = moving.derail_state;
-    key.roll = moving.tilt;
-    if (key.derail_state != 0 && key.roll != 0.0f) return false;
-  } else {
-    key.front_distance = key.rear_distance = key.length = key.roll = 0;
-    key.derail_state = 0;
-  }
+  key.moving = moving_pose(unit, car);
+  if (key.moving.derail_state != 0 && key.moving.roll != 0.0f) return false;
   key.flipped = car < unit.cars.size() && unit.cars[car].flipped;
   key.wagon = car < unit.cars.size() ? unit.cars[car].definition : nullptr;
   return true;

@@ -12,13 +12,21 @@
 
 namespace tarvelo::viewer {
 
+// What the simulation's car gives its pose: the bogie points' distances from the middle, its
+// length and its roll off the rails.
+struct MovingCarPose {
+  float front_distance = 0, rear_distance = 0, length = 0, roll = 0;
+  std::uint8_t derail_state = 0;
+  bool operator==(const MovingCarPose&) const = default;
+};
+
 // Everything a car's pose without sway is made from.
 struct CarPoseKey {
   simulation::WorldPose previous[2]{}, current[2]{};
   float fraction = 0;  // of the step; 0 when the car did not move over it
   formats::RoutePosition origin{};
-  float rail_height = 0, front_distance = 0, rear_distance = 0, length = 0, roll = 0;
-  std::uint8_t derail_state = 0;
+  float rail_height = 0;
+  MovingCarPose moving;
   bool flipped = false;
   const formats::WagonDefinition* wagon = nullptr;
   bool operator==(const CarPoseKey&) const = default;
