@@ -58,12 +58,11 @@ void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary
         continue;
       // A car that stands keeps its box; one that moved, or whose pose reads the ground, is posed.
       WalkBoxMemo& memo = unit.cars[i].walk_box;
-      CarPoseKey key;
-      const bool keyed = car_pose_key(unit, i, key);
-      if (!keyed || !memo.kept || !(memo.key == key)) {
+      bool keyed = false;
+      const bool same = refresh_pose_key(unit, i, memo.key, keyed);
+      if (!keyed || !memo.kept || !same) {
         const CarPose pose = car_pose(unit, i, false);
         memo.kept = keyed;
-        memo.key = key;
         memo.posed = pose.valid != 0;
         if (memo.posed) {
           memo.box = walk_car_box(pose.model, wagon ? wagon->width : 0.0f, wagon ? wagon->length : 0.0f,

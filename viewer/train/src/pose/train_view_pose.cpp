@@ -57,22 +57,30 @@ TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool
   return viewer::car_pose(input, TerrainHeight(ground));
 }
 
-bool TrainView::car_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key) const {
+bool TrainView::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const {
+  keyed = false;
   if (car >= unit.current_positions.size()) return false;
+  bool same = true;
+  const auto put = [&same](auto& field, const auto& value) {
+    if (!(field == value)) {
+      field = value;
+      same = false;
+    }
+  };
   const CarTrackPose& now = unit.current_positions[car];
   const CarTrackPose& before = car < unit.previous_positions.size() ? unit.previous_positions[car] : now;
-  key.previous[0] = before[0];
-  key.previous[1] = before[1];
-  key.current[0] = now[0];
-  key.current[1] = now[1];
-  key.fraction = before == now ? 0.0f : step_fraction();
-  key.origin = world_origin;
-  key.rail_height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
-  key.moving = moving_pose(unit, car);
-  if (key.moving.derail_state != 0 && key.moving.roll != 0.0f) return false;
-  key.flipped = car < unit.cars.size() && unit.cars[car].flipped;
-  key.wagon = car < unit.cars.size() ? unit.cars[car].definition : nullptr;
-  return true;
+  put(key.previous[0], before[0]);
+  put(key.previous[1], before[1]);
+  put(key.current[0], now[0]);
+  put(key.current[1], now[1]);
+  put(key.fraction, before == now ? 0.0f : step_fraction());
+  put(key.origin, world_origin);
+  put(key.rail_height, car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f);
+  put(key.moving, moving_pose(unit, car));
+  put(key.flipped, car < unit.cars.size() && unit.cars[car].flipped);
+  put(key.wagon, car < unit.cars.size() ? unit.cars[car].definition : nullptr);
+  keyed = !(key.moving.derail_state != 0 && key.moving.roll != 0.0f);
+  return same;
 }
 
 glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {

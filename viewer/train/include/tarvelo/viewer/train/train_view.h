@@ -244,9 +244,10 @@ class TrainView {
   BodyState body_state(const Unit& unit, std::uint64_t car) const;
   std::optional<CarEnds> car_position(const Unit& unit, std::uint64_t car) const;
   CarPose car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const;
-  // What car_pose without sway reads, into `key`; false where it reads more (the ground under a
-  // derailed car) or the car has no track position.
-  bool car_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key) const;
+  // Brings `key` up to what car_pose without sway reads now, compared in place: whether it already
+  // held that. `keyed` is false where the pose reads more (the ground under a derailed car) or the
+  // car has no track position.
+  bool refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const;
   glm::vec3 to_local(const formats::RoutePosition& point) const;
   // The route's ground height under a local point, as a local y, from its terrain tile (each read
   // once); none where the tile is missing or cannot be sampled.
