@@ -66,6 +66,7 @@ std::string TrainView::build_cars(const std::string& name,
     car.uid = static_cast<std::uint32_t>(entry.uid);
     car.folder = entry.folder;
     car.file = entry.file;
+    car.file_as_written = entry.file_as_written.empty() ? entry.file : entry.file_as_written;
     car.engine = entry.engine;
     car.flipped = entry.flip;
     car.cold = entry.cold;
