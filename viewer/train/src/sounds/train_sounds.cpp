@@ -34,6 +34,16 @@ std::uint8_t group_mode(const ViewUnit& unit, std::size_t unit_index, const View
   return unit_index == 0 && unit.role == kRoleDriven ? 2 : 3;
 }
 
+// The mean of the car's two ends as car_position gives them, without the headings that the
+// sounds do not need: this runs for every car of the route each frame.
+glm::vec3 car_middle(const ViewUnit& unit, std::size_t car, float fraction, const formats::RoutePosition& origin) {
+  const CarTrackPose& now = unit.current_positions[car];
+  const CarTrackPose& before = car < unit.previous_positions.size() ? unit.previous_positions[car] : now;
+  const glm::vec3 a = to_local(before[0].position(), origin) + to_local(before[1].position(), origin);
+  const glm::vec3 b = to_local(now[0].position(), origin) + to_local(now[1].position(), origin);
+  return (a + (b - a) * fraction) * 0.5f + glm::vec3(0.0f, unit.cars[car].rail_height, 0.0f);
+}
+
 std::array<float, 8> dll_values(const std::uint32_t* values) {
   std::array<float, 8> out{};
   for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::bit_cast<float>(values[k]);
@@ -105,72 +115,71 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
   if (!sound_clips) sound_clips = std::make_unique<audio::ClipCache>(vfs);
   const RetireSoundSource retire{&retired_sound_sources};
   const bool trace = sound_trace_enabled();
+  const bool loops_changed = random_loop_starts != random_loop_starts_given;
+  random_loop_starts_given = random_loop_starts;
 
-  // Each car's exterior set: found once, made again only when its group mode changes.
-  std::uint64_t k = 0;
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    Unit& unit = units[u];
-    if (!unit.train) continue;
-    const std::size_t count =
-        std::min({unit.cars.size(), unit.train->cars().size(), unit.current_positions.size()});
-    for (std::size_t i = 0; i < count; ++i, ++k) {
-      Car& car = unit.cars[i];
-      CarSounds& s = car.sounds;
-      const std::uint8_t mode = group_mode(unit, u, car);
-      if (!s.looked_up && car.definition && !car.definition->exterior_sound.empty()) {
-        s.looked_up = true;
-        const std::string& name = car.definition->exterior_sound;
-        const std::optional<core::VirtualPath> candidates[] = {
-            sound_path_in("TRAINS/TRAINSET/" + car.folder + "/SOUND", name), sound_path_in("SOUND", name)};
-        // A definition that does not read leaves the car silent, as a missing one does.
-        FoundSoundScript found = find_sound_script(*vfs, candidates);
-        if (found.script) {
-          s.script = std::move(found.script);
-          s.path = *found.path;
-        }
+  // A car's exterior set: found once, made again only when its group mode changes. `k` counts
+  // the cars of all Units.
+  const auto prepare_exterior = [&](Unit& unit, std::size_t u, std::size_t i, std::uint64_t k) {
+    Car& car = unit.cars[i];
+    CarSounds& s = car.sounds;
+    const std::uint8_t mode = group_mode(unit, u, car);
+    if (!s.looked_up && car.definition && !car.definition->exterior_sound.empty()) {
+      s.looked_up = true;
+      const std::string& name = car.definition->exterior_sound;
+      const std::optional<core::VirtualPath> candidates[] = {
+          sound_path_in("TRAINS/TRAINSET/" + car.folder + "/SOUND", name), sound_path_in("SOUND", name)};
+      // A definition that does not read leaves the car silent, as a missing one does.
+      FoundSoundScript found = find_sound_script(*vfs, candidates);
+      if (found.script) {
+        s.script = std::move(found.script);
+        s.path = *found.path;
       }
-      if (s.script && (!s.level_chosen || s.level != mode)) {
-        if (s.source) s.source->stop_all(audio);
-        s.source.reset();
-        s.level = mode;
-        s.level_chosen = true;
-        if (const formats::SoundGroup* group = s.script->pick_group(mode)) {
-          s.source = OwnedSoundSource(
-              new audio::SoundSource(
-                  s.script, group, mode,
-                  [this, path = s.path](const std::string& clip) { return sound_clip_lookup(path, clip); },
-                  exterior_sound_seed(k)),
-              retire);
-          s.source->load_all_clips();
-          if (!s.pending_values.empty()) s.source->set_remote_codes(std::exchange(s.pending_values, {}));
-          // Named as the consist writes the car's file: the definition's own name is lower-cased.
-          if (trace && u == 0)
-            s.source->set_trace_name("car " + std::to_string(i + 1) + " " + car.file_as_written);
-        }
-      }
-      if (s.source) s.source->set_random_loop_start(random_loop_starts != 0);
     }
-  }
+    if (s.script && (!s.level_chosen || s.level != mode)) {
+      if (s.source) s.source->stop_all(audio);
+      s.source.reset();
+      s.level = mode;
+      s.level_chosen = true;
+      if (const formats::SoundGroup* group = s.script->pick_group(mode)) {
+        s.source = OwnedSoundSource(
+            new audio::SoundSource(
+                s.script, group, mode,
+                [this, path = s.path](const std::string& clip) { return sound_clip_lookup(path, clip); },
+                exterior_sound_seed(k)),
+            retire);
+        s.source->load_all_clips();
+        if (!s.pending_values.empty()) s.source->set_remote_codes(std::exchange(s.pending_values, {}));
+        // Named as the consist writes the car's file: the definition's own name is lower-cased.
+        if (trace && u == 0) s.source->set_trace_name("car " + std::to_string(i + 1) + " " + car.file_as_written);
+        s.source->set_random_loop_start(random_loop_starts != 0);
+      }
+    }
+    // Every source holds the trains window's choice; it is handed on when it changes.
+    if (s.source && loops_changed) s.source->set_random_loop_start(random_loop_starts != 0);
+  };
 
   // The camera kind of the first Unit's sets: 1 in the driven cab, 2 in another car's.
   std::uint8_t first_camera = 0;
   if (engineer_inside(engineer) && car_view == 0 && !engineer.head_out)
     first_camera = viewed_cab_car() == driven_car ? 1 : 2;
   const glm::vec3 eye = camera.eye();
+  const float fraction = step_fraction();
 
+  std::uint64_t k = 0;
   for (std::size_t u = 0; u < units.size(); ++u) {
     Unit& unit = units[u];
     if (!unit.train) continue;
     const auto train_cars = unit.train->cars();
     const std::size_t count = std::min({unit.cars.size(), train_cars.size(), unit.current_positions.size()});
     const bool to_server = !unit.remote && sound_sent_trains.count(unit.train->id()) != 0;
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count; ++i, ++k) {
+      prepare_exterior(unit, u, i, k);
       Car& car = unit.cars[i];
       CarSounds& s = car.sounds;
       const simulation::TrainCar& sim = train_cars[i];
       audio::SoundInputs in;
-      const std::optional<CarEnds> ends = car_position(unit, i);
-      const glm::vec3 middle = ends ? (ends->front + ends->rear) * 0.5f : glm::vec3(0.0f);
+      const glm::vec3 middle = car_middle(unit, i, fraction, world_origin);
       const float sign = sim.flipped ? -1.0f : 1.0f;
       in.values[0] = sim.speed * sign;
       in.values[1] = glm::distance(eye, middle);
@@ -190,7 +199,7 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         variables = dll_values(dll);
       } else if (unit.remote && s.has_remote_values) {
         variables = s.remote_values;
-      } else if (car.definition && car.definition->engine) {
+      } else if (car.engine && car.definition && car.definition->engine) {
         if (unit.traffic_driver) {
           variables[0] = unit.traffic_driver->throttle();
           variables[1] = unit.traffic_driver->demand() > 0.0f ? variables[0] : 0.0f;

@@ -724,6 +724,7 @@ class TrainView {
   // where the listener is in the cab he is in (room -1: outside every room, or no cab).
   std::unique_ptr<audio::ClipCache> sound_clips;
   std::uint8_t random_loop_starts = 1;
+  std::uint8_t random_loop_starts_given = 1;  // what the cars' sources were last given
   std::set<std::uint64_t> sound_sent_trains;
   const CabView* listener_cab = nullptr;
   std::int32_t listener_room_index = -1;
