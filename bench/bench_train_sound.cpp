@@ -102,4 +102,6 @@ BENCHMARK(BM_sources_alone)->Name("sources_alone")->Unit(benchmark::kMicrosecond
 
 }  // namespace
 
-int main(int argc, char** argv) { return tarvelo::bench::run_in_own_home(argc, argv, "tarvelo-bench-train-sound"); }
+int main(int argc, char** argv) {
+  return tarvelo::bench::run_in_own_home(argc, argv, "tarvelo-bench-train-sound");
+}

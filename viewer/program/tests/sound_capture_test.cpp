@@ -37,10 +37,11 @@ ChildResult capture(const char* sound, bool trace) {
   else
     setup.unset.push_back("TARVELO_SOUND_TRACE");
   setup.directory = dir.path();
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                   {"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--consist", "Demo_Goods",
-                    "--path", "Demo_Main", "--spawn", "car", "--capture", "c.ppm", "--capture-at", "8", sound},
-                   setup);
+  return run_child(
+      tarvelo::test_support::built(TARVELO_VIEWER),
+      {"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--consist", "Demo_Goods", "--path",
+       "Demo_Main", "--spawn", "car", "--capture", "c.ppm", "--capture-at", "8", sound},
+      setup);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -80,8 +81,8 @@ TEST(SoundCapture, TracedCarsSoundAndTheFlatWithABrokenDefinitionStaysSilent) {
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::vector<std::string> err = lines_of(r.err);
   EXPECT_EQ(listener_lines(err), 1u) << r.err;
-  for (const char* name : {"] car 1 DemoLoco: group on", "] cab DemoLoco: group on", "] car 2 DemoBoxcar: group on",
-                           "] car 3 DemoBoxcar: group on"})
+  for (const char* name : {"] car 1 DemoLoco: group on", "] cab DemoLoco: group on",
+                           "] car 2 DemoBoxcar: group on", "] car 3 DemoBoxcar: group on"})
     EXPECT_EQ(lines_with(err, name), 1u) << name << "\n" << r.err;
   EXPECT_EQ(lines_with(err, "DemoFlat"), 0u) << r.err;
   EXPECT_EQ(lines_with(err, "demoflat"), 0u) << r.err;

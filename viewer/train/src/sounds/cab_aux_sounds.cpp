@@ -48,7 +48,8 @@ void TrainView::update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t
                                  audio::VoiceSink& audio) {
   Car& c = unit.cars[car];
   CarSounds& s = c.sounds;
-  const bool driven = unit_index == 0 && unit.role == kRoleDriven && static_cast<std::int64_t>(car) == driven_car;
+  const bool driven =
+      unit_index == 0 && unit.role == kRoleDriven && static_cast<std::int64_t>(car) == driven_car;
   if (!driven) {
     // The script stays: the car may be driven again.
     stop_source(s.cab_source, audio);
@@ -160,7 +161,8 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
   const bool driven_with_engineer = first_driven && static_cast<std::int64_t>(car) == driven_car && inside;
   std::uint8_t camera_kind = 0;
   if (first_driven && inside && !engineer.head_out) camera_kind = viewed_cab_car() == driven_car ? 1 : 2;
-  const bool listener_here = listener_cab && unit_index == 0 && viewed_cab_car() == static_cast<std::int64_t>(car);
+  const bool listener_here =
+      listener_cab && unit_index == 0 && viewed_cab_car() == static_cast<std::int64_t>(car);
   const std::optional<CarEnds> ends = car_position(unit, car);
   const glm::vec3 eye = camera.eye();
   const auto group_index = static_cast<std::uint64_t>(unit.dll_group);
@@ -210,8 +212,9 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
           listener_cab->rooms.room_at(entry.sound_position[0] * turn, entry.sound_position[2] * turn);
       if (room != -1) in.volume = listener_cab->room_openness(room, listener_room_index);
     }
-    const std::uint32_t* values = entry.sound_own_stack ? legacy_dlls->car_output_item(group_index, car, aux.index)
-                                                        : legacy_dlls->car_sound_values(group_index, car);
+    const std::uint32_t* values = entry.sound_own_stack
+                                      ? legacy_dlls->car_output_item(group_index, car, aux.index)
+                                      : legacy_dlls->car_sound_values(group_index, car);
     if (values) copy_values(values, in);
     in.events = {};
     in.codes = queue ? as_codes(*queue) : std::span<const std::int32_t>();

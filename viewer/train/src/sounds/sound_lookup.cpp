@@ -13,7 +13,8 @@ std::optional<core::VirtualPath> sound_path_in(std::string_view folder, std::str
   return path;
 }
 
-FoundSoundScript find_sound_script(const core::Vfs& vfs, std::span<const std::optional<core::VirtualPath>> candidates) {
+FoundSoundScript find_sound_script(const core::Vfs& vfs,
+                                   std::span<const std::optional<core::VirtualPath>> candidates) {
   FoundSoundScript found;
   for (const std::optional<core::VirtualPath>& path : candidates) {
     if (!path || !vfs.exists(*path)) continue;

@@ -36,7 +36,8 @@ std::uint8_t group_mode(const ViewUnit& unit, std::size_t unit_index, const View
 
 // The mean of the car's two ends as car_position gives them, without the headings that the
 // sounds do not need: this runs for every car of the route each frame.
-glm::vec3 car_middle(const ViewUnit& unit, std::size_t car, float fraction, const formats::RoutePosition& origin) {
+glm::vec3 car_middle(const ViewUnit& unit, std::size_t car, float fraction,
+                     const formats::RoutePosition& origin) {
   const CarTrackPose& now = unit.current_positions[car];
   const CarTrackPose& before = car < unit.previous_positions.size() ? unit.previous_positions[car] : now;
   const glm::vec3 a = to_local(before[0].position(), origin) + to_local(before[1].position(), origin);
@@ -79,9 +80,10 @@ void TrainView::listener_room(const ViewerCamera& camera) {
 std::string TrainView::listener_status() const {
   if (!listener_cab) return {};
   const auto& areas = listener_cab->interior.areas;
-  const std::string room = listener_room_index >= 0 && static_cast<std::size_t>(listener_room_index) < areas.size()
-                               ? areas[static_cast<std::size_t>(listener_room_index)].name
-                               : std::string("none");
+  const std::string room =
+      listener_room_index >= 0 && static_cast<std::size_t>(listener_room_index) < areas.size()
+          ? areas[static_cast<std::size_t>(listener_room_index)].name
+          : std::string("none");
   char text[64];
   std::snprintf(text, sizeof text, " outside %.2f", outside_heard);
   return "; listener room " + room + text;
@@ -151,7 +153,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         s.source->load_all_clips();
         if (!s.pending_values.empty()) s.source->set_remote_codes(std::exchange(s.pending_values, {}));
         // Named as the consist writes the car's file: the definition's own name is lower-cased.
-        if (trace && u == 0) s.source->set_trace_name("car " + std::to_string(i + 1) + " " + car.file_as_written);
+        if (trace && u == 0)
+          s.source->set_trace_name("car " + std::to_string(i + 1) + " " + car.file_as_written);
         s.source->set_random_loop_start(random_loop_starts != 0);
       }
     }
@@ -205,7 +208,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
           variables[1] = unit.traffic_driver->demand() > 0.0f ? variables[0] : 0.0f;
         } else if (u == 0 && keyboard_handles) {
           const simulation::DriverHandles& h = *keyboard_handles;
-          variables[0] = static_cast<float>(h.notch) / static_cast<float>(std::max<std::uint32_t>(1, h.notch_count));
+          variables[0] =
+              static_cast<float>(h.notch) / static_cast<float>(std::max<std::uint32_t>(1, h.notch_count));
           const float adhesion = std::max(0.1f, car.definition->adhesion[0]);
           variables[1] = std::abs(sim.traction) / std::max(1.0f, adhesion * car.definition->mass * 10.0f);
           variables[2] = sim.brake_cylinder / 5.0f;
@@ -218,8 +222,9 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         s.net_distance_travelled = in.values[12];
         const formats::SoundGroup* group = s.source ? s.script->pick_group(s.level) : nullptr;
         for (const std::uint32_t code : car.pending_events) {
-          if (group && std::find(group->nondistributable_triggers.begin(), group->nondistributable_triggers.end(),
-                                 code) != group->nondistributable_triggers.end())
+          if (group &&
+              std::find(group->nondistributable_triggers.begin(), group->nondistributable_triggers.end(),
+                        code) != group->nondistributable_triggers.end())
             continue;
           if (s.net_events.size() < kNetEvents) s.net_events.push_back(static_cast<std::int32_t>(code));
         }
@@ -242,8 +247,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
   }
 }
 
-bool TrainView::car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x, float z,
-                             float radius) const {
+bool TrainView::car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x,
+                             float z, float radius) const {
   const glm::vec3 pa = to_local(a), pb = to_local(b);
   const glm::vec2 p{x, z}, s{pa.x, pa.z}, e{pb.x, pb.z};
   const glm::vec2 along = e - s;

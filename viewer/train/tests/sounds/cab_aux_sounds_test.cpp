@@ -22,7 +22,8 @@ const std::string kLoco = "TRAINS/TRAINSET/DemoLoco/";
 void write_sms(const fs::path& root, const std::string& path, const std::string& text,
                const std::vector<std::string>& clips) {
   test_support::write_file(root / path, text);
-  for (const std::string& clip : clips) test_support::write_file(root / fs::path(path).parent_path() / clip, wav_bytes());
+  for (const std::string& clip : clips)
+    test_support::write_file(root / fs::path(path).parent_path() / clip, wav_bytes());
 }
 
 formats::LocomotiveLibrary library(const std::string& sound, std::uint8_t type, bool external = true,
@@ -75,7 +76,8 @@ TEST(CabSounds, TheCabSetStopsOffTheDrivenCarAndComesBackWithItsSeed) {
   v.look_at(0, 0);
   const auto shot = v.clip(kLoco + "SOUND/Cab.sms", "shot.wav");
   const auto hum = v.clip(kLoco + "SOUND/Cab.sms", "hum.wav");
-  const std::vector<int> seeded = reference_frames(*v.vfs, kLoco + "SOUND/Cab.sms", 2, 104729, "shot.wav", 40);
+  const std::vector<int> seeded =
+      reference_frames(*v.vfs, kLoco + "SOUND/Cab.sms", 2, 104729, "shot.wav", 40);
   ASSERT_GT(seeded.size(), 3u);
 
   FrameSink sink;
@@ -99,8 +101,8 @@ TEST(CabSounds, FromTheFirstOrLastCarViewEverySetHearsTheOutside) {
   for (const std::uint8_t car_view : {1, 2}) {
     const fs::path root = demo_root().copy("car-view-sounds");
     // Heard only from outside: the exterior, the cab and an aux set of the driven engine.
-    write_sms(root, kLoco + "SOUND/DemoLoco.sms", sms({group(5, {stream(loop_from_start("out.wav"))}, "ExternalCam ( )")}),
-              {"out.wav"});
+    write_sms(root, kLoco + "SOUND/DemoLoco.sms",
+              sms({group(5, {stream(loop_from_start("out.wav"))}, "ExternalCam ( )")}), {"out.wav"});
     ThreeEngines v(root);
     v.libraries(0) = {library("SOUND/DemoLoco.sms", 1)};
     v.view->engineer.mode = kEngineerSeated;
@@ -119,12 +121,14 @@ TEST(CabSounds, FromTheFirstOrLastCarViewEverySetHearsTheOutside) {
 TEST(AuxSounds, SeedsByEntryAndCarAmbientAtTheListenerAndSingleWagonOnTheDrivenCarOnly) {
   const fs::path root = demo_root().copy("aux-sounds");
   for (const char* name : {"a", "b"})
-    write_sms(root, kLoco + name + ".sms", sms({group(5, {stream(one_shot_now_and_then(std::string(name) + ".wav"))})}),
+    write_sms(root, kLoco + name + ".sms",
+              sms({group(5, {stream(one_shot_now_and_then(std::string(name) + ".wav"))})}),
               {std::string(name) + ".wav"});
   // Heard within 20 m only.
   for (const char* name : {"ambient", "near", "solo0", "solo1"})
     write_sms(root, kLoco + name + ".sms",
-              sms({group(5, {stream(loop_from_start(std::string(name) + ".wav"))}, "ExternalCam ( ) CabCam ( )", 20)}),
+              sms({group(5, {stream(loop_from_start(std::string(name) + ".wav"))},
+                         "ExternalCam ( ) CabCam ( )", 20)}),
               {std::string(name) + ".wav"});
   ThreeEngines v(root);
   v.libraries(0) = {library("solo0.sms", 0, true, true)};
@@ -137,9 +141,13 @@ TEST(AuxSounds, SeedsByEntryAndCarAmbientAtTheListenerAndSingleWagonOnTheDrivenC
   FrameSink sink;
   v.frames(40, sink);
 
-  const auto clip = [&v](const char* name) { return v.clip(kLoco + name + ".sms", std::string(name) + ".wav"); };
-  EXPECT_EQ(sink.frames_of(clip("a").get()), reference_frames(*v.vfs, kLoco + "a.sms", 2, 23721, "a.wav", 40));
-  EXPECT_EQ(sink.frames_of(clip("b").get()), reference_frames(*v.vfs, kLoco + "b.sms", 2, 23722, "b.wav", 40));
+  const auto clip = [&v](const char* name) {
+    return v.clip(kLoco + name + ".sms", std::string(name) + ".wav");
+  };
+  EXPECT_EQ(sink.frames_of(clip("a").get()),
+            reference_frames(*v.vfs, kLoco + "a.sms", 2, 23721, "a.wav", 40));
+  EXPECT_EQ(sink.frames_of(clip("b").get()),
+            reference_frames(*v.vfs, kLoco + "b.sms", 2, 23722, "b.wav", 40));
   const auto ambient = sink.loops_of(clip("ambient").get());
   ASSERT_EQ(ambient.size(), 1u) << "at the listener, so within any distance";
   EXPECT_EQ(ambient[0].spatial, audio::kNotPositioned);

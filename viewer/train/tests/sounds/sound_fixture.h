@@ -33,8 +33,8 @@ inline std::string wav_bytes() {
   };
   const auto u16 = [](std::uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
   const std::string fmt = u16(1) + u16(1) + u32(rate) + u32(rate * 2) + u16(2) + u16(16);
-  return "RIFF" + u32(4 + 8 + 16 + 8 + static_cast<std::uint32_t>(data.size())) + "WAVE" + "fmt " + u32(16) + fmt +
-         "data" + u32(static_cast<std::uint32_t>(data.size())) + data;
+  return "RIFF" + u32(4 + 8 + 16 + 8 + static_cast<std::uint32_t>(data.size())) + "WAVE" + "fmt " + u32(16) +
+         fmt + "data" + u32(static_cast<std::uint32_t>(data.size())) + data;
 }
 
 // Sound definition texts.
@@ -43,7 +43,8 @@ inline std::string one_shot_now_and_then(const std::string& clip) {
          "\" -1 ) SelectionMethod ( SequentialSelection ) ) )";
 }
 inline std::string loop_from_start(const std::string& clip) {
-  return "Initial_Trigger ( StartLoop ( 1 File ( \"" + clip + "\" -1 ) SelectionMethod ( SequentialSelection ) ) )";
+  return "Initial_Trigger ( StartLoop ( 1 File ( \"" + clip +
+         "\" -1 ) SelectionMethod ( SequentialSelection ) ) )";
 }
 inline std::string stream(const std::string& trigger, const std::string& curve = "") {
   return "Stream ( Triggers ( 1 " + trigger + " ) " + curve + " )";
@@ -52,9 +53,9 @@ inline std::string stream(const std::string& trigger, const std::string& curve =
 inline std::string group(int level, const std::vector<std::string>& streams,
                          const std::string& cameras = "ExternalCam ( ) CabCam ( ) PassengerCam ( )",
                          int distance = 500) {
-  std::string text = "ScalabiltyGroup ( " + std::to_string(level) + " Activation ( " + cameras + " Distance ( " +
-                     std::to_string(distance) + " ) ) Deactivation ( Distance ( " + std::to_string(distance) +
-                     " ) ) Streams ( " + std::to_string(streams.size());
+  std::string text = "ScalabiltyGroup ( " + std::to_string(level) + " Activation ( " + cameras +
+                     " Distance ( " + std::to_string(distance) + " ) ) Deactivation ( Distance ( " +
+                     std::to_string(distance) + " ) ) Streams ( " + std::to_string(streams.size());
   for (const std::string& s : streams) text += " " + s;
   return text + " ) )\r\n";
 }

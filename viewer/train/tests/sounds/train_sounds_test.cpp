@@ -31,12 +31,14 @@ TEST(TrainSounds, ACarTakesTheFirstDefinitionFoundAndItsSeedFollowsTheCarsBefore
   test_support::write_file(root / "TRAINS/TRAINSET/BoxcarB/SOUND/BoxcarB.sms",
                            sms({group(5, {stream(one_shot_now_and_then("b.wav"))})}));
   test_support::write_file(root / "TRAINS/TRAINSET/BoxcarB/SOUND/b.wav", wav_bytes());
-  test_support::write_file(root / "SOUND/BoxcarB.sms", sms({group(5, {stream(loop_from_start("shared.wav"))})}));
+  test_support::write_file(root / "SOUND/BoxcarB.sms",
+                           sms({group(5, {stream(loop_from_start("shared.wav"))})}));
   test_support::write_file(root / "SOUND/shared.wav", wav_bytes());
   // A name that climbs out of the car's folders and the content is not tried, though a file is
   // where the climb would end.
   write_wagon(root, "Climber", "../../../../../../outside.sms");
-  test_support::write_file(root / "outside.sms", sms({group(5, {stream(loop_from_start("SOUND/shared.wav"))})}));
+  test_support::write_file(root / "outside.sms",
+                           sms({group(5, {stream(loop_from_start("SOUND/shared.wav"))})}));
   test_support::write_file(root / "TRAINS/CONSISTS/Seeds.con",
                            consist_text("Seeds", {{"DemoBoxcar", "DemoBoxcar", false, 1},
                                                   {"BoxcarB", "BoxcarB", false, 2},
@@ -59,7 +61,8 @@ TEST(TrainSounds, ACarTakesTheFirstDefinitionFoundAndItsSeedFollowsTheCarsBefore
 
   // Cars 0 and 1 of the run: seeds 17 and 7936, so their random clanks fall apart.
   const std::vector<int> first = sink.frames_of(v.clip("SOUND/DemoBoxcar.sms", "DemoClank.wav").get());
-  const std::vector<int> second = sink.frames_of(v.clip("TRAINS/TRAINSET/BoxcarB/SOUND/BoxcarB.sms", "b.wav").get());
+  const std::vector<int> second =
+      sink.frames_of(v.clip("TRAINS/TRAINSET/BoxcarB/SOUND/BoxcarB.sms", "b.wav").get());
   EXPECT_EQ(first, reference_frames(*v.vfs, "SOUND/DemoBoxcar.sms", 3, 17, "democlank.wav", 60));
   EXPECT_EQ(second,
             reference_frames(*v.vfs, "TRAINS/TRAINSET/BoxcarB/SOUND/BoxcarB.sms", 3, 7936, "b.wav", 60));
@@ -69,10 +72,10 @@ TEST(TrainSounds, ACarTakesTheFirstDefinitionFoundAndItsSeedFollowsTheCarsBefore
 
 TEST(TrainSounds, GroupModesFollowTheRoleAndARemoteStoppedEngineTakesTheQuietestGroup) {
   const fs::path root = demo_root().copy("sound-modes");
-  test_support::write_file(root / "TRAINS/TRAINSET/DemoLoco/SOUND/DemoLoco.sms",
-                           sms({group(7, {stream(loop_from_start("seven.wav"))}),
-                                group(5, {stream(loop_from_start("five.wav"))}),
-                                group(0, {stream(loop_from_start("zero.wav"))})}));
+  test_support::write_file(
+      root / "TRAINS/TRAINSET/DemoLoco/SOUND/DemoLoco.sms",
+      sms({group(7, {stream(loop_from_start("seven.wav"))}), group(5, {stream(loop_from_start("five.wav"))}),
+           group(0, {stream(loop_from_start("zero.wav"))})}));
   for (const char* clip : {"seven.wav", "five.wav", "zero.wav"})
     test_support::write_file(root / "TRAINS/TRAINSET/DemoLoco/SOUND" / clip, wav_bytes());
   struct Case {
@@ -80,8 +83,9 @@ TEST(TrainSounds, GroupModesFollowTheRoleAndARemoteStoppedEngineTakesTheQuietest
     bool remote, stopped;
     const char* clip;
   };
-  for (const Case c : {Case{kRoleDriven, false, false, "seven.wav"}, Case{kRoleStanding, false, false, "five.wav"},
-                       Case{kRoleStanding, true, false, "seven.wav"}, Case{kRoleStanding, true, true, "zero.wav"}}) {
+  for (const Case c :
+       {Case{kRoleDriven, false, false, "seven.wav"}, Case{kRoleStanding, false, false, "five.wav"},
+        Case{kRoleStanding, true, false, "seven.wav"}, Case{kRoleStanding, true, true, "zero.wav"}}) {
     SoundView v(root);
     ASSERT_NE(v.place("Demo_Goods", 300), 0u);
     v.view->units[0].role = c.role;
@@ -99,10 +103,11 @@ TEST(TrainSounds, GroupModesFollowTheRoleAndARemoteStoppedEngineTakesTheQuietest
 TEST(TrainSounds, StraightTrackIsARadiusOfTenThousandKilometres) {
   const fs::path root = demo_root().copy("sound-radius");
   // Full volume only at a radius of 10000000 m.
-  test_support::write_file(root / "SOUND/DemoBoxcar.sms",
-                           sms({group(5, {stream(loop_from_start("DemoClank.wav"),
-                                                 "VolumeCurve ( RadiusControlled CurvePoints ( 2 0 0 10000000 1 ) "
-                                                 "Granularity ( 0 ) )")})}));
+  test_support::write_file(
+      root / "SOUND/DemoBoxcar.sms",
+      sms({group(5, {stream(loop_from_start("DemoClank.wav"),
+                            "VolumeCurve ( RadiusControlled CurvePoints ( 2 0 0 10000000 1 ) "
+                            "Granularity ( 0 ) )")})}));
   SoundView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
   ASSERT_EQ(v.view->units[0].train->cars()[1].curve_radius, 0.0f);
@@ -148,9 +153,12 @@ TEST(TrainSounds, CodesForTheServerStopAt96AndWithoutAnEngineNoQueueGrows) {
 TEST(TrainSounds, AClipThatIsThereOnlyCompressedPlaysFromTheCompressedFile) {
   const fs::path root = demo_root().copy("sound-ogg");
   test_support::write_file(root / "SOUND/tone.wav", wav_bytes());
-  ASSERT_EQ(test_support::run("cd " + test_support::quote(root / "SOUND") + " && oggenc -Q -o only.ogg tone.wav"), 0);
+  ASSERT_EQ(
+      test_support::run("cd " + test_support::quote(root / "SOUND") + " && oggenc -Q -o only.ogg tone.wav"),
+      0);
   fs::remove(root / "SOUND/tone.wav");
-  test_support::write_file(root / "SOUND/DemoBoxcar.sms", sms({group(5, {stream(loop_from_start("only.wav"))})}));
+  test_support::write_file(root / "SOUND/DemoBoxcar.sms",
+                           sms({group(5, {stream(loop_from_start("only.wav"))})}));
   SoundView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
   v.look_at(0, 1);
@@ -172,8 +180,8 @@ TEST(TrainSounds, SoundPathsStayInsideTheContent) {
   for (const Case c : {Case{"TRAINS/TRAINSET/A/SOUND", "x.sms", "TRAINS/TRAINSET/A/SOUND/x.sms"},
                        Case{"TRAINS/TRAINSET/A/SOUND", "..\\..\\B\\x.sms", "TRAINS/TRAINSET/B/x.sms"},
                        Case{"SOUND", "../../x.sms", ""}, Case{"SOUND", "/etc/x.sms", ""},
-                       Case{"SOUND", "C:\\x.sms", ""}, Case{"TRAINS/../SOUND", "x.sms", "SOUND/x.sms"}, Case{"TRAINS/../../SOUND", "x.sms", ""},
-                       Case{"SOUND", "", ""}}) {
+                       Case{"SOUND", "C:\\x.sms", ""}, Case{"TRAINS/../SOUND", "x.sms", "SOUND/x.sms"},
+                       Case{"TRAINS/../../SOUND", "x.sms", ""}, Case{"SOUND", "", ""}}) {
     const std::optional<core::VirtualPath> path = sound_path_in(c.folder, c.name);
     EXPECT_EQ(path ? path->text : std::string(), c.path) << c.folder << " + " << c.name;
   }

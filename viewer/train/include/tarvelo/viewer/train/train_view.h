@@ -468,8 +468,9 @@ class TrainView {
   void update_sound(float dt, const ViewerCamera& camera, audio::VoiceSink& audio);
   void update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t car, const audio::SoundInputs& inputs,
                         float dt, const ViewerCamera& camera, audio::VoiceSink& audio);
-  void update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_t car, const audio::SoundInputs& inputs,
-                         float dt, const ViewerCamera& camera, audio::VoiceSink& audio);
+  void update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_t car,
+                         const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
+                         audio::VoiceSink& audio);
   void update_activity_sounds(Unit& unit, std::size_t unit_index, std::size_t car,
                               const audio::SoundInputs& inputs, float dt, audio::VoiceSink& audio);
   // A clip named by the sound definition at `script`, from the view's clip cache; null when no

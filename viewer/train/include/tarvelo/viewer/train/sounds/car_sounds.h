@@ -72,7 +72,9 @@ struct CarSounds {
 // Codes waiting for the network beyond this many are dropped.
 inline constexpr std::size_t kNetEvents = 96;
 // Seeds of the sources, so that runs sound alike and two equal cars do not.
-constexpr std::uint32_t exterior_sound_seed(std::uint64_t k) { return static_cast<std::uint32_t>(7919 * k + 17); }
+constexpr std::uint32_t exterior_sound_seed(std::uint64_t k) {
+  return static_cast<std::uint32_t>(7919 * k + 17);
+}
 inline constexpr std::uint32_t kCabSoundSeed = 104729;
 constexpr std::uint32_t aux_sound_seed(std::uint64_t entry, std::uint64_t car) {
   return static_cast<std::uint32_t>(entry + 7907 * (car + 1));
@@ -84,10 +86,11 @@ inline constexpr float kStraightRadius = 10000000.0f;
 // it parses and stays inside the content) is read and no later one is tried.
 struct FoundSoundScript {
   std::shared_ptr<const formats::SoundScript> script;  // null unless it read without error
-  std::optional<core::VirtualPath> path;              // the candidate read; none when none exists
-  std::string error;                                  // the reader's, when it failed
+  std::optional<core::VirtualPath> path;               // the candidate read; none when none exists
+  std::string error;                                   // the reader's, when it failed
 };
-FoundSoundScript find_sound_script(const core::Vfs& vfs, std::span<const std::optional<core::VirtualPath>> candidates);
+FoundSoundScript find_sound_script(const core::Vfs& vfs,
+                                   std::span<const std::optional<core::VirtualPath>> candidates);
 // `folder` joined with `name`; none when either climbs out of the content or is absolute.
 std::optional<core::VirtualPath> sound_path_in(std::string_view folder, std::string_view name);
 
