@@ -45,12 +45,6 @@ glm::vec3 car_middle(const ViewUnit& unit, std::size_t car, float fraction,
   return (a + (b - a) * fraction) * 0.5f + glm::vec3(0.0f, unit.cars[car].rail_height, 0.0f);
 }
 
-std::array<float, 8> dll_values(const std::uint32_t* values) {
-  std::array<float, 8> out{};
-  for (std::size_t k = 0; k < out.size(); ++k) out[k] = std::bit_cast<float>(values[k]);
-  return out;
-}
-
 }  // namespace
 
 void TrainView::listener_room(const ViewerCamera& camera) {
@@ -169,6 +163,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
   const glm::vec3 eye = camera.eye();
   const float fraction = step_fraction();
 
+  const bool dlls_run = legacy_dlls != nullptr;
+  audio::SoundInputs in;
   std::uint64_t k = 0;
   for (std::size_t u = 0; u < units.size(); ++u) {
     Unit& unit = units[u];
@@ -177,11 +173,19 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
     const std::size_t count = std::min({unit.cars.size(), train_cars.size(), unit.current_positions.size()});
     const bool to_server = !unit.remote && sound_sent_trains.count(unit.train->id()) != 0;
     for (std::size_t i = 0; i < count; ++i, ++k) {
+      // The next car's records, fetched while this one sounds: the pass is bound by memory.
+      if (i + 1 < count) {
+        const Car& next = unit.cars[i + 1];
+        __builtin_prefetch(&next.sounds);
+        __builtin_prefetch(&train_cars[i + 1]);
+        __builtin_prefetch(&unit.current_positions[i + 1]);
+        __builtin_prefetch(next.sounds.source.get());
+      }
       prepare_exterior(unit, u, i, k);
       Car& car = unit.cars[i];
       CarSounds& s = car.sounds;
       const simulation::TrainCar& sim = train_cars[i];
-      audio::SoundInputs in;
+      // Every field is set for each car: one record serves them all.
       const glm::vec3 middle = car_middle(unit, i, fraction, world_origin);
       const float sign = sim.flipped ? -1.0f : 1.0f;
       in.values[0] = sim.speed * sign;
@@ -191,17 +195,24 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
       in.values[12] = static_cast<float>(std::abs(sim.travelled));
       in.camera = u == 0 ? first_camera : 0;
       in.position = {middle.x, middle.y, middle.z};
+      in.codes = {};
+      in.events = {};
       in.volume = outside_heard;
+      in.window_camera = false;
+      in.source_points = {};
+      in.non_positional = false;
+      in.attenuate = false;
 
-      std::array<float, 8> variables{};
+      float* const variables = in.values.data() + 2;
+      std::fill_n(variables, 8, 0.0f);
       const std::uint32_t* dll =
           legacy_dlls && unit.dll_group >= 0
               ? legacy_dlls->car_sound_values(static_cast<std::uint64_t>(unit.dll_group), i)
               : nullptr;
       if (dll) {
-        variables = dll_values(dll);
+        for (std::size_t v = 0; v < 8; ++v) variables[v] = std::bit_cast<float>(dll[v]);
       } else if (unit.remote && s.has_remote_values) {
-        variables = s.remote_values;
+        std::copy(s.remote_values.begin(), s.remote_values.end(), variables);
       } else if (car.engine && car.definition && car.definition->engine) {
         if (unit.traffic_driver) {
           variables[0] = unit.traffic_driver->throttle();
@@ -215,10 +226,9 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
           variables[2] = sim.brake_cylinder / 5.0f;
         }
       }
-      std::copy(variables.begin(), variables.end(), in.values.begin() + 2);
 
       if (to_server) {
-        s.net_values = variables;
+        std::copy_n(variables, 8, s.net_values.begin());
         s.net_distance_travelled = in.values[12];
         const formats::SoundGroup* group = s.source ? s.script->pick_group(s.level) : nullptr;
         for (const std::uint32_t code : car.pending_events) {
@@ -240,9 +250,13 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
       car.track_events.clear();
       car.pending_events.clear();
 
-      update_cab_sound(unit, u, i, in, dt, camera, audio);
-      update_aux_sounds(unit, u, i, in, dt, camera, audio);
-      update_activity_sounds(unit, u, i, in, dt, audio);
+      // Most cars have no cab, aux or activity sounds: only those that may are visited.
+      const bool driven = u == 0 && static_cast<std::int64_t>(i) == driven_car;
+      if (driven || s.cab_source || !car.cab_events.empty())
+        update_cab_sound(unit, u, i, in, dt, camera, audio);
+      if ((dlls_run && unit.dll_group >= 0 && car.engine) || !s.aux.empty() || !car.aux_events.empty())
+        update_aux_sounds(unit, u, i, in, dt, camera, audio);
+      if (!car.activity_sounds.empty()) update_activity_sounds(unit, u, i, in, dt, audio);
     }
   }
 }
