@@ -150,6 +150,23 @@ TEST(TrainSounds, CodesForTheServerStopAt96AndWithoutAnEngineNoQueueGrows) {
   }
 }
 
+TEST(TrainSounds, ATrainThatLeavesTheRouteFallsSilentOnTheNextFrame) {
+  SoundView v(demo_root().root());
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  ASSERT_EQ(v.view->place_consist("Demo_Goods", {4, 100, true}, kRoleStanding), "");
+  const std::uint64_t leaving = v.view->units[1].train->id();
+  v.look_at(1, 0);
+  const auto hum = v.clip("TRAINS/TRAINSET/DemoLoco/SOUND/DemoLoco.sms", "DemoLocoHum.wav");
+  FrameSink sink;
+  v.frames(1, sink);
+  const std::size_t before = sink.loops_of(hum.get()).size();
+  ASSERT_GE(before, 1u);
+  ASSERT_EQ(v.view->remove_train(leaving), "");
+  v.frames(1, sink);
+  EXPECT_EQ(sink.loops_of(hum.get()).size(), before - 1) << "its engine's loop was stopped on the engine";
+  EXPECT_THAT(v.view->retired_sound_sources, IsEmpty());
+}
+
 TEST(TrainSounds, AClipThatIsThereOnlyCompressedPlaysFromTheCompressedFile) {
   const fs::path root = demo_root().copy("sound-ogg");
   test_support::write_file(root / "SOUND/tone.wav", wav_bytes());
