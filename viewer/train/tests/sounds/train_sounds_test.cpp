@@ -183,6 +183,9 @@ TEST(TrainSounds, AClipThatIsThereOnlyCompressedPlaysFromTheCompressedFile) {
   ASSERT_TRUE(clip);
   EXPECT_GT(clip->frames, 0u);
   EXPECT_FALSE(v.clip("SOUND/DemoBoxcar.sms", "absent.wav"));
+  // A clip name that climbs out of the content is not tried, though the climb ends on a file.
+  EXPECT_FALSE(v.clip("SOUND/DemoBoxcar.sms", "../../SOUND/only.wav"));
+  EXPECT_TRUE(v.clip("SOUND/DemoBoxcar.sms", "../SOUND/only.wav"));
   FrameSink sink;
   v.frames(1, sink);
   EXPECT_EQ(sink.loops_of(clip.get()).size(), 2u);
