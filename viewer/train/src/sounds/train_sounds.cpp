@@ -40,8 +40,20 @@ glm::vec3 car_middle(const ViewUnit& unit, std::size_t car, float fraction,
                      const formats::RoutePosition& origin) {
   const CarTrackPose& now = unit.current_positions[car];
   const CarTrackPose& before = car < unit.previous_positions.size() ? unit.previous_positions[car] : now;
-  const glm::vec3 a = to_local(before[0].position(), origin) + to_local(before[1].position(), origin);
-  const glm::vec3 b = to_local(now[0].position(), origin) + to_local(now[1].position(), origin);
+  // Both ends of both steps summed in double, relative to the origin, as to_local takes them.
+  const auto sum = [&origin](const CarTrackPose& p) {
+    const double x = (static_cast<double>(p[0].tile_x) - origin.tile_x + static_cast<double>(p[1].tile_x) -
+                      origin.tile_x) *
+                         2048.0 +
+                     p[0].x + p[1].x - 2.0 * origin.x;
+    const double z = (static_cast<double>(p[0].tile_z) - origin.tile_z + static_cast<double>(p[1].tile_z) -
+                      origin.tile_z) *
+                         2048.0 +
+                     p[0].z + p[1].z - 2.0 * origin.z;
+    return glm::vec3(static_cast<float>(x), static_cast<float>(p[0].y + p[1].y - 2.0 * origin.y),
+                     static_cast<float>(z));
+  };
+  const glm::vec3 a = sum(before), b = sum(now);
   return (a + (b - a) * fraction) * 0.5f + glm::vec3(0.0f, unit.cars[car].rail_height, 0.0f);
 }
 
@@ -179,6 +191,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         __builtin_prefetch(&next.sounds);
         __builtin_prefetch(&train_cars[i + 1]);
         __builtin_prefetch(&unit.current_positions[i + 1]);
+        if (i + 1 < unit.previous_positions.size()) __builtin_prefetch(&unit.previous_positions[i + 1]);
+        __builtin_prefetch(&next.cab_events);
         __builtin_prefetch(next.sounds.source.get());
       }
       prepare_exterior(unit, u, i, k);
