@@ -217,6 +217,13 @@ def rolling_stock(root):
     for name, colour in cab.SCREEN_TEXTURES:
         write(os.path.join(cab_folder, name), ace.plain(colour))
     write(os.path.join(loco, "CABVIEW", stock.ENGINE + ".cvf"), cab.cab_view_file())
+    # The wagons' sounds: the boxcar's is shared in SOUND; the flat's own copy does not read, so
+    # the flat stays silent although SOUND holds a good one.
+    shared = os.path.join(root, "SOUND")
+    write(os.path.join(shared, "DemoBoxcar.sms"), stock.boxcar_sounds("DemoClank.wav"))
+    write(os.path.join(shared, "DemoClank.wav"), wav.hum(0.15, base=220.0))
+    write(os.path.join(shared, "DemoFlat.sms"), stock.bell_sounds("DemoClank.wav"))
+    write(os.path.join(trainset, "DemoFlat", "SOUND", "DemoFlat.sms"), stock.broken_sounds())
     for name, height, colour in [("DemoBoxcar", 3.8, BROWN), ("DemoFlat", 1.4, GREY)]:
         folder = os.path.join(trainset, name)
         write(os.path.join(folder, name + ".wag"), stock.wagon_file(name))

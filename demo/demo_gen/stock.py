@@ -1,5 +1,5 @@
-"""Rolling stock: one diesel engine and two kinds of wagon, their consists and the engine's
-sound definition."""
+"""Rolling stock: one diesel engine and two kinds of wagon, their consists and their sound
+definitions."""
 from .sd import exterior_details, ladder, plane
 from .simis import block, header, quote
 
@@ -58,8 +58,8 @@ def engine_file():
 
 def wagon_file(name):
     if name == "DemoBoxcar":
-        return header("D0t") + _wagon_block(name, "Freight", name + ".s", (2.9, 3.8, 10.0), 20)
-    return header("D0t") + _wagon_block(name, "Freight", name + ".s", (2.9, 1.4, 12.0), 14)
+        return header("D0t") + _wagon_block(name, "Freight", name + ".s", (2.9, 3.8, 10.0), 20, name + ".sms")
+    return header("D0t") + _wagon_block(name, "Freight", name + ".s", (2.9, 1.4, 12.0), 14, name + ".sms")
 
 
 def boxcar_exterior():
@@ -120,3 +120,25 @@ def bell_sounds(wav):
         block("Deactivation", children=[block("Distance", 200, indent=3)], indent=2),
         block("Streams", 1, children=[stream], indent=2)], indent=1)
     return header("x1t") + block("Tr_SMS", children=[group])
+
+
+def boxcar_sounds(wav):
+    """A clank now and then, at random: two boxcars with this one file clank at different times."""
+    clank = block("Random_Trigger", children=[
+        block("Delay_Min_Max", 0.4, 1.6, indent=6), block("Volume_Min_Max", 0.5, 1.0, indent=6),
+        block("PlayOneShot", 1, children=[block("File", quote(wav), -1, indent=7),
+                                          block("SelectionMethod", "SequentialSelection", indent=7)], indent=6)],
+        indent=5)
+    stream = block("Stream", children=[block("Priority", 4, indent=4),
+                                       block("Triggers", 1, children=[clank], indent=4)], indent=3)
+    group = block("ScalabiltyGroup", 5, children=[
+        block("Activation", children=[block("ExternalCam", indent=3), block("CabCam", indent=3),
+                                      block("Distance", 300, indent=3)], indent=2),
+        block("Deactivation", children=[block("Distance", 300, indent=3)], indent=2),
+        block("Streams", 1, children=[stream], indent=2)], indent=1)
+    return header("x1t") + block("Tr_SMS", children=[group])
+
+
+def broken_sounds():
+    """A sound definition that does not read: UTF-16 by its byte-order mark, with an odd byte count."""
+    return b"\xff\xfe" + "Tr_SMS ( )".encode("utf-16-le") + b"\x00"

@@ -151,6 +151,11 @@ class Reader {
       if (act) check(act->activity.error.empty() && act->activity.player_service(), act->activity.error);
     } else if (ext == ".sms") {
       const auto sms = formats::load_sound_script(vfs_, path);
+      // The flat wagon's own copy is meant not to read: the car must then stay silent.
+      if (lower(path.text) == "trains/trainset/demoflat/sound/demoflat.sms") {
+        check(!sms.error.empty(), "the broken copy reads");
+        return problems_;
+      }
       check(sms.error.empty(), sms.error);
       for (const auto& k : sms.unknown_keywords) check(false, "unknown keyword " + k);
     } else if (ext == ".wav") {
@@ -208,7 +213,8 @@ class Reader {
     check(car.engine.has_value() == engine, "engine block");
     check(car.type == (engine ? formats::WagonType::engine : formats::WagonType::freight), "wagon type");
     if (!car.exterior_sound.empty()) {
-      check(vfs_.exists(*path.parent().join("SOUND/" + car.exterior_sound)),
+      check(vfs_.exists(*path.parent().join("SOUND/" + car.exterior_sound)) ||
+                vfs_.exists(*core::VirtualPath::parse("SOUND/" + car.exterior_sound)),
             "sound missing: " + car.exterior_sound);
     }
   }

@@ -25,8 +25,13 @@ const demo::ScratchDemoRoot& scratch() {
   return s;
 }
 
+// Without the flat wagon's definition that the demo holds broken on purpose, so that each copy
+// shows only what its test breaks.
 fs::path copy_of_demo() {
-  return scratch().copy(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  const fs::path root =
+      scratch().copy(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+  fs::remove(root / "TRAINS/TRAINSET/DemoFlat/SOUND/DemoFlat.sms");
+  return root;
 }
 
 struct CheckRun {
@@ -76,13 +81,15 @@ TEST(SoundCheck, UsageWithoutARoot) {
 TEST(SoundCheck, DemoInstallation) {
   const auto r =
       test_support::output(test_support::built(TARVELO_SOUND_CHECK_EXE) + " " + quote(scratch().root()));
-  EXPECT_EQ(r.code, 0);
+  // The flat wagon's own definition does not read, on purpose.
+  EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.out,
-            "scripts: 2 parsed, 0 failed; 2 streams, 2 triggers\n"
+            "scripts: 4 parsed, 1 failed; 4 streams, 4 triggers\n"
             "as RTS reads them: 0 triggers and 0 actions do nothing; 0 groups list no activation camera\n"
             "  of those, 0 have no Activation block\n"
             "world sound files: 1, 0 failed, 1 sources\n"
-            "sound files: 2 used, 2 decoded (0 with a loop region), 0 names missing\n");
+            "sound files: 3 used, 3 decoded (0 with a loop region), 0 names missing\n"
+            "  FAIL TRAINS/TRAINSET/DemoFlat/SOUND/DemoFlat.sms: UTF-16LE file has an odd byte count.\n");
 }
 
 TEST(SoundCheck, ARootThatDoesNotExist) {
@@ -97,7 +104,7 @@ TEST(SoundCheck, AnUndecodableSoundFileFails) {
                            "RIFF, but no sound in it at all");
   const auto r = check(root);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("sound files: 2 used, 1 decoded (0 with a loop region), 0 names missing\n"
+  EXPECT_NE(r.out.find("sound files: 3 used, 2 decoded (0 with a loop region), 0 names missing\n"
                        "  DECODE ROUTES/Demo/SOUND/demobell.wav: unsupported or damaged sound file\n"),
             std::string::npos)
       << r.out;
@@ -117,9 +124,9 @@ TEST(SoundCheck, MissingNamesAreListedButDoNotFail) {
                              sms({cab_group(loop_of("DemoBell.wav"), 1)}));
   const auto r = check(root);
   EXPECT_EQ(r.code, 0) << r.out;
-  EXPECT_NE(r.out.find("scripts: 13 parsed, 0 failed; 13 streams, 25 triggers\n"), std::string::npos)
+  EXPECT_NE(r.out.find("scripts: 15 parsed, 0 failed; 15 streams, 27 triggers\n"), std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("sound files: 2 used, 2 decoded (0 with a loop region), 12 names missing\n"),
+  EXPECT_NE(r.out.find("sound files: 3 used, 3 decoded (0 with a loop region), 12 names missing\n"),
             std::string::npos)
       << r.out;
   const auto missing = lines_starting(r.out, "  missing ");
@@ -136,7 +143,7 @@ TEST(SoundCheck, FailuresAreCountedPastTheListedFifteen) {
   test_support::write_file(root / "ROUTES" / "BROKEN" / "WORLD" / "w+000001+000001.ws", "\xff\xfe!");
   const auto r = check(root);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(r.out.find("scripts: 2 parsed, 20 failed; 2 streams, 2 triggers\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("scripts: 4 parsed, 20 failed; 4 streams, 4 triggers\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("world sound files: 2, 1 failed, 1 sources\n"), std::string::npos) << r.out;
   const auto fails = lines_starting(r.out, "  FAIL ");
   ASSERT_EQ(fails.size(), 15u) << r.out;
@@ -158,13 +165,13 @@ TEST(SoundCheck, WhatIsCollectedAndWhatDoesNothing) {
   const auto r = check(root);
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_EQ(r.out,
-            "scripts: 3 parsed, 0 failed; 3 streams, 4 triggers\n"
+            "scripts: 5 parsed, 0 failed; 5 streams, 6 triggers\n"
             "as RTS reads them: 1 triggers and 1 actions do nothing; 2 groups list no activation camera\n"
             "  of those, 1 have no Activation block\n"
             "  e.g. SOUND/ODD.SMS\n"
             "  e.g. SOUND/ODD.SMS\n"
             "world sound files: 1, 0 failed, 1 sources\n"
-            "sound files: 2 used, 2 decoded (0 with a loop region), 0 names missing\n"
+            "sound files: 3 used, 3 decoded (0 with a loop region), 0 names missing\n"
             "unknown keywords:\n"
             "  trigger:sometimes_trigger        1 scripts\n");
 }

@@ -189,11 +189,14 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     for (Unit& unit : units)
       for (Car& car : unit.cars)
         if (!found && car.activity_id == id && car.uid == ref[2]) found = &car;
-    if (found)
-      found->activity_sounds.push_back({static_cast<std::int32_t>(i), *file, {}});
-    else
+    if (found) {
+      ActivitySound& sound = found->activity_sounds.emplace_back();
+      sound.index = static_cast<std::int32_t>(i);
+      sound.path = *file;
+    } else {
       std::cout << "activity: sound object " << i << " (" << console_text(object.shape) << "): no car "
                 << console_text(object.sound_wagon_id) << std::endl;
+    }
   }
 
   if (act.player_train) {

@@ -155,10 +155,6 @@ void TrainView::set_world_origin(const formats::RoutePosition& origin) {
   world_origin = origin;
 }
 
-void TrainView::stop_car_sounds(audio::VoiceSink&) {
-  // Cars have no sound sources yet.
-}
-
 float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float, float& camera_sway) {
   // The sway spring rests at zero until it is built: the camera keeps its sway.
   (void)unit;

@@ -29,6 +29,8 @@ void TrainView::queue_sound_event(std::uint32_t code, bool all_engines) {
 }
 
 void TrainView::drop_sound_events() {
+  // Without an engine nothing plays, so the sources of cars that left are let go at once.
+  retired_sound_sources.clear();
   for (Unit& unit : units)
     for (Car& car : unit.cars) {
       car.pending_events.clear();

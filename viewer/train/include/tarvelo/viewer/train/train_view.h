@@ -27,6 +27,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/route/route_position.h"
@@ -490,7 +491,23 @@ class TrainView {
   void listener_room(const ViewerCamera& camera);
   // Hands the cab views' events to their cars' sound queues.
   void deliver_cab_events();
-  void update_sound(float dt, const ViewerCamera& camera, audio::AudioEngine& audio);
+  // The cars' exterior, cab, aux and activity sounds (src/sounds); `audio` is the audio engine,
+  // or a stand-in for it.
+  void update_sound(float dt, const ViewerCamera& camera, audio::VoiceSink& audio);
+  void update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t car, const audio::SoundInputs& inputs,
+                        float dt, const ViewerCamera& camera, audio::VoiceSink& audio);
+  void update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_t car,
+                         const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
+                         audio::VoiceSink& audio);
+  void update_activity_sounds(Unit& unit, std::size_t unit_index, std::size_t car,
+                              const audio::SoundInputs& inputs, float dt, audio::VoiceSink& audio);
+  // A clip named by the sound definition at `script`, from the view's clip cache; null when no
+  // file answers the name.
+  std::shared_ptr<const audio::AudioClip> sound_clip_lookup(const core::VirtualPath& script,
+                                                            const std::string& name);
+  // Whether the local point (x, z) lies within `radius` metres of the car between its two ends.
+  bool car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x, float z,
+                    float radius) const;
   // The frame's key events for the DLLs and the plug-in, with the held keys repeated every
   // `delay` seconds of the running time `now` (none for a delay of 0 or less).
   using DllKeyHold = HeldKey;
@@ -576,6 +593,9 @@ class TrainView {
   std::string player_consist_name;
   std::vector<std::string> consist_files;  // virtual paths, once consists_listed
   bool consists_listed = false;
+  // Sound sources of cars that left the route, stopped by the next sound update; they outlive
+  // the Units, whose sources come here as their cars go.
+  std::vector<std::unique_ptr<audio::SoundSource>> retired_sound_sources;
   WagonStore wagon_definitions;  // every car's definition; outlives the Units
   std::vector<Unit> units;       // the first is the player's train when its role is driven
   std::unique_ptr<simulation::TrafficControl> traffic_control;
@@ -745,6 +765,20 @@ class TrainView {
   std::vector<DoorViewCar> door_view_cars;
   std::vector<DoorView> door_views;
   std::vector<std::uint32_t> door_view_car_ids;  // the neighbouring cars whose cabs are looked for
+
+  // Sounds (src/sounds): the one clip cache of every car's sounds, made by the first sound
+  // update; the trains window's random loop starts; the trains whose sounds go to the server;
+  // where the listener is in the cab he is in (room -1: outside every room, or no cab).
+  std::unique_ptr<audio::ClipCache> sound_clips;
+  std::uint8_t random_loop_starts = 1;
+  std::uint8_t random_loop_starts_given = 1;  // what the cars' sources were last given
+  std::set<std::uint64_t> sound_sent_trains;
+  const CabView* listener_cab = nullptr;
+  std::int32_t listener_room_index = -1;
+  glm::vec3 listener_in_cab{0.0f};
+  float outside_heard = 1.0f;
+  std::int32_t traced_room = -2;  // the room of the last trace line
+  std::vector<audio::SoundSourcePointState> cab_source_gains;
 };
 
 // Whether a car has a cab or saloon to walk in: an engine whose record names its cabin.

@@ -13,6 +13,7 @@
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/simulation/track/track_location.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/sounds/car_sounds.h"
 
 namespace tarvelo::formats {
 struct ActivityBlockPoint;
@@ -50,6 +51,9 @@ struct ActivitySound {
   std::int32_t index = 0;  // of the static object
   core::VirtualPath path;
   std::vector<std::uint32_t> pending_triggers;  // the sounds take them when they load it
+  bool looked_up = false;
+  std::shared_ptr<const formats::SoundScript> script;
+  OwnedSoundSource source;
 };
 
 // Where the activity's trains placed so far go, and how many could not be.

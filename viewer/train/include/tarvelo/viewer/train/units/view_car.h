@@ -16,6 +16,7 @@
 #include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/drawing/car_shape_details.h"
 #include "tarvelo/viewer/train/engineer/walk_box_memo.h"
+#include "tarvelo/viewer/train/sounds/car_sounds.h"
 
 namespace tarvelo::viewer {
 
@@ -32,7 +33,7 @@ struct ViewCar {
   core::VirtualPath shape_path;                          // not checked to exist
   std::string folder;                                    // under TRAINS/TRAINSET
   std::string file;                                      // the .eng or .wag name
-  std::string file_as_written;                           // the same in the consist's letter case
+  std::string file_as_written;                           // in the consist's letter case
   bool engine = false;
   bool flipped = false;
   bool cold = false;
@@ -55,6 +56,7 @@ struct ViewCar {
   // Track sounds of the last steps (0 and 2 a rail joint, 1 a junction); the sounds take them.
   std::vector<std::uint8_t> track_events;
   std::vector<ActivitySound> activity_sounds;  // the activity's sound objects on this car
+  CarSounds sounds;                            // its own sets; the aux ones are listed above too
 
   // Appends `codes` in order to the car's, its cab's and every aux sound's queue.
   void append_events(std::span<const std::uint32_t> codes);
