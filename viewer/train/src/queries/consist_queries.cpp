@@ -24,6 +24,8 @@ std::string sort_key(const std::string& path) {
 
 }  // namespace
 
+bool consist_path_less(const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); }
+
 void TrainView::visit_consist_folder(const core::VfsListEntry& entry, int depth) {
   if (entry.is_directory) {
     // Deeper than any content goes, a folder is taken for a loop and left.
@@ -40,8 +42,7 @@ void TrainView::list_consists() {
   if (!vfs) return;
   for (const char* folder : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
     if (const auto path = core::VirtualPath::parse(folder)) visit_consist_folder({*path, true, 0}, 0);
-  std::stable_sort(consist_files.begin(), consist_files.end(),
-                   [](const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); });
+  std::stable_sort(consist_files.begin(), consist_files.end(), consist_path_less);
 }
 
 const std::vector<std::string>& TrainView::consist_list() {

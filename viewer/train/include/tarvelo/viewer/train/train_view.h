@@ -109,6 +109,9 @@ struct LegacyDlls;
 struct SmokeSource;
 struct WorldLabel;
 
+// The consist list's order: by the path after its first "/", lower-cased, byte by byte.
+bool consist_path_less(const std::string& a, const std::string& b);
+
 class TrainView {
  public:
   using Unit = ViewUnit;
@@ -345,7 +348,8 @@ class TrainView {
   std::string measure_consist(std::string_view name, ConsistOutline& out);
   // The folder of the first consist file that can be had as a real file; empty when none can.
   std::filesystem::path consist_dialog_folder();
-  // Gathered once: the content's consist files, case-blind by their path after "TRAINS/".
+  // Gathered once: the content's consist files, case-blind by their path after "TRAINS/"
+  // (consist_path_less).
   const std::vector<std::string>& consist_list();
   void list_consists();
   // One entry of a consist folder's listing: a ".con" file is listed, a folder visited in turn,
