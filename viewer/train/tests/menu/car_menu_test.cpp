@@ -11,6 +11,7 @@
 #include <glm/ext/matrix_transform.hpp>
 
 #include "../frame/frame_fixture.h"
+#include "headless_ui.h"
 #include "tarvelo/viewer/shell/text_table.h"
 
 namespace tarvelo::viewer {
@@ -328,6 +329,36 @@ TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
   g.view->select_menu_target(kCoupling, g.train, 0, kRear);
   g.view->car_menu_pass(away);
   EXPECT_TRUE(g.view->menu_target);
+}
+
+// The window in a headless interface frame: the place, the items, and the keys.
+TEST(CarMenu, TheWindowTellsThePlaceAndTheKeysMoveChooseAndClose) {
+  GoodsView g;
+  testing::HeadlessUi ui;
+  const auto press = [&](ImGuiKey key) {
+    ImGui::GetIO().AddKeyEvent(key, true);
+    const std::string text = ui.frame([&] { g.view->draw_car_menu(); });
+    ImGui::GetIO().AddKeyEvent(key, false);
+    ui.frame([&] { g.view->draw_car_menu(); });
+    return text;
+  };
+  g.view->select_menu_target(kCoupling, g.train, 1, kFront);
+  const std::string text = ui.frame([&] { g.view->draw_car_menu(); });
+  for (const char* part : {"between cars 1 and 2", "Uncouple", "Close end valves", "Disconnect train pipe",
+                           "Num3 or Esc: close"})
+    EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+  press(ImGuiKey_UpArrow);  // wraps to the last item
+  press(ImGuiKey_Enter);
+  EXPECT_EQ(g.view->chosen_action, 2);
+  press(ImGuiKey_DownArrow);
+  press(ImGuiKey_KeypadEnter);
+  EXPECT_EQ(g.view->chosen_action, 1);
+  press(ImGuiKey_Escape);
+  EXPECT_FALSE(g.view->menu_target);
+  EXPECT_FALSE(g.view->chosen_action);
+
+  g.view->select_menu_target(kBogie, g.train, 4, kRear);
+  EXPECT_NE(ui.frame([&] { g.view->draw_car_menu(); }).find("car 5, rear bogie"), std::string::npos);
 }
 
 }  // namespace
