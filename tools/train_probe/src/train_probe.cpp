@@ -9,6 +9,7 @@
 #include "probe_cab.h"
 #include "probe_cab_screens.h"
 #include "probe_captions.h"
+#include "probe_car_menu.h"
 #include "probe_car_view.h"
 #include "probe_details.h"
 #include "probe_dll.h"
@@ -294,6 +295,15 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"aunit", train_probe::aunit},
     {"playerstart", train_probe::playerstart},
     {"block", train_probe::block},
+    {"items", train_probe::items},
+    {"menu", train_probe::menu},
+    {"choose", train_probe::choose},
+    {"menupick", train_probe::menupick},
+    {"menutext", train_probe::menutext},
+    {"setflags", train_probe::setflags},
+    {"carstate", train_probe::carstate},
+    {"repair", train_probe::repair},
+    {"cargo", train_probe::cargo},
     {"wagons", train_probe::wagons},
     {"trigger", train_probe::trigger},
     {"trainonpath", train_probe::trainonpath},

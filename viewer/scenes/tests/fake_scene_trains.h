@@ -94,6 +94,13 @@ struct FakeSceneTrains final : SceneTrains {
   void set_train_parameters(ActivityTrainId train, float speed, float accel, float decel) override {
     calls << "parameters " << train << " " << speed << " " << accel << " " << decel << "\n";
   }
+  bool menu_open = false;
+  void pick_car_part(const glm::vec3&, const glm::mat4&, const glm::vec2& cursor) override {
+    calls << "pick " << cursor.x << " " << cursor.y << "\n";
+  }
+  bool car_menu_engaged() const override { return menu_open; }
+  void choose_car_menu_item(std::int32_t action) override { calls << "choose " << action << "\n"; }
+  std::string car_menu_report() const override { return menu_open ? "open" : "closed"; }
 };
 
 }  // namespace tarvelo::viewer::testing

@@ -232,6 +232,36 @@ TEST(RouteSceneObject, CabCaptionsAreAskedEachFrameAndCarLabelsWhileTheLabelsAre
   s.peer().trains().reset();
 }
 
+// The car-menu key picks at the cursor, or the middle of the view without one; an open menu
+// takes Escape and the capture's choice, and the report comes from the train view.
+TEST(RouteSceneObject, TheCarMenuKeyPicksAtTheCursorAndAnOpenMenuTakesEscape) {
+  Scene s;
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  renderer::ModelRenderer renderer;
+  ViewerCamera camera;
+  SceneClock clock;
+  SceneInput input;
+  input.car_menu = true;
+  s.scene->update(renderer, camera, clock, input);
+  input.cursor_in_window = true;
+  input.cursor_ndc_x = 0.5f;
+  input.cursor_ndc_y = -0.25f;
+  s.scene->update(renderer, camera, clock, input);
+  EXPECT_FALSE(s.scene->handles_escape());
+  s.scene->open_car_menu(8);
+  EXPECT_EQ(s.scene->car_menu_report(), "closed");
+  trains.menu_open = true;
+  EXPECT_TRUE(s.scene->handles_escape());
+  s.scene->open_car_menu(8);
+  EXPECT_EQ(s.scene->car_menu_report(), "open");
+  EXPECT_EQ(trains.calls.str(), "pick 0 0\npick 0.5 -0.25\nchoose 8\n");
+  s.peer().trains().reset();
+  EXPECT_FALSE(s.scene->handles_escape());
+  EXPECT_EQ(s.scene->car_menu_report(), "");
+}
+
 TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
   Scene s;
   SignalView& signals = s.add_signal_view();

@@ -105,7 +105,16 @@ class RouteScene final : public ViewerScene {
   // Attach makes the trains with it once the track network loaded.
   void set_trains_maker(SceneTrainsMaker maker) { trains_maker_ = std::move(maker); }
   void set_track_control_maker(SceneTrackControlMaker maker) { track_control_maker_ = std::move(maker); }
-  bool handles_escape() const override { return track_control_ && track_control_->takes_escape(); }
+  bool handles_escape() const override {
+    return (track_control_ && track_control_->takes_escape()) || (trains_ && trains_->car_menu_engaged());
+  }
+  void open_car_menu(std::uint64_t item) override {
+    if (trains_ && trains_->car_menu_engaged())
+      trains_->choose_car_menu_item(static_cast<std::int32_t>(item));
+  }
+  std::string car_menu_report() const override {
+    return trains_ ? trains_->car_menu_report() : std::string();
+  }
   bool capture_shows_interface() const override { return track_control_ && track_control_->is_open(); }
   void draw_capture_interface(ViewerCamera& camera) override;
 

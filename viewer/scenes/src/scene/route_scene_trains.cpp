@@ -46,6 +46,12 @@ void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, co
   const glm::vec2 cursor = glm::vec2(input.cursor_x, input.cursor_y) * rts_view_scale();
   trains_->handle_cab_input(last_eye_, mouse_ray_, input.clicked, input.shift_held, input.wheel,
                             input.released, cursor, input.left_held);
+  if (input.car_menu) {
+    // Without a cursor over the scene the menu opens at the middle of the view.
+    const glm::vec2 at =
+        input.cursor_in_window ? glm::vec2(input.cursor_ndc_x, input.cursor_ndc_y) : glm::vec2(0.0f);
+    trains_->pick_car_part(last_eye_, last_view_projection_, at);
+  }
   if (input.train_cars) trains_->cycle_car_info_pages(input.shift_for_f5);
   if (input.tape_toggle) trains_->toggle_tape();
   if (input.tape_locomotive) trains_->tape_status();

@@ -114,8 +114,9 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
   frame.eye = camera.eye();
   frame.has_eye = true;
-  const SceneInput menu_input = car_menu_open ? without_arrow_and_enter_keys(given) : SceneInput{};
-  const SceneInput& input = car_menu_open ? menu_input : given;
+  const bool menu_open = menu_target.has_value();
+  const SceneInput menu_input = menu_open ? without_arrow_and_enter_keys(given) : SceneInput{};
+  const SceneInput& input = menu_open ? menu_input : given;
   frame.frame_time = dt;
   if (!frame.dll_air_read) {
     frame.dll_air = integer_setting(read_setting("dll_air"), 0, 0, 2);
@@ -190,8 +191,11 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     if (frame.coupling_repair->seconds_left <= 0) {
       const CouplingRepair repair = *frame.coupling_repair;
       frame.coupling_repair.reset();
-      if (Unit* unit = unit_of(repair.train); unit && repair.car < unit->cars.size()) {
-        unit->train->set_car_flags(repair.car, 1, 0x30, false);
+      // A split in the meantime may have put another car at that index.
+      if (Unit* unit = unit_of(repair.train);
+          unit && repair.car < unit->cars.size() && unit->cars[repair.car].id == repair.car_id) {
+        using namespace simulation::car_flags;
+        unit->train->set_car_flags(repair.car, 1, kDamagedFront | kDamagedRear, false);
         status_text = trf("the coupling of car %zu is fixed", static_cast<std::size_t>(repair.car + 1));
       }
     }

@@ -1,8 +1,93 @@
-// The car menu's frame: there is no car menu yet.
+// The car menu's frame: it closes when its car is gone or left behind, and carries out the item
+// chosen since the last frame; and the report of its state.
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+
+#include <glm/geometric.hpp>
+
+#include "car_menu_parts.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+namespace {
 
-void TrainView::car_menu_pass(const glm::vec3&) {}
+constexpr float kMenuReach = 5.0f;  // beyond half the car's length
+
+std::string car_line(std::size_t index, const simulation::TrainCar& car) {
+  char text[200];
+  std::snprintf(
+      text, sizeof text,
+      "; car %zu ends 0x%02X open 0x%X chocks 0x%X valves 0x%02X handbrake %.2f pipe %.2f cylinder %.2f",
+      index + 1, unsigned{car.end_flags}, unsigned{car.coupling_flags}, unsigned{car.chocks},
+      unsigned{car.valve_flags}, double{car.hand_brake}, double{car.brake_pipe}, double{car.brake_cylinder});
+  return text;
+}
+
+}  // namespace
+
+void TrainView::car_menu_pass(const glm::vec3& eye) {
+  if (!menu_target) return;
+  const CarPart target = *menu_target;
+  const auto close = [this] {
+    menu_target.reset();
+    chosen_action.reset();
+  };
+  const Unit* unit = unit_of(target.train);
+  if (!unit || target.car >= unit->train->cars().size() || target.car >= unit->cars.size()) return close();
+
+  const simulation::TrainCar& car = unit->train->cars()[target.car];
+  const CarPose pose = car_pose(*unit, target.car, false);
+  const float length = car.type ? car.type->length : 20.0f;
+  const bool far = pose.valid && glm::distance(eye, glm::vec3(pose.model[3])) > length / 2 + kMenuReach;
+  const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  if (!target.from_window && (far || (in_cab && car_view == 0))) return close();
+
+  if (!chosen_action) return;
+  const std::int32_t action = *std::exchange(chosen_action, std::nullopt);
+  const std::vector<CarMenuItem> items = car_menu_actions(target);
+  if (std::none_of(items.begin(), items.end(), [action](const CarMenuItem& i) { return i.action == action; }))
+    return;
+  menu_target.reset();
+  apply_car_menu_action(target, action);
+}
+
+std::string TrainView::car_menu_text() const {
+  if (!last_menu_target) return "no car menu";
+  const bool open = menu_target.has_value();
+  const CarPart& part = open ? *menu_target : *last_menu_target;
+  std::string text = part.kind == CarPart::kCoupling ? "coupling" : "bogie";
+  text += " of car " + std::to_string(part.car + 1) + (part.end == CarPart::kFront ? " (front)" : " (rear)");
+  text += open ? ", open:" : ", closed";
+  if (open)
+    for (const CarMenuItem& item : car_menu_actions(part))
+      text += " [" + std::to_string(item.action) + " " + item.label + "]";
+
+  const auto unit = std::find_if(units.begin(), units.end(),
+                                 [&](const Unit& u) { return u.train && u.train->id() == part.train; });
+  if (unit == units.end()) {
+    text += "; its train is gone";
+  } else {
+    const simulation::Train& train = *unit->train;
+    const std::size_t count = train.cars().size();
+    const std::size_t first = part.car > 0 ? static_cast<std::size_t>(part.car - 1) : 0;
+    for (std::size_t i = first; i < count && i <= part.car + 1; ++i) text += car_line(i, train.cars()[i]);
+    text += "; " + std::to_string(count) + " cars in the train";
+    if (part.kind == CarPart::kCoupling && !coupling_cars(part, count).joint() && part.car < count) {
+      const CoupleSearch search = couple_search(train, part, units);
+      if (search.found && search.facing) {
+        char meets[120];
+        std::snprintf(meets, sizeof meets, "; meets a train at %.3f m, speeds %.3f / %.3f m/s",
+                      search.found->distance, double{train.cars()[part.car].speed},
+                      double{search.facing->speed});
+        text += meets;
+      } else {
+        text += "; meets no train within 5 m";
+      }
+    }
+  }
+  if (!status_text.empty()) text += "; message: " + status_text;
+  return text;
+}
 
 }  // namespace tarvelo::viewer

@@ -48,8 +48,18 @@ class SceneTrainsAdapter final : public SceneTrains {
                      static_cast<std::uint32_t>(control.commanded)};
   }
   void draw_windows() override {
+    view.draw_car_menu();
     if (view.legacy_dlls) draw_legacy_cab_window(*view.legacy_dlls, [this] { view.draw_cab_section(); });
   }
+  void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
+                     const glm::vec2& cursor) override {
+    view.pick_car_part(eye, view_projection, cursor);
+  }
+  bool car_menu_engaged() const override { return view.menu_target.has_value(); }
+  void choose_car_menu_item(std::int32_t action) override {
+    if (view.menu_target) view.chosen_action = action;
+  }
+  std::string car_menu_report() const override { return view.car_menu_text(); }
   // Once the handed-over activity's trains are on the track (at once without an activity).
   bool activity_trains_placed() const override { return !view.pending_activity; }
   std::span<SceneTrainUnit> units() override { return {}; }

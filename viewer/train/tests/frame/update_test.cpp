@@ -96,7 +96,7 @@ TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
   EXPECT_EQ(h.valve_position, 1);
 
   // With the car menu open the keys do not reach the train.
-  view.car_menu_open = true;
+  view.select_menu_target(CarPart::kBogie, view.units[0].train->id(), 1, CarPart::kFront);
   SceneInput menu;
   menu.up_held = menu.enter = true;
   v.frame(0.0f, menu);

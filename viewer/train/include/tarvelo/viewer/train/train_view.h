@@ -56,6 +56,7 @@
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/ground/walk_world.h"
+#include "tarvelo/viewer/train/menu/car_menu.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
@@ -466,7 +467,18 @@ class TrainView {
   // false when it has none.
   bool view_car(std::size_t car);
   void load_exterior_details(renderer::ModelLibrary& models);
+  // The car menu (src/menu). The car-menu key picks the coupling or bogie nearest the cursor
+  // (normalized device coordinates) or closes an open menu; a window opens it for a given part.
+  void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection, const glm::vec2& cursor);
+  void select_menu_target(std::uint8_t kind, std::uint64_t train, std::uint64_t car, std::uint8_t end);
+  // In menu order; empty when the part's train or car is not there.
+  std::vector<CarMenuItem> car_menu_actions(const CarPart& part) const;
+  void draw_car_menu();
+  // Once a frame: closes a menu whose car is gone or left behind, and carries out the choice.
   void car_menu_pass(const glm::vec3& eye);
+  // An id the part's kind does not know, or whose conditions do not hold, does nothing.
+  void apply_car_menu_action(const CarPart& part, std::int32_t action);
+  std::string car_menu_text() const;
   void update_contact_wire();
   void feed_world();
   // Sliding derailed cars against the route's objects ahead of them, once a step; only loaded
@@ -749,7 +761,13 @@ class TrainView {
   ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside
   bool awaiting_path_start = false;   // the start-up train waits for its models
   bool start_view_pending = false;
-  bool car_menu_open = false;
+  // The car menu: its target while open, the last one opened (for the report), the item chosen
+  // for the next pass, and the cargo information of one car (shown while frame.cargo_text_time
+  // lasts).
+  std::optional<CarPart> menu_target;
+  std::optional<CarPart> last_menu_target;
+  std::optional<std::int32_t> chosen_action;
+  std::string cargo_text;
   std::uint8_t car_view = 0;  // 0 normal, 1 from the first car, 2 from the last
 
   // Model requests (src/models).

@@ -160,6 +160,13 @@ class SceneTrains {
   }
   // The trains' own windows, drawn while the main panel is shown.
   virtual void draw_windows() {}
+  // The car menu: the car-menu key (the eye, the frame's view-projection and the cursor in
+  // normalized device coordinates), whether a menu is open, an item chosen as if clicked (carried
+  // out by the next update), and the report of the menu's state.
+  virtual void pick_car_part(const glm::vec3&, const glm::mat4&, const glm::vec2&) {}
+  virtual bool car_menu_engaged() const { return false; }
+  virtual void choose_car_menu_item(std::int32_t) {}
+  virtual std::string car_menu_report() const { return {}; }
 
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.

@@ -29,6 +29,7 @@ struct CouplingRepair {
   std::uint64_t car = 0;
   std::uint8_t end = 0;
   float seconds_left = 0;
+  std::uint32_t car_id = 0;  // the car at `car` when the repair began
 };
 
 struct FrameState {

@@ -3,6 +3,7 @@
 // scoring the cars under the mouse.
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <optional>
 
@@ -18,10 +19,13 @@ namespace tarvelo::viewer {
 // the camera as it is.
 void look_along(ViewerCamera& camera, const glm::vec3& direction);
 
-// A car the mouse may point at.
+// A car the mouse may point at, and which of its couplings or bogies (the car menu's kind and
+// end; 0 where only the car counts).
 struct PickedCar {
   std::size_t unit = 0;
   std::size_t car = 0;
+  std::uint8_t kind = 0;
+  std::uint8_t end = 0;
 };
 
 // The mouse's search over the cars' points: the eye, the view-projection matrix and the mouse in
