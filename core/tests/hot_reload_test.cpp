@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -60,19 +61,24 @@ TEST(HotReload, QuickWritesGiveOneChangeAfterTheDebounce) {
   Vfs vfs;
   vfs.mount_folder(dir / "routes", folder_at("Routes"));
   vfs.rebuild_index();
-  ASSERT_TRUE(vfs.start_watching(fast(300)));
+  ASSERT_TRUE(vfs.start_watching(fast(600)));
   EXPECT_TRUE(vfs.take_changes().empty());
   EXPECT_TRUE(vfs.take_changes().empty());
   const auto generation = vfs.stats().generation;
+  Clock::duration longest_gap{};
+  auto last_write = Clock::now();
   for (int i = 1; i <= 3; ++i) {
     if (i > 1) std::this_thread::sleep_for(60ms);
     test::write_file(dir / "routes" / "R" / "a.s", std::string(static_cast<std::size_t>(i), 'x'));
+    if (i > 1) longest_gap = std::max(longest_gap, Clock::now() - last_write);
+    last_write = Clock::now();
   }
-  const auto last_write = Clock::now();
+  // On a machine so busy that a 60 ms sleep outlasts the debounce the writes are no longer quick.
+  if (longest_gap >= 400ms) GTEST_SKIP() << "the writes were held up for longer than the debounce allows";
   auto seen = collect(vfs, [](const auto& s) { return !s.empty(); });
-  EXPECT_GE(Clock::now() - last_write, 250ms);
+  EXPECT_GE(Clock::now() - last_write, 550ms);
   EXPECT_EQ(seen, (std::vector<std::string>{"Routes/R/a.s"}));
-  std::this_thread::sleep_for(400ms);
+  std::this_thread::sleep_for(700ms);
   EXPECT_TRUE(vfs.take_changes().empty());
   EXPECT_EQ(vfs.stats().generation, generation + 1);
   EXPECT_EQ(*vfs.read(vp("routes/r/a.s")), "xxx");
