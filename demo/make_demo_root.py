@@ -15,7 +15,7 @@ import sys
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
 from demo_gen import ace, activity, cab, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
-from demo_gen.layout import CURVE, GRADE, HIGH, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
+from demo_gen.layout import CURVE, GRADE, HIGH, LEVEL, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
 from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
 
@@ -153,8 +153,8 @@ def route(root, layout):
           ace.ace(8, 8, lambda x, y: (255, 240, 200, 255 if (x - 3.5) ** 2 + (y - 3.5) ** 2 < 12 else 0), alpha=True))
 
     # The ground of tile (0, 0) follows the main line, which runs north along x = 0 and climbs its
-    # grade from its south end; the tile east of it stays flat.
-    grade_start = layout.ends[1].z
+    # grade beyond the level stretch at its south end; the tile east of it stays flat.
+    grade_start = layout.ends[1].z + LEVEL
     line = terrain.heights(lambda x, z: min(max(z - grade_start, 0.0) * GRADE, HIGH))
     for tile_x, heights in ((0, line), (1, terrain.flat_heights())):
         name = terrain.tile_name(tile_x, 0)

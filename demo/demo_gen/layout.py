@@ -3,8 +3,8 @@
 Headings are radians about the y axis, 0 looking along +z and growing towards +x; a curve of a
 positive angle turns that way (to the right). Everything lies on tile (0, 0).
 
-    end 1 ==(2: grade)== J3 ==(4: main, platform)== J6 ==(7)== J8 ==(9: level crossing)== end 10
-                          \\==(5: loop)============//          \\==(11: siding)== end 12
+    end 1 ==(2: level, grade)== J3 ==(4: main, platform)== J6 ==(7)== J8 ==(9: level crossing)== end 10
+                                 \\==(5: loop)============//          \\==(11: siding)== end 12
 
 A junction is a point where its nodes meet: the nodes that leave it begin with the sections of
 the switch shape (its straight road or its curve), so every node ends exactly where its pins say.
@@ -17,7 +17,8 @@ THROW = RADIUS * math.sin(math.radians(TURN))      # length along the line of a 
 OFFSET = RADIUS * (1 - math.cos(math.radians(TURN)))  # sideways shift of a points curve
 LOOP_GAP = 2 * OFFSET                              # distance between main line and loop
 CURVE = RADIUS * math.radians(TURN)                # length of a points curve along its arc
-GRADE = 0.005                                      # rising grade of the first 300 m
+LEVEL = 300.0                                      # m of level line at the south end, where trains start
+GRADE = 0.005                                      # rising grade of the 300 m after it
 HIGH = 300 * GRADE                                 # height of the line after the grade
 
 # Track sections (id: (length, radius, angle in degrees)); radius 0 for straight track.
@@ -119,7 +120,7 @@ class Layout:
         self.pins = {}       # index: [(node, end)], in pins first
         start = Pose(0.0, 0.0, -900.0, 0.0)
         self.ends[1] = start
-        self.vectors[2] = VectorNode(2, start, [1] * 6, [HIGH / 3] * 3 + [0.0] * 3)
+        self.vectors[2] = VectorNode(2, start, [1] * 6, [0.0] * 3 + [HIGH / 3] * 3)
         j3 = self.vectors[2].end
         self.junctions[3] = (j3, 30)
         j6 = Pose(0.0, HIGH, 300.0, math.pi)

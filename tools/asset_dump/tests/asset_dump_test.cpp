@@ -241,9 +241,9 @@ TEST(AssetDump, WorldTileReport) {
   EXPECT_EQ(r.code, kAssetDumpOk);
   EXPECT_TRUE(
       r.out.starts_with("route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 40\n"
-                        "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=0.0025,0,0,0.999997\n"))
+                        "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=0,0,0,1\n"))
       << r.out;
-  EXPECT_NE(r.out.find("Signal uid=27 shape=DemoSignal.s local=0,1.5,-340 rotation=0,0,0,1\n"),
+  EXPECT_NE(r.out.find("Signal uid=27 shape=DemoSignal.s local=0,1.3,-340 rotation=0,0,0,1\n"),
             std::string::npos);
   EXPECT_NE(r.out.find("\nLevelCr uid=32 shape=DemoCrossing.s local=0,1.5,700 rotation=0,0,0,1\n"),
             std::string::npos);

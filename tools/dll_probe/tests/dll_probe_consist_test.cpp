@@ -90,11 +90,12 @@ TEST(DllProbeConsist, TheTestDllDrivesTheGoodsTrainThroughItsCab) {
     for (int i = 0; i < n; ++i) speeds.push_back(speed_of(probe.ask("step 1")));
   };
   steps(40);
-  // 20 kN for 2 s on 60 + 2 x 20 + 2 x 14 t; the demo's cars have resistance.
+  // 20 kN for 2 s on 60 + 2 x 20 + 2 x 14 t, standing level; the force may start within the
+  // first exchange's step, a little early.
   const double ideal = 20000.0 * 2.0 / 128000.0;
   const float first = speeds.back();
   EXPECT_GT(first, 0.3 * ideal);
-  EXPECT_LE(first, 1.0 * ideal);
+  EXPECT_LE(first, 1.02 * ideal);
 
   EXPECT_EQ(probe.ask("can 0 0 2"), "can 1");
   steps(2);

@@ -87,8 +87,8 @@ def main(argv):
         subprocess.run([sys.executable, os.path.join(demo, "make_demo_root.py"), root], check=True)
         layout = sections.Layout()
         cases = expectations(layout, sections)
-        # The grade: the first 300 m of node 2 rise 1.5 m.
-        grade = [("pose 2 %r" % d, None, "grade at %.0f m" % d) for d in (0.0, 150.0, 295.0)]
+        # The grade: node 2 rises 1.5 m over the 300 m after its level start.
+        grade = [("pose 2 %r" % d, None, "grade at %.0f m" % d) for d in (305.0, 450.0, 595.0)]
         requests = [c[0] for c in cases + grade]
         run = subprocess.run([probe, root, ROUTE], input="\n".join(requests) + "\n",
                              capture_output=True, text=True, timeout=60)

@@ -204,9 +204,9 @@ TEST_F(ProbeDriving, TheStartViewPlacesTheCameraOnceBesideOrAboveTheTrain) {
       {"3", "start: above, engineer off, eye 43.0465 m from the train's head, 22 m above it", -12, 22, -35,
        -2.661, 0.704},
       // Half the 2.9 m width plus 2 m aside, the engineer on foot there, at his eye height over the
-      // demo's ground (which follows the line), looking along the train.
-      {"2", "start: car, engineer outside, eye 3.88523 m from the train's head, 1.78675 m above it", -3.45,
-       1.787, 0, -3.142, 0},
+      // demo's ground (level with the line), looking along the train.
+      {"2", "start: car, engineer outside, eye 3.90683 m from the train's head, 1.83325 m above it", -3.45,
+       1.833, 0, -3.142, 0},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> lines = s.lines(std::string("startview ") + c.mode);

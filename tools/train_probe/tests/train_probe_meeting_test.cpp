@@ -128,8 +128,10 @@ TEST_F(ProbeMeeting, WagonsThatCannotCoupleMeetAtTheirBuffers) {
                         Case{"Demo_Frail", "message collision: [1-9][0-9]* kN, over DerailBufferForce"}}) {
     SCOPED_TRACE(c.consist);
     Session s = session(std::string("home-") + c.consist);
-    const std::string goods = s.id("place Demo_Goods 2 300 1 0");
-    const std::string wagon = s.id(std::string("place ") + c.consist + " 2 310.3 1 2");  // 0.3 m ahead
+    const std::string goods = s.id("place Demo_Goods 2 200 1 0");
+    // 0.33 m ahead: at 1 m/s the buffers meet within a step, not just at its end, where they
+    // would touch with next to no force.
+    const std::string wagon = s.id(std::string("place ") + c.consist + " 2 210.33 1 2");
     EXPECT_TRUE(read_train(s.ask("train " + wagon)).asleep);
     ASSERT_EQ(s.ask("nudge " + goods + " 1"), "ok");
     ASSERT_EQ(s.ask("step 20"), "stepped 20");
@@ -142,7 +144,7 @@ TEST_F(ProbeMeeting, WagonsThatCannotCoupleMeetAtTheirBuffers) {
 TEST_F(ProbeMeeting, AStandingTrainSleepsAfterThirtySecondsAtRest) {
   Session s = session("home-sleep");
   s.id("place Demo_Goods 2 100 1 0");
-  const std::string light = s.id("place Demo_Light 2 450 1 2");
+  const std::string light = s.id("place Demo_Light 2 250 1 2");
   ASSERT_EQ(s.ask("nudge " + light + " 0.2"), "ok");
   ASSERT_EQ(s.ask("step 590"), "stepped 590");
   const TrainLine rolling = read_train(s.ask("train " + light));

@@ -78,11 +78,8 @@ TEST(CarMenuCapture, TheKeyOpensTheMenuAtTheJointAndTheChosenItemIsCarriedOut) {
       {"8",
        {"^car menu: coupling of car (1 \\(rear\\)|2 \\(front\\)), closed; ",
         "; car 1 ends 0x[89A-F][0-9A-F] ", "; car 2 ends 0x40 "}},
-      // The demo's start train may still roll down the grade there; then it is not uncoupled.
-      {"1",
-       {", closed; ",
-        "(; 1 cars in the train(; meets [^;]*)?; message: uncoupled before car 2$)|"
-        "(; 5 cars in the train; message: stop the train to uncouple$)"}},
+      // The start train stands on the grade: its bearings hold it.
+      {"1", {", closed; ", "; 1 cars in the train(; meets [^;]*)?; message: uncoupled before car 2$"}},
   };
   for (const auto& c : cases) {
     const ChildResult r = menu_run(c.item);

@@ -127,7 +127,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   EXPECT_FALSE(camera.flying);
 
   // From 40 m east of the head the player looks west at it, on foot at the place: on the demo's
-  // ground, which follows the line's climb there to within its samples.
+  // ground, level with the line there.
   const glm::vec3 head = view.to_local(view.units[0].current_positions[0][0].position());
   formats::RoutePosition place;
   place.x = head.x - 40.0;
@@ -136,7 +136,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   view.start_place = place;
   view.spawn = 4;
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
-            "start: position, engineer outside, eye 40.0399 m from the train's head, 1.78675 m above it\n");
+            "start: position, engineer outside, eye 40.042 m from the train's head, 1.83325 m above it\n");
   EXPECT_EQ(view.engineer.mode, kEngineerOnGround);
   EXPECT_TRUE(camera.flying);
   EXPECT_NEAR(camera.yaw, -1.5708f, 1e-3);

@@ -38,7 +38,7 @@ EVENT = (r"(начало|кран (I|II|III|IV|VЭ|V|VI|\?|\d+)|ЭПТ вкл|Э
 COLUMNS = {
     "время": (r"\d\d:\d\d:\d\d", False), "с_начала": (fixed(2), False),
     "событие": ("%s(, %s)*" % (EVENT, EVENT), True), "скорость_кмч": (fixed(2), False),
-    "км": (fixed(3), True), "сигнал": (r"[A-Z_]+", True), "до_сигнала_м": (fixed(0), True),
+    "км": (fixed(3), True), "сигнал": (r"[A-Z][A-Z0-9_]*", True), "до_сигнала_м": (fixed(0), True),
     "воздух": (r"реалистичный|RTS", False), "поезда_с_DLL": (r"кран tarvelo|кран DLL|RTS|-", False),
     "кран": (VALVES, False), "кран_состояние": (INT, False), "редуктор": (fixed(1), True),
     "КК": (r"двойная тяга|экстренное|нормальное", True), "блокировка_367": (r"выкл|вкл", True),

@@ -115,8 +115,8 @@ TEST(TerrainHeight, TheViewReadsEachTileOnceAndAnswersInItsOwnFrame) {
 }
 
 TEST(TerrainHeight, TheDemoGroundFollowsItsLineUpTheGrade) {
-  // The line climbs 1.5 m over its first 300 m; the ground's 32 m samples miss the two bends of
-  // the grade by up to 0.03 m.
+  // The line climbs 1.5 m over the 300 m after its level start; the ground's 32 m samples miss
+  // the two bends of the grade by up to 0.03 m.
   DemoView demo;
   for (const double offset : {40.0, 100.0, 200.0, 290.0, 310.0, 450.0, 590.0}) {
     ASSERT_NE(demo.place("Demo_Light", offset), 0u);
