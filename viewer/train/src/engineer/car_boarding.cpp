@@ -34,8 +34,9 @@ std::optional<ReachablePlace> reachable_ladder(const formats::ExteriorDetails& d
   for (std::size_t i = 0; i < details.ladders.size(); ++i) {
     const formats::ExteriorDetails::Ladder& ladder = details.ladders[i];
     if (!climbable(ladder.trajectory)) continue;
-    const glm::vec3 anchor(pose *
-                           glm::vec4(ladder.position[0], ladder.position[1], ladder.position[2], 1.0f));
+    const glm::vec3 anchor = glm::vec3(pose[0]) * ladder.position[0] +
+                             glm::vec3(pose[1]) * ladder.position[1] +
+                             glm::vec3(pose[2]) * ladder.position[2] + glm::vec3(pose[3]);
     const glm::vec3 to = anchor - eye;
     const float distance = glm::length(to);
     if (!(distance <= ladder.radius)) continue;
@@ -57,12 +58,13 @@ std::optional<BoardingPlace> TrainView::nearest_boarding_place(glm::vec3 eye, gl
                                                                const std::vector<WalkCarBox>* near) {
   std::optional<BoardingPlace> best;
   // The middle between its track points sorts out the far cars before their poses are made.
+  const CarMiddleProbe from_eye(world_origin, eye);
   const auto in_reach = [&](const Unit& unit, std::size_t c, const formats::ExteriorDetails*& details) {
     details = unit.cars[c].details.exterior.get();
     if (unit.remote || !details || details->ladders.empty()) return false;
     const formats::WagonDefinition* wagon = unit.cars[c].definition;
     const double reach = (wagon ? wagon->length : 0.0f) + kCarReach;
-    return car_middle_distance_squared(unit.current_positions[c], world_origin, eye) <= reach * reach;
+    return from_eye.distance_squared(unit.current_positions[c]) <= reach * reach;
   };
   const auto try_car = [&](std::size_t u, std::size_t c, const formats::ExteriorDetails& details,
                            const glm::mat4& pose) {

@@ -83,7 +83,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
     gathered = true;
     const glm::vec3 eye = engineer.position + glm::vec3(0.0f, engineer.eye_height, 0.0f);
     if (const std::optional<BoardingPlace> place =
-            nearest_boarding_place(eye, camera.forward(), &walk_car_boxes)) {
+            nearest_boarding_place(eye, last_camera_forward, &walk_car_boxes)) {
       if (const std::optional<CarOutside> outside = car_outside(place->unit, place->car, false)) {
         ladder_offered = true;
         const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.position, 1.0f));

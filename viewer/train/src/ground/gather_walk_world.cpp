@@ -47,6 +47,7 @@ std::shared_ptr<const CabCollision> take_build(std::future<std::shared_ptr<const
 
 void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models) {
   walk_car_boxes.clear();
+  const CarMiddleProbe from_point(world_origin, point);
   for (std::size_t u = 0; u < units.size(); ++u) {
     Unit& unit = units[u];
     const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
@@ -54,8 +55,7 @@ void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary
       const formats::WagonDefinition* wagon = unit.cars[i].definition;
       const float half_length = walk_car_half_length(wagon ? wagon->length : 0.0f);
       const double reach = 2.0 * half_length + kCarReach;
-      if (!(car_middle_distance_squared(unit.current_positions[i], world_origin, point) <= reach * reach))
-        continue;
+      if (!(from_point.distance_squared(unit.current_positions[i]) <= reach * reach)) continue;
       // A car that stands keeps its box; one that moved, or whose pose reads the ground, is posed.
       WalkBoxMemo& memo = unit.cars[i].walk_box;
       bool keyed = false;

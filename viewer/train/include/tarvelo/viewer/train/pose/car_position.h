@@ -20,19 +20,30 @@ using CarTrackPose = std::array<simulation::WorldPose, 2>;
 // A world place relative to the origin: the tile and metre differences in double, then f32.
 glm::vec3 to_local(const formats::RoutePosition& point, const formats::RoutePosition& origin);
 
-// The square of the horizontal distance from a local point to the middle of a car's track
-// points: a cheap test of nearness before the car's pose is made, over every car of a frame.
-// Each end's own tile counts: the two ends of a car may lie on two tiles.
-inline double car_middle_distance_squared(const CarTrackPose& pose, const formats::RoutePosition& origin,
-                                          const glm::vec3& point) {
-  const simulation::WorldPose& front = pose[0];
-  const simulation::WorldPose& rear = pose[1];
-  const std::int64_t tiles_x = std::int64_t(front.tile_x) + rear.tile_x - 2 * std::int64_t(origin.tile_x);
-  const std::int64_t tiles_z = std::int64_t(front.tile_z) + rear.tile_z - 2 * std::int64_t(origin.tile_z);
-  const double dx = double(tiles_x) * 1024.0 + ((front.x + rear.x) / 2 - origin.x - point.x);
-  const double dz = double(tiles_z) * 1024.0 + ((front.z + rear.z) / 2 - origin.z - point.z);
-  return dx * dx + dz * dz;
-}
+// Measures the horizontal distance from a local point to the middle of a car's track points:
+// a cheap test of nearness before the car's pose is made, over every car of a frame. The origin
+// is folded in once. Each end's own tile counts: the two ends of a car may lie on two tiles.
+struct CarMiddleProbe {
+  std::int64_t tiles_x, tiles_z;  // twice the origin's tile
+  double x, z;                    // the point's place within the origin's tile
+
+  CarMiddleProbe(const formats::RoutePosition& origin, const glm::vec3& point)
+      : tiles_x(2 * std::int64_t(origin.tile_x)),
+        tiles_z(2 * std::int64_t(origin.tile_z)),
+        x(origin.x + point.x),
+        z(origin.z + point.z) {}
+
+  // The square of the distance.
+  double distance_squared(const CarTrackPose& pose) const {
+    const simulation::WorldPose& front = pose[0];
+    const simulation::WorldPose& rear = pose[1];
+    const double dx =
+        double(std::int64_t(front.tile_x) + rear.tile_x - tiles_x) * 1024.0 + ((front.x + rear.x) / 2 - x);
+    const double dz =
+        double(std::int64_t(front.tile_z) + rear.tile_z - tiles_z) * 1024.0 + ((front.z + rear.z) / 2 - z);
+    return dx * dx + dz * dz;
+  }
+};
 
 // previous + (current - previous) * fraction, the difference taken the short way round
 // (within -pi..pi). A non-finite heading gives `current`.
