@@ -28,7 +28,7 @@ void TrainView::drive_car(std::size_t car) {
       return;
     }
   } else if (consist && driven_car >= 0 && consist->unit_flag(static_cast<std::uint64_t>(driven_car))) {
-    replace_cab_view(car, std::move(taken));
+    if (taken) replace_cab_view(car, std::move(taken));
     return;
   }
 
