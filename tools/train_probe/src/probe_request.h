@@ -36,10 +36,11 @@ struct ProbeContext {
   viewer::TrainView& view;
   renderer::ModelLibrary& models;
   viewer::ViewerCamera& camera;
-  viewer::SceneInput& keys;  // for the next update
-  std::string_view line;     // the whole request, for names that hold blanks
-  DllSet& dll;               // the probe's own locomotive-DLL set
-  CabProbe& cab;             // the cab view made last and the hand-made cab record
+  viewer::SceneInput& keys;               // for the next update
+  std::string_view line;                  // the whole request, for names that hold blanks
+  DllSet& dll;                            // the probe's own locomotive-DLL set
+  CabProbe& cab;                          // the cab view made last and the hand-made cab record
+  viewer::ViewerCamera& car_view_camera;  // F3's camera: yaw 0, pitch 0, 10 m from the origin at first
 };
 
 using ProbeHandler = std::string (*)(ProbeContext&, const Fields&);

@@ -11,6 +11,7 @@
 #include "probe_captions.h"
 #include "probe_car_menu.h"
 #include "probe_car_view.h"
+#include "probe_car_views.h"
 #include "probe_details.h"
 #include "probe_dll.h"
 #include "probe_driving.h"
@@ -339,6 +340,13 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     // The views from the first and the last car.
     {"follow", train_probe::follow},
     {"carview", train_probe::carview},
+    // F3's car views, driving another car, cabs viewed, trains handed back and sound changes.
+    {"cycleview", train_probe::cycleview},
+    {"drivecar", train_probe::drivecar},
+    {"viewcab", train_probe::viewcab},
+    {"resume", train_probe::resume},
+    {"resumeleft", train_probe::resumeleft},
+    {"sounds", train_probe::sounds},
     // A car's shape details.
     {"details", train_probe::details},
     // The cab's captions and the cars' numbers in the scene, with the engineer's mode and the
@@ -366,6 +374,10 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
   keys_ = std::make_unique<viewer::SceneInput>();
   dll_ = std::make_unique<train_probe::DllSet>();
   cab_ = std::make_unique<train_probe::CabProbe>();
+  car_view_camera_ = std::make_unique<viewer::ViewerCamera>();
+  car_view_camera_->yaw = 0.0f;
+  car_view_camera_->pitch = 0.0f;
+  car_view_camera_->distance = 10.0f;
 }
 
 TrainProbe::~TrainProbe() {
@@ -377,7 +389,7 @@ TrainProbe::~TrainProbe() {
 std::string TrainProbe::answer(std::string_view line) {
   const Fields f = train_probe::split_fields(line);
   if (f.empty()) return "error empty request";
-  ProbeContext context{*view_, *models_, *camera_, *keys_, line, *dll_, *cab_};
+  ProbeContext context{*view_, *models_, *camera_, *keys_, line, *dll_, *cab_, *car_view_camera_};
   for (const train_probe::ProbeRequest& request : kRequests)
     if (request.word == f[0]) return request.answer(context, f);
   return "error unknown request " + std::string(f[0]);

@@ -113,10 +113,10 @@ TEST_F(ProbeMoves, ThroughThePassageDoorsFromOneEngineIntoTheOther) {
               MatchesRegex("the engineer goes through into car 2 (straight on|at its door): at x -?[0-9.]+ z "
                            "-?[0-9.]+ of its cab \\(its door's point x -?[0-9.]+ z -?[0-9.]+\\)"));
   EXPECT_EQ(mode(s), "standing");
-  // Until another car can be driven, the first stays the driven one.
+  // The cab he walked into has controls: it is the driven one now.
   EXPECT_THAT(
       told(s, "board 0"),
-      ElementsAre("test: the engineer was inside in car 2, the cab of car 1 driven; outer doors open: car 1 "
+      ElementsAre("test: the engineer was inside in car 2, the cab of car 2 driven; outer doors open: car 1 "
                   "0 car 2 0 car 3 0",
                   "test: on foot at the door of the cab of car 1", "ok"));
   // The second engine is turned: its front passage door leads on to the flat, which has no interior.

@@ -99,6 +99,10 @@ struct FakeSceneTrains final : SceneTrains {
     calls << "pick " << cursor.x << " " << cursor.y << "\n";
   }
   bool car_menu_engaged() const override { return menu_open; }
+  void cycle_car_view(ViewerCamera& camera) override {
+    calls << "car view\n";
+    camera.yaw += 1.0f;
+  }
   void choose_car_menu_item(std::int32_t action) override { calls << "choose " << action << "\n"; }
   std::string car_menu_report() const override { return menu_open ? "open" : "closed"; }
 };

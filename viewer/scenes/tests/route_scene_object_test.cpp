@@ -262,6 +262,25 @@ TEST(RouteSceneObject, TheCarMenuKeyPicksAtTheCursorAndAnOpenMenuTakesEscape) {
   EXPECT_EQ(s.scene->car_menu_report(), "");
 }
 
+// F3 cycles the car views on the window's own camera, once per press.
+TEST(RouteSceneObject, F3CyclesTheCarViewsOnTheWindowsCamera) {
+  Scene s;
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  renderer::ModelRenderer renderer;
+  ViewerCamera camera;
+  const float yaw = camera.yaw;
+  SceneClock clock;
+  SceneInput input;
+  s.scene->update(renderer, camera, clock, input);
+  input.cab_view_cycle = true;
+  s.scene->update(renderer, camera, clock, input);
+  EXPECT_EQ(trains.calls.str(), "car view\n");
+  EXPECT_FLOAT_EQ(camera.yaw, yaw + 1.0f);
+  s.peer().trains().reset();
+}
+
 TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
   Scene s;
   SignalView& signals = s.add_signal_view();

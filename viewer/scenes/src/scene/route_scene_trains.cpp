@@ -52,6 +52,7 @@ void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, co
         input.cursor_in_window ? glm::vec2(input.cursor_ndc_x, input.cursor_ndc_y) : glm::vec2(0.0f);
     trains_->pick_car_part(last_eye_, last_view_projection_, at);
   }
+  if (input.cab_view_cycle) trains_->cycle_car_view(camera);
   if (input.train_cars) trains_->cycle_car_info_pages(input.shift_for_f5);
   if (input.tape_toggle) trains_->toggle_tape();
   if (input.tape_locomotive) trains_->tape_status();

@@ -133,7 +133,4 @@ void TrainView::walk_through_door(std::size_t door) {
     drive_car(*neighbour);
 }
 
-// Driving another car comes with the car views; until then the driven car stays as it is.
-void TrainView::drive_car(std::size_t) {}
-
 }  // namespace tarvelo::viewer

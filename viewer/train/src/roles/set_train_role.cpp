@@ -18,6 +18,8 @@ std::string TrainView::set_train_role(std::uint64_t train, std::uint8_t role) {
     if (role == kRoleAi && unit.role != kRoleAi) return "the train has no engine to drive";
     return {};
   }
+  // His own train that ran on in the DLL set takes its DLLs back as they are.
+  const bool left_in_dlls = legacy_dlls && k != 0 && units[k].in_dll_set;
   if (k != 0) {
     units[0].role = kRoleStanding;
     attach_controllers(units[0]);
@@ -33,7 +35,7 @@ std::string TrainView::set_train_role(std::uint64_t train, std::uint8_t role) {
     keyboard_handles->notch = 0;
     keyboard_handles->reverser = 0;
   }
-  attach_driver_controls(nullptr);
+  if (!left_in_dlls || !resume_left_train_dlls()) attach_driver_controls(nullptr);
   followed_train.reset();
   driven_train_name = first.name;
   return {};

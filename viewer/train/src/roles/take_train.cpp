@@ -11,8 +11,8 @@ std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool k
   const std::uint8_t mode = engineer.mode;
   const glm::vec3 position = engineer.position;
   if (std::string error = set_train_role(train, kRoleDriven); !error.empty()) return error;
-  if (car != kAnyCar && static_cast<std::int64_t>(car) != driven_car && car < units[0].cars.size())
-    select_driven_cab(car);
+  // From the car he boards: its cab becomes the driven one, as when he walks into it.
+  if (car != kAnyCar && car < units[0].cars.size()) drive_car(car);
   if (!keep_view && mode == kEngineerOnGround) {
     viewed_cab.reset();
     viewed_car = driven_car;

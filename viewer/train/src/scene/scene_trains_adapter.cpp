@@ -123,11 +123,9 @@ class SceneTrainsAdapter final : public SceneTrains {
     return {state.settled, state.count, state.cab_wanted};
   }
   std::optional<glm::mat4> player_car_pose(std::uint64_t car) const override {
-    if (view.units.empty() || car >= view.units[0].cars.size()) return std::nullopt;
-    const CarPose pose = view.car_pose(view.units[0], car, true);
-    if (!pose.valid) return std::nullopt;
-    return pose.model;
+    return view.first_train_placed() ? view.player_car_pose(car) : std::nullopt;
   }
+  void cycle_car_view(ViewerCamera& camera) override { view.cycle_car_view(camera); }
   bool first_train_placed() const override { return view.first_train_placed(); }
   simulation::Train* first_train() const override { return view.first_train(); }
   std::vector<simulation::Train*> placed_trains() const override { return view.placed_trains(); }

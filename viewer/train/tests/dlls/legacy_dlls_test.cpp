@@ -282,3 +282,30 @@ TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
   EXPECT_GT(flagged, 0u);
   for (const auto& controller : view.units[2].train->state().controllers) EXPECT_FALSE(controller);
 }
+
+// The player takes back his train whose DLLs ran on: its first DLL engine with a cab is driven,
+// from the keyboards' handles and the set's driven unit.
+TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
+  tarvelo::viewer::TrainView& view = *demo->view;
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->consist = std::move(set.consist);
+  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  EXPECT_FALSE(view.resume_left_train_dlls()) << "not in the set";
+  view.units[0].in_dll_set = true;
+  ASSERT_TRUE(view.restart_legacy_dlls());
+  ASSERT_EQ(view.units[0].dll_group, 0);
+  ::testing::internal::CaptureStderr();
+  const bool taken = view.resume_left_train_dlls();
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(taken) << said;
+  EXPECT_NE(said.find("locomotive DLLs: the player takes car 1 of a train they had left\n"),
+            std::string::npos)
+      << said;
+  EXPECT_TRUE(view.keyboard_handles);
+  EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
+  // A wagon is no engine to drive; the set stays on its engine.
+  const std::int64_t driven = view.driven_car;
+  view.drive_car(1);
+  EXPECT_EQ(view.driven_car, driven);
+  EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
+}

@@ -90,6 +90,7 @@ TEST(PassageDoors, HeKeepsHisSidewaysPlaceThroughTheDoorsOrLandsAtTheDoorWithout
   const std::string line = printed([&] { t.view->walk_through_door(t.door("PASSAGE_BACK")); });
   EXPECT_EQ(line.rfind("the engineer goes through into car 2 straight on: at x ", 0), 0u) << line;
   EXPECT_EQ(t.view->viewed_cab_car(), 1);
+  EXPECT_EQ(t.view->driven_car, 1) << "a cab with controls is driven once he is in it";
   EXPECT_EQ(e.mode, kEngineerStanding);
   // The second engine is turned: his left is its right, and he is as far inside.
   EXPECT_NEAR(e.position.x, -0.5f, 0.02f);
@@ -98,13 +99,11 @@ TEST(PassageDoors, HeKeepsHisSidewaysPlaceThroughTheDoorsOrLandsAtTheDoorWithout
 
   // Without interior planes in the second cab there is no floor to land on: he enters at its door.
   Twin bare;
-  bare.view->walk_through_door(bare.door("PASSAGE_BACK"));  // makes car 2's cab the second cab
-  ASSERT_EQ(bare.view->viewed_cab_car(), 1);
-  bare.view->viewed_cab->interior.planes.clear();
-  bare.view->viewed_cab->geometry.reset();
-  std::unique_ptr<CabView> second = std::move(bare.view->viewed_cab);
-  bare.view->cab_view_cache[bare.view->units[0].cars[1].id] = std::move(second);
-  bare.view->viewed_car = bare.view->driven_car;
+  std::unique_ptr<CabView> second = bare.view->take_cab_view(1);
+  ASSERT_TRUE(second);
+  second->interior.planes.clear();
+  second->geometry.reset();
+  bare.view->replace_cab_view(1, std::move(second));
   bare.view->engineer.stand_inside(bare.cab(), {0.5f, 1.25f, -5.05f});
   const std::string at_door = printed([&] { bare.view->walk_through_door(bare.door("PASSAGE_BACK")); });
   EXPECT_EQ(at_door.rfind("the engineer goes through into car 2 at its door: ", 0), 0u) << at_door;

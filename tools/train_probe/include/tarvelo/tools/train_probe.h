@@ -67,6 +67,7 @@ class TrainProbe {
   std::unique_ptr<viewer::SceneInput> keys_;
   std::unique_ptr<train_probe::DllSet> dll_;  // freed before the view, whose trains it drives
   std::unique_ptr<train_probe::CabProbe> cab_;
+  std::unique_ptr<viewer::ViewerCamera> car_view_camera_;
 };
 
 // args: ROOT ROUTE. Loads ROUTES/ROUTE of the installation at ROOT, then answers `in` line by

@@ -66,6 +66,7 @@
 #include "tarvelo/viewer/train/signals/signal_units.h"
 #include "tarvelo/viewer/train/tape/brake_log.h"
 #include "tarvelo/viewer/train/units/view_unit.h"
+#include "tarvelo/viewer/train/views/car_view_records.h"
 #include "tarvelo/viewer/train/windows/saved_window.h"
 
 namespace tarvelo::core {
@@ -134,6 +135,8 @@ class TrainView {
   using TrafficStart = viewer::TrafficStart;
   using ActivityBlockPoint = viewer::ActivityBlockPoint;
   using PathBlockPoint = viewer::PathBlockPoint;
+  using CarViewCamera = viewer::CarViewCamera;
+  using CarSoundChange = viewer::CarSoundChange;
 
   // "All ones": keep the car, or choose one.
   static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
@@ -458,7 +461,8 @@ class TrainView {
   // Whether the player may take this train as his own: any train alone, his own in a network game.
   bool may_take_train(std::uint64_t train) const;
   void walk_through_door(std::size_t door);
-  // Makes a car of the first Unit the driven one (a stand-in until the car views drive cars).
+  // Makes an engine of the driven first Unit the driven cab; its cab view, DLLs or keyboards and
+  // plug-in move with it. Refuses silently (src/views/drive_car.cpp).
   void drive_car(std::size_t car);
   // The self-tests of boarding and of passages, for the car of the first Unit.
   void test_engineer(std::size_t car);
@@ -466,6 +470,26 @@ class TrainView {
   // Makes a car of the first Unit the viewed car, its cab view taken from the cache or made;
   // false when it has none.
   bool view_car(std::size_t car);
+
+  // The car views (src/views): the pose of a car of the first Unit for the capture, and F3's
+  // cycle normal, from the first car, from the last car (one-car trains skip the last).
+  std::optional<glm::mat4> player_car_pose(std::uint64_t car) const;
+  void cycle_car_view(ViewerCamera& camera);
+  // Cab views and DLL state handed from one holder to the next (src/handover). A cab view is
+  // owned by the driven slot, the second slot or the per-car cache, one at a time.
+  // The car's cab view moved out of the cache, else made; null without one.
+  std::unique_ptr<CabView> take_cab_view(std::size_t car);
+  // Makes the car the second viewed car; the cab viewed now, or null (nothing changed) when the
+  // car has none. A cab with controls becomes the driven one.
+  CabView* view_cab(std::size_t car);
+  // A train the server gave back stands here again, with its DLLs as they were; false when no
+  // remote Unit has the train.
+  bool resume_returned_train(std::uint64_t train);
+  // The player takes back his Unit whose DLLs kept running; false on the first step that fails.
+  bool resume_left_train_dlls();
+  // Per car of a local train, in order: its sound events (taken, so each goes once), values and
+  // distance; empty for a remote train or an unknown id.
+  std::vector<CarSoundChange> take_car_sound_changes(std::uint64_t train);
   void load_exterior_details(renderer::ModelLibrary& models);
   // The car menu (src/menu). The car-menu key picks the coupling or bogie nearest the cursor
   // (normalized device coordinates) or closes an open menu; a window opens it for a given part.
@@ -768,7 +792,9 @@ class TrainView {
   std::optional<CarPart> last_menu_target;
   std::optional<std::int32_t> chosen_action;
   std::string cargo_text;
-  std::uint8_t car_view = 0;  // 0 normal, 1 from the first car, 2 from the last
+  std::uint8_t car_view = 0;   // 0 normal, 1 from the first car, 2 from the last
+  ViewerCamera normal_camera;  // as it was when the car views began
+  std::unordered_map<std::uint32_t, CarViewCamera> car_view_cameras;  // by car id, for the view's life
 
   // Model requests (src/models).
   ModelRequests model_requests;

@@ -96,6 +96,8 @@ class SceneTrains {
   virtual SceneTrainsLoading loading_state() const { return {}; }
   // A car of the player's train, its body in the scene's frame; none while it is not placed.
   virtual std::optional<glm::mat4> player_car_pose(std::uint64_t) const { return std::nullopt; }
+  // F3: the view from the first car, then the last, then back to the camera as it was.
+  virtual void cycle_car_view(ViewerCamera&) {}
   virtual bool first_train_placed() const { return false; }
   virtual simulation::Train* first_train() const { return nullptr; }
   // The trains on the track, for the signals and the level crossings.

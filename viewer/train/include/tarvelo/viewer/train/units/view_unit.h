@@ -65,6 +65,8 @@ struct ViewUnit {
   // Poses, distances and body motion taken from the train as it stands now, both steps alike,
   // so that drawing restarts without blending across a change.
   void reset_track_history();
+  // The current body motion taken from the simulation's cars, one entry per car.
+  void capture_car_states();
   // A wagon group's hand brakes, cold engines, hoses and drag shoes on its range of cars.
   void apply_car_parameters(const formats::ActivityWagonGroup& group);
 };

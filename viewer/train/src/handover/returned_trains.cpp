@@ -1,0 +1,84 @@
+// Trains that come back to the player: one the server hands back, and his own whose DLLs kept
+// running while he drove another.
+#include <cstdio>
+#include <iostream>
+#include <utility>
+
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+bool TrainView::resume_returned_train(std::uint64_t train) {
+  Unit* unit = unit_of(train);
+  if (!unit || !unit->remote) return false;
+  unit->remote = false;
+  unit->role = kRoleStanding;
+  // What the other player's sounds sent no longer applies.
+  for (Car& car : unit->cars) {
+    car.sounds.pending_values.clear();
+    car.sounds.has_remote_values = false;
+  }
+  if (!legacy_dlls) return true;
+  unit->in_dll_set = true;
+  restart_legacy_dlls();
+  // The rebuild may have moved the Unit; its name is read after it.
+  const std::uint64_t kept = legacy_dlls->consist ? legacy_dlls->consist->take_resumed_with_dll() : 0;
+  if (kept != 0) {
+    const Unit* now = unit_of(train);
+    std::cout << "locomotive DLLs: " << kept << " cars of " << (now ? now->name : std::string())
+              << " back with their DLLs as they left them\n";
+  }
+  return true;
+}
+
+bool TrainView::resume_left_train_dlls() {
+  if (!legacy_dlls || units.empty() || !units[0].train || !units[0].in_dll_set) return false;
+  Unit& unit = units[0];
+  const trainplugin::LegacyConsist* consist = legacy_dlls->consist.get();
+  const auto dll_car = [&](std::size_t i) {
+    return consist && unit.dll_group >= 0 &&
+           consist->group_flag(static_cast<std::uint64_t>(unit.dll_group), i);
+  };
+  // The first DLL engine with a cab, else the first DLL car.
+  std::optional<std::size_t> chosen;
+  for (std::size_t i = 0; !chosen && i < unit.cars.size(); ++i)
+    if (dll_car(i) && car_has_interior(unit.cars[i].definition)) chosen = i;
+  for (std::size_t i = 0; !chosen && i < unit.cars.size(); ++i)
+    if (dll_car(i)) chosen = i;
+  if (!chosen) return false;
+
+  simulation::Train& train = *unit.train;
+  for (std::size_t i = 0; i < train.cars().size(); ++i) train.set_controller(i, nullptr);
+  keyboard_handles = simulation::make_keyboard_controller(train, *chosen);
+  if (!restart_legacy_dlls()) return false;
+  // The rebuild keeps the first Unit first.
+  Unit& first = units[0];
+  if (!legacy_dlls->consist || legacy_dlls->driven_unit() != static_cast<std::int64_t>(*chosen))
+    if (!legacy_dlls->switch_driven_car(*chosen, *first.train, first.start_state.value_or(-1))) return false;
+  const std::int64_t driven = legacy_dlls->consist ? legacy_dlls->driven_unit() : -1;
+  select_driven_cab(driven >= 0 ? static_cast<std::uint64_t>(driven) : kAnyCar);
+  std::fprintf(stderr, "locomotive DLLs: the player takes car %zu of a train they had left\n",
+               static_cast<std::size_t>(driven + 1));
+  std::fflush(stderr);
+  attach_native();
+  return true;
+}
+
+std::vector<CarSoundChange> TrainView::take_car_sound_changes(std::uint64_t train) {
+  Unit* unit = unit_of(train);
+  if (!unit || unit->remote) return {};
+  std::vector<CarSoundChange> changes;
+  changes.reserve(unit->cars.size());
+  for (Car& car : unit->cars) {
+    CarSoundChange change;
+    const std::vector<std::int32_t> events = std::exchange(car.sounds.net_events, {});
+    change.events.assign(events.begin(), events.end());
+    change.values = car.sounds.net_values;
+    change.distance = car.sounds.net_distance_travelled;
+    changes.push_back(std::move(change));
+  }
+  return changes;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,230 @@
+// Driving another engine of the train and the cab views handed between the driven slot, the
+// second slot and the per-car cache, over a demo copy with a train of two engines and a wagon;
+// trains handed back by the server, the DLL train taken back, the cars' sound changes and the
+// body motion captured after a rebuild.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "../train_view_fixture.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::consist_text;
+using testing::DemoView;
+
+const fs::path& two_engines_root() {
+  static const fs::path root = [] {
+    const fs::path copy = testing::demo_root().copy("two-engines");
+    test_support::write_file(copy / "TRAINS/CONSISTS/Two.con",
+                             consist_text("Two", {{"DemoLoco", "DemoLoco", true, 1},
+                                                  {"DemoBoxcar", "DemoBoxcar", false, 2},
+                                                  {"DemoLoco", "DemoLoco", true, 3}}));
+    return copy;
+  }();
+  return root;
+}
+
+struct TwoEngines : DemoView {
+  TwoEngines() : DemoView(two_engines_root()) {
+    set_language(1);
+    train = place("Two", 300, kRoleDriven);
+  }
+  std::uint32_t id(std::size_t car) const { return view->units[0].cars[car].id; }
+  bool keyboard_drives(std::size_t car) const {
+    const auto& controllers = view->units[0].train->state().controllers;
+    const auto* keyboard = dynamic_cast<const simulation::KeyboardController*>(controllers[car].get());
+    return keyboard && keyboard->driven();
+  }
+  std::uint64_t train = 0;
+};
+
+TEST(DriveCar, AnotherEngineTakesTheDrivenCabAndTheHandlesStartShutOff) {
+  TwoEngines t;
+  TrainView& view = *t.view;
+  ASSERT_EQ(view.driven_car, 0);
+  ASSERT_TRUE(view.driven_cab && view.keyboard_handles);
+  const CabView* first_cab = view.driven_cab.get();
+  view.keyboard_handles->notch = 3;
+  view.keyboard_handles->reverser = 1;
+  view.keyboard_handles->valve_position = 4;
+  view.keyboard_handles->independent = 2.5f;
+
+  view.drive_car(2);
+  EXPECT_EQ(view.driven_car, 2);
+  EXPECT_EQ(view.viewed_car, 2);
+  ASSERT_TRUE(view.driven_cab);
+  EXPECT_FALSE(view.viewed_cab);
+  // The former driven cab waits in the cache, under its car.
+  ASSERT_TRUE(view.cab_view_cache.count(t.id(0)));
+  EXPECT_EQ(view.cab_view_cache[t.id(0)].get(), first_cab);
+  EXPECT_EQ(view.status_text, "the cab of car 3 is driven now");
+  ASSERT_TRUE(view.keyboard_handles);
+  EXPECT_EQ(view.keyboard_handles->notch, 0u);
+  EXPECT_EQ(view.keyboard_handles->reverser, 0);
+  EXPECT_EQ(view.keyboard_handles->valve_position, 0);
+  EXPECT_FLOAT_EQ(view.keyboard_handles->independent, 2.5f);
+  EXPECT_TRUE(t.keyboard_drives(2));
+  EXPECT_FALSE(t.keyboard_drives(0));
+
+  // Back again: the cached cab is the one that comes back.
+  view.drive_car(0);
+  EXPECT_EQ(view.driven_car, 0);
+  EXPECT_EQ(view.driven_cab.get(), first_cab);
+  EXPECT_FALSE(view.cab_view_cache.count(t.id(0)));
+  EXPECT_TRUE(view.cab_view_cache.count(t.id(2)));
+}
+
+TEST(DriveCar, RefusesSilentlyWhatItCannotDrive) {
+  TwoEngines t;
+  TrainView& view = *t.view;
+  const auto* handles = view.keyboard_handles.get();
+  view.status_text = "before";
+  for (const std::size_t car : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{99}}) {
+    view.drive_car(car);  // the driven car, a wagon, past the end
+    EXPECT_EQ(view.driven_car, 0) << car;
+  }
+  // Not while the train is not the driven one.
+  view.units[0].role = kRoleStanding;
+  view.drive_car(2);
+  EXPECT_EQ(view.driven_car, 0);
+  view.units[0].role = kRoleDriven;
+  // An engine whose cab cannot be made.
+  for (auto& d : view.wagon_definitions)
+    if (d.get() == view.units[0].cars[2].definition) d->engine->cabin = "missing.s";
+  view.cab_view_cache.erase(t.id(2));
+  view.drive_car(2);
+  EXPECT_EQ(view.driven_car, 0);
+  EXPECT_EQ(view.keyboard_handles.get(), handles);
+  EXPECT_EQ(view.status_text, "before");
+}
+
+TEST(ViewCab, ACabWithoutItemsIsOnlyViewedAndTheDrivenOneSendsItBackToTheCache) {
+  TwoEngines t;
+  TrainView& view = *t.view;
+  EXPECT_FALSE(view.take_cab_view(1));  // a wagon
+  EXPECT_FALSE(view.take_cab_view(3));
+  EXPECT_FALSE(view.view_cab(1));
+  EXPECT_EQ(view.viewed_cab_car(), 0);
+
+  // A brake-van-like cab: the second engine's, emptied of controls and displays.
+  std::unique_ptr<CabView> bare = view.take_cab_view(2);
+  ASSERT_TRUE(bare);
+  bare->interior.switches.clear();
+  bare->interior.displays.clear();
+  const CabView* second = bare.get();
+  view.replace_cab_view(2, std::move(bare));
+  EXPECT_EQ(view.view_cab(2), second);
+  EXPECT_EQ(view.viewed_car, 2);
+  EXPECT_EQ(view.driven_car, 0);
+  EXPECT_FALSE(view.cab_view_cache.count(t.id(2)));
+  EXPECT_EQ(view.view_cab(2), second);  // viewed already
+
+  const CabView* driven = view.driven_cab.get();
+  EXPECT_EQ(view.view_cab(0), driven);
+  EXPECT_EQ(view.viewed_car, 0);
+  EXPECT_FALSE(view.viewed_cab);
+  EXPECT_EQ(view.cab_view_cache[t.id(2)].get(), second);
+}
+
+TEST(ViewCab, ACabWithControlsBecomesTheDrivenOne) {
+  TwoEngines t;
+  TrainView& view = *t.view;
+  CabView* cab = view.view_cab(2);
+  ASSERT_TRUE(cab);
+  ASSERT_FALSE(cab->interior.switches.empty());
+  EXPECT_EQ(view.driven_car, 2);
+  EXPECT_EQ(view.driven_cab.get(), cab);
+  EXPECT_TRUE(view.cab_view_cache.count(t.id(0)));
+}
+
+TEST(HandOver, AReturnedTrainStandsWithItsRemoteSoundsDroppedAndPrintsNothingWithoutKeptDlls) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  const std::uint64_t other = demo.place("Demo_Light", 500);
+  TrainView::Unit& unit = *view.unit_of(other);
+  EXPECT_FALSE(view.resume_returned_train(other));  // not remote
+  EXPECT_FALSE(view.resume_returned_train(424242));
+  unit.remote = true;
+  unit.role = kRoleAi;
+  unit.cars[0].sounds.pending_values = {1, 2};
+  unit.cars[0].sounds.has_remote_values = true;
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  ::testing::internal::CaptureStdout();
+  EXPECT_TRUE(view.resume_returned_train(other));
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+  const TrainView::Unit& back = *view.unit_of(other);
+  EXPECT_FALSE(back.remote);
+  EXPECT_TRUE(back.in_dll_set);
+  EXPECT_EQ(back.role, kRoleStanding);
+  EXPECT_TRUE(back.cars[0].sounds.pending_values.empty());
+  EXPECT_FALSE(back.cars[0].sounds.has_remote_values);
+  EXPECT_FALSE(view.resume_returned_train(other));  // once only
+}
+
+TEST(HandOver, TheLeftTrainIsTakenBackOnlyWithADllSetThatDrivesItsCars) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  EXPECT_FALSE(view.resume_left_train_dlls());  // nothing at all
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  EXPECT_FALSE(view.resume_left_train_dlls());  // no DLL set
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  EXPECT_FALSE(view.resume_left_train_dlls());  // the train is not in it
+  view.units[0].in_dll_set = true;
+  view.units[0].dll_group = 0;
+  const auto* handles = view.keyboard_handles.get();
+  EXPECT_FALSE(view.resume_left_train_dlls());  // no consist: no car runs a DLL
+  EXPECT_EQ(view.keyboard_handles.get(), handles);
+}
+
+TEST(HandOver, SoundChangesAreTakenOncePerCarAndNeverForARemoteTrain) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  const std::uint64_t id = demo.place("Demo_Goods", 300, kRoleDriven);
+  CarSounds& sounds = view.units[0].cars[3].sounds;
+  sounds.net_events = {8, 9};
+  sounds.net_values = {1, 2, 3, 4, 5, 6, 7, 8};
+  sounds.net_distance_travelled = 12.5f;
+  std::vector<CarSoundChange> changes = view.take_car_sound_changes(id);
+  ASSERT_EQ(changes.size(), 5u);
+  EXPECT_EQ(changes[3].events, (std::vector<std::uint32_t>{8, 9}));
+  EXPECT_EQ(changes[3].values[7], 8.0f);
+  EXPECT_EQ(changes[3].distance, 12.5f);
+  EXPECT_TRUE(changes[0].events.empty());
+  changes = view.take_car_sound_changes(id);
+  ASSERT_EQ(changes.size(), 5u);
+  EXPECT_TRUE(changes[3].events.empty());
+  EXPECT_EQ(changes[3].distance, 12.5f);  // the values stay
+  view.units[0].remote = true;
+  sounds.net_events = {8};
+  EXPECT_TRUE(view.take_car_sound_changes(id).empty());
+  EXPECT_EQ(sounds.net_events.size(), 1u);
+  EXPECT_TRUE(view.take_car_sound_changes(424242).empty());
+}
+
+TEST(HandOver, CapturedCarStatesFollowTheTrainsCars) {
+  DemoView demo;
+  TrainView& view = *demo.view;
+  demo.place("Demo_Goods", 300, kRoleDriven);
+  TrainView::Unit& unit = view.units[0];
+  // Stale values of fewer cars, and a car whose body has moved since.
+  unit.current_controls.assign(2, BodyState{9, 9, 9, 9, 9, 9});
+  auto& moved = const_cast<simulation::TrainCar&>(unit.train->cars()[4]);
+  moved.body_offset[1] = 0.25f;
+  moved.body_output[2] = -0.125f;
+  unit.capture_car_states();
+  ASSERT_EQ(unit.current_controls.size(), 5u);
+  EXPECT_EQ(unit.current_controls[0].offset_x, 0.0f);
+  EXPECT_EQ(unit.current_controls[1].yaw, 0.0f);
+  EXPECT_EQ(unit.current_controls[4].offset_y, 0.25f);
+  EXPECT_EQ(unit.current_controls[4].yaw, -0.125f);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
