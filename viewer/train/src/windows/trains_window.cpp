@@ -116,12 +116,7 @@ void TrainView::draw_route_choices() {
     ImGui::SetNextItemWidth(220.0f);
     ImGui::InputTextWithHint("##situation_name", tr("name"), situation_name.data(), situation_name.size());
     ImGui::SameLine();
-    if (ImGui::Button(tr("Save the trains"))) {
-      // The typed name becomes a file name of the situations folder, never a path out of it.
-      const std::string name = file_name_safe(situation_name.data());
-      const std::string error = save_situation(name);
-      status_text = error.empty() ? window_format("situation %s saved", {name}) : error;
-    }
+    if (ImGui::Button(tr("Save the trains"))) status_text = save_typed_situation();
     const std::vector<std::string> names = list_situations();
     if (names.empty()) {
       disabled(tr("No saved situations on this route yet."));
@@ -145,6 +140,13 @@ void TrainView::draw_route_choices() {
     }
     ImGui::TreePop();
   }
+}
+
+std::string TrainView::save_typed_situation() {
+  // The typed name becomes a file name of the situations folder, never a path out of it.
+  const std::string name = file_name_safe(situation_name.data());
+  const std::string error = save_situation(name);
+  return error.empty() ? window_format("situation %s saved", {name}) : error;
 }
 
 std::string delete_situation_file(const std::filesystem::path& file, const std::string& name) {

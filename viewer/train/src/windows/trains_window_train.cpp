@@ -136,6 +136,18 @@ void TrainView::draw_train_settings() {
            : tr("(off: as RTS, any pipe fall below the reservoir brakes, the stabiliser's slow "
                 "one too)"));
 
+  if (electrification && !electrification->node_entries.empty()) {
+    ImGui::Checkbox(tr("pantographs can burn the wire"), &electrification->burning);
+    ImGui::SameLine();
+    ImGui::Checkbox(tr("each engine its own voltage##line"), &electrification->engine_supply);
+    if (electrification->mode != simulation::Electrification::sections && !electrification->engine_supply)
+      note(electrification->mode == simulation::Electrification::one_supply
+               ? tr("(the route's one supply type)")
+           : electrification->mode == simulation::Electrification::engine_supply_only
+               ? tr("(no .electrotype: the engine's own voltage, as RTS)")
+               : tr("(the route is not electrified)"));
+  }
+
   if (ImGui::TreeNode(tr("Cars and coupling"))) {
     const Unit& unit = units[0];
     const auto& cars = unit.train->cars();

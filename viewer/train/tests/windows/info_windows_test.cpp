@@ -15,6 +15,7 @@
 #include "headless_ui.h"
 #include "tarvelo/simulation/trains/train_car.h"
 #include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/shell/control_settings.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 
@@ -182,6 +183,44 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
                            "Coupling towards the head", "Coupling towards the tail"})
     EXPECT_TRUE(has(popup, part)) << part << "\n" << popup;
   EXPECT_FALSE(w.view->menu_target);
+}
+
+// The prompt line shows the view's own hint before the engineer's, only while the key hints are
+// on, someone is in the cab and the view is the normal one; the cargo text shows while it lasts.
+TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
+  WindowsView w;
+  ASSERT_NE(w.train, 0u);
+  TrainView& v = *w.view;
+  const bool hints = key_hints();
+  set_key_hints(true);
+  v.engineer.prompt = "Enter: sit down %n";
+  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "") << "the engineer is off";
+  v.engineer.mode = kEngineerStanding;
+  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "Enter: sit down %n");
+  v.boarding_prompt = "Enter: board";
+  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "Enter: board");
+  v.car_view = 1;
+  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "") << "the view from the first car";
+  v.car_view = 0;
+  set_key_hints(false);
+  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "");
+  set_key_hints(hints);
+
+  v.cargo_text = "Coal %s, 60.0 t";
+  EXPECT_FALSE(has(w.frame(&TrainView::draw_info_windows), "Coal")) << "its time is up";
+  v.frame.cargo_text_time = 30;
+  EXPECT_TRUE(has(w.frame(&TrainView::draw_info_windows), "Coal %s, 60.0 t"));
+}
+
+TEST(InfoWindows, ATypedSituationNameStaysInTheSituationsFolder) {
+  WindowsView w;
+  ASSERT_NE(w.train, 0u);
+  const std::string typed = "up/down\\side:away";
+  std::copy(typed.begin(), typed.end(), w.view->situation_name.begin());
+  EXPECT_EQ(w.view->save_typed_situation(), "situation up_down_side_away saved");
+  EXPECT_TRUE(std::filesystem::exists(w.view->situations_folder() / "up_down_side_away.situation"));
+  EXPECT_EQ(w.view->list_situations(), std::vector<std::string>{"up_down_side_away"});
+  std::filesystem::remove(w.view->situations_folder() / "up_down_side_away.situation");
 }
 
 }  // namespace

@@ -514,6 +514,8 @@ class TrainView {
   void draw_route_choices();
   void draw_train_settings();
   void draw_train_now();
+  // "Save the trains": the typed name, made fit to be a file name, saved; the status text.
+  std::string save_typed_situation();
   // The speed limits' category of the Unit's train: its service kind, else freight or passenger.
   std::uint8_t limit_category(const Unit& unit) const;
   void advance_cab_blink(float dt);
