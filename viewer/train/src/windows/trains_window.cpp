@@ -30,7 +30,13 @@ void TrainView::draw_trains_window() {
   draw_network_trains();
   draw_cab_section();
   if (legacy_dlls) {
-    ImGui::Checkbox(tr("Cab keys of the locomotive DLL (on foot always on)"), &legacy_dlls->keys_enabled);
+    // On foot the keys always go to the cab: the box shows ticked and cannot be changed then.
+    const bool forced = legacy_dlls->engineer_active;
+    bool keys = legacy_dlls->keys_enabled || forced;
+    ImGui::BeginDisabled(forced);
+    if (ImGui::Checkbox(tr("Cab keys of the locomotive DLL (on foot always on)"), &keys) && !forced)
+      legacy_dlls->keys_enabled = keys;
+    ImGui::EndDisabled();
   } else if (!dll_problem.empty()) {
     ImGui::TextWrapped("%s %s", tr("Locomotive DLLs do not run:"), dll_problem.c_str());
   }

@@ -17,6 +17,7 @@
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/shell/control_settings.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/menu/car_menu.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 
 namespace tarvelo::viewer {
@@ -183,6 +184,38 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
                            "Coupling towards the head", "Coupling towards the tail"})
     EXPECT_TRUE(has(popup, part)) << part << "\n" << popup;
   EXPECT_FALSE(w.view->menu_target);
+
+  // A click on each choice: the mouse over its line, down, then up.
+  const struct {
+    int line;
+    std::uint8_t kind, end;
+  } choices[] = {{1, CarPart::kBogie, CarPart::kFront},
+                 {2, CarPart::kBogie, CarPart::kRear},
+                 {3, CarPart::kCoupling, CarPart::kFront},
+                 {4, CarPart::kCoupling, CarPart::kRear}};
+  for (const auto& c : choices) {
+    w.view->menu_target.reset();
+    w.view->car_pick = TrainView::CarPick{w.train, 2, true};
+    w.frame(&TrainView::draw_info_windows);
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_FALSE(g.OpenPopupStack.empty());
+    const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
+    ASSERT_NE(popup, nullptr);
+    const float line = ImGui::GetTextLineHeightWithSpacing();
+    const ImVec2 at(popup->Pos.x + 30.0f, popup->Pos.y + g.Style.WindowPadding.y + line * (c.line + 0.5f));
+    ImGuiIO& io = ImGui::GetIO();
+    for (const bool down : {false, true, false}) {
+      io.AddMousePosEvent(at.x, at.y);
+      io.AddMouseButtonEvent(0, down);
+      w.frame(&TrainView::draw_info_windows);
+    }
+    ASSERT_TRUE(w.view->menu_target) << c.line;
+    EXPECT_EQ(w.view->menu_target->kind, c.kind) << c.line;
+    EXPECT_EQ(w.view->menu_target->end, c.end) << c.line;
+    EXPECT_EQ(w.view->menu_target->car, 2u);
+    EXPECT_EQ(w.view->menu_target->train, w.train);
+    EXPECT_FALSE(w.view->car_pick) << "the choice ends the request";
+  }
 }
 
 // The prompt line shows the view's own hint before the engineer's, only while the key hints are
@@ -210,6 +243,43 @@ TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
   EXPECT_FALSE(has(w.frame(&TrainView::draw_info_windows), "Coal")) << "its time is up";
   v.frame.cargo_text_time = 30;
   EXPECT_TRUE(has(w.frame(&TrainView::draw_info_windows), "Coal %s, 60.0 t"));
+}
+
+TEST(InfoWindows, TheTrainsWindowFollowsItsSettingsAndKeepsChoicesInTheirLists) {
+  WindowsView w;
+  ASSERT_NE(w.train, 0u);
+  TrainView& v = *w.view;
+  ASSERT_TRUE(v.keyboard_handles);
+  std::string text = w.frame(&TrainView::draw_trains_window);
+  EXPECT_TRUE(has(text, "Coupler sub-steps (RTS)")) << text;
+  EXPECT_TRUE(has(text, "brake II running")) << text;
+  v.coupler_substeps = 3;
+  v.keyboard_handles->valve_position = 7;
+  v.keyboard_handles->reverser = -1;
+  text = w.frame(&TrainView::draw_trains_window);
+  EXPECT_TRUE(has(text, "Coupler sub-steps (experimental)")) << text;
+  EXPECT_TRUE(has(text, "reverser back  brake ?  independent")) << text;
+
+  // With the tree nodes open: the cars with their buttons, and a choice of a situation deleted
+  // from under it comes back into the shorter list.
+  const auto opened = [&] {
+    return w.ui.frame([&] {
+      for (const char* node : {"Situations", "Cars and coupling", "Consist"})
+        ImGui::GetStateStorage()->SetInt(ImGui::GetID(node), 1);
+      v.draw_trains_window();
+    });
+  };
+  ASSERT_EQ(v.save_situation("only"), "");
+  v.selected_situation = 4;
+  text = opened();
+  EXPECT_EQ(v.selected_situation, 0);
+  EXPECT_TRUE(has(text, "only\n    [ Put the trains back ] [ Delete ]")) << text;
+  EXPECT_TRUE(has(text, "     1 DemoLoco\n    [ uncouple here ]")) << text;
+  EXPECT_TRUE(has(text, "     5 DemoFlat\n    Push gently")) << text;
+  EXPECT_TRUE(has(text, "Demo_Goods.con")) << text;
+  std::filesystem::remove(v.situations_folder() / "only.situation");
+  text = opened();
+  EXPECT_TRUE(has(text, "No saved situations on this route yet.")) << text;
 }
 
 TEST(InfoWindows, ATypedSituationNameStaysInTheSituationsFolder) {
