@@ -44,10 +44,10 @@ std::string window_format(const char* format, std::initializer_list<FormatArg> a
       continue;
     }
     std::size_t end = i + 1;
-    std::string spec = "%";
+    std::string conversion = "%";
     while (end < f.size() && std::string_view("-+ #0").find(f[end]) != std::string_view::npos)
-      spec += f[end++];
-    while (end < f.size() && ((f[end] >= '0' && f[end] <= '9') || f[end] == '.')) spec += f[end++];
+      conversion += f[end++];
+    while (end < f.size() && ((f[end] >= '0' && f[end] <= '9') || f[end] == '.')) conversion += f[end++];
     while (end < f.size() && std::string_view("hljztL").find(f[end]) != std::string_view::npos) ++end;
     if (end >= f.size() || std::string_view("sfdiu").find(f[end]) == std::string_view::npos) {
       out += f.substr(i, end - i + 1);  // not one of ours: shown as written, never executed
@@ -72,13 +72,13 @@ std::string window_format(const char* format, std::initializer_list<FormatArg> a
     }
     char text[96];
     if (!whole)
-      std::snprintf(text, sizeof text, (spec + 'f').c_str(), number);
+      std::snprintf(text, sizeof text, (conversion + 'f').c_str(), number);
     else if (type == 'u')
-      std::snprintf(text, sizeof text, (spec + "llu").c_str(),
+      std::snprintf(text, sizeof text, (conversion + "llu").c_str(),
                     static_cast<unsigned long long>(
                         value.kind == FormatArg::kInteger ? value.integer : static_cast<long long>(number)));
     else
-      std::snprintf(text, sizeof text, (spec + "lld").c_str(),
+      std::snprintf(text, sizeof text, (conversion + "lld").c_str(),
                     value.kind == FormatArg::kInteger ? value.integer : static_cast<long long>(number));
     out += text;
   }
