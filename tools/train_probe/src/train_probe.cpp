@@ -26,6 +26,7 @@
 #include "probe_situations.h"
 #include "probe_start.h"
 #include "probe_walking.h"
+#include "probe_windows.h"
 #include "probe_world.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
@@ -355,6 +356,9 @@ constexpr train_probe::ProbeRequest kRequests[] = {
     {"hover", train_probe::hover},
     {"captions", train_probe::captions},
     {"labels", train_probe::labels},
+    // The train view's windows: one shown, and the texts of one frame of them.
+    {"show", train_probe::show},
+    {"panel", train_probe::panel},
 };
 
 }  // namespace

@@ -105,6 +105,12 @@ struct FakeSceneTrains final : SceneTrains {
   }
   void choose_car_menu_item(std::int32_t action) override { calls << "choose " << action << "\n"; }
   std::string car_menu_report() const override { return menu_open ? "open" : "closed"; }
+  void draw_overlay() override { calls << "overlay\n"; }
+  void draw_info_windows() override { calls << "info\n"; }
+  void draw_trains_window() override { calls << "trains\n"; }
+  void cycle_car_info_pages(bool whole) override { calls << "f5 " << whole << "\n"; }
+  void toggle_limits_window() override { calls << "limits\n"; }
+  void toggle_stations_window() override { calls << "stations\n"; }
 };
 
 }  // namespace tarvelo::viewer::testing

@@ -281,6 +281,30 @@ TEST(RouteSceneObject, F3CyclesTheCarViewsOnTheWindowsCamera) {
   s.peer().trains().reset();
 }
 
+// The window keys reach the train view, its overlay and information windows come with the panel,
+// and the trains tab is its trains window.
+TEST(RouteSceneObject, TheTrainsWindowsAndTheirKeysGoToTheTrainView) {
+  Scene s;
+  testing::HeadlessUi ui;
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  renderer::ModelRenderer renderer;
+  ViewerCamera camera;
+  SceneClock clock;
+  SceneInput input;
+  input.train_cars = true;
+  input.shift_for_f5 = true;
+  input.speed_limits = true;
+  input.stations_ahead = true;
+  s.scene->update(renderer, camera, clock, input);
+  ui.frame([&] { s.scene->draw_panel(camera); });
+  ui.frame([&] { s.scene->draw_train_panel(); });
+  EXPECT_EQ(trains.calls.str(), "f5 1\nlimits\nstations\noverlay\ninfo\ntrains\n");
+  s.peer().trains().reset();
+  EXPECT_EQ(ui.frame([&] { s.scene->draw_train_panel(); }), tr("No train yet."));
+}
+
 TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {
   Scene s;
   SignalView& signals = s.add_signal_view();

@@ -1276,6 +1276,15 @@ const TextPair text_pairs[text_pair_count] = {
     {"traffic (AI)", "трафик (ИИ)"},
     {"Keys", "Клавиши"},
     {"No.", "№"},
+    {"situation %s: cannot delete: ", "ситуация %s: не удаётся удалить: "},
+    {"(RTS)", "(RTS)"},
+    {"(experimental)", "(экспериментально)"},
+    {", derailed", ", сход с рельсов"},
+    {", END OF TRACK", ", КОНЕЦ ПУТИ"},
+    {"car %zu", "вагон %zu"},
+    {"%.2f (ind.)", "%.2f (вспом.)"},
+    {"%4.0f km/h", "%4.0f км/ч"},
+    {"%.2f km", "%.2f км"},
 };
 // clang-format on
 

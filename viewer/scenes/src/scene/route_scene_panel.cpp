@@ -49,15 +49,21 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   }
   if (smoke_) state.smoke_puffs = smoke_->puff_count();
   draw_route_props(state, culling_, toggles_, labels_);
-  if (signals_) signals_->draw_window();
-  draw_content_section(setup_, models_.get(), last_reload_batch_);
   if (overlay_) overlay_->draw_panel();
-  if (trains_) trains_->draw_windows();
+  if (trains_) trains_->draw_overlay();
+  if (signals_) signals_->draw_window();
   draw_track_control(camera);
+  if (trains_) trains_->draw_info_windows();
+  draw_content_section(setup_, models_.get(), last_reload_batch_);
   draw_world_labels();
 }
 
-void RouteScene::draw_train_panel() { draw_no_train_panel(); }
+void RouteScene::draw_train_panel() {
+  if (trains_)
+    trains_->draw_trains_window();
+  else
+    draw_no_train_panel();
+}
 
 RouteStatistics RouteScene::statistics() const {
   RouteStatistics s;

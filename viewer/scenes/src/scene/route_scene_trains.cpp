@@ -54,6 +54,8 @@ void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, co
   }
   if (input.cab_view_cycle) trains_->cycle_car_view(camera);
   if (input.train_cars) trains_->cycle_car_info_pages(input.shift_for_f5);
+  if (input.speed_limits) trains_->toggle_limits_window();
+  if (input.stations_ahead) trains_->toggle_stations_window();
   if (input.tape_toggle) trains_->toggle_tape();
   if (input.tape_locomotive) trains_->tape_status();
   trains_->set_signal_system(signals_ ? signals_->system.get() : nullptr);

@@ -137,6 +137,11 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     awaiting_path_start = false;
     finish_path_start_wait();
   }
+  // The trains window's "Put on the path start" waits until the train's cars have settled.
+  if (put_on_path_request && !awaiting_path_start) {
+    put_on_path_request = false;
+    finish_path_start_wait();
+  }
   if (!units[0].train->network()) return;
 
   if ((spawn != 0 || start_view_pending) && !awaiting_path_start && units[0].role == kRoleDriven) {

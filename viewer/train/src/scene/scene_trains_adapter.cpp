@@ -47,10 +47,11 @@ class SceneTrainsAdapter final : public SceneTrains {
     return std::pair{static_cast<std::uint32_t>(control.settled),
                      static_cast<std::uint32_t>(control.commanded)};
   }
-  void draw_windows() override {
-    view.draw_car_menu();
-    if (view.legacy_dlls) draw_legacy_cab_window(*view.legacy_dlls, [this] { view.draw_cab_section(); });
-  }
+  void draw_overlay() override { view.draw_overlay(); }
+  void draw_info_windows() override { view.draw_info_windows(); }
+  void draw_trains_window() override { view.draw_trains_window(); }
+  void toggle_limits_window() override { view.limits_window_open = !view.limits_window_open; }
+  void toggle_stations_window() override { view.stations_window_open = !view.stations_window_open; }
   void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
                      const glm::vec2& cursor) override {
     view.pick_car_part(eye, view_projection, cursor);

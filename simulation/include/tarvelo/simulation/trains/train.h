@@ -95,6 +95,7 @@ class Train {
   void set_body_motion(uint8_t mode);
   void set_rail_condition(uint8_t code) { settings_.rail_condition = code; }
   void set_limit_brake_force(bool on) { settings_.limit_brake_force = on; }
+  void set_distributor_stability(bool on) { settings_.distributor_stability = on; }
   void set_car_extents(uint64_t car, float front, float rear);
   void set_brake_shoes(uint64_t car, std::array<uint8_t, 2> kinds);
   void renew_brake_shoes(uint64_t car, uint64_t bogie);

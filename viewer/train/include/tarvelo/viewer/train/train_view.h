@@ -10,6 +10,7 @@
 // (src/paths), situations (src/situations), the car pose (src/pose), the per-frame update
 // (src/frame), model requests (src/models), drawing (src/drawing) and smoke (src/smoke).
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -524,6 +525,23 @@ class TrainView {
   void write_brake_log_header();
   // The car information window's pages (F5), or with `summary` the whole train (Shift+F5).
   void cycle_car_info_pages(bool summary);
+  // The overlay windows of the interface pass (src/windows): the car menu, the cargo text and the
+  // car, limits and stations windows; then the locomotive-DLL cab window and the prompt line.
+  void draw_info_windows();
+  void draw_overlay();
+  // The trains tab, drawn inside a window the route scene opened.
+  void draw_trains_window();
+  void draw_car_info_window(Unit& unit);
+  void draw_limits_window(Unit& unit);
+  void draw_stations_window(Unit& unit);
+  void draw_network_trains();
+  void draw_route_choices();
+  void draw_train_settings();
+  void draw_train_now();
+  // "Save the trains": the typed name, made fit to be a file name, saved; the status text.
+  std::string save_typed_situation();
+  // The speed limits' category of the Unit's train: its service kind, else freight or passenger.
+  std::uint8_t limit_category(const Unit& unit) const;
   void advance_cab_blink(float dt);
   void update_pantographs(float dt);
   void update_car_doors(float dt);
@@ -733,8 +751,24 @@ class TrainView {
   bool all_cars_info = false;
   std::size_t car_info_first = 0;
   SavedWindowPosition hud_car_info{"hud_car_info"};
-  SavedWindowPosition hud_limits{"hud_limits"};
-  SavedWindowPosition hud_stations{"hud_stations"};
+  SavedWindowPosition hud_limits{"hud_limits", 0, 0, 1};
+  SavedWindowPosition hud_stations{"hud_stations", 0, 0, 1};
+  bool limits_window_open = false;
+  bool stations_window_open = false;
+  // A right click on a car's name in the car window asks for its popup: train id and car index.
+  struct CarPick {
+    std::uint64_t train = 0;
+    std::uint64_t car = 0;
+    bool requested = false;
+  };
+  std::optional<CarPick> car_pick;
+  // The trains window's choices, kept while it is closed.
+  std::array<char, 96> consist_filter{};
+  std::int32_t selected_consist = -1;
+  std::int32_t consist_start_state = -1;  // 0 cold, 1 on, any other running
+  std::array<char, 64> situation_name{};
+  std::int32_t selected_situation = 0;
+  bool put_on_path_request = false;
 
   // Train settings.
   std::int32_t coupler_substeps = 1;

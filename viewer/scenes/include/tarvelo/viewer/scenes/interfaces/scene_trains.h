@@ -160,8 +160,14 @@ class SceneTrains {
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t) const {
     return std::nullopt;
   }
-  // The trains' own windows, drawn while the main panel is shown.
-  virtual void draw_windows() {}
+  // The trains' windows of the interface pass: the overlay (the locomotive-DLL cab window and the
+  // prompt line), the information windows with the car menu, and the trains tab's content.
+  virtual void draw_overlay() {}
+  virtual void draw_info_windows() {}
+  virtual void draw_trains_window() {}
+  // The keys of the limits and the stations windows.
+  virtual void toggle_limits_window() {}
+  virtual void toggle_stations_window() {}
   // The car menu: the car-menu key (the eye, the frame's view-projection and the cursor in
   // normalized device coordinates), whether a menu is open, an item chosen as if clicked (carried
   // out by the next update), and the report of the menu's state.

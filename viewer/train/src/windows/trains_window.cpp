@@ -1,0 +1,168 @@
+// The trains window: the player's network trains, the locomotive DLLs' cab keys, the path, the
+// consist and the situations; then the train's settings and its state now (beside this file).
+#include <imgui.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/text/file_name_safe.h"
+#include "tarvelo/viewer/train/text/list_text.h"
+#include "tarvelo/viewer/train/train_view.h"
+#include "tarvelo/viewer/train/windows/window_text.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+void text(const std::string& line) { ImGui::TextUnformatted(line.c_str()); }
+void disabled(const char* line) { ImGui::TextDisabled("%s", line); }
+
+// A choice of a list, kept within it.
+std::int32_t clamped(std::int32_t index, std::size_t size) {
+  return size == 0 ? 0 : std::clamp(index, 0, static_cast<std::int32_t>(size) - 1);
+}
+
+}  // namespace
+
+void TrainView::draw_trains_window() {
+  draw_network_trains();
+  draw_cab_section();
+  if (legacy_dlls) {
+    // On foot the keys always go to the cab: the box shows ticked and cannot be changed then.
+    const bool forced = legacy_dlls->engineer_active;
+    bool keys = legacy_dlls->keys_enabled || forced;
+    ImGui::BeginDisabled(forced);
+    if (ImGui::Checkbox(tr("Cab keys of the locomotive DLL (on foot always on)"), &keys) && !forced)
+      legacy_dlls->keys_enabled = keys;
+    ImGui::EndDisabled();
+  } else if (!dll_problem.empty()) {
+    ImGui::TextWrapped("%s %s", tr("Locomotive DLLs do not run:"), dll_problem.c_str());
+  }
+  if (!network_game) draw_route_choices();
+  if (!status_text.empty()) text(status_text);
+  const bool own_train = !units.empty() && units[0].train && !units[0].remote;
+  if (own_train && units[0].train->network()) draw_train_settings();
+  draw_train_now();
+}
+
+void TrainView::draw_network_trains() {
+  if (own_network_trains.empty()) return;
+  text(tr("Your trains (network): on foot, Enter at a cab door takes one"));
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    Unit& unit = units[i];
+    if (!unit.train || !own_network_trains.contains(unit.train->id())) continue;
+    const std::uint64_t id = unit.train->id();
+    ImGui::PushID(static_cast<int>(id ^ (id >> 32)));
+    ImGui::BulletText("%s", unit.name.c_str());
+    ImGui::SameLine();
+    if (i == 0 && unit.role == kRoleDriven) {
+      ImGui::TextDisabled("(%s)", tr("driven"));
+    } else if (ImGui::SmallButton(tr("Drive"))) {
+      if (std::string error = take_train(id, kAnyCar, false); !error.empty()) status_text = tr(error.c_str());
+    }
+    ImGui::PopID();
+  }
+}
+
+void TrainView::draw_route_choices() {
+  // Paths.
+  if (route_paths.empty()) {
+    disabled(tr("The route has no paths (PATHS/*.pat)."));
+  } else {
+    start_path = clamped(start_path, route_paths.size());
+    const std::string preview = trains_window_item_label(route_paths[static_cast<std::size_t>(start_path)]);
+    if (ImGui::BeginCombo(tr("Path"), preview.c_str())) {
+      for (std::size_t i = 0; i < route_paths.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        const std::string label = trains_window_item_label(route_paths[i]);
+        if (ImGui::Selectable(label.c_str(), static_cast<std::int32_t>(i) == start_path))
+          start_path = static_cast<std::int32_t>(i);
+        ImGui::PopID();
+      }
+      ImGui::EndCombo();
+    }
+    if (!units.empty() && units[0].train && ImGui::Button(tr("Put on the path start")))
+      put_on_path_request = true;
+  }
+
+  // Consists.
+  if (ImGui::TreeNode(tr("Consist"))) {
+    const std::vector<std::string>& files = consist_list();
+    ImGui::InputText(tr("Filter"), consist_filter.data(), consist_filter.size());
+    const std::vector<ConsistItem> items = consist_items(files, consist_filter.data());
+    if (ImGui::BeginListBox("##consists", ImVec2(-1.0f, 160.0f))) {
+      for (const ConsistItem& item : items) {
+        ImGui::PushID(static_cast<int>(item.index));
+        if (ImGui::Selectable(item.text.c_str(), static_cast<std::int32_t>(item.index) == selected_consist))
+          selected_consist = static_cast<std::int32_t>(item.index);
+        if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", files[item.index].c_str());
+        ImGui::PopID();
+      }
+      ImGui::EndListBox();
+    }
+    const char* states[] = {tr("running"), tr("cold"), tr("on, standing")};
+    int state = start_state_item(consist_start_state);
+    ImGui::SetNextItemWidth(160.0f);
+    if (ImGui::Combo(tr("Start state##consist"), &state, states, 3))
+      consist_start_state = start_state_of_item(state);
+    ImGui::SameLine();
+    disabled(tr("(at the next load)"));
+    if (selected_consist >= 0 && static_cast<std::size_t>(selected_consist) < files.size() &&
+        ImGui::Button(tr("Load on the path"))) {
+      pending_consist = files[static_cast<std::size_t>(selected_consist)];
+      start_mode = consist_start_state == 0 ? 0 : consist_start_state == 1 ? 1 : 2;
+    }
+    ImGui::TreePop();
+  }
+
+  // Situations.
+  if (ImGui::TreeNode(tr("Situations"))) {
+    ImGui::SetNextItemWidth(220.0f);
+    ImGui::InputTextWithHint("##situation_name", tr("name"), situation_name.data(), situation_name.size());
+    ImGui::SameLine();
+    if (ImGui::Button(tr("Save the trains"))) status_text = save_typed_situation();
+    const std::vector<std::string> names = list_situations();
+    if (names.empty()) {
+      disabled(tr("No saved situations on this route yet."));
+    } else {
+      selected_situation = clamped(selected_situation, names.size());
+      if (ImGui::BeginListBox("##situations", ImVec2(-1.0f, 110.0f))) {
+        for (std::size_t i = 0; i < names.size(); ++i) {
+          ImGui::PushID(static_cast<int>(i));
+          if (ImGui::Selectable(names[i].c_str(), static_cast<std::int32_t>(i) == selected_situation))
+            selected_situation = static_cast<std::int32_t>(i);
+          ImGui::PopID();
+        }
+        ImGui::EndListBox();
+      }
+      const std::string& name = names[static_cast<std::size_t>(selected_situation)];
+      const std::filesystem::path file =
+          situations_folder() / std::filesystem::path(name).replace_extension(".situation");
+      if (ImGui::Button(tr("Put the trains back"))) pending_situation = file.string();
+      ImGui::SameLine();
+      if (ImGui::Button(tr("Delete"))) status_text = delete_situation_file(file, name);
+    }
+    ImGui::TreePop();
+  }
+}
+
+std::string TrainView::save_typed_situation() {
+  // The typed name becomes a file name of the situations folder, never a path out of it.
+  const std::string name = file_name_safe(situation_name.data());
+  const std::string error = save_situation(name);
+  return error.empty() ? window_format("situation %s saved", {name}) : error;
+}
+
+std::string delete_situation_file(const std::filesystem::path& file, const std::string& name) {
+  std::error_code error;
+  const bool removed = std::filesystem::remove(file, error);
+  if (removed && !error) return window_format("situation %s deleted", {name});
+  // A file that stayed is no success to report.
+  const std::string reason =
+      error ? error.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+  return window_format("situation %s: cannot delete: ", {name}) + reason;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,248 @@
+// The trains window's lower half: the train's settings with their notes, its cars with the
+// uncouple buttons, and the train's state now with the driving keys.
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
+#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/text/list_text.h"
+#include "tarvelo/viewer/train/train_view.h"
+#include "tarvelo/viewer/train/windows/car_number_label.h"
+#include "tarvelo/viewer/train/windows/window_text.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+void text(const std::string& line) { ImGui::TextUnformatted(line.c_str()); }
+
+void note(const char* line) {
+  ImGui::SameLine();
+  ImGui::TextDisabled("%s", line);
+}
+
+const char* rails_note(std::int32_t rails, std::uint8_t weather) {
+  if (rails == 1) rails = weather == 2 ? 3 : weather == 1 ? 4 : 2;
+  switch (rails) {
+    case 0:
+      return tr("(RTS's adhesion; no wheel slide limit by weather)");
+    case 2:
+      return tr("(now dry: adhesion 0.33 standing, 0.21 at 100 km/h)");
+    case 3:
+      return tr("(now wet: 0.65 of dry; the shoes get wet, braking dries them)");
+    case 4:
+      return tr("(now snow: 0.5 of dry; the shoes get wet, braking dries them)");
+    case 5:
+      return tr("(now ice: 0.35 of dry)");
+    default:
+      return tr("(now leaves: 0.3 of dry)");
+  }
+}
+
+}  // namespace
+
+void TrainView::draw_train_settings() {
+  ImGui::SeparatorText(tr("Train settings"));
+  ImGui::Checkbox(tr("Camera follows (V)"), &camera_follows);
+  const std::int64_t driven = driven_car_index();
+  const bool dll_driven = driven >= 0 && dll_car_flag(0, static_cast<std::uint64_t>(driven));
+  if (keyboard_handles && !dll_driven) {
+    ImGui::SameLine();
+    ImGui::Checkbox(tr("EP brake (K)"), &keyboard_handles->ep_brake);
+  }
+  ImGui::SliderFloat(tr("Body sway"), &body_sway_scale, 0.0f, 10.0f, "%.1f");
+  note(tr("(1 = RTS model; RTS shows it in the cab only)"));
+  bool loops = random_loop_starts != 0;
+  if (ImGui::Checkbox(tr("Car loops start at random points"), &loops)) random_loop_starts = loops ? 1 : 0;
+  note(tr("(Tarvelo: identical loops on many cars do not add up in phase; RTS starts them together)"));
+
+  int substeps = std::clamp(coupler_substeps, 1, 4);
+  if (ImGui::SliderInt(tr("Coupler sub-steps"), &substeps, 1, 4, "%d")) {
+    coupler_substeps = substeps;
+    for (Unit& unit : units)
+      if (unit.train) unit.train->set_coupler_substeps(static_cast<std::uint32_t>(substeps));
+  }
+  note(substeps == 1 ? tr("(RTS)") : tr("(experimental)"));
+
+  if (ImGui::Checkbox(tr("Realistic air (Tarvelo)"), &realistic_air))
+    for (Unit& unit : units)
+      if (unit.train) unit.train->set_realistic_air(realistic_air ? 1 : 0);
+  note(realistic_air && !units.empty() && units[0].train && !units[0].train->scripted_air_active()
+           ? tr("(the player's train keeps RTS air: its DLL's valve is made for it)")
+           : tr("(off: RTS model; flow along the pipe, 483 / 292 / 305 distributors, 280 m/s emergency wave, "
+                "the "
+                "shoes' friction by speed)"));
+
+  const char* dll_air[] = {tr("RTS air (their valves are made for it)"),
+                           tr("the DLL's valve, its УР into the realistic air"),
+                           tr("Tarvelo valve over Brakes.dll (experimental)")};
+  int air = std::clamp(frame.dll_air, 0, 2);
+  ImGui::SetNextItemWidth(330.0f);
+  if (ImGui::Combo(tr("Trains with DLLs##dll_air"), &air, dll_air, 3)) {
+    frame.dll_air = air;
+    frame.dll_air_read = true;
+    save_setting("dll_air", std::to_string(air));
+    set_dll_air(static_cast<std::uint8_t>(air));
+    // The brake scripts are loaded again for the new valve.
+    if (realistic_air)
+      for (Unit& unit : units)
+        if (unit.train) unit.train->set_realistic_air(1);
+  }
+  static const char* const kAirNotes[] = {
+      "(as RTS: the DLL works RTS's pipe and triple valves)",
+      "(the DLL keeps its valve, gauges and protections; the pipe follows its УР, its ЭПК vents it)",
+      "(the cab's 395 handle (BR_395ID1) works Tarvelo's valve; the УР gauge shows it; Brakes.dll's ЭПК, "
+      "КЛУБ "
+      "and ЭПТ stay)"};
+  note(realistic_air ? tr(kAirNotes[air]) : tr("(works with the realistic air on)"));
+
+  const char* rails[] = {tr("as RTS (no weather)"),
+                         tr("by the weather"),
+                         tr("dry"),
+                         tr("wet"),
+                         tr("snow"),
+                         tr("ice"),
+                         tr("leaves")};
+  int rail = std::clamp(frame.rail_setting, 0, 6);
+  ImGui::SetNextItemWidth(200.0f);
+  if (ImGui::Combo(tr("Rails##rails"), &rail, rails, 7)) {
+    frame.rail_setting = rail;
+    frame.rails_read = true;
+    save_setting("rails", std::to_string(rail));
+  }
+  note(rails_note(rail, weather));
+
+  if (ImGui::Checkbox(tr("Limit the brake force to real stock's (Tarvelo)"), &frame.limit_brake_force)) {
+    frame.rails_read = true;
+    save_setting("limit_brake_force", frame.limit_brake_force ? "1" : "0");
+  }
+  note(frame.limit_brake_force
+           ? tr("(with the realistic air: at most what real stock with its shoes gives; some "
+                "content brakes 3x harder and slides on dry rails)")
+           : tr("(off: the brake force as the stock's files give it)"));
+
+  if (ImGui::Checkbox(tr("Distributor stability in the RTS model (Tarvelo)"), &distributor_stability)) {
+    distributor_setting_read = true;
+    save_setting("distributor_stability", distributor_stability ? "1" : "0");
+    for (Unit& unit : units)
+      if (unit.train) unit.train->set_distributor_stability(distributor_stability);
+  }
+  note(distributor_stability
+           ? tr("(a slow pipe fall, as the stabiliser's, brakes nothing: 483 up to 0.3, 292 up to "
+                "0.5 atm/min)")
+           : tr("(off: as RTS, any pipe fall below the reservoir brakes, the stabiliser's slow "
+                "one too)"));
+
+  if (electrification && !electrification->node_entries.empty()) {
+    ImGui::Checkbox(tr("pantographs can burn the wire"), &electrification->burning);
+    ImGui::SameLine();
+    ImGui::Checkbox(tr("each engine its own voltage##line"), &electrification->engine_supply);
+    if (electrification->mode != simulation::Electrification::sections && !electrification->engine_supply)
+      note(electrification->mode == simulation::Electrification::one_supply
+               ? tr("(the route's one supply type)")
+           : electrification->mode == simulation::Electrification::engine_supply_only
+               ? tr("(no .electrotype: the engine's own voltage, as RTS)")
+               : tr("(the route is not electrified)"));
+  }
+
+  if (ImGui::TreeNode(tr("Cars and coupling"))) {
+    const Unit& unit = units[0];
+    const auto& cars = unit.train->cars();
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+      // The wagon's name is content: a "%" in it is shown, not read.
+      const std::string name = cars[i].type && i < unit.cars.size() ? car_label_name(unit.cars[i]) : "?";
+      text(window_format("%2zu %s%s%s", {i + 1, name, cars[i].flipped ? tr(" (turned)") : "",
+                                         cars[i].derailed ? tr(" DERAILED") : ""}));
+      if (i + 1 >= cars.size()) continue;
+      ImGui::PushID(static_cast<int>(i));
+      if (ImGui::SmallButton(tr("uncouple here"))) frame.uncouple_before = i + 1;
+      ImGui::PopID();
+    }
+    if (units.size() > 1) {
+      ImGui::Separator();
+      for (std::size_t i = 1; i < units.size(); ++i) {
+        const simulation::Train* train = units[i].train.get();
+        if (!train) continue;
+        const auto& other = train->cars();
+        text(window_format(
+            "Cut %zu: %zu cars, %.1f km/h, pipe %.2f atm%s",
+            {i, other.size(), other.empty() ? 0.0 : other[0].speed * 3.6,
+             other.empty() ? 0.0 : other[0].brake_pipe, train->any_derailed() ? tr(", derailed") : ""}));
+      }
+    }
+    ImGui::TextDisabled(
+        "%s", tr("Push gently into a cut with automatic couplers to couple; open couplers only push."));
+    ImGui::TreePop();
+  }
+}
+
+void TrainView::draw_train_now() {
+  if (units.empty() || !units[0].train) return;
+  const Unit& unit = units[0];
+  const simulation::Train& train = *unit.train;
+  const auto& cars = train.cars();
+  ImGui::SeparatorText(tr("The train now"));
+  if (unit.remote) {
+    text(tr("You have no train: the free camera (the dispatcher assigns one)"));
+    return;
+  }
+  double mass = 0;
+  for (const simulation::TrainCar& car : cars) mass += car.type ? std::max(1.0, double{car.type->mass}) : 1.0;
+  text(
+      window_format("%s: %zu cars, %.0f m, %.0f t", {unit.name, cars.size(), train.length(), mass / 1000.0}));
+  if (!train.network() || cars.empty()) {
+    text(tr("Not on the track: put it with Track control (Ctrl+Alt+F7) or on a path start."));
+    return;
+  }
+  const simulation::TrainCar& first = cars.front();
+  text(window_format("Speed %.1f km/h, acceleration %.2f m/s2%s",
+                     {first.speed * 3.6, first.acceleration, train.any_derailed() ? tr("  DERAILED") : ""}));
+  const std::int64_t driven = driven_car_index();
+  const bool dll_driven = driven >= 0 && dll_car_flag(0, static_cast<std::uint64_t>(driven));
+  if (dll_driven) {
+    ImGui::TextUnformatted(tr("The locomotive DLL drives it: its handles are in the cab."));
+    const char* air = !train.scripted_air_active() ? tr("the DLL's valve, RTS air") : tr("the DLL's valve");
+    if (train.scripted_air_active() && frame.dll_air == 2) air = tr("Tarvelo valve over Brakes.dll");
+    const std::optional<float> er = car_equalising_pressure(unit, static_cast<std::uint64_t>(driven));
+    text(er ? window_format("Equalising reservoir %.2f atm (%s)", {*er, air})
+            : window_format("Equalising reservoir: its DLL does not give it (%s)", {air}));
+  } else if (keyboard_handles) {
+    const simulation::DriverHandles& h = *keyboard_handles;
+    text(window_format("Throttle %u/%u  reverser %s  brake %s  independent %.1f atm",
+                       {h.notch, h.notch_count, reverser_name(h.reverser), brake_valve_name(h.valve_position),
+                        h.independent}));
+    text(window_format("Equalising reservoir %.2f atm (II keeps %.1f)", {h.equalising, h.running_pressure}));
+    if (h.ep_brake)
+      text(window_format("EP brake: demand %.2f atm (VE/V apply, III/IV hold, I/II release)", {h.ep_demand}));
+  }
+  text(window_format("Pipe %.2f  cylinder %.2f  aux %.2f  main reservoir %.2f atm",
+                     {first.brake_pipe, first.brake_cylinder, first.aux_reservoir, first.main_reservoir}));
+  if (keyboard_handles && !legacy_dlls && !native_plugin) {
+    ImGui::TextDisabled("%s",
+                        tr("Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)"));
+    std::string active;
+    if (horn_on) append_list_item(active, "horn");
+    if (bell_on) append_list_item(active, "bell");
+    if (keyboard_handles->sanding) append_list_item(active, "sanding");
+    if (pantographs_lowered) append_list_item(active, "pantographs lowered");
+    if (left_doors_open) append_list_item(active, "left doors open");
+    if (right_doors_open) append_list_item(active, "right doors open");
+    if (!active.empty()) text(active);
+  }
+  if (native_plugin)
+    text(window_format("Native plugin: %s (the cab's keys and mouse)", {native_plugin->name()}));
+  double worst = 0;
+  for (const simulation::TrainCar& car : cars)
+    if (std::isfinite(car.coupler_force)) worst = std::max(worst, std::abs(double{car.coupler_force}));
+  text(window_format("Last car: pipe %.2f cylinder %.2f; worst coupler %.0f kN",
+                     {cars.back().brake_pipe, cars.back().brake_cylinder, worst / 1000.0}));
+  text(window_format("Joints %zu, junctions %zu%s; coupler breaks %zu, derailments %zu",
+                     {joint_count, junction_count, end_of_track ? tr(", END OF TRACK") : "",
+                      coupler_break_count, derailment_count}));
+  text(tr("Home/End: throttle  PgUp/PgDn: reverser  ] [: brake valve V..I (hold [ in I)  , .: independent"));
+}
+
+}  // namespace tarvelo::viewer
