@@ -214,26 +214,15 @@ std::string window(ProbeContext&, LegacyDlls& set, const Fields& f) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGuiContext* context = viewer::create_headless_imgui(1200, 900);
   ImGui::NewFrame();
-  ImGui::LogToBuffer();
-  viewer::draw_legacy_cab_window(set, {});
-  const std::string text = GImGui->LogBuffer.c_str();
-  ImGui::LogFinish();
+  const std::string text = viewer::logged_text([&] { viewer::draw_legacy_cab_window(set, {}); });
   ImGui::Render();
   ImGui::DestroyContext(context);
   ImGui::SetCurrentContext(previous);
   std::string out;
   std::size_t count = 0;
-  std::string_view rest = text;
-  while (!rest.empty()) {
-    const std::size_t line_end = rest.find('\n');
-    std::string_view line = rest.substr(0, line_end);
-    while (!line.empty() && line.front() == ' ') line.remove_prefix(1);
-    if (!line.empty()) {
-      out += "window: " + std::string(line) + "\n";
-      ++count;
-    }
-    if (line_end == std::string_view::npos) break;
-    rest.remove_prefix(line_end + 1);
+  for (const std::string_view line : viewer::logged_lines(text)) {
+    out += "window: " + std::string(line) + "\n";
+    ++count;
   }
   return out + "dll window " + std::to_string(count);
 }

@@ -3,7 +3,8 @@
 #include "probe_windows.h"
 
 #include <imgui.h>
-#include <imgui_internal.h>
+
+#include <functional>
 
 #include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -11,37 +12,17 @@
 namespace tarvelo::tools::train_probe {
 namespace {
 
-std::string logged_lines(std::string_view log) {
+// One frame in a fresh context: `body` drawn inside an open window, its logged lines joined.
+std::string logged_frame(const std::function<void()>& body) {
+  ImGuiContext* context = viewer::create_headless_imgui(1600, 900);
+  const std::string text = viewer::logged_window_frame("Trains", 800, 900, ImGuiWindowFlags_NoMove, body);
+  ImGui::DestroyContext(context);
   std::string out;
-  while (!log.empty()) {
-    const std::size_t end = std::min(log.find('\n'), log.size());
-    std::string_view line = log.substr(0, end);
-    log.remove_prefix(std::min(end + 1, log.size()));
-    while (!line.empty() && (line.front() == ' ' || line.front() == '\r')) line.remove_prefix(1);
-    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
-    if (line.empty()) continue;
+  for (const std::string_view line : viewer::logged_lines(text)) {
     if (!out.empty()) out += " | ";
     out += line;
   }
   return out;
-}
-
-// One frame: `body` drawn inside an open window, with the log on.
-template <class Body>
-std::string logged_frame(Body body) {
-  ImGuiContext* context = viewer::create_headless_imgui(1600, 900);
-  ImGui::NewFrame();
-  ImGui::SetNextWindowPos(ImVec2(0, 0));
-  ImGui::SetNextWindowSize(ImVec2(800, 900));
-  ImGui::Begin("Trains", nullptr, ImGuiWindowFlags_NoMove);
-  ImGui::LogToBuffer();
-  body();
-  const std::string text = GImGui->LogBuffer.c_str();
-  ImGui::LogFinish();
-  ImGui::End();
-  ImGui::Render();
-  ImGui::DestroyContext(context);
-  return logged_lines(text);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -130,6 +131,39 @@ ImGuiContext* create_headless_imgui(float width, float height) {
   int w = 0, h = 0;
   io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
   return context;
+}
+
+std::string logged_text(const std::function<void()>& body) {
+  ImGui::LogToBuffer();
+  body();
+  std::string text = GImGui->LogBuffer.c_str();
+  ImGui::LogFinish();
+  return text;
+}
+
+std::string logged_window_frame(const char* title, float width, float height, int flags,
+                                const std::function<void()>& body) {
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(width, height));
+  ImGui::Begin(title, nullptr, flags);
+  std::string text = logged_text(body);
+  ImGui::End();
+  ImGui::Render();
+  return text;
+}
+
+std::vector<std::string_view> logged_lines(std::string_view log) {
+  std::vector<std::string_view> lines;
+  while (!log.empty()) {
+    const std::size_t end = std::min(log.find('\n'), log.size());
+    std::string_view line = log.substr(0, end);
+    log.remove_prefix(std::min(end + 1, log.size()));
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\r')) line.remove_prefix(1);
+    while (!line.empty() && (line.back() == ' ' || line.back() == '\r')) line.remove_suffix(1);
+    if (!line.empty()) lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace tarvelo::viewer

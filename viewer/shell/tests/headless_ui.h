@@ -17,17 +17,8 @@ struct HeadlessUi {
   // Draws `body` in a window at the top left and returns the texts it logged.
   template <class Body>
   std::string frame(Body body) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImVec2(1200, 800));
-    ImGui::Begin("panel", nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove);
-    ImGui::LogToBuffer();
-    body();
-    const std::string text = GImGui->LogBuffer.c_str();
-    ImGui::LogFinish();
-    ImGui::End();
-    ImGui::Render();
-    return text;
+    return logged_window_frame("panel", 1200, 800, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove,
+                               body);
   }
 };
 

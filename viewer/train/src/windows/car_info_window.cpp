@@ -134,6 +134,10 @@ void TrainView::draw_car_info_window(Unit& unit) {
       cell(i + 1 < cars.size() ? window_format("%.0f", {car.coupler_force / 1000.0}) : std::string("-"));
       CarFlagExtras extras;
       extras.tape = tape_at && tape_at->first == unit_index && tape_at->second == i;
+      // A locomotive DLL's brake reaches the car through its controller's output.
+      if (dll_car_flag(unit_index, i))
+        if (const simulation::ControllerOutputs* out = train.car_outputs(i))
+          extras.dll_brake_kn = out->dynamic_brake / 1000.0f;
       cell(car_flags_text(car, extras));
     }
     // The whole train.

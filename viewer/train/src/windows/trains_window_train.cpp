@@ -19,6 +19,11 @@ namespace {
 
 void text(const std::string& line) { ImGui::TextUnformatted(line.c_str()); }
 
+// Whether the route has an electrification network.
+bool has_wire(const simulation::Electrification* electrification) {
+  return electrification && !electrification->node_entries.empty();
+}
+
 void note(const char* line) {
   ImGui::SameLine();
   ImGui::TextDisabled("%s", line);
@@ -136,7 +141,7 @@ void TrainView::draw_train_settings() {
            : tr("(off: as RTS, any pipe fall below the reservoir brakes, the stabiliser's slow "
                 "one too)"));
 
-  if (electrification && !electrification->node_entries.empty()) {
+  if (has_wire(electrification.get())) {
     ImGui::Checkbox(tr("pantographs can burn the wire"), &electrification->burning);
     ImGui::SameLine();
     ImGui::Checkbox(tr("each engine its own voltage##line"), &electrification->engine_supply);
@@ -237,6 +242,30 @@ void TrainView::draw_train_now() {
   double worst = 0;
   for (const simulation::TrainCar& car : cars)
     if (std::isfinite(car.coupler_force)) worst = std::max(worst, std::abs(double{car.coupler_force}));
+  if (has_wire(electrification.get())) {
+    std::size_t number = 0;
+    for (const simulation::TrainCar& car : cars) {
+      const formats::EngineDefinition* engine = car.type && car.type->engine ? &*car.type->engine : nullptr;
+      if (!engine || engine->type != 0) continue;
+      ++number;
+      const float rating = engine->max_line_current * engine->line_current_burn_time;
+      if (car.wire_burnt)
+        text(window_format("Car %zu: the wire burnt, %.0f s to cool",
+                           {number, std::max(0.0f, 60.0f - car.wire_heat)}));
+      else if (rating > 0)
+        text(window_format("Car %zu: line current %.0f A, wire heat %.0f %%",
+                           {number, car.pantograph_current, car.wire_heat / rating * 100.0f}));
+      else
+        text(window_format("Car %zu: line current %.0f A", {number, car.pantograph_current}));
+    }
+    const auto [voltage, frequency] = line_supply;
+    if (!(voltage > 0))
+      text(tr("Overhead line: no voltage (pantographs down, no wire or a dead section)"));
+    else if (frequency > 0)
+      text(window_format("Overhead line: %.1f kV AC %.0f Hz", {voltage / 1000.0f, frequency}));
+    else
+      text(window_format("Overhead line: %.2f kV DC", {voltage / 1000.0f}));
+  }
   text(window_format("Last car: pipe %.2f cylinder %.2f; worst coupler %.0f kN",
                      {cars.back().brake_pipe, cars.back().brake_cylinder, worst / 1000.0}));
   text(window_format("Joints %zu, junctions %zu%s; coupler breaks %zu, derailments %zu",

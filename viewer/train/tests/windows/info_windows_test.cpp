@@ -87,6 +87,10 @@ TEST(WindowText, CarFlagsFollowTheirOrderAndLeaveOutTheLesserOfAPair) {
   EXPECT_EQ(car_flags_text(quiet, {}),
             " [HANDBRAKE -%] [CHOCK rear] [slid 0 m] [shoes wet] [shoes smouldering] [shoes +250 K]");
   EXPECT_EQ(car_flags_text(simulation::TrainCar{}, {}), "");
+  // A DLL's brake from half a kilonewton on, either way.
+  EXPECT_EQ(car_flags_text(simulation::TrainCar{}, {.tape = false, .dll_brake_kn = 0.49f}), "");
+  EXPECT_EQ(car_flags_text(simulation::TrainCar{}, {.tape = false, .dll_brake_kn = -12.4f}),
+            " [DLL brake -12 kN]");
 }
 
 TEST(WindowText, TheConsistListFiltersAndNamesTheFolderOfATwin) {
@@ -280,6 +284,46 @@ TEST(InfoWindows, TheTrainsWindowFollowsItsSettingsAndKeepsChoicesInTheirLists) 
   std::filesystem::remove(v.situations_folder() / "only.situation");
   text = opened();
   EXPECT_TRUE(has(text, "No saved situations on this route yet.")) << text;
+}
+
+TEST(InfoWindows, TheTrainNowTellsItsElectricEnginesAndTheOverheadLineOnAWiredRoute) {
+  WindowsView w;
+  ASSERT_NE(w.train, 0u);
+  TrainView& v = *w.view;
+  EXPECT_FALSE(has(w.frame(&TrainView::draw_trains_window), "Overhead line")) << "the demo has no wire";
+
+  static const formats::NodeElectrification wired{};
+  v.electrification = std::make_unique<simulation::Electrification>(formats::Electrification{}, nullptr);
+  v.electrification->node_entries[2] = &wired;
+  auto& car = const_cast<simulation::TrainCar&>(v.units[0].train->cars()[0]);
+  const formats::WagonDefinition* diesel = car.type;
+  formats::WagonDefinition electric = *diesel;
+  ASSERT_TRUE(electric.engine);
+  electric.engine->type = 0;
+  electric.engine->max_line_current = 500;
+  electric.engine->line_current_burn_time = 10;  // a rating of 5000
+  car.type = &electric;
+  car.pantograph_current = 420;
+  car.wire_heat = 2500;
+  const struct {
+    std::array<float, 2> supply;
+    const char* line;
+  } supplies[] = {{{0, 0}, "Overhead line: no voltage (pantographs down, no wire or a dead section)"},
+                  {{25000, 50}, "Overhead line: 25.0 kV AC 50 Hz"},
+                  {{3000, 0}, "Overhead line: 3.00 kV DC"}};
+  for (const auto& c : supplies) {
+    v.line_supply = c.supply;
+    const std::string text = w.frame(&TrainView::draw_trains_window);
+    EXPECT_TRUE(has(text, "Car 1: line current 420 A, wire heat 50 %")) << text;
+    EXPECT_TRUE(has(text, c.line)) << text;
+  }
+  car.wire_burnt = 1;
+  car.wire_heat = 20;
+  EXPECT_TRUE(has(w.frame(&TrainView::draw_trains_window), "Car 1: the wire burnt, 40 s to cool"));
+  electric.engine->max_line_current = 0;
+  car.wire_burnt = 0;
+  EXPECT_TRUE(has(w.frame(&TrainView::draw_trains_window), "Car 1: line current 420 A\n"));
+  car.type = diesel;
 }
 
 TEST(InfoWindows, ATypedSituationNameStaysInTheSituationsFolder) {

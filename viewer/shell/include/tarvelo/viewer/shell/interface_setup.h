@@ -5,7 +5,10 @@
 #include <webgpu/webgpu.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 struct GLFWwindow;
 struct ImFont;
@@ -39,5 +42,14 @@ bool interface_wants_keyboard();
 // A current interface context with no window, settings file or renderer, its fonts built: for
 // drawing panels off screen. The caller destroys it.
 ImGuiContext* create_headless_imgui(float width, float height);
+
+// One frame of the current context with `body` drawn in a window of `width` x `height` at the
+// top left (`flags` are the window's); the texts the interface library logged meanwhile.
+std::string logged_window_frame(const char* title, float width, float height, int flags,
+                                const std::function<void()>& body);
+// The texts the interface library logs while `body` draws, inside a frame begun by the caller.
+std::string logged_text(const std::function<void()>& body);
+// The lines of a logged text that hold more than blanks, without the blanks around them.
+std::vector<std::string_view> logged_lines(std::string_view log);
 
 }  // namespace tarvelo::viewer

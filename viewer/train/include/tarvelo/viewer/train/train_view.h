@@ -659,6 +659,9 @@ class TrainView {
   std::unique_ptr<simulation::TrafficControl> traffic_control;
   std::unique_ptr<simulation::SpeedLimits> speed_limits;
   std::unique_ptr<simulation::Electrification> electrification;
+  // What the first Unit's raised pantographs find on the wire: the highest voltage (V, 0 for
+  // none) and that supply's frequency (Hz, 0 on direct current).
+  std::array<float, 2> line_supply{};
   const simulation::SignalSystem* signals = nullptr;             // the route scene's
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   // The walk world (src/ground/gather_walk_world.cpp): the lists, rebuilt by each gathering, and
