@@ -13,18 +13,15 @@ namespace tarvelo::viewer {
 
 namespace {
 
-constexpr float kLongestFrame = 0.1f;  // s a walking step may cover
-constexpr float kStill = 1e-6f;        // m of a step that is no step
-constexpr float kPart = 1e-5f;         // m of an x or z part worth trying alone
-constexpr float kFeel = 0.3f;          // m of the short probes that tell stuck from blocked
-
-float frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0.0f; }
+constexpr float kStill = 1e-6f;  // m of a step that is no step
+constexpr float kPart = 1e-5f;   // m of an x or z part worth trying alone
+constexpr float kFeel = 0.3f;    // m of the short probes that tell stuck from blocked
 
 }  // namespace
 
 void Engineer::walk_on_ground(const EngineerKeys& keys, WalkProbes& probes, float dt,
                               const ViewerCamera& camera) {
-  const float h = frame_time(dt);
+  const float h = walk_frame_time(dt);
   if (path.active) {
     if (!path.advance(position, h, walk_speed)) finish_path(nullptr, probes);
     return;

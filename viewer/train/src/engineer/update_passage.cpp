@@ -10,12 +10,12 @@
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/shell/viewer_camera.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
+#include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 namespace {
 
-constexpr float kLongestFrame = 0.1f;  // s a frame's walk or fall may cover
 constexpr float kPitchLimit = 1.4f;
 constexpr float kSubstep = 0.2f;  // m of the longest single step over the car
 constexpr float kStill = 1e-6f;   // m of a step that is no step
@@ -24,8 +24,6 @@ constexpr float kInView = 0.45f;  // cosine of the look's angle to a door farthe
 constexpr float kGravity = 9.8f;
 constexpr float kDefaultSpeed = 1.6f;  // m/s of a path when the walk speed is no number
 constexpr std::int32_t kToggleDoor = 4;
-
-float frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0.0f; }
 
 struct DoorInReach {
   std::size_t index = 0;
@@ -107,7 +105,7 @@ void walk_over_car(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
 void TrainView::update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
                                WalkProbes& probes, float dt, ViewerCamera& camera) {
   if (e.mode != kEngineerOnCar || !car.details) return;
-  const float h = frame_time(dt);
+  const float h = walk_frame_time(dt);
   e.prompt.clear();
   const glm::vec3 forward(car.pose[2]);
   const float car_yaw = std::atan2(forward.x, forward.z) + 3.14159265358979f;

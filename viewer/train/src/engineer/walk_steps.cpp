@@ -12,11 +12,9 @@
 namespace tarvelo::viewer {
 
 namespace {
-constexpr float kLongestFrame = 0.1f;  // s a walking step may cover
 constexpr float kGravity = 9.8f;
 constexpr float kClearance = 0.3f;  // m beyond a box face
 
-float frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, kLongestFrame) : 0.0f; }
 }  // namespace
 
 EngineerKeys engineer_keys(const SceneInput& input) {
@@ -42,7 +40,7 @@ glm::vec3 walk_delta(const EngineerKeys& keys, float yaw, float walk_speed, floa
                                                        std::sin(yaw) * side - std::cos(yaw) * forward));
   const float speed =
       keys.shift ? run_speed * (keys.end ? 2.0f : 1.0f) : walk_speed * (keys.end ? 0.2f : 1.0f);
-  return direction * (speed * frame_time(dt));
+  return direction * (speed * walk_frame_time(dt));
 }
 
 void fall_to(glm::vec3& feet, float& fall_speed, float floor, float dt) {

@@ -2,6 +2,9 @@
 // The engineer's walking rules that need no world: the keys he walks by, the step they want,
 // falling onto a floor, and the way out of a box he is caught in.
 
+#include <algorithm>
+#include <cmath>
+
 #include <glm/vec3.hpp>
 
 namespace tarvelo::viewer {
@@ -16,6 +19,10 @@ struct EngineerKeys {
 };
 
 EngineerKeys engineer_keys(const SceneInput& input);
+
+// The time a frame's walk, climb or fall covers: at most 0.1 s, so that a slow frame does not
+// carry him through a wall; none for a frame time that is no number or not positive.
+inline float walk_frame_time(float dt) { return std::isfinite(dt) && dt > 0 ? std::min(dt, 0.1f) : 0.0f; }
 
 // The frame's wanted displacement for the camera yaw: walking, slower with End, running with
 // Shift and twice as fast with both; frames count for at most 0.1 s and a frame time that is no
