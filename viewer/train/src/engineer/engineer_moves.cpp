@@ -130,6 +130,7 @@ void TrainView::walk_to_next_car(const PendingMove& move) {
       for (auto& door : car.details.doors) {
         if (door.index != static_cast<std::int64_t>(move.index)) continue;
         door.open = door.opening < 0.6f;
+        door.by_hand = true;
         door.changed = 1;
         return;
       }

@@ -223,6 +223,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   update_car_doors(dt);
   frame.camera_forward = camera.forward();
   frame.viewpoint = input.has_focus_point ? input.focus_point : frame.eye;
+  update_door_views(dt, frame.viewpoint);
   update_lights(dt, frame.viewpoint);
   listener_room(camera);
   deliver_cab_events();

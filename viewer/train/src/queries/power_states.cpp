@@ -1,5 +1,6 @@
 // The pantographs of a car, the power states of a train for the network, and how far loading
 // has come.
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -20,6 +21,20 @@ std::uint8_t TrainView::raised_pantographs(std::size_t unit, std::uint64_t car) 
   const Unit& u = units[unit];
   const Car& c = u.cars[car];
   if (!electric(c.definition)) return 0;
+  const CarShapeDetails& d = c.details;
+  if (!d.pantographs.empty() && d.pantograph_frames > 1) {
+    // Only a pantograph that stands fully up touches the wire.
+    const float up = static_cast<float>(d.pantograph_frames - 1) - 0.01f;
+    std::uint8_t bits = 0;
+    for (const CarShapeDetails::Pantograph& p : d.pantographs) {
+      const std::size_t i = p.number - 1;
+      if (i < d.pantograph_animation.size() && i < 8 && d.pantograph_animation[i] >= up)
+        bits = static_cast<std::uint8_t>(bits | (1u << i));
+    }
+    return bits;
+  }
+  if (dll_car_flag(unit, car))
+    if (const dllhost::UnitOutput* dll = dll_car_output(unit, car)) return dll->loco_13;
   // Without animated pantographs, a locomotive DLL or a plug-in: pantograph 1 is up on a train
   // that runs, unless the player lowered his.
   const bool runs = u.role != kRoleStanding && u.train && !u.train->asleep() && !c.cold;

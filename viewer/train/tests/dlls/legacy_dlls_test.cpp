@@ -256,6 +256,35 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
   }
 }
 
+// The DLL sounds its own pantographs: an electric engine it drives takes the DLL's pantograph
+// byte, whatever its engine file says, and queues no pantograph events here.
+TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
+  std::vector<LegacyDlls::TrainTriggers> triggers;
+  tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
+  tarvelo::viewer::TrainView& view = *demo->view;
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->consist = std::move(set.consist);
+  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  view.units[0].dll_group = 0;
+  view.driven_car = 0;
+  view.units[0].train->set_asleep(false);
+  const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
+  ASSERT_NE(own, nullptr);
+  ASSERT_TRUE(view.dll_car_flag(0, 0));
+  for (auto& stored : view.wagon_definitions)
+    if (stored.get() == view.units[0].cars[0].definition) {
+      stored->engine->type = 0;
+      stored->engine->always_use_panto = static_cast<std::uint8_t>(~own->loco_13 & 3);
+    }
+  auto& car = view.units[0].cars[0];
+  for (int frame = 0; frame < 3; ++frame) view.update_pantographs(0.05f);
+  EXPECT_EQ(car.pantograph_bits, own->loco_13);
+  for (const std::uint32_t code : car.pending_events)
+    EXPECT_TRUE(code != 45 && code != 46 && code != 66 && code != 67) << code;
+  for (const std::uint32_t code : car.cab_events)
+    EXPECT_TRUE(code != 45 && code != 46 && code != 66 && code != 67) << code;
+}
+
 // A re-layout hands every train of the set over again: this player's standing train runs on its
 // DLLs on exactly the cars they drive, another player's train gets no controller here.
 TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {

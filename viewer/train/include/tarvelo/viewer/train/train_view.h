@@ -545,6 +545,8 @@ class TrainView {
   void advance_cab_blink(float dt);
   void update_pantographs(float dt);
   void update_car_doors(float dt);
+  // The neighbours seen through the viewed car's passage doors, and their openings.
+  void update_door_views(float dt, const glm::vec3& viewpoint);
   void update_lights(float dt, const glm::vec3& viewpoint);
   void listener_room(const ViewerCamera& camera);
   // Hands the cab views' events to their cars' sound queues.
@@ -662,6 +664,7 @@ class TrainView {
   // What the first Unit's raised pantographs find on the wire: the highest voltage (V, 0 for
   // none) and that supply's frequency (Hz, 0 on direct current).
   std::array<float, 2> line_supply{};
+  bool has_electric = false;                                     // the first Unit has an electric locomotive
   const simulation::SignalSystem* signals = nullptr;             // the route scene's
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   // The walk world (src/ground/gather_walk_world.cpp): the lists, rebuilt by each gathering, and

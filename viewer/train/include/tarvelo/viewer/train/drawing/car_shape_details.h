@@ -41,6 +41,7 @@ struct CarShapeDetails {
     std::int32_t global_id = 0;
     float last_frame = 0;      // 0: no key frames
     bool open = false;         // the target it moves to
+    bool by_hand = false;      // the engineer set it himself; `open` then holds against the rest
     std::uint8_t changed = 0;  // the target was toggled since the animation last looked
   };
   struct Drag {

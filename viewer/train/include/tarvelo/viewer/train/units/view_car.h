@@ -44,6 +44,8 @@ struct ViewCar {
   std::uint32_t uid = 0;                          // the consist entry's UiD
   std::uint32_t number = 0;                       // (uid & 1023) | (train counter << 18)
   std::uint8_t pantograph_bits = 0;               // bit n-1 set while pantograph n is up
+  std::uint8_t sounded_pantograph_bits = 0;       // the bits the last sound events told
+  std::uint8_t remote_pantograph_bits = 0;        // as the network gives them for a remote car
   // Sound events since the last sound update: for the car's sounds, and for its cab's.
   std::vector<std::uint32_t> pending_events;
   std::vector<std::uint32_t> cab_events;
