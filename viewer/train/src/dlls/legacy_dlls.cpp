@@ -126,9 +126,6 @@ bool TrainView::restart_legacy_dlls() {
   return true;
 }
 
-// The world values stay at their defaults until the signals and limits ahead are fed in.
-void TrainView::feed_world() {}
-
 void TrainView::forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
   if (!legacy_dlls) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.

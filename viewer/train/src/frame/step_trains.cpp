@@ -84,9 +84,7 @@ void TrainView::step_trains() {
         if (other.train && other.train->network()) placed.push_back(other.train.get());
       placed_listed = true;
     }
-    const auto kind = static_cast<simulation::TrainCategory>(unit.service_kind ? *unit.service_kind
-                                                             : unit.freight    ? 2
-                                                                               : 1);
+    const auto kind = static_cast<simulation::TrainCategory>(limit_category(unit));
     simulation::TargetPlan plan =
         simulation::plan_train_target(*unit.train, *traffic_control, signals, speed_limits.get(), kind,
                                       *unit.traffic_driver, unit.station_wait, placed);

@@ -20,6 +20,12 @@ std::vector<simulation::Train*> TrainView::placed_trains() const {
   return out;
 }
 
+// The speed posts' category: a service gives it outright, else freight unless a car carries
+// passengers.
+std::uint8_t TrainView::limit_category(const Unit& unit) const {
+  return unit.service_kind ? *unit.service_kind : unit.freight ? 2 : 1;
+}
+
 std::optional<std::pair<std::size_t, std::size_t>> TrainView::find_tape_car() const {
   if (tape_car == 0) return std::nullopt;
   for (std::size_t u = 0; u < units.size(); ++u)

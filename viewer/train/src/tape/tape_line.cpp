@@ -91,9 +91,7 @@ simulation::TrainLogRecord TrainView::write_tape_line(std::size_t unit, std::siz
 
   r.limit = kNoLimits;
   if (speed_limits) {
-    const auto category = static_cast<simulation::TrainCategory>(u.service_kind ? *u.service_kind
-                                                                 : u.freight    ? 2
-                                                                                : 1);
+    const auto category = static_cast<simulation::TrainCategory>(limit_category(u));
     const float in_force = speed_limits->evaluate(train, category, kLimitReach).current;
     r.limit = in_force > 0                        ? in_force
               : speed_limits->default_limit() > 0 ? speed_limits->default_limit()

@@ -34,10 +34,6 @@ bool has_control_chamber(const formats::WagonDefinition* definition) {
 
 }  // namespace
 
-std::uint8_t TrainView::limit_category(const Unit& unit) const {
-  return unit.service_kind ? *unit.service_kind : unit.freight ? 2 : 1;
-}
-
 void TrainView::draw_car_info_window(Unit& unit) {
   const simulation::Train& train = *unit.train;
   const auto& cars = train.cars();

@@ -738,6 +738,8 @@ class TrainView {
   std::unique_ptr<CabView> viewed_cab;
   SignalUnitsTask signal_units_task;
   double time_of_day = 43200;
+  // How far the DLLs' last item scan reached ahead of the front and behind the rear (m).
+  double dll_searched_ahead = 0, dll_searched_behind = 0;
   std::uint32_t tape_car = 0;  // the car the tape records, 0 none
   double step_time = 0;        // since the last simulation step
   bool camera_follows = true;
