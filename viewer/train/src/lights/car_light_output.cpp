@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include <glm/geometric.hpp>
-#include <glm/gtc/matrix_transform.hpp>
 #include <glm/matrix.hpp>
 #include <glm/trigonometric.hpp>
 
@@ -46,9 +45,21 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
   const float azimuth = state.azimuth[0] + (turned ? 180.0f : 0.0f);
   const float elevation = state.elevation[0];
   if (!finite(state.position) || !finite(azimuth) || !finite(elevation)) return std::nullopt;
-  glm::mat4 frame = glm::translate(car, glm::vec3(state.position[0], state.position[1], state.position[2]));
-  frame = glm::rotate(frame, glm::radians(azimuth), glm::vec3(0.0f, 1.0f, 0.0f));
-  frame = glm::rotate(frame, glm::radians(elevation), glm::vec3(1.0f, 0.0f, 0.0f));
+  glm::mat4 frame = car;
+  frame[3] = car * glm::vec4(state.position[0], state.position[1], state.position[2], 1.0f);
+  // Most states face straight ahead: no rotation to make.
+  if (azimuth != 0.0f) {
+    const float c = std::cos(glm::radians(azimuth)), s = std::sin(glm::radians(azimuth));
+    const glm::vec4 x = frame[0], z = frame[2];
+    frame[0] = x * c - z * s;
+    frame[2] = x * s + z * c;
+  }
+  if (elevation != 0.0f) {
+    const float c = std::cos(glm::radians(elevation)), s = std::sin(glm::radians(elevation));
+    const glm::vec4 y = frame[1], z = frame[2];
+    frame[1] = y * c + z * s;
+    frame[2] = z * c - y * s;
+  }
   return frame;
 }
 
@@ -72,33 +83,39 @@ std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const format
   return out;
 }
 
-std::optional<std::pair<float, LightParams>> light_cone(const glm::mat4& frame,
-                                                        const formats::WagonLights& light,
-                                                        const formats::WagonLights::State& state,
-                                                        float intensity, const glm::vec3& viewpoint) {
+std::optional<ConeCandidate> cone_candidate(const glm::mat4& frame, const formats::WagonLights& light,
+                                            const formats::WagonLights::State& state, float intensity,
+                                            const glm::vec3& viewpoint) {
   if (!finite(state.radius) || !finite(state.angle) || !finite(state.source_radius) || !(state.radius > 0.0f))
     return std::nullopt;
+  return ConeCandidate{glm::distance(glm::vec3(frame[3]), viewpoint), frame, &light, &state, intensity};
+}
+
+LightParams cone_light(const ConeCandidate& c) {
+  const formats::WagonLights::State& state = *c.state;
+  const formats::WagonLights& light = *c.light;
   const float spread = std::tan(glm::radians(std::clamp(state.angle, 0.5f, 89.0f)));
   LightParams cone;
-  cone.colour = {float((state.colour >> 16) & 0xFF) / 255.0f * intensity,
-                 float((state.colour >> 8) & 0xFF) / 255.0f * intensity,
-                 float(state.colour & 0xFF) / 255.0f * intensity, 1.0f};
-  cone.translation = glm::inverse(frame);
-  cone.direction = glm::normalize(glm::vec3(frame[2]));
+  cone.colour = {float((state.colour >> 16) & 0xFF) / 255.0f * c.intensity,
+                 float((state.colour >> 8) & 0xFF) / 255.0f * c.intensity,
+                 float(state.colour & 0xFF) / 255.0f * c.intensity, 1.0f};
+  cone.translation = glm::inverse(c.frame);
+  cone.direction = glm::normalize(glm::vec3(c.frame[2]));
   cone.size = {spread, spread, state.radius, state.source_radius};
   cone.kind = float(light.type);
   cone.spot_exponent = light.spot_exponent;
   cone.attenuation = {light.attenuation_mode, light.attenuation_start, light.attenuation_length};
-  return std::pair{glm::distance(glm::vec3(frame[3]), viewpoint), cone};
+  return cone;
 }
 
-void keep_nearest_cones(std::vector<std::pair<float, LightParams>>& candidates, std::size_t count,
+void keep_nearest_cones(std::vector<ConeCandidate>& candidates, std::size_t count,
                         std::vector<LightParams>& out) {
   out.clear();
   const std::size_t kept = std::min(count, candidates.size());
   std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
-                    candidates.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 0; i < kept; ++i) out.push_back(candidates[i].second);
+                    candidates.end(),
+                    [](const ConeCandidate& a, const ConeCandidate& b) { return a.distance < b.distance; });
+  for (std::size_t i = 0; i < kept; ++i) out.push_back(cone_light(candidates[i]));
 }
 
 }  // namespace tarvelo::viewer

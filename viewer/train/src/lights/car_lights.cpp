@@ -88,7 +88,7 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         if (!cone) {
           if (auto sprite = glow_sprite(*frame, light, state, ramp.level, viewpoint))
             light_sprites.push_back(std::move(*sprite));
-        } else if (auto beam = light_cone(*frame, light, state, ramp.level, viewpoint)) {
+        } else if (auto beam = cone_candidate(*frame, light, state, ramp.level, viewpoint)) {
           cone_candidates.push_back(std::move(*beam));
         }
       }

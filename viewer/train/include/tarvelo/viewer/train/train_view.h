@@ -59,6 +59,7 @@
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/ground/walk_world.h"
+#include "tarvelo/viewer/train/lights/car_light_output.h"
 #include "tarvelo/viewer/train/menu/car_menu.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
@@ -812,7 +813,7 @@ class TrainView {
   std::vector<LightParams> spot_lights;
   std::vector<float> cab_light_levels;
   std::map<std::uint32_t, std::vector<float>> cab_light_states;
-  std::vector<std::pair<float, LightParams>> cone_candidates;  // kept for its storage
+  std::vector<ConeCandidate> cone_candidates;  // kept for its storage
   std::size_t light_glows = 0;
   std::size_t light_beams = 0;
   std::size_t cab_lamps = 0;

@@ -50,15 +50,25 @@ std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const format
                                             const formats::WagonLights::State& state, float intensity,
                                             const glm::vec3& viewpoint);
 
-// A beam and its distance to the viewpoint, when its radius is above 0; its angle is held within
-// 0.5 to 89 degrees. None when its radius or angle is not finite.
-std::optional<std::pair<float, LightParams>> light_cone(const glm::mat4& frame,
-                                                        const formats::WagonLights& light,
-                                                        const formats::WagonLights::State& state,
-                                                        float intensity, const glm::vec3& viewpoint);
+// A lit beam before it is known to be among the nearest: only those are made into lights.
+struct ConeCandidate {
+  float distance = 0;  // to the viewpoint
+  glm::mat4 frame{1.0f};
+  const formats::WagonLights* light = nullptr;
+  const formats::WagonLights::State* state = nullptr;
+  float intensity = 0;
+};
+
+// A beam, when its radius is above 0. None when its radius, angle or source radius is not finite.
+std::optional<ConeCandidate> cone_candidate(const glm::mat4& frame, const formats::WagonLights& light,
+                                            const formats::WagonLights::State& state, float intensity,
+                                            const glm::vec3& viewpoint);
+
+// The beam as the frame's lighting takes it; its angle is held within 0.5 to 89 degrees.
+LightParams cone_light(const ConeCandidate& cone);
 
 // The nearest `count` beams, nearest first, into `out`; `candidates` is sorted on the way.
-void keep_nearest_cones(std::vector<std::pair<float, LightParams>>& candidates, std::size_t count,
+void keep_nearest_cones(std::vector<ConeCandidate>& candidates, std::size_t count,
                         std::vector<LightParams>& out);
 
 }  // namespace tarvelo::viewer
