@@ -140,6 +140,7 @@ void RouteScene::draw_late(WGPURenderPassEncoder pass, const FrameView& view) {
   if (precipitation_) precipitation_->draw(pass, view.projection, view.view, view.height);
   if (smoke_) smoke_->draw(pass, view.projection, view.view, view.height);
   if (signals_) signals_->draw_lights(pass, view, view.height, !experimental_shading_);
+  draw_train_lights(pass, view);
 }
 
 WGPUQuerySet RouteScene::occlusion_query_set() { return occlusion_ ? occlusion_->query_set() : nullptr; }

@@ -3,6 +3,7 @@
 // destructor releases them in reverse, so the track network outlives every part that uses it.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -150,6 +151,11 @@ class RouteScene final : public ViewerScene {
   void load_environment(const SceneClock& clock);
   void evaluate_environment(const SceneClock& clock, const formats::RoutePosition& eye);
   void update_scenery_lights(const glm::vec3& eye, float frame_time);
+  // The trains' glows in the late pass; their textures by path key, 0 for one that failed.
+  void draw_train_lights(WGPURenderPassEncoder pass, const FrameView& view);
+  std::uint32_t train_light_texture(const std::string& path);
+  // The lamps of the cab the player is in, as the frame's lighting takes them.
+  const std::vector<renderer::LightRecord>* cab_lamp_records();
   // The activity's start and step over the trains and signals of this frame.
   void update_activity(const SceneClock& clock);
   void draw_world_labels();
@@ -187,6 +193,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<renderer::CabScreens> cab_screens_;
   CabScreenFeed cab_screen_feed_;  // the screens' images by texture key, and the frame's prepared flag
   std::unique_ptr<renderer::LightSprites> sprites_;
+  std::map<std::string, std::uint32_t> train_light_textures_;
+  std::vector<renderer::LightRecord> cab_lamp_records_;
   // Object draw state: the entries of this frame and the models found, for one object list.
   std::vector<ObjectDrawEntry> draw_entries_;
   std::vector<const renderer::RenderModel*> model_cache_;

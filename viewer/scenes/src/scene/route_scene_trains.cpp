@@ -62,6 +62,12 @@ void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, co
   trains_->set_world_objects(train_world_objects());
   trains_->set_time_of_day(clock.time_of_day);
   trains_->set_season_weather(clock.season, clock.weather);
+  // The sky of the last evaluation: this frame's comes after the trains.
+  if (sky_state_valid())
+    trains_->set_light_environment(environment_->sky_state()->outside_first_window,
+                                   environment_->sky_state()->brightness);
+  else
+    trains_->set_light_environment(false, 1.0f);
   if (models_) trains_->update(input, camera, clock.dt, *models_, audio_engine_);
 }
 

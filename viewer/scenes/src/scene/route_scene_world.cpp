@@ -55,6 +55,7 @@ SceneEnvironment RouteScene::route_environment() {
   if (!environment_) return fixed_light_environment();
   EnvironmentExtras extras;
   extras.rings = &light_rings_;
+  extras.interior_lights = cab_lamp_records();
   // The own sky's atmosphere colours the fog and the horizon; before its first update it gives
   // its grey default.
   if (sky_ && scene_switches().native_sky) {
@@ -101,6 +102,7 @@ void RouteScene::update_scenery_lights(const glm::vec3& eye, float frame_time) {
     frame.daylight = environment_->sky_state()->brightness;
     frame.night = environment_->sky_state()->outside_first_window;
   }
+  frame.train_lights = trains_ ? trains_->light_cones() : nullptr;
   scenery_objects_.clear();
   if (streamer_ && models_) collect_scenery_objects(streamer_->loaded_objects(), *models_, scenery_objects_);
   scenery_lights_.update(frame, scenery_objects_, light_rings_);

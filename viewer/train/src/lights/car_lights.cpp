@@ -1,8 +1,103 @@
-// The car lights' frame: none are lit yet.
+// The car lights' frame: which lights of every car are on, their fades, and their glows and
+// beams for the scene; the lamps of the cab the player is in and of the neighbours he sees.
+#include <algorithm>
+#include <cmath>
+
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/lights/car_light_output.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
+namespace {
 
-void TrainView::update_lights(float, const glm::vec3&) {}
+// The train runs with its rear first: its leading end is not its front.
+bool runs_reversed(const simulation::Train& train) {
+  const std::optional<simulation::TrackTraveller> lead = train.leading_end();
+  const std::optional<simulation::TrackTraveller> front = train.front();
+  if (!lead || !front) return false;
+  return lead->node != front->node || std::abs(lead->offset - front->offset) > 0.001;
+}
+
+}  // namespace
+
+void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
+  light_sprites.clear();
+  light_cones.clear();
+  spot_lights.clear();
+  cone_candidates.clear();
+
+  const bool inside =
+      (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
+  const std::int64_t cab_car = inside ? viewed_cab_car() : -1;
+  if (cab_car >= 0 && !units.empty() && static_cast<std::size_t>(cab_car) < units[0].cars.size()) {
+    if (const CabView* cab = viewed_cab_view())
+      car_lights(*cab, static_cast<std::size_t>(cab_car), cab_light_levels, false);
+    for (const DoorViewCar& seen : door_view_cars) {
+      if (seen.car >= units[0].cars.size()) continue;
+      if (const CabView* cab = existing_cab_view(0, seen.car))
+        car_lights(*cab, seen.car, cab_light_states[units[0].cars[seen.car].id], true);
+    }
+  }
+  light_viewpoint = viewpoint;
+
+  const simulation::LightEnvironment environment{night, daylight, weather};
+  const CarMiddleProbe from_viewpoint(world_origin, viewpoint);
+  for (std::size_t u = 0; u < units.size(); ++u) {
+    Unit& unit = units[u];
+    if (!unit.train || !unit.train->network() || unit.current_positions.empty()) continue;
+    const std::uint8_t kind = light_kind(unit.role, unit.train->asleep());
+    const bool reversed = runs_reversed(*unit.train);
+    const std::size_t count =
+        std::min({unit.cars.size(), unit.train->cars().size(), unit.current_positions.size()});
+    for (std::size_t k = 0; k < count; ++k) {
+      Car& car = unit.cars[k];
+      if (!car.definition || car.definition->lights.empty()) continue;
+      if (u > 0 && from_viewpoint.distance_squared(unit.current_positions[k]) > kLightReach * kLightReach)
+        continue;
+      const std::vector<formats::WagonLights>& lights = car.definition->lights;
+
+      CarLightSwitches by;
+      const dllhost::UnitOutput* dll = nullptr;
+      if (unit.remote) {
+        by.remote = &car.remote_lights_on;
+      } else if (dll_car_flag(u, k)) {
+        by.dll_driven = true;
+        dll = dll_car_output(u, k);
+        if (dll) by.dll = &dll->lights;
+      }
+      const std::vector<bool> on =
+          car_lights_on(lights, by, k, count, kind, reversed, car.engine && car.cold, environment);
+
+      car.light_states.resize(lights.size());
+      car.lights_on.resize(lights.size());
+      const bool is_cab_car = u == 0 && static_cast<std::int64_t>(k) == cab_car;
+      const CarPose pose = car_pose(unit, k, !is_cab_car);
+      for (std::size_t i = 0; i < lights.size(); ++i) {
+        const formats::WagonLights& light = lights[i];
+        simulation::Ramp& ramp = car.light_states[i];
+        ramp.step(light, on[i], dt);
+        car.lights_on[i] = on[i] ? 1 : 0;
+        if (!(ramp.level > 0.0f) || !pose.valid || light.states.empty()) continue;
+        const formats::WagonLights::State& state =
+            light.states[std::min(ramp.state, light.states.size() - 1)];
+        const std::uint32_t value = dll && i < dll->lights.size() ? dll->lights[i] : 0;
+        const bool cone = light.type != 0;
+        const bool turned = ((value & 0x10u) != 0) != (cone && (light.unit == 3 || light.unit == 5));
+        const std::optional<glm::mat4> frame = light_state_frame(pose.model, state, turned);
+        if (!frame) continue;
+        if (!cone) {
+          if (auto sprite = glow_sprite(*frame, light, state, ramp.level, viewpoint))
+            light_sprites.push_back(std::move(*sprite));
+        } else if (auto beam = cone_candidate(*frame, light, state, ramp.level, viewpoint)) {
+          cone_candidates.push_back(std::move(*beam));
+        }
+      }
+    }
+  }
+  keep_nearest_cones(cone_candidates, kMaxLightCones, light_cones);
+  light_glows = light_sprites.size();
+  light_beams = light_cones.size();
+  cab_lamps = spot_lights.size();
+}
 
 }  // namespace tarvelo::viewer

@@ -41,8 +41,10 @@
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/scenes/effects/scenery_lights.h"
 #include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
+#include "tarvelo/viewer/scenes/interfaces/train_lights.h"
 #include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
@@ -57,6 +59,7 @@
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/ground/walk_world.h"
+#include "tarvelo/viewer/train/lights/car_light_output.h"
 #include "tarvelo/viewer/train/menu/car_menu.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
@@ -548,6 +551,9 @@ class TrainView {
   // The neighbours seen through the viewed car's passage doors, and their openings.
   void update_door_views(float dt, const glm::vec3& viewpoint);
   void update_lights(float dt, const glm::vec3& viewpoint);
+  // Steps the lamps of one car's cab with `levels` (one per lamp) and adds the lit ones to
+  // spot_lights while it holds fewer than 8; `sway` goes to the car's pose.
+  void car_lights(const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway);
   void listener_room(const ViewerCamera& camera);
   // Hands the cab views' events to their cars' sound queues.
   void deliver_cab_events();
@@ -801,7 +807,18 @@ class TrainView {
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
   std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
-  // The lights of the frame, as the lights fill them.
+  // The lights of the frame (src/lights): the light the route scene gives, the glows and the
+  // nearest beams of every car, the viewpoint they were made for, and the cab lamps with their
+  // levels: the viewed cab's, and the neighbours' seen through passage doors by car id.
+  bool night = false;
+  float daylight = 1.0f;
+  std::vector<TrainLightSprite> light_sprites;
+  std::vector<LightParams> light_cones;
+  glm::vec3 light_viewpoint{0.0f};
+  std::vector<LightParams> spot_lights;
+  std::vector<float> cab_light_levels;
+  std::map<std::uint32_t, std::vector<float>> cab_light_states;
+  std::vector<ConeCandidate> cone_candidates;  // kept for its storage
   std::size_t light_glows = 0;
   std::size_t light_beams = 0;
   std::size_t cab_lamps = 0;

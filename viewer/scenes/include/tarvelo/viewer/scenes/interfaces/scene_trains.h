@@ -22,9 +22,11 @@
 #include "tarvelo/formats/route/path_file.h"
 
 #include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/viewer/scenes/effects/scenery_lights.h"
 #include "tarvelo/viewer/scenes/interfaces/activity_world.h"
 #include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
+#include "tarvelo/viewer/scenes/interfaces/train_lights.h"
 #include "tarvelo/viewer/scenes/scene/cab_screen_feed.h"
 #include "tarvelo/viewer/scenes/signals/snapshot_application.h"
 #include "tarvelo/viewer/shell/viewer_camera.h"
@@ -102,6 +104,13 @@ class SceneTrains {
   virtual simulation::Train* first_train() const { return nullptr; }
   // The trains on the track, for the signals and the level crossings.
   virtual std::vector<simulation::Train*> placed_trains() const { return {}; }
+  // The frame's light before the update: the sky's night flag and its daylight (1 when unknown).
+  virtual void set_light_environment(bool, float) {}
+  // The lights the last update left: the cars' glows, their nearest beams, and the lamps of the
+  // cab the player is in and of the neighbours he sees; null when there are none.
+  virtual const std::vector<TrainLightSprite>* light_sprites() const { return nullptr; }
+  virtual const std::vector<LightParams>* light_cones() const { return nullptr; }
+  virtual const std::vector<LightParams>* cab_lamps() const { return nullptr; }
   // The frame's smoke outlets of the trains, appended to the list.
   virtual void exhaust_smoke(std::vector<SmokeSource>&) {}
   // The frame's labels of the trains, appended to the list, from the eye: the captions of the cab

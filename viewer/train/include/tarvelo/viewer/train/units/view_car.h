@@ -13,6 +13,7 @@
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
+#include "tarvelo/simulation/trains/car_lights.h"
 #include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/drawing/car_shape_details.h"
 #include "tarvelo/viewer/train/engineer/walk_box_memo.h"
@@ -59,6 +60,11 @@ struct ViewCar {
   std::vector<std::uint8_t> track_events;
   std::vector<ActivitySound> activity_sounds;  // the activity's sound objects on this car
   CarSounds sounds;                            // its own sets; the aux ones are listed above too
+  // Its Lights block's lights: each one's fade and cycle, whether it is switched on this frame,
+  // and for a car of another player's train the on/off list the network sent.
+  std::vector<simulation::Ramp> light_states;
+  std::vector<std::uint8_t> lights_on;
+  std::vector<std::uint8_t> remote_lights_on;
 
   // Appends `codes` in order to the car's, its cab's and every aux sound's queue.
   void append_events(std::span<const std::uint32_t> codes);
