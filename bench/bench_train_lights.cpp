@@ -1,14 +1,21 @@
 // The car lights' frame: update_lights over 200 traffic trains of 15 cars with four lights each
 // (two glows, two beams), against the same lights switched and faded by consist_car_values and
-// Ramp::step alone.
+// Ramp::step alone. And the world the locomotive DLLs are given: feed_world for a train on a
+// 60 km line with an item every 5 m (1000 within the 5000 m each way), against the two track
+// scans it makes, alone.
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <memory>
 #include <vector>
 
 #include "bench_stacked_trains.h"
+#include "tarvelo/simulation/track/look_ahead.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/car_lights.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/signals/signal_units.h"
 
 namespace {
 
@@ -100,6 +107,110 @@ void BM_lights_alone(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * light_count(*t.view));
 }
 BENCHMARK(BM_lights_alone)->Name("lights_alone")->Unit(benchmark::kMicrosecond);
+
+// --- The DLLs' world. ---
+
+constexpr int kSections = 600;      // of 100 m
+constexpr double kItemSpacing = 5;  // m
+constexpr double kFront = 30000;    // m along the line
+
+std::unique_ptr<simulation::TrackNetwork> line_with_items() {
+  formats::TrackSections sections;
+  sections.sections[1] = formats::TrackSection{1, 1.435f, 100, 0, 0, false, false};
+  formats::TrackDatabase db;
+  db.nodes.resize(4);
+  formats::TrackNode& line = db.nodes[2];
+  line.index = 2;
+  line.kind = formats::kTrackVectorNode;
+  for (int s = 0; s < kSections; ++s) {
+    formats::TrackVectorSection v;
+    v.section = v.shape = 1;
+    v.tile_z = int32_t(std::floor((100.0 * s + 1024) / 2048));
+    v.z = float(100.0 * s - v.tile_z * 2048.0);
+    line.sections.push_back(v);
+  }
+  for (double d = 2.5; d < 100.0 * kSections; d += kItemSpacing) {
+    formats::TrackItem item;
+    item.id = uint32_t(db.items.size());
+    item.kind = formats::TrackItemKind::Siding;
+    item.distance = float(d);
+    line.item_refs.push_back(item.id);
+    db.items.push_back(item);
+  }
+  line.pins = {{1, 1}, {3, 1}};
+  for (uint32_t end : {1u, 3u}) {
+    db.nodes[end].index = end;
+    db.nodes[end].kind = formats::kTrackEndNode;
+    db.nodes[end].pins = {{2, end == 1 ? 1u : 0u}};
+  }
+  return simulation::build_track_network(std::move(db), std::move(sections));
+}
+
+struct DllWorld {
+  std::unique_ptr<simulation::TrackNetwork> network = line_with_items();
+  formats::WagonDefinition wagon;
+  std::unique_ptr<viewer::TrainView> view;
+  DllWorld() {
+    wagon.type = formats::WagonType::engine;
+    wagon.length = 20.0f;
+    wagon.mass = 80000;
+    view = std::make_unique<viewer::TrainView>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
+                                               formats::RoutePosition{}, network.get());
+    viewer::TrainView::Unit unit;
+    unit.train = std::make_unique<simulation::Train>(
+        std::vector<simulation::Train::CarSpec>(3, simulation::Train::CarSpec{&wagon, 0, 0, {}}),
+        simulation::TrainSettings{});
+    unit.train->put_on_track(network.get(), 2, kFront, true);
+    for (int c = 0; c < 3; ++c) {
+      viewer::TrainView::Car car;
+      car.definition = &wagon;
+      car.id = static_cast<std::uint32_t>(c + 1);
+      unit.cars.push_back(std::move(car));
+    }
+    unit.role = viewer::kRoleDriven;
+    view->units.push_back(std::move(unit));
+    view->legacy_dlls = std::make_unique<viewer::LegacyDlls>();
+  }
+};
+
+DllWorld& dll_world() {
+  static DllWorld shared;
+  return shared;
+}
+
+void BM_feed_world(benchmark::State& state) {
+  DllWorld& w = dll_world();
+  if (!w.view->units[0].train->rear()) state.SkipWithError("the train is not on the line");
+  for (auto _ : state) {
+    w.view->feed_world();
+    benchmark::DoNotOptimize(w.view->legacy_dlls->world.items_ahead.data());
+  }
+  const std::size_t items = w.view->legacy_dlls->world.items_ahead.size();
+  if (items < 2000) state.SkipWithError("fewer items than the line holds each way");
+  state.counters["items"] = static_cast<double>(items);
+}
+BENCHMARK(BM_feed_world)->Name("feed_world")->Unit(benchmark::kMicrosecond);
+
+// The scans ahead of the rear and behind it alone, their items kept in a list.
+void BM_look_ahead_alone(benchmark::State& state) {
+  DllWorld& w = dll_world();
+  const simulation::Train& train = *w.view->units[0].train;
+  const simulation::TrackTraveller rear = *train.rear();
+  const double length = train.length();
+  std::vector<simulation::LookAheadItem> found;
+  for (auto _ : state) {
+    found.clear();
+    for (const bool ahead : {true, false}) {
+      const simulation::LookAhead scan =
+          simulation::look_ahead(*w.network, rear.node, rear.offset, ahead ? rear.forward : !rear.forward,
+                                 ahead ? length + 5000.0 : 5000.0, viewer::non_signal_item, 100000);
+      found.insert(found.end(), scan.items.begin(), scan.items.end());
+    }
+    benchmark::DoNotOptimize(found.data());
+  }
+  state.counters["items"] = static_cast<double>(found.size());
+}
+BENCHMARK(BM_look_ahead_alone)->Name("look_ahead_alone")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

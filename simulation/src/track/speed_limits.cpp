@@ -18,6 +18,7 @@ constexpr size_t kPostCount = 64;
 SpeedLimits::SpeedLimits(const TrackNetwork& network, float default_limit)
     : network_(&network), default_limit_(default_limit > 0 ? default_limit : -1.0f) {
   const auto& items = network.database().items;
+  post_slots_.assign(items.size(), kNoPost);
   for (const NetworkNode& n : network.nodes()) {
     if (n.index == 0 || n.kind != formats::kTrackVectorNode) continue;
     for (const NodeItem& ref : n.items) {
@@ -38,15 +39,14 @@ SpeedLimits::SpeedLimits(const TrackNetwork& network, float default_limit)
           entry.applies_backward = f >= 0;
         }
       }
-      post_index_[ref.id] = posts_.size();
+      post_slots_[ref.id] = static_cast<uint32_t>(posts_.size());
       posts_.push_back(entry);
     }
   }
 }
 
 const SpeedPostEntry* SpeedLimits::find_post(uint32_t item) const {
-  const auto found = post_index_.find(item);
-  return found == post_index_.end() ? nullptr : &posts_[found->second];
+  return is_post(item) ? &posts_[post_slots_[item]] : nullptr;
 }
 
 bool SpeedLimits::applies(const SpeedPostEntry& entry, bool running_forward, TrainCategory category) const {
@@ -68,7 +68,7 @@ float SpeedLimits::post_limit(const SpeedPostEntry& entry) const {
 float SpeedLimits::limit_at(uint32_t node, double offset, bool forward, TrainCategory category) const {
   float limit = default_limit_;
   size_t seen = 0;
-  auto accept = [&](uint32_t id) { return post_index_.contains(id); };
+  auto accept = [&](uint32_t id) { return is_post(id); };
   // Looking behind, a train running `forward` meets each post against the walk's direction.
   auto visit = [&](const LookAheadItem& item) {
     const SpeedPostEntry& entry = *find_post(item.item);
@@ -96,7 +96,7 @@ SpeedLimit SpeedLimits::evaluate(const TrainEnds& train, TrainCategory category,
     if (l > 0 && (answer.current < 0 || answer.current > l)) answer.current = l;
   }
   size_t seen = 0;
-  auto accept = [&](uint32_t id) { return post_index_.contains(id); };
+  auto accept = [&](uint32_t id) { return is_post(id); };
   auto visit = [&](const LookAheadItem& item) {
     const SpeedPostEntry& entry = *find_post(item.item);
     if (applies(entry, item.forward, category)) {
@@ -118,7 +118,7 @@ std::vector<std::pair<float, double>> SpeedLimits::limits_ahead(const TrainEnds&
   const TrackTraveller& lead = *train.leading_end;
   const size_t wanted = count == 0 ? 1 : count;
   size_t seen = 0;
-  auto accept = [&](uint32_t id) { return post_index_.contains(id); };
+  auto accept = [&](uint32_t id) { return is_post(id); };
   auto visit = [&](const LookAheadItem& item) {
     const SpeedPostEntry& entry = *find_post(item.item);
     if (applies(entry, item.forward, category)) {

@@ -66,8 +66,13 @@ class SpeedLimits {
 
   const TrackNetwork* network_;
   float default_limit_;
+  bool is_post(uint32_t item) const { return item < post_slots_.size() && post_slots_[item] != kNoPost; }
+
+  static constexpr uint32_t kNoPost = ~uint32_t{0};
   std::vector<SpeedPostEntry> posts_;
-  std::unordered_map<uint32_t, size_t> post_index_;
+  // Per track item of the database, its entry in posts_: the walks ask this of every item they
+  // pass, most of which are no posts.
+  std::vector<uint32_t> post_slots_;
   std::unordered_map<uint32_t, float> mileposts_;
 };
 
