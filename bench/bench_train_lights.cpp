@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_item_line.h"
 #include "bench_stacked_trains.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -114,40 +115,9 @@ constexpr int kSections = 600;      // of 100 m
 constexpr double kItemSpacing = 5;  // m
 constexpr double kFront = 30000;    // m along the line
 
-std::unique_ptr<simulation::TrackNetwork> line_with_items() {
-  formats::TrackSections sections;
-  sections.sections[1] = formats::TrackSection{1, 1.435f, 100, 0, 0, false, false};
-  formats::TrackDatabase db;
-  db.nodes.resize(4);
-  formats::TrackNode& line = db.nodes[2];
-  line.index = 2;
-  line.kind = formats::kTrackVectorNode;
-  for (int s = 0; s < kSections; ++s) {
-    formats::TrackVectorSection v;
-    v.section = v.shape = 1;
-    v.tile_z = int32_t(std::floor((100.0 * s + 1024) / 2048));
-    v.z = float(100.0 * s - v.tile_z * 2048.0);
-    line.sections.push_back(v);
-  }
-  for (double d = 2.5; d < 100.0 * kSections; d += kItemSpacing) {
-    formats::TrackItem item;
-    item.id = uint32_t(db.items.size());
-    item.kind = formats::TrackItemKind::Siding;
-    item.distance = float(d);
-    line.item_refs.push_back(item.id);
-    db.items.push_back(item);
-  }
-  line.pins = {{1, 1}, {3, 1}};
-  for (uint32_t end : {1u, 3u}) {
-    db.nodes[end].index = end;
-    db.nodes[end].kind = formats::kTrackEndNode;
-    db.nodes[end].pins = {{2, end == 1 ? 1u : 0u}};
-  }
-  return simulation::build_track_network(std::move(db), std::move(sections));
-}
-
 struct DllWorld {
-  std::unique_ptr<simulation::TrackNetwork> network = line_with_items();
+  std::unique_ptr<simulation::TrackNetwork> network =
+      bench::item_line(kSections, formats::TrackItemKind::Siding, kItemSpacing / 2, kItemSpacing);
   formats::WagonDefinition wagon;
   std::unique_ptr<viewer::TrainView> view;
   DllWorld() {
