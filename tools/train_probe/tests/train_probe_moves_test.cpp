@@ -102,6 +102,8 @@ TEST_F(ProbeMoves, ThroughThePassageDoorsFromOneEngineIntoTheOther) {
   EXPECT_EQ(s.ask("walk - 0.02"), "walked 1");
   EXPECT_THAT(told(s, "passage 0"), ElementsAre("test: on foot in car 1 at its door PASSAGE_BACK", "ok"));
   EXPECT_EQ(mode(s), "standing");
+  // The cab's floor loads on a task; a loaded machine may take longer than the walk.
+  EXPECT_EQ(s.ask("settle"), "settled");
   EXPECT_EQ(s.ask("walk - 0.02"), "walked 1");  // the camera turns to the door
   std::vector<std::string> lines;
   for (int i = 0; i < 60; ++i) {
@@ -121,6 +123,7 @@ TEST_F(ProbeMoves, ThroughThePassageDoorsFromOneEngineIntoTheOther) {
                   "test: on foot at the door of the cab of car 1", "ok"));
   // The second engine is turned: its front passage door leads on to the flat, which has no interior.
   EXPECT_THAT(told(s, "passage 1"), ElementsAre("test: on foot in car 2 at its door PASSAGE_FRONT", "ok"));
+  EXPECT_EQ(s.ask("settle"), "settled");
   EXPECT_EQ(s.ask("walk - 0.02"), "walked 1");
   for (int i = 0; i < 60; ++i) s.ask("walk u 0.02");
   EXPECT_EQ(s.ask("message"), "message The next car has no interior to walk into.");
@@ -135,6 +138,7 @@ TEST_F(ProbeMoves, ALoneEngineHasNoPassageToACoupledCar) {
   EXPECT_EQ(s.ask("sit 0"), "ok");
   EXPECT_EQ(s.ask("walk - 0.02"), "walked 1");
   EXPECT_EQ(s.ask("stand 0 1.25 5"), "ok");
+  EXPECT_EQ(s.ask("settle"), "settled");
   EXPECT_EQ(s.ask("walk - 0.02"), "walked 1");
   for (int i = 0; i < 60; ++i) s.ask("walk u 0.02");
   EXPECT_EQ(s.ask("message"), "message No car is coupled at that door.");
