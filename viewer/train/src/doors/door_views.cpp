@@ -28,11 +28,10 @@ float along_car(const CabView& cab, std::size_t door) {
   return cab.faces_rear ? -z : z;
 }
 
+// The cab's door step moves every door's opening, whether or not its geometry has a leaf for it,
+// so a shut passage hides the neighbour the same before and after the geometry loads.
 bool door_shut(const CabView& cab, std::size_t door) {
-  if (door >= cab.doors.size()) return true;
-  // Without its geometry the cab keeps only the target; a door without a part is a bare doorway.
-  const CabView::DoorState& d = cab.doors[door];
-  return cab.geometry ? d.part >= 0 && d.position < 0.02f : !d.open;
+  return door >= cab.doors.size() || cab.doors[door].position < 0.02f;
 }
 
 // Of the neighbour's passage doors at its end towards the engineer's car, the one farthest

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tarvelo/test_support/files.h"
@@ -100,6 +102,10 @@ TEST(DoorViews, TheNeighboursDoorFollowsAndAShutDoorHidesItUnlessShutDoorsAreSho
   // Car 1 is turned: its front door leads to car 2, whose front door faces it.
   CabView* next = t.view->cab_view(0, 2, true);
   ASSERT_TRUE(next);
+  // Both cabs' geometry in, as the player sees them: its door parts must not change the answers.
+  for (int i = 0; i < 500 && !(t.cab().poll_geometry() && next->poll_geometry()); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(t.cab().geometry && next->geometry);
   for (CabView::DoorState& d : next->doors) d.open = true;
   t.set_door("PASSAGE_FRONT", false);
   EXPECT_EQ(t.seen(), (std::set<std::size_t>{0}));
