@@ -29,6 +29,7 @@ void capture(ViewUnit& unit) {
   keep_matching(unit.previous_positions, unit.current_positions);
   keep_matching(unit.previous_distances, unit.current_distances);
   keep_matching(unit.previous_controls, unit.current_controls);
+  unit.note_pose_inputs(false);
 }
 
 void age(ViewUnit& unit) {

@@ -15,6 +15,11 @@ namespace {
 bool finite(float v) { return std::isfinite(v); }
 bool finite(const std::array<float, 3>& v) { return finite(v[0]) && finite(v[1]) && finite(v[2]); }
 
+// A point of the car's frame in the world, written out: the pass places thousands a frame.
+glm::vec4 place(const glm::mat4& car, const std::array<float, 3>& p) {
+  return car[0] * p[0] + car[1] * p[1] + car[2] * p[2] + car[3];
+}
+
 }  // namespace
 
 std::uint8_t light_kind(std::uint8_t role, bool asleep) {
@@ -26,14 +31,17 @@ std::uint8_t light_kind(std::uint8_t role, bool asleep) {
 std::vector<bool> car_lights_on(const std::vector<formats::WagonLights>& lights, const CarLightSwitches& by,
                                 std::size_t car, std::size_t cars, std::uint8_t kind, bool reversed,
                                 bool engine_stopped, const simulation::LightEnvironment& environment) {
-  std::vector<bool> on(lights.size(), false);
+  std::vector<bool> on;
   if (by.remote) {
+    on.assign(lights.size(), false);
     for (std::size_t i = 0; i < lights.size() && i < by.remote->size(); ++i) on[i] = (*by.remote)[i] != 0;
   } else if (by.dll_driven) {
+    on.assign(lights.size(), false);
     for (std::size_t i = 0; by.dll && i < lights.size() && i < by.dll->size(); ++i)
       on[i] = ((*by.dll)[i] & 0x9u) != 0;
   } else {
     on = simulation::consist_car_values(lights, car, cars, kind, reversed, engine_stopped, environment);
+    on.resize(lights.size(), false);
   }
   for (std::size_t i = 0; i < lights.size(); ++i)
     if (lights[i].states.empty()) on[i] = false;
@@ -46,7 +54,7 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
   const float elevation = state.elevation[0];
   if (!finite(state.position) || !finite(azimuth) || !finite(elevation)) return std::nullopt;
   glm::mat4 frame = car;
-  frame[3] = car * glm::vec4(state.position[0], state.position[1], state.position[2], 1.0f);
+  frame[3] = place(car, state.position);
   // Most states face straight ahead: no rotation to make.
   if (azimuth != 0.0f) {
     const float c = std::cos(glm::radians(azimuth)), s = std::sin(glm::radians(azimuth));
@@ -83,24 +91,28 @@ std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const format
   return out;
 }
 
-std::optional<ConeCandidate> cone_candidate(const glm::mat4& frame, const formats::WagonLights& light,
-                                            const formats::WagonLights::State& state, float intensity,
-                                            const glm::vec3& viewpoint) {
+std::optional<ConeCandidate> cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
+                                            const formats::WagonLights::State& state, bool turned,
+                                            float intensity, const glm::vec3& viewpoint) {
   if (!finite(state.radius) || !finite(state.angle) || !finite(state.source_radius) || !(state.radius > 0.0f))
     return std::nullopt;
-  return ConeCandidate{glm::distance(glm::vec3(frame[3]), viewpoint), frame, &light, &state, intensity};
+  if (!finite(state.position) || !finite(state.azimuth[0]) || !finite(state.elevation[0]))
+    return std::nullopt;
+  const glm::vec3 at(place(car, state.position));
+  return ConeCandidate{glm::distance(at, viewpoint), intensity, &car, &light, &state, turned};
 }
 
 LightParams cone_light(const ConeCandidate& c) {
   const formats::WagonLights::State& state = *c.state;
   const formats::WagonLights& light = *c.light;
   const float spread = std::tan(glm::radians(std::clamp(state.angle, 0.5f, 89.0f)));
+  const glm::mat4 frame = light_state_frame(*c.car, state, c.turned).value_or(*c.car);
   LightParams cone;
   cone.colour = {float((state.colour >> 16) & 0xFF) / 255.0f * c.intensity,
                  float((state.colour >> 8) & 0xFF) / 255.0f * c.intensity,
                  float(state.colour & 0xFF) / 255.0f * c.intensity, 1.0f};
-  cone.translation = glm::inverse(c.frame);
-  cone.direction = glm::normalize(glm::vec3(c.frame[2]));
+  cone.translation = glm::inverse(frame);
+  cone.direction = glm::normalize(glm::vec3(frame[2]));
   cone.size = {spread, spread, state.radius, state.source_radius};
   cone.kind = float(light.type);
   cone.spot_exponent = light.spot_exponent;

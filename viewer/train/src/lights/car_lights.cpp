@@ -49,7 +49,16 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
     const bool reversed = runs_reversed(*unit.train);
     const std::size_t count =
         std::min({unit.cars.size(), unit.train->cars().size(), unit.current_positions.size()});
+    if (unit.light_poses.size() != unit.cars.size()) unit.light_poses.resize(unit.cars.size());
     for (std::size_t k = 0; k < count; ++k) {
+      // The cars' records lie far apart and each definition on its own: ask for the next ones'
+      // early, as the switching and placing of this car's lights leaves time for it.
+      if (k + 2 < count) __builtin_prefetch(&unit.cars[k + 2].definition);
+      if (k + 1 < count) {
+        const Car& next = unit.cars[k + 1];
+        if (next.definition) __builtin_prefetch(&next.definition->lights);
+        __builtin_prefetch(&next.light_states);
+      }
       Car& car = unit.cars[k];
       if (!car.definition || car.definition->lights.empty()) continue;
       if (u > 0 && from_viewpoint.distance_squared(unit.current_positions[k]) > kLightReach * kLightReach)
@@ -71,7 +80,7 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
       car.light_states.resize(lights.size());
       car.lights_on.resize(lights.size());
       const bool is_cab_car = u == 0 && static_cast<std::int64_t>(k) == cab_car;
-      const CarPose pose = car_pose(unit, k, !is_cab_car);
+      const StandingPose& pose = standing_car_pose(unit, k, !is_cab_car, unit.light_poses[k]);
       for (std::size_t i = 0; i < lights.size(); ++i) {
         const formats::WagonLights& light = lights[i];
         simulation::Ramp& ramp = car.light_states[i];
@@ -83,14 +92,15 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         const std::uint32_t value = dll && i < dll->lights.size() ? dll->lights[i] : 0;
         const bool cone = light.type != 0;
         const bool turned = ((value & 0x10u) != 0) != (cone && (light.unit == 3 || light.unit == 5));
+        if (cone) {
+          if (auto beam = cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint))
+            cone_candidates.push_back(*beam);
+          continue;
+        }
         const std::optional<glm::mat4> frame = light_state_frame(pose.model, state, turned);
         if (!frame) continue;
-        if (!cone) {
-          if (auto sprite = glow_sprite(*frame, light, state, ramp.level, viewpoint))
-            light_sprites.push_back(std::move(*sprite));
-        } else if (auto beam = cone_candidate(*frame, light, state, ramp.level, viewpoint)) {
-          cone_candidates.push_back(std::move(*beam));
-        }
+        if (auto sprite = glow_sprite(*frame, light, state, ramp.level, viewpoint))
+          light_sprites.push_back(std::move(*sprite));
       }
     }
   }

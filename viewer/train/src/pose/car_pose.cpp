@@ -93,6 +93,16 @@ BodyState body_state_of(const simulation::TrainCar& car) {
           car.body_output[0], car.body_output[1], car.body_output[2]};
 }
 
+MovingCarPose moving_car_pose(const simulation::TrainCar& car) {
+  MovingCarPose pose;
+  pose.front_distance = car.bogie_offset[0];
+  pose.rear_distance = car.bogie_offset[1];
+  pose.length = car.type ? car.type->length : 0.0f;
+  pose.derail_state = car.derail_state;
+  pose.roll = car.tilt;
+  return pose;
+}
+
 BodyState body_state(std::span<const BodyState> previous, std::span<const BodyState> current,
                      std::span<const simulation::TrainCar> train_cars, std::uint64_t car, double step_time) {
   if (car < current.size()) {

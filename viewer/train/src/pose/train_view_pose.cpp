@@ -22,15 +22,8 @@ std::optional<TrainView::CarEnds> TrainView::car_position(const Unit& unit, std:
 namespace {
 
 MovingCarPose moving_pose(const TrainView::Unit& unit, std::uint64_t car) {
-  MovingCarPose pose;
-  if (!unit.train || car >= unit.train->cars().size()) return pose;
-  const simulation::TrainCar& moving = unit.train->cars()[car];
-  pose.front_distance = moving.bogie_offset[0];
-  pose.rear_distance = moving.bogie_offset[1];
-  pose.length = moving.type ? moving.type->length : 0.0f;
-  pose.derail_state = moving.derail_state;
-  pose.roll = moving.tilt;
-  return pose;
+  if (!unit.train || car >= unit.train->cars().size()) return {};
+  return moving_car_pose(unit.train->cars()[car]);
 }
 
 }  // namespace
@@ -81,6 +74,30 @@ bool TrainView::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey
   put(key.wagon, car < unit.cars.size() ? unit.cars[car].definition : nullptr);
   keyed = !(key.moving.derail_state != 0 && key.moving.roll != 0.0f);
   return same;
+}
+
+const StandingPose& TrainView::standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
+                                                 StandingPose& memo) const {
+  const Car* c = car < unit.cars.size() ? &unit.cars[car] : nullptr;
+  const formats::WagonDefinition* wagon = c ? c->definition : nullptr;
+  const float rail_height = c ? c->rail_height : 0.3f;
+  const bool flipped = c && c->flipped;
+  if (unit.poses_stand && memo.serial != 0 && memo.serial == unit.pose_serial && memo.index == car &&
+      memo.wagon == wagon && memo.rail_height == rail_height && memo.flipped == flipped &&
+      memo.with_sway == with_sway && memo.sway_scale == body_sway_scale && memo.origin == world_origin)
+    return memo;
+  const CarPose pose = car_pose(unit, car, with_sway);
+  memo.serial = unit.poses_stand ? unit.pose_serial : 0;
+  memo.index = car;
+  memo.wagon = wagon;
+  memo.origin = world_origin;
+  memo.rail_height = rail_height;
+  memo.sway_scale = body_sway_scale;
+  memo.flipped = flipped;
+  memo.with_sway = with_sway;
+  memo.valid = pose.valid != 0;
+  memo.model = pose.model;
+  return memo;
 }
 
 glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {

@@ -11,6 +11,7 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/train/lights/car_light_output.h"
 #include "train_view_fixture.h"
 
@@ -153,6 +154,40 @@ TEST_F(OneEngine, ALightStateThatCannotBePlacedGivesNoGlowAndNoBeam) {
   EXPECT_EQ(view().light_sprites.size(), 1u);
   ASSERT_EQ(view().light_cones.size(), 1u);
   for (float v : {view().light_cones[0].size.x, view().light_cones[0].size.z}) EXPECT_TRUE(std::isfinite(v));
+}
+
+// A standing car keeps the pose its lights are placed from: they must still follow it when
+// the train moves off, when its wheels are found to sit higher, and when it stops again.
+TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
+  definition().lights = {light(0)};
+  renderer::ModelLibrary models{nullptr, view().vfs, {}};
+  const auto glow_at_its_place = [&](const char* when) {
+    frame();
+    ASSERT_EQ(view().light_sprites.size(), 1u) << when;
+    EXPECT_LT(glm::distance(view().light_sprites[0].sprite.centre, ahead(6.0f)), 1e-3f) << when;
+  };
+  glow_at_its_place("standing");
+  const glm::vec3 start = view().light_sprites[0].sprite.centre;
+  glow_at_its_place("standing, a second frame");
+
+  view().units[0].train->add_speed(5);
+  for (int i = 0; i < 10; ++i) {
+    view().simulation_step(models);
+    view().step_time = 0.02 * (i % 3);
+    glow_at_its_place("moving");
+  }
+  EXPECT_GT(glm::distance(view().light_sprites[0].sprite.centre, start), 1.0f);
+
+  // Held where it stopped: it stands at the foot of a grade.
+  view().units[0].train->set_hand_brake(0, 1.0f);
+  view().units[0].train->add_speed(-view().units[0].train->cars()[0].speed);
+  for (int i = 0; i < 200 && !view().units[0].poses_stand; ++i) view().simulation_step(models);
+  glow_at_its_place("stopped");
+  ASSERT_TRUE(view().units[0].poses_stand);
+  const glm::vec3 stopped = view().light_sprites[0].sprite.centre;
+  view().units[0].cars[0].rail_height += 0.5f;
+  glow_at_its_place("raised");
+  EXPECT_NEAR(view().light_sprites[0].sprite.centre.y - stopped.y, 0.5f, 0.01f);
 }
 
 TEST(CarLightSwitches, ADllValueLightsWithBitZeroOrThreeAndBitFourTurnsTheLight) {

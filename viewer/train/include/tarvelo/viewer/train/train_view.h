@@ -260,6 +260,10 @@ class TrainView {
   // held that. `keyed` is false where the pose reads more (the ground under a derailed car) or the
   // car has no track position.
   bool refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const;
+  // car_pose's model and validity, kept in `memo` and made again only when the Unit moved or
+  // anything else it is made from changed.
+  const StandingPose& standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
+                                        StandingPose& memo) const;
   glm::vec3 to_local(const formats::RoutePosition& point) const;
   // The route's ground height under a local point, as a local y, from its terrain tile (each read
   // once); none where the tile is missing or cannot be sampled.

@@ -9,16 +9,9 @@
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/simulation/track/world_pose.h"
 #include "tarvelo/viewer/train/engineer/walk_car_box.h"
+#include "tarvelo/viewer/train/pose/car_pose.h"
 
 namespace tarvelo::viewer {
-
-// What the simulation's car gives its pose: the bogie points' distances from the middle, its
-// length and its roll off the rails.
-struct MovingCarPose {
-  float front_distance = 0, rear_distance = 0, length = 0, roll = 0;
-  std::uint8_t derail_state = 0;
-  bool operator==(const MovingCarPose&) const = default;
-};
 
 // Everything a car's pose without sway is made from.
 struct CarPoseKey {

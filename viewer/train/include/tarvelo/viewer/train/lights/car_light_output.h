@@ -50,19 +50,22 @@ std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const format
                                             const formats::WagonLights::State& state, float intensity,
                                             const glm::vec3& viewpoint);
 
-// A lit beam before it is known to be among the nearest: only those are made into lights.
+// A lit beam before it is known to be among the nearest: only those get a frame and are made
+// into lights. `car` points at the car's pose, which outlives the pass.
 struct ConeCandidate {
   float distance = 0;  // to the viewpoint
-  glm::mat4 frame{1.0f};
+  float intensity = 0;
+  const glm::mat4* car = nullptr;
   const formats::WagonLights* light = nullptr;
   const formats::WagonLights::State* state = nullptr;
-  float intensity = 0;
+  bool turned = false;
 };
 
-// A beam, when its radius is above 0. None when its radius, angle or source radius is not finite.
-std::optional<ConeCandidate> cone_candidate(const glm::mat4& frame, const formats::WagonLights& light,
-                                            const formats::WagonLights::State& state, float intensity,
-                                            const glm::vec3& viewpoint);
+// A beam, when its radius is above 0. None when its radius, angle or source radius, or any
+// number of its frame (light_state_frame), is not finite.
+std::optional<ConeCandidate> cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
+                                            const formats::WagonLights::State& state, bool turned,
+                                            float intensity, const glm::vec3& viewpoint);
 
 // The beam as the frame's lighting takes it; its angle is held within 0.5 to 89 degrees.
 LightParams cone_light(const ConeCandidate& cone);

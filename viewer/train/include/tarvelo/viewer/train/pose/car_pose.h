@@ -26,7 +26,18 @@ struct BodyState {
   float roll = 0;   // about the length axis (z)
   float pitch = 0;  // about the cross axis (x)
   float yaw = 0;    // about the vertical axis (y)
+  bool operator==(const BodyState&) const = default;
 };
+
+// What the simulation's car gives its pose: the bogie points' distances from the middle, its
+// length and its roll off the rails.
+struct MovingCarPose {
+  float front_distance = 0, rear_distance = 0, length = 0, roll = 0;
+  std::uint8_t derail_state = 0;
+  bool operator==(const MovingCarPose&) const = default;
+};
+
+MovingCarPose moving_car_pose(const simulation::TrainCar& car);
 
 // A car's two track points in the view's local frame, blended between two steps and raised by
 // the car's height offset, with the track's heading at each (within -pi..pi).

@@ -14,6 +14,7 @@
 #include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
+#include "tarvelo/viewer/train/pose/standing_pose.h"
 #include "tarvelo/viewer/train/units/view_car.h"
 
 namespace tarvelo::formats {
@@ -54,6 +55,14 @@ struct ViewUnit {
   std::vector<double> current_distances;
   std::vector<BodyState> previous_controls;
   std::vector<BodyState> current_controls;
+  // What the car poses are made from, as the last step left it: `pose_serial` changes whenever
+  // any of it did, and no two Units share one. The poses stand while both steps hold the same
+  // and no derailed car lies on the ground.
+  std::uint64_t pose_serial = 0;
+  bool poses_stand = false;
+  std::vector<MovingCarPose> pose_moving;
+  // The poses the cars' lights are placed from, by car, side by side as the pass reads them.
+  std::vector<StandingPose> light_poses;
   bool in_dll_set = false;
   std::int64_t dll_group = -1;
   bool remote = false;  // another player drives it
@@ -67,6 +76,9 @@ struct ViewUnit {
   void reset_track_history();
   // The current body motion taken from the simulation's cars, one entry per car.
   void capture_car_states();
+  // After a capture of the steps' lists: whether the poses stand, and a new serial when they
+  // changed (always after a reset).
+  void note_pose_inputs(bool reset);
   // A wagon group's hand brakes, cold engines, hoses and drag shoes on its range of cars.
   void apply_car_parameters(const formats::ActivityWagonGroup& group);
 };
