@@ -38,6 +38,11 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         car_lights(*cab, seen.car, cab_light_states[units[0].cars[seen.car].id], true);
     }
   }
+  // Cars that left the player's train take their lamps' fades with them.
+  std::erase_if(cab_light_states, [this](const auto& entry) {
+    return units.empty() || std::none_of(units[0].cars.begin(), units[0].cars.end(),
+                                         [&](const Car& car) { return car.id == entry.first; });
+  });
   light_viewpoint = viewpoint;
 
   const simulation::LightEnvironment environment{night, daylight, weather};

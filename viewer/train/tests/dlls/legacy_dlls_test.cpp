@@ -285,6 +285,38 @@ TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
     EXPECT_TRUE(code != 45 && code != 46 && code != 66 && code != 67) << code;
 }
 
+// A door the engineer opened by hand stays open while the DLL keeps the car's doors shut; the
+// other door follows the DLL, not the player's door keys.
+TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
+  std::vector<LegacyDlls::TrainTriggers> triggers;
+  tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
+  tarvelo::viewer::TrainView& view = *demo->view;
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->consist = std::move(set.consist);
+  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  view.units[0].dll_group = 0;
+  view.driven_car = 0;
+  const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
+  ASSERT_NE(own, nullptr);
+  for (const auto& door : own->doors) ASSERT_EQ(door.state, 0) << "the test DLL opens no door";
+  auto& car = view.units[0].cars[0];
+  car.details.doors.clear();
+  for (const std::int32_t id : {1, 2}) {
+    tarvelo::viewer::CarShapeDetails::Door door;
+    door.name = "door" + std::to_string(id);
+    door.index = id - 1;
+    door.open_time = 0;  // at once
+    door.global_id = id;
+    car.details.doors.push_back(door);
+  }
+  car.details.doors[1].by_hand = 1;
+  car.details.doors[1].open = 1;
+  view.right_doors_open = view.left_doors_open = true;
+  view.update_car_doors(0.5f);
+  EXPECT_EQ(car.details.doors[0].opening, 0.0f) << "the DLL's";
+  EXPECT_EQ(car.details.doors[1].opening, 1.0f) << "by hand";
+}
+
 // A re-layout hands every train of the set over again: this player's standing train runs on its
 // DLLs on exactly the cars they drive, another player's train gets no controller here.
 TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {

@@ -190,6 +190,15 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   EXPECT_NEAR(view().light_sprites[0].sprite.centre.y - stopped.y, 0.5f, 0.01f);
 }
 
+TEST_F(OneEngine, ANeighboursLampFadesAreDroppedOnceItsCarLeftThePlayersTrain) {
+  const std::uint32_t own = view().units[0].cars[0].id;
+  view().cab_light_states[own] = {0.5f};
+  view().cab_light_states[own + 1000] = {1.0f};
+  frame();
+  ASSERT_EQ(view().cab_light_states.size(), 1u);
+  EXPECT_EQ(view().cab_light_states.begin()->first, own);
+}
+
 TEST(CarLightSwitches, ADllValueLightsWithBitZeroOrThreeAndBitFourTurnsTheLight) {
   const std::vector<formats::WagonLights> lights(5, light(0));
   const std::vector<std::uint32_t> values = {16, 17, 8, 0};  // the fifth light has no value

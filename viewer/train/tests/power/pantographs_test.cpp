@@ -66,6 +66,20 @@ TEST(Pantographs, AChangeQueuesItsEventsOnceAndFallingAsleepLowersThem) {
   EXPECT_EQ(t.engine().pantograph_bits, 0);
 }
 
+TEST(Pantographs, AnotherPlayersCarShowsWhatTheNetworkSentEvenOnAStandingDiesel) {
+  ElectricTrain t(kRoleStanding);
+  t.give_pantographs(5);
+  t.engine_file().type = 1;
+  t.unit().remote = true;
+  auto& events = t.engine().pending_events;
+  for (const std::uint8_t sent : {2, 2, 3, 0}) {
+    t.engine().remote_pantograph_bits = sent;
+    t.view->update_pantographs(0.05f);
+    EXPECT_EQ(t.engine().pantograph_bits, sent);
+  }
+  EXPECT_EQ(events, (std::vector<std::uint32_t>{66, 45, 46, 67}));
+}
+
 TEST(Pantographs, TheAnimationMovesAtTheRaiseTimeAndOnlyAFullyRaisedOneTouchesTheWire) {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const struct {
