@@ -16,7 +16,7 @@ bool finite(float v) { return std::isfinite(v); }
 bool finite(const std::array<float, 3>& v) { return finite(v[0]) && finite(v[1]) && finite(v[2]); }
 
 // A point of the car's frame in the world, written out: the pass places thousands a frame.
-glm::vec4 place(const glm::mat4& car, const std::array<float, 3>& p) {
+[[gnu::always_inline]] inline glm::vec4 place(const glm::mat4& car, const std::array<float, 3>& p) {
   return car[0] * p[0] + car[1] * p[1] + car[2] * p[2] + car[3];
 }
 
@@ -48,6 +48,21 @@ std::vector<bool> car_lights_on(const std::vector<formats::WagonLights>& lights,
   return on;
 }
 
+LightSwitchKey light_switch_key(const std::vector<formats::WagonLights>& lights, std::size_t car,
+                                std::size_t cars, std::uint8_t kind, bool reversed, bool engine_stopped,
+                                const simulation::LightEnvironment& environment) {
+  return {lights.data(),
+          lights.size(),
+          car,
+          cars,
+          kind,
+          reversed,
+          engine_stopped,
+          environment.night,
+          environment.light_level < 0.5f,
+          environment.weather};
+}
+
 std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::WagonLights::State& state,
                                            bool turned) {
   const float azimuth = state.azimuth[0] + (turned ? 180.0f : 0.0f);
@@ -71,14 +86,26 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
   return frame;
 }
 
-std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const formats::WagonLights& light,
-                                            const formats::WagonLights::State& state, float intensity,
-                                            const glm::vec3& viewpoint) {
-  if (!finite(state.radius) || !(state.radius > 0.0f)) return std::nullopt;
+bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
+                     const formats::WagonLights::State& state, bool turned, float intensity,
+                     const glm::vec3& viewpoint, std::vector<TrainLightSprite>& sprites) {
+  if (!finite(state.radius) || !(state.radius > 0.0f)) return false;
+  // Most glows face straight ahead: their axes are the car's own.
+  glm::mat4 frame;
+  if (!turned && state.azimuth[0] == 0.0f && state.elevation[0] == 0.0f) {
+    if (!finite(state.position)) return false;
+    frame = car;
+    frame[3] = place(car, state.position);
+  } else if (const std::optional<glm::mat4> placed = light_state_frame(car, state, turned)) {
+    frame = *placed;
+  } else {
+    return false;
+  }
   const glm::vec3 at(frame[3]);
   const glm::vec3 facing(frame[2]);
-  if (!(glm::dot(facing, viewpoint - at) > 0.0f)) return std::nullopt;
-  TrainLightSprite out;
+  if (!(glm::dot(facing, viewpoint - at) > 0.0f)) return false;
+  // Made in place: thousands a frame.
+  TrainLightSprite& out = sprites.emplace_back();
   renderer::LightSprite& s = out.sprite;
   s.centre = at;
   s.radius = state.radius;
@@ -88,7 +115,7 @@ std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const format
   s.axis_x = glm::normalize(glm::vec3(frame[0]));
   s.axis_y = glm::normalize(glm::vec3(frame[1]));
   if (!light.texture.empty()) out.texture = "TRAINS/TRAINSET/" + light.texture;
-  return out;
+  return true;
 }
 
 std::optional<ConeCandidate> cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
@@ -98,8 +125,8 @@ std::optional<ConeCandidate> cone_candidate(const glm::mat4& car, const formats:
     return std::nullopt;
   if (!finite(state.position) || !finite(state.azimuth[0]) || !finite(state.elevation[0]))
     return std::nullopt;
-  const glm::vec3 at(place(car, state.position));
-  return ConeCandidate{glm::distance(at, viewpoint), intensity, &car, &light, &state, turned};
+  const glm::vec3 to = glm::vec3(place(car, state.position)) - viewpoint;
+  return ConeCandidate{glm::dot(to, to), intensity, &car, &light, &state, turned};
 }
 
 LightParams cone_light(const ConeCandidate& c) {
@@ -124,9 +151,9 @@ void keep_nearest_cones(std::vector<ConeCandidate>& candidates, std::size_t coun
                         std::vector<LightParams>& out) {
   out.clear();
   const std::size_t kept = std::min(count, candidates.size());
-  std::partial_sort(candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept),
-                    candidates.end(),
-                    [](const ConeCandidate& a, const ConeCandidate& b) { return a.distance < b.distance; });
+  std::partial_sort(
+      candidates.begin(), candidates.begin() + static_cast<std::ptrdiff_t>(kept), candidates.end(),
+      [](const ConeCandidate& a, const ConeCandidate& b) { return a.distance_squared < b.distance_squared; });
   for (std::size_t i = 0; i < kept; ++i) out.push_back(cone_light(candidates[i]));
 }
 

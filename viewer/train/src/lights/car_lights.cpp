@@ -79,18 +79,24 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         dll = dll_car_output(u, k);
         if (dll) by.dll = &dll->lights;
       }
-      const std::vector<bool> on =
-          car_lights_on(lights, by, k, count, kind, reversed, car.engine && car.cold, environment);
-
+      // A car its train switches keeps its list while nothing it is switched by changed.
+      const bool stopped = car.engine && car.cold;
+      std::optional<LightSwitchKey> key;
+      if (!by.remote && !by.dll_driven)
+        key = light_switch_key(lights, k, count, kind, reversed, stopped, environment);
+      if (!key || car.lights_switched_by != key || car.lights_on.size() != lights.size()) {
+        const std::vector<bool> on =
+            car_lights_on(lights, by, k, count, kind, reversed, stopped, environment);
+        car.lights_on.assign(on.begin(), on.end());
+        car.lights_switched_by = key;
+      }
       car.light_states.resize(lights.size());
-      car.lights_on.resize(lights.size());
       const bool is_cab_car = u == 0 && static_cast<std::int64_t>(k) == cab_car;
       const StandingPose& pose = standing_car_pose(unit, k, !is_cab_car, unit.light_poses[k]);
       for (std::size_t i = 0; i < lights.size(); ++i) {
         const formats::WagonLights& light = lights[i];
         simulation::Ramp& ramp = car.light_states[i];
-        ramp.step(light, on[i], dt);
-        car.lights_on[i] = on[i] ? 1 : 0;
+        ramp.step(light, car.lights_on[i] != 0, dt);
         if (!(ramp.level > 0.0f) || !pose.valid || light.states.empty()) continue;
         const formats::WagonLights::State& state =
             light.states[std::min(ramp.state, light.states.size() - 1)];
@@ -102,10 +108,7 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
             cone_candidates.push_back(*beam);
           continue;
         }
-        const std::optional<glm::mat4> frame = light_state_frame(pose.model, state, turned);
-        if (!frame) continue;
-        if (auto sprite = glow_sprite(*frame, light, state, ramp.level, viewpoint))
-          light_sprites.push_back(std::move(*sprite));
+        add_glow_sprite(pose.model, light, state, turned, ramp.level, viewpoint, light_sprites);
       }
     }
   }

@@ -16,6 +16,7 @@
 #include "tarvelo/simulation/trains/car_lights.h"
 #include "tarvelo/viewer/scenes/effects/scenery_lights.h"
 #include "tarvelo/viewer/scenes/interfaces/train_lights.h"
+#include "tarvelo/viewer/train/lights/light_switch_key.h"
 
 namespace tarvelo::viewer {
 
@@ -39,21 +40,27 @@ std::vector<bool> car_lights_on(const std::vector<formats::WagonLights>& lights,
                                 std::size_t car, std::size_t cars, std::uint8_t kind, bool reversed,
                                 bool engine_stopped, const simulation::LightEnvironment& environment);
 
+// The key of a car's lights switched by its own train.
+LightSwitchKey light_switch_key(const std::vector<formats::WagonLights>& lights, std::size_t car,
+                                std::size_t cars, std::uint8_t kind, bool reversed, bool engine_stopped,
+                                const simulation::LightEnvironment& environment);
+
 // A light state's frame in the local world: the car's pose, then the state's position, azimuth
 // and elevation (degrees); `turned` adds half a turn about the vertical axis. None when any of
 // the state's numbers is not finite.
 std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::WagonLights::State& state,
                                            bool turned);
 
-// A glow's sprite, when the viewpoint lies in front of the light and its radius is above 0.
-std::optional<TrainLightSprite> glow_sprite(const glm::mat4& frame, const formats::WagonLights& light,
-                                            const formats::WagonLights::State& state, float intensity,
-                                            const glm::vec3& viewpoint);
+// Appends a glow's sprite, placed by light_state_frame on the car's pose, when the viewpoint lies
+// in front of the light and its radius is above 0; whether it did.
+bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
+                     const formats::WagonLights::State& state, bool turned, float intensity,
+                     const glm::vec3& viewpoint, std::vector<TrainLightSprite>& sprites);
 
 // A lit beam before it is known to be among the nearest: only those get a frame and are made
 // into lights. `car` points at the car's pose, which outlives the pass.
 struct ConeCandidate {
-  float distance = 0;  // to the viewpoint
+  float distance_squared = 0;  // to the viewpoint
   float intensity = 0;
   const glm::mat4* car = nullptr;
   const formats::WagonLights* light = nullptr;

@@ -17,6 +17,7 @@
 #include "tarvelo/viewer/train/activity/activity_records.h"
 #include "tarvelo/viewer/train/drawing/car_shape_details.h"
 #include "tarvelo/viewer/train/engineer/walk_box_memo.h"
+#include "tarvelo/viewer/train/lights/light_switch_key.h"
 #include "tarvelo/viewer/train/sounds/car_sounds.h"
 
 namespace tarvelo::viewer {
@@ -31,14 +32,23 @@ struct ViewCar {
 
   const formats::WagonDefinition* definition = nullptr;  // owned by the view's wagon store
   std::uint32_t id = 0;                                  // never 0 once built
-  core::VirtualPath shape_path;                          // not checked to exist
-  std::string folder;                                    // under TRAINS/TRAINSET
-  std::string file;                                      // the .eng or .wag name
-  std::string file_as_written;                           // in the consist's letter case
+  // What the frame's passes over every car read, first: they touch each car's record.
   bool engine = false;
   bool flipped = false;
   bool cold = false;
   float rail_height = 0.3f;  // the model above the track, m; its wheels set it once read
+  // Its Lights block's lights: each one's fade and cycle, whether it is switched on this frame,
+  // and for a car of another player's train the on/off list the network sent.
+  std::vector<simulation::Ramp> light_states;
+  std::vector<std::uint8_t> lights_on;
+  std::vector<std::uint8_t> remote_lights_on;
+  // What `lights_on` was worked out from when the car's own train switched its lights.
+  std::optional<LightSwitchKey> lights_switched_by;
+
+  core::VirtualPath shape_path;  // not checked to exist
+  std::string folder;            // under TRAINS/TRAINSET
+  std::string file;              // the .eng or .wag name
+  std::string file_as_written;   // in the consist's letter case
   std::vector<formats::FreightAnimation> freight_loads;
   std::vector<core::VirtualPath> freight_shapes;  // one per load, empty where none was found
   std::optional<std::uint64_t> activity_id;       // the train's, the same on every car
@@ -60,12 +70,6 @@ struct ViewCar {
   std::vector<std::uint8_t> track_events;
   std::vector<ActivitySound> activity_sounds;  // the activity's sound objects on this car
   CarSounds sounds;                            // its own sets; the aux ones are listed above too
-  // Its Lights block's lights: each one's fade and cycle, whether it is switched on this frame,
-  // and for a car of another player's train the on/off list the network sent.
-  std::vector<simulation::Ramp> light_states;
-  std::vector<std::uint8_t> lights_on;
-  std::vector<std::uint8_t> remote_lights_on;
-
   // Appends `codes` in order to the car's, its cab's and every aux sound's queue.
   void append_events(std::span<const std::uint32_t> codes);
 
