@@ -72,6 +72,24 @@ TEST_F(OneEngine, OnlyDrivenAndTrafficTrainsShowTheirLights) {
   }
 }
 
+// The car keeps its lights' switching from frame to frame: the fall of night must still reach it.
+TEST_F(OneEngine, ANightOnlyLightComesOnAtDuskAndGoesOffAtDawn) {
+  formats::WagonLights night_only = light(0);
+  night_only.time_of_day = 2;
+  definition().lights = {night_only};
+  const struct {
+    bool night;
+    float daylight;
+    std::size_t glows;
+  } frames[] = {{false, 1.0f, 0}, {false, 1.0f, 0}, {true, 0.1f, 1}, {true, 0.1f, 1}, {false, 1.0f, 0}};
+  for (const auto& f : frames) {
+    view().night = f.night;
+    view().daylight = f.daylight;
+    frame();
+    EXPECT_EQ(view().light_sprites.size(), f.glows) << "night " << f.night;
+  }
+}
+
 TEST_F(OneEngine, AGlowShowsOnlyToTheFrontOfItAndKeepsItsColour) {
   definition().lights = {light(0)};
   view().update_lights(0.1f, ahead(20.0f));
