@@ -118,15 +118,15 @@ bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
   return true;
 }
 
-std::optional<ConeCandidate> cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
-                                            const formats::WagonLights::State& state, bool turned,
-                                            float intensity, const glm::vec3& viewpoint) {
+bool add_cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
+                        const formats::WagonLights::State& state, bool turned, float intensity,
+                        const glm::vec3& viewpoint, std::vector<ConeCandidate>& candidates) {
   if (!finite(state.radius) || !finite(state.angle) || !finite(state.source_radius) || !(state.radius > 0.0f))
-    return std::nullopt;
-  if (!finite(state.position) || !finite(state.azimuth[0]) || !finite(state.elevation[0]))
-    return std::nullopt;
+    return false;
+  if (!finite(state.position) || !finite(state.azimuth[0]) || !finite(state.elevation[0])) return false;
   const glm::vec3 to = glm::vec3(place(car, state.position)) - viewpoint;
-  return ConeCandidate{glm::dot(to, to), intensity, &car, &light, &state, turned};
+  candidates.push_back({glm::dot(to, to), intensity, &car, &light, &state, turned});
+  return true;
 }
 
 LightParams cone_light(const ConeCandidate& c) {

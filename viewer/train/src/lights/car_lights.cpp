@@ -103,12 +103,10 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         const std::uint32_t value = dll && i < dll->lights.size() ? dll->lights[i] : 0;
         const bool cone = light.type != 0;
         const bool turned = ((value & 0x10u) != 0) != (cone && (light.unit == 3 || light.unit == 5));
-        if (cone) {
-          if (auto beam = cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint))
-            cone_candidates.push_back(*beam);
-          continue;
-        }
-        add_glow_sprite(pose.model, light, state, turned, ramp.level, viewpoint, light_sprites);
+        if (cone)
+          add_cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint, cone_candidates);
+        else
+          add_glow_sprite(pose.model, light, state, turned, ramp.level, viewpoint, light_sprites);
       }
     }
   }

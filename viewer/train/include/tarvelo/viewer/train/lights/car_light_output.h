@@ -68,11 +68,11 @@ struct ConeCandidate {
   bool turned = false;
 };
 
-// A beam, when its radius is above 0. None when its radius, angle or source radius, or any
-// number of its frame (light_state_frame), is not finite.
-std::optional<ConeCandidate> cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
-                                            const formats::WagonLights::State& state, bool turned,
-                                            float intensity, const glm::vec3& viewpoint);
+// Appends a beam when its radius is above 0; none when its radius, angle or source radius, or
+// any number of its frame (light_state_frame), is not finite. Whether it did.
+bool add_cone_candidate(const glm::mat4& car, const formats::WagonLights& light,
+                        const formats::WagonLights::State& state, bool turned, float intensity,
+                        const glm::vec3& viewpoint, std::vector<ConeCandidate>& candidates);
 
 // The beam as the frame's lighting takes it; its angle is held within 0.5 to 89 degrees.
 LightParams cone_light(const ConeCandidate& cone);
