@@ -166,6 +166,19 @@ class LegacyDllSet : public ::testing::Test {
     return output && id < output->controls.size() ? output->controls[id].settled : -1;
   }
 
+  // After one exchange: the view runs the set, its first Unit driven from car 0 on the DLLs.
+  tarvelo::viewer::TrainView& view_driven_on_the_dlls() {
+    std::vector<LegacyDlls::TrainTriggers> triggers;
+    tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
+    tarvelo::viewer::TrainView& view = *demo->view;
+    view.legacy_dlls = std::make_unique<LegacyDlls>();
+    view.legacy_dlls->consist = std::move(set.consist);
+    view.units[0].role = tarvelo::viewer::kRoleDriven;
+    view.units[0].dll_group = 0;
+    view.driven_car = 0;
+    return view;
+  }
+
   std::unique_ptr<DemoView> demo;
   tarvelo::simulation::Train* train = nullptr;
   LegacyDlls set;
@@ -259,14 +272,7 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
 // The DLL sounds its own pantographs: an electric engine it drives takes the DLL's pantograph
 // byte, whatever its engine file says, and queues no pantograph events here.
 TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
-  std::vector<LegacyDlls::TrainTriggers> triggers;
-  tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
-  tarvelo::viewer::TrainView& view = *demo->view;
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->consist = std::move(set.consist);
-  view.units[0].role = tarvelo::viewer::kRoleDriven;
-  view.units[0].dll_group = 0;
-  view.driven_car = 0;
+  tarvelo::viewer::TrainView& view = view_driven_on_the_dlls();
   view.units[0].train->set_asleep(false);
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
@@ -288,14 +294,7 @@ TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
 // A door the engineer opened by hand stays open while the DLL keeps the car's doors shut; the
 // other door follows the DLL, not the player's door keys.
 TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
-  std::vector<LegacyDlls::TrainTriggers> triggers;
-  tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
-  tarvelo::viewer::TrainView& view = *demo->view;
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->consist = std::move(set.consist);
-  view.units[0].role = tarvelo::viewer::kRoleDriven;
-  view.units[0].dll_group = 0;
-  view.driven_car = 0;
+  tarvelo::viewer::TrainView& view = view_driven_on_the_dlls();
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
   for (const auto& door : own->doors) ASSERT_EQ(door.state, 0) << "the test DLL opens no door";
