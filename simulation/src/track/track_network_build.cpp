@@ -51,6 +51,7 @@ void TrackNetwork::build() {
   }
   junction_slots_.assign(nodes_.size(), nullptr);
   for (auto& [index, state] : junctions_) junction_slots_[index] = &state;
+  topology_.build(*this);
 }
 
 void TrackNetwork::build_vector_node(NetworkNode& out, const formats::TrackNode& in) {

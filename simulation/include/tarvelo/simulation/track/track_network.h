@@ -8,6 +8,7 @@
 #include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/simulation/track/junction_state.h"
 #include "tarvelo/simulation/track/rail_joints.h"
+#include "tarvelo/simulation/track/track_topology.h"
 #include "tarvelo/simulation/track/world_pose.h"
 
 #include <cstddef>
@@ -108,6 +109,8 @@ class TrackNetwork {
     return index < junction_slots_.size() ? junction_slots_[index] : nullptr;
   }
   const std::map<uint32_t, JunctionState>& junctions() const { return junctions_; }
+  // The links alone, packed for walks.
+  const TrackTopology& topology() const { return topology_; }
   std::optional<uint32_t> junction_for_shape(int32_t world_tile_x, int32_t world_tile_z,
                                              uint32_t world_id) const;
 
@@ -153,6 +156,7 @@ class TrackNetwork {
   std::vector<NetworkIssue> issues_;
   // By node index, the entry of junctions_ (map entries never move), for the walk's lookups.
   std::vector<JunctionState*> junction_slots_;
+  TrackTopology topology_;
   RailJoints rail_joints_;
 };
 
