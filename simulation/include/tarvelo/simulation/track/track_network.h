@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -26,6 +27,8 @@ class VirtualPath;
 }  // namespace tarvelo::core
 
 namespace tarvelo::simulation {
+
+class TransitionTable;
 
 struct NodeSection {
   const formats::TrackVectorSection* placement = nullptr;  // in the network's database
@@ -93,6 +96,7 @@ class TrackNetwork {
   // Node sections and junctions point into the network's own database and sections.
   TrackNetwork(const TrackNetwork&) = delete;
   TrackNetwork& operator=(const TrackNetwork&) = delete;
+  ~TrackNetwork();
 
   // Null for 0, past the end and for slots the database left empty.
   const NetworkNode* node(uint32_t index) const {
@@ -111,6 +115,8 @@ class TrackNetwork {
   const std::map<uint32_t, JunctionState>& junctions() const { return junctions_; }
   // The links alone, packed for walks.
   const TrackTopology& topology() const { return topology_; }
+  // Every vector node end's ways on, for route searches; built on first use.
+  const TransitionTable& transition_table() const;
   std::optional<uint32_t> junction_for_shape(int32_t world_tile_x, int32_t world_tile_z,
                                              uint32_t world_id) const;
 
@@ -157,6 +163,8 @@ class TrackNetwork {
   // By node index, the entry of junctions_ (map entries never move), for the walk's lookups.
   std::vector<JunctionState*> junction_slots_;
   TrackTopology topology_;
+  mutable std::once_flag transition_table_once_;
+  mutable std::unique_ptr<TransitionTable> transition_table_;
   RailJoints rail_joints_;
 };
 
