@@ -169,6 +169,31 @@ TEST(RouteSearch, PinnedBranchesAndDamagedJunctionWiring) {
   EXPECT_LT(std::chrono::steady_clock::now() - begun, std::chrono::seconds(2));
 }
 
+// Thirteen junctions in a row, both branches of each into the next one's trunk: 8192 ways, more
+// than a walk tries, so the walk with no branch pinned gives up before it has tried the last.
+// Pinned to it, the way is one of 14 steps and is found.
+TEST(RouteSearch, PinnedBranchesFindAWayThatTheUnpinnedWalkGivesUpBefore) {
+  NetworkBuilder b;
+  b.straight(1, 100).junction_shape(50, 0);
+  b.end_node(1, {at_start(2)});
+  b.vector_node(2, {1}, {at_end(1), at_start(100)});
+  for (uint32_t k = 100; k < 112; ++k) b.junction(k, 50, {at_end(2), at_start(k + 1), at_start(k + 1)});
+  b.junction(112, 50, {at_end(2), at_start(3), at_start(3)});
+  b.vector_node(3, {1}, {at_end(112), at_start(4)});
+  b.end_node(4, {at_end(3)});
+  const auto net = b.build();
+  PathPoint p = point_at(3, 10);
+  for (uint32_t k = 100; k <= 112; ++k) p.branches[k] = 1;
+  for (int search = 0; search < 2; ++search) {
+    const RouteResult r = route(*net, {2, 0, true}, p);
+    ASSERT_TRUE(r.valid);
+    EXPECT_EQ(leg_words(r), "2+ 3+ ");
+    ASSERT_EQ(r.passes.size(), 13u);
+    for (const RoutePass& pass : r.passes) EXPECT_EQ(pass.branch, 1u);
+    EXPECT_DOUBLE_EQ(r.length, 110);
+  }
+}
+
 // The search takes its junction steps from the same pin walk as moves: a node joined to one
 // junction by both its ends leaves by the branch that names the end it leaves at.
 TEST(RouteSearch, TransitionsAgreeWithTheSetJunctionWalk) {

@@ -253,5 +253,63 @@ TEST(TrackTraveller, SectionIndexIsTheSectionUnderTheOffset) {
   }
 }
 
+// Nodes 1, 3, ... 13 (100 m each) in a line, each but the last followed by facing points 2, 4,
+// ... 12 whose branch 1 runs into a buffer. With `spill_over`, a node of more pins than a packed
+// link record holds joins the network elsewhere, so the walks read the full records instead.
+std::unique_ptr<TrackNetwork> junction_line(bool spill_over) {
+  NetworkBuilder b;
+  b.straight(1, 100).junction_shape(30, 0);
+  b.end_node(90, {at_start(1)});
+  for (uint32_t v = 1; v <= 13; v += 2) {
+    b.vector_node(v, {1}, {v == 1 ? at_end(90) : at_end(v - 1), v == 13 ? at_start(91) : at_start(v + 1)});
+    if (v < 13) {
+      b.junction(v + 1, 30, {at_end(v), at_start(v + 2), at_start(100 + v)});
+      b.end_node(100 + v, {at_start(v + 1)});
+    }
+  }
+  b.end_node(91, {at_end(13)});
+  if (spill_over) b.end_node(200, std::vector<formats::TrackPin>(70000, at_start(200)));
+  return b.build();
+}
+
+TEST(TrackTraveller, LongMovesRecordEveryJunctionTheSameOverPackedLinksAndFullRecords) {
+  for (const bool spill_over : {false, true}) {
+    SCOPED_TRACE(spill_over ? "full records" : "packed links");
+    const auto net = junction_line(spill_over);
+    ASSERT_EQ(net->topology().complete(), !spill_over);
+    std::vector<JunctionPass> facing, trailing;
+    for (uint32_t j = 2; j <= 12; j += 2) facing.push_back({j, true, 0, false});
+    trailing.assign(facing.rbegin(), facing.rend());
+    for (JunctionPass& p : trailing) p.facing = false;
+    for (const JunctionMode mode : {JunctionMode::plain, JunctionMode::occupy}) {
+      TrackTraveller t(*net, 1, 0, true);
+      const MoveResult out = t.move(650, mode, kTrain);
+      EXPECT_EQ(out.stop, MoveStop::none);
+      EXPECT_EQ(out.moved, 650);
+      EXPECT_EQ(out.junctions, facing);
+      EXPECT_EQ(t, TrackTraveller(*net, 13, 50, true));
+      const MoveResult back = t.move(-1000, mode, kTrain);
+      EXPECT_EQ(back.stop, MoveStop::no_way);
+      EXPECT_EQ(back.moved, 650);
+      EXPECT_EQ(back.junctions, trailing);
+      EXPECT_EQ(t, TrackTraveller(*net, 1, 0, true));
+      for (uint32_t j = 2; j <= 12; j += 2) net->release_junction(j, kTrain);
+    }
+    // A traveller standing on a junction leaves it by the pin it faces, without passing it.
+    TrackTraveller on(*net, 4, 0, true);
+    const MoveResult off = on.move(30, JunctionMode::plain, kNoHolder);
+    EXPECT_TRUE(off.junctions.empty());
+    EXPECT_EQ(on, TrackTraveller(*net, 5, 30, true));
+    // A junction thrown to its buffer ends the way there.
+    ASSERT_TRUE(net->set_junction(6, 1, kNoHolder));
+    TrackTraveller to_buffer(*net, 1, 0, true);
+    const MoveResult stopped = to_buffer.move(650, JunctionMode::plain, kNoHolder);
+    EXPECT_EQ(stopped.stop, MoveStop::no_way);
+    EXPECT_EQ(stopped.moved, 300);
+    EXPECT_EQ(stopped.junctions,
+              (std::vector<JunctionPass>{{2, true, 0, false}, {4, true, 0, false}, {6, true, 1, false}}));
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::simulation

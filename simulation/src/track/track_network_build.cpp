@@ -1,5 +1,6 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/transition_table.h"
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,15 @@ bool nearer(const NodeItem& a, const NodeItem& b) {
 TrackNetwork::TrackNetwork(formats::TrackDatabase database, formats::TrackSections sections)
     : database_(std::move(database)), sections_(std::move(sections)) {
   build();
+}
+
+TrackNetwork::~TrackNetwork() = default;
+
+const TransitionTable& TrackNetwork::transition_table() const {
+  // Built on the first search, once even when searches start on several threads.
+  std::call_once(transition_table_once_,
+                 [this] { transition_table_ = std::make_unique<TransitionTable>(*this); });
+  return *transition_table_;
 }
 
 void TrackNetwork::add_issue(uint32_t node, std::string text) { issues_.push_back({node, std::move(text)}); }
@@ -51,6 +61,7 @@ void TrackNetwork::build() {
   }
   junction_slots_.assign(nodes_.size(), nullptr);
   for (auto& [index, state] : junctions_) junction_slots_[index] = &state;
+  topology_.build(*this);
 }
 
 void TrackNetwork::build_vector_node(NetworkNode& out, const formats::TrackNode& in) {

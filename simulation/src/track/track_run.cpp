@@ -22,8 +22,9 @@ std::optional<double> TrackRun::find_leg(uint32_t node, double offset, size_t hi
   const size_t n = legs.size();
   if (n == 0) return std::nullopt;
   hint = hint < n ? hint : 0;
-  for (size_t k = 0; k < n; ++k) {
-    const size_t i = (hint + k) % n;
+  // From the hint round to it, wrapped without a division per leg: the rear end searches from
+  // the front's leg every tick.
+  for (size_t k = 0, i = hint; k < n; ++k, i = i + 1 == n ? 0 : i + 1) {
     const TrackLeg& l = legs[i];
     if (l.node != node) continue;
     const double lo = std::min(l.from, l.to), hi = std::max(l.from, l.to);

@@ -1,10 +1,12 @@
 #include "tarvelo/simulation/traffic/route_search.h"
 #include "route_walk.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/simulation/traffic/transition_table.h"
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
-#include <queue>
 #include <unordered_map>
 
 namespace tarvelo::simulation {
@@ -17,11 +19,13 @@ constexpr double kAhead = 0.000001;
 struct State {
   uint32_t node;
   bool forward;
+  bool table_passes;  // its passes are the transition table's, else the search's own
   double entry;
+  double length;  // of the node, kept here to spare a read of its record when it is popped
   uint32_t progress;
   double cost;
   int64_t parent;
-  size_t first_pass;  // in the search's pool of passes
+  size_t first_pass;
   size_t pass_count;
 };
 
@@ -36,13 +40,36 @@ bool is_vector(const TrackNetwork& network, uint32_t index) {
   return n && n->kind == formats::kTrackVectorNode;
 }
 
+// What a search fills, kept per thread between searches so that a search allocates nothing
+// once the first has sized it.
+struct SearchBuffers {
+  std::vector<double> flat_costs;
+  std::unordered_map<size_t, double> hashed_costs;
+  std::vector<State> states;
+  std::vector<JunctionPass> passes;
+  std::vector<Queued> queue;  // a heap, cheapest first
+  std::vector<JunctionPass> notes;
+
+  void clear() {
+    hashed_costs.clear();
+    states.clear();
+    passes.clear();
+    queue.clear();
+  }
+};
+
 // The cheapest cost queued per (node, direction, progress): a flat table while it stays small,
 // else a hash map. A state queued at no less than that cost would only be skipped when popped,
 // so it is never queued; one popped above it is stale.
 class Costs {
  public:
-  Costs(size_t nodes, uint32_t need) : stride_(size_t{need} + 1) {
-    if (nodes * 2 * stride_ <= kFlatLimit) flat_.assign(nodes * 2 * stride_, kUnset);
+  Costs(size_t nodes, uint32_t need, SearchBuffers& buffers)
+      : stride_(size_t{need} + 1), flat_(buffers.flat_costs), hashed_(buffers.hashed_costs) {
+    if (nodes * 2 * stride_ <= kFlatLimit) {
+      flat_.assign(nodes * 2 * stride_, kUnset);
+    } else {
+      flat_.clear();
+    }
   }
   // False when the state costs no less than one queued before; else it becomes the cheapest.
   bool improve(uint32_t node, bool forward, uint32_t progress, double cost) {
@@ -65,52 +92,105 @@ class Costs {
   }
 
   size_t stride_;
-  std::vector<double> flat_;
-  std::unordered_map<size_t, double> hashed_;
+  std::vector<double>& flat_;
+  std::unordered_map<size_t, double>& hashed_;
 };
 
 class Search {
  public:
-  Search(const TrackNetwork& network, const PathPoint& target)
-      : costs_(network.node_count(), static_cast<uint32_t>(target.junctions_to_pass.size())),
+  Search(const TrackNetwork& network, const PathPoint& target, SearchBuffers& buffers)
+      : costs_(network.node_count(), static_cast<uint32_t>(target.junctions_to_pass.size()), buffers),
+        states_(buffers.states),
+        passes_(buffers.passes),
+        queue_(buffers.queue),
+        notes_(buffers.notes),
         network_(network),
+        table_(network.transition_table()),
         target_(target) {}
 
   // New states from the transitions off the end of `node` ahead, at `cost` there.
   void expand(uint32_t node, bool forward, uint32_t progress, double cost, int64_t parent) {
     const auto& list = target_.junctions_to_pass;
-    auto found = [&](uint32_t reached, bool ahead, double entry, std::span<const JunctionPass> passes) {
+    auto found = [&](uint32_t reached, bool ahead, double entry, double length,
+                     std::span<const JunctionPass> passes, uint32_t off_main, int64_t table_pass) {
       uint32_t p = progress;
       double c = cost;
-      for (const JunctionPass& pass : passes) {
-        if (!list.empty()) {
+      if (!list.empty()) {
+        for (const JunctionPass& pass : passes) {
           if (p >= list.size() || list[p] != pass.node) return;
           ++p;
         }
-        if (pass.facing) {
-          const JunctionState* j = network_.junction(pass.node);
-          if (j && pass.branch != j->main_branch) c += kOffMainPenalty;
-        }
       }
+      // One at a time, as the sum was always made.
+      for (uint32_t k = 0; k < off_main; ++k) c += kOffMainPenalty;
       if (!costs_.improve(reached, ahead, p, c)) return;
       const size_t index = states_.size();
-      states_.push_back({reached, ahead, entry, p, c, parent, passes_.size(), passes.size()});
-      passes_.insert(passes_.end(), passes.begin(), passes.end());
-      queue_.push({c, index});
+      if (table_pass >= 0) {
+        states_.push_back({reached, ahead, true, entry, length, p, c, parent, static_cast<size_t>(table_pass),
+                           passes.size()});
+      } else {
+        states_.push_back(
+            {reached, ahead, false, entry, length, p, c, parent, passes_.size(), passes.size()});
+        passes_.insert(passes_.end(), passes.begin(), passes.end());
+      }
+      queue_.push_back({c, index});
+      std::push_heap(queue_.begin(), queue_.end(), std::greater<>());
     };
-    TransitionWalk walk(network_, target_.branches, found, notes_);
+    std::span<const TableTransition> ways;
+    if (table_.from(node, forward ? 1 : 0, ways)) {
+      for (const TableTransition& t : ways) {
+        const std::span<const JunctionPass> passes = table_.passes(t);
+        if (!target_.branches.empty() && !fits_branches(passes)) continue;
+        found(t.node, t.forward, t.entry, t.length, passes, t.off_main, t.first_pass);
+      }
+      return;
+    }
+    auto walked = [&](uint32_t reached, bool ahead, double entry, std::span<const JunctionPass> passes) {
+      uint32_t off_main = 0;
+      for (const JunctionPass& pass : passes) {
+        if (!pass.facing) continue;
+        const JunctionState* j = network_.junction(pass.node);
+        if (j && pass.branch != j->main_branch) ++off_main;
+      }
+      found(reached, ahead, entry, network_.node(reached)->length, passes, off_main, -1);
+    };
+    TransitionWalk walk(network_, target_.branches, walked, notes_);
     walk.run(node, forward ? 1 : 0);
   }
 
+  // The passes a state records, wherever they are kept.
+  std::span<const JunctionPass> passes_of(const State& s) const {
+    return s.table_passes ? table_.passes(s.first_pass, s.pass_count)
+                          : std::span<const JunctionPass>(passes_.data() + s.first_pass, s.pass_count);
+  }
+
+  Queued pop() {
+    std::pop_heap(queue_.begin(), queue_.end(), std::greater<>());
+    const Queued top = queue_.back();
+    queue_.pop_back();
+    return top;
+  }
+
   Costs costs_;
-  std::vector<State> states_;
-  std::vector<JunctionPass> passes_;
-  std::priority_queue<Queued, std::vector<Queued>, std::greater<>> queue_;
+  std::vector<State>& states_;
+  std::vector<JunctionPass>& passes_;
+  std::vector<Queued>& queue_;
+  std::vector<JunctionPass>& notes_;
 
  private:
+  // The walk takes a facing junction only by the branch the target pins, if it pins one.
+  bool fits_branches(std::span<const JunctionPass> passes) const {
+    for (const JunctionPass& pass : passes) {
+      if (!pass.facing) continue;
+      const auto fixed = target_.branches.find(pass.node);
+      if (fixed != target_.branches.end() && fixed->second != pass.branch) return false;
+    }
+    return true;
+  }
+
   const TrackNetwork& network_;
+  const TransitionTable& table_;
   const PathPoint& target_;
-  std::vector<JunctionPass> notes_;
 };
 
 }  // namespace
@@ -130,15 +210,15 @@ RouteResult search_route(const TrackNetwork& network, const TrackLocation& from,
     best = std::fabs(target_offset - from.offset);
   }
 
-  Search search(network, target);
+  thread_local SearchBuffers buffers;
+  buffers.clear();
+  Search search(network, target, buffers);
   search.expand(from.node, from.forward, 0, from.forward ? start.length - from.offset : from.offset, -1);
   for (size_t round = 0; round < kMaxRounds && !search.queue_.empty(); ++round) {
-    const Queued top = search.queue_.top();
-    search.queue_.pop();
+    const Queued top = search.pop();
     if (best < top.cost) break;
     const State& s = search.states_[top.index];
     if (search.costs_.stale(s.node, s.forward, s.progress, s.cost)) continue;
-    const NetworkNode& n = *network.node(s.node);
     if (s.node == target_node && s.progress == need) {
       const double left = s.forward ? target_offset - s.entry : s.entry - target_offset;
       if (left >= -kAhead) {
@@ -152,7 +232,7 @@ RouteResult search_route(const TrackNetwork& network, const TrackLocation& from,
     // The reference may move as states are added.
     const uint32_t node = s.node, progress = s.progress;
     const bool forward = s.forward;
-    search.expand(node, forward, progress, s.cost + n.length, static_cast<int64_t>(top.index));
+    search.expand(node, forward, progress, s.cost + s.length, static_cast<int64_t>(top.index));
   }
 
   if (best == kNone) return result;
@@ -176,8 +256,7 @@ RouteResult search_route(const TrackNetwork& network, const TrackLocation& from,
   add_leg(from.node, from.forward, from.offset, from.forward ? start.length : 0.0);
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     const State& s = **it;
-    for (size_t k = 0; k < s.pass_count; ++k) {
-      const JunctionPass& p = search.passes_[s.first_pass + k];
+    for (const JunctionPass& p : search.passes_of(s)) {
       result.passes.push_back({p.node, p.facing, p.branch, distance});
     }
     const bool last = it + 1 == chain.rend();

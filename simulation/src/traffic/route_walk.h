@@ -21,11 +21,15 @@ class TransitionWalk {
                  std::vector<JunctionPass>& notes)
       : network_(network), branches_(branches), found_(found), notes_(notes) {}
 
+  // True when the last run stopped at its bounds before it had walked every way.
+  bool cut_short() const { return cut_short_; }
+
   // found(node, forward, entry, passes) for every vector node beyond that end of `node`.
   void run(uint32_t node, int direction) {
     const NetworkNode* n = network_.node(node);
     if (!n || n->pins.size() < 2) return;
     walks_ = 0;
+    cut_short_ = false;
     notes_.clear();
     pin(n->pins[direction == 1 ? 1 : 0], node, direction == 1 ? LeftEnd::far_end : LeftEnd::start, 0);
   }
@@ -36,7 +40,10 @@ class TransitionWalk {
   static constexpr int kMaxPinWalks = 4096;
 
   void pin(const formats::TrackPin& pin, uint32_t from, LeftEnd left, int depth) {
-    if (depth > kMaxDepth || ++walks_ > kMaxPinWalks) return;
+    if (depth > kMaxDepth || ++walks_ > kMaxPinWalks) {
+      cut_short_ = true;
+      return;
+    }
     const PinLead lead = follow_pin(network_, pin, from, left);
     switch (lead.into) {
       case PinLead::Into::nothing:
@@ -69,6 +76,7 @@ class TransitionWalk {
   Found& found_;
   std::vector<JunctionPass>& notes_;
   int walks_ = 0;
+  bool cut_short_ = false;
 };
 
 }  // namespace tarvelo::simulation

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
+#include <iterator>
 
 namespace tarvelo::simulation {
 namespace {
@@ -54,7 +54,7 @@ void TrafficControl::Impl::cancel_run_requests(TrafficEntry& e) const {
 }
 
 TrafficControl::TrafficControl(const TrackNetwork& network, TrafficSettings settings)
-    : impl_(std::make_unique<Impl>(Impl{&network, settings, {}, {}})) {}
+    : impl_(std::make_unique<Impl>(Impl{&network, settings, {}, {}, {}, {}, {}})) {}
 
 TrafficControl::~TrafficControl() {
   while (!impl_->entries.empty()) remove_train(impl_->entries.begin()->first);
@@ -151,19 +151,31 @@ bool TrafficControl::next_run(uint64_t train) {
 }
 
 void TrafficControl::step(std::span<Train* const> trains) {
-  std::unordered_map<uint64_t, Train*> by_id;
+  // By id, the last of the list's trains with an id standing for it.
+  auto& by_id = impl_->by_id;
+  by_id.clear();
   for (Train* t : trains) {
-    if (t) by_id[t->id()] = t;
+    if (t) by_id.emplace_back(t->id(), t);
   }
+  // A few trains, mostly in order already: an insertion sort, stable and without the buffer
+  // a library sort takes.
+  for (size_t i = 1; i < by_id.size(); ++i) {
+    for (size_t j = i; j > 0 && by_id[j].first < by_id[j - 1].first; --j) std::swap(by_id[j], by_id[j - 1]);
+  }
+  auto train_of = [&](uint64_t id) -> Train* {
+    const auto past = std::upper_bound(by_id.begin(), by_id.end(), id,
+                                       [](uint64_t v, const auto& entry) { return v < entry.first; });
+    return past != by_id.begin() && std::prev(past)->first == id ? std::prev(past)->second : nullptr;
+  };
   for (auto it = impl_->entries.begin(); it != impl_->entries.end();) {
     const uint64_t id = it->first;
     ++it;
-    if (!by_id.count(id)) remove_train(id);
+    if (!train_of(id)) remove_train(id);
   }
   for (auto& [id, owned] : impl_->entries) {
     TrafficEntry& e = *owned;
     TrafficProgress& p = e.progress;
-    const Train& train = *by_id[id];
+    const Train& train = *train_of(id);
     p.speed = train.cars().empty() ? 0.0 : std::fabs(double{train.cars().front().speed});
     p.standing_time = p.speed < kStandingSpeed ? p.standing_time + kTick : 0.0;
     const TrackRun* run = impl_->current_run(e);

@@ -6,6 +6,8 @@
 
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace tarvelo::simulation {
 
@@ -14,6 +16,10 @@ struct TrafficControl::Impl {
   TrafficSettings settings;
   std::map<uint64_t, std::unique_ptr<TrafficEntry>> entries;
   std::map<uint32_t, uint8_t> block_points;
+  // Scratch of the tick, kept so that a tick allocates nothing once the first has sized it.
+  std::vector<std::pair<uint64_t, Train*>> by_id;
+  std::vector<OccupiedLeg> after;
+  std::vector<uint64_t> claimed;
 
   TrafficEntry* find(uint64_t train) const {
     const auto it = entries.find(train);

@@ -49,7 +49,8 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
   const auto& passes = run.passes;
   size_t first = 0;
   while (first < passes.size() && !(passes[first].distance > p.position + 0.01)) ++first;
-  std::vector<uint64_t> claimed;
+  std::vector<uint64_t>& claimed = this->claimed;
+  claimed.clear();
   End end = End::none;
   size_t at = 0;
   auto stop_at = [&](size_t k, End why) {
@@ -69,7 +70,7 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
     JunctionState* junction = network->junction(pass.node);
     if (!junction) continue;
     const double g = k + 1 < passes.size() ? passes[k + 1].distance : length;
-    std::vector<OccupiedLeg> after;
+    after.clear();
     for (const TrackLeg& leg : run.legs) {
       if (overlaps(leg, d + 0.001, g - 0.001)) after.push_back({leg.node, leg.forward});
     }
@@ -155,7 +156,8 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
     network->cancel_request(passes[i].node, e.train);
   }
   if (end == End::head_on) network->cancel_request(passes[at].node, e.train);
-  p.requested = std::move(claimed);
+  // The scratch takes the old list's room for the next plan.
+  p.requested.swap(claimed);
   if (end == End::queue) p.requested.push_back(at);
 
   if (held_found && p.target > held) {

@@ -9,7 +9,25 @@
 
 namespace tarvelo::simulation {
 
-Train::Step::Step(Train& t) : train(t), cars(t.cars_) {
+namespace {
+
+struct SubStepState {
+  std::vector<double> predicted, velocity, shift;
+};
+
+SubStepState& sub_step_state() {
+  thread_local SubStepState state;
+  return state;
+}
+
+}  // namespace
+
+Train::Step::Step(Train& t)
+    : train(t),
+      cars(t.cars_),
+      predicted(sub_step_state().predicted),
+      velocity(sub_step_state().velocity),
+      shift(sub_step_state().shift) {
   const size_t n = cars.size();
   mass.resize(n);
   for (size_t i = 0; i < n; ++i) mass[i] = cars[i].mass();

@@ -48,7 +48,12 @@ struct Train::Step {
   std::vector<Car>& cars;
   std::vector<double> mass;
   std::vector<CouplingJoint> joints;
-  std::vector<double> hold, net, gaps, predicted, velocity, shift;
+  std::vector<double> hold, net, gaps;
+  // The coupler sub-steps' state, filled afresh by every integration: kept per thread, since a
+  // train steps twenty times a second and would allocate it at every step.
+  std::vector<double>& predicted;
+  std::vector<double>& velocity;
+  std::vector<double>& shift;
 };
 
 }  // namespace tarvelo::simulation

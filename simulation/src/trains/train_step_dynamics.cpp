@@ -92,7 +92,11 @@ void Train::Step::integrate() {
     velocity[i] = cars[i].speed;
     cars[i].coupler_force = 0;
   }
-  std::vector<double> hold2(n), net2(n);
+  // Each sub-step starts them from `hold` and `net`; kept per thread, since a train steps
+  // twenty times a second and would allocate them at every step.
+  thread_local std::vector<double> hold2, net2;
+  hold2.resize(n);
+  net2.resize(n);
   for (uint32_t sub = 0; sub < steps; ++sub) {
     hold2 = hold;
     net2 = net;

@@ -68,15 +68,28 @@ CurveAhead curve_ahead(const simulation::TrackNetwork& network, const simulation
 
 }  // namespace
 
-double curve_speed_limit(const simulation::Train& train, double radius) {
+namespace {
+
+// The least derailing rail force per unit of mass among the cars; -1 when no car tells.
+double derail_ratio(const simulation::Train& train) {
   double ratio = -1;
   for (const simulation::TrainCar& car : train.cars()) {
     if (!car.type || !(car.type->derail_rail_force > 0) || !(car.type->mass > 0)) continue;
     const double r = double{car.type->derail_rail_force} / car.type->mass;
     if (ratio < 0 || r < ratio) ratio = r;
   }
+  return ratio;
+}
+
+double curve_speed_for(double ratio, double radius) {
   if (ratio < 0 || !(radius > 0)) return std::numeric_limits<double>::infinity();
   return 0.85 * std::sqrt(ratio * radius);
+}
+
+}  // namespace
+
+double curve_speed_limit(const simulation::Train& train, double radius) {
+  return curve_speed_for(derail_ratio(train), radius);
 }
 
 PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficControl& traffic,
@@ -117,18 +130,24 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
   }
   const simulation::SpeedLimit limit = limits.evaluate(train, category, 3000);
   t.limit_now = limit.current;
-  std::vector<std::pair<double, double>> targets;
-  if (limit.next >= 0) targets.emplace_back(limit.next, limit.next_distance);
+  // (speed, distance): the next limit, the next signal's speed and the next curve at most, held
+  // in place since a plan is made at every tick.
+  std::pair<double, double> targets[3];
+  size_t target_count = 0;
+  auto add_target = [&](double speed, double distance) { targets[target_count++] = {speed, distance}; };
+  if (limit.next >= 0) add_target(limit.next, limit.next_distance);
   if (signals) {
     const simulation::NextSignal next = signals->train_state(train);
     if (next.valid) {
       if (next.aspect < 2) stop_at(t, next.distance, kStopMargin);
-      if (next.speed > 0) targets.emplace_back(next.speed, next.distance);
+      if (next.speed > 0) add_target(next.speed, next.distance);
     }
   }
+  // The same for every car: worked out once a plan, not once per car on a curve.
+  const double ratio = derail_ratio(train);
   for (const simulation::TrainCar& car : train.cars()) {
     if (!(car.curve_radius > 0)) continue;
-    const double v = curve_speed_limit(train, car.curve_radius);
+    const double v = curve_speed_for(ratio, car.curve_radius);
     if (std::isfinite(v) && (t.limit_now < 0 || t.limit_now > v)) t.limit_now = static_cast<float>(v);
   }
   // A train ahead, seen as far as four braking distances and 100 m: the signals ahead still
@@ -140,11 +159,12 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
   }
   const double reach = position + speed * speed / double{0.7f} + 300;
   if (const CurveAhead curve = curve_ahead(*train.network(), run, position, reach); curve.found) {
-    const double v = curve_speed_limit(train, curve.radius);
-    if (std::isfinite(v)) targets.emplace_back(v, std::max(0.0, curve.distance - position));
+    const double v = curve_speed_for(ratio, curve.radius);
+    if (std::isfinite(v)) add_target(v, std::max(0.0, curve.distance - position));
   }
   double best = std::numeric_limits<double>::infinity();
-  for (const auto& [s, d] : targets) {
+  for (size_t i = 0; i < target_count; ++i) {
+    const auto [s, d] = targets[i];
     // The speed from which braking at 0.35 m/s^2 reaches s, 30 m short of the target.
     const double a = std::sqrt(s * s + 0.7 * std::max(d - 30, 0.0));
     if (a < best) {

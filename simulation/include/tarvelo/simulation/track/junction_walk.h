@@ -4,6 +4,7 @@
 // set, each with its own junction test; the route search tries every branch through the same
 // pin steps.
 
+#include "tarvelo/simulation/track/junction_passes.h"
 #include "tarvelo/simulation/track/track_network.h"
 
 #include <cstdint>
@@ -16,15 +17,6 @@ enum class MoveStop : uint8_t {
   none = 0,     // the whole distance was moved, or a next node was found
   no_way = 1,   // the track gives no way on
   refused = 2,  // a junction test refused a junction
-};
-
-struct JunctionPass {
-  uint32_t node = 0;
-  bool facing = false;  // entered at the trunk, left by a branch
-  uint32_t branch = 0;  // taken, or for a trailing pass the one it came from
-  bool reserved_by_other = false;
-
-  bool operator==(const JunctionPass&) const = default;
 };
 
 struct NodeEntry {
@@ -88,12 +80,11 @@ inline PinLead follow_pin(const TrackNetwork& network, const formats::TrackPin& 
   return lead;
 }
 
-// From the end (at_end) or the start of vector node `node`, follows its pin through junction
-// nodes to the next vector node, each facing junction as it is set. test(junction, facing,
-// branch) is asked once per junction before it is passed; false stops the walk with `refused`.
+// The walk below over the full node records, for what the packed links do not hold.
 template <typename Test>
-std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uint32_t node, bool at_end,
-                                                Test&& test, MoveStop& stop) {
+[[gnu::noinline]] std::optional<NodeEntry> step_through_junctions_in_records(const TrackNetwork& network,
+                                                                             uint32_t node, bool at_end,
+                                                                             Test&& test, MoveStop& stop) {
   const NetworkNode* from = network.node(node);
   if (!from || from->pins.size() < 2) {
     stop = MoveStop::no_way;
@@ -129,6 +120,53 @@ std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network, uin
     previous = pin.node;
     left = LeftEnd::any;
     pin = lead.way_on(branch);
+  }
+}
+
+// From the end (at_end) or the start of vector node `node`, follows its pin through junction
+// nodes to the next vector node, each facing junction as it is set. test(junction, facing,
+// branch) is asked once per junction before it is passed; false stops the walk with `refused`.
+// Inlined into the walks: a call per node end would spill every value a walk keeps.
+template <typename Test>
+[[gnu::always_inline]] inline std::optional<NodeEntry> step_through_junctions(const TrackNetwork& network,
+                                                                              uint32_t node, bool at_end,
+                                                                              Test&& test, MoveStop& stop) {
+  const TrackTopology& topology = network.topology();
+  const TopologyNode* from = topology.node(node);
+  // The packed links of a vector node's ends know the end they leave by; a walk that starts
+  // elsewhere resolves its first pin from the records.
+  if (!topology.complete() || (from && from->kind != formats::kTrackVectorNode))
+    return step_through_junctions_in_records(network, node, at_end, test, stop);
+  if (!from || from->link_count < 2) {
+    stop = MoveStop::no_way;
+    return std::nullopt;
+  }
+  const TopologyLink* link = &topology.link(*from, at_end ? 1 : 0);
+  size_t hops = 0;
+  for (;;) {
+    if (link->into == LinkInto::vector_node)
+      return NodeEntry{link->node, link->forward, link->forward ? 0.0 : topology.at(link->node).length};
+    if (link->into == LinkInto::nothing) {
+      stop = MoveStop::no_way;
+      return std::nullopt;
+    }
+    const TopologyNode& junction = topology.at(link->node);
+    const bool facing = link->into == LinkInto::facing;
+    const uint32_t branch = facing ? network.junction(link->node)->branch : link->branch;
+    if (facing && size_t{branch} + 1 >= junction.link_count) {
+      stop = MoveStop::no_way;
+      return std::nullopt;
+    }
+    if (!test(link->node, facing, branch)) {
+      stop = MoveStop::refused;
+      return std::nullopt;
+    }
+    // Bounds a cycle of junctions.
+    if (++hops > network.node_count()) {
+      stop = MoveStop::no_way;
+      return std::nullopt;
+    }
+    link = &topology.link(junction, facing ? branch + 1 : 0);
   }
 }
 

@@ -8,12 +8,14 @@
 #include "tarvelo/formats/route/track_sections.h"
 #include "tarvelo/simulation/track/junction_state.h"
 #include "tarvelo/simulation/track/rail_joints.h"
+#include "tarvelo/simulation/track/track_topology.h"
 #include "tarvelo/simulation/track/world_pose.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -25,6 +27,8 @@ class VirtualPath;
 }  // namespace tarvelo::core
 
 namespace tarvelo::simulation {
+
+class TransitionTable;
 
 struct NodeSection {
   const formats::TrackVectorSection* placement = nullptr;  // in the network's database
@@ -92,6 +96,7 @@ class TrackNetwork {
   // Node sections and junctions point into the network's own database and sections.
   TrackNetwork(const TrackNetwork&) = delete;
   TrackNetwork& operator=(const TrackNetwork&) = delete;
+  ~TrackNetwork();
 
   // Null for 0, past the end and for slots the database left empty.
   const NetworkNode* node(uint32_t index) const {
@@ -108,6 +113,10 @@ class TrackNetwork {
     return index < junction_slots_.size() ? junction_slots_[index] : nullptr;
   }
   const std::map<uint32_t, JunctionState>& junctions() const { return junctions_; }
+  // The links alone, packed for walks.
+  const TrackTopology& topology() const { return topology_; }
+  // Every vector node end's ways on, for route searches; built on first use.
+  const TransitionTable& transition_table() const;
   std::optional<uint32_t> junction_for_shape(int32_t world_tile_x, int32_t world_tile_z,
                                              uint32_t world_id) const;
 
@@ -153,6 +162,9 @@ class TrackNetwork {
   std::vector<NetworkIssue> issues_;
   // By node index, the entry of junctions_ (map entries never move), for the walk's lookups.
   std::vector<JunctionState*> junction_slots_;
+  TrackTopology topology_;
+  mutable std::once_flag transition_table_once_;
+  mutable std::unique_ptr<TransitionTable> transition_table_;
   RailJoints rail_joints_;
 };
 

@@ -23,7 +23,7 @@ enum class JunctionMode : uint8_t {
 struct MoveResult {
   MoveStop stop = MoveStop::none;
   double moved = 0;  // metres, never negative
-  std::vector<JunctionPass> junctions;
+  JunctionPasses junctions;
 };
 
 struct TrackTraveller {
