@@ -32,6 +32,32 @@ class NameCache {
   template <class Scan>
   void* lookup(DllSession& session, bool check, const NameHead& head, const char16_t* name, Scan scan) {
     if (name == nullptr) return scan();
+    // The common case, kept small enough to inline into the callback: the name asked after the
+    // last one in the frame before.
+    if (expected_ != nullptr && !check && matches(*expected_, head, name)) {
+      const auto at = static_cast<std::uint32_t>(expected_ - entries_.data());
+      follow(at);
+      ++hits;
+      return entries_[at].answer;
+    }
+    return lookup_further(session, check, head, name, scan);
+  }
+  // Forgets every answer; counted when there was one.
+  void clear();
+  std::size_t size() const { return entries_.size(); }
+  // The statistics line.
+  void report(DllSession& session) const;
+
+  std::uint64_t hits = 0;
+  std::uint64_t misses = 0;
+  std::uint64_t emptied = 0;
+  std::uint64_t rescanned = 0;
+  std::uint64_t differed = 0;
+
+ private:
+  template <class Scan>
+  [[gnu::noinline]] void* lookup_further(DllSession& session, bool check, const NameHead& head,
+                                         const char16_t* name, Scan& scan) {
     std::uint32_t at = NONE;
     std::size_t length = 0;
     std::uint32_t hash = 0;
@@ -59,19 +85,7 @@ class NameCache {
     insert(hash, head, name, length, found);
     return found;
   }
-  // Forgets every answer; counted when there was one.
-  void clear();
-  std::size_t size() const { return entries_.size(); }
-  // The statistics line.
-  void report(DllSession& session) const;
 
-  std::uint64_t hits = 0;
-  std::uint64_t misses = 0;
-  std::uint64_t emptied = 0;
-  std::uint64_t rescanned = 0;
-  std::uint64_t differed = 0;
-
- private:
   static constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
   // The answers in the order they were first asked; a DLL asks the same names in the same order
