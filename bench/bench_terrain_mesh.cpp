@@ -28,8 +28,11 @@ BENCHMARK(BM_ReadTerrainTile)->Unit(benchmark::kMillisecond);
 
 void BM_BuildTerrainTileMesh(benchmark::State& state) {
   const std::shared_ptr<const core::Vfs> shared = vfs();
+  // As a tile task builds: one builder and a mesh handed back after its upload.
+  renderer::TerrainMeshBuilder builder;
+  renderer::TerrainTileMesh mesh;
   for (auto _ : state) {
-    renderer::TerrainTileMesh mesh = renderer::build_terrain_tile_mesh(shared, tiles(), 0, 0);
+    builder.build(shared, tiles(), 0, 0, mesh);
     if (!mesh.error.empty()) state.SkipWithError(mesh.error.c_str());
     benchmark::DoNotOptimize(mesh.vertices.data());
   }

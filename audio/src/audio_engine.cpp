@@ -60,7 +60,7 @@ AudioEngine::~AudioEngine() {
   if (s.open) {
     for (auto& [id, voice] : s.voices) {
       ma_sound_uninit(&voice->sound);
-      ma_audio_buffer_uninit(&voice->buffer);
+      uninit_clip_reader(voice->reader);
     }
     s.voices.clear();
     ma_engine_uninit(&s.engine);
@@ -74,21 +74,19 @@ uint32_t AudioEngine::start_voice(std::shared_ptr<const AudioClip> clip, uint8_t
     return 0;
   if (spatial != 0 && clip->channels > 1) clip = s.mono_clips.get(clip);
   auto voice = std::make_unique<Voice>();
-  ma_audio_buffer_config buffer_config =
-      ma_audio_buffer_config_init(ma_format_f32, clip->channels, clip->frames, clip->samples.data(), nullptr);
-  buffer_config.sampleRate = clip->sample_rate;
-  if (ma_audio_buffer_init(&buffer_config, &voice->buffer) != MA_SUCCESS) return 0;
-  if (mode == kLoopRegion && clip->loop_start < clip->loop_end)
-    ma_data_source_set_loop_point_in_pcm_frames(&voice->buffer, clip->loop_start, clip->loop_end);
-  if (ma_sound_init_from_data_source(&s.engine, &voice->buffer, 0, nullptr, &voice->sound) != MA_SUCCESS) {
-    ma_audio_buffer_uninit(&voice->buffer);
+  if (!init_clip_reader(voice->reader, *clip, ma_engine_get_sample_rate(&s.engine), mode == kLoopRegion))
+    return 0;
+  // The reader resamples by the pitch itself; the voice's sound only pans, scales and mixes.
+  if (ma_sound_init_from_data_source(&s.engine, &voice->reader,
+                                     MA_SOUND_FLAG_NO_PITCH | MA_SOUND_FLAG_NO_SPATIALIZATION, nullptr,
+                                     &voice->sound) != MA_SUCCESS) {
+    uninit_clip_reader(voice->reader);
     return 0;
   }
   voice->clip = std::move(clip);
   voice->looping = mode != kPlayOnce;
   voice->spatial = spatial;
-  ma_sound_set_looping(&voice->sound, voice->looping);
-  ma_sound_set_spatialization_enabled(&voice->sound, MA_FALSE);
+  voice->reader.looping.store(voice->looping, std::memory_order_relaxed);
   ma_sound_set_pan_mode(&voice->sound, ma_pan_mode_balance);
   ma_sound_set_volume(&voice->sound, 0);
   ma_sound_start(&voice->sound);
@@ -102,7 +100,7 @@ void AudioEngine::Impl::remove(std::unordered_map<uint32_t, std::unique_ptr<Voic
   Voice& voice = *at->second;
   if (!voice.silenced) --playing;
   ma_sound_uninit(&voice.sound);
-  ma_audio_buffer_uninit(&voice.buffer);
+  uninit_clip_reader(voice.reader);
   voices.erase(at);
 }
 
@@ -114,7 +112,7 @@ void AudioEngine::release_voice(uint32_t id) {
     impl_->remove(found);  // stopped, it would never reach its end
     return;
   }
-  ma_sound_set_looping(&voice.sound, MA_FALSE);
+  voice.reader.looping.store(false, std::memory_order_relaxed);
   voice.looping = false;
 }
 
@@ -127,11 +125,15 @@ void AudioEngine::update_voice(uint32_t id, float volume, float pitch, const std
   Voice* voice = s.find(id);
   if (!voice) return;
   const bool quiet = !(volume > kQuiet);  // a non-finite volume is silence
+  // A silenced voice also leaves the mixing graph: every mix would otherwise visit it only to
+  // find it stopped, and most voices are silenced.
   if (voice->looping && quiet && !voice->silenced) {
     ma_sound_stop(&voice->sound);
+    ma_node_detach_output_bus(&voice->sound, 0);
     voice->silenced = true;
     --s.playing;
   } else if (voice->silenced && !quiet && s.playing < s.max_playing) {
+    ma_node_attach_output_bus(&voice->sound, 0, ma_engine_get_endpoint(&s.engine), 0);
     ma_sound_start(&voice->sound);
     voice->silenced = false;
     ++s.playing;
@@ -139,7 +141,7 @@ void AudioEngine::update_voice(uint32_t id, float volume, float pitch, const std
   const VoiceMix mix = voice_mix(volume, voice->spatial, position, s.listener_position, s.listener_right);
   ma_sound_set_volume(&voice->sound, mix.gain);
   ma_sound_set_pan(&voice->sound, mix.pan);
-  if (std::isfinite(pitch)) ma_sound_set_pitch(&voice->sound, pitch);
+  if (std::isfinite(pitch) && pitch > 0) voice->reader.pitch.store(pitch, std::memory_order_relaxed);
 }
 
 bool AudioEngine::is_voice_playing(uint32_t id) {

@@ -1,6 +1,7 @@
 #pragma once
 // The engine's private state, shared by its voice and rendering halves.
 
+#include "clip_reader.h"
 #include "mono_downmix.h"
 #include "tarvelo/audio/audio_engine.h"
 
@@ -11,8 +12,8 @@
 namespace tarvelo::audio {
 
 struct Voice {
-  std::shared_ptr<const AudioClip> clip;  // miniaudio reads these samples in place
-  ma_audio_buffer buffer;
+  std::shared_ptr<const AudioClip> clip;  // the reader reads these samples in place
+  ClipReader reader;
   ma_sound sound;
   bool looping = false;
   bool silenced = false;

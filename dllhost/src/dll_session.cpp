@@ -12,22 +12,18 @@ namespace tarvelo::dllhost {
 
 namespace {
 
-DllSession* current_session = nullptr;
-
 bool high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 
 }  // namespace
 
 DllSession::DllSession() : impl_(std::make_unique<Impl>()) {
   impl_->name_check = std::getenv("TARVELO_DLLHOST_NAME_CHECK") != nullptr;
-  current_session = this;
+  current_session_ = this;
 }
 
 DllSession::~DllSession() {
-  if (current_session == this) current_session = nullptr;
+  if (current_session_ == this) current_session_ = nullptr;
 }
-
-DllSession* DllSession::current() { return current_session; }
 
 void DllSession::append_text(std::u16string_view line) {
   std::u16string& text = impl_->pending_text;
@@ -101,8 +97,9 @@ NameCache& DllSession::name_cache() { return impl_->name_cache; }
 bool DllSession::name_check() const { return impl_->name_check; }
 
 DllRecord* DllSession::valid_dll_handle(const void* dll) const {
+  if (dll != nullptr && dll == impl_->last_valid_dll) return impl_->last_valid_dll;
   for (const auto& d : impl_->dlls)
-    if (d.get() == dll) return d.get();
+    if (d.get() == dll) return impl_->last_valid_dll = d.get();
   return nullptr;
 }
 

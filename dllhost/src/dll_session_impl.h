@@ -16,7 +16,8 @@ namespace tarvelo::dllhost {
 struct DllSession::Impl {
   // Copies handed to the DLL call now running: (unit, kind 1 or 2 for a LOCO copy, 256 for CABIN).
   std::vector<std::pair<UnitRecord*, std::uint32_t>> write_backs;
-  std::vector<std::unique_ptr<DllRecord>> dlls;
+  std::vector<std::unique_ptr<DllRecord>> dlls;  // only ever added to, so their addresses stay
+  DllRecord* last_valid_dll = nullptr;           // the handle checked last, asked again most times
   std::vector<std::unique_ptr<UnitRecord>> units;
   std::vector<std::unique_ptr<TrainRecord>> trains;
   std::uint32_t train_count = 0;
@@ -70,5 +71,9 @@ namespace tarvelo::dllhost {
 // names the car and what was cut.
 std::uint32_t capped_count(DllSession& session, const UnitRecord& unit, const char* what,
                            std::uint64_t count);
+
+inline DllRecord* DllSession::known_dll(const void* dll) const {
+  return dll == impl_->last_valid_dll ? impl_->last_valid_dll : valid_dll_handle(dll);
+}
 
 }  // namespace tarvelo::dllhost

@@ -26,32 +26,52 @@ std::u16string count_text(std::uint64_t v) { return ascii(std::to_string(v)); }
 
 }  // namespace
 
-std::size_t NameKeyHash::operator()(const NameKey& k) const {
-  std::size_t h = std::hash<std::u16string>{}(k.name);
-  for (std::uint32_t v : {k.owner, k.dll, static_cast<std::uint32_t>(k.kind),
-                          static_cast<std::uint32_t>(k.type), static_cast<std::uint32_t>(k.extra)})
-    h = h * 1000003u ^ v;
-  return h;
-}
-
 void NameCache::clear() {
   if (entries_.empty()) return;
   entries_.clear();
+  for (Slot& slot : slots_) slot = Slot{};
+  last_ = NONE;
+  expected_ = nullptr;
   ++emptied;
 }
 
-void NameCache::note_difference(DllSession& session, void* kept, void* scanned) {
+void NameCache::place(std::uint32_t hash, std::uint32_t entry) {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].entry != NONE) i = (i + 1) & mask;
+  slots_[i] = {hash, entry};
+}
+
+void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
+                       void* answer) {
+  const std::uint32_t at = static_cast<std::uint32_t>(entries_.size());
+  Entry& entry = entries_.emplace_back();
+  static_cast<NameHead&>(entry.key) = head;
+  entry.key.name.assign(name, length);
+  entry.hash = hash;
+  entry.answer = answer;
+  if (last_ != NONE) entries_[last_].next = at;
+  follow(at);  // the list may have moved
+  if (2 * entries_.size() > slots_.size()) {
+    slots_.assign(slots_.size() * 2, Slot{});
+    for (std::uint32_t e = 0; e < entries_.size(); ++e) place(entries_[e].hash, e);
+  } else {
+    place(hash, at);
+  }
+}
+
+void NameCache::note_difference(DllSession& session, const NameKey& key, void* kept, void* scanned) {
   if (++differed > MOST_DIFFERENCE_LINES) return;
-  std::u16string line = u"name cache: " + signed_decimal(key_.kind) + u"/" + signed_decimal(key_.type) +
-                        u" '" + key_.name + u"' of " + pointer_text(reinterpret_cast<void*>(key_.owner)) +
-                        u": kept " + pointer_text(kept) + u", the scan " + pointer_text(scanned);
+  std::u16string line = u"name cache: " + signed_decimal(key.kind) + u"/" + signed_decimal(key.type) + u" '" +
+                        key.name + u"' of " + pointer_text(reinterpret_cast<void*>(key.owner)) + u": kept " +
+                        pointer_text(kept) + u", the scan " + pointer_text(scanned);
   if (line.size() > LINE_UNITS) line.resize(LINE_UNITS);
   session.append_text(line);
 }
 
 void NameCache::report(DllSession& session) const {
   std::map<std::tuple<std::int32_t, std::int32_t, std::u16string>, std::vector<void*>> groups;
-  for (const auto& [key, answer] : entries_) groups[{key.kind, key.type, key.name}].push_back(answer);
+  for (const Entry& e : entries_) groups[{e.key.kind, e.key.type, e.key.name}].push_back(e.answer);
   std::uint64_t several = 0, largest = 0, distinct = 0;
   for (const auto& [name, answers] : groups) {
     if (answers.size() < 2) continue;

@@ -192,9 +192,9 @@ void* find_param_by_name(const DllSession& session, const void* owner, std::int3
   return nullptr;
 }
 
-NameKey key_head(std::int32_t kind, const void* owner, const void* dll, std::int32_t type,
-                 std::int32_t extra) {
-  NameKey k;
+NameHead key_head(std::int32_t kind, const void* owner, const void* dll, std::int32_t type,
+                  std::int32_t extra) {
+  NameHead k;
   k.kind = kind;
   k.owner = address_of(owner);
   k.dll = address_of(dll);
@@ -207,16 +207,14 @@ NameKey key_head(std::int32_t kind, const void* owner, const void* dll, std::int
 
 void* DllSession::get_loco_object_by_name(const void* dll, const void* loco, std::int32_t type,
                                           const char16_t* name, std::int32_t extra) {
-  return impl_->name_cache.lookup(*this, impl_->name_check,
-                                  key_head(1, loco, valid_dll_handle(dll), type, extra), name,
-                                  [&] { return find_loco_object_by_name(*this, loco, type, name); });
+  return impl_->name_cache.lookup(*this, impl_->name_check, key_head(1, loco, known_dll(dll), type, extra),
+                                  name, [&] { return find_loco_object_by_name(*this, loco, type, name); });
 }
 
 void* DllSession::get_cab_object_by_name(const void* dll, const void* cab, std::int32_t type,
                                          const char16_t* name, std::int32_t extra) {
-  return impl_->name_cache.lookup(*this, impl_->name_check,
-                                  key_head(2, cab, valid_dll_handle(dll), type, extra), name,
-                                  [&] { return find_cab_object_by_name(*this, cab, type, name); });
+  return impl_->name_cache.lookup(*this, impl_->name_check, key_head(2, cab, known_dll(dll), type, extra),
+                                  name, [&] { return find_cab_object_by_name(*this, cab, type, name); });
 }
 
 void* DllSession::get_object_by_name(const void* dll, const void* owner, std::int16_t selector,

@@ -46,19 +46,21 @@ std::optional<std::uint32_t> first_u32(ByteView body) {
 }
 
 // The trains read so far by id: an open-addressed table of train indices sized once, and the last
-// train found, which is the one the next extras almost always belong to.
+// train found, which is the one the next extras almost always belong to. Records the snapshot held
+// before are read into again, so their cars and texts keep their buffers.
 class TrainIndex {
  public:
   explicit TrainIndex(Snapshot& s) : snapshot_(s) {}
   void reserve(std::size_t trains) {
-    snapshot_.trains.reserve(trains);
+    if (snapshot_.trains.capacity() < trains) snapshot_.trains.reserve(trains);
     std::size_t slots = 16;
     while (slots < 2 * trains) slots *= 2;
     slots_.assign(slots, kEmpty);
+    positioned_.reserve(trains);
   }
   TrainRecord* find(std::uint32_t id) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
-    if (last_ < trains.size() && trains[last_].id == id) return &trains[last_];
+    if (last_ < count_ && trains[last_].id == id) return &trains[last_];
     if (slots_.empty()) return nullptr;
     const std::uint32_t t = slots_[probe(id)];
     if (t == kEmpty) return nullptr;
@@ -69,27 +71,55 @@ class TrainIndex {
   // error text when the body is broken or its id is taken.
   const char* add(ByteView body) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
-    if (trains.size() == trains.capacity() || 2 * (trains.size() + 1) > slots_.size()) grow();
-    TrainRecord& train = trains.emplace_back();
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (count_ == trains.size()) trains.emplace_back();
+    if (count_ == positioned_.size()) positioned_.push_back(0);
+    positioned_[count_] = 0;
+    TrainRecord& train = trains[count_];
+    clear_extras(train);
     Reader r(body);
     read_train_record(r, train);
-    if (!r.finished()) {
-      trains.pop_back();
-      return "a broken train";
-    }
+    // A refused record stays past the count, to be read into again or dropped at the end.
+    if (!r.finished()) return "a broken train";
     const std::size_t slot = probe(train.id);
     if (slots_[slot] != kEmpty) {
       second_train_ = "a second train " + std::to_string(train.id);
-      trains.pop_back();
       return second_train_.c_str();
     }
-    last_ = slots_[slot] = static_cast<std::uint32_t>(trains.size() - 1);
+    last_ = slots_[slot] = static_cast<std::uint32_t>(count_++);
     return nullptr;
   }
+  // Drops the records of the snapshot before that this one did not read into, and the positions
+  // this one did not give.
+  void finish() {
+    snapshot_.trains.resize(count_);
+    for (std::size_t t = 0; t < count_; ++t)
+      if (!positioned_[t]) snapshot_.trains[t].position.reset();
+  }
+
+  // The train's position is kept engaged between reads so that its car list keeps its buffer;
+  // whether this read gave it is marked beside.
+  bool positioned(const TrainRecord* train) const { return positioned_[index_of(train)]; }
+  void mark_positioned(const TrainRecord* train) { positioned_[index_of(train)] = 1; }
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
+  std::size_t index_of(const TrainRecord* train) const {
+    return std::size_t(train - snapshot_.trains.data());
+  }
+  // What a snapshot adds to a train_add, as a record newly made has it (the position apart).
+  void clear_extras(TrainRecord& train) {
+    train.forced = false;
+    train.stands = false;
+    train.assignment.reset();
+    train.helper_assignment.reset();
+    train.names.reset();
+    train.brakes.reset();
+    train.route_left.reset();
+    train.car_cargo.clear();
+    train.derail.reset();
+  }
   // The slot that holds the train of this id, or else the empty one where it would go.
   std::size_t probe(std::uint32_t id) const {
     // Fibonacci hashing: ids are often multiples of a stride.
@@ -99,15 +129,16 @@ class TrainIndex {
   }
   // Only when more train_adds come than were counted, which read_snapshot does not let happen.
   void grow() {
-    const std::size_t n = snapshot_.trains.size();
-    reserve(2 * n + 8);
-    for (std::uint32_t t = 0; t < n; ++t) slots_[probe(snapshot_.trains[t].id)] = t;
+    reserve(2 * count_ + 8);
+    for (std::uint32_t t = 0; t < count_; ++t) slots_[probe(snapshot_.trains[t].id)] = t;
   }
 
   Snapshot& snapshot_;
   std::vector<std::uint32_t> slots_;
+  std::size_t count_ = 0;
   std::size_t last_ = 0;
   std::string second_train_;
+  std::vector<std::uint8_t> positioned_;
 };
 
 // Sets an extra of a known train that it does not have yet.
@@ -122,6 +153,7 @@ class SnapshotReader {
  public:
   explicit SnapshotReader(Snapshot& s) : s_(s), trains_(s) {}
   void expect_trains(std::size_t n) { trains_.reserve(n); }
+  void finish() { trains_.finish(); }
 
   void take(const PackageRef& p) {
     const char* error = handle(p);
@@ -200,12 +232,8 @@ class SnapshotReader {
                    ? nullptr
                    : "not the route of a snapshot train";
       }
-      case tag::kTrainNames: {
-        auto m = decode_train_names(body);
-        return m && set_extra(trains_.find(m->train), &TrainRecord::names, std::move(m->names))
-                   ? nullptr
-                   : "not the names of a snapshot train";
-      }
+      case tag::kTrainNames:
+        return train_names(body) ? nullptr : "not the names of a snapshot train";
       case tag::kCarCargo:
       case tag::kDerail:
         return train_body(p) ? nullptr : "not a package of a snapshot train";
@@ -234,13 +262,35 @@ class SnapshotReader {
   }
 
   const char* train_pos(const PackageRef& p) {
-    std::optional<TrainPositionMessage> message = decode_train_pos(p.body);
-    TrainRecord* train = message ? trains_.find(message->train) : nullptr;
+    Reader r(p.body);
+    const std::uint32_t id = r.u32();
+    TrainRecord* train = r.ok() ? trains_.find(id) : nullptr;
     if (!train) return "a position for no train";
-    if (train->position) return "a second position";
-    train->position = std::move(message->position);
+    if (trains_.positioned(train)) {
+      TrainPosition second;
+      read_train_position(r, second);
+      return r.finished() ? "a second position" : "a position for no train";
+    }
+    if (!train->position) train->position.emplace();
+    read_train_position(r, *train->position);
+    if (!r.finished()) return "a position for no train";  // dropped at the end, as never given
+    trains_.mark_positioned(train);
     train->forced = p.tag == tag::kTrainPosForced;
     return nullptr;
+  }
+
+  // Read straight into the train, which keeps them only when the whole body was right.
+  bool train_names(ByteView body) {
+    Reader r(body);
+    const std::uint32_t id = r.u32();
+    TrainRecord* train = r.ok() ? trains_.find(id) : nullptr;
+    if (!train || train->names) return false;
+    TrainNames& names = train->names.emplace();
+    r.text32(names.name);
+    r.text32(names.notes);
+    if (r.finished()) return true;
+    train->names.reset();
+    return false;
   }
 
   bool train_body(const PackageRef& p) {
@@ -269,19 +319,43 @@ void Snapshot::add_error(const PackageRef& package, std::string_view text) {
   other_packages.push_back({package.tag, Bytes(package.body.begin(), package.body.end())});
 }
 
-Snapshot read_snapshot(ByteView bytes) {
-  Snapshot snapshot;
-  // A first walk over the headers alone: the split error comes first, and trains are large
-  // records, so their list is sized before any is read.
-  std::size_t train_adds = 0;
+void read_snapshot(ByteView bytes, Snapshot& snapshot) {
+  snapshot.started = snapshot.ended = false;
+  snapshot.time.reset();
+  snapshot.junctions.clear();
+  snapshot.signal_heads.clear();
+  snapshot.substations.clear();
+  snapshot.phase_voltages.clear();
+  snapshot.section_sources.clear();
+  snapshot.piece_supplies.clear();
+  snapshot.users.clear();
+  snapshot.players.clear();
+  snapshot.pause.reset();
+  snapshot.host_mark.reset();
+  snapshot.other_packages.clear();
+  snapshot.errors.clear();
   PackageRef p;
-  PackageSplitter count(bytes);
-  while (count.next(p)) train_adds += p.tag == tag::kTrainAdd;
-  if (!count.error().empty()) snapshot.errors.push_back(count.error());
   SnapshotReader reader(snapshot);
-  reader.expect_trains(train_adds);
+  if (snapshot.trains.empty()) {
+    // Trains are large records, so a new list is sized by a first walk over the headers alone
+    // rather than moved as it grows; records read into again need no such walk.
+    std::size_t train_adds = 0;
+    PackageSplitter count(bytes);
+    while (count.next(p)) train_adds += p.tag == tag::kTrainAdd;
+    reader.expect_trains(train_adds);
+  } else {
+    reader.expect_trains(snapshot.trains.size());
+  }
   PackageSplitter walk(bytes);
   while (walk.next(p)) reader.take(p);
+  reader.finish();
+  // The split error comes first.
+  if (!walk.error().empty()) snapshot.errors.insert(snapshot.errors.begin(), walk.error());
+}
+
+Snapshot read_snapshot(ByteView bytes) {
+  Snapshot snapshot;
+  read_snapshot(bytes, snapshot);
   return snapshot;
 }
 

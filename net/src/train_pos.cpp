@@ -25,27 +25,42 @@ void write_car_pos(Writer& w, const CarPosition& car) {
   w.bytes(bytes);
 }
 
-}  // namespace
-
-void read_train_pos(Reader& r, TrainPositionMessage& message) {
-  message.train = r.u32();
-  TrainPosition& p = message.position;
+[[gnu::always_inline]] inline void read_position(Reader& r, TrainPosition& p) {
   p.speed = r.f32();
   p.motion = r.f32();
   p.node = r.u32();
   p.offset = r.f32();
   p.direction = r.u8();
   const std::uint32_t count = r.u32();
-  if (!r.can_hold(count, kCarPosPackage)) return;
-  p.cars.reserve(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Reader car(nested_body(r, tag::kCarPos));
-    CarPosition& entry = p.cars.emplace_back();
-    entry.distance = car.f64();
-    entry.speed = car.f32();
-    entry.motion = car.f32();
-    if (!r.ok() || !car.finished()) return r.fail();
+  if (!r.can_hold(count, kCarPosPackage)) {
+    p.cars.clear();
+    return;
   }
+  p.cars.resize(count);  // a list read into again keeps its entries
+  for (std::uint32_t i = 0; i < count; ++i) {
+    const ByteView car = nested_body(r, tag::kCarPos);
+    if (!r.ok() || car.size() != kCarPosPackage - 6) return r.fail();
+    CarPosition& entry = p.cars[i];
+    std::memcpy(&entry.distance, car.data(), 8);
+    std::memcpy(&entry.speed, car.data() + 8, 4);
+    std::memcpy(&entry.motion, car.data() + 12, 4);
+  }
+}
+
+}  // namespace
+
+// On a copy of the reader that the compiler can keep in registers.
+void read_train_position(Reader& r, TrainPosition& position) {
+  Reader in = r;
+  read_position(in, position);
+  r = in;
+}
+
+void read_train_pos(Reader& r, TrainPositionMessage& message) {
+  Reader in = r;
+  message.train = in.u32();
+  read_position(in, message.position);
+  r = in;
 }
 
 std::optional<TrainPositionMessage> decode_train_pos(ByteView body) {

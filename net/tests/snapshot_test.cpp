@@ -265,5 +265,56 @@ TEST(Snapshot, EdgesOfTheStream) {
   EXPECT_EQ(s.time, 43200.0f);
 }
 
+// A snapshot read into again holds what a fresh one would, whatever the one before held: more or
+// fewer trains and cars, positions and names that the next does not give, refusals, a cut end.
+TEST(Snapshot, ReadingIntoTheSnapshotBeforeGivesTheFreshRecords) {
+  TrainRecord seven;
+  seven.id = 7;
+  seven.cars.resize(3);
+  seven.cars[1].reference = u"a reference longer than any short text";
+  seven.cars[1].hand_brake = 0.5f;
+  TrainPosition at;
+  at.node = 1;
+  at.cars.resize(3);
+  Bytes broken_train = encode_train_add_body(TrainRecord{});
+  broken_train.push_back(0);
+  Bytes broken_pos = encode_train_pos(7, at);
+  broken_pos.pop_back();
+  const Bytes refusals = stream({
+      {tag::kTrainAdd, broken_train},
+      {tag::kTrainAdd, encode_train_add_body(seven)},
+      {tag::kTrainPos, broken_pos},
+      {tag::kTrainPos, encode_train_pos(7, at)},
+      {tag::kTrainPosForced, encode_train_pos(7, at)},
+      {tag::kTrainPos, encode_train_pos(5, at)},
+      {tag::kTrainNames, encode_train_names({7, {u"seven", u"notes"}})},
+  });
+  TrainRecord other = seven;
+  other.id = 8;
+  other.cars.resize(1);
+  const Bytes unpositioned = stream({{tag::kTrainAdd, encode_train_add_body(other)},
+                                     {tag::kTrainPos, broken_pos},
+                                     {tag::kTrainAdd, encode_train_add_body(seven)}});
+  Bytes cut = stream({{tag::kLogin, {}}, {tag::kTime, encode_time(43200.0f)}});
+  cut.insert(cut.end(), {0x08, 0x46, 12});
+  const Bytes full = python_snapshot("full.bin");
+  const Bytes steps[] = {full, refusals, unpositioned, full, cut, {}, refusals, full};
+
+  Snapshot kept;
+  for (const Bytes& bytes : steps) {
+    SCOPED_TRACE(bytes.size());
+    read_snapshot(bytes, kept);
+    const Snapshot fresh = read_snapshot(bytes);
+    EXPECT_EQ(kept.errors, fresh.errors);
+    EXPECT_EQ(kept.other_packages, fresh.other_packages);
+    EXPECT_EQ(kept.trains.size(), fresh.trains.size());
+    for (size_t t = 0; t < std::min(kept.trains.size(), fresh.trains.size()); ++t) {
+      EXPECT_EQ(kept.trains[t].position.has_value(), fresh.trains[t].position.has_value()) << t;
+      EXPECT_EQ(kept.trains[t].forced, fresh.trains[t].forced) << t;
+    }
+    EXPECT_EQ(write_snapshot(kept), write_snapshot(fresh));
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::net

@@ -4,6 +4,8 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "recording.h"
 #include "tarvelo/dllhost/host/guarded_call.h"
 #include "tarvelo/dllhost/host/object_fields.h"
@@ -288,6 +290,40 @@ TEST(NameCache, RemembersAnswersAndCountsThem) {
   session.set_layout(same, out);
   EXPECT_EQ(cache.size(), 0u);
   EXPECT_EQ(cache.emptied, emptied + 1);
+}
+
+// The entry asked next is guessed from the order of the frame before: a frame that asks in another
+// order, names that share a start, and more names than the table first holds still get the scan's
+// answers, each key missing once.
+TEST(NameCache, AnswersStayRightWhateverTheOrderOfTheAsks) {
+  DllSession session;
+  UnitSettings s;
+  s.engine_kind = KIND_ELECTRIC;
+  for (int i = 0; i < 40; ++i)
+    s.exterior_animations.push_back(u"Anim" + std::u16string(1, char16_t(u'A' + i)));
+  s.exterior_animations.push_back(u"Door");
+  s.exterior_animations.push_back(u"Doors");
+  test::load_units(session, {s, s});
+  std::vector<std::u16string> names = {u"Door", u"Doors", u"Doorsx", u"Doo", u""};
+  for (int i = 0; i < 40; ++i) names.push_back(u"anim" + std::u16string(1, char16_t(u'a' + i)));
+  const auto ask = [&](std::size_t unit, const std::u16string& name) {
+    return loco_by_name(nullptr, session.units()[unit]->loco, 14, name.c_str(), 0);
+  };
+  std::map<std::pair<std::size_t, std::u16string>, void*> first;
+  for (std::size_t unit : {0u, 1u})
+    for (const std::u16string& n : names) first[{unit, n}] = ask(unit, n);
+  const auto answer = [&](std::size_t unit, const std::u16string& n) { return first.at({unit, n}); };
+  EXPECT_EQ(answer(0, u"Door"), session.units()[0]->objects.animations.at(40));
+  EXPECT_EQ(answer(1, u"Doors"), session.units()[1]->objects.animations.at(41));
+  EXPECT_EQ(answer(0, u"Doorsx"), nullptr);
+  const NameCache& cache = session.name_cache();
+  EXPECT_EQ(cache.misses, 2 * names.size());
+  std::vector<std::u16string> reversed(names.rbegin(), names.rend());
+  for (const auto& order : {names, reversed, names})
+    for (std::size_t unit : {1u, 0u})
+      for (const std::u16string& n : order) EXPECT_EQ(ask(unit, n), answer(unit, n));
+  EXPECT_EQ(cache.misses, 2 * names.size());
+  EXPECT_EQ(cache.hits, 6 * names.size());
 }
 
 TEST(NameCache, TheCheckModeReportsEvery200FramesAndAtMostFiveDifferences) {

@@ -1,7 +1,9 @@
 #include "tarvelo/renderer/sky/cloud_noise.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
 #include <future>
 #include <numbers>
 
@@ -95,17 +97,31 @@ uint8_t unit_byte(float value) { return uint8_t(std::lround(std::clamp(value, 0.
 
 std::vector<uint8_t> volume(uint32_t n, const std::function<float(float, float, float)>& f) {
   std::vector<uint8_t> bytes(size_t(n) * n * n);
-  const auto fill = [&](uint32_t first) {
-    for (uint32_t z = first; z < n; z += volume_tasks)
-      for (uint32_t y = 0; y < n; ++y)
-        for (uint32_t x = 0; x < n; ++x)
-          bytes[(size_t(z) * n + y) * n + x] = unit_byte(
-              f((float(x) + 0.5f) / float(n), (float(y) + 0.5f) / float(n), (float(z) + 0.5f) / float(n)));
+  // Rows are handed out one at a time rather than fixed slices per task: a task whose thread
+  // shares its core with other work takes fewer, and none waits at the end for a slow one.
+  std::atomic<uint32_t> next_row{0};
+  const uint32_t rows = n * n;
+  const auto fill = [&] {
+    for (uint32_t row = next_row.fetch_add(1, std::memory_order_relaxed); row < rows;
+         row = next_row.fetch_add(1, std::memory_order_relaxed)) {
+      const uint32_t z = row / n, y = row % n;
+      uint8_t* out = &bytes[size_t(row) * n];
+      for (uint32_t x = 0; x < n; ++x)
+        out[x] = unit_byte(
+            f((float(x) + 0.5f) / float(n), (float(y) + 0.5f) / float(n), (float(z) + 0.5f) / float(n)));
+    }
   };
   std::vector<std::future<void>> tasks;
   tasks.reserve(volume_tasks);
-  for (uint32_t k = 0; k < volume_tasks; ++k) tasks.push_back(std::async(std::launch::async, fill, k));
-  for (std::future<void>& task : tasks) task.get();
+  for (uint32_t k = 0; k < volume_tasks; ++k) tasks.push_back(std::async(std::launch::async, fill));
+  // Every task is waited for before an exception is thrown again, so none outlives `bytes`.
+  std::exception_ptr failure;
+  for (std::future<void>& task : tasks) try {
+      task.get();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  if (failure) std::rethrow_exception(failure);
   return bytes;
 }
 

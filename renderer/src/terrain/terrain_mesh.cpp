@@ -8,6 +8,11 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#include <xmmintrin.h>
+#endif
+
 namespace tarvelo::renderer {
 
 namespace {
@@ -24,9 +29,10 @@ float sample(const formats::TerrainTile& t, int64_t r, int64_t c) {
 // Heights for rows and columns −1 … n + 1, so that every vertex and its normal read the grid.
 class PaddedHeights {
  public:
-  PaddedHeights(const TileHeights& heights, const formats::TerrainTile& own)
-      : side_(int64_t(own.sample_count) + 3), values_(size_t(side_ * side_)) {
+  void fill(const TileHeights& heights, const formats::TerrainTile& own) {
     const int64_t n = own.sample_count;
+    side_ = n + 3;
+    values_.resize(size_t(side_ * side_));
     for (int64_t r = -1; r <= n + 1; ++r) {
       float* row = &values_[size_t((r + 1) * side_ + 1)];
       if (r >= 0 && r < n) {  // the tile's own samples need none of the edge rules
@@ -39,9 +45,12 @@ class PaddedHeights {
     }
   }
   float at(int64_t r, int64_t c) const { return values_[size_t((r + 1) * side_ + c + 1)]; }
+  // The row r from column −1 on.
+  const float* row(int64_t r) const { return &values_[size_t((r + 1) * side_)]; }
+  int64_t side() const { return side_; }
 
  private:
-  int64_t side_;
+  int64_t side_ = 0;
   std::vector<float> values_;
 };
 
@@ -54,11 +63,8 @@ struct Grid {
 };
 
 // The cells of a patch of (s + 1)² vertices from base, diagonals alternating over the tile.
-void index_cells(std::vector<uint32_t>& out, uint32_t base, const Grid& g, uint32_t i, uint32_t j) {
+void index_cells(uint32_t* o, uint32_t base, const Grid& g, uint32_t i, uint32_t j) {
   const uint32_t w = g.s + 1;
-  const size_t at = out.size();
-  out.resize(at + size_t(6) * g.s * g.s);
-  uint32_t* o = out.data() + at;
   for (uint32_t t = 0; t < g.s; ++t)
     for (uint32_t k = 0; k < g.s; ++k, o += 6) {
       const uint32_t a = base + t * w + k, b = a + w, c = a + 1, d = b + 1;
@@ -72,42 +78,140 @@ void index_cells(std::vector<uint32_t>& out, uint32_t base, const Grid& g, uint3
     }
 }
 
-std::string texture_slot(const formats::TerrainTile& tile, uint32_t shader, size_t slot) {
-  if (shader >= tile.shaders.size()) return {};
+void index_cells(std::vector<uint32_t>& out, uint32_t base, const Grid& g, uint32_t i, uint32_t j) {
+  const size_t at = out.size();
+  out.resize(at + size_t(6) * g.s * g.s);
+  index_cells(out.data() + at, base, g, i, j);
+}
+
+void assign_texture_slot(std::string& out, const formats::TerrainTile& tile, uint32_t shader, size_t slot) {
+  if (shader >= tile.shaders.size()) {
+    out.clear();
+    return;
+  }
   const std::vector<std::string>& textures = tile.shaders[shader].textures;
-  return slot < textures.size() ? textures[slot] : std::string();
+  if (slot < textures.size())
+    out = textures[slot];
+  else
+    out.clear();
+}
+
+// Patches differ in their cells' indices only by their first vertex and by which diagonal the
+// tile's alternation starts them on, so each patch copies one of (at most) four patterns.
+class CellPatterns {
+ public:
+  void fill(const Grid& g) {
+    const size_t count = size_t(6) * g.s * g.s;
+    for (uint32_t pi = 0; pi < 2; ++pi)
+      for (uint32_t pj = 0; pj < 2; ++pj) {
+        std::vector<uint32_t>& pattern = patterns_[pi * 2 + pj];
+        pattern.resize(count);
+        index_cells(pattern.data(), 0, g, pi, pj);
+      }
+  }
+  const std::vector<uint32_t>& of(const Grid& g, uint32_t i, uint32_t j) const {
+    return patterns_[((i * g.s) % 2) * 2 + (j * g.s) % 2];
+  }
+
+ private:
+  std::array<std::vector<uint32_t>, 4> patterns_;
+};
+
+// The normals of a row of vertices from the central differences of the rows north and south
+// and the columns either side; four at a time where the processor has the vectors for it, with
+// the same operations in the same order as one at a time, so the results are the same.
+class RowNormals {
+ public:
+  void fill(const float* north, const float* here, const float* south, uint32_t count, float inverse_two_e) {
+    x_.resize(count);
+    y_.resize(count);
+    z_.resize(count);
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128 inverse = _mm_set1_ps(inverse_two_e), one = _mm_set1_ps(1.0f);
+    for (; k + 4 <= count; k += 4) {
+      const __m128 difference = _mm_sub_ps(_mm_loadu_ps(here + k + 1), _mm_loadu_ps(here + k - 1));
+      const __m128 gx = _mm_mul_ps(_mm_xor_ps(difference, _mm_castsi128_ps(sign)), inverse);
+      const __m128 gz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(south + k), _mm_loadu_ps(north + k)), inverse);
+      const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, gx), one), _mm_mul_ps(gz, gz)));
+      _mm_storeu_ps(&x_[k], _mm_div_ps(gx, length));
+      _mm_storeu_ps(&y_[k], _mm_div_ps(one, length));
+      _mm_storeu_ps(&z_[k], _mm_div_ps(gz, length));
+    }
+#endif
+    for (; k < count; ++k) {
+      const float gx = -(here[k + 1] - here[k - 1]) * inverse_two_e;
+      const float gz = (south[k] - north[k]) * inverse_two_e;
+      const float length = std::sqrt(gx * gx + 1.0f + gz * gz);
+      x_[k] = gx / length;
+      y_[k] = 1.0f / length;
+      z_[k] = gz / length;
+    }
+  }
+  glm::vec3 at(uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
+
+ private:
+  std::vector<float> x_, y_, z_;
+};
+
+// Four at a time where the processor has the vectors for it.
+void offset_copy(uint32_t* out, const uint32_t* in, uint32_t count, uint32_t offset) {
+  uint32_t n = 0;
+#if defined(__SSE2__)
+  const __m128i add = _mm_set1_epi32(int32_t(offset));
+  for (; n + 4 <= count; n += 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(v, add));
+  }
+#endif
+  for (; n < count; ++n) out[n] = in[n] + offset;
 }
 
 void build_patch(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const PaddedHeights& H,
-                 const Grid& g, uint32_t i, uint32_t j) {
+                 const CellPatterns& cells, RowNormals* scratch, const Grid& g, uint32_t i, uint32_t j) {
   const formats::TerrainPatch& source = tile.patches[size_t(i) * g.p + j];
-  const uint32_t base = uint32_t(mesh.vertices.size());
-  const uint32_t first_index = uint32_t(mesh.indices.size());
-  glm::vec3 low(std::numeric_limits<float>::max()), high(std::numeric_limits<float>::lowest());
+  const size_t patch_index = size_t(i) * g.p + j;
+  const uint32_t w = g.s + 1;
+  const uint32_t base = uint32_t(patch_index * w * w);
+  const uint32_t index_count = 6 * g.s * g.s;
+  const uint32_t first_index = uint32_t(patch_index * index_count);
   const float inverse_two_e = 1 / (2 * g.e);
   const auto& uv = source.uv;
-  mesh.vertices.resize(base + size_t(g.s + 1) * (g.s + 1));
+  float low_y = std::numeric_limits<float>::max(), high_y = std::numeric_limits<float>::lowest();
   TerrainVertex* v = mesh.vertices.data() + base;
-  for (uint32_t t = 0; t <= g.s; ++t)
+  RowNormals& normals = *scratch;
+  const int64_t side = H.side();
+  for (uint32_t t = 0; t <= g.s; ++t) {
+    const int64_t r = int64_t(i) * g.s + t;
+    const float z = g.h - float(r) * g.e;
+    const float* north = H.row(r - 1) + 1;  // column 0 of row r − 1
+    const float* here = north + side;
+    const float* south = here + side;
+    const int64_t c0 = int64_t(j) * g.s;
+    normals.fill(north + c0, here + c0, south + c0, g.s + 1, inverse_two_e);
     for (uint32_t k = 0; k <= g.s; ++k, ++v) {
-      const int64_t r = int64_t(i) * g.s + t, c = int64_t(j) * g.s + k;
-      v->position = {float(c) * g.e - g.h, H.at(r, c), g.h - float(r) * g.e};
-      const float gx = -(H.at(r, c + 1) - H.at(r, c - 1)) * inverse_two_e;
-      const float gz = (H.at(r + 1, c) - H.at(r - 1, c)) * inverse_two_e;
-      v->normal = glm::vec3(gx, 1.0f, gz) / std::sqrt(gx * gx + 1.0f + gz * gz);
+      const int64_t c = c0 + k;
+      const float y = here[c];
+      v->position = {float(c) * g.e - g.h, y, z};
+      v->normal = normals.at(k);
       v->uv = {uv[0] + float(k) * uv[2] + float(t) * uv[3], uv[1] + float(k) * uv[4] + float(t) * uv[5]};
-      low = glm::min(low, v->position);
-      high = glm::max(high, v->position);
+      low_y = std::min(low_y, y);
+      high_y = std::max(high_y, y);
     }
-  index_cells(mesh.indices, base, g, i, j);
-  TerrainPatch patch;
+  }
+  // x grows with the column and z falls with the row, so their bounds are the patch's corners.
+  const int64_t r0 = int64_t(i) * g.s, c0 = int64_t(j) * g.s;
+  const glm::vec3 low(float(c0) * g.e - g.h, low_y, g.h - float(r0 + g.s) * g.e);
+  const glm::vec3 high(float(c0 + g.s) * g.e - g.h, high_y, g.h - float(r0) * g.e);
+  offset_copy(mesh.indices.data() + first_index, cells.of(g, i, j).data(), index_count, base);
+  TerrainPatch& patch = mesh.patches[patch_index];
   patch.first_index = first_index;
-  patch.index_count = 6 * g.s * g.s;
+  patch.index_count = index_count;
   patch.centre = (low + high) * 0.5f;
   patch.radius = glm::length(high - patch.centre);
-  patch.base_texture = texture_slot(tile, source.shader_index, 0);
-  patch.micro_texture = texture_slot(tile, source.shader_index, 1);
-  mesh.patches.push_back(std::move(patch));
+  assign_texture_slot(patch.base_texture, tile, source.shader_index, 0);
+  assign_texture_slot(patch.micro_texture, tile, source.shader_index, 1);
 }
 
 void build_water(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const PaddedHeights& H,
@@ -170,52 +274,73 @@ float water_level(const std::array<float, 4>& w, float a, float b) {
   return along_south + (along_south - along_north) * b / 16;
 }
 
-TerrainTileMesh build_terrain_tile_mesh(const formats::TerrainTile& tile, const formats::TerrainTile* east,
-                                        const formats::TerrainTile* south,
-                                        const formats::TerrainTile* south_east) {
-  TerrainTileMesh mesh;
+struct TerrainMeshBuilder::Impl {
+  PaddedHeights heights;
+  CellPatterns cells;
+  RowNormals normals;
+};
+
+TerrainMeshBuilder::TerrainMeshBuilder() : impl_(std::make_unique<Impl>()) {}
+TerrainMeshBuilder::~TerrainMeshBuilder() = default;
+TerrainMeshBuilder::TerrainMeshBuilder(TerrainMeshBuilder&&) noexcept = default;
+TerrainMeshBuilder& TerrainMeshBuilder::operator=(TerrainMeshBuilder&&) noexcept = default;
+
+namespace {
+
+void fail(TerrainTileMesh& mesh, std::string error) {
+  mesh.vertices.clear();
+  mesh.indices.clear();
+  mesh.patches.clear();
+  mesh.water_vertices.clear();
+  mesh.surface_vertices.clear();
+  mesh.surface_indices.clear();
+  mesh.error = std::move(error);
+}
+
+}  // namespace
+
+void TerrainMeshBuilder::build(const formats::TerrainTile& tile, const formats::TerrainTile* east,
+                               const formats::TerrainTile* south, const formats::TerrainTile* south_east,
+                               TerrainTileMesh& mesh) {
   mesh.tile_x = tile.tile_x;
   mesh.tile_z = tile.tile_z;
-  if (!tile.error.empty()) {
-    mesh.error = tile.error;
-    return mesh;
-  }
+  if (!tile.error.empty()) return fail(mesh, tile.error);
   Grid g;
   g.n = tile.sample_count;
   g.p = tile.patch_grid;
-  if (g.p == 0 || g.n % g.p != 0) {
-    mesh.error = patch_grid_error;
-    return mesh;
-  }
+  if (g.p == 0 || g.n % g.p != 0) return fail(mesh, patch_grid_error);
   // The reader guarantees both; a tile that breaks them is not drawn rather than read past its end.
-  if (tile.heights.size() < size_t(g.n) * g.n || tile.patches.size() < size_t(g.p) * g.p) {
-    mesh.error = "Terrain tile has no valid sample grid.";
-    return mesh;
-  }
+  if (tile.heights.size() < size_t(g.n) * g.n || tile.patches.size() < size_t(g.p) * g.p)
+    return fail(mesh, "Terrain tile has no valid sample grid.");
   g.s = g.n / g.p;
   g.e = tile.sample_size;
   g.h = float(g.n) * g.e / 2;
+  mesh.error.clear();
 
-  const TileHeights heights(tile, east, south, south_east);
-  const PaddedHeights H(heights, tile);
-  const size_t patch_vertices = size_t(g.s + 1) * (g.s + 1);
-  mesh.vertices.reserve(patch_vertices * g.p * g.p);
-  mesh.indices.reserve(size_t(6) * g.s * g.s * g.p * g.p);
-  mesh.patches.reserve(size_t(g.p) * g.p);
-  for (uint32_t i = 0; i < g.p; ++i)
-    for (uint32_t j = 0; j < g.p; ++j) build_patch(mesh, tile, H, g, i, j);
+  impl_->heights.fill(TileHeights(tile, east, south, south_east), tile);
+  impl_->cells.fill(g);
+  // Sized exactly and written in place: a mesh handed back with the same sizes is not cleared.
+  const size_t patches = size_t(g.p) * g.p;
+  mesh.vertices.resize(patches * (g.s + 1) * (g.s + 1));
+  mesh.indices.resize(patches * 6 * g.s * g.s);
+  mesh.patches.resize(patches);
   for (uint32_t i = 0; i < g.p; ++i)
     for (uint32_t j = 0; j < g.p; ++j)
-      if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, H, g, i, j);
-  return mesh;
+      build_patch(mesh, tile, impl_->heights, impl_->cells, &impl_->normals, g, i, j);
+  mesh.water_vertices.clear();
+  mesh.surface_vertices.clear();
+  mesh.surface_indices.clear();
+  for (uint32_t i = 0; i < g.p; ++i)
+    for (uint32_t j = 0; j < g.p; ++j)
+      if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, impl_->heights, g, i, j);
 }
 
-TerrainTileMesh build_terrain_tile_mesh(const std::shared_ptr<const core::Vfs>& vfs,
-                                        const core::VirtualPath& tiles_folder, int32_t x, int32_t z) {
+void TerrainMeshBuilder::build(const std::shared_ptr<const core::Vfs>& vfs,
+                               const core::VirtualPath& tiles_folder, int32_t x, int32_t z,
+                               TerrainTileMesh& mesh) {
   const formats::TerrainTile tile = formats::read_terrain_tile(*vfs, tiles_folder, x, z);
-  TerrainTileMesh mesh;
   if (!tile.error.empty() || tile.patch_grid == 0 || tile.sample_count % tile.patch_grid != 0) {
-    mesh = build_terrain_tile_mesh(tile, nullptr, nullptr, nullptr);
+    build(tile, nullptr, nullptr, nullptr, mesh);
   } else {
     // Neighbours beyond the 32-bit tile range do not exist.
     const bool has_east = x < std::numeric_limits<int32_t>::max();
@@ -224,11 +349,25 @@ TerrainTileMesh build_terrain_tile_mesh(const std::shared_ptr<const core::Vfs>& 
     if (has_east) east = formats::read_terrain_tile(*vfs, tiles_folder, x + 1, z);
     if (has_south) south = formats::read_terrain_tile(*vfs, tiles_folder, x, z - 1);
     if (has_east && has_south) south_east = formats::read_terrain_tile(*vfs, tiles_folder, x + 1, z - 1);
-    mesh = build_terrain_tile_mesh(tile, has_east ? &east : nullptr, has_south ? &south : nullptr,
-                                   has_east && has_south ? &south_east : nullptr);
+    build(tile, has_east ? &east : nullptr, has_south ? &south : nullptr,
+          has_east && has_south ? &south_east : nullptr, mesh);
   }
   mesh.tile_x = x;
   mesh.tile_z = z;
+}
+
+TerrainTileMesh build_terrain_tile_mesh(const formats::TerrainTile& tile, const formats::TerrainTile* east,
+                                        const formats::TerrainTile* south,
+                                        const formats::TerrainTile* south_east) {
+  TerrainTileMesh mesh;
+  TerrainMeshBuilder().build(tile, east, south, south_east, mesh);
+  return mesh;
+}
+
+TerrainTileMesh build_terrain_tile_mesh(const std::shared_ptr<const core::Vfs>& vfs,
+                                        const core::VirtualPath& tiles_folder, int32_t x, int32_t z) {
+  TerrainTileMesh mesh;
+  TerrainMeshBuilder().build(vfs, tiles_folder, x, z, mesh);
   return mesh;
 }
 

@@ -12,6 +12,8 @@
 #include <array>
 #include <future>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -45,6 +47,18 @@ struct TerrainTextureEntry {
 
 using TextureKeyPair = std::pair<std::string, std::string>;
 
+// Meshes whose buffers have been uploaded, handed back to the tile tasks so that the next tile is
+// built into memory that is already there.
+class SpentTerrainMeshes {
+ public:
+  TerrainTileMesh take();
+  void give(TerrainTileMesh&& mesh);
+
+ private:
+  std::mutex mutex_;
+  std::vector<TerrainTileMesh> meshes_;
+};
+
 class TerrainRenderer::Impl {
  public:
   Impl(WGPUDevice device, WGPUTextureFormat colour_format, std::shared_ptr<const core::Vfs> vfs,
@@ -62,6 +76,7 @@ class TerrainRenderer::Impl {
   std::map<TerrainTileKey, std::future<TerrainTileMesh>> pending;
   std::set<TerrainTileKey> failed;
   AsyncTasks* tasks = nullptr;
+  std::shared_ptr<SpentTerrainMeshes> spent = std::make_shared<SpentTerrainMeshes>();
 
   void update(const formats::RoutePosition& position);
   void install_tile(TerrainTileMesh&& mesh);

@@ -33,6 +33,19 @@ bool in_tile_range(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 uint64_t terrain_buffer_bytes() { return terrain_bytes.load(); }
 
+TerrainTileMesh SpentTerrainMeshes::take() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (meshes_.empty()) return {};
+  TerrainTileMesh mesh = std::move(meshes_.back());
+  meshes_.pop_back();
+  return mesh;
+}
+
+void SpentTerrainMeshes::give(TerrainTileMesh&& mesh) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (meshes_.size() < 2) meshes_.push_back(std::move(mesh));  // as many as tasks run at once
+}
+
 uint64_t TerrainTileGpu::buffer_bytes() const {
   return size_of(vertex_buffer) + size_of(index_buffer) + size_of(water_vertex_buffer) +
          size_of(surface_vertex_buffer) + size_of(surface_index_buffer);
@@ -74,9 +87,13 @@ void TerrainRenderer::Impl::update(const formats::RoutePosition& p) {
   for (const Candidate& c : candidates) {
     if (pending.size() >= 2) break;
     if (resident.count(c.key) || pending.count(c.key) || failed.count(c.key)) continue;
-    pending[c.key] = start_task<TerrainTileMesh>(*tasks, [vfs = vfs, tiles_folder, key = c.key] {
-      return build_terrain_tile_mesh(vfs, tiles_folder, key.first, key.second);
-    });
+    pending[c.key] =
+        start_task<TerrainTileMesh>(*tasks, [vfs = vfs, tiles_folder, key = c.key, spent = spent] {
+          thread_local TerrainMeshBuilder builder;
+          TerrainTileMesh mesh = spent->take();
+          builder.build(vfs, tiles_folder, key.first, key.second, mesh);
+          return mesh;
+        });
   }
 
   const int64_t keep = r + 1;
@@ -95,6 +112,7 @@ void TerrainRenderer::Impl::install_tile(TerrainTileMesh&& mesh) {
   const TerrainTileKey key{mesh.tile_x, mesh.tile_z};
   if (!mesh.error.empty() || !device) {
     failed.insert(key);
+    spent->give(std::move(mesh));
     return;
   }
   // A buffer the device refuses fails the tile rather than leaving it drawn from a broken buffer.
@@ -124,9 +142,11 @@ void TerrainRenderer::Impl::install_tile(TerrainTileMesh&& mesh) {
   if (!(complete && valid && memory)) {
     release_tile(tile);
     failed.insert(key);
+    spent->give(std::move(mesh));
     return;
   }
   tile.patches = std::move(mesh.patches);
+  spent->give(std::move(mesh));
   if (auto old = resident.find(key); old != resident.end()) release_tile(old->second);
   resident[key] = std::move(tile);
 }

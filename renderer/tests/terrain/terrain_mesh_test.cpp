@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -211,6 +212,57 @@ TEST(TerrainMesh, WaterLevelsQuadsAndSurfaces) {
   // Tile (1, 0)'s first patch is a hill above the water: quads, but no surface of its own.
   EXPECT_EQ(b.surface_vertices.size(), 4u * 25);
   EXPECT_EQ(b.surface_vertices.front().position.x, -1024 + 512);
+}
+
+template <typename T>
+bool same_bytes(const std::vector<T>& a, const std::vector<T>& b) {
+  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(T)) == 0;
+}
+
+void expect_same_mesh(const TerrainTileMesh& a, const TerrainTileMesh& b) {
+  EXPECT_EQ(a.error, b.error);
+  EXPECT_EQ(a.tile_x, b.tile_x);
+  EXPECT_EQ(a.tile_z, b.tile_z);
+  EXPECT_TRUE(same_bytes(a.vertices, b.vertices));
+  EXPECT_TRUE(same_bytes(a.indices, b.indices));
+  EXPECT_TRUE(same_bytes(a.water_vertices, b.water_vertices));
+  EXPECT_TRUE(same_bytes(a.surface_vertices, b.surface_vertices));
+  EXPECT_TRUE(same_bytes(a.surface_indices, b.surface_indices));
+  ASSERT_EQ(a.patches.size(), b.patches.size());
+  for (size_t p = 0; p < a.patches.size(); ++p) {
+    EXPECT_EQ(a.patches[p].first_index, b.patches[p].first_index);
+    EXPECT_EQ(a.patches[p].centre, b.patches[p].centre);
+    EXPECT_EQ(a.patches[p].radius, b.patches[p].radius);
+    EXPECT_EQ(a.patches[p].base_texture, b.patches[p].base_texture);
+    EXPECT_EQ(a.patches[p].micro_texture, b.patches[p].micro_texture);
+  }
+}
+
+// A builder that keeps its buffers leaves nothing of the previous tile in the next: water after
+// dry ground, a missing tile, another patch grid, textures that change between tiles.
+TEST(TerrainMesh, BuildingIntoAKeptMeshGivesTheFreshMesh) {
+  ContentFolder water, mesh;
+  testing::write_route_fixture(water, "water");
+  testing::write_route_fixture(mesh, "mesh");
+  const std::shared_ptr<const core::Vfs> wet = water.mount(), dry = mesh.mount();
+  struct Step {
+    const std::shared_ptr<const core::Vfs>* vfs;
+    const char* folder;
+    int32_t x, z;
+  } steps[] = {{&wet, "ROUTES/WATER/TILES", 1, 0}, {&dry, "ROUTES/MESH/TILES", 0, 0},
+               {&dry, "ROUTES/MESH/TILES", 9, 9},  {&wet, "ROUTES/WATER/TILES", 0, 0},
+               {&dry, "ROUTES/MESH/TILES", 5, 5},  {&wet, "ROUTES/WATER/TILES", 1, 0}};
+  TerrainMeshBuilder builder;
+  TerrainTileMesh kept;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(step.folder) + " " + std::to_string(step.x) + ", " + std::to_string(step.z));
+    builder.build(*step.vfs, vpath(step.folder), step.x, step.z, kept);
+    expect_same_mesh(kept, build_terrain_tile_mesh(*step.vfs, vpath(step.folder), step.x, step.z));
+  }
+  formats::TerrainTile coarse = flat_tile(256, 8, 300);
+  coarse.shaders = {{"A", {"a.ace"}}};
+  builder.build(coarse, nullptr, nullptr, nullptr, kept);
+  expect_same_mesh(kept, build_terrain_tile_mesh(coarse, nullptr, nullptr, nullptr));
 }
 
 }  // namespace

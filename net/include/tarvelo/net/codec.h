@@ -125,6 +125,8 @@ class Reader {
     }
   }
   std::u16string text32();
+  // The same into `out`, whose buffer is kept; empty when the text is not all there.
+  void text32(std::u16string& out);
   // The units of a text whose count was read already.
   std::u16string text_units(std::uint32_t count);
   ByteView bytes(std::size_t n);
@@ -142,7 +144,7 @@ class Reader {
 
  private:
   template <class T>
-  T read() {
+  [[gnu::always_inline]] T read() {
     T v{};
     if (ok_ && bytes_.size() - pos_ >= sizeof v) {
       std::memcpy(&v, bytes_.data() + pos_, sizeof v);
@@ -157,6 +159,71 @@ class Reader {
   std::size_t pos_ = 0;
   bool ok_ = true;
 };
+
+// Inline: every nested package and every text of a snapshot passes through these.
+[[gnu::always_inline]] inline void Reader::text32(std::u16string& out) {
+  const std::uint32_t count = u32();
+  if (!ok_ || count == 0) {
+    out.clear();
+    return;
+  }
+  if ((bytes_.size() - pos_) / 2 < count) {
+    ok_ = false;
+    out.clear();
+    return;
+  }
+  out.resize(count);
+  std::memcpy(out.data(), bytes_.data() + pos_, 2 * std::size_t(count));
+  pos_ += 2 * std::size_t(count);
+  // The terminator's value is not checked.
+  if (bytes_.size() - pos_ < 2)
+    ok_ = false;
+  else
+    pos_ += 2;
+}
+
+inline ByteView Reader::bytes(std::size_t n) {
+  if (!ok_ || bytes_.size() - pos_ < n) {
+    ok_ = false;
+    return {};
+  }
+  const ByteView out = bytes_.subspan(pos_, n);
+  pos_ += n;
+  return out;
+}
+
+inline ByteView Reader::rest() {
+  if (!ok_) return {};
+  const ByteView out = bytes_.subspan(pos_);
+  pos_ = bytes_.size();
+  return out;
+}
+
+inline PackageRef Reader::package() {
+  if (!ok_ || bytes_.size() - pos_ < 6) {
+    ok_ = false;
+    return {};
+  }
+  const std::size_t start = pos_;
+  const std::uint16_t tag = u16();
+  const std::uint32_t total = u32();
+  if (total < 6) {
+    ok_ = false;
+    return {};
+  }
+  if (total > bytes_.size() - start) {
+    ok_ = false;
+    return {tag, {}, start};
+  }
+  pos_ = start + total;
+  return {tag, bytes_.subspan(start + 6, total - 6), start};
+}
+
+inline bool Reader::can_hold(std::uint64_t count, std::size_t min_size) {
+  if (ok_ && count <= (bytes_.size() - pos_) / min_size) return true;
+  ok_ = false;
+  return false;
+}
 
 // Takes the packages of a stream one at a time, front to back, keeping none of them.
 class PackageSplitter {

@@ -57,6 +57,9 @@ struct Snapshot {
 
 // Never fails as a whole: what it cannot take is in errors and other_packages.
 Snapshot read_snapshot(ByteView bytes);
+// The same into a snapshot read before, whose trains, cars and texts keep their buffers: a client
+// that reads one snapshot after another allocates for none of the records it has seen.
+void read_snapshot(ByteView bytes, Snapshot& into);
 // An empty snapshot gives no bytes at all.
 Bytes write_snapshot(const Snapshot& snapshot);
 

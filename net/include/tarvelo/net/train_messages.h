@@ -87,6 +87,8 @@ struct DerailedCar {
 void read_train_record(Reader& reader, TrainRecord& train);
 void read_train_car(Reader& reader, TrainCar& car);
 void read_train_pos(Reader& reader, TrainPositionMessage& message);
+// A train_pos body after its train id.
+void read_train_position(Reader& reader, TrainPosition& position);
 
 std::optional<TrainRecord> decode_train_add(ByteView body);
 std::optional<TrainPositionMessage> decode_train_pos(ByteView body);

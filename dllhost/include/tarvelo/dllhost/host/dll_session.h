@@ -55,8 +55,9 @@ class DllSession {
   DllSession(const DllSession&) = delete;
   DllSession& operator=(const DllSession&) = delete;
 
-  // The state the RTS callbacks answer from; null when there is none.
-  static DllSession* current();
+  // The state the RTS callbacks answer from; null when there is none. Inline: every callback of
+  // every DLL starts here.
+  static DllSession* current() { return current_session_; }
 
   // Texts for the simulator.
   void append_text(std::u16string_view line);
@@ -162,6 +163,8 @@ class DllSession {
   std::int32_t set_integer(const void* loco, std::int32_t code, std::int32_t value);
   // The DLL handle as a name-cache key and a layout choice: null unless it is one of the records.
   DllRecord* valid_dll_handle(const void* dll) const;
+  // The same, answering the handle checked last without a call (inline in dll_session_impl.h).
+  DllRecord* known_dll(const void* dll) const;
 
   NameCache& name_cache();
   bool name_check() const;
@@ -171,6 +174,7 @@ class DllSession {
   UnitRecord* unit_of_object(const void* address) const;
 
  private:
+  static inline DllSession* current_session_ = nullptr;
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };

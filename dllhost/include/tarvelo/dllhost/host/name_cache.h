@@ -1,55 +1,46 @@
 #pragma once
 // The answers of the by-name object lookups of the DLLs, kept until the objects they point into
-// may change or move. A hit costs one probe of the map: the key of the lookup is rebuilt in place.
+// may change or move. A hit costs one pass over the name and a probe of a flat table: DLLs ask for
+// objects by name in every frame, so nothing is copied or allocated for a name already asked.
 // In the check mode every hit is scanned again and compared with what was kept.
 
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <vector>
 
 namespace tarvelo::dllhost {
 
 class DllSession;
 
-struct NameKey {
+// A lookup's key but its name, which is read where the DLL keeps it.
+struct NameHead {
   std::uint32_t owner = 0;
   std::uint32_t dll = 0;  // 0 for an object lookup and for a DLL handle the host does not know
   std::int32_t kind = 0;  // 1 locomotive, 2 cab, 4 object
   std::int32_t type = 0;
   std::int32_t extra = 0;
-  std::u16string name;  // compared exactly, letter case included
-  bool operator==(const NameKey&) const = default;
+  bool operator==(const NameHead&) const = default;
 };
 
-struct NameKeyHash {
-  std::size_t operator()(const NameKey& k) const;
+struct NameKey : NameHead {
+  std::u16string name;  // compared exactly, letter case included
 };
 
 class NameCache {
  public:
   // The scan answers the object for the key's owner, type and name.
   template <class Scan>
-  void* lookup(DllSession& session, bool check, const NameKey& head, const char16_t* name, Scan scan) {
+  void* lookup(DllSession& session, bool check, const NameHead& head, const char16_t* name, Scan scan) {
     if (name == nullptr) return scan();
-    key_.owner = head.owner;
-    key_.dll = head.dll;
-    key_.kind = head.kind;
-    key_.type = head.type;
-    key_.extra = head.extra;
-    key_.name.assign(name);
-    if (const auto it = entries_.find(key_); it != entries_.end()) {
+    // The common case, kept small enough to inline into the callback: the name asked after the
+    // last one in the frame before.
+    if (expected_ != nullptr && !check && matches(*expected_, head, name)) {
+      const auto at = static_cast<std::uint32_t>(expected_ - entries_.data());
+      follow(at);
       ++hits;
-      if (check) {
-        ++rescanned;
-        void* again = scan();
-        if (again != it->second) note_difference(session, it->second, again);
-      }
-      return it->second;
+      return entries_[at].answer;
     }
-    ++misses;
-    void* found = scan();
-    entries_.emplace(key_, found);
-    return found;
+    return lookup_further(session, check, head, name, scan);
   }
   // Forgets every answer; counted when there was one.
   void clear();
@@ -64,10 +55,104 @@ class NameCache {
   std::uint64_t differed = 0;
 
  private:
-  void note_difference(DllSession& session, void* kept, void* scanned);
+  template <class Scan>
+  [[gnu::noinline]] void* lookup_further(DllSession& session, bool check, const NameHead& head,
+                                         const char16_t* name, Scan& scan) {
+    std::uint32_t at = NONE;
+    std::size_t length = 0;
+    std::uint32_t hash = 0;
+    if (expected_ != nullptr && matches(*expected_, head, name)) {
+      at = static_cast<std::uint32_t>(expected_ - entries_.data());
+    } else {
+      // The name is hashed and measured where the DLL keeps it; it is copied only on a miss.
+      hash = hash_of(head, name, length);
+      at = probe(hash, head, name, length);
+      if (at != NONE && last_ != NONE) entries_[last_].next = at;
+    }
+    if (at != NONE) {
+      follow(at);
+      Entry& entry = entries_[at];
+      ++hits;
+      if (check) {
+        ++rescanned;
+        void* again = scan();
+        if (again != entry.answer) note_difference(session, entry.key, entry.answer, again);
+      }
+      return entry.answer;
+    }
+    ++misses;
+    void* found = scan();
+    insert(hash, head, name, length, found);
+    return found;
+  }
 
-  std::unordered_map<NameKey, void*, NameKeyHash> entries_;
-  NameKey key_;
+  static constexpr std::uint32_t NONE = 0xFFFFFFFF;
+
+  // The answers in the order they were first asked; a DLL asks the same names in the same order
+  // in every frame, so each entry remembers the one asked after it, which is tried first.
+  struct Entry {
+    NameKey key;
+    std::uint32_t hash = 0;
+    std::uint32_t next = NONE;
+    void* answer = nullptr;
+  };
+  // Open addressing over the entries, at most half full, with the hash beside the index so that a
+  // probe touches no entry whose hash differs.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t entry = NONE;
+  };
+
+  static std::uint32_t hash_of(const NameHead& head, const char16_t* name, std::size_t& length) {
+    std::uint32_t h = 2166136261u;
+    for (std::uint32_t v : {head.owner, head.dll, static_cast<std::uint32_t>(head.kind),
+                            static_cast<std::uint32_t>(head.type), static_cast<std::uint32_t>(head.extra)})
+      h = (h ^ v) * 16777619u;
+    std::size_t n = 0;
+    for (; name[n] != 0; ++n) h = (h ^ name[n]) * 16777619u;
+    length = n;
+    return h ^ (h >> 15);
+  }
+  static bool same_head(const NameHead& kept, const NameHead& head) {
+    return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
+           kept.type == head.type && kept.extra == head.extra;
+  }
+  // One pass over the name, and no hash: for the entry asked after the last one.
+  static bool matches(const Entry& kept, const NameHead& head, const char16_t* name) {
+    if (!same_head(kept.key, head)) return false;
+    const std::size_t length = kept.key.name.size();
+    const char16_t* units = kept.key.name.data();
+    for (std::size_t i = 0; i < length; ++i)
+      if (name[i] != units[i]) return false;  // the end of a shorter name differs too
+    return name[length] == 0;
+  }
+  // The entry at is the last one asked; the one asked after it last time is expected next.
+  void follow(std::uint32_t at) {
+    last_ = at;
+    const std::uint32_t next = entries_[at].next;
+    expected_ = next == NONE ? nullptr : &entries_[next];
+  }
+  std::uint32_t probe(std::uint32_t hash, const NameHead& head, const char16_t* name,
+                      std::size_t length) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask; slots_[i].entry != NONE; i = (i + 1) & mask) {
+      if (slots_[i].hash != hash) continue;
+      const NameKey& kept = entries_[slots_[i].entry].key;
+      if (same_head(kept, head) && kept.name.size() == length &&
+          std::char_traits<char16_t>::compare(kept.name.data(), name, length) == 0)
+        return slots_[i].entry;
+    }
+    return NONE;
+  }
+  void insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
+              void* answer);
+  void place(std::uint32_t hash, std::uint32_t entry);
+  void note_difference(DllSession& session, const NameKey& key, void* kept, void* scanned);
+
+  std::vector<Entry> entries_;
+  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  std::uint32_t last_ = NONE;        // the entry of the last hit or miss
+  const Entry* expected_ = nullptr;  // the entry asked after it last time
 };
 
 }  // namespace tarvelo::dllhost

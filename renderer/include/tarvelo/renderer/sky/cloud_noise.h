@@ -25,7 +25,8 @@ float cloud_detail_noise(float x, float y, float z);
 uint8_t unit_byte(float value);
 
 // n³ bytes, voxel (x, y, z) at (z n + y) n + x holding f at its centre; filled by eight tasks
-// running at once, each taking every eighth slice. An exception of a task is thrown again here.
+// running at once, each taking the next row not yet taken. An exception of a task is thrown again
+// here once every task has ended.
 std::vector<uint8_t> volume(uint32_t n, const std::function<float(float, float, float)>& f);
 
 // 128 × 128 bytes, row by row.

@@ -92,6 +92,28 @@ float water_level(const std::array<float, 4>& levels, float a, float b);
 
 inline constexpr const char* patch_grid_error = "Terrain patch grid does not divide the sample grid.";
 
+// Builds tile meshes into buffers that outlive each build: a mesh handed back in keeps its
+// capacity and the height scratch stays, so a task that builds tile after tile sizes its memory
+// once instead of faulting in fresh pages for every tile.
+class TerrainMeshBuilder {
+ public:
+  TerrainMeshBuilder();
+  ~TerrainMeshBuilder();
+  TerrainMeshBuilder(TerrainMeshBuilder&&) noexcept;
+  TerrainMeshBuilder& operator=(TerrainMeshBuilder&&) noexcept;
+
+  // Replaces everything in mesh; the result equals build_terrain_tile_mesh's.
+  void build(const std::shared_ptr<const core::Vfs>& vfs, const core::VirtualPath& tiles_folder,
+             int32_t tile_x, int32_t tile_z, TerrainTileMesh& mesh);
+  void build(const formats::TerrainTile& tile, const formats::TerrainTile* east,
+             const formats::TerrainTile* south, const formats::TerrainTile* south_east,
+             TerrainTileMesh& mesh);
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
 // Reads the tile (x, z) and its south, east and south-east neighbours from the folder.
 TerrainTileMesh build_terrain_tile_mesh(const std::shared_ptr<const core::Vfs>& vfs,
                                         const core::VirtualPath& tiles_folder, int32_t tile_x,
