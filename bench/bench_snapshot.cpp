@@ -1,6 +1,7 @@
 // Snapshots of 2000 trains, each with a position, names, an assignment and brakes: read_snapshot
-// and write_snapshot against split_packages of the same bytes in the same run. Aim: reading
-// (into the snapshot read before) within 5 times the split.
+// (a snapshot of its own each time, and into the snapshot read before) and write_snapshot against
+// split_packages of the same bytes in the same run. Aim: a reading of its own within 5 times the
+// split.
 
 #include <benchmark/benchmark.h>
 
@@ -48,8 +49,8 @@ void split_packages(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes().size()));
 }
 
-// As a client reads one snapshot after another: into the snapshot it read before.
-void read_snapshot(benchmark::State& state) {
+// As a client may read one snapshot after another: into the snapshot it read before.
+void read_snapshot_into(benchmark::State& state) {
   net::Snapshot snapshot;
   for (auto _ : state) {
     net::read_snapshot(bytes(), snapshot);
@@ -59,7 +60,7 @@ void read_snapshot(benchmark::State& state) {
 }
 
 // A snapshot of its own each time, made and dropped.
-void read_snapshot_fresh(benchmark::State& state) {
+void read_snapshot(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(net::read_snapshot(bytes()));
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes().size()));
 }
@@ -74,6 +75,6 @@ void write_snapshot(benchmark::State& state) {
 
 BENCHMARK(split_packages);
 BENCHMARK(read_snapshot);
-BENCHMARK(read_snapshot_fresh);
+BENCHMARK(read_snapshot_into);
 BENCHMARK(write_snapshot);
 BENCHMARK_MAIN();
