@@ -19,10 +19,12 @@ struct ItemWalkEnd {
 };
 
 // accept(item index) chooses the items; visit(LookAheadItem) returns false to end the walk
-// there, with stop `limit` and the distance walked up to the start of that item's node.
-template <typename Accept, typename Visit>
+// there, with stop `limit` and the distance walked up to the start of that item's node. A node
+// for which holds(node index) is false is passed without a look at its items: a walk for a rare
+// kind of item crosses many nodes without one.
+template <typename Accept, typename Visit, typename Holds>
 ItemWalkEnd walk_items(const TrackNetwork& network, uint32_t node, double offset, bool forward,
-                       double max_distance, Accept&& accept, Visit&& visit) {
+                       double max_distance, Accept&& accept, Visit&& visit, Holds&& holds) {
   ItemWalkEnd end;
   const NetworkNode* n = network.node(node);
   if (!n) {
@@ -43,7 +45,7 @@ ItemWalkEnd walk_items(const TrackNetwork& network, uint32_t node, double offset
     }
     const double h = round ? x0 : (forward ? n->length : 0.0);
     const double low = forward ? x : h, high = forward ? h : x;
-    const size_t count = n->items.size();
+    const size_t count = holds(node) ? n->items.size() : 0;
     for (size_t k = 0; k < count; ++k) {
       // Items are sorted along the node, so the walk's direction gives them nearest first.
       const NodeItem& item = n->items[forward ? k : count - 1 - k];
@@ -83,6 +85,13 @@ ItemWalkEnd walk_items(const TrackNetwork& network, uint32_t node, double offset
       return end;
     }
   }
+}
+
+template <typename Accept, typename Visit>
+ItemWalkEnd walk_items(const TrackNetwork& network, uint32_t node, double offset, bool forward,
+                       double max_distance, Accept&& accept, Visit&& visit) {
+  return walk_items(network, node, offset, forward, max_distance, accept, visit,
+                    [](uint32_t) { return true; });
 }
 
 }  // namespace tarvelo::simulation

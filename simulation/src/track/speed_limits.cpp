@@ -19,6 +19,7 @@ SpeedLimits::SpeedLimits(const TrackNetwork& network, float default_limit)
     : network_(&network), default_limit_(default_limit > 0 ? default_limit : -1.0f) {
   const auto& items = network.database().items;
   post_slots_.assign(items.size(), kNoPost);
+  post_nodes_.assign(network.nodes().size(), 0);
   for (const NetworkNode& n : network.nodes()) {
     if (n.index == 0 || n.kind != formats::kTrackVectorNode) continue;
     for (const NodeItem& ref : n.items) {
@@ -40,6 +41,7 @@ SpeedLimits::SpeedLimits(const TrackNetwork& network, float default_limit)
         }
       }
       post_slots_[ref.id] = static_cast<uint32_t>(posts_.size());
+      if (n.index < post_nodes_.size()) post_nodes_[n.index] = 1;
       posts_.push_back(entry);
     }
   }
@@ -78,7 +80,7 @@ float SpeedLimits::limit_at(uint32_t node, double offset, bool forward, TrainCat
     }
     return ++seen < kPostCount;
   };
-  walk_items(*network_, node, offset, !forward, kLimitBehind, accept, visit);
+  walk_items(*network_, node, offset, !forward, kLimitBehind, accept, visit, holds_posts());
   return limit;
 }
 
@@ -106,7 +108,7 @@ SpeedLimit SpeedLimits::evaluate(const TrainEnds& train, TrainCategory category,
     }
     return ++seen < kPostCount;
   };
-  walk_items(*network_, lead.node, lead.offset, lead.forward, distance, accept, visit);
+  walk_items(*network_, lead.node, lead.offset, lead.forward, distance, accept, visit, holds_posts());
   return answer;
 }
 
@@ -127,7 +129,7 @@ std::vector<std::pair<float, double>> SpeedLimits::limits_ahead(const TrainEnds&
     }
     return ++seen < kPostCount;
   };
-  walk_items(*network_, lead.node, lead.offset, lead.forward, distance, accept, visit);
+  walk_items(*network_, lead.node, lead.offset, lead.forward, distance, accept, visit, holds_posts());
   return limits;
 }
 

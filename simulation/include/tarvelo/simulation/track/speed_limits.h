@@ -67,12 +67,17 @@ class SpeedLimits {
   const TrackNetwork* network_;
   float default_limit_;
   bool is_post(uint32_t item) const { return item < post_slots_.size() && post_slots_[item] != kNoPost; }
+  // The nodes a limit walk looks at the items of: those with a speed post.
+  auto holds_posts() const {
+    return [this](uint32_t node) { return node < post_nodes_.size() && post_nodes_[node] != 0; };
+  }
 
   static constexpr uint32_t kNoPost = ~uint32_t{0};
   std::vector<SpeedPostEntry> posts_;
   // Per track item of the database, its entry in posts_: the walks ask this of every item they
   // pass, most of which are no posts.
   std::vector<uint32_t> post_slots_;
+  std::vector<uint8_t> post_nodes_;  // by node index
   std::unordered_map<uint32_t, float> mileposts_;
 };
 
