@@ -151,9 +151,10 @@ class TerrainRenderer::Impl {
   void draw_surfaces(WGPURenderPassEncoder pass);
 
  private:
-  void build_drawing();
-  void build_water();
-  void build_depth();
+  struct PipelineJobs;
+  void build_drawing(PipelineJobs& jobs);
+  void build_water(PipelineJobs& jobs);
+  void build_depth(PipelineJobs& jobs);
 };
 
 }  // namespace tarvelo::renderer
