@@ -11,6 +11,8 @@ namespace tarvelo::renderer {
 
 namespace {
 
+thread_local bool queue_thread = false;
+
 class BackgroundQueue final : public AsyncTasks {
  public:
   explicit BackgroundQueue(uint64_t threads) {
@@ -38,6 +40,7 @@ class BackgroundQueue final : public AsyncTasks {
 
  private:
   void work() {
+    queue_thread = true;
     std::unique_lock lock(mutex_);
     for (;;) {
       wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -77,5 +80,7 @@ BackgroundQueue& queue() {
 AsyncTasks& background_tasks() { return queue(); }
 
 uint64_t background_thread_count() { return queue().thread_count(); }
+
+bool on_background_thread() { return queue_thread; }
 
 }  // namespace tarvelo::renderer

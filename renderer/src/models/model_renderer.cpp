@@ -2,6 +2,7 @@
 
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
+#include "device/parallel_pipelines.h"
 #include "model_renderer_impl.h"
 
 #include "tarvelo/renderer/device/gpu_texture.h"
@@ -14,6 +15,7 @@
 #include <webgpu/wgpu.h>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -93,13 +95,19 @@ void ModelRenderer::Impl::make_model_pipelines(int path) const {
   if (path == 1) groups.push_back(effects);
   WGPUPipelineLayout layout = make_pipeline_layout(device, groups);
   WGPUShaderModule module = build_model_shader(device, model_path_body(path), path == 1);
-  if (layout && module)
+  if (layout && module) {
+    std::vector<std::function<WGPURenderPipeline()>> makes;
     for (int index = 0; index < model_pipeline_indices; ++index)
-      for (int cull = 0; cull < 2; ++cull) {
-        const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
-        pipelines[size_t(path)][size_t(cull)][size_t(index)] =
-            wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
-      }
+      for (int cull = 0; cull < 2; ++cull)
+        makes.push_back([=, this] {
+          const ModelPipelineDescription d({module, layout, colour_format, samples, hdr, index, cull == 0});
+          return wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+        });
+    const std::vector<WGPURenderPipeline> made = compile_pipelines(makes);
+    for (int index = 0; index < model_pipeline_indices; ++index)
+      for (int cull = 0; cull < 2; ++cull)
+        pipelines[size_t(path)][size_t(cull)][size_t(index)] = made[size_t(index * 2 + cull)];
+  }
   if (module) wgpuShaderModuleRelease(module);
   if (layout) wgpuPipelineLayoutRelease(layout);
 }
@@ -116,11 +124,17 @@ ModelRenderer::Impl::path_pipelines(int path) const {
 void ModelRenderer::Impl::make_depth_pipelines() {
   WGPUPipelineLayout layout = make_pipeline_layout(device, {model_layout, depth_layout});
   WGPUShaderModule module = build_depth_shader(device);
-  if (layout && module)
-    for (int slot = 0; slot < depth_pipeline_slots; ++slot) {
-      const DepthPipelineDescription d(slot, module, layout);
-      depth_pipelines[size_t(slot)] = wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
-    }
+  if (layout && module) {
+    std::vector<std::function<WGPURenderPipeline()>> makes;
+    for (int slot = 0; slot < depth_pipeline_slots; ++slot)
+      makes.push_back([this, slot, module, layout] {
+        const DepthPipelineDescription d(slot, module, layout);
+        return wgpuDeviceCreateRenderPipeline(device, &d.descriptor);
+      });
+    const std::vector<WGPURenderPipeline> made = compile_pipelines(makes);
+    for (int slot = 0; slot < depth_pipeline_slots; ++slot)
+      depth_pipelines[size_t(slot)] = made[size_t(slot)];
+  }
   if (module) wgpuShaderModuleRelease(module);
   if (layout) wgpuPipelineLayoutRelease(layout);
 }

@@ -2,6 +2,7 @@
 
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
+#include "device/parallel_pipelines.h"
 #include "device/wgsl_module.h"
 #include "models/pipeline_parts.h"
 #include "models/view_rotation.h"
@@ -20,6 +21,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -169,12 +171,19 @@ SkyLayers::Impl::Impl(WGPUDevice d, WGPUTextureFormat f) : device(d), format(f) 
   WGPUShaderModule module = create_wgsl_module(device, sky_layers_wgsl, "sky-layers");
   WGPUPipelineLayout layout = make_pipeline_layout(device, {texture_layout, uniform_layout});
   if (module && layout) {
-    pipelines[0] = make_pipeline(module, layout, "vs_sky", false, WGPUCompareFunction_Always);
-    pipelines[1] = make_pipeline(module, layout, "vs_sky", true, WGPUCompareFunction_Always);
-    pipelines[2] = make_pipeline(module, layout, "vs_satellite", false, WGPUCompareFunction_Always);
-    pipelines[3] = make_pipeline(module, layout, "vs_satellite", true, WGPUCompareFunction_Always);
-    pipelines[4] = make_pipeline(module, layout, "vs_satellite", false, WGPUCompareFunction_Equal);
-    pipelines[5] = make_pipeline(module, layout, "vs_satellite", true, WGPUCompareFunction_Equal);
+    auto make = [&](const char* vertex, bool flag, WGPUCompareFunction compare) {
+      return std::function<WGPURenderPipeline()>(
+          [=, this] { return make_pipeline(module, layout, vertex, flag, compare); });
+    };
+    const std::vector<WGPURenderPipeline> made = compile_pipelines({
+        make("vs_sky", false, WGPUCompareFunction_Always),
+        make("vs_sky", true, WGPUCompareFunction_Always),
+        make("vs_satellite", false, WGPUCompareFunction_Always),
+        make("vs_satellite", true, WGPUCompareFunction_Always),
+        make("vs_satellite", false, WGPUCompareFunction_Equal),
+        make("vs_satellite", true, WGPUCompareFunction_Equal),
+    });
+    for (size_t i = 0; i < made.size(); ++i) pipelines[i] = made[i];
   }
   if (layout) wgpuPipelineLayoutRelease(layout);
   if (module) wgpuShaderModuleRelease(module);

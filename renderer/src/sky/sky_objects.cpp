@@ -2,6 +2,7 @@
 
 #include "device/gpu_buffers.h"
 #include "device/gpu_layout_entries.h"
+#include "device/parallel_pipelines.h"
 #include "device/wgsl_module.h"
 #include "models/pipeline_parts.h"
 #include "sky_impl.h"
@@ -12,6 +13,7 @@
 #include "tarvelo/renderer/sky/sky_atmosphere.h"
 
 #include <exception>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -158,13 +160,21 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   keep_behind.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
   const WGPUDepthStencilState far_only = depth_state(false, WGPUCompareFunction_Equal);
   const WGPUConstantEntry hdr = constant("hdr_output", hdr_frame());
-  table_pipeline =
-      make_pipeline(device, module, {"vs_table", "fs_table", table_layout, WGPUTextureFormat_RGBA16Float});
-  sky_pipeline = make_pipeline(
-      device, module,
-      {"vs_sky", "fs_sky", sky_layout, colour_format, &keep_behind, &far_only, frame_sample_count(), &hdr});
-  clouds_pipeline =
-      make_pipeline(device, module, {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float});
+  const uint32_t samples = frame_sample_count();
+  std::vector<std::function<WGPURenderPipeline()>> makes{
+      [&] {
+        return make_pipeline(device, module,
+                             {"vs_table", "fs_table", table_layout, WGPUTextureFormat_RGBA16Float});
+      },
+      [&] {
+        return make_pipeline(
+            device, module,
+            {"vs_sky", "fs_sky", sky_layout, colour_format, &keep_behind, &far_only, samples, &hdr});
+      },
+      [&] {
+        return make_pipeline(device, module,
+                             {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float});
+      }};
   shadow_texture = make_texture(
       device, "sky-cloud-shadow", WGPUTextureDimension_2D, {cloud_shadow_size, cloud_shadow_size, 1},
       WGPUTextureFormat_R8Unorm,
@@ -173,9 +183,16 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
     upload(queue, shadow_texture, std::vector<uint8_t>(size_t(cloud_shadow_size) * cloud_shadow_size, 255),
            {cloud_shadow_size, cloud_shadow_size, 1});
     shadow_view = wgpuTextureCreateView(shadow_texture, nullptr);
-    shadow_pipeline =
-        make_pipeline(device, module, {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm});
+    makes.push_back([&] {
+      return make_pipeline(device, module,
+                           {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm});
+    });
   }
+  const std::vector<WGPURenderPipeline> made = compile_pipelines(makes);
+  table_pipeline = made[0];
+  sky_pipeline = made[1];
+  clouds_pipeline = made[2];
+  if (made.size() > 3) shadow_pipeline = made[3];
   wgpuShaderModuleRelease(module);
 }
 

@@ -12,6 +12,9 @@
 #include "terrain_renderer_impl.h"
 
 #include <algorithm>
+#include <future>
+#include <utility>
+#include <vector>
 
 namespace tarvelo::renderer {
 
@@ -34,6 +37,30 @@ void release_handle(T& handle, void (*release)(T)) {
 
 }  // namespace
 
+// A device that compiles on the CPU takes tens of milliseconds a pipeline: they compile side by
+// side on the background queue, and the modules and layouts they use are let go once all are in.
+struct TerrainRenderer::Impl::PipelineJobs {
+  std::vector<std::pair<WGPURenderPipeline*, std::future<WGPURenderPipeline>>> pipelines;
+  std::vector<WGPUShaderModule> modules;
+  std::vector<WGPUPipelineLayout> layouts;
+
+  template <class Make>
+  void add(WGPURenderPipeline& into, Make make) {
+    pipelines.emplace_back(&into, start_task<WGPURenderPipeline>(background_tasks(), std::move(make)));
+  }
+  ~PipelineJobs() {
+    for (auto& [into, future] : pipelines) {
+      try {
+        *into = future.get();
+      } catch (...) {
+        *into = nullptr;  // missing pipelines leave the renderer not ready
+      }
+    }
+    for (WGPUPipelineLayout& layout : layouts) release_handle(layout, wgpuPipelineLayoutRelease);
+    for (WGPUShaderModule& module : modules) release_handle(module, wgpuShaderModuleRelease);
+  }
+};
+
 TerrainRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format, std::shared_ptr<const core::Vfs> v,
                             core::VirtualPath route, formats::RoutePosition o, int radius, AsyncTasks* t)
     : device(d),
@@ -47,12 +74,13 @@ TerrainRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format, std::shared_
   queue = wgpuDeviceGetQueue(device);
   samples = frame_sample_count();
   hdr = hdr_frame();
-  build_drawing();
-  build_water();
-  build_depth();
+  PipelineJobs jobs;
+  build_drawing(jobs);
+  build_water(jobs);
+  build_depth(jobs);
 }
 
-void TerrainRenderer::Impl::build_drawing() {
+void TerrainRenderer::Impl::build_drawing(PipelineJobs& jobs) {
   const WGPUShaderStage both = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
   layout0 = make_layout(device, "terrain-textures",
                         {texture_layout_entry(0, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
@@ -82,17 +110,19 @@ void TerrainRenderer::Impl::build_drawing() {
   WGPUShaderModule module = create_wgsl_module(device, terrain_shader_source(), "terrain");
   effects_layout = create_effects_layout(device);
   WGPUPipelineLayout layout = make_pipeline_layout(device, {layout0, layout1, effects_layout});
+  jobs.modules.push_back(module);
+  jobs.layouts.push_back(layout);
   const TerrainPipelineSetup setup{device, module, layout, colour_format, samples, hdr};
   for (int path = 0; path < 2; ++path) {
-    terrain_pipelines[size_t(path)] = create_terrain_pipeline(setup, path == 1);
+    jobs.add(terrain_pipelines[size_t(path)],
+             [setup, path] { return create_terrain_pipeline(setup, path == 1); });
     for (int blended = 0; blended < 2; ++blended)
-      water_pipelines[size_t(path)][size_t(blended)] = create_water_pipeline(setup, path == 1, blended == 1);
+      jobs.add(water_pipelines[size_t(path)][size_t(blended)],
+               [setup, path, blended] { return create_water_pipeline(setup, path == 1, blended == 1); });
   }
-  release_handle(layout, wgpuPipelineLayoutRelease);
-  release_handle(module, wgpuShaderModuleRelease);
 }
 
-void TerrainRenderer::Impl::build_water() {
+void TerrainRenderer::Impl::build_water(PipelineJobs& jobs) {
   WGPUShaderModule module = create_wgsl_module(device, surface_shader_source(), "water-surface");
   surface_layout0 =
       make_layout(device, "water-surface-textures",
@@ -100,11 +130,12 @@ void TerrainRenderer::Impl::build_water() {
                    texture_layout_entry(1, WGPUTextureSampleType_Float, WGPUTextureViewDimension_Cube),
                    sampler_layout_entry(2, WGPUSamplerBindingType_Filtering)});
   WGPUPipelineLayout layout = make_pipeline_layout(device, {surface_layout0, layout1, effects_layout});
+  jobs.modules.push_back(module);
+  jobs.layouts.push_back(layout);
   const TerrainPipelineSetup setup{device, module, layout, colour_format, samples, hdr};
   for (int path = 0; path < 2; ++path)
-    surface_pipelines[size_t(path)] = create_surface_pipeline(setup, path == 1);
-  release_handle(layout, wgpuPipelineLayoutRelease);
-  release_handle(module, wgpuShaderModuleRelease);
+    jobs.add(surface_pipelines[size_t(path)],
+             [setup, path] { return create_surface_pipeline(setup, path == 1); });
 
   const WaterWavesImage image = make_water_waves();
   const std::vector<std::vector<uint8_t>> further(image.levels.begin() + 1, image.levels.end());
@@ -122,17 +153,18 @@ void TerrainRenderer::Impl::build_water() {
   }
 }
 
-void TerrainRenderer::Impl::build_depth() {
+void TerrainRenderer::Impl::build_depth(PipelineJobs& jobs) {
   depth_layout = make_layout(device, "terrain-depth-draws",
                              {buffer_layout_entry(0, WGPUShaderStage_Vertex, WGPUBufferBindingType_Uniform,
                                                   terrain_draw_bytes, true)});
   WGPUShaderModule module = create_wgsl_module(device, terrain_depth_shader_source(), "terrain-depth");
   WGPUPipelineLayout layout = make_pipeline_layout(device, {depth_layout});
+  jobs.modules.push_back(module);
+  jobs.layouts.push_back(layout);
   const TerrainPipelineSetup setup{device, module, layout, colour_format, 1, hdr};
-  shadow_pipeline = create_depth_pipeline(setup, DepthPassKind::shadow);
-  camera_depth_pipeline = create_depth_pipeline(setup, DepthPassKind::camera_depth);
-  release_handle(layout, wgpuPipelineLayoutRelease);
-  release_handle(module, wgpuShaderModuleRelease);
+  jobs.add(shadow_pipeline, [setup] { return create_depth_pipeline(setup, DepthPassKind::shadow); });
+  jobs.add(camera_depth_pipeline,
+           [setup] { return create_depth_pipeline(setup, DepthPassKind::camera_depth); });
 }
 
 TerrainRenderer::Impl::~Impl() {

@@ -80,6 +80,8 @@ class TerrainRenderer::Impl {
 
   void update(const formats::RoutePosition& position);
   void install_tile(TerrainTileMesh&& mesh);
+  // Whether the content index holds the tile's terrain file (its heights are read by the task).
+  bool has_terrain_file(const core::VirtualPath& tiles_folder, const TerrainTileKey& key) const;
   void release_tile(TerrainTileGpu& tile);
   // The tile centre in the local frame.
   glm::vec3 tile_offset(const TerrainTileKey& key) const;
@@ -164,9 +166,10 @@ class TerrainRenderer::Impl {
   void draw_surfaces(WGPURenderPassEncoder pass);
 
  private:
-  void build_drawing();
-  void build_water();
-  void build_depth();
+  struct PipelineJobs;
+  void build_drawing(PipelineJobs& jobs);
+  void build_water(PipelineJobs& jobs);
+  void build_depth(PipelineJobs& jobs);
 };
 
 }  // namespace tarvelo::renderer

@@ -2,6 +2,8 @@
 // meshes, their GPU buffers and when they are dropped.
 
 #include "device/gpu_error_scope.h"
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "terrain_gpu_objects.h"
 #include "terrain_renderer_impl.h"
@@ -51,6 +53,14 @@ uint64_t TerrainTileGpu::buffer_bytes() const {
          size_of(surface_vertex_buffer) + size_of(surface_index_buffer);
 }
 
+bool TerrainRenderer::Impl::has_terrain_file(const core::VirtualPath& tiles_folder,
+                                             const TerrainTileKey& key) const {
+  if (!vfs) return false;
+  const std::optional<core::VirtualPath> file =
+      tiles_folder.join(formats::terrain_tile_name(key.first, key.second) + ".t");
+  return file && !file->above_root && vfs->exists(*file);
+}
+
 glm::vec3 TerrainRenderer::Impl::tile_offset(const TerrainTileKey& key) const {
   return local_position({key.first, key.second, 0, 0, 0}, origin);
 }
@@ -87,6 +97,12 @@ void TerrainRenderer::Impl::update(const formats::RoutePosition& p) {
   for (const Candidate& c : candidates) {
     if (pending.size() >= 2) break;
     if (resident.count(c.key) || pending.count(c.key) || failed.count(c.key)) continue;
+    // A tile the content does not have fails here, as its task would, without taking one of the
+    // two task places for a frame: most of the wanted tiles around a small route are such.
+    if (!has_terrain_file(tiles_folder, c.key)) {
+      failed.insert(c.key);
+      continue;
+    }
     pending[c.key] =
         start_task<TerrainTileMesh>(*tasks, [vfs = vfs, tiles_folder, key = c.key, spent = spent] {
           thread_local TerrainMeshBuilder builder;

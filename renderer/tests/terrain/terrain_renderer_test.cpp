@@ -137,6 +137,12 @@ TEST_F(TerrainGpu, BuildsEveryPipelineOnBothPaths) {
 
 TEST_F(TerrainGpu, NothingWaitsForTilesOrTextures) {
   testing::write_route_fixture(folder_, "draw");
+  // Two neighbours with files of their own; the rest of the 5 × 5 square has none.
+  for (const auto& [x, z] : {std::pair{0, -1}, std::pair{-1, 0}})
+    for (const char* end : {".t", "_y.raw"})
+      folder_.write("ROUTES/DRAW/TILES/" + formats::terrain_tile_name(x, z) + end,
+                    test_support::read_file(folder_.root() /
+                                            ("ROUTES/DRAW/TILES/" + formats::terrain_tile_name(0, 0) + end)));
   HeldTasks tasks;
   {
     TerrainRenderer terrain(gpu_.device, colour_format, folder_.mount(), vpath("ROUTES/DRAW"), {}, 2, &tasks);
@@ -155,9 +161,6 @@ TEST_F(TerrainGpu, NothingWaitsForTilesOrTextures) {
     terrain.update({});
     EXPECT_EQ(terrain.resident_tiles(), (std::vector<std::pair<int32_t, int32_t>>{{0, 0}}));
     EXPECT_EQ(terrain.loading_tile_count(), 2u);  // (0, −1) still held, (−1, 0) started
-    ASSERT_TRUE(tasks.run_next());
-    terrain.update({});
-    EXPECT_EQ(terrain.resident_tile_count(), 1u);  // (0, −1) has no file: failed
 
     // The decode of Base.ace is held too: the frame goes on without its patches.
     draw();
@@ -176,7 +179,8 @@ TEST_F(TerrainGpu, NothingWaitsForTilesOrTextures) {
     }
     EXPECT_EQ(terrain.loading_tile_count(), 0u);
     EXPECT_EQ(terrain.resident_tile_count(), 1u);
-    EXPECT_EQ(tasks.posted(), posted + 21);  // every other tile of the 5 × 5 square, once
+    // Nor are the tiles without a file: they never took a task.
+    EXPECT_EQ(tasks.posted(), posted);
     draw();
     EXPECT_EQ(terrain.loading_texture_count(), 0u);
     draw();

@@ -102,11 +102,21 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
       r.out, {"forest clearance: 83 pieces of track and road, [0-9]+ ms",
               "route streaming: 3x3 tiles, async world/shape/ACE jobs",
               "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
-              "loading: done in [0-9.e+-]+ s", "captured: r.ppm",
+              // The stages of the start, each named, on the line right after the end of loading.
+              "loading: done in [0-9.e+-]+ s\nloading stages: device [0-9]+ ms, window [0-9]+ ms, "
+              "pipelines [0-9]+ ms, sound [0-9]+ ms, clearance [0-9]+ ms, streamer [0-9]+ ms, sky [0-9]+ ms, "
+              "terrain [0-9]+ ms, scene [0-9]+ ms, (streaming [0-9]+ ms, terrain tiles|terrain tiles "
+              "[0-9]+ ms, streaming) [0-9]+ ms, settled frames [0-9]+ ms",
+              "captured: r.ppm",
               "world: water [0-9]+ quads.*; terrain tiles [1-9][0-9]*, world tiles [0-9]+ of [0-9]+, "
               "instances [1-9][0-9]*"});
   EXPECT_EQ(r.out.find("status: playing"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("track network not loaded"), std::string::npos) << r.out;
+  // Ready as soon as the few frames of the settling rule have seen nothing left to load: the tiles
+  // around the demo's two that have no terrain take no frames of their own. It was 5 to 8 s.
+  std::smatch done;
+  ASSERT_TRUE(std::regex_search(r.out, done, std::regex("loading: done in ([0-9.e+-]+) s")));
+  EXPECT_LT(std::stod(done[1]), 3.5) << r.out;
   EXPECT_GT(red_in_centre(s.dir / "r.ppm"), 1000u);
 
   const ChildResult sky =

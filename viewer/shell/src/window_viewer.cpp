@@ -37,12 +37,14 @@
 #include "tarvelo/viewer/shell/frame_stats.h"
 #include "tarvelo/viewer/shell/frame_timer.h"
 #include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/loading_stages.h"
 #include "tarvelo/viewer/shell/main_panel.h"
 #include "tarvelo/viewer/shell/reshade_depth.h"
 #include "tarvelo/viewer/shell/rts_config.h"
 #include "tarvelo/viewer/shell/scene_clock_state.h"
 #include "tarvelo/viewer/shell/screenshot.h"
 #include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/steady_clock.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "tarvelo/viewer/shell/view_saving.h"
 #include "tarvelo/viewer/shell/viewer_state.h"
@@ -237,6 +239,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options) {
 int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const WindowLoopFaults& faults) {
   const bool capture = !options.capture_path.empty();
   LoopResources r;
+  LoadingStages& start = start_stages();
+  start.restart(steady_clock_ns());
 
   r.gpu = renderer::create_gpu_device_with_fallback(start_backend(options));
   if (!r.gpu.device) {
@@ -251,6 +255,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   }
   if (!r.timer->has_query_set()) r.timer.reset();
   renderer::GpuTimer::set_current(r.timer.get());
+  start.mark("device", steady_clock_ns());
   const bool opengl = std::string(renderer::backend_name(r.gpu.adapter)).rfind("OpenGL", 0) == 0;
 
   if (!start_glfw()) return 5;
@@ -298,6 +303,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   if (!r.surface.configured) return 7;
   const WGPUTextureFormat surface_format = r.surface.config.format;
   const WGPUTextureFormat frame_format = r.surface.frame_format();
+  start.mark("window", steady_clock_ns());
 
   if (!faults.no_renderer) {
     r.renderer = std::make_unique<renderer::ModelRenderer>(r.gpu.device, frame_format);
@@ -326,6 +332,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   }
   set_language(read_setting("language") == "en" ? 1 : 0);
   load_control_settings();
+  start.mark("pipelines", steady_clock_ns());
 
   if (opengl)
     std::puts(
@@ -343,6 +350,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       std::fputs(silent.str().c_str(), stdout);
     std::fflush(stdout);
   }
+  start.mark("sound", steady_clock_ns());
 
   const SceneGpu scene_gpu{r.gpu.device, frame_format, r.renderer.get(), r.audio.get()};
   if (std::string error = scene.attach(scene_gpu, input.camera); !error.empty()) {

@@ -8,6 +8,7 @@
 #include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/viewer/scenes/roads/forest_clearance_build.h"
+#include "tarvelo/viewer/shell/loading_stages.h"
 #include "tarvelo/viewer/shell/steady_clock.h"
 
 namespace tarvelo::viewer {
@@ -46,6 +47,8 @@ float RouteScene::terrain_height_at_origin() const {
 std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   const std::int64_t start = steady_clock_ns();
   attached_ = true;
+  // A route opened after another has loaded times its own start.
+  if (start_stages().has("settled frames")) start_stages().restart(start);
 
   // Forests keep their trees off the track and the roads.
   std::shared_ptr<renderer::ForestClearance> clearance =
@@ -54,6 +57,8 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
               static_cast<long long>((steady_clock_ns() - start) / 1000000));
   renderer::set_forest_clearance(clearance);
   forest_clearance_distance_ = renderer::forest_clearance_distance();
+  LoadingStages& stages = start_stages();
+  stages.mark("clearance", steady_clock_ns());
 
   streamer_ = std::make_unique<renderer::RouteStreamer>(setup_.vfs, route_folder_, origin_, 1);
   streamer_->update(origin_);
@@ -66,11 +71,14 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   if (overlay_) crossings_ = std::make_unique<CrossingView>(setup_.vfs, route_folder_, &overlay_->network());
   road_traffic_ = std::make_unique<RoadTraffic>(setup_.vfs, route_folder_, origin_);
   if (!road_traffic_->usable()) road_traffic_.reset();
+  stages.mark("streamer", steady_clock_ns());
 
   sky_layers_ = make_ready<renderer::SkyLayers>(gpu.device, gpu.color_format);
   sky_ = make_ready<renderer::Sky>(gpu.device, gpu.color_format);
+  stages.mark("sky", steady_clock_ns());
   terrain_ = make_ready<renderer::TerrainRenderer>(gpu.device, gpu.color_format, setup_.vfs, route_folder_,
                                                    origin_, 2);
+  stages.mark("terrain", steady_clock_ns());
   lines_ = make_ready<renderer::LineRenderer>(gpu.device, gpu.color_format);
   cab_screens_ = make_ready<renderer::CabScreens>(gpu.device, gpu.color_format);
   sprites_ = make_ready<renderer::LightSprites>(gpu.device, gpu.color_format);
@@ -116,6 +124,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   if (!setup_.consist.empty()) status_.detail += "  \xE2\x80\x94  " + setup_.consist;
   loading_ = LoadingCounters{};
   loading_.start_ns = steady_clock_ns();
+  stages.mark("scene", loading_.start_ns);
   return {};
 }
 

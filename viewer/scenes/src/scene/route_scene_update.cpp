@@ -9,6 +9,7 @@
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
 #include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/loading_stages.h"
 #include "tarvelo/viewer/shell/steady_clock.h"
 
 namespace tarvelo::viewer {
@@ -47,7 +48,8 @@ void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clo
 
 void RouteScene::create_models(const SceneClock& clock) {
   if (!models_) return;
-  models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
+  models_->set_max_loads(
+      model_creation_limit(status_.ready, clock.background, std::thread::hardware_concurrency()));
   models_->update(1);
   if (renderer::async_model_creation) return;
   // Models made on this thread get a bounded share of the frame: more while loading.
@@ -173,7 +175,19 @@ LoadingCounts RouteScene::loading_counts() const {
 void RouteScene::loading_report() {
   if (status_.ready) return;
   std::string lines;
-  advance_loading(status_, loading_, loading_counts(), steady_clock_ns(), lines);
+  const LoadingCounts counts = loading_counts();
+  const std::int64_t now = steady_clock_ns();
+  advance_loading(status_, loading_, counts, now, lines);
+  // The frames' stages end when their counts first reach zero; whatever comes last is the wait
+  // for the settled frames.
+  LoadingStages& stages = start_stages();
+  if (counts.settled && counts.outstanding() == counts.terrain && !stages.has("streaming"))
+    stages.mark("streaming", now);
+  if (counts.terrain == 0 && !stages.has("terrain tiles")) stages.mark("terrain tiles", now);
+  if (status_.ready) {
+    stages.mark("settled frames", now);
+    lines += stages.line();
+  }
   if (lines.empty()) return;
   std::fputs(lines.c_str(), stdout);
   std::fflush(stdout);

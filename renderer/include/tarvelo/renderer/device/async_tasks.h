@@ -24,6 +24,9 @@ class AsyncTasks {
 // The process-wide queue: clamp(hardware threads − 1, 2, 8) threads, first in first out.
 AsyncTasks& background_tasks();
 uint64_t background_thread_count();
+// Whether the calling thread is one of the process-wide queue's: work it waits for must not be
+// queued behind it.
+bool on_background_thread();
 
 // Starts body() on the queue; its result, or its exception, lands in the future.
 template <typename Result, typename Body>

@@ -1,0 +1,17 @@
+#pragma once
+// Pipelines compiled side by side: a device that compiles on the CPU takes tens of milliseconds
+// for each, and they do not depend on one another.
+
+#include <webgpu/webgpu.h>
+
+#include <functional>
+#include <vector>
+
+namespace tarvelo::renderer {
+
+// Runs every make on the background queue and waits for all of them; the results keep the order
+// of the makes, and one that threw gives null.
+std::vector<WGPURenderPipeline> compile_pipelines(
+    const std::vector<std::function<WGPURenderPipeline()>>& makes);
+
+}  // namespace tarvelo::renderer
