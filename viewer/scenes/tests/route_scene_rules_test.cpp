@@ -87,10 +87,9 @@ TEST(RouteSceneRules, SkyCoverDriftAndTaskLimits) {
   EXPECT_EQ(model_task_limit(false, false, 32), 18u);
   EXPECT_EQ(model_task_limit(true, true, 8), 6u);
   EXPECT_EQ(model_task_limit(false, false, 2), 4u);
-  EXPECT_EQ(model_creation_limit(true, false, 32), 2u);
-  EXPECT_EQ(model_creation_limit(true, true, 32), 4u);
-  EXPECT_EQ(model_creation_limit(false, false, 32), 18u);
-  EXPECT_EQ(model_creation_limit(false, true, 2), 4u);
+  EXPECT_EQ(model_creation_limit(true, false), 2u);
+  EXPECT_EQ(model_creation_limit(true, true), 4u);
+  EXPECT_EQ(model_creation_limit(false, false), 4u);
 }
 
 TEST(RouteSceneRules, TheOwnSkysSunFollowsTheFirstSatelliteWhileItIsShown) {

@@ -108,12 +108,7 @@ std::uint64_t model_task_limit(bool ready, bool background, std::uint64_t hardwa
   return std::max<std::uint64_t>(4, hardware_threads / 2 + 2);
 }
 
-std::uint64_t model_creation_limit(bool ready, bool background, std::uint64_t hardware_threads) {
-  if (ready) return background ? 4 : 2;
-  // While loading no frame needs to stay smooth: a handful of creations a frame would keep the
-  // route waiting several slow frames for a few dozen models.
-  return std::max<std::uint64_t>(4, hardware_threads / 2 + 2);
-}
+std::uint64_t model_creation_limit(bool ready, bool background) { return ready && !background ? 2 : 4; }
 
 float terrain_height_at(const formats::TerrainTile& tile, double x, double z, double base) {
   const std::uint64_t n = tile.sample_count;

@@ -48,8 +48,7 @@ void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clo
 
 void RouteScene::create_models(const SceneClock& clock) {
   if (!models_) return;
-  models_->set_max_loads(
-      model_creation_limit(status_.ready, clock.background, std::thread::hardware_concurrency()));
+  models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
   models_->update(1);
   if (renderer::async_model_creation) return;
   // Models made on this thread get a bounded share of the frame: more while loading.

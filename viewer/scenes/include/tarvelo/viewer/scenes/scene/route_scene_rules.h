@@ -77,7 +77,7 @@ bool own_sky_active(bool sky_exists, bool sky_state_valid, bool native_sky);
 
 // Streaming and creation budgets: small while the scene is ready and in front.
 std::uint64_t model_task_limit(bool ready, bool background, std::uint64_t hardware_threads);
-std::uint64_t model_creation_limit(bool ready, bool background, std::uint64_t hardware_threads);
+std::uint64_t model_creation_limit(bool ready, bool background);
 
 // The tile's height under a point of the tile (metres from its centre), less `base`; 0 for a
 // tile without heights.
