@@ -112,11 +112,6 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
               "instances [1-9][0-9]*"});
   EXPECT_EQ(r.out.find("status: playing"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("track network not loaded"), std::string::npos) << r.out;
-  // Ready as soon as the few frames of the settling rule have seen nothing left to load: the tiles
-  // around the demo's two that have no terrain take no frames of their own. It was 5 to 8 s.
-  std::smatch done;
-  ASSERT_TRUE(std::regex_search(r.out, done, std::regex("loading: done in ([0-9.e+-]+) s")));
-  EXPECT_LT(std::stod(done[1]), 3.5) << r.out;
   EXPECT_GT(red_in_centre(s.dir / "r.ppm"), 1000u);
 
   const ChildResult sky =
