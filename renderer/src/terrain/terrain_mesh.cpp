@@ -377,7 +377,8 @@ struct TerrainMeshBuilder::Impl {
   RowNormals normals;
   // Edges of tiles read before, for the tiles beside them: each tile's edges serve the three
   // tiles north and west of it. Good for one file system, folder and index generation.
-  const core::Vfs* edges_vfs = nullptr;
+  // Held weakly, so that a file system made later at the same address is not taken for this one.
+  std::weak_ptr<const core::Vfs> edges_vfs;
   std::string edges_folder;
   uint64_t edges_generation = 0;
   std::map<std::pair<int32_t, int32_t>, formats::TerrainTileEdges> edges;
@@ -386,7 +387,7 @@ struct TerrainMeshBuilder::Impl {
   void build(const formats::TerrainTile& tile, const formats::TerrainTileEdges* east,
              const formats::TerrainTileEdges* south, const formats::TerrainTileEdges* south_east,
              TerrainTileMesh& mesh);
-  void keep_edges_of(const core::Vfs& vfs, const core::VirtualPath& folder);
+  void keep_edges_of(const std::shared_ptr<const core::Vfs>& vfs, const core::VirtualPath& folder);
   const formats::TerrainTileEdges& edges_of(const core::Vfs& vfs, const core::VirtualPath& folder, int32_t x,
                                             int32_t z);
 };
@@ -445,14 +446,14 @@ void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const for
       if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, heights, g, i, j);
 }
 
-void TerrainMeshBuilder::Impl::keep_edges_of(const core::Vfs& vfs, const core::VirtualPath& folder) {
+void TerrainMeshBuilder::Impl::keep_edges_of(const std::shared_ptr<const core::Vfs>& vfs,
+                                             const core::VirtualPath& folder) {
   // A changed file publishes a new index, so edges read under an older one may be stale.
-  const uint64_t generation = vfs.snapshot()->generation;
-  if (edges_vfs == &vfs && edges_generation == generation && edges_folder == folder.key &&
-      edges.size() < 1024)
-    return;
+  const uint64_t generation = vfs->snapshot()->generation;
+  const bool same_vfs = !edges_vfs.owner_before(vfs) && !vfs.owner_before(edges_vfs) && !edges_vfs.expired();
+  if (same_vfs && edges_generation == generation && edges_folder == folder.key && edges.size() < 256) return;
   edges.clear();
-  edges_vfs = &vfs;
+  edges_vfs = vfs;
   edges_generation = generation;
   edges_folder = folder.key;
 }
@@ -482,7 +483,7 @@ void TerrainMeshBuilder::build(const std::shared_ptr<const core::Vfs>& vfs,
                                const core::VirtualPath& tiles_folder, int32_t x, int32_t z,
                                TerrainTileMesh& mesh) {
   const formats::TerrainTile tile = formats::read_terrain_tile(*vfs, tiles_folder, x, z);
-  impl_->keep_edges_of(*vfs, tiles_folder);
+  impl_->keep_edges_of(vfs, tiles_folder);
   impl_->edges.insert_or_assign({x, z}, formats::terrain_tile_edges(tile));
   if (!tile.error.empty() || tile.patch_grid == 0 || tile.sample_count % tile.patch_grid != 0) {
     impl_->build(tile, nullptr, nullptr, nullptr, mesh);
