@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -26,10 +28,61 @@ float sample(const formats::TerrainTile& t, int64_t r, int64_t c) {
   return float(t.heights[size_t(r) * t.sample_count + size_t(c)]) * t.sample_scale + t.sample_floor;
 }
 
+bool usable(const formats::TerrainTileEdges* t, uint32_t n) {
+  return t && t->error.empty() && t->sample_count != 0 && t->sample_count == n && t->north.size() == n &&
+         t->west.size() == n;
+}
+
+float sample(const formats::TerrainTileEdges& t, uint16_t raw) {
+  return float(raw) * t.sample_scale + t.sample_floor;
+}
+
+// float(raw) * scale + floor, eight at a time where the processor has the vectors for it.
+void convert_heights(float* out, const uint16_t* raw, int64_t count, float scale, float floor) {
+  int64_t c = 0;
+#if defined(__SSE2__)
+  const __m128 s = _mm_set1_ps(scale), f = _mm_set1_ps(floor);
+  const __m128i zero = _mm_setzero_si128();
+  for (; c + 8 <= count; c += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + c));
+    const __m128 low = _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero));
+    const __m128 high = _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero));
+    _mm_storeu_ps(out + c, _mm_add_ps(_mm_mul_ps(low, s), f));
+    _mm_storeu_ps(out + c + 4, _mm_add_ps(_mm_mul_ps(high, s), f));
+  }
+#endif
+  for (; c < count; ++c) out[c] = float(raw[c]) * scale + floor;
+}
+
+// The neighbours' edges a tile's mesh reaches into; an unusable one counts as missing.
+struct NeighbourEdges {
+  const formats::TerrainTileEdges* east = nullptr;
+  const formats::TerrainTileEdges* south = nullptr;
+  const formats::TerrainTileEdges* south_east = nullptr;
+
+  NeighbourEdges(uint32_t n, const formats::TerrainTileEdges* e, const formats::TerrainTileEdges* s,
+                 const formats::TerrainTileEdges* se)
+      : east(usable(e, n) ? e : nullptr),
+        south(usable(s, n) ? s : nullptr),
+        south_east(usable(se, n) ? se : nullptr) {}
+
+  // The rules of TileHeights::height_at.
+  float height_at(const formats::TerrainTile& own, int64_t r, int64_t c) const {
+    const int64_t n = own.sample_count;
+    r = std::max<int64_t>(r, 0);
+    c = std::max<int64_t>(c, 0);
+    if (r < n && c < n) return sample(own, r, c);
+    if (r < n && east) return sample(*east, east->west[size_t(r)]);
+    if (r >= n && c < n && south) return sample(*south, south->north[size_t(c)]);
+    if (r >= n && c >= n && south_east) return sample(*south_east, south_east->north[0]);
+    return sample(own, std::min(r, n - 1), std::min(c, n - 1));
+  }
+};
+
 // Heights for rows and columns −1 … n + 1, so that every vertex and its normal read the grid.
 class PaddedHeights {
  public:
-  void fill(const TileHeights& heights, const formats::TerrainTile& own) {
+  void fill(const NeighbourEdges& heights, const formats::TerrainTile& own) {
     const int64_t n = own.sample_count;
     side_ = n + 3;
     values_.resize(size_t(side_ * side_));
@@ -37,11 +90,11 @@ class PaddedHeights {
       float* row = &values_[size_t((r + 1) * side_ + 1)];
       if (r >= 0 && r < n) {  // the tile's own samples need none of the edge rules
         const uint16_t* raw = own.heights.data() + size_t(r) * size_t(n);
-        for (int64_t c = 0; c < n; ++c) row[c] = float(raw[c]) * own.sample_scale + own.sample_floor;
-        for (int64_t c : {int64_t(-1), n, n + 1}) row[c] = heights.height_at(r, c);
+        convert_heights(row, raw, n, own.sample_scale, own.sample_floor);
+        for (int64_t c : {int64_t(-1), n, n + 1}) row[c] = heights.height_at(own, r, c);
         continue;
       }
-      for (int64_t c = -1; c <= n + 1; ++c) row[c] = heights.height_at(r, c);
+      for (int64_t c = -1; c <= n + 1; ++c) row[c] = heights.height_at(own, r, c);
     }
   }
   float at(int64_t r, int64_t c) const { return values_[size_t((r + 1) * side_ + c + 1)]; }
@@ -141,7 +194,7 @@ class RowNormals {
     }
 #endif
     for (; k < count; ++k) {
-      const float gx = -(here[k + 1] - here[k - 1]) * inverse_two_e;
+      const float gx = -(here[int64_t(k) + 1] - here[int64_t(k) - 1]) * inverse_two_e;
       const float gz = (south[k] - north[k]) * inverse_two_e;
       const float length = std::sqrt(gx * gx + 1.0f + gz * gz);
       x_[k] = gx / length;
@@ -150,6 +203,9 @@ class RowNormals {
     }
   }
   glm::vec3 at(uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
+  const float* x() const { return x_.data(); }
+  const float* y() const { return y_.data(); }
+  const float* z() const { return z_.data(); }
 
  private:
   std::vector<float> x_, y_, z_;
@@ -189,15 +245,56 @@ void build_patch(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const 
     const float* here = north + side;
     const float* south = here + side;
     const int64_t c0 = int64_t(j) * g.s;
-    normals.fill(north + c0, here + c0, south + c0, g.s + 1, inverse_two_e);
-    for (uint32_t k = 0; k <= g.s; ++k, ++v) {
-      const int64_t c = c0 + k;
-      const float y = here[c];
-      v->position = {float(c) * g.e - g.h, y, z};
-      v->normal = normals.at(k);
-      v->uv = {uv[0] + float(k) * uv[2] + float(t) * uv[3], uv[1] + float(k) * uv[4] + float(t) * uv[5]};
+    for (uint32_t k = 0; k <= g.s; ++k) {
+      const float y = here[c0 + k];
       low_y = std::min(low_y, y);
       high_y = std::max(high_y, y);
+    }
+    uint32_t k = 0;
+    const float tu = float(t) * uv[3], tv = float(t) * uv[5];
+#if defined(__SSE2__)
+    // Four vertices from eight vectors of their fields, turned into two stores each.
+    const __m128 e = _mm_set1_ps(g.e), h = _mm_set1_ps(g.h), zz = _mm_set1_ps(z);
+    const __m128 u0 = _mm_set1_ps(uv[0]), u2 = _mm_set1_ps(uv[2]), ut = _mm_set1_ps(tu);
+    const __m128 v1 = _mm_set1_ps(uv[1]), v4 = _mm_set1_ps(uv[4]), vt = _mm_set1_ps(tv);
+    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+    const __m128 inverse = _mm_set1_ps(inverse_two_e), one = _mm_set1_ps(1.0f);
+    for (; k + 4 <= g.s + 1; k += 4, v += 4) {
+      // The normal as RowNormals gives it, kept in registers.
+      const float* hk = here + c0 + k;
+      const __m128 difference = _mm_sub_ps(_mm_loadu_ps(hk + 1), _mm_loadu_ps(hk - 1));
+      const __m128 gx = _mm_mul_ps(_mm_xor_ps(difference, _mm_castsi128_ps(sign)), inverse);
+      const __m128 gz =
+          _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(south + c0 + k), _mm_loadu_ps(north + c0 + k)), inverse);
+      const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, gx), one), _mm_mul_ps(gz, gz)));
+      const __m128 fk =
+          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(k)), _mm_setr_epi32(0, 1, 2, 3)));
+      const __m128 fc =
+          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(c0 + k)), _mm_setr_epi32(0, 1, 2, 3)));
+      __m128 a0 = _mm_sub_ps(_mm_mul_ps(fc, e), h), a1 = _mm_loadu_ps(here + c0 + k), a2 = zz,
+             a3 = _mm_div_ps(gx, length);
+      __m128 b0 = _mm_div_ps(one, length), b1 = _mm_div_ps(gz, length),
+             b2 = _mm_add_ps(_mm_add_ps(u0, _mm_mul_ps(fk, u2)), ut),
+             b3 = _mm_add_ps(_mm_add_ps(v1, _mm_mul_ps(fk, v4)), vt);
+      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
+      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
+      float* out = reinterpret_cast<float*>(v);
+      _mm_storeu_ps(out + 0, a0);
+      _mm_storeu_ps(out + 4, b0);
+      _mm_storeu_ps(out + 8, a1);
+      _mm_storeu_ps(out + 12, b1);
+      _mm_storeu_ps(out + 16, a2);
+      _mm_storeu_ps(out + 20, b2);
+      _mm_storeu_ps(out + 24, a3);
+      _mm_storeu_ps(out + 28, b3);
+    }
+#endif
+    if (k <= g.s) normals.fill(north + c0 + k, here + c0 + k, south + c0 + k, g.s + 1 - k, inverse_two_e);
+    for (const uint32_t first = k; k <= g.s; ++k, ++v) {
+      const int64_t c = c0 + k;
+      v->position = {float(c) * g.e - g.h, here[c], z};
+      v->normal = normals.at(k - first);
+      v->uv = {uv[0] + float(k) * uv[2] + tu, uv[1] + float(k) * uv[4] + tv};
     }
   }
   // x grows with the column and z falls with the row, so their bounds are the patch's corners.
@@ -278,6 +375,21 @@ struct TerrainMeshBuilder::Impl {
   PaddedHeights heights;
   CellPatterns cells;
   RowNormals normals;
+  // Edges of tiles read before, for the tiles beside them: each tile's edges serve the three
+  // tiles north and west of it. Good for one file system, folder and index generation.
+  // Held weakly, so that a file system made later at the same address is not taken for this one.
+  std::weak_ptr<const core::Vfs> edges_vfs;
+  std::string edges_folder;
+  uint64_t edges_generation = 0;
+  std::map<std::pair<int32_t, int32_t>, formats::TerrainTileEdges> edges;
+  formats::TerrainTileEdges scratch[3];
+
+  void build(const formats::TerrainTile& tile, const formats::TerrainTileEdges* east,
+             const formats::TerrainTileEdges* south, const formats::TerrainTileEdges* south_east,
+             TerrainTileMesh& mesh);
+  void keep_edges_of(const std::shared_ptr<const core::Vfs>& vfs, const core::VirtualPath& folder);
+  const formats::TerrainTileEdges& edges_of(const core::Vfs& vfs, const core::VirtualPath& folder, int32_t x,
+                                            int32_t z);
 };
 
 TerrainMeshBuilder::TerrainMeshBuilder() : impl_(std::make_unique<Impl>()) {}
@@ -299,9 +411,9 @@ void fail(TerrainTileMesh& mesh, std::string error) {
 
 }  // namespace
 
-void TerrainMeshBuilder::build(const formats::TerrainTile& tile, const formats::TerrainTile* east,
-                               const formats::TerrainTile* south, const formats::TerrainTile* south_east,
-                               TerrainTileMesh& mesh) {
+void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const formats::TerrainTileEdges* east,
+                                     const formats::TerrainTileEdges* south,
+                                     const formats::TerrainTileEdges* south_east, TerrainTileMesh& mesh) {
   mesh.tile_x = tile.tile_x;
   mesh.tile_z = tile.tile_z;
   if (!tile.error.empty()) return fail(mesh, tile.error);
@@ -317,40 +429,75 @@ void TerrainMeshBuilder::build(const formats::TerrainTile& tile, const formats::
   g.h = float(g.n) * g.e / 2;
   mesh.error.clear();
 
-  impl_->heights.fill(TileHeights(tile, east, south, south_east), tile);
-  impl_->cells.fill(g);
+  heights.fill(NeighbourEdges(tile.sample_count, east, south, south_east), tile);
+  cells.fill(g);
   // Sized exactly and written in place: a mesh handed back with the same sizes is not cleared.
   const size_t patches = size_t(g.p) * g.p;
   mesh.vertices.resize(patches * (g.s + 1) * (g.s + 1));
   mesh.indices.resize(patches * 6 * g.s * g.s);
   mesh.patches.resize(patches);
   for (uint32_t i = 0; i < g.p; ++i)
-    for (uint32_t j = 0; j < g.p; ++j)
-      build_patch(mesh, tile, impl_->heights, impl_->cells, &impl_->normals, g, i, j);
+    for (uint32_t j = 0; j < g.p; ++j) build_patch(mesh, tile, heights, cells, &normals, g, i, j);
   mesh.water_vertices.clear();
   mesh.surface_vertices.clear();
   mesh.surface_indices.clear();
   for (uint32_t i = 0; i < g.p; ++i)
     for (uint32_t j = 0; j < g.p; ++j)
-      if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, impl_->heights, g, i, j);
+      if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, heights, g, i, j);
+}
+
+void TerrainMeshBuilder::Impl::keep_edges_of(const std::shared_ptr<const core::Vfs>& vfs,
+                                             const core::VirtualPath& folder) {
+  // A changed file publishes a new index, so edges read under an older one may be stale.
+  const uint64_t generation = vfs->snapshot()->generation;
+  const bool same_vfs = !edges_vfs.owner_before(vfs) && !vfs.owner_before(edges_vfs) && !edges_vfs.expired();
+  if (same_vfs && edges_generation == generation && edges_folder == folder.key && edges.size() < 256) return;
+  edges.clear();
+  edges_vfs = vfs;
+  edges_generation = generation;
+  edges_folder = folder.key;
+}
+
+const formats::TerrainTileEdges& TerrainMeshBuilder::Impl::edges_of(const core::Vfs& vfs,
+                                                                    const core::VirtualPath& folder,
+                                                                    int32_t x, int32_t z) {
+  auto [at, added] = edges.try_emplace({x, z});
+  if (added) at->second = formats::read_terrain_tile_edges(vfs, folder, x, z);
+  return at->second;
+}
+
+void TerrainMeshBuilder::build(const formats::TerrainTile& tile, const formats::TerrainTile* east,
+                               const formats::TerrainTile* south, const formats::TerrainTile* south_east,
+                               TerrainTileMesh& mesh) {
+  const formats::TerrainTile* given[3] = {east, south, south_east};
+  const formats::TerrainTileEdges* edges[3] = {};
+  for (int k = 0; k < 3; ++k)
+    if (given[k]) {
+      impl_->scratch[k] = formats::terrain_tile_edges(*given[k]);
+      edges[k] = &impl_->scratch[k];
+    }
+  impl_->build(tile, edges[0], edges[1], edges[2], mesh);
 }
 
 void TerrainMeshBuilder::build(const std::shared_ptr<const core::Vfs>& vfs,
                                const core::VirtualPath& tiles_folder, int32_t x, int32_t z,
                                TerrainTileMesh& mesh) {
   const formats::TerrainTile tile = formats::read_terrain_tile(*vfs, tiles_folder, x, z);
+  impl_->keep_edges_of(vfs, tiles_folder);
+  impl_->edges.insert_or_assign({x, z}, formats::terrain_tile_edges(tile));
   if (!tile.error.empty() || tile.patch_grid == 0 || tile.sample_count % tile.patch_grid != 0) {
-    build(tile, nullptr, nullptr, nullptr, mesh);
+    impl_->build(tile, nullptr, nullptr, nullptr, mesh);
   } else {
     // Neighbours beyond the 32-bit tile range do not exist.
     const bool has_east = x < std::numeric_limits<int32_t>::max();
     const bool has_south = z > std::numeric_limits<int32_t>::min();
-    formats::TerrainTile east, south, south_east;
-    if (has_east) east = formats::read_terrain_tile(*vfs, tiles_folder, x + 1, z);
-    if (has_south) south = formats::read_terrain_tile(*vfs, tiles_folder, x, z - 1);
-    if (has_east && has_south) south_east = formats::read_terrain_tile(*vfs, tiles_folder, x + 1, z - 1);
-    build(tile, has_east ? &east : nullptr, has_south ? &south : nullptr,
-          has_east && has_south ? &south_east : nullptr, mesh);
+    const formats::TerrainTileEdges* east =
+        has_east ? &impl_->edges_of(*vfs, tiles_folder, x + 1, z) : nullptr;
+    const formats::TerrainTileEdges* south =
+        has_south ? &impl_->edges_of(*vfs, tiles_folder, x, z - 1) : nullptr;
+    const formats::TerrainTileEdges* south_east =
+        has_east && has_south ? &impl_->edges_of(*vfs, tiles_folder, x + 1, z - 1) : nullptr;
+    impl_->build(tile, east, south, south_east, mesh);
   }
   mesh.tile_x = x;
   mesh.tile_z = z;

@@ -265,5 +265,38 @@ TEST(TerrainMesh, BuildingIntoAKeptMeshGivesTheFreshMesh) {
   expect_same_mesh(kept, build_terrain_tile_mesh(coarse, nullptr, nullptr, nullptr));
 }
 
+// The builder keeps the edges of tiles it read for the tiles beside them: the mesh stays the one
+// built from whole tiles, and a neighbour damaged since is seen once the index is published again.
+TEST(TerrainMesh, KeptNeighbourEdgesGiveTheMeshOfWholeTiles) {
+  ContentFolder folder;
+  testing::write_route_fixture(folder, "mesh");
+  const std::shared_ptr<core::Vfs> vfs = folder.mount();
+  const core::VirtualPath tiles = vpath("ROUTES/MESH/TILES");
+  const auto whole_tiles_mesh = [&] {
+    const formats::TerrainTile own = formats::read_terrain_tile(*vfs, tiles, 0, 0),
+                               east = formats::read_terrain_tile(*vfs, tiles, 1, 0),
+                               south = formats::read_terrain_tile(*vfs, tiles, 0, -1),
+                               south_east = formats::read_terrain_tile(*vfs, tiles, 1, -1);
+    return build_terrain_tile_mesh(own, &east, &south, &south_east);
+  };
+  TerrainMeshBuilder builder;
+  TerrainTileMesh kept;
+  // The second build of (0, 0) takes every neighbour's edges from the builder; (1, 0) in between
+  // is read whole and its edges replace the kept ones.
+  for (const auto& [x, z] : {std::pair{0, 0}, std::pair{1, 0}, std::pair{0, 0}}) {
+    builder.build(vfs, tiles, x, z, kept);
+    if (x == 0) expect_same_mesh(kept, whole_tiles_mesh());
+  }
+  const std::vector<TerrainVertex> before = kept.vertices;
+  // The east neighbour's heights cut short and the south one gone: both count as missing.
+  folder.write("ROUTES/MESH/TILES/" + formats::terrain_tile_name(1, 0) + "_y.raw", std::string(100, '\0'));
+  folder.remove("ROUTES/MESH/TILES/" + formats::terrain_tile_name(0, -1) + ".t");
+  vfs->rebuild_index();
+  builder.build(vfs, tiles, 0, 0, kept);
+  expect_same_mesh(kept, whole_tiles_mesh());
+  expect_same_mesh(kept, build_terrain_tile_mesh(vfs, tiles, 0, 0));
+  EXPECT_FALSE(same_bytes(kept.vertices, before));
+}
+
 }  // namespace
 }  // namespace tarvelo::renderer

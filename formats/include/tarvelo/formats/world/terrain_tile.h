@@ -71,4 +71,21 @@ TerrainTile load_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& ter
 TerrainTile read_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& terrain_folder, int tile_x,
                               int tile_z);
 
+// What a neighbour's mesh needs of a tile: its north row and west column of samples, with the
+// error the whole read would give. Reading them converts no other samples.
+struct TerrainTileEdges {
+  uint32_t sample_count = 0;
+  float sample_floor = 0;
+  float sample_scale = 0;
+  std::vector<uint16_t> north;  // row 0, west to east
+  std::vector<uint16_t> west;   // column 0, north to south
+  std::string error;
+};
+
+// The edges of a tile already read (its error, or one when it lacks heights).
+TerrainTileEdges terrain_tile_edges(const TerrainTile& tile);
+TerrainTileEdges load_terrain_tile_edges(const TerrainFileReader& read_file, int32_t tile_x, int32_t tile_z);
+TerrainTileEdges read_terrain_tile_edges(const core::Vfs& vfs, const core::VirtualPath& terrain_folder,
+                                         int32_t tile_x, int32_t tile_z);
+
 }  // namespace tarvelo::formats
