@@ -153,7 +153,7 @@ class RouteScene final : public ViewerScene {
   void update_scenery_lights(const glm::vec3& eye, float frame_time);
   // The trains' glows in the late pass; their textures by path key, 0 for one that failed.
   void draw_train_lights(WGPURenderPassEncoder pass, const FrameView& view);
-  std::uint32_t train_light_texture(const std::string& path);
+  std::uint32_t train_light_texture(std::string_view path);
   // The lamps of the cab the player is in, as the frame's lighting takes them.
   const std::vector<renderer::LightRecord>* cab_lamp_records();
   // The activity's start and step over the trains and signals of this frame.

@@ -22,7 +22,7 @@ void RouteScene::draw_train_lights(WGPURenderPassEncoder pass, const FrameView& 
 }
 
 // A texture that fails to load keeps the built-in glow and is not tried again.
-std::uint32_t RouteScene::train_light_texture(const std::string& path) {
+std::uint32_t RouteScene::train_light_texture(std::string_view path) {
   const std::optional<core::VirtualPath> parsed = core::VirtualPath::parse(path);
   if (!parsed) return 0;
   const auto [it, added] = train_light_textures_.try_emplace(parsed->key, 0);

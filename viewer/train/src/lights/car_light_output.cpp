@@ -48,21 +48,6 @@ std::vector<bool> car_lights_on(const std::vector<formats::WagonLights>& lights,
   return on;
 }
 
-LightSwitchKey light_switch_key(const std::vector<formats::WagonLights>& lights, std::size_t car,
-                                std::size_t cars, std::uint8_t kind, bool reversed, bool engine_stopped,
-                                const simulation::LightEnvironment& environment) {
-  return {lights.data(),
-          lights.size(),
-          car,
-          cars,
-          kind,
-          reversed,
-          engine_stopped,
-          environment.night,
-          environment.light_level < 0.5f,
-          environment.weather};
-}
-
 std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::WagonLights::State& state,
                                            bool turned) {
   const float azimuth = state.azimuth[0] + (turned ? 180.0f : 0.0f);
@@ -88,7 +73,8 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
 
 bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
                      const formats::WagonLights::State& state, bool turned, float intensity,
-                     const glm::vec3& viewpoint, std::vector<TrainLightSprite>& sprites) {
+                     std::string_view texture, const glm::vec3& viewpoint,
+                     std::vector<TrainLightSprite>& sprites) {
   if (!finite(state.radius) || !(state.radius > 0.0f)) return false;
   // Most glows face straight ahead: their axes are the car's own.
   glm::mat4 frame;
@@ -111,10 +97,10 @@ bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
   s.radius = state.radius;
   const float alpha = std::clamp(float((state.colour >> 24) & 0xFF) / 255.0f * intensity, 0.0f, 1.0f);
   s.colour = {std::uint8_t((state.colour >> 16) & 0xFF), std::uint8_t((state.colour >> 8) & 0xFF),
-              std::uint8_t(state.colour & 0xFF), std::uint8_t(std::lround(alpha * 255.0f))};
+              std::uint8_t(state.colour & 0xFF), std::uint8_t(alpha * 255.0f + 0.5f)};
   s.axis_x = glm::normalize(glm::vec3(frame[0]));
   s.axis_y = glm::normalize(glm::vec3(frame[1]));
-  if (!light.texture.empty()) out.texture = "TRAINS/TRAINSET/" + light.texture;
+  out.texture = texture;
   return true;
 }
 

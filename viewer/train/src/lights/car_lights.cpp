@@ -20,6 +20,12 @@ bool runs_reversed(const simulation::Train& train) {
 
 }  // namespace
 
+std::string_view TrainView::light_texture_path(const std::string& name) {
+  const auto [it, added] = light_texture_paths.try_emplace(name);
+  if (added) it->second = "TRAINS/TRAINSET/" + name;
+  return it->second;
+}
+
 void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
   light_sprites.clear();
   light_cones.clear();
@@ -106,7 +112,9 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         if (cone)
           add_cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint, cone_candidates);
         else
-          add_glow_sprite(pose.model, light, state, turned, ramp.level, viewpoint, light_sprites);
+          add_glow_sprite(pose.model, light, state, turned, ramp.level,
+                          light.texture.empty() ? std::string_view() : light_texture_path(light.texture),
+                          viewpoint, light_sprites);
       }
     }
   }

@@ -101,6 +101,14 @@ TEST_F(OneEngine, AGlowShowsOnlyToTheFrontOfItAndKeepsItsColour) {
   EXPECT_TRUE(view().light_sprites[0].texture.empty());
   view().update_lights(0.1f, ahead(-20.0f));
   EXPECT_TRUE(view().light_sprites.empty());
+
+  // A light of its own texture names it under the trainset folder, frame after frame.
+  definition().lights[0].texture = "DemoGlow.ace";
+  for (int i = 0; i < 2; ++i) {
+    view().update_lights(0.1f, ahead(20.0f));
+    ASSERT_EQ(view().light_sprites.size(), 1u);
+    EXPECT_EQ(view().light_sprites[0].texture, "TRAINS/TRAINSET/DemoGlow.ace");
+  }
 }
 
 TEST_F(OneEngine, AFadeInOfTwoSecondsReachesFullAfterTwoAndFadesOutAtItsOwnRate) {

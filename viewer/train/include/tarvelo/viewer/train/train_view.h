@@ -823,6 +823,9 @@ class TrainView {
   std::vector<float> cab_light_levels;
   std::map<std::uint32_t, std::vector<float>> cab_light_states;
   std::vector<ConeCandidate> cone_candidates;  // kept for its storage
+  // The glows' texture paths by the lights' texture names: the sprites point into it.
+  std::unordered_map<std::string, std::string> light_texture_paths;
+  std::string_view light_texture_path(const std::string& name);
   std::size_t light_glows = 0;
   std::size_t light_beams = 0;
   std::size_t cab_lamps = 0;

@@ -1,7 +1,7 @@
 #pragma once
 // What the trains hand the scene's drawing and lighting of their lights each frame.
 
-#include <string>
+#include <string_view>
 
 #include "tarvelo/renderer/overlays/light_sprites.h"
 
@@ -12,7 +12,8 @@ struct TrainLightSprite {
   // Made by the thousand each frame: its members' own defaults, without zeroing it first.
   TrainLightSprite() {}
   renderer::LightSprite sprite;
-  std::string texture;  // a content path; empty for the built-in glow
+  // A content path, held by the trains until their next update; empty for the built-in glow.
+  std::string_view texture;
 };
 
 }  // namespace tarvelo::viewer

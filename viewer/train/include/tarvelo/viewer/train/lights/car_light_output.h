@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,10 +41,21 @@ std::vector<bool> car_lights_on(const std::vector<formats::WagonLights>& lights,
                                 std::size_t car, std::size_t cars, std::uint8_t kind, bool reversed,
                                 bool engine_stopped, const simulation::LightEnvironment& environment);
 
-// The key of a car's lights switched by its own train.
-LightSwitchKey light_switch_key(const std::vector<formats::WagonLights>& lights, std::size_t car,
-                                std::size_t cars, std::uint8_t kind, bool reversed, bool engine_stopped,
-                                const simulation::LightEnvironment& environment);
+// The key of a car's lights switched by its own train; made for every car each frame.
+inline LightSwitchKey light_switch_key(const std::vector<formats::WagonLights>& lights, std::size_t car,
+                                       std::size_t cars, std::uint8_t kind, bool reversed,
+                                       bool engine_stopped, const simulation::LightEnvironment& environment) {
+  return {lights.data(),
+          lights.size(),
+          car,
+          cars,
+          kind,
+          reversed,
+          engine_stopped,
+          environment.night,
+          environment.light_level < 0.5f,
+          environment.weather};
+}
 
 // A light state's frame in the local world: the car's pose, then the state's position, azimuth
 // and elevation (degrees); `turned` adds half a turn about the vertical axis. None when any of
@@ -52,10 +64,12 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
                                            bool turned);
 
 // Appends a glow's sprite, placed by light_state_frame on the car's pose, when the viewpoint lies
-// in front of the light and its radius is above 0; whether it did.
+// in front of the light and its radius is above 0; whether it did. `texture` is the light's
+// texture path, empty for none.
 bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
                      const formats::WagonLights::State& state, bool turned, float intensity,
-                     const glm::vec3& viewpoint, std::vector<TrainLightSprite>& sprites);
+                     std::string_view texture, const glm::vec3& viewpoint,
+                     std::vector<TrainLightSprite>& sprites);
 
 // A lit beam before it is known to be among the nearest: only those get a frame and are made
 // into lights. `car` points at the car's pose, which outlives the pass.
