@@ -76,20 +76,28 @@ void TerrainRenderer::Impl::draw(WGPURenderPassEncoder pass, const glm::mat4& vi
   wgpuRenderPassEncoderSetPipeline(pass, pipeline);
   wgpuRenderPassEncoderSetBindGroup(pass, 2, effects, 0, nullptr);
   slot = 0;
+  void* bound = nullptr;
+  std::vector<PatchRun> runs;
   for (const auto& [key, tile] : resident) {
     const uint32_t offset = uint32_t(slot++ * terrain_slot_bytes);
     const glm::vec3 at = tile_offset(key);
-    wgpuRenderPassEncoderSetBindGroup(pass, 1, draws_bind_group, 1, &offset);
-    wgpuRenderPassEncoderSetVertexBuffer(pass, 0, tile.vertex_buffer, 0, WGPU_WHOLE_SIZE);
-    wgpuRenderPassEncoderSetIndexBuffer(pass, tile.index_buffer, WGPUIndexFormat_Uint32, 0, WGPU_WHOLE_SIZE);
+    runs.clear();
     for (const TerrainPatch& patch : tile.patches) {
       const glm::vec3 centre = at + patch.centre;
       if (!sphere_in_frustum(planes, centre, patch.radius)) continue;
       WGPUBindGroup textures = patch_bind_group(patch);
       if (!textures) continue;
-      const uint32_t ring = uint32_t(environment.rings.ring_index(centre, patch.radius));
-      wgpuRenderPassEncoderSetBindGroup(pass, 0, textures, 0, nullptr);
-      wgpuRenderPassEncoderDrawIndexed(pass, patch.index_count, 1, patch.first_index, 0, ring);
+      add_patch_run(runs, patch, textures, uint32_t(environment.rings.ring_index(centre, patch.radius)));
+    }
+    if (runs.empty()) continue;
+    wgpuRenderPassEncoderSetBindGroup(pass, 1, draws_bind_group, 1, &offset);
+    wgpuRenderPassEncoderSetVertexBuffer(pass, 0, tile.vertex_buffer, 0, WGPU_WHOLE_SIZE);
+    wgpuRenderPassEncoderSetIndexBuffer(pass, tile.index_buffer, WGPUIndexFormat_Uint32, 0, WGPU_WHOLE_SIZE);
+    for (const PatchRun& run : runs) {
+      if (run.textures != bound)
+        wgpuRenderPassEncoderSetBindGroup(pass, 0, static_cast<WGPUBindGroup>(run.textures), 0, nullptr);
+      bound = run.textures;
+      wgpuRenderPassEncoderDrawIndexed(pass, run.count, 1, run.first, 0, run.ring);
     }
   }
   if (!native) draw_water_layers(pass, tiles, planes, environment);

@@ -60,4 +60,15 @@ std::vector<IndexRun> visible_index_runs(const std::vector<TerrainPatch>& patche
   return runs;
 }
 
+void add_patch_run(std::vector<PatchRun>& runs, const TerrainPatch& patch, void* textures, uint32_t ring) {
+  if (!runs.empty()) {
+    PatchRun& last = runs.back();
+    if (last.textures == textures && last.ring == ring && last.first + last.count == patch.first_index) {
+      last.count += patch.index_count;
+      return;
+    }
+  }
+  runs.push_back({patch.first_index, patch.index_count, textures, ring});
+}
+
 }  // namespace tarvelo::renderer

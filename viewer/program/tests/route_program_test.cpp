@@ -121,6 +121,35 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
   EXPECT_EQ(red_in_centre(s.dir / "s.ppm"), 0u);
 }
 
+// The share of the capture's lower right (x 800 on, rows 500 on) that shows grass: green well
+// above its red and blue.
+double grass_in_lower_right(const fs::path& file) {
+  const std::string ppm = capture_pixels(file);
+  if (ppm.empty()) return 0;
+  std::size_t grass = 0, all = 0;
+  for (std::size_t y = 500; y < 720; ++y)
+    for (std::size_t x = 800; x < 1280; ++x, ++all) {
+      const std::size_t at = (y * 1280 + x) * 3;
+      const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
+      grass += g > r + 20 && g > b + 20;
+    }
+  return double(grass) / double(all);
+}
+
+// At the halt, the eye 4.5 m above the ground and looking north along it, most of the start tile
+// is in view close up: loading still ends, and the ground is drawn.
+TEST(RouteProgram, AViewCloseToTheGroundAtTheHaltEndsItsLoading) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const ChildResult r =
+      s.run({"--route", (demo().root() / "ROUTES/Demo").string(), "--no-sound", "--view",
+             s.view("ground", -9, 4.5, 8, 0, 0.05).string(), "--capture", "g.ppm", "--capture-at", "0.5"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(r.out, {"loading: done in [0-9.e+-]+ s", "captured: g.ppm"});
+  EXPECT_EQ(r.out.find("loading: given up"), std::string::npos) << r.out;
+  EXPECT_GT(grass_in_lower_right(s.dir / "g.ppm"), 0.95);
+}
+
 // The mean of all channels of a PPM capture, 0 when it is not one.
 double mean_level(const fs::path& file) {
   const std::string ppm = capture_pixels(file);

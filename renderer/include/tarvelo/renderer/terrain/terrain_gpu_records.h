@@ -78,4 +78,18 @@ struct IndexRun {
 std::vector<IndexRun> visible_index_runs(const std::vector<TerrainPatch>& patches,
                                          const std::function<bool(const TerrainPatch&)>& visible);
 
+// A main-pass draw: patches that follow each other in the index list with the same textures and
+// light ring. Each draw costs a software rasterizer a fixed setup (about a tenth of a millisecond on
+// lavapipe), and near the ground most of a tile's patches are in view.
+struct PatchRun {
+  uint32_t first = 0;
+  uint32_t count = 0;
+  void* textures = nullptr;  // the patches' texture bind group
+  uint32_t ring = 0;
+  bool operator==(const PatchRun&) const = default;
+};
+
+// Adds a drawn patch to runs: to the last run when it continues it, else as a new one.
+void add_patch_run(std::vector<PatchRun>& runs, const TerrainPatch& patch, void* textures, uint32_t ring);
+
 }  // namespace tarvelo::renderer
