@@ -7,20 +7,13 @@
 #include "activity_runtime_state.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
+#include "tarvelo/viewer/train/activity/activity_clock.h"
 
 namespace tarvelo::viewer {
 
 namespace {
 
 constexpr double day = 86400;
-
-// Reached from `at` on, for the twelve hours after it, across midnight as the traffic's start
-// times are.
-bool clock_reached(double clock, double at) {
-  double since = std::fmod(clock - at, day);
-  if (since < 0) since += day;
-  return since < day / 2;
-}
 
 // Seconds since the timer's start, across midnight.
 double timer_seconds(double clock, double start) {
@@ -160,7 +153,7 @@ bool ActivityRuntime::check_condition(RuntimeEvent& event, ActivityWorld& world,
     } else if (name == "activateontime") {
       const std::optional<std::int32_t> at =
           t.values.empty() ? std::nullopt : formats::parse_clock_time(t.values.front());
-      holds = at && clock_reached(s.clock, *at);
+      holds = at && activity_clock_reached(s.clock, *at);
     } else if (name == "activatebytimer") {
       double seconds = block_number(&t, 0, 0);
       if (std::isnan(seconds)) seconds = 0;
