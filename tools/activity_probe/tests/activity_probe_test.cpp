@@ -71,7 +71,7 @@ std::vector<long> window(const std::string& answer, const std::string& name) {
   return {};
 }
 
-TEST(ActivityProbe, StartsOnceAndTheWelcomeMessageHoldsEverythingButTheClocks) {
+TEST(ActivityProbe, StartsOnceAndTheWelcomeMessageHoldsTheActivity) {
   ASSERT_TRUE(root().ok());
   Probe p;
   EXPECT_EQ(p.ask("update 0.1 36000"), "ok");

@@ -40,6 +40,12 @@ struct Windows {
     const ImGuiWindow* w = ImGui::FindWindowByName(id);
     return w && w->Active;
   }
+  // The alpha of the window's background, the first thing its frame drew; -1 when not drawn.
+  static int background_alpha(const char* id) {
+    const ImGuiWindow* w = ImGui::FindWindowByName(id);
+    if (!w || !w->Active || w->DrawList->VtxBuffer.empty()) return -1;
+    return int(w->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT);
+  }
 };
 
 TEST(ActivityWindows, OneMessageAtATimeWithItsTitleAndEnterForTheFirstButton) {
@@ -73,10 +79,15 @@ TEST(ActivityWindows, TheHintGoesAfterTwelveSecondsAndTheReportNoticeWaitsForThe
   EXPECT_TRUE(Windows::shown("###activity_hint"));
   EXPECT_THAT(text, HasSubstr("hint %d"));
   EXPECT_THAT(text, HasSubstr("A report is possible: F8 (Report)"));
+  EXPECT_EQ(Windows::background_alpha("###activity_hint"), 191);
   r.update(36007, 7.0f);
   text = w.frame(r.runtime);
   EXPECT_THAT(text, HasSubstr("Report: F8 (Report)"));
-  r.update(36012, 5.0f);
+  EXPECT_EQ(Windows::background_alpha("###activity_hint"), 191);
+  r.update(36011.5, 4.5f);  // its last half second: it fades
+  w.frame(r.runtime);
+  EXPECT_NEAR(Windows::background_alpha("###activity_hint"), 96, 1);
+  r.update(36012, 0.5f);
   text = w.frame(r.runtime);
   EXPECT_FALSE(Windows::shown("###activity_hint"));
 
