@@ -179,7 +179,7 @@ def route(root, layout):
     write(os.path.join(folder, "PATHS", "Demo_Loop.pat"),
           route_files.path_file("Demo_Loop", "Through the loop", "South End", "Loop North", loop))
     write(os.path.join(folder, "RTS_ACT", "Demo_Goods.act"), route_files.activity("Demo_Main", "Demo_Goods", start))
-    write(os.path.join(folder, "RTS_ACT", "Demo_Service.act"), activity.stopping_service(v, ROUTE))
+    write(os.path.join(folder, "RTS_ACT", "Demo_Service.act"), activity.stopping_service(v, ROUTE, v[4].at(THROW + 250.0)))
 
 
 def wheel_parts():

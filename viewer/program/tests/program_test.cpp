@@ -261,7 +261,7 @@ TEST(ViewerProgram, ASnapshotFileSetsTheTimeAndAnActivityNeedsARoute) {
   const ChildResult r = v.run({"--window", "--shape", shape.string(), "--no-hot-reload", "--mp-snapshot",
                                snap.string(), "--activity", "A"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(r.out.ends_with(" files)\n" + counts + "snapshot: time of day 7:30\n")) << r.out;
+  EXPECT_TRUE(r.out.ends_with(" files)\n" + counts + "snapshot: time of day 07:30\n")) << r.out;
   EXPECT_EQ(r.err, "--activity needs a route\n");
 
   const ChildResult timed = v.run({"--window", "--shape", shape.string(), "--no-hot-reload", "--mp-snapshot",

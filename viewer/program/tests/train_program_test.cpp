@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -463,6 +464,70 @@ TEST(TrainProgram, TheActivityPutsItsTrainsOnTheTrackAndStartsItsTraffic) {
         "activity: traffic Demo loop traffic \\(Demo_Light, 2 cars\\) on its path"})
     EXPECT_EQ(count(r.out, line), 1u) << line << r.out;
   EXPECT_GT(yellow_share(work() / "c.ppm"), 0.2) << r.out;
+}
+
+// The share of pixels about the middle of the activity's message window, at 0.4 of the
+// picture's height, that are as dark as the interface's windows.
+double message_dark_share(const fs::path& ppm) {
+  const Picture p = read_picture(ppm);
+  if (p.px.empty()) return -1;
+  std::size_t dark = 0, all = 0;
+  for (int y = p.height * 2 / 5 - 10; y < p.height * 2 / 5 + 10; y += 2)
+    for (int x = p.width / 2 - 100; x < p.width / 2 + 100; x += 4) {
+      const unsigned char* c = &p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3];
+      ++all;
+      dark += c[0] < 60 && c[1] < 60 && c[2] < 70;
+    }
+  return double(dark) / double(all);
+}
+
+// The positions of the lines, in order, each found once; empty when one is missing or repeated.
+std::vector<std::size_t> line_positions(const std::string& out, const std::vector<std::string>& patterns) {
+  std::vector<std::size_t> at;
+  for (const std::string& pattern : patterns) {
+    const std::regex re("(^|\n)" + pattern + "\n");
+    std::sregex_iterator it(out.begin(), out.end(), re), end;
+    if (it == end || std::next(it) != end) return {};
+    at.push_back(std::size_t(it->position()));
+  }
+  return at;
+}
+
+// The demo's stopping service played through: the welcome closed, the hint and the report menu,
+// the halt, the traffic train, the report from the menu and the end; without the capture's
+// answers the welcome message holds the time and stays in the middle of the picture.
+TEST(TrainProgram, TheActivityIsPlayedToItsEndOrHeldByItsWelcomeMessage) {
+  ASSERT_TRUE(demo().ok());
+  fs::remove(work() / "c.ppm");
+  const ChildResult r =
+      run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-report"}, "60");
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::vector<std::size_t> at = line_positions(
+      r.out,
+      {"activity: event 0/1 at .*", "activity: started at 10:00, the player's train 1 1, 8 events",
+       "activity: event 0/2 at .*", "activity: menu 1", "activity: traffic train 2 1 started at .*",
+       "activity: event 2/1 at .*", "activity: reported Report to the dispatcher: Arrived at Demo Halt",
+       "activity: event 0/4 at .*", "activity: completed at 10:00"});
+  ASSERT_EQ(at.size(), 9u) << r.out;
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << r.out;
+  for (const char* between : {"activity: event 1/1 at .*", "activity: event 0/3 at .*"}) {
+    const std::vector<std::size_t> b = line_positions(r.out, {between});
+    ASSERT_EQ(b.size(), 1u) << between << r.out;
+    EXPECT_GT(b[0], at[1]) << between;
+    EXPECT_LT(b[0], at[6]) << between;
+  }
+  EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out;
+  const double played = message_dark_share(work() / "c.ppm");
+
+  fs::remove(work() / "c.ppm");
+  const ChildResult held = run_with_train({"--activity", "Demo_Service"}, "60");
+  ASSERT_EQ(held.exit_code, 0) << held.out << held.err;
+  const std::size_t start = held.out.find("activity: started at 10:00");
+  ASSERT_NE(start, std::string::npos) << held.out;
+  EXPECT_EQ(held.out.find("activity: ", start + 1), std::string::npos) << held.out;
+  EXPECT_EQ(held.out.find("activity: traffic Demo loop traffic"), std::string::npos) << held.out;
+  EXPECT_GT(message_dark_share(work() / "c.ppm"), 0.8) << held.out;
+  EXPECT_LT(played, 0.5) << r.out;
 }
 
 }  // namespace

@@ -32,7 +32,7 @@ using testing::SilentVoices;
 using testing::TrainLog;
 
 // An activity that writes each call, and drains the started traffic through the world it gets.
-struct FakeActivity final : ActivityRuntime {
+struct FakeActivity final : SceneActivity {
   std::vector<std::string>& calls;
   bool begun = false;
   explicit FakeActivity(std::vector<std::string>& c) : calls(c) {}
@@ -46,6 +46,15 @@ struct FakeActivity final : ActivityRuntime {
     calls.push_back("update " + std::to_string(int(dt * 1000)) + " " + std::to_string(int(time_of_day)) +
                     " traffic " + std::to_string(world.take_started_traffic().size()));
   }
+  void draw_windows() override {}
+  bool modal_message_open() const override { return false; }
+  bool& menu_open() override { return flag; }
+  bool& journal_open() override { return flag; }
+  void close_message(std::string_view) override {}
+  std::int32_t main_menu() const override { return -1; }
+  void select_menu_item(std::int32_t, std::int32_t) override {}
+  std::uint8_t outcome() const override { return 0; }
+  bool flag = false;
 };
 
 // The net tests' stand-in game server in its "echo" mode; its first line is its port.

@@ -10,14 +10,14 @@ struct RouteScenePeer {
   RouteScene& scene;
   std::unique_ptr<SceneTrains>& trains() { return scene.trains_; }
   std::unique_ptr<SignalView>& signals() { return scene.signals_; }
-  std::unique_ptr<ActivityRuntime>& activity() { return scene.activity_; }
+  std::unique_ptr<SceneActivity>& activity() { return scene.activity_; }
   SceneStatus& status() { return scene.status_; }
   std::unique_ptr<renderer::CabScreens>& cab_screens() { return scene.cab_screens_; }
   audio::VoiceSink*& audio() { return scene.audio_; }
   TrackOverlay& overlay() { return *scene.overlay_; }
   const WorldToggles& toggles() const { return scene.toggles_; }
   void rebase(ViewerCamera& camera) { scene.rebase(camera); }
-  void update_activity(const SceneClock& clock) { scene.update_activity(clock); }
+  void update_activity(const SceneClock& clock) { scene.update_activity(clock, SceneInput{}); }
   audio::WorldSounds* world_sounds() { return scene.world_sounds_.get(); }
   renderer::Sky* sky() { return scene.sky_.get(); }
   renderer::SkyLayers* sky_layers() { return scene.sky_layers_.get(); }

@@ -7,19 +7,9 @@
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/net/snapshot.h"
+#include "tarvelo/viewer/shell/clock_text.h"
 
 namespace tarvelo::viewer {
-
-namespace {
-
-// "h:mm", hours unpadded.
-std::string clock_text(std::int32_t seconds) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%d:%02d", seconds / 3600, seconds % 3600 / 60);
-  return text;
-}
-
-}  // namespace
 
 std::shared_ptr<const net::Snapshot> take_snapshot(const std::vector<std::uint8_t>& bytes,
                                                    const std::string& display_name,

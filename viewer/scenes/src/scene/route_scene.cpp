@@ -11,7 +11,8 @@ namespace tarvelo::viewer {
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup setup,
                                                                       const core::VirtualPath& route_folder,
                                                                       SceneTrainsMaker trains,
-                                                                      SceneTrackControlMaker track_control) {
+                                                                      SceneTrackControlMaker track_control,
+                                                                      SceneActivityMaker activity) {
   const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
   if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
   if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};
@@ -27,6 +28,7 @@ std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(SceneSetup
   std::unique_ptr<ViewerScene> scene = make_route_scene_object(std::move(setup), route_folder, *route.start,
                                                                environments, network, std::move(trains));
   static_cast<RouteScene&>(*scene).set_track_control_maker(std::move(track_control));
+  static_cast<RouteScene&>(*scene).set_activity_maker(std::move(activity));
   return {std::move(scene), std::string()};
 }
 

@@ -102,6 +102,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   }
   attach_trains();
   attach_track_control();
+  attach_activity();
   if (signals_) install_signal_callbacks();
 
   camera.distance = 1000.0f;

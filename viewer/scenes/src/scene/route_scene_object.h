@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,8 @@
 #include "tarvelo/viewer/scenes/effects/scenery_lights.h"
 #include "tarvelo/viewer/scenes/effects/smoke_effects.h"
 #include "tarvelo/viewer/scenes/effects/weather_sound.h"
-#include "tarvelo/viewer/scenes/interfaces/activity_runtime.h"
 #include "tarvelo/viewer/scenes/interfaces/net_client.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_activity.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
@@ -106,6 +107,14 @@ class RouteScene final : public ViewerScene {
   // Attach makes the trains with it once the track network loaded.
   void set_trains_maker(SceneTrainsMaker maker) { trains_maker_ = std::move(maker); }
   void set_track_control_maker(SceneTrackControlMaker maker) { track_control_maker_ = std::move(maker); }
+  void set_activity_maker(SceneActivityMaker maker) { activity_maker_ = std::move(maker); }
+  // The time stands while the activity's front message is modal.
+  bool holds_time() const override { return activity_ && activity_->modal_message_open(); }
+  // Capture runs: the front message closed with "ID_OK", and a report from the main menu.
+  void confirm_message() override {
+    if (activity_) activity_->close_message("ID_OK");
+  }
+  void report_activity() override;
   bool handles_escape() const override {
     return (track_control_ && track_control_->takes_escape()) || (trains_ && trains_->car_menu_engaged());
   }
@@ -116,7 +125,9 @@ class RouteScene final : public ViewerScene {
   std::string car_menu_report() const override {
     return trains_ ? trains_->car_menu_report() : std::string();
   }
-  bool capture_shows_interface() const override { return track_control_ && track_control_->is_open(); }
+  bool capture_shows_interface() const override {
+    return (track_control_ && track_control_->is_open()) || activity_ != nullptr;
+  }
   void draw_capture_interface(ViewerCamera& camera) override;
 
   // The parts this build has; tests look at them.
@@ -157,7 +168,8 @@ class RouteScene final : public ViewerScene {
   // The lamps of the cab the player is in, as the frame's lighting takes them.
   const std::vector<renderer::LightRecord>* cab_lamp_records();
   // The activity's start and step over the trains and signals of this frame.
-  void update_activity(const SceneClock& clock);
+  void attach_activity();
+  void update_activity(const SceneClock& clock, const SceneInput& input);
   void draw_world_labels();
   void draw_label_list(std::vector<WorldLabel> labels);
   // The frame's light from the route's environment, once the sky evaluation gives one.
@@ -220,7 +232,9 @@ class RouteScene final : public ViewerScene {
   SceneTrainsMaker trains_maker_;
   SceneTrackControlMaker track_control_maker_;
   std::unique_ptr<SceneTrains> trains_;
-  std::unique_ptr<ActivityRuntime> activity_;
+  SceneActivityMaker activity_maker_;
+  std::unique_ptr<SceneActivity> activity_;
+  std::set<std::int32_t> reported_menus_;  // main menus this scene reported from
   std::unique_ptr<NetClient> net_;
   std::unique_ptr<SceneTrackControl> track_control_;
   // The route's signals, only with a network; released before it.

@@ -31,7 +31,8 @@ void RouteScene::draw_track_control(ViewerCamera& camera) {
 }
 
 void RouteScene::draw_capture_interface(ViewerCamera& camera) {
-  if (!track_control_ || !trains_) return;
+  if (activity_) activity_->draw_windows();
+  if (!track_control_ || !track_control_->is_open() || !trains_) return;
   track_control_->set_camera(camera.eye(), camera.forward(), origin_);
   track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
 }

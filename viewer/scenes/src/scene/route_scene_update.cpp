@@ -95,7 +95,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
   update_trains(camera, clock, input);
   update_track_control(camera, input);
-  update_activity(clock);
+  update_activity(clock, input);
   if (signals_) {
     const std::vector<simulation::Train*> placed =
         trains_ ? trains_->placed_trains() : std::vector<simulation::Train*>{};

@@ -11,19 +11,11 @@
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
+#include "tarvelo/viewer/train/activity/activity_clock.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 namespace {
-
-constexpr double kDay = 86400;
-
-// From t until twelve hours after it, across midnight.
-bool clock_reached(double clock, double t) {
-  double since = std::fmod(clock - t + 129600.0, kDay);
-  if (since < 0) since += kDay;
-  return since - 43200.0 >= 0;
-}
 
 std::uint32_t service_of(std::uint64_t id) { return static_cast<std::uint32_t>(id); }
 std::uint32_t train_of(std::uint64_t id) { return static_cast<std::uint32_t>(id >> 32); }
@@ -51,8 +43,8 @@ void TrainView::run_traffic() {
   const double clock = time_of_day;
 
   for (TrafficStart& entry : traffic_starts) {
-    if (entry.started || !clock_reached(clock, entry.start_time)) continue;
-    if (entry.has_remove_time && clock_reached(clock, entry.remove_time))
+    if (entry.started || !activity_clock_reached(clock, entry.start_time)) continue;
+    if (entry.has_remove_time && activity_clock_reached(clock, entry.remove_time))
       entry.started = 1;  // its time in the world has passed
     else
       start_traffic(entry);
@@ -63,7 +55,7 @@ void TrainView::run_traffic() {
     const formats::ActivityBlockPoint& point = *entry.point;
     const std::uint32_t key = block_point_key(static_cast<std::uint32_t>(entry.service), point.id);
     if (!traffic_control->block_point_holds(key)) continue;
-    bool holds = point.release_on_time && clock_reached(clock, *point.release_on_time);
+    bool holds = point.release_on_time && activity_clock_reached(clock, *point.release_on_time);
     if (!holds && !point.release_on_reach && !point.release_on_approach) continue;
     for (const Unit& unit : units) {
       if (holds) break;
@@ -135,7 +127,7 @@ void TrainView::run_traffic() {
     if (!at_end && progress && runs && progress->on_run && finish > 0 && progress->run < runs->runs.size() &&
         progress->run + 1 >= runs->runs.size())
       at_end = progress->position >= runs->runs[progress->run].length() - 1.0;
-    const bool at_time = unit.has_removal_time && clock_reached(clock, unit.removal_time);
+    const bool at_time = unit.has_removal_time && activity_clock_reached(clock, unit.removal_time);
     if (!(at_end && unit.remove_at_end) && !at_time) continue;
     if (!unit.force_removal && distance_from_player(unit) < 1000) continue;
     std::cout << "activity: traffic " << service_of(*unit.activity_id) << ' ' << train_of(*unit.activity_id)
