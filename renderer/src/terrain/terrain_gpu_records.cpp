@@ -35,6 +35,10 @@ GpuTerrainDraw pack_terrain_draw(const glm::mat4& view_projection, const glm::ve
   return d;
 }
 
+glm::vec4 terrain_grid(uint32_t samples, float sample_size) {
+  return {float(samples + 1), sample_size, float(samples) * sample_size / 2, 0.0f};
+}
+
 uint64_t grown_slot_capacity(uint64_t capacity, uint64_t count) {
   uint64_t grown = std::max(terrain_first_capacity, capacity);
   while (grown < count) grown *= 2;
