@@ -71,6 +71,10 @@ TEST(TerrainMesh, PatchGridOfTheSampleGrid) {
     EXPECT_EQ(build_terrain_tile_mesh(odd, nullptr, nullptr, nullptr).error,
               "Terrain patch grid does not divide the sample grid.");
   }
+  // A grid of no samples has no edge to repeat.
+  const TerrainTileMesh empty = build_terrain_tile_mesh(flat_tile(0, 4), nullptr, nullptr, nullptr);
+  EXPECT_EQ(empty.error, "Terrain tile has no valid sample grid.");
+  EXPECT_TRUE(empty.vertices.empty() && !empty.indices);
 }
 
 TEST(TerrainMesh, HeightsReachIntoUsableNeighboursOnly) {
