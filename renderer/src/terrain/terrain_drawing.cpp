@@ -64,8 +64,11 @@ void TerrainRenderer::Impl::draw(WGPURenderPassEncoder pass, const glm::mat4& vi
   const FrustumPlanes planes = frustum_planes(view_projection);
   std::vector<uint8_t> image(count * terrain_slot_bytes, 0);
   uint64_t slot = 0;
-  for (const auto& [key, tile] : resident)
-    put_slot(image, slot++, pack_terrain_draw(view_projection, tile_offset(key)));
+  for (const auto& [key, tile] : resident) {
+    GpuTerrainDraw record = pack_terrain_draw(view_projection, tile_offset(key));
+    record.grid = tile.grid;
+    put_slot(image, slot++, record);
+  }
   write_water_slots(image, tiles, native, view_projection, planes, environment);
   wgpuQueueWriteBuffer(queue, draws_buffer, 0, image.data(), image.size());
   const GpuTerrainFrame frame = pack_terrain_frame(environment, shading_switches(), eye);
@@ -76,28 +79,31 @@ void TerrainRenderer::Impl::draw(WGPURenderPassEncoder pass, const glm::mat4& vi
   wgpuRenderPassEncoderSetPipeline(pass, pipeline);
   wgpuRenderPassEncoderSetBindGroup(pass, 2, effects, 0, nullptr);
   slot = 0;
-  void* bound = nullptr;
-  std::vector<PatchRun> runs;
+  WGPUBindGroup bound = nullptr;
   for (const auto& [key, tile] : resident) {
     const uint32_t offset = uint32_t(slot++ * terrain_slot_bytes);
     const glm::vec3 at = tile_offset(key);
-    runs.clear();
-    for (const TerrainPatch& patch : tile.patches) {
+    bool tile_bound = false;
+    for (size_t p = 0; p < tile.patches.size(); ++p) {
+      const TerrainPatch& patch = tile.patches[p];
       const glm::vec3 centre = at + patch.centre;
       if (!sphere_in_frustum(planes, centre, patch.radius)) continue;
       WGPUBindGroup textures = patch_bind_group(patch);
       if (!textures) continue;
-      add_patch_run(runs, patch, textures, uint32_t(environment.rings.ring_index(centre, patch.radius)));
-    }
-    if (runs.empty()) continue;
-    wgpuRenderPassEncoderSetBindGroup(pass, 1, draws_bind_group, 1, &offset);
-    wgpuRenderPassEncoderSetVertexBuffer(pass, 0, tile.vertex_buffer, 0, WGPU_WHOLE_SIZE);
-    wgpuRenderPassEncoderSetIndexBuffer(pass, tile.index_buffer, WGPUIndexFormat_Uint32, 0, WGPU_WHOLE_SIZE);
-    for (const PatchRun& run : runs) {
-      if (run.textures != bound)
-        wgpuRenderPassEncoderSetBindGroup(pass, 0, static_cast<WGPUBindGroup>(run.textures), 0, nullptr);
-      bound = run.textures;
-      wgpuRenderPassEncoderDrawIndexed(pass, run.count, 1, run.first, 0, run.ring);
+      // A tile with nothing in view binds nothing; neighbouring patches mostly share textures.
+      if (!tile_bound) {
+        wgpuRenderPassEncoderSetBindGroup(pass, 1, draws_bind_group, 1, &offset);
+        wgpuRenderPassEncoderSetVertexBuffer(pass, 0, tile.vertex_buffer, 0, WGPU_WHOLE_SIZE);
+        wgpuRenderPassEncoderSetIndexBuffer(pass, tile.index_buffer, WGPUIndexFormat_Uint32, 0,
+                                            WGPU_WHOLE_SIZE);
+        tile_bound = true;
+      }
+      if (textures != bound) wgpuRenderPassEncoderSetBindGroup(pass, 0, textures, 0, nullptr);
+      bound = textures;
+      const uint32_t ring = uint32_t(environment.rings.ring_index(centre, patch.radius));
+      wgpuRenderPassEncoderSetVertexBuffer(pass, 1, tile.patch_buffer, p * sizeof(TerrainPatchUv),
+                                           sizeof(TerrainPatchUv));
+      wgpuRenderPassEncoderDrawIndexed(pass, patch.index_count, 1, patch.first_index, 0, ring);
     }
   }
   if (!native) draw_water_layers(pass, tiles, planes, environment);
@@ -127,8 +133,11 @@ void TerrainRenderer::Impl::draw_depth(WGPURenderPassEncoder pass, uint32_t pass
   const uint64_t region = uint64_t(pass_index) * depth_capacity * terrain_slot_bytes;
   std::vector<uint8_t> image(resident.size() * terrain_slot_bytes, 0);
   uint64_t b = 0;
-  for (const auto& [key, tile] : resident)
-    put_slot(image, b++, pack_terrain_draw(view_projection, tile_offset(key)));
+  for (const auto& [key, tile] : resident) {
+    GpuTerrainDraw record = pack_terrain_draw(view_projection, tile_offset(key));
+    record.grid = tile.grid;
+    put_slot(image, b++, record);
+  }
   wgpuQueueWriteBuffer(queue, depth_buffer, region, image.data(), image.size());
 
   wgpuRenderPassEncoderSetPipeline(pass, pipeline);

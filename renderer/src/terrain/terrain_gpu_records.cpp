@@ -35,6 +35,10 @@ GpuTerrainDraw pack_terrain_draw(const glm::mat4& view_projection, const glm::ve
   return d;
 }
 
+glm::vec4 terrain_grid(uint32_t samples, float sample_size) {
+  return {float(samples + 1), sample_size, float(samples) * sample_size / 2, 0.0f};
+}
+
 uint64_t grown_slot_capacity(uint64_t capacity, uint64_t count) {
   uint64_t grown = std::max(terrain_first_capacity, capacity);
   while (grown < count) grown *= 2;
@@ -60,15 +64,5 @@ std::vector<IndexRun> visible_index_runs(const std::vector<TerrainPatch>& patche
   return runs;
 }
 
-void add_patch_run(std::vector<PatchRun>& runs, const TerrainPatch& patch, void* textures, uint32_t ring) {
-  if (!runs.empty()) {
-    PatchRun& last = runs.back();
-    if (last.textures == textures && last.ring == ring && last.first + last.count == patch.first_index) {
-      last.count += patch.index_count;
-      return;
-    }
-  }
-  runs.push_back({patch.first_index, patch.index_count, textures, ring});
-}
 
 }  // namespace tarvelo::renderer

@@ -12,7 +12,6 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
-#include <xmmintrin.h>
 #endif
 
 namespace tarvelo::renderer {
@@ -79,34 +78,6 @@ struct NeighbourEdges {
   }
 };
 
-// Heights for rows and columns −1 … n + 1, so that every vertex and its normal read the grid.
-class PaddedHeights {
- public:
-  void fill(const NeighbourEdges& heights, const formats::TerrainTile& own) {
-    const int64_t n = own.sample_count;
-    side_ = n + 3;
-    values_.resize(size_t(side_ * side_));
-    for (int64_t r = -1; r <= n + 1; ++r) {
-      float* row = &values_[size_t((r + 1) * side_ + 1)];
-      if (r >= 0 && r < n) {  // the tile's own samples need none of the edge rules
-        const uint16_t* raw = own.heights.data() + size_t(r) * size_t(n);
-        convert_heights(row, raw, n, own.sample_scale, own.sample_floor);
-        for (int64_t c : {int64_t(-1), n, n + 1}) row[c] = heights.height_at(own, r, c);
-        continue;
-      }
-      for (int64_t c = -1; c <= n + 1; ++c) row[c] = heights.height_at(own, r, c);
-    }
-  }
-  float at(int64_t r, int64_t c) const { return values_[size_t((r + 1) * side_ + c + 1)]; }
-  // The row r from column −1 on.
-  const float* row(int64_t r) const { return &values_[size_t((r + 1) * side_)]; }
-  int64_t side() const { return side_; }
-
- private:
-  int64_t side_ = 0;
-  std::vector<float> values_;
-};
-
 struct Grid {
   uint32_t n = 0;  // samples per side
   uint32_t p = 0;  // patches per side
@@ -115,9 +86,73 @@ struct Grid {
   float h = 0;     // half the tile's width
 };
 
+// The heights of grid row r (0 … n) for columns −1 … n + 1, as TileHeights gives them; row points
+// at column −1. Rows −1 and n + 1 are rows 0 and n again.
+void fill_row(float* row, const NeighbourEdges& edges, const formats::TerrainTile& own, int64_t r) {
+  const int64_t n = own.sample_count;
+  float* at = row + 1;
+  if (r < n)
+    convert_heights(at, own.heights.data() + size_t(r) * size_t(n), n, own.sample_scale, own.sample_floor);
+  else if (edges.south)
+    convert_heights(at, edges.south->north.data(), n, edges.south->sample_scale, edges.south->sample_floor);
+  else
+    convert_heights(at, own.heights.data() + size_t(n - 1) * size_t(n), n, own.sample_scale,
+                    own.sample_floor);
+  for (int64_t c : {int64_t(-1), n, n + 1}) at[c] = edges.height_at(own, r, c);
+}
+
+#if defined(__SSE2__)
+// The unit normal (gx, 1, gz) / length as TerrainVertex keeps it: x in the low and z in the high
+// 16 bits of each lane. The reciprocal square root estimate with one Newton step is as exact as
+// 16 bits can keep, and far cheaper than a root and a division.
+__m128i packed_normals(__m128 gx, __m128 gz) {
+  const __m128 one = _mm_set1_ps(1.0f), half = _mm_set1_ps(0.5f), three_halves = _mm_set1_ps(1.5f);
+  const __m128 sum = _mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, gx), one), _mm_mul_ps(gz, gz));
+  const __m128 y = _mm_rsqrt_ps(sum);
+  const __m128 inverse =
+      _mm_mul_ps(y, _mm_sub_ps(three_halves, _mm_mul_ps(_mm_mul_ps(_mm_mul_ps(half, sum), y), y)));
+  const __m128 scale = _mm_mul_ps(inverse, _mm_set1_ps(32767.0f));
+  // Saturated to 16 bits: x0 … x3 and z0 … z3, then interleaved.
+  const __m128i xz =
+      _mm_packs_epi32(_mm_cvtps_epi32(_mm_mul_ps(gx, scale)), _mm_cvtps_epi32(_mm_mul_ps(gz, scale)));
+  return _mm_unpacklo_epi16(xz, _mm_srli_si128(xz, 8));
+}
+#endif
+
+// A grid row's vertices from the heights of the rows north of it, its own and south of it (each
+// pointing at column 0, with column −1 before it): the normal from the central differences, four
+// at a time where the processor has the vectors for it, and the rest through the same operations.
+void build_row(TerrainVertex* out, const float* north, const float* here, const float* south, uint32_t count,
+               float inverse_two_e) {
+  uint32_t k = 0;
+#if defined(__SSE2__)
+  const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
+  const __m128 inverse = _mm_set1_ps(inverse_two_e);
+  for (; k + 4 <= count; k += 4) {
+    const __m128 difference = _mm_sub_ps(_mm_loadu_ps(here + k + 1), _mm_loadu_ps(here + k - 1));
+    const __m128 gx = _mm_mul_ps(_mm_xor_ps(difference, _mm_castsi128_ps(sign)), inverse);
+    const __m128 gz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(south + k), _mm_loadu_ps(north + k)), inverse);
+    const __m128i normal = packed_normals(gx, gz);
+    const __m128i height = _mm_castps_si128(_mm_loadu_ps(here + k));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_unpacklo_epi32(height, normal));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k + 2), _mm_unpackhi_epi32(height, normal));
+  }
+#endif
+  for (; k < count; ++k) {
+    const float gx = -(here[int64_t(k) + 1] - here[int64_t(k) - 1]) * inverse_two_e;
+    const float gz = (south[k] - north[k]) * inverse_two_e;
+#if defined(__SSE2__)
+    const uint32_t normal = uint32_t(_mm_cvtsi128_si32(packed_normals(_mm_set1_ps(gx), _mm_set1_ps(gz))));
+    out[k] = {here[k], int16_t(normal & 0xFFFF), int16_t(normal >> 16)};
+#else
+    const float scale = 32767.0f / std::sqrt(gx * gx + 1.0f + gz * gz);
+    out[k] = {here[k], int16_t(std::lrint(gx * scale)), int16_t(std::lrint(gz * scale))};
+#endif
+  }
+}
+
 // The cells of a patch of (s + 1)² vertices from base, diagonals alternating over the tile.
-void index_cells(uint32_t* o, uint32_t base, const Grid& g, uint32_t i, uint32_t j) {
-  const uint32_t w = g.s + 1;
+void index_cells(uint32_t* o, uint32_t base, uint32_t w, const Grid& g, uint32_t i, uint32_t j) {
   for (uint32_t t = 0; t < g.s; ++t)
     for (uint32_t k = 0; k < g.s; ++k, o += 6) {
       const uint32_t a = base + t * w + k, b = a + w, c = a + 1, d = b + 1;
@@ -131,10 +166,14 @@ void index_cells(uint32_t* o, uint32_t base, const Grid& g, uint32_t i, uint32_t
     }
 }
 
-void index_cells(std::vector<uint32_t>& out, uint32_t base, const Grid& g, uint32_t i, uint32_t j) {
-  const size_t at = out.size();
-  out.resize(at + size_t(6) * g.s * g.s);
-  index_cells(out.data() + at, base, g, i, j);
+// The tile's indices, patch after patch, into its grid of (n + 1)² vertices.
+std::shared_ptr<const std::vector<uint32_t>> grid_indices(const Grid& g) {
+  const uint32_t w = g.n + 1, per_patch = 6 * g.s * g.s;
+  auto indices = std::make_shared<std::vector<uint32_t>>(size_t(g.p) * g.p * per_patch);
+  for (uint32_t i = 0; i < g.p; ++i)
+    for (uint32_t j = 0; j < g.p; ++j)
+      index_cells(indices->data() + (size_t(i) * g.p + j) * per_patch, i * g.s * w + j * g.s, w, g, i, j);
+  return indices;
 }
 
 void assign_texture_slot(std::string& out, const formats::TerrainTile& tile, uint32_t shader, size_t slot) {
@@ -149,170 +188,82 @@ void assign_texture_slot(std::string& out, const formats::TerrainTile& tile, uin
     out.clear();
 }
 
-// Patches differ in their cells' indices only by their first vertex and by which diagonal the
-// tile's alternation starts them on, so each patch copies one of (at most) four patterns.
-class CellPatterns {
- public:
-  void fill(const Grid& g) {
-    const size_t count = size_t(6) * g.s * g.s;
-    for (uint32_t pi = 0; pi < 2; ++pi)
-      for (uint32_t pj = 0; pj < 2; ++pj) {
-        std::vector<uint32_t>& pattern = patterns_[pi * 2 + pj];
-        pattern.resize(count);
-        index_cells(pattern.data(), 0, g, pi, pj);
-      }
-  }
-  const std::vector<uint32_t>& of(const Grid& g, uint32_t i, uint32_t j) const {
-    return patterns_[((i * g.s) % 2) * 2 + (j * g.s) % 2];
-  }
-
- private:
-  std::array<std::vector<uint32_t>, 4> patterns_;
-};
-
-// The normals of a row of vertices from the central differences of the rows north and south
-// and the columns either side; four at a time where the processor has the vectors for it, with
-// the same operations in the same order as one at a time, so the results are the same.
-class RowNormals {
- public:
-  void fill(const float* north, const float* here, const float* south, uint32_t count, float inverse_two_e) {
-    x_.resize(count);
-    y_.resize(count);
-    z_.resize(count);
-    uint32_t k = 0;
+// The lowest and highest of count heights, four at a time where the processor has the vectors.
+void segment_bounds(const float* from, uint32_t count, float& low, float& high) {
+  uint32_t k = 0;
+  low = std::numeric_limits<float>::max();
+  high = std::numeric_limits<float>::lowest();
 #if defined(__SSE2__)
-    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
-    const __m128 inverse = _mm_set1_ps(inverse_two_e), one = _mm_set1_ps(1.0f);
-    for (; k + 4 <= count; k += 4) {
-      const __m128 difference = _mm_sub_ps(_mm_loadu_ps(here + k + 1), _mm_loadu_ps(here + k - 1));
-      const __m128 gx = _mm_mul_ps(_mm_xor_ps(difference, _mm_castsi128_ps(sign)), inverse);
-      const __m128 gz = _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(south + k), _mm_loadu_ps(north + k)), inverse);
-      const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, gx), one), _mm_mul_ps(gz, gz)));
-      _mm_storeu_ps(&x_[k], _mm_div_ps(gx, length));
-      _mm_storeu_ps(&y_[k], _mm_div_ps(one, length));
-      _mm_storeu_ps(&z_[k], _mm_div_ps(gz, length));
+  if (count >= 4) {
+    __m128 l = _mm_loadu_ps(from), h = l;
+    for (k = 4; k + 4 <= count; k += 4) {
+      const __m128 v = _mm_loadu_ps(from + k);
+      l = _mm_min_ps(l, v);
+      h = _mm_max_ps(h, v);
     }
-#endif
-    for (; k < count; ++k) {
-      const float gx = -(here[int64_t(k) + 1] - here[int64_t(k) - 1]) * inverse_two_e;
-      const float gz = (south[k] - north[k]) * inverse_two_e;
-      const float length = std::sqrt(gx * gx + 1.0f + gz * gz);
-      x_[k] = gx / length;
-      y_[k] = 1.0f / length;
-      z_[k] = gz / length;
-    }
-  }
-  glm::vec3 at(uint32_t k) const { return {x_[k], y_[k], z_[k]}; }
-  const float* x() const { return x_.data(); }
-  const float* y() const { return y_.data(); }
-  const float* z() const { return z_.data(); }
-
- private:
-  std::vector<float> x_, y_, z_;
-};
-
-// Four at a time where the processor has the vectors for it.
-void offset_copy(uint32_t* out, const uint32_t* in, uint32_t count, uint32_t offset) {
-  uint32_t n = 0;
-#if defined(__SSE2__)
-  const __m128i add = _mm_set1_epi32(int32_t(offset));
-  for (; n + 4 <= count; n += 4) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + n));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n), _mm_add_epi32(v, add));
+    l = _mm_min_ps(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(1, 0, 3, 2)));
+    h = _mm_max_ps(h, _mm_shuffle_ps(h, h, _MM_SHUFFLE(1, 0, 3, 2)));
+    low = _mm_cvtss_f32(_mm_min_ss(l, _mm_shuffle_ps(l, l, _MM_SHUFFLE(2, 3, 0, 1))));
+    high = _mm_cvtss_f32(_mm_max_ss(h, _mm_shuffle_ps(h, h, _MM_SHUFFLE(2, 3, 0, 1))));
   }
 #endif
-  for (; n < count; ++n) out[n] = in[n] + offset;
+  for (; k < count; ++k) {
+    low = std::min(low, from[k]);
+    high = std::max(high, from[k]);
+  }
 }
 
-void build_patch(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const PaddedHeights& H,
-                 const CellPatterns& cells, RowNormals* scratch, const Grid& g, uint32_t i, uint32_t j) {
-  const formats::TerrainPatch& source = tile.patches[size_t(i) * g.p + j];
-  const size_t patch_index = size_t(i) * g.p + j;
-  const uint32_t w = g.s + 1;
-  const uint32_t base = uint32_t(patch_index * w * w);
-  const uint32_t index_count = 6 * g.s * g.s;
-  const uint32_t first_index = uint32_t(patch_index * index_count);
-  const float inverse_two_e = 1 / (2 * g.e);
-  const auto& uv = source.uv;
-  float low_y = std::numeric_limits<float>::max(), high_y = std::numeric_limits<float>::lowest();
-  TerrainVertex* v = mesh.vertices.data() + base;
-  RowNormals& normals = *scratch;
-  const int64_t side = H.side();
-  for (uint32_t t = 0; t <= g.s; ++t) {
-    const int64_t r = int64_t(i) * g.s + t;
-    const float z = g.h - float(r) * g.e;
-    const float* north = H.row(r - 1) + 1;  // column 0 of row r − 1
-    const float* here = north + side;
-    const float* south = here + side;
-    const int64_t c0 = int64_t(j) * g.s;
-    for (uint32_t k = 0; k <= g.s; ++k) {
-      const float y = here[c0 + k];
-      low_y = std::min(low_y, y);
-      high_y = std::max(high_y, y);
-    }
-    uint32_t k = 0;
-    const float tu = float(t) * uv[3], tv = float(t) * uv[5];
-#if defined(__SSE2__)
-    // Four vertices from eight vectors of their fields, turned into two stores each.
-    const __m128 e = _mm_set1_ps(g.e), h = _mm_set1_ps(g.h), zz = _mm_set1_ps(z);
-    const __m128 u0 = _mm_set1_ps(uv[0]), u2 = _mm_set1_ps(uv[2]), ut = _mm_set1_ps(tu);
-    const __m128 v1 = _mm_set1_ps(uv[1]), v4 = _mm_set1_ps(uv[4]), vt = _mm_set1_ps(tv);
-    const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
-    const __m128 inverse = _mm_set1_ps(inverse_two_e), one = _mm_set1_ps(1.0f);
-    for (; k + 4 <= g.s + 1; k += 4, v += 4) {
-      // The normal as RowNormals gives it, kept in registers.
-      const float* hk = here + c0 + k;
-      const __m128 difference = _mm_sub_ps(_mm_loadu_ps(hk + 1), _mm_loadu_ps(hk - 1));
-      const __m128 gx = _mm_mul_ps(_mm_xor_ps(difference, _mm_castsi128_ps(sign)), inverse);
-      const __m128 gz =
-          _mm_mul_ps(_mm_sub_ps(_mm_loadu_ps(south + c0 + k), _mm_loadu_ps(north + c0 + k)), inverse);
-      const __m128 length = _mm_sqrt_ps(_mm_add_ps(_mm_add_ps(_mm_mul_ps(gx, gx), one), _mm_mul_ps(gz, gz)));
-      const __m128 fk =
-          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(k)), _mm_setr_epi32(0, 1, 2, 3)));
-      const __m128 fc =
-          _mm_cvtepi32_ps(_mm_add_epi32(_mm_set1_epi32(int32_t(c0 + k)), _mm_setr_epi32(0, 1, 2, 3)));
-      __m128 a0 = _mm_sub_ps(_mm_mul_ps(fc, e), h), a1 = _mm_loadu_ps(here + c0 + k), a2 = zz,
-             a3 = _mm_div_ps(gx, length);
-      __m128 b0 = _mm_div_ps(one, length), b1 = _mm_div_ps(gz, length),
-             b2 = _mm_add_ps(_mm_add_ps(u0, _mm_mul_ps(fk, u2)), ut),
-             b3 = _mm_add_ps(_mm_add_ps(v1, _mm_mul_ps(fk, v4)), vt);
-      _MM_TRANSPOSE4_PS(a0, a1, a2, a3);
-      _MM_TRANSPOSE4_PS(b0, b1, b2, b3);
-      float* out = reinterpret_cast<float*>(v);
-      _mm_storeu_ps(out + 0, a0);
-      _mm_storeu_ps(out + 4, b0);
-      _mm_storeu_ps(out + 8, a1);
-      _mm_storeu_ps(out + 12, b1);
-      _mm_storeu_ps(out + 16, a2);
-      _mm_storeu_ps(out + 20, b2);
-      _mm_storeu_ps(out + 24, a3);
-      _mm_storeu_ps(out + 28, b3);
-    }
-#endif
-    if (k <= g.s) normals.fill(north + c0 + k, here + c0 + k, south + c0 + k, g.s + 1 - k, inverse_two_e);
-    for (const uint32_t first = k; k <= g.s; ++k, ++v) {
-      const int64_t c = c0 + k;
-      v->position = {float(c) * g.e - g.h, here[c], z};
-      v->normal = normals.at(k - first);
-      v->uv = {uv[0] + float(k) * uv[2] + tu, uv[1] + float(k) * uv[4] + tv};
+// The lowest and highest heights of each patch, gathered row by row: a row on a border between
+// patch rows belongs to both.
+class PatchBounds {
+ public:
+  void reset(const Grid& g) {
+    low_.assign(size_t(g.p) * g.p, std::numeric_limits<float>::max());
+    high_.assign(size_t(g.p) * g.p, std::numeric_limits<float>::lowest());
+  }
+  void add_row(const float* here, const Grid& g, uint32_t r) {
+    const uint32_t below = r / g.s;                // the patch row that r is in, or starts
+    const bool above = r % g.s == 0 && below > 0;  // r also ends the patch row before
+    for (uint32_t j = 0; j < g.p; ++j) {
+      float low, high;
+      segment_bounds(here + size_t(j) * g.s, g.s + 1, low, high);
+      if (below < g.p) merge(size_t(below) * g.p + j, low, high);
+      if (above) merge(size_t(below - 1) * g.p + j, low, high);
     }
   }
+  float low(size_t patch) const { return low_[patch]; }
+  float high(size_t patch) const { return high_[patch]; }
+
+ private:
+  void merge(size_t patch, float low, float high) {
+    low_[patch] = std::min(low_[patch], low);
+    high_[patch] = std::max(high_[patch], high);
+  }
+  std::vector<float> low_, high_;
+};
+
+void describe_patch(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const PatchBounds& bounds,
+                    const Grid& g, uint32_t i, uint32_t j) {
+  const size_t patch_index = size_t(i) * g.p + j;
+  const formats::TerrainPatch& source = tile.patches[patch_index];
+  const uint32_t index_count = 6 * g.s * g.s;
   // x grows with the column and z falls with the row, so their bounds are the patch's corners.
   const int64_t r0 = int64_t(i) * g.s, c0 = int64_t(j) * g.s;
-  const glm::vec3 low(float(c0) * g.e - g.h, low_y, g.h - float(r0 + g.s) * g.e);
-  const glm::vec3 high(float(c0 + g.s) * g.e - g.h, high_y, g.h - float(r0) * g.e);
-  offset_copy(mesh.indices.data() + first_index, cells.of(g, i, j).data(), index_count, base);
+  const glm::vec3 low(float(c0) * g.e - g.h, bounds.low(patch_index), g.h - float(r0 + g.s) * g.e);
+  const glm::vec3 high(float(c0 + g.s) * g.e - g.h, bounds.high(patch_index), g.h - float(r0) * g.e);
   TerrainPatch& patch = mesh.patches[patch_index];
-  patch.first_index = first_index;
+  patch.first_index = uint32_t(patch_index * index_count);
   patch.index_count = index_count;
   patch.centre = (low + high) * 0.5f;
   patch.radius = glm::length(high - patch.centre);
   assign_texture_slot(patch.base_texture, tile, source.shader_index, 0);
   assign_texture_slot(patch.micro_texture, tile, source.shader_index, 1);
+  const auto& uv = source.uv;
+  mesh.patch_uvs[patch_index] = {{uv[0], uv[1]}, {uv[2], uv[4]}, {uv[3], uv[5]}, {float(c0), float(r0)}};
 }
 
-void build_water(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const PaddedHeights& H,
-                 const Grid& g, uint32_t i, uint32_t j) {
+void build_water(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const Grid& g, uint32_t i,
+                 uint32_t j) {
   const std::array<float, 4> levels = tile.water_levels.value_or(std::array<float, 4>{0, 0, 0, 0});
   const float q = 2 * g.h / float(g.p);
   const float x0 = float(j) * q - g.h, z0 = g.h - float(i) * q;
@@ -332,7 +283,7 @@ void build_water(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const 
     for (uint32_t k = 0; k <= g.s; ++k) {
       const int64_t r = int64_t(i) * g.s + t, c = int64_t(j) * g.s + k;
       const float level = water_level(levels, fj + float(k) / s, fi + float(t) / s);
-      const float depth = level - H.at(r, c);
+      const float depth = level - mesh.vertices[size_t(r) * (g.n + 1) + size_t(c)].height;
       wet = wet || depth > 0;
       mesh.surface_vertices.push_back({{float(c) * g.e - g.h, level, g.h - float(r) * g.e}, depth});
     }
@@ -340,7 +291,9 @@ void build_water(TerrainTileMesh& mesh, const formats::TerrainTile& tile, const 
     mesh.surface_vertices.resize(first);
     return;
   }
-  index_cells(mesh.surface_indices, uint32_t(first), g, i, j);
+  const size_t at = mesh.surface_indices.size();
+  mesh.surface_indices.resize(at + size_t(6) * g.s * g.s);
+  index_cells(mesh.surface_indices.data() + at, uint32_t(first), g.s + 1, g, i, j);
 }
 
 }  // namespace
@@ -371,10 +324,24 @@ float water_level(const std::array<float, 4>& w, float a, float b) {
   return along_south + (along_south - along_north) * b / 16;
 }
 
+glm::vec3 terrain_vertex_position(const TerrainTileMesh& mesh, uint32_t index) {
+  const uint32_t w = mesh.samples + 1;
+  const float h = float(mesh.samples) * mesh.sample_size / 2;
+  return {float(index % w) * mesh.sample_size - h, mesh.vertices[index].height,
+          h - float(index / w) * mesh.sample_size};
+}
+
+glm::vec3 terrain_vertex_normal(const TerrainVertex& v) {
+  const float x = std::max(float(v.normal_x) / 32767.0f, -1.0f);
+  const float z = std::max(float(v.normal_z) / 32767.0f, -1.0f);
+  return {x, std::sqrt(std::max(1.0f - x * x - z * z, 0.0f)), z};
+}
+
 struct TerrainMeshBuilder::Impl {
-  PaddedHeights heights;
-  CellPatterns cells;
-  RowNormals normals;
+  std::vector<float> rows;  // three rows of heights, columns −1 … n + 1, taken in turn
+  PatchBounds bounds;
+  std::shared_ptr<const std::vector<uint32_t>> indices;  // for indices_grid's samples and patches
+  std::pair<uint32_t, uint32_t> indices_grid{0, 0};
   // Edges of tiles read before, for the tiles beside them: each tile's edges serve the three
   // tiles north and west of it. Good for one file system, folder and index generation.
   // Held weakly, so that a file system made later at the same address is not taken for this one.
@@ -400,9 +367,12 @@ TerrainMeshBuilder& TerrainMeshBuilder::operator=(TerrainMeshBuilder&&) noexcept
 namespace {
 
 void fail(TerrainTileMesh& mesh, std::string error) {
+  mesh.samples = 0;
+  mesh.sample_size = 0;
   mesh.vertices.clear();
-  mesh.indices.clear();
+  mesh.indices.reset();
   mesh.patches.clear();
+  mesh.patch_uvs.clear();
   mesh.water_vertices.clear();
   mesh.surface_vertices.clear();
   mesh.surface_indices.clear();
@@ -421,29 +391,52 @@ void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const for
   g.n = tile.sample_count;
   g.p = tile.patch_grid;
   if (g.p == 0 || g.n % g.p != 0) return fail(mesh, patch_grid_error);
-  // The reader guarantees both; a tile that breaks them is not drawn rather than read past its end.
-  if (tile.heights.size() < size_t(g.n) * g.n || tile.patches.size() < size_t(g.p) * g.p)
+  // The reader guarantees these; a tile that breaks them is not drawn rather than read past its end.
+  if (g.n == 0 || tile.heights.size() < size_t(g.n) * g.n || tile.patches.size() < size_t(g.p) * g.p)
     return fail(mesh, "Terrain tile has no valid sample grid.");
   g.s = g.n / g.p;
   g.e = tile.sample_size;
   g.h = float(g.n) * g.e / 2;
   mesh.error.clear();
 
-  heights.fill(NeighbourEdges(tile.sample_count, east, south, south_east), tile);
-  cells.fill(g);
+  mesh.samples = g.n;
+  mesh.sample_size = g.e;
+  if (!indices || indices_grid != std::pair{g.n, g.p}) {
+    indices = grid_indices(g);
+    indices_grid = {g.n, g.p};
+  }
+  mesh.indices = indices;
+
   // Sized exactly and written in place: a mesh handed back with the same sizes is not cleared.
+  const uint32_t w = g.n + 1;
+  mesh.vertices.resize(size_t(w) * w);
+  const NeighbourEdges neighbours(g.n, east, south, south_east);
+  const size_t side = size_t(g.n) + 3;
+  rows.resize(3 * side);
+  const auto row = [&](uint32_t r) { return rows.data() + (r % 3) * side; };
+  fill_row(row(0), neighbours, tile, 0);
+  fill_row(row(1), neighbours, tile, 1);
+  bounds.reset(g);
+  const float inverse_two_e = 1 / (2 * g.e);
+  for (uint32_t r = 0; r <= g.n; ++r) {
+    if (r >= 1 && r < g.n) fill_row(row(r + 1), neighbours, tile, r + 1);  // over row r − 2
+    const float* here = row(r) + 1;
+    const float* north = r == 0 ? here : row(r - 1) + 1;
+    const float* south = r == g.n ? here : row(r + 1) + 1;
+    build_row(mesh.vertices.data() + size_t(r) * w, north, here, south, w, inverse_two_e);
+    bounds.add_row(here, g, r);
+  }
   const size_t patches = size_t(g.p) * g.p;
-  mesh.vertices.resize(patches * (g.s + 1) * (g.s + 1));
-  mesh.indices.resize(patches * 6 * g.s * g.s);
   mesh.patches.resize(patches);
+  mesh.patch_uvs.resize(patches);
   for (uint32_t i = 0; i < g.p; ++i)
-    for (uint32_t j = 0; j < g.p; ++j) build_patch(mesh, tile, heights, cells, &normals, g, i, j);
+    for (uint32_t j = 0; j < g.p; ++j) describe_patch(mesh, tile, bounds, g, i, j);
   mesh.water_vertices.clear();
   mesh.surface_vertices.clear();
   mesh.surface_indices.clear();
   for (uint32_t i = 0; i < g.p; ++i)
     for (uint32_t j = 0; j < g.p; ++j)
-      if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, heights, g, i, j);
+      if (tile.patches[size_t(i) * g.p + j].flags & 0xC0u) build_water(mesh, tile, g, i, j);
 }
 
 void TerrainMeshBuilder::Impl::keep_edges_of(const std::shared_ptr<const core::Vfs>& vfs,

@@ -19,6 +19,8 @@ struct PipelineShape {
   const char* fragment_entry;  // null: no fragment stage
   uint64_t stride;
   std::vector<WGPUVertexAttribute> attributes;
+  // A second buffer of one record that every vertex reads (stride 0); none when empty.
+  std::vector<WGPUVertexAttribute> record_attributes{};
   bool blended = false;
   WGPUDepthStencilState depth = depth_state(true, WGPUCompareFunction_GreaterEqual);
   uint32_t samples = 1;
@@ -27,11 +29,16 @@ struct PipelineShape {
 
 WGPURenderPipeline build(const TerrainPipelineSetup& setup, const PipelineShape& shape) {
   if (!setup.device || !setup.module || !setup.layout) return nullptr;
-  WGPUVertexBufferLayout buffer = WGPU_VERTEX_BUFFER_LAYOUT_INIT;
-  buffer.stepMode = WGPUVertexStepMode_Vertex;
-  buffer.arrayStride = shape.stride;
-  buffer.attributeCount = shape.attributes.size();
-  buffer.attributes = shape.attributes.data();
+  std::array<WGPUVertexBufferLayout, 2> buffers{WGPU_VERTEX_BUFFER_LAYOUT_INIT,
+                                                WGPU_VERTEX_BUFFER_LAYOUT_INIT};
+  buffers[0].stepMode = WGPUVertexStepMode_Vertex;
+  buffers[0].arrayStride = shape.stride;
+  buffers[0].attributeCount = shape.attributes.size();
+  buffers[0].attributes = shape.attributes.data();
+  buffers[1].stepMode = WGPUVertexStepMode_Vertex;
+  buffers[1].arrayStride = 0;
+  buffers[1].attributeCount = shape.record_attributes.size();
+  buffers[1].attributes = shape.record_attributes.data();
 
   const std::array<WGPUConstantEntry, 2> constants{constant("experimental", shape.experimental),
                                                    constant("hdr_output", setup.hdr)};
@@ -53,8 +60,8 @@ WGPURenderPipeline build(const TerrainPipelineSetup& setup, const PipelineShape&
   d.layout = setup.layout;
   d.vertex.module = setup.module;
   d.vertex.entryPoint = pipeline_text(shape.vertex_entry);
-  d.vertex.bufferCount = 1;
-  d.vertex.buffers = &buffer;
+  d.vertex.bufferCount = shape.record_attributes.empty() ? 1 : 2;
+  d.vertex.buffers = buffers.data();
   d.primitive.topology = WGPUPrimitiveTopology_TriangleList;
   d.depthStencil = &shape.depth;
   d.multisample.count = shape.samples;
@@ -72,8 +79,8 @@ WGPURenderPipeline TerrainRenderer::create_terrain_pipeline(const TerrainPipelin
       "vs_main",
       "fs_main",
       sizeof(TerrainVertex),
-      {attribute(WGPUVertexFormat_Float32x3, 0, 0), attribute(WGPUVertexFormat_Float32x3, 12, 1),
-       attribute(WGPUVertexFormat_Float32x2, 24, 2)}};
+      {attribute(WGPUVertexFormat_Float32, 0, 0), attribute(WGPUVertexFormat_Snorm16x2, 4, 1)},
+      {attribute(WGPUVertexFormat_Float32x4, 0, 2), attribute(WGPUVertexFormat_Float32x4, 16, 3)}};
   shape.samples = setup.samples;
   shape.experimental = experimental;
   return build(setup, shape);
@@ -115,7 +122,7 @@ WGPURenderPipeline TerrainRenderer::create_depth_pipeline(const TerrainPipelineS
                       "vs_depth",
                       nullptr,
                       sizeof(TerrainVertex),
-                      {attribute(WGPUVertexFormat_Float32x3, 0, 0)}};
+                      {attribute(WGPUVertexFormat_Float32, 0, 0)}};
   if (shadow) {
     shape.depth = depth_state(true, WGPUCompareFunction_LessEqual);
     shape.depth.depthBias = 2;

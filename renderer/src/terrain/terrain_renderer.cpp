@@ -174,6 +174,7 @@ TerrainRenderer::Impl::~Impl() {
     if (entry.task.valid()) entry.task.wait();
   for (auto& [key, tile] : resident) release_tile(tile);
   resident.clear();
+  release_grid_index_buffers();
   clear_bind_groups();
   for (auto& [key, entry] : textures) release_handle(entry.view, wgpuTextureViewRelease);
   textures.clear();

@@ -26,7 +26,9 @@ using TerrainTileKey = std::pair<int32_t, int32_t>;  // (x, z)
 
 struct TerrainTileGpu {
   WGPUBuffer vertex_buffer = nullptr;
-  WGPUBuffer index_buffer = nullptr;
+  WGPUBuffer patch_buffer = nullptr;  // the patches' TerrainPatchUv records
+  WGPUBuffer index_buffer = nullptr;  // borrowed: the renderer's for the tile's grid
+  glm::vec4 grid{0.0f};               // the draw record's
   std::vector<TerrainPatch> patches;
   WGPUBuffer water_vertex_buffer = nullptr;
   uint32_t water_vertex_count = 0;
@@ -78,8 +80,14 @@ class TerrainRenderer::Impl {
   AsyncTasks* tasks = nullptr;
   std::shared_ptr<SpentTerrainMeshes> spent = std::make_shared<SpentTerrainMeshes>();
 
+  // One index buffer for all tiles of a sample and patch grid; its bytes count once.
+  std::map<std::pair<uint32_t, uint32_t>, WGPUBuffer> grid_index_buffers;
+
   void update(const formats::RoutePosition& position);
   void install_tile(TerrainTileMesh&& mesh);
+  // Null when the device gives none.
+  WGPUBuffer grid_index_buffer(const TerrainTileMesh& mesh);
+  void release_grid_index_buffers();
   // Whether the content index holds the tile's terrain file (its heights are read by the task).
   bool has_terrain_file(const core::VirtualPath& tiles_folder, const TerrainTileKey& key) const;
   void release_tile(TerrainTileGpu& tile);

@@ -38,12 +38,27 @@ fn shoulder(c: vec3<f32>) -> vec3<f32> {
 }
 )";
 
+// A tile's vertices are its grid, row by row from the north edge: a vertex's column and row follow
+// from its index, and its place from them (grid: vertices a row, metres between them, half the
+// tile's width).
+constexpr std::string_view grid_wgsl = R"(
+fn grid_cell(index: u32, grid: vec4<f32>) -> vec2<f32> {
+    let w = u32(grid.x);
+    return vec2<f32>(f32(index % w), f32(index / w));
+}
+
+fn grid_position(cell: vec2<f32>, height: f32, grid: vec4<f32>) -> vec3<f32> {
+    return vec3<f32>(cell.x * grid.y - grid.z, height, grid.z - cell.y * grid.y);
+}
+)";
+
 constexpr std::string_view terrain_wgsl = R"(
 struct Draw {
     mvp: mat4x4<f32>,
     offset: vec4<f32>,
     uv_rect: vec4<f32>,
     uv_mode: vec4<f32>,
+    grid: vec4<f32>,
 }
 
 @group(0) @binding(0) var base_texture: texture_2d<f32>;
@@ -52,10 +67,14 @@ struct Draw {
 @group(1) @binding(0) var<uniform> draw: Draw;
 @group(1) @binding(1) var<uniform> frame: Frame;
 
+// The normal's x and z; its y is never negative. The patch drawn gives the texture coordinates:
+// its origin and steps a column, its steps a row and the cell of its north-west vertex.
 struct VertexIn {
-    @location(0) position: vec3<f32>,
-    @location(1) normal: vec3<f32>,
-    @location(2) uv: vec2<f32>,
+    @location(0) height: f32,
+    @location(1) normal: vec2<f32>,
+    @location(2) uv_origin: vec4<f32>,
+    @location(3) uv_rows: vec4<f32>,
+    @builtin(vertex_index) index: u32,
     @builtin(instance_index) ring: u32,
 }
 
@@ -91,8 +110,12 @@ fn place(position: vec3<f32>, normal: vec3<f32>, ring: u32) -> VertexOut {
 
 @vertex
 fn vs_main(v: VertexIn) -> VertexOut {
-    var out = place(v.position, v.normal, v.ring);
-    out.uv = draw.uv_rect.xy + v.uv * draw.uv_rect.zw;
+    let cell = grid_cell(v.index, draw.grid);
+    let normal = vec3<f32>(v.normal.x, sqrt(max(1.0 - dot(v.normal, v.normal), 0.0)), v.normal.y);
+    var out = place(grid_position(cell, v.height, draw.grid), normal, v.ring);
+    let step = cell - v.uv_rows.zw;
+    let uv = v.uv_origin.xy + step.x * v.uv_origin.zw + step.y * v.uv_rows.xy;
+    out.uv = draw.uv_rect.xy + uv * draw.uv_rect.zw;
     return out;
 }
 
@@ -339,20 +362,24 @@ constexpr std::string_view depth_wgsl = R"(
 struct Draw {
     mvp: mat4x4<f32>,
     offset: vec4<f32>,
+    uv_rect: vec4<f32>,
+    uv_mode: vec4<f32>,
+    grid: vec4<f32>,
 }
 
 @group(0) @binding(0) var<uniform> draw: Draw;
 
 @vertex
-fn vs_depth(@location(0) position: vec3<f32>) -> @builtin(position) vec4<f32> {
-    return draw.mvp * vec4<f32>(position, 1.0);
+fn vs_depth(@location(0) height: f32, @builtin(vertex_index) index: u32) -> @builtin(position) vec4<f32> {
+    return draw.mvp * vec4<f32>(grid_position(grid_cell(index, draw.grid), height, draw.grid), 1.0);
 }
 )";
 
 std::string assembled(std::string_view own) {
   std::string source;
-  for (std::string_view piece : {model_light_record_wgsl(), model_light_functions_wgsl(),
-                                 effects_block_wgsl(), fog_ring_wgsl(), fog_wgsl(), frame_wgsl, own})
+  for (std::string_view piece :
+       {model_light_record_wgsl(), model_light_functions_wgsl(), effects_block_wgsl(), fog_ring_wgsl(),
+        fog_wgsl(), frame_wgsl, grid_wgsl, own})
     source += piece;
   return source;
 }
@@ -361,6 +388,6 @@ std::string assembled(std::string_view own) {
 
 std::string terrain_shader_source() { return assembled(terrain_wgsl); }
 std::string surface_shader_source() { return assembled(surface_wgsl); }
-std::string terrain_depth_shader_source() { return std::string(depth_wgsl); }
+std::string terrain_depth_shader_source() { return std::string(grid_wgsl) + std::string(depth_wgsl); }
 
 }  // namespace tarvelo::renderer

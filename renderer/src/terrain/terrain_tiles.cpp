@@ -49,7 +49,7 @@ void SpentTerrainMeshes::give(TerrainTileMesh&& mesh) {
 }
 
 uint64_t TerrainTileGpu::buffer_bytes() const {
-  return size_of(vertex_buffer) + size_of(index_buffer) + size_of(water_vertex_buffer) +
+  return size_of(vertex_buffer) + size_of(patch_buffer) + size_of(water_vertex_buffer) +
          size_of(surface_vertex_buffer) + size_of(surface_index_buffer);
 }
 
@@ -136,8 +136,10 @@ void TerrainRenderer::Impl::install_tile(TerrainTileMesh&& mesh) {
   wgpuDevicePushErrorScope(device, WGPUErrorFilter_Validation);
   TerrainTileGpu tile;
   tile.vertex_buffer = upload(device, queue, WGPUBufferUsage_Vertex, mesh.vertices, "terrain-vertices");
-  tile.index_buffer = upload(device, queue, WGPUBufferUsage_Index, mesh.indices, "terrain-indices");
-  bool complete = tile.vertex_buffer && tile.index_buffer;
+  tile.patch_buffer = upload(device, queue, WGPUBufferUsage_Vertex, mesh.patch_uvs, "terrain-patches");
+  tile.index_buffer = grid_index_buffer(mesh);
+  tile.grid = terrain_grid(mesh.samples, mesh.sample_size);
+  bool complete = tile.vertex_buffer && tile.patch_buffer && tile.index_buffer;
   if (!mesh.water_vertices.empty()) {
     tile.water_vertex_buffer =
         upload(device, queue, WGPUBufferUsage_Vertex, mesh.water_vertices, "terrain-water-vertices");
@@ -167,11 +169,39 @@ void TerrainRenderer::Impl::install_tile(TerrainTileMesh&& mesh) {
   resident[key] = std::move(tile);
 }
 
+WGPUBuffer TerrainRenderer::Impl::grid_index_buffer(const TerrainTileMesh& mesh) {
+  if (!mesh.indices) return nullptr;
+  const std::pair<uint32_t, uint32_t> grid{mesh.samples, uint32_t(mesh.patches.size())};
+  if (auto known = grid_index_buffers.find(grid); known != grid_index_buffers.end()) return known->second;
+  // Its own scopes: a buffer the device refused would otherwise stay to break every later tile.
+  wgpuDevicePushErrorScope(device, WGPUErrorFilter_OutOfMemory);
+  wgpuDevicePushErrorScope(device, WGPUErrorFilter_Validation);
+  WGPUBuffer buffer = upload(device, queue, WGPUBufferUsage_Index, *mesh.indices, "terrain-indices");
+  const bool valid = scope_clean(device);
+  const bool memory = scope_clean(device);
+  if (!(buffer && valid && memory)) {
+    destroy_buffer(buffer);
+    return nullptr;
+  }
+  terrain_bytes += size_of(buffer);
+  grid_index_buffers[grid] = buffer;
+  return buffer;
+}
+
+void TerrainRenderer::Impl::release_grid_index_buffers() {
+  for (auto& [grid, buffer] : grid_index_buffers) {
+    terrain_bytes -= size_of(buffer);
+    destroy_buffer(buffer);
+  }
+  grid_index_buffers.clear();
+}
+
 void TerrainRenderer::Impl::release_tile(TerrainTileGpu& tile) {
   terrain_bytes -= tile.buffer_bytes();
-  for (WGPUBuffer* b : {&tile.vertex_buffer, &tile.index_buffer, &tile.water_vertex_buffer,
+  for (WGPUBuffer* b : {&tile.vertex_buffer, &tile.patch_buffer, &tile.water_vertex_buffer,
                         &tile.surface_vertex_buffer, &tile.surface_index_buffer})
     destroy_buffer(*b);
+  tile.index_buffer = nullptr;
   tile.water_vertex_count = 0;
   tile.surface_index_count = 0;
 }

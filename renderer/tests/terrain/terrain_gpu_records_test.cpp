@@ -34,42 +34,6 @@ TEST(TerrainRecords, VisiblePatchesThatFollowEachOtherMergeIntoOneRun) {
   EXPECT_EQ(runs_without({}).size(), 4u);  // 0-2, 4, 3, 5-255
 }
 
-TEST(TerrainRecords, MainPassRunsJoinFollowingPatchesOfTheSameTexturesAndRing) {
-  std::vector<TerrainPatch> patches(6);
-  for (uint32_t i = 0; i < patches.size(); ++i) {
-    patches[i].first_index = i * 96;
-    patches[i].index_count = 96;
-  }
-  int grass = 0, rock = 0;
-  struct Drawn {
-    uint32_t patch;
-    void* textures;
-    uint32_t ring;
-  };
-  struct Case {
-    const char* what;
-    std::vector<Drawn> drawn;
-    std::vector<PatchRun> runs;
-  } cases[] = {
-      {"all alike", {{0, &grass, 0}, {1, &grass, 0}, {2, &grass, 0}}, {{0, 288, &grass, 0}}},
-      {"patch 2 hidden",
-       {{0, &grass, 0}, {1, &grass, 0}, {3, &grass, 0}},
-       {{0, 192, &grass, 0}, {288, 96, &grass, 0}}},
-      {"other textures",
-       {{0, &grass, 0}, {1, &rock, 0}, {2, &rock, 0}},
-       {{0, 96, &grass, 0}, {96, 192, &rock, 0}}},
-      {"other ring",
-       {{0, &grass, 0}, {1, &grass, 3}, {2, &grass, 0}},
-       {{0, 96, &grass, 0}, {96, 96, &grass, 3}, {192, 96, &grass, 0}}},
-      {"out of order", {{1, &grass, 0}, {0, &grass, 0}}, {{96, 96, &grass, 0}, {0, 96, &grass, 0}}},
-  };
-  for (const Case& c : cases) {
-    std::vector<PatchRun> runs;
-    for (const Drawn& d : c.drawn) add_patch_run(runs, patches[d.patch], d.textures, d.ring);
-    EXPECT_EQ(runs, c.runs) << c.what;
-  }
-}
-
 TEST(TerrainRecords, FrameFromTheEnvironment) {
   viewer::SceneEnvironment env;
   env.sun_colour = {0.9f, 0.8f, 0.7f, 1};

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <glm/geometric.hpp>
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -40,12 +42,19 @@ TEST(TerrainMesh, PatchGridOfTheSampleGrid) {
   const TerrainTileMesh mesh = build_terrain_tile_mesh(tile, nullptr, nullptr, nullptr);
   ASSERT_EQ(mesh.error, "");
   ASSERT_EQ(mesh.patches.size(), 256u);
-  EXPECT_EQ(mesh.vertices.size(), 256u * 17 * 17);
-  EXPECT_EQ(mesh.indices.size(), 256u * 1536);
+  EXPECT_EQ(mesh.vertices.size(), 257u * 257);
+  ASSERT_TRUE(mesh.indices);
+  EXPECT_EQ(mesh.indices->size(), 256u * 1536);
   for (size_t p = 0; p < mesh.patches.size(); ++p) {
     EXPECT_EQ(mesh.patches[p].index_count, 1536u);
     EXPECT_EQ(mesh.patches[p].first_index, p * 1536);
   }
+  // Patch 17's cells index the grid from its north-west vertex (row 16, column 16); its texture
+  // steps start there.
+  EXPECT_EQ((*mesh.indices)[17 * 1536], 16u * 257 + 16);
+  EXPECT_EQ((*mesh.indices)[17 * 1536 + 1], 17u * 257 + 16);
+  EXPECT_EQ(mesh.patch_uvs[17].first_sample, glm::vec2(16, 16));
+  EXPECT_EQ(terrain_vertex_position(mesh, 257 * 16 + 16), glm::vec3(-1024 + 128, 0, 1024 - 128));
   EXPECT_EQ(mesh.patches[0].base_texture, "a.ace");
   EXPECT_EQ(mesh.patches[0].micro_texture, "m.ace");
   EXPECT_EQ(mesh.patches[1].base_texture, "b.ace");
@@ -62,6 +71,10 @@ TEST(TerrainMesh, PatchGridOfTheSampleGrid) {
     EXPECT_EQ(build_terrain_tile_mesh(odd, nullptr, nullptr, nullptr).error,
               "Terrain patch grid does not divide the sample grid.");
   }
+  // A grid of no samples has no edge to repeat.
+  const TerrainTileMesh empty = build_terrain_tile_mesh(flat_tile(0, 4), nullptr, nullptr, nullptr);
+  EXPECT_EQ(empty.error, "Terrain tile has no valid sample grid.");
+  EXPECT_TRUE(empty.vertices.empty() && !empty.indices);
 }
 
 TEST(TerrainMesh, HeightsReachIntoUsableNeighboursOnly) {
@@ -101,10 +114,11 @@ float mesh_height(const TerrainTileMesh& mesh, uint32_t patches, uint32_t per_pa
   const uint32_t t = std::min(uint32_t((h - z) / spacing) - i * per_patch, per_patch - 1);
   const uint32_t k = std::min(uint32_t((x + h) / spacing) - j * per_patch, per_patch - 1);
   const uint32_t first = patch.first_index + 6 * (t * per_patch + k);
+  const std::vector<uint32_t>& indices = *mesh.indices;
   for (uint32_t tri = 0; tri < 2; ++tri) {
-    const glm::vec3& a = mesh.vertices[mesh.indices[first + 3 * tri]].position;
-    const glm::vec3& b = mesh.vertices[mesh.indices[first + 3 * tri + 1]].position;
-    const glm::vec3& c = mesh.vertices[mesh.indices[first + 3 * tri + 2]].position;
+    const glm::vec3 a = terrain_vertex_position(mesh, indices[first + 3 * tri]);
+    const glm::vec3 b = terrain_vertex_position(mesh, indices[first + 3 * tri + 1]);
+    const glm::vec3 c = terrain_vertex_position(mesh, indices[first + 3 * tri + 2]);
     const float d = (b.z - c.z) * (a.x - c.x) + (c.x - b.x) * (a.z - c.z);
     const float wa = ((b.z - c.z) * (x - c.x) + (c.x - b.x) * (z - c.z)) / d;
     const float wb = ((c.z - a.z) * (x - c.x) + (a.x - c.x) * (z - c.z)) / d;
@@ -163,11 +177,20 @@ TEST(TerrainMesh, TrianglesFollowTheHeightsAcrossSouthAndEastEdges) {
   // The south edge of the southernmost patches is the south tile's first row (its last vertex,
   // past the east edge too, is the south-east tile's).
   const formats::TerrainTile south = formats::read_terrain_tile(*vfs, tiles, 0, -1);
-  const TerrainPatch& corner = with.patches[255];
-  const size_t last_row = (corner.first_index / 1536) * 289 + 16 * 17;
-  for (size_t k = 0; k < 16; ++k) {
-    const float expected = float(south.heights[240 + k]) * south.sample_scale + south.sample_floor;
-    EXPECT_FLOAT_EQ(with.vertices[last_row + k].position.y, expected) << k;
+  const size_t last_row = 256 * 257;
+  for (size_t k = 240; k < 256; ++k) {
+    const float expected = float(south.heights[k]) * south.sample_scale + south.sample_floor;
+    EXPECT_FLOAT_EQ(with.vertices[last_row + k].height, expected) << k;
+  }
+
+  // Normals as the central differences of the heights give them, to what 16 bits keep.
+  const TileHeights heights(own, nullptr, nullptr, nullptr);
+  for (const auto& [r, c] : {std::pair{0, 0}, std::pair{17, 200}, std::pair{255, 128}, std::pair{256, 256}}) {
+    const float gx = -(heights.height_at(r, c + 1) - heights.height_at(r, c - 1)) / 16;
+    const float gz = (heights.height_at(r + 1, c) - heights.height_at(r - 1, c)) / 16;
+    const glm::vec3 normal = terrain_vertex_normal(without.vertices[size_t(r) * 257 + size_t(c)]);
+    const glm::vec3 expected = glm::normalize(glm::vec3(gx, 1, gz));
+    EXPECT_LT(glm::length(normal - expected), 1e-4f) << r << ", " << c;
   }
 }
 
@@ -223,8 +246,14 @@ void expect_same_mesh(const TerrainTileMesh& a, const TerrainTileMesh& b) {
   EXPECT_EQ(a.error, b.error);
   EXPECT_EQ(a.tile_x, b.tile_x);
   EXPECT_EQ(a.tile_z, b.tile_z);
+  EXPECT_EQ(a.samples, b.samples);
+  EXPECT_EQ(a.sample_size, b.sample_size);
   EXPECT_TRUE(same_bytes(a.vertices, b.vertices));
-  EXPECT_TRUE(same_bytes(a.indices, b.indices));
+  ASSERT_EQ(bool(a.indices), bool(b.indices));
+  if (a.indices) {
+    EXPECT_TRUE(same_bytes(*a.indices, *b.indices));
+  }
+  EXPECT_TRUE(same_bytes(a.patch_uvs, b.patch_uvs));
   EXPECT_TRUE(same_bytes(a.water_vertices, b.water_vertices));
   EXPECT_TRUE(same_bytes(a.surface_vertices, b.surface_vertices));
   EXPECT_TRUE(same_bytes(a.surface_indices, b.surface_indices));
@@ -259,6 +288,11 @@ TEST(TerrainMesh, BuildingIntoAKeptMeshGivesTheFreshMesh) {
     builder.build(*step.vfs, vpath(step.folder), step.x, step.z, kept);
     expect_same_mesh(kept, build_terrain_tile_mesh(*step.vfs, vpath(step.folder), step.x, step.z));
   }
+  // Tiles of one sample and patch grid share their index list.
+  builder.build(dry, vpath("ROUTES/MESH/TILES"), 5, 5, kept);
+  const std::shared_ptr<const std::vector<uint32_t>> shared = kept.indices;
+  builder.build(dry, vpath("ROUTES/MESH/TILES"), 0, 0, kept);
+  EXPECT_EQ(kept.indices, shared);
   formats::TerrainTile coarse = flat_tile(256, 8, 300);
   coarse.shaders = {{"A", {"a.ace"}}};
   builder.build(coarse, nullptr, nullptr, nullptr, kept);

@@ -323,8 +323,9 @@ TEST_F(TerrainGpu, WaterLayersInWinterAndOwnSurfacesOtherwise) {
   EXPECT_EQ(terrain.water_tiles_drawn(), 2u);
 }
 
+// A tile's own buffers; the index buffer of its grid is the renderer's, counted once.
 uint64_t mesh_bytes(const TerrainTileMesh& m) {
-  return m.vertices.size() * sizeof(TerrainVertex) + m.indices.size() * 4 +
+  return m.vertices.size() * sizeof(TerrainVertex) + m.patch_uvs.size() * sizeof(TerrainPatchUv) +
          m.water_vertices.size() * sizeof(WaterVertex) +
          (m.surface_indices.empty()
               ? 0
@@ -341,11 +342,15 @@ TEST_F(TerrainGpu, LongDriveKeepsTheTilesNearTheCamera) {
     for (int x = 0; x < 40; ++x) {
       ASSERT_TRUE(settle(terrain, {x, 0, 0, 0, 0})) << x;
       ASSERT_LE(terrain.resident_tile_count(), 49u);
-      uint64_t sum = 0;
+      uint64_t sum = 0, grid = 0;
       for (const auto& [tx, tz] : terrain.resident_tiles()) {
         EXPECT_LE(std::abs(tx - x), 3);
         EXPECT_LE(std::abs(tz), 3);
-        if (x % 8 == 0 || x == 39) sum += mesh_bytes(build_terrain_tile_mesh(vfs, tiles, tx, tz));
+        if (x % 8 == 0 || x == 39) {
+          const TerrainTileMesh mesh = build_terrain_tile_mesh(vfs, tiles, tx, tz);
+          sum += mesh_bytes(mesh);
+          grid = mesh.indices->size() * 4;  // the drive's tiles all have the one grid
+        }
       }
       for (int dz = -2; dz <= 2; ++dz)
         for (int dx = -2; dx <= 2; ++dx) {
@@ -355,7 +360,7 @@ TEST_F(TerrainGpu, LongDriveKeepsTheTilesNearTheCamera) {
           EXPECT_EQ(std::count(resident.begin(), resident.end(), tile), missing_tile ? 0 : 1);
         }
       if (x % 8 == 0 || x == 39) {
-        EXPECT_EQ(terrain_buffer_bytes(), sum) << x;
+        EXPECT_EQ(terrain_buffer_bytes(), sum + grid) << x;
       }
       if (x == 23) {
         // The missing tile arrives, but the renderer has given up on it.

@@ -18,7 +18,7 @@
 namespace tarvelo::renderer {
 
 inline constexpr uint64_t terrain_slot_bytes = 256;  // one draw record per slot, chosen by dynamic offsets
-inline constexpr uint64_t terrain_draw_bytes = 112;
+inline constexpr uint64_t terrain_draw_bytes = 128;
 inline constexpr uint64_t terrain_frame_bytes = 17632;
 inline constexpr uint64_t terrain_depth_passes = 14;
 inline constexpr uint64_t terrain_first_capacity = 32;
@@ -31,6 +31,7 @@ struct GpuTerrainDraw {
   glm::vec4 offset;   // xyz: the tile's local offset
   glm::vec4 uv_rect;  // xy added to, zw multiplied into the texture coordinates
   glm::vec4 uv_mode;  // x 1: coordinates follow the eye at (y, z), w texels a metre
+  glm::vec4 grid;     // a tile's, from which its vertices' places follow (terrain_grid)
 };
 
 // A tile's water surface.
@@ -54,7 +55,7 @@ struct GpuTerrainFrame {
   glm::vec4 fog_ring[12];
 };
 
-static_assert(sizeof(GpuTerrainDraw) == terrain_draw_bytes && sizeof(GpuSurfaceDraw) == terrain_draw_bytes);
+static_assert(sizeof(GpuTerrainDraw) == terrain_draw_bytes && sizeof(GpuSurfaceDraw) <= terrain_draw_bytes);
 static_assert(sizeof(GpuTerrainFrame) == terrain_frame_bytes && offsetof(GpuTerrainFrame, lights) == 80 &&
               offsetof(GpuTerrainFrame, ring_counts) == 17360 &&
               offsetof(GpuTerrainFrame, shading) == 17408 && offsetof(GpuTerrainFrame, fog_ring) == 17440);
@@ -64,6 +65,9 @@ GpuTerrainFrame pack_terrain_frame(const viewer::SceneEnvironment& environment,
 GpuTerrainDraw pack_terrain_draw(const glm::mat4& view_projection, const glm::vec3& offset,
                                  const glm::vec4& uv_rect = {0, 0, 1, 1},
                                  const glm::vec4& uv_mode = {0, 0, 0, 0});
+
+// A tile's vertices a row, metres between them and half the tile's width.
+glm::vec4 terrain_grid(uint32_t samples, float sample_size);
 
 // The capacity of a slot buffer that must hold count: from max(32, capacity), doubling.
 uint64_t grown_slot_capacity(uint64_t capacity, uint64_t count);
@@ -77,19 +81,5 @@ struct IndexRun {
 // The visible patches' index runs, those that follow each other merged into one.
 std::vector<IndexRun> visible_index_runs(const std::vector<TerrainPatch>& patches,
                                          const std::function<bool(const TerrainPatch&)>& visible);
-
-// A main-pass draw: patches that follow each other in the index list with the same textures and
-// light ring. Each draw costs a software rasterizer a fixed setup (about a tenth of a millisecond on
-// lavapipe), and near the ground most of a tile's patches are in view.
-struct PatchRun {
-  uint32_t first = 0;
-  uint32_t count = 0;
-  void* textures = nullptr;  // the patches' texture bind group
-  uint32_t ring = 0;
-  bool operator==(const PatchRun&) const = default;
-};
-
-// Adds a drawn patch to runs: to the last run when it continues it, else as a new one.
-void add_patch_run(std::vector<PatchRun>& runs, const TerrainPatch& patch, void* textures, uint32_t ring);
 
 }  // namespace tarvelo::renderer

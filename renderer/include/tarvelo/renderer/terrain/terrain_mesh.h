@@ -1,6 +1,6 @@
 #pragma once
-// A terrain tile of the content turned into the meshes the terrain renderer draws: the ground,
-// patch by patch, the quads the content's water layers are laid on, and the water surface. Pure
+// A terrain tile of the content turned into the meshes the terrain renderer draws: the ground's
+// grid, drawn patch by patch, the quads the content's water layers are laid on, and the water surface. Pure
 // CPU work, callable on any thread.
 
 #include "tarvelo/core/virtual_path.h"
@@ -21,11 +21,23 @@ class Vfs;
 
 namespace tarvelo::renderer {
 
-// Positions are metres from the tile's centre; y is the absolute height.
+// A vertex of the tile's grid of (samples + 1)² vertices, row by row from the north edge. Its x
+// and z follow from its place in the grid (the shaders take them from the vertex index), and the
+// normal's y from its x and z (it is never negative), so only the rest is stored.
 struct TerrainVertex {
-  glm::vec3 position;
-  glm::vec3 normal;
-  glm::vec2 uv;
+  float height;      // absolute, metres
+  int16_t normal_x;  // the unit normal's x and z as signed normalised 16-bit values
+  int16_t normal_z;
+};
+
+// A patch's texture coordinates, which the shader gives the vertices of each patch it draws (a
+// vertex on a border between patches takes each patch's own): a vertex k columns and t rows into
+// the patch gets origin + k · along_column + t · along_row.
+struct TerrainPatchUv {
+  glm::vec2 origin;
+  glm::vec2 along_column;
+  glm::vec2 along_row;
+  glm::vec2 first_sample;  // the column and row of the patch's north-west vertex in the tile
 };
 
 struct WaterVertex {
@@ -39,7 +51,8 @@ struct SurfaceVertex {
   float depth;         // water level minus ground height
 };
 
-static_assert(sizeof(TerrainVertex) == 32 && sizeof(WaterVertex) == 28 && sizeof(SurfaceVertex) == 16);
+static_assert(sizeof(TerrainVertex) == 8 && sizeof(TerrainPatchUv) == 32 && sizeof(WaterVertex) == 28 &&
+              sizeof(SurfaceVertex) == 16);
 
 struct TerrainPatch {
   uint32_t first_index = 0;
@@ -53,9 +66,13 @@ struct TerrainPatch {
 struct TerrainTileMesh {
   int32_t tile_x = 0;
   int32_t tile_z = 0;
+  uint32_t samples = 0;   // per side of the tile
+  float sample_size = 0;  // metres between samples
   std::vector<TerrainVertex> vertices;
-  std::vector<uint32_t> indices;
+  // The same for every tile of a sample and patch grid, so shared by the meshes a builder makes.
+  std::shared_ptr<const std::vector<uint32_t>> indices;
   std::vector<TerrainPatch> patches;        // row by row from the north edge, west to east
+  std::vector<TerrainPatchUv> patch_uvs;    // one per patch
   std::vector<WaterVertex> water_vertices;  // six per water patch
   std::vector<SurfaceVertex> surface_vertices;
   std::vector<uint32_t> surface_indices;
@@ -89,6 +106,11 @@ class TileHeights {
 // The water level at (a, b) patches from the tile's west and north edges, from the tile's four
 // levels in file order. Unequal levels extrapolate past the tile's far edges, as content expects.
 float water_level(const std::array<float, 4>& levels, float a, float b);
+
+// What the shaders make of the mesh's vertex at index: its place from the tile's centre (y the
+// height) and its unit normal.
+glm::vec3 terrain_vertex_position(const TerrainTileMesh& mesh, uint32_t index);
+glm::vec3 terrain_vertex_normal(const TerrainVertex& vertex);
 
 inline constexpr const char* patch_grid_error = "Terrain patch grid does not divide the sample grid.";
 
