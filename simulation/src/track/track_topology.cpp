@@ -3,6 +3,7 @@
 #include "tarvelo/simulation/track/junction_walk.h"
 #include "tarvelo/simulation/track/track_network.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace tarvelo::simulation {
@@ -22,39 +23,101 @@ LinkInto link_into(PinLead::Into into) {
   return LinkInto::nothing;
 }
 
+// Ways on name nodes and links in 30 bits.
+constexpr size_t kMaxIndex = (size_t{1} << 30) - 1;
+// A walk over the links that crosses more node ends than this hands over to the full walk.
+constexpr size_t kWalkEnds = 64;
+
 }  // namespace
 
 void TrackTopology::build(const TrackNetwork& network) {
   nodes_.assign(network.node_count(), TopologyNode{});
   links_.clear();
-  complete_ = true;
+  complete_ = network.node_count() <= kMaxIndex;
+  // Every junction's links are placed first, so a link into one can name where its own go on.
   for (const NetworkNode& n : network.nodes()) {
     if (!network.node(n.index)) continue;
-    if (n.pins.size() > std::numeric_limits<uint16_t>::max()) {
-      complete_ = false;
-      continue;
-    }
     TopologyNode& out = nodes_[n.index];
     out.present = true;
     out.length = n.length;
     out.kind = n.kind;
+    if (n.pins.size() > std::numeric_limits<uint16_t>::max()) {
+      complete_ = false;
+      continue;
+    }
+    if (n.kind != formats::kTrackJunctionNode) continue;
     out.first_link = static_cast<uint32_t>(links_.size());
     out.link_count = static_cast<uint16_t>(n.pins.size());
-    // A vector node's two pins start a walk, which must come back into a trailing junction by
-    // the end it left; a junction's pins are followed on from the junction itself.
-    const bool vector = n.kind == formats::kTrackVectorNode;
-    for (size_t k = 0; k < n.pins.size(); ++k) {
-      const LeftEnd left = !vector || k > 1 ? LeftEnd::any : k == 0 ? LeftEnd::start : LeftEnd::far_end;
-      const PinLead lead = follow_pin(network, n.pins[k], n.index, left);
-      TopologyLink link;
-      link.node = n.pins[k].node;
-      link.into = link_into(lead.into);
-      // A junction without a state gives no way on, as if the pin led nowhere.
-      if (link.into != LinkInto::vector_node && !network.junction(link.node)) link.into = LinkInto::nothing;
-      link.forward = lead.entry.forward;
-      link.branch = lead.branch;
-      links_.push_back(link);
+    links_.resize(links_.size() + n.pins.size());
+  }
+  if (links_.size() > kMaxIndex) complete_ = false;
+  const size_t nodes = network.node_count();
+  walk_end_bound_ = complete_ ? static_cast<uint32_t>(std::min(kWalkEnds, nodes)) : 0;
+  walk_pass_bound_ = complete_ ? static_cast<uint32_t>(std::min(JunctionPasses::kHeld, nodes)) : 0;
+  if (!complete_) {
+    links_.clear();
+    for (TopologyNode& n : nodes_) n.link_count = 0;
+    return;
+  }
+
+  auto resolve = [&](const formats::TrackPin& pin, uint32_t from, LeftEnd left) {
+    const PinLead lead = follow_pin(network, pin, from, left);
+    TopologyLink link;
+    link.node = pin.node;
+    link.into = link_into(lead.into);
+    link.forward = lead.entry.forward;
+    if (link.into == LinkInto::vector_node) {
+      link.ahead[0] = way_on(link.forward ? WayOn::node_start : WayOn::node_end, link.node);
+      return link;
     }
+    JunctionState* state = network.junction(link.node);
+    const TopologyNode* junction = node(link.node);
+    // A junction without a state gives no way on, as if the pin led nowhere.
+    if (!state || !junction || junction->link_count < 2) {
+      link.into = LinkInto::nothing;
+      return link;
+    }
+    if (link.into == LinkInto::facing) {
+      link.branches = static_cast<uint16_t>(junction->link_count - 1);
+      link.set_branch = &state->branch;
+    } else if (link.into == LinkInto::trailing) {
+      link.branch = lead.branch;
+    }
+    return link;
+  };
+  for (const NetworkNode& n : network.nodes()) {
+    if (!network.node(n.index) || n.kind != formats::kTrackJunctionNode) continue;
+    const TopologyNode& junction = nodes_[n.index];
+    for (size_t k = 0; k < n.pins.size(); ++k)
+      links_[junction.first_link + k] = resolve(n.pins[k], n.index, LeftEnd::any);
+  }
+
+  // Past a junction the walk goes by one of its pins: straight into the vector node the pin
+  // leads to, or on by the pin's link.
+  auto by_pin = [&](uint32_t junction, uint32_t pin) {
+    const uint32_t index = nodes_[junction].first_link + pin;
+    const TopologyLink& link = links_[index];
+    if (link.into == LinkInto::nothing) return way_on(WayOn::nothing, 0);
+    if (link.into != LinkInto::vector_node) return way_on(WayOn::link, index);
+    return way_on(link.forward ? WayOn::node_start : WayOn::node_end, link.node);
+  };
+  auto look_ahead = [&](TopologyLink& link) {
+    if (link.into == LinkInto::facing) {
+      for (uint32_t b = 0; b < 2 && b < link.branches; ++b) link.ahead[b] = by_pin(link.node, b + 1);
+    } else if (link.into == LinkInto::trailing) {
+      link.ahead[0] = by_pin(link.node, 0);
+    }
+  };
+  for (TopologyLink& link : links_) look_ahead(link);
+  for (const NetworkNode& n : network.nodes()) {
+    if (!network.node(n.index) || n.kind != formats::kTrackVectorNode || n.pins.size() < 2) continue;
+    // A vector node's two pins start a walk, which must come back into a trailing junction by
+    // the end it left.
+    TopologyNode& out = nodes_[n.index];
+    out.ends[0] = resolve(n.pins[0], n.index, LeftEnd::start);
+    out.ends[1] = resolve(n.pins[1], n.index, LeftEnd::far_end);
+    look_ahead(out.ends[0]);
+    look_ahead(out.ends[1]);
   }
 }
 

@@ -116,93 +116,24 @@ template <bool Packed, typename Test>
   return {at, x, toward_end, moved, stop};
 }
 
-// A plain move over the packed links, the most frequent walk, kept to a few instructions a
-// node: the same steps as `walk` with the junction walk written out.
-Walked packed_plain_walk(const TrackNetwork& network, uint32_t at, double x, bool toward_end,
-                         double remaining, JunctionPasses& passes) {
-  const TrackTopology& topology = network.topology();
-  const size_t nodes = network.node_count();
-  const TopologyNode* n = topology.node(at);
-  if (!n) return {at, x, toward_end, 0, MoveStop::no_way};
-  double moved = 0;
-  size_t zero_crossings = 0;
-  size_t crossings = 0;
-  for (;;) {
-    const double length = n->length;
-    if (!(x >= 0)) x = 0;
-    if (x > length) x = length;
-    const double room = toward_end ? length - x : x;
-    if (room >= remaining) {
-      x += toward_end ? remaining : -remaining;
-      return {at, x, toward_end, moved + remaining, MoveStop::none};
-    }
-    x = toward_end ? length : 0.0;
-    moved += room;
-    zero_crossings = room > 0 ? 0 : zero_crossings + 1;
-    if (zero_crossings > nodes || ++crossings > 2 * nodes)
-      return {at, x, toward_end, moved, MoveStop::no_way};
-    if (n->kind != formats::kTrackVectorNode) {
-      // Only a start off the vector nodes gets here; the records know how to leave it.
-      MoveStop stop = MoveStop::none;
-      PlainTest test{passes};
-      const auto entry = step_through_junctions(network, at, toward_end, test, stop);
-      if (!entry) return {at, x, toward_end, moved, stop};
-      at = entry->node;
-      toward_end = entry->forward;
-    } else {
-      if (n->link_count < 2) return {at, x, toward_end, moved, MoveStop::no_way};
-      const TopologyLink* link = &topology.link(*n, toward_end ? 1 : 0);
-      size_t hops = 0;
-      while (link->into != LinkInto::vector_node) {
-        if (link->into == LinkInto::nothing) return {at, x, toward_end, moved, MoveStop::no_way};
-        const TopologyNode& junction = topology.at(link->node);
-        const bool facing = link->into == LinkInto::facing;
-        const uint32_t branch = facing ? network.junction(link->node)->branch : link->branch;
-        if (facing && size_t{branch} + 1 >= junction.link_count)
-          return {at, x, toward_end, moved, MoveStop::no_way};
-        passes.push_back({link->node, facing, branch, false});
-        // Bounds a cycle of junctions.
-        if (++hops > nodes) return {at, x, toward_end, moved, MoveStop::no_way};
-        link = &topology.link(junction, facing ? branch + 1 : 0);
-      }
-      at = link->node;
-      toward_end = link->forward;
-    }
-    n = &topology.at(at);
-    x = toward_end ? 0.0 : n->length;
-    remaining -= room;
-  }
-}
-
 }  // namespace
 
-TrackTraveller::TrackTraveller(const TrackNetwork& net, uint32_t node_index, double at, bool facing)
-    : network(&net), node(node_index), offset(std::isfinite(at) ? at : 0.0), forward(facing) {
-  if (net.topology().complete()) {
-    if (const TopologyNode* n = net.topology().node(node_index)) offset = std::clamp(offset, 0.0, n->length);
-  } else if (const NetworkNode* n = net.node(node_index)) {
-    offset = std::clamp(offset, 0.0, n->length);
-  }
-}
-
-MoveResult TrackTraveller::move(double distance, JunctionMode mode, JunctionHolder holder) {
-  MoveResult result;
+void TrackTraveller::move_in_full(double distance, JunctionMode mode, JunctionHolder holder,
+                                  MoveResult& result) {
   if (!std::isfinite(distance) || !network) {
     result.stop = MoveStop::no_way;
-    return result;
+    return;
   }
-  if (distance == 0) return result;
+  if (distance == 0) return;
   const bool backwards = distance < 0;
   const bool toward_end = forward != backwards;
   const double remaining = std::fabs(distance);
-  // Plain moves, the most frequent, get a walk of their own with the junction test inlined.
   const bool packed = network->topology().complete();
   Walked w;
-  if (mode == JunctionMode::plain && packed) {
-    w = packed_plain_walk(*network, node, offset, toward_end, remaining, result.junctions);
-  } else if (mode == JunctionMode::plain) {
+  if (mode == JunctionMode::plain) {
     PlainTest test{result.junctions};
-    w = walk<false>(*network, node, offset, toward_end, remaining, test);
+    w = packed ? walk<true>(*network, node, offset, toward_end, remaining, test)
+               : walk<false>(*network, node, offset, toward_end, remaining, test);
   } else {
     MoveTest test{*network, mode, holder, result.junctions};
     w = packed ? walk<true>(*network, node, offset, toward_end, remaining, test)
@@ -213,7 +144,6 @@ MoveResult TrackTraveller::move(double distance, JunctionMode mode, JunctionHold
   forward = w.toward_end != backwards;
   result.stop = w.stop;
   result.moved = w.moved;
-  return result;
 }
 
 WorldPose TrackTraveller::pose() const {

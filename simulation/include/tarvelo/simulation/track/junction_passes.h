@@ -56,6 +56,10 @@ class JunctionPasses {
       spill(pass);
     }
   }
+  // The held slots, for a walk that writes its first passes in place and then says how many
+  // it wrote (`hold`, at most kHeld); only while the list is empty.
+  JunctionPass* held_slots() { return held_; }
+  void hold(size_t count) { size_ = count; }
   void clear() {
     spilled_.clear();
     size_ = 0;
@@ -77,9 +81,9 @@ class JunctionPasses {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
   }
 
- private:
   static constexpr size_t kHeld = 4;
 
+ private:
   [[gnu::noinline]] void spill(const JunctionPass& pass) {
     if (size_ == kHeld) spilled_.assign(held_, held_ + kHeld);
     spilled_.push_back(pass);

@@ -137,11 +137,11 @@ template <typename Test>
   // elsewhere resolves its first pin from the records.
   if (!topology.complete() || (from && from->kind != formats::kTrackVectorNode))
     return step_through_junctions_in_records(network, node, at_end, test, stop);
-  if (!from || from->link_count < 2) {
+  if (!from) {
     stop = MoveStop::no_way;
     return std::nullopt;
   }
-  const TopologyLink* link = &topology.link(*from, at_end ? 1 : 0);
+  const TopologyLink* link = &from->ends[at_end ? 1 : 0];
   size_t hops = 0;
   for (;;) {
     if (link->into == LinkInto::vector_node)
@@ -150,10 +150,9 @@ template <typename Test>
       stop = MoveStop::no_way;
       return std::nullopt;
     }
-    const TopologyNode& junction = topology.at(link->node);
     const bool facing = link->into == LinkInto::facing;
-    const uint32_t branch = facing ? network.junction(link->node)->branch : link->branch;
-    if (facing && size_t{branch} + 1 >= junction.link_count) {
+    const uint32_t branch = facing ? *link->set_branch : link->branch;
+    if (facing && branch >= link->branches) {
       stop = MoveStop::no_way;
       return std::nullopt;
     }
@@ -166,7 +165,19 @@ template <typename Test>
       stop = MoveStop::no_way;
       return std::nullopt;
     }
-    link = &topology.link(junction, facing ? branch + 1 : 0);
+    const uint32_t way = facing ? topology.facing_way(*link, branch) : link->ahead[0];
+    switch (way_kind(way)) {
+      case WayOn::nothing:
+        stop = MoveStop::no_way;
+        return std::nullopt;
+      case WayOn::node_start:
+        return NodeEntry{way_index(way), true, 0.0};
+      case WayOn::node_end:
+        return NodeEntry{way_index(way), false, topology.at(way_index(way)).length};
+      case WayOn::link:
+        link = &topology.link(way_index(way));
+        break;
+    }
   }
 }
 

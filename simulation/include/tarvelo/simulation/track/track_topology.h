@@ -15,38 +15,78 @@ class TrackNetwork;
 // trailing (by one of its branches).
 enum class LinkInto : uint8_t { nothing, vector_node, facing, trailing };
 
+// Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits, above
+// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's.
+enum class WayOn : uint32_t { nothing = 0, link = 1, node_start = 2, node_end = 3 };
+inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
+  return index << 2 | static_cast<uint32_t>(kind);
+}
+inline constexpr WayOn way_kind(uint32_t way) { return static_cast<WayOn>(way & 3); }
+inline constexpr uint32_t way_index(uint32_t way) { return way >> 2; }
+
+// A link carries what passing the junction it leads into needs, and where the walk goes on from
+// there, so a walk rarely reads the junction's record or its pins' links.
 struct TopologyLink {
-  uint32_t node = 0;    // the node the pin names
-  uint32_t branch = 0;  // trailing: the branch it comes in by
+  uint32_t node = 0;  // the node the pin names
   LinkInto into = LinkInto::nothing;
-  bool forward = false;  // into a vector node: entered at its start
+  bool forward = false;   // into a vector node: entered at its start
+  uint16_t branches = 0;  // facing: the junction's branch count
+  // Facing: the ways on by branches 0 and 1 (a further branch goes by the junction's links);
+  // trailing: [0] the way on by the trunk; into a vector node: [0] the node entered.
+  uint32_t ahead[2] = {0, 0};
+  union {
+    const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in its state
+    uint32_t branch;                       // trailing: the branch it comes in by
+  };
 };
 
-struct TopologyNode {
+// One record a node, a cache line: a walk over vector nodes reads little else.
+struct alignas(64) TopologyNode {
   double length = 0;
-  uint32_t first_link = 0;  // its pins' links, in pin order
-  uint16_t link_count = 0;
+  uint32_t first_link = 0;  // a junction's pins' links, in pin order
+  uint16_t link_count = 0;  // a junction's pins
   uint8_t kind = 0;
   bool present = false;  // a node the network has (TrackNetwork::node is not null)
+  // A vector node's ways on from its start (pin 0) and its end (pin 1); nothing with fewer
+  // than two pins.
+  TopologyLink ends[2];
 };
+static_assert(sizeof(TopologyNode) == 64);
 
 class TrackTopology {
  public:
   // Resolves every pin of the network's nodes; a junction counts only when it has a state.
   void build(const TrackNetwork& network);
 
-  // False when a node has more pins than a record holds: walks then read the full records.
+  // False when a node has more pins than a record holds, or the network more nodes or links
+  // than a way on can name: walks then read the full records. Lengths and presence are kept
+  // for every node all the same.
   bool complete() const { return complete_; }
   const TopologyNode* node(uint32_t index) const {
     return index < nodes_.size() && nodes_[index].present ? &nodes_[index] : nullptr;
   }
   const TopologyNode& at(uint32_t index) const { return nodes_[index]; }
+  // A junction's link by pin, or any link by its index.
   const TopologyLink& link(const TopologyNode& n, size_t pin) const { return links_[n.first_link + pin]; }
+  const TopologyLink& link(uint32_t index) const { return links_[index]; }
+  size_t node_count() const { return nodes_.size(); }
+  // Bounds for a walk that must end before the full walk's loop bounds could end it: node
+  // ends crossed, junctions passed.
+  uint32_t walk_end_bound() const { return walk_end_bound_; }
+  uint32_t walk_pass_bound() const { return walk_pass_bound_; }
+
+  // Where a facing link goes on by `branch`, which is below its branch count.
+  uint32_t facing_way(const TopologyLink& facing, uint32_t branch) const {
+    return branch < 2 ? facing.ahead[branch]
+                      : way_on(WayOn::link, nodes_[facing.node].first_link + 1 + branch);
+  }
 
  private:
   std::vector<TopologyNode> nodes_;
   std::vector<TopologyLink> links_;
   bool complete_ = false;
+  uint32_t walk_end_bound_ = 0;
+  uint32_t walk_pass_bound_ = 0;
 };
 
 }  // namespace tarvelo::simulation

@@ -4,15 +4,17 @@
 
 #include "tarvelo/simulation/track/junction_state.h"
 #include "tarvelo/simulation/track/junction_walk.h"
+#include "tarvelo/simulation/track/plain_link_walk.h"
+#include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/world_pose.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace tarvelo::simulation {
-
-class TrackNetwork;
 
 enum class JunctionMode : uint8_t {
   plain = 0,   // measures or places; changes nothing
@@ -26,20 +28,26 @@ struct MoveResult {
   JunctionPasses junctions;
 };
 
+// Three words: travellers are made for every car, bogie and look at the track.
 struct TrackTraveller {
   const TrackNetwork* network = nullptr;
-  uint32_t node = 0;
   double offset = 0;  // metres from the node's start
+  uint32_t node = 0;
   bool forward = true;
 
   TrackTraveller() = default;
   // The offset is clamped to the node when it exists; a non-finite one becomes 0.
-  TrackTraveller(const TrackNetwork& network, uint32_t node, double offset, bool forward);
+  TrackTraveller(const TrackNetwork& on, uint32_t node_index, double at, bool facing)
+      : network(&on), offset(std::isfinite(at) ? at : 0.0), node(node_index), forward(facing) {
+    if (const TopologyNode* n = on.topology().node(node_index)) offset = std::clamp(offset, 0.0, n->length);
+  }
 
   // A positive distance moves the way the traveller faces, a negative one backwards (the
   // facing is kept). The traveller stays where the move stopped. A distance that is not
   // finite moves nothing (`no_way`).
   MoveResult move(double distance, JunctionMode mode, JunctionHolder holder);
+  // The move's own walk, for every move the plain walk over the links does not finish.
+  void move_in_full(double distance, JunctionMode mode, JunctionHolder holder, MoveResult& result);
   // The track's pose here, turned by pi with the slope negated when facing against the node.
   WorldPose pose() const;
   // The node section under the offset; 0 when there is none.
@@ -47,6 +55,28 @@ struct TrackTraveller {
 
   bool operator==(const TrackTraveller&) const = default;
 };
+
+// Inline, so that a plain move's checks fold away where the mode and distance are known.
+inline MoveResult TrackTraveller::move(double distance, JunctionMode mode, JunctionHolder holder) {
+  MoveResult result;
+  if (mode == JunctionMode::plain && network) {
+    const bool backwards = distance < 0;
+    const PlainWalk w =
+        plain_walk_over_links(network->topology(), node, offset, forward != backwards,
+                              backwards ? -distance : distance, result.junctions.held_slots());
+    if (w.done) {
+      node = w.node;
+      offset = w.offset;
+      forward = w.toward_end != backwards;
+      result.stop = w.stop;
+      result.moved = w.moved;
+      result.junctions.hold(w.passes);
+      return result;
+    }
+  }
+  move_in_full(distance, mode, holder, result);
+  return result;
+}
 
 // The same place facing the other way.
 inline TrackTraveller turned_round(TrackTraveller traveller) {

@@ -1,0 +1,111 @@
+#pragma once
+// A plain move over the packed links, the most frequent move there is: trains place their cars
+// and bogies by it, views and tools measure along the track with it. It takes the same steps as
+// the full walk, but calls nothing and keeps few values, so they stay in registers, and it
+// writes its passes straight into the result's held slots. It is inlined into the callers of
+// `TrackTraveller::move`, where a constant distance and mode fold its checks away.
+//
+// A move it cannot finish within the topology's walk bounds (more passes than are held, more
+// node ends than a short walk crosses, a start off a vector node) it gives up, having changed
+// nothing: a plain move changes nothing else, so the full walk can start it again. The bounds
+// never exceed the network's node count, so the full walk's own bounds against loops cannot
+// end a move that this one finishes.
+
+#include "tarvelo/simulation/track/junction_passes.h"
+#include "tarvelo/simulation/track/junction_walk.h"
+#include "tarvelo/simulation/track/track_topology.h"
+
+#include <cmath>
+#include <cstdint>
+
+namespace tarvelo::simulation {
+
+struct PlainWalk {
+  bool done = false;  // false: given up, everything else unset
+  MoveStop stop = MoveStop::none;
+  bool toward_end = true;
+  uint32_t node = 0;
+  uint32_t passes = 0;  // written into the held slots
+  double offset = 0;
+  double moved = 0;
+};
+
+// From `offset` on `node`, `distance` metres toward the node's end or its start.
+[[gnu::always_inline]] inline PlainWalk plain_walk_over_links(const TrackTopology& topology, uint32_t node,
+                                                              double offset, bool toward_end, double distance,
+                                                              JunctionPass* held) {
+  PlainWalk w;
+  if (!(std::fabs(distance) <= 1.7976931348623157e308) || distance <= 0) return w;
+  if (node >= topology.node_count()) return w;
+  const TopologyNode* const first = &topology.at(0);
+  const TopologyNode* n = first + node;
+  if (!n->present || n->kind != formats::kTrackVectorNode || !topology.complete()) return w;
+  const uint32_t end_bound = topology.walk_end_bound();
+  const uint32_t pass_bound = topology.walk_pass_bound();
+  // Only the start can lie off its node; every node after it is entered at an end.
+  double x = offset;
+  if (!(x >= 0)) x = 0;
+  if (x > n->length) x = n->length;
+  double room = toward_end ? n->length - x : x;
+  double remaining = distance;
+  double moved = 0;
+  uint32_t ends = 0;
+  uint32_t passes = 0;
+  bool entered = false;
+  for (;;) {
+    if (room >= remaining) {
+      if (entered) x = toward_end ? 0.0 : n->length;
+      w.offset = toward_end ? x + remaining : x - remaining;
+      w.moved = moved + remaining;
+      break;
+    }
+    moved += room;
+    if (++ends > end_bound) return w;
+    const TopologyLink* link = &n->ends[toward_end ? 1 : 0];
+    uint32_t way;
+    for (;;) {
+      if (link->into == LinkInto::vector_node) {
+        way = link->ahead[0];
+        break;
+      }
+      const bool facing = link->into == LinkInto::facing;
+      if (!facing && link->into != LinkInto::trailing) {
+        way = way_on(WayOn::nothing, 0);
+        break;
+      }
+      const uint32_t branch = facing ? *link->set_branch : link->branch;
+      if (facing && branch >= link->branches) {
+        way = way_on(WayOn::nothing, 0);
+        break;
+      }
+      if (passes == pass_bound) return w;
+      JunctionPass& pass = held[passes++];
+      pass.node = link->node;
+      pass.facing = facing;
+      pass.branch = branch;
+      pass.reserved_by_other = false;
+      way = facing ? topology.facing_way(*link, branch) : link->ahead[0];
+      if (way_kind(way) != WayOn::link) break;
+      link = &topology.link(way_index(way));
+    }
+    if (way_kind(way) == WayOn::nothing) {
+      // At the node end, facing as before.
+      w.offset = toward_end ? n->length : 0.0;
+      w.moved = moved;
+      w.stop = MoveStop::no_way;
+      break;
+    }
+    remaining -= room;
+    toward_end = way_kind(way) == WayOn::node_start;
+    n = first + way_index(way);
+    room = n->length;
+    entered = true;
+  }
+  w.done = true;
+  w.toward_end = toward_end;
+  w.node = static_cast<uint32_t>(n - first);
+  w.passes = passes;
+  return w;
+}
+
+}  // namespace tarvelo::simulation

@@ -1,0 +1,119 @@
+// The plain walk over the packed links against the full walk over the node records: the same
+// place, distance, stop and passes for every move, junctions set every way.
+#include "tarvelo/simulation/track/plain_link_walk.h"
+#include "network_builder.h"
+#include "tarvelo/simulation/track/track_traveller.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+
+namespace tarvelo::simulation {
+namespace {
+
+using testing::at_end;
+using testing::at_start;
+using testing::NetworkBuilder;
+
+// end 90 - node 1 (100 m) - facing points 2: branch 0 to node 3 (50 m), branch 1 to the end of
+// node 4 (80 m, laid the other way), branch 2 straight into facing points 5 (branch 0 to node 6,
+// 40 m, then end 93; branch 1 to end 91). Nodes 3 and 4 trail into points 7, whose trunk runs on
+// to node 8 (120 m), node 9 (no length) and end 92. With `spill_over`, a node of more pins than
+// a packed record holds keeps every walk on the full records.
+std::unique_ptr<TrackNetwork> yard(bool spill_over) {
+  NetworkBuilder b;
+  b.straight(1, 100).straight(2, 50).straight(3, 80).straight(4, 40).straight(5, 120).junction_shape(30, 0);
+  b.end_node(90, {at_start(1)});
+  b.vector_node(1, {1}, {at_end(90), at_start(2)});
+  b.junction(2, 30, {at_end(1), at_start(3), at_end(4), at_start(5)});
+  b.vector_node(3, {2}, {at_end(2), at_end(7)});
+  b.vector_node(4, {3}, {at_end(7), at_end(2)});
+  b.junction(5, 30, {at_end(2), at_start(6), at_start(91)});
+  b.vector_node(6, {4}, {at_end(5), at_start(93)});
+  b.junction(7, 30, {at_start(8), at_end(3), at_start(4)});
+  b.vector_node(8, {5}, {at_start(7), at_start(9)});
+  b.vector_node(9, {}, {at_end(8), at_start(92)});
+  b.end_node(91, {at_start(5)}).end_node(92, {at_end(9)}).end_node(93, {at_end(6)});
+  b.end_node(200, std::vector<formats::TrackPin>(spill_over ? 70000 : 1, at_start(200)));
+  return b.build();
+}
+
+TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
+  const auto packed = yard(false);
+  const auto records = yard(true);
+  ASSERT_TRUE(packed->topology().complete());
+  ASSERT_FALSE(records->topology().complete());
+  struct Start {
+    uint32_t node;
+    double offset;
+  } starts[] = {{1, 30}, {1, 100}, {3, 10}, {4, 20}, {6, 5}, {8, 60}, {8, 0}, {9, 0}, {1, 250}};
+  const double distances[] = {15, 90, 250, 1000, -15, -90, -250, -1000};
+  size_t passed = 0;
+  // Branch 2 of points 2 lies past the branches a link holds ahead; branch 3 is none at all.
+  for (const uint32_t set2 : {0u, 1u, 2u, 3u}) {
+    for (const uint32_t set5 : {0u, 1u}) {
+      for (TrackNetwork* net : {packed.get(), records.get()}) {
+        net->junction(2)->branch = set2;
+        net->junction(5)->branch = set5;
+      }
+      for (const Start& s : starts) {
+        for (const bool forward : {true, false}) {
+          for (const double d : distances) {
+            SCOPED_TRACE(::testing::Message()
+                         << "points " << set2 << "/" << set5 << " from " << s.node << " at " << s.offset
+                         << (forward ? " forward " : " backward ") << d);
+            TrackTraveller fast(*packed, s.node, s.offset, forward);
+            TrackTraveller full(*records, s.node, s.offset, forward);
+            const bool backwards = d < 0;
+            JunctionPass held[JunctionPasses::kHeld];
+            const PlainWalk w = plain_walk_over_links(packed->topology(), fast.node, fast.offset,
+                                                      forward != backwards, backwards ? -d : d, held);
+            ASSERT_TRUE(w.done);
+            const MoveResult a = fast.move(d, JunctionMode::plain, kNoHolder);
+            const MoveResult b = full.move(d, JunctionMode::plain, kNoHolder);
+            EXPECT_EQ(a.stop, b.stop);
+            EXPECT_EQ(a.moved, b.moved);
+            EXPECT_EQ(a.junctions, b.junctions);
+            EXPECT_EQ(fast.node, full.node);
+            EXPECT_EQ(fast.offset, full.offset);
+            EXPECT_EQ(fast.forward, full.forward);
+            EXPECT_EQ(w.passes, a.junctions.size());
+            EXPECT_TRUE(std::equal(a.junctions.begin(), a.junctions.end(), held));
+            passed += a.junctions.size();
+          }
+        }
+      }
+    }
+  }
+  EXPECT_GT(passed, 500u) << "the moves pass junctions both ways";
+}
+
+TEST(PlainLinkWalk, HandsOverWhatItCannotFinish) {
+  const auto net = yard(false);
+  JunctionPass held[JunctionPasses::kHeld];
+  // A start on a junction, and a start off the network: the full walk knows how to leave one
+  // and says there is no way from the other.
+  EXPECT_FALSE(plain_walk_over_links(net->topology(), 2, 0, true, 10, held).done);
+  EXPECT_FALSE(plain_walk_over_links(net->topology(), 150, 0, true, 10, held).done);
+  EXPECT_FALSE(plain_walk_over_links(net->topology(), 5000, 0, true, 10, held).done);
+  TrackTraveller lost(*net, 150, 0, true);
+  EXPECT_EQ(lost.move(10, JunctionMode::plain, kNoHolder).stop, MoveStop::no_way);
+  // Distances it is not given: none, or no number.
+  EXPECT_FALSE(plain_walk_over_links(net->topology(), 1, 0, true, 0, held).done);
+  EXPECT_FALSE(
+      plain_walk_over_links(net->topology(), 1, 0, true, std::numeric_limits<double>::infinity(), held).done);
+  // A circle of two nodes: a move round it many times crosses more node ends than the walk
+  // does, and the full walk ends it where it always has.
+  NetworkBuilder circle;
+  circle.straight(1, 100);
+  circle.vector_node(1, {1}, {at_end(2), at_start(2)}).vector_node(2, {1}, {at_end(1), at_start(1)});
+  const auto round = circle.build();
+  EXPECT_TRUE(plain_walk_over_links(round->topology(), 1, 30, true, 250, held).done);
+  EXPECT_FALSE(plain_walk_over_links(round->topology(), 1, 30, true, 1e6, held).done);
+  TrackTraveller t(*round, 1, 30, true);
+  EXPECT_EQ(t.move(1e6, JunctionMode::plain, kNoHolder).stop, MoveStop::no_way);
+}
+
+}  // namespace
+}  // namespace tarvelo::simulation
