@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "decoding.h"
+#include "snapshot_buffers.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/net/train_messages.h"
@@ -47,16 +49,15 @@ std::optional<std::uint32_t> first_u32(ByteView body) {
 
 // The trains read so far by id: an open-addressed table of train indices sized once, and the last
 // train found, which is the one the next extras almost always belong to. Records the snapshot held
-// before are read into again, so their cars and texts keep their buffers.
+// before are read into again.
 class TrainIndex {
  public:
-  explicit TrainIndex(Snapshot& s) : snapshot_(s) {}
+  TrainIndex(Snapshot& s, BufferStorage& storage) : snapshot_(s), storage_(storage) {}
   void reserve(std::size_t trains) {
     if (snapshot_.trains.capacity() < trains) snapshot_.trains.reserve(trains);
     std::size_t slots = 16;
     while (slots < 2 * trains) slots *= 2;
     slots_.assign(slots, kEmpty);
-    positioned_.reserve(trains);
   }
   TrainRecord* find(std::uint32_t id) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
@@ -72,13 +73,13 @@ class TrainIndex {
   const char* add(ByteView body) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
     if (2 * (count_ + 1) > slots_.size()) grow();
-    if (count_ == trains.size()) trains.emplace_back();
-    if (count_ == positioned_.size()) positioned_.push_back(0);
-    positioned_[count_] = 0;
+    if (count_ == trains.size())
+      trains.emplace_back();
+    else
+      clear_extras(trains[count_]);  // a record of the read before
     TrainRecord& train = trains[count_];
-    clear_extras(train);
     Reader r(body);
-    read_train_record(r, train);
+    detail::read_record(r, train, storage_);
     // A refused record stays past the count, to be read into again or dropped at the end.
     if (!r.finished()) return "a broken train";
     const std::size_t slot = probe(train.id);
@@ -89,27 +90,15 @@ class TrainIndex {
     last_ = slots_[slot] = static_cast<std::uint32_t>(count_++);
     return nullptr;
   }
-  // Drops the records of the snapshot before that this one did not read into, and the positions
-  // this one did not give.
-  void finish() {
-    snapshot_.trains.resize(count_);
-    for (std::size_t t = 0; t < count_; ++t)
-      if (!positioned_[t]) snapshot_.trains[t].position.reset();
-  }
-
-  // The train's position is kept engaged between reads so that its car list keeps its buffer;
-  // whether this read gave it is marked beside.
-  bool positioned(const TrainRecord* train) const { return positioned_[index_of(train)]; }
-  void mark_positioned(const TrainRecord* train) { positioned_[index_of(train)] = 1; }
+  // Drops the records of the snapshot before that this one did not read into.
+  void finish() { snapshot_.trains.resize(count_); }
 
  private:
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
-  std::size_t index_of(const TrainRecord* train) const {
-    return std::size_t(train - snapshot_.trains.data());
-  }
-  // What a snapshot adds to a train_add, as a record newly made has it (the position apart).
-  void clear_extras(TrainRecord& train) {
+  // What a snapshot adds to a train_add, as a record newly made has it.
+  static void clear_extras(TrainRecord& train) {
+    train.position.reset();
     train.forced = false;
     train.stands = false;
     train.assignment.reset();
@@ -134,11 +123,11 @@ class TrainIndex {
   }
 
   Snapshot& snapshot_;
+  BufferStorage& storage_;
   std::vector<std::uint32_t> slots_;
   std::size_t count_ = 0;
   std::size_t last_ = 0;
   std::string second_train_;
-  std::vector<std::uint8_t> positioned_;
 };
 
 // Sets an extra of a known train that it does not have yet.
@@ -151,7 +140,8 @@ bool set_extra(TrainRecord* train, std::optional<Value> TrainRecord::*field, Val
 
 class SnapshotReader {
  public:
-  explicit SnapshotReader(Snapshot& s) : s_(s), trains_(s) {}
+  SnapshotReader(Snapshot& s, SnapshotBuffers::Impl& buffers)
+      : s_(s), storage_(buffers), trains_(s, storage_) {}
   void expect_trains(std::size_t n) { trains_.reserve(n); }
   void finish() { trains_.finish(); }
 
@@ -266,15 +256,16 @@ class SnapshotReader {
     const std::uint32_t id = r.u32();
     TrainRecord* train = r.ok() ? trains_.find(id) : nullptr;
     if (!train) return "a position for no train";
-    if (trains_.positioned(train)) {
+    if (train->position) {
       TrainPosition second;
       read_train_position(r, second);
       return r.finished() ? "a second position" : "a position for no train";
     }
-    if (!train->position) train->position.emplace();
-    read_train_position(r, *train->position);
-    if (!r.finished()) return "a position for no train";  // dropped at the end, as never given
-    trains_.mark_positioned(train);
+    detail::read_position(r, train->position.emplace(), storage_);
+    if (!r.finished()) {
+      train->position.reset();
+      return "a position for no train";
+    }
     train->forced = p.tag == tag::kTrainPosForced;
     return nullptr;
   }
@@ -286,8 +277,11 @@ class SnapshotReader {
     TrainRecord* train = r.ok() ? trains_.find(id) : nullptr;
     if (!train || train->names) return false;
     TrainNames& names = train->names.emplace();
-    r.text32(names.name);
-    r.text32(names.notes);
+    std::uint32_t units = 0;
+    const std::uint8_t* name = r.text32_bytes(units);
+    storage_.text(names.name, name, units, r.remaining() + 2 * std::size_t(units));
+    const std::uint8_t* notes = r.text32_bytes(units);
+    storage_.text(names.notes, notes, units, r.remaining() + 2 * std::size_t(units));
     if (r.finished()) return true;
     train->names.reset();
     return false;
@@ -308,6 +302,7 @@ class SnapshotReader {
   }
 
   Snapshot& s_;
+  BufferStorage storage_;
   TrainIndex trains_;
 };
 
@@ -318,6 +313,62 @@ void Snapshot::add_error(const PackageRef& package, std::string_view text) {
                    std::string(text));
   other_packages.push_back({package.tag, Bytes(package.body.begin(), package.body.end())});
 }
+
+namespace {
+
+// What the trains of a stream may take at most, from the package headers and the counts at the
+// front of the bodies: the records and buffers are sized once, so that nothing moves while they
+// are read. A broken body may ask for more than it has; the readers bound that.
+struct TrainCounts {
+  std::size_t trains = 0;
+  std::size_t cars = 0;
+  std::size_t positions = 0;
+  std::size_t text_units = 0;
+};
+
+std::uint32_t u32_at(ByteView body, std::size_t offset) {
+  std::uint32_t v = 0;
+  if (body.size() >= offset + 4) std::memcpy(&v, body.data() + offset, 4);
+  return v;
+}
+
+TrainCounts count_trains(ByteView bytes) {
+  // A train_add holds 17 bytes, the train_cars header and its count before the first car, and
+  // two f32 after the list; a train_pos 21 bytes before its count.
+  constexpr std::size_t kCarsCount = 17 + 6;
+  constexpr std::size_t kTrainFixed = kCarsCount + 4 + 8;
+  constexpr std::size_t kPositionsCount = 21;
+  TrainCounts n;
+  PackageSplitter walk(bytes);
+  PackageRef p;
+  while (walk.next(p)) {
+    const std::size_t size = p.body.size();
+    switch (p.tag) {
+      case tag::kTrainAdd: {
+        ++n.trains;
+        const std::size_t cars =
+            std::min<std::size_t>(u32_at(p.body, kCarsCount), size / detail::kMinCarPackage);
+        n.cars += cars;
+        // Each car's text takes what its fixed fields leave.
+        const std::size_t fixed = kTrainFixed + cars * detail::kMinCarPackage;
+        n.text_units += size > fixed ? (size - fixed) / 2 : 0;
+        break;
+      }
+      case tag::kTrainPos:
+      case tag::kTrainPosForced:
+        n.positions += std::min<std::size_t>(u32_at(p.body, kPositionsCount), size / detail::kCarPosPackage);
+        break;
+      case tag::kTrainNames:
+        n.text_units += size / 2;
+        break;
+      default:
+        break;
+    }
+  }
+  return n;
+}
+
+}  // namespace
 
 void read_snapshot(ByteView bytes, Snapshot& snapshot) {
   snapshot.started = snapshot.ended = false;
@@ -334,19 +385,15 @@ void read_snapshot(ByteView bytes, Snapshot& snapshot) {
   snapshot.host_mark.reset();
   snapshot.other_packages.clear();
   snapshot.errors.clear();
-  PackageRef p;
-  SnapshotReader reader(snapshot);
-  if (snapshot.trains.empty()) {
-    // Trains are large records, so a new list is sized by a first walk over the headers alone
-    // rather than moved as it grows; records read into again need no such walk.
-    std::size_t train_adds = 0;
-    PackageSplitter count(bytes);
-    while (count.next(p)) train_adds += p.tag == tag::kTrainAdd;
-    reader.expect_trains(train_adds);
-  } else {
-    reader.expect_trains(snapshot.trains.size());
-  }
+  const TrainCounts counts = count_trains(bytes);
+  // A growing list would move records that view the buffers about to be emptied.
+  if (snapshot.trains.capacity() < counts.trains) snapshot.trains.clear();
+  SnapshotBuffers::Impl& buffers = snapshot.buffers.impl();
+  buffers.prepare(counts.cars, counts.positions, counts.text_units);
+  SnapshotReader reader(snapshot, buffers);
+  reader.expect_trains(counts.trains);
   PackageSplitter walk(bytes);
+  PackageRef p;
   while (walk.next(p)) reader.take(p);
   reader.finish();
   // The split error comes first.

@@ -3,14 +3,11 @@
 #include "decoding.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
+#include "train_reading.h"
 
 namespace tarvelo::net {
 
 namespace {
-
-// A train_car package holds at least its header, traction, an empty reference, id, flags and
-// four f32.
-constexpr std::size_t kMinCarPackage = 6 + 2 + 4 + 4 + 4 + 16;
 
 void write_train_car(Writer& w, const TrainCar& car) {
   w.begin_package(tag::kTrainCar);
@@ -30,69 +27,19 @@ void write_train_car(Writer& w, const TrainCar& car) {
 
 }  // namespace
 
-namespace {
-
-[[gnu::always_inline]] inline void read_car(Reader& r, TrainCar& car) {
-  car.traction = r.u16();
-  r.text32(car.reference);
-  // The six fixed fields checked as one.
-  const ByteView fixed = r.bytes(24);
-  if (!r.ok()) return;
-  const std::uint8_t* f = fixed.data();
-  std::memcpy(&car.id, f, 4);
-  std::memcpy(&car.flags, f + 4, 4);
-  std::memcpy(&car.mass, f + 8, 4);
-  std::memcpy(&car.width, f + 12, 4);
-  std::memcpy(&car.length, f + 16, 4);
-  std::memcpy(&car.height, f + 20, 4);
-  car.hand_brake.reset();
-  car.value_e.reset();
-  if (r.remaining() >= 4) car.hand_brake = r.f32();
-  if (r.remaining() >= 4) car.value_e = r.f32();
-  const ByteView rest = r.rest();
-  if (rest.empty())
-    car.rest.clear();  // the common case, without a call into the vector
-  else
-    car.rest.assign(rest.begin(), rest.end());
-}
-
-[[gnu::always_inline]] inline void read_record(Reader& r, TrainRecord& train) {
-  train.id = r.u32();
-  train.kind = r.u16();
-  train.train_class = r.u16();
-  train.top_speed = r.f32();
-  train.state = r.u8();
-  train.value_b = r.u32();
-  Reader cars(nested_body(r, tag::kTrainCars));
-  if (!r.ok()) return;
-  const std::uint32_t count = cars.u32();
-  if (!cars.can_hold(count, kMinCarPackage)) return r.fail();
-  // Cars already there (a record read into again) keep their buffers.
-  train.cars.resize(count);
-  for (std::uint32_t i = 0; i < count; ++i) {
-    Reader car_reader(nested_body(cars, tag::kTrainCar));
-    TrainCar& car = train.cars[i];
-    read_car(car_reader, car);
-    if (!cars.ok() || !car_reader.finished()) return r.fail();
-  }
-  if (!cars.finished()) return r.fail();
-  train.value_c = r.f32();
-  train.value_d = r.f32();
-}
-
-}  // namespace
-
 // On a copy of the reader that the compiler can keep in registers: through the caller's, every
 // field's position would go to memory and back.
 void read_train_car(Reader& r, TrainCar& car) {
   Reader in = r;
-  read_car(in, car);
+  detail::OwnStorage own;
+  detail::read_car(in, car, own);
   r = in;
 }
 
 void read_train_record(Reader& r, TrainRecord& train) {
   Reader in = r;
-  read_record(in, train);
+  detail::OwnStorage own;
+  detail::read_record(in, train, own);
   r = in;
 }
 

@@ -4,12 +4,13 @@
 #include "decoding.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
+#include "train_reading.h"
 
 namespace tarvelo::net {
 
 namespace {
 
-constexpr std::size_t kCarPosPackage = 6 + 8 + 4 + 4;
+using detail::kCarPosPackage;
 
 // A whole car_pos package put together first and appended at once: positions go out many times
 // a second, and every append of its own costs a bounds check.
@@ -25,41 +26,21 @@ void write_car_pos(Writer& w, const CarPosition& car) {
   w.bytes(bytes);
 }
 
-[[gnu::always_inline]] inline void read_position(Reader& r, TrainPosition& p) {
-  p.speed = r.f32();
-  p.motion = r.f32();
-  p.node = r.u32();
-  p.offset = r.f32();
-  p.direction = r.u8();
-  const std::uint32_t count = r.u32();
-  if (!r.can_hold(count, kCarPosPackage)) {
-    p.cars.clear();
-    return;
-  }
-  p.cars.resize(count);  // a list read into again keeps its entries
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const ByteView car = nested_body(r, tag::kCarPos);
-    if (!r.ok() || car.size() != kCarPosPackage - 6) return r.fail();
-    CarPosition& entry = p.cars[i];
-    std::memcpy(&entry.distance, car.data(), 8);
-    std::memcpy(&entry.speed, car.data() + 8, 4);
-    std::memcpy(&entry.motion, car.data() + 12, 4);
-  }
-}
-
 }  // namespace
 
 // On a copy of the reader that the compiler can keep in registers.
 void read_train_position(Reader& r, TrainPosition& position) {
   Reader in = r;
-  read_position(in, position);
+  detail::OwnStorage own;
+  detail::read_position(in, position, own);
   r = in;
 }
 
 void read_train_pos(Reader& r, TrainPositionMessage& message) {
   Reader in = r;
   message.train = in.u32();
-  read_position(in, message.position);
+  detail::OwnStorage own;
+  detail::read_position(in, message.position, own);
   r = in;
 }
 

@@ -86,8 +86,8 @@ std::optional<RouteLeftMessage> decode_route_left_exact(ByteView body) {
 std::optional<TrainNamesMessage> decode_train_names(ByteView body) {
   return decode_exact<TrainNamesMessage>(body, [](Reader& r, TrainNamesMessage& m) {
     m.train = r.u32();
-    m.names.name = r.text32();
-    m.names.notes = r.text32();
+    r.text32(m.names.name);
+    r.text32(m.names.notes);
   });
 }
 

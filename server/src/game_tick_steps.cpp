@@ -65,7 +65,7 @@ void GameServer::send_console_state() {
          route == impl_->routes.end() ? 0u : static_cast<std::uint32_t>(route->second.junctions.size()),
          t.record.position ? t.record.position->speed : 0.0f, t.record.stands,
          static_cast<std::uint32_t>(t.record.cars.size()),
-         t.record.cars.empty() ? std::u16string() : t.record.cars.front().reference});
+         t.record.cars.empty() ? std::u16string() : t.record.cars.front().reference.str()});
   }
   const net::Bytes package = make_package(net::tag::kConsoleState, net::encode_console_state(state));
   for (const auto& [id, p] : impl_->players)

@@ -108,12 +108,12 @@ class Reader {
  public:
   explicit Reader(ByteView bytes) : bytes_(bytes) {}
 
-  std::uint8_t u8() { return read<std::uint8_t>(); }
-  std::uint16_t u16() { return read<std::uint16_t>(); }
-  std::uint32_t u32() { return read<std::uint32_t>(); }
-  float f32() { return read<float>(); }
-  double f64() { return read<double>(); }
-  bool boolean() { return u8() != 0; }
+  [[gnu::always_inline]] std::uint8_t u8() { return read<std::uint8_t>(); }
+  [[gnu::always_inline]] std::uint16_t u16() { return read<std::uint16_t>(); }
+  [[gnu::always_inline]] std::uint32_t u32() { return read<std::uint32_t>(); }
+  [[gnu::always_inline]] float f32() { return read<float>(); }
+  [[gnu::always_inline]] double f64() { return read<double>(); }
+  [[gnu::always_inline]] bool boolean() { return u8() != 0; }
   // Fills `out` with f32 values, or clears ok and zeroes it when they are not all there.
   void f32s(std::span<float> out) {
     if (ok_ && (bytes_.size() - pos_) / 4 >= out.size()) {
@@ -127,6 +127,10 @@ class Reader {
   std::u16string text32();
   // The same into `out`, whose buffer is kept; empty when the text is not all there.
   void text32(std::u16string& out);
+  void text32(PooledText& out);
+  // A text's units as they stand in the bytes (2 * count of them, not aligned), or null with ok
+  // cleared when they are not all there; null with count 0 for an empty text.
+  const std::uint8_t* text32_bytes(std::uint32_t& count);
   // The units of a text whose count was read already.
   std::u16string text_units(std::uint32_t count);
   ByteView bytes(std::size_t n);
@@ -161,25 +165,34 @@ class Reader {
 };
 
 // Inline: every nested package and every text of a snapshot passes through these.
-[[gnu::always_inline]] inline void Reader::text32(std::u16string& out) {
-  const std::uint32_t count = u32();
+[[gnu::always_inline]] inline const std::uint8_t* Reader::text32_bytes(std::uint32_t& count) {
+  count = u32();
   if (!ok_ || count == 0) {
-    out.clear();
-    return;
+    count = 0;
+    return nullptr;
   }
-  if ((bytes_.size() - pos_) / 2 < count) {
+  // The units and the terminator, whose value is not checked.
+  if ((bytes_.size() - pos_) / 2 <= count) {
     ok_ = false;
-    out.clear();
-    return;
+    count = 0;
+    return nullptr;
   }
+  const std::uint8_t* units = bytes_.data() + pos_;
+  pos_ += 2 * std::size_t(count) + 2;
+  return units;
+}
+
+[[gnu::always_inline]] inline void Reader::text32(std::u16string& out) {
+  std::uint32_t count = 0;
+  const std::uint8_t* units = text32_bytes(count);
   out.resize(count);
-  std::memcpy(out.data(), bytes_.data() + pos_, 2 * std::size_t(count));
-  pos_ += 2 * std::size_t(count);
-  // The terminator's value is not checked.
-  if (bytes_.size() - pos_ < 2)
-    ok_ = false;
-  else
-    pos_ += 2;
+  if (count) std::memcpy(out.data(), units, 2 * std::size_t(count));
+}
+
+inline void Reader::text32(PooledText& out) {
+  std::uint32_t count = 0;
+  const std::uint8_t* units = text32_bytes(count);
+  out.assign_units(units, count);
 }
 
 inline ByteView Reader::bytes(std::size_t n) {

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +34,25 @@ struct PlayerRecord {
 
 inline constexpr std::size_t kPlayerRecordSize = 76;
 
+// What a read snapshot's trains view: their cars, car positions and texts, each kind in one
+// buffer sized once per read. Moving the snapshot keeps them where they are; a copy of it starts
+// with none, since its records own copies of their own.
+class SnapshotBuffers {
+ public:
+  SnapshotBuffers();
+  SnapshotBuffers(const SnapshotBuffers&);
+  SnapshotBuffers(SnapshotBuffers&&) noexcept;
+  SnapshotBuffers& operator=(const SnapshotBuffers&);
+  SnapshotBuffers& operator=(SnapshotBuffers&&) noexcept;
+  ~SnapshotBuffers();
+
+  struct Impl;
+  Impl& impl();
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
 struct Snapshot {
   bool started = false;
   bool ended = false;
@@ -50,6 +70,9 @@ struct Snapshot {
   std::optional<std::uint8_t> host_mark;
   std::vector<Message> other_packages;  // unknown and refused packages, in stream order
   std::vector<std::string> errors;
+  // Move the snapshot whole, or its records one by one: the trains vector moved on its own would
+  // take records that view buffers the snapshot keeps.
+  SnapshotBuffers buffers;
 
   // "<label> at byte <offset>: <text>", and the package kept raw.
   void add_error(const PackageRef& package, std::string_view text);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -126,10 +127,10 @@ Bytes encode_derail(std::uint32_t train, const std::vector<std::uint8_t>& car_fl
 
 // The car list after a couple: theirs turned round (flipped bits toggled) when the ends that meet
 // are alike, and put before ours when they join at our front.
-std::vector<TrainCar> join_car_lists(const std::vector<TrainCar>& ours, const std::vector<TrainCar>& theirs,
+std::vector<TrainCar> join_car_lists(std::span<const TrainCar> ours, std::span<const TrainCar> theirs,
                                      bool at_front, bool its_front);
 // The cars before index n and from n on; the list that keeps the train's id comes first.
-std::pair<std::vector<TrainCar>, std::vector<TrainCar>> split_car_list(const std::vector<TrainCar>& cars,
+std::pair<std::vector<TrainCar>, std::vector<TrainCar>> split_car_list(std::span<const TrainCar> cars,
                                                                        std::uint32_t n, bool front_leaves);
 
 }  // namespace tarvelo::net

@@ -1,6 +1,8 @@
 #pragma once
 // The records of trains, junctions and signal heads as the network protocol carries them. The
 // codec fills them, the simulation places and labels trains from them, the server keeps them.
+// The car lists, positions and texts of a read snapshot's trains view the snapshot's buffers; a
+// record copied or moved out of it owns its own.
 
 #include <array>
 #include <cstdint>
@@ -10,6 +12,8 @@
 #include <vector>
 
 #include "tarvelo/core/utf8.h"
+#include "tarvelo/simulation/net/pooled_list.h"
+#include "tarvelo/simulation/net/pooled_text.h"
 
 namespace tarvelo::net {
 
@@ -18,7 +22,7 @@ using Bytes = std::vector<std::uint8_t>;
 // One car of a train_add body.
 struct TrainCar {
   std::uint16_t traction = 0;  // 1 electric engine, 2 diesel engine, 0 any other car
-  std::u16string reference;    // folder "/" file name with its extension, under TRAINSET
+  PooledText reference;        // folder "/" file name with its extension, under TRAINSET
   std::uint32_t id = 0;
   std::uint32_t flags = 0;          // bit 0 flipped, bit 1 cold, bits 8 and 9 chocked
   float mass = 0.0f;                // kg
@@ -44,7 +48,7 @@ struct TrainPosition {
   std::uint32_t node = 0;
   float offset = 0.0f;         // m along the node
   std::uint8_t direction = 0;  // 0 along the node, non-zero against it
-  std::vector<CarPosition> cars;
+  PooledList<CarPosition> cars;
 };
 
 // A train given to (or taken from) a player; also the helper assignment.
@@ -56,8 +60,8 @@ struct TrainAssignment {
 };
 
 struct TrainNames {
-  std::u16string name;
-  std::u16string notes;
+  PooledText name;
+  PooledText notes;
 };
 
 struct TrainBrakes {
@@ -78,13 +82,18 @@ enum : std::uint16_t { kClassOther = 0, kClassPassenger = 1, kClassFreight = 2 }
 
 // A train as the network describes it: the train_add fields and what a snapshot adds.
 struct TrainRecord {
+  // Made member by member: an aggregate this large, value-initialised, is first cleared whole by
+  // a string instruction that costs about as much as reading the record, and snapshots make
+  // thousands of them.
+  TrainRecord() noexcept {}
+
   std::uint32_t id = 0;
   std::uint16_t kind = 0;
   std::uint16_t train_class = 0;
   float top_speed = 0.0f;  // m/s
   std::uint8_t state = 0;  // 0 cold, 1 switched on, 2 moving
   std::uint32_t value_b = 0;
-  std::vector<TrainCar> cars;
+  PooledList<TrainCar> cars;
   float value_c = 0.0f;
   float value_d = 0.0f;
 
