@@ -23,6 +23,7 @@
 #include "tarvelo/viewer/shell/clock_text.h"
 #include "tarvelo/viewer/shell/interface_setup.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
 
 namespace tarvelo::tools {
 namespace {
@@ -71,7 +72,7 @@ class ActivityProbe {
   ActivityProbe(std::shared_ptr<const formats::Activity> activity, std::ostream& out)
       : runtime_(std::move(activity)), world_(out), out_(out) {
     viewer::set_language(1);
-    runtime_.set_log([this](const std::string& line) { out_ << viewer::printable_name(line) << '\n'; });
+    runtime_.set_log([this](const std::string& line) { out_ << viewer::console_text(line) << '\n'; });
   }
   ~ActivityProbe() {
     if (context_) ImGui::DestroyContext(context_);

@@ -5,6 +5,7 @@
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
 
 namespace tarvelo::tools {
 
@@ -30,15 +31,14 @@ bool ScriptedWorld::train_at_location(viewer::ActivityTrainId train, const viewe
                                       double radius, std::string_view reach) {
   out_ << "world at " << train_text(train) << ' ' << location.tile_x << ' ' << location.tile_z << ' '
        << location.x << ' ' << location.y << ' ' << location.z << ' ' << radius << ' '
-       << viewer::printable_name(reach) << '\n';
+       << viewer::console_text(reach) << '\n';
   return answer(at, train);
 }
 
 viewer::ActivityCarValue ScriptedWorld::car_value(const viewer::ActivityCarRef& car, std::string_view scope,
                                                   std::string_view name, std::int32_t c, std::int32_t d) {
   out_ << "world value " << train_text(car.train) << ' ' << car.car << ' ' << (car.by_car_id ? 1 : 0) << ' '
-       << viewer::printable_name(scope) << ' ' << viewer::printable_name(name) << ' ' << c << ' ' << d
-       << '\n';
+       << viewer::console_text(scope) << ' ' << viewer::console_text(name) << ' ' << c << ' ' << d << '\n';
   const auto it = values.find(formats::lower_copy(name));
   if (it == values.end() || !it->second) return {};
   return {*it->second, true};

@@ -12,9 +12,7 @@ namespace {
 using testing::ActivityRun;
 using ::testing::ElementsAre;
 using testing::globals;
-
-const std::string player_service =
-    "Services ( Service ( ID ( 1 ) Type ( Player ) ServiceTrains ( Train ( ID ( 1 ) ) ) ) )\r\n";
+using testing::player_service;
 
 TEST(ActivityConditions, TimersAndTimesOfDayAcrossMidnight) {
   const struct {

@@ -17,10 +17,8 @@ namespace {
 using testing::ActivityRun;
 using ::testing::ElementsAre;
 using testing::globals;
+using testing::player_service;
 
-// Player service 1 with train 1, so that train 1 1 is the player's.
-const std::string player_service =
-    "Services ( Service ( ID ( 1 ) Type ( Player ) ServiceTrains ( Train ( ID ( 1 ) ) ) ) )\r\n";
 const std::string at_halt = "ReachLocation ( Location ( 0 0 1 2 3 ) TrainID ( 1 1 ) )";
 
 TEST(ActivityRuntime, StartsOnceAndNothingRunsBeforeIt) {

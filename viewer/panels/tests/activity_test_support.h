@@ -94,4 +94,8 @@ struct ActivityRun {
   }
 };
 
+// Player service 1 with train 1, so that train 1 1 is the player's.
+inline const std::string player_service =
+    "Services ( Service ( ID ( 1 ) Type ( Player ) ServiceTrains ( Train ( ID ( 1 ) ) ) ) )\r\n";
+
 }  // namespace tarvelo::viewer::testing

@@ -53,11 +53,4 @@ std::vector<std::string> message_buttons(std::string_view text) {
   return {"ID_OK"};
 }
 
-std::string printable_name(std::string_view name) {
-  std::string out(name);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
-}
-
 }  // namespace tarvelo::viewer

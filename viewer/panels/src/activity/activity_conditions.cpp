@@ -8,6 +8,7 @@
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
 #include "tarvelo/viewer/train/activity/activity_clock.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
 
 namespace tarvelo::viewer {
 
@@ -159,7 +160,7 @@ bool ActivityRuntime::check_condition(RuntimeEvent& event, ActivityWorld& world,
       if (std::isnan(seconds)) seconds = 0;
       holds = timer_seconds(s.clock, event.timer_start) >= seconds;
     } else {
-      print_once(name, "activity: condition " + printable_name(name) + " not run yet");
+      print_once(name, "activity: condition " + console_text(name) + " not run yet");
     }
     if (!holds) return false;
   }
@@ -186,7 +187,7 @@ bool ActivityRuntime::check_wagon_state(RuntimeEvent& event, const formats::Text
         world.car_value(car, c.values[0], value_name, block_integer(&c, 2, 0), block_integer(&c, 3, 0));
     if (!answer.valid) {
       print_once("WagonState " + value_name,
-                 "activity: WagonState " + printable_name(value_name) + " not known here");
+                 "activity: WagonState " + console_text(value_name) + " not known here");
       return false;
     }
     double thr = block_number(&c, 4, 0);

@@ -9,6 +9,7 @@
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
 
 namespace tarvelo::viewer {
 
@@ -141,7 +142,7 @@ bool ActivityRuntime::run_action(PendingOutcomes& list, const formats::TextBlock
         world.apply_car_range(train, group);
         for (const std::string& other : group.other_keywords)
           print_once("ModifyWagons " + other,
-                     "activity: ModifyWagons " + printable_name(other) + " not run yet");
+                     "activity: ModifyWagons " + console_text(other) + " not run yet");
       }
     }
   } else if (name == "successfullycompleteactivity") {
@@ -149,7 +150,7 @@ bool ActivityRuntime::run_action(PendingOutcomes& list, const formats::TextBlock
   } else if (name == "activityfailed") {
     end_activity(2);
   } else {
-    print_once(name, "activity: outcome " + printable_name(name) + " not run yet");
+    print_once(name, "activity: outcome " + console_text(name) + " not run yet");
   }
   return true;
 }

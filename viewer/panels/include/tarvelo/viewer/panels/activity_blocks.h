@@ -31,9 +31,6 @@ std::optional<ActivityLocation> read_activity_location(const formats::TextBlock*
 // "mb_okcancel", "mb_yesno", "mb_yesnocancel" in any case; "ID_OK" alone for anything else.
 std::vector<std::string> message_buttons(std::string_view text);
 
-// A name for a console line: line breaks and other control characters become '?'.
-std::string printable_name(std::string_view name);
-
 inline ActivityTrainId activity_train(std::uint32_t service, std::uint32_t train) {
   return ActivityTrainId(service) | (ActivityTrainId(train) << 32);
 }
