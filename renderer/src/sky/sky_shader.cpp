@@ -141,7 +141,9 @@ fn remap(v: f32, lo: f32, hi: f32, a: f32, b: f32) -> f32 {
     return a + (v - lo) / max(hi - lo, 1e-5) * (b - a);
 }
 
-fn cloud_density(p: vec3<f32>, detailed: bool) -> f32 {
+// The density before the detail noise erodes it, from the cover and the shape: at most 1, and 0
+// where there is no cloud.
+fn coarse_density(p: vec3<f32>) -> f32 {
     let base = sky.clouds.y;
     let top = sky.clouds.z;
     let height = length(p) - planet;
@@ -153,23 +155,51 @@ fn cloud_density(p: vec3<f32>, detailed: bool) -> f32 {
     let profile = smoothstep(0.0, 0.12, fraction) * (1.0 - smoothstep(0.5, 1.0, fraction));
     let shape = textureSampleLevel(shape_noise, noise_sampler,
         vec3<f32>(at.x / 16384.0, height / 4096.0, at.y / 16384.0), 0.0).r;
-    var density = remap(shape * profile, 1.0 - cover, 1.0, 0.0, 1.0);
-    if (density <= 0.0) { return 0.0; }
-    if (detailed) {
-        let erosion = textureSampleLevel(detail_noise, noise_sampler, vec3<f32>(at.x, height, at.y) / 2048.0, 0.0).r;
-        density = remap(density, erosion * 0.4, 1.0, 0.0, 1.0);
-    }
-    return clamp(density, 0.0, 1.0);
+    return max(remap(shape * profile, 1.0 - cover, 1.0, 0.0, 1.0), 0.0);
 }
 
-fn sun_depth(p: vec3<f32>, jitter: f32) -> f32 {
+fn smooth_inverse(y: f32) -> f32 { return 0.5 - sin(asin(1.0 - 2.0 * y) / 3.0); }
+
+// The band of the layer (as fractions of its depth) outside which no cover can make a cloud: the
+// shape noise is at most 1 and the weather adds at most 0.3 to the cover, so below the band's
+// bottom and above its top the profile alone keeps the density at 0. With margins for rounding.
+fn cloud_band() -> vec2<f32> {
+    let edge = 1.0 - clamp(sky.clouds.x + 0.3, 0.0, 1.0) - 0.01;
+    if (edge <= 0.0) { return vec2<f32>(0.0, 1.0); }
+    return vec2<f32>(0.12 * smooth_inverse(edge) - 0.005, 0.5 + 0.5 * smooth_inverse(1.0 - edge) + 0.005);
+}
+
+// The density at p whose coarse density is the one given.
+fn eroded_density(p: vec3<f32>, coarse: f32) -> f32 {
+    if (coarse <= 0.0) { return 0.0; }
+    let at = sky.field.xy + p.xz;
+    let height = length(p) - planet;
+    let erosion = textureSampleLevel(detail_noise, noise_sampler, vec3<f32>(at.x, height, at.y) / 2048.0, 0.0).r;
+    return clamp(remap(coarse, erosion * 0.4, 1.0, 0.0, 1.0), 0.0, 1.0);
+}
+
+// A software rasteriser runs both sides of every branch but leaves a loop once no pixel needs it:
+// the walk takes steps only where the march found a cloud, and ends where, rising towards the
+// sun, it must have left the band.
+fn sun_depth(p: vec3<f32>, jitter: f32, lit: bool) -> f32 {
     let sun = sky.sun.xyz;
-    var q = p + sun * 80.0 * (jitter - 0.5);
+    let rise = dot(sun, normalize(p));
+    let room = planet + sky.clouds.y + cloud_band().y * (sky.clouds.z - sky.clouds.y) - length(p) + 1.0;
+    var steps = 0;
+    var along = 80.0 * (jitter - 0.5);
     var stride = 80.0;
-    var sum = 0.0;
     for (var i = 0; i < 6; i++) {
+        along += stride;
+        if (rise <= 0.0 || along * rise < room) { steps = i + 1; }
+        stride *= 1.7;
+    }
+    steps = select(0, steps, lit);
+    var q = p + sun * 80.0 * (jitter - 0.5);
+    stride = 80.0;
+    var sum = 0.0;
+    for (var i = 0; i < steps; i++) {
         q += sun * stride;
-        sum += cloud_density(q, false) * stride;
+        sum += clamp(coarse_density(q), 0.0, 1.0) * stride;
         stride *= 1.7;
     }
     return sum * cloud_sigma;
@@ -213,14 +243,36 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
     let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
     let base = sky.clouds.y;
     let top = sky.clouds.z;
+    // First the coarse density at the steps within the band; then, in order, the detail and the
+    // light only at the steps where it found cloud. The others add nothing.
     var t = span.x + dt * jitter;
+    var first = 0;
+    var last = steps - 1;
+    if (max(sky.eye.x, 1.0) < base) {
+        // From below the layer the height grows along the span.
+        let band = base + cloud_band() * (top - base);
+        first = max(i32(floor((ray_sphere(eye, view, planet + band.x).y - t) / dt)), 0);
+        last = min(i32(ceil((ray_sphere(eye, view, planet + band.y).y - t) / dt)), steps - 1);
+    }
+    for (var i = 0; i < first; i++) { t += dt; }
+    var coarse: array<f32, 32>;
+    var distance: array<f32, 32>;
+    var cloudy = 0u;
+    for (var i = first; i <= last; i++) {
+        coarse[i] = coarse_density(eye + view * t);
+        distance[i] = t;
+        if (coarse[i] > 0.0) { cloudy |= 1u << u32(i); }
+        t += dt;
+    }
     var through = 1.0;
     var light = vec3<f32>(0.0);
-    for (var i = 0; i < steps; i++) {
-        let p = eye + view * t;
-        let density = cloud_density(p, true);
+    while (cloudy != 0u) {
+        let i = countTrailingZeros(cloudy);
+        cloudy &= cloudy - 1u;
+        let p = eye + view * distance[i];
+        let density = eroded_density(p, coarse[i]);
+        let depth = sun_depth(p, jitter, density > 0.0);
         if (density > 0.0) {
-            let depth = sun_depth(p, jitter);
             let sun_part = phase0 * exp(-depth) + phase1 * exp(-depth / 2.0) + phase2 * exp(-depth / 4.0);
             let fraction = clamp((length(p) - (planet + base)) / (top - base), 0.0, 1.0);
             let ambient = mix(sky.ambient_bottom.rgb, sky.ambient_top.rgb, fraction);
@@ -230,7 +282,6 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
             through *= step_through;
             if (through < 0.01) { through = 0.0; break; }
         }
-        t += dt;
     }
     return vec4<f32>(light * cloud_fade(span), through);
 }
@@ -319,9 +370,32 @@ fn above_horizon(view: vec3<f32>) -> vec3<f32> {
     let steps = i32(clamp(ceil(way / 100.0), 16.0, 40.0));
     let stride = way / f32(steps);
     let origin = vec3<f32>(q.x, planet + middle, q.y);
+    // The heights of step i lie between middle + sun.y t and that raised by the sphere's curve over
+    // the step's distance across; steps whose heights all lie outside the band are left out.
+    let band = cloud_band();
+    let across = length(sky.shadow.xy) + 1.4143 * sky.shadow.z + max(abs(start), abs(start + way)) * length(sun.xz);
+    let curve = across * across / (2.0 * planet) / (top - base) + 0.001;
+    let low = (middle - base + sun.y * (start + 0.5 * stride)) / (top - base);
+    let rate = sun.y * stride / (top - base);
+    var first = 0;
+    var last = steps - 1;
+    if (rate > 0.0) {
+        first = max(i32(floor((band.x - curve - low) / rate)), 0);
+        last = min(i32(ceil((band.y - low) / rate)), steps - 1);
+    }
+    // The coarse density at those steps, then the detail only where it found cloud, summed in order.
+    var coarse: array<f32, 40>;
+    var cloudy = vec2<u32>(0u);
+    for (var i = first; i <= last; i++) {
+        coarse[i] = coarse_density(origin + sun * (start + stride * (f32(i) + 0.5)));
+        if (coarse[i] > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+    }
     var sum = 0.0;
-    for (var i = 0; i < steps; i++) {
-        sum += cloud_density(origin + sun * (start + stride * (f32(i) + 0.5)), true);
+    while (any(cloudy != vec2<u32>(0u))) {
+        let half = select(0u, 1u, cloudy.x == 0u);
+        let i = half * 32u + countTrailingZeros(cloudy[half]);
+        cloudy[half] &= cloudy[half] - 1u;
+        sum += eroded_density(origin + sun * (start + stride * (f32(i) + 0.5)), coarse[i]);
     }
     let depth = sum * stride;
     return vec4<f32>(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);

@@ -318,6 +318,36 @@ TEST_F(SkyTest, PassesAreTimedUnderTheirKinds) {
   EXPECT_NE(sky_->cloud_shadow().view, nullptr);
 }
 
+TEST_F(SkyTest, TheCloudShadowIsDrawnOnceInFourStillFramesAndAtOnceWhenTheSunTurns) {
+  const GpuDevice& gpu = test_gpu();
+  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
+  GpuTimer timer(gpu.device, queue);
+  wgpuQueueRelease(queue);
+  ASSERT_TRUE(timer.has_query_set());
+  GpuTimer::set_current(&timer);
+  set_cloud_shadow_settings({});
+  const glm::vec3 turned = glm::normalize(glm::vec3(0.1f, 0.5f, 0.8660254f));
+  std::string drawn;
+  for (int frame = 0; frame < 6; ++frame) {
+    timer.begin_frame();
+    update(0.0, frame == 0 ? turned : sun_30);
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
+    sky_->record_clouds(encoder, projection(), look({0, 0.3f, 1}), 64, 48);
+    submit(gpu, encoder, timer.resolve());
+    timer.read_back();
+    for (int i = 0; i < 3; ++i) {
+      wgpuDevicePoll(gpu.device, true, nullptr);
+      wgpuInstanceProcessEvents(gpu.instance);
+    }
+    const GpuTimerResults r = timer.take_results();
+    EXPECT_EQ(r.seen[pass_kind::clouds], 1) << frame;
+    drawn += r.seen[pass_kind::cloud_shadows] ? "s" : ".";
+  }
+  // Turned back at once, then kept for three frames and drawn again on the fourth.
+  EXPECT_EQ(drawn, "ss...s");
+  EXPECT_GT(sky_->cloud_shadow().strength, 0.0f);
+}
+
 TEST(SkyHandle, EmptyHandleGivesDefaultsAndDrawsNothing) {
   Sky sky;
   EXPECT_FALSE(sky.is_ready());
