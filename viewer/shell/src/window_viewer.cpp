@@ -389,6 +389,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   FrameReadback depth_readback;
   CaptureScript script(options);
   bool captured_frame = false;
+  bool drawn_before = false;
 
   while (!glfwWindowShouldClose(r.window)) {
     SceneStatus status = scene.status();
@@ -542,6 +543,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     // A scene still loading is not drawn: the loading screen covers the window and a capture
     // waits for the end of loading, and its frames, in which the loading runs, come sooner.
     const bool shown = status.ready;
+    // The frame times and pass times tell of the frames that draw the scene.
+    if (shown && !drawn_before) stats = FrameStats{};
+    drawn_before = drawn_before || shown;
     const renderer::FrameLighting lighting = lighting_of(environment);
     r.renderer->begin_frame({view.projection * view.view, view.eye, &lighting});
     if (shown) {
@@ -552,7 +556,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     stages.close(5);
     r.renderer->prepare();
     stages.close(6);
-    if (r.timer) r.timer->begin_frame();
+    if (r.timer && shown) r.timer->begin_frame();
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
     if (shown) scene.before_shadow_passes();
     r.renderer->set_multi_draw(live.multi_draw);
