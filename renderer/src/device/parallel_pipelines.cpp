@@ -8,14 +8,23 @@ namespace tarvelo::renderer {
 
 std::vector<WGPURenderPipeline> compile_pipelines(
     const std::vector<std::function<WGPURenderPipeline()>>& makes) {
-  std::vector<WGPURenderPipeline> pipelines;
-  if (on_background_thread()) {
-    for (const auto& make : makes) pipelines.push_back(make());
-    return pipelines;
-  }
+  // A part made on the background queue must not wait for work queued behind it: its pipelines
+  // get threads of their own.
+  const bool own_threads = on_background_thread();
   std::vector<std::future<WGPURenderPipeline>> futures;
   futures.reserve(makes.size());
-  for (const auto& make : makes) futures.push_back(start_task<WGPURenderPipeline>(background_tasks(), make));
+  for (const auto& make : makes) {
+    if (!own_threads) {
+      futures.push_back(start_task<WGPURenderPipeline>(background_tasks(), make));
+      continue;
+    }
+    try {
+      futures.push_back(std::async(std::launch::async, make));
+    } catch (...) {
+      futures.push_back(std::async(std::launch::deferred, make));  // no thread to be had: here
+    }
+  }
+  std::vector<WGPURenderPipeline> pipelines;
   pipelines.reserve(futures.size());
   for (std::future<WGPURenderPipeline>& future : futures) {
     try {

@@ -9,8 +9,8 @@
 
 namespace tarvelo::renderer {
 
-// Runs every make on the background queue and waits for all of them; the results keep the order
-// of the makes, and one that threw gives null.
+// Runs every make on the background queue (on threads of their own when called from it) and
+// waits for all of them; the results keep the order of the makes, and one that threw gives null.
 std::vector<WGPURenderPipeline> compile_pipelines(
     const std::vector<std::function<WGPURenderPipeline()>>& makes);
 

@@ -38,7 +38,8 @@ void release_handle(T& handle, void (*release)(T)) {
 }  // namespace
 
 // A device that compiles on the CPU takes tens of milliseconds a pipeline: they compile side by
-// side on the background queue, and the modules and layouts they use are let go once all are in.
+// side on the background queue while the tiles stream, and the modules and layouts they use are
+// let go once all are in.
 struct TerrainRenderer::Impl::PipelineJobs {
   std::vector<std::pair<WGPURenderPipeline*, std::future<WGPURenderPipeline>>> pipelines;
   std::vector<WGPUShaderModule> modules;
@@ -47,6 +48,10 @@ struct TerrainRenderer::Impl::PipelineJobs {
   template <class Make>
   void add(WGPURenderPipeline& into, Make make) {
     pipelines.emplace_back(&into, start_task<WGPURenderPipeline>(background_tasks(), std::move(make)));
+  }
+  bool running() const {
+    return std::any_of(pipelines.begin(), pipelines.end(),
+                       [](const auto& job) { return !task_ready(job.second); });
   }
   ~PipelineJobs() {
     for (auto& [into, future] : pipelines) {
@@ -74,11 +79,13 @@ TerrainRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format, std::shared_
   queue = wgpuDeviceGetQueue(device);
   samples = frame_sample_count();
   hdr = hdr_frame();
-  PipelineJobs jobs;
-  build_drawing(jobs);
-  build_water(jobs);
-  build_depth(jobs);
+  jobs = std::make_unique<PipelineJobs>();
+  build_drawing(*jobs);
+  build_water(*jobs);
+  build_depth(*jobs);
 }
+
+void TerrainRenderer::Impl::finish_pipelines() const { jobs.reset(); }
 
 void TerrainRenderer::Impl::build_drawing(PipelineJobs& jobs) {
   const WGPUShaderStage both = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
@@ -168,6 +175,7 @@ void TerrainRenderer::Impl::build_depth(PipelineJobs& jobs) {
 }
 
 TerrainRenderer::Impl::~Impl() {
+  finish_pipelines();
   for (auto& [key, future] : pending)
     if (future.valid()) future.wait();
   for (auto& [key, entry] : textures)
@@ -199,6 +207,7 @@ TerrainRenderer::Impl::~Impl() {
 }
 
 bool TerrainRenderer::Impl::is_ready() const {
+  finish_pipelines();
   return terrain_pipelines[0] && sampler && frame_buffer && black_view && grey_view;
 }
 
@@ -211,6 +220,8 @@ TerrainRenderer::TerrainRenderer(WGPUDevice device, WGPUTextureFormat colour_for
 TerrainRenderer::~TerrainRenderer() = default;
 
 bool TerrainRenderer::is_ready() const { return impl_ && impl_->is_ready(); }
+
+bool TerrainRenderer::compiling() const { return impl_ && impl_->jobs && impl_->jobs->running(); }
 
 void TerrainRenderer::update(const formats::RoutePosition& position) {
   if (impl_) impl_->update(position);

@@ -138,6 +138,7 @@ class TerrainRenderer::Impl {
   std::unique_ptr<SceneEffects> fallback_effects;
   WGPUBindGroup effects_bind_group = nullptr;
 
+  // Waits for the pipelines still compiling.
   bool is_ready() const;
   void draw(WGPURenderPassEncoder pass, const glm::mat4& view_projection,
             const viewer::SceneEnvironment& environment, WGPUBindGroup effects);
@@ -173,8 +174,12 @@ class TerrainRenderer::Impl {
   WGPUBindGroup water_layer_bind_group(const WaterLayer& layer);
   void draw_surfaces(WGPURenderPassEncoder pass);
 
- private:
   struct PipelineJobs;
+  // The pipelines still compiling; waited for by the first look at them.
+  mutable std::unique_ptr<PipelineJobs> jobs;
+  void finish_pipelines() const;
+
+ private:
   void build_drawing(PipelineJobs& jobs);
   void build_water(PipelineJobs& jobs);
   void build_depth(PipelineJobs& jobs);

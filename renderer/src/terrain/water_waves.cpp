@@ -52,21 +52,44 @@ WaterWavesImage make_water_waves() {
     image.components.push_back({kx, ky, std::pow(base, -1.6f), phase});
   }
 
+  // A wave's angle is a row part plus a column part: cos(r + c) = cos r cos c − sin r sin c
+  // takes the cosines out of the per-pixel loop, which would otherwise hold 3.7 million of them.
+  const size_t m = image.components.size();
+  std::vector<double> column_cos(size_t(n) * m), column_sin(size_t(n) * m);  // [column][wave]
+  for (uint32_t j = 0; j < n; ++j)
+    for (size_t k = 0; k < m; ++k) {
+      const double c = double(j) / n * image.components[k].kx * two_pi;
+      column_cos[j * m + k] = std::cos(c);
+      column_sin[j * m + k] = std::sin(c);
+    }
+  std::vector<double> row_cos(m), row_sin(m), weight_x(m), weight_y(m);
+  for (size_t k = 0; k < m; ++k) {
+    const WaterWaveComponent& w = image.components[k];
+    weight_x[k] = double(w.amplitude) * two_pi * w.kx;
+    weight_y[k] = double(w.amplitude) * two_pi * w.ky;
+  }
   std::vector<double> gx(size_t(n) * n), gy(size_t(n) * n);
   double sum = 0;
-  for (uint32_t i = 0; i < n; ++i)
+  for (uint32_t i = 0; i < n; ++i) {
+    for (size_t k = 0; k < m; ++k) {
+      const double r = double(i) / n * image.components[k].ky * two_pi + image.components[k].phase;
+      row_cos[k] = std::cos(r);
+      row_sin[k] = std::sin(r);
+    }
     for (uint32_t j = 0; j < n; ++j) {
+      const double* cc = &column_cos[j * m];
+      const double* cs = &column_sin[j * m];
       double x = 0, y = 0;
-      for (const WaterWaveComponent& w : image.components) {
-        const double a = (double(i) / n * w.ky + double(j) / n * w.kx) * two_pi + w.phase;
-        const double g = std::cos(a) * w.amplitude * two_pi;
-        x += g * w.kx;
-        y += g * w.ky;
+      for (size_t k = 0; k < m; ++k) {
+        const double g = row_cos[k] * cc[k] - row_sin[k] * cs[k];
+        x += g * weight_x[k];
+        y += g * weight_y[k];
       }
       gx[size_t(i) * n + j] = x;
       gy[size_t(i) * n + j] = y;
       sum += x * x + y * y;
     }
+  }
   const double c = 0.35 / (std::sqrt(sum / (double(n) * n)) + 1e-9);
   std::vector<glm::vec3> level(size_t(n) * n);
   for (size_t t = 0; t < level.size(); ++t)

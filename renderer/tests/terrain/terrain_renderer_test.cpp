@@ -120,15 +120,19 @@ TEST_F(TerrainGpu, BuildsEveryPipelineOnBothPaths) {
   for (uint32_t samples : {1u, 4u}) {
     set_frame_sample_count(samples);
     std::unique_ptr<TerrainRenderer> terrain;
+    bool ready = false;
+    // Its pipelines compile on the background queue: the first look at them waits, within the scope.
     EXPECT_EQ(validation_errors(gpu_,
                                 [&] {
                                   terrain = std::make_unique<TerrainRenderer>(
                                       gpu_.device, colour_format, folder_.mount(), vpath("ROUTES/R"),
                                       formats::RoutePosition{}, 2);
+                                  ready = terrain->is_ready();
                                 }),
               "")
         << samples << " samples";
-    EXPECT_TRUE(terrain->is_ready());
+    EXPECT_TRUE(ready);
+    EXPECT_FALSE(terrain->compiling());
   }
   set_frame_sample_count(1);
   TerrainRenderer none(nullptr, colour_format, folder_.mount(), vpath("ROUTES/R"), {}, 2);

@@ -19,7 +19,11 @@ struct RouteScenePeer {
   void rebase(ViewerCamera& camera) { scene.rebase(camera); }
   void update_activity(const SceneClock& clock) { scene.update_activity(clock, SceneInput{}); }
   audio::WorldSounds* world_sounds() { return scene.world_sounds_.get(); }
-  renderer::Sky* sky() { return scene.sky_.get(); }
+  // The own sky, waited for when it is still being made.
+  renderer::Sky* sky() {
+    scene.take_gpu_parts(true);
+    return scene.sky_.get();
+  }
   renderer::SkyLayers* sky_layers() { return scene.sky_layers_.get(); }
   renderer::LightRings& light_rings() { return scene.light_rings_; }
   renderer::TextureVariant texture_variant(const SceneClock& clock) const {

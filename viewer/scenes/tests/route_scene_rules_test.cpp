@@ -232,6 +232,26 @@ TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnTheFifthQuietFrame)
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
 }
 
+// Renderers still compiling their pipelines keep the scene loading, though the lines name only
+// what the content streams.
+TEST(RouteLoadingReport, RenderersStillCompilingKeepTheSceneLoading) {
+  Loading l;
+  LoadingCounts compiling = tiles(0);
+  compiling.gpu_parts = 1;
+  for (int i = 0; i < 8; ++i) l.frame(compiling, 0.1 * i);
+  EXPECT_FALSE(l.status.ready);
+  for (int i = 0; i < 5; ++i) l.frame(tiles(0), 1.0);
+  EXPECT_TRUE(l.status.ready);
+  Loading stuck;
+  for (int i = 0; i <= 24; ++i) stuck.frame(compiling, 5.0 * i + 0.5);
+  EXPECT_NE(stuck.out.find("loading: 5 s, train settled 1, 0 of its shapes; tiles 0, models 0, uploads 0, "
+                           "terrain 0\n"),
+            std::string::npos)
+      << stuck.out;
+  EXPECT_NE(stuck.out.find("loading: given up after 120.5 s, 1 still loading ("), std::string::npos)
+      << stuck.out;
+}
+
 TEST(RouteLoadingReport, ProgressLinesEveryFiveSecondsThenGivenUpAt120) {
   Loading l;
   LoadingCounts c;

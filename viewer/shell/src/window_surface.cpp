@@ -34,6 +34,44 @@ void drop_view(WGPUTextureView& view) {
   view = nullptr;
 }
 
+// Clears the multisampled targets once on the queue without waiting, resolving into a texture of
+// the frame's size and format: a device that rasterises on the CPU maps their memory at the first
+// touch and builds its resolve code at the first use, which then happen beside the rest of the
+// set-up rather than in the first frame.
+void warm_up_targets(const WindowSurface& surface) {
+  WGPUDevice device = surface.config.device;
+  WGPUTexture resolve =
+      make_target(device, surface.config, surface.frame_format(), WGPUTextureUsage_RenderAttachment, 1);
+  if (!resolve) return;
+  WGPUTextureView resolve_view = wgpuTextureCreateView(resolve, nullptr);
+  WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+  colour.view = surface.msaa_view;
+  colour.resolveTarget = resolve_view;
+  colour.loadOp = WGPULoadOp_Clear;
+  colour.storeOp = WGPUStoreOp_Store;
+  WGPURenderPassDepthStencilAttachment depth = WGPU_RENDER_PASS_DEPTH_STENCIL_ATTACHMENT_INIT;
+  depth.view = surface.depth_view;
+  depth.depthLoadOp = WGPULoadOp_Clear;
+  depth.depthStoreOp = WGPUStoreOp_Store;
+  depth.depthClearValue = 0.0f;
+  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  desc.colorAttachmentCount = 1;
+  desc.colorAttachments = &colour;
+  desc.depthStencilAttachment = surface.depth_view ? &depth : nullptr;
+  WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
+  WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &desc);
+  wgpuRenderPassEncoderEnd(pass);
+  wgpuRenderPassEncoderRelease(pass);
+  WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
+  WGPUQueue queue = wgpuDeviceGetQueue(device);
+  wgpuQueueSubmit(queue, 1, &commands);
+  wgpuQueueRelease(queue);
+  wgpuCommandBufferRelease(commands);
+  wgpuCommandEncoderRelease(encoder);
+  drop_view(resolve_view);
+  wgpuTextureRelease(resolve);  // not destroyed: the queue holds it until the pass has run
+}
+
 }  // namespace
 
 WGPUPresentMode best_uncapped_mode(const WGPUPresentMode* modes, std::size_t count) {
@@ -147,6 +185,7 @@ WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* 
     wgpuSurfaceConfigure(out.surface, &out.config);
     out.configured = true;
     out.recreate_targets();
+    if (out.msaa_view) warm_up_targets(out);
   }
   wgpuSurfaceCapabilitiesFreeMembers(caps);
   return out;

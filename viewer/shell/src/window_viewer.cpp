@@ -389,6 +389,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   FrameReadback depth_readback;
   CaptureScript script(options);
   bool captured_frame = false;
+  bool drawn_before = false;
 
   while (!glfwWindowShouldClose(r.window)) {
     SceneStatus status = scene.status();
@@ -539,17 +540,25 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     r.renderer->set_effects_bind_group(view.effects_bind_group);
     r.renderer->set_shadow_casting(r.effects->any_shadows());
 
+    // A scene still loading is not drawn: the loading screen covers the window and a capture
+    // waits for the end of loading, and its frames, in which the loading runs, come sooner.
+    const bool shown = status.ready;
+    // The frame times and pass times tell of the frames that draw the scene.
+    if (shown && !drawn_before) stats = FrameStats{};
+    drawn_before = drawn_before || shown;
     const renderer::FrameLighting lighting = lighting_of(environment);
     r.renderer->begin_frame({view.projection * view.view, view.eye, &lighting});
-    scene.submit(*r.renderer, view);
-    const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
-    r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
+    if (shown) {
+      scene.submit(*r.renderer, view);
+      const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
+      r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
+    }
     stages.close(5);
     r.renderer->prepare();
     stages.close(6);
-    if (r.timer) r.timer->begin_frame();
+    if (r.timer && shown) r.timer->begin_frame();
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
-    scene.before_shadow_passes();
+    if (shown) scene.before_shadow_passes();
     r.renderer->set_multi_draw(live.multi_draw);
     // Each depth pass: the scene's own casters, then the models; a lamp's pass leaves out its own.
     const renderer::DepthCallback depth_pass = [&](WGPURenderPassEncoder pass, unsigned index,
@@ -559,12 +568,12 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       const std::uint32_t slot = live.lamp_own_model ? r.effects->lamp_shadow_slot(index) : 0;
       r.renderer->draw_depth(pass, index, view_projection, kind, std::int32_t(slot));
     };
-    const bool parallel = live.parallel_recording && experimental;
+    const bool parallel = shown && live.parallel_recording && experimental;
     if (parallel)
       r.effects->record_parallel(r.gpu.device, *r.pool, depth_pass);
-    else
+    else if (shown)
       r.effects->record_serial(encoder, depth_pass);
-    scene.record_offscreen(encoder, view);
+    if (shown) scene.record_offscreen(encoder, view);
     stages.close(7);
 
     WGPUTextureView frame_view = wgpuTextureCreateView(frame.texture, nullptr);
@@ -588,17 +597,23 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     pass_desc.colorAttachmentCount = 1;
     pass_desc.colorAttachments = &colour;
     pass_desc.depthStencilAttachment = &depth;
-    pass_desc.occlusionQuerySet = scene.occlusion_query_set();
+    pass_desc.occlusionQuerySet = shown ? scene.occlusion_query_set() : nullptr;
     const auto main_writes = renderer::GpuTimer::pass_writes(renderer::pass_kind::main_pass);
     if (main_writes) pass_desc.timestampWrites = &*main_writes;
     WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
     stages.close(3);
-    scene.draw_background(pass, view);
+    if (shown) scene.draw_background(pass, view);
     stages.close(4);
     r.renderer->draw(
-        pass, [&] { scene.draw_after_opaque(pass, view); }, [&] { scene.draw_late(pass, view); });
+        pass,
+        [&] {
+          if (shown) scene.draw_after_opaque(pass, view);
+        },
+        [&] {
+          if (shown) scene.draw_late(pass, view);
+        });
     stages.close(8);
-    scene.draw_after_models(pass, view);
+    if (shown) scene.draw_after_models(pass, view);
     if (!tone && !bare_capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
     stages.close(9);
     wgpuRenderPassEncoderEnd(pass);
@@ -622,7 +637,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       record_interface_pass(encoder, frame_view, !bare_capture);
     }
 
-    scene.after_main_pass(encoder);
+    if (shown) scene.after_main_pass(encoder);
     if (capture_due) {
       readback = read_back_texture(r.gpu.device, encoder, frame.texture, std::uint32_t(fb_width),
                                    std::uint32_t(fb_height));
@@ -645,7 +660,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     for (WGPUCommandBuffer buffer : buffers)
       if (buffer != commands) wgpuCommandBufferRelease(buffer);
     if (r.timer) r.timer->read_back();
-    scene.after_submit();
+    if (shown) scene.after_submit();
     r.renderer->track_submission(queue);
     wgpuQueueRelease(queue);
     wgpuCommandBufferRelease(commands);

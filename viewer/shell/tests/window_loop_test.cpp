@@ -104,7 +104,8 @@ TEST(WindowLoop, EachStartFailureEndsWithItsCodeBeforeAnyFrame) {
   EXPECT_TRUE(std::filesystem::exists(dir / "frame.ppm"));
 }
 
-// Loading for its first updates, holding the clock meanwhile; records what each update got.
+// Loading for its first updates, holding the clock meanwhile; records what each update got and
+// what it was asked to draw while it loaded.
 class LoadingScene : public CountingScene {
  public:
   LoadingScene() : CountingScene("") {}
@@ -116,13 +117,17 @@ class LoadingScene : public CountingScene {
   }
   void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
               const SceneInput& in) override {
+    if (updates == 2) drawn_while_loading = submits + backgrounds + offscreen;  // two loading frames
     if (updates == 3) ready_at = std::chrono::steady_clock::now();
     CountingScene::update(r, c, clock, in);
     steps.push_back(clock.dt);
     times.push_back(clock.time_of_day);
     blank = blank && in.key_events.empty() && !in.has_focus_point;
   }
+  void draw_background(WGPURenderPassEncoder, const FrameView&) override { ++backgrounds; }
+  void record_offscreen(WGPUCommandEncoder, const FrameView&) override { ++offscreen; }
   std::chrono::steady_clock::time_point ready_at;
+  int backgrounds = 0, offscreen = 0, drawn_while_loading = -1;
   std::vector<float> steps;
   std::vector<double> times;
   bool blank = true;
@@ -147,6 +152,11 @@ TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
   EXPECT_LT(scene.times.back(), 20.0);  // past midnight
   EXPECT_GE(ended - scene.ready_at, std::chrono::milliseconds(500));
   EXPECT_TRUE(scene.blank);
+  // Nothing of it is drawn before it is ready: the loading screen covers the window.
+  EXPECT_EQ(scene.drawn_while_loading, 0);
+  EXPECT_GT(scene.submits, 0);
+  EXPECT_EQ(scene.backgrounds, scene.submits);
+  EXPECT_EQ(scene.offscreen, scene.submits);
 }
 
 // Never ready: records whether each update got a blank input, and when it came; closes the window

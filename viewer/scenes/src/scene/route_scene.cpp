@@ -87,7 +87,9 @@ void RouteScene::detach() {
   smoke_.reset();
   precipitation_.reset();
   terrain_.reset();
+  terrain_unchecked_ = false;
   sky_layers_.reset();
+  sky_in_making_.drop();
   sky_.reset();
   lines_.reset();
   cab_screens_.reset();

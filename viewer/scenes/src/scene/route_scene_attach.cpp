@@ -73,11 +73,17 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   if (!road_traffic_->usable()) road_traffic_.reset();
   stages.mark("streamer", steady_clock_ns());
 
+  // The own sky's noise and pipelines and the terrain's pipelines take longer than the streaming
+  // of a small route: they are made beside it, and the loading waits for them.
   sky_layers_ = make_ready<renderer::SkyLayers>(gpu.device, gpu.color_format);
-  sky_ = make_ready<renderer::Sky>(gpu.device, gpu.color_format);
+  sky_.reset();
+  sky_in_making_.start([device = gpu.device, format = gpu.color_format] {
+    return std::make_unique<renderer::Sky>(device, format);
+  });
   stages.mark("sky", steady_clock_ns());
-  terrain_ = make_ready<renderer::TerrainRenderer>(gpu.device, gpu.color_format, setup_.vfs, route_folder_,
-                                                   origin_, 2);
+  terrain_ = std::make_unique<renderer::TerrainRenderer>(gpu.device, gpu.color_format, setup_.vfs,
+                                                         route_folder_, origin_, 2);
+  terrain_unchecked_ = true;
   stages.mark("terrain", steady_clock_ns());
   lines_ = make_ready<renderer::LineRenderer>(gpu.device, gpu.color_format);
   cab_screens_ = make_ready<renderer::CabScreens>(gpu.device, gpu.color_format);

@@ -12,6 +12,7 @@ constexpr int transfer_kind = 6;
 }  // namespace
 
 void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view) {
+  take_gpu_parts(true);  // the first frame drawn waits for the parts still being made
   if (terrain_) terrain_->set_shading_path(renderer.shading_path());
   experimental_shading_ = renderer.shading_path() == 1;
   last_view_projection_ = view.projection * view.view;

@@ -12,6 +12,7 @@
 
 #include <glm/mat4x4.hpp>
 
+#include "background_part.h"
 #include "tarvelo/audio/world_sounds.h"
 #include "tarvelo/renderer/effects/occlusion_queries.h"
 #include "tarvelo/renderer/models/model_library.h"
@@ -140,6 +141,10 @@ class RouteScene final : public ViewerScene {
   void create_models(const SceneClock& clock);
   void loading_report();
   LoadingCounts loading_counts() const;
+  // The GPU parts made while the route streams (route_scene_gpu_parts.cpp): taken once made, or
+  // waited for when the scene must draw; a part that could not be set up is dropped then.
+  void take_gpu_parts(bool wait);
+  std::uint64_t gpu_parts_in_making() const;
   float terrain_height_at_origin() const;
   RouteStatistics statistics() const;
   // The route's world sounds, only with a sound engine (route_scene_sounds.cpp).
@@ -216,6 +221,8 @@ class RouteScene final : public ViewerScene {
   std::vector<renderer::WorldLine> line_list_;
   std::unique_ptr<renderer::SkyLayers> sky_layers_;
   std::unique_ptr<renderer::Sky> sky_;
+  BackgroundPart<renderer::Sky> sky_in_making_;
+  bool terrain_unchecked_ = false;  // its pipelines were still compiling when it was made
   std::unique_ptr<renderer::RouteStreamer> streamer_;
   std::unique_ptr<renderer::ModelLibrary> models_;
   float forest_clearance_distance_ = 0.0f;

@@ -81,6 +81,7 @@ renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) co
 
 void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const SceneClock& clock,
                         const SceneInput& input) {
+  take_gpu_parts(false);
   if (input.toggle_labels) labels_ = !labels_;
   rebase(camera);
   if (overlay_) overlay_->update(input, clock.dt);
@@ -162,6 +163,7 @@ LoadingCounts RouteScene::loading_counts() const {
     counts.uploads = st.loading + (st.reloading ? 1 : 0);
   }
   if (terrain_) counts.terrain = terrain_->loading_tile_count();
+  counts.gpu_parts = gpu_parts_in_making();
   if (trains_) {
     const SceneTrainsLoading trains = trains_->loading_state();
     counts.settled = trains.settled;
@@ -180,9 +182,11 @@ void RouteScene::loading_report() {
   // The frames' stages end when their counts first reach zero; whatever comes last is the wait
   // for the settled frames.
   LoadingStages& stages = start_stages();
-  if (counts.settled && counts.outstanding() == counts.terrain && !stages.has("streaming"))
+  if (counts.settled && counts.outstanding() == counts.terrain + counts.gpu_parts && !stages.has("streaming"))
     stages.mark("streaming", now);
   if (counts.terrain == 0 && !stages.has("terrain tiles")) stages.mark("terrain tiles", now);
+  if (counts.gpu_parts == 0 && !stages.has("sky and terrain pipelines"))
+    stages.mark("sky and terrain pipelines", now);
   if (status_.ready) {
     stages.mark("settled frames", now);
     lines += stages.line();

@@ -67,7 +67,10 @@ class TerrainRenderer {
   TerrainRenderer(const TerrainRenderer&) = delete;
   TerrainRenderer& operator=(const TerrainRenderer&) = delete;
 
+  // Its pipelines compile on the background queue while its tiles stream: the first call waits
+  // for them, and compiling tells, without waiting, whether they are still being made.
   bool is_ready() const;
+  bool compiling() const;
 
   // Tiles. Once a frame: installs finished tiles, starts new tasks, drops far tiles.
   void update(const formats::RoutePosition& position);

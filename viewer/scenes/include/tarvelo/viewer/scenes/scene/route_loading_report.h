@@ -18,7 +18,8 @@ struct LoadingCounts {
   std::uint64_t models = 0;   // model tasks and finished models not yet handed over
   std::uint64_t uploads = 0;  // GPU creations, plus one while a reload batch runs
   std::uint64_t terrain = 0;
-  std::uint64_t outstanding() const { return tiles + models + uploads + terrain + train_shapes; }
+  std::uint64_t gpu_parts = 0;  // renderers whose pipelines are still being made; not in the lines
+  std::uint64_t outstanding() const { return tiles + models + uploads + terrain + train_shapes + gpu_parts; }
 };
 
 struct LoadingCounters {
