@@ -20,18 +20,6 @@ namespace {
 constexpr int32_t light_material_fullbright = -8;
 constexpr int32_t light_material_self_lit = -16;
 
-struct Box {
-  glm::vec3 low{std::numeric_limits<float>::max()};
-  glm::vec3 high{std::numeric_limits<float>::lowest()};
-  bool seen = false;
-
-  void add(const glm::vec3& p) {
-    low = glm::min(low, p);
-    high = glm::max(high, p);
-    seen = true;
-  }
-};
-
 // The view of the primitive's texture, or null when its upload failed and it is not drawn.
 WGPUTextureView primitive_view(const ModelRenderer& renderer, const RenderModel::Impl& impl,
                                const formats::ShapeModel& shape, const formats::ShapePrimState& state,
@@ -63,7 +51,6 @@ void build_model_draws(const ModelRenderer& renderer, RenderModel::Impl& impl,
   impl.primitives.clear();
   impl.level_lists.clear();
 
-  Box box;
   const size_t index_total = shape.indices.size();
   for (const formats::ShapeDraw& draw : shape.draws) {
     if (draw.prim_state >= shape.prim_states.size()) continue;
@@ -86,7 +73,6 @@ void build_model_draws(const ModelRenderer& renderer, RenderModel::Impl& impl,
       const formats::ShapeVec3& at = shape.vertices[v].position;
       const glm::vec3 placed(p.local * glm::vec4(at.x, at.y, at.z, 1.0f));
       sum += placed;
-      box.add(placed);
       ++seen;
     }
     if (seen) p.centre = sum / float(seen);
@@ -95,13 +81,7 @@ void build_model_draws(const ModelRenderer& renderer, RenderModel::Impl& impl,
     impl.primitives.push_back(p);
   }
 
-  impl.bounds = {};
-  if (box.seen) {
-    const glm::vec3 centre = (box.low + box.high) * 0.5f;
-    impl.bounds = {centre.x,   centre.y,  centre.z,  glm::distance(centre, box.high),
-                   box.low.x,  box.low.y, box.low.z, box.high.x,
-                   box.high.y, box.high.z};
-  }
+  impl.bounds = shape_bounds(shape);
 
   std::vector<GpuDraw> draws(impl.primitives.size());
   for (size_t i = 0; i < draws.size(); ++i) {

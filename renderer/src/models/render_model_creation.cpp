@@ -48,25 +48,6 @@ std::shared_ptr<GpuGeometry> upload_geometry(WGPUDevice device, const formats::S
   return geometry;
 }
 
-std::vector<RenderModel::MaterialInfo> material_infos(const StreamedModelAsset& asset) {
-  const formats::ShapeModel& shape = asset.shape;
-  std::vector<RenderModel::MaterialInfo> infos(shape.prim_states.size());
-  for (size_t i = 0; i < infos.size(); ++i) {
-    const formats::ShapePrimState& state = shape.prim_states[i];
-    RenderModel::MaterialInfo& info = infos[i];
-    info.state = uint32_t(i);
-    info.image = shape.prim_state_texture_name(i);
-    if (state.shader < shape.shader_names.size()) info.shader = shape.shader_names[state.shader];
-    if (state.vtx_state >= 0 && size_t(state.vtx_state) < shape.vtx_states.size())
-      info.light_material = shape.vtx_states[size_t(state.vtx_state)].light_material;
-    info.previous_light_material =
-        i < asset.previous_light_materials.size() ? asset.previous_light_materials[i] : info.light_material;
-  }
-  for (const formats::ShapeDraw& draw : shape.draws)
-    if (draw.prim_state < infos.size()) ++infos[draw.prim_state].primitive_count;
-  return infos;
-}
-
 bool holds(const std::vector<std::string>& folders, std::string_view name) {
   return std::find(folders.begin(), folders.end(), name) != folders.end();
 }
@@ -87,7 +68,7 @@ RenderModel create_render_model(const ModelRenderer& renderer, const StreamedMod
   impl->texture_folders = asset.night_folders;
   impl->lights = asset.light_sources;
   impl->watched_files = asset.watched_files();
-  impl->materials = material_infos(asset);
+  impl->materials = model_material_infos(asset);
 
   auto animation = std::make_shared<formats::ShapeModel>();
   animation->matrices = shape.matrices;

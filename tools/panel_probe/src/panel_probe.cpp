@@ -3,6 +3,8 @@
 
 #include "tarvelo/tools/panel_probe.h"
 
+#include "inspector_requests.h"
+
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/route_file.h"
@@ -62,8 +64,8 @@ class PanelProbe {
  public:
   PanelProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
              std::unique_ptr<simulation::TrackNetwork> network, const formats::RoutePosition& origin,
-             std::ostream& out)
-      : vfs_(std::move(vfs)), network_(std::move(network)), out_(out) {
+             std::ostream& out, std::filesystem::path root = {})
+      : vfs_(std::move(vfs)), network_(std::move(network)), out_(out), root_(std::move(root)) {
     viewer::set_language(1);
     view_ = std::make_unique<viewer::TrainView>(vfs_, route, origin, network_.get());
     panel_ = std::make_unique<viewer::TrackControlPanel>(*network_, origin);
@@ -81,8 +83,10 @@ class PanelProbe {
     panel_->open = true;
     panel_->scene_origin = origin;
     context_ = viewer::create_headless_imgui(1600, 900);
+    families_.push_back(std::make_unique<InspectorRequests>(vfs_, *view_, root_));
   }
   ~PanelProbe() {
+    families_.clear();
     ImGui::DestroyContext(context_);
     panel_.reset();
     view_.reset();
@@ -126,6 +130,9 @@ class PanelProbe {
   std::unique_ptr<viewer::TrackControlPanel> panel_;
   ImGuiContext* context_ = nullptr;
   std::ostream& out_;
+  std::filesystem::path root_;
+  // The request families of other windows, asked in turn after the panel's own requests.
+  std::vector<std::unique_ptr<InspectorRequests>> families_;
 };
 
 std::string PanelProbe::frame(viewer::PanelScript* script, bool log) {
@@ -367,6 +374,8 @@ std::string PanelProbe::answer(std::string_view line) {
            std::to_string(t.face ? 1 : 0);
   }
   if (word == "net" && f.size() == 1) return install_actions(), "ok";
+  for (const auto& family : families_)
+    if (auto answer = family->answer(line)) return *answer;
   return "error unknown request " + std::string(word);
 }
 
@@ -397,7 +406,7 @@ int run_panel_probe(const std::vector<std::string>& args, std::istream& in, std:
     origin.tile_x = route.start->tile_x;
     origin.tile_z = route.start->tile_z;
   }
-  PanelProbe probe(vfs, *folder, std::move(network), origin, out);
+  PanelProbe probe(vfs, *folder, std::move(network), origin, out, args[0]);
   std::string line;
   while (std::getline(in, line)) out << probe.answer(line) << '\n' << std::flush;
   return kPanelProbeOk;

@@ -95,6 +95,7 @@ void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& 
     signals_->draw_aspect_posts(pass, view);
     if (labels_ || signal_names_) signals_->add_head_markers(line_list_, view.eye, labels_ ? 600.0f : 150.0f);
   }
+  if (inspector_) inspector_->outline(inspector_world(), line_list_);
   if (lines_)
     lines_->draw(pass, line_list_, view.projection * view.view, view.height * view.aspect, view.height);
   line_list_.clear();

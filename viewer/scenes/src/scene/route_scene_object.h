@@ -30,6 +30,7 @@
 #include "tarvelo/viewer/scenes/effects/weather_sound.h"
 #include "tarvelo/viewer/scenes/interfaces/net_client.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_activity.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_inspector.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
@@ -80,6 +81,10 @@ class RouteScene final : public ViewerScene {
   void attach_track_control();
   void draw_track_control(ViewerCamera& camera);
   void update_track_control(ViewerCamera& camera, const SceneInput& input);
+  InspectorWorld inspector_world() const;
+  // F12, a click that chooses (then taken from the input), and the inspector's camera move.
+  void update_inspector(ViewerCamera& camera, SceneInput& input);
+  void draw_inspector();
   std::string stats_line() const override;
   SceneStatus status() const override { return status_; }
   bool has_train_panel() const override { return true; }
@@ -109,6 +114,9 @@ class RouteScene final : public ViewerScene {
   void set_trains_maker(SceneTrainsMaker maker) { trains_maker_ = std::move(maker); }
   void set_track_control_maker(SceneTrackControlMaker maker) { track_control_maker_ = std::move(maker); }
   void set_activity_maker(SceneActivityMaker maker) { activity_maker_ = std::move(maker); }
+  // The inspector lives as long as the scene, made as soon as the program hands its maker.
+  void set_inspector_maker(const SceneInspectorMaker& maker) { inspector_ = maker ? maker() : nullptr; }
+  std::string inspector_report() const override;
   // The time stands while the activity's front message is modal.
   bool holds_time() const override { return activity_ && activity_->modal_message_open(); }
   // Capture runs: the front message closed with "ID_OK", and a report from the main menu.
@@ -244,6 +252,7 @@ class RouteScene final : public ViewerScene {
   std::set<std::int32_t> reported_menus_;  // main menus this scene reported from
   std::unique_ptr<NetClient> net_;
   std::unique_ptr<SceneTrackControl> track_control_;
+  std::unique_ptr<SceneInspector> inspector_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
   // An offline snapshot's trains wait here for the train view, which this build does not have

@@ -94,7 +94,9 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
 
   const glm::vec3 eye = camera.eye();
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
-  update_trains(camera, clock, input);
+  SceneInput scene_input = input;
+  update_inspector(camera, scene_input);
+  update_trains(camera, clock, scene_input);
   update_track_control(camera, input);
   update_activity(clock, input);
   if (signals_) {

@@ -66,6 +66,7 @@ std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
     const CarPose pose = car_pose(*unit, i, false);
     if (pose.valid) {
       row.pose = {glm::vec4(pose.front, pose.front_heading), glm::vec4(pose.rear, pose.rear_heading)};
+      row.model = pose.model;
       row.placed = true;
     }
     out.push_back(std::move(row));

@@ -166,6 +166,15 @@ class RenderModel {
 // Empty when the renderer is not ready, the asset failed, the shape has nothing to draw, a buffer
 // cannot be made or no primitive is left with a bind group. Safe on model-creation tasks.
 RenderModel create_render_model(const ModelRenderer& renderer, const StreamedModelAsset& asset);
+// The GPU-free part of a model: path, materials, lights, bounds and distance levels, without
+// geometry or draws; for tests and tools that read a model without a device. Empty when the asset
+// failed or the shape has nothing to draw.
+RenderModel create_cpu_render_model(const StreamedModelAsset& asset);
+// One record per primitive state: its texture, shader and light materials.
+std::vector<RenderModel::MaterialInfo> model_material_infos(const StreamedModelAsset& asset);
+// Sphere centre and radius, box minimum and maximum of every drawn vertex in model space; all zero
+// when nothing is drawn.
+std::array<float, 10> shape_bounds(const formats::ShapeModel& shape);
 // Fills the primitives, the Draw array, the bind groups, the level lists, the bounds and the shader
 // mask; the textures and their status must be set.
 void build_model_draws(const ModelRenderer& renderer, RenderModel::Impl& impl,

@@ -10,6 +10,7 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_activity.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_inspector.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/shell/scene_setup.h"
@@ -26,10 +27,12 @@ using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
 // Reads the route file and the track network; the scene, or null and "Route load failed: " with
 // the reason. A track network that does not load is reported on standard output and left out.
 // With a maker the scene has trains once the network loaded, and with the second one a track
-// control window beside them; with the third, an activity runtime when the set-up has an activity.
+// control window beside them; with the third, an activity runtime when the set-up has an activity;
+// with the fourth, the inspector.
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains = {},
-    SceneTrackControlMaker track_control = {}, SceneActivityMaker activity = {});
+    SceneTrackControlMaker track_control = {}, SceneActivityMaker activity = {},
+    SceneInspectorMaker inspector = {});
 
 // Allocates the scene; the network is moved in (the caller's pointer is null afterwards).
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,

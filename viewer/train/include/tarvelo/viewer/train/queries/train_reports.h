@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <glm/mat4x4.hpp>
 #include <glm/vec4.hpp>
 
 #include "tarvelo/core/virtual_path.h"
@@ -98,6 +99,7 @@ struct CarFile {
   float height = 0;
   std::string engine_name;
   std::array<glm::vec4, 2> pose{};
+  glm::mat4 model{1.0f};  // the body in the local frame, when placed
   bool placed = false;
 };
 
