@@ -1,0 +1,86 @@
+#include "tarvelo/viewer/panels/tape/polyline_reducer.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tarvelo::viewer {
+
+namespace {
+constexpr std::size_t kPiece = 1000;
+
+int column_of(float x) {
+  const double c = std::floor(static_cast<double>(x));
+  if (!(c > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (!(c < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(c);
+}
+}  // namespace
+
+void PolylineReducer::add(float x, float y) {
+  if (!std::isfinite(y) || !std::isfinite(x)) {
+    flush();
+    finish();
+    return;
+  }
+  const int column = column_of(x);
+  if (active_ && column == column_) {
+    lowest_ = std::min(lowest_, y);
+    highest_ = std::max(highest_, y);
+    last_ = y;
+    ++count_;
+    return;
+  }
+  flush();
+  active_ = true;
+  column_ = column;
+  x_ = x;
+  first_ = lowest_ = highest_ = last_ = y;
+  count_ = 1;
+}
+
+void PolylineReducer::flush() {
+  if (!active_) return;
+  active_ = false;
+  append({x_, first_});
+  if (count_ > 1) {
+    append({x_, lowest_});
+    append({x_, highest_});
+    append({x_, last_});
+  }
+}
+
+void PolylineReducer::append(ImVec2 p) {
+  if (!points_.empty() && points_.back().x == p.x && points_.back().y == p.y) return;
+  points_.push_back(p);
+  if (points_.size() >= kPiece) {
+    draw_collected();
+    const ImVec2 last = points_.back();
+    points_.clear();
+    points_.push_back(last);
+    carried_ = true;
+  }
+}
+
+void PolylineReducer::draw_collected() {
+  if (points_.size() >= 2) {
+    if (list_)
+      list_->AddPolyline(points_.data(), static_cast<int>(points_.size()), colour_, ImDrawFlags_None,
+                         thickness_);
+    drawn_ += points_.size();
+  }
+}
+
+void PolylineReducer::finish() {
+  flush();
+  if (points_.size() == 1 && !carried_) {
+    if (list_) list_->AddCircleFilled(points_[0], thickness_, colour_, 6);
+    ++dots_;
+    ++drawn_;
+  } else {
+    draw_collected();
+  }
+  points_.clear();
+  carried_ = false;
+}
+
+}  // namespace tarvelo::viewer
