@@ -3,6 +3,8 @@
 
 #include "tarvelo/tools/panel_probe.h"
 
+#include "tape_requests.h"
+
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/route_file.h"
@@ -126,6 +128,7 @@ class PanelProbe {
   std::unique_ptr<viewer::TrackControlPanel> panel_;
   ImGuiContext* context_ = nullptr;
   std::ostream& out_;
+  TapeRequests tape_;
 };
 
 std::string PanelProbe::frame(viewer::PanelScript* script, bool log) {
@@ -289,6 +292,7 @@ std::string PanelProbe::answer(std::string_view line) {
   viewer::TrainView& view = *view_;
   viewer::TrackControlPanel& panel = *panel_;
   if (word == "ping") return "pong";
+  if (auto tape = tape_.answer(line, f)) return *tape;
   if (word == "traces" && f.size() == 1) return traces();
   if (word == "stations" && f.size() == 1) return stations();
   if (word == "places" && f.size() == 1) return places();

@@ -59,6 +59,13 @@ void legend() {
 
 }  // namespace
 
+std::string tape_label(const TapeWindow& w, const TapeEntry& e) {
+  std::string text = e.display;
+  if (e.rts) text += tr(" (RTS)");
+  if (!w.rolling.empty() && same_path(e.path, w.rolling)) text += tr(" (rolling)");
+  return text;
+}
+
 void TapeWindow::draw(const fs::path& rolling_path, const fs::path& root_path) {
   if (!same_path(rolling_path, rolling)) {
     const bool was_rolling = reader && !rolling.empty() && same_path(reader->path(), rolling);
@@ -95,12 +102,7 @@ void TapeWindow::draw(const fs::path& rolling_path, const fs::path& root_path) {
       for (const TapeEntry& e : tapes)
         if (same_path(e.path, reader->path())) current = &e;
     }
-    const auto label = [&](const TapeEntry& e) {
-      std::string text = e.display;
-      if (e.rts) text += tr(" (RTS)");
-      if (!rolling.empty() && same_path(e.path, rolling)) text += tr(" (rolling)");
-      return text;
-    };
+    const auto label = [&](const TapeEntry& e) { return tape_label(*this, e); };
     if (current) preview = label(*current);
     ImGui::SetNextItemWidth(ImGui::GetFontSize() * 26);
     if (ImGui::BeginCombo(tr("Tape"), preview.c_str())) {

@@ -95,6 +95,9 @@ class TapeWindow {
 void list_tapes(TapeWindow& window, const std::filesystem::path& root);
 // Reads what the open tape gained; recomputes the summary when the line count changed.
 void read_tape(TapeWindow& window);
+// An entry's name in the list: " (RTS)" for the installation's, " (rolling)" for the tape being
+// recorded.
+std::string tape_label(const TapeWindow& window, const TapeEntry& entry);
 // One untranslated line on the open tape for the scene's report.
 std::string tape_summary(const TapeWindow& window);
 
