@@ -8,35 +8,7 @@ namespace tarvelo::viewer {
 namespace {
 constexpr std::size_t kPiece = 1000;
 
-int column_of(float x) {
-  const double c = std::floor(static_cast<double>(x));
-  if (!(c > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
-  if (!(c < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
-  return static_cast<int>(c);
-}
 }  // namespace
-
-void PolylineReducer::add(float x, float y) {
-  if (!std::isfinite(y) || !std::isfinite(x)) {
-    flush();
-    finish();
-    return;
-  }
-  const int column = column_of(x);
-  if (active_ && column == column_) {
-    lowest_ = std::min(lowest_, y);
-    highest_ = std::max(highest_, y);
-    last_ = y;
-    ++count_;
-    return;
-  }
-  flush();
-  active_ = true;
-  column_ = column;
-  x_ = x;
-  first_ = lowest_ = highest_ = last_ = y;
-  count_ = 1;
-}
 
 void PolylineReducer::flush() {
   if (!active_) return;

@@ -201,7 +201,12 @@ void TapeWindow::draw_paper() {
   }
   stats.first = first;
   stats.last = last;
-  const auto lx = [&](std::uint64_t i) { return sx(line_position(i)); };
+  // Screen x of each visible line, computed once for every band and series.
+  xs_.resize(last - first + 1);
+  for (std::uint64_t i = first; i <= last; ++i) xs_[i - first] = sx(line_position(i));
+  const auto lx = [&](std::uint64_t i) {
+    return i >= first && i <= last ? xs_[i - first] : sx(line_position(i));
+  };
 
   // x axis.
   if (by_time) {
@@ -249,9 +254,9 @@ void TapeWindow::draw_paper() {
     if (!(a >= 0 && b >= 0) || std::floor(a) == std::floor(b)) continue;
     const float x = lx(i);
     list->AddLine(ImVec2(x, pressure_bottom + fs + 7), ImVec2(x, pressure_bottom + 2 * fs + 7), kText, 1.5f);
-    std::snprintf(number, sizeof number, "%d km",
-                  static_cast<int>(std::floor(std::min(std::max(a, b), 1e9f))));
     if (x + 3 >= post_end) {
+      std::snprintf(number, sizeof number, "%d km",
+                    static_cast<int>(std::floor(std::min(std::max(a, b), 1e9f))));
       text_at(list, x + 3, pressure_bottom + fs + 7, number);
       post_end = x + 3 + text_width(number) + 8;
     }

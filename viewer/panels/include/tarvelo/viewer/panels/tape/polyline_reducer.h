@@ -4,7 +4,10 @@
 
 #include <imgui.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace tarvelo::viewer {
@@ -28,6 +31,7 @@ class PolylineReducer {
   std::uint64_t dots() const { return dots_; }
 
  private:
+  static int column_of(float x);
   void append(ImVec2 p);
   void draw_collected();
 
@@ -42,5 +46,35 @@ class PolylineReducer {
   bool carried_ = false;  // the list starts with the end of a piece already drawn
   std::uint64_t drawn_ = 0, dots_ = 0;
 };
+
+// Called for every value of a series: kept inline.
+inline int PolylineReducer::column_of(float x) {
+  const double c = std::floor(static_cast<double>(x));
+  if (!(c > std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+  if (!(c < std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+  return static_cast<int>(c);
+}
+
+inline void PolylineReducer::add(float x, float y) {
+  if (!std::isfinite(y) || !std::isfinite(x)) {
+    flush();
+    finish();
+    return;
+  }
+  const int column = column_of(x);
+  if (active_ && column == column_) {
+    lowest_ = std::min(lowest_, y);
+    highest_ = std::max(highest_, y);
+    last_ = y;
+    ++count_;
+    return;
+  }
+  flush();
+  active_ = true;
+  column_ = column;
+  x_ = x;
+  first_ = lowest_ = highest_ = last_ = y;
+  count_ = 1;
+}
 
 }  // namespace tarvelo::viewer

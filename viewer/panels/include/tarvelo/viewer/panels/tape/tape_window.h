@@ -88,7 +88,9 @@ class TapeWindow {
   std::filesystem::path own_folder;    // empty: the settings folder's RTS_TAPES
   std::optional<PaperInput> injected;  // used by the next chart frame, then cleared
   PaperStats stats;
-  bool first_shown = true;
+
+ private:
+  std::vector<float> xs_;  // the chart's screen x of the visible lines, kept between frames
 };
 
 // Rebuilds the list from the simulator's folder and the root's.
