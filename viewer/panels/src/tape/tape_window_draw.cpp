@@ -61,7 +61,7 @@ void legend() {
 
 std::string tape_label(const TapeWindow& w, const TapeEntry& e) {
   std::string text = e.display;
-  if (e.rts) text += tr(" (RTS)");
+  if (e.rts) text += " (RTS)";  // the installation's name, as it is
   if (!w.rolling.empty() && same_path(e.path, w.rolling)) text += tr(" (rolling)");
   return text;
 }

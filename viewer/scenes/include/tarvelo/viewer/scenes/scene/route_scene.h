@@ -10,6 +10,7 @@
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_activity.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_tape_window.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/shell/scene_setup.h"
@@ -29,7 +30,8 @@ using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
 // control window beside them; with the third, an activity runtime when the set-up has an activity.
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains = {},
-    SceneTrackControlMaker track_control = {}, SceneActivityMaker activity = {});
+    SceneTrackControlMaker track_control = {}, SceneActivityMaker activity = {},
+    SceneTapeWindowMaker tape_window = {});
 
 // Allocates the scene; the network is moved in (the caller's pointer is null afterwards).
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,
