@@ -154,8 +154,8 @@ InspectorRequests::InspectorRequests(std::shared_ptr<core::Vfs> vfs, viewer::Tra
 
 InspectorRequests::~InspectorRequests() = default;
 
-std::optional<std::string> InspectorRequests::answer(std::string_view line) {
-  const std::vector<std::string_view> f = split_fields(line);
+std::optional<std::string> InspectorRequests::answer(std::string_view line,
+                                                     const std::vector<std::string_view>& f) {
   if (f.empty()) return std::nullopt;
   Impl& m = *impl_;
   viewer::Inspector& inspector = m.inspector;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "request_family.h"
+
 namespace tarvelo::core {
 class Vfs;
 }  // namespace tarvelo::core
@@ -18,12 +20,11 @@ class TrainView;
 
 namespace tarvelo::tools {
 
-class InspectorRequests {
+class InspectorRequests final : public RequestFamily {
  public:
   InspectorRequests(std::shared_ptr<core::Vfs> vfs, viewer::TrainView& view, std::filesystem::path root);
   ~InspectorRequests();
-  // The answer of one of its requests; none for a request of another family.
-  std::optional<std::string> answer(std::string_view line);
+  std::optional<std::string> answer(std::string_view line, const std::vector<std::string_view>& f) override;
 
  private:
   struct Impl;

@@ -4,6 +4,7 @@
 #include "tarvelo/tools/panel_probe.h"
 
 #include "inspector_requests.h"
+#include "tape_requests.h"
 
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
@@ -84,6 +85,7 @@ class PanelProbe {
     panel_->scene_origin = origin;
     context_ = viewer::create_headless_imgui(1600, 900);
     families_.push_back(std::make_unique<InspectorRequests>(vfs_, *view_, root_));
+    families_.push_back(std::make_unique<TapeRequests>());
   }
   ~PanelProbe() {
     families_.clear();
@@ -132,7 +134,7 @@ class PanelProbe {
   std::ostream& out_;
   std::filesystem::path root_;
   // The request families of other windows, asked in turn after the panel's own requests.
-  std::vector<std::unique_ptr<InspectorRequests>> families_;
+  std::vector<std::unique_ptr<RequestFamily>> families_;
 };
 
 std::string PanelProbe::frame(viewer::PanelScript* script, bool log) {
@@ -375,7 +377,7 @@ std::string PanelProbe::answer(std::string_view line) {
   }
   if (word == "net" && f.size() == 1) return install_actions(), "ok";
   for (const auto& family : families_)
-    if (auto answer = family->answer(line)) return *answer;
+    if (auto answer = family->answer(line, f)) return *answer;
   return "error unknown request " + std::string(word);
 }
 

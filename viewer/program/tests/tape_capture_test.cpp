@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <regex>
 #include <string>
 #include <vector>
@@ -70,6 +71,43 @@ TEST(TapeCapture, TheTapeAndItsBrakeLogReadBackAsWritten) {
   EXPECT_TRUE(
       std::regex_search(read.out, std::regex("^tape: [1-9][0-9]* lines; brake log: [1-9][0-9]* rows\n$")))
       << read.out;
+}
+
+// The share of the picture in one colour; -1 when the picture cannot be read.
+double colour_share(const fs::path& ppm, unsigned char r, unsigned char g, unsigned char b) {
+  const std::string bytes = tarvelo::test_support::read_file(ppm);
+  std::size_t at = 0;
+  int header[3] = {0, 0, 0};
+  if (bytes.rfind("P6", 0) != 0) return -1;
+  at = 2;
+  for (int& value : header) {
+    while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
+    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
+      value = value * 10 + (bytes[at++] - '0');
+  }
+  ++at;
+  const std::size_t pixels = std::size_t(header[0]) * std::size_t(header[1]);
+  if (pixels == 0 || bytes.size() < at + 3 * pixels) return -1;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < pixels; ++i) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at + 3 * i);
+    same += p[0] == r && p[1] == g && p[2] == b;
+  }
+  return double(same) / double(pixels);
+}
+
+TEST(TapeCapture, TheTapeWindowShowsTheRollingTapeOnPaper) {
+  ASSERT_TRUE(demo().ok());
+  const tarvelo::test_support::TempDir home("tarvelo-tape-run");
+  const ChildResult r = tape_run(home);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_TRUE(std::regex_search(
+      r.out,
+      std::regex(
+          R"re(tape window: [0-9._]+_DemoLoco_trainlog_rts\.txt: [1-9][0-9]* lines \(0 not read\), )re"
+          R"re(path [0-9]+\.[0-9] m, top [0-9]+\.[0-9] km/h, stops [0-9]+, overspeeds [0-9]+, rolling\n)re")))
+      << r.out;
+  EXPECT_GE(colour_share(home / "c.ppm", 246, 240, 224), 0.05);
 }
 
 TEST(TapeCapture, ARtsTapesFileGivesNoTapeAndTheRunGoesOn) {

@@ -10,7 +10,8 @@ namespace tarvelo::viewer {
 
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains,
-    SceneTrackControlMaker track_control, SceneActivityMaker activity, SceneInspectorMaker inspector) {
+    SceneTrackControlMaker track_control, SceneActivityMaker activity, SceneInspectorMaker inspector,
+    SceneTapeWindowMaker tape_window) {
   const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
   if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
   if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};
@@ -28,6 +29,7 @@ std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
   static_cast<RouteScene&>(*scene).set_track_control_maker(std::move(track_control));
   static_cast<RouteScene&>(*scene).set_activity_maker(std::move(activity));
   static_cast<RouteScene&>(*scene).set_inspector_maker(inspector);
+  if (tape_window) static_cast<RouteScene&>(*scene).set_tape_window(tape_window());
   return {std::move(scene), std::string()};
 }
 

@@ -117,6 +117,8 @@ class RouteScene final : public ViewerScene {
   // The inspector lives as long as the scene, made as soon as the program hands its maker.
   void set_inspector_maker(const SceneInspectorMaker& maker) { inspector_ = maker ? maker() : nullptr; }
   std::string inspector_report() const override;
+  void set_tape_window(std::unique_ptr<SceneTapeWindow> window) { tape_window_ = std::move(window); }
+  std::string tape_report() const override { return tape_window_ ? tape_window_->summary() : std::string(); }
   // The time stands while the activity's front message is modal.
   bool holds_time() const override { return activity_ && activity_->modal_message_open(); }
   // Capture runs: the front message closed with "ID_OK", and a report from the main menu.
@@ -135,9 +137,12 @@ class RouteScene final : public ViewerScene {
     return trains_ ? trains_->car_menu_report() : std::string();
   }
   bool capture_shows_interface() const override {
-    return (track_control_ && track_control_->is_open()) || activity_ != nullptr;
+    return (track_control_ && track_control_->is_open()) || activity_ != nullptr ||
+           (tape_window_ && tape_window_->open());
   }
   void draw_capture_interface(ViewerCamera& camera) override;
+  // The tape window's checkbox (in the panel) and its frame, every frame.
+  void draw_tape_window(bool checkbox);
 
   // The parts this build has; tests look at them.
   const renderer::RouteStreamer* streamer() const { return streamer_.get(); }
@@ -253,6 +258,7 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<NetClient> net_;
   std::unique_ptr<SceneTrackControl> track_control_;
   std::unique_ptr<SceneInspector> inspector_;
+  std::unique_ptr<SceneTapeWindow> tape_window_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
   // An offline snapshot's trains wait here for the train view, which this build does not have

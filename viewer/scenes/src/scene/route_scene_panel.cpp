@@ -54,6 +54,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   if (signals_) signals_->draw_window();
   draw_track_control(camera);
   draw_inspector();
+  draw_tape_window(true);
   if (activity_) activity_->draw_windows();
   if (trains_) trains_->draw_info_windows();
   draw_content_section(setup_, models_.get(), last_reload_batch_);

@@ -32,12 +32,14 @@ void RouteScene::draw_track_control(ViewerCamera& camera) {
 
 void RouteScene::draw_capture_interface(ViewerCamera& camera) {
   if (activity_) activity_->draw_windows();
+  draw_tape_window(false);
   if (!track_control_ || !track_control_->is_open() || !trains_) return;
   track_control_->set_camera(camera.eye(), camera.forward(), origin_);
   track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
 }
 
 void RouteScene::update_track_control(ViewerCamera& camera, const SceneInput& input) {
+  if (tape_window_ && input.tape_window) tape_window_->open() = !tape_window_->open();
   if (!track_control_) return;
   if (input.track_control_window) track_control_->open() = !track_control_->open();
   const std::optional<TrackControlTeleport> teleport = track_control_->take_teleport();

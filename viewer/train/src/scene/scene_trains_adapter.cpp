@@ -103,6 +103,9 @@ class SceneTrainsAdapter final : public SceneTrains {
   void cycle_car_info_pages(bool summary) override { view.cycle_car_info_pages(summary); }
   void toggle_tape() override { view.toggle_tape(); }
   void tape_status() override { view.tape_status(); }
+  std::filesystem::path rolling_tape() const override {
+    return view.tape.is_open() ? view.tape.path() : std::filesystem::path();
+  }
   void set_activity(std::shared_ptr<const formats::Activity> activity,
                     const core::VirtualPath& folder) override {
     view.pending_activity = std::move(activity);

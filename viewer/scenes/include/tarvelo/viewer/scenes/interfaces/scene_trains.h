@@ -4,6 +4,7 @@
 // the scene asks beyond the activity has a quiet answer here, for scenes without trains.
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -139,6 +140,8 @@ class SceneTrains {
   virtual void cycle_car_info_pages(bool) {}
   virtual void toggle_tape() {}
   virtual void tape_status() {}
+  // The tape being recorded; empty when none rolls.
+  virtual std::filesystem::path rolling_tape() const { return {}; }
   // Trains of a snapshot to build and put on the track, and whose they are.
   virtual void put_back_trains(std::vector<SnapshotTrain>, const std::string&) {}
 

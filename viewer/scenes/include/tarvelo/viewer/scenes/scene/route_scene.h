@@ -11,6 +11,7 @@
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_activity.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_inspector.h"
+#include "tarvelo/viewer/scenes/interfaces/scene_tape_window.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
 #include "tarvelo/viewer/shell/scene_setup.h"
@@ -32,7 +33,7 @@ using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains = {},
     SceneTrackControlMaker track_control = {}, SceneActivityMaker activity = {},
-    SceneInspectorMaker inspector = {});
+    SceneInspectorMaker inspector = {}, SceneTapeWindowMaker tape_window = {});
 
 // Allocates the scene; the network is moved in (the caller's pointer is null afterwards).
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,
