@@ -64,5 +64,4 @@ std::vector<IndexRun> visible_index_runs(const std::vector<TerrainPatch>& patche
   return runs;
 }
 
-
 }  // namespace tarvelo::renderer
