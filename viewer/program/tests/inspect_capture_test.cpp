@@ -43,7 +43,9 @@ ChildResult capture(const fs::path& dir, const std::string& picture, bool inspec
   std::vector<std::string> args{"--window",   "--route", (demo().root() / "ROUTES/Demo").string(),
                                 "--no-sound", "--view",  station_view(dir).string(),
                                 "--capture",  picture,   "--capture-at",
-                                "0.5"};
+                                "3"};
+  // F12 comes halfway to the capture and the click a frame later, so the capture must leave room for
+  // a frame between them: the first frames after loading take half a second on a CPU rasterizer.
   if (inspect) args.push_back("--capture-inspect");
   return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
 }
