@@ -1,5 +1,6 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/utf8.h"
+#include "tarvelo/tools/cab_check.h"
 #include "tarvelo/tools/dll_test.h"
 #include "tarvelo/tools/shape_inspection.h"
 #include "tarvelo/tools/train_check.h"
@@ -82,10 +83,7 @@ int run_train_check(const std::vector<std::string>& args, std::ostream& out, std
   if (mode == "--ace-raw") return ace_raw(vfs, args[3], args[4], out, err);
   if (mode == "--prim-flags") return prim_flags_survey(vfs, rest, out, err);
   if (mode == "--shape") return shape_summary(vfs, rest, out, err);
-  if (mode == "--cab") {
-    err << "tarvelo-train-check: --cab is not part of this build\n";
-    return 2;
-  }
+  if (mode == "--cab") return cab_check(vfs, rest, out, err);
   if (mode == "--dll") return dll_test(vfs, root, rest, out, err);
   if (mode == "--brake-ratio") return brake_ratio_table(vfs, rest, out);
   if (mode == "--charge") return charge_test(vfs, rest, out, err);
