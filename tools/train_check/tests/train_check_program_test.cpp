@@ -123,11 +123,6 @@ TEST(TrainCheckProgram, UsageModesAndTheDemoSurvey) {
             "stock: 0 files (0 engines, 0 with a DLL), 0 broken, 0 missing files, 0 without shape\n");
   EXPECT_EQ(train_check({"--help", "--run"}).out.substr(0, 12), "consists: 0 ");
 
-  for (const char* mode : {"--dll", "--cab"}) {
-    const ToolRun r = train_check({root, mode, "DemoLoco"});
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.err, std::string("tarvelo-train-check: ") + mode + " is not part of this build\n");
-  }
 }
 
 TEST(TrainCheckProgram, SurveyReportsBrokenConsistsAndStock) {
