@@ -1,5 +1,6 @@
 // The --cab mode: the engine's 3D cab found directly or through a repaint, its description and
 // shape read, and the report of what binds, what does not and how the rooms hear each other.
+#include "tarvelo/tools/cab_check.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/cabs/cab_interior.h"
@@ -7,7 +8,6 @@
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/formats/stock/repaint.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
-#include "tarvelo/tools/cab_check.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/shape_inspection.h"
 #include "tarvelo/viewer/train/cabs/cab_rooms.h"
@@ -56,8 +56,9 @@ void report_bindings(const Interior& interior, const NodeIndex& nodes, std::ostr
   }
   out << printf_text("displays: %zu, bound to a node: %zu\n", interior.displays.size(), bound);
   out << printf_text("lights %zu, texture changes %zu, animations %zu, signal lights %zu (scripted %d)\n",
-                     interior.light_sources.size(), interior.texture_changes.size(), interior.animations.size(),
-                     interior.signal_lights.size(), interior.signalization_scripted ? 1 : 0);
+                     interior.light_sources.size(), interior.texture_changes.size(),
+                     interior.animations.size(), interior.signal_lights.size(),
+                     interior.signalization_scripted ? 1 : 0);
   for (const std::string& light : interior.signal_lights)
     if (!has_node(nodes, light)) unbound.push_back("signal light " + light);
   for (size_t i = 0; i < unbound.size() && i < 30; ++i) out << "  no node: " << text(unbound[i]) << "\n";
@@ -70,22 +71,24 @@ void report_bounds(const std::vector<ShapeTriangle>& triangles, std::ostream& ou
       lo[c % 3] = std::min(lo[c % 3], t.points[size_t(c)]);
       hi[c % 3] = std::max(hi[c % 3], t.points[size_t(c)]);
     }
-  out << printf_text("shape bounds: x %.2f..%.2f  y %.2f..%.2f  z %.2f..%.2f\n", lo[0], hi[0], lo[1], hi[1], lo[2],
-                     hi[2]);
+  out << printf_text("shape bounds: x %.2f..%.2f  y %.2f..%.2f  z %.2f..%.2f\n", lo[0], hi[0], lo[1], hi[1],
+                     lo[2], hi[2]);
 }
 
 void report_rooms(const Interior& interior, std::ostream& out) {
   if (interior.areas.empty()) return;
   const viewer::CabRooms rooms = viewer::build_cab_rooms(interior);
   const std::vector<float> doors_shut(interior.doors.size(), 0.0f), doors_open(interior.doors.size(), 1.0f);
-  const std::vector<float> windows_shut(interior.windows.size(), 0.0f), windows_open(interior.windows.size(), 1.0f);
+  const std::vector<float> windows_shut(interior.windows.size(), 0.0f),
+      windows_open(interior.windows.size(), 1.0f);
   for (size_t i = 0; i < interior.areas.size(); ++i) {
     const Interior::Area& a = interior.areas[i];
     const int room = int(i);
     out << printf_text(
         "room %s (%.2f %.2f .. %.2f %.2f): outside heard %.2f shut, %.2f windows open, %.2f all open;",
         text(a.name).c_str(), a.numbers[0], a.numbers[1], a.numbers[2], a.numbers[3],
-        rooms.transmission(room, -1, doors_shut, windows_shut), rooms.transmission(room, -1, doors_shut, windows_open),
+        rooms.transmission(room, -1, doors_shut, windows_shut),
+        rooms.transmission(room, -1, doors_shut, windows_open),
         rooms.transmission(room, -1, doors_open, windows_open));
     for (size_t j = 0; j < interior.areas.size(); ++j)
       if (j != i)
@@ -101,13 +104,14 @@ void report_rooms(const Interior& interior, std::ostream& out) {
                        w.soundproof[1]);
   }
   for (const Interior::Door& d : interior.doors)
-    out << printf_text("door %s: SoundProof %.2f / %.2f%s\n", text(d.name).c_str(), d.soundproof[0], d.soundproof[1],
-                       d.opened ? ", opened" : "");
+    out << printf_text("door %s: SoundProof %.2f / %.2f%s\n", text(d.name).c_str(), d.soundproof[0],
+                       d.soundproof[1], d.opened ? ", opened" : "");
 }
 
 }  // namespace
 
-int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err) {
   if (args.size() < 2) {
     err << "--cab <TRAINSET folder> <eng>\n";
     return 2;
@@ -131,8 +135,9 @@ int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::o
     const core::VirtualPath folder = cab->parent();
     std::optional<core::VirtualPath> shape = folder.join(repaint.shape);
     if (!shape) return 2;
-    std::optional<core::VirtualPath> description =
-        repaint.shape_description.empty() ? shape->replace_extension(".sd") : folder.join(repaint.shape_description);
+    std::optional<core::VirtualPath> description = repaint.shape_description.empty()
+                                                       ? shape->replace_extension(".sd")
+                                                       : folder.join(repaint.shape_description);
     if (!description) return 2;
     cab = shape;
     sd = *description;
@@ -163,7 +168,8 @@ int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::o
     out << printf_text("image %zu: %s\n", i, text(shape.images[i]).c_str());
   size_t own = 0;
   for (size_t t = 0; t < shape.textures.size(); ++t) own += shape.textures[t].image == t;
-  out << printf_text("textures: %zu, %zu of them name the image of their own index\n", shape.textures.size(), own);
+  out << printf_text("textures: %zu, %zu of them name the image of their own index\n", shape.textures.size(),
+                     own);
   shape_details(shape, args, out);
   out << printf_text("shape: %zu nodes, %zu animations", shape.matrices.size(), shape.animations.size());
   if (!shape.animations.empty()) out << printf_text(" (first: %u frames)", shape.animations[0].frame_count);
@@ -178,8 +184,8 @@ int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::o
   }
   out << printf_text("chairs: %zu\n", interior.chairs.size());
   for (const Interior::Chair& c : interior.chairs)
-    out << printf_text("chair at (%.2f %.2f %.2f), seated (%.2f %.2f %.2f), head out window %s\n", c.position[0],
-                       c.position[1], c.position[2], c.pos1[0], c.pos1[1], c.pos1[2],
+    out << printf_text("chair at (%.2f %.2f %.2f), seated (%.2f %.2f %.2f), head out window %s\n",
+                       c.position[0], c.position[1], c.position[2], c.pos1[0], c.pos1[1], c.pos1[2],
                        c.head_out_window.empty() ? "-" : text(c.head_out_window).c_str());
   for (const Interior::Window& w : interior.windows)
     out << printf_text("window %s (opens %d) head out at (%.2f %.2f %.2f): node %s\n", text(w.name).c_str(),

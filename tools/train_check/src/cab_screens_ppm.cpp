@@ -100,8 +100,10 @@ void draw_screen_triangles(CabScreenImage& image, const ScreenRectangle& screen,
     // Clamped before the cast: a point far off the picture must not overflow the box.
     const auto low = [](double v, int top) { return int(std::clamp(std::floor(v), 0.0, double(top) + 1)); };
     const auto high = [](double v, int top) { return int(std::clamp(std::ceil(v), -1.0, double(top))); };
-    const int c0 = low(std::min({X[0], X[1], X[2]}), max_col), c1 = high(std::max({X[0], X[1], X[2]}), max_col);
-    const int r0 = low(std::min({Y[0], Y[1], Y[2]}), max_row), r1 = high(std::max({Y[0], Y[1], Y[2]}), max_row);
+    const int c0 = low(std::min({X[0], X[1], X[2]}), max_col),
+              c1 = high(std::max({X[0], X[1], X[2]}), max_col);
+    const int r0 = low(std::min({Y[0], Y[1], Y[2]}), max_row),
+              r1 = high(std::max({Y[0], Y[1], Y[2]}), max_row);
     for (int j = r0; j <= r1; ++j) {
       const double cy = j + 0.5;
       float* row = image.values.data() + size_t(j) * image.width * 3;
@@ -156,7 +158,8 @@ void write_cab_screens(const core::Vfs& vfs, const trainplugin::LegacyConsist::U
 
   for (const auto& display : interior->displays) {
     if (display.kind != 3 || !display.screen.has_screen) continue;
-    const ScreenRectangle rect{display.screen.top_left, display.screen.top_right, display.screen.bottom_right};
+    const ScreenRectangle rect{display.screen.top_left, display.screen.top_right,
+                               display.screen.bottom_right};
     const std::string name = printable_text(display.name);
     const auto number = std::uint32_t(display.id);
     bool too_large = false;
@@ -164,8 +167,8 @@ void write_cab_screens(const core::Vfs& vfs, const trainplugin::LegacyConsist::U
     if (too_large) out << printf_text("screen %u (%s): too large\n", number, name.c_str());
     if (!image) continue;
     for (const viewer::CabScreen& item : items)
-      draw_screen_triangles(*image, rect, {item.vertices.data(), item.vertices.size()}, texture_of(item.texture),
-                            item.blended);
+      draw_screen_triangles(*image, rect, {item.vertices.data(), item.vertices.size()},
+                            texture_of(item.texture), item.blended);
     const std::string path = folder + "/screen_" + std::to_string(number) + ".ppm";
     write_ppm(*image, path);
     out << printf_text("screen %u (%s): %s\n", number, name.c_str(), printable_text(path).c_str());

@@ -66,7 +66,8 @@ void report_surfaces(const std::vector<ShapeTriangle>& triangles, const std::str
     const float* q = t.points.data();
     // A point that is not finite gives heights that break the sort below.
     if (!std::all_of(q, q + 9, [](float v) { return std::isfinite(v); })) continue;
-    const double x0 = q[0], y0 = q[1], z0 = q[2], x1 = q[3], y1 = q[4], z1 = q[5], x2 = q[6], y2 = q[7], z2 = q[8];
+    const double x0 = q[0], y0 = q[1], z0 = q[2], x1 = q[3], y1 = q[4], z1 = q[5], x2 = q[6], y2 = q[7],
+                 z2 = q[8];
     const double d = (z1 - z2) * (x0 - x2) + (z0 - z2) * (x2 - x1);
     if (std::fabs(d) < 1e-9) continue;
     const double a = ((z1 - z2) * (px - x2) + (pz - z2) * (x2 - x1)) / d;
@@ -84,8 +85,8 @@ void report_surfaces(const std::vector<ShapeTriangle>& triangles, const std::str
       break;
     }
   }
-  out << printf_text("%s (%.2f %.2f %.2f): surface below %s, above %s; all surfaces here:", label.c_str(), px, py,
-                     pz, below.c_str(), above.c_str());
+  out << printf_text("%s (%.2f %.2f %.2f): surface below %s, above %s; all surfaces here:", label.c_str(), px,
+                     py, pz, below.c_str(), above.c_str());
   for (size_t i = 0; i < heights.size() && i < 16; ++i) out << printf_text(" %.2f", heights[i]);
   out << "\n";
 }

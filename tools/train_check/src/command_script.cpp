@@ -1,8 +1,8 @@
 // Reading command scripts, the named values of the expect commands and their comparison.
 #include "tarvelo/tools/command_script.h"
 
-#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/simulation/trains/train.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 
 #include <cmath>
 #include <cstdlib>

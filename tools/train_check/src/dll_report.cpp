@@ -20,7 +20,8 @@ void print_second_line(const DllRun& run, std::ostream& out) {
   const size_t p = size_t(run.player);
   const simulation::TrainCar* car = p < cars.size() ? &cars[p] : nullptr;
   float ur = u->block.equalising_pressure;
-  if (const simulation::ControllerOutputs* o = train.car_outputs(p); o && o->equalising >= 0) ur = o->equalising;
+  if (const simulation::ControllerOutputs* o = train.car_outputs(p); o && o->equalising >= 0)
+    ur = o->equalising;
   double brake = 0;
   for (const simulation::TrainCar& c : cars) brake += c.brake_force;
   const float tail_pipe = cars.empty() ? 0.0f : cars.back().brake_pipe;
@@ -54,15 +55,16 @@ void print_screens(const DllRun& run, std::ostream& out) {
 
 namespace {
 
-void light_definitions(const formats::WagonDefinition* wagon, const std::vector<size_t>& lit, std::ostream& out) {
+void light_definitions(const formats::WagonDefinition* wagon, const std::vector<size_t>& lit,
+                       std::ostream& out) {
   for (const size_t k : lit) {
     if (!wagon || k >= wagon->lights.size()) {
       out << printf_text("             light %zu: no definition\n", k);
       continue;
     }
     const formats::WagonLights& l = wagon->lights[k];
-    out << printf_text("             light %zu: type %u states %zu unit %u", k, unsigned(l.type), l.states.size(),
-                       unsigned(l.unit));
+    out << printf_text("             light %zu: type %u states %zu unit %u", k, unsigned(l.type),
+                       l.states.size(), unsigned(l.unit));
     if (!l.states.empty()) {
       const auto& s = l.states.front();
       out << printf_text(" at %.3f %.3f %.3f radius %.3f colour %08X azimuth %.1f", double(s.position[0]),
@@ -83,16 +85,19 @@ void print_unit_blocks(const DllRun& run, bool light_defs, std::ostream& out) {
     const simulation::TrainCar& c = cars[j];
     const dllhost::UnitOutputBlock& b = u->block;
     out << printf_text(
-        "         car %zu: F %.1f kN, notch %u, rev %d, panto %u, BV %u, car force %.1f kN, flags 0x%X, pipe rate "
+        "         car %zu: F %.1f kN, notch %u, rev %d, panto %u, BV %u, car force %.1f kN, flags 0x%X, pipe "
+        "rate "
         "%.3f, systems %u, pipe %.2f, aux %.2f, cylinder %.2f, independent %.2f (wants %.2f), EP %.2f (asks "
-        "%.2f), UR %.2f, brake %.1f kN (DLL %.1f), ALSNOn %d, cab aspect %u, MR %.2f (rate %.3f), engine flags "
+        "%.2f), UR %.2f, brake %.1f kN (DLL %.1f), ALSNOn %d, cab aspect %u, MR %.2f (rate %.3f), engine "
+        "flags "
         "0x%X\n",
         j, double(b.force) / 1000.0, b.engine_132, std::int32_t(b.engine_128), unsigned(u->loco_13),
-        unsigned(u->loco_14), double(c.traction) / 1000.0, u->loco_flags, double(b.pipe_rate), unsigned(b.flags),
-        double(c.brake_pipe), double(c.aux_reservoir), double(c.brake_cylinder), double(c.independent_cylinder),
-        double(b.independent_target), double(c.ep_target), double(b.shared_value), double(b.equalising_pressure),
-        double(c.brake_force) / 1000.0, double(b.counter_step) / 1000.0, int(std::int16_t(b.engine_106)),
-        std::uint32_t(u->cab_value), double(c.main_reservoir), double(b.reservoir_rate), b.release);
+        unsigned(u->loco_14), double(c.traction) / 1000.0, u->loco_flags, double(b.pipe_rate),
+        unsigned(b.flags), double(c.brake_pipe), double(c.aux_reservoir), double(c.brake_cylinder),
+        double(c.independent_cylinder), double(b.independent_target), double(c.ep_target),
+        double(b.shared_value), double(b.equalising_pressure), double(c.brake_force) / 1000.0,
+        double(b.counter_step) / 1000.0, int(std::int16_t(b.engine_106)), std::uint32_t(u->cab_value),
+        double(c.main_reservoir), double(b.reservoir_rate), b.release);
     if (!u->doors.empty()) {
       out << "           doors";
       for (const dllhost::DoorRecord& d : u->doors)
@@ -135,12 +140,14 @@ void scan_units(DllRun& run, bool triggers, std::ostream& out) {
     if (!u) continue;
     list(i, "ext", u->sound_triggers);
     list(i, "cab", u->cab_sound_triggers);
-    for (size_t k = 0; k < u->aux_sounds.size(); ++k) list(i, "aux " + std::to_string(k), u->aux_sounds[k].triggers);
+    for (size_t k = 0; k < u->aux_sounds.size(); ++k)
+      list(i, "aux " + std::to_string(k), u->aux_sounds[k].triggers);
     for (const dllhost::UnitEvent& e : u->events) {
       if (!e.text.empty())
         out << printf_text("%6.1f car %zu message: %s\n", run.t, i, dll_text(e.text).c_str());
       else if (triggers)
-        out << printf_text("%6.1f car %zu global message %u %u\n", run.t, i, unsigned(e.code), unsigned(e.argument));
+        out << printf_text("%6.1f car %zu global message %u %u\n", run.t, i, unsigned(e.code),
+                           unsigned(e.argument));
     }
   }
 }

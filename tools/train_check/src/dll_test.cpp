@@ -214,20 +214,22 @@ int dll_test(const core::Vfs& vfs, const std::filesystem::path& root, const std:
   run.consist->air_setting()->mode = o.air;
   if (o.air != 0) {
     run.train->set_realistic_air(1);
-    out << printf_text("realistic air, %s\n", o.air == 2 ? "Tarvelo's valve over Brakes.dll" : "the DLL's valve");
+    out << printf_text("realistic air, %s\n",
+                       o.air == 2 ? "Tarvelo's valve over Brakes.dll" : "the DLL's valve");
   }
   if (!run.consist->enter(uint64_t(run.player), *run.train, true, o.start)) {
     err << printf_text("enter failed: %s\n%s", run.consist->host_status_text().c_str(),
                        run.consist->take_log().c_str());
     return 2;
   }
-  out << printf_text("player in car %zu (%s)\n", size_t(run.player),
-                     size_t(run.player) < run.car_names.size() ? run.car_names[size_t(run.player)].c_str() : "");
+  out << printf_text(
+      "player in car %zu (%s)\n", size_t(run.player),
+      size_t(run.player) < run.car_names.size() ? run.car_names[size_t(run.player)].c_str() : "");
 
   run.world = trainplugin::LegacyWorld{};
   run.interior = run.consist->unit_settings(uint64_t(run.player));
-  out << printf_text("%6s %7s %9s %5s %4s %5s %3s %6s %6s %6s %6s %8s %5s\n", "t,s", "km/h", "F,kN", "notch", "rev",
-                     "panto", "BV", "TM", "UR", "GR", "TC", "brake,kN", "snd");
+  out << printf_text("%6s %7s %9s %5s %4s %5s %3s %6s %6s %6s %6s %8s %5s\n", "t,s", "km/h", "F,kN", "notch",
+                     "rev", "panto", "BV", "TM", "UR", "GR", "TC", "brake,kN", "snd");
   step_loop(run, o, length + 1e-9, out);
 
   if (!run.consist->host_running()) {

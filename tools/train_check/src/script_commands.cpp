@@ -60,8 +60,9 @@ void show_command(DllRun& run, const Args& a, std::ostream& out) {
   const std::uint64_t i = index_of(a[0]);
   if (!u || i >= u->controls.size()) return;
   const dllhost::ControlRecord& c = u->controls[i];
-  out << printf_text("%6.1f switch %zu: state %u, set %u, fixed %u, frame %.2f, flags 0x%X\n", run.t, size_t(i),
-                     std::uint32_t(c.settled), std::uint32_t(c.commanded), c.switch_64, double(c.position), c.flags);
+  out << printf_text("%6.1f switch %zu: state %u, set %u, fixed %u, frame %.2f, flags 0x%X\n", run.t,
+                     size_t(i), std::uint32_t(c.settled), std::uint32_t(c.commanded), c.switch_64,
+                     double(c.position), c.flags);
 }
 
 void display_command(DllRun& run, const Args& a, std::ostream& out) {
@@ -239,15 +240,16 @@ void run_command(DllRun& run, const ScriptCommand& command, std::ostream& out) {
   } else if (n == "expect_cut" && needs(4)) {
     if (!run.cut) return;
     const std::uint64_t car = index_of(a[0]);
-    expect_line(run, printf_text("cut car %zu ", size_t(car)), a[1], a[2], a[3], cut_value(run, car, a[1]), out);
+    expect_line(run, printf_text("cut car %zu ", size_t(car)), a[1], a[2], a[3], cut_value(run, car, a[1]),
+                out);
   } else if (n == "expect_car" && needs(4)) {
     const std::uint64_t car = index_of(a[0]);
     const double actual = car < run.train->cars().size() ? expect_value(a[1], *run.consist, car, *run.train)
                                                          : std::numeric_limits<double>::quiet_NaN();
     expect_line(run, printf_text("car %zu ", size_t(car)), a[1], a[2], a[3], actual, out);
   } else if (n == "expect" && needs(3)) {
-    expect_line(run, "", a[0], a[1], a[2], expect_value(a[0], *run.consist, std::uint64_t(run.player), *run.train),
-                out);
+    expect_line(run, "", a[0], a[1], a[2],
+                expect_value(a[0], *run.consist, std::uint64_t(run.player), *run.train), out);
   }
 }
 

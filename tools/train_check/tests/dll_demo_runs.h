@@ -28,8 +28,8 @@ struct CheckRun {
 // `env` is put before the command ("NAME=value ..."); the cache folder is the test's own.
 inline CheckRun run_check(const std::vector<std::string>& args, const std::string& env = {}) {
   const fs::path folder = dll_demo().folder();
-  std::string command = "XDG_CACHE_HOME=" + test_support::quote((folder / "cache").string()) + " " + env + " " +
-                        test_support::quote(test_support::built(TARVELO_TRAIN_CHECK_EXE));
+  std::string command = "XDG_CACHE_HOME=" + test_support::quote((folder / "cache").string()) + " " + env +
+                        " " + test_support::quote(test_support::built(TARVELO_TRAIN_CHECK_EXE));
   for (const std::string& a : args) command += " " + test_support::quote(a);
   const fs::path err = folder / "stderr.txt";
   const auto o = test_support::output(command + " 2>" + test_support::quote(err) + " </dev/null");
@@ -60,7 +60,8 @@ inline fs::path drive_copy(const std::string& name, bool own_cab = false) {
   const fs::path copy = dll_demo().copy(name);
   const fs::path loco = copy / "TRAINS" / "TRAINSET" / "DemoLoco";
   fs::copy_file(test_support::built(TARVELO_CHECK_DRIVE_DLL), loco / "drive.dll");
-  std::string extension = "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tLibraryModule ( drive.dll )\r\n";
+  std::string extension =
+      "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tLibraryModule ( drive.dll )\r\n";
   if (!own_cab) {
     extension += "\tCabin ( DLLCAB\\Small.s 0 )\r\n";
     fs::create_directories(loco / "DLLCAB");

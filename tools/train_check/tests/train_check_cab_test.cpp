@@ -36,7 +36,8 @@ std::string surfaces(const std::vector<ShapeTriangle>& triangles, std::array<flo
 
 TEST(TrainCheckCab, TrianglesOfTheFirstLevelInTheShapesFrame) {
   formats::ShapeModel shape;
-  shape.matrices = {translation(0, 1, 0, "ROOT"), translation(1, 0, 0, "Child"), translation(5, 5, 5, "child")};
+  shape.matrices = {translation(0, 1, 0, "ROOT"), translation(1, 0, 0, "Child"),
+                    translation(5, 5, 5, "child")};
   shape.hierarchy = {-1, 0, 0};
   for (int i = 0; i < 4; ++i) shape.vertices.push_back({{float(i), 0, 0}, {}, {}, 0, 0});
   shape.indices = {0, 1, 2, 1, 2, 3, 3};
@@ -65,16 +66,22 @@ TEST(TrainCheckCab, SurfacesBelowAndAboveAPoint) {
   std::vector<ShapeTriangle> stack;
   for (int i = 19; i >= 0; --i) stack.push_back(flat(float(i)));
   const std::vector<Case> cases = {
-      {{flat(1), flat(3)}, {0.2f, 2, 0.2f}, "surface below 1.000000, above 3.000000; all surfaces here: 1.00 3.00"},
-      {{flat(1)}, {0.5f, 2, 0}, "surface below 1.000000, above none; all surfaces here: 1.00"},      // on an edge
-      {{flat(2)}, {0, 2, 0}, "surface below 2.000000, above none; all surfaces here: 2.00"},        // a corner
-      {{flat(1)}, {0.8f, 0, 0.8f}, "surface below none, above none; all surfaces here:"},           // outside
-      {{flat(-2e8f), flat(2e8f)}, {0.1f, 0, 0.1f},
+      {{flat(1), flat(3)},
+       {0.2f, 2, 0.2f},
+       "surface below 1.000000, above 3.000000; all surfaces here: 1.00 3.00"},
+      {{flat(1)}, {0.5f, 2, 0}, "surface below 1.000000, above none; all surfaces here: 1.00"},  // on an edge
+      {{flat(2)}, {0, 2, 0}, "surface below 2.000000, above none; all surfaces here: 2.00"},     // a corner
+      {{flat(1)}, {0.8f, 0, 0.8f}, "surface below none, above none; all surfaces here:"},        // outside
+      {{flat(-2e8f), flat(2e8f)},
+       {0.1f, 0, 0.1f},
        "surface below none, above none; all surfaces here: -200000000.00 200000000.00"},
-      {{flat(1), {{0, nan, 0, 1, 5, 0, 0, 5, 1}}}, {0.2f, 2, 0.2f},
+      {{flat(1), {{0, nan, 0, 1, 5, 0, 0, 5, 1}}},
+       {0.2f, 2, 0.2f},
        "surface below 1.000000, above none; all surfaces here: 1.00"},
-      {stack, {0.2f, 17.5f, 0.2f},
-       "surface below 17.000000, above 18.000000; all surfaces here: 0.00 1.00 2.00 3.00 4.00 5.00 6.00 7.00 8.00 "
+      {stack,
+       {0.2f, 17.5f, 0.2f},
+       "surface below 17.000000, above 18.000000; all surfaces here: 0.00 1.00 2.00 3.00 4.00 5.00 6.00 7.00 "
+       "8.00 "
        "9.00 10.00 11.00 12.00 13.00 14.00 15.00"},
   };
   for (const Case& c : cases) {
@@ -95,7 +102,9 @@ TEST(TrainCheckCabProgram, TheDemoCabsReport) {
   const CheckRun r = run_check({root, "--cab", "DemoLoco", "DemoLoco"});
   ASSERT_EQ(r.code, 0) << r.err;
   const std::vector<std::string> all = lines(r.out);
-  const auto has = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) != all.end(); };
+  const auto has = [&](const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+  };
   ASSERT_GE(all.size(), 4u);
   // The reader gives the Cabin value in lower case; the paths are as it gives them.
   EXPECT_EQ(all[0], "cab shape TRAINS/TRAINSET/DemoLoco/cabview3d/demolococab.s");
@@ -108,14 +117,17 @@ TEST(TrainCheckCabProgram, TheDemoCabsReport) {
   EXPECT_TRUE(has("  no node: switch 2 HORN"));
   EXPECT_TRUE(has("  no node: display 2 LAMPS"));
   EXPECT_TRUE(has("chairs: 1"));
-  EXPECT_EQ(std::count_if(all.begin(), all.end(), [](const std::string& l) { return l.starts_with("seat Pos1 ("); }),
+  EXPECT_EQ(std::count_if(all.begin(), all.end(),
+                          [](const std::string& l) { return l.starts_with("seat Pos1 ("); }),
             1);
-  EXPECT_TRUE(has("standing Pos2 (0.00 1.25 3.60): surface below 1.250000, above none; all surfaces here: 1.15 1.25"));
+  EXPECT_TRUE(has(
+      "standing Pos2 (0.00 1.25 3.60): surface below 1.250000, above none; all surfaces here: 1.15 1.25"));
   EXPECT_TRUE(has("door DOOR (cab - exterior) at (1.30 2.25 3.20): node yes, animated"));
   EXPECT_TRUE(has("door DOOR_B (cab - exterior) at (0.00 0.00 0.00): node no"));
   EXPECT_TRUE(has("window WINDOW_L (opens 0) head out at (0.00 0.00 0.00): node no"));
   EXPECT_TRUE(has("window WINDOW_L: room none, SoundProof 0.00 / 0.00"));  // no position
-  EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const std::string& l) { return l.starts_with("room cab ("); }));
+  EXPECT_TRUE(
+      std::any_of(all.begin(), all.end(), [](const std::string& l) { return l.starts_with("room cab ("); }));
 
   const CheckRun bounds = run_check({root, "--cab", "DemoLoco", "DemoLoco", "--node-bounds", "*"});
   const std::vector<std::string> b = lines(bounds.out);
@@ -127,10 +139,12 @@ TEST(TrainCheckCabProgram, TheDemoCabsReport) {
 TEST(TrainCheckCabProgram, UnboundItemsStopAtThirtyAndNoRoomsNoRoomLines) {
   const std::filesystem::path root = cab_copy("unbound");
   std::string items;
-  for (int i = 0; i < 31; ++i) items += "Switch ( ID ( " + std::to_string(i) + " ) Name ( MISSING" + std::to_string(i) + " ) )\r\n";
+  for (int i = 0; i < 31; ++i)
+    items += "Switch ( ID ( " + std::to_string(i) + " ) Name ( MISSING" + std::to_string(i) + " ) )\r\n";
   test_support::write_file(
       cab_folder(root) / "DemoLocoCab.sd",
-      "SIMISA@@@@@@@@@@JINX0t1t______\r\n\r\nshape ( DemoLocoCab.s\r\nESD_Interior (\r\nSwitches ( 31\r\n" + items +
+      "SIMISA@@@@@@@@@@JINX0t1t______\r\n\r\nshape ( DemoLocoCab.s\r\nESD_Interior (\r\nSwitches ( 31\r\n" +
+          items +
           ")\r\nDisplays ( 2\r\nDisplay ( ID ( 7 ) Name ( NOSUCH ) DisplayType ( screen ) )\r\n"
           "Display ( ID ( 8 ) Name ( lever ) DisplayType ( arrow ) )\r\n)\r\n"
           "LocomotiveSignalization ( SignalLights ( Light ( SIGNOPE ) ) )\r\n"
@@ -144,20 +158,24 @@ TEST(TrainCheckCabProgram, UnboundItemsStopAtThirtyAndNoRoomsNoRoomLines) {
   ASSERT_EQ(unbound.size(), 30u);  // the 31st switch and the signal light after it are cut
   EXPECT_EQ(unbound.front(), "  no node: switch 0 MISSING0");
   EXPECT_EQ(unbound.back(), "  no node: switch 29 MISSING29");
-  const auto has = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) != all.end(); };
+  const auto has = [&](const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+  };
   EXPECT_TRUE(has("displays: 2, bound to a node: 1"));  // the arrow binds whatever its letter case
   EXPECT_TRUE(has("chairs: 0"));
   EXPECT_TRUE(has("window door (opens 0) head out at (0.00 0.00 0.00): node yes, animated"));
   EXPECT_FALSE(std::any_of(all.begin(), all.end(), [](const std::string& l) {
-    return l.starts_with("room ") || l.find(": room ") != std::string::npos || l.find("SoundProof") != std::string::npos;
+    return l.starts_with("room ") || l.find(": room ") != std::string::npos ||
+           l.find("SoundProof") != std::string::npos;
   })) << r.out;
 }
 
 TEST(TrainCheckCabProgram, ErrorsGiveOneLineAndExitTwo) {
   const std::filesystem::path repaint = cab_copy("repaint");
   const std::filesystem::path loco = repaint / "TRAINS" / "TRAINSET" / "DemoLoco";
-  test_support::write_file(loco / "DemoLoco.rtseng",
-                           "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tCabin ( x.REPAINT 0 )\r\n)\r\n");
+  test_support::write_file(
+      loco / "DemoLoco.rtseng",
+      "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tCabin ( x.REPAINT 0 )\r\n)\r\n");
   test_support::write_file(loco / "x.REPAINT", "");
   const std::filesystem::path no_sd = cab_copy("no-sd");
   std::filesystem::remove(cab_folder(no_sd) / "DemoLocoCab.sd");

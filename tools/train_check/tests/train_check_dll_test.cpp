@@ -21,7 +21,8 @@ using testing::lines;
 using testing::run_check;
 using testing::write_script;
 
-const std::regex kSecondLine(R"(^ *(-?\d+\.\d) +(-?\d+\.\d+) +(-?\d+\.\d) .*tail (-?\d+\.\d+)/(-?\d+\.\d+)$)");
+const std::regex kSecondLine(
+    R"(^ *(-?\d+\.\d) +(-?\d+\.\d+) +(-?\d+\.\d) .*tail (-?\d+\.\d+)/(-?\d+\.\d+)$)");
 
 std::vector<std::smatch> second_lines(const std::string& out, std::vector<std::string>& keep) {
   keep = lines(out);
@@ -167,14 +168,17 @@ TEST(TrainCheckScriptProgram, AnAcceptanceScriptPassesAndABadOneFailsOnEveryLine
                                         "5 expect alive == 1\n"
                                         "6 expect speed > 0\n"
                                         "12 display 0\n");
-  const CheckRun r = run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco", "--script", good, "--seconds", "5"});
+  const CheckRun r =
+      run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco", "--script", good, "--seconds", "5"});
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   std::vector<std::string> keep;
   const auto seconds = second_lines(r.out, keep);
   ASSERT_EQ(seconds.size(), 14u);
   EXPECT_EQ(seconds.back()[1], "13.0");
   const std::vector<std::string> all = lines(r.out);
-  const auto has = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) != all.end(); };
+  const auto has = [&](const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+  };
   EXPECT_TRUE(has("   2.5 switch 6 -> 1: refused")) << r.out;
   EXPECT_TRUE(has("   3.0 switch 0 -> 2: allowed")) << r.out;
   EXPECT_TRUE(has("   2.0 expect force == 20000: 20000 ok")) << r.out;
@@ -194,13 +198,17 @@ TEST(TrainCheckScriptProgram, AnAcceptanceScriptPassesAndABadOneFailsOnEveryLine
                                        "1 enter 5\n"
                                        "1 screen 9 0 shown\n"
                                        "1 expect sw7 >= 0\n");
-  const CheckRun f = run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco", "--script", bad, "--seconds", "0"});
+  const CheckRun f =
+      run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco", "--script", bad, "--seconds", "0"});
   EXPECT_EQ(f.code, 1);
-  const std::vector<std::string> expected = {
-      "   1.0 expect speed = 0: ",   "   1.0 expect nosuch > 0: nan FAILED",
-      "   1.0 expect car 9 pipe > 0: nan FAILED", "   1.0 switch nosuch: no such switch",
-      "   1.0 cut 0: no such car",  "   1.0 enter car 5: refused",
-      "   1.0 screen 9 object 0: '(none)' FAILED", "   1.0 expect sw7 >= 0: nan FAILED"};
+  const std::vector<std::string> expected = {"   1.0 expect speed = 0: ",
+                                             "   1.0 expect nosuch > 0: nan FAILED",
+                                             "   1.0 expect car 9 pipe > 0: nan FAILED",
+                                             "   1.0 switch nosuch: no such switch",
+                                             "   1.0 cut 0: no such car",
+                                             "   1.0 enter car 5: refused",
+                                             "   1.0 screen 9 object 0: '(none)' FAILED",
+                                             "   1.0 expect sw7 >= 0: nan FAILED"};
   const std::vector<std::string> out = lines(f.out);
   size_t at = 0;
   for (const std::string& l : out)
@@ -217,7 +225,9 @@ TEST(TrainCheckScriptProgram, CutAndCoupleKeepTheDlls) {
       run_check({drive_root(), "--dll", "consist", "Demo_Goods", "--script", script, "--seconds", "0"});
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   const std::vector<std::string> all = lines(r.out);
-  const auto has = [&](const std::string& line) { return std::find(all.begin(), all.end(), line) != all.end(); };
+  const auto has = [&](const std::string& line) {
+    return std::find(all.begin(), all.end(), line) != all.end();
+  };
   EXPECT_TRUE(has("player in car 0 (DemoLoco)")) << r.out;
   EXPECT_TRUE(has("   2.0 cut: 2 cars, the DLLs kept, the player in car 0")) << r.out;
   EXPECT_TRUE(has("   4.0 coupled: 5 cars, the DLLs kept, the player in car 0")) << r.out;
@@ -262,7 +272,9 @@ TEST(TrainCheckDll, RunLengthFollowsTheScriptAndStopsAtADay) {
 
 TEST(TrainCheckDll, DllTextsCannotDriveTheTerminal) {
   EXPECT_EQ(dll_text(u"ok\x1b[2J\n"), "ok\\x1B[2J\\x0A");
-  EXPECT_EQ(dll_text(std::u16string(u"a") + char16_t(0xD800) + u"b"), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(dll_text(std::u16string(u"a") + char16_t(0xD800) + u"b"),
+            "a\xEF\xBF\xBD"
+            "b");
   EXPECT_EQ(dll_text(u"\u0416"), "\xD0\x96");
 }
 
@@ -273,8 +285,8 @@ TEST(TrainCheckScript, ReadsTimesAsAStreamDoesAndSkipsTheRest) {
       "7\tk one\ttwo\r\n8 l # 9 m\n");
   std::vector<std::pair<double, std::string>> got;
   for (const ScriptCommand& s : c) got.emplace_back(s.time, s.name);
-  const std::vector<std::pair<double, std::string>> want = {{0, "a"},  {10, "b"}, {2.5, "c"}, {0.5, "d"},
-                                                            {3, "e"},  {7, "k"},  {8, "l"}};
+  const std::vector<std::pair<double, std::string>> want = {{0, "a"}, {10, "b"}, {2.5, "c"}, {0.5, "d"},
+                                                            {3, "e"}, {7, "k"},  {8, "l"}};
   EXPECT_EQ(got, want);
   ASSERT_EQ(c.size(), want.size());
   EXPECT_EQ(c[5].arguments, (std::vector<std::string>{"one", "two"}));

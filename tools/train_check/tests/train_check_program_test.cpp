@@ -122,7 +122,6 @@ TEST(TrainCheckProgram, UsageModesAndTheDemoSurvey) {
             "consists: 0 read, 0 failed, 0 with all stock loadable\n"
             "stock: 0 files (0 engines, 0 with a DLL), 0 broken, 0 missing files, 0 without shape\n");
   EXPECT_EQ(train_check({"--help", "--run"}).out.substr(0, 12), "consists: 0 ");
-
 }
 
 TEST(TrainCheckProgram, SurveyReportsBrokenConsistsAndStock) {

@@ -28,8 +28,8 @@ renderer::ScreenVertex vertex(float x, float y, float z, float u, float v) {
 
 // Two triangles over the whole screen at height z, every vertex with the same texture point.
 std::vector<renderer::ScreenVertex> cover(float z, float u, float v) {
-  return {vertex(0, 0, z, u, v),     vertex(0.2f, 0, z, u, v),     vertex(0.2f, -0.15f, z, u, v),
-          vertex(0, 0, z, u, v),     vertex(0.2f, -0.15f, z, u, v), vertex(0, -0.15f, z, u, v)};
+  return {vertex(0, 0, z, u, v), vertex(0.2f, 0, z, u, v),      vertex(0.2f, -0.15f, z, u, v),
+          vertex(0, 0, z, u, v), vertex(0.2f, -0.15f, z, u, v), vertex(0, -0.15f, z, u, v)};
 }
 
 CabScreenImage blank() {
@@ -93,8 +93,8 @@ TEST(TrainCheckScreens, OnlyTrianglesInThePlaneAreDrawn) {
     float nan_at;  // a vertex coordinate made NaN when not 0
     bool drawn;
   };
-  for (const Case& c : std::vector<Case>{{0.003f, 0, false}, {-0.003f, 0, false}, {0.001f, 0, true},
-                                         {0.0f, 1, false}}) {
+  for (const Case& c :
+       std::vector<Case>{{0.003f, 0, false}, {-0.003f, 0, false}, {0.001f, 0, true}, {0.0f, 1, false}}) {
     CabScreenImage image = blank();
     auto vertices = cover(c.z, 0.25f, 0.25f);
     if (c.nan_at != 0)
@@ -138,8 +138,8 @@ TEST(TrainCheckScreens, EachScreenOfTheInteriorWritesItsFile) {
   formats::WagonDefinition engine;
   engine.engine.emplace();
   engine.engine->cabin = "CAB/cab.s";
-  const trainplugin::LegacyConsist::UnitInfo unit{&engine, *core::VirtualPath::parse("TRAINS/TRAINSET/X/x.eng"), 1,
-                                                  1};
+  const trainplugin::LegacyConsist::UnitInfo unit{&engine,
+                                                  *core::VirtualPath::parse("TRAINS/TRAINSET/X/x.eng"), 1, 1};
   formats::InteriorDetails interior;
   const auto screen = [&](std::int32_t id, std::string name, float width) {
     formats::InteriorDetails::Display d;
@@ -166,7 +166,8 @@ TEST(TrainCheckScreens, EachScreenOfTheInteriorWritesItsFile) {
   std::ostringstream none;
   write_cab_screens(vfs, unit, nullptr, dllhost::UnitOutput{}, folder, none);
   formats::WagonDefinition wagon;
-  write_cab_screens(vfs, trainplugin::LegacyConsist::UnitInfo{&wagon, unit.file, 1, 1}, &interior, dllhost::UnitOutput{}, folder, none);
+  write_cab_screens(vfs, trainplugin::LegacyConsist::UnitInfo{&wagon, unit.file, 1, 1}, &interior,
+                    dllhost::UnitOutput{}, folder, none);
   EXPECT_EQ(none.str(), "");
 }
 
@@ -174,8 +175,8 @@ TEST(TrainCheckScreensProgram, TheDemoCabsScreenShowsItsImage) {
   const std::string root = testing::drive_copy("screens", true).string();
   const std::string folder = (testing::dll_demo().folder() / "pictures").string();
   std::filesystem::create_directories(folder);
-  const testing::CheckRun r =
-      testing::run_check({root, "--dll", "DemoLoco", "DemoLoco", "--seconds", "0", "--screens-image", folder});
+  const testing::CheckRun r = testing::run_check(
+      {root, "--dll", "DemoLoco", "DemoLoco", "--seconds", "0", "--screens-image", folder});
   EXPECT_EQ(r.code, 0) << r.err << r.out;
   const std::vector<std::string> all = testing::lines(r.out);
   ASSERT_GE(all.size(), 2u);
@@ -196,8 +197,8 @@ TEST(TrainCheckScreensProgram, TheDemoCabsScreenShowsItsImage) {
   EXPECT_GE(double(yellow), 0.005 * width * height);
 
   const std::string missing = folder + "/not/there";
-  const testing::CheckRun m =
-      testing::run_check({root, "--dll", "DemoLoco", "DemoLoco", "--seconds", "0", "--screens-image", missing});
+  const testing::CheckRun m = testing::run_check(
+      {root, "--dll", "DemoLoco", "DemoLoco", "--seconds", "0", "--screens-image", missing});
   EXPECT_EQ(m.code, 0);
   EXPECT_NE(m.out.find("screen 3 (SCREEN1): " + missing + "/screen_3.ppm\nok\n"), std::string::npos) << m.out;
   EXPECT_FALSE(std::filesystem::exists(missing));

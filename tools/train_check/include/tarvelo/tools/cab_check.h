@@ -30,6 +30,7 @@ void report_surfaces(const std::vector<ShapeTriangle>& triangles, const std::str
                      const std::array<float, 3>& point, std::ostream& out);
 
 // --cab: `args` are the TRAINSET folder, the engine and the shape-detail options.
-int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::ostream& out,
+              std::ostream& err);
 
 }  // namespace tarvelo::tools
