@@ -12,6 +12,17 @@ namespace tarvelo::tools {
 
 std::string dll_text(std::u16string_view text) { return printable_text(core::utf16_to_utf8(text)); }
 
+std::string log_text(std::string_view log) {
+  std::string out;
+  while (!log.empty()) {
+    const size_t end = log.find('\n');
+    out += printable_text(log.substr(0, end));
+    out += '\n';
+    log = end == log.npos ? std::string_view() : log.substr(end + 1);
+  }
+  return out;
+}
+
 void print_second_line(const DllRun& run, std::ostream& out) {
   const dllhost::UnitOutput* u = run.consist->unit_output(uint64_t(run.player));
   if (!u) return;

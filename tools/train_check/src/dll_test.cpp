@@ -101,7 +101,7 @@ void step_loop(DllRun& run, const DllTestOptions& o, double limit, std::ostream&
       return;
     }
     scan_units(run, o.triggers, out);
-    if (std::string log = run.consist->take_log(); !log.empty()) out << log;
+    out << log_text(run.consist->take_log());
     run.train->step();
     if (run.cut) run.cut->step();
     run.world.time_of_day = std::fmod(run.world.time_of_day + kStep, 86400.0);
@@ -150,8 +150,10 @@ int dll_test(const core::Vfs& vfs, const std::filesystem::path& root, const std:
     }
     run.car_names.clear();
     for (const auto& e : consist.entries) {
-      cars.push_back({e.folder_as_written, e.file_as_written, e.flip});
-      run.car_names.push_back(e.file_as_written);
+      const std::string& folder = e.folder_as_written.empty() ? e.folder : e.folder_as_written;
+      const std::string& file = e.file_as_written.empty() ? e.file : e.file_as_written;
+      cars.push_back({folder, file, e.flip});
+      run.car_names.push_back(file);
     }
   } else {
     cars = folder_cars(o.first, o.names);
@@ -219,7 +221,7 @@ int dll_test(const core::Vfs& vfs, const std::filesystem::path& root, const std:
   }
   if (!run.consist->enter(uint64_t(run.player), *run.train, true, o.start)) {
     err << printf_text("enter failed: %s\n%s", run.consist->host_status_text().c_str(),
-                       run.consist->take_log().c_str());
+                       log_text(run.consist->take_log()).c_str());
     return 2;
   }
   out << printf_text(

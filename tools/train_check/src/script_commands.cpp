@@ -124,7 +124,7 @@ void enter_command(DllRun& run, const Args& a, std::ostream& out) {
   const bool ok = car < run.units.size() && run.consist->send_enter(car, *run.train, true, -1);
   if (ok) run.player = std::int64_t(car);
   out << printf_text("%6.1f enter car %zu: %s\n", run.t, size_t(car), ok ? "ok" : "refused");
-  out << run.consist->take_log();
+  out << log_text(run.consist->take_log());
 }
 
 void signal_command(DllRun& run, const Args& a) {
@@ -280,7 +280,7 @@ void relayout_dll_consist(DllRun& run, std::string_view change, std::ostream& ou
   out << printf_text("%6.1f %s: %zu cars, %s, the player in car %lld\n", run.t, std::string(change).c_str(),
                      run.units.size(), ok ? "the DLLs kept" : "FAILED", static_cast<long long>(run.player));
   if (!ok) ++run.failures;
-  if (std::string log = run.consist->take_log(); !log.empty()) out << log;
+  out << log_text(run.consist->take_log());
 }
 
 }  // namespace tarvelo::tools

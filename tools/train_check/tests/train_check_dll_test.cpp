@@ -276,6 +276,9 @@ TEST(TrainCheckDll, DllTextsCannotDriveTheTerminal) {
             "a\xEF\xBF\xBD"
             "b");
   EXPECT_EQ(dll_text(u"\u0416"), "\xD0\x96");
+  // The consist's log keeps its lines; what is in them cannot move the cursor.
+  EXPECT_EQ(log_text("module: a\x1b[H\nDLL says\r\n"), "module: a\\x1B[H\nDLL says\\x0D\n");
+  EXPECT_EQ(log_text(""), "");
 }
 
 TEST(TrainCheckScript, ReadsTimesAsAStreamDoesAndSkipsTheRest) {

@@ -84,6 +84,9 @@ std::filesystem::path private_cache_folder(std::string& error);
 // Text from a DLL for a terminal: unpaired surrogates as U+FFFD, control characters as \xNN.
 std::string dll_text(std::u16string_view text);
 
+// The consist's log, which carries texts of the DLLs, line by line with every line made printable.
+std::string log_text(std::string_view log);
+
 // Per-second output of a run.
 void print_second_line(const DllRun& run, std::ostream& out);
 void print_screens(const DllRun& run, std::ostream& out);
