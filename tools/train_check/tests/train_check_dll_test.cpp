@@ -83,8 +83,12 @@ TEST(TrainCheckDllProgram, ACacheFolderOthersCanWriteIsRefused) {
 }
 
 TEST(TrainCheckDllProgram, DrivesThirtySecondsAtTheDllsForce) {
-  const CheckRun r = run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco"});
+  const std::filesystem::path runs = testing::dll_demo().folder() / "runs.txt";
+  std::filesystem::remove(runs);
+  const CheckRun r = run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco"},
+                               "TARVELO_DRIVE_DLL_LOG=" + test_support::quote(runs.string()));
   ASSERT_EQ(r.code, 0) << r.err << r.out;
+  EXPECT_EQ(lines(test_support::read_file(runs)).size(), 601u);  // one run of the DLL a step
   const std::vector<std::string> all = lines(r.out);
   ASSERT_GE(all.size(), 3u);
   EXPECT_EQ(all[0], "module drive.dll: loaded, TS_VERSION 104");
@@ -104,10 +108,24 @@ TEST(TrainCheckDllProgram, DrivesThirtySecondsAtTheDllsForce) {
     const double speed = std::stod(m[2]) / 3.6;
     EXPECT_GE(speed, 0.3 * ideal - 0.003) << i;
     EXPECT_LE(speed, 1.0 * ideal + 0.003) << i;
-    // One car: the tail is the player's car, TM and TC.
-    const std::string line = m[0];
-    EXPECT_NE(line.find(" " + std::string(m[4]) + " "), std::string::npos) << line;
+    // One car: the tail is the player's car, its TM and TC columns.
+    std::istringstream fields{std::string(m[0])};
+    std::vector<std::string> f;
+    for (std::string w; fields >> w;) f.push_back(w);
+    ASSERT_GE(f.size(), 15u);
+    EXPECT_EQ(f[7], m[4]) << m[0];
+    EXPECT_EQ(f[10], m[5]) << m[0];
   }
+}
+
+TEST(TrainCheckDllProgram, UnitBlocksOncePerSecond) {
+  const CheckRun r = run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco", "--seconds", "2", "--cars",
+                                "--light-defs", "--triggers", "--screens"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  size_t blocks = 0;
+  for (const std::string& l : lines(r.out))
+    blocks += l.starts_with("         car 0: F 20.0 kN, notch 0, rev 0, panto 0, BV 0, car force 20.0 kN, ");
+  EXPECT_EQ(blocks, 3u) << r.out;
 }
 
 TEST(TrainCheckDllProgram, RunLengthsAirWordsAndFlippedCars) {

@@ -1,8 +1,10 @@
 /* The drive test's locomotive DLL: each _Run pulls with 20 kN x (1 + the settled state of cab
  * switch 0) and every move of switch 6 is refused. With TARVELO_DRIVE_DLL_HANG=K its K-th _Run
- * never returns. An i386 library named drive.dll. */
+ * never returns; with TARVELO_DRIVE_DLL_LOG each _Run appends a line "run" to that file. An i386
+ * library named drive.dll. */
 
 #include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -39,6 +41,12 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   const char* hang = getenv("TARVELO_DRIVE_DLL_HANG");
   if (hang && ++runs == atol(hang))
     for (;;) pause();
+  const char* log = getenv("TARVELO_DRIVE_DLL_LOG");
+  FILE* f = log ? fopen(log, "a") : 0;
+  if (f) {
+    fputs("run\n", f);
+    fclose(f);
+  }
   if (!loco) return;
   char* engine = ptr_at(loco, 444);
   const char* cabin = ptr_at(loco, 420);
