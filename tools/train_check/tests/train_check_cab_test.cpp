@@ -170,6 +170,28 @@ TEST(TrainCheckCabProgram, UnboundItemsStopAtThirtyAndNoRoomsNoRoomLines) {
   })) << r.out;
 }
 
+TEST(TrainCheckCabProgram, ARepaintNamesTheShapeAndItsDescriptionFromItsOwnFolder) {
+  const std::filesystem::path root = cab_copy("repainted");
+  const std::filesystem::path loco = root / "TRAINS" / "TRAINSET" / "DemoLoco";
+  test_support::write_file(
+      loco / "DemoLoco.rtseng",
+      "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tCabin ( REP/Cab.RePaint 0 )\r\n)\r\n");
+  std::filesystem::create_directories(loco / "REP");
+  std::filesystem::copy_file(cab_folder(root) / "DemoLocoCab.sd", loco / "REP" / "other.sd");
+  std::filesystem::remove(cab_folder(root) / "DemoLocoCab.sd");
+  test_support::write_file(
+      loco / "REP" / "Cab.RePaint",
+      "SIMISA@@@@@@@@@@JINX0t1t______\r\n\r\nRepaint ( Shape ( ../CABVIEW3D/DemoLocoCab.s ) "
+      "ShapeDescription ( other.sd ) TextureReplace ( a.ace b.ace ) )\r\n");
+  const CheckRun r = run_check({root.string(), "--cab", "DemoLoco", "DemoLoco"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<std::string> all = lines(r.out);
+  ASSERT_GE(all.size(), 3u);
+  EXPECT_EQ(all[0], "repaint: shape ../CABVIEW3D/DemoLocoCab.s, 1 texture replacements");
+  EXPECT_EQ(all[1], "cab shape TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.s");
+  EXPECT_EQ(all[2], "cab sd    TRAINS/TRAINSET/DemoLoco/rep/other.sd");
+}
+
 TEST(TrainCheckCabProgram, ErrorsGiveOneLineAndExitTwo) {
   const std::filesystem::path repaint = cab_copy("repaint");
   const std::filesystem::path loco = repaint / "TRAINS" / "TRAINSET" / "DemoLoco";
