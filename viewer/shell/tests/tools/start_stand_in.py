@@ -6,7 +6,7 @@ usage: start_stand_in.py MODE [ROUTE]
 
 Listens on port 0 and prints the port on one line, takes one connection and reads its login
 package (player 0x4600 or console 0x4500). Then, by mode:
-  refuse-4710  the bare code 0x4710, then closes
+  refuse-XXXX  the bare code 0xXXXX (hexadecimal), then closes
   no-world     the whole reply; the world asked for is answered with 0x4703
   close        the whole reply, then closes after 0.3 s
   world        the whole reply; a player first gets a package, a train_assign for someone else
@@ -69,8 +69,8 @@ def main():
     login = next_package(conn)
     if login is None:
         return
-    if mode == "refuse-4710":
-        conn.sendall(struct.pack("<H", 0x4710))
+    if mode.startswith("refuse-"):
+        conn.sendall(struct.pack("<H", int(mode[len("refuse-"):], 16)))
         conn.close()
         return
     reply = (struct.pack("<HH", LOGIN, 101) + text16("Route: %s\r\nstatus: playing" % route) + bytes([3, 1]) +
