@@ -2,11 +2,13 @@
 """Runs tarvelo-net-probe's network start against tarvelo-server on the demo and against the
 start's stand-in servers, on 127.0.0.1.
 
-usage: net_start_session.py PROBE SERVER ROOT WORK SCENARIO
+usage: net_start_session.py PROGRAM SERVER ROOT WORK SCENARIO
 
-Prints one line per check, "ok <what>" or "bad <what>: <details>". Scenarios: failures (every way
-the start ends before the window, with its lines, status words and exit codes), join (bob waits,
-gets his train and plays; both saved snapshots are the world as it came).
+Prints one line per check, "ok <what>" or "bad <what>: <details>". Scenarios of the probe (PROGRAM
+is tarvelo-net-probe): failures (every way the start ends before the window, with its lines,
+status words and exit codes), join (bob waits, gets his train and plays; both saved snapshots are
+the world as it came). Scenario viewer (PROGRAM is tarvelo_viewer, under a display): carol waits,
+gets her train and plays in the window until its capture, while the server stops.
 """
 
 import os
@@ -212,10 +214,35 @@ def scenario_join(probe, server_exe, root, work):
     server.proc.wait(timeout=10)
 
 
+def scenario_viewer(viewer, server_exe, root, work):
+    server = Server(server_exe, root, [])
+    if server.port is None:
+        check("the server listens", False, "no port")
+        return
+    address = "127.0.0.1:%d" % server.port
+    server.type("place Demo_Light 2 400 forward")
+    server.wait_for("placed at node")
+    picture = os.path.join(work, "c.ppm")
+    carol = Probe(viewer, work, ["--window", "--mp-connect", address, "--mp-nick", "carol", "--root", root,
+                                 "--no-sound", "--capture", picture, "--capture-at", "12"])
+    check("carol waits", carol.wait_for("status: waiting") is not None, " / ".join(carol.out))
+    server.type("assign 1 carol")
+    check("carol plays", carol.wait_for("status: playing", 60) is not None, " / ".join(carol.out))
+    server.type("quit")
+    server.proc.wait(timeout=10)
+    code, out, err = carol.finish()
+    check("the window ends with 0", code == 0, "exit %s: %s" % (code, err[-2000:]))
+    words = [line.split()[1] for line in out if line.startswith("status: ")]
+    check("the four status words in order", words == ["connecting", "waiting", "loading", "playing"], str(words))
+    pixels = open(picture, "rb").read()[-1280 * 720 * 3:] if os.path.exists(picture) else b""
+    check("a picture that is not blank", len(pixels) == 1280 * 720 * 3 and len(set(pixels[::997])) > 8,
+          "%d bytes" % len(pixels))
+
+
 def main():
     probe, server_exe, root, work, scenario = sys.argv[1:6]
     s.SEASON, s.SEASON_NAME = 1, "Лето"
-    {"failures": scenario_failures, "join": scenario_join}[scenario](probe, server_exe, root, work)
+    {"failures": scenario_failures, "join": scenario_join, "viewer": scenario_viewer}[scenario](probe, server_exe, root, work)
 
 
 if __name__ == "__main__":
