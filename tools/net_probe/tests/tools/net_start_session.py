@@ -199,8 +199,16 @@ def scenario_join(probe, server_exe, root, work):
     server.type("assign 2 bob")
     check("bob loads", bob.wait_for("status: loading") is not None, " / ".join(bob.out))
     check("bob plays", bob.wait_for("status: playing", 60) is not None, " / ".join(bob.out))
-    code, out, err = bob.finish()
+    code, out, err = bob.finish(b"run 0.1\nsignals\njunction 4000000000\ntrains\nnosuch\n")
     check("the end of input ends the probe with 0", code == 0, "exit %s: %s" % (code, err))
+    check("the world read back", any(line.startswith("snapshot: %s: " % address) and line.endswith(" 2 trains")
+                                     for line in out), " / ".join(out))
+    answers = out[out.index("status: playing") + 1:] if "status: playing" in out else []
+    answers = [line for line in answers if not line.startswith(("signals:", "signal ", "net: "))]
+    check("its own requests answer", len(answers) == 5 and answers[0] == "ran 2" and
+          answers[1].startswith("signals ") and answers[1] != "signals none" and
+          answers[2:] == ["junction 4000000000 none", "error no play client", "error unknown request nosuch"],
+          " / ".join(answers))
     paths = [line[len("net: snapshot saved to "):] for line in out if line.startswith("net: snapshot saved to ")]
     check("both copies saved", len(paths) == 2 and paths[1] == saved, " / ".join(out))
     if len(paths) == 2:
