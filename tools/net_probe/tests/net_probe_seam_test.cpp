@@ -1,11 +1,13 @@
 // The probe in this process with a play client of the test's own behind its seam: what the
 // client is made from, the order of its updates against the camera and the signal system, and
-// which requests reach it. The world comes from the start's stand-in server.
+// which requests reach it; a snapshot copy that cannot be written does not stop the game. The
+// world comes from the start's stand-in server.
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "tarvelo/demo/demo_root.h"
@@ -59,12 +61,15 @@ TEST(NetProbeSeam, TheClientIsMadeFromTheStartAndRunsBeforeEachFrame) {
            " leftovers " + std::to_string(setup.leftovers.size()) + (setup.console ? " console" : " player");
     return std::make_unique<RecordingClient>(calls);
   };
+  // A copy that cannot be written is reported and the game goes on.
+  const std::filesystem::path missing = data.path() / "missing" / "copy.bin";
   std::istringstream in("camera -1 2 3.5 4 5\nrun 0.1\ntrains\ntime\nsignals\nrun 0.05\n");
   std::ostringstream out, err;
   ::testing::internal::CaptureStdout();
-  const int code = run_net_probe({"--mp-connect", "127.0.0.1:" + std::string(port, std::strlen(port) - 1),
-                                  "--mp-nick", "dispatcher", "--mp-console", "--root", demo.root().string()},
-                                 in, out, err, maker);
+  const int code = run_net_probe(
+      {"--mp-connect", "127.0.0.1:" + std::string(port, std::strlen(port) - 1), "--mp-nick", "dispatcher",
+       "--mp-console", "--root", demo.root().string(), "--mp-save-snapshot", missing.string()},
+      in, out, err, maker);
   const std::string printed = ::testing::internal::GetCapturedStdout();
   ::pclose(server);
   ASSERT_EQ(code, 0) << printed << err.str();
@@ -85,6 +90,14 @@ TEST(NetProbeSeam, TheClientIsMadeFromTheStartAndRunsBeforeEachFrame) {
                        "update " + std::string(lines[4] == "signals none" ? "none" : "signals") +
                            " -1 2 3.500 4.000 5.000"}));
   EXPECT_NE(printed.find("\nstatus: playing\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("\nnet: cannot save the snapshot to " + missing.string() +
+                         ": No such file or directory\n"),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("\nnet: snapshot saved to " +
+                         (data.path() / "Tarvelo" / "last_server_snapshot.bin").string() + "\n"),
+            std::string::npos)
+      << printed;
 }
 
 }  // namespace
