@@ -32,8 +32,7 @@ void Launcher::set_root_edit(std::string_view text) { copy_to_buffer(state_->roo
 
 void Launcher::read_root_edit() {
   set_root(utf8_to_wide(trim_blanks(buffer_text(state_->root_edit))));
-  const std::u8string text = state_->root.u8string();
-  viewer::save_setting("root", std::string(text.begin(), text.end()));
+  viewer::save_setting("root", path_utf8(state_->root));
   scan_rts_folder();
 }
 

@@ -11,11 +11,6 @@ namespace tarvelo::game {
 
 namespace {
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 template <typename List>
 bool in_range(const List& list, std::int32_t index) {
   return index >= 0 && index < static_cast<std::int32_t>(list.size());
@@ -60,10 +55,10 @@ std::vector<std::string> Launcher::game_arguments(int mode) const {
   const std::filesystem::path viewer = find_viewer(s.game_folder);
   if (viewer.empty()) return {};
 
-  std::vector<std::string> a = {path_text(viewer), "--window"};
+  std::vector<std::string> a = {path_utf8(viewer), "--window"};
   if (mode == 1) {
     a.insert(a.end(),
-             {"--mp-connect", address_text(), "--mp-nick", nick_text(), "--root", path_text(s.root)});
+             {"--mp-connect", address_text(), "--mp-nick", nick_text(), "--root", path_utf8(s.root)});
     if (s.role == role_dispatcher) {
       a.push_back("--mp-console");
     } else if (s.net_spawn == 0) {
@@ -71,13 +66,13 @@ std::vector<std::string> Launcher::game_arguments(int mode) const {
     }
   } else {
     const std::string& route = s.routes[s.route_index];
-    a.insert(a.end(), {"--route", route, "--root", path_text(s.root)});
+    a.insert(a.end(), {"--route", route, "--root", path_utf8(s.root)});
     if (activity) {
       a.insert(a.end(), {"--activity", activity->id});
     } else {
       if (has_situation)
         a.insert(a.end(),
-                 {"--situation", path_text(situation_path() /
+                 {"--situation", path_utf8(situation_path() /
                                            utf8_to_wide(s.situations[s.situation_index] + ".situation"))});
       if (!has_situation && s.spawn != spawn_none) {
         // A fly-over has no train; a start without a consist lets the simulator choose.
@@ -110,7 +105,7 @@ std::string Launcher::build_game_command(int mode) const { return join_command(g
 
 std::string Launcher::summary_text() const {
   const State& s = *state_;
-  std::string out = "root " + path_text(s.root) + ": " + std::to_string(s.routes.size()) + " routes, " +
+  std::string out = "root " + path_utf8(s.root) + ": " + std::to_string(s.routes.size()) + " routes, " +
                     std::to_string(s.consists.size()) + " consists, " + std::to_string(s.paths.size()) +
                     " paths of the chosen route; tab " + tab_word(s.tab) + "; server " + address_text() +
                     " as " + nick_text();

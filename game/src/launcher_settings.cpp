@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tarvelo/core/rts_registry.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
@@ -14,11 +15,6 @@
 namespace tarvelo::game {
 
 namespace {
-
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
 
 // A leading number, as the graphics tab reads "fov".
 std::optional<float> leading_number(const std::optional<std::string>& text) {
@@ -39,7 +35,7 @@ void Launcher::load_settings() {
     std::error_code error;
     root = search_rts_folder({std::filesystem::current_path(error), s.game_folder});
   }
-  // There is no system registry here that could name the RTS folder.
+  if (root.empty()) root = core::rts_root_from_registry();
   set_root(root);
 
   s.time_minutes = std::clamp(read_int_setting("launcher_time", 720), 0, 1439);
@@ -79,7 +75,7 @@ void Launcher::save_settings() {
   const State& s = *state_;
   auto save = [](std::string_view key, std::string_view value) { viewer::save_setting(key, value); };
   auto number = [](std::int32_t value) { return std::to_string(value); };
-  save("root", path_text(s.root));
+  save("root", path_utf8(s.root));
   if (s.route_index >= 0 && s.route_index < static_cast<int>(s.routes.size()))
     save("launcher_route", s.routes[s.route_index]);
   if (s.consist_index >= 0 && s.consist_index < static_cast<int>(s.consists.size()))
@@ -112,7 +108,7 @@ void Launcher::save_settings() {
 
 void Launcher::set_root(const std::filesystem::path& folder) {
   state_->root = folder;
-  copy_to_buffer(state_->root_edit, path_text(folder));
+  copy_to_buffer(state_->root_edit, path_utf8(folder));
 }
 
 void Launcher::load_graphics_settings() {

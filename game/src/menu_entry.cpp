@@ -8,6 +8,7 @@
 
 #include "tarvelo/core/version_text.h"
 #include "tarvelo/game/launcher.h"
+#include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/program_folder.h"
 #include "tarvelo/update/updater.h"
 #include "tarvelo/viewer/shell/window_options.h"
@@ -48,7 +49,7 @@ int run_release_command(const std::vector<std::string>& args) {
   std::error_code error;
   const std::filesystem::path downloads = std::filesystem::temp_directory_path(error) / "tarvelo_update";
   const std::filesystem::path old_files = downloads / "old_files.txt";
-  const std::filesystem::path folder = std::filesystem::path(std::u8string(args[1].begin(), args[1].end()));
+  const std::filesystem::path folder = utf8_to_wide(args[1]);
   updater.start_install(folder, downloads, old_files);
   std::uint64_t reported = 0;
   while (updater.busy()) {

@@ -69,6 +69,11 @@ std::filesystem::path utf8_to_wide(std::string_view text) {
   return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+std::string path_utf8(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
 void copy_to_buffer(std::span<char> buffer, std::string_view text) {
   if (buffer.empty()) return;
   std::size_t n = std::min(text.size(), buffer.size() - 1);

@@ -108,11 +108,10 @@ void Launcher::poll_game() {
     s.status_message = viewer::tr("The connection was cancelled.");
   } else if (!(s.game_is_network && s.phase == phase_failed)) {
     s.phase = phase_none;
-    const std::u8string folder = viewer::settings_folder_cached().u8string();
     s.status_message = *code == 0 ? std::string(viewer::tr("The game is over."))
                                   : viewer::trf("The game ended with code %lu: see tarvelo.log in %s.",
                                                 static_cast<unsigned long>(*code),
-                                                std::string(folder.begin(), folder.end()).c_str());
+                                                path_utf8(viewer::settings_folder_cached()).c_str());
   }
 }
 

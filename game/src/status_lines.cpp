@@ -1,5 +1,6 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
+#include "tarvelo/game/menu_settings.h"
 #include "tarvelo/viewer/shell/settings_store.h"
 #include "tarvelo/viewer/shell/text_table.h"
 
@@ -67,9 +68,8 @@ std::string Launcher::status_text() const {
   if (word == "timeout") return viewer::tr("No train was assigned in 30 minutes.");
   if (word == "no-route")
     return viewer::trf("The server plays route %s, and it is not in the RTS folder.", argument.c_str());
-  const std::u8string folder = viewer::settings_folder_cached().u8string();
   return viewer::trf("The game could not join the server: see tarvelo.log in %s.",
-                     std::string(folder.begin(), folder.end()).c_str());
+                     path_utf8(viewer::settings_folder_cached()).c_str());
 }
 
 }  // namespace tarvelo::game

@@ -14,11 +14,6 @@ namespace {
 
 using State = game::Launcher::State;
 
-std::string path_text(const std::filesystem::path& path) {
-  const std::u8string text = path.u8string();
-  return std::string(text.begin(), text.end());
-}
-
 std::string float_text(float value) {
   char text[64];
   std::snprintf(text, sizeof text, "%.6f", value);
@@ -37,8 +32,8 @@ std::string joined(const std::vector<std::string>& list, char separator) {
 // The State's numbers, flags and texts by name, as the answer prints them.
 std::map<std::string_view, std::string (*)(const State&)> field_table() {
   return {
-      {"game_folder", [](const State& s) { return path_text(s.game_folder); }},
-      {"root", [](const State& s) { return path_text(s.root); }},
+      {"game_folder", [](const State& s) { return game::path_utf8(s.game_folder); }},
+      {"root", [](const State& s) { return game::path_utf8(s.root); }},
       {"root_edit", [](const State& s) { return std::string(game::buffer_text(s.root_edit)); }},
       {"route_index", [](const State& s) { return std::to_string(s.route_index); }},
       {"consist_index", [](const State& s) { return std::to_string(s.consist_index); }},
@@ -89,7 +84,7 @@ std::map<std::string_view, std::string (*)(const State&)> field_table() {
       {"restart_requested", [](const State& s) { return std::to_string(s.restart_requested ? 1 : 0); }},
       {"cleanup_at", [](const State& s) { return std::to_string(s.cleanup_at); }},
       {"ace_message", [](const State& s) { return s.ace_message; }},
-      {"rts_fov_root", [](const State& s) { return path_text(s.rts_fov_root); }},
+      {"rts_fov_root", [](const State& s) { return game::path_utf8(s.rts_fov_root); }},
       {"rts_fov", [](const State& s) { return float_text(s.rts_fov); }},
   };
 }

@@ -25,6 +25,7 @@ std::string trim_blanks(std::string_view text);
 std::vector<std::string> split_list(std::string_view text);
 // Paths are UTF-8 on this system.
 std::filesystem::path utf8_to_wide(std::string_view text);
+std::string path_utf8(const std::filesystem::path& path);
 
 // Copies the text into a zero-terminated buffer, cut after the last whole UTF-8 character that
 // fits; the rest of the buffer is zero.
