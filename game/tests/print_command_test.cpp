@@ -143,5 +143,17 @@ TEST_F(PrintCommandTest, WithoutAnRtsFolderItSaysWhereToGiveIt) {
                 "", ""}));
 }
 
+// Until the release check is built, both release commands end as a failed check.
+TEST_F(PrintCommandTest, ReleaseCommandsReportTheFailedCheck) {
+  write_file(data_ / "Tarvelo/viewer_state.ini", "language=en\n");
+  for (const char* command : {" --check-update", " --install-latest /nowhere"}) {
+    const auto result = test_support::output("env XDG_DATA_HOME=" + test_support::quote(data_.path()) + " " +
+                                             test_support::quote(menu_) + command);
+    EXPECT_EQ(result.code, 1) << command;
+    EXPECT_EQ(result.out,
+              "check failed: Could not ask GitHub for the latest version: the updater is not built yet\n");
+  }
+}
+
 }  // namespace
 }  // namespace tarvelo::game
