@@ -1288,6 +1288,14 @@ const TextPair text_pairs[text_pair_count] = {
     {"%.2f (ind.)", "%.2f (вспом.)"},
     {"%4.0f km/h", "%4.0f км/ч"},
     {"%.2f km", "%.2f км"},
+    {"Open a file", "Открыть файл"},
+    {"Choose the RTS folder", "Выберите папку RTS"},
+    {"Up", "Вверх"},
+    {"a name or a full path", "имя или полный путь"},
+    {"All files", "Все файлы"},
+    {"There is no such folder.", "Такой папки нет."},
+    {"There is no such file.", "Такого файла нет."},
+    {"Open", "Открыть"},
 };
 // clang-format on
 
