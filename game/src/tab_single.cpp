@@ -96,7 +96,9 @@ void draw_choice_lists(Launcher& launcher) {
   ImGui::TableSetColumnIndex(0);
   if (ImGui::BeginListBox("##routes", ImVec2(-FLT_MIN, -FLT_MIN))) {
     for (int i = 0; i < static_cast<int>(s.routes.size()); ++i)
-      if (ImGui::Selectable(s.routes[i].c_str(), i == s.route_index)) launcher.choose_route(i);
+      // The route already chosen keeps its lists and their choices.
+      if (ImGui::Selectable(s.routes[i].c_str(), i == s.route_index) && i != s.route_index)
+        launcher.choose_route(i);
     ImGui::EndListBox();
   }
 
