@@ -22,15 +22,14 @@ class PrintCommandTest : public ::testing::Test {
     fs::create_directories(rts_ / "deep/er");
   }
   // The three lines of a run from `folder` with these settings.
-  std::vector<std::string> print(const std::map<std::string, std::string>& settings,
-                                 const fs::path& folder, const std::string& program = "") {
+  std::vector<std::string> print(const std::map<std::string, std::string>& settings, const fs::path& folder,
+                                 const std::string& program = "") {
     std::string text = "language=en\nupdate_check=0\n";
     for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
     write_file(data_ / "Tarvelo/viewer_state.ini", text);
-    const auto result = test_support::output("env -C " + test_support::quote(folder) + " XDG_DATA_HOME=" +
-                                             test_support::quote(data_.path()) + " " +
-                                             test_support::quote(program.empty() ? menu_ : program) +
-                                             " --print-command");
+    const auto result = test_support::output(
+        "env -C " + test_support::quote(folder) + " XDG_DATA_HOME=" + test_support::quote(data_.path()) +
+        " " + test_support::quote(program.empty() ? menu_ : program) + " --print-command");
     EXPECT_EQ(result.code, 0);
     std::vector<std::string> lines;
     std::string line;
@@ -54,14 +53,17 @@ class PrintCommandTest : public ::testing::Test {
 };
 
 TEST_F(PrintCommandTest, TheSavedChoiceIsFoundWithoutRegardToCase) {
-  const auto lines = print({{"launcher_route", "DEMO"}, {"launcher_consist", "demo_goods"}, {"launcher_path", "demo_loop"}},
-                           rts_ / "deep/er");
+  const auto lines =
+      print({{"launcher_route", "DEMO"}, {"launcher_consist", "demo_goods"}, {"launcher_path", "demo_loop"}},
+            rts_ / "deep/er");
   const std::string root = "\"" + rts_.string() + "\"";
-  EXPECT_EQ(lines[0], "root " + rts_.string() +
-                          ": 1 routes, 2 consists, 2 paths of the chosen route; tab single; server 127.0.0.1 as ");
-  EXPECT_EQ(lines[1], viewer_ + " --window --route Demo --root " + root +
-                          " --consist Demo_Goods --path Demo_Loop --spawn cab --time 12:00 --season summer --weather "
-                          "clear --volume 0.500000");
+  EXPECT_EQ(lines[0],
+            "root " + rts_.string() +
+                ": 1 routes, 2 consists, 2 paths of the chosen route; tab single; server 127.0.0.1 as ");
+  EXPECT_EQ(lines[1],
+            viewer_ + " --window --route Demo --root " + root +
+                " --consist Demo_Goods --path Demo_Loop --spawn cab --time 12:00 --season summer --weather "
+                "clear --volume 0.500000");
   EXPECT_EQ(lines[2], "");
 }
 
@@ -79,7 +81,10 @@ TEST_F(PrintCommandTest, ClampedSettingsReachTheCommandLine) {
       {{{"launcher_season", "-3"}}, "--season spring"},
       {{{"volume", "7"}}, "--volume 1.000000"},
       {{{"launcher_sound", "0"}}, "--weather clear --no-sound"},
-      {{{"msaa_samples", "2"}, {"launcher_vsync", "0"}, {"launcher_experimental", "1"}, {"launcher_hdr", "1"}},
+      {{{"msaa_samples", "2"},
+        {"launcher_vsync", "0"},
+        {"launcher_experimental", "1"},
+        {"launcher_hdr", "1"}},
        "--volume 0.500000 --msaa 2 --no-vsync --experimental --hdr"},
       {{{"launcher_situation", "Morning"}},
        "--situation " + (data_ / "Tarvelo/situations/Demo/Morning.situation").string() + " --spawn cab"},
@@ -108,7 +113,8 @@ TEST_F(PrintCommandTest, TheNetworkLineQuotesTheNick) {
       {{{"mp_nick", fifteen}}, head + fifteen + root + " --volume 0.500000"},
       {{{"mp_nick", fifteen + "Ж"}}, ""},
       {{{"mp_nick", "Ivan"}, {"mp_spawn", "cab"}}, head + "Ivan" + root + " --spawn cab --volume 0.500000"},
-      {{{"mp_nick", "Ivan"}, {"mp_role", "dispatcher"}}, head + "Ivan" + root + " --mp-console --volume 0.500000"},
+      {{{"mp_nick", "Ivan"}, {"mp_role", "dispatcher"}},
+       head + "Ivan" + root + " --mp-console --volume 0.500000"},
       {{{"mp_nick", "a\"b"}}, head + "\"a\\\"b\"" + root + " --volume 0.500000"},
       {{{"mp_nick", "a b\\"}}, head + "\"a b\\\\\"" + root + " --volume 0.500000"},
   };
@@ -131,9 +137,10 @@ TEST_F(PrintCommandTest, TheRtsFolderIsFoundFromTheMenusParentsAndTheTabIsRead) 
 
 TEST_F(PrintCommandTest, WithoutAnRtsFolderItSaysWhereToGiveIt) {
   EXPECT_EQ(print({}, data_.path()),
-            (std::vector<std::string>{"root : 0 routes, 0 consists, 0 paths of the chosen route; tab settings; server "
-                                      "127.0.0.1 as  (There is no ROUTES folder here: give the RTS folder.)",
-                                      "", ""}));
+            (std::vector<std::string>{
+                "root : 0 routes, 0 consists, 0 paths of the chosen route; tab settings; server "
+                "127.0.0.1 as  (There is no ROUTES folder here: give the RTS folder.)",
+                "", ""}));
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -99,6 +100,30 @@ TEST(ChildProcess, WaitsNoLongerThanAskedAndLeavesNoZombie) {
     EXPECT_FALSE(child->wait(0));
   }
   EXPECT_FALSE(std::filesystem::exists("/proc/" + std::to_string(pid)));
+}
+
+// The menu's game: its output in a file, and left running when the menu lets go of it.
+TEST(ChildProcess, OutputGoesToAGivenFileAndALeftChildRunsOn) {
+  test_support::TempDir dir;
+  const std::string log = (dir / "out.log").string();
+  const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  int error = 0;
+  auto child = ChildProcess::spawn("/usr/bin/env",
+                                   {"python3", "-c",
+                                    "import os, sys, time; print('out'); sys.stdout.flush(); "
+                                    "print('err', file=sys.stderr); sys.stderr.flush(); time.sleep(60)"},
+                                   &error, fd);
+  ::close(fd);
+  ASSERT_TRUE(child) << error;
+  const pid_t pid = child->pid();
+  for (int i = 0; i < 100 && test_support::read_file(log).size() < 8; ++i) ::usleep(20000);
+  EXPECT_EQ(test_support::read_file(log), "out\nerr\n");
+  child->leave_running();
+  child.reset();
+  EXPECT_EQ(::kill(pid, 0), 0);
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
 }
 
 }  // namespace

@@ -41,10 +41,9 @@ class MenuProbeTest : public ::testing::Test {
   }
   std::unique_ptr<test_support::LineSession> probe(const fs::path& folder) {
     marker_ = "game_folder " + folder.string();
-    return std::make_unique<test_support::LineSession>(test_support::built(TARVELO_MENU_PROBE_EXE),
-                                                       std::vector<std::string>{folder.string()},
-                                                       std::vector<std::string>{"XDG_DATA_HOME=" + data_.path().string()},
-                                                       "get game_folder", marker_);
+    return std::make_unique<test_support::LineSession>(
+        test_support::built(TARVELO_MENU_PROBE_EXE), std::vector<std::string>{folder.string()},
+        std::vector<std::string>{"XDG_DATA_HOME=" + data_.path().string()}, "get game_folder", marker_);
   }
   fs::path settings() const { return data_ / "Tarvelo"; }
 
@@ -82,7 +81,8 @@ TEST_F(MenuProbeTest, TheDemoListsItsContent) {
   EXPECT_EQ(p->ask("rootedit /nowhere"), "ok");
   EXPECT_EQ(p->ask("read"), "ok");
   EXPECT_EQ(p->lines("routes"), (std::vector<std::string>{"routes 0"}));
-  EXPECT_EQ(p->ask("get status_message"), "status_message There is no ROUTES folder here: give the RTS folder.");
+  EXPECT_EQ(p->ask("get status_message"),
+            "status_message There is no ROUTES folder here: give the RTS folder.");
 }
 
 class PlayTest : public MenuProbeTest {
@@ -132,21 +132,25 @@ TEST_F(PlayTest, StatusLinesOfANetworkGameShowInTurn) {
   ask("set nick Ivan");
   ask("set address 127.0.0.1:30000");
   script(
-      "print status: connecting\nwait a\nprint Status: playing\nprint status:x\nprint status: waiting Demo\nwait b\n"
+      "print status: connecting\nwait a\nprint Status: playing\nprint status:x\nprint status: waiting "
+      "Demo\nwait b\n"
       "print status: loading\nwait c\nprint status: playing\nwait d\nexit 0\n");
   EXPECT_EQ(ask("start 1"), "status Connecting to 127.0.0.1:30000...");
   EXPECT_EQ(ask("poll 0.4"), "phase 1 running 1 status Connecting to 127.0.0.1:30000...");
   go("a");
   EXPECT_EQ(ask("poll 0.6"),
-            "phase 2 running 1 status On the server, route Demo. Waiting for a train: the dispatcher assigns one to "
+            "phase 2 running 1 status On the server, route Demo. Waiting for a train: the dispatcher assigns "
+            "one to "
             "Ivan on the console.");
   // A second start while the game runs starts nothing.
   ask("start 1");
   go("b");
-  EXPECT_EQ(ask("poll 0.6"), "phase 3 running 1 status A train is assigned: loading the world and the route...");
-  go("c");
   EXPECT_EQ(ask("poll 0.6"),
-            "phase 4 running 1 status In the game on 127.0.0.1:30000. The menu comes back when it is closed.");
+            "phase 3 running 1 status A train is assigned: loading the world and the route...");
+  go("c");
+  EXPECT_EQ(
+      ask("poll 0.6"),
+      "phase 4 running 1 status In the game on 127.0.0.1:30000. The menu comes back when it is closed.");
   go("d");
   EXPECT_EQ(ask("poll 10"), "phase 0 running 0 status The game is over.");
   EXPECT_EQ(read_text(menu_ / "starts.txt"), "start\n");
@@ -162,7 +166,8 @@ TEST_F(PlayTest, FailureLinesKeepTheirMessagesAfterTheEnd) {
   const Case cases[] = {
       {"print status: refused nick\nexit 1\n",
        "phase 5 running 0 status The nick Ivan is in use on the server: choose another."},
-      {"print status: refused console\nexit 1\n", "phase 5 running 0 status The server refused the login (code console)."},
+      {"print status: refused console\nexit 1\n",
+       "phase 5 running 0 status The server refused the login (code console)."},
       {"print status: no-route X\nexit 1\n",
        "phase 5 running 0 status The server plays route X, and it is not in the RTS folder."},
       {"print status: timeout\nexit 9\n", "phase 5 running 0 status No train was assigned in 30 minutes."},
@@ -205,7 +210,8 @@ TEST_F(PlayTest, CancelSituationsAndServers) {
   ask("set address a;b");
   ask("start 1");
   ask("poll 10");
-  EXPECT_EQ(ask("get servers"), "servers 10.0.0.9;10.0.0.8;10.0.0.7;10.0.0.6;10.0.0.5;10.0.0.4;10.0.0.3;10.0.0.2");
+  EXPECT_EQ(ask("get servers"),
+            "servers 10.0.0.9;10.0.0.8;10.0.0.7;10.0.0.6;10.0.0.5;10.0.0.4;10.0.0.3;10.0.0.2");
 }
 
 // The real simulator, as driver, to a port where nothing listens.
@@ -223,8 +229,8 @@ TEST_F(MenuProbeTest, TheRealViewerReportsAClosedPort) {
   p->ask("set nick tester");
   p->ask("set address " + server);
   EXPECT_EQ(p->ask("start 1"), "status Connecting to " + server + "...");
-  EXPECT_EQ(p->ask("poll 60"),
-            "phase 5 running 0 status The server " + server + " does not answer: check the address and the port.");
+  EXPECT_EQ(p->ask("poll 60"), "phase 5 running 0 status The server " + server +
+                                   " does not answer: check the address and the port.");
 }
 
 }  // namespace

@@ -10,7 +10,8 @@
 
 namespace tarvelo::tools::testing {
 
-inline void write_stand_in_viewer(const std::filesystem::path& folder, const std::filesystem::path& settings) {
+inline void write_stand_in_viewer(const std::filesystem::path& folder,
+                                  const std::filesystem::path& settings) {
   const std::filesystem::path program = folder / "tarvelo_viewer";
   std::ofstream(program) << R"(#!/usr/bin/env python3
 import os, sys, time
@@ -36,7 +37,8 @@ for line in open(os.path.join(here, 'script.txt')).read().split('\n'):
         while not os.path.exists(os.path.join(here, rest)):
             time.sleep(0.02)
     elif word == 'situation':
-        folder = os.path.join(')" + settings.string() + R"(', 'situations', 'Demo')
+        folder = os.path.join(')" +
+                                settings.string() + R"(', 'situations', 'Demo')
         os.makedirs(folder, exist_ok=True)
         open(os.path.join(folder, rest + '.situation'), 'w').close()
     elif word == 'exit':
