@@ -1,6 +1,6 @@
 // The menu's scan of a large installation (300 routes, 5000 consists in nested folders) through the
 // content file system, beside the same two lists made by a plain std::filesystem walk with the same
-// name tests and sort.
+// name tests and sort; and, to show where the scan's time goes, the content file system's mount alone.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "tarvelo/core/ascii.h"
+#include "tarvelo/core/installation.h"
+#include "tarvelo/core/vfs.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 
@@ -77,6 +79,18 @@ void scan_rts_folder(benchmark::State& state) {
     state.SkipWithError("the scan missed content");
 }
 
+// The part of the scan that is the content file system's own: mounting the folder and building its
+// index (a stat of every file for its size and time), without the lists.
+void content_mount(benchmark::State& state) {
+  const fs::path root = installation().root;
+  for (auto _ : state) {
+    tarvelo::core::Vfs vfs;
+    tarvelo::core::mount_installation(vfs, root, tarvelo::core::read_vfs_config(root));
+    vfs.rebuild_index();
+    benchmark::DoNotOptimize(vfs.stats().files);
+  }
+}
+
 void directory_walk(benchmark::State& state) {
   const fs::path root = installation().root;
   for (auto _ : state) {
@@ -107,6 +121,7 @@ void directory_walk(benchmark::State& state) {
 }
 
 BENCHMARK(scan_rts_folder)->Unit(benchmark::kMillisecond);
+BENCHMARK(content_mount)->Unit(benchmark::kMillisecond);
 BENCHMARK(directory_walk)->Unit(benchmark::kMillisecond);
 
 }  // namespace

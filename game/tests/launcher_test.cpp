@@ -297,5 +297,20 @@ TEST_F(LauncherTest, StatusLinesGiveTheirMessages) {
   }
 }
 
+// A log without line feeds keeps at most 64 KiB pending, and the rest of that line is no status line.
+TEST_F(LauncherTest, AnOverlongLogLineIsDroppedWhole) {
+  const auto launcher = menu();
+  const Launcher::State& s = launcher->state();
+  const std::filesystem::path log = viewer::settings_folder_cached() / "tarvelo.log";
+  write_file(log, std::string(5 * 16384, 'x') + "status: timeout\n");
+  launcher->read_game_log();
+  EXPECT_EQ(s.phase, 0);
+  EXPECT_TRUE(s.log_pending.empty());
+  std::ofstream(log, std::ios::app) << "status: loading\nstatus: wai";
+  launcher->read_game_log();
+  EXPECT_EQ(s.phase, 3);
+  EXPECT_EQ(s.log_pending, "status: wai");
+}
+
 }  // namespace
 }  // namespace tarvelo::game
