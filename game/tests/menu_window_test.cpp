@@ -1,0 +1,165 @@
+// The menu's window over a Launcher on the demo: the start bar's summary for each kind of choice,
+// the consist filter, the servers joined before, and the window's layout limits.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "headless_ui.h"
+#include "isolated_settings.h"
+#include "tarvelo/demo/demo_root.h"
+#include "tarvelo/game/launcher.h"
+#include "tarvelo/game/launcher_state.h"
+#include "tarvelo/game/menu_settings.h"
+#include "tarvelo/game/menu_window.h"
+#include "tarvelo/viewer/shell/text_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvelo::game::Launcher;
+using tarvelo::game::StartSummary;
+
+const tarvelo::demo::ScratchDemoRoot& demo() {
+  static const tarvelo::demo::ScratchDemoRoot root("game_window_tests");
+  return root;
+}
+
+class MenuWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(demo().ok());
+    tarvelo::viewer::testing::write_settings("language=en\nupdate_check=0\nroot=" + demo().root().string() +
+                                             "\nlauncher_route=Demo\n");
+    launcher_ = std::make_unique<Launcher>(fs::path("/nonexistent-menu"));
+  }
+  void TearDown() override { tarvelo::viewer::set_language(0); }
+  Launcher::State& s() { return launcher_->state(); }
+  std::string frame() {
+    return ui_.frame([&] { launcher_->draw(); });
+  }
+
+  tarvelo::viewer::testing::HeadlessUi ui_;
+  std::unique_ptr<Launcher> launcher_;
+};
+
+TEST_F(MenuWindowTest, TheStartBarSummarisesTheChoice) {
+  ASSERT_EQ(s().route_index, 0);
+  ASSERT_GE(s().paths.size(), 2u);
+  ASSERT_FALSE(s().activities.empty());
+  struct Case {
+    const char* what;
+    int consist, path, spawn, activity, situation, time;
+    StartSummary summary;
+  };
+  const std::string dot = "  \u00b7  ";
+  const Case cases[] = {
+      {"no consist", -1, -1, 0, -1, -1, 720, {"Choose a route and a consist.", true, ""}},
+      {"a consist",
+       0,
+       -1,
+       0,
+       -1,
+       -1,
+       65,
+       {"Demo" + dot + "Demo_Goods", false,
+        "(the route's first path)" + dot + "01:05" + dot + "Summer" + dot + "Clear"}},
+      {"a path",
+       1,
+       0,
+       2,
+       -1,
+       -1,
+       1439,
+       {"Demo" + dot + "Demo_Light", false,
+        "Main line north" + dot + "23:59" + dot + "Summer" + dot + "Clear"}},
+      {"no train",
+       0,
+       0,
+       3,
+       -1,
+       -1,
+       0,
+       {"Demo" + dot + "no train", false, "00:00" + dot + "Summer" + dot + "Clear"}},
+      {"a scenario",
+       -1,
+       -1,
+       0,
+       0,
+       -1,
+       720,
+       {"Demo" + dot + "no train", false, "12:00" + dot + "Summer" + dot + "Clear"}},
+      {"a situation",
+       -1,
+       -1,
+       0,
+       -1,
+       0,
+       720,
+       {"Demo" + dot + "situation Morning", false, "12:00" + dot + "Summer" + dot + "Clear"}},
+  };
+  s().situations = {"Morning"};
+  for (const Case& c : cases) {
+    s().consist_index = c.consist;
+    s().path_index = c.path;
+    s().spawn = c.spawn;
+    s().activity_index = c.activity;
+    s().situation_index = c.situation;
+    s().time_minutes = c.time;
+    const StartSummary got = tarvelo::game::start_bar_summary(*launcher_);
+    EXPECT_EQ(got.first, c.summary.first) << c.what;
+    EXPECT_EQ(got.first_disabled, c.summary.first_disabled) << c.what;
+    EXPECT_EQ(got.second, c.summary.second) << c.what;
+  }
+  s().season = 3;
+  s().weather = 2;
+  s().consist_index = 0;
+  s().path_index = 99;
+  s().situation_index = -1;
+  EXPECT_EQ(tarvelo::game::start_bar_summary(*launcher_).second,
+            "(the route's first path)" + dot + "12:00" + dot + "Winter" + dot + "Rain");
+  s().tab = 1;
+  launcher_->set_address("  ");
+  launcher_->set_nick(" Ivan ");
+  EXPECT_EQ(tarvelo::game::start_bar_summary(*launcher_).first, "no server address" + dot + "Ivan");
+}
+
+TEST_F(MenuWindowTest, TheConsistFilterIgnoresCaseAndAFilterLongerThanEveryNameShowsNone) {
+  const std::pair<const char*, std::pair<bool, bool>> filters[] = {{"", {true, true}},
+                                                                   {"GOODS", {true, false}},
+                                                                   {"demo_l", {false, true}},
+                                                                   {"demo_goods_and_more", {false, false}}};
+  for (const auto& [filter, shown] : filters) {
+    launcher_->set_consist_filter(filter);
+    const std::string log = frame();
+    EXPECT_EQ(log.find("Demo_Goods") != std::string::npos, shown.first) << filter;
+    EXPECT_EQ(log.find("Demo_Light") != std::string::npos, shown.second) << filter;
+  }
+}
+
+TEST_F(MenuWindowTest, AServerJoinedBeforeFillsTheAddressCutAfterAWholeCharacter) {
+  const std::string cyrillic = std::string(254, 'a') + "\u0416";  // the letter would end at byte 256
+  s().servers = {"a.example:800", cyrillic};
+  tarvelo::game::choose_server(*launcher_, 0);
+  EXPECT_EQ(launcher_->address_text(), "a.example:800");
+  tarvelo::game::choose_server(*launcher_, 1);
+  EXPECT_EQ(launcher_->address_text(), std::string(254, 'a'));
+  tarvelo::game::choose_server(*launcher_, 2);
+  EXPECT_EQ(launcher_->address_text(), std::string(254, 'a'));
+  EXPECT_EQ(tarvelo::game::nick_characters("\u0416\u0416 a"), 4u);
+}
+
+TEST_F(MenuWindowTest, TheTabBarKeepsTheOpenTabAcrossLanguages) {
+  launcher_->select_tab("graphics");
+  frame();
+  EXPECT_EQ(s().tab, 3);
+  EXPECT_FALSE(s().select_tab);
+  tarvelo::viewer::set_language(0);
+  frame();
+  EXPECT_EQ(s().tab, 3) << "the tab items keep their identifiers";
+  tarvelo::viewer::set_language(1);
+  const std::string graphics = frame();
+  EXPECT_EQ(graphics.find("[ Start ]"), std::string::npos) << "no start bar on the graphics tab";
+}
+
+}  // namespace
