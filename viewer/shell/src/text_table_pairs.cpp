@@ -1296,6 +1296,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"There is no such folder.", "Такой папки нет."},
     {"There is no such file.", "Такого файла нет."},
     {"Open", "Открыть"},
+    {"Consists (*.con)", "Составы (*.con)"},
 };
 // clang-format on
 
