@@ -3,6 +3,7 @@
 
 #include "tarvelo/tools/panel_probe.h"
 
+#include "console_requests.h"
 #include "inspector_requests.h"
 #include "tape_requests.h"
 
@@ -86,6 +87,7 @@ class PanelProbe {
     context_ = viewer::create_headless_imgui(1600, 900);
     families_.push_back(std::make_unique<InspectorRequests>(vfs_, *view_, root_));
     families_.push_back(std::make_unique<TapeRequests>());
+    families_.push_back(std::make_unique<ConsoleRequests>(vfs_, *view_));
   }
   ~PanelProbe() {
     families_.clear();

@@ -19,6 +19,7 @@ class EchoPlayClient : public TrackControlClient {
   std::vector<std::string> commands;
   std::vector<net::ConsolePlace> places;
   std::map<std::uint64_t, std::uint32_t> ids;  // local train to the server's id
+  std::vector<std::string> sent;               // "command TEXT" and place_line, in the order they went out
 
   bool console_login() const override { return true; }
   const std::optional<net::ConsoleState>& console_state() const override { return state; }
@@ -26,12 +27,14 @@ class EchoPlayClient : public TrackControlClient {
   void send_console_command(const std::string& text) override {
     if (text.empty()) return;
     commands.push_back(text);
+    sent.push_back("command " + text);
     log.push_back("> " + text);
   }
   void queue_command(const std::string& line) override { log.push_back(line); }
   void place_train(const net::ConsolePlace& request) override {
     if (request.cars.empty()) return;
     places.push_back(request);
+    sent.push_back(place_line(request));
     log.push_back("> " + core::utf16_to_utf8(request.consist) + ": " + std::to_string(request.cars.size()) +
                   " cars");
   }

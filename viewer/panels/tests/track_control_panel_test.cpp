@@ -128,6 +128,31 @@ TEST_F(PanelOnDemo, AConsistThatCannotBeReadStartsNothing) {
   EXPECT_FALSE(panel.status.empty());
 }
 
+TEST_F(PanelOnDemo, BrowseWaitsForTheChoosersAnswer) {
+  TrackControlPanel::Pick track = target(TrackControlPanel::PickKind::track);
+  track.location = {2, 300, true};
+  panel.menu_target = track;
+  EXPECT_TRUE(choose({"Put a consist here", "Browse..."}));
+  ASSERT_TRUE(panel.consist_browse);
+  EXPECT_FALSE(panel.placing.active);
+  QueuedInputs inputs;
+  panel.consist_chooser.inputs = &inputs;
+  const auto frame = [&] {
+    ImGui::NewFrame();
+    panel.draw(*demo.view, nullptr);
+    ImGui::Render();
+  };
+  frame();
+  frame();
+  EXPECT_FALSE(panel.placing.active) << "nothing is placed while the chooser is open";
+  inputs.typed.emplace_back("path", (demo_root_folder() / "TRAINS/CONSISTS/Demo_Goods.con").string());
+  inputs.clicks.push_back("Open");
+  frame();
+  EXPECT_FALSE(panel.consist_browse);
+  EXPECT_TRUE(panel.placing.active) << panel.status;
+  EXPECT_EQ(panel.placing.location.node, 2u);
+}
+
 TEST_F(PanelOnDemo, AConsistLongerThanTheTrackFitsNowhere) {
   std::vector<testing::ConsistCar> cars;
   for (int i = 0; i < 250; ++i) cars.emplace_back("DemoBoxcar", "DemoBoxcar", false, i + 1);

@@ -108,7 +108,9 @@ void TapeWindow::draw_paper() {
   const float pressure_bottom = std::max(y0 + H - 4 - (2 * fs + 10), pressure_top + 30);
 
   const std::size_t n = line_count();
-  const auto& records = reader ? reader->records() : std::vector<simulation::TrainLogRecord>{};
+  // Both sides lvalues: a temporary on one side would copy every record each frame.
+  static const std::vector<simulation::TrainLogRecord> no_records;
+  const std::vector<simulation::TrainLogRecord>& records = reader ? reader->records() : no_records;
   const double u = n > 0 ? line_position(n - 1) : 0.0;
   double& scale_ref = by_time ? time_scale : path_scale;
   scale_ref = clamp_scale(scale_ref, by_time);
@@ -201,9 +203,39 @@ void TapeWindow::draw_paper() {
   }
   stats.first = first;
   stats.last = last;
+  // One walk over the records gathers what the bands and series read (from the line before the
+  // first on), so that each of them then reads a compact array instead of every record again.
+  const std::uint64_t g0 = first > 0 ? first - 1 : 0;
+  VisibleValues& v = visible_;
+  v.resize(last - g0 + 1);
+  for (std::uint64_t i = g0; i <= last; ++i) {
+    const simulation::TrainLogRecord& r = records[i];
+    const std::size_t k = i - g0;
+    v.time[k] = r.time;
+    v.signal_code[k] = r.signal_code;
+    v.kilometre[k] = r.kilometre;
+    v.speed[k] = r.speed;
+    v.limit[k] = r.limit;
+    v.brake_pipe[k] = r.brake_pipe;
+    v.brake_cylinder[k] = r.brake_cylinder;
+    v.independent_cylinder[k] = r.independent_cylinder;
+    v.equalising_reservoir[k] = r.equalising_reservoir;
+  }
   // Screen x of each visible line, computed once for every band and series.
-  xs_.resize(last - first + 1);
-  for (std::uint64_t i = first; i <= last; ++i) xs_[i - first] = sx(line_position(i));
+  const std::size_t visible = last - first + 1;
+  xs_.resize(visible);
+  columns_.resize(visible);
+  ys_.resize(visible);
+  for (std::uint64_t i = first; i <= last; ++i) {
+    xs_[i - first] = sx(line_position(i));
+    columns_[i - first] = PolylineReducer::column_of(xs_[i - first]);
+  }
+  // Each series gathers its values of the visible lines into ys_ first, then reduces them at once.
+  const auto reduce = [&](PolylineReducer& series, std::uint64_t a, std::uint64_t b) {
+    if (a < b)
+      series.add_all(xs_.data() + (a - first), columns_.data() + (a - first), ys_.data() + (a - first),
+                     b - a);
+  };
   const auto lx = [&](std::uint64_t i) {
     return i >= first && i <= last ? xs_[i - first] : sx(line_position(i));
   };
@@ -218,9 +250,9 @@ void TapeWindow::draw_paper() {
         break;
       }
     for (std::uint64_t i = first; i <= last; ++i) {
-      const std::int64_t clock = records[i].time;
+      const std::int64_t clock = v.time[i - g0];
       if (((clock % step) + step) % step != 0) continue;
-      if (i > 0 && records[i - 1].time == clock) continue;
+      if (i > 0 && v.time[i - 1 - g0] == clock) continue;
       const float x = lx(i);
       list->AddLine(ImVec2(x, top), ImVec2(x, pressure_bottom + 3), kMinor);
       text_at(list, x + 2, pressure_bottom + 4, clock_text(double(clock), step < 60));
@@ -250,7 +282,7 @@ void TapeWindow::draw_paper() {
   // Kilometre posts.
   float post_end = -std::numeric_limits<float>::infinity();
   for (std::uint64_t i = std::max<std::uint64_t>(first, 1); i <= last; ++i) {
-    const float a = records[i - 1].kilometre, b = records[i].kilometre;
+    const float a = v.kilometre[i - 1 - g0], b = v.kilometre[i - g0];
     if (!(a >= 0 && b >= 0) || std::floor(a) == std::floor(b)) continue;
     const float x = lx(i);
     list->AddLine(ImVec2(x, pressure_bottom + fs + 7), ImVec2(x, pressure_bottom + 2 * fs + 7), kText, 1.5f);
@@ -267,19 +299,19 @@ void TapeWindow::draw_paper() {
   const float band_middle = (signal_top + signal_bottom) / 2;
   for (std::uint64_t i = first; i <= last;) {
     std::uint64_t j = i;
-    while (j + 1 <= last && records[j + 1].signal_code == records[i].signal_code) ++j;
+    while (j + 1 <= last && v.signal_code[j + 1 - g0] == v.signal_code[i - g0]) ++j;
     const float start = lx(i);
     float end = 0;
     if (j + 1 < n)
       end = lx(j + 1);
     else
-      end = lx(j) + static_cast<float>((by_time ? 1.0 : std::fabs(double(records[j].speed))) * scale);
+      end = lx(j) + static_cast<float>((by_time ? 1.0 : std::fabs(double(v.speed[j - g0]))) * scale);
     end = std::max(end, start + 1);
-    const SignalColours c = signal_colours(records[i].signal_code);
+    const SignalColours c = signal_colours(v.signal_code[i - g0]);
     list->AddRectFilled(ImVec2(start, signal_top + 1), ImVec2(end, band_middle), c.upper);
     list->AddRectFilled(ImVec2(start, band_middle), ImVec2(end, signal_bottom - 1), c.lower);
     if (c.middle_line) list->AddLine(ImVec2(start, band_middle), ImVec2(end, band_middle), kText);
-    const char* letters = cab_signal_letters(records[i].signal_code);
+    const char* letters = cab_signal_letters(v.signal_code[i - g0]);
     const float w = text_width(letters);
     const float at = std::max(start, left) + 3;
     if (end - start >= w + 6 && at >= letters_end) {
@@ -293,18 +325,21 @@ void TapeWindow::draw_paper() {
   {
     const float time_height = time_bottom - time_top;
     PolylineReducer track(list, rgb(45, 45, 45), 1.2f);
-    float label_end = -std::numeric_limits<float>::infinity();
+    const double time_scale_y = (time_height - 4) / 600;
     for (std::uint64_t i = first; i <= last; ++i) {
-      const std::int64_t clock = ((std::int64_t(records[i].time) % 86400) + 86400) % 86400;
+      const std::int64_t within = ((std::int64_t(v.time[i - g0]) % 600) + 600) % 600;
+      ys_[i - first] = static_cast<float>(time_bottom - 2 - double(within) * time_scale_y);
+    }
+    reduce(track, first, last + 1);
+    float label_end = -std::numeric_limits<float>::infinity();
+    for (std::uint64_t i = first + 1; i <= last; ++i) {
+      const std::int64_t clock = ((std::int64_t(v.time[i - g0]) % 86400) + 86400) % 86400;
+      const std::int64_t before = ((std::int64_t(v.time[i - 1 - g0]) % 86400) + 86400) % 86400;
       const float x = lx(i);
-      track.add(x, static_cast<float>(time_bottom - 2 - double(clock % 600) * (time_height - 4) / 600));
-      if (i > first) {
-        const std::int64_t before = ((std::int64_t(records[i - 1].time) % 86400) + 86400) % 86400;
-        if (before / 600 != clock / 600 && x + 2 >= label_end) {
-          const std::string label = clock_text(double(clock - clock % 600));
-          text_at(list, x + 2, time_bottom - fs - 1, label);
-          label_end = x + 2 + text_width(label.c_str()) + 6;
-        }
+      if (before / 600 != clock / 600 && x + 2 >= label_end) {
+        const std::string label = clock_text(double(clock - clock % 600));
+        text_at(list, x + 2, time_bottom - fs - 1, label);
+        label_end = x + 2 + text_width(label.c_str()) + 6;
       }
     }
     track.finish();
@@ -312,45 +347,50 @@ void TapeWindow::draw_paper() {
   }
   bool any_er = false, any_independent = false;
   for (std::uint64_t i = first; i <= last; ++i) {
-    any_er = any_er || records[i].equalising_reservoir > 0;
-    any_independent = any_independent || records[i].independent_cylinder > 0.02f;
+    any_er = any_er || v.equalising_reservoir[i - g0] > 0;
+    any_independent = any_independent || v.independent_cylinder[i - g0] > 0.02f;
   }
   const auto pressure = [&](float p) {
     return std::isfinite(p) ? pressure_y(std::clamp(double(p), 0.0, 7.0)) : nan();
   };
-  const auto pressure_series = [&](int slot, ImU32 colour, float thickness,
-                                   float simulation::TrainLogRecord::*field) {
+  const auto pressure_series = [&](int slot, ImU32 colour, float thickness, const std::vector<float>& field) {
     PolylineReducer series(list, colour, thickness);
-    for (std::uint64_t i = first; i <= last; ++i) series.add(lx(i), pressure(records[i].*field));
+    for (std::uint64_t i = first; i <= last; ++i) ys_[i - first] = pressure(field[i - g0]);
+    reduce(series, first, last + 1);
     series.finish();
     stats.points[slot] = series.drawn_points();
   };
-  if (any_er) pressure_series(1, rgb(115, 115, 115), 1.0f, &simulation::TrainLogRecord::equalising_reservoir);
-  if (any_independent)
-    pressure_series(2, rgb(227, 140, 38), 1.5f, &simulation::TrainLogRecord::independent_cylinder);
-  pressure_series(3, rgb(170, 74, 20), 1.5f, &simulation::TrainLogRecord::brake_cylinder);
-  pressure_series(4, rgb(26, 84, 176), 1.5f, &simulation::TrainLogRecord::brake_pipe);
+  if (any_er) pressure_series(1, rgb(115, 115, 115), 1.0f, v.equalising_reservoir);
+  if (any_independent) pressure_series(2, rgb(227, 140, 38), 1.5f, v.independent_cylinder);
+  pressure_series(3, rgb(170, 74, 20), 1.5f, v.brake_cylinder);
+  pressure_series(4, rgb(26, 84, 176), 1.5f, v.brake_pipe);
   {
     const auto limit_y = [&](float limit) {
       const double kmh = double(limit) * 3.6;
       return std::isfinite(kmh) && kmh <= vmax ? speed_y(kmh) : nan();
     };
     PolylineReducer limit(list, rgb(205, 36, 36), 1.3f);
-    for (std::uint64_t i = first; i <= last; ++i) {
-      const float x = lx(i);
-      if (i > first && records[i].limit != records[i - 1].limit) limit.add(x, limit_y(records[i - 1].limit));
-      limit.add(x, limit_y(records[i].limit));
+    for (std::uint64_t i = first; i <= last; ++i) ys_[i - first] = limit_y(v.limit[i - g0]);
+    // A change of limit steps: the old limit at the new line's x, then the run from there.
+    std::uint64_t run = first;
+    for (std::uint64_t i = first + 1; i <= last; ++i) {
+      if (v.limit[i - g0] == v.limit[i - 1 - g0]) continue;
+      reduce(limit, run, i);
+      limit.add(lx(i), ys_[i - 1 - first]);
+      run = i;
     }
+    reduce(limit, run, last + 1);
     limit.finish();
     stats.points[5] = limit.drawn_points();
   }
   const auto speed_at = [&](std::uint64_t i) {
-    const double kmh = std::fabs(double(records[i].speed)) * 3.6;
+    const double kmh = std::fabs(double(v.speed[i - g0])) * 3.6;
     return std::isfinite(kmh) ? speed_y(std::clamp(kmh, 0.0, double(vmax))) : nan();
   };
   {
     PolylineReducer speed(list, rgb(56, 36, 130), 1.6f);
-    for (std::uint64_t i = first; i <= last; ++i) speed.add(lx(i), speed_at(i));
+    for (std::uint64_t i = first; i <= last; ++i) ys_[i - first] = speed_at(i);
+    reduce(speed, first, last + 1);
     speed.finish();
     stats.points[6] = speed.drawn_points();
   }
@@ -358,7 +398,7 @@ void TapeWindow::draw_paper() {
     const std::uint64_t a = std::max(first, run.first), b = std::min(last, run.first + run.second - 1);
     if (run.second == 0 || a > b) continue;
     PolylineReducer over(list, rgb(242, 0, 0), 2.6f);
-    for (std::uint64_t i = a; i <= b; ++i) over.add(lx(i), speed_at(i));
+    reduce(over, a, b + 1);  // ys_ still holds the speeds
     over.finish();
     stats.points[7] += over.drawn_points();
   }

@@ -3,8 +3,10 @@
 
 #include "tarvelo/viewer/panels/scene_track_control_adapter.h"
 
+#include "tarvelo/viewer/panels/console/dispatcher_console.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
+#include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -35,8 +37,13 @@ class PanelWindow final : public SceneTrackControl {
   void set_signal_names(std::function<std::string(std::uint32_t)> names) override {
     panel.signal_name = std::move(names);
   }
+  void draw_console(SceneTrains& trains, NetClient& client) override {
+    TrainView* view = train_view_of(trains);
+    if (view && view->vfs) console.draw(client, *view, &panel, *view->vfs);
+  }
 
   TrackControlPanel panel;
+  DispatcherConsole console;
 };
 
 }  // namespace

@@ -408,14 +408,14 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
               !remembered.empty() && std::filesystem::is_directory(remembered, ec)
                   ? remembered
                   : trains.consist_dialog_folder();
-          // Until the platform's file dialog is here, the stand-in answers none: dismissed.
-          const std::optional<std::string> chosen =
-              open_consist_dialog ? open_consist_dialog(folder.string()) : std::nullopt;
-          if (chosen) {
-            std::filesystem::path parent = std::filesystem::path(*chosen).parent_path();
-            while (parent.has_relative_path() && parent.filename().empty()) parent = parent.parent_path();
-            save_path_setting("consist_folder", parent);
-            start_placing(trains, *chosen, at);
+          if (open_consist_dialog) {
+            if (const std::optional<std::string> chosen = open_consist_dialog(folder.string())) {
+              take_browsed_consist(trains, *chosen, at);
+              if (!script) ImGui::CloseCurrentPopup();
+            }
+          } else {
+            consist_browse = FileDialogRequest{folder, tr("Consists (*.con)"), "*.con", false};
+            consist_browse_at = at;
             if (!script) ImGui::CloseCurrentPopup();
           }
         }
@@ -544,6 +544,22 @@ void TrackControlPanel::draw_signal_overrides(simulation::SignalSystem& signals,
     }
     menu_end();
   }
+}
+
+void TrackControlPanel::take_browsed_consist(TrainView& trains, const std::string& path,
+                                             const simulation::TrackLocation& at) {
+  std::filesystem::path parent = std::filesystem::path(path).parent_path();
+  while (parent.has_relative_path() && parent.filename().empty()) parent = parent.parent_path();
+  save_path_setting("consist_folder", parent);
+  start_placing(trains, path, at);
+}
+
+void TrackControlPanel::draw_consist_chooser(TrainView& trains) {
+  if (!consist_browse) return;
+  const FileDialogAnswer answer = open_file_dialog(consist_chooser, *consist_browse);
+  if (!answer.done) return;
+  consist_browse.reset();
+  if (answer.path) take_browsed_consist(trains, answer.path->string(), consist_browse_at);
 }
 
 }  // namespace tarvelo::viewer

@@ -13,7 +13,7 @@
 namespace tarvelo::viewer {
 
 void TrackControlPanel::draw(TrainView& trains, simulation::SignalSystem* signals) {
-  if (!open) return;
+  if (!open) return draw_consist_chooser(trains);
   if (!centred_once) {
     centred_once = true;
     if (const simulation::Train* first = trains.first_train()) {
@@ -26,6 +26,7 @@ void TrackControlPanel::draw(TrainView& trains, simulation::SignalSystem* signal
   ImGui::SetNextWindowSize(ImVec2(1150, 720), ImGuiCond_FirstUseEver);
   if (!ImGui::Begin(tr("Track control (Ctrl+Alt+F7)###track_control"), &open)) {
     ImGui::End();
+    draw_consist_chooser(trains);
     return;
   }
   window_focused = ImGui::IsWindowFocused(ImGuiFocusedFlags_RootAndChildWindows);
@@ -40,6 +41,7 @@ void TrackControlPanel::draw(TrainView& trains, simulation::SignalSystem* signal
   ImGui::EndChild();
   ImGui::End();
   draw_signal_info(signals);
+  draw_consist_chooser(trains);
 }
 
 void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSystem* signals) {

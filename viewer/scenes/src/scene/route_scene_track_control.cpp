@@ -28,6 +28,7 @@ void RouteScene::draw_track_control(ViewerCamera& camera) {
   ImGui::Checkbox(tr("Track control (Ctrl+Alt+F7)"), &track_control_->open());
   track_control_->set_camera(camera.eye(), camera.forward(), origin_);
   track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
+  if (net_ && net_->console_login()) track_control_->draw_console(*trains_, *net_);
 }
 
 void RouteScene::draw_capture_interface(ViewerCamera& camera) {

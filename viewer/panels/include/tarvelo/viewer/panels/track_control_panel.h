@@ -10,6 +10,7 @@
 #include "tarvelo/simulation/track/track_location.h"
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/track/world_pose.h"
+#include "tarvelo/viewer/panels/file_dialog/open_file_dialog.h"
 #include "tarvelo/viewer/panels/track_control_actions.h"
 #include "tarvelo/viewer/train/queries/train_reports.h"
 
@@ -194,14 +195,20 @@ class TrackControlPanel {
   std::vector<StoppingPlace> stopping_places;
   std::function<std::string(std::uint32_t)> signal_name;
   TrackControlActions actions;
-  // Stands in for the platform's file dialog until there is one: the path chosen, or none.
+  // A chooser that answers at once, in place of the modal one (tests): the path chosen, or none.
   std::function<std::optional<std::string>(const std::string& folder)> open_consist_dialog;
+  // "Browse..." waits for the modal chooser, drawn with the panel until it answers.
+  FileDialogState consist_chooser;
+  std::optional<FileDialogRequest> consist_browse;
+  simulation::TrackLocation consist_browse_at;
   PanelScript* script = nullptr;  // the test hook's; null when drawn for the player
 
  private:
   void build_traces();
   void build_places();
   void draw_side_panel(TrainView& trains, simulation::SignalSystem* signals);
+  void draw_consist_chooser(TrainView& trains);
+  void take_browsed_consist(TrainView& trains, const std::string& path, const simulation::TrackLocation& at);
   void draw_placing_section(TrainView& trains);
   void draw_menu_entries(TrainView& trains, simulation::SignalSystem* signals);
   void draw_signal_overrides(simulation::SignalSystem& signals, std::uint32_t object);

@@ -23,6 +23,9 @@ class PolylineReducer {
 
   // A y that is not finite ends the line there (a gap).
   void add(float x, float y);
+  // The same for n points at once: their x, the pixel column of each x (`column_of`), and y.
+  void add_all(const float* xs, const int* columns, const float* ys, std::size_t n);
+  static int column_of(float x);
   void flush();
   // Draws what is collected: a line of two or more points, a dot for one.
   void finish();
@@ -31,7 +34,6 @@ class PolylineReducer {
   std::uint64_t dots() const { return dots_; }
 
  private:
-  static int column_of(float x);
   void append(ImVec2 p);
   void draw_collected();
 
@@ -75,6 +77,20 @@ inline void PolylineReducer::add(float x, float y) {
   x_ = x;
   first_ = lowest_ = highest_ = last_ = y;
   count_ = 1;
+}
+
+inline void PolylineReducer::add_all(const float* xs, const int* columns, const float* ys, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    const float y = ys[i];
+    if (active_ && columns[i] == column_ && std::isfinite(y) && std::isfinite(xs[i])) {
+      lowest_ = std::min(lowest_, y);
+      highest_ = std::max(highest_, y);
+      last_ = y;
+      ++count_;
+    } else {
+      add(xs[i], y);
+    }
+  }
 }
 
 }  // namespace tarvelo::viewer

@@ -90,7 +90,21 @@ class TapeWindow {
   PaperStats stats;
 
  private:
-  std::vector<float> xs_;  // the chart's screen x of the visible lines, kept between frames
+  std::vector<float> xs_;     // the chart's screen x of the visible lines, kept between frames
+  std::vector<int> columns_;  // their pixel columns
+  std::vector<float> ys_;     // one series' values of the visible lines
+  // The fields the chart reads of the visible lines, one array each.
+  struct VisibleValues {
+    std::vector<std::int32_t> time, signal_code;
+    std::vector<float> kilometre, speed, limit, brake_pipe, brake_cylinder, independent_cylinder,
+        equalising_reservoir;
+    void resize(std::size_t n) {
+      for (auto* a : {&time, &signal_code}) a->resize(n);
+      for (auto* a : {&kilometre, &speed, &limit, &brake_pipe, &brake_cylinder, &independent_cylinder,
+                      &equalising_reservoir})
+        a->resize(n);
+    }
+  } visible_;
 };
 
 // Rebuilds the list from the simulator's folder and the root's.

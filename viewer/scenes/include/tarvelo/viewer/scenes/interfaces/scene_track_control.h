@@ -20,6 +20,7 @@ class TrackNetwork;
 
 namespace tarvelo::viewer {
 
+class NetClient;
 class SceneTrains;
 
 // A camera move the window asks for: the point (world), whether a track pose gave the height and
@@ -43,6 +44,8 @@ class SceneTrackControl {
   virtual bool takes_escape() const = 0;
   virtual std::optional<TrackControlTeleport> take_teleport() = 0;
   virtual void set_signal_names(std::function<std::string(std::uint32_t)>) {}
+  // The dispatcher's console beside the map, for a client that logged in as the console.
+  virtual void draw_console(SceneTrains&, NetClient&) {}
 };
 
 // The network outlives the window; the origin is the map's.
