@@ -54,7 +54,7 @@ TEST_F(Https, GetsBodiesOnlyFromAVerifiedHttpsPeer) {
       {"/fail", true, "error: HTTP 500"},
       {"/missing", true, "error: HTTP 404"},
       {"/over", true, "error: cancelled"},
-      {"/feed", false, "error: SSL peer certificate or SSH remote key was not OK (60)"},
+      {"/feed", false, "error: SSL certificate problem: self-signed certificate (60)"},
       {"/to-http", true, "error: Protocol \"http\" not supported"},
       {"/loop", true, "error: Maximum (5) redirects followed (47)"},
   };

@@ -159,7 +159,7 @@ TEST_F(UpdaterRun, CheckFailuresPrintOneLine) {
   const std::string ask = "check failed: Could not ask GitHub for the latest version: ";
   const std::string read = "check failed: Could not read the latest release: ";
   const std::pair<UpdateSource, std::string> cases[] = {
-      {source(false), ask + "SSL peer certificate or SSH remote key was not OK (60)"},
+      {source(false), ask + "SSL certificate problem: self-signed certificate (60)"},
       {source(true, "http://127.0.0.1:1/feed"), ask + "not an https address: http://127.0.0.1:1/feed"},
       {source(true, "/status500"), ask + "HTTP 500"},
       {source(true, "/huge"), ask + "cancelled"},
