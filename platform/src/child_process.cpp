@@ -23,11 +23,16 @@ struct SpawnSetup {
   posix_spawnattr_t attributes;
   int error = 0;
 
-  SpawnSetup() {
+  explicit SpawnSetup(int output_fd) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
-    for (int fd = 0; fd < 3 && error == 0; ++fd)
-      error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    for (int fd = 0; fd < 3 && error == 0; ++fd) {
+      if (fd > 0 && output_fd >= 0) {
+        error = posix_spawn_file_actions_adddup2(&actions, output_fd, fd);
+      } else {
+        error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+      }
+    }
     if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     sigset_t none;
     sigemptyset(&none);
@@ -56,8 +61,9 @@ int exit_code_of(int status) {
 }  // namespace
 
 std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
-                                                const std::vector<std::string>& args, int* error_number) {
-  SpawnSetup setup;
+                                                const std::vector<std::string>& args, int* error_number,
+                                                int output_fd) {
+  SpawnSetup setup(output_fd);
   if (setup.error != 0) {
     if (error_number) *error_number = setup.error;
     return std::nullopt;
@@ -129,6 +135,12 @@ std::optional<int> ChildProcess::wait(int timeout_ms) {
   // Collected elsewhere (or never ours): its code cannot be read.
   exit_code_ = got == pid_ ? exit_code_of(status) : 0;
   return exit_code_;
+}
+
+void ChildProcess::leave_running() {
+  pidfd_.reset();
+  pid_ = -1;
+  collected_ = true;
 }
 
 void ChildProcess::kill() const {

@@ -28,8 +28,8 @@ Updater::~Updater() {
   join_worker();
 }
 
-std::atomic<bool>& Updater::cancel_flag() { return impl_->cancel; }
-const std::atomic<std::uint64_t>& Updater::received_counter() const { return impl_->received; }
+std::atomic<bool>& Updater::cancel() { return impl_->cancel; }
+std::atomic<std::uint64_t>& Updater::received() { return impl_->received; }
 
 UpdaterSnapshot Updater::state() const {
   std::lock_guard lock(impl_->mutex);

@@ -2,7 +2,6 @@
 // refusals with the folder left as it was, cancelling, and the state record.
 #include "release_fixture.h"
 #include "tarvelo/update/download.h"
-#include "tarvelo/update/release_commands.h"
 #include "tarvelo/update/updater.h"
 
 #include <sys/stat.h>
@@ -23,6 +22,7 @@ using tarvelo::test_support::write_file;
 using tarvelo::update::UpdateSource;
 using tarvelo::update::UpdateState;
 using tarvelo::update::Updater;
+using tarvelo::test_support::quote;
 using tarvelo::update_tests::make_zip;
 using tarvelo::update_tests::ReleaseServer;
 
@@ -101,10 +101,20 @@ class UpdaterRun : public ::testing::Test {
                         trusted ? server_->cert().string() : std::string()};
   }
 
+  // The menu program's release command, with the source in its settings and the temporary folder
+  // of the test; its output lines, without the settings folder's first-start report.
   int command(const std::vector<std::string>& args, UpdateSource s) {
-    std::ostringstream out;
-    const int code = tarvelo::update::run_release_command(args, "0.11.0", out, [s] { return s; });
-    out_ = out.str();
+    write_file(tmp_ / "data/Tarvelo/viewer_state.ini",
+               "update_url=" + s.feed_url + "\n" + (s.ca_file.empty() ? "" : "update_ca=" + s.ca_file + "\n"));
+    std::string line = "env XDG_DATA_HOME=" + quote(tmp_ / "data") + " TMPDIR=" + quote(tmp_.path()) + " " +
+                       quote(tarvelo::test_support::built(TARVELO_GAME_EXE));
+    for (const std::string& a : args) line += " " + quote(a);
+    const int code = tarvelo::test_support::run(line + " > " + quote(tmp_ / "out.txt") + " 2>&1");
+    std::istringstream all(read_file(tmp_ / "out.txt"));
+    out_.clear();
+    for (std::string l; std::getline(all, l);) {
+      if (!l.starts_with("settings: ")) out_ += l + "\n";
+    }
     return code;
   }
 
@@ -116,7 +126,7 @@ class UpdaterRun : public ::testing::Test {
     EXPECT_EQ(updater.state().state, UpdateState::available) << updater.state().detail;
     updater.start_install(game_.path(), downloads_, list_);
     while (updater.busy()) {
-      if (cancel_at && updater.received_counter() >= cancel_at) updater.cancel_flag() = true;
+      if (cancel_at && updater.received() >= cancel_at) updater.cancel() = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     return updater.state();

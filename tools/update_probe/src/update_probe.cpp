@@ -113,7 +113,7 @@ std::string answer_update(const std::vector<std::string>& w) {
   if (updater.state().state == UpdateState::available) {
     updater.start_install(w[2], w[3], w[4]);
     while (updater.busy()) {
-      if (cancel_at != 0 && updater.received_counter().load() >= cancel_at) updater.cancel_flag() = true;
+      if (cancel_at != 0 && updater.received().load() >= cancel_at) updater.cancel() = true;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }

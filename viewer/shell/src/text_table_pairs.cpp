@@ -1288,6 +1288,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"%.2f (ind.)", "%.2f (вспом.)"},
     {"%4.0f km/h", "%4.0f км/ч"},
     {"%.2f km", "%.2f км"},
+    {"tarvelo_viewer is not found next to the menu.", "tarvelo_viewer не найден рядом с меню."},
 };
 // clang-format on
 

@@ -186,9 +186,11 @@ TEST(Translation, EveryLiteralGivenToTrInTheSourcesIsAKey) {
   static const std::regex call(R"re(\btrf?\(\s*((?:"(?:[^"\\]|\\.)*"\s*)+))re");
   static const std::regex piece(R"re("((?:[^"\\]|\\.)*)")re");
   std::size_t found = 0;
-  // Every library of the viewer, its tests aside.
+  // Every library of the viewer and the menu, its tests aside.
   const fs::path viewer = fs::path(tarvelo::test_support::source_dir()) / "viewer";
-  for (const fs::path& library : {viewer / "shell", viewer / "scenes", viewer / "train", viewer / "panels"}) {
+  const fs::path menu = fs::path(tarvelo::test_support::source_dir()) / "game";
+  for (const fs::path& library :
+       {viewer / "shell", viewer / "scenes", viewer / "train", viewer / "panels", menu}) {
     for (const auto& entry : fs::recursive_directory_iterator(library)) {
       const fs::path relative = entry.path().lexically_relative(library);
       if (*relative.begin() == "tests" || !entry.is_regular_file()) continue;

@@ -17,8 +17,10 @@ namespace tarvelo::platform {
 class ChildProcess {
  public:
   // argv is {program, args...}. On failure: nothing, and `error_number` gets the errno value.
+  // With an `output_fd`, the child's standard output and standard error both go to it (the
+  // descriptor itself is not inherited).
   static std::optional<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& args,
-                                           int* error_number);
+                                           int* error_number, int output_fd = -1);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
@@ -39,6 +41,8 @@ class ChildProcess {
 
   // SIGKILL, unless it has been collected already; does not wait.
   void kill() const;
+  // Lets a running child go on by itself: this handle forgets it and neither kills nor waits.
+  void leave_running();
 
  private:
   ChildProcess(pid_t pid, UniqueFd pidfd) : pid_(pid), pidfd_(std::move(pidfd)) {}

@@ -4,6 +4,7 @@
 // place; any failure before the end puts the folder back as it was.
 
 #include "tarvelo/core/zip_archive.h"
+#include "tarvelo/update/old_files.h"
 
 #include <sys/types.h>
 
@@ -32,10 +33,6 @@ struct InstallItem {
 
 bool install_archive(const std::filesystem::path& archive, const std::filesystem::path& game_folder,
                      const std::filesystem::path& list_path, std::string* error);
-
-// Deletes what earlier installs moved aside and keeps the lines of what is still there; lines that
-// name anything but a moved-aside file are kept and their files left alone.
-void remove_old_files(const std::filesystem::path& list_path);
 
 void remove_new_files(const std::vector<InstallItem>& items);
 

@@ -1,11 +1,13 @@
 #pragma once
 // The updater's state, as its worker leaves it and the menu shows it.
 
+#include <cstdint>
 #include <string_view>
 
 namespace tarvelo::update {
 
-enum class UpdateState {
+// Unscoped: the menu names the states as update::available and so on.
+enum UpdateState : std::int32_t {
   idle = 0,
   checking = 1,
   up_to_date = 2,

@@ -67,9 +67,10 @@ class Updater {
   void run_check(const std::string& version);
   void run_install(const InstallJob& job);
 
+  // Bytes of the download written so far.
+  std::atomic<std::uint64_t>& received();
   // Set by the window's Cancel button and by the destructor; read per chunk of a download.
-  std::atomic<bool>& cancel_flag();
-  const std::atomic<std::uint64_t>& received_counter() const;
+  std::atomic<bool>& cancel();
 
  private:
   struct Impl;

@@ -1,0 +1,154 @@
+#include <algorithm>
+#include <unordered_set>
+
+#include "tarvelo/core/ascii.h"
+#include "tarvelo/core/installation.h"
+#include "tarvelo/game/launcher.h"
+#include "tarvelo/game/launcher_state.h"
+#include "tarvelo/game/rts_scan.h"
+#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/text_table.h"
+
+namespace tarvelo::game {
+
+namespace {
+
+bool ends_with_lower(std::string_view name, std::string_view ending) {
+  if (name.size() < ending.size()) return false;
+  for (std::size_t i = 0; i < ending.size(); ++i) {
+    char c = name[name.size() - ending.size() + i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != ending[i]) return false;
+  }
+  return true;
+}
+
+void sort_by_lower(std::vector<std::string>& names) {
+  std::vector<std::pair<std::string, std::string>> keyed;
+  keyed.reserve(names.size());
+  for (std::string& name : names) keyed.emplace_back(core::to_lower_ascii(name), std::move(name));
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (std::size_t i = 0; i < names.size(); ++i) names[i] = std::move(keyed[i].second);
+}
+
+std::vector<std::string> list_routes(const core::Vfs& vfs) {
+  std::vector<std::string> routes;
+  const auto folder = core::VirtualPath::parse("ROUTES");
+  if (!folder) return routes;
+  for (const core::VfsListEntry& child : vfs.list(*folder)) {
+    if (!child.is_directory) continue;
+    const auto files = vfs.list(child.path);
+    if (std::any_of(files.begin(), files.end(), [](const core::VfsListEntry& f) {
+          return !f.is_directory && ends_with_lower(f.path.file_name(), ".trk");
+        }))
+      routes.emplace_back(child.path.file_name());
+  }
+  return routes;
+}
+
+// CONSISTS and its sub-folders come first (the stack's last entry): a name in both keeps that spelling.
+std::vector<std::string> list_consists(const core::Vfs& vfs) {
+  std::vector<std::string> consists;
+  std::vector<core::VirtualPath> stack;
+  for (const char* start : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
+    if (auto path = core::VirtualPath::parse(start)) stack.push_back(std::move(*path));
+  std::unordered_set<std::string> seen;
+  while (!stack.empty()) {
+    const core::VirtualPath folder = std::move(stack.back());
+    stack.pop_back();
+    for (core::VfsListEntry& child : vfs.list(folder)) {
+      if (child.is_directory) {
+        stack.push_back(std::move(child.path));
+        continue;
+      }
+      const std::string_view name = child.path.file_name();
+      if (!ends_with_lower(name, ".con")) continue;
+      std::string consist(name.substr(0, name.size() - 4));
+      if (seen.insert(core::to_lower_ascii(consist)).second) consists.push_back(std::move(consist));
+    }
+  }
+  return consists;
+}
+
+std::string display_key(const formats::TrackPath& path) {
+  return core::to_lower_ascii(path.display_name.empty() ? path.name : path.display_name);
+}
+
+}  // namespace
+
+void Launcher::scan_rts_folder() {
+  State& s = *state_;
+  s.routes.clear();
+  s.consists.clear();
+  s.paths.clear();
+  s.route_index = s.consist_index = s.path_index = -1;
+  s.vfs.reset();
+  s.status_message.clear();
+  if (!has_routes_folder(s.root)) {
+    s.status_message = viewer::tr("There is no ROUTES folder here: give the RTS folder.");
+    return;
+  }
+  s.vfs = std::make_shared<core::Vfs>();
+  core::mount_installation(*s.vfs, s.root, core::read_vfs_config(s.root));
+  s.vfs->rebuild_index();
+  s.routes = list_routes(*s.vfs);
+  s.consists = list_consists(*s.vfs);
+  sort_by_lower(s.routes);
+  sort_by_lower(s.consists);
+  s.route_index = index_of_name(s.routes, viewer::read_setting("launcher_route"));
+  s.consist_index = index_of_name(s.consists, viewer::read_setting("launcher_consist"));
+  scan_route_paths();
+  if (const auto saved = viewer::read_setting("launcher_path"); saved && !saved->empty()) {
+    const std::string key = core::to_lower_ascii(*saved);
+    for (std::size_t i = 0; i < s.paths.size(); ++i)
+      if (core::to_lower_ascii(s.paths[i].name) == key) s.path_index = static_cast<std::int32_t>(i);
+  }
+  if (s.routes.empty()) s.status_message = viewer::tr("No routes in this folder.");
+}
+
+void Launcher::scan_route_paths() {
+  State& s = *state_;
+  refresh_situations();
+  s.paths.clear();
+  s.path_index = -1;
+  s.activities.clear();
+  s.activity_index = -1;
+  if (!s.vfs || s.route_index < 0 || s.route_index >= static_cast<int>(s.routes.size())) return;
+  const auto route = core::VirtualPath::parse("ROUTES/" + s.routes[s.route_index]);
+  if (!route) return;
+  s.activities = formats::list_route_activities(*s.vfs, *route);
+  std::erase_if(s.activities, [](const formats::RouteActivity& a) { return !a.activity.error.empty(); });
+  s.paths = formats::list_route_paths(*s.vfs, *route);
+  formats::remove_unusable_paths(s.paths);
+  std::stable_sort(s.paths.begin(), s.paths.end(),
+                   [](const formats::TrackPath& a, const formats::TrackPath& b) {
+                     return display_key(a) < display_key(b);
+                   });
+}
+
+void Launcher::refresh_situations() {
+  State& s = *state_;
+  s.situations = list_situation_files(situation_path());
+  s.situation_index = -1;
+  if (const auto saved = viewer::read_setting("launcher_situation"); saved && !saved->empty())
+    for (std::size_t i = 0; i < s.situations.size(); ++i)
+      if (s.situations[i] == *saved) s.situation_index = static_cast<std::int32_t>(i);
+}
+
+void Launcher::update_situations() {
+  State& s = *state_;
+  std::vector<std::string> now = list_situation_files(situation_path());
+  if (now == s.situations) return;
+  std::optional<std::string> chosen;
+  if (s.situation_index >= 0 && s.situation_index < static_cast<int>(s.situations.size()))
+    chosen = s.situations[s.situation_index];
+  s.situations = std::move(now);
+  s.situation_index = -1;
+  if (chosen) {
+    const auto it = std::find(s.situations.begin(), s.situations.end(), *chosen);
+    if (it != s.situations.end()) s.situation_index = static_cast<std::int32_t>(it - s.situations.begin());
+  }
+}
+
+}  // namespace tarvelo::game
