@@ -57,7 +57,8 @@ void sha256_file(benchmark::State& state) {
     benchmark::DoNotOptimize(hex);
     if (hex.size() != 64) state.SkipWithError("no digest");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(kFileSize));
 }
 BENCHMARK(sha256_file)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -73,7 +74,8 @@ void evp_mapped(benchmark::State& state) {
     ::munmap(map, kFileSize);
     ::close(fd);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(kFileSize));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                          static_cast<std::int64_t>(kFileSize));
 }
 BENCHMARK(evp_mapped)->Unit(benchmark::kMillisecond)->UseRealTime();
 

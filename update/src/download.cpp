@@ -14,9 +14,9 @@ void set_error(std::string* error, std::string text) {
 
 }  // namespace
 
-bool download(std::string_view url, const std::filesystem::path& destination, std::atomic<std::uint64_t>& received,
-              const std::atomic<bool>& cancel, std::string* error, const TransferOptions& options,
-              std::uint64_t max_bytes) {
+bool download(std::string_view url, const std::filesystem::path& destination,
+              std::atomic<std::uint64_t>& received, const std::atomic<bool>& cancel, std::string* error,
+              const TransferOptions& options, std::uint64_t max_bytes) {
   received = 0;
   // Refused before anything is made, so a bad address leaves no empty file behind.
   if (url.size() < 8 || url.substr(0, 8) != "https://") {

@@ -83,8 +83,10 @@ std::string url_host(std::string_view url) {
 std::string api_host(std::string_view feed_url) { return url_host(feed_url); }
 
 std::string transfer_error_text(int code, std::string_view message) {
-  std::string text(message.empty() ? std::string_view(curl_easy_strerror(static_cast<CURLcode>(code))) : message);
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+  std::string text(message.empty() ? std::string_view(curl_easy_strerror(static_cast<CURLcode>(code)))
+                                   : message);
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
   if (text.empty()) return "error " + std::to_string(code);
   return text + " (" + std::to_string(code) + ")";
@@ -159,7 +161,8 @@ bool http_request(std::string_view url, const ChunkSink& on_chunk, std::string* 
   return true;
 }
 
-std::optional<std::string> http_get(std::string_view url, std::string* error, const TransferOptions& options) {
+std::optional<std::string> http_get(std::string_view url, std::string* error,
+                                    const TransferOptions& options) {
   std::string body;
   const bool ok = http_request(
       url,

@@ -23,7 +23,9 @@ void set_error(std::string* error, std::string text) {
   if (error) *error = std::move(text);
 }
 
-std::string outside(const core::ZipEntry& e) { return "a path outside the folder in the archive: " + e.stored_name; }
+std::string outside(const core::ZipEntry& e) {
+  return "a path outside the folder in the archive: " + e.stored_name;
+}
 
 bool safe_relative_name(std::string_view name) {
   if (name.empty() || name.front() == '/') return false;
@@ -31,7 +33,8 @@ bool safe_relative_name(std::string_view name) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t slash = name.find('/', start);
-    const std::string_view part = name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+    const std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
     if (part.empty() || part == "." || part == "..") return false;
     if (slash == std::string_view::npos) return true;
     start = slash + 1;
@@ -185,7 +188,8 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
         ok = false;
       } else {
         ExclusiveFile file = ExclusiveFile::create(item.new_path, 0600);
-        ok = file.ok() && file.write_all(data->data(), data->size()) && file.set_mode(item.mode) && file.close();
+        ok = file.ok() && file.write_all(data->data(), data->size()) && file.set_mode(item.mode) &&
+             file.close();
         if (!ok) set_error(error, "cannot write " + item.new_path.string());
       }
     }
@@ -224,7 +228,8 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
 
   std::error_code ec;
   fs::create_directories(list_path.parent_path(), ec);
-  if (const int fd = ::open(list_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600); fd >= 0) {
+  if (const int fd = ::open(list_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd >= 0) {
     std::string lines;
     for (const InstallItem& item : items) {
       if (item.moved) lines += item.old_path.string() + "\n";

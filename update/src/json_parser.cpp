@@ -1,9 +1,9 @@
 #include "tarvelo/update/json.h"
 
+#include <locale.h>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
-#include <locale.h>
 
 namespace tarvelo::update {
 
@@ -136,14 +136,30 @@ bool JsonParser::parse_string(std::string& out) {
     if (++pos >= length) return false;
     const char e = text[pos++];
     switch (e) {
-      case '"': out += '"'; break;
-      case '\\': out += '\\'; break;
-      case '/': out += '/'; break;
-      case 'b': out += '\b'; break;
-      case 'f': out += '\f'; break;
-      case 'n': out += '\n'; break;
-      case 'r': out += '\r'; break;
-      case 't': out += '\t'; break;
+      case '"':
+        out += '"';
+        break;
+      case '\\':
+        out += '\\';
+        break;
+      case '/':
+        out += '/';
+        break;
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
       case 'u': {
         std::uint16_t unit = 0;
         if (!read_hex4(unit)) return false;
@@ -155,7 +171,8 @@ bool JsonParser::parse_string(std::string& out) {
             pos += 2;
             std::uint16_t low = 0;
             if (!read_hex4(low)) return false;
-            cp = (low >= 0xDC00 && low <= 0xDFFF) ? 0x10000 + ((unit - 0xD800u) << 10) + (low - 0xDC00u) : 0xFFFD;
+            cp = (low >= 0xDC00 && low <= 0xDFFF) ? 0x10000 + ((unit - 0xD800u) << 10) + (low - 0xDC00u)
+                                                  : 0xFFFD;
           } else {
             cp = 0xFFFD;
           }
@@ -163,7 +180,8 @@ bool JsonParser::parse_string(std::string& out) {
         append_utf8(out, cp);
         break;
       }
-      default: return false;
+      default:
+        return false;
     }
   }
   return false;

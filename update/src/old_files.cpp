@@ -1,6 +1,6 @@
+#include "tarvelo/update/old_files.h"
 #include "exclusive_file.h"
 #include "tarvelo/update/install.h"
-#include "tarvelo/update/old_files.h"
 
 #include <fstream>
 #include <sstream>

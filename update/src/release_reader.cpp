@@ -29,7 +29,8 @@ bool plain_file_name(std::string_view name) {
 }
 
 bool is_archive_name(std::string_view name) {
-  return name.size() >= kArchivePrefix.size() + 4 && name.substr(0, kArchivePrefix.size()) == kArchivePrefix &&
+  return name.size() >= kArchivePrefix.size() + 4 &&
+         name.substr(0, kArchivePrefix.size()) == kArchivePrefix &&
          ends_with(core::to_lower_ascii(std::string(name)), ".zip") && plain_file_name(name);
 }
 
@@ -106,9 +107,12 @@ std::string whats_new_summary(std::string_view body) {
     if (nl == std::string_view::npos) break;
     rest.remove_prefix(nl + 1);
   }
-  const auto blank = [](std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; };
+  const auto blank = [](std::string_view line) {
+    return line.find_first_not_of(" \t") == std::string_view::npos;
+  };
   std::size_t i = 0;
-  while (i < lines.size() && !(lines[i].starts_with("### ") && lines[i].find("What's new") != std::string_view::npos))
+  while (i < lines.size() &&
+         !(lines[i].starts_with("### ") && lines[i].find("What's new") != std::string_view::npos))
     ++i;
   if (i == lines.size()) return {};
   ++i;

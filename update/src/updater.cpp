@@ -76,7 +76,8 @@ void Updater::start_check(std::string_view version) {
   impl_->worker = std::thread([this, v = std::string(version)] { run_check(v); });
 }
 
-void Updater::start_install(const std::filesystem::path& game_folder, const std::filesystem::path& download_folder,
+void Updater::start_install(const std::filesystem::path& game_folder,
+                            const std::filesystem::path& download_folder,
                             const std::filesystem::path& list_path) {
   if (busy()) return;
   const UpdaterSnapshot snapshot = state();

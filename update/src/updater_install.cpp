@@ -49,7 +49,8 @@ void Updater::run_install(const InstallJob& job) {
     return;
   }
   const std::uint64_t limit = job.release.size != 0 ? job.release.size : kMaxUnknownDownload;
-  if (!download(job.release.download_url, destination, impl_->received, impl_->cancel, &error, options, limit)) {
+  if (!download(job.release.download_url, destination, impl_->received, impl_->cancel, &error, options,
+                limit)) {
     if (impl_->cancel.load())
       set_state(UpdateState::available);
     else
@@ -71,7 +72,8 @@ void Updater::run_install(const InstallJob& job) {
   std::string expected = job.release.sha256;
   if (expected.empty() && !job.release.sha256_url.empty()) {
     std::string fetch_error;
-    if (const auto body = http_get(job.release.sha256_url, &fetch_error, options)) expected = first_word(*body);
+    if (const auto body = http_get(job.release.sha256_url, &fetch_error, options))
+      expected = first_word(*body);
   }
   // An archive nobody can check is not installed.
   if (!is_sha256_hex(expected)) {

@@ -1,7 +1,7 @@
 // Installing a release archive over a game folder, the roll-back, the old-files list and the two
 // folder tests, on real folders with archives written by a script of the test's own.
-#include "release_fixture.h"
 #include "tarvelo/update/install.h"
+#include "release_fixture.h"
 
 #include <sys/stat.h>
 
@@ -72,17 +72,19 @@ TEST_F(Install, StripsTheTopFolderSetsModesAndListsWhatItMovedAside) {
   EXPECT_EQ(read_file(game_ / "bin/tool"), "tool");
   EXPECT_EQ(read_file(game_ / "data/readme.txt"), "new readme");
   EXPECT_EQ(read_file(game_ / "tarvelo_game.old"), "old menu");
-  EXPECT_EQ(mode_of(game_ / "tarvelo_game"), 0755u);      // the menu's program always runs
-  EXPECT_EQ(mode_of(game_ / "bin/tool"), 0755u);          // no set-id and no world-write
-  EXPECT_EQ(mode_of(game_ / "data/readme.txt"), 0600u);   // the mode of the file it replaced
+  EXPECT_EQ(mode_of(game_ / "tarvelo_game"), 0755u);     // the menu's program always runs
+  EXPECT_EQ(mode_of(game_ / "bin/tool"), 0755u);         // no set-id and no world-write
+  EXPECT_EQ(mode_of(game_ / "data/readme.txt"), 0600u);  // the mode of the file it replaced
   EXPECT_EQ(mode_of(game_ / "new.txt"), 0644u);
   EXPECT_FALSE(fs::exists(game_ / "empty"));
   EXPECT_FALSE(fs::exists(game_ / "tarvelo_game.new"));
-  const std::string first = (game_ / "tarvelo_game.old").string() + "\n" + (game_ / "data/readme.txt.old").string() + "\n";
+  const std::string first =
+      (game_ / "tarvelo_game.old").string() + "\n" + (game_ / "data/readme.txt.old").string() + "\n";
   EXPECT_EQ(read_file(list_), first);
 
   // A second install without a start between appends its own; a stale ".old" is replaced.
-  ASSERT_EQ(install(R"([{"name": "tarvelo_game", "data": "newer menu"}, {"name": "top/a", "data": "a"}])"), "");
+  ASSERT_EQ(install(R"([{"name": "tarvelo_game", "data": "newer menu"}, {"name": "top/a", "data": "a"}])"),
+            "");
   EXPECT_EQ(read_file(game_ / "top/a"), "a");
   EXPECT_EQ(read_file(game_ / "tarvelo_game.old"), "new menu");
   EXPECT_EQ(read_file(list_), first + (game_ / "tarvelo_game.old").string() + "\n");
@@ -99,8 +101,10 @@ TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
       {"[" + menu + R"(, {"name": "./a", "data": "x"}])", "a path outside the folder in the archive: ./a"},
       {R"([{"name": "t/sub/tarvelo_game", "data": "m"}, {"name": "t/readme", "data": "r"}])",
        "not an Tarvelo archive (no tarvelo_game)"},
-      {"[" + menu + R"(, {"name": "data", "data": "/etc", "mode": "120777"}])", "a link in the archive: data"},
-      {"[" + menu + R"(, {"name": "x", "data": "1"}, {"name": "x", "data": "2"}])", "a name twice in the archive: x"},
+      {"[" + menu + R"(, {"name": "data", "data": "/etc", "mode": "120777"}])",
+       "a link in the archive: data"},
+      {"[" + menu + R"(, {"name": "x", "data": "1"}, {"name": "x", "data": "2"}])",
+       "a name twice in the archive: x"},
       {"[" + menu + R"(, {"name": "data/readme.txt", "data": "damaged", "damage": true}])",
        "data/readme.txt: CRC mismatch (archive changed or corrupt)."},
   };
@@ -130,7 +134,8 @@ TEST_F(Install, RollsBackWhenATargetCannotBeMovedAside) {
   write_file(game_ / "b", "old b");
   write_file(game_ / "c", "old c");
   write_file(game_ / "d", "old d");
-  for (const std::string suffix : {".old", ".old1", ".old2", ".old3", ".old4", ".old5", ".old6", ".old7", ".old8", ".old9"})
+  for (const std::string suffix :
+       {".old", ".old1", ".old2", ".old3", ".old4", ".old5", ".old6", ".old7", ".old8", ".old9"})
     write_file(game_ / ("d" + suffix) / "keep", "k");
   const auto before = snapshot(game_.path());
   const std::string error = install(R"([{"name": "tarvelo_game", "data": "m"}, {"name": "b", "data": "b"},
@@ -149,7 +154,8 @@ TEST(OldFiles, DeletesOnlyWhatAnInstallMovedAsideAndKeepsTheRest) {
   const fs::path list = dir / "old_files.txt";
   const std::string other = (dir / "game/settings.ini").string();
   write_file(list, (dir / "game/a.old").string() + "\r\n" + (dir / "game/b.old1").string() + "\n\n" +
-                       (dir / "game/c.old").string() + "\n" + other + "\n" + (dir / "game/gone.old").string() + "\n");
+                       (dir / "game/c.old").string() + "\n" + other + "\n" +
+                       (dir / "game/gone.old").string() + "\n");
   remove_old_files(list);
   EXPECT_FALSE(fs::exists(dir / "game/a.old"));
   EXPECT_FALSE(fs::exists(dir / "game/b.old1"));

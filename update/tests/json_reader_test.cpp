@@ -15,8 +15,10 @@ using tarvelo::update::parse_json_document;
 // A compact picture of a value: strings in their bytes' hexadecimal, numbers with %.17g.
 std::string picture(const JsonValue& v) {
   switch (v.kind) {
-    case JsonKind::null: return "null";
-    case JsonKind::boolean: return v.flag ? "true" : "false";
+    case JsonKind::null:
+      return "null";
+    case JsonKind::boolean:
+      return v.flag ? "true" : "false";
     case JsonKind::number: {
       char t[40];
       std::snprintf(t, sizeof t, "%.17g", v.number);
@@ -115,10 +117,10 @@ TEST(JsonReader, LooksUpMembersByExactKeyAndKind) {
   const auto v = parse_json_document(R"({"n":5,"s":"t","dup":"first","dup":"second","Name":"x"})");
   ASSERT_TRUE(v.has_value());
   EXPECT_EQ(v->string_of("dup"), "first");
-  EXPECT_EQ(v->string_of("n"), "");      // a number is no string
-  EXPECT_EQ(v->number_of("s"), 0.0);     // a string is no number
+  EXPECT_EQ(v->string_of("n"), "");   // a number is no string
+  EXPECT_EQ(v->number_of("s"), 0.0);  // a string is no number
   EXPECT_EQ(v->number_of("n"), 5.0);
-  EXPECT_EQ(v->find("name"), nullptr);   // keys compare byte for byte
+  EXPECT_EQ(v->find("name"), nullptr);  // keys compare byte for byte
   EXPECT_EQ(v->items.size(), 0u);
   const auto array = parse_json_document(R"([{"n":1}])");
   ASSERT_TRUE(array.has_value());

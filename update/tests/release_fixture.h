@@ -32,7 +32,8 @@ inline std::string script(const char* name) {
 inline bool make_zip(const fs::path& out, const std::string& spec_json) {
   const fs::path spec = fs::path(out).concat(".json");
   test_support::write_file(spec, spec_json);
-  const int code = test_support::run("python3 " + quote(script("make_zip.py")) + " " + quote(out) + " " + quote(spec));
+  const int code =
+      test_support::run("python3 " + quote(script("make_zip.py")) + " " + quote(out) + " " + quote(spec));
   fs::remove(spec);
   return code == 0;
 }
@@ -43,7 +44,8 @@ class ReleaseServer {
     cert_ = dir_ / "cert.pem";
     const fs::path key = dir_ / "key.pem";
     const int made = test_support::run(
-        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj /CN=127.0.0.1"
+        "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 -subj "
+        "/CN=127.0.0.1"
         " -addext subjectAltName=IP:127.0.0.1 -keyout " +
         quote(key) + " -out " + quote(cert_) + " 2>/dev/null");
     if (made != 0) return;
@@ -84,11 +86,14 @@ class ReleaseServer {
   const fs::path& cert() const { return cert_; }
   const fs::path& folder() const { return dir_.path(); }
   void set_routes(const std::string& json) { test_support::write_file(dir_ / "routes.json", json); }
-  void put(const std::string& name, const std::string& bytes) { test_support::write_file(dir_ / name, bytes); }
+  void put(const std::string& name, const std::string& bytes) {
+    test_support::write_file(dir_ / name, bytes);
+  }
   // The requests so far, one JSON line each.
   std::string requests() const {
     std::error_code ec;
-    return fs::exists(dir_ / "requests.log", ec) ? test_support::read_file(dir_ / "requests.log") : std::string();
+    return fs::exists(dir_ / "requests.log", ec) ? test_support::read_file(dir_ / "requests.log")
+                                                 : std::string();
   }
   void forget_requests() const {
     std::error_code ec;

@@ -19,7 +19,8 @@ std::string release_with_assets(const std::string& assets) {
 }
 
 std::string asset(const std::string& name, const std::string& more = "") {
-  return R"({"name":")" + name + R"(","browser_download_url":"https://example.org/)" + name + "\"" + more + "}";
+  return R"({"name":")" + name + R"(","browser_download_url":"https://example.org/)" + name + "\"" + more +
+         "}";
 }
 
 TEST(ReleaseReader, RefusesDocumentsThatAreNoRelease) {
@@ -32,7 +33,8 @@ TEST(ReleaseReader, RefusesDocumentsThatAreNoRelease) {
       {R"({"tag_name":"v1.0.0"})", "no Linux archive in the release"},
       {release_with_assets(asset("tarvelo-linux-x64.zip")), "no Linux archive in the release"},
       {release_with_assets(asset("Tarvelo-linux-x64.tar.gz")), "no Linux archive in the release"},
-      {release_with_assets(R"({"name":"Tarvelo-linux-x64.zip","browser_download_url":"http://example.org/a"})"),
+      {release_with_assets(
+           R"({"name":"Tarvelo-linux-x64.zip","browser_download_url":"http://example.org/a"})"),
        "no Linux archive in the release"},
       // A name that could be a path or carry control bytes is no archive name.
       {release_with_assets(asset("Tarvelo-linux-x64/../x.zip")), "no Linux archive in the release"},
@@ -49,11 +51,12 @@ TEST(ReleaseReader, RefusesDocumentsThatAreNoRelease) {
 TEST(ReleaseReader, ChoosesTheFirstArchiveWithItsDigestSizeAndChecksumAsset) {
   std::string error;
   const auto r = parse_release(
-      release_with_assets("5," + asset("Tarvelo-windows-x64.zip") + "," +
-                          asset("Tarvelo-linux-x64-0.12.0.ZIP", R"(,"size":-5,"digest":"sha256:ABCDEF")") + "," +
-                          asset("Tarvelo-linux-x64-0.12.0.zip", R"(,"size":42)") + "," +
-                          asset("Tarvelo-linux-x64-0.12.0.ZIP.sha256") + "," +
-                          R"({"name":"Tarvelo-linux-x64-0.12.0.ZIP.sha256","browser_download_url":"https://example.org/last"})"),
+      release_with_assets(
+          "5," + asset("Tarvelo-windows-x64.zip") + "," +
+          asset("Tarvelo-linux-x64-0.12.0.ZIP", R"(,"size":-5,"digest":"sha256:ABCDEF")") + "," +
+          asset("Tarvelo-linux-x64-0.12.0.zip", R"(,"size":42)") + "," +
+          asset("Tarvelo-linux-x64-0.12.0.ZIP.sha256") + "," +
+          R"({"name":"Tarvelo-linux-x64-0.12.0.ZIP.sha256","browser_download_url":"https://example.org/last"})"),
       &error);
   ASSERT_TRUE(r.has_value()) << error;
   EXPECT_EQ(r->tag, "v0.12.0");
@@ -68,8 +71,9 @@ TEST(ReleaseReader, ChoosesTheFirstArchiveWithItsDigestSizeAndChecksumAsset) {
 TEST(ReleaseReader, DigestNeedsItsLowerCasePrefixAndChecksumAssetMustBeHttps) {
   std::string error;
   const auto r = parse_release(
-      release_with_assets(asset("Tarvelo-linux-x64.zip", R"(,"digest":"SHA256:abc","size":7.9)") +
-                          R"(,{"name":"Tarvelo-linux-x64.zip.sha256","browser_download_url":"http://example.org/s"})"),
+      release_with_assets(
+          asset("Tarvelo-linux-x64.zip", R"(,"digest":"SHA256:abc","size":7.9)") +
+          R"(,{"name":"Tarvelo-linux-x64.zip.sha256","browser_download_url":"http://example.org/s"})"),
       &error);
   ASSERT_TRUE(r.has_value()) << error;
   EXPECT_EQ(r->sha256, "");
@@ -98,17 +102,17 @@ TEST(ReleaseReader, ReadsVersionsAndComparesThem) {
     int major, minor, patch;
   };
   const Case versions[] = {
-      {"v0.12.0", true, 0, 12, 0},   {"V1.2.3", true, 1, 2, 3},     {"0.11", true, 0, 11, 0},
-      {"1.2.3-rc1", true, 1, 2, 3},  {"1.2.x", true, 1, 2, 0},      {"-1.2", true, -1, 2, 0},
-      {"1.2.99999999999", true, 1, 2, 0},
-      {"12", false, 0, 0, 0},        {"1.x", false, 0, 0, 0},       {"word", false, 0, 0, 0},
-      {"", false, 0, 0, 0},          {"99999999999.1", false, 0, 0, 0},
+      {"v0.12.0", true, 0, 12, 0},        {"V1.2.3", true, 1, 2, 3}, {"0.11", true, 0, 11, 0},
+      {"1.2.3-rc1", true, 1, 2, 3},       {"1.2.x", true, 1, 2, 0},  {"-1.2", true, -1, 2, 0},
+      {"1.2.99999999999", true, 1, 2, 0}, {"12", false, 0, 0, 0},    {"1.x", false, 0, 0, 0},
+      {"word", false, 0, 0, 0},           {"", false, 0, 0, 0},      {"99999999999.1", false, 0, 0, 0},
   };
   for (const Case& c : versions) {
     const auto v = parse_version(c.text);
     ASSERT_EQ(v.has_value(), c.valid) << c.text;
     if (v) {
-      EXPECT_EQ((std::array{v->major, v->minor, v->patch}), (std::array{c.major, c.minor, c.patch})) << c.text;
+      EXPECT_EQ((std::array{v->major, v->minor, v->patch}), (std::array{c.major, c.minor, c.patch}))
+          << c.text;
     }
   }
   EXPECT_FALSE(is_newer("v0.11.0", "0.11.0"));

@@ -1,8 +1,8 @@
 // The updater against a local HTTPS server: the release commands' lines, the install worker's
 // refusals with the folder left as it was, cancelling, and the state record.
+#include "tarvelo/update/updater.h"
 #include "release_fixture.h"
 #include "tarvelo/update/download.h"
-#include "tarvelo/update/updater.h"
 
 #include <sys/stat.h>
 
@@ -16,23 +16,24 @@
 namespace {
 
 namespace fs = std::filesystem;
+using tarvelo::test_support::quote;
 using tarvelo::test_support::read_file;
 using tarvelo::test_support::TempDir;
 using tarvelo::test_support::write_file;
+using tarvelo::update::Updater;
 using tarvelo::update::UpdateSource;
 using tarvelo::update::UpdateState;
-using tarvelo::update::Updater;
-using tarvelo::test_support::quote;
 using tarvelo::update_tests::make_zip;
 using tarvelo::update_tests::ReleaseServer;
 
-constexpr const char* kNotes = "Intro\\r\\n### What's new\\r\\n\\r\\nFaster loading\\r\\n  of routes.\\r\\n\\r\\n### Fixes\\r\\n";
+constexpr const char* kNotes =
+    "Intro\\r\\n### What's new\\r\\n\\r\\nFaster loading\\r\\n  of routes.\\r\\n\\r\\n### Fixes\\r\\n";
 
 struct Asset {
   std::string name = "Tarvelo-linux-x64-0.12.0.zip";
   std::string path = "/Tarvelo-linux-x64-0.12.0.zip";
-  std::string size;    // empty: the archive's real size
-  std::string digest;  // empty: the archive's real digest; "-": none
+  std::string size;           // empty: the archive's real size
+  std::string digest;         // empty: the archive's real digest; "-": none
   std::string checksum_path;  // a ".sha256" asset at that path
 };
 
@@ -83,15 +84,17 @@ class UpdaterRun : public ::testing::Test {
   // Publishes a release of `file` with the asset and extra routes, as the feed "/feed".
   void publish(const Asset& a, const std::string& file = "release.zip", const std::string& tag = "v0.12.0",
                const std::string& more_routes = "") {
-    const std::string digest = a.digest.empty() ? tarvelo::update::sha256_file(server_->folder() / file) : a.digest;
+    const std::string digest =
+        a.digest.empty() ? tarvelo::update::sha256_file(server_->folder() / file) : a.digest;
     std::string assets = R"({"name":")" + a.name + R"(","browser_download_url":")" + server_->url(a.path) +
                          R"(","size":)" + (a.size.empty() ? std::to_string(archive(file).size()) : a.size);
     if (digest != "-") assets += R"(,"digest":"sha256:)" + digest + "\"";
     assets += "}";
     if (!a.checksum_path.empty())
-      assets += R"(,{"name":")" + a.name + R"(.sha256","browser_download_url":")" + server_->url(a.checksum_path) + "\"}";
-    server_->put("feed.json", R"({"tag_name":")" + tag + R"(","html_url":"https://example.org/r","body":")" + kNotes +
-                                  R"(","assets":[)" + assets + "]}");
+      assets += R"(,{"name":")" + a.name + R"(.sha256","browser_download_url":")" +
+                server_->url(a.checksum_path) + "\"}";
+    server_->put("feed.json", R"({"tag_name":")" + tag + R"(","html_url":"https://example.org/r","body":")" +
+                                  kNotes + R"(","assets":[)" + assets + "]}");
     server_->set_routes(R"({"/feed": {"file": "feed.json"}, ")" + a.path + R"(": {"file": ")" + file + "\"}" +
                         more_routes + "}");
   }
@@ -104,8 +107,9 @@ class UpdaterRun : public ::testing::Test {
   // The menu program's release command, with the source in its settings and the temporary folder
   // of the test; its output lines, without the settings folder's first-start report.
   int command(const std::vector<std::string>& args, UpdateSource s) {
-    write_file(tmp_ / "data/Tarvelo/viewer_state.ini",
-               "update_url=" + s.feed_url + "\n" + (s.ca_file.empty() ? "" : "update_ca=" + s.ca_file + "\n"));
+    write_file(
+        tmp_ / "data/Tarvelo/viewer_state.ini",
+        "update_url=" + s.feed_url + "\n" + (s.ca_file.empty() ? "" : "update_ca=" + s.ca_file + "\n"));
     std::string line = "env XDG_DATA_HOME=" + quote(tmp_ / "data") + " TMPDIR=" + quote(tmp_.path()) + " " +
                        quote(tarvelo::test_support::built(TARVELO_GAME_EXE));
     for (const std::string& a : args) line += " " + quote(a);
@@ -193,8 +197,8 @@ TEST_F(UpdaterRun, InstallLatestReplacesTheFolderAndReportsProgress) {
   publish(big, "big.zip", "v0.12.0", R"(, "/big.zip": {"file": "big.zip", "chunk": 131072, "delay": 0.04})");
   ASSERT_EQ(command({"--install-latest", game_.path().string()}, source()), 0) << out_;
   const fs::path list = tmp_ / "tarvelo_update/old_files.txt";
-  EXPECT_NE(out_.find("\ndownloaded 8 of 20 MB\ndownloaded 16 of 20 MB\ninstalled into " + game_.path().string() +
-                      "; old files listed in " + list.string() + "\n"),
+  EXPECT_NE(out_.find("\ndownloaded 8 of 20 MB\ndownloaded 16 of 20 MB\ninstalled into " +
+                      game_.path().string() + "; old files listed in " + list.string() + "\n"),
             std::string::npos)
       << out_;
   EXPECT_EQ(read_file(game_ / "tarvelo_game"), "big menu");
@@ -222,13 +226,14 @@ TEST_F(UpdaterRun, RefusedDownloadsLeaveTheFolderAsItWas) {
   };
   const Case cases[] = {
       {asset_with("", std::string(64, '0')), "release.zip", damaged, ""},
-      {asset_with(std::to_string(real.size()), "-", "/sum-upper"), "release.zip",
-       unchecked, ""},  // a body beginning with a blank names no digest
+      {asset_with(std::to_string(real.size()), "-", "/sum-upper"), "release.zip", unchecked,
+       ""},  // a body beginning with a blank names no digest
       {asset_with("", "-"), "release.zip", unchecked, ""},
       {asset_with("", "-", "/no-such-sum"), "release.zip", unchecked, ""},
       {asset_with("", "abc"), "release.zip", unchecked, ""},
       {asset_with(std::to_string(real.size()), ""), "short.zip", "The download is incomplete", ""},
-      {asset_with("100", ""), "release.zip", "The download failed", "the download is larger than the release says"},
+      {asset_with("100", ""), "release.zip", "The download failed",
+       "the download is larger than the release says"},
   };
   const auto before = snapshot(game_.path());
   for (const Case& c : cases) {

@@ -49,14 +49,17 @@ std::optional<std::string> bytes_of_hex(std::string_view hex) {
 
 std::string dump(const JsonValue& v) {
   switch (v.kind) {
-    case JsonKind::null: return "null";
-    case JsonKind::boolean: return v.flag ? "true" : "false";
+    case JsonKind::null:
+      return "null";
+    case JsonKind::boolean:
+      return v.flag ? "true" : "false";
     case JsonKind::number: {
       char text[64];
       std::snprintf(text, sizeof text, "%.17g", v.number);
       return text;
     }
-    case JsonKind::string: return "s:" + hex_of(v.text);
+    case JsonKind::string:
+      return "s:" + hex_of(v.text);
     case JsonKind::array: {
       std::string out = "[";
       for (std::size_t i = 0; i < v.items.size(); ++i) out += (i ? "," : "") + dump(v.items[i]);
@@ -139,7 +142,8 @@ std::string answer_update_request(const std::string& line) {
   if (verb == "version") {
     const auto v = parse_version(rest);
     if (!v) return "version none";
-    return "version " + std::to_string(v->major) + " " + std::to_string(v->minor) + " " + std::to_string(v->patch);
+    return "version " + std::to_string(v->major) + " " + std::to_string(v->minor) + " " +
+           std::to_string(v->patch);
   }
   if (verb == "newer" && w.size() == 3) return std::string("newer ") + (is_newer(w[1], w[2]) ? "1" : "0");
   if (verb == "get" && w.size() == 2) {
@@ -169,7 +173,8 @@ std::string answer_update_request(const std::string& line) {
     remove_old_files(w[1]);
     return "ok";
   }
-  if (verb == "source" && w.size() == 2) return std::string("source ") + (is_source_build_folder(w[1]) ? "1" : "0");
+  if (verb == "source" && w.size() == 2)
+    return std::string("source ") + (is_source_build_folder(w[1]) ? "1" : "0");
   if (verb == "writable" && w.size() == 2)
     return std::string("writable ") + (folder_is_writable(w[1]) ? "1" : "0");
   if (verb == "update") return answer_update(w);

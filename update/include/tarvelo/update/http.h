@@ -12,7 +12,8 @@
 namespace tarvelo::update {
 
 // The project's latest-release document on the code-hosting service's releases interface.
-inline constexpr std::string_view release_check_url = "https://api.github.com/repos/tarvelo/tarvelo/releases/latest";
+inline constexpr std::string_view release_check_url =
+    "https://api.github.com/repos/tarvelo/tarvelo/releases/latest";
 
 struct TransferOptions {
   // A PEM file of certificates trusted in place of the system's store; empty: the system's.
@@ -36,7 +37,8 @@ bool http_request(std::string_view url, const ChunkSink& on_chunk, std::string* 
                   const TransferOptions& options = {});
 
 // The whole body, at most 8 MiB.
-std::optional<std::string> http_get(std::string_view url, std::string* error, const TransferOptions& options = {});
+std::optional<std::string> http_get(std::string_view url, std::string* error,
+                                    const TransferOptions& options = {});
 
 // libcurl's message without trailing line ends, blanks and full stops, then the code: "TEXT (CODE)".
 std::string transfer_error_text(int code, std::string_view message = {});

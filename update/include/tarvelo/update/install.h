@@ -46,5 +46,4 @@ bool is_moved_aside_name(const std::filesystem::path& path);
 bool is_source_build_folder(const std::filesystem::path& folder);
 bool folder_is_writable(const std::filesystem::path& folder);
 
-
 }  // namespace tarvelo::update
