@@ -105,6 +105,8 @@ TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
        "a link in the archive: data"},
       {"[" + menu + R"(, {"name": "x", "data": "1"}, {"name": "x", "data": "2"}])",
        "a name twice in the archive: x"},
+      {"[" + menu + R"(, {"name": "huge", "data": "x", "declare": 536870913}])",
+       "an entry larger than 512 MiB in the archive: huge"},
       {"[" + menu + R"(, {"name": "data/readme.txt", "data": "damaged", "damage": true}])",
        "data/readme.txt: CRC mismatch (archive changed or corrupt)."},
   };

@@ -269,6 +269,20 @@ TEST_F(UpdaterRun, ChecksumAssetInCapitalsIsAcceptedAndACancelledDownloadReturns
   EXPECT_TRUE(fs::is_empty(downloads_));
 }
 
+TEST_F(UpdaterRun, DownloadsOnlyIntoAFolderOfItsOwn) {
+  publish(Asset{});
+  TempDir elsewhere("tarvelo-elsewhere");
+  fs::create_directory_symlink(elsewhere.path(), downloads_);
+  const auto linked = update(source());
+  EXPECT_EQ(linked.message, "The download failed");
+  EXPECT_EQ(linked.detail, "cannot write " + (downloads_ / "Tarvelo-linux-x64-0.12.0.zip").string());
+  EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+
+  fs::remove(downloads_);
+  write_file(downloads_, "a file where the folder should be");
+  EXPECT_EQ(update(source()).message, "The download failed");
+}
+
 TEST_F(UpdaterRun, StartsAreDroppedWhileBusyOrWithoutARelease) {
   publish(Asset{});
   Updater updater([s = source()] { return s; });
