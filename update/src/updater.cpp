@@ -64,6 +64,7 @@ void Updater::start_check(std::string_view version) {
   if (busy()) return;
   join_worker();
   const UpdateSource source = impl_->source();
+  impl_->cancel = false;
   {
     std::lock_guard lock(impl_->mutex);
     impl_->release.reset();

@@ -10,8 +10,12 @@ void Updater::run_check(const std::string& version) {
     source = impl_->checked_source;
   }
   const std::string feed = source.feed_url.empty() ? std::string(release_check_url) : source.feed_url;
+  // Only the destructor sets the flag during a check: the menu then ends without waiting for a
+  // stalled connection's time-out.
+  TransferOptions options = transfer_options(source);
+  options.cancel = &impl_->cancel;
   std::string error;
-  const auto body = http_get(feed, &error, transfer_options(source));
+  const auto body = http_get(feed, &error, options);
   if (!body) {
     set_state(UpdateState::failed, "Could not ask GitHub for the latest version", error);
     return;

@@ -283,6 +283,18 @@ TEST_F(UpdaterRun, DownloadsOnlyIntoAFolderOfItsOwn) {
   EXPECT_EQ(update(source()).message, "The download failed");
 }
 
+TEST_F(UpdaterRun, EndingTheUpdaterEndsAStalledCheck) {
+  server_->set_routes(R"({"/stalled": {"body": "{\"tag_name\":\"v1.0.0\"}", "chunk": 1, "delay": 20}})");
+  const auto started = std::chrono::steady_clock::now();
+  {
+    Updater updater([s = source(true, "/stalled")] { return s; });
+    updater.start_check("0.11.0");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(updater.busy());
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+}
+
 TEST_F(UpdaterRun, StartsAreDroppedWhileBusyOrWithoutARelease) {
   publish(Asset{});
   Updater updater([s = source()] { return s; });
