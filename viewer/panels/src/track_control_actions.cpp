@@ -4,6 +4,8 @@
 
 #include "tarvelo/viewer/panels/track_control_actions.h"
 
+#include "tarvelo/viewer/panels/console/consist_file.h"
+
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
@@ -46,21 +48,6 @@ std::optional<ChosenWay> shortest_way(const simulation::TrackNetwork& network, c
 
 }  // namespace
 
-std::optional<std::vector<formats::ConsistDefinition::Entry>> load_console_consist(const core::Vfs& vfs,
-                                                                                   const std::string& name,
-                                                                                   std::string* error) {
-  formats::ConsistDefinition consist = formats::load_consist(vfs, name);
-  if (!consist.error.empty()) {
-    if (error) *error = consist.error;
-    return std::nullopt;
-  }
-  if (consist.entries.empty()) {
-    if (error) *error = "the consist has no cars";
-    return std::nullopt;
-  }
-  return std::move(consist.entries);
-}
-
 TrackControlActions make_track_control_actions(TrackControlClient* client,
                                                std::shared_ptr<const core::Vfs> vfs,
                                                std::function<simulation::Train*(uint64_t)> train_by_id,
@@ -76,12 +63,16 @@ TrackControlActions make_track_control_actions(TrackControlClient* client,
   };
   actions.place_consist = [client, vfs](const std::string& consist, const simulation::TrackLocation& place) {
     std::string error = "no content file system";
-    std::optional<std::vector<formats::ConsistDefinition::Entry>> cars;
-    if (vfs) cars = load_console_consist(*vfs, consist, &error);
-    if (cars)
-      client->place_train(consist, *cars, place);
-    else
-      client->queue_command(consist + ": " + error);
+    std::optional<net::ConsolePlace> request;
+    if (vfs) request = load_consist_file(*vfs, consist, &error);
+    if (!request) {
+      client->queue_command(consist_display_name(consist) + ": " + error);
+      return;
+    }
+    request->node = place.node;
+    request->offset = place.offset;
+    request->forward = place.forward;
+    client->place_train(*request);
   };
   actions.remove_train = [client](uint64_t train) {
     if (const uint32_t id = client->net_id(train))

@@ -4,6 +4,7 @@
 
 #include "tarvelo/viewer/panels/track_control_actions.h"
 
+#include "tarvelo/core/utf8.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/text_table.h"
 #include "train_fixtures.h"
@@ -32,16 +33,22 @@ class RecordingClient : public TrackControlClient {
   std::map<uint32_t, std::pair<float, bool>> routes_left;
   std::vector<std::string> sent;
   std::vector<std::string> log;
+  std::optional<net::ConsoleState> state;
 
+  bool console_login() const override { return true; }
+  const std::optional<net::ConsoleState>& console_state() const override { return state; }
+  const std::vector<std::string>& console_log() const override { return log; }
   uint32_t net_id(uint64_t local) const override {
     const auto found = ids.find(local);
     return found == ids.end() ? 0 : found->second;
   }
+  std::optional<uint64_t> local_train_id(uint32_t) const override { return std::nullopt; }
   void send_console_command(const std::string& text) override { sent.push_back(text); }
   void queue_command(const std::string& line) override { log.push_back(line); }
-  void place_train(const std::string& consist, const std::vector<formats::ConsistDefinition::Entry>& cars,
-                   const simulation::TrackLocation&) override {
-    sent.push_back("place " + consist + " " + std::to_string(cars.size()));
+  void place_train(const net::ConsolePlace& request) override {
+    sent.push_back("place " + core::utf16_to_utf8(request.consist) + " " +
+                   std::to_string(request.cars.size()) + " at " + std::to_string(request.node) + " " +
+                   std::to_string(std::lround(request.offset)) + (request.forward ? " forward" : " back"));
   }
   void send_junction(uint32_t junction, uint32_t branch) override {
     sent.push_back("throw " + std::to_string(junction) + " " + std::to_string(branch));

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
+#include <utility>
 
 #include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
 #include "tarvelo/viewer/shell/settings_store.h"
@@ -30,6 +31,15 @@ constexpr ImWchar glyph_ranges[] = {0x0020, 0x00FF, 0x0400, 0x052F, 0x2010, 0x20
 
 // The large font is found again by its name, so that no pointer outlives its context.
 constexpr char kLargeFontName[] = "large proportional";
+constexpr char kTitleFontName[] = "menu title";
+constexpr char kHeadingFontName[] = "menu heading";
+
+ImFont* font_named(const char* name) {
+  if (!ImGui::GetCurrentContext()) return nullptr;
+  for (ImFont* font : ImGui::GetIO().Fonts->Fonts)
+    if (std::strcmp(font->GetDebugName(), name) == 0) return font;
+  return nullptr;
+}
 
 ImFont* first_font(std::initializer_list<const char*> paths, float size, const char* name = nullptr) {
   for (const char* path : paths) {
@@ -56,18 +66,15 @@ void load_ui_fonts() {
     ImGui::GetIO().Fonts->AddFontDefault();
   first_font({"C:/Windows/Fonts/arial.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}, 20.0f,
              kLargeFontName);
-  for (float size : {34.0f, 21.0f})
+  for (const auto& [size, name] : {std::pair{34.0f, kTitleFontName}, std::pair{21.0f, kHeadingFontName}})
     first_font({"C:/Windows/Fonts/seguisb.ttf", "C:/Windows/Fonts/segoeui.ttf", "C:/Windows/Fonts/arial.ttf",
                 "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"},
-               size);
+               size, name);
 }
 
-ImFont* large_font() {
-  if (!ImGui::GetCurrentContext()) return nullptr;
-  for (ImFont* font : ImGui::GetIO().Fonts->Fonts)
-    if (std::strcmp(font->GetDebugName(), kLargeFontName) == 0) return font;
-  return nullptr;
-}
+ImFont* large_font() { return font_named(kLargeFontName); }
+ImFont* title_font() { return font_named(kTitleFontName); }
+ImFont* heading_font() { return font_named(kHeadingFontName); }
 
 bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,
                 bool menu_window, bool hdr_frame) {

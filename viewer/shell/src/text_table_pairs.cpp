@@ -1289,6 +1289,16 @@ const TextPair text_pairs[text_pair_count] = {
     {"%4.0f km/h", "%4.0f км/ч"},
     {"%.2f km", "%.2f км"},
     {"tarvelo_viewer is not found next to the menu.", "tarvelo_viewer не найден рядом с меню."},
+    {"Open a file", "Открыть файл"},
+    {"Choose the RTS folder", "Выберите папку RTS"},
+    {"Up", "Вверх"},
+    {"a name or a full path", "имя или полный путь"},
+    {"All files", "Все файлы"},
+    {"There is no such folder.", "Такой папки нет."},
+    {"There is no such file.", "Такого файла нет."},
+    {"Open", "Открыть"},
+    {"tarvelo-ace turns ACE textures into PNG and back (DXT1, RGB, RGB + mask, RGBA). Registered, a double click on an .ace shows it as PNG, and PNG files and folders get \"to ACE (Tarvelo)\" in their menu (this user of the desktop only).", "tarvelo-ace превращает текстуры ACE в PNG и обратно (DXT1, RGB, RGB + маска, RGBA). После регистрации двойной щелчок по .ace показывает её как PNG, а файлы и папки PNG получают в меню \"в ACE (Tarvelo)\" (только для этого пользователя рабочего стола)."},
+    {"Done: .ace opens with tarvelo-ace. If the desktop still opens it with another program: Open with -> tarvelo-ace -> Always.", "Готово: .ace открывается в tarvelo-ace. Если рабочий стол всё ещё открывает её другой программой: Открыть с помощью -> tarvelo-ace -> Всегда."},
 };
 // clang-format on
 

@@ -41,6 +41,9 @@ class Launcher : public viewer::ViewerScene {
               const viewer::SceneClock& clock, const viewer::SceneInput& input) override;
   void submit(renderer::ModelRenderer& renderer, const viewer::FrameView& view) override;
   void draw_panel(viewer::ViewerCamera& camera) override;
+  // The menu's window is all a capture of it shows.
+  bool capture_shows_interface() const override { return true; }
+  void draw_capture_interface(viewer::ViewerCamera&) override { draw(); }
   bool wants_close() const override;
 
   // Entry.

@@ -13,6 +13,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/route_activity.h"
 #include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/game/folder_picker.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/platform/child_process.h"
 #include "tarvelo/update/updater.h"
@@ -106,6 +107,10 @@ struct Launcher::State {
   std::string ace_message;
   std::filesystem::path rts_fov_root;
   float rts_fov = 48.7f;
+  // The window's own: the graphics record as the settings file last got it from the tab (none
+  // before the tab's first frame), and the RTS folder's chooser.
+  std::optional<viewer::GraphicsSettings> graphics_saved;
+  FolderPicker folder_picker;
 };
 
 }  // namespace tarvelo::game

@@ -28,6 +28,10 @@ void load_ui_fonts();
 // The 20-pixel proportional font that load_ui_fonts added to the current context; null when it
 // found none.
 ImFont* large_font();
+// The interface face at 34 and at 21 pixels, for the menu's title and its headings; null when
+// load_ui_fonts found no such face.
+ImFont* title_font();
+ImFont* heading_font();
 
 // The interface frame: the back-ends' frames (those that started) and the library's.
 // The interface's display size stops at `pixels` a side (the surface's limit); 0 lifts it.
