@@ -50,7 +50,7 @@ std::size_t trailing_spaces(std::string_view s) {
 
 TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
   const auto pairs = text_table_pairs();
-  ASSERT_EQ(pairs.size(), 1291u);
+  ASSERT_EQ(pairs.size(), 1292u);
   EXPECT_EQ(pairs.front().english, "Track control (Ctrl+Alt+F7)");
   EXPECT_EQ(pairs[1267].english.substr(0, 30), "The dispatcher's console of an");
   std::set<std::string_view> keys;
