@@ -86,7 +86,7 @@ void FolderPicker::cancel() { impl_->open = false; }
 
 std::optional<fs::path> FolderPicker::pick_folder() {
   if (!impl_->open) return std::nullopt;
-  const std::string id = std::string(viewer::tr(impl_->title.c_str())) + "###folder_picker";
+  const std::string id = std::string(viewer::tr("Choose the RTS folder")) + "###folder_picker";
   if (impl_->open_requested) {
     ImGui::OpenPopup(id.c_str());
     impl_->open_requested = false;
@@ -103,6 +103,7 @@ std::optional<fs::path> FolderPicker::pick_folder() {
     return std::nullopt;
   }
   std::optional<fs::path> chosen;
+  if (!impl_->title.empty()) ImGui::TextWrapped("%s", viewer::tr(impl_->title.c_str()));
   ImGui::SetNextItemWidth(-FLT_MIN);
   if (ImGui::InputText("##folder_path", impl_->path_edit, sizeof impl_->path_edit,
                        ImGuiInputTextFlags_EnterReturnsTrue))

@@ -78,11 +78,11 @@ TEST(FolderPicker, DrawsItsWindowWhileOpenAndAnswersNothingUntilConfirmed) {
   for (int frame = 0; frame < 2; ++frame) log = ui.frame([&] { answer = picker.pick_folder(); });
   EXPECT_EQ(answer, std::nullopt);
   EXPECT_TRUE(picker.is_open());
-  for (const char* text : {"..", "A/", "RTS/", "b/", "OK", "Cancel"})
+  for (const char* text :
+       {"Choose the RTS folder (the one with ROUTES and TRAINS)", "..", "A/", "RTS/", "b/", "OK", "Cancel"})
     EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
   EXPECT_EQ(log.find("file.txt"), std::string::npos);
-  ImGuiWindow* window =
-      ImGui::FindWindowByName("Choose the RTS folder (the one with ROUTES and TRAINS)###folder_picker");
+  ImGuiWindow* window = ImGui::FindWindowByName("Choose the RTS folder###folder_picker");
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->Active);
   tarvelo::viewer::set_language(0);

@@ -19,7 +19,7 @@ class FolderPicker {
   FolderPicker& operator=(const FolderPicker&) = delete;
 
   // Opens on the next frame in `start` (its parent when it is no folder, the working folder when
-  // neither is one); `title` is shown translated, with the window's fixed identifier after it.
+  // neither is one); `title` is a line shown translated under the window's own title.
   void open(const std::filesystem::path& start, const std::string& title);
   bool is_open() const;
   // Draws the window while it is open; the chosen folder on the frame of OK, else nothing.
