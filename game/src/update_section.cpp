@@ -23,20 +23,28 @@ namespace {
 
 using viewer::tr;
 
-bool button(const char* label) {
+// A window button; a press from outside counts only for a button that is drawn and enabled.
+bool button(Launcher::State& s, const char* label, bool enabled = true) {
   const float height = ImGui::GetFrameHeight() * 1.3f;
-  return ImGui::Button(tr(label), ImVec2(0, height));
+  ImGui::BeginDisabled(!enabled);
+  bool pressed = ImGui::Button(tr(label), ImVec2(0, height));
+  ImGui::EndDisabled();
+  if (enabled && s.update_click == label) {
+    s.update_click.clear();
+    pressed = true;
+  }
+  return pressed;
 }
 
 // "Release page", "Later" and "Skip this version": true when the popup is to close.
-bool offer_buttons(const update::ReleaseInfo& release, bool first_on_line) {
+bool offer_buttons(Launcher::State& s, const update::ReleaseInfo& release, bool first_on_line) {
   bool close = false;
   if (!first_on_line) ImGui::SameLine();
-  if (button("Release page")) open_url(release.page);
+  if (button(s, "Release page")) open_url(release.page);
   ImGui::SameLine();
-  if (button("Later")) close = true;
+  if (button(s, "Later")) close = true;
   ImGui::SameLine();
-  if (button("Skip this version")) {
+  if (button(s, "Skip this version")) {
     viewer::save_setting("update_skip", release.tag);
     close = true;
   }
@@ -72,8 +80,9 @@ void draw_update_popup(Launcher& launcher) {
   const ImVec2 display = ImGui::GetIO().DisplaySize;
   ImGui::SetNextWindowPos(ImVec2(display.x * 0.5f, display.y * 0.5f), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
   ImGui::SetNextWindowSize(ImVec2(std::min(display.x - 40.0f, 620.0f), 0));
-  if (!ImGui::BeginPopupModal("##update", nullptr,
-                              ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove))
+  if (!ImGui::BeginPopupModal(
+          "##update", nullptr,
+          ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove))
     return;
   const update::UpdaterSnapshot snapshot = s.updater.state();
   if (!snapshot.release || !shows_window(snapshot.state)) {
@@ -86,7 +95,8 @@ void draw_update_popup(Launcher& launcher) {
   if (ImFont* font = viewer::heading_font()) ImGui::PushFont(font);
   ImGui::TextUnformatted(tr("A new version of Tarvelo"));
   if (viewer::heading_font()) ImGui::PopFont();
-  ImGui::TextUnformatted(viewer::trf("%s is out; you have %s.", release.tag.c_str(), version.c_str()).c_str());
+  ImGui::TextUnformatted(
+      viewer::trf("%s is out; you have %s.", release.tag.c_str(), version.c_str()).c_str());
   if (!release.whats_new.empty()) {
     ImGui::Spacing();
     ImGui::TextWrapped("%s", release.whats_new.c_str());
@@ -100,56 +110,60 @@ void draw_update_popup(Launcher& launcher) {
   switch (snapshot.state) {
     case update::available:
       if (s.source_build) {
-        note_text(tr("This is a build folder of the sources: an update does not replace it. The release can be "
-                     "downloaded from its page."));
+        note_text(
+            tr("This is a build folder of the sources: an update does not replace it. The release can be "
+               "downloaded from its page."));
         ImGui::Spacing();
-        close = offer_buttons(release, true);
+        close = offer_buttons(s, release, true);
       } else if (!s.folder_writable) {
         warning_text(viewer::trf("The game's folder cannot be written to (%s): download the release from its "
                                  "page, or start the menu as administrator.",
                                  s.game_folder.string().c_str())
                          .c_str());
         ImGui::Spacing();
-        close = offer_buttons(release, true);
+        close = offer_buttons(s, release, true);
       } else {
-        note_text(game_running ? tr("Close the game to update.")
-                               : tr("The archive is downloaded and checked, the game's files are replaced, and "
-                                    "the menu starts again. Your settings stay."));
+        note_text(game_running
+                      ? tr("Close the game to update.")
+                      : tr("The archive is downloaded and checked, the game's files are replaced, and "
+                           "the menu starts again. Your settings stay."));
         ImGui::Spacing();
         push_button_colours(go_colours);
-        ImGui::BeginDisabled(game_running);
-        if (button("Update")) s.updater.start_install(s.game_folder, update_download_folder(), old_files_list_path());
-        ImGui::EndDisabled();
+        if (button(s, "Update", !game_running))
+          s.updater.start_install(s.game_folder, update_download_folder(), old_files_list_path());
         ImGui::PopStyleColor(3);
-        close = offer_buttons(release, false);
+        close = offer_buttons(s, release, false);
       }
       break;
     case update::downloading: {
       const float fraction =
-          snapshot.total == 0 ? 0.0f : static_cast<float>(static_cast<double>(snapshot.received) / snapshot.total);
+          snapshot.total == 0 ? 0.0f
+                              : static_cast<float>(static_cast<double>(snapshot.received) / snapshot.total);
       const std::string label = viewer::trf("Downloading: %.1f of %.1f MB", snapshot.received / 1048576.0,
                                             snapshot.total / 1048576.0);
       ImGui::ProgressBar(std::min(fraction, 1.0f), ImVec2(-1, 0), label.c_str());
       ImGui::Spacing();
-      if (button("Cancel")) s.updater.cancel() = true;
+      if (button(s, "Cancel")) s.updater.cancel() = true;
       break;
     }
-    case update::installing: ImGui::TextUnformatted(tr("Checking the archive and installing...")); break;
-    case update::installed: ImGui::TextUnformatted(tr("Installed. The menu starts again.")); break;
+    case update::installing:
+      ImGui::TextUnformatted(tr("Checking the archive and installing..."));
+      break;
+    case update::installed:
+      ImGui::TextUnformatted(tr("Installed. The menu starts again."));
+      break;
     default: {
       warning_text(update_error_text(snapshot).c_str());
       ImGui::Spacing();
       const bool can_retry = !s.source_build && s.folder_writable;
       if (can_retry) {
-        ImGui::BeginDisabled(game_running);
-        if (button("Try again"))
+        if (button(s, "Try again", !game_running))
           s.updater.start_install(s.game_folder, update_download_folder(), old_files_list_path());
-        ImGui::EndDisabled();
         ImGui::SameLine();
       }
-      if (button("Release page")) open_url(release.page);
+      if (button(s, "Release page")) open_url(release.page);
       ImGui::SameLine();
-      if (button("Close")) close = true;
+      if (button(s, "Close")) close = true;
       break;
     }
   }
@@ -172,9 +186,12 @@ void draw_update_settings(Launcher& launcher, float label_width) {
   }
   const update::UpdaterSnapshot snapshot = s.updater.state();
   switch (snapshot.state) {
-    case update::checking: note_text(tr("Asking GitHub for the latest version...")); break;
+    case update::checking:
+      note_text(tr("Asking GitHub for the latest version..."));
+      break;
     case update::up_to_date:
-      note_text(viewer::trf("This is the latest version (%s).", snapshot.release ? snapshot.release->tag.c_str() : "")
+      note_text(viewer::trf("This is the latest version (%s).",
+                            snapshot.release ? snapshot.release->tag.c_str() : "")
                     .c_str());
       break;
     case update::available:
@@ -188,8 +205,11 @@ void draw_update_settings(Launcher& launcher, float label_width) {
         if (ImGui::SmallButton(tr("Update..."))) open_update_popup(launcher);
       }
       break;
-    case update::failed: warning_text(update_error_text(snapshot).c_str()); break;
-    default: break;
+    case update::failed:
+      warning_text(update_error_text(snapshot).c_str());
+      break;
+    default:
+      break;
   }
   ImGui::BeginDisabled(s.updater.busy());
   if (ImGui::Button(tr("Check now"))) {
@@ -197,8 +217,9 @@ void draw_update_settings(Launcher& launcher, float label_width) {
     s.updater.start_check(core::version_text());
   }
   ImGui::EndDisabled();
-  note_text(tr("The menu asks GitHub for the latest release (not the nightly build). An update downloads its "
-               "archive, checks it and replaces the game's files; the settings stay."));
+  note_text(
+      tr("The menu asks GitHub for the latest release (not the nightly build). An update downloads its "
+         "archive, checks it and replaces the game's files; the settings stay."));
 }
 
 }  // namespace tarvelo::game

@@ -69,8 +69,8 @@ TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
     EXPECT_EQ(std::count(p.russian.begin(), p.russian.end(), '\n'),
               std::count(p.english.begin(), p.english.end(), '\n'));
   }
-  EXPECT_EQ(keys.size(), 1288u);
-  EXPECT_EQ(translation_table().size(), 1288u);
+  EXPECT_EQ(keys.size(), 1289u);
+  EXPECT_EQ(translation_table().size(), 1289u);
   EXPECT_GE(with_conversions, 263u);  // the repeated keys carry none
 }
 
