@@ -274,6 +274,7 @@ std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path, st
       return std::nullopt;
     }
     ZipEntry e;
+    e.version_made_by = u16(d, at + 4);
     e.flags = u16(d, at + 8);
     e.method = u16(d, at + 10);
     e.dos_time =
@@ -284,6 +285,7 @@ std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path, st
     const std::size_t name_len = u16(d, at + 28);
     const std::size_t extra_len = u16(d, at + 30);
     const std::size_t comment_len = u16(d, at + 32);
+    e.external_attributes = u32(d, at + 38);
     e.local_header_offset = u32(d, at + 42);
     const std::size_t record_len = kCentralHeaderSize + name_len + extra_len + comment_len;
     if (record_len > d.size() - at) {
@@ -324,6 +326,7 @@ std::optional<ZipArchive> ZipArchive::open(const std::filesystem::path& path, st
     } else {
       e.name.assign(raw_name.data(), raw_name.size());
     }
+    e.stored_name = e.name;
     for (char& c : e.name) {
       if (c == '\\') c = '/';
     }

@@ -1,6 +1,7 @@
 #include "tarvelo/core/version_text.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
+#include "tarvelo/game/menu_window.h"
 #include "tarvelo/game/program_folder.h"
 #include "tarvelo/update/old_files.h"
 #include "tarvelo/viewer/shell/settings_store.h"
@@ -23,7 +24,7 @@ void Launcher::poll_update() {
   if (s.last_state == update::checking && snapshot.state != update::checking) {
     if (snapshot.state == update::available && snapshot.release &&
         (s.manual_check || viewer::read_setting("update_skip").value_or("") != snapshot.release->tag))
-      s.popup_requested = true;
+      open_update_popup(*this);
     s.manual_check = false;
   }
   if (snapshot.state == update::installed) s.restart_requested = true;

@@ -1,42 +1,35 @@
 #include "tarvelo/update/updater.h"
 
-#include <mutex>
-#include <utility>
+#include "tarvelo/viewer/shell/settings_store.h"
+#include "updater_impl.h"
 
 namespace tarvelo::update {
 
-// Until the release check is built, every check ends at once as failed and an install does
-// nothing; the interface is the one the menu and the entry are written against.
-struct Updater::Impl {
-  mutable std::mutex mutex;
-  UpdateState state = idle;
-  std::optional<ReleaseInfo> release;
-  std::string message;
-  std::string detail;
-  std::uint64_t total = 0;
-  std::atomic<std::uint64_t> received{0};
-  std::atomic<bool> cancel{false};
-};
+UpdateSource update_source_from_settings() {
+  UpdateSource s;
+  s.feed_url = viewer::read_setting("update_url").value_or("");
+  s.ca_file = viewer::read_setting("update_ca").value_or("");
+  return s;
+}
 
-Updater::Updater() : impl_(std::make_unique<Impl>()) {}
+TransferOptions transfer_options(const UpdateSource& source) {
+  TransferOptions o;
+  o.ca_file = source.ca_file;
+  o.api_host = api_host(source.feed_url.empty() ? release_check_url : std::string_view(source.feed_url));
+  return o;
+}
+
+Updater::Updater(std::function<UpdateSource()> source) : impl_(std::make_unique<Impl>()) {
+  impl_->source = source ? std::move(source) : update_source_from_settings;
+}
 
 Updater::~Updater() {
   impl_->cancel = true;
   join_worker();
 }
 
-void Updater::start_check(std::string_view) {
-  if (busy()) return;
-  {
-    std::lock_guard lock(impl_->mutex);
-    impl_->release.reset();
-    impl_->total = 0;
-  }
-  set_state(failed, "Could not ask GitHub for the latest version", "the updater is not built yet");
-}
-
-void Updater::start_install(const std::filesystem::path&, const std::filesystem::path&,
-                            const std::filesystem::path&) {}
+std::atomic<bool>& Updater::cancel() { return impl_->cancel; }
+std::atomic<std::uint64_t>& Updater::received() { return impl_->received; }
 
 UpdaterSnapshot Updater::state() const {
   std::lock_guard lock(impl_->mutex);
@@ -45,14 +38,15 @@ UpdaterSnapshot Updater::state() const {
   s.release = impl_->release;
   s.message = impl_->message;
   s.detail = impl_->detail;
-  s.received = impl_->received.load();
   s.total = impl_->total;
+  s.received = impl_->received.load();
   return s;
 }
 
 bool Updater::busy() const {
   std::lock_guard lock(impl_->mutex);
-  return impl_->state == checking || impl_->state == downloading || impl_->state == installing;
+  const UpdateState s = impl_->state;
+  return s == UpdateState::checking || s == UpdateState::downloading || s == UpdateState::installing;
 }
 
 void Updater::set_state(UpdateState state, std::string message, std::string detail) {
@@ -62,9 +56,45 @@ void Updater::set_state(UpdateState state, std::string message, std::string deta
   impl_->detail = std::move(detail);
 }
 
-void Updater::join_worker() {}
+void Updater::join_worker() {
+  if (impl_->worker.joinable()) impl_->worker.join();
+}
 
-std::atomic<std::uint64_t>& Updater::received() { return impl_->received; }
-std::atomic<bool>& Updater::cancel() { return impl_->cancel; }
+void Updater::start_check(std::string_view version) {
+  if (busy()) return;
+  join_worker();
+  const UpdateSource source = impl_->source();
+  impl_->cancel = false;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->release.reset();
+    impl_->message.clear();
+    impl_->detail.clear();
+    impl_->total = 0;
+    impl_->checked_source = source;
+    impl_->state = UpdateState::checking;
+  }
+  impl_->worker = std::thread([this, v = std::string(version)] { run_check(v); });
+}
+
+void Updater::start_install(const std::filesystem::path& game_folder,
+                            const std::filesystem::path& download_folder,
+                            const std::filesystem::path& list_path) {
+  if (busy()) return;
+  const UpdaterSnapshot snapshot = state();
+  if (!snapshot.release) return;
+  join_worker();
+  impl_->cancel = false;
+  impl_->received = 0;
+  {
+    std::lock_guard lock(impl_->mutex);
+    impl_->state = UpdateState::downloading;
+    impl_->message.clear();
+    impl_->detail.clear();
+    impl_->total = snapshot.release->size;
+  }
+  InstallJob job{*snapshot.release, game_folder, download_folder, list_path};
+  impl_->worker = std::thread([this, job = std::move(job)] { run_install(job); });
+}
 
 }  // namespace tarvelo::update

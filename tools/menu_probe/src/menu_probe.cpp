@@ -24,6 +24,7 @@ int run_menu_probe(const std::vector<std::string>& args, std::istream& in, std::
     MenuProbe probe{launcher, context};
     std::vector<MenuRequestEntry> table = state_requests();
     for (MenuRequestEntry& entry : drawing_requests()) table.push_back(std::move(entry));
+    for (MenuRequestEntry& entry : update_requests()) table.push_back(std::move(entry));
     for (std::string line; std::getline(in, line);) {
       if (!line.empty() && line.back() == '\r') line.pop_back();
       const std::size_t space = line.find(' ');

@@ -32,5 +32,7 @@ struct MenuRequestEntry {
 std::vector<MenuRequestEntry> state_requests();
 // What the window draws.
 std::vector<MenuRequestEntry> drawing_requests();
+// The updater's menu side.
+std::vector<MenuRequestEntry> update_requests();
 
 }  // namespace tarvelo::tools

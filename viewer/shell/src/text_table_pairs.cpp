@@ -1300,6 +1300,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"tarvelo-ace turns ACE textures into PNG and back (DXT1, RGB, RGB + mask, RGBA). Registered, a double click on an .ace shows it as PNG, and PNG files and folders get \"to ACE (Tarvelo)\" in their menu (this user of the desktop only).", "tarvelo-ace превращает текстуры ACE в PNG и обратно (DXT1, RGB, RGB + маска, RGBA). После регистрации двойной щелчок по .ace показывает её как PNG, а файлы и папки PNG получают в меню \"в ACE (Tarvelo)\" (только для этого пользователя рабочего стола)."},
     {"Done: .ace opens with tarvelo-ace. If the desktop still opens it with another program: Open with -> tarvelo-ace -> Always.", "Готово: .ace открывается в tarvelo-ace. Если рабочий стол всё ещё открывает её другой программой: Открыть с помощью -> tarvelo-ace -> Всегда."},
     {"Consists (*.con)", "Составы (*.con)"},
+    {"The download cannot be checked (the release gives no SHA-256)", "Скачанное нельзя проверить (выпуск не даёт SHA-256)"},
 };
 // clang-format on
 

@@ -20,6 +20,9 @@ struct ZipEntry {
   std::uint64_t compressed_size = 0;
   std::uint64_t uncompressed_size = 0;
   std::uint64_t local_header_offset = 0;
+  std::string stored_name;                // UTF-8 as stored, for judging what the maker wrote
+  std::uint16_t version_made_by = 0;      // high byte: the maker's system (3: Unix)
+  std::uint32_t external_attributes = 0;  // on Unix its high half is the file's mode
 };
 
 class ZipArchive {

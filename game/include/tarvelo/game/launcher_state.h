@@ -101,6 +101,8 @@ struct Launcher::State {
   bool popup_requested = false;
   bool source_build = false;
   bool folder_writable = false;
+  // A button of the update window pressed from outside (the menu probe); the next frame takes it.
+  std::string update_click;
   std::int32_t last_state = 0;
   bool restart_requested = false;
   std::int64_t cleanup_at = 0;

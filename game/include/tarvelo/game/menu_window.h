@@ -15,15 +15,23 @@ struct RouteActivity;
 struct TrackPath;
 }  // namespace tarvelo::formats
 
+namespace tarvelo::update {
+struct UpdaterSnapshot;
+}  // namespace tarvelo::update
+
 namespace tarvelo::game {
 
 class Launcher;
 
 void draw_tabs(Launcher& launcher);
 void draw_start_bar(Launcher& launcher, float width, float height, float message_reserve);
-// The updater's parts of the window; the stand-in updater shows only the version.
+// The updater's parts of the window: the modal update window and the settings tab's section.
 void draw_update_popup(Launcher& launcher);
 void draw_update_settings(Launcher& launcher, float label_width);
+// Tests the game folder (a source build, writable) and asks for the update window.
+void open_update_popup(Launcher& launcher);
+// The translated message of a failure and, when there is one, ": " and its untranslated detail.
+std::string update_error_text(const update::UpdaterSnapshot& snapshot);
 
 // The start bar's two summary lines; the first one disabled when nothing can start yet.
 struct StartSummary {

@@ -5,7 +5,8 @@
 
 namespace tarvelo::update {
 
-// Deletes the files the list names and the list once they are all gone; no result, no error.
-void remove_old_files(const std::filesystem::path& list);
+// Deletes what earlier installs moved aside and keeps the lines of what is still there; lines that
+// name anything but a moved-aside file are kept and their files left alone.
+void remove_old_files(const std::filesystem::path& list_path);
 
 }  // namespace tarvelo::update

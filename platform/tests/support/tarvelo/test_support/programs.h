@@ -23,6 +23,7 @@ inline constexpr std::string_view kTestPrograms[] = {
     "lame",       // lame
     "localedef",  //
     "nm",         // binutils
+    "openssl",    // openssl
     "oggenc",     // vorbis-tools
     "printf",     //
     "python3",    //

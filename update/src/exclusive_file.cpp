@@ -1,0 +1,47 @@
+#include "exclusive_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace tarvelo::update {
+
+ExclusiveFile ExclusiveFile::create(const std::filesystem::path& path, mode_t mode) {
+  // unlink takes a link itself away, never what it points to.
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return ExclusiveFile(-1);
+  return create_new(path, mode);
+}
+
+ExclusiveFile ExclusiveFile::create_new(const std::filesystem::path& path, mode_t mode) {
+  return ExclusiveFile(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+}
+
+ExclusiveFile::~ExclusiveFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool ExclusiveFile::write_all(const char* bytes, std::size_t count) {
+  while (count > 0) {
+    const ssize_t n = ::write(fd_, bytes, count);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes += n;
+    count -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+bool ExclusiveFile::set_mode(mode_t mode) { return fd_ >= 0 && ::fchmod(fd_, mode) == 0; }
+
+bool ExclusiveFile::close() {
+  if (fd_ < 0) return false;
+  const int fd = fd_;
+  fd_ = -1;
+  return ::close(fd) == 0;
+}
+
+}  // namespace tarvelo::update

@@ -1,0 +1,244 @@
+#include "tarvelo/update/install.h"
+
+#include "exclusive_file.h"
+#include "tarvelo/core/ascii.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <set>
+#include <system_error>
+
+namespace tarvelo::update {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint16_t kUnixMaker = 3;
+
+void set_error(std::string* error, std::string text) {
+  if (error) *error = std::move(text);
+}
+
+std::string outside(const core::ZipEntry& e) {
+  return "a path outside the folder in the archive: " + e.stored_name;
+}
+
+bool safe_relative_name(std::string_view name) {
+  if (name.empty() || name.front() == '/') return false;
+  if (name.find('\\') != std::string_view::npos || name.find(':') != std::string_view::npos) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t slash = name.find('/', start);
+    const std::string_view part =
+        name.substr(start, slash == std::string_view::npos ? name.npos : slash - start);
+    if (part.empty() || part == "." || part == "..") return false;
+    if (slash == std::string_view::npos) return true;
+    start = slash + 1;
+  }
+}
+
+// The file type of an entry made on Unix (0 when the maker gives none).
+mode_t unix_type(const core::ZipEntry& e) {
+  if ((e.version_made_by >> 8) != kUnixMaker) return 0;
+  return static_cast<mode_t>(e.external_attributes >> 16) & S_IFMT;
+}
+
+mode_t unix_permissions(const core::ZipEntry& e) {
+  if ((e.version_made_by >> 8) != kUnixMaker) return 0;
+  return static_cast<mode_t>(e.external_attributes >> 16) & 07777;
+}
+
+// The mode a new file takes: the entry's own bits without set-id, sticky or world-write, else
+// those of the file it replaces, else 0644.
+mode_t mode_for(const core::ZipEntry& e, const fs::path& target, bool menu_program) {
+  mode_t mode = unix_permissions(e) & 0755;
+  if (mode == 0) {
+    struct stat st {};
+    mode = ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 0755) : 0644;
+  }
+  if (menu_program) mode |= 0111;
+  return mode;
+}
+
+// Makes the folders between the game folder and `parent` one by one, none of them a link.
+bool make_parents(const fs::path& game_folder, const fs::path& relative_parent, std::string* error) {
+  fs::path at = game_folder;
+  for (const fs::path& part : relative_parent) {
+    at /= part;
+    std::error_code ec;
+    const fs::file_status st = fs::symlink_status(at, ec);
+    if (fs::is_symlink(st)) {
+      set_error(error, "a link in the game folder: " + at.string());
+      return false;
+    }
+    if (fs::is_directory(st)) continue;
+    if (!fs::create_directory(at, ec) || ec) {
+      if (!ec) ec = std::make_error_code(std::errc::file_exists);
+      set_error(error, "cannot make the folder " + at.string() + ": " + ec.message());
+      return false;
+    }
+  }
+  return true;
+}
+
+bool exists_no_follow(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
+void roll_back(std::vector<InstallItem>& items) {
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    std::error_code ec;
+    if (it->placed) fs::remove(it->target, ec);
+    if (it->moved) fs::rename(it->old_path, it->target, ec);
+  }
+  remove_new_files(items);
+}
+
+}  // namespace
+
+fs::path with_suffix(const fs::path& path, std::string_view suffix) {
+  fs::path out = path;
+  out += std::string(suffix);
+  return out;
+}
+
+void remove_new_files(const std::vector<InstallItem>& items) {
+  for (const InstallItem& item : items) {
+    std::error_code ec;
+    fs::remove(item.new_path, ec);
+  }
+}
+
+bool install_archive(const fs::path& archive_path, const fs::path& game_folder, const fs::path& list_path,
+                     std::string* error) {
+  std::string reader_error;
+  const auto archive = core::ZipArchive::open(archive_path, &reader_error);
+  if (!archive) {
+    set_error(error, reader_error);
+    return false;
+  }
+  const auto& entries = archive->entries;
+
+  // One top folder around everything is stripped; names are judged as stored.
+  std::string prefix;
+  if (!entries.empty()) {
+    const std::string& first = entries.front().stored_name;
+    if (const auto slash = first.find('/'); slash != std::string::npos) prefix = first.substr(0, slash + 1);
+    for (const core::ZipEntry& e : entries) {
+      if (!e.stored_name.starts_with(prefix)) {
+        prefix.clear();
+        break;
+      }
+    }
+  }
+
+  std::vector<InstallItem> items;
+  std::set<std::string> seen;
+  bool has_menu = false;
+  for (const core::ZipEntry& e : entries) {
+    if (unix_type(e) == S_IFLNK) {
+      set_error(error, "a link in the archive: " + e.stored_name);
+      return false;
+    }
+    if (e.stored_name.ends_with("/") || unix_type(e) == S_IFDIR) continue;
+    if (const mode_t type = unix_type(e); type != 0 && type != S_IFREG) {
+      set_error(error, "not a plain file in the archive: " + e.stored_name);
+      return false;
+    }
+    const std::string relative = e.stored_name.substr(prefix.size());
+    if (!safe_relative_name(relative)) {
+      set_error(error, outside(e));
+      return false;
+    }
+    if (!seen.insert(relative).second) {
+      set_error(error, "a name twice in the archive: " + e.stored_name);
+      return false;
+    }
+    if (e.uncompressed_size > kMaxEntrySize) {
+      set_error(error, "an entry larger than 512 MiB in the archive: " + e.stored_name);
+      return false;
+    }
+    const bool menu = core::to_lower_ascii(relative) == kMenuProgram;
+    has_menu = has_menu || menu;
+    InstallItem item;
+    item.entry = &e;
+    item.target = game_folder / fs::path(relative);
+    item.new_path = with_suffix(item.target, ".new");
+    item.mode = mode_for(e, item.target, menu);
+    items.push_back(std::move(item));
+  }
+  if (!has_menu) {
+    set_error(error, "not an Tarvelo archive (no tarvelo_game)");
+    return false;
+  }
+
+  for (InstallItem& item : items) {
+    const fs::path relative_parent = item.target.parent_path().lexically_relative(game_folder);
+    bool ok = relative_parent == "." || make_parents(game_folder, relative_parent, error);
+    if (ok) {
+      std::string read_error;
+      const auto data = archive->read_entry(*item.entry, &read_error);
+      if (!data) {
+        set_error(error, item.entry->stored_name + ": " + read_error);
+        ok = false;
+      } else {
+        ExclusiveFile file = ExclusiveFile::create(item.new_path, 0600);
+        ok = file.ok() && file.write_all(data->data(), data->size()) && file.set_mode(item.mode) &&
+             file.close();
+        if (!ok) set_error(error, "cannot write " + item.new_path.string());
+      }
+    }
+    if (!ok) {
+      remove_new_files(items);
+      return false;
+    }
+  }
+
+  for (InstallItem& item : items) {
+    std::error_code ec;
+    if (exists_no_follow(item.target)) {
+      fs::path old_name = with_suffix(item.target, ".old");
+      for (int attempt = 1; attempt <= 9; ++attempt) {
+        if (!exists_no_follow(old_name)) break;
+        fs::remove(old_name, ec);
+        if (exists_no_follow(old_name)) old_name = with_suffix(item.target, ".old" + std::to_string(attempt));
+      }
+      fs::rename(item.target, old_name, ec);
+      if (ec) {
+        set_error(error, "cannot rename " + item.target.string() + ": " + ec.message());
+        roll_back(items);
+        return false;
+      }
+      item.old_path = old_name;
+      item.moved = true;
+    }
+    fs::rename(item.new_path, item.target, ec);
+    if (ec) {
+      set_error(error, "cannot put " + item.target.string() + " in place: " + ec.message());
+      roll_back(items);
+      return false;
+    }
+    item.placed = true;
+  }
+
+  std::error_code ec;
+  fs::create_directories(list_path.parent_path(), ec);
+  if (const int fd = ::open(list_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+      fd >= 0) {
+    std::string lines;
+    for (const InstallItem& item : items) {
+      if (item.moved) lines += item.old_path.string() + "\n";
+    }
+    [[maybe_unused]] const ssize_t n = ::write(fd, lines.data(), lines.size());
+    ::close(fd);
+  }
+  if (error) error->clear();
+  return true;
+}
+
+}  // namespace tarvelo::update

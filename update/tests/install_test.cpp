@@ -1,0 +1,187 @@
+// Installing a release archive over a game folder, the roll-back, the old-files list and the two
+// folder tests, on real folders with archives written by a script of the test's own.
+#include "tarvelo/update/install.h"
+#include "release_fixture.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+namespace fs = std::filesystem;
+using tarvelo::test_support::read_file;
+using tarvelo::test_support::TempDir;
+using tarvelo::test_support::write_file;
+using tarvelo::update::install_archive;
+using tarvelo::update::is_source_build_folder;
+using tarvelo::update::remove_old_files;
+using tarvelo::update_tests::make_zip;
+
+// Every object under the folder: its kind, mode and bytes (a link: its target).
+std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> out;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator(); ++it) {
+    struct stat st {};
+    ::lstat(it->path().c_str(), &st);
+    std::string what = std::to_string(st.st_mode) + ":";
+    if (S_ISLNK(st.st_mode))
+      what += fs::read_symlink(it->path()).string();
+    else if (S_ISREG(st.st_mode))
+      what += read_file(it->path());
+    out[fs::relative(it->path(), folder).string()] = what;
+  }
+  return out;
+}
+
+mode_t mode_of(const fs::path& p) {
+  struct stat st {};
+  ::lstat(p.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+class Install : public ::testing::Test {
+ protected:
+  Install() {
+    write_file(game_ / "tarvelo_game", "old menu");
+    write_file(game_ / "data/readme.txt", "old readme");
+    fs::permissions(game_ / "data/readme.txt", fs::perms(0600));
+  }
+  std::string install(const std::string& spec) {
+    EXPECT_TRUE(make_zip(zip_, spec));
+    std::string error;
+    return install_archive(zip_, game_.path(), list_, &error) ? "" : error;
+  }
+  TempDir dir_{"tarvelo-install"};
+  TempDir game_{"tarvelo-game"};
+  fs::path zip_ = dir_ / "release.zip";
+  fs::path list_ = dir_ / "update/old_files.txt";
+};
+
+TEST_F(Install, StripsTheTopFolderSetsModesAndListsWhatItMovedAside) {
+  ASSERT_EQ(install(R"([
+      {"name": "Tarvelo-0.12.0/tarvelo_game", "data": "new menu"},
+      {"name": "Tarvelo-0.12.0/bin/tool", "data": "tool", "mode": "104777", "deflate": true},
+      {"name": "Tarvelo-0.12.0/data/readme.txt", "data": "new readme"},
+      {"name": "Tarvelo-0.12.0/new.txt", "data": "new"},
+      {"name": "Tarvelo-0.12.0/empty/"}])"),
+            "");
+  EXPECT_EQ(read_file(game_ / "tarvelo_game"), "new menu");
+  EXPECT_EQ(read_file(game_ / "bin/tool"), "tool");
+  EXPECT_EQ(read_file(game_ / "data/readme.txt"), "new readme");
+  EXPECT_EQ(read_file(game_ / "tarvelo_game.old"), "old menu");
+  EXPECT_EQ(mode_of(game_ / "tarvelo_game"), 0755u);     // the menu's program always runs
+  EXPECT_EQ(mode_of(game_ / "bin/tool"), 0755u);         // no set-id and no world-write
+  EXPECT_EQ(mode_of(game_ / "data/readme.txt"), 0600u);  // the mode of the file it replaced
+  EXPECT_EQ(mode_of(game_ / "new.txt"), 0644u);
+  EXPECT_FALSE(fs::exists(game_ / "empty"));
+  EXPECT_FALSE(fs::exists(game_ / "tarvelo_game.new"));
+  const std::string first =
+      (game_ / "tarvelo_game.old").string() + "\n" + (game_ / "data/readme.txt.old").string() + "\n";
+  EXPECT_EQ(read_file(list_), first);
+
+  // A second install without a start between appends its own; a stale ".old" is replaced.
+  ASSERT_EQ(install(R"([{"name": "tarvelo_game", "data": "newer menu"}, {"name": "top/a", "data": "a"}])"),
+            "");
+  EXPECT_EQ(read_file(game_ / "top/a"), "a");
+  EXPECT_EQ(read_file(game_ / "tarvelo_game.old"), "new menu");
+  EXPECT_EQ(read_file(list_), first + (game_ / "tarvelo_game.old").string() + "\n");
+}
+
+TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
+  const std::string menu = R"({"name": "tarvelo_game", "data": "m"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {"[" + menu + R"(, {"name": "../x", "data": "x"}])", "a path outside the folder in the archive: ../x"},
+      {"[" + menu + R"(, {"name": "/abs", "data": "x"}])", "a path outside the folder in the archive: /abs"},
+      {"[" + menu + R"(, {"name": "a\\b", "data": "x"}])", "a path outside the folder in the archive: a\\b"},
+      {"[" + menu + R"(, {"name": "c:d", "data": "x"}])", "a path outside the folder in the archive: c:d"},
+      {"[" + menu + R"(, {"name": "a//b", "data": "x"}])", "a path outside the folder in the archive: a//b"},
+      {"[" + menu + R"(, {"name": "./a", "data": "x"}])", "a path outside the folder in the archive: ./a"},
+      {R"([{"name": "t/sub/tarvelo_game", "data": "m"}, {"name": "t/readme", "data": "r"}])",
+       "not an Tarvelo archive (no tarvelo_game)"},
+      {"[" + menu + R"(, {"name": "data", "data": "/etc", "mode": "120777"}])",
+       "a link in the archive: data"},
+      {"[" + menu + R"(, {"name": "x", "data": "1"}, {"name": "x", "data": "2"}])",
+       "a name twice in the archive: x"},
+      {"[" + menu + R"(, {"name": "huge", "data": "x", "declare": 536870913}])",
+       "an entry larger than 512 MiB in the archive: huge"},
+      {"[" + menu + R"(, {"name": "data/readme.txt", "data": "damaged", "damage": true}])",
+       "data/readme.txt: CRC mismatch (archive changed or corrupt)."},
+  };
+  const auto before = snapshot(game_.path());
+  for (const auto& [spec, message] : cases) {
+    EXPECT_EQ(install(spec), message) << spec;
+    EXPECT_EQ(snapshot(game_.path()), before) << spec;
+  }
+  EXPECT_FALSE(fs::exists(list_));
+}
+
+TEST_F(Install, WritesNeitherThroughAFolderLinkNorThroughAStaleNewLink) {
+  TempDir outside("tarvelo-outside");
+  write_file(outside / "victim", "keep");
+  fs::create_directory_symlink(outside.path(), game_ / "linked");
+  EXPECT_EQ(install(R"([{"name": "tarvelo_game", "data": "m"}, {"name": "linked/x", "data": "x"}])"),
+            "a link in the game folder: " + (game_ / "linked").string());
+  EXPECT_FALSE(fs::exists(outside / "x"));
+
+  fs::create_symlink(outside / "victim", game_ / "tarvelo_game.new");
+  ASSERT_EQ(install(R"([{"name": "tarvelo_game", "data": "m"}])"), "");
+  EXPECT_EQ(read_file(outside / "victim"), "keep");
+  EXPECT_EQ(read_file(game_ / "tarvelo_game"), "m");
+}
+
+TEST_F(Install, RollsBackWhenATargetCannotBeMovedAside) {
+  write_file(game_ / "b", "old b");
+  write_file(game_ / "c", "old c");
+  write_file(game_ / "d", "old d");
+  for (const std::string suffix :
+       {".old", ".old1", ".old2", ".old3", ".old4", ".old5", ".old6", ".old7", ".old8", ".old9"})
+    write_file(game_ / ("d" + suffix) / "keep", "k");
+  const auto before = snapshot(game_.path());
+  const std::string error = install(R"([{"name": "tarvelo_game", "data": "m"}, {"name": "b", "data": "b"},
+                                        {"name": "c", "data": "c"}, {"name": "d", "data": "d"}])");
+  EXPECT_TRUE(error.starts_with("cannot rename " + (game_ / "d").string() + ": ")) << error;
+  EXPECT_EQ(snapshot(game_.path()), before);
+}
+
+TEST(OldFiles, DeletesOnlyWhatAnInstallMovedAsideAndKeepsTheRest) {
+  TempDir dir("tarvelo-cleanup");
+  write_file(dir / "outside", "keep");
+  write_file(dir / "game/a.old", "a");
+  write_file(dir / "game/b.old1/inner", "b");
+  fs::create_symlink(dir / "outside", dir / "game/c.old");
+  write_file(dir / "game/settings.ini", "mine");
+  const fs::path list = dir / "old_files.txt";
+  const std::string other = (dir / "game/settings.ini").string();
+  write_file(list, (dir / "game/a.old").string() + "\r\n" + (dir / "game/b.old1").string() + "\n\n" +
+                       (dir / "game/c.old").string() + "\n" + other + "\n" +
+                       (dir / "game/gone.old").string() + "\n");
+  remove_old_files(list);
+  EXPECT_FALSE(fs::exists(dir / "game/a.old"));
+  EXPECT_FALSE(fs::exists(dir / "game/b.old1"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "game/c.old")));
+  EXPECT_EQ(read_file(dir / "outside"), "keep");
+  EXPECT_EQ(read_file(dir / "game/settings.ini"), "mine");
+  EXPECT_EQ(read_file(list), other + "\n");
+
+  write_file(list, (dir / "game/gone.old").string() + "\n");
+  remove_old_files(list);
+  EXPECT_FALSE(fs::exists(list));
+}
+
+TEST(FolderChecks, FindsTheSourceBuildUpToThreeLevelsUpAndWritesItsTestFileOnlyOnce) {
+  TempDir dir("tarvelo-folders");
+  write_file(dir / "a/CMakeCache.txt", "");
+  fs::create_directories(dir / "a/b/c/d/e");
+  EXPECT_TRUE(is_source_build_folder(dir / "a/b/c/d"));
+  EXPECT_FALSE(is_source_build_folder(dir / "a/b/c/d/e"));
+  EXPECT_FALSE(is_source_build_folder(""));
+
+  EXPECT_TRUE(tarvelo::update::folder_is_writable(dir / "a"));
+  EXPECT_FALSE(tarvelo::update::folder_is_writable(dir / "missing"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir / "a"), fs::directory_iterator()), 2);  // nothing left
+}
+
+}  // namespace
