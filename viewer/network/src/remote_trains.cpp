@@ -66,6 +66,11 @@ void NetClient::place_remote_train(RemoteTrain& train, const net::TrainPosition&
     say("train " + id + ": no position");
     return;
   }
+  if (train.record.cars.size() > kMaxRemoteCars) {
+    say("train " + id + " (" + printable(simulation::train_label(train.record)) +
+        ") does not fit: too many cars");
+    return;
+  }
   if (position.cars.size() != train.record.cars.size()) {
     if (!train.car_count_noted) {
       train.car_count_noted = true;
