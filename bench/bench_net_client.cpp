@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/network/net_client.h"
+#include "tarvelo/viewer/scenes/signals/snapshot_application.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace {
@@ -136,17 +138,15 @@ void plain_remote_64(benchmark::State& state) {
   for (const net::TrainRecord& r : w.records) {
     Plain p;
     p.record = r;
-    const auto front = simulation::place_train_at(*w.network, r);
+    p.record.position = net::decode_train_pos(net::view_of(report(r, 0).body))->position;
+    const auto front = simulation::place_train_at(*w.network, p.record);
     viewer::TrainToPlace place;
     place.place = front;
-    for (std::size_t i = 0; i < kCars; ++i) {
-      formats::ConsistDefinition::Entry e;
-      e.folder = e.file = i == 0 ? "DemoLoco" : "DemoBoxcar";
-      e.engine = i == 0;
-      place.cars.push_back(e);
-    }
-    const std::uint64_t id = view->add_remote_train(place, nullptr);
+    place.cars = *viewer::snapshot_cars(r, nullptr);
+    std::string error;
+    const std::uint64_t id = view->add_remote_train(place, &error);
     p.train = view->find_train(id);
+    if (!p.train) throw std::runtime_error("plain_remote_64: " + error);
     p.path.append_sample(*w.network, now, *front, 0);
     trains.push_back(std::move(p));
   }
