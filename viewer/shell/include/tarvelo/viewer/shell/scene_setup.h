@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
@@ -15,7 +14,6 @@ struct Activity;
 }  // namespace tarvelo::formats
 
 namespace tarvelo::net {
-struct Message;
 struct Snapshot;
 class RtsConnection;
 }  // namespace tarvelo::net
@@ -26,13 +24,11 @@ struct SceneSetup {
   std::shared_ptr<core::Vfs> vfs;
   std::filesystem::path content_root;
   core::VirtualPath target;
-  bool hot_reload = false;                                   // the watchers run; changed files are reloaded
-  std::shared_ptr<const net::Snapshot> snapshot;             // of "--mp-snapshot"; null when none
-  std::shared_ptr<net::RtsConnection> connection;            // a network game's; null offline
-  std::shared_ptr<std::vector<net::Message>> join_messages;  // what came with the snapshot's end
-  bool console = false;                                      // logged in as a dispatcher's console
-  std::shared_ptr<const formats::Activity> activity;         // null when none
-  core::VirtualPath activity_file;                           // empty when none
+  bool hot_reload = false;                            // the watchers run; changed files are reloaded
+  std::shared_ptr<const net::Snapshot> snapshot;      // of "--mp-snapshot"; null when none
+  std::shared_ptr<net::RtsConnection> connection;     // a network game's; null offline
+  std::shared_ptr<const formats::Activity> activity;  // null when none
+  core::VirtualPath activity_file;                    // empty when none
   // The player's start: a consist on a path, how it starts and where he is put.
   std::string consist;
   std::string path;
