@@ -115,7 +115,7 @@ TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
             "Cannot locate /nonexistent/R (give an existing path, or --root with a route name).\n");
 }
 
-// Without the play client a login cannot succeed: 9 before any content is looked for.
+// A server that cannot be reached ends the start with 9 before any content is looked for.
 TEST(ViewerProgram, ANetworkStartEndsWithNineAndItsStatusWord) {
   const Viewer v;
   for (const auto& args : std::vector<std::vector<std::string>>{
@@ -123,8 +123,8 @@ TEST(ViewerProgram, ANetworkStartEndsWithNineAndItsStatusWord) {
            {"--window", "--mp-connect", "127.0.0.1:1", "--mp-nick", "n"}}) {
     const ChildResult r = v.run(args);
     EXPECT_EQ(r.exit_code, 9) << r.err;
-    EXPECT_EQ(r.out, banner + "status: unreachable\n");
-    EXPECT_EQ(r.err, "Server 127.0.0.1:1: network play is not part of this build (not connected)\n");
+    EXPECT_EQ(r.out, banner + "status: connecting 127.0.0.1:1\nstatus: unreachable\n");
+    EXPECT_EQ(r.err, "Server 127.0.0.1:1: cannot connect to 127.0.0.1:1\n");
   }
 }
 

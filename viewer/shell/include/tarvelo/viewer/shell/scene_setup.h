@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
+#include "tarvelo/net/message.h"
 
 namespace tarvelo::formats {
 struct Activity;
@@ -24,9 +26,11 @@ struct SceneSetup {
   std::shared_ptr<core::Vfs> vfs;
   std::filesystem::path content_root;
   core::VirtualPath target;
-  bool hot_reload = false;                            // the watchers run; changed files are reloaded
-  std::shared_ptr<const net::Snapshot> snapshot;      // of "--mp-snapshot"; null when none
-  std::shared_ptr<net::RtsConnection> connection;     // a network game's; null offline
+  bool hot_reload = false;                         // the watchers run; changed files are reloaded
+  std::shared_ptr<const net::Snapshot> snapshot;   // the server's or "--mp-snapshot"'s; null when none
+  std::shared_ptr<net::RtsConnection> connection;  // a network game's; null offline
+  std::vector<net::Message> leftovers;  // came after the world in the join's last poll; applied first
+  bool console = false;                 // logged in as a dispatcher's console
   std::shared_ptr<const formats::Activity> activity;  // null when none
   core::VirtualPath activity_file;                    // empty when none
   // The player's start: a consist on a path, how it starts and where he is put.
