@@ -12,10 +12,7 @@ PlayClientMaker play_client_maker() {
     TrainView* view = train_view_of(trains);
     if (!view || !setup.snapshot) return nullptr;
     view->network_game = true;
-    std::vector<net::Message> leftovers;
-    if (setup.join_messages) leftovers = std::move(*setup.join_messages);
-    return std::make_unique<NetClient>(setup.connection, *setup.snapshot, std::move(leftovers),
-                                       setup.console);
+    return std::make_unique<NetClient>(setup.connection, *setup.snapshot, setup.leftovers, setup.console);
   };
 }
 

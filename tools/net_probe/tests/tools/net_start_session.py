@@ -207,7 +207,7 @@ def scenario_join(probe, server_exe, root, work):
     answers = [line for line in answers if not line.startswith(("signals:", "signal ", "net: "))]
     check("its own requests answer", len(answers) == 5 and answers[0] == "ran 2" and
           answers[1].startswith("signals ") and answers[1] != "signals none" and
-          answers[2:] == ["junction 4000000000 none", "error no play client", "error unknown request nosuch"],
+          answers[2:] == ["junction 4000000000 none", "trains ours 2 remote 1", "error unknown request nosuch"],
           " / ".join(answers))
     paths = [line[len("net: snapshot saved to "):] for line in out if line.startswith("net: snapshot saved to ")]
     check("both copies saved", len(paths) == 2 and paths[1] == saved, " / ".join(out))
