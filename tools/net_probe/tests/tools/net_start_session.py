@@ -204,7 +204,7 @@ def scenario_join(probe, server_exe, root, work):
     check("the world read back", any(line.startswith("snapshot: %s: " % address) and line.endswith(" 2 trains")
                                      for line in out), " / ".join(out))
     answers = out[out.index("status: playing") + 1:] if "status: playing" in out else []
-    answers = [line for line in answers if not line.startswith(("signals:", "signal ", "net: "))]
+    answers = [line for line in answers if not line.startswith(("signals:", "signal ", "net: ", "server: ", "the player "))]
     check("its own requests answer", len(answers) == 5 and answers[0] == "ran 2" and
           answers[1].startswith("signals ") and answers[1] != "signals none" and
           answers[2:] == ["junction 4000000000 none", "trains ours 2 remote 1", "error unknown request nosuch"],
