@@ -130,7 +130,9 @@ void NetClient::move_remote_trains(const simulation::TrackNetwork& network, Trai
     }
     const double aimed = train.motion.speed_at(now);
     const double speed = first_car_speed(*local);
-    if (std::abs(aimed - speed) > 0.001) local->add_speed(static_cast<float>(aimed - speed));
+    // A train that stands is brought to rest exactly, not left creeping by the threshold.
+    if (std::abs(aimed - speed) > 0.001 || (aimed == 0 && speed != 0))
+      local->add_speed(static_cast<float>(aimed - speed));
   }
 }
 
