@@ -236,10 +236,12 @@ def scenario_viewer(viewer, server_exe, root, work):
     check("carol waits", carol.wait_for("status: waiting") is not None, " / ".join(carol.out))
     server.type("assign 1 carol")
     check("carol plays", carol.wait_for("status: playing", 60) is not None, " / ".join(carol.out))
+    check("carol drives her train", carol.wait_for("is ours: driven here", 60) is not None, " / ".join(carol.out))
     server.type("quit")
     server.proc.wait(timeout=10)
     code, out, err = carol.finish()
     check("the window ends with 0", code == 0, "exit %s: %s" % (code, err[-2000:]))
+    check("the server is gone, once", out.count("net: the server is gone") == 1, " / ".join(out[-10:]))
     words = [line.split()[1] for line in out if line.startswith("status: ")]
     check("the four status words in order", words == ["connecting", "waiting", "loading", "playing"], str(words))
     pixels = open(picture, "rb").read()[-1280 * 720 * 3:] if os.path.exists(picture) else b""
