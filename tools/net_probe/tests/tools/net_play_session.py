@@ -182,6 +182,12 @@ def main():
     bob.ask("run 0.1")
     check("the signal heads", signals.startswith("signals ") and bob.saw(" signal heads set"), signals)
 
+    # Another player's train cannot be driven here.
+    remote_unit = next((i for i in range(4) if " remote 1 " in bob.ask("unit %d" % i)), None)
+    check("a remote unit", remote_unit is not None, " / ".join(bob.probe.out[-4:]))
+    if remote_unit is not None:
+        check("drive answers", bob.ask("drive %d" % remote_unit) == "ok", bob.probe.out[-1])
+
     # Bob's train changes hands, then both trains go.
     server.type("unassign 2")
     bob.ask("run 1")
@@ -212,6 +218,9 @@ def main():
           " / ".join(bob.probe.out[-8:]))
     code, _, err = bob.probe.finish(b"trains\n")
     check("the probe answers on and ends with 0", code == 0, err[-500:])
+    if remote_unit is not None:
+        check("the refusal to drive on stderr",
+              "drive train %d: another player drives this train\n" % (remote_unit + 1) in err, err[-500:])
 
 
 if __name__ == "__main__":
