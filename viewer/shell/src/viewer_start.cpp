@@ -94,11 +94,12 @@ std::optional<int> adopt_login(const net::LoginReply& reply, ParsedCommandLine& 
   return std::nullopt;
 }
 
-// A server's route with "--root" lies under that root's ROUTES, whatever the current folder holds.
-std::optional<ContentPaths> locate(const ParsedCommandLine& parsed, bool server_route) {
+// A network game's route with "--root" lies under that root's ROUTES, whatever the current
+// folder holds.
+std::optional<ContentPaths> locate(const ParsedCommandLine& parsed, bool network_game) {
   const LaunchOptions& launch = parsed.launch;
-  if (server_route && launch.root) {
-    std::optional<core::VirtualPath> path = core::VirtualPath::parse("ROUTES/" + parsed.target);
+  if (network_game && launch.root) {
+    std::optional<core::VirtualPath> path = core::VirtualPath::parse("ROUTES/" + last_element(parsed.target));
     if (!path) return std::nullopt;
     return ContentPaths{*launch.root, *path, true};
   }
@@ -166,7 +167,7 @@ PreparedStart prepare_viewer_start(ParsedCommandLine& parsed) {
 
   const std::optional<DebugView>& view = parsed.window.initial_view;
   if (!launch.root && view && !view->root.empty()) launch.root = fs::path(view->root);
-  const std::optional<ContentPaths> content = locate(parsed, start.network_game && parsed.target == route);
+  const std::optional<ContentPaths> content = locate(parsed, start.network_game);
   if (!content) {
     std::fprintf(stderr, "Cannot locate %s (give an existing path, or --root with a route name).\n",
                  parsed.target.c_str());

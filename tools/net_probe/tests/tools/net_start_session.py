@@ -164,9 +164,11 @@ def scenario_failures(probe, server_exe, root, work):
            [": the server refused the login (not a dispatcher on this server: --dispatcher <nick> there)\n"])
     empty = os.path.join(work, "empty")
     os.makedirs(os.path.join(empty, "ROUTES"), exist_ok=True)
+    # Another route named is replaced by the server's.
     expect("a root without the route", run_probe(probe, work, ["--mp-connect", address, "--mp-nick", "bob",
-                                                              "--root", empty]),
-           2, ["status: no-route " + route], ["The server plays route %s: it is not in %s" % (route, empty)])
+                                                              "--root", empty, "--route", "Other"]),
+           2, ["net: the server plays route %s, not Other: %s is opened" % (route, route), "status: no-route " + route],
+           ["The server plays route %s: it is not in %s" % (route, empty)])
     # The current folder holds no route of that name either.
     expect("no root", run_probe(probe, work, ["--mp-connect", address, "--mp-nick", "bob"]), 2,
            [], ["Cannot locate %s (give an existing path, or --root with a route name)." % route])
@@ -193,14 +195,17 @@ def scenario_join(probe, server_exe, root, work):
     server.type("assign 1 alice")
     server.wait_for("train 1 assigned to alice")
     saved = os.path.join(work, "copy.bin")
+    # The server's route named in other letters is no other route.
     bob = Probe(probe, work, ["--mp-connect", address, "--mp-nick", "bob", "--root", root,
-                              "--mp-save-snapshot", saved])
+                              "--mp-save-snapshot", saved, "--route", route.upper()])
     check("bob waits", bob.wait_for("status: waiting " + route) is not None, " / ".join(bob.out))
     server.type("assign 2 bob")
     check("bob loads", bob.wait_for("status: loading") is not None, " / ".join(bob.out))
     check("bob plays", bob.wait_for("status: playing", 60) is not None, " / ".join(bob.out))
     code, out, err = bob.finish(b"run 0.1\nsignals\njunction 4000000000\ntrains\nnosuch\n")
     check("the end of input ends the probe with 0", code == 0, "exit %s: %s" % (code, err))
+    check("the route named as the server's is not reported",
+          not any(line.startswith("net: the server plays route") for line in out), " / ".join(out))
     check("the world read back", any(line.startswith("snapshot: %s: " % address) and line.endswith(" 2 trains")
                                      for line in out), " / ".join(out))
     answers = out[out.index("status: playing") + 1:] if "status: playing" in out else []
