@@ -5,8 +5,9 @@
 #include <vector>
 
 #include "tarvelo/tools/net_probe.h"
+#include "tarvelo/tools/net_probe_play_client.h"
 
 int main(int argc, char** argv) {
   return tarvelo::tools::run_net_probe(std::vector<std::string>(argv + 1, argv + argc), std::cin, std::cout,
-                                       std::cerr);
+                                       std::cerr, tarvelo::tools::net_probe_play_client());
 }

@@ -58,5 +58,22 @@ TEST_F(NetProbeStart, EveryFailedStartEndsWithItsLinesAndCode) { session("failur
 
 TEST_F(NetProbeStart, APlayerWaitsForHisTrainAndPlays) { session("join"); }
 
+// Bob plays beside alice: her train followed, cut and coupled, its cars, the server's world, his
+// own train taken, given back and removed, and the server's end.
+TEST_F(NetProbeStart, APlayerSeesTheGameAsItRuns) {
+  test_support::TempDir work("net-play");
+  const test_support::Outcome o = test_support::output(
+      "python3 " +
+      test_support::quote(test_support::source_dir() + "/tools/net_probe/tests/tools/net_play_session.py") +
+      " " + test_support::quote(test_support::built(TARVELO_NET_PROBE_EXE)) + " " +
+      test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
+      test_support::quote(demo_->root()) + " " + test_support::quote(work.path()) + " 2>&1");
+  EXPECT_EQ(o.code, 0) << o.out;
+  std::istringstream lines(o.out);
+  std::size_t checks = 0;
+  for (std::string line; std::getline(lines, line); ++checks) EXPECT_TRUE(line.starts_with("ok ")) << line;
+  EXPECT_GT(checks, 20u) << o.out;
+}
+
 }  // namespace
 }  // namespace tarvelo::tools

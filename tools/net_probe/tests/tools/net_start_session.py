@@ -209,10 +209,10 @@ def scenario_join(probe, server_exe, root, work):
     check("the world read back", any(line.startswith("snapshot: %s: " % address) and line.endswith(" 2 trains")
                                      for line in out), " / ".join(out))
     answers = out[out.index("status: playing") + 1:] if "status: playing" in out else []
-    answers = [line for line in answers if not line.startswith(("signals:", "signal ", "net: "))]
+    answers = [line for line in answers if not line.startswith(("signals:", "signal ", "net: ", "server: ", "the player "))]
     check("its own requests answer", len(answers) == 5 and answers[0] == "ran 2" and
           answers[1].startswith("signals ") and answers[1] != "signals none" and
-          answers[2:] == ["junction 4000000000 none", "error no play client", "error unknown request nosuch"],
+          answers[2:] == ["junction 4000000000 none", "trains ours 2 remote 1", "error unknown request nosuch"],
           " / ".join(answers))
     paths = [line[len("net: snapshot saved to "):] for line in out if line.startswith("net: snapshot saved to ")]
     check("both copies saved", len(paths) == 2 and paths[1] == saved, " / ".join(out))
@@ -241,10 +241,12 @@ def scenario_viewer(viewer, server_exe, root, work):
     check("carol waits", carol.wait_for("status: waiting") is not None, " / ".join(carol.out))
     server.type("assign 1 carol")
     check("carol plays", carol.wait_for("status: playing", 60) is not None, " / ".join(carol.out))
+    check("carol drives her train", carol.wait_for("is ours: driven here", 60) is not None, " / ".join(carol.out))
     server.type("quit")
     server.proc.wait(timeout=10)
     code, out, err = carol.finish()
     check("the window ends with 0", code == 0, "exit %s: %s" % (code, err[-2000:]))
+    check("the server is gone, once", out.count("net: the server is gone") == 1, " / ".join(out[-10:]))
     words = [line.split()[1] for line in out if line.startswith("status: ")]
     check("the four status words in order", words == ["connecting", "waiting", "loading", "playing"], str(words))
     pixels = open(picture, "rb").read()[-1280 * 720 * 3:] if os.path.exists(picture) else b""

@@ -73,7 +73,7 @@ const net::ConsoleTrain* train_with_id(const net::ConsoleState& state, std::uint
 }
 
 // Sends a console text naming a player, unless the nick would break the text apart.
-void send_with_nick(NetClient& client, const std::string& nick, const std::string& before,
+void send_with_nick(PlayClient& client, const std::string& nick, const std::string& before,
                     const std::string& after) {
   if (!sendable_nick(nick)) {
     client.queue_command("the player's name cannot be sent");
@@ -82,7 +82,7 @@ void send_with_nick(NetClient& client, const std::string& nick, const std::strin
   client.send_console_command(before + viewer::quoted(nick) + after);
 }
 
-void draw_time_line(DispatcherConsole& c, Frame& f, NetClient& client, const net::ConsoleState* state) {
+void draw_time_line(DispatcherConsole& c, Frame& f, PlayClient& client, const net::ConsoleState* state) {
   if (!state) {
     grey(tr("waiting for the server's state..."));
     return;
@@ -103,7 +103,7 @@ void draw_time_line(DispatcherConsole& c, Frame& f, NetClient& client, const net
     client.send_console_command(std::string("time ") + c.time_text);
 }
 
-void draw_train_details(DispatcherConsole& c, Frame& f, NetClient& client, const net::ConsoleState& state,
+void draw_train_details(DispatcherConsole& c, Frame& f, PlayClient& client, const net::ConsoleState& state,
                         const net::ConsoleTrain& train) {
   ImGui::TextUnformatted(trf("Train %u, %u cars", train.number, train.cars).c_str());
   const std::string nick = console_user_nick(state, c.chosen_player);
@@ -137,7 +137,7 @@ void draw_train_details(DispatcherConsole& c, Frame& f, NetClient& client, const
   ImGui::PopTextWrapPos();
 }
 
-void draw_trains(DispatcherConsole& c, Frame& f, NetClient& client, TrainView& trains,
+void draw_trains(DispatcherConsole& c, Frame& f, PlayClient& client, TrainView& trains,
                  TrackControlPanel* panel, const net::ConsoleState& state) {
   const int flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInner | ImGuiTableFlags_BordersOuter |
                     ImGuiTableFlags_ScrollY;
@@ -180,7 +180,7 @@ void draw_trains(DispatcherConsole& c, Frame& f, NetClient& client, TrainView& t
     grey(tr("Pick a train in the list: the map shows it."));
 }
 
-void put_on_track(DispatcherConsole& c, NetClient& client, const core::Vfs& vfs) {
+void put_on_track(DispatcherConsole& c, PlayClient& client, const core::Vfs& vfs) {
   std::string error;
   std::optional<net::ConsolePlace> request = load_consist_file(vfs, c.chosen_consist, &error);
   if (!request) {
@@ -192,7 +192,7 @@ void put_on_track(DispatcherConsole& c, NetClient& client, const core::Vfs& vfs)
   client.place_train(*request);
 }
 
-void draw_new_train(DispatcherConsole& c, Frame& f, NetClient& client, TrainView& trains,
+void draw_new_train(DispatcherConsole& c, Frame& f, PlayClient& client, TrainView& trains,
                     const core::Vfs& vfs) {
   f.input("consist_filter", tr("filter the consists"), c.consist_filter, sizeof c.consist_filter, -FLT_MIN);
   if (ImGui::BeginListBox("##consists", ImVec2(-FLT_MIN, 130))) {
@@ -218,7 +218,7 @@ void draw_new_train(DispatcherConsole& c, Frame& f, NetClient& client, TrainView
   grey(tr("It stands with its rear at the path's start; then give it to a player."));
 }
 
-void draw_players(DispatcherConsole& c, Frame& f, NetClient& client, const net::ConsoleState& state) {
+void draw_players(DispatcherConsole& c, Frame& f, PlayClient& client, const net::ConsoleState& state) {
   const int flags = ImGuiTableFlags_RowBg | ImGuiTableFlags_Borders;
   if (ImGui::BeginTable("##users", 3, flags)) {
     for (const char* column : {"Nick", "Status", "Trains"}) ImGui::TableSetupColumn(tr(column));
@@ -264,7 +264,7 @@ void draw_players(DispatcherConsole& c, Frame& f, NetClient& client, const net::
   }
 }
 
-void draw_log(DispatcherConsole& c, Frame& f, NetClient& client) {
+void draw_log(DispatcherConsole& c, Frame& f, PlayClient& client) {
   const std::vector<std::string>& log = client.console_log();
   if (ImGui::BeginChild("##log", ImVec2(-FLT_MIN, 140), ImGuiChildFlags_Borders)) {
     for (const std::string& line : log) ImGui::TextUnformatted(line.c_str(), line.c_str() + line.size());
@@ -286,7 +286,7 @@ void draw_log(DispatcherConsole& c, Frame& f, NetClient& client) {
 
 }  // namespace
 
-void DispatcherConsole::draw(NetClient& client, TrainView& trains, TrackControlPanel* panel,
+void DispatcherConsole::draw(PlayClient& client, TrainView& trains, TrackControlPanel* panel,
                              const core::Vfs& vfs) {
   Frame f{inputs};
   ImGui::SetNextWindowSize(ImVec2(520, 640), ImGuiCond_FirstUseEver);

@@ -37,7 +37,7 @@ class PanelWindow final : public SceneTrackControl {
   void set_signal_names(std::function<std::string(std::uint32_t)> names) override {
     panel.signal_name = std::move(names);
   }
-  void draw_console(SceneTrains& trains, NetClient& client) override {
+  void draw_console(SceneTrains& trains, PlayClient& client) override {
     TrainView* view = train_view_of(trains);
     if (view && view->vfs) console.draw(client, *view, &panel, *view->vfs);
   }

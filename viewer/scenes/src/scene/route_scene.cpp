@@ -11,7 +11,7 @@ namespace tarvelo::viewer {
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains,
     SceneTrackControlMaker track_control, SceneActivityMaker activity, SceneInspectorMaker inspector,
-    SceneTapeWindowMaker tape_window) {
+    SceneTapeWindowMaker tape_window, PlayClientMaker play_client) {
   const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
   if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
   if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};
@@ -30,6 +30,7 @@ std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
   static_cast<RouteScene&>(*scene).set_activity_maker(std::move(activity));
   static_cast<RouteScene&>(*scene).set_inspector_maker(inspector);
   if (tape_window) static_cast<RouteScene&>(*scene).set_tape_window(tape_window());
+  static_cast<RouteScene&>(*scene).set_play_client_maker(std::move(play_client));
   return {std::move(scene), std::string()};
 }
 

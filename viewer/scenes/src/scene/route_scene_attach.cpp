@@ -101,12 +101,15 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
     signals_->attach_renderers(gpu.device, gpu.color_format);
     // Without a connection a saved snapshot is played locally: junctions and trains now, the
     // signal heads on the first update that has the signal system.
-    if (setup_.snapshot) {
+    if (setup_.snapshot && !setup_.connection) {
       apply_snapshot(*setup_.snapshot, overlay_->network(), pending_trains_);
       signal_heads_pending_ = true;
     }
   }
   attach_trains();
+  // The network game's client applies the server's snapshot itself, on its first update.
+  if (trains_ && overlay_ && setup_.snapshot && setup_.connection && play_client_maker_)
+    net_ = play_client_maker_(setup_, *trains_);
   attach_track_control();
   attach_activity();
   if (signals_) install_signal_callbacks();

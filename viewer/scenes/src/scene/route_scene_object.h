@@ -119,8 +119,13 @@ class RouteScene final : public ViewerScene {
   std::string inspector_report() const override;
   void set_tape_window(std::unique_ptr<SceneTapeWindow> window) { tape_window_ = std::move(window); }
   std::string tape_report() const override { return tape_window_ ? tape_window_->summary() : std::string(); }
-  // The time stands while the activity's front message is modal.
-  bool holds_time() const override { return activity_ && activity_->modal_message_open(); }
+  // The time stands while the activity's front message is modal, or the server pauses the game.
+  bool holds_time() const override {
+    return (activity_ && activity_->modal_message_open()) || (net_ && net_->paused());
+  }
+  std::optional<double> take_server_time() override { return net_ ? net_->take_server_time() : std::nullopt; }
+  // Attach makes the play client with it when the start handed a snapshot and a connection.
+  void set_play_client_maker(PlayClientMaker maker) { play_client_maker_ = std::move(maker); }
   // Capture runs: the front message closed with "ID_OK", and a report from the main menu.
   void confirm_message() override {
     if (activity_) activity_->close_message("ID_OK");
@@ -255,7 +260,8 @@ class RouteScene final : public ViewerScene {
   SceneActivityMaker activity_maker_;
   std::unique_ptr<SceneActivity> activity_;
   std::set<std::int32_t> reported_menus_;  // main menus this scene reported from
-  std::unique_ptr<NetClient> net_;
+  PlayClientMaker play_client_maker_;
+  std::unique_ptr<PlayClient> net_;
   std::unique_ptr<SceneTrackControl> track_control_;
   std::unique_ptr<SceneInspector> inspector_;
   std::unique_ptr<SceneTapeWindow> tape_window_;

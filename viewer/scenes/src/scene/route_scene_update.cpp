@@ -96,6 +96,10 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   const formats::RoutePosition eye_position = renderer::route_position_from_local(eye, origin_);
   SceneInput scene_input = input;
   update_inspector(camera, scene_input);
+  if (net_ && trains_ && overlay_)
+    net_->update(overlay_->network(), signals_ ? signals_->system.get() : nullptr, *trains_,
+                 PlayerPosition{eye_position.tile_x, eye_position.tile_z, eye_position.x, eye_position.y,
+                                eye_position.z, true});
   update_trains(camera, clock, scene_input);
   update_track_control(camera, input);
   update_activity(clock, input);

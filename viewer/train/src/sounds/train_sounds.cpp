@@ -29,7 +29,7 @@ std::uint8_t group_mode(const ViewUnit& unit, std::size_t unit_index, const View
   if (unit.remote) {
     if (car.sounds.level_chosen) return car.sounds.level;
     const bool engine = car.definition && car.definition->engine;
-    return engine && !car.cold ? 2 : 4;
+    return engine && !car.cold && car.engine_stopped == 0 ? 2 : 4;
   }
   return unit_index == 0 && unit.role == kRoleDriven ? 2 : 3;
 }

@@ -23,7 +23,7 @@ class Train;
 namespace tarvelo::viewer {
 
 // What the actions ask of the play client beyond the console's operations.
-class TrackControlClient : public NetClient {
+class TrackControlClient : public PlayClient {
  public:
   virtual void send_junction(uint32_t junction, uint32_t branch) = 0;
   virtual void send_route(uint32_t net_id, float metres, bool rear_first) = 0;

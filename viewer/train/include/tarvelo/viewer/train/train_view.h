@@ -141,6 +141,7 @@ class TrainView {
   using PathBlockPoint = viewer::PathBlockPoint;
   using CarViewCamera = viewer::CarViewCamera;
   using CarSoundChange = viewer::CarSoundChange;
+  using CarSoundState = viewer::CarSoundState;
 
   // "All ones": keep the car, or choose one.
   static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
@@ -498,6 +499,33 @@ class TrainView {
   // Per car of a local train, in order: its sound events (taken, so each goes once), values and
   // distance; empty for a remote train or an unknown id.
   std::vector<CarSoundChange> take_car_sound_changes(std::uint64_t train);
+
+  // Other players' trains (src/network): what the server says of a remote Unit's cars. Each
+  // touches every remote Unit of that train that has the car, and nothing else.
+  void queue_remote_car_event(std::uint64_t train, std::uint64_t car, std::uint32_t code);
+  void set_remote_car_sound_values(std::uint64_t train, std::uint64_t car, std::vector<std::uint32_t> values);
+  void set_remote_car_power(std::uint64_t train, std::uint64_t car, std::uint8_t pantographs, bool running);
+  void set_remote_car_variables(std::uint64_t train, std::uint64_t car, const std::array<float, 8>& values);
+  void set_remote_car_light(std::uint64_t train, std::uint64_t car, std::uint32_t light, std::uint8_t on);
+  // The first Unit of the train, remote or not; the end of the Units when none has it.
+  std::vector<Unit>::iterator set_service_kind(std::uint64_t train, std::uint8_t kind);
+  // Per car of a local train, in order; empty for a remote train or an unknown id.
+  std::vector<CarSoundState> collect_car_sound_states(std::uint64_t train) const;
+  // Off the route on the server's word; false when no Unit has it or it is the driven train.
+  bool remove_network_train(std::uint64_t train);
+  // Trains the network takes and removes (src/network).
+  simulation::Train* find_train(std::uint64_t train) const;
+  Unit* find_unit(std::uint64_t train);
+  bool is_driven_train(std::uint64_t train) const;
+  void follow_train(std::uint64_t train);
+  // The Unit at that place of the list becomes the driven train; a refusal goes to stderr.
+  void drive_train(std::size_t index);
+  // The train leaves the route; the driven one leaves the player where he stands.
+  bool driven_train_gone(std::uint64_t train);
+  // The train is another player's now: it stands, remote, without controllers.
+  bool driven_train_taken(std::uint64_t train);
+  // The player gets out of the driven train without being moved.
+  void leave_driven_train();
   void load_exterior_details(renderer::ModelLibrary& models);
   // The car menu (src/menu). The car-menu key picks the coupling or bogie nearest the cursor
   // (normalized device coordinates) or closes an open menu; a window opens it for a given part.

@@ -33,7 +33,7 @@ struct DispatcherConsole {
   QueuedInputs* inputs = nullptr;
 
   // One frame of the window and the actions taken in it. The panel may be null.
-  void draw(NetClient& client, TrainView& trains, TrackControlPanel* panel, const core::Vfs& vfs);
+  void draw(PlayClient& client, TrainView& trains, TrackControlPanel* panel, const core::Vfs& vfs);
 };
 
 }  // namespace tarvelo::viewer

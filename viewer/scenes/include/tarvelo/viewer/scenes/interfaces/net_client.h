@@ -1,20 +1,47 @@
 #pragma once
-// The viewer's side of a network game. The route scene holds one only with a track network, a
-// snapshot and a connection; the play client's subsystem implements it. The console state and
-// log change only while the client handles the frame's received packages, on the main thread.
+// The viewer's side of a network game as the route scene sees it. The scene holds one only with a
+// track network, a snapshot and a connection; the play client's library implements it and the
+// program hands the scene its maker, since this library cannot name the higher one. The console
+// state and log change only while the client handles the frame's received packages, on the main
+// thread.
 
 #include "tarvelo/net/world_messages.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+namespace tarvelo::simulation {
+class SignalSystem;
+class TrackNetwork;
+}  // namespace tarvelo::simulation
+
 namespace tarvelo::viewer {
 
-class NetClient {
+class SceneTrains;
+struct SceneSetup;
+
+// The camera in the world: tile and metres within it.
+struct PlayerPosition {
+  std::int32_t tile_x = 0;
+  std::int32_t tile_z = 0;
+  double x = 0, y = 0, z = 0;
+  bool valid = false;
+};
+
+class PlayClient {
  public:
-  virtual ~NetClient() = default;
+  virtual ~PlayClient() = default;
+  // Once a frame, just before the trains' own update.
+  virtual void update(simulation::TrackNetwork&, simulation::SignalSystem*, SceneTrains&,
+                      const PlayerPosition&) {}
+  // The server's pause: the scene's time stands while it holds.
+  virtual bool paused() const { return false; }
+  // The server's time of day, seconds since midnight, handed out once.
+  virtual std::optional<double> take_server_time() { return std::nullopt; }
 
   // The connection logged in as the dispatcher's console.
   virtual bool console_login() const = 0;
@@ -22,7 +49,7 @@ class NetClient {
   virtual const std::optional<net::ConsoleState>& console_state() const = 0;
   // UTF-8 lines, oldest first: the server's replies, the echoes of the sends, local errors.
   virtual const std::vector<std::string>& console_log() const = 0;
-  // Sends one console text and echoes "> text" into the log, even when the send fails.
+  // Sends one console text and echoes "> text" into the log.
   virtual void send_console_command(const std::string& text) = 0;
   // Appends a line to the console log only.
   virtual void queue_command(const std::string& line) = 0;
@@ -33,5 +60,8 @@ class NetClient {
   // The local train the server's id stands for.
   virtual std::optional<std::uint64_t> local_train_id(std::uint32_t net_id) const = 0;
 };
+
+// Made by the scene's attach once its trains exist.
+using PlayClientMaker = std::function<std::unique_ptr<PlayClient>(const SceneSetup&, SceneTrains&)>;
 
 }  // namespace tarvelo::viewer

@@ -20,7 +20,7 @@ class TrackNetwork;
 
 namespace tarvelo::viewer {
 
-class NetClient;
+class PlayClient;
 class SceneTrains;
 
 // A camera move the window asks for: the point (world), whether a track pose gave the height and
@@ -45,7 +45,7 @@ class SceneTrackControl {
   virtual std::optional<TrackControlTeleport> take_teleport() = 0;
   virtual void set_signal_names(std::function<std::string(std::uint32_t)>) {}
   // The dispatcher's console beside the map, for a client that logged in as the console.
-  virtual void draw_console(SceneTrains&, NetClient&) {}
+  virtual void draw_console(SceneTrains&, PlayClient&) {}
 };
 
 // The network outlives the window; the origin is the map's.

@@ -9,6 +9,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/viewer/scenes/interfaces/net_client.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_activity.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_inspector.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_tape_window.h"
@@ -29,11 +30,12 @@ using EnvironmentEntries = std::vector<std::pair<std::string, std::string>>;
 // the reason. A track network that does not load is reported on standard output and left out.
 // With a maker the scene has trains once the network loaded, and with the second one a track
 // control window beside them; with the third, an activity runtime when the set-up has an activity;
-// with the fourth, the inspector.
+// with the fourth, the inspector; with the last, the play client of a network game.
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains = {},
     SceneTrackControlMaker track_control = {}, SceneActivityMaker activity = {},
-    SceneInspectorMaker inspector = {}, SceneTapeWindowMaker tape_window = {});
+    SceneInspectorMaker inspector = {}, SceneTapeWindowMaker tape_window = {},
+    PlayClientMaker play_client = {});
 
 // Allocates the scene; the network is moved in (the caller's pointer is null afterwards).
 std::unique_ptr<ViewerScene> make_route_scene_object(SceneSetup setup, const core::VirtualPath& route_folder,

@@ -57,6 +57,7 @@ struct ViewCar {
   std::uint8_t pantograph_bits = 0;               // bit n-1 set while pantograph n is up
   std::uint8_t sounded_pantograph_bits = 0;       // the bits the last sound events told
   std::uint8_t remote_pantograph_bits = 0;        // as the network gives them for a remote car
+  std::uint8_t engine_stopped = 0;                // a remote diesel whose engine the network says is off
   // Sound events since the last sound update: for the car's sounds, and for its cab's.
   std::vector<std::uint32_t> pending_events;
   std::vector<std::uint32_t> cab_events;

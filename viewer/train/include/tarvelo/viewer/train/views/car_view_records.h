@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "tarvelo/audio/sound_source.h"
+
 namespace tarvelo::viewer {
 
 // The camera of a view from a car, relative to that car: its yaw from the car's heading, so that
@@ -22,6 +24,13 @@ struct CarSoundChange {
   std::vector<std::uint32_t> events;  // trigger codes, each taken once
   std::array<float, 8> values{};
   float distance = 0;  // m travelled
+};
+
+// A local car's sounds as the network hears them: its values, distance and stream states.
+struct CarSoundState {
+  std::array<float, 8> values{};
+  float distance = 0;
+  std::vector<audio::StreamStateRecord> streams;  // empty while the car has no sound source
 };
 
 }  // namespace tarvelo::viewer

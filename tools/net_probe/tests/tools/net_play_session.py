@@ -1,0 +1,227 @@
+#!/usr/bin/env python3
+"""Plays a network game on the demo: tarvelo-server, a test client alice written from the message
+layouts, and tarvelo-net-probe as bob, who asks the play client about the game as it runs.
+
+usage: net_play_session.py PROGRAM SERVER ROOT WORK
+
+Prints one line per check, "ok <what>" or "bad <what>: <details>".
+"""
+
+import os
+import queue
+import re
+import struct
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import net_start_session as start  # noqa: E402
+from net_start_session import Probe, check, s  # noqa: E402
+
+TRAIN_POS, TRAIN_STANDS, CAR_POS, UNCOUPLE, COUPLE = 0x4603, 0x4606, 0x4604, 0x460E, 0x460F
+CAR_LIGHT, CAR_STATE, SOUND_STATE, SOUND_STREAM, STATE_REQUEST = 0x4617, 0x463C, 0x463A, 0x463B, 0x4623
+
+
+class Alice:
+    """A player whose packages are read by a thread of their own."""
+
+    def __init__(self, port, answer_len):
+        self.client = s.Client(port)
+        self.client.login("alice", answer_len)
+        self.client.sock.settimeout(None)
+        self.got = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            p = self.client.package()
+            if p is None:
+                return
+            self.got.put(p)
+
+    def wait_for(self, tag, body_start=b"", timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            try:
+                t, body = self.got.get(timeout=max(0.01, end - time.time()))
+            except queue.Empty:
+                return False
+            if t == tag and body.startswith(body_start):
+                return True
+        return False
+
+    def send(self, tag, body):
+        self.client.send(s.package(tag, body))
+
+
+def nested(tag, body):
+    return struct.pack("<HI", tag, 6 + len(body)) + body
+
+
+def train_pos(train, node, offset, direction, speed, entries):
+    body = struct.pack("<IffIfBI", train, speed, 0.0, node, offset, direction, len(entries))
+    for distance in entries:
+        body += nested(CAR_POS, struct.pack("<dff", distance, speed, 0.0))
+    return body
+
+
+class Bob:
+    """The probe, asked one request at a time; the lines before each answer are kept."""
+
+    def __init__(self, exe, work, args):
+        self.probe = Probe(exe, work, args)
+
+    def ask(self, line, timeout=60):
+        self.probe.proc.stdin.write((line + "\n").encode())
+        self.probe.proc.stdin.flush()
+        word = line.split()[0]
+        prefix = {"run": "ran ", "drive": "ok", "camera": "ok"}.get(word, word + " ")
+        found = self.probe.wait_for(prefix, timeout)
+        return found or ""
+
+    def saw(self, text):
+        return any(text in line for line in self.probe.out)
+
+
+def fields(answer):
+    return answer.split()
+
+
+def main():
+    exe, server_exe, root, work = sys.argv[1:5]
+    s.SEASON, s.SEASON_NAME = 1, "Лето"
+    server = s.Server(server_exe, root, [])
+    if server.port is None:
+        check("the server listens", False, "no port")
+        return
+    address = "127.0.0.1:%d" % server.port
+    alice = Alice(server.port, len(s.expected_answer(server, s.SEASON_NAME)))
+    server.type("add Demo_Goods Demo_Main")
+    server.type("place Demo_Light 2 400 forward")
+    server.type("assign 1 alice")
+    server.wait_for("train 1 assigned to alice")
+    alice.send(s.SNAPSHOT, b"")  # into the game, so that her messages are relayed
+    server.wait_for("user alice got the world")
+
+    bob = Bob(exe, work, ["--mp-connect", address, "--mp-nick", "bob", "--root", root])
+    check("bob waits", bob.probe.wait_for("status: waiting") is not None, " / ".join(bob.probe.out))
+    server.type("assign 2 bob")
+    check("bob plays", bob.probe.wait_for("status: playing", 60) is not None, " / ".join(bob.probe.out))
+    bob.ask("run 0.1")  # the client's first frame applies the world
+    out = " / ".join(bob.probe.out)
+    check("train 2 is bob's", bob.saw("is ours: driven here, 2 cars"), out)
+    line = next((l for l in bob.probe.out if l.startswith("net: train 1 ") and "kind" in l), "")
+    m = re.search(r"5 cars \(DemoLoco.DemoLoco.eng first\), rear at node (\d+) offset ([-0-9.]+) (along|against)",
+                  line, re.I)
+    check("train 1's line", m is not None, out)
+    check("every junction and both trains", bool(re.search(r"net: (\d+) of \1 junctions set, 2 of 2 trains on the "
+                                                          r"track", out)), out)
+    if not m:
+        server.type("quit")
+        bob.probe.finish()
+        return
+    node, offset, direction = int(m.group(1)), float(m.group(2)), 1 if m.group(3) == "against" else 0
+    first = fields(bob.ask("train 1"))
+    check("train 1 stands where the server has it", len(first) > 9 and first[2] == "remote" and
+          abs(float(first[11]) - offset) < 0.5, " ".join(first))
+    check("alice is asked for train 1's look", alice.wait_for(STATE_REQUEST, struct.pack("<II", 2, 1)))
+
+    # Alice drives 2 m every 1.5 s, then stands.
+    length = float(first[14]) - float(first[11]) if len(first) > 14 else 52.0
+    entries = [length - 6.0] + [length - 6.0 - 11.0 * k for k in range(1, 5)]
+    last = offset
+    for k in range(1, 5):
+        last = offset + 2 * k if direction == 0 else offset - 2 * k
+        alice.send(TRAIN_POS, train_pos(1, node, last, direction, 1.33, entries))
+        bob.ask("run 1.5")
+    alice.send(TRAIN_STANDS, struct.pack("<I", 1))
+    bob.ask("run 5")
+    now = fields(bob.ask("train 1"))
+    check("bob's copy follows and stands", len(now) > 16 and abs(float(now[11]) - last) < 1.0 and
+          now[16] == "0.000", " ".join(now) + " (last %.3f)" % last)
+
+    # Her car states, lights and sounds reach bob's copy.
+    car_state = struct.pack("<IIBIIBBB", 1, 0, 2, 0, 0, 0, 1, 1)
+    alice.send(CAR_STATE, car_state)
+    alice.send(CAR_STATE, car_state)
+    alice.send(CAR_LIGHT, struct.pack("<IIIB", 1, 1, 2, 1))
+    stream = nested(SOUND_STREAM, struct.pack("<5Iff2I", 0, 2, 0, 0, 0, 0.5, 1.0, 1, 1))
+    for kind in (2, 3):
+        alice.send(SOUND_STATE, struct.pack("<IIH10fI", 1, 2, kind, *([0.25] * 10), 1) + stream)
+    bob.ask("run 1")
+    check("the pantographs' line once", sum("net: train 1 car 0: pantographs 0x1" in l for l in bob.probe.out) == 1,
+          " / ".join(bob.probe.out[-10:]))
+    check("the light", bob.ask("car 1 1").endswith("lights 001"), bob.probe.out[-1])
+    check("the kind-3 sound state", " values 1 " in bob.ask("car 1 2"), bob.probe.out[-1])
+    check("nothing for the engine's sounds", " values 0 " in bob.ask("car 1 0"), bob.probe.out[-1])
+
+    # The cut and the couple.
+    alice.send(UNCOUPLE, struct.pack("<IIIB", 1, 3, 100000, 0))
+    bob.ask("run 2")
+    check("the cut", bob.saw("net: train 1 cut before car 3: the part is train 3 (2 cars)"),
+          " / ".join(bob.probe.out[-10:]))
+    alice.send(COUPLE, struct.pack("<IIBB", 1, 3, 0, 1))
+    bob.ask("run 2")
+    check("the couple", bob.saw("net: train 1 took train 3 in: 5 cars"), " / ".join(bob.probe.out[-10:]))
+    check("train 3 is gone", bob.ask("train 3") == "train 3 none", bob.probe.out[-1])
+
+    # The server's world.
+    server.type("pause")
+    bob.ask("run 1")
+    check("paused", bob.ask("paused") == "paused 1" and bob.saw("net: paused"), bob.probe.out[-1])
+    server.type("resume")
+    server.type("time 12:30")
+    server.type("say bob hello there")
+    bob.ask("run 1")
+    check("running", bob.ask("paused") == "paused 0" and bob.saw("net: running"), bob.probe.out[-1])
+    check("the time, once", bob.ask("time") == "time 45000.000" and bob.ask("time") == "time none",
+          " / ".join(bob.probe.out[-3:]))
+    check("the message", bob.saw("net: message: ") and bob.saw("hello there"), " / ".join(bob.probe.out[-8:]))
+    signals = bob.ask("signals")
+    bob.ask("run 0.1")
+    check("the signal heads", signals.startswith("signals ") and bob.saw(" signal heads set"), signals)
+
+    # Another player's train cannot be driven here.
+    remote_unit = next((i for i in range(4) if " remote 1 " in bob.ask("unit %d" % i)), None)
+    check("a remote unit", remote_unit is not None, " / ".join(bob.probe.out[-4:]))
+    if remote_unit is not None:
+        check("drive answers", bob.ask("drive %d" % remote_unit) == "ok", bob.probe.out[-1])
+
+    # Bob's train changes hands, then both trains go.
+    server.type("unassign 2")
+    bob.ask("run 1")
+    check("the driven train is another's", bob.saw("the driven train is another player's now: "),
+          " / ".join(bob.probe.out[-8:]))
+    check("driven 0", bob.ask("driven") == "driven 0", bob.probe.out[-1])
+    server.type("assign 2 bob")
+    bob.ask("run 1")
+    check("driven again", bob.ask("driven") == "driven 2", bob.probe.out[-1])
+    server.type("remove 1")
+    bob.ask("run 1")
+    check("train 1 deleted", bob.saw("net: train 1 deleted"), " / ".join(bob.probe.out[-8:]))
+    server.type("remove 2")
+    bob.ask("run 1")
+    # The server takes a driven train from its player before it deletes it.
+    check("our train deleted", (bob.saw("net: our train 2 deleted") and
+                                bob.saw("the driven train is gone: the player is out where he was")) or
+          (bob.saw("net: the server takes train 2 away") and bob.saw("net: train 2 deleted")),
+          " / ".join(bob.probe.out[-8:]))
+    check("no train is left", bob.ask("trains") == "trains ours - remote -", bob.probe.out[-1])
+
+    # The server stops; bob goes on.
+    server.type("quit")
+    server.proc.wait(timeout=10)
+    bob.ask("run 1")
+    bob.ask("run 1")
+    check("the server is gone once", sum(l == "net: the server is gone" for l in bob.probe.out) == 1,
+          " / ".join(bob.probe.out[-8:]))
+    code, _, err = bob.probe.finish(b"trains\n")
+    check("the probe answers on and ends with 0", code == 0, err[-500:])
+    if remote_unit is not None:
+        check("the refusal to drive on stderr",
+              "drive train %d: another player drives this train\n" % (remote_unit + 1) in err, err[-500:])
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,126 @@
+// Trains the network takes from the player or removes, and the train he picks to drive.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+
+simulation::Train* TrainView::find_train(std::uint64_t train) const {
+  for (const Unit& unit : units)
+    if (unit.train && unit.train->id() == train) return unit.train.get();
+  return nullptr;
+}
+
+TrainView::Unit* TrainView::find_unit(std::uint64_t train) {
+  for (Unit& unit : units)
+    if (unit.train && unit.train->id() == train) return &unit;
+  return nullptr;
+}
+
+bool TrainView::is_driven_train(std::uint64_t train) const {
+  return !units.empty() && units[0].train && units[0].role == kRoleDriven && units[0].train->id() == train;
+}
+
+void TrainView::follow_train(std::uint64_t train) {
+  followed_train = train;
+  camera_follows = true;
+}
+
+void TrainView::drive_train(std::size_t index) {
+  if (index >= units.size() || !units[index].train) return;
+  const std::string error = set_train_role(units[index].train->id(), kRoleDriven);
+  if (!error.empty()) {
+    std::fprintf(stderr, "drive train %zu: %s\n", index + 1, error.c_str());
+    std::fflush(stderr);
+  }
+}
+
+void TrainView::leave_driven_train() {
+  // Cabs, engineer and handles go; the camera and the player's place stay.
+  viewed_cab.reset();
+  viewed_car = driven_car;
+  driven_cab_requested = 0;
+  control_hit = {};
+  cab_hover = false;
+  fixed_cab_pose.reset();
+  engineer.reset();
+  native_plugin.reset();
+  plugin_definition = nullptr;
+  plugin_car = -1;
+  keyboard_handles.reset();
+  driven_cab.reset();
+  driven_car = -1;
+  viewed_car = -1;
+  camera_follows = false;
+  driven_train_name.clear();
+}
+
+bool TrainView::remove_network_train(std::uint64_t train) {
+  std::size_t k = 0;
+  while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
+  if (k == units.size() || (k == 0 && units[0].role == kRoleDriven)) return false;
+  if (traffic_control) traffic_control->remove_train(train);
+  units[k].train->release_track();
+  if (followed_train == train) followed_train.reset();
+  forget_train(units[k]);
+  own_network_trains.erase(train);
+  sound_sent_trains.erase(train);
+  const bool in_dlls = units[k].in_dll_set && legacy_dlls;
+  units.erase(units.begin() + static_cast<std::ptrdiff_t>(k));
+  if (in_dlls && !units.empty()) restart_legacy_dlls();
+  return true;
+}
+
+bool TrainView::driven_train_gone(std::uint64_t train) {
+  std::size_t k = 0;
+  while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
+  if (k == units.size()) return false;
+  if (k != 0) return remove_train(train).empty();
+  const bool driven = units[0].role == kRoleDriven;
+  if (driven) {
+    leave_driven_train();
+    // The DLLs drove this train: none of the others keeps a share in them.
+    legacy_dlls.reset();
+    dll_problem.clear();
+    for (Unit& unit : units) {
+      unit.in_dll_set = false;
+      unit.dll_group = -1;
+    }
+    dll_groups.clear();
+  }
+  if (traffic_control) traffic_control->remove_train(train);
+  units[0].train->release_track();
+  forget_train(units[0]);
+  own_network_trains.erase(train);
+  sound_sent_trains.erase(train);
+  units.erase(units.begin());
+  if (followed_train == train) followed_train.reset();
+  if (driven) std::cout << "the driven train is gone: the player is out where he was" << std::endl;
+  return true;
+}
+
+bool TrainView::driven_train_taken(std::uint64_t train) {
+  Unit* unit = find_unit(train);
+  if (!unit || unit->remote) return false;
+  if (unit == &units[0] && unit->role == kRoleDriven) {
+    leave_driven_train();
+    std::cout << "the driven train is another player's now: the player is out where he was" << std::endl;
+  }
+  unit->role = kRoleStanding;
+  unit->remote = true;
+  unit->traffic_driver.reset();
+  simulation::Train& sim = *unit->train;
+  for (std::size_t i = 0; i < sim.cars().size(); ++i) sim.set_controller(i, nullptr);
+  sim.set_traffic_driven(false);
+  sim.set_asleep(true);
+  if (traffic_control) traffic_control->remove_train(train);
+  own_network_trains.erase(train);
+  sound_sent_trains.erase(train);
+  if (legacy_dlls && unit->in_dll_set) restart_legacy_dlls();
+  return true;
+}
+
+}  // namespace tarvelo::viewer
