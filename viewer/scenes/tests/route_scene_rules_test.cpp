@@ -246,6 +246,15 @@ TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnceDrawnUnseenAfterF
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
   l.frame(tiles(5), 200.0);  // nothing once ready
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
+
+  // A window that cannot draw the frame asked for does not keep the loading screen for good.
+  Loading minimised;
+  minimised.draws_unseen = false;
+  for (int i = 0; i < 29; ++i) minimised.frame(tiles(0), 1.0);
+  EXPECT_FALSE(minimised.status.ready);
+  minimised.frame(tiles(0), 1.5);
+  EXPECT_TRUE(minimised.status.ready);
+  EXPECT_FALSE(minimised.status.draw_unseen);
 }
 
 // Renderers still compiling their pipelines keep the scene loading, though the lines name only
