@@ -104,11 +104,11 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
               "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
               // The stages of the start, each named, on the line right after the end of loading.
               // The sky's and the terrain's pipelines end among the frames' stages, after the
-              // scene's own: they compiled while the route streamed.
+              // scene's own: they compiled while the route streamed. Last, the frame drawn unseen.
               "loading: done in [0-9.e+-]+ s\nloading stages: device [0-9]+ ms, window [0-9]+ ms, "
               "pipelines [0-9]+ ms, sound [0-9]+ ms, clearance [0-9]+ ms, streamer [0-9]+ ms, sky [0-9]+ ms, "
               "terrain [0-9]+ ms, scene [0-9]+ ms, ((terrain tiles|sky and terrain pipelines|streaming) "
-              "[0-9]+ ms, ){3}settled frames [0-9]+ ms",
+              "[0-9]+ ms, ){3}settled frames [0-9]+ ms, first frame [0-9]+ ms",
               "captured: r.ppm",
               "world: water [0-9]+ quads.*; terrain tiles [1-9][0-9]*, world tiles [0-9]+ of [0-9]+, "
               "instances [1-9][0-9]*"});

@@ -192,13 +192,16 @@ TEST(RouteSceneRules, TerrainHeightUnderAPoint) {
   EXPECT_FLOAT_EQ(terrain_height_at(tile, std::nan(""), 5000.0, 0.0), 105.0f);
 }
 
-// The report over a fake clock: nanoseconds from the start.
+// The report over a fake clock: nanoseconds from the start. Like the scene, it draws the frame
+// asked for unseen before the next, unless told not to.
 struct Loading {
-  SceneStatus status{false, true, 0.0f, "Loading the route", "Demo"};
+  SceneStatus status{false, false, true, 0.0f, "Loading the route", "Demo"};
   LoadingCounters counters;
   std::string out;
+  bool draws_unseen = true;
   void frame(const LoadingCounts& counts, double seconds) {
     advance_loading(status, counters, counts, std::int64_t(seconds * 1e9), out);
+    if (draws_unseen && status.draw_unseen) counters.unseen_frame_drawn = true;
   }
 };
 
@@ -208,8 +211,9 @@ LoadingCounts tiles(std::uint64_t n) {
   return c;
 }
 
-TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnTheFifthQuietFrame) {
+TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnceDrawnUnseenAfterFiveQuietFrames) {
   Loading l;
+  l.draws_unseen = false;
   l.frame(tiles(10), 0.1);
   EXPECT_FLOAT_EQ(l.status.progress, 0.1f);
   l.frame(tiles(3), 0.2);
@@ -223,13 +227,34 @@ TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnTheFifthQuietFrame)
   l.frame(tiles(1), 4.5);  // one busy frame starts the count again
   for (int i = 0; i < 4; ++i) l.frame(tiles(0), 4.6);
   EXPECT_FALSE(l.status.ready);
+  EXPECT_FALSE(l.status.draw_unseen);
+  l.frame(tiles(0), 4.65);  // the fifth: the scene is to be drawn once unseen first
+  l.frame(tiles(0), 4.66);  // and it waits for that frame
+  EXPECT_FALSE(l.status.ready);
+  EXPECT_TRUE(l.status.draw_unseen);
+  EXPECT_TRUE(l.status.hold_clock);
+  l.frame(tiles(1), 4.67);  // busy again: no frame is asked for until five more quiet ones
+  EXPECT_FALSE(l.status.draw_unseen);
+  for (int i = 0; i < 5; ++i) l.frame(tiles(0), 4.68);
+  EXPECT_TRUE(l.status.draw_unseen);
+  l.counters.unseen_frame_drawn = true;
   l.frame(tiles(0), 4.7);
   EXPECT_TRUE(l.status.ready);
+  EXPECT_FALSE(l.status.draw_unseen);
   EXPECT_FALSE(l.status.hold_clock);
   EXPECT_FLOAT_EQ(l.status.progress, 1.0f);
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
   l.frame(tiles(5), 200.0);  // nothing once ready
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
+
+  // A window that cannot draw the frame asked for does not keep the loading screen for good.
+  Loading minimised;
+  minimised.draws_unseen = false;
+  for (int i = 0; i < 29; ++i) minimised.frame(tiles(0), 1.0);
+  EXPECT_FALSE(minimised.status.ready);
+  minimised.frame(tiles(0), 1.5);
+  EXPECT_TRUE(minimised.status.ready);
+  EXPECT_FALSE(minimised.status.draw_unseen);
 }
 
 // Renderers still compiling their pipelines keep the scene loading, though the lines name only
@@ -240,7 +265,7 @@ TEST(RouteLoadingReport, RenderersStillCompilingKeepTheSceneLoading) {
   compiling.gpu_parts = 1;
   for (int i = 0; i < 8; ++i) l.frame(compiling, 0.1 * i);
   EXPECT_FALSE(l.status.ready);
-  for (int i = 0; i < 5; ++i) l.frame(tiles(0), 1.0);
+  for (int i = 0; i < 6; ++i) l.frame(tiles(0), 1.0);  // five quiet, then the one drawn unseen
   EXPECT_TRUE(l.status.ready);
   Loading stuck;
   for (int i = 0; i <= 24; ++i) stuck.frame(compiling, 5.0 * i + 0.5);

@@ -14,6 +14,7 @@
 
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
+#include <webgpu/wgpu.h>
 
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/platform/quiet_probes.h"
@@ -541,14 +542,16 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     r.renderer->set_shadow_casting(r.effects->any_shadows());
 
     // A scene still loading is not drawn: the loading screen covers the window and a capture
-    // waits for the end of loading, and its frames, in which the loading runs, come sooner.
+    // waits for the end of loading, and its frames, in which the loading runs, come sooner. Once
+    // loaded it is drawn once unseen, behind the loading screen, which the timings leave out.
     const bool shown = status.ready;
+    const bool drawn = shown || status.draw_unseen;
     // The frame times and pass times tell of the frames that draw the scene.
     if (shown && !drawn_before) stats = FrameStats{};
     drawn_before = drawn_before || shown;
     const renderer::FrameLighting lighting = lighting_of(environment);
     r.renderer->begin_frame({view.projection * view.view, view.eye, &lighting});
-    if (shown) {
+    if (drawn) {
       scene.submit(*r.renderer, view);
       const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
       r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
@@ -558,7 +561,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     stages.close(6);
     if (r.timer && shown) r.timer->begin_frame();
     WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(r.gpu.device, nullptr);
-    if (shown) scene.before_shadow_passes();
+    if (drawn) scene.before_shadow_passes();
     r.renderer->set_multi_draw(live.multi_draw);
     // Each depth pass: the scene's own casters, then the models; a lamp's pass leaves out its own.
     const renderer::DepthCallback depth_pass = [&](WGPURenderPassEncoder pass, unsigned index,
@@ -568,12 +571,12 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       const std::uint32_t slot = live.lamp_own_model ? r.effects->lamp_shadow_slot(index) : 0;
       r.renderer->draw_depth(pass, index, view_projection, kind, std::int32_t(slot));
     };
-    const bool parallel = shown && live.parallel_recording && experimental;
+    const bool parallel = drawn && live.parallel_recording && experimental;
     if (parallel)
       r.effects->record_parallel(r.gpu.device, *r.pool, depth_pass);
-    else if (shown)
+    else if (drawn)
       r.effects->record_serial(encoder, depth_pass);
-    if (shown) scene.record_offscreen(encoder, view);
+    if (drawn) scene.record_offscreen(encoder, view);
     stages.close(7);
 
     WGPUTextureView frame_view = wgpuTextureCreateView(frame.texture, nullptr);
@@ -597,23 +600,23 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     pass_desc.colorAttachmentCount = 1;
     pass_desc.colorAttachments = &colour;
     pass_desc.depthStencilAttachment = &depth;
-    pass_desc.occlusionQuerySet = shown ? scene.occlusion_query_set() : nullptr;
+    pass_desc.occlusionQuerySet = drawn ? scene.occlusion_query_set() : nullptr;
     const auto main_writes = renderer::GpuTimer::pass_writes(renderer::pass_kind::main_pass);
     if (main_writes) pass_desc.timestampWrites = &*main_writes;
     WGPURenderPassEncoder pass = wgpuCommandEncoderBeginRenderPass(encoder, &pass_desc);
     stages.close(3);
-    if (shown) scene.draw_background(pass, view);
+    if (drawn) scene.draw_background(pass, view);
     stages.close(4);
     r.renderer->draw(
         pass,
         [&] {
-          if (shown) scene.draw_after_opaque(pass, view);
+          if (drawn) scene.draw_after_opaque(pass, view);
         },
         [&] {
-          if (shown) scene.draw_late(pass, view);
+          if (drawn) scene.draw_late(pass, view);
         });
     stages.close(8);
-    if (shown) scene.draw_after_models(pass, view);
+    if (drawn) scene.draw_after_models(pass, view);
     if (!tone && !bare_capture) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
     stages.close(9);
     wgpuRenderPassEncoderEnd(pass);
@@ -637,7 +640,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       record_interface_pass(encoder, frame_view, !bare_capture);
     }
 
-    if (shown) scene.after_main_pass(encoder);
+    if (drawn) scene.after_main_pass(encoder);
     if (capture_due) {
       readback = read_back_texture(r.gpu.device, encoder, frame.texture, std::uint32_t(fb_width),
                                    std::uint32_t(fb_height));
@@ -660,7 +663,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     for (WGPUCommandBuffer buffer : buffers)
       if (buffer != commands) wgpuCommandBufferRelease(buffer);
     if (r.timer) r.timer->read_back();
-    if (shown) scene.after_submit();
+    // The frame drawn unseen counts in the loading, and its shaders are built once it is done.
+    if (drawn && !shown) wgpuDevicePoll(r.gpu.device, true, nullptr);
+    if (drawn) scene.after_submit();
     r.renderer->track_submission(queue);
     wgpuQueueRelease(queue);
     wgpuCommandBufferRelease(commands);

@@ -6,6 +6,7 @@
 #include <webgpu/webgpu.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -157,6 +158,71 @@ TEST(WindowLoop, TheClockWaitsForTheSceneAndTheCaptureCountsFromReadiness) {
   EXPECT_GT(scene.submits, 0);
   EXPECT_EQ(scene.backgrounds, scene.submits);
   EXPECT_EQ(scene.offscreen, scene.submits);
+}
+
+// Loaded after two updates: asks for one frame drawn unseen, and is ready once that frame is
+// submitted. Counts the drawing calls it got before it was ready.
+class UnseenFrameScene : public CountingScene {
+ public:
+  UnseenFrameScene() : CountingScene("") {}
+  SceneStatus status() const override {
+    SceneStatus s;
+    s.ready = submitted_unseen_;
+    s.draw_unseen = updates >= 2 && !s.ready;
+    s.hold_clock = !s.ready;
+    return s;
+  }
+  void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
+              const SceneInput& in) override {
+    if (submitted_unseen_ && ready_at == std::chrono::steady_clock::time_point{})
+      ready_at = std::chrono::steady_clock::now();
+    CountingScene::update(r, c, clock, in);
+    steps.push_back(clock.dt);
+  }
+  void submit(renderer::ModelRenderer& r, const FrameView& v) override {
+    note(0);
+    CountingScene::submit(r, v);
+  }
+  void draw_background(WGPURenderPassEncoder, const FrameView&) override { note(1); }
+  void before_shadow_passes() override { note(2); }
+  void record_offscreen(WGPUCommandEncoder, const FrameView&) override { note(3); }
+  void draw_after_opaque(WGPURenderPassEncoder, const FrameView&) override { note(4); }
+  void draw_late(WGPURenderPassEncoder, const FrameView&) override { note(5); }
+  void draw_after_models(WGPURenderPassEncoder, const FrameView&) override { note(6); }
+  void after_main_pass(WGPUCommandEncoder) override { note(7); }
+  void after_submit() override {
+    note(8);
+    submitted_unseen_ = true;
+  }
+  std::array<int, 9> unseen{};
+  std::vector<float> steps;
+  std::chrono::steady_clock::time_point ready_at;
+
+ private:
+  void note(int call) {
+    if (!submitted_unseen_) ++unseen[size_t(call)];
+  }
+  bool submitted_unseen_ = false;
+};
+
+// The frame drawn unseen draws all of the scene once, with the clock still held, and the capture
+// counts from the readiness after it.
+TEST(WindowLoop, ALoadedSceneIsDrawnOnceUnseenBeforeItIsReady) {
+  const TempDir dir;
+  WindowOptions options = capture_options(dir);
+  options.sound = false;
+  options.time_speed = 10;
+  UnseenFrameScene scene;
+  ASSERT_EQ(run_window_viewer(scene, options), 0);
+  const auto ended = std::chrono::steady_clock::now();
+  for (size_t call = 0; call < scene.unseen.size(); ++call) EXPECT_EQ(scene.unseen[call], 1) << call;
+  ASSERT_GT(scene.steps.size(), 4u);
+  // The second update is the unseen frame's; the clock runs from the first ready one.
+  EXPECT_EQ(scene.steps[0], 0.0f);
+  EXPECT_EQ(scene.steps[1], 0.0f);
+  EXPECT_GT(scene.steps[2], 0.0f);
+  EXPECT_GE(ended - scene.ready_at, std::chrono::milliseconds(200));
+  EXPECT_TRUE(std::filesystem::exists(dir / "frame.ppm"));
 }
 
 // Never ready: records whether each update got a blank input, and when it came; closes the window

@@ -14,6 +14,7 @@ void counts_text(std::ostringstream& out, const LoadingCounts& c) {
 
 void finish(SceneStatus& status) {
   status.ready = true;
+  status.draw_unseen = false;
   status.hold_clock = false;
   status.progress = 1.0f;
 }
@@ -44,7 +45,10 @@ void advance_loading(SceneStatus& status, LoadingCounters& counters, const Loadi
     line << "\n";
     out += line.str();
   }
-  if (counters.settle_count >= 5) {
+  // Quiet frames call for the frame drawn unseen; a frame busy again calls it off until quiet. A
+  // window that cannot draw it (minimised) ends the loading without it some quiet frames later.
+  status.draw_unseen = counters.settle_count >= 5 && !counters.unseen_frame_drawn;
+  if (counters.settle_count >= 5 && (counters.unseen_frame_drawn || counters.settle_count >= 30)) {
     finish(status);
     std::ostringstream line;
     line << "loading: done in " << elapsed << " s\n";

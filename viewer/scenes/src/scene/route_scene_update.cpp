@@ -193,8 +193,10 @@ void RouteScene::loading_report() {
   if (counts.terrain == 0 && !stages.has("terrain tiles")) stages.mark("terrain tiles", now);
   if (counts.gpu_parts == 0 && !stages.has("sky and terrain pipelines"))
     stages.mark("sky and terrain pipelines", now);
-  if (status_.ready) {
+  if ((status_.draw_unseen || status_.ready) && !stages.has("settled frames"))
     stages.mark("settled frames", now);
+  if (status_.ready) {
+    stages.mark("first frame", now);
     lines += stages.line();
   }
   if (lines.empty()) return;

@@ -41,6 +41,9 @@ struct SceneGpu {
 
 struct SceneStatus {
   bool ready = true;
+  // Loaded but not yet ready: the loop draws the scene once behind the loading screen and waits
+  // for the GPU, so that the shaders a driver builds at their first use are built before readiness.
+  bool draw_unseen = false;
   bool hold_clock = false;
   float progress = 1.0f;
   const char* message = "";

@@ -1,6 +1,7 @@
 #pragma once
 // The route scene's loading state: the bar, the progress lines every 5 s, and the end of loading
-// after five quiet frames in a row, or after 120 s whatever is still loading.
+// after five quiet frames in a row and one frame drawn unseen, or after 120 s whatever is still
+// loading.
 
 #include <cstdint>
 #include <string>
@@ -26,7 +27,8 @@ struct LoadingCounters {
   std::int64_t start_ns = 0;  // steady clock
   std::uint32_t settle_count = 0;
   std::uint64_t largest = 0;
-  double last_report = 0.0;  // seconds since the start
+  double last_report = 0.0;         // seconds since the start
+  bool unseen_frame_drawn = false;  // set by the scene once the GPU has finished that frame
 };
 
 // One frame of the report; the lines it writes are appended to `out`. Nothing once ready.
