@@ -143,15 +143,17 @@ TEST_F(PrintCommandTest, WithoutAnRtsFolderItSaysWhereToGiveIt) {
                 "", ""}));
 }
 
-// Until the release check is built, both release commands end as a failed check.
+// A failed check ends both release commands with its one line.
 TEST_F(PrintCommandTest, ReleaseCommandsReportTheFailedCheck) {
-  write_file(data_ / "Tarvelo/viewer_state.ini", "language=en\n");
+  // A plain address is refused before any request, so the run never leaves the machine.
+  write_file(data_ / "Tarvelo/viewer_state.ini", "language=en\nupdate_url=http://127.0.0.1:1/feed\n");
   for (const char* command : {" --check-update", " --install-latest /nowhere"}) {
     const auto result = test_support::output("env XDG_DATA_HOME=" + test_support::quote(data_.path()) + " " +
                                              test_support::quote(menu_) + command);
     EXPECT_EQ(result.code, 1) << command;
     EXPECT_EQ(result.out,
-              "check failed: Could not ask GitHub for the latest version: the updater is not built yet\n");
+              "check failed: Could not ask GitHub for the latest version: not an https address: "
+              "http://127.0.0.1:1/feed\n");
   }
 }
 

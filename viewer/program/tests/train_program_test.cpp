@@ -363,8 +363,10 @@ TEST(TrainProgram, TheBoardingAndPassageTestsRunFromTheCommandLine) {
         << "\t\t)\r\n\t)\r\n)\r\n";
     return copy;
   }();
+  // The walk starts at 0.6 of the capture time: the next car's rooms load in the background first,
+  // which takes seconds on a busy machine.
   const ChildResult passage = run_with_train(
-      {"--consist", "Demo_Twin", "--path", "Demo_Main", "--spawn", "cab", "--capture-passage", "0"}, "12",
+      {"--consist", "Demo_Twin", "--path", "Demo_Main", "--spawn", "cab", "--capture-passage", "0"}, "20",
       twin);
   ASSERT_EQ(passage.exit_code, 0) << passage.out << passage.err;
   EXPECT_EQ(occurrences(passage.out, "test: on foot in car 1 at its door PASSAGE_BACK"), 1u) << passage.out;
