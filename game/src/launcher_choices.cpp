@@ -1,6 +1,7 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
+#include "tarvelo/game/rts_scan.h"
 #include "tarvelo/viewer/shell/settings_store.h"
 #include "tarvelo/viewer/shell/text_table.h"
 
@@ -32,8 +33,11 @@ void Launcher::set_root_edit(std::string_view text) { copy_to_buffer(state_->roo
 
 void Launcher::read_root_edit() {
   set_root(utf8_to_wide(trim_blanks(buffer_text(state_->root_edit))));
-  viewer::save_setting("root", path_utf8(state_->root));
   scan_rts_folder();
+  // A folder without ROUTES is shown but not kept: the next start opens the last good one.
+  if (!has_routes_folder(state_->root)) return;
+  viewer::save_setting("root", path_utf8(state_->root));
+  state_->registry_has_no_root = false;
 }
 
 void Launcher::choose_tab(int tab) {

@@ -94,7 +94,7 @@ int run_window(Launcher& launcher, const std::vector<std::string>& args,
   }
   const int code = viewer::run_window_viewer(launcher, options);
   if (launcher.restart_requested())
-    start_program(folder / "tarvelo_game", "--updated " + std::string(core::version_text()));
+    start_program(folder / "tarvelo_game", {"--updated", std::string(core::version_text())});
   return code;
 }
 

@@ -1,6 +1,5 @@
 #include "tarvelo/game/program_folder.h"
 
-#include <sstream>
 #include <system_error>
 
 #include "tarvelo/platform/child_process.h"
@@ -19,12 +18,13 @@ std::filesystem::path program_folder(const char* first_argument) {
 std::filesystem::path update_download_folder() { return viewer::settings_folder_cached() / "update"; }
 std::filesystem::path old_files_list_path() { return update_download_folder() / "old_files.txt"; }
 
-bool start_program(const std::filesystem::path& program, std::string_view arguments) {
-  std::vector<std::string> list;
-  std::istringstream words{std::string(arguments)};
-  for (std::string word; words >> word;) list.push_back(word);
+bool start_program(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
+  // Absolute, so that the change of folder cannot make a relative name point elsewhere.
+  std::error_code ignored;
+  const std::filesystem::path whole = std::filesystem::absolute(program, ignored);
   int error = 0;
-  auto child = platform::ChildProcess::spawn(program.string(), list, &error);
+  auto child =
+      platform::ChildProcess::spawn(whole.string(), arguments, &error, -1, whole.parent_path().string());
   if (!child) return false;
   child->leave_running();
   return true;

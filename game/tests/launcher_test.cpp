@@ -162,6 +162,28 @@ TEST_F(ScanTest, SituationsMatchByteForByteAndFollowTheirName) {
   std::filesystem::remove_all(folder);
 }
 
+TEST_F(ScanTest, ReadKeepsTheLastFolderWithRoutes) {
+  const std::filesystem::path other = menu_folder_ / "other root";
+  write_file(other / "ROUTES/r/r.trk");
+  auto launcher = menu();
+  Launcher::State& s = launcher->state();
+  // Shown and scanned, but the saved folder stays the last one that held ROUTES.
+  for (const std::filesystem::path& bad : {std::filesystem::path("/nowhere"), root_ / "TRAINS"}) {
+    launcher->set_root_edit(bad.string());
+    launcher->read_root_edit();
+    EXPECT_EQ(s.root, bad);
+    EXPECT_EQ(s.vfs, nullptr) << bad;
+    EXPECT_EQ(viewer::read_setting("root"), root_.string()) << bad;
+  }
+  s.registry_has_no_root = true;
+  launcher->set_root_edit(" " + other.string() + " ");
+  launcher->read_root_edit();
+  EXPECT_EQ(viewer::read_setting("root"), other.string());
+  EXPECT_FALSE(s.registry_has_no_root);
+  EXPECT_EQ(s.routes, (std::vector<std::string>{"r"}));
+  EXPECT_EQ(menu()->state().root, other);
+}
+
 TEST(RtsScan, NamesMatchWithoutAsciiCase) {
   const std::vector<std::string> names = {"MyRoute", "", "other"};
   EXPECT_EQ(index_of_name(names, "MYROUTE"), 0);

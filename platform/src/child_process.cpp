@@ -23,7 +23,7 @@ struct SpawnSetup {
   posix_spawnattr_t attributes;
   int error = 0;
 
-  explicit SpawnSetup(int output_fd) {
+  SpawnSetup(int output_fd, const std::string& working_folder) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     for (int fd = 0; fd < 3 && error == 0; ++fd) {
@@ -34,6 +34,8 @@ struct SpawnSetup {
       }
     }
     if (error == 0) error = posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    if (error == 0 && !working_folder.empty())
+      error = posix_spawn_file_actions_addchdir_np(&actions, working_folder.c_str());
     sigset_t none;
     sigemptyset(&none);
     sigset_t all;
@@ -62,8 +64,8 @@ int exit_code_of(int status) {
 
 std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                 const std::vector<std::string>& args, int* error_number,
-                                                int output_fd) {
-  SpawnSetup setup(output_fd);
+                                                int output_fd, const std::string& working_folder) {
+  SpawnSetup setup(output_fd, working_folder);
   if (setup.error != 0) {
     if (error_number) *error_number = setup.error;
     return std::nullopt;

@@ -86,6 +86,19 @@ TEST(ChildProcess, FailuresToStartGiveTheirErrorNumber) {
   EXPECT_EQ(error, EACCES);
   EXPECT_FALSE(ChildProcess::spawn((dir / "missing").string(), {}, &error));
   EXPECT_EQ(error, ENOENT);
+  error = 0;
+  EXPECT_FALSE(ChildProcess::spawn("/usr/bin/env", {"true"}, &error, -1, (dir / "no folder").string()));
+  EXPECT_EQ(error, ENOENT);
+}
+
+TEST(ChildProcess, StartsInTheGivenWorkingFolder) {
+  test_support::TempDir dir("tarvelo-spawn");
+  int error = 0;
+  auto child = ChildProcess::spawn("/usr/bin/env", {"python3", "-c", "open('here.txt', 'w').write('x')"},
+                                   &error, -1, dir.path().string());
+  ASSERT_TRUE(child) << error;
+  EXPECT_EQ(child->wait(10000), 0);
+  EXPECT_EQ(test_support::read_file(dir / "here.txt"), "x");
 }
 
 TEST(ChildProcess, WaitsNoLongerThanAskedAndLeavesNoZombie) {

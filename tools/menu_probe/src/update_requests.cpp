@@ -87,7 +87,7 @@ std::string restart(MenuProbe& probe) {
   const bool close = launcher.wants_close();
   if (launcher.restart_requested())
     game::start_program(launcher.state().game_folder / "tarvelo_game",
-                        "--updated " + std::string(core::version_text()));
+                        {"--updated", std::string(core::version_text())});
   return std::string("wants_close ") + (close ? "1" : "0");
 }
 

@@ -25,10 +25,11 @@ class MenuUpdateTest : public ::testing::Test {
   static void SetUpTestSuite() {
     server_ = new update_tests::ReleaseServer();
     ASSERT_TRUE(server_->ok());
-    // The release's menu is a stand-in that notes how it was started.
+    // The release's menu is a stand-in that notes how it was started: its working folder, then
+    // one line per argument.
     ASSERT_TRUE(update_tests::make_zip(server_->folder() / "release.zip", R"([
         {"name": "Tarvelo-0.12.0/tarvelo_game", "mode": "100755",
-         "data": "#!/bin/sh\necho \"$@\" > \"$(dirname \"$0\")/started.txt\"\n"}])"));
+         "data": "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$@\" > \"$(dirname \"$0\")/started.txt\"\n"}])"));
     const std::string zip = read_file(server_->folder() / "release.zip");
     server_->put(
         "feed.json",
@@ -79,7 +80,8 @@ TEST_F(MenuUpdateTest, OffersInstallsAndRestartsIntoTheNewRelease) {
     for (int i = 0; i < 100 && !fs::exists(menu_ / "started.txt"); ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(read_file(menu_ / "started.txt"), "--updated 0.11.0\n");
+    EXPECT_EQ(read_file(menu_ / "started.txt"),
+              fs::canonical(menu_.path()).string() + "\n--updated\n0.11.0\n");
     EXPECT_EQ(p->ask("updated 0.10.0"), "status Tarvelo is updated: 0.10.0 -> 0.11.0.");
   }
 }

@@ -102,7 +102,7 @@ class Launcher : public viewer::ViewerScene {
   void set_address(std::string_view text);
   void set_nick(std::string_view text);
   void set_root_edit(std::string_view text);
-  // The settings tab's Read button: the RTS folder from its field, saved and scanned again.
+  // The settings tab's Read button: the RTS folder from its field, scanned again; saved when it holds ROUTES.
   void read_root_edit();
   // The tab bar's choice, saved at once as "launcher_tab".
   void choose_tab(int tab);
