@@ -215,6 +215,11 @@ def main():
     bob.ask("run 2")
     check("the couple", bob.saw("net: train 1 took train 3 in: 5 cars"), " / ".join(bob.probe.out[-10:]))
     check("train 3 is gone", bob.ask("train 3") == "train 3 none", bob.probe.out[-1])
+    alice.send(TRAIN_POS, train_pos(1, node, last, direction, 0.0, entries))
+    bob.ask("run 1")
+    whole = fields(bob.ask("train 1"))
+    check("train 1 is back with 5 cars", whole[2:4] == ["remote", "local"] and whole[7:9] == ["cars", "5"],
+          " ".join(whole))
 
     # The server's world.
     server.type("pause")
