@@ -51,6 +51,13 @@ class Alice:
                 return True
         return False
 
+    def drain(self):
+        """The packages that came so far, taken."""
+        taken = []
+        while not self.got.empty():
+            taken.append(self.got.get())
+        return taken
+
     def send(self, tag, body):
         self.client.send(s.package(tag, body))
 
@@ -77,8 +84,12 @@ class Bob:
         self.probe.proc.stdin.flush()
         word = line.split()[0]
         prefix = {"run": "ran ", "drive": "ok", "camera": "ok"}.get(word, word + " ")
-        found = self.probe.wait_for(prefix, timeout)
-        return found or ""
+        # The client's lines ("net: train 1 ...") hold the prefix too; the answer starts with it.
+        end = time.time() + timeout
+        while True:
+            found = self.probe.wait_for(prefix, max(0.01, end - time.time()))
+            if found is None or found.startswith(prefix):
+                return found or ""
 
     def saw(self, text):
         return any(text in line for line in self.probe.out)
@@ -86,6 +97,14 @@ class Bob:
 
 def fields(answer):
     return answer.split()
+
+
+def start_tile(root):
+    """The route's start tile, where the probe's camera begins."""
+    raw = open(os.path.join(root, "ROUTES", "Demo", "Demo.trk"), "rb").read()
+    text = raw.decode("utf-16") if raw[:2] in (b"\xff\xfe", b"\xfe\xff") else raw.decode("utf-8", "replace")
+    m = re.search(r"RouteStart\s*\(\s*(-?\d+)\s+(-?\d+)", text)
+    return (int(m.group(1)), int(m.group(2))) if m else (0, 0)
 
 
 def main():
@@ -140,6 +159,24 @@ def main():
     now = fields(bob.ask("train 1"))
     check("bob's copy follows and stands", len(now) > 16 and abs(float(now[11]) - last) < 1.0 and
           now[16] == "0.000", " ".join(now) + " (last %.3f)" % last)
+    received = [l for l in bob.probe.out if l.startswith("net: received:")]
+    check("the summary names train_pos", any(re.search(r" train_pos x\d", l) for l in received),
+          " / ".join(received) or "no summary")
+
+    # Bob's camera goes two tiles away and back: train 1's look is asked for once more, once.
+    tx, tz = start_tile(root)
+    alice.drain()
+    bob.ask("camera %d %d 0 0 0" % (tx + 2, tz))
+    bob.ask("run 2.5")
+    asked_far = any(t == STATE_REQUEST and b.startswith(struct.pack("<II", 2, 1)) for t, b in alice.drain())
+    bob.ask("camera %d %d 0 0 0" % (tx, tz))
+    bob.ask("run 2.5")
+    check("alice is asked again once bob is near", not asked_far and
+          alice.wait_for(STATE_REQUEST, struct.pack("<II", 2, 1), 5), "asked while far" if asked_far else "")
+    bob.ask("run 1.5")
+    near = [l for l in bob.probe.out if " is near again (" in l]
+    check("near again, once", len(near) == 1 and near[0].startswith("net: train 1 is near again ("),
+          " / ".join(near))
 
     # Her car states, lights and sounds reach bob's copy.
     car_state = struct.pack("<IIBIIBBB", 1, 0, 2, 0, 0, 0, 1, 1)
@@ -161,10 +198,28 @@ def main():
     bob.ask("run 2")
     check("the cut", bob.saw("net: train 1 cut before car 3: the part is train 3 (2 cars)"),
           " / ".join(bob.probe.out[-10:]))
+    # The server sends the part's position with the cut; train 1 waits for alice's.
+    part = fields(bob.ask("train 3"))
+    check("train 1 waits off the track, the part is back with 2 cars",
+          bob.ask("train 1") == "train 1 remote off" and part[2:4] == ["remote", "local"] and
+          part[7:9] == ["cars", "2"], bob.probe.out[-1] + " / " + " ".join(part))
+    ahead = 22.0 if direction == 0 else -22.0
+    alice.send(TRAIN_POS, train_pos(1, node, last + ahead, direction, 0.0, [e - 22.0 for e in entries[:3]]))
+    alice.send(TRAIN_POS, train_pos(3, node, last, direction, 0.0, entries[3:]))
+    bob.ask("run 1")
+    front, rear = fields(bob.ask("train 1")), fields(bob.ask("train 3"))
+    check("their positions put them back with 3 and 2 cars",
+          front[2:4] == ["remote", "local"] and front[7:9] == ["cars", "3"] and
+          rear[2:4] == ["remote", "local"] and rear[7:9] == ["cars", "2"], " ".join(front) + " / " + " ".join(rear))
     alice.send(COUPLE, struct.pack("<IIBB", 1, 3, 0, 1))
     bob.ask("run 2")
     check("the couple", bob.saw("net: train 1 took train 3 in: 5 cars"), " / ".join(bob.probe.out[-10:]))
     check("train 3 is gone", bob.ask("train 3") == "train 3 none", bob.probe.out[-1])
+    alice.send(TRAIN_POS, train_pos(1, node, last, direction, 0.0, entries))
+    bob.ask("run 1")
+    whole = fields(bob.ask("train 1"))
+    check("train 1 is back with 5 cars", whole[2:4] == ["remote", "local"] and whole[7:9] == ["cars", "5"],
+          " ".join(whole))
 
     # The server's world.
     server.type("pause")
@@ -180,7 +235,28 @@ def main():
     check("the message", bob.saw("net: message: ") and bob.saw("hello there"), " / ".join(bob.probe.out[-8:]))
     signals = bob.ask("signals")
     bob.ask("run 0.1")
-    check("the signal heads", signals.startswith("signals ") and bob.saw(" signal heads set"), signals)
+    heads = re.search(r"net: (\d+) of (\d+) signal heads set", " / ".join(bob.probe.out))
+    check("every signal head set", signals.startswith("signals ") and heads is not None and
+          heads.group(1) == heads.group(2) and int(heads.group(1)) > 0, signals + " / " + (heads.group(0) if heads else
+                                                                               "no heads line"))
+
+    # The server throws a junction; bob's network follows.
+    thrown = None
+    for j in range(1, 64):
+        answer = fields(bob.ask("junction %d" % j))
+        if answer[2:3] != ["branch"]:
+            continue
+        branch = 1 if answer[3] == "0" else 0
+        server.type("junction %d %d" % (j, branch))
+        said = server.wait_for("junction %d " % j) or ""
+        if said.endswith(" set"):
+            thrown = (j, branch)
+            break
+    check("the server throws a junction", thrown is not None)
+    if thrown:
+        bob.ask("run 1")
+        check("the junction reaches bob", bob.ask("junction %d" % thrown[0]) == "junction %d branch %d" % thrown,
+              bob.probe.out[-1])
 
     # Another player's train cannot be driven here.
     remote_unit = next((i for i in range(4) if " remote 1 " in bob.ask("unit %d" % i)), None)
