@@ -1,6 +1,7 @@
 // The dispatcher's console in a headless interface over the demo's train view and a client that
 // echoes: the server's state as shown, the console texts each control sends, new trains, nicks
-// that cannot be sent, and the map's selection followed.
+// that cannot be sent, the map's selection followed, and the track control window sending through the
+// client.
 
 #include "tarvelo/viewer/panels/console/dispatcher_console.h"
 
