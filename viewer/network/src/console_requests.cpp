@@ -1,10 +1,12 @@
 // The dispatcher's requests and the ids they are spoken in.
 
+#include <cstdio>
 #include <string>
 
 #include "net_client_impl.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/net/message_table.h"
+#include "tarvelo/net/train_messages.h"
 #include "tarvelo/net/world_messages.h"
 
 namespace tarvelo::viewer {
@@ -36,6 +38,32 @@ void NetClient::place_train(const net::ConsolePlace& request) {
   s.send(net::tag::kConsolePlace, net::encode_console_place(request));
   s.add_console_line(logged(
       s, "> " + core::utf16_to_utf8(request.consist) + ": " + std::to_string(request.cars.size()) + " cars"));
+}
+
+void NetClient::send_junction(std::uint32_t node, std::uint32_t branch) {
+  Impl& s = *impl_;
+  if (!s.connection || node == 0) return;
+  s.send(net::tag::kJunction, net::encode_junction({node - 1, branch, false}));
+}
+
+void NetClient::send_route(std::uint32_t net_id, float metres, bool rear_first) {
+  Impl& s = *impl_;
+  if (!s.connection || net_id == 0) return;
+  s.send(net::tag::kRouteLeft,
+         net::encode_route_left({net_id, {metres, static_cast<std::uint8_t>(rear_first ? 1 : 0)}}));
+  char line[96];
+  if (metres < 0)
+    std::snprintf(line, sizeof line, "> train %u: route cancelled", net_id);
+  else
+    std::snprintf(line, sizeof line, "> train %u: route %.0f m%s", net_id, static_cast<double>(metres),
+                  rear_first ? " (rear first)" : "");
+  s.add_console_line(logged(s, line));
+}
+
+std::optional<std::pair<float, bool>> NetClient::route_left_of(std::uint32_t net_id) const {
+  const auto it = impl_->route_left.find(net_id);
+  if (it == impl_->route_left.end()) return std::nullopt;
+  return std::pair{it->second.metres, it->second.rear_first};
 }
 
 std::uint32_t NetClient::net_id(std::uint64_t local_train) const {

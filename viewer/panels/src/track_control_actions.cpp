@@ -48,8 +48,7 @@ std::optional<ChosenWay> shortest_way(const simulation::TrackNetwork& network, c
 
 }  // namespace
 
-TrackControlActions make_track_control_actions(TrackControlClient* client,
-                                               std::shared_ptr<const core::Vfs> vfs,
+TrackControlActions make_track_control_actions(PlayClient* client, std::shared_ptr<const core::Vfs> vfs,
                                                std::function<simulation::Train*(uint64_t)> train_by_id,
                                                const simulation::TrackNetwork* network) {
   TrackControlActions actions;

@@ -1,6 +1,7 @@
 // The dispatcher's console in a headless interface over the demo's train view and a client that
 // echoes: the server's state as shown, the console texts each control sends, new trains, nicks
-// that cannot be sent, and the map's selection followed.
+// that cannot be sent, the map's selection followed, and the track control window sending through the
+// client.
 
 #include "tarvelo/viewer/panels/console/dispatcher_console.h"
 
@@ -8,8 +9,10 @@
 #include "headless_ui.h"
 #include "tarvelo/viewer/panels/console/consist_file.h"
 #include "tarvelo/viewer/panels/console/console_texts.h"
+#include "tarvelo/viewer/panels/scene_track_control_adapter.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 #include "train_view_fixture.h"
 
 #include <gmock/gmock.h>
@@ -221,6 +224,24 @@ TEST_F(ConsoleOnDemo, TheMapsSelectionChoosesATrainTheServerKnows) {
   console.chosen_train = 3;  // a row chosen later wins until the map's selection changes again
   frame();
   EXPECT_EQ(console.chosen_train, 3u);
+}
+
+TEST(SceneTrackControl, OverAPlayClientTheWindowsCommandsBecomeItsRequests) {
+  testing::DemoView demo;
+  testing::EchoPlayClient client;
+  client.ids[40] = 7;
+  std::unique_ptr<SceneTrains> trains = make_scene_trains(demo.vfs, demo.folder, {}, demo.network.get());
+  std::unique_ptr<SceneTrackControl> window = make_scene_track_control(*demo.network, {});
+  TrackControlPanel* panel = track_control_panel_of(*window);
+  ASSERT_NE(panel, nullptr);
+  EXPECT_FALSE(panel->network_game());
+  window->use_play_client(client, *trains);
+  ASSERT_TRUE(panel->network_game());
+  panel->actions.throw_junction(3, 1);
+  panel->actions.set_signal(2, std::nullopt);
+  panel->actions.remove_train(40);
+  panel->actions.remove_train(41);  // unknown to the server
+  EXPECT_EQ(client.commands, (std::vector<std::string>{"junction 3 1", "signal 2 auto", "remove 7"}));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 
 namespace tarvelo::viewer::testing {
 
-class EchoPlayClient : public TrackControlClient {
+class EchoPlayClient : public PlayClient {
  public:
   std::optional<net::ConsoleState> state;
   std::vector<std::string> log;

@@ -27,7 +27,7 @@ struct LanguageFor {
   ~LanguageFor() { set_language(0); }
 };
 
-class RecordingClient : public TrackControlClient {
+class RecordingClient : public PlayClient {
  public:
   std::map<uint64_t, uint32_t> ids;
   std::map<uint32_t, std::pair<float, bool>> routes_left;

@@ -79,6 +79,38 @@ class StandInServer {
   int port_ = 0;
 };
 
+// A play client that only says whether it is the dispatcher's console.
+struct ConsoleFlagClient final : PlayClient {
+  explicit ConsoleFlagClient(bool console) : console(console) {}
+  bool console_login() const override { return console; }
+  const std::optional<net::ConsoleState>& console_state() const override { return state; }
+  const std::vector<std::string>& console_log() const override { return log; }
+  void send_console_command(const std::string&) override {}
+  void queue_command(const std::string&) override {}
+  void place_train(const net::ConsolePlace&) override {}
+  std::uint32_t net_id(std::uint64_t) const override { return 0; }
+  std::optional<std::uint64_t> local_train_id(std::uint32_t) const override { return std::nullopt; }
+  void send_junction(std::uint32_t, std::uint32_t) override {}
+  void send_route(std::uint32_t, float, bool) override {}
+  std::optional<std::pair<float, bool>> route_left_of(std::uint32_t) const override { return std::nullopt; }
+  bool console;
+  std::optional<net::ConsoleState> state;
+  std::vector<std::string> log;
+};
+
+// A track control window that notes the client its commands went to.
+struct ClientNotingWindow final : SceneTrackControl {
+  bool& open() override { return shown; }
+  bool is_open() const override { return shown; }
+  void set_camera(const glm::vec3&, const glm::vec3&, const formats::RoutePosition&) override {}
+  void draw(SceneTrains&, simulation::SignalSystem*) override {}
+  bool takes_escape() const override { return false; }
+  std::optional<TrackControlTeleport> take_teleport() override { return std::nullopt; }
+  void use_play_client(PlayClient& c, SceneTrains&) override { client = &c; }
+  bool shown = false;
+  PlayClient* client = nullptr;
+};
+
 // A junction 12 at the start: trunk node 3 behind it, branches to nodes 4 and 5.
 std::unique_ptr<simulation::TrackNetwork> junction_network() {
   simulation::testing::NetworkBuilder b;
@@ -136,6 +168,37 @@ TEST(RouteSceneObject, DetachClosesTheConnectionFirstAndEmptiesTheCallbacksBefor
   EXPECT_EQ(s.peer().audio(), nullptr);
   EXPECT_EQ(s.peer().signals(), nullptr);
   EXPECT_EQ(s.peer().trains(), nullptr);
+}
+
+TEST(RouteSceneObject, TheTrackControlIsOfflineOrTheConsolesAndThenSendsThroughTheClient) {
+  struct Case {
+    const char* game;
+    bool connection;
+    std::optional<bool> console;  // the client's flag; none: no client
+    bool window, through_client, shown;
+  };
+  const Case cases[] = {
+      {"offline", false, std::nullopt, true, false, false},
+      {"a player's network game", true, false, false, false, false},
+      {"the dispatcher's console", true, true, true, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.game);
+    Scene s(c.connection ? std::make_shared<net::RtsConnection>() : nullptr);
+    TrainLog log;
+    s.peer().trains() = std::make_unique<FakeSceneTrains>(log);
+    if (c.console) s.peer().play_client() = std::make_unique<ConsoleFlagClient>(*c.console);
+    s.scene->set_track_control_maker([](const simulation::TrackNetwork&,
+                                        const formats::RoutePosition&) -> std::unique_ptr<SceneTrackControl> {
+      return std::make_unique<ClientNotingWindow>();
+    });
+    s.peer().attach_track_control();
+    auto* window = static_cast<ClientNotingWindow*>(s.peer().track_control());
+    ASSERT_EQ(window != nullptr, c.window);
+    if (!window) continue;
+    EXPECT_EQ(window->client, c.through_client ? s.peer().play_client().get() : nullptr);
+    EXPECT_EQ(window->shown, c.shown);
+  }
 }
 
 TEST(RouteSceneObject, ARebaseTellsTheTrainsTheOverlayAndTheSignals) {

@@ -11,6 +11,9 @@ struct RouteScenePeer {
   std::unique_ptr<SceneTrains>& trains() { return scene.trains_; }
   std::unique_ptr<SignalView>& signals() { return scene.signals_; }
   std::unique_ptr<SceneActivity>& activity() { return scene.activity_; }
+  std::unique_ptr<PlayClient>& play_client() { return scene.net_; }
+  SceneTrackControl* track_control() { return scene.track_control_.get(); }
+  void attach_track_control() { scene.attach_track_control(); }
   SceneStatus& status() { return scene.status_; }
   std::unique_ptr<renderer::CabScreens>& cab_screens() { return scene.cab_screens_; }
   audio::VoiceSink*& audio() { return scene.audio_; }

@@ -4,6 +4,7 @@
 #include "tarvelo/viewer/panels/scene_track_control_adapter.h"
 
 #include "tarvelo/viewer/panels/console/dispatcher_console.h"
+#include "tarvelo/viewer/panels/track_control_actions.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -40,6 +41,12 @@ class PanelWindow final : public SceneTrackControl {
   void draw_console(SceneTrains& trains, PlayClient& client) override {
     TrainView* view = train_view_of(trains);
     if (view && view->vfs) console.draw(client, *view, &panel, *view->vfs);
+  }
+  void use_play_client(PlayClient& client, SceneTrains& trains) override {
+    TrainView* view = train_view_of(trains);
+    if (!view) return;
+    panel.actions = make_track_control_actions(
+        &client, view->vfs, [view](std::uint64_t id) { return view->train_by_id(id); }, &panel.network);
   }
 
   TrackControlPanel panel;

@@ -16,11 +16,14 @@ namespace tarvelo::viewer {
 
 void RouteScene::attach_track_control() {
   if (!overlay_ || !trains_ || !track_control_maker_) return;
-  // In a player's network game the server owns the world; only a console steers it from here.
-  if (setup_.connection) return;
+  // In a player's network game the server owns the world; only a console steers it from here,
+  // through the client's requests.
+  const bool console = net_ && net_->console_login();
+  if (setup_.connection && !console) return;
   track_control_ = track_control_maker_(overlay_->network(), origin_);
   if (!track_control_) return;
-  track_control_->open() = setup_.track_control;
+  if (net_) track_control_->use_play_client(*net_, *trains_);
+  track_control_->open() = setup_.track_control || console;
 }
 
 void RouteScene::draw_track_control(ViewerCamera& camera) {

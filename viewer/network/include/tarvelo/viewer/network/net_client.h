@@ -89,6 +89,9 @@ class NetClient final : public PlayClient {
   void place_train(const net::ConsolePlace& request) override;
   std::uint32_t net_id(std::uint64_t local_train) const override;
   std::optional<std::uint64_t> local_train_id(std::uint32_t net_id) const override;
+  void send_junction(std::uint32_t node, std::uint32_t branch) override;
+  void send_route(std::uint32_t net_id, float metres, bool rear_first) override;
+  std::optional<std::pair<float, bool>> route_left_of(std::uint32_t net_id) const override;
 
   // The frame: position, near check, the snapshot once, signal heads, messages, remote trains.
   void update(simulation::TrackNetwork& network, simulation::SignalSystem* signals, TrainView& view,

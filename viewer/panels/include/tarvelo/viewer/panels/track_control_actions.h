@@ -22,14 +22,6 @@ class Train;
 
 namespace tarvelo::viewer {
 
-// What the actions ask of the play client beyond the console's operations.
-class TrackControlClient : public PlayClient {
- public:
-  virtual void send_junction(uint32_t junction, uint32_t branch) = 0;
-  virtual void send_route(uint32_t net_id, float metres, bool rear_first) = 0;
-  virtual std::optional<std::pair<float, bool>> route_left_of(uint32_t net_id) const = 0;
-};
-
 struct TrackControlActions {
   std::function<void(uint32_t junction, uint32_t branch)> throw_junction;
   std::function<void(uint32_t signal, std::optional<formats::SignalAspect> aspect)> set_signal;
@@ -41,8 +33,7 @@ struct TrackControlActions {
 };
 
 // The client, the trains' look-up and the network must outlive the actions.
-TrackControlActions make_track_control_actions(TrackControlClient* client,
-                                               std::shared_ptr<const core::Vfs> vfs,
+TrackControlActions make_track_control_actions(PlayClient* client, std::shared_ptr<const core::Vfs> vfs,
                                                std::function<simulation::Train*(uint64_t)> train_by_id,
                                                const simulation::TrackNetwork* network);
 

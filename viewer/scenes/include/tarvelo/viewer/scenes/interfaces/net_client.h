@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvelo::simulation {
@@ -59,6 +60,12 @@ class PlayClient {
   virtual std::uint32_t net_id(std::uint64_t local_train) const = 0;
   // The local train the server's id stands for.
   virtual std::optional<std::uint64_t> local_train_id(std::uint32_t net_id) const = 0;
+  // Throws a junction by its 1-based node index; 0 names none and sends nothing.
+  virtual void send_junction(std::uint32_t node, std::uint32_t branch) = 0;
+  // Asks for a route of that length, or cancels it with metres below 0; id 0 sends nothing.
+  virtual void send_route(std::uint32_t net_id, float metres, bool rear_first) = 0;
+  // The way left of a train's route as the server last told it: metres and rear first.
+  virtual std::optional<std::pair<float, bool>> route_left_of(std::uint32_t net_id) const = 0;
 };
 
 // Made by the scene's attach once its trains exist.

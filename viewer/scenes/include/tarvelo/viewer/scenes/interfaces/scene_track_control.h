@@ -46,6 +46,9 @@ class SceneTrackControl {
   virtual void set_signal_names(std::function<std::string(std::uint32_t)>) {}
   // The dispatcher's console beside the map, for a client that logged in as the console.
   virtual void draw_console(SceneTrains&, PlayClient&) {}
+  // Network play: the window's commands become the client's requests to the server, which owns
+  // the world. The client and the trains must outlive the window.
+  virtual void use_play_client(PlayClient&, SceneTrains&) {}
 };
 
 // The network outlives the window; the origin is the map's.
