@@ -30,22 +30,6 @@ std::optional<float> f32(std::string_view field) {
   return static_cast<float>(value);
 }
 
-// The rest of the line after `skip` fields.
-std::string rest_of(std::string_view line, std::size_t skip) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < skip; ++i) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) return {};
-    at = line.find_first_of(" \t", at);
-    if (at == std::string_view::npos) return {};
-  }
-  at = line.find_first_not_of(" \t", at);
-  if (at == std::string_view::npos) return {};
-  std::string out(line.substr(at));
-  while (!out.empty() && (out.back() == '\r' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 std::string input_id(std::string_view field) {
   while (!field.empty() && field.front() == '#') field.remove_prefix(1);
   return std::string(field);

@@ -46,22 +46,6 @@ std::optional<std::uint32_t> u32(std::string_view field) {
   return static_cast<std::uint32_t>(*value);
 }
 
-// The rest of the line after `skip` fields.
-std::string rest_of(std::string_view line, std::size_t skip) {
-  std::size_t at = 0;
-  for (std::size_t i = 0; i < skip; ++i) {
-    at = line.find_first_not_of(" \t", at);
-    if (at == std::string_view::npos) return {};
-    at = line.find_first_of(" \t", at);
-    if (at == std::string_view::npos) return {};
-  }
-  at = line.find_first_not_of(" \t", at);
-  if (at == std::string_view::npos) return {};
-  std::string out(line.substr(at));
-  while (!out.empty() && (out.back() == '\r' || out.back() == ' ')) out.pop_back();
-  return out;
-}
-
 class PanelProbe {
  public:
   PanelProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
