@@ -8,6 +8,7 @@
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/formats/stock/repaint.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/shape_inspection.h"
 #include "tarvelo/viewer/train/cabs/cab_rooms.h"
@@ -22,6 +23,20 @@ namespace {
 using Interior = formats::InteriorDetails;
 
 std::string text(std::string_view s) { return printable_text(s); }
+
+// The stock reader lower-cases its files; the report names the Cabin as the file writes it. The
+// extension file's blocks come first.
+std::string cabin_as_written(const core::Vfs& vfs, const core::VirtualPath& eng, const std::string& cabin) {
+  for (const std::string& file : {formats::rts_extension_path(eng.text), eng.text}) {
+    const auto path = core::VirtualPath::parse(file);
+    const auto bytes = path ? vfs.read(*path) : std::nullopt;
+    const auto written = bytes ? formats::read_text_utf8(*bytes, nullptr) : std::nullopt;
+    if (!written) continue;
+    const std::size_t at = core::to_lower_ascii(*written).find(cabin);
+    if (at != std::string::npos) return written->substr(at, cabin.size());
+  }
+  return cabin;
+}
 
 bool has_node(const NodeIndex& nodes, const std::string& name) {
   return nodes.count(core::to_lower_ascii(name)) != 0;
@@ -121,8 +136,8 @@ int cab_check(const core::Vfs& vfs, const std::vector<std::string>& args, std::o
     err << printf_text("%s/%s: no engine with a Cabin\n", text(args[0]).c_str(), text(args[1]).c_str());
     return 2;
   }
-  std::optional<core::VirtualPath> cab =
-      formats::trainset_file_path(args[0], args[1], true).parent().join(engine.engine->cabin);
+  const core::VirtualPath eng = formats::trainset_file_path(args[0], args[1], true);
+  std::optional<core::VirtualPath> cab = eng.parent().join(cabin_as_written(vfs, eng, engine.engine->cabin));
   if (!cab) return 2;
   core::VirtualPath sd = cab->replace_extension(".sd");
   if (core::to_lower_utf8(cab->extension()) == ".repaint") {

@@ -107,8 +107,8 @@ TEST(TrainCheckCabProgram, TheDemoCabsReport) {
   };
   ASSERT_GE(all.size(), 4u);
   // The reader gives the Cabin value in lower case; the paths are as it gives them.
-  EXPECT_EQ(all[0], "cab shape TRAINS/TRAINSET/DemoLoco/cabview3d/demolococab.s");
-  EXPECT_EQ(all[1], "cab sd    TRAINS/TRAINSET/DemoLoco/cabview3d/demolococab.sd");
+  EXPECT_EQ(all[0], "cab shape TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.s");
+  EXPECT_EQ(all[1], "cab sd    TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.sd");
   EXPECT_EQ(all[2], "image 0: DemoLocoCab.ace");
   EXPECT_EQ(all[3], "textures: 1, 1 of them name the image of their own index");
   EXPECT_EQ(all[4], "shape: 16 nodes, 1 animations (first: 60 frames)");
@@ -189,7 +189,7 @@ TEST(TrainCheckCabProgram, ARepaintNamesTheShapeAndItsDescriptionFromItsOwnFolde
   ASSERT_GE(all.size(), 3u);
   EXPECT_EQ(all[0], "repaint: shape ../CABVIEW3D/DemoLocoCab.s, 1 texture replacements");
   EXPECT_EQ(all[1], "cab shape TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.s");
-  EXPECT_EQ(all[2], "cab sd    TRAINS/TRAINSET/DemoLoco/rep/other.sd");
+  EXPECT_EQ(all[2], "cab sd    TRAINS/TRAINSET/DemoLoco/REP/other.sd");
 }
 
 TEST(TrainCheckCabProgram, ErrorsGiveOneLineAndExitTwo) {
@@ -211,7 +211,7 @@ TEST(TrainCheckCabProgram, ErrorsGiveOneLineAndExitTwo) {
            {root, {"DemoLoco"}, "--cab <TRAINSET folder> <eng>\n"},
            {root, {"DemoBoxcar", "DemoBoxcar"}, "DemoBoxcar/DemoBoxcar: no engine with a Cabin\n"},
            {root, {"DemoLoco", "Nope"}, "DemoLoco/Nope: no engine with a Cabin\n"},
-           {repaint.string(), {"DemoLoco", "DemoLoco"}, "x.repaint: not a repaint\n"},
+           {repaint.string(), {"DemoLoco", "DemoLoco"}, "x.REPAINT: not a repaint\n"},
            {no_sd.string(), {"DemoLoco", "DemoLoco"}, "no .sd\n"}}) {
     std::vector<std::string> args{c.root, "--cab"};
     args.insert(args.end(), c.words.begin(), c.words.end());
