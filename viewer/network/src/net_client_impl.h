@@ -47,6 +47,12 @@ struct NetClient::Impl {
   std::vector<std::string> console_log;
   // The local number of each car by its id in the game, so that a car placed again keeps it.
   std::unordered_map<std::uint32_t, std::uint32_t> local_car_ids;
+  // When each of our trains may next answer for its look, and whether a request waits for that.
+  struct StateAnswer {
+    double next_time = 0;
+    bool waiting = false;
+  };
+  std::map<std::uint32_t, StateAnswer> state_answers;
 
   double now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + clock_offset;

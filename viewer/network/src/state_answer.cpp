@@ -1,5 +1,9 @@
-// The look of one of our trains, sent when the server asks for it: every car's pantographs and
-// engine, its lights, then its sound state.
+// The look of one of our trains, sent when the server asks for it: every light that is on, every
+// car's pantographs and engine, then each car's sound state. The server forwards every request
+// it gets, so a train answers at most once in kStateAnswerGap; a request inside that time is
+// answered once when it is over.
+#include <algorithm>
+
 #include "net_client_impl.h"
 #include "tarvelo/net/car_messages.h"
 #include "tarvelo/net/message_table.h"
@@ -11,37 +15,21 @@ void NetClient::answer_state_request(std::uint32_t id, TrainView& view) {
   Impl& s = *impl_;
   const auto it = s.own_trains.find(id);
   if (it == s.own_trains.end() || it->second.local_train == 0) return;
-  OwnTrain& own = it->second;
-  const std::uint64_t local = own.local_train;
-  const std::vector<CarPowerState> power = view.collect_pantograph_states(local);
-  own.last_car_states.resize(power.size(), {255, 0});
-  for (std::size_t i = 0; i < power.size(); ++i) {
-    net::CarState state;
-    state.train = id;
-    state.car = static_cast<std::uint32_t>(i);
-    state.traction = power[i].kind;
-    state.pantographs = power[i].pantographs;
-    state.running = power[i].running;
-    s.send(net::tag::kCarState, net::encode_car_state(state));
-    own.last_car_states[i] = {state.pantographs, static_cast<std::uint8_t>(state.running ? 1 : 0)};
+  const double now = s.now();
+  Impl::StateAnswer& answer = s.state_answers[id];
+  if (now < answer.next_time) {
+    answer.waiting = true;
+    return;
   }
-  if (const TrainView::Unit* unit = view.find_unit(local)) {
-    own.last_lights.resize(unit->cars.size());
-    for (std::size_t i = 0; i < unit->cars.size(); ++i) {
-      const std::vector<std::uint8_t>& lights = unit->cars[i].lights_on;
-      for (std::size_t k = 0; k < lights.size() && k < 256; ++k) {
-        net::CarLight light;
-        light.train = id;
-        light.car = static_cast<std::uint32_t>(i);
-        light.light = static_cast<std::uint32_t>(k);
-        light.on = lights[k] != 0;
-        s.send(net::tag::kCarLight, net::encode_car_light(light));
-      }
-      own.last_lights[i] = lights;
-    }
-  }
+  send_state_answer(id, it->second, view);
+  answer = {now + kStateAnswerGap, false};
+}
+
+void NetClient::send_state_answer(std::uint32_t id, OwnTrain& train, TrainView& view) {
+  Impl& s = *impl_;
+  send_car_states(id, train, view, true);
   if (!s.connected()) return;
-  const std::vector<CarSoundState> sounds = view.collect_car_sound_states(local);
+  const std::vector<CarSoundState> sounds = view.collect_car_sound_states(train.local_train);
   for (std::size_t i = 0; i < sounds.size(); ++i) {
     net::CarSoundState state;
     state.train = id;
@@ -53,7 +41,8 @@ void NetClient::answer_state_request(std::uint32_t id, TrainView& view) {
       net::SoundStream stream;
       stream.state = record.code;
       stream.value = record.volume;
-      stream.states.assign(record.code, 0);
+      // One entry per state of the stream, 1 at the current one.
+      stream.states.assign(std::max(record.trigger_count, record.code), 0);
       if (record.code > 0) stream.states[record.code - 1] = 1;
       state.streams.push_back(std::move(stream));
     }

@@ -92,7 +92,8 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   rig.step_output();
   TrainView& view = *rig.demo.view;
   const std::uint64_t local = rig.client->own_trains().at(2).local_train;
-  server.take(1, std::chrono::seconds(1));
+  // The first frame's own sends: the player's position and both cars' states.
+  server.take(3, std::chrono::seconds(1));
 
   // Asked for its look: every car's state, then every car's sound state.
   rig.apply({net::tag::kStateRequest, net::encode_state_request(net::kTrainStateRequest, 2)});

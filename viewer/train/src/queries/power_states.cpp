@@ -53,6 +53,20 @@ std::vector<CarPowerState> TrainView::collect_pantograph_states(std::uint64_t tr
         state.kind = electric(car.definition) ? 1 : car.definition->engine->type == kEngineDiesel ? 2 : 0;
       state.pantographs = raised_pantographs(u, c);
       state.running = !car.cold;
+      const std::vector<formats::WagonLights>* defined = car.definition ? &car.definition->lights : nullptr;
+      for (std::size_t k = 0; k < car.lights_on.size(); ++k) {
+        CarLightState light;
+        light.on = car.lights_on[k] != 0;
+        if (defined && k < defined->size()) {
+          const formats::WagonLights& d = (*defined)[k];
+          light.type = d.type;
+          if (!d.states.empty()) {
+            light.value = d.states[0].radius;
+            light.position = d.states[0].position;
+          }
+        }
+        state.lights.push_back(light);
+      }
       out.push_back(std::move(state));
     }
     return out;

@@ -75,6 +75,35 @@ TEST(RemoteCars, SoundValuesWaitForTheCarsSourceAndOnlyLocalTrainsAreHeard) {
   EXPECT_TRUE(states[0].streams.empty());  // no sound update has made a source yet
 }
 
+TEST(RemoteCars, OurCarsPowerStatesCarryEachLightAndItsDefinition) {
+  TwoTrains t;
+  TrainView& view = *t.demo.view;
+  TrainView::Car& car = view.find_unit(t.driven)->cars[0];
+  const formats::WagonDefinition* kept = car.definition;
+  ASSERT_NE(kept, nullptr);
+  formats::WagonDefinition lit = *kept;
+  lit.lights.resize(2);
+  lit.lights[0].type = 1;
+  lit.lights[0].states.resize(1);
+  lit.lights[0].states[0].radius = 2.5f;
+  lit.lights[0].states[0].position = {0.5f, 3.0f, 6.0f};
+  car.definition = &lit;
+  // A third switched light without a definition of its own keeps zeros.
+  car.lights_on = {1, 0, 1};
+  const std::vector<CarPowerState> power = view.collect_pantograph_states(t.driven);
+  car.definition = kept;
+  ASSERT_FALSE(power.empty());
+  ASSERT_EQ(power[0].lights.size(), 3u);
+  EXPECT_TRUE(power[0].lights[0].on);
+  EXPECT_EQ(power[0].lights[0].type, 1u);
+  EXPECT_EQ(power[0].lights[0].value, 2.5f);
+  EXPECT_EQ(power[0].lights[0].position[2], 6.0f);
+  EXPECT_FALSE(power[0].lights[1].on);
+  EXPECT_TRUE(power[0].lights[2].on);
+  EXPECT_EQ(power[0].lights[2].value, 0.0f);
+  EXPECT_TRUE(view.collect_pantograph_states(t.remote).empty());
+}
+
 TEST(RemoteCars, TheServiceKindGoesToTheFirstUnitOfTheTrain) {
   TwoTrains t;
   TrainView& view = *t.demo.view;

@@ -39,6 +39,11 @@ inline constexpr double kFarAway = 3000.0;
 inline constexpr double kNearAgain = 2900.0;
 // A remote train that does not fit: more cars than this.
 inline constexpr std::size_t kMaxRemoteCars = 1000;
+// Our trains' car states go out at most this often, their sound values this often, and their whole
+// look at most once in kStateAnswerGap however often it is asked for.
+inline constexpr double kCarStateGap = 0.25;
+inline constexpr double kSoundValuesGap = 0.2;
+inline constexpr double kStateAnswerGap = 2.0;
 
 class NetClient final : public PlayClient {
  public:
@@ -116,6 +121,12 @@ class NetClient final : public PlayClient {
   void apply_train_id(const net::TrainIdChange& message);
   void move_remote_trains(const simulation::TrackNetwork& network, TrainView& view, double now);
 
+  // Our trains' looks: lights as they switch and car states every kCarStateGap, only what changed;
+  // forced, every light that is on and every car's state.
+  void send_car_states(std::uint32_t id, OwnTrain& train, TrainView& view, bool force);
+  // Sound triggers as they fire, and a car's values every kSoundValuesGap when they changed.
+  void send_car_sounds(std::uint32_t id, OwnTrain& train, TrainView& view, double now);
+
   // What the game holds, for the dispatcher's console and the tests.
   const std::map<std::uint32_t, OwnTrain>& own_trains() const;
   const std::map<std::uint32_t, RemoteTrain>& remote_trains() const;
@@ -134,6 +145,11 @@ class NetClient final : public PlayClient {
   void apply_snapshot_once(simulation::TrackNetwork& network, TrainView& view, double now);
   // The server asks for the look of one of our trains.
   void answer_state_request(std::uint32_t train, TrainView& view);
+  void send_state_answer(std::uint32_t id, OwnTrain& train, TrainView& view);
+  // The held state answers that are due, then the car states and sounds of our placed trains.
+  void send_car_looks(TrainView& view, double now);
+  // The loads the electrification logged since the last frame, sent or dropped.
+  void send_substation_loads(TrainView& view);
   void apply_train_message(const net::Message& message, const simulation::TrackNetwork& network,
                            TrainView& view, double now);
 

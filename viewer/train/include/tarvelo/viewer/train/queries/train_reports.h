@@ -78,11 +78,21 @@ struct PantographRecord {
   std::optional<std::array<float, 2>> key;  // the animation key it stands at, none without keys
 };
 
+// One of a car's lights as the network sends it: whether it is on, and its definition's radius,
+// type and place of its first state, which receivers do not read.
+struct CarLightState {
+  bool on = false;
+  float value = 0;
+  std::uint32_t type = 0;
+  std::array<float, 3> position{};
+};
+
 struct CarPowerState {
   std::uint8_t kind = 0;  // 1 electric engine, 2 diesel engine, 0 otherwise
   std::uint8_t pantographs = 0;
   bool running = false;
   std::vector<PantographRecord> records;
+  std::vector<CarLightState> lights;  // as the car switches them this frame
 };
 
 struct CarFile {
