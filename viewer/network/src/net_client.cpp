@@ -57,6 +57,7 @@ bool NetClient::server_gone() const { return impl_->server_gone; }
 std::uint32_t NetClient::next_part_id() const { return impl_->next_part_id; }
 double NetClient::now() const { return impl_->now(); }
 void NetClient::advance_clock(double seconds) { impl_->clock_offset += seconds; }
+void NetClient::hold_clock() { impl_->held_clock = impl_->now() - impl_->clock_offset; }
 
 std::uint32_t NetClient::driven_train_net_id(const TrainView& view) const {
   for (const auto& [id, train] : impl_->own_trains)

@@ -32,6 +32,7 @@ struct NetClient::Impl {
   std::optional<double> server_time;
   std::chrono::steady_clock::time_point start;
   double clock_offset = 0;  // added by tests
+  std::optional<double> held_clock;
   std::map<std::uint16_t, std::uint64_t> received_counts;
   std::map<std::uint16_t, std::uint64_t> left_counts;
   double next_summary_time = 10;
@@ -55,6 +56,7 @@ struct NetClient::Impl {
   std::map<std::uint32_t, StateAnswer> state_answers;
 
   double now() const {
+    if (held_clock) return *held_clock + clock_offset;
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + clock_offset;
   }
   bool connected() const { return connection && connection->connected(); }

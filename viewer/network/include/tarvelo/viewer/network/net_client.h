@@ -137,6 +137,8 @@ class NetClient final : public PlayClient {
   // Seconds since the client was made; tests move it on instead of waiting.
   double now() const;
   void advance_clock(double seconds);
+  // From here on only advance_clock moves it, so that a test's waits take no time.
+  void hold_clock();
 
   struct Impl;
 
