@@ -83,6 +83,12 @@ class PlayClientSeam final : public NetProbeClient {
       if (!id || !car || *id > 0xFFFFFFFFu) return "error usage: car ID C";
       return car_line(static_cast<std::uint32_t>(*id), *car, view);
     }
+    if (word == "power" && f.size() == 3) {
+      const auto id = read_u64(f[1]);
+      const auto car = read_u64(f[2]);
+      if (!id || !car || *id > 0xFFFFFFFFu) return "error usage: power ID C";
+      return power_line(static_cast<std::uint32_t>(*id), *car, view);
+    }
     return std::nullopt;
   }
 
@@ -122,6 +128,20 @@ class PlayClientSeam final : public NetProbeClient {
            std::to_string(c.engine_stopped) + " values " + (c.sounds.has_remote_values ? "1" : "0") +
            " events " + std::to_string(c.pending_events.size()) + " lights " +
            (lights.empty() ? "-" : lights);
+  }
+
+  // What our train's car shows the others: its kind, pantographs, engine and lights that are on.
+  std::string power_line(std::uint32_t id, std::uint64_t car, viewer::TrainView& view) const {
+    const std::string head = "power " + std::to_string(id) + " " + std::to_string(car);
+    const auto own = client_->own_trains().find(id);
+    if (own == client_->own_trains().end() || own->second.local_train == 0) return head + " none";
+    const std::vector<viewer::CarPowerState> cars = view.collect_pantograph_states(own->second.local_train);
+    if (car >= cars.size()) return head + " none";
+    const viewer::CarPowerState& c = cars[car];
+    std::size_t lit = 0;
+    for (const viewer::CarLightState& light : c.lights) lit += light.on ? 1 : 0;
+    return head + " kind " + std::to_string(c.kind) + " panto " + std::to_string(c.pantographs) +
+           " running " + (c.running ? "1" : "0") + " lights " + std::to_string(lit);
   }
 
   std::unique_ptr<viewer::NetClient> client_;

@@ -145,6 +145,7 @@ constexpr Request kRequests[] = {
     {"log", client_state},
     {"line", client_state},
     {"drive", client_state},
+    {"power", client_state},
 };
 
 }  // namespace

@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The look of a player's train in a network game on the demo: tarvelo-server, tarvelo-net-probe
+as alice (train 1) and as bob (train 2), and a test client eve written from the message layouts,
+who gets everything the server relays.
+
+usage: net_state_session.py PROGRAM SERVER ROOT WORK
+
+Prints one line per check, "ok <what>" or "bad <what>: <details>".
+"""
+
+import os
+import queue
+import struct
+import sys
+import threading
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from net_start_session import Probe, check, s  # noqa: E402
+
+CAR_STATE, SOUND_STATE, STATE_REQUEST = 0x463C, 0x463A, 0x4623
+CARS = 5  # Demo_Goods
+
+
+class Eve:
+    """A player in the game whose packages are read by a thread of their own."""
+
+    def __init__(self, port, answer_len):
+        self.client = s.Client(port)
+        self.client.login("eve", answer_len)
+        self.client.sock.settimeout(None)
+        self.got = queue.Queue()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            p = self.client.package()
+            if p is None:
+                return
+            self.got.put(p)
+
+    def drain(self, wait=0.3):
+        """The packages that came so far, after a little wait for those on their way."""
+        time.sleep(wait)
+        taken = []
+        while not self.got.empty():
+            taken.append(self.got.get())
+        return taken
+
+    def send(self, tag, body):
+        self.client.send(s.package(tag, body))
+
+
+def car_states(packages, train):
+    """car index -> (traction, pantographs, running) of the last car_state of the train."""
+    states = {}
+    for tag, body in packages:
+        if tag == CAR_STATE and len(body) == 20:
+            t, car, traction, _, _, _, panto, running = struct.unpack("<IIBIIBBB", body)
+            if t == train:
+                states[car] = (traction, panto, running)
+    return states
+
+
+def sound_states(packages, train):
+    """The car index of each sound_state of the train, in order."""
+    return [struct.unpack("<II", body[:8])[1] for tag, body in packages
+            if tag == SOUND_STATE and len(body) >= 8 and struct.unpack("<I", body[:4])[0] == train]
+
+
+class Player:
+    """A probe, asked one request at a time; the lines before each answer are kept."""
+
+    def __init__(self, exe, work, nick, address, root):
+        self.nick = nick
+        home = os.path.join(work, nick)  # a settings folder each
+        os.makedirs(home, exist_ok=True)
+        self.probe = Probe(exe, home, ["--mp-connect", address, "--mp-nick", nick, "--root", root])
+
+    def ask(self, line, timeout=60):
+        self.probe.proc.stdin.write((line + "\n").encode())
+        self.probe.proc.stdin.flush()
+        prefix = "ran " if line.startswith("run ") else line.split()[0] + " "
+        end = time.time() + timeout
+        while True:
+            found = self.probe.wait_for(prefix, max(0.01, end - time.time()))
+            if found is None or found.startswith(prefix):
+                return found or ""
+
+    def plays(self, server, train):
+        if self.probe.wait_for("status: waiting") is None:
+            return False
+        server.type("assign %d %s" % (train, self.nick))
+        return self.probe.wait_for("status: playing", 60) is not None
+
+
+def power(alice, car):
+    """(kind, pantographs, running) as alice's probe shows car `car` of train 1."""
+    f = alice.ask("power 1 %d" % car).split()
+    if len(f) != 11 or f[3] != "kind":
+        return None
+    return int(f[4]), int(f[6]), int(f[8])
+
+
+def main():
+    exe, server_exe, root, work = sys.argv[1:5]
+    s.SEASON, s.SEASON_NAME = 1, "Лето"
+    server = s.Server(server_exe, root, [])
+    if server.port is None:
+        check("the server listens", False, "no port")
+        return
+    address = "127.0.0.1:%d" % server.port
+    server.type("add Demo_Goods Demo_Main")
+    server.type("place Demo_Light 2 400 forward")
+    server.type("place Demo_Light 2 150 forward")
+    # Eve gets the world only with a train of her own: train 3.
+    eve = Eve(server.port, len(s.expected_answer(server, s.SEASON_NAME)))
+    server.type("assign 3 eve")
+    server.wait_for("train 3 assigned to eve")
+    eve.send(s.SNAPSHOT, b"")  # into the game, so that the others' messages reach her
+    check("eve is in the game", server.wait_for("user eve got the world") is not None, " / ".join(server.out[-5:]))
+
+    alice = Player(exe, work, "alice", address, root)
+    check("alice plays", alice.plays(server, 1), " / ".join(alice.probe.out))
+    alice.ask("run 1")
+    check("train 1 is alice's", any("is ours: driven here, %d cars" % CARS in l for l in alice.probe.out),
+          " / ".join(alice.probe.out))
+    first = car_states(eve.drain(), 1)
+    shown = [power(alice, car) for car in range(CARS)]
+    check("each car's state carries what power shows", sorted(first) == list(range(CARS)) and
+          all(first[car] == shown[car] for car in range(CARS)), "eve %s, power %s" % (first, shown))
+    check("a car past the train has no power line", alice.ask("power 1 %d" % CARS) == "power 1 %d none" % CARS,
+          alice.probe.out[-1])
+
+    # Bob's placement of train 1 asks for its look; alice answers on her next frames.
+    bob = Player(exe, work, "bob", address, root)
+    check("bob plays", bob.plays(server, 2), " / ".join(bob.probe.out))
+    bob.ask("run 0.2")
+    alice.ask("run 1")
+    answer = eve.drain()
+    states, sounds = car_states(answer, 1), sound_states(answer, 1)
+    check("alice answers with every car's state and one sound state per car",
+          sorted(states) == list(range(CARS)) and sorted(sounds) == list(range(CARS)),
+          "car states %s, sound states %s" % (sorted(states), sounds))
+    bob.ask("run 1")
+    cars = [bob.ask("car 1 %d" % car).split() for car in range(CARS)]
+    check("bob's copy of each car has its sound values and alice's pantographs",
+          all(len(c) > 8 and c[3] == "panto" and c[4] == str(shown[i][1]) and c[7:9] == ["values", "1"]
+              for i, c in enumerate(cars)), " / ".join(" ".join(c) for c in cars) + " (power %s)" % shown)
+
+    # Many requests at once: answered at most twice, at once and once more two seconds on.
+    for _ in range(10):
+        eve.send(STATE_REQUEST, struct.pack("<IIII", 2, 1, 0, 0))
+    alice.ask("run 3")
+    flood = sound_states(eve.drain(), 1)
+    check("a flood of requests is answered at most twice", len(flood) in (CARS, 2 * CARS), "%d sound states" %
+          len(flood))
+
+    server.type("quit")
+    server.proc.wait(timeout=10)
+    for p in (alice, bob):
+        code, _, err = p.probe.finish()
+        check(p.nick + " ends with 0", code == 0, err[-500:])
+
+
+if __name__ == "__main__":
+    main()
