@@ -64,6 +64,15 @@ FileDialogAnswer confirm(FileDialogState& state, const FileDialogRequest& reques
   return {};
 }
 
+// A file, or a name missing from its folder, opens in that folder.
+std::filesystem::path start_folder(const std::filesystem::path& asked) {
+  std::error_code ec;
+  if (!asked.empty() && std::filesystem::is_directory(asked, ec)) return asked;
+  const std::filesystem::path parent = asked.parent_path();
+  if (!parent.empty() && std::filesystem::is_directory(parent, ec)) return parent;
+  return std::filesystem::current_path(ec);
+}
+
 }  // namespace
 
 FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogRequest& request) {
@@ -71,8 +80,7 @@ FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogReques
   if (!state.open) {
     state.open = true;
     state.all_files = false;
-    std::error_code ec;
-    enter(state, request.folder.empty() ? std::filesystem::current_path(ec) : request.folder);
+    enter(state, start_folder(request.folder));
     ImGui::OpenPopup(tr(name));
   }
   FileDialogAnswer answer;
@@ -83,6 +91,7 @@ FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogReques
     if (state.inputs) *state.inputs = {};
     return {true, std::nullopt};
   }
+  if (!request.subtitle.empty()) ImGui::TextWrapped("%s", request.subtitle.c_str());
   const std::string shown = wide_to_utf8(state.folder);
   ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
   if (clicked(state, "Up", ImGui::Button(tr("Up")))) enter(state, state.folder.parent_path());
