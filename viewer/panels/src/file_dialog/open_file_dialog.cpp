@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -99,7 +100,12 @@ FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogReques
       list_chooser_folder(state.folder, request.pattern, state.all_files, request.choose_folder);
   std::optional<std::string> entered;
   bool take_file = false;
-  if (ImGui::BeginListBox("##entries", ImVec2(-FLT_MIN, 260))) {
+  // The list takes what the rows under it leave, so OK and Cancel stay in sight.
+  const float row = ImGui::GetFrameHeightWithSpacing();
+  const float below = row * (request.choose_folder ? 2 : 3) +
+                      (state.message.empty() ? 0.0f : ImGui::GetTextLineHeightWithSpacing());
+  const float list_height = std::max(ImGui::GetContentRegionAvail().y - below, 4 * row);
+  if (ImGui::BeginListBox("##entries", ImVec2(-FLT_MIN, list_height))) {
     for (const ChooserEntry& e : entries) {
       const std::string label = e.folder ? e.name + "/" : e.name;
       const bool chosen = !e.folder && label == state.path_text;
