@@ -3,9 +3,11 @@
 probes alice and bob as players with a train each, and a console probe that asks the server for
 its trains, throws a junction, places, routes and removes trains; then the server stops.
 
-usage: net_console_session.py PROGRAM SERVER ROOT WORK
+usage: net_console_session.py PROGRAM SERVER ROOT WORK [viewer]
 
-Prints one line per check, "ok <what>" or "bad <what>: <details>".
+With "viewer", PROGRAM is tarvelo_viewer under a display: the dispatcher's console plays in the
+window with the map drawn until its capture. Prints one line per check, "ok <what>" or
+"bad <what>: <details>".
 """
 
 import os
@@ -84,9 +86,51 @@ def join(player, server, train):
     check(player.nick + " plays", player.probe.wait_for("status: playing", 60) is not None, player.tail())
 
 
+def read_ppm(path):
+    """Width, height and the pixel bytes of a binary PPM; (0, 0, b"") when there is none."""
+    if not os.path.exists(path):
+        return 0, 0, b""
+    data = open(path, "rb").read()
+    m = re.match(rb"P6\s+(\d+)\s+(\d+)\s+255\s", data)
+    if not m:
+        return 0, 0, b""
+    width, height = int(m.group(1)), int(m.group(2))
+    return width, height, data[m.end():m.end() + width * height * 3]
+
+
+def scenario_viewer(viewer, server_exe, root, work):
+    server = s.Server(server_exe, root, ["--dispatcher", "chief"])
+    if server.port is None:
+        check("the server listens", False, "no port")
+        return
+    server.type("add Demo_Goods Demo_Main")
+    server.wait_for("stands at the start of Demo_Main")
+    picture = os.path.join(work, "console.ppm")
+    console = Probe(viewer, work, ["--window", "--mp-connect", "127.0.0.1:%d" % server.port, "--mp-nick", "chief",
+                                   "--mp-console", "--root", root, "--no-sound", "--capture", picture,
+                                   "--capture-at", "8"])
+    code, out, err = console.finish()
+    server.type("quit")
+    server.proc.wait(timeout=10)
+    check("the console's window ends with 0", code == 0, "exit %s: %s" % (code, err[-2000:]))
+    check("it plays at once", "net: the dispatcher's console; asking for the world" in out and
+          "status: playing" in out and "status: waiting" not in out, " / ".join(out[-10:]))
+    width, height, pixels = read_ppm(picture)
+    count = width * height
+    # The map's own colours: its background and the track on it.
+    colours = [pixels[i:i + 3] for i in range(0, len(pixels), 3)]
+    background = colours.count(b"\xcc\xff\xcc")
+    track = colours.count(b"\x1e\x1e\x1e")
+    check("the map is drawn", count > 0 and background >= 0.10 * count and track > 0,
+          "%dx%d, background %d, track %d" % (width, height, background, track))
+
+
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
     s.SEASON, s.SEASON_NAME = 1, "Лето"
+    if sys.argv[5:6] == ["viewer"]:
+        scenario_viewer(exe, server_exe, root, work)
+        return
     server = s.Server(server_exe, root, ["--dispatcher", "chief"])
     if server.port is None:
         check("the server listens", False, "no port")
