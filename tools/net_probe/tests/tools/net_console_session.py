@@ -174,6 +174,14 @@ def main():
         check(p.nick + " sees the junction thrown", answer == "junction %d branch %d" % (JUNCTION, target),
               answer + " | " + " / ".join(disp.log()[-3:]))
 
+    # A signal held and let go: the console text the actions send, and the server's replies.
+    check("signal", disp.ask("signal 0 stop") == "ok" and disp.ask("signal 0 auto") == "ok", disp.tail(2))
+    log = disp.log_until(lambda l: "signal 0 runs its script" in l)
+    sent = [line for line in log if line.startswith("> signal ")]
+    replies = [line for line in log if line.startswith("signal 0 ")]
+    check("the signal's echoes and replies", sent == ["> signal 0 0", "> signal 0 auto"] and
+          replies == ["signal 0 held at STOP", "signal 0 runs its script"], " / ".join(log[-6:]))
+
     # A placed consist: its echo at the console, a new train at both players, placed.
     check("place", disp.ask("place Demo_Light 4 60 1") == "ok", disp.tail(2))
     log = disp.log_until(lambda l: any(line.startswith("> ") and line.endswith(": 2 cars") for line in l))
