@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "net_probe_console.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/network/net_client.h"
@@ -46,6 +47,7 @@ class PlayClientSeam final : public NetProbeClient {
   std::optional<std::string> answer(const std::vector<std::string_view>& f, NetProbeWorld& world) override {
     const std::string_view word = f[0];
     viewer::TrainView& view = world.view;
+    if (std::optional<std::string> line = console_.answer(*client_, f, world)) return line;
     if (word == "trains" && f.size() == 1) {
       std::vector<std::uint32_t> ours, remote;
       for (const auto& [id, train] : client_->own_trains()) ours.push_back(id);
@@ -145,6 +147,7 @@ class PlayClientSeam final : public NetProbeClient {
   }
 
   std::unique_ptr<viewer::NetClient> client_;
+  NetProbeConsole console_;
 };
 
 }  // namespace

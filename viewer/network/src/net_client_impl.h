@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -48,6 +49,8 @@ struct NetClient::Impl {
   std::vector<std::string> console_log;
   // The local number of each car by its id in the game, so that a car placed again keeps it.
   std::unordered_map<std::uint32_t, std::uint32_t> local_car_ids;
+  // Trains that a train_remove of this frame's messages deletes.
+  std::set<std::uint32_t> deleted_in_batch;
   // When each of our trains may next answer for its look, and whether a request waits for that.
   struct StateAnswer {
     double next_time = 0;
