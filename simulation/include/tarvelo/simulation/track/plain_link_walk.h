@@ -56,19 +56,23 @@ struct PlainWalk {
     w.offset = toward_end ? x + remaining : x - remaining;
     w.moved = remaining;
   } else {
+    // The end the walk leaves by: kept rather than the way it faces, so the next link's place
+    // comes from the way on without a step between.
+    const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
     for (;;) {
       moved += room;
       if (ends_left-- == 0) return w;
-      const TopologyLink* link = &n->ends[toward_end ? 1 : 0];
+      const TopologyLink* link = leave;
       uint32_t way;
       for (;;) {
-        if (link->into == LinkInto::vector_node) {
+        const LinkInto into = link->into;
+        if (into == LinkInto::vector_node) {
           way = link->ahead[0];
           break;
         }
         uint32_t branch;
         bool facing;
-        if (link->into == LinkInto::facing) {
+        if (into == LinkInto::facing) {
           facing = true;
           branch = *link->set_branch;
           if (branch >= link->branches) {
@@ -83,7 +87,7 @@ struct PlainWalk {
             way = link->ahead[1];
           else
             way = topology.facing_way(*link, branch);
-        } else if (link->into == LinkInto::trailing) {
+        } else if (into == LinkInto::trailing) {
           facing = false;
           branch = link->branch;
           way = link->ahead[0];
@@ -98,17 +102,22 @@ struct PlainWalk {
       }
       if (way_kind(way) == WayOn::nothing) {
         // At the node end, facing as before.
+        toward_end = leave != &n->ends[0];
         w.offset = toward_end ? n->length : 0.0;
         w.moved = moved;
         w.stop = MoveStop::no_way;
         break;
       }
       remaining -= room;
-      toward_end = way_kind(way) == WayOn::node_start;
       n = first + way_index(way);
+      // Entered at its start, a node is left by its end.
+      static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 0 &&
+                    (static_cast<uint32_t>(WayOn::node_end) & 1) == 1);
+      leave = &n->ends[(way & 1) ^ 1];
       room = n->length;
       if (room >= remaining) {
         // Entered at an end: 0 + remaining is remaining.
+        toward_end = way_kind(way) == WayOn::node_start;
         w.offset = toward_end ? remaining : room - remaining;
         w.moved = moved + remaining;
         break;
