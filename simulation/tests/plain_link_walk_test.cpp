@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
 namespace tarvelo::simulation {
 namespace {
@@ -87,6 +88,87 @@ TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
     }
   }
   EXPECT_GT(passed, 500u) << "the moves pass junctions both ways";
+}
+
+// end 90 - node 1 (100 m) - facing points 2: branch 0 to node 3 (150 m), branch 1 straight into
+// facing points 10 (branch 0 to node 4, 70 m; branch 1 to node 11, 30 m, then end 91; branch 2
+// to the end of node 12, 40 m laid the other way, then end 92). Nodes 3 and 4 trail into points
+// 6, whose trunk leads to node 7 (200 m) and the balloon: facing points 8, branch 0 round node 9
+// (300 m) back into branch 1 of the same points, so a train comes back facing the other way.
+std::unique_ptr<TrackNetwork> balloon(bool spill_over) {
+  NetworkBuilder b;
+  b.straight(1, 100).straight(2, 150).straight(3, 70).straight(4, 30).straight(5, 40).straight(6, 200);
+  b.straight(7, 300).junction_shape(30, 0);
+  b.end_node(90, {at_start(1)});
+  b.vector_node(1, {1}, {at_end(90), at_start(2)});
+  b.junction(2, 30, {at_end(1), at_start(3), at_start(10)});
+  b.vector_node(3, {2}, {at_end(2), at_end(6)});
+  b.junction(10, 30, {at_end(2), at_start(4), at_start(11), at_end(12)});
+  b.vector_node(4, {3}, {at_end(10), at_end(6)});
+  b.vector_node(11, {4}, {at_end(10), at_start(91)});
+  b.vector_node(12, {5}, {at_start(92), at_end(10)});
+  b.junction(6, 30, {at_start(7), at_end(3), at_end(4)});
+  b.vector_node(7, {6}, {at_start(6), at_start(8)});
+  b.junction(8, 30, {at_end(7), at_start(9), at_end(9)});
+  b.vector_node(9, {7}, {at_end(8), at_end(8)});
+  b.end_node(91, {at_end(11)}).end_node(92, {at_start(12)});
+  b.end_node(200, std::vector<formats::TrackPin>(spill_over ? 70000 : 1, at_start(200)));
+  return b.build();
+}
+
+// Travellers that keep moving from where they stopped, now and then set down afresh, while the
+// points are thrown at random (past their branches too): the packed walk and the records agree
+// on every move, through the balloon's reversal and the junctions both ways.
+TEST(PlainLinkWalk, RandomMovesMatchTheFullWalk) {
+  const auto packed = balloon(false);
+  const auto records = balloon(true);
+  ASSERT_TRUE(packed->topology().complete());
+  ASSERT_FALSE(records->topology().complete());
+  const uint32_t vector_nodes[] = {1, 3, 4, 7, 9, 11, 12};
+  const struct {
+    uint32_t node;
+    uint32_t branches;
+  } points[] = {{2, 2}, {10, 3}, {8, 2}, {6, 2}};
+  std::mt19937 random(70);
+  auto pick = [&](uint32_t below) { return std::uniform_int_distribution<uint32_t>(0, below - 1)(random); };
+  auto uniform = [&](double from, double to) {
+    return std::uniform_real_distribution<double>(from, to)(random);
+  };
+  TrackTraveller fast, full;
+  size_t facing = 0, trailing = 0, turned = 0;
+  for (int move = 0; move < 20000; ++move) {
+    if (move % 16 == 0) {
+      const uint32_t node = vector_nodes[pick(std::size(vector_nodes))];
+      const double length = packed->node(node)->length;
+      const double at = pick(8) == 0 ? uniform(-20, length + 20) : uniform(0, length);
+      const bool forward = pick(2) == 0;
+      fast = TrackTraveller(*packed, node, at, forward);
+      full = TrackTraveller(*records, node, at, forward);
+    }
+    if (pick(4) == 0) {
+      const auto& p = points[pick(std::size(points))];
+      const uint32_t branch = pick(p.branches + 1);
+      packed->junction(p.node)->branch = branch;
+      records->junction(p.node)->branch = branch;
+    }
+    const double d = pick(16) == 0 ? 0.0 : uniform(-1200, 1200);
+    SCOPED_TRACE(::testing::Message() << "move " << move << " of " << d << " from " << fast.node << " at "
+                                      << fast.offset << (fast.forward ? " forward" : " backward"));
+    const bool was_forward = fast.forward;
+    const MoveResult a = fast.move(d, JunctionMode::plain, kNoHolder);
+    const MoveResult b = full.move(d, JunctionMode::plain, kNoHolder);
+    ASSERT_EQ(a.stop, b.stop);
+    ASSERT_EQ(a.moved, b.moved);
+    ASSERT_EQ(a.junctions, b.junctions);
+    ASSERT_EQ(fast.node, full.node);
+    ASSERT_EQ(fast.offset, full.offset);
+    ASSERT_EQ(fast.forward, full.forward);
+    for (const JunctionPass& p : a.junctions) (p.facing ? facing : trailing)++;
+    turned += fast.forward != was_forward;
+  }
+  EXPECT_GT(facing, 1000u);
+  EXPECT_GT(trailing, 1000u);
+  EXPECT_GT(turned, 100u) << "moves come back round the balloon";
 }
 
 TEST(PlainLinkWalk, HandsOverWhatItCannotFinish) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tarvelo::simulation {
@@ -18,28 +20,50 @@ struct JunctionPass {
   bool operator==(const JunctionPass&) const = default;
 };
 
+// Two 8-byte stores: a walk writes a pass at every junction, and the four fields one by one
+// cost twice the stores. The padding is written as zeros.
+inline void write_pass(JunctionPass& to, uint32_t node, bool facing, uint32_t branch) {
+  static_assert(sizeof(JunctionPass) == 16 && offsetof(JunctionPass, facing) == 4 &&
+                offsetof(JunctionPass, branch) == 8 && offsetof(JunctionPass, reserved_by_other) == 12);
+  const uint64_t low = uint64_t{node} | uint64_t{facing} << 32;
+  const uint64_t high = uint64_t{branch};
+  std::memcpy(reinterpret_cast<unsigned char*>(&to), &low, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &high, 8);
+}
+
 class JunctionPasses {
  public:
   using value_type = JunctionPass;
   using iterator = const JunctionPass*;
   using const_iterator = const JunctionPass*;
 
-  // The held slots are left unset until used: a move's result is made at every move.
+  // The held slots are left unset until used: a move's result is made at every move, so making
+  // one stores a pointer and two counts.
   JunctionPasses() {}
   JunctionPasses(const JunctionPasses& other) { *this = other; }
   JunctionPasses& operator=(const JunctionPasses& other) {
     if (this == &other) return *this;
-    copy_held(other);
-    spilled_ = other.spilled_;
+    if (other.size_ > kHeld) {
+      if (capacity_ < other.size_) {
+        spilled_ = std::make_unique<JunctionPass[]>(other.size_);
+        capacity_ = other.size_;
+      }
+      std::copy(other.spilled_.get(), other.spilled_.get() + other.size_, spilled_.get());
+    } else {
+      std::copy(other.held_, other.held_ + other.size_, held_);
+    }
+    size_ = other.size_;
     return *this;
   }
   JunctionPasses(JunctionPasses&& other) noexcept { *this = std::move(other); }
   JunctionPasses& operator=(JunctionPasses&& other) noexcept {
     if (this == &other) return *this;
-    copy_held(other);
+    if (other.size_ <= kHeld) std::copy(other.held_, other.held_ + other.size_, held_);
     spilled_ = std::move(other.spilled_);
-    other.spilled_.clear();
+    size_ = other.size_;
+    capacity_ = other.capacity_;
     other.size_ = 0;
+    other.capacity_ = 0;
     return *this;
   }
 
@@ -59,13 +83,10 @@ class JunctionPasses {
   // The held slots, for a walk that writes its first passes in place and then says how many
   // it wrote (`hold`, at most kHeld); only while the list is empty.
   JunctionPass* held_slots() { return held_; }
-  void hold(size_t count) { size_ = count; }
-  void clear() {
-    spilled_.clear();
-    size_ = 0;
-  }
+  void hold(size_t count) { size_ = static_cast<uint32_t>(count); }
+  void clear() { size_ = 0; }
 
-  const JunctionPass* data() const { return size_ > kHeld ? spilled_.data() : held_; }
+  const JunctionPass* data() const { return size_ > kHeld ? spilled_.get() : held_; }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   const JunctionPass* begin() const { return data(); }
@@ -84,21 +105,26 @@ class JunctionPasses {
   static constexpr size_t kHeld = 4;
 
  private:
+  // Past the held slots every pass moves to the heap, doubling as it fills.
   [[gnu::noinline]] void spill(const JunctionPass& pass) {
-    if (size_ == kHeld) spilled_.assign(held_, held_ + kHeld);
-    spilled_.push_back(pass);
-    ++size_;
-  }
-  void copy_held(const JunctionPasses& other) {
-    size_ = other.size_;
-    std::copy(other.held_, other.held_ + std::min(size_, kHeld), held_);
+    if (size_ >= capacity_) {
+      const uint32_t grown = std::max<uint32_t>(2 * kHeld, 2 * size_);
+      auto more = std::make_unique<JunctionPass[]>(grown);
+      std::copy(data(), data() + size_, more.get());
+      spilled_ = std::move(more);
+      capacity_ = grown;
+    } else if (size_ == kHeld) {
+      std::copy(held_, held_ + kHeld, spilled_.get());
+    }
+    spilled_[size_++] = pass;
   }
 
   union {
     JunctionPass held_[kHeld];
   };
-  std::vector<JunctionPass> spilled_;  // every pass once there are more than kHeld
-  size_t size_ = 0;
+  std::unique_ptr<JunctionPass[]> spilled_;  // every pass once there are more than kHeld
+  uint32_t size_ = 0;
+  uint32_t capacity_ = 0;  // of spilled_
 };
 
 }  // namespace tarvelo::simulation

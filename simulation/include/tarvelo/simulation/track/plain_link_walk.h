@@ -36,12 +36,15 @@ struct PlainWalk {
                                                               JunctionPass* held) {
   PlainWalk w;
   if (!(std::fabs(distance) <= 1.7976931348623157e308) || distance <= 0) return w;
-  if (node >= topology.node_count()) return w;
-  const TopologyNode* const first = &topology.at(0);
+  if (node >= topology.node_count() || !topology.complete()) return w;
+  const TopologyNode* const first = topology.nodes();
+  const TopologyLink* const links = topology.links();
   const TopologyNode* n = first + node;
-  if (!n->present || n->kind != formats::kTrackVectorNode || !topology.complete()) return w;
-  const uint32_t end_bound = topology.walk_end_bound();
-  const uint32_t pass_bound = topology.walk_pass_bound();
+  if (!n->present || n->kind != formats::kTrackVectorNode) return w;
+  // Counted down, so the loop keeps no bound beside its count.
+  uint32_t ends_left = topology.walk_end_bound();
+  JunctionPass* pass = held;
+  JunctionPass* const held_end = held + topology.walk_pass_bound();
   // Only the start can lie off its node; every node after it is entered at an end.
   double x = offset;
   if (!(x >= 0)) x = 0;
@@ -49,62 +52,82 @@ struct PlainWalk {
   double room = toward_end ? n->length - x : x;
   double remaining = distance;
   double moved = 0;
-  uint32_t ends = 0;
-  uint32_t passes = 0;
-  bool entered = false;
-  for (;;) {
-    if (room >= remaining) {
-      if (entered) x = toward_end ? 0.0 : n->length;
-      w.offset = toward_end ? x + remaining : x - remaining;
-      w.moved = moved + remaining;
-      break;
-    }
-    moved += room;
-    if (++ends > end_bound) return w;
-    const TopologyLink* link = &n->ends[toward_end ? 1 : 0];
-    uint32_t way;
+  if (room >= remaining) {
+    w.offset = toward_end ? x + remaining : x - remaining;
+    w.moved = remaining;
+  } else {
+    // The end the walk leaves by: kept rather than the way it faces, so the next link's place
+    // comes from the way on without a step between.
+    const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
     for (;;) {
-      if (link->into == LinkInto::vector_node) {
-        way = link->ahead[0];
+      moved += room;
+      if (ends_left-- == 0) return w;
+      const TopologyLink* link = leave;
+      uint32_t way;
+      for (;;) {
+        const LinkInto into = link->into;
+        if (into == LinkInto::vector_node) {
+          way = link->ahead[0];
+          break;
+        }
+        uint32_t branch;
+        bool facing;
+        if (into == LinkInto::facing) {
+          facing = true;
+          branch = *link->set_branch;
+          if (branch >= link->branches) {
+            way = way_on(WayOn::nothing, 0);
+            break;
+          }
+          // Branches on the junction's setting rather than indexing by it: the processor
+          // guesses the branch and walks on before the junction's state has come in.
+          if (branch == 0)
+            way = link->ahead[0];
+          else if (branch == 1)
+            way = link->ahead[1];
+          else
+            way = topology.facing_way(*link, branch);
+        } else if (into == LinkInto::trailing) {
+          facing = false;
+          branch = link->branch;
+          way = link->ahead[0];
+        } else {
+          way = way_on(WayOn::nothing, 0);
+          break;
+        }
+        if (pass == held_end) return w;
+        write_pass(*pass++, link->node, facing, branch);
+        if (way_kind(way) != WayOn::link) break;
+        link = links + way_index(way);
+      }
+      if (way_kind(way) == WayOn::nothing) {
+        // At the node end, facing as before.
+        toward_end = leave != &n->ends[0];
+        w.offset = toward_end ? n->length : 0.0;
+        w.moved = moved;
+        w.stop = MoveStop::no_way;
         break;
       }
-      const bool facing = link->into == LinkInto::facing;
-      if (!facing && link->into != LinkInto::trailing) {
-        way = way_on(WayOn::nothing, 0);
+      remaining -= room;
+      n = first + way_index(way);
+      // Entered at its start, a node is left by its end.
+      static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 0 &&
+                    (static_cast<uint32_t>(WayOn::node_end) & 1) == 1);
+      leave = &n->ends[(way & 1) ^ 1];
+      room = n->length;
+      if (room >= remaining) {
+        // Entered at an end: 0 + remaining is remaining.
+        toward_end = way_kind(way) == WayOn::node_start;
+        w.offset = toward_end ? remaining : room - remaining;
+        w.moved = moved + remaining;
         break;
       }
-      const uint32_t branch = facing ? *link->set_branch : link->branch;
-      if (facing && branch >= link->branches) {
-        way = way_on(WayOn::nothing, 0);
-        break;
-      }
-      if (passes == pass_bound) return w;
-      JunctionPass& pass = held[passes++];
-      pass.node = link->node;
-      pass.facing = facing;
-      pass.branch = branch;
-      pass.reserved_by_other = false;
-      way = facing ? topology.facing_way(*link, branch) : link->ahead[0];
-      if (way_kind(way) != WayOn::link) break;
-      link = &topology.link(way_index(way));
     }
-    if (way_kind(way) == WayOn::nothing) {
-      // At the node end, facing as before.
-      w.offset = toward_end ? n->length : 0.0;
-      w.moved = moved;
-      w.stop = MoveStop::no_way;
-      break;
-    }
-    remaining -= room;
-    toward_end = way_kind(way) == WayOn::node_start;
-    n = first + way_index(way);
-    room = n->length;
-    entered = true;
   }
   w.done = true;
   w.toward_end = toward_end;
   w.node = static_cast<uint32_t>(n - first);
-  w.passes = passes;
+  w.passes = static_cast<uint32_t>(pass - held);
   return w;
 }
 

@@ -66,6 +66,9 @@ class TrackTopology {
     return index < nodes_.size() && nodes_[index].present ? &nodes_[index] : nullptr;
   }
   const TopologyNode& at(uint32_t index) const { return nodes_[index]; }
+  // The records and links as arrays, for walks that step by index.
+  const TopologyNode* nodes() const { return nodes_.data(); }
+  const TopologyLink* links() const { return links_.data(); }
   // A junction's link by pin, or any link by its index.
   const TopologyLink& link(const TopologyNode& n, size_t pin) const { return links_[n.first_link + pin]; }
   const TopologyLink& link(uint32_t index) const { return links_[index]; }

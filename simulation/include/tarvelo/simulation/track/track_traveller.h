@@ -57,7 +57,8 @@ struct TrackTraveller {
 };
 
 // Inline, so that a plain move's checks fold away where the mode and distance are known.
-inline MoveResult TrackTraveller::move(double distance, JunctionMode mode, JunctionHolder holder) {
+[[gnu::always_inline]] inline MoveResult TrackTraveller::move(double distance, JunctionMode mode,
+                                                              JunctionHolder holder) {
   MoveResult result;
   if (mode == JunctionMode::plain && network) {
     const bool backwards = distance < 0;
