@@ -143,6 +143,8 @@ void NetClient::update(simulation::TrackNetwork& network, simulation::SignalSyst
   }
 
   move_remote_trains(network, view, now);
+  send_consist_changes(view);
+  if (!s.paused) send_own_trains(view, now);
 
   if (now >= s.next_summary_time && !s.received_counts.empty()) {
     s.next_summary_time = now + 10;

@@ -116,6 +116,11 @@ class NetClient final : public PlayClient {
   void apply_train_id(const net::TrainIdChange& message);
   void move_remote_trains(const simulation::TrackNetwork& network, TrainView& view, double now);
 
+  // Our trains to the server: where they are, that they stand, derailments; and the cuts and
+  // couplings the train view made of them since the last frame.
+  void send_own_trains(TrainView& view, double now);
+  void send_consist_changes(TrainView& view);
+
   // What the game holds, for the dispatcher's console and the tests.
   const std::map<std::uint32_t, OwnTrain>& own_trains() const;
   const std::map<std::uint32_t, RemoteTrain>& remote_trains() const;
