@@ -145,6 +145,10 @@ constexpr Request kRequests[] = {
     {"log", client_state},
     {"line", client_state},
     {"drive", client_state},
+    // The driver's stand-in on our trains.
+    {"speed", client_state},
+    {"uncouple", client_state},
+    {"couple", client_state},
 };
 
 }  // namespace
