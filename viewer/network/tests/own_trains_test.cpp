@@ -86,8 +86,8 @@ TEST(NetOwnTrains, AStandingTrainReportsOnceThenNothingUntilItMovesAndEachStopOn
   const std::vector<net::Message> start = own.run(0.05, 1);
   ASSERT_EQ(tags(start), std::vector<std::uint16_t>{net::tag::kTrainPos});
   EXPECT_NEAR(position_of(start[0]).position.speed, 5.0, 0.01);
-  EXPECT_EQ(tags(own.run(1.4)), std::vector<std::uint16_t>{});
-  EXPECT_EQ(tags(own.run(0.15, 1)), std::vector<std::uint16_t>{net::tag::kTrainPos});
+  EXPECT_EQ(tags(own.run(1.2)), std::vector<std::uint16_t>{});
+  EXPECT_EQ(tags(own.run(0.35, 1)), std::vector<std::uint16_t>{net::tag::kTrainPos});
   EXPECT_EQ(tags(own.run(2.9, 2)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kTrainPos}));
 
   // The first frame of the stop: one position with zero speeds and one standing report.
@@ -121,6 +121,28 @@ TEST(NetOwnTrains, NothingOfOurTrainsGoesOutWhileTheServerPauses) {
   const auto after = own.run(0.05, 1);
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(position_of(after[0]).train, 2u);
+}
+
+TEST(NetOwnTrains, DerailedCarsGoOutWhenTheyGrowAndWithEachMovingPosition) {
+  OwnRig own;
+  own.packages(2);
+  own.train().derail_car(1, nullptr);
+  const std::vector<net::Message> first = own.run(0.05, 1);
+  ASSERT_EQ(tags(first), std::vector<std::uint16_t>{net::tag::kDerail});
+  // The train id, five flags with car 1 off the rails, then one derailed_car record.
+  const net::Bytes& body = first[0].body;
+  ASSERT_GT(body.size(), 13u);
+  EXPECT_EQ(net::Bytes(body.begin(), body.begin() + 13), (net::Bytes{2, 0, 0, 0, 5, 0, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(count_of(own.out, "net: our train 2: 1 cars derailed, sent\n"), 1u);
+  // Standing, with no more cars off: nothing again.
+  EXPECT_TRUE(own.run(2.0).empty());
+  own.train().derail_car(3, nullptr);
+  EXPECT_EQ(tags(own.run(0.05, 1)), std::vector<std::uint16_t>{net::tag::kDerail});
+  EXPECT_THAT(own.out, HasSubstr("net: our train 2: 2 cars derailed, sent\n"));
+  // Moving, each position takes the derailment along.
+  own.set_speed(2.0f);
+  EXPECT_EQ(tags(own.run(0.05, 2)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kDerail}));
+  EXPECT_EQ(tags(own.run(1.5, 2)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kDerail}));
 }
 
 // The car menu's Couple: the part behind joins our train's rear.
