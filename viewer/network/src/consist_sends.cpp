@@ -67,8 +67,12 @@ void NetClient::send_consist_changes(TrainView& view) {
       auto remote = s.remote_trains.end();
       for (auto r = s.remote_trains.begin(); r != s.remote_trains.end() && coupling.second != 0; ++r)
         if (r->second.local_train == coupling.second) remote = r;
-      // A train the client does not know of has no id the server could take in.
-      if (remote == s.remote_trains.end()) continue;
+      // A train the client does not know of has no id the server could take in; said, because
+      // the server drops our positions from now on for their car count.
+      if (remote == s.remote_trains.end()) {
+        say("our train " + std::to_string(id) + " took in a train that is not in the game: not sent");
+        continue;
+      }
       other_id = remote->first;
       theirs = remote->second.record.cars.to_vector();
       s.remote_trains.erase(remote);
