@@ -13,6 +13,7 @@
 #include "tarvelo/game/menu_style.h"
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
+#include "tarvelo/game/pick_folder.h"
 #include "tarvelo/platform/shell_open.h"
 #include "tarvelo/viewer/shell/control_settings.h"
 #include "tarvelo/viewer/shell/graphics_settings.h"
@@ -25,8 +26,6 @@ namespace tarvelo::game {
 namespace {
 
 using viewer::tr;
-
-constexpr const char* rts_folder_title = "Choose the RTS folder (the one with ROUTES and TRAINS)";
 
 float button_width(const char* label) {
   return ImGui::CalcTextSize(label, nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x + 24.0f;
@@ -83,13 +82,17 @@ void draw_game_settings(Launcher& launcher, float label_width) {
     bool read_now = ImGui::InputText("##root", s.root_edit.data(), s.root_edit.size(),
                                      ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
-    if (ImGui::Button(browse, ImVec2(button_width(browse), 0)))
-      s.folder_picker.open(utf8_to_wide(buffer_text(s.root_edit)), rts_folder_title);
+    const bool browse_pressed = ImGui::Button(browse, ImVec2(button_width(browse), 0));
     ImGui::SameLine();
     read_now |= ImGui::Button(read, ImVec2(button_width(read), 0));
-    if (const std::optional<std::filesystem::path> picked = s.folder_picker.pick_folder()) {
-      launcher.set_root(*picked);
-      read_now = true;
+    if (browse_pressed || s.folder_picker.open) {
+      const viewer::FileDialogAnswer picked =
+          pick_folder(s.folder_picker, utf8_to_wide(buffer_text(s.root_edit)),
+                      tr("Choose the RTS folder (the one with ROUTES and TRAINS)"));
+      if (picked.path) {
+        launcher.set_root(*picked.path);
+        read_now = true;
+      }
     }
     if (read_now) launcher.read_root_edit();
 

@@ -1,8 +1,10 @@
 // The menu's window over a Launcher on the demo: the start bar's summary for each kind of choice,
-// the consist filter, the servers joined before, and the window's layout limits.
+// the consist filter, the servers joined before, a preset matched again by hand, and the window's
+// layout limits.
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "headless_ui.h"
@@ -12,6 +14,7 @@
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/menu_window.h"
+#include "tarvelo/viewer/shell/graphics_settings.h"
 #include "tarvelo/viewer/shell/text_table.h"
 
 namespace {
@@ -160,6 +163,27 @@ TEST_F(MenuWindowTest, TheTabBarKeepsTheOpenTabAcrossLanguages) {
   tarvelo::viewer::set_language(1);
   const std::string graphics = frame();
   EXPECT_EQ(graphics.find("[ Start ]"), std::string::npos) << "no start bar on the graphics tab";
+}
+
+TEST_F(MenuWindowTest, APresetTurnsGreenAgainOnceEveryOneOfItsValuesIsSetByHand) {
+  launcher_->select_tab("graphics");
+  const std::string custom = "Custom (changed by hand)";
+  EXPECT_EQ(frame().find(custom), std::string::npos) << "the defaults are High";
+  tarvelo::viewer::GraphicsSettings& g = s().graphics;
+  // Low's values one at a time, as their widgets set them: custom until the last one.
+  const std::function<void()> by_hand[] = {
+      [&] { g.shadow_distance = 150.0f; }, [&] { g.shadow_quality = 1024; }, [&] { g.shadow_cascades = 2; },
+      [&] { g.shadow_cab = false; },       [&] { g.effect_ao = false; },     [&] { g.lamp_shadows = 0; },
+      [&] { g.cloud_shadows = false; }};
+  std::string log;
+  for (std::size_t i = 0; i < std::size(by_hand); ++i) {
+    by_hand[i]();
+    log = frame();
+    EXPECT_EQ(log.find(custom) != std::string::npos, i + 1 < std::size(by_hand)) << "value " << i;
+  }
+  EXPECT_NE(log.find(tarvelo::viewer::quality_preset_description(0)), std::string::npos) << log;
+  EXPECT_EQ(tarvelo::viewer::matching_quality_preset(g), 0);
+  EXPECT_EQ(tarvelo::viewer::read_graphics_settings(), g) << "each value saved by its frame";
 }
 
 }  // namespace

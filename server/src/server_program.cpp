@@ -41,6 +41,7 @@ struct Options {
   bool admit = true;
   double run = -1;
   std::vector<std::string> commands;
+  std::vector<std::string> dispatchers;
 };
 
 }  // namespace
@@ -49,8 +50,10 @@ int server_usage() {
   const std::string indent(22, ' ');
   std::cerr << "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n"
             << indent << "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n"
-            << indent << "[--no-admit] [--run <seconds>] [--command \"<line>\"]...\n"
+            << indent << "[--no-admit] [--run <seconds>] [--command \"<line>\"]... [--dispatcher <nick>]...\n"
             << "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
+            << "  --dispatcher takes dispatcher consoles: any nick from this computer, from elsewhere\n"
+            << "              only a nick given with it\n"
             << "  players get their trains from the dispatcher at the server's console\n";
   return 2;
 }
@@ -82,7 +85,8 @@ std::optional<Options> read_options(const std::vector<std::string>& args) {
       continue;
     }
     const bool valued = a == "--route" || a == "--root" || a == "--port" || a == "--season" ||
-                        a == "--weather" || a == "--time" || a == "--run" || a == "--command";
+                        a == "--weather" || a == "--time" || a == "--run" || a == "--command" ||
+                        a == "--dispatcher";
     if (!valued || i + 1 >= args.size()) return std::nullopt;
     const std::string& v = args[++i];
     if (a == "--route") {
@@ -113,6 +117,10 @@ std::optional<Options> read_options(const std::vector<std::string>& args) {
       const auto r = parse_seconds(v);
       if (!r) return std::nullopt;
       o.run = *r;
+    } else if (a == "--dispatcher") {
+      // A nick is compared with the login's as UTF-8; an empty one could never match.
+      if (v.empty() || !core::is_valid_utf8(v)) return std::nullopt;
+      o.dispatchers.push_back(v);
     } else {
       o.commands.push_back(v);
     }
@@ -240,6 +248,8 @@ int run_server(const std::vector<std::string>& args) {
   game_options.electrosections = route->electrosections;
   game_options.time_of_day = o.time_of_day;
   game_options.admit_new_players = o.admit;
+  game_options.admit_consoles = !o.dispatchers.empty();
+  game_options.dispatcher_nicks = o.dispatchers;
   auto game = std::make_unique<GameServer>(*transport, std::move(game_options), *route->network,
                                            route->signals.get());
   game->console_command_hook = [&game = *game, &r = *route](const std::string& line) {

@@ -46,10 +46,10 @@ class ServerProgram : public ::testing::Test {
   }
   // The Python session's checks, all of which must be "ok", and the server's exit 0 (a sanitizer's
   // finding ends it otherwise); the server's output follows them.
-  static std::string session(const std::string& scenario, const std::string& options = "") {
+  static std::string session(const std::string& scenario, const std::string& options = "",
+                             const std::string& script = "server_session.py") {
     const test_support::Outcome o = test_support::output(
-        "python3 " +
-        test_support::quote(test_support::source_dir() + "/server/tests/tools/server_session.py") + " " +
+        "python3 " + test_support::quote(test_support::source_dir() + "/server/tests/tools/" + script) + " " +
         test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
         test_support::quote(demo_->root()) + " " + scenario + " " + options);
     EXPECT_EQ(o.code, 0);
@@ -69,14 +69,18 @@ TEST_F(ServerProgram, RefusedCommandLinesPrintTheUsageAndEndWith2) {
   const std::string usage =
       "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n" + indent +
       "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n" + indent +
-      "[--no-admit] [--run <seconds>] [--command \"<line>\"]...\n"
+      "[--no-admit] [--run <seconds>] [--command \"<line>\"]... [--dispatcher <nick>]...\n"
       "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
+      "  --dispatcher takes dispatcher consoles: any nick from this computer, from elsewhere\n"
+      "              only a nick given with it\n"
       "  players get their trains from the dispatcher at the server's console\n";
-  for (const char* args : {"", "demo", "--route", "--route demo --season fall", "--route demo --time 24:00",
-                           "--route demo --time 12", "--route demo --time 12:", "--route demo --time 12:60",
-                           "--route demo --time -1:00", "--route demo --time 1:2:3:4",
-                           "--route demo --port abc", "--route demo --port 65536", "--route demo --run soon",
-                           "--route \"\"", "--Route demo", "--route demo --root \"$(printf '\\377')\""}) {
+  for (const char* args :
+       {"", "demo", "--route", "--route demo --season fall", "--route demo --time 24:00",
+        "--route demo --time 12", "--route demo --time 12:", "--route demo --time 12:60",
+        "--route demo --time -1:00", "--route demo --time 1:2:3:4", "--route demo --port abc",
+        "--route demo --port 65536", "--route demo --run soon", "--route \"\"", "--Route demo",
+        "--route demo --dispatcher", "--route demo --dispatcher \"\"",
+        "--route demo --dispatcher \"$(printf '\\377')\"", "--route demo --root \"$(printf '\\377')\""}) {
     const ServerRun r = server(args);
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_EQ(r.err, usage) << args;
@@ -148,6 +152,13 @@ TEST_F(ServerProgram, LoginAnswersRefusalsAndTakeover) {
   EXPECT_NE(out.find("\n1 Alice in the menu from "), std::string::npos) << out;
   EXPECT_NE(out.find("; players: 3 connected, 0 playing; trains: 0\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nstopping\n"), std::string::npos);
+}
+
+// With --dispatcher: any nick from this machine, only the listed ones from another address.
+TEST_F(ServerProgram, DispatcherConsolesAreTakenWithTheOption) {
+  const std::string out = session("", "", "console_admission_session.py");
+  EXPECT_NE(out.find("\nexit 0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(": refused (a dispatcher console: not taken yet)"), std::string::npos) << out;
 }
 
 TEST_F(ServerProgram, WinterAndNoAdmit) {

@@ -85,6 +85,15 @@ TEST_F(DrawingRequestsTest, TheStartBarAndTheSingleTabsBlocksFollowTheChoice) {
 }
 
 TEST_F(DrawingRequestsTest, AFrameShowsTheOpenTabWithItsSummaryAndNotes) {
+  // A scenario whose season and weather lie outside their lists.
+  const fs::path act = demo_.root() / "ROUTES/Demo/RTS_ACT";
+  std::string odd = read_text(act / "Demo_Goods.act");
+  for (const auto& [from, to] :
+       {std::pair{"Season ( 1 )", "Season ( 7 )"}, {"Weather ( 0 )", "Weather ( -1 )"}}) {
+    ASSERT_NE(odd.find(from), std::string::npos) << from;
+    odd.replace(odd.find(from), std::string(from).size(), to);
+  }
+  write_text(act / "Odd_Season.act", odd);
   auto p = probe();
   p->ask("consist 1");
   p->ask("path 0");
@@ -110,7 +119,11 @@ TEST_F(DrawingRequestsTest, AFrameShowsTheOpenTabWithItsSummaryAndNotes) {
   frame = p->lines("frame");
   EXPECT_TRUE(has_line(frame, "Demo  \u00b7  no train"));
   EXPECT_TRUE(has_text(frame, "its 0 traffic trains come out at their times"));
+  EXPECT_TRUE(has_text(frame, "; Summer, Clear"));
   EXPECT_FALSE(has_text(frame, "Situations are saved in the game"));
+  ASSERT_EQ(p->lines("activities").back(), "Odd_Season|Demo goods run|0");
+  p->ask("activity 2");
+  EXPECT_TRUE(has_text(p->lines("frame"), "; Winter, Clear"));
 
   // The network tab counts the nick in characters.
   p->ask("set tab network");

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
+#include "net_probe_console.h"
 #include "net_probe_driver.h"
-
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/network/net_client.h"
@@ -52,6 +52,7 @@ class PlayClientSeam final : public NetProbeClient {
     const std::string_view word = f[0];
     viewer::TrainView& view = world.view;
     if (std::optional<std::string> line = driver_.answer(f, *client_, view)) return line;
+    if (std::optional<std::string> line = console_.answer(*client_, f, world)) return line;
     if (word == "trains" && f.size() == 1) {
       std::vector<std::uint32_t> ours, remote;
       for (const auto& [id, train] : client_->own_trains()) ours.push_back(id);
@@ -132,6 +133,7 @@ class PlayClientSeam final : public NetProbeClient {
 
   std::unique_ptr<viewer::NetClient> client_;
   net_probe::DriverStandIn driver_;
+  NetProbeConsole console_;
 };
 
 }  // namespace

@@ -149,6 +149,15 @@ constexpr Request kRequests[] = {
     {"speed", client_state},
     {"uncouple", client_state},
     {"couple", client_state},
+    // The dispatcher's requests, as the route scene's track control actions send them.
+    {"console", client_state},
+    {"throw", client_state},
+    {"signal", client_state},
+    {"place", client_state},
+    {"remove", client_state},
+    {"route", client_state},
+    {"cancel", client_state},
+    {"routeleft", client_state},
 };
 
 }  // namespace

@@ -59,7 +59,7 @@ inline const char kSmallCab[] =
 inline fs::path drive_copy(const std::string& name, bool own_cab = false) {
   const fs::path copy = dll_demo().copy(name);
   const fs::path loco = copy / "TRAINS" / "TRAINSET" / "DemoLoco";
-  fs::copy_file(test_support::built(TARVELO_CHECK_DRIVE_DLL), loco / "drive.dll");
+  fs::copy_file(test_support::built(TARVELO_DRIVE_DLL), loco / "drive.dll");
   std::string extension =
       "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tLibraryModule ( drive.dll )\r\n";
   if (!own_cab) {

@@ -1,13 +1,15 @@
 /* A locomotive DLL that drives: each _Run pulls with 20 kN x (1 + the settled state of cab switch
  * 0), every move of switch 6 is refused, and each _Run appends "run step T switch P speed S" (its
  * step in seconds, switch 0's state and the speed it sees, the numbers %.3f, %d and %.3f) to the
- * file that TARVELO_DRIVE_DLL_LOG names. With TARVELO_DRIVE_DLL_REFUSE set it refuses switch 0 too. An i386
- * library named drive.dll, as the host's kit builds its fakes. */
+ * file that TARVELO_DRIVE_DLL_LOG names. With TARVELO_DRIVE_DLL_REFUSE set it refuses switch 0 too;
+ * with TARVELO_DRIVE_DLL_HANG=K its K-th _Run never returns. An i386 library named drive.dll, as
+ * the host's kit builds its fakes; the consist, probe, program and train check tests share it. */
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #define EXPORT __attribute__((visibility("default")))
 
@@ -21,6 +23,8 @@ static void* ptr_at(const void* object, unsigned at) { return (void*)(uintptr_t)
 /* The host's own layout: TS_VERSION 104 and its structure sizes. */
 static const uint32_t host_slots[22] = {0,   104, 104, 108, 76,  480, 520, 516, 208, 216, 224,
                                         164, 340, 136, 204, 132, 388, 52,  38,  0,   44,  16};
+
+static long runs;
 
 EXPORT uint32_t _DLLVersion(uint32_t slot) { return slot < 22 ? host_slots[slot] : 0; }
 
@@ -37,6 +41,9 @@ EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero, f
 
 EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
   (void)object, (void)flags, (void)world;
+  const char* hang = getenv("TARVELO_DRIVE_DLL_HANG");
+  if (hang && ++runs == atol(hang))
+    for (;;) pause();
   if (!loco) return;
   char* engine = ptr_at(loco, 444);
   const char* cabin = ptr_at(loco, 420);

@@ -35,9 +35,13 @@ void NetClient::queue_command(const std::string& line) { impl_->add_console_line
 void NetClient::place_train(const net::ConsolePlace& request) {
   Impl& s = *impl_;
   if (!s.connection || request.cars.empty()) return;
-  s.send(net::tag::kConsolePlace, net::encode_console_place(request));
-  s.add_console_line(logged(
-      s, "> " + core::utf16_to_utf8(request.consist) + ": " + std::to_string(request.cars.size()) + " cars"));
+  const std::string head = "> " + core::utf16_to_utf8(request.consist) + ": ";
+  // The server would drop a body it cannot take without a word; the dispatcher is told here.
+  if (request.cars.size() > net::kMaxConsolePlaceCars) return s.add_console_line(head + "too many cars");
+  const net::Bytes body = net::encode_console_place(request);
+  if (body.size() > net::kMaxPackageTotal - 6) return s.add_console_line(head + "too many cars");
+  s.send(net::tag::kConsolePlace, body);
+  s.add_console_line(logged(s, head + std::to_string(request.cars.size()) + " cars"));
 }
 
 void NetClient::send_junction(std::uint32_t node, std::uint32_t branch) {

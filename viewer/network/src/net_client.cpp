@@ -7,6 +7,7 @@
 #include "net_client_impl.h"
 #include "tarvelo/net/car_messages.h"
 #include "tarvelo/net/message_table.h"
+#include "tarvelo/net/train_messages.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
@@ -136,10 +137,19 @@ void NetClient::update(simulation::TrackNetwork& network, simulation::SignalSyst
   }
 
   if (s.connection) {
-    for (const net::Message& message : s.connection->take_messages()) {
+    const std::vector<net::Message> messages = s.connection->take_messages();
+    // The server takes a train from its driver before it deletes it; to the driver both come at
+    // once, and the train goes as his own: deleted, not handed on.
+    for (const net::Message& message : messages)
+      if (message.tag == net::tag::kTrainRemove)
+        if (const auto remove = net::decode_train_remove(net::view_of(message.body));
+            remove && remove->deleted)
+          s.deleted_in_batch.insert(remove->train);
+    for (const net::Message& message : messages) {
       ++s.received_counts[message.tag];
       apply_message(message, network, signals, view, now);
     }
+    s.deleted_in_batch.clear();
   }
 
   move_remote_trains(network, view, now);

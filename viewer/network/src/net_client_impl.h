@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -47,6 +48,8 @@ struct NetClient::Impl {
   std::vector<std::string> console_log;
   // The local number of each car by its id in the game, so that a car placed again keeps it.
   std::unordered_map<std::uint32_t, std::uint32_t> local_car_ids;
+  // Trains that a train_remove of this frame's messages deletes.
+  std::set<std::uint32_t> deleted_in_batch;
 
   double now() const {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() + clock_offset;

@@ -56,7 +56,7 @@ void NetClient::apply_ownership(const net::TrainAssign& message, TrainView& view
   }
 
   const auto own = s.own_trains.find(id);
-  if (own == s.own_trains.end()) return;
+  if (own == s.own_trains.end() || s.deleted_in_batch.count(id)) return;
   say("the server takes train " + std::to_string(id) + " away from us: its DLLs stop where they are");
   RemoteTrain remote;
   remote.record = std::move(own->second.record);

@@ -20,6 +20,17 @@ struct RequestCase {
   std::vector<std::string> lines;
 };
 
+net::ConsolePlace placement(std::u16string name, std::size_t cars, std::size_t folder_units = 8) {
+  net::ConsolePlace p;
+  p.consist = std::move(name);
+  p.node = 2;
+  p.offset = 60;
+  p.forward = true;
+  p.cars.resize(cars,
+                net::ConsolePlaceCar{std::u16string(folder_units, u'f'), u"car", false, false, false, -1});
+  return p;
+}
+
 std::vector<RequestCase> request_cases() {
   return {
       {"junction 1 is node 0",
@@ -45,6 +56,20 @@ std::vector<RequestCase> request_cases() {
        [](NetClient& c) { c.send_console_command("trains"); },
        {{net::tag::kConsoleCommand, net::encode_console_command(u"trains")}},
        {"> trains"}},
+      {"placement",
+       [](NetClient& c) { c.place_train(placement(u"Demo", 2)); },
+       {{net::tag::kConsolePlace, net::encode_console_place(placement(u"Demo", 2))}},
+       {"> Demo: 2 cars"}},
+      {"placement without cars", [](NetClient& c) { c.place_train(placement(u"None", 0)); }, {}, {}},
+      // Neither would the server take: more cars than its reader allows, a body beyond a package.
+      {"placement of 1025 cars",
+       [](NetClient& c) { c.place_train(placement(u"Long", net::kMaxConsolePlaceCars + 1)); },
+       {},
+       {"> Long: too many cars"}},
+      {"placement beyond a package",
+       [](NetClient& c) { c.place_train(placement(u"Huge", 1, net::kMaxPackageTotal / 2)); },
+       {},
+       {"> Huge: too many cars"}},
   };
 }
 
@@ -78,11 +103,13 @@ TEST(NetConsoleRequests, NothingWithoutAConnectionAndAMarkOnAClosedOne) {
   }
   ASSERT_TRUE(rig.client->server_gone());
   for (const RequestCase& c : request_cases()) c.request(*rig.client);
-  EXPECT_THAT(rig.client->console_log(),
-              ElementsAre("> train 7: route 1235 m (rear first) (not sent: the server is gone)",
-                          "> train 7: route 12 m (not sent: the server is gone)",
-                          "> train 7: route cancelled (not sent: the server is gone)",
-                          "> trains (not sent: the server is gone)"));
+  EXPECT_THAT(
+      rig.client->console_log(),
+      ElementsAre("> train 7: route 1235 m (rear first) (not sent: the server is gone)",
+                  "> train 7: route 12 m (not sent: the server is gone)",
+                  "> train 7: route cancelled (not sent: the server is gone)",
+                  "> trains (not sent: the server is gone)", "> Demo: 2 cars (not sent: the server is gone)",
+                  "> Long: too many cars", "> Huge: too many cars"));
 }
 
 TEST(NetConsoleRequests, IdsOfTrainsOnAndOffTheLocalTrackAndTheirRoutesLeft) {

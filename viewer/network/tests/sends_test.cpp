@@ -8,6 +8,7 @@ namespace tarvelo::viewer::testing {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 std::vector<net::Message> of_tag(const std::vector<net::Message>& all, std::uint16_t tag) {
   std::vector<net::Message> some;
@@ -123,6 +124,29 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   EXPECT_THAT(gone, HasSubstr("net: our train 2 deleted\n"));
   EXPECT_THAT(gone, HasSubstr("the driven train is gone: the player is out where he was\n"));
   EXPECT_TRUE(view.units.empty());
+}
+
+// The server's removal of a driven train: the take-away, the train's info and the deletion.
+TEST(NetSends, ADrivenTrainTakenAndDeletedAtOnceGoesAsOurs) {
+  StandInServer server;
+  net::Snapshot snapshot;
+  snapshot.trains.push_back(demo_record(2, 1, 300.0, true));
+  ClientRig rig(std::move(snapshot), &server);
+  rig.step_output();
+  server.send(net::tag::kTrainAssign,
+              net::encode_train_assign({2, {false, 101, net::kClassFreight, net::kKindPlayer}}));
+  server.send(net::tag::kTrainInfo, net::encode_train_info({2, 0, net::kClassFreight, 0}));
+  server.send(net::tag::kTrainRemove, net::encode_train_remove({2, true}));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const std::string out = rig.step_output();
+  EXPECT_THAT(out, HasSubstr("net: our train 2 deleted\n"));
+  EXPECT_THAT(out, HasSubstr("the driven train is gone: the player is out where he was\n"));
+  EXPECT_THAT(out, Not(HasSubstr("away from us")));
+  EXPECT_TRUE(rig.client->own_trains().empty());
+  EXPECT_TRUE(rig.client->remote_trains().empty());
+  EXPECT_TRUE(rig.demo.view->units.empty());
+  // No state_request for a train that is gone.
+  EXPECT_TRUE(of_tag(server.take(0, std::chrono::milliseconds(100)), net::tag::kStateRequest).empty());
 }
 
 TEST(NetSends, AStoppedServerIsGoneOnceAndTheTrainsStay) {

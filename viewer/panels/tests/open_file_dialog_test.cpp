@@ -1,6 +1,6 @@
 // The file chooser on a folder made by the test: what it lists, a file taken by name or path,
-// a missing one refused, a cancelled chooser, the folder picker, links back up, and the process's
-// current folder left alone.
+// a missing one refused, a cancelled chooser, the folder picker and where it opens, links back
+// up, and the process's current folder left alone.
 
 #include "tarvelo/viewer/panels/file_dialog/open_file_dialog.h"
 
@@ -121,10 +121,37 @@ TEST_F(ChooserFolder, TheFolderPickerTakesTheFolderShownOrTyped) {
   inputs.clicks.push_back("OK");
   answer = frame();
   EXPECT_EQ(answer.path, std::filesystem::canonical(root / "sub"));
-  // An empty initial folder is the current one.
-  request.folder.clear();
-  frame();
-  EXPECT_EQ(state.folder, std::filesystem::weakly_canonical(std::filesystem::current_path()));
+}
+
+TEST_F(ChooserFolder, TheFolderPickerOpensBesideAFileOrAMissingNameUnderItsSubtitle) {
+  request = {root / "a.con", "", "", true, "Choose the RTS folder (the one with ROUTES and TRAINS)"};
+  FileDialogAnswer answer;
+  // Drawn inside a window, as the menu's settings tab draws it.
+  const auto drawn = [&] { return ui.frame([&] { answer = open_file_dialog(state, request); }); };
+  const std::string log = drawn();
+  EXPECT_EQ(state.folder, std::filesystem::canonical(root));
+  for (const char* text : {request.subtitle.c_str(), "sub/", "OK", "Cancel"})
+    EXPECT_NE(log.find(text), std::string::npos) << text << " in\n" << log;
+  EXPECT_EQ(log.find("a.con"), std::string::npos) << "no files in the folder picker";
+  const ImGuiWindow* window = ImGui::FindWindowByName("Choose the RTS folder###folder_picker");
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->Active);
+  inputs.clicks.push_back("Cancel");
+  drawn();
+  EXPECT_TRUE(answer.done);
+  EXPECT_FALSE(answer.path);
+  const std::pair<std::filesystem::path, std::filesystem::path> starts[] = {
+      {root / "sub" / "none.con", root / "sub"},
+      {root / "missing" / "x.con", std::filesystem::current_path()},
+      {"", std::filesystem::current_path()}};
+  for (const auto& [asked, shown] : starts) {
+    request.folder = asked;
+    drawn();
+    EXPECT_EQ(state.folder, std::filesystem::weakly_canonical(shown)) << asked;
+    inputs.clicks.push_back("OK");
+    drawn();
+    EXPECT_EQ(answer.path, std::filesystem::weakly_canonical(shown)) << asked;
+  }
 }
 
 }  // namespace

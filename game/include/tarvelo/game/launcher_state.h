@@ -13,10 +13,10 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/route_activity.h"
 #include "tarvelo/formats/route/path_file.h"
-#include "tarvelo/game/folder_picker.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/platform/child_process.h"
 #include "tarvelo/update/updater.h"
+#include "tarvelo/viewer/panels/file_dialog/open_file_dialog.h"
 #include "tarvelo/viewer/shell/graphics_settings.h"
 
 namespace tarvelo::game {
@@ -112,7 +112,7 @@ struct Launcher::State {
   // The window's own: the graphics record as the settings file last got it from the tab (none
   // before the tab's first frame), and the RTS folder's chooser.
   std::optional<viewer::GraphicsSettings> graphics_saved;
-  FolderPicker folder_picker;
+  viewer::FileDialogState folder_picker;
 };
 
 }  // namespace tarvelo::game

@@ -278,10 +278,11 @@ def main():
     check("train 1 deleted", bob.saw("net: train 1 deleted"), " / ".join(bob.probe.out[-8:]))
     server.type("remove 2")
     bob.ask("run 1")
-    # The server takes a driven train from its player before it deletes it.
-    check("our train deleted", (bob.saw("net: our train 2 deleted") and
-                                bob.saw("the driven train is gone: the player is out where he was")) or
-          (bob.saw("net: the server takes train 2 away") and bob.saw("net: train 2 deleted")),
+    # The server takes a driven train from its player just before it deletes it: it goes as ours.
+    check("our train deleted", bob.saw("net: our train 2 deleted") and
+          bob.saw("the driven train is gone: the player is out where he was") and
+          not bob.saw("net: train 2 deleted") and bob.probe.out.count("net: the server takes train 2 away "
+                                                                       "from us: its DLLs stop where they are") == 1,
           " / ".join(bob.probe.out[-8:]))
     check("no train is left", bob.ask("trains") == "trains ours - remote -", bob.probe.out[-1])
 

@@ -131,7 +131,6 @@ def scenario_failures(probe, server_exe, root, work):
            9, ["status: connecting " + address, "status: unreachable"], ["Server %s: cannot connect to" % address])
 
     for mode, console, word, part in [("refuse-4710", False, "refused 0x4710", " (code 0x4710)\n"),
-                                      ("refuse-4701", True, "refused nick", " (the nickname is in use)\n"),
                                       ("refuse-4705", False, "refused version", " (not protocol 101)\n"),
                                       ("no-world", True, "no-world", " will not send the world (0x4703)"),
                                       ("close", False, "closed", " closed the connection")]:
@@ -158,10 +157,24 @@ def scenario_failures(probe, server_exe, root, work):
     alice = Client(server.port)
     alice.login("alice", answer_len)
     base = ["--mp-connect", address, "--root", root]
-    # This server takes no dispatcher's console yet.
+    # This server takes no dispatcher's console.
     expect("a console", run_probe(probe, work, base + ["--mp-nick", "alice", "--mp-console"]), 9,
            ["status: refused console"],
            [": the server refused the login (not a dispatcher on this server: --dispatcher <nick> there)\n"])
+    # One that does, where the player alice is in the game.
+    taking = Server(server_exe, root, ["--dispatcher", "chief"])
+    if taking.port is None:
+        check("the server with --dispatcher listens", False, "no port")
+    else:
+        player = Client(taking.port)
+        player.login("alice", answer_len)
+        taking.wait_for("user alice (1) logged in")
+        expect("a console named alice",
+               run_probe(probe, work, ["--mp-connect", "127.0.0.1:%d" % taking.port, "--root", root,
+                                       "--mp-nick", "alice", "--mp-console"]),
+               9, ["status: refused nick"], [" (the nickname is in use)\n"])
+        taking.type("quit")
+        taking.proc.wait(timeout=10)
     empty = os.path.join(work, "empty")
     os.makedirs(os.path.join(empty, "ROUTES"), exist_ok=True)
     # Another route named is replaced by the server's.

@@ -8,6 +8,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstring>
 
@@ -64,6 +65,15 @@ FileDialogAnswer confirm(FileDialogState& state, const FileDialogRequest& reques
   return {};
 }
 
+// A file, or a name missing from its folder, opens in that folder.
+std::filesystem::path start_folder(const std::filesystem::path& asked) {
+  std::error_code ec;
+  if (!asked.empty() && std::filesystem::is_directory(asked, ec)) return asked;
+  const std::filesystem::path parent = asked.parent_path();
+  if (!parent.empty() && std::filesystem::is_directory(parent, ec)) return parent;
+  return std::filesystem::current_path(ec);
+}
+
 }  // namespace
 
 FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogRequest& request) {
@@ -71,8 +81,7 @@ FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogReques
   if (!state.open) {
     state.open = true;
     state.all_files = false;
-    std::error_code ec;
-    enter(state, request.folder.empty() ? std::filesystem::current_path(ec) : request.folder);
+    enter(state, start_folder(request.folder));
     ImGui::OpenPopup(tr(name));
   }
   FileDialogAnswer answer;
@@ -83,6 +92,7 @@ FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogReques
     if (state.inputs) *state.inputs = {};
     return {true, std::nullopt};
   }
+  if (!request.subtitle.empty()) ImGui::TextWrapped("%s", request.subtitle.c_str());
   const std::string shown = wide_to_utf8(state.folder);
   ImGui::TextUnformatted(shown.c_str(), shown.c_str() + shown.size());
   if (clicked(state, "Up", ImGui::Button(tr("Up")))) enter(state, state.folder.parent_path());
@@ -90,7 +100,12 @@ FileDialogAnswer open_file_dialog(FileDialogState& state, const FileDialogReques
       list_chooser_folder(state.folder, request.pattern, state.all_files, request.choose_folder);
   std::optional<std::string> entered;
   bool take_file = false;
-  if (ImGui::BeginListBox("##entries", ImVec2(-FLT_MIN, 260))) {
+  // The list takes what the rows under it leave, so OK and Cancel stay in sight.
+  const float row = ImGui::GetFrameHeightWithSpacing();
+  const float below = row * (request.choose_folder ? 2 : 3) +
+                      (state.message.empty() ? 0.0f : ImGui::GetTextLineHeightWithSpacing());
+  const float list_height = std::max(ImGui::GetContentRegionAvail().y - below, 4 * row);
+  if (ImGui::BeginListBox("##entries", ImVec2(-FLT_MIN, list_height))) {
     for (const ChooserEntry& e : entries) {
       const std::string label = e.folder ? e.name + "/" : e.name;
       const bool chosen = !e.folder && label == state.path_text;

@@ -14,10 +14,13 @@
 namespace tarvelo::viewer {
 
 struct FileDialogRequest {
-  std::filesystem::path folder;  // where it opens; empty: the current folder
-  std::string description;       // the first filter's text, such as "Consists (*.con)"
-  std::string pattern;           // such as "*.con"; several are split by ';'
-  bool choose_folder = false;    // the folder picker: no files, OK takes the folder shown
+  // Where it opens: a path that is no folder opens in its parent, and the current folder is
+  // taken when that is no folder either.
+  std::filesystem::path folder;
+  std::string description;     // the first filter's text, such as "Consists (*.con)"
+  std::string pattern;         // such as "*.con"; several are split by ';'
+  bool choose_folder = false;  // the folder picker: no files, OK takes the folder shown
+  std::string subtitle;        // a line shown above the folder, already translated
 };
 
 // The chooser between frames; one per caller, all empty until it is first opened.
