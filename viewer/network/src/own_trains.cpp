@@ -44,9 +44,19 @@ std::vector<net::DerailedCar> derailed_cars(const DerailReport& report) {
 void NetClient::send_own_trains(TrainView& view, double now) {
   Impl& s = *impl_;
   if (!s.connected()) return;
+  // The view's trains by local id, gathered once: its Units are large and far apart.
+  std::vector<std::pair<std::uint64_t, const simulation::Train*>> local;
+  local.reserve(view.units.size());
+  for (const TrainView::Unit& unit : view.units)
+    if (unit.train) local.emplace_back(unit.train->id(), unit.train.get());
   for (auto& [id, own] : s.own_trains) {
     if (own.local_train == 0) continue;
-    const simulation::Train* train = view.find_train(own.local_train);
+    const simulation::Train* train = nullptr;
+    for (const auto& [local_id, t] : local) {
+      if (local_id != own.local_train) continue;
+      train = t;
+      break;
+    }
     if (!train || !train->front() || !train->rear()) continue;
 
     const bool moving = !train->cars().empty() && std::abs(first_car_speed(*train)) > kMovingSpeed;
@@ -63,7 +73,7 @@ void NetClient::send_own_trains(TrainView& view, double now) {
       own.next_position_time = now + kPositionEvery;
     }
 
-    const DerailReport report = view.derail_report(own.local_train);
+    const DerailReport report = train->any_derailed() ? view.derail_report(own.local_train) : DerailReport{};
     std::size_t derailed = 0;
     for (const std::uint8_t flag : report.derailed) derailed += flag == 1;
     if (derailed > 0 && (derailed > own.derailed_cars_sent || moving_position_sent)) {
