@@ -1,8 +1,18 @@
 // The play client's frame with 64 remote trains of 10 cars on the demo network, each reporting
 // its place every 1.5 s and moved every frame, against the same report bodies decoded and the
-// same track paths and train moves in one loop over a plain list.
+// same track paths and train moves in one loop over a plain list. And the reports of 16 of our
+// moving trains sent to a loopback server that drops them, against the same packages built and
+// sent from a plain list.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <thread>
 
 #include <cmath>
 #include <memory>
@@ -14,6 +24,7 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/net/message_table.h"
+#include "tarvelo/net/rts_connection.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -176,8 +187,143 @@ void plain_remote_64(benchmark::State& state) {
   }
 }
 
+// A server on the loopback that logs one client in and drops whatever it sends.
+class DroppingServer {
+ public:
+  DroppingServer() {
+    listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener_, 1);
+    socklen_t size = sizeof address;
+    ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~DroppingServer() {
+    connection->close();
+    thread_.join();
+    ::close(listener_);
+  }
+  std::shared_ptr<net::RtsConnection> connect() {
+    connection = std::make_shared<net::RtsConnection>();
+    const net::ConnectResult result =
+        connection->connect("127.0.0.1:" + std::to_string(port_), u"bench", 5000, false);
+    if (!result.reply) throw std::runtime_error("the loopback server did not log the bench in");
+    return connection;
+  }
+  std::shared_ptr<net::RtsConnection> connection;
+
+ private:
+  static void text16(net::Bytes& out, std::u16string_view text) {
+    const auto put16 = [&](std::uint16_t v) {
+      out.push_back(static_cast<std::uint8_t>(v));
+      out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    put16(static_cast<std::uint16_t>(text.size()));
+    for (const char16_t c : text) put16(c);
+    if (!text.empty()) put16(0);
+  }
+  void serve() {
+    const int fd = ::accept(listener_, nullptr, nullptr);
+    if (fd < 0) return;
+    std::uint8_t header[6];
+    std::uint32_t total = 0;
+    if (::recv(fd, header, 6, MSG_WAITALL) == 6) {
+      std::memcpy(&total, header + 2, 4);
+      std::vector<std::uint8_t> login(total > 6 ? total - 6 : 0);
+      ::recv(fd, login.data(), login.size(), MSG_WAITALL);
+      net::Bytes reply = {0x00, 0x46, 101, 0};
+      text16(reply, u"bench");
+      reply.push_back(1);
+      reply.push_back(0);
+      text16(reply, u"Demo");
+      reply.resize(reply.size() + 16, 0);
+      ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+      std::vector<std::uint8_t> sink(1 << 16);
+      while (::recv(fd, sink.data(), sink.size(), 0) > 0) {
+      }
+    }
+    ::close(fd);
+  }
+  int listener_ = -1;
+  std::uint16_t port_ = 0;
+  std::thread thread_;
+};
+
+constexpr std::uint32_t kOwnTrains = 16;
+
+// Our 16 trains, placed by the client's first frame, each running at 2 m/s.
+struct OwnGame {
+  explicit OwnGame(World& w) : view(w.make_view()) {
+    net::Snapshot snapshot;
+    for (std::uint32_t id = 1; id <= kOwnTrains; ++id) {
+      net::TrainRecord r = w.records[id - 1];
+      r.position->offset = static_cast<float>(20 + 5 * (id - 1));  // side by side, as the remote ones
+      r.assignment = net::TrainAssignment{true, id, net::kClassFreight, net::kKindPlayer};
+      snapshot.trains.push_back(std::move(r));
+    }
+    std::fflush(stdout);
+    const int out = dup(1);
+    std::freopen("/dev/null", "w", stdout);
+    client = std::make_unique<viewer::NetClient>(server.connect(), std::move(snapshot),
+                                                 std::vector<net::Message>{}, false);
+    client->update(*w.network, nullptr, *view, viewer::PlayerPosition{});
+    std::fflush(stdout);
+    dup2(out, 1);
+    close(out);
+    for (const auto& [id, own] : client->own_trains())
+      if (simulation::Train* train = view->find_train(own.local_train)) {
+        train->set_asleep(false);
+        train->add_speed(2.0f);
+        trains.push_back(train);
+      }
+    if (trains.size() != kOwnTrains) throw std::runtime_error("own_trains_16: not every train was placed");
+  }
+  DroppingServer server;
+  std::unique_ptr<viewer::TrainView> view;
+  std::unique_ptr<viewer::NetClient> client;
+  std::vector<simulation::Train*> trains;
+};
+
+void own_trains_16(benchmark::State& state) {
+  OwnGame game(world());
+  viewer::NetClient& client = *game.client;
+  for (auto _ : state) {
+    client.advance_clock(kFrame);
+    client.send_consist_changes(*game.view);
+    client.send_own_trains(*game.view, client.now());
+  }
+}
+
+void plain_own_16(benchmark::State& state) {
+  OwnGame game(world());
+  net::RtsConnection& connection = *game.server.connection;
+  struct Plain {
+    std::uint32_t id;
+    simulation::Train* train;
+    double next = 0;
+  };
+  std::vector<Plain> trains;
+  for (std::uint32_t i = 0; i < kOwnTrains; ++i) trains.push_back({i + 1, game.trains[i]});
+  double now = game.client->now();
+  for (auto _ : state) {
+    now += kFrame;
+    for (Plain& p : trains) {
+      if (now < p.next) continue;
+      p.next = now + 1.5;
+      if (const auto rear = simulation::snapshot_train_rear(*p.train))
+        connection.send(net::tag::kTrainPos, net::view_of(net::encode_train_pos(p.id, *rear)));
+    }
+  }
+}
+
 BENCHMARK(remote_trains_64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(plain_remote_64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(own_trains_16)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plain_own_16)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

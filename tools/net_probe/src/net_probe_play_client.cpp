@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "net_probe_console.h"
+#include "net_probe_driver.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/network/net_client.h"
@@ -35,7 +36,10 @@ class PlayClientSeam final : public NetProbeClient {
     const viewer::PlayerPosition player{world.camera.tile_x, world.camera.tile_z, world.camera.x,
                                         world.camera.y,      world.camera.z,      true};
     world.view.network_game = true;  // as the route scene's attach marks it
+    // Held before the client reports them and again for trains and parts it placed meanwhile.
+    driver_.hold(*client_, world.view);
     client_->update(world.network, world.signals, world.view, player);
+    driver_.hold(*client_, world.view);
   }
 
   bool remote_train(std::uint64_t local) const override {
@@ -47,6 +51,7 @@ class PlayClientSeam final : public NetProbeClient {
   std::optional<std::string> answer(const std::vector<std::string_view>& f, NetProbeWorld& world) override {
     const std::string_view word = f[0];
     viewer::TrainView& view = world.view;
+    if (std::optional<std::string> line = driver_.answer(f, *client_, view)) return line;
     if (std::optional<std::string> line = console_.answer(*client_, f, world)) return line;
     if (word == "trains" && f.size() == 1) {
       std::vector<std::uint32_t> ours, remote;
@@ -147,6 +152,7 @@ class PlayClientSeam final : public NetProbeClient {
   }
 
   std::unique_ptr<viewer::NetClient> client_;
+  net_probe::DriverStandIn driver_;
   NetProbeConsole console_;
 };
 

@@ -146,6 +146,10 @@ constexpr Request kRequests[] = {
     {"line", client_state},
     {"drive", client_state},
     {"power", client_state},
+    // The driver's stand-in on our trains.
+    {"speed", client_state},
+    {"uncouple", client_state},
+    {"couple", client_state},
     // The dispatcher's requests, as the route scene's track control actions send them.
     {"console", client_state},
     {"throw", client_state},

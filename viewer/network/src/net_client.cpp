@@ -154,6 +154,8 @@ void NetClient::update(simulation::TrackNetwork& network, simulation::SignalSyst
   }
 
   move_remote_trains(network, view, now);
+  send_consist_changes(view);
+  if (!s.paused) send_own_trains(view, now);
   send_car_looks(view, now);
   send_substation_loads(view);
 

@@ -50,8 +50,9 @@ class NetProbeClient {
   // Once a frame, just before the train view's update.
   virtual void update(NetProbeWorld& world) = 0;
   // The answer line to a request about the client's state ("trains", "driven", "train", "car",
-  // "time", "paused", "log", "line", "drive", and the dispatcher's "console", "throw", "signal",
-  // "place", "remove", "route", "cancel", "routeleft"); nothing for a request it does not know.
+  // "time", "paused", "log", "line", "drive", the dispatcher's "console", "throw", "signal",
+  // "place", "remove", "route", "cancel", "routeleft", and the driver's stand-in on our trains:
+  // "speed", "uncouple", "couple"); nothing for a request it does not know.
   virtual std::optional<std::string> answer(const std::vector<std::string_view>& fields,
                                             NetProbeWorld& world) = 0;
   // Whether the local train is a train of another player or of the server.

@@ -126,6 +126,10 @@ class NetClient final : public PlayClient {
   void send_car_states(std::uint32_t id, OwnTrain& train, TrainView& view, bool force);
   // Sound triggers as they fire, and a car's values every kSoundValuesGap when they changed.
   void send_car_sounds(std::uint32_t id, OwnTrain& train, TrainView& view, double now);
+  // Our trains to the server: where they are, that they stand, derailments; and the cuts and
+  // couplings the train view made of them since the last frame.
+  void send_own_trains(TrainView& view, double now);
+  void send_consist_changes(TrainView& view);
 
   // What the game holds, for the dispatcher's console and the tests.
   const std::map<std::uint32_t, OwnTrain>& own_trains() const;
