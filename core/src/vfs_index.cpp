@@ -72,9 +72,11 @@ std::vector<VirtualPath> diff_indexes(const VfsIndex* previous, const VfsIndex& 
     if (auto it = next.files.find(key); it != next.files.end()) after = &it->second;
     if (!before && !after) continue;
     if (before && after && before->source->id == after->source->id &&
-        before->entry->size == after->entry->size && before->entry->stamp == after->entry->stamp &&
-        before->entry->crc == after->entry->crc)
-      continue;
+        before->entry->crc == after->entry->crc) {
+      const FileStamp was = before->source->stamp_of(*before->entry);
+      const FileStamp now = after->source->stamp_of(*after->entry);
+      if (was.size == now.size && was.time == now.time) continue;
+    }
     const FileRef* shown = after ? after : before;
     if (auto path = VirtualPath::parse(shown->entry->text)) changed.push_back(std::move(*path));
   }
