@@ -32,6 +32,7 @@ struct WalkFolder {
   std::string native;    // bytes as on disk, '/' between names
   std::string location;  // as UTF-8 with '/' separators; only when `utf8`
   bool utf8 = true;
+  bool backslash = false;             // `location` is not `native`: a name held a backslash
   std::optional<VirtualPath> joined;  // the mount point joined with `location`
 };
 
@@ -143,6 +144,7 @@ bool walk_folder(const Walk& walk, int fd, const WalkFolder& folder) {
       child.native = folder.native;
       append_name(child.native, name, false);
       child.utf8 = folder.utf8 && is_valid_utf8(name);
+      child.backslash = folder.backslash || name.find('\\') != std::string_view::npos;
       if (child.utf8) {
         child.location = folder.location;
         append_name(child.location, name, true);
@@ -161,7 +163,9 @@ bool walk_folder(const Walk& walk, int fd, const WalkFolder& folder) {
     } else if (type != DT_REG) {
       continue;
     }
-    if (!have_stat && walk.stamps == FolderStamps::read) {
+    // A later look goes by `location`, which does not lead back to a name with a backslash.
+    const bool later_finds_it = !folder.backslash && name.find('\\') == std::string_view::npos;
+    if (!have_stat && (walk.stamps == FolderStamps::read || !later_finds_it)) {
       if (::fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       have_stat = true;
     }
@@ -230,6 +234,7 @@ void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const s
   WalkFolder start;
   const std::filesystem::path relative = directory.lexically_relative(root);
   if (relative != ".") start.native = relative.native();
+  start.backslash = start.native.find('\\') != std::string::npos;
   try {
     start.location = to_generic_utf8(relative);
     if (relative == ".") start.location.clear();
