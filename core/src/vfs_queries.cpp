@@ -23,15 +23,18 @@ std::optional<VirtualPath> child_path(const std::string& text, const std::string
   return path;
 }
 
-template <typename Add>
-void list_children(const VfsIndex& index, const VirtualPath& directory, Add&& add) {
+// `make` turns a child's path and its file (null for a directory) into an element of `out`.
+template <typename Out, typename Make>
+void list_children(const VfsIndex& index, const VirtualPath& directory, Out& out, Make&& make) {
   const auto dir = index.directories.find(directory.key);
   if (dir == index.directories.end()) return;
+  out.reserve(dir->second.children.size());
   for (const auto& child : dir->second.children) {
     if (const auto f = index.files.find(child); f != index.files.end()) {
-      if (auto path = child_path(f->second.entry->text, child)) add(std::move(*path), &f->second);
+      if (auto path = child_path(f->second.entry->text, child))
+        out.push_back(make(std::move(*path), &f->second));
     } else if (const auto d = index.directories.find(child); d != index.directories.end()) {
-      if (auto path = child_path(d->second.text, child)) add(std::move(*path), nullptr);
+      if (auto path = child_path(d->second.text, child)) out.push_back(make(std::move(*path), nullptr));
     }
   }
 }
@@ -41,12 +44,9 @@ void list_children(const VfsIndex& index, const VirtualPath& directory, Add&& ad
 std::vector<VfsListEntry> Vfs::list(const VirtualPath& directory) const {
   const auto index = impl_->load();
   std::vector<VfsListEntry> out;
-  list_children(*index, directory, [&](VirtualPath path, const FileRef* file) {
-    if (file) {
-      out.push_back({std::move(path), false, file->source->stamp_of(*file->entry).size});
-    } else {
-      out.push_back({std::move(path), true, 0});
-    }
+  list_children(*index, directory, out, [](VirtualPath path, const FileRef* file) {
+    if (!file) return VfsListEntry{std::move(path), true, 0};
+    return VfsListEntry{std::move(path), false, file->source->stamp_of(*file->entry).size};
   });
   return out;
 }
@@ -54,8 +54,8 @@ std::vector<VfsListEntry> Vfs::list(const VirtualPath& directory) const {
 std::vector<VfsName> Vfs::list_names(const VirtualPath& directory) const {
   const auto index = impl_->load();
   std::vector<VfsName> out;
-  list_children(*index, directory, [&](VirtualPath path, const FileRef* file) {
-    out.push_back({std::move(path), !file});
+  list_children(*index, directory, out, [](VirtualPath path, const FileRef* file) {
+    return VfsName{std::move(path), !file};
   });
   return out;
 }
