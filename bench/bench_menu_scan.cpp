@@ -80,7 +80,7 @@ void scan_rts_folder(benchmark::State& state) {
 }
 
 // The part of the scan that is the content file system's own: mounting the folder and building its
-// index (a stat of every file for its size and time), without the lists.
+// index (file types from the listing, sizes and times left for their first use), without the lists.
 void content_mount(benchmark::State& state) {
   const fs::path root = installation().root;
   for (auto _ : state) {

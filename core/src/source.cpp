@@ -1,9 +1,11 @@
 #include "tarvelo/core/source.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 
@@ -18,6 +20,159 @@ constexpr std::int64_t kUnixToFileTimeSeconds = 11644473600;
 
 void log_bad_name(const std::filesystem::path& path) {
   std::fprintf(stderr, "vfs: skipping a file name that is not valid utf-8: %s\n", path.c_str());
+}
+
+std::int64_t file_time(const struct stat& st) {
+  return (static_cast<std::int64_t>(st.st_mtim.tv_sec) + kUnixToFileTimeSeconds) * 10'000'000 +
+         st.st_mtim.tv_nsec / 100;
+}
+
+// One folder of a walk, relative to the source root.
+struct WalkFolder {
+  std::string native;    // bytes as on disk, '/' between names
+  std::string location;  // as UTF-8 with '/' separators; only when `utf8`
+  bool utf8 = true;
+  bool backslash = false;             // `location` is not `native`: a name held a backslash
+  std::optional<VirtualPath> joined;  // the mount point joined with `location`
+};
+
+struct Walk {
+  SourceEntries& entries;
+  const VirtualPath& mount_point;
+  const std::filesystem::path& root;
+  FolderStamps stamps;
+};
+
+bool is_dot_name(const char* name) {
+  return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
+}
+
+void append_name(std::string& path, std::string_view name, bool generic) {
+  if (!path.empty()) path.push_back('/');
+  const std::size_t at = path.size();
+  path.append(name);
+  if (generic) std::replace(path.begin() + static_cast<std::ptrdiff_t>(at), path.end(), '\\', '/');
+}
+
+// The mount point joined with `location`, the path of `name` in `folder`: the same as joining the
+// whole relative path, but without taking the folder's part apart again for every file.
+std::optional<VirtualPath> join_child(const Walk& walk, const WalkFolder& folder, std::string_view name,
+                                      const std::string& location) {
+  // A backslash is a separator to the join (so "..\\x" climbs); a drive-like second byte only
+  // counts at the start of the whole path.
+  if (name.find('\\') != std::string_view::npos) return walk.mount_point.join(location);
+  if (!folder.joined) return std::nullopt;
+  if (folder.location.empty() && name.size() >= 2 && name[1] == ':') return std::nullopt;
+  VirtualPath path;
+  path.above_root = folder.joined->above_root;
+  path.text.reserve(folder.joined->text.size() + 1 + name.size());
+  path.text = folder.joined->text;
+  path.key.reserve(path.text.capacity());
+  path.key = folder.joined->key;
+  if (!path.text.empty()) {
+    path.text.push_back('/');
+    path.key.push_back('/');
+  }
+  path.text.append(name);
+  path.key.append(to_lower_utf8(name));
+  return path;
+}
+
+void add_walked_file(const Walk& walk, const WalkFolder& folder, std::string_view name,
+                     const struct stat* st) {
+  if (!folder.utf8 || !is_valid_utf8(name)) {
+    std::string native = folder.native;
+    append_name(native, name, false);
+    log_bad_name(walk.root / native);
+    return;
+  }
+  std::string location = folder.location;
+  append_name(location, name, true);
+  auto joined = join_child(walk, folder, name, location);
+  if (!joined || joined->text.empty()) return;
+  SourceEntry entry;
+  entry.text = std::move(joined->text);
+  entry.location = std::move(location);
+  if (st) {
+    entry.size = static_cast<std::uint64_t>(st->st_size);
+    entry.stamp = file_time(*st);
+  } else {
+    entry.deferred = true;
+  }
+  walk.entries.insert_or_assign(std::move(joined->key), std::move(entry));
+}
+
+// Takes `fd`. False when the walk has to end: any error but a sub-folder that may not be read.
+bool walk_folder(const Walk& walk, int fd, const WalkFolder& folder) {
+  DIR* dir = ::fdopendir(fd);
+  if (!dir) {
+    ::close(fd);
+    return false;
+  }
+  const int at = ::dirfd(dir);
+  bool ok = true;
+  for (;;) {
+    errno = 0;
+    const dirent* e = ::readdir(dir);
+    if (!e) {
+      ok = errno == 0;
+      break;
+    }
+    if (is_dot_name(e->d_name)) continue;
+    const std::string_view name(e->d_name);
+    // The listing's own type spares a look at the file; only an unknown type needs one.
+    unsigned char type = e->d_type;
+    struct stat st {};
+    bool have_stat = false;
+    if (type == DT_UNKNOWN) {
+      if (::fstatat(at, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      type = S_ISDIR(st.st_mode)   ? DT_DIR
+             : S_ISLNK(st.st_mode) ? DT_LNK
+             : S_ISREG(st.st_mode) ? DT_REG
+                                   : DT_UNKNOWN;
+      have_stat = type == DT_REG;
+    }
+    if (type == DT_DIR) {
+      // A link to a folder is not entered (its type is DT_LNK); a folder that may not be read is skipped.
+      const int sub = ::openat(at, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub < 0) {
+        if (errno == EACCES || errno == EPERM) continue;
+        ok = false;
+        break;
+      }
+      WalkFolder child;
+      child.native = folder.native;
+      append_name(child.native, name, false);
+      child.utf8 = folder.utf8 && is_valid_utf8(name);
+      child.backslash = folder.backslash || name.find('\\') != std::string_view::npos;
+      if (child.utf8) {
+        child.location = folder.location;
+        append_name(child.location, name, true);
+        child.joined = join_child(walk, folder, name, child.location);
+      }
+      if (!walk_folder(walk, sub, child)) {
+        ok = false;
+        break;
+      }
+      continue;
+    }
+    if (type == DT_LNK) {
+      // A link counts as the regular file it leads to, with that file's size and time.
+      if (::fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      have_stat = true;
+    } else if (type != DT_REG) {
+      continue;
+    }
+    // A later look goes by `location`, which does not lead back to a name with a backslash.
+    const bool later_finds_it = !folder.backslash && name.find('\\') == std::string_view::npos;
+    if (!have_stat && (walk.stamps == FolderStamps::read || !later_finds_it)) {
+      if (::fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
+      have_stat = true;
+    }
+    add_walked_file(walk, folder, name, have_stat ? &st : nullptr);
+  }
+  ::closedir(dir);
+  return ok;
 }
 
 // A new record of the same source as `templ`: what it is and where it is mounted, no contents.
@@ -54,8 +209,7 @@ std::optional<FileStamp> file_stamp(const std::filesystem::path& path) {
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
   FileStamp stamp;
   stamp.size = static_cast<std::uint64_t>(st.st_size);
-  stamp.time = (static_cast<std::int64_t>(st.st_mtim.tv_sec) + kUnixToFileTimeSeconds) * 10'000'000 +
-               st.st_mtim.tv_nsec / 100;
+  stamp.time = file_time(st);
   return stamp;
 }
 
@@ -74,23 +228,21 @@ void add_folder_entry(SourceEntries& entries, const VirtualPath& mount_point,
 }
 
 void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const std::filesystem::path& root,
-                 const std::filesystem::path& directory) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  fs::recursive_directory_iterator it(directory, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return;
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::error_code type_ec;
-    if (!it->is_regular_file(type_ec)) continue;
-    const auto stamp = file_stamp(it->path());
-    if (!stamp) continue;
-    try {
-      add_folder_entry(entries, mount_point, root, it->path(), stamp->size, stamp->time);
-    } catch (const Utf8ConversionError&) {
-      log_bad_name(it->path());
-    }
+                 const std::filesystem::path& directory, FolderStamps stamps) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  WalkFolder start;
+  const std::filesystem::path relative = directory.lexically_relative(root);
+  if (relative != ".") start.native = relative.native();
+  start.backslash = start.native.find('\\') != std::string::npos;
+  try {
+    start.location = to_generic_utf8(relative);
+    if (relative == ".") start.location.clear();
+    start.joined = mount_point.join(start.location);
+  } catch (const Utf8ConversionError&) {
+    start.utf8 = false;
   }
+  walk_folder(Walk{entries, mount_point, root, stamps}, fd, start);
 }
 
 std::optional<std::string> read_archive_file(const ZipArchive& archive, std::string_view lower_name) {
@@ -171,11 +323,11 @@ std::shared_ptr<Source> open_archive_source(const Source& templ) {
   return source;
 }
 
-std::shared_ptr<Source> open_folder_source(const Source& templ) {
+std::shared_ptr<Source> open_folder_source(const Source& templ, FolderStamps stamps) {
   auto source = same_source(templ);
   std::error_code ec;
   if (std::filesystem::is_directory(source->root, ec)) {
-    scan_folder(source->entries, source->mount_point, source->root, source->root);
+    scan_folder(source->entries, source->mount_point, source->root, source->root, stamps);
   } else {
     source->error = "folder not found";
   }
@@ -220,6 +372,17 @@ std::shared_ptr<Source> rescan_source(const Source& folder, const std::set<std::
     }
   }
   return source;
+}
+
+FileStamp Source::stamp_of(const SourceEntry& entry) const {
+  if (!entry.deferred) return {entry.size, entry.stamp};
+  return entry.later.get([&]() noexcept {
+    try {
+      return file_stamp(root / utf8_to_path(entry.location)).value_or(FileStamp{});
+    } catch (...) {
+      return FileStamp{};
+    }
+  });
 }
 
 std::optional<std::string> Source::read_entry(const SourceEntry& entry, std::string* error) const {

@@ -42,7 +42,8 @@ std::uint64_t Vfs::Impl::add_source(const std::filesystem::path& root, MountOpti
   if (archive) {
     source = open_archive_source(templ);
   } else {
-    source = open_folder_source(templ);
+    // Until hot reload compares stamps, a file's size and time are only read when asked for.
+    source = open_folder_source(templ, watching.load() ? FolderStamps::read : FolderStamps::deferred);
   }
   SourceSlot slot;
   slot.id = source->id;

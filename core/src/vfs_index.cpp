@@ -1,6 +1,7 @@
 #include "tarvelo/core/vfs_index.h"
 
 #include <algorithm>
+#include <string_view>
 #include <unordered_set>
 
 namespace tarvelo::core {
@@ -32,30 +33,35 @@ std::shared_ptr<const VfsIndex> build_vfs_index(std::vector<std::shared_ptr<cons
     }
   }
 
-  std::unordered_map<std::string, std::unordered_set<std::string>> children;
+  // Views into the file keys (map nodes stay put) and the entries' texts, which outlive this
+  // build; a directory's chain up to the root is walked only the first time it is met.
+  std::unordered_map<std::string_view, std::vector<std::string_view>> children;
   index->directories.emplace(std::string(), VfsDirectory{});
-  children[std::string()];
+  children[std::string_view()];
+  std::unordered_set<std::string_view> known{std::string_view()};
   for (const auto& [file_key, ref] : index->files) {
-    std::string key = file_key;
-    std::string text = ref.entry->text;
+    std::string_view key = file_key;
+    std::string_view text = ref.entry->text;
     for (;;) {
       const auto ks = key.rfind('/');
       const auto ts = text.rfind('/');
-      std::string parent_key = ks == std::string::npos ? std::string() : key.substr(0, ks);
-      std::string parent_text = ts == std::string::npos ? std::string() : text.substr(0, ts);
-      const bool added = children[parent_key].insert(key).second;
-      if (!index->directories.count(parent_key)) {
-        index->directories.emplace(parent_key, VfsDirectory{parent_text, {}});
-      }
-      if (!added || parent_key.empty()) break;
-      key = std::move(parent_key);
-      text = std::move(parent_text);
+      const std::string_view parent_key =
+          ks == std::string_view::npos ? std::string_view() : key.substr(0, ks);
+      const std::string_view parent_text =
+          ts == std::string_view::npos ? std::string_view() : text.substr(0, ts);
+      children[parent_key].push_back(key);
+      if (!known.insert(parent_key).second) break;  // the root is known from the start
+      index->directories.emplace(std::string(parent_key), VfsDirectory{std::string(parent_text), {}});
+      key = parent_key;
+      text = parent_text;
     }
   }
-  for (auto& [key, set] : children) {
-    auto& dir = index->directories[key];
-    dir.children.assign(set.begin(), set.end());
-    std::sort(dir.children.begin(), dir.children.end());
+  for (auto& [key, list] : children) {
+    // A key that is a file and a directory at once comes twice.
+    std::sort(list.begin(), list.end());
+    list.erase(std::unique(list.begin(), list.end()), list.end());
+    auto& dir = index->directories.find(std::string(key))->second;
+    dir.children.assign(list.begin(), list.end());
   }
   return index;
 }
@@ -72,9 +78,11 @@ std::vector<VirtualPath> diff_indexes(const VfsIndex* previous, const VfsIndex& 
     if (auto it = next.files.find(key); it != next.files.end()) after = &it->second;
     if (!before && !after) continue;
     if (before && after && before->source->id == after->source->id &&
-        before->entry->size == after->entry->size && before->entry->stamp == after->entry->stamp &&
-        before->entry->crc == after->entry->crc)
-      continue;
+        before->entry->crc == after->entry->crc) {
+      const FileStamp was = before->source->stamp_of(*before->entry);
+      const FileStamp now = after->source->stamp_of(*after->entry);
+      if (was.size == now.size && was.time == now.time) continue;
+    }
     const FileRef* shown = after ? after : before;
     if (auto path = VirtualPath::parse(shown->entry->text)) changed.push_back(std::move(*path));
   }

@@ -10,20 +10,53 @@ bool Vfs::is_directory(const VirtualPath& path) const {
   return impl_->load()->directories.count(path.key) != 0;
 }
 
+namespace {
+
+// A child's path from the index's own text and key, which a parse would only make again. Texts in
+// the index are already joined; only a drive-like one (left by a climb above a mount point) would
+// not parse, and it is left out of listings.
+std::optional<VirtualPath> child_path(const std::string& text, const std::string& key) {
+  if (text.size() >= 2 && text[1] == ':') return std::nullopt;
+  VirtualPath path;
+  path.text = text;
+  path.key = key;
+  return path;
+}
+
+// `make` turns a child's path and its file (null for a directory) into an element of `out`.
+template <typename Out, typename Make>
+void list_children(const VfsIndex& index, const VirtualPath& directory, Out& out, Make&& make) {
+  const auto dir = index.directories.find(directory.key);
+  if (dir == index.directories.end()) return;
+  out.reserve(dir->second.children.size());
+  for (const auto& child : dir->second.children) {
+    if (const auto f = index.files.find(child); f != index.files.end()) {
+      if (auto path = child_path(f->second.entry->text, child))
+        out.push_back(make(std::move(*path), &f->second));
+    } else if (const auto d = index.directories.find(child); d != index.directories.end()) {
+      if (auto path = child_path(d->second.text, child)) out.push_back(make(std::move(*path), nullptr));
+    }
+  }
+}
+
+}  // namespace
+
 std::vector<VfsListEntry> Vfs::list(const VirtualPath& directory) const {
   const auto index = impl_->load();
   std::vector<VfsListEntry> out;
-  const auto dir = index->directories.find(directory.key);
-  if (dir == index->directories.end()) return out;
-  out.reserve(dir->second.children.size());
-  for (const auto& child : dir->second.children) {
-    if (const auto f = index->files.find(child); f != index->files.end()) {
-      if (auto p = VirtualPath::parse(f->second.entry->text))
-        out.push_back({std::move(*p), false, f->second.entry->size});
-    } else if (const auto d = index->directories.find(child); d != index->directories.end()) {
-      if (auto p = VirtualPath::parse(d->second.text)) out.push_back({std::move(*p), true, 0});
-    }
-  }
+  list_children(*index, directory, out, [](VirtualPath path, const FileRef* file) {
+    if (!file) return VfsListEntry{std::move(path), true, 0};
+    return VfsListEntry{std::move(path), false, file->source->stamp_of(*file->entry).size};
+  });
+  return out;
+}
+
+std::vector<VfsName> Vfs::list_names(const VirtualPath& directory) const {
+  const auto index = impl_->load();
+  std::vector<VfsName> out;
+  list_children(*index, directory, out, [](VirtualPath path, const FileRef* file) {
+    return VfsName{std::move(path), !file};
+  });
   return out;
 }
 
@@ -54,7 +87,7 @@ std::optional<FileOrigin> Vfs::source_of(const VirtualPath& path) const {
   } else {
     origin.file = s.root / utf8_to_path(e.location);
   }
-  origin.size = e.size;
+  origin.size = s.stamp_of(e).size;
   return origin;
 }
 

@@ -107,6 +107,9 @@ bool Vfs::start_watching(WatchOptions options, std::string* error) {
     impl_->poll = options.poll;
     impl_->options = std::move(options);
     impl_->stop.store(false);
+    // Changes are told from the stamps the sources hold now: read every one that was left for later.
+    for (const auto& slot : impl_->slots)
+      for (const auto& [key, entry] : slot.source->entries) slot.source->stamp_of(entry);
     impl_->create_watches();
     impl_->watching.store(true);
   }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
 
 #include "tarvelo/core/source.h"
+#include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "test_support.h"
 
@@ -37,6 +40,105 @@ TEST(FolderSource, WalkFoldsNamesAndRecordsLocations) {
   EXPECT_EQ(x.size, 1u);
   EXPECT_GT(x.stamp, 116444736000000000);  // after 1970 in 100 ns units since 1601
   EXPECT_TRUE(entries.count("routes/link.txt"));
+}
+
+// The plain form of the walk: every entry's status through std::filesystem, every file's size and
+// time by path.
+SourceEntries reference_walk(const VirtualPath& mount_point, const std::filesystem::path& root,
+                             const std::filesystem::path& directory) {
+  namespace fs = std::filesystem;
+  SourceEntries entries;
+  for (const auto& item :
+       fs::recursive_directory_iterator(directory, fs::directory_options::skip_permission_denied)) {
+    std::error_code ec;
+    if (!item.is_regular_file(ec)) continue;
+    const auto stamp = file_stamp(item.path());
+    if (!stamp) continue;
+    try {
+      add_folder_entry(entries, mount_point, root, item.path(), stamp->size, stamp->time);
+    } catch (const Utf8ConversionError&) {
+    }
+  }
+  return entries;
+}
+
+TEST(FolderSource, WalkMatchesThePlainWalkWithStampsNowOrLater) {
+  test::TempDir dir;
+  const auto root = dir / "root";
+  for (const char* name : {"Shapes/Foo.s", "Shapes/foo.s", "back\\slash.s", "Sub/..\\..\\up.s", "c:drive.s",
+                           "Sub/c:nested.s", "\\lead.s", "Sub/Deep/x.txt",
+                           "\xD0\x9A\xD0\xB0\xD1\x80\xD1\x82\xD0\xB0/\xD0\xA4\xD0\x90\xD0\x99\xD0\x9B.S",
+                           "bad\xFF/inside.s", "Sub/bad\xFE.s", "a\\b/c.s"})
+    test::write_file(root / name, std::string(std::string_view(name).size(), 'x'));
+  std::filesystem::create_directories(root / "Empty");
+  std::filesystem::create_symlink(root / "Sub", root / "LinkedDir");
+  std::filesystem::create_symlink(root / "Sub" / "Deep" / "x.txt", root / "link.txt");
+  std::filesystem::create_symlink(root / "nowhere", root / "dangling.s");
+  ::mkfifo((root / "pipe.s").c_str(), 0600);
+
+  const auto mount_point = *VirtualPath::parse("Routes");
+  for (const auto& from : {root, root / "Sub"}) {
+    SCOPED_TRACE(from.string());
+    const SourceEntries expected = reference_walk(mount_point, root, from);
+    ASSERT_EQ(expected.size(), from == root ? 8u : 3u);
+    for (const FolderStamps stamps : {FolderStamps::read, FolderStamps::deferred}) {
+      Source source;
+      source.root = root;
+      testing::internal::CaptureStderr();
+      scan_folder(source.entries, mount_point, root, from, stamps);
+      testing::internal::GetCapturedStderr();
+      ASSERT_EQ(source.entries.size(), expected.size());
+      for (const auto& [key, want] : expected) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(source.entries.count(key));
+        const SourceEntry& got = source.entries.at(key);
+        EXPECT_EQ(got.text, want.text);
+        EXPECT_EQ(got.location, want.location);
+        // Only a plain file that its location leads back to waits: a link's target had to be
+        // looked at anyway, and a backslash in a name is a '/' in the location.
+        const bool looked_at = key == "routes/link.txt" || key == "routes/back/slash.s" || key == "up.s" ||
+                               key == "routes/a/b/c.s";
+        EXPECT_EQ(got.deferred, stamps == FolderStamps::deferred && !looked_at);
+        EXPECT_EQ(source.stamp_of(got).size, want.size);
+        EXPECT_EQ(source.stamp_of(got).time, want.stamp);
+      }
+    }
+  }
+}
+
+TEST(FolderSource, DeferredStampsAreReadOnceOnFirstUse) {
+  test::TempDir dir;
+  const auto root = dir / "root";
+  test::write_file(root / "seen.s", "a");
+  test::write_file(root / "unseen.s", "b");
+  test::write_file(root / "gone.s", "c");
+  Source folder;
+  folder.root = root;
+  scan_folder(folder.entries, folder.mount_point, root, root, FolderStamps::deferred);
+  const SourceEntry& seen = folder.entries.at("seen.s");
+  EXPECT_EQ(seen.size, 0u);  // nothing read by the walk
+  const FileStamp first = folder.stamp_of(seen);
+  EXPECT_EQ(first.size, 1u);
+  EXPECT_EQ(first.time, file_stamp(root / "seen.s")->time);
+
+  // A year later and longer: a size or time once given stays what it was, in copies too.
+  const ::utimbuf later{1'000'000'000 + 365 * 86400, 1'000'000'000 + 365 * 86400};
+  for (const char* name : {"seen.s", "unseen.s"}) {
+    test::write_file(root / name, "longer");
+    ASSERT_EQ(::utime((root / name).c_str(), &later), 0);
+  }
+  std::filesystem::remove(root / "gone.s");
+  const Source copy = folder;
+  for (const Source* s : std::initializer_list<const Source*>{&folder, &copy}) {
+    EXPECT_EQ(s->stamp_of(s->entries.at("seen.s")).size, first.size);
+    EXPECT_EQ(s->stamp_of(s->entries.at("seen.s")).time, first.time);
+  }
+  // One first asked now is the file as it is now; one that cannot be looked at any more is empty.
+  const FileStamp now = folder.stamp_of(folder.entries.at("unseen.s"));
+  EXPECT_EQ(now.size, 6u);
+  EXPECT_EQ(now.time, file_stamp(root / "unseen.s")->time);
+  EXPECT_EQ(folder.stamp_of(folder.entries.at("gone.s")).size, 0u);
+  EXPECT_EQ(folder.stamp_of(folder.entries.at("gone.s")).time, 0);
 }
 
 TEST(FolderSource, NamesThatAreNotUtf8AreSkipped) {

@@ -36,10 +36,10 @@ std::vector<std::string> list_routes(const core::Vfs& vfs) {
   std::vector<std::string> routes;
   const auto folder = core::VirtualPath::parse("ROUTES");
   if (!folder) return routes;
-  for (const core::VfsListEntry& child : vfs.list(*folder)) {
+  for (const core::VfsName& child : vfs.list_names(*folder)) {
     if (!child.is_directory) continue;
-    const auto files = vfs.list(child.path);
-    if (std::any_of(files.begin(), files.end(), [](const core::VfsListEntry& f) {
+    const auto files = vfs.list_names(child.path);
+    if (std::any_of(files.begin(), files.end(), [](const core::VfsName& f) {
           return !f.is_directory && ends_with_lower(f.path.file_name(), ".trk");
         }))
       routes.emplace_back(child.path.file_name());
@@ -57,7 +57,7 @@ std::vector<std::string> list_consists(const core::Vfs& vfs) {
   while (!stack.empty()) {
     const core::VirtualPath folder = std::move(stack.back());
     stack.pop_back();
-    for (core::VfsListEntry& child : vfs.list(folder)) {
+    for (core::VfsName& child : vfs.list_names(folder)) {
       if (child.is_directory) {
         stack.push_back(std::move(child.path));
         continue;

@@ -85,6 +85,33 @@ TEST(VfsConcurrency, ReadersNeverWaitForOrSeeHalfARebuild) {
 namespace tarvelo::core {
 namespace {
 
+TEST(VfsConcurrency, SizesLeftForLaterAreReadOnceForAllThreads) {
+  test::TempDir dir;
+  for (int i = 0; i < 200; ++i)
+    test::write_file(dir / "f" / ("file" + std::to_string(i) + ".s"), std::string(i, 'x'));
+  Vfs vfs;
+  vfs.mount_folder(dir / "f", MountOptions{});
+  vfs.rebuild_index();
+  std::atomic<int> ready{0};
+  std::vector<std::vector<VfsListEntry>> seen(8);
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t) {
+    readers.emplace_back([&, t] {
+      ready.fetch_add(1);
+      while (ready.load() < 8) std::this_thread::yield();
+      seen[t] = vfs.list(VirtualPath{});
+    });
+  }
+  for (auto& r : readers) r.join();
+  for (const auto& listing : seen) {
+    ASSERT_EQ(listing.size(), 200u);
+    for (const auto& entry : listing) {
+      const auto name = entry.path.text;
+      EXPECT_EQ(entry.size, std::stoul(name.substr(4, name.size() - 6))) << name;
+    }
+  }
+}
+
 TEST(VfsConcurrency, ReadersDuringHotReload) {
   test::TempDir dir;
   test::write_file(dir / "f" / "a.s", "0");

@@ -30,6 +30,12 @@ struct VfsListEntry {
   std::uint64_t size = 0;
 };
 
+// A listing without sizes, for callers that only need the names.
+struct VfsName {
+  VirtualPath path;
+  bool is_directory = false;
+};
+
 struct FileOrigin {
   std::uint64_t source_id = 0;
   std::string source_name;
@@ -90,6 +96,8 @@ class Vfs {
   bool exists(const VirtualPath& path) const;
   bool is_directory(const VirtualPath& path) const;
   std::vector<VfsListEntry> list(const VirtualPath& directory) const;
+  // As list, without looking at any file's size.
+  std::vector<VfsName> list_names(const VirtualPath& directory) const;
   std::optional<std::string> read(const VirtualPath& path, std::string* error = nullptr) const;
   std::optional<FileOrigin> source_of(const VirtualPath& path) const;
   std::vector<SourceInfo> sources() const;
