@@ -23,6 +23,11 @@ struct OwnRig {
   }
   simulation::Train& train() { return *rig.demo.view->find_train(local); }
   void set_speed(float speed) { train().add_speed(speed - static_cast<float>(first_car_speed(train()))); }
+  // Positions, standing reports, derailments and consist changes; the cars' looks go their own way.
+  static bool reports_the_train(std::uint16_t tag) {
+    return tag == net::tag::kTrainPos || tag == net::tag::kTrainStands || tag == net::tag::kDerail ||
+           tag == net::tag::kUncouple || tag == net::tag::kCouple;
+  }
   // Our train's packages of the frames for `seconds`.
   std::vector<net::Message> run(double seconds, std::size_t wait_for = 0) {
     ::testing::internal::CaptureStdout();
@@ -36,13 +41,13 @@ struct OwnRig {
     for (net::Message& m : server->take(0, std::chrono::milliseconds(count ? 0 : 100))) pending.push_back(m);
     for (int i = 0; i < 200; ++i) {
       std::size_t n = 0;
-      for (const net::Message& m : pending) n += m.tag != net::tag::kPlayerPos;
+      for (const net::Message& m : pending) n += reports_the_train(m.tag);
       if (n >= count) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       for (net::Message& m : server->take()) pending.push_back(m);
     }
     for (net::Message& m : std::exchange(pending, {}))
-      if (m.tag != net::tag::kPlayerPos) ours.push_back(std::move(m));
+      if (reports_the_train(m.tag)) ours.push_back(std::move(m));
     return ours;
   }
 
