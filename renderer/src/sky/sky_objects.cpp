@@ -158,13 +158,19 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   WGPUBlendState keep_behind = WGPU_BLEND_STATE_INIT;
   keep_behind.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_SrcAlpha};
   keep_behind.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
+  // The full-target passes replace what their target held. Said as a blend, as a software
+  // rasteriser otherwise builds each of their shaders twice (a second copy for whole blocks
+  // without blending), and these are the largest it builds: the result is the same.
+  WGPUBlendState replace = WGPU_BLEND_STATE_INIT;
+  replace.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
+  replace.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
   const WGPUDepthStencilState far_only = depth_state(false, WGPUCompareFunction_Equal);
   const WGPUConstantEntry hdr = constant("hdr_output", hdr_frame());
   const uint32_t samples = frame_sample_count();
   std::vector<std::function<WGPURenderPipeline()>> makes{
       [&] {
         return make_pipeline(device, module,
-                             {"vs_table", "fs_table", table_layout, WGPUTextureFormat_RGBA16Float});
+                             {"vs_table", "fs_table", table_layout, WGPUTextureFormat_RGBA16Float, &replace});
       },
       [&] {
         return make_pipeline(
@@ -173,7 +179,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
       },
       [&] {
         return make_pipeline(device, module,
-                             {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float});
+                             {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float, &replace});
       }};
   shadow_texture = make_texture(
       device, "sky-cloud-shadow", WGPUTextureDimension_2D, {cloud_shadow_size, cloud_shadow_size, 1},
@@ -185,7 +191,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
     shadow_view = wgpuTextureCreateView(shadow_texture, nullptr);
     makes.push_back([&] {
       return make_pipeline(device, module,
-                           {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm});
+                           {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm, &replace});
     });
   }
   const std::vector<WGPURenderPipeline> made = compile_pipelines(makes);
