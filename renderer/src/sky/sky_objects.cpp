@@ -158,9 +158,10 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   WGPUBlendState keep_behind = WGPU_BLEND_STATE_INIT;
   keep_behind.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_SrcAlpha};
   keep_behind.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
-  // The full-target passes replace what their target held. Said as a blend, as a software
+  // The table and the clouds replace what their target held. Said as a blend, as a software
   // rasteriser otherwise builds each of their shaders twice (a second copy for whole blocks
-  // without blending), and these are the largest it builds: the result is the same.
+  // without blending), and the clouds' is among the largest it builds: the result is the same.
+  // Not for the shadow: blending its one-byte texels costs that rasteriser more than it saves.
   WGPUBlendState replace = WGPU_BLEND_STATE_INIT;
   replace.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
   replace.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
@@ -191,7 +192,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
     shadow_view = wgpuTextureCreateView(shadow_texture, nullptr);
     makes.push_back([&] {
       return make_pipeline(device, module,
-                           {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm, &replace});
+                           {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm});
     });
   }
   const std::vector<WGPURenderPipeline> made = compile_pipelines(makes);
