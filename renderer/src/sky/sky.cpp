@@ -7,7 +7,11 @@
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/device/render_switches.h"
 
+#include <glm/common.hpp>
 #include <glm/matrix.hpp>
+#include <glm/vector_relational.hpp>
+
+#include <cmath>
 
 namespace tarvelo::renderer {
 
@@ -86,9 +90,26 @@ void Sky::draw(WGPURenderPassEncoder pass, const glm::mat4& projection, const gl
   draw_triangle(pass, s.sky_pipeline, s.cloud_groups[s.parity], face);
 }
 
+// The table changes with the sun, the eye's height and the radiance scale alone. Moves smaller
+// than a ten-thousandth of the sun's direction or half a metre of height change it by far less
+// than a step of a displayed colour, so the frames between keep the one drawn.
+bool Sky::Impl::table_due() {
+  const SkyBlock& block = state.block();
+  const glm::vec4 now{block.sun.x, block.sun.y, block.sun.z, block.eye.x};
+  const bool same =
+      table_for.w >= 0.0f &&
+      glm::all(glm::lessThan(glm::abs(glm::vec3(now) - glm::vec3(table_for)), glm::vec3(1e-4f))) &&
+      std::abs(now.w - table_for.w) < 0.5f && block.eye.w == table_scale;
+  if (same) return false;
+  table_for = now;
+  table_scale = block.eye.w;
+  return true;
+}
+
 void Sky::record_tables(WGPUCommandEncoder encoder) {
-  if (!is_ready()) return;
+  if (!is_ready() || !encoder) return;
   Impl& s = *impl_;
+  if (!s.table_due()) return;
   s.write_slot(sky_table_slot);
   WGPURenderPassEncoder pass = begin_target_pass(encoder, s.views[3], {0, 0, 0, 1}, pass_kind::sky_table);
   draw_triangle(pass, s.table_pipeline, s.table_group, sky_table_slot);

@@ -34,6 +34,9 @@ struct Sky::Impl {
   bool clouds_fresh = false;
   bool new_target = true;
   float last_weight = 0.0f;
+  // What the atmosphere table was last drawn for: sun, eye height, radiance scale. Unset at first.
+  glm::vec4 table_for{0.0f, 0.0f, 0.0f, -1.0f};
+  float table_scale = 0.0f;
   SkyFrameState state;
 
   Impl(WGPUDevice device, WGPUTextureFormat colour_format);
@@ -45,6 +48,7 @@ struct Sky::Impl {
   void release_clouds();
   bool resize_clouds(uint32_t width, uint32_t height);
   void write_slot(uint32_t slot) const;
+  bool table_due();
 };
 
 }  // namespace tarvelo::renderer

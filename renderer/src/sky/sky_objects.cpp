@@ -158,13 +158,20 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   WGPUBlendState keep_behind = WGPU_BLEND_STATE_INIT;
   keep_behind.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_SrcAlpha};
   keep_behind.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
+  // The table and the clouds replace what their target held. Said as a blend, as a software
+  // rasteriser otherwise builds each of their shaders twice (a second copy for whole blocks
+  // without blending), and the clouds' is among the largest it builds: the result is the same.
+  // Not for the shadow: blending its one-byte texels costs that rasteriser more than it saves.
+  WGPUBlendState replace = WGPU_BLEND_STATE_INIT;
+  replace.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
+  replace.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_Zero};
   const WGPUDepthStencilState far_only = depth_state(false, WGPUCompareFunction_Equal);
   const WGPUConstantEntry hdr = constant("hdr_output", hdr_frame());
   const uint32_t samples = frame_sample_count();
   std::vector<std::function<WGPURenderPipeline()>> makes{
       [&] {
         return make_pipeline(device, module,
-                             {"vs_table", "fs_table", table_layout, WGPUTextureFormat_RGBA16Float});
+                             {"vs_table", "fs_table", table_layout, WGPUTextureFormat_RGBA16Float, &replace});
       },
       [&] {
         return make_pipeline(
@@ -173,7 +180,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
       },
       [&] {
         return make_pipeline(device, module,
-                             {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float});
+                             {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float, &replace});
       }};
   shadow_texture = make_texture(
       device, "sky-cloud-shadow", WGPUTextureDimension_2D, {cloud_shadow_size, cloud_shadow_size, 1},

@@ -348,6 +348,44 @@ TEST_F(SkyTest, TheCloudShadowIsDrawnOnceInFourStillFramesAndAtOnceWhenTheSunTur
   EXPECT_GT(sky_->cloud_shadow().strength, 0.0f);
 }
 
+TEST_F(SkyTest, TheAtmosphereTableIsDrawnAgainOnlyWhenTheSunOrTheHeightMoved) {
+  const GpuDevice& gpu = test_gpu();
+  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
+  GpuTimer timer(gpu.device, queue);
+  wgpuQueueRelease(queue);
+  ASSERT_TRUE(timer.has_query_set());
+  GpuTimer::set_current(&timer);
+  const glm::vec3 sun = glm::normalize(glm::vec3(-0.4f, 0.35f, 0.6f));
+  const glm::vec3 nudged = glm::normalize(sun + glm::vec3(0.0f, 0.00002f, 0.0f));
+  const glm::vec3 turned = glm::normalize(sun + glm::vec3(0.0f, 0.002f, 0.0f));
+  struct Frame {
+    glm::vec3 sun;
+    float height;
+  };
+  const Frame frames[] = {{sun, 20.0f},    {sun, 20.0f},    {nudged, 20.2f},
+                          {turned, 20.2f}, {turned, 20.2f}, {turned, 24.0f}};
+  std::string drawn;
+  for (const Frame& f : frames) {
+    timer.begin_frame();
+    SkyInput in;
+    in.sun = f.sun;
+    in.eye_height = f.height;
+    in.cover = 0.55f;
+    sky_->update(in);
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
+    sky_->record_tables(encoder);
+    submit(gpu, encoder, timer.resolve());
+    timer.read_back();
+    for (int i = 0; i < 3; ++i) {
+      wgpuDevicePoll(gpu.device, true, nullptr);
+      wgpuInstanceProcessEvents(gpu.instance);
+    }
+    drawn += timer.take_results().seen[pass_kind::sky_table] ? "t" : ".";
+  }
+  // A nudge far below a colour step keeps the table; a turn or a climb draws it again.
+  EXPECT_EQ(drawn, "t..t.t");
+}
+
 TEST(SkyHandle, EmptyHandleGivesDefaultsAndDrawsNothing) {
   Sky sky;
   EXPECT_FALSE(sky.is_ready());
