@@ -197,6 +197,8 @@ bool set_extra(TrainRecord* train, std::optional<Value> TrainRecord::*field, Val
 
 // About what a train takes with its position, names and a few cars.
 constexpr std::size_t kBytesPerTrain = 256;
+// Bytes of the stream asked for before the reader reaches them.
+constexpr std::size_t kReadAhead = 2048;
 
 class SnapshotReader {
  public:
@@ -413,7 +415,12 @@ void read_snapshot(ByteView bytes, Snapshot& snapshot) {
   reader.expect_trains(bytes.size() / kBytesPerTrain);
   PackageSplitter walk(bytes);
   PackageRef p;
-  while (walk.next(p)) reader.take(p);
+  while (walk.next(p)) {
+    // The stream is read once, front to back, with stores to the records between the loads: asked
+    // for well ahead, its bytes are there when the reader reaches them, on a busy machine too.
+    if (p.offset + kReadAhead < bytes.size()) __builtin_prefetch(bytes.data() + p.offset + kReadAhead);
+    reader.take(p);
+  }
   reader.finish();
   // The split error comes first.
   if (!walk.error().empty()) snapshot.errors.insert(snapshot.errors.begin(), walk.error());
