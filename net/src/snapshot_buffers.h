@@ -133,13 +133,15 @@ class BufferStorage {
   // fixed size, which the buffer's slack takes, rather than through a call.
   [[gnu::always_inline]] void text(PooledText& text, const std::uint8_t* units, std::uint32_t count,
                                    std::size_t readable) {
+    // An empty text has no units to copy from, however much of the body follows it.
+    if (count == 0) return text.view_units(nullptr, 0);
     char16_t* to = b_.texts.take_made(count);
     const std::size_t bytes = 2 * std::size_t(count);
     if (bytes <= 32 && readable >= 32)
       std::memcpy(to, units, 32);
     else if (bytes <= 64 && readable >= 64)
       std::memcpy(to, units, 64);
-    else if (count)
+    else
       std::memcpy(to, units, bytes);
     text.view_units(to, count);
   }

@@ -176,6 +176,21 @@ TEST(SnapshotBuffers, StreamsBeyondWhatTheirSizeSuggestsGrowUnderTheRecordsRead)
   }
 }
 
+// An empty text before a long one: nothing is read for the empty one.
+TEST(SnapshotBuffers, AnEmptyNameBeforeLongNotesReadsAsEmpty) {
+  TrainRecord t;
+  t.id = 4;
+  const TrainNames names{u"", u"notes long enough to fill more than one short block of text"};
+  Writer w;
+  w.package(tag::kTrainAdd, encode_train_add_body(t));
+  w.package(tag::kTrainNames, encode_train_names({4, names}));
+  const Snapshot s = read_snapshot(w.take());
+  ASSERT_TRUE(s.errors.empty()) << s.errors[0];
+  ASSERT_TRUE(s.trains.at(0).names);
+  EXPECT_TRUE(s.trains[0].names->name.empty());
+  EXPECT_EQ(s.trains[0].names->notes.view(), names.notes.view());
+}
+
 // A car list that claims more than its body holds, with a text beyond every estimate: refused,
 // and the trains after it read whole.
 TEST(SnapshotBuffers, ABrokenTrainOutgrowingTheEstimatesTakesNothingFromTheOthers) {
