@@ -16,15 +16,12 @@ SnapshotBuffers::Impl& SnapshotBuffers::impl() {
   return *impl_;
 }
 
-void SnapshotBuffers::Impl::prepare(std::size_t car_count, std::size_t position_count,
-                                    std::size_t text_units) {
-  cars.prepare(car_count);
-  positions.prepare(position_count);
-  if (text_capacity < text_units) {
-    texts = std::make_unique_for_overwrite<char16_t[]>(text_units + kTextSlack);
-    text_capacity = text_units;
-  }
-  text_used = 0;
+// Guesses, not bounds: a car with its reference and its position takes about a hundred bytes, and
+// texts about a third of a stream. A read that needs more adds a block.
+void SnapshotBuffers::Impl::prepare(std::size_t stream_bytes) {
+  cars.prepare(stream_bytes / 96);
+  positions.prepare(stream_bytes / 96);
+  texts.prepare(stream_bytes / 6);
 }
 
 }  // namespace tarvelo::net

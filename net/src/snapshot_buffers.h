@@ -1,7 +1,8 @@
 #pragma once
 // The buffers a read snapshot's trains view, and the storage through which the train readers fill
-// them: room for everything is made before the first train is read, so no run moves afterwards.
+// them: buffers grow by blocks as the trains are read, so no run moves once taken.
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -12,105 +13,140 @@
 
 namespace tarvelo::net {
 
-// Elements made in place as runs are first taken, and read into again by later reads. Made
-// default-initialised: the reader writes every field, and clearing each element whole first is a
-// string instruction that costs as much as reading it.
-template <class T>
+// Elements made in place when first used, and read into again by later reads. A run that does not
+// fit the block in use goes to the next one, made when there is none, so a read need not know
+// beforehand what its trains take. Made default-initialised: the reader writes every field, and
+// clearing each element whole first is a string instruction that costs as much as reading it.
+// `Slack` elements past each block's end may be written by a short text's block copy.
+template <class T, std::size_t Slack = 0>
 class RunPool {
  public:
   RunPool() = default;
   RunPool(const RunPool&) = delete;
   RunPool& operator=(const RunPool&) = delete;
-  ~RunPool() { release(); }
-
-  // Frees every run, with room for at least `capacity` elements. A larger pool is made afresh
-  // rather than moved: the records that viewed it are all read again.
-  void prepare(std::size_t capacity) {
-    if (capacity_ < capacity) {
-      release();
-      data_ = std::allocator<T>().allocate(capacity);
-      capacity_ = capacity;
+  ~RunPool() {
+    keep_block();
+    for (Block& b : blocks_) {
+      std::destroy(b.data, b.made);
+      std::allocator<T>().deallocate(b.data, b.capacity + Slack);
     }
-    used_ = 0;
   }
-  // Null when there is no room.
-  T* take(std::size_t count) {
-    if (capacity_ - used_ < count) return nullptr;
-    T* run = data_ + used_;
-    used_ += count;
-    for (; made_ < used_; ++made_) ::new (static_cast<void*>(data_ + made_)) T;
+
+  // Frees every run, with room for at least `capacity` elements before another block is needed.
+  void prepare(std::size_t capacity) {
+    keep_block();
+    if (total_ < capacity) add(capacity - total_);
+    block_ = 0;
+    if (!blocks_.empty()) use_block();
+  }
+  // A run whose elements are made by make() as they are first reached, in order; what an earlier
+  // run left unmade is made first.
+  [[gnu::always_inline]] T* take(std::size_t count) {
+    if (std::size_t(end_ - next_) < count) next_block(count);
+    T* run = next_;
+    next_ += count;
+    for (; made_ < run; ++made_) ::new (static_cast<void*>(made_)) T;
+    return run;
+  }
+  // Every element of a run is passed here before it is used.
+  [[gnu::always_inline]] void make(T* element) {
+    if (element == made_) ::new (static_cast<void*>(made_++)) T;
+  }
+  // Takes a run and makes all of it.
+  [[gnu::always_inline]] T* take_made(std::size_t count) {
+    T* run = take(count);
+    for (; made_ < next_; ++made_) ::new (static_cast<void*>(made_)) T;
     return run;
   }
 
  private:
-  void release() {
-    std::destroy_n(data_, made_);
-    if (data_) std::allocator<T>().deallocate(data_, capacity_);
-    data_ = nullptr;
-    capacity_ = made_ = used_ = 0;
+  struct Block {
+    T* data = nullptr;
+    std::size_t capacity = 0;
+    T* made = nullptr;  // the elements before it are made
+  };
+  static constexpr std::size_t kSmallestBlock = 64;
+
+  void add(std::size_t capacity) {
+    T* data = std::allocator<T>().allocate(capacity + Slack);
+    blocks_.push_back({data, capacity, data});
+    total_ += capacity;
+  }
+  void keep_block() {
+    if (block_ < blocks_.size()) blocks_[block_].made = made_;
+  }
+  void use_block() {
+    const Block& b = blocks_[block_];
+    next_ = b.data;
+    end_ = b.data + b.capacity;
+    made_ = b.made;
+  }
+  // The first later block with room for `count`, or a new one as large as all the others.
+  void next_block(std::size_t count) {
+    // What the block left behind holds made or unmade stays as it is, to be read into again.
+    keep_block();
+    if (next_) ++block_;  // else there was no block yet
+    while (block_ < blocks_.size() && blocks_[block_].capacity < count) ++block_;
+    if (block_ == blocks_.size()) add(std::max({count, total_, kSmallestBlock}));
+    use_block();
   }
 
-  T* data_ = nullptr;
-  std::size_t capacity_ = 0;
-  std::size_t made_ = 0;
-  std::size_t used_ = 0;
+  std::vector<Block> blocks_;
+  std::size_t total_ = 0;  // of every block
+  std::size_t block_ = 0;  // the block runs are taken from, and its free and made ends
+  T* next_ = nullptr;
+  T* end_ = nullptr;
+  T* made_ = nullptr;
 };
 
 struct SnapshotBuffers::Impl {
-  // Units a short text's block copy may write past the capacity.
+  // Units a short text's block copy may write past a block.
   static constexpr std::size_t kTextSlack = 32;
 
   RunPool<TrainCar> cars;
   RunPool<CarPosition> positions;
-  std::unique_ptr<char16_t[]> texts;
-  std::size_t text_capacity = 0;  // less the slack
-  std::size_t text_used = 0;
+  RunPool<char16_t, kTextSlack> texts;
 
-  // Frees every run, with room for at least this much.
-  void prepare(std::size_t car_count, std::size_t position_count, std::size_t text_units);
+  // Frees every run, with room for about what a stream of this many bytes holds.
+  void prepare(std::size_t stream_bytes);
 };
 
-// Takes each run from the buffers; a run they have no room for (only when a broken body outgrows
-// its estimate) is owned by its record instead.
+// Takes each run from the buffers.
 class BufferStorage {
  public:
   explicit BufferStorage(SnapshotBuffers::Impl& buffers) : b_(buffers) {}
 
-  TrainCar* cars(PooledList<TrainCar>& list, std::uint32_t count) { return take(b_.cars, list, count); }
+  // Each car is passed to make() before it is read: a car made as it is read costs no stores of
+  // its defaults.
+  TrainCar* cars(PooledList<TrainCar>& list, std::uint32_t count) {
+    TrainCar* run = b_.cars.take(count);
+    list.view_run({run, count});
+    return run;
+  }
+  [[gnu::always_inline]] void make(TrainCar* car) { b_.cars.make(car); }
   CarPosition* positions(PooledList<CarPosition>& list, std::uint32_t count) {
-    return take(b_.positions, list, count);
+    CarPosition* run = b_.positions.take_made(count);
+    list.view_run({run, count});
+    return run;
   }
   // `readable` bytes from `units` on lie within the body: a short text is copied as one block of
   // fixed size, which the buffer's slack takes, rather than through a call.
   [[gnu::always_inline]] void text(PooledText& text, const std::uint8_t* units, std::uint32_t count,
                                    std::size_t readable) {
-    if (b_.text_capacity - b_.text_used < count) return text.assign_units(units, count);
-    char16_t* to = b_.texts.get() + b_.text_used;
+    // An empty text has no units to copy from, however much of the body follows it.
+    if (count == 0) return text.view_units(nullptr, 0);
+    char16_t* to = b_.texts.take_made(count);
     const std::size_t bytes = 2 * std::size_t(count);
     if (bytes <= 32 && readable >= 32)
       std::memcpy(to, units, 32);
     else if (bytes <= 64 && readable >= 64)
       std::memcpy(to, units, 64);
-    else if (count)
+    else
       std::memcpy(to, units, bytes);
-    b_.text_used += count;
     text.view_units(to, count);
   }
 
  private:
-  template <class T>
-  static T* take(RunPool<T>& pool, PooledList<T>& list, std::uint32_t count) {
-    T* run = pool.take(count);
-    if (!run) {
-      // The list may view a run of the buffers of the read before: dropped unread.
-      list.view_run({});
-      list.resize(count);
-      return list.data();
-    }
-    list.view_run({run, count});
-    return run;
-  }
-
   SnapshotBuffers::Impl& b_;
 };
 

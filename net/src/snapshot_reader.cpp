@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstring>
+#include <span>
+#include <string_view>
 #include <utility>
 
 #include "decoding.h"
@@ -47,14 +49,60 @@ std::optional<std::uint32_t> first_u32(ByteView body) {
   return decode_lenient<std::uint32_t>(body, [](Reader& r, std::uint32_t& v) { v = r.u32(); });
 }
 
-// The trains read so far by id: an open-addressed table of train indices sized once, and the last
-// train found, which is the one the next extras almost always belong to. Records the snapshot held
+// A list's run, let go so that moving its record copies none of it, and viewed again after.
+template <class T>
+std::span<T> let_go(PooledList<T>& list) {
+  if (!list.pooled()) return {};
+  const std::span<T> run(list.data(), list.size());
+  list.clear();
+  return run;
+}
+std::u16string_view let_go(PooledText& text) {
+  if (!text.pooled()) return {};
+  const std::u16string_view units = text.view();
+  text.clear();
+  return units;
+}
+template <class T>
+void view_again(PooledList<T>& list, std::span<T> run) {
+  if (!run.empty()) list.view_run(run);
+}
+void view_again(PooledText& text, std::u16string_view units) {
+  if (!units.empty()) text.view_units(units.data(), static_cast<std::uint32_t>(units.size()));
+}
+
+// Moves a record whose runs and texts view the snapshot's buffers, and keeps them viewing there: a
+// plain move would copy each of them out.
+void move_keeping_views(TrainRecord& from, TrainRecord& to) {
+  const std::span<TrainCar> cars = let_go(from.cars);
+  const std::span<CarPosition> positions =
+      from.position ? let_go(from.position->cars) : std::span<CarPosition>{};
+  std::u16string_view name, notes;
+  if (from.names) {
+    name = let_go(from.names->name);
+    notes = let_go(from.names->notes);
+  }
+  to = std::move(from);
+  view_again(to.cars, cars);
+  if (to.position) view_again(to.position->cars, positions);
+  if (to.names) {
+    view_again(to.names->name, name);
+    view_again(to.names->notes, notes);
+  }
+}
+
+// The trains read so far by id: an open-addressed table of train indices, and the last train
+// found, which is the one the next extras almost always belong to. Records the snapshot held
 // before are read into again.
 class TrainIndex {
  public:
   TrainIndex(Snapshot& s, BufferStorage& storage) : snapshot_(s), storage_(storage) {}
+  // Room for about this many trains; more are taken as they come.
   void reserve(std::size_t trains) {
-    if (snapshot_.trains.capacity() < trains) snapshot_.trains.reserve(trains);
+    if (snapshot_.trains.capacity() < trains) {
+      snapshot_.trains.clear();
+      snapshot_.trains.reserve(trains);
+    }
     std::size_t slots = 16;
     while (slots < 2 * trains) slots *= 2;
     slots_.assign(slots, kEmpty);
@@ -72,11 +120,13 @@ class TrainIndex {
   // error text when the body is broken or its id is taken.
   const char* add(ByteView body) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
-    if (2 * (count_ + 1) > slots_.size()) grow();
-    if (count_ == trains.size())
+    if (2 * (count_ + 1) > slots_.size()) grow_slots();
+    if (count_ == trains.size()) {
+      if (count_ == trains.capacity()) grow_list();
       trains.emplace_back();
-    else
+    } else {
       clear_extras(trains[count_]);  // a record of the read before
+    }
     TrainRecord& train = trains[count_];
     Reader r(body);
     detail::read_record(r, train, storage_);
@@ -116,10 +166,17 @@ class TrainIndex {
     while (slots_[i] != kEmpty && snapshot_.trains[slots_[i]].id != id) i = (i + 1) & (slots_.size() - 1);
     return i;
   }
-  // Only when more train_adds come than were counted, which read_snapshot does not let happen.
-  void grow() {
-    reserve(2 * count_ + 8);
+  void grow_slots() {
+    slots_.assign(std::max<std::size_t>(16, 2 * slots_.size()), kEmpty);
     for (std::uint32_t t = 0; t < count_; ++t) slots_[probe(snapshot_.trains[t].id)] = t;
+  }
+  // Only when the stream holds more trains than its size suggested. The runs stay where they are.
+  void grow_list() {
+    std::vector<TrainRecord>& trains = snapshot_.trains;
+    std::vector<TrainRecord> longer;
+    longer.reserve(2 * trains.size() + 8);
+    for (TrainRecord& t : trains) move_keeping_views(t, longer.emplace_back());
+    trains.swap(longer);
   }
 
   Snapshot& snapshot_;
@@ -137,6 +194,11 @@ bool set_extra(TrainRecord* train, std::optional<Value> TrainRecord::*field, Val
   train->*field = std::move(value);
   return true;
 }
+
+// About what a train takes with its position, names and a few cars.
+constexpr std::size_t kBytesPerTrain = 256;
+// Bytes of the stream asked for before the reader reaches them.
+constexpr std::size_t kReadAhead = 2048;
 
 class SnapshotReader {
  public:
@@ -202,20 +264,10 @@ class SnapshotReader {
         return nullptr;
       }
       case tag::kTrainAssign:
-      case tag::kHelperAssign: {
-        auto m = decode_train_assign(body);
-        const auto field =
-            p.tag == tag::kHelperAssign ? &TrainRecord::helper_assignment : &TrainRecord::assignment;
-        return m && set_extra(trains_.find(m->train), field, std::move(m->assignment))
-                   ? nullptr
-                   : "not an assignment of a snapshot train";
-      }
-      case tag::kTrainBrakes: {
-        auto m = decode_train_brakes(body);
-        return m && set_extra(trains_.find(m->train), &TrainRecord::brakes, std::move(m->brakes))
-                   ? nullptr
-                   : "not the brakes of a snapshot train";
-      }
+      case tag::kHelperAssign:
+        return assignment(p) ? nullptr : "not an assignment of a snapshot train";
+      case tag::kTrainBrakes:
+        return brakes(body) ? nullptr : "not the brakes of a snapshot train";
       case tag::kRouteLeft: {
         auto m = decode_route_left_exact(body);
         return m && set_extra(trains_.find(m->train), &TrainRecord::route_left, std::move(m->route))
@@ -270,6 +322,32 @@ class SnapshotReader {
     return nullptr;
   }
 
+  // Both read in place, their bodies being of one size: a message decoded first costs more than
+  // its few fields.
+  bool assignment(const PackageRef& p) {
+    constexpr std::size_t kSize = 4 + 1 + 4 + 2 + 2;
+    if (p.body.size() != kSize) return false;
+    const std::uint8_t* f = p.body.data();
+    TrainRecord* train = trains_.find(detail::load<std::uint32_t>(f));
+    if (!train) return false;
+    auto& slot = p.tag == tag::kHelperAssign ? train->helper_assignment : train->assignment;
+    if (slot) return false;
+    slot = TrainAssignment{f[4] != 0, detail::load<std::uint32_t>(f + 5), detail::load<std::uint16_t>(f + 9),
+                           detail::load<std::uint16_t>(f + 11)};
+    return true;
+  }
+
+  bool brakes(ByteView body) {
+    constexpr std::size_t kSize = 4 + 4 * 4;
+    if (body.size() != kSize) return false;
+    const std::uint8_t* f = body.data();
+    TrainRecord* train = trains_.find(detail::load<std::uint32_t>(f));
+    if (!train || train->brakes) return false;
+    train->brakes = TrainBrakes{detail::load<float>(f + 4), detail::load<float>(f + 8),
+                                detail::load<float>(f + 12), detail::load<float>(f + 16)};
+    return true;
+  }
+
   // Read straight into the train, which keeps them only when the whole body was right.
   bool train_names(ByteView body) {
     Reader r(body);
@@ -314,62 +392,6 @@ void Snapshot::add_error(const PackageRef& package, std::string_view text) {
   other_packages.push_back({package.tag, Bytes(package.body.begin(), package.body.end())});
 }
 
-namespace {
-
-// What the trains of a stream may take at most, from the package headers and the counts at the
-// front of the bodies: the records and buffers are sized once, so that nothing moves while they
-// are read. A broken body may ask for more than it has; the readers bound that.
-struct TrainCounts {
-  std::size_t trains = 0;
-  std::size_t cars = 0;
-  std::size_t positions = 0;
-  std::size_t text_units = 0;
-};
-
-std::uint32_t u32_at(ByteView body, std::size_t offset) {
-  std::uint32_t v = 0;
-  if (body.size() >= offset + 4) std::memcpy(&v, body.data() + offset, 4);
-  return v;
-}
-
-TrainCounts count_trains(ByteView bytes) {
-  // A train_add holds 17 bytes, the train_cars header and its count before the first car, and
-  // two f32 after the list; a train_pos 21 bytes before its count.
-  constexpr std::size_t kCarsCount = 17 + 6;
-  constexpr std::size_t kTrainFixed = kCarsCount + 4 + 8;
-  constexpr std::size_t kPositionsCount = 21;
-  TrainCounts n;
-  PackageSplitter walk(bytes);
-  PackageRef p;
-  while (walk.next(p)) {
-    const std::size_t size = p.body.size();
-    switch (p.tag) {
-      case tag::kTrainAdd: {
-        ++n.trains;
-        const std::size_t cars =
-            std::min<std::size_t>(u32_at(p.body, kCarsCount), size / detail::kMinCarPackage);
-        n.cars += cars;
-        // Each car's text takes what its fixed fields leave.
-        const std::size_t fixed = kTrainFixed + cars * detail::kMinCarPackage;
-        n.text_units += size > fixed ? (size - fixed) / 2 : 0;
-        break;
-      }
-      case tag::kTrainPos:
-      case tag::kTrainPosForced:
-        n.positions += std::min<std::size_t>(u32_at(p.body, kPositionsCount), size / detail::kCarPosPackage);
-        break;
-      case tag::kTrainNames:
-        n.text_units += size / 2;
-        break;
-      default:
-        break;
-    }
-  }
-  return n;
-}
-
-}  // namespace
-
 void read_snapshot(ByteView bytes, Snapshot& snapshot) {
   snapshot.started = snapshot.ended = false;
   snapshot.time.reset();
@@ -385,16 +407,20 @@ void read_snapshot(ByteView bytes, Snapshot& snapshot) {
   snapshot.host_mark.reset();
   snapshot.other_packages.clear();
   snapshot.errors.clear();
-  const TrainCounts counts = count_trains(bytes);
-  // A growing list would move records that view the buffers about to be emptied.
-  if (snapshot.trains.capacity() < counts.trains) snapshot.trains.clear();
+  // One pass: the buffers and the list are sized from the byte count, and grow without moving a
+  // run should the stream hold more.
   SnapshotBuffers::Impl& buffers = snapshot.buffers.impl();
-  buffers.prepare(counts.cars, counts.positions, counts.text_units);
+  buffers.prepare(bytes.size());
   SnapshotReader reader(snapshot, buffers);
-  reader.expect_trains(counts.trains);
+  reader.expect_trains(bytes.size() / kBytesPerTrain);
   PackageSplitter walk(bytes);
   PackageRef p;
-  while (walk.next(p)) reader.take(p);
+  while (walk.next(p)) {
+    // The stream is read once, front to back, with stores to the records between the loads: asked
+    // for well ahead, its bytes are there when the reader reaches them, on a busy machine too.
+    if (p.offset + kReadAhead < bytes.size()) __builtin_prefetch(bytes.data() + p.offset + kReadAhead);
+    reader.take(p);
+  }
   reader.finish();
   // The split error comes first.
   if (!walk.error().empty()) snapshot.errors.insert(snapshot.errors.begin(), walk.error());

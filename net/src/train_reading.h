@@ -21,6 +21,7 @@ struct OwnStorage {
     list.resize(count);
     return list.data();
   }
+  static void make(TrainCar*) {}
   static CarPosition* positions(PooledList<CarPosition>& list, std::uint32_t count) {
     list.resize(count);
     return list.data();
@@ -104,6 +105,7 @@ template <class Storage>
     if (load<std::uint16_t>(h) != tag::kTrainCar || total < 6) return r.fail();
     Reader car_reader(cars.bytes(total - 6));
     if (!cars.ok()) return r.fail();
+    storage.make(list + i);
     read_car(car_reader, list[i], storage);
     if (!car_reader.finished()) return r.fail();
   }

@@ -133,6 +133,64 @@ TEST(SnapshotBuffers, ChangingAListsSizeLeavesTheOthersAlone) {
   for (std::uint32_t id = 1; id <= 3; ++id) expect_train(s.trains[id - 1], id);
 }
 
+// Streams holding more trains, cars or texts than their size suggests, each train's position and
+// names coming before the next train: the list and the buffers grow under records that view them.
+TEST(SnapshotBuffers, StreamsBeyondWhatTheirSizeSuggestsGrowUnderTheRecordsRead) {
+  struct Shape {
+    const char* more;
+    std::uint32_t cars;
+    std::size_t reference_units;
+  };
+  for (const Shape& shape : {Shape{"trains", 1, 0}, Shape{"cars", 8, 0}, Shape{"texts", 2, 400}}) {
+    SCOPED_TRACE(shape.more);
+    Snapshot built;
+    Writer w;
+    for (std::uint32_t id = 1; id <= 100; ++id) {
+      TrainRecord t;
+      t.id = id;
+      t.cars.resize(shape.cars);
+      for (TrainCar& car : t.cars)
+        car.reference = std::u16string(shape.reference_units, char16_t(u'a' + id % 26));
+      w.package(tag::kTrainAdd, encode_train_add_body(t));
+      t.position = TrainPosition{};
+      t.position->node = id;
+      t.position->cars.resize(shape.cars);
+      for (std::size_t c = 0; c < shape.cars; ++c) t.position->cars[c].distance = double(c);
+      w.package(tag::kTrainPos, encode_train_pos(id, *t.position));
+      t.names = TrainNames{u"train " + std::u16string(1, char16_t(u'a' + id % 26)), u""};
+      w.package(tag::kTrainNames, encode_train_names({id, *t.names}));
+      built.trains.push_back(std::move(t));
+    }
+    const Bytes stream = w.take();
+    Snapshot s = read_snapshot(stream);
+    for (const char* read : {"fresh", "into the one before"}) {
+      SCOPED_TRACE(read);
+      ASSERT_TRUE(s.errors.empty()) << s.errors[0];
+      ASSERT_EQ(s.trains.size(), built.trains.size());
+      EXPECT_TRUE(s.trains[0].cars.pooled());
+      EXPECT_TRUE(s.trains[0].position->cars.pooled());
+      EXPECT_TRUE(s.trains[0].names->name.pooled());
+      EXPECT_EQ(write_snapshot(s), write_snapshot(built));
+      read_snapshot(stream, s);
+    }
+  }
+}
+
+// An empty text before a long one: nothing is read for the empty one.
+TEST(SnapshotBuffers, AnEmptyNameBeforeLongNotesReadsAsEmpty) {
+  TrainRecord t;
+  t.id = 4;
+  const TrainNames names{u"", u"notes long enough to fill more than one short block of text"};
+  Writer w;
+  w.package(tag::kTrainAdd, encode_train_add_body(t));
+  w.package(tag::kTrainNames, encode_train_names({4, names}));
+  const Snapshot s = read_snapshot(w.take());
+  ASSERT_TRUE(s.errors.empty()) << s.errors[0];
+  ASSERT_TRUE(s.trains.at(0).names);
+  EXPECT_TRUE(s.trains[0].names->name.empty());
+  EXPECT_EQ(s.trains[0].names->notes.view(), names.notes.view());
+}
+
 // A car list that claims more than its body holds, with a text beyond every estimate: refused,
 // and the trains after it read whole.
 TEST(SnapshotBuffers, ABrokenTrainOutgrowingTheEstimatesTakesNothingFromTheOthers) {
