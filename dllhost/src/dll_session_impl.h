@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "tarvelo/dllhost/host/dll_session.h"
+#include "tarvelo/dllhost/host/object_fields.h"
 
 namespace tarvelo::dllhost {
 
@@ -74,6 +75,32 @@ std::uint32_t capped_count(DllSession& session, const UnitRecord& unit, const ch
 
 inline DllRecord* DllSession::known_dll(const void* dll) const {
   return dll == impl_->last_valid_dll ? impl_->last_valid_dll : valid_dll_handle(dll);
+}
+
+inline NameHead name_head(std::int32_t kind, const void* owner, const void* dll, std::int32_t type,
+                          std::int32_t extra) {
+  NameHead k;
+  k.kind = kind;
+  k.owner = address_of(owner);
+  k.dll = address_of(dll);
+  k.type = type;
+  k.extra = extra;
+  return k;
+}
+
+inline void* DllSession::get_loco_object_by_name(const void* dll, const void* loco, std::int32_t type,
+                                                 const char16_t* name, std::int32_t extra) {
+  // The head is built again on the way further, so that it lives in registers on the way home.
+  const NameHead head = name_head(1, loco, known_dll(dll), type, extra);
+  if (void* const* kept = impl_->name_cache.expected_answer(impl_->name_check, head, name)) return *kept;
+  return loco_object_by_name_further(dll, loco, type, name, extra);
+}
+
+inline void* DllSession::get_cab_object_by_name(const void* dll, const void* cab, std::int32_t type,
+                                                const char16_t* name, std::int32_t extra) {
+  const NameHead head = name_head(2, cab, known_dll(dll), type, extra);
+  if (void* const* kept = impl_->name_cache.expected_answer(impl_->name_check, head, name)) return *kept;
+  return cab_object_by_name_further(dll, cab, type, name, extra);
 }
 
 }  // namespace tarvelo::dllhost

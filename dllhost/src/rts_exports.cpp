@@ -2,7 +2,7 @@
 // calling convention. Each reads the current state and forwards to it; without a state each gives
 // its answer for that case.
 
-#include "tarvelo/dllhost/host/dll_session.h"
+#include "dll_session_impl.h"
 
 namespace {
 

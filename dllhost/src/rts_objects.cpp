@@ -192,29 +192,18 @@ void* find_param_by_name(const DllSession& session, const void* owner, std::int3
   return nullptr;
 }
 
-NameHead key_head(std::int32_t kind, const void* owner, const void* dll, std::int32_t type,
-                  std::int32_t extra) {
-  NameHead k;
-  k.kind = kind;
-  k.owner = address_of(owner);
-  k.dll = address_of(dll);
-  k.type = type;
-  k.extra = extra;
-  return k;
-}
-
 }  // namespace
 
-void* DllSession::get_loco_object_by_name(const void* dll, const void* loco, std::int32_t type,
-                                          const char16_t* name, std::int32_t extra) {
-  return impl_->name_cache.lookup(*this, impl_->name_check, key_head(1, loco, known_dll(dll), type, extra),
-                                  name, [&] { return find_loco_object_by_name(*this, loco, type, name); });
+void* DllSession::loco_object_by_name_further(const void* dll, const void* loco, std::int32_t type,
+                                              const char16_t* name, std::int32_t extra) {
+  return impl_->name_cache.lookup(*this, impl_->name_check, name_head(1, loco, known_dll(dll), type, extra), name,
+                                  [&] { return find_loco_object_by_name(*this, loco, type, name); });
 }
 
-void* DllSession::get_cab_object_by_name(const void* dll, const void* cab, std::int32_t type,
-                                         const char16_t* name, std::int32_t extra) {
-  return impl_->name_cache.lookup(*this, impl_->name_check, key_head(2, cab, known_dll(dll), type, extra),
-                                  name, [&] { return find_cab_object_by_name(*this, cab, type, name); });
+void* DllSession::cab_object_by_name_further(const void* dll, const void* cab, std::int32_t type,
+                                             const char16_t* name, std::int32_t extra) {
+  return impl_->name_cache.lookup(*this, impl_->name_check, name_head(2, cab, known_dll(dll), type, extra), name,
+                                  [&] { return find_cab_object_by_name(*this, cab, type, name); });
 }
 
 void* DllSession::get_object_by_name(const void* dll, const void* owner, std::int16_t selector,
@@ -225,7 +214,7 @@ void* DllSession::get_object_by_name(const void* dll, const void* owner, std::in
     case 2:
       return get_cab_object_by_name(dll, owner, type, name, extra);
     case 4:
-      return impl_->name_cache.lookup(*this, impl_->name_check, key_head(4, owner, nullptr, type, extra),
+      return impl_->name_cache.lookup(*this, impl_->name_check, name_head(4, owner, nullptr, type, extra),
                                       name, [&] { return find_param_by_name(*this, owner, type, name); });
     default:
       return nullptr;

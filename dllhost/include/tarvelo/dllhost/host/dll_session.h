@@ -146,6 +146,8 @@ class DllSession {
   // The bodies of the RTS callbacks.
   void* get_cab_object(const void* dll, const void* cab, std::int32_t type, std::int32_t index,
                        std::int32_t second);
+  // The two by-name lookups are inline in dll_session_impl.h, so that the name asked next costs
+  // the export no further call.
   void* get_cab_object_by_name(const void* dll, const void* cab, std::int32_t type, const char16_t* name,
                                std::int32_t extra);
   std::int32_t get_integer(const void* loco, std::int32_t code, std::int32_t argument);
@@ -174,6 +176,12 @@ class DllSession {
   UnitRecord* unit_of_object(const void* address) const;
 
  private:
+  // The by-name lookups past the name asked next.
+  void* loco_object_by_name_further(const void* dll, const void* loco, std::int32_t type, const char16_t* name,
+                                    std::int32_t extra);
+  void* cab_object_by_name_further(const void* dll, const void* cab, std::int32_t type, const char16_t* name,
+                                   std::int32_t extra);
+
   static inline DllSession* current_session_ = nullptr;
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -32,15 +32,18 @@ class NameCache {
   template <class Scan>
   void* lookup(DllSession& session, bool check, const NameHead& head, const char16_t* name, Scan scan) {
     if (name == nullptr) return scan();
-    // The common case, kept small enough to inline into the callback: the name asked after the
-    // last one in the frame before.
-    if (expected_ != nullptr && !check && matches(*expected_, head, name)) {
-      const auto at = static_cast<std::uint32_t>(expected_ - entries_.data());
-      follow(at);
-      ++hits;
-      return entries_[at].answer;
-    }
+    if (void* const* kept = expected_answer(check, head, name)) return *kept;
     return lookup_further(session, check, head, name, scan);
+  }
+  // The common case, small enough to inline into the callback itself: outside the check mode,
+  // the name asked after the last one in the frame before. Counted as a hit; null when the
+  // lookup must go further.
+  void* const* expected_answer(bool check, const NameHead& head, const char16_t* name) {
+    const Entry* kept = expected_;
+    if (kept == nullptr || check || name == nullptr || !matches(*kept, head, name)) return nullptr;
+    follow(static_cast<std::uint32_t>(kept - entries_.data()));
+    ++hits;
+    return &kept->answer;
   }
   // Forgets every answer; counted when there was one.
   void clear();
