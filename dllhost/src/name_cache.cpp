@@ -31,7 +31,7 @@ void NameCache::clear() {
   entries_.clear();
   for (Slot& slot : slots_) slot = Slot{};
   last_ = NONE;
-  expected_ = nullptr;
+  expected_ = NONE;
   ++emptied;
 }
 
@@ -48,10 +48,11 @@ void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t*
   Entry& entry = entries_.emplace_back();
   static_cast<NameHead&>(entry.key) = head;
   entry.key.name.assign(name, length);
+  std::copy_n(name, std::min(length, LEAD), entry.lead);
   entry.hash = hash;
   entry.answer = answer;
   if (last_ != NONE) entries_[last_].next = at;
-  follow(at);  // the list may have moved
+  follow(at);
   if (2 * entries_.size() > slots_.size()) {
     slots_.assign(slots_.size() * 2, Slot{});
     for (std::uint32_t e = 0; e < entries_.size(); ++e) place(entries_[e].hash, e);

@@ -39,11 +39,12 @@ class NameCache {
   // the name asked after the last one in the frame before. Counted as a hit; null when the
   // lookup must go further.
   void* const* expected_answer(bool check, const NameHead& head, const char16_t* name) {
-    const Entry* kept = expected_;
-    if (kept == nullptr || check || name == nullptr || !matches(*kept, head, name)) return nullptr;
-    follow(static_cast<std::uint32_t>(kept - entries_.data()));
+    if (expected_ == NONE || check || name == nullptr) return nullptr;
+    const Entry& kept = entries_[expected_];
+    if (!matches(kept, head, name)) return nullptr;
+    follow(expected_);
     ++hits;
-    return &kept->answer;
+    return &kept.answer;
   }
   // Forgets every answer; counted when there was one.
   void clear();
@@ -64,8 +65,8 @@ class NameCache {
     std::uint32_t at = NONE;
     std::size_t length = 0;
     std::uint32_t hash = 0;
-    if (expected_ != nullptr && matches(*expected_, head, name)) {
-      at = static_cast<std::uint32_t>(expected_ - entries_.data());
+    if (expected_ != NONE && matches(entries_[expected_], head, name)) {
+      at = expected_;
     } else {
       // The name is hashed and measured where the DLL keeps it; it is copied only on a miss.
       hash = hash_of(head, name, length);
@@ -93,8 +94,12 @@ class NameCache {
 
   // The answers in the order they were first asked; a DLL asks the same names in the same order
   // in every frame, so each entry remembers the one asked after it, which is tried first.
+  static constexpr std::size_t LEAD = 12;
   struct Entry {
     NameKey key;
+    // The name's first units, then zeros: the common short name is compared without following
+    // the string's pointer.
+    char16_t lead[LEAD] = {};
     std::uint32_t hash = 0;
     std::uint32_t next = NONE;
     void* answer = nullptr;
@@ -120,20 +125,25 @@ class NameCache {
     return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
            kept.type == head.type && kept.extra == head.extra;
   }
-  // One pass over the name, and no hash: for the entry asked after the last one.
+  // One pass over the name, and no hash: for the entry asked after the last one. Unit by unit,
+  // so that nothing past the DLL's terminator is read: a unit is read only after the one before
+  // it equalled a kept unit, which is never 0.
   static bool matches(const Entry& kept, const NameHead& head, const char16_t* name) {
     if (!same_head(kept.key, head)) return false;
     const std::size_t length = kept.key.name.size();
+    const std::size_t lead = length < LEAD ? length + 1 : LEAD;  // a short name's terminator too
+    for (std::size_t i = 0; i < lead; ++i)
+      if (name[i] != kept.lead[i]) return false;  // the end of a shorter name differs too
+    if (length < LEAD) return true;
     const char16_t* units = kept.key.name.data();
-    for (std::size_t i = 0; i < length; ++i)
-      if (name[i] != units[i]) return false;  // the end of a shorter name differs too
+    for (std::size_t i = LEAD; i < length; ++i)
+      if (name[i] != units[i]) return false;
     return name[length] == 0;
   }
   // The entry at is the last one asked; the one asked after it last time is expected next.
   void follow(std::uint32_t at) {
     last_ = at;
-    const std::uint32_t next = entries_[at].next;
-    expected_ = next == NONE ? nullptr : &entries_[next];
+    expected_ = entries_[at].next;
   }
   std::uint32_t probe(std::uint32_t hash, const NameHead& head, const char16_t* name,
                       std::size_t length) const {
@@ -154,8 +164,8 @@ class NameCache {
 
   std::vector<Entry> entries_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::uint32_t last_ = NONE;        // the entry of the last hit or miss
-  const Entry* expected_ = nullptr;  // the entry asked after it last time
+  std::uint32_t last_ = NONE;      // the entry of the last hit or miss
+  std::uint32_t expected_ = NONE;  // the entry asked after it last time
 };
 
 }  // namespace tarvelo::dllhost
