@@ -29,6 +29,8 @@ std::u16string count_text(std::uint64_t v) { return ascii(std::to_string(v)); }
 void NameCache::clear() {
   if (entries_.empty()) return;
   entries_.clear();
+  quick_.clear();
+  texts_.clear();
   for (Slot& slot : slots_) slot = Slot{};
   last_ = NONE;
   expected_ = NONE;
@@ -48,10 +50,19 @@ void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t*
   Entry& entry = entries_.emplace_back();
   static_cast<NameHead&>(entry.key) = head;
   entry.key.name.assign(name, length);
-  std::copy_n(name, std::min(length, LEAD), entry.lead);
   entry.hash = hash;
-  entry.answer = answer;
-  if (last_ != NONE) entries_[last_].next = at;
+  Quick& quick = quick_.emplace_back();
+  quick.owner = head.owner;
+  quick.dll = head.dll;
+  quick.type = head.type;
+  quick.extra = head.extra;
+  if (head.kind > 0 && head.kind <= 0xFF && length < (std::size_t{1} << 24))
+    quick.kind_length = static_cast<std::uint32_t>(head.kind) | static_cast<std::uint32_t>(length) << 8;
+  quick.text = static_cast<std::uint32_t>(texts_.size());
+  texts_.insert(texts_.end(), name, name + length);
+  texts_.push_back(0);
+  quick.answer = answer;
+  if (last_ != NONE) quick_[last_].next = at;
   follow(at);
   if (2 * entries_.size() > slots_.size()) {
     slots_.assign(slots_.size() * 2, Slot{});
@@ -72,7 +83,10 @@ void NameCache::note_difference(DllSession& session, const NameKey& key, void* k
 
 void NameCache::report(DllSession& session) const {
   std::map<std::tuple<std::int32_t, std::int32_t, std::u16string>, std::vector<void*>> groups;
-  for (const Entry& e : entries_) groups[{e.key.kind, e.key.type, e.key.name}].push_back(e.answer);
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    const NameKey& key = entries_[i].key;
+    groups[{key.kind, key.type, key.name}].push_back(quick_[i].answer);
+  }
   std::uint64_t several = 0, largest = 0, distinct = 0;
   for (const auto& [name, answers] : groups) {
     if (answers.size() < 2) continue;

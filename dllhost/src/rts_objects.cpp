@@ -196,14 +196,14 @@ void* find_param_by_name(const DllSession& session, const void* owner, std::int3
 
 void* DllSession::loco_object_by_name_further(const void* dll, const void* loco, std::int32_t type,
                                               const char16_t* name, std::int32_t extra) {
-  return impl_->name_cache.lookup(*this, impl_->name_check, name_head(1, loco, known_dll(dll), type, extra), name,
-                                  [&] { return find_loco_object_by_name(*this, loco, type, name); });
+  return impl_->name_cache.lookup(*this, impl_->name_check, name_head(1, loco, known_dll(dll), type, extra),
+                                  name, [&] { return find_loco_object_by_name(*this, loco, type, name); });
 }
 
 void* DllSession::cab_object_by_name_further(const void* dll, const void* cab, std::int32_t type,
                                              const char16_t* name, std::int32_t extra) {
-  return impl_->name_cache.lookup(*this, impl_->name_check, name_head(2, cab, known_dll(dll), type, extra), name,
-                                  [&] { return find_cab_object_by_name(*this, cab, type, name); });
+  return impl_->name_cache.lookup(*this, impl_->name_check, name_head(2, cab, known_dll(dll), type, extra),
+                                  name, [&] { return find_cab_object_by_name(*this, cab, type, name); });
 }
 
 void* DllSession::get_object_by_name(const void* dll, const void* owner, std::int16_t selector,

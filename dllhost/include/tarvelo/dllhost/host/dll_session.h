@@ -177,8 +177,8 @@ class DllSession {
 
  private:
   // The by-name lookups past the name asked next.
-  void* loco_object_by_name_further(const void* dll, const void* loco, std::int32_t type, const char16_t* name,
-                                    std::int32_t extra);
+  void* loco_object_by_name_further(const void* dll, const void* loco, std::int32_t type,
+                                    const char16_t* name, std::int32_t extra);
   void* cab_object_by_name_further(const void* dll, const void* cab, std::int32_t type, const char16_t* name,
                                    std::int32_t extra);
 

@@ -40,7 +40,7 @@ class NameCache {
   // lookup must go further.
   void* const* expected_answer(bool check, const NameHead& head, const char16_t* name) {
     if (expected_ == NONE || check || name == nullptr) return nullptr;
-    const Entry& kept = entries_[expected_];
+    const Quick& kept = quick_[expected_];
     if (!matches(kept, head, name)) return nullptr;
     follow(expected_);
     ++hits;
@@ -65,24 +65,24 @@ class NameCache {
     std::uint32_t at = NONE;
     std::size_t length = 0;
     std::uint32_t hash = 0;
-    if (expected_ != NONE && matches(entries_[expected_], head, name)) {
+    if (expected_ != NONE && matches(quick_[expected_], head, name)) {
       at = expected_;
     } else {
       // The name is hashed and measured where the DLL keeps it; it is copied only on a miss.
       hash = hash_of(head, name, length);
       at = probe(hash, head, name, length);
-      if (at != NONE && last_ != NONE) entries_[last_].next = at;
+      if (at != NONE && last_ != NONE) quick_[last_].next = at;
     }
     if (at != NONE) {
       follow(at);
-      Entry& entry = entries_[at];
+      void* const kept = quick_[at].answer;
       ++hits;
       if (check) {
         ++rescanned;
         void* again = scan();
-        if (again != entry.answer) note_difference(session, entry.key, entry.answer, again);
+        if (again != kept) note_difference(session, entries_[at].key, kept, again);
       }
-      return entry.answer;
+      return kept;
     }
     ++misses;
     void* found = scan();
@@ -92,15 +92,24 @@ class NameCache {
 
   static constexpr std::uint32_t NONE = 0xFFFFFFFF;
 
-  // The answers in the order they were first asked; a DLL asks the same names in the same order
-  // in every frame, so each entry remembers the one asked after it, which is tried first.
-  static constexpr std::size_t LEAD = 12;
+  // The keys in the order they were first asked, beside what the name asked next is compared
+  // with; a DLL asks the same names in the same order in every frame, so each entry remembers the
+  // one asked after it, which is tried first.
   struct Entry {
     NameKey key;
-    // The name's first units, then zeros: the common short name is compared without following
-    // the string's pointer.
-    char16_t lead[LEAD] = {};
     std::uint32_t hash = 0;
+  };
+  // 32 bytes an entry, its name kept apart with the others, so that the names asked in a frame
+  // fill few cache lines.
+  struct Quick {
+    std::uint32_t owner = 0;
+    std::uint32_t dll = 0;
+    std::int32_t type = 0;
+    std::int32_t extra = 0;
+    // The kind in the low byte and the name's length above it; kind 0 (no lookup's kind) when
+    // either does not fit, so that only the full lookup finds the entry.
+    std::uint32_t kind_length = 0;
+    std::uint32_t text = 0;  // where the name starts in texts_, followed by its terminator
     std::uint32_t next = NONE;
     void* answer = nullptr;
   };
@@ -126,24 +135,23 @@ class NameCache {
            kept.type == head.type && kept.extra == head.extra;
   }
   // One pass over the name, and no hash: for the entry asked after the last one. Unit by unit,
-  // so that nothing past the DLL's terminator is read: a unit is read only after the one before
-  // it equalled a kept unit, which is never 0.
-  static bool matches(const Entry& kept, const NameHead& head, const char16_t* name) {
-    if (!same_head(kept.key, head)) return false;
-    const std::size_t length = kept.key.name.size();
-    const std::size_t lead = length < LEAD ? length + 1 : LEAD;  // a short name's terminator too
-    for (std::size_t i = 0; i < lead; ++i)
-      if (name[i] != kept.lead[i]) return false;  // the end of a shorter name differs too
-    if (length < LEAD) return true;
-    const char16_t* units = kept.key.name.data();
-    for (std::size_t i = LEAD; i < length; ++i)
-      if (name[i] != units[i]) return false;
-    return name[length] == 0;
+  // terminator included, so that nothing past the DLL's terminator is read: a unit is read only
+  // after the one before it equalled a kept unit, which is never 0.
+  bool matches(const Quick& kept, const NameHead& head, const char16_t* name) const {
+    if (kept.owner != head.owner || kept.dll != head.dll ||
+        (kept.kind_length & 0xFF) != static_cast<std::uint32_t>(head.kind) || kept.type != head.type ||
+        kept.extra != head.extra)
+      return false;
+    const char16_t* units = texts_.data() + kept.text;
+    const std::size_t length = kept.kind_length >> 8;
+    for (std::size_t i = 0; i <= length; ++i)
+      if (name[i] != units[i]) return false;  // the end of a shorter name differs too
+    return true;
   }
   // The entry at is the last one asked; the one asked after it last time is expected next.
   void follow(std::uint32_t at) {
     last_ = at;
-    expected_ = entries_[at].next;
+    expected_ = quick_[at].next;
   }
   std::uint32_t probe(std::uint32_t hash, const NameHead& head, const char16_t* name,
                       std::size_t length) const {
@@ -163,6 +171,8 @@ class NameCache {
   void note_difference(DllSession& session, const NameKey& key, void* kept, void* scanned);
 
   std::vector<Entry> entries_;
+  std::vector<Quick> quick_;
+  std::vector<char16_t> texts_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
   std::uint32_t last_ = NONE;      // the entry of the last hit or miss
   std::uint32_t expected_ = NONE;  // the entry asked after it last time
