@@ -326,6 +326,45 @@ TEST(NameCache, AnswersStayRightWhateverTheOrderOfTheAsks) {
   EXPECT_EQ(cache.hits, 6 * names.size());
 }
 
+// The entry expected next answers only an ask equal in every part of its key: in the slot of the
+// frame before, an ask that differs in the type, the extra value or the name's length goes the
+// full way, gets the scan's answer and makes a key of its own.
+TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
+  DllSession session;
+  UnitSettings s;
+  s.engine_kind = KIND_ELECTRIC;
+  s.exterior_animations = {u"Wheels", u"Pan", u"Pant"};
+  test::load_units(session, {s});
+  UnitRecord& u = *session.units()[0];
+  const NameCache& cache = session.name_cache();
+  struct Ask {
+    std::int32_t type;
+    const char16_t* name;
+    std::int32_t extra;
+    void* answer;
+  };
+  const Ask kept{14, u"Pan", 0, u.objects.animations.at(1)};
+  const Ask asks[] = {{4, u"Pan", 0, nullptr},
+                      {14, u"Pan", 7, u.objects.animations.at(1)},
+                      {14, u"Pa", 0, nullptr},
+                      {14, u"Pant", 0, u.objects.animations.at(2)}};
+  for (const Ask& other : asks) {
+    SCOPED_TRACE(std::string(other.name, other.name + std::char_traits<char16_t>::length(other.name)));
+    for (const Ask& a : {kept, other}) {
+      // Every frame asks "Wheels" first, so that the frame before names what comes next.
+      ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+      const std::uint64_t misses = cache.misses;
+      const std::size_t entries = cache.size();
+      EXPECT_EQ(loco_by_name(nullptr, u.loco, a.type, a.name, a.extra), a.answer);
+      if (&a == &other) {
+        EXPECT_EQ(cache.misses, misses + 1);
+        EXPECT_EQ(cache.size(), entries + 1);
+      }
+    }
+  }
+  EXPECT_EQ(cache.misses, 2 + std::size(asks));  // "Wheels", the kept ask and each other one once
+}
+
 TEST(NameCache, TheCheckModeReportsEvery200FramesAndAtMostFiveDifferences) {
   test::ScopedEnvironment check("TARVELO_DLLHOST_NAME_CHECK", "1");
   DllSession session;
