@@ -56,8 +56,7 @@ void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t*
   quick.dll = head.dll;
   quick.type = head.type;
   quick.extra = head.extra;
-  if (head.kind > 0 && head.kind <= 0xFF && length < (std::size_t{1} << 24))
-    quick.kind_length = static_cast<std::uint32_t>(head.kind) | static_cast<std::uint32_t>(length) << 8;
+  quick.kind = head.kind;
   quick.text = static_cast<std::uint32_t>(texts_.size());
   texts_.insert(texts_.end(), name, name + length);
   texts_.push_back(0);

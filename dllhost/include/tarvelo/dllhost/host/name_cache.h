@@ -106,9 +106,7 @@ class NameCache {
     std::uint32_t dll = 0;
     std::int32_t type = 0;
     std::int32_t extra = 0;
-    // The kind in the low byte and the name's length above it; kind 0 (no lookup's kind) when
-    // either does not fit, so that only the full lookup finds the entry.
-    std::uint32_t kind_length = 0;
+    std::int32_t kind = 0;
     std::uint32_t text = 0;  // where the name starts in texts_, followed by its terminator
     std::uint32_t next = NONE;
     void* answer = nullptr;
@@ -134,19 +132,17 @@ class NameCache {
     return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
            kept.type == head.type && kept.extra == head.extra;
   }
-  // One pass over the name, and no hash: for the entry asked after the last one. Unit by unit,
-  // terminator included, so that nothing past the DLL's terminator is read: a unit is read only
-  // after the one before it equalled a kept unit, which is never 0.
+  // One pass over the name, and no hash: for the entry asked after the last one. Unit by unit
+  // up to the kept terminator, so that nothing past the DLL's terminator is read: a unit is read
+  // only after the one before it equalled a kept unit that is not 0.
   bool matches(const Quick& kept, const NameHead& head, const char16_t* name) const {
-    if (kept.owner != head.owner || kept.dll != head.dll ||
-        (kept.kind_length & 0xFF) != static_cast<std::uint32_t>(head.kind) || kept.type != head.type ||
-        kept.extra != head.extra)
+    if (kept.owner != head.owner || kept.dll != head.dll || kept.kind != head.kind ||
+        kept.type != head.type || kept.extra != head.extra)
       return false;
-    const char16_t* units = texts_.data() + kept.text;
-    const std::size_t length = kept.kind_length >> 8;
-    for (std::size_t i = 0; i <= length; ++i)
-      if (name[i] != units[i]) return false;  // the end of a shorter name differs too
-    return true;
+    for (const char16_t* units = texts_.data() + kept.text;; ++units, ++name) {
+      if (*name != *units) return false;  // the end of a shorter name differs too
+      if (*units == 0) return true;
+    }
   }
   // The entry at is the last one asked; the one asked after it last time is expected next.
   void follow(std::uint32_t at) {
