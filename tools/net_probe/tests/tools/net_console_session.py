@@ -17,7 +17,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import net_session_kit as kit  # noqa: E402
-from net_session_kit import Probe, check, start_server  # noqa: E402
+from net_session_kit import Probe, check, start_demo_game, start_server  # noqa: E402
 
 JUNCTION = 3  # the demo's first junction, clear of both trains
 
@@ -112,12 +112,9 @@ def main():
     if sys.argv[5:6] == ["viewer"]:
         scenario_viewer(exe, server_exe, root, work)
         return
-    server = start_server(server_exe, root, ["--dispatcher", "chief"])
+    server, address = start_demo_game(server_exe, root, ["--dispatcher", "chief"])
     if server is None:
         return
-    address = "127.0.0.1:%d" % server.port
-    server.type("add Demo_Goods Demo_Main")
-    server.type("place Demo_Light 2 400 forward")
     server.wait_for("placed at node")
     alice = Player(exe, work, "alice", address, root)
     join(alice, server, 1)

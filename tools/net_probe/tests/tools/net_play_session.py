@@ -15,7 +15,7 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from net_session_kit import InGame, Player, answer_len, check, s, start_server, starts_with  # noqa: E402
+from net_session_kit import InGame, Player, answer_len, check, start_server, starts_with  # noqa: E402
 
 TRAIN_POS, TRAIN_STANDS, CAR_POS, UNCOUPLE, COUPLE = 0x4603, 0x4606, 0x4604, 0x460E, 0x460F
 CAR_LIGHT, CAR_STATE, SOUND_STATE, SOUND_STREAM, STATE_REQUEST = 0x4617, 0x463C, 0x463A, 0x463B, 0x4623
@@ -84,10 +84,7 @@ def main():
     alice = Alice(server.port, answer_len(server))
     server.type("add Demo_Goods Demo_Main")
     server.type("place Demo_Light 2 400 forward")
-    server.type("assign 1 alice")
-    server.wait_for("train 1 assigned to alice")
-    alice.send(s.SNAPSHOT, b"")  # into the game, so that her messages are relayed
-    server.wait_for("user alice got the world")
+    alice.enter(server, 1)
 
     bob = Bob(exe, work, address, root)
     check("bob waits", bob.probe.wait_for("status: waiting") is not None, " / ".join(bob.probe.out))

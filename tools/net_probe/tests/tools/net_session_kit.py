@@ -15,7 +15,7 @@ sys.path.insert(0, os.path.join(SOURCE, "server", "tests", "tools"))
 import server_session as s  # noqa: E402
 from server_session import Client, Server, check  # noqa: E402
 
-__all__ = ["SOURCE", "s", "Client", "Server", "check", "Probe", "Player", "InGame", "start_server", "answer_len",
+__all__ = ["SOURCE", "s", "Client", "Server", "check", "Probe", "Player", "InGame", "start_server", "start_demo_game", "answer_len",
            "starts_with"]
 
 
@@ -27,6 +27,17 @@ def start_server(exe, root, options=()):
         check("the server listens", False, "no port")
         return None
     return server
+
+
+def start_demo_game(exe, root, options=()):
+    """The server as start_server gives it, with the demo's goods train added at the start of its
+    main path and a light one placed 400 m along path 2; its address. (None, None) without it."""
+    server = start_server(exe, root, options)
+    if server is None:
+        return None, None
+    server.type("add Demo_Goods Demo_Main")
+    server.type("place Demo_Light 2 400 forward")
+    return server, "127.0.0.1:%d" % server.port
 
 
 def answer_len(server):
@@ -136,6 +147,7 @@ class InGame:
     each as it comes (into a queue unless a session keeps them otherwise)."""
 
     def __init__(self, port, nick, answer_len):
+        self.nick = nick
         self.client = Client(port)
         self.client.login(nick, answer_len)
         self.client.sock.settimeout(None)
@@ -161,3 +173,11 @@ class InGame:
 
     def send(self, tag, body):
         self.client.send(s.package(tag, body))
+
+    def enter(self, server, train):
+        """Into the game with `train`, so that the others' messages are relayed; the server's line
+        that the world went out (None without one)."""
+        server.type("assign %d %s" % (train, self.nick))
+        server.wait_for("train %d assigned to %s" % (train, self.nick))
+        self.send(s.SNAPSHOT, b"")
+        return server.wait_for("user %s got the world" % self.nick)

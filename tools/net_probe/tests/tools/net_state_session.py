@@ -15,7 +15,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import net_session_kit as kit  # noqa: E402
-from net_session_kit import InGame, answer_len, check, s, start_server, starts_with  # noqa: E402
+from net_session_kit import InGame, answer_len, check, start_demo_game, starts_with  # noqa: E402
 
 CAR_STATE, SOUND_STATE, STATE_REQUEST = 0x463C, 0x463A, 0x4623
 CARS = 5  # Demo_Goods
@@ -73,19 +73,13 @@ def power(alice, car):
 
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
-    server = start_server(server_exe, root)
+    server, address = start_demo_game(server_exe, root)
     if server is None:
         return
-    address = "127.0.0.1:%d" % server.port
-    server.type("add Demo_Goods Demo_Main")
-    server.type("place Demo_Light 2 400 forward")
     server.type("place Demo_Light 2 150 forward")
     # Eve gets the world only with a train of her own: train 3.
     eve = Eve(server.port, answer_len(server))
-    server.type("assign 3 eve")
-    server.wait_for("train 3 assigned to eve")
-    eve.send(s.SNAPSHOT, b"")  # into the game, so that the others' messages reach her
-    check("eve is in the game", server.wait_for("user eve got the world") is not None, " / ".join(server.out[-5:]))
+    check("eve is in the game", eve.enter(server, 3) is not None, " / ".join(server.out[-5:]))
 
     alice = Player(exe, work, "alice", address, root)
     check("alice plays", alice.plays(server, 1), " / ".join(alice.probe.out))

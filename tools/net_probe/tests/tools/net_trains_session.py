@@ -18,7 +18,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import net_session_kit as kit  # noqa: E402
-from net_session_kit import InGame, answer_len, check, s, start_server, starts_with  # noqa: E402
+from net_session_kit import InGame, answer_len, check, start_demo_game, starts_with  # noqa: E402
 
 TRAIN_POS, CAR_POS, TRAIN_STANDS, UNCOUPLE, COUPLE = 0x4603, 0x4604, 0x4606, 0x460E, 0x460F
 
@@ -128,19 +128,13 @@ def gaps(times):
 
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
-    server = start_server(server_exe, root)
+    server, address = start_demo_game(server_exe, root)
     if server is None:
         return
-    address = "127.0.0.1:%d" % server.port
-    server.type("add Demo_Goods Demo_Main")
-    server.type("place Demo_Light 2 400 forward")
     server.wait_for("placed at node")
     # Eve takes the world with train 2 and gives it back: she stays in the game without a train.
     eve = Eve(server.port, answer_len(server))
-    server.type("assign 2 eve")
-    server.wait_for("train 2 assigned to eve")
-    eve.send(s.SNAPSHOT, b"")
-    check("eve is in the game", server.wait_for("user eve got the world") is not None, " / ".join(server.out[-5:]))
+    check("eve is in the game", eve.enter(server, 2) is not None, " / ".join(server.out[-5:]))
     server.type("unassign 2")
     server.wait_for("train 2 is nobody's")
 
