@@ -15,8 +15,8 @@ sys.path.insert(0, os.path.join(SOURCE, "server", "tests", "tools"))
 import server_session as s  # noqa: E402
 from server_session import Client, Server, check  # noqa: E402
 
-__all__ = ["SOURCE", "s", "Client", "Server", "check", "Probe", "Player", "InGame", "start_server", "start_demo_game", "answer_len",
-           "starts_with"]
+__all__ = ["SOURCE", "s", "Client", "Server", "check", "Probe", "Player", "InGame", "start_server", "start_demo_game",
+           "answer_len", "starts_with"]
 
 
 def start_server(exe, root, options=()):
