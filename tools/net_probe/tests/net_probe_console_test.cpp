@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "net_session.h"
 #include "tarvelo/demo/demo_root.h"
-#include "tarvelo/test_support/paths.h"
-#include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
 namespace tarvelo::tools {
@@ -18,18 +15,9 @@ TEST(NetProbeConsole, TheDispatchersRequestsReachTheServerAndBothPlayers) {
   demo::ScratchDemoRoot demo("net_probe_console_test");
   ASSERT_TRUE(demo.ok());
   test_support::TempDir work("net-console");
-  const test_support::Outcome o = test_support::output(
-      "python3 " +
-      test_support::quote(test_support::source_dir() +
-                          "/tools/net_probe/tests/tools/net_console_session.py") +
-      " " + test_support::quote(test_support::built(TARVELO_NET_PROBE_EXE)) + " " +
-      test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " + test_support::quote(demo.root()) +
-      " " + test_support::quote(work.path()) + " 2>&1");
-  EXPECT_EQ(o.code, 0) << o.out;
-  std::istringstream lines(o.out);
-  std::size_t checks = 0;
-  for (std::string line; std::getline(lines, line); ++checks) EXPECT_TRUE(line.starts_with("ok ")) << line;
-  EXPECT_GT(checks, 30u) << o.out;
+  const test_support::Outcome o =
+      testing::run_net_session("net_console_session.py", demo.root(), work.path());
+  EXPECT_GT(testing::expect_session_ok(o), 30u) << o.out;
 }
 
 }  // namespace

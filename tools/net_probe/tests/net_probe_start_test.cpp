@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <sstream>
-
+#include "net_session.h"
 #include "tarvelo/demo/demo_root.h"
-#include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -28,18 +25,8 @@ class NetProbeStart : public ::testing::Test {
   static void session(const std::string& scenario) {
     test_support::TempDir work("net-probe");
     const test_support::Outcome o =
-        test_support::output("python3 " +
-                             test_support::quote(test_support::source_dir() +
-                                                 "/tools/net_probe/tests/tools/net_start_session.py") +
-                             " " + test_support::quote(test_support::built(TARVELO_NET_PROBE_EXE)) + " " +
-                             test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
-                             test_support::quote(demo_->root()) + " " + test_support::quote(work.path()) +
-                             " " + scenario + " 2>&1");
-    EXPECT_EQ(o.code, 0) << o.out;
-    EXPECT_NE(o.out.find("ok "), std::string::npos) << o.out;
-    std::istringstream lines(o.out);
-    for (std::string line; std::getline(lines, line);)
-      EXPECT_TRUE(line.starts_with("ok ")) << scenario << ": " << line;
+        testing::run_net_session("net_start_session.py", demo_->root(), work.path(), scenario);
+    EXPECT_GT(testing::expect_session_ok(o, scenario + ": "), 0u) << o.out;
   }
 
   static demo::ScratchDemoRoot* demo_;
@@ -62,17 +49,8 @@ TEST_F(NetProbeStart, APlayerWaitsForHisTrainAndPlays) { session("join"); }
 // own train taken, given back and removed, and the server's end.
 TEST_F(NetProbeStart, APlayerSeesTheGameAsItRuns) {
   test_support::TempDir work("net-play");
-  const test_support::Outcome o = test_support::output(
-      "python3 " +
-      test_support::quote(test_support::source_dir() + "/tools/net_probe/tests/tools/net_play_session.py") +
-      " " + test_support::quote(test_support::built(TARVELO_NET_PROBE_EXE)) + " " +
-      test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
-      test_support::quote(demo_->root()) + " " + test_support::quote(work.path()) + " 2>&1");
-  EXPECT_EQ(o.code, 0) << o.out;
-  std::istringstream lines(o.out);
-  std::size_t checks = 0;
-  for (std::string line; std::getline(lines, line); ++checks) EXPECT_TRUE(line.starts_with("ok ")) << line;
-  EXPECT_GT(checks, 20u) << o.out;
+  const test_support::Outcome o = testing::run_net_session("net_play_session.py", demo_->root(), work.path());
+  EXPECT_GT(testing::expect_session_ok(o), 20u) << o.out;
 }
 
 }  // namespace

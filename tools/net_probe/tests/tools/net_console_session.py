@@ -16,39 +16,25 @@ import sys
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from net_start_session import Probe, check, s  # noqa: E402
+import net_session_kit as kit  # noqa: E402
+from net_session_kit import Probe, check, start_demo_game, start_server  # noqa: E402
 
 JUNCTION = 3  # the demo's first junction, clear of both trains
 
 
-class Player:
+class Player(kit.Player):
     """A probe asked one request at a time; the lines that came before each answer are kept."""
 
     ANSWERS = {"run": "ran ", "camera": "ok"}
 
     def __init__(self, exe, work, nick, address, root, console=False):
-        folder = os.path.join(work, nick)
-        os.makedirs(folder, exist_ok=True)
-        self.nick = nick
-        self.probe = Probe(exe, folder, ["--mp-connect", address, "--mp-nick", nick, "--root", root] +
-                           (["--mp-console"] if console else []))
+        super().__init__(exe, work, nick, address, root, ["--mp-console"] if console else [])
 
-    def ask(self, line, timeout=60):
-        self.probe.proc.stdin.write((line + "\n").encode())
-        self.probe.proc.stdin.flush()
+    def is_answer(self, line):
         word = line.split()[0]
-        prefixes = (self.ANSWERS.get(word, word + " "), "ok", "error ")
-        end = time.time() + timeout
-        while True:
-            found = self.probe.wait_for("", max(0.01, end - time.time()))
-            if found is None:
-                return ""
-            # The client's own lines may hold the word too; an answer starts with it.
-            if found == "ok" or found.startswith(prefixes[0]) or found.startswith(prefixes[2]):
-                return found
-
-    def saw(self, text):
-        return any(text in line for line in self.probe.out)
+        prefix = self.ANSWERS.get(word, word + " ")
+        # The client's own lines may hold the word too; an answer starts with it.
+        return lambda found: found == "ok" or found.startswith(prefix) or found.startswith("error ")
 
     def log(self):
         count = int(self.ask("log").split()[1])
@@ -62,9 +48,6 @@ class Player:
             if good(log) or time.time() > end:
                 return log
             self.ask("run 0.2")
-
-    def tail(self, n=8):
-        return " / ".join(self.probe.out[-n:])
 
 
 def server_reply(server, command, pattern, count, timeout=10):
@@ -99,9 +82,8 @@ def read_ppm(path):
 
 
 def scenario_viewer(viewer, server_exe, root, work):
-    server = s.Server(server_exe, root, ["--dispatcher", "chief"])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server = start_server(server_exe, root, ["--dispatcher", "chief"])
+    if server is None:
         return
     server.type("add Demo_Goods Demo_Main")
     server.wait_for("stands at the start of Demo_Main")
@@ -127,17 +109,12 @@ def scenario_viewer(viewer, server_exe, root, work):
 
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
-    s.SEASON, s.SEASON_NAME = 1, "Лето"
     if sys.argv[5:6] == ["viewer"]:
         scenario_viewer(exe, server_exe, root, work)
         return
-    server = s.Server(server_exe, root, ["--dispatcher", "chief"])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server, address = start_demo_game(server_exe, root, ["--dispatcher", "chief"])
+    if server is None:
         return
-    address = "127.0.0.1:%d" % server.port
-    server.type("add Demo_Goods Demo_Main")
-    server.type("place Demo_Light 2 400 forward")
     server.wait_for("placed at node")
     alice = Player(exe, work, "alice", address, root)
     join(alice, server, 1)

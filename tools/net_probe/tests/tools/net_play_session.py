@@ -12,33 +12,20 @@ import queue
 import re
 import struct
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import net_start_session as start  # noqa: E402
-from net_start_session import Probe, check, s  # noqa: E402
+from net_session_kit import InGame, Player, answer_len, check, start_server, starts_with  # noqa: E402
 
 TRAIN_POS, TRAIN_STANDS, CAR_POS, UNCOUPLE, COUPLE = 0x4603, 0x4606, 0x4604, 0x460E, 0x460F
 CAR_LIGHT, CAR_STATE, SOUND_STATE, SOUND_STREAM, STATE_REQUEST = 0x4617, 0x463C, 0x463A, 0x463B, 0x4623
 
 
-class Alice:
+class Alice(InGame):
     """A player whose packages are read by a thread of their own."""
 
     def __init__(self, port, answer_len):
-        self.client = s.Client(port)
-        self.client.login("alice", answer_len)
-        self.client.sock.settimeout(None)
-        self.got = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        while True:
-            p = self.client.package()
-            if p is None:
-                return
-            self.got.put(p)
+        super().__init__(port, "alice", answer_len)
 
     def wait_for(self, tag, body_start=b"", timeout=20):
         end = time.time() + timeout
@@ -50,16 +37,6 @@ class Alice:
             if t == tag and body.startswith(body_start):
                 return True
         return False
-
-    def drain(self):
-        """The packages that came so far, taken."""
-        taken = []
-        while not self.got.empty():
-            taken.append(self.got.get())
-        return taken
-
-    def send(self, tag, body):
-        self.client.send(s.package(tag, body))
 
 
 def nested(tag, body):
@@ -73,26 +50,17 @@ def train_pos(train, node, offset, direction, speed, entries):
     return body
 
 
-class Bob:
-    """The probe, asked one request at a time; the lines before each answer are kept."""
+class Bob(Player):
+    """The probe, asked one request at a time in the session's folder; the lines before each answer
+    are kept."""
 
-    def __init__(self, exe, work, args):
-        self.probe = Probe(exe, work, args)
+    def __init__(self, exe, work, address, root):
+        super().__init__(exe, work, "bob", address, root, folder=work)
 
-    def ask(self, line, timeout=60):
-        self.probe.proc.stdin.write((line + "\n").encode())
-        self.probe.proc.stdin.flush()
+    def is_answer(self, line):
         word = line.split()[0]
-        prefix = {"run": "ran ", "drive": "ok", "camera": "ok"}.get(word, word + " ")
         # The client's lines ("net: train 1 ...") hold the prefix too; the answer starts with it.
-        end = time.time() + timeout
-        while True:
-            found = self.probe.wait_for(prefix, max(0.01, end - time.time()))
-            if found is None or found.startswith(prefix):
-                return found or ""
-
-    def saw(self, text):
-        return any(text in line for line in self.probe.out)
+        return starts_with({"run": "ran ", "drive": "ok", "camera": "ok"}.get(word, word + " "))
 
 
 def fields(answer):
@@ -109,21 +77,16 @@ def start_tile(root):
 
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
-    s.SEASON, s.SEASON_NAME = 1, "Лето"
-    server = s.Server(server_exe, root, [])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server = start_server(server_exe, root)
+    if server is None:
         return
     address = "127.0.0.1:%d" % server.port
-    alice = Alice(server.port, len(s.expected_answer(server, s.SEASON_NAME)))
+    alice = Alice(server.port, answer_len(server))
     server.type("add Demo_Goods Demo_Main")
     server.type("place Demo_Light 2 400 forward")
-    server.type("assign 1 alice")
-    server.wait_for("train 1 assigned to alice")
-    alice.send(s.SNAPSHOT, b"")  # into the game, so that her messages are relayed
-    server.wait_for("user alice got the world")
+    alice.enter(server, 1)
 
-    bob = Bob(exe, work, ["--mp-connect", address, "--mp-nick", "bob", "--root", root])
+    bob = Bob(exe, work, address, root)
     check("bob waits", bob.probe.wait_for("status: waiting") is not None, " / ".join(bob.probe.out))
     server.type("assign 2 bob")
     check("bob plays", bob.probe.wait_for("status: playing", 60) is not None, " / ".join(bob.probe.out))

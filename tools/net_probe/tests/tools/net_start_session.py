@@ -12,79 +12,14 @@ gets her train and plays in the window until its capture, while the server stops
 """
 
 import os
-import queue
 import socket
 import subprocess
 import sys
-import threading
-import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-SOURCE = os.path.join(HERE, "..", "..", "..", "..")
-sys.path.insert(0, os.path.join(SOURCE, "server", "tests", "tools"))
-import server_session as s  # noqa: E402
-from server_session import Client, Server, check  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from net_session_kit import SOURCE, Client, Probe, Server, answer_len, check, start_server  # noqa: E402
 
 STAND_IN = os.path.join(SOURCE, "viewer", "shell", "tests", "tools", "start_stand_in.py")
-
-
-class Probe:
-    """The probe as a child with its own settings folder; its lines are read as they come."""
-
-    def __init__(self, exe, work, args):
-        env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), HOME=work)
-        self.proc = subprocess.Popen([exe] + args, cwd=work, env=env, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.lines = queue.Queue()
-        self.out = []
-        self.err = []
-        threading.Thread(target=self._read, daemon=True).start()
-        self.err_thread = threading.Thread(target=self._read_err, daemon=True)
-        self.err_thread.start()
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.lines.put(raw.decode("utf-8", "replace").rstrip("\n"))
-        self.lines.put(None)
-
-    def _read_err(self):
-        self.err.append(self.proc.stderr.read())
-
-    def wait_for(self, text, timeout=20):
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                line = self.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                return None
-            if line is None:
-                return None
-            self.out.append(line)
-            if text in line:
-                return line
-        return None
-
-    def finish(self, stdin=b""):
-        try:
-            self.proc.stdin.write(stdin)
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        try:
-            self.proc.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
-            self.proc.wait()
-        while True:
-            try:
-                line = self.lines.get(timeout=5)
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            self.out.append(line)
-        self.err_thread.join(5)
-        return self.proc.returncode, self.out, b"".join(self.err).decode("utf-8", "replace")
 
 
 class StandIn:
@@ -147,15 +82,13 @@ def scenario_failures(probe, server_exe, root, work):
            ["The server plays route ..: not a route folder name"])
     stand_in.stop()
 
-    server = Server(server_exe, root, [])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server = start_server(server_exe, root)
+    if server is None:
         return
     address = "127.0.0.1:%d" % server.port
     route = server.route_line.split()[1].lower()
-    answer_len = len(s.expected_answer(server, s.SEASON_NAME))
     alice = Client(server.port)
-    alice.login("alice", answer_len)
+    alice.login("alice", answer_len(server))
     base = ["--mp-connect", address, "--root", root]
     # This server takes no dispatcher's console.
     expect("a console", run_probe(probe, work, base + ["--mp-nick", "alice", "--mp-console"]), 9,
@@ -167,7 +100,7 @@ def scenario_failures(probe, server_exe, root, work):
         check("the server with --dispatcher listens", False, "no port")
     else:
         player = Client(taking.port)
-        player.login("alice", answer_len)
+        player.login("alice", answer_len(server))
         taking.wait_for("user alice (1) logged in")
         expect("a console named alice",
                run_probe(probe, work, ["--mp-connect", "127.0.0.1:%d" % taking.port, "--root", root,
@@ -194,15 +127,13 @@ def scenario_failures(probe, server_exe, root, work):
 
 
 def scenario_join(probe, server_exe, root, work):
-    server = Server(server_exe, root, [])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server = start_server(server_exe, root)
+    if server is None:
         return
     address = "127.0.0.1:%d" % server.port
     route = server.route_line.split()[1].lower()
-    answer_len = len(s.expected_answer(server, s.SEASON_NAME))
     alice = Client(server.port)
-    alice.login("alice", answer_len)
+    alice.login("alice", answer_len(server))
     server.type("add Demo_Goods Demo_Main")
     server.type("place Demo_Light 2 400 forward")
     server.type("assign 1 alice")
@@ -241,9 +172,8 @@ def scenario_join(probe, server_exe, root, work):
 
 
 def scenario_viewer(viewer, server_exe, root, work):
-    server = Server(server_exe, root, [])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server = start_server(server_exe, root)
+    if server is None:
         return
     address = "127.0.0.1:%d" % server.port
     server.type("place Demo_Light 2 400 forward")
@@ -269,7 +199,6 @@ def scenario_viewer(viewer, server_exe, root, work):
 
 def main():
     probe, server_exe, root, work, scenario = sys.argv[1:6]
-    s.SEASON, s.SEASON_NAME = 1, "Лето"
     {"failures": scenario_failures, "join": scenario_join, "viewer": scenario_viewer}[scenario](probe, server_exe, root, work)
 
 

@@ -9,46 +9,28 @@ Prints one line per check, "ok <what>" or "bad <what>: <details>".
 """
 
 import os
-import queue
 import struct
 import sys
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from net_start_session import Probe, check, s  # noqa: E402
+import net_session_kit as kit  # noqa: E402
+from net_session_kit import InGame, answer_len, check, start_demo_game, starts_with  # noqa: E402
 
 CAR_STATE, SOUND_STATE, STATE_REQUEST = 0x463C, 0x463A, 0x4623
 CARS = 5  # Demo_Goods
 
 
-class Eve:
+class Eve(InGame):
     """A player in the game whose packages are read by a thread of their own."""
 
     def __init__(self, port, answer_len):
-        self.client = s.Client(port)
-        self.client.login("eve", answer_len)
-        self.client.sock.settimeout(None)
-        self.got = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-
-    def _read(self):
-        while True:
-            p = self.client.package()
-            if p is None:
-                return
-            self.got.put(p)
+        super().__init__(port, "eve", answer_len)
 
     def drain(self, wait=0.3):
         """The packages that came so far, after a little wait for those on their way."""
         time.sleep(wait)
-        taken = []
-        while not self.got.empty():
-            taken.append(self.got.get())
-        return taken
-
-    def send(self, tag, body):
-        self.client.send(s.package(tag, body))
+        return super().drain()
 
 
 def car_states(packages, train):
@@ -68,24 +50,11 @@ def sound_states(packages, train):
             if tag == SOUND_STATE and len(body) >= 8 and struct.unpack("<I", body[:4])[0] == train]
 
 
-class Player:
+class Player(kit.Player):
     """A probe, asked one request at a time; the lines before each answer are kept."""
 
-    def __init__(self, exe, work, nick, address, root):
-        self.nick = nick
-        home = os.path.join(work, nick)  # a settings folder each
-        os.makedirs(home, exist_ok=True)
-        self.probe = Probe(exe, home, ["--mp-connect", address, "--mp-nick", nick, "--root", root])
-
-    def ask(self, line, timeout=60):
-        self.probe.proc.stdin.write((line + "\n").encode())
-        self.probe.proc.stdin.flush()
-        prefix = "ran " if line.startswith("run ") else line.split()[0] + " "
-        end = time.time() + timeout
-        while True:
-            found = self.probe.wait_for(prefix, max(0.01, end - time.time()))
-            if found is None or found.startswith(prefix):
-                return found or ""
+    def is_answer(self, line):
+        return starts_with("ran " if line.startswith("run ") else line.split()[0] + " ")
 
     def plays(self, server, train):
         if self.probe.wait_for("status: waiting") is None:
@@ -104,21 +73,13 @@ def power(alice, car):
 
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
-    s.SEASON, s.SEASON_NAME = 1, "Лето"
-    server = s.Server(server_exe, root, [])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server, address = start_demo_game(server_exe, root)
+    if server is None:
         return
-    address = "127.0.0.1:%d" % server.port
-    server.type("add Demo_Goods Demo_Main")
-    server.type("place Demo_Light 2 400 forward")
     server.type("place Demo_Light 2 150 forward")
     # Eve gets the world only with a train of her own: train 3.
-    eve = Eve(server.port, len(s.expected_answer(server, s.SEASON_NAME)))
-    server.type("assign 3 eve")
-    server.wait_for("train 3 assigned to eve")
-    eve.send(s.SNAPSHOT, b"")  # into the game, so that the others' messages reach her
-    check("eve is in the game", server.wait_for("user eve got the world") is not None, " / ".join(server.out[-5:]))
+    eve = Eve(server.port, answer_len(server))
+    check("eve is in the game", eve.enter(server, 3) is not None, " / ".join(server.out[-5:]))
 
     alice = Player(exe, work, "alice", address, root)
     check("alice plays", alice.plays(server, 1), " / ".join(alice.probe.out))

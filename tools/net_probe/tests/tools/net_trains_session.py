@@ -10,7 +10,6 @@ Prints one line per check, "ok <what>" or "bad <what>: <details>".
 """
 
 import os
-import queue
 import re
 import struct
 import sys
@@ -18,36 +17,27 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from net_start_session import Probe, check, s  # noqa: E402
+import net_session_kit as kit  # noqa: E402
+from net_session_kit import InGame, answer_len, check, start_demo_game, starts_with  # noqa: E402
 
 TRAIN_POS, CAR_POS, TRAIN_STANDS, UNCOUPLE, COUPLE = 0x4603, 0x4604, 0x4606, 0x460E, 0x460F
 
 
-class Eve:
+class Eve(InGame):
     """A player in the game whose packages a thread of their own reads and stamps with their time."""
 
     def __init__(self, port, answer_len):
-        self.client = s.Client(port)
-        self.client.login("eve", answer_len)
-        self.client.sock.settimeout(None)
-        self.got = []
+        self.stamped = []
         self.lock = threading.Lock()
-        threading.Thread(target=self._read, daemon=True).start()
+        super().__init__(port, "eve", answer_len)
 
-    def _read(self):
-        while True:
-            p = self.client.package()
-            if p is None:
-                return
-            with self.lock:
-                self.got.append((time.time(), p[0], p[1]))
-
-    def send(self, tag, body):
-        self.client.send(s.package(tag, body))
+    def keep(self, p):
+        with self.lock:
+            self.stamped.append((time.time(), p[0], p[1]))
 
     def since(self, start, tags=None):
         with self.lock:
-            return [g for g in self.got if g[0] >= start and (tags is None or g[1] in tags)]
+            return [g for g in self.stamped if g[0] >= start and (tags is None or g[1] in tags)]
 
 
 def train_pos(body):
@@ -88,38 +78,16 @@ def the_players(got):
     return out
 
 
-class Player:
+class Player(kit.Player):
     """A probe asked one request at a time, or several at once; the lines before each answer are kept."""
 
     def __init__(self, exe, work, nick, address, root):
-        folder = os.path.join(work, nick)
-        os.makedirs(folder, exist_ok=True)
-        self.nick = nick
-        self.probe = Probe(exe, folder, ["--mp-connect", address, "--mp-nick", nick, "--root", root])
+        super().__init__(exe, work, nick, address, root)
         self.mark = 0
 
-    def send(self, line):
-        self.probe.proc.stdin.write((line + "\n").encode())
-        self.probe.proc.stdin.flush()
-
-    def answer(self, starts, timeout=60):
-        end = time.time() + timeout
-        while time.time() < end:
-            try:
-                line = self.probe.lines.get(timeout=max(0.01, end - time.time()))
-            except queue.Empty:
-                break
-            if line is None:
-                break
-            self.probe.out.append(line)
-            if line.startswith(starts):
-                return line
-        return ""
-
-    def ask(self, line):
-        self.send(line)
+    def is_answer(self, line):
         word = line.split()[0]
-        return self.answer({"run": ("ran ",)}.get(word, (word + " ", "ok", "error ")))
+        return starts_with(*{"run": ("ran ",)}.get(word, (word + " ", "ok", "error ")))
 
     def lines_since_mark(self):
         taken = self.probe.out[self.mark:]
@@ -137,7 +105,7 @@ def run_both(players, seconds):
     for p in players:
         p.send("run %g" % seconds)
     for p in players:
-        p.answer(("ran ",))
+        p.probe.answer(starts_with("ran "), 60)
 
 
 def server_rows(server):
@@ -160,22 +128,13 @@ def gaps(times):
 
 def main():
     exe, server_exe, root, work = sys.argv[1:5]
-    s.SEASON, s.SEASON_NAME = 1, "Лето"
-    server = s.Server(server_exe, root, [])
-    if server.port is None:
-        check("the server listens", False, "no port")
+    server, address = start_demo_game(server_exe, root)
+    if server is None:
         return
-    address = "127.0.0.1:%d" % server.port
-    answer_len = len(s.expected_answer(server, s.SEASON_NAME))
-    server.type("add Demo_Goods Demo_Main")
-    server.type("place Demo_Light 2 400 forward")
     server.wait_for("placed at node")
     # Eve takes the world with train 2 and gives it back: she stays in the game without a train.
-    eve = Eve(server.port, answer_len)
-    server.type("assign 2 eve")
-    server.wait_for("train 2 assigned to eve")
-    eve.send(s.SNAPSHOT, b"")
-    check("eve is in the game", server.wait_for("user eve got the world") is not None, " / ".join(server.out[-5:]))
+    eve = Eve(server.port, answer_len(server))
+    check("eve is in the game", eve.enter(server, 2) is not None, " / ".join(server.out[-5:]))
     server.type("unassign 2")
     server.wait_for("train 2 is nobody's")
 
