@@ -158,16 +158,9 @@ fn coarse_density(p: vec3<f32>) -> f32 {
     return max(remap(shape * profile, 1.0 - cover, 1.0, 0.0, 1.0), 0.0);
 }
 
-fn smooth_inverse(y: f32) -> f32 { return 0.5 - sin(asin(1.0 - 2.0 * y) / 3.0); }
-
-// The band of the layer (as fractions of its depth) outside which no cover can make a cloud: the
-// shape noise is at most 1 and the weather adds at most 0.3 to the cover, so below the band's
-// bottom and above its top the profile alone keeps the density at 0. With margins for rounding.
-fn cloud_band() -> vec2<f32> {
-    let edge = 1.0 - clamp(sky.clouds.x + 0.3, 0.0, 1.0) - 0.01;
-    if (edge <= 0.0) { return vec2<f32>(0.0, 1.0); }
-    return vec2<f32>(0.12 * smooth_inverse(edge) - 0.005, 0.5 + 0.5 * smooth_inverse(1.0 - edge) + 0.005);
-}
+// The band of the layer (as fractions of its depth) outside which no cover can make a cloud; the
+// same for every pixel, so the block brings it.
+fn cloud_band() -> vec2<f32> { return vec2<f32>(sky.eye.z, sky.sun.w); }
 
 // The density at p whose coarse density is the one given.
 fn eroded_density(p: vec3<f32>, coarse: f32) -> f32 {
@@ -228,7 +221,8 @@ fn cloud_span(view: vec3<f32>) -> vec2<f32> {
 fn cloud_fade(span: vec2<f32>) -> f32 { return exp(-span.x / 40000.0); }
 
 fn hg(mu: f32, g: f32) -> f32 {
-    return (1.0 - g * g) / (4.0 * pi * pow(max(1.0 + g * g - 2.0 * g * mu, 1e-4), 1.5));
+    let d = max(1.0 + g * g - 2.0 * g * mu, 1e-4);
+    return (1.0 - g * g) / (4.0 * pi * d * sqrt(d));
 }
 
 fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
@@ -273,7 +267,9 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
         let density = eroded_density(p, coarse[i]);
         let depth = sun_depth(p, jitter, density > 0.0);
         if (density > 0.0) {
-            let sun_part = phase0 * exp(-depth) + phase1 * exp(-depth / 2.0) + phase2 * exp(-depth / 4.0);
+            let quarter = exp(-depth / 4.0);
+            let half = quarter * quarter;
+            let sun_part = phase0 * half * half + phase1 * half + phase2 * quarter;
             let fraction = clamp((length(p) - (planet + base)) / (top - base), 0.0, 1.0);
             let ambient = mix(sky.ambient_bottom.rgb, sky.ambient_top.rgb, fraction);
             let source = sky.sun_at_clouds.rgb * sun_part + ambient;
