@@ -25,7 +25,16 @@ glm::dvec3 towards(double elevation, double azimuth) {
 
 double wrap_field(double v) { return v - std::floor(v / cloud_field_period) * cloud_field_period; }
 
+// Where smoothstep(0, 1, t) is y.
+float smooth_inverse(float y) { return 0.5f - std::sin(std::asin(1.0f - 2.0f * y) / 3.0f); }
+
 }  // namespace
+
+glm::vec2 cloud_band(float cover) {
+  const float edge = 1.0f - std::clamp(cover + 0.3f, 0.0f, 1.0f) - 0.01f;
+  if (edge <= 0.0f) return {0.0f, 1.0f};
+  return {0.12f * smooth_inverse(edge) - 0.005f, 0.5f + 0.5f * smooth_inverse(1.0f - edge) + 0.005f};
+}
 
 void SkyFrameState::update(const SkyInput& in, const CloudShadowSettings& settings, bool hdr) {
   // A sun of no usable length keeps the last one rather than spreading NaN into the block.
@@ -39,12 +48,14 @@ void SkyFrameState::update(const SkyInput& in, const CloudShadowSettings& settin
   wrapped_ = {wrap_field(field_.x), wrap_field(field_.y)};
   frame_ += 1;
 
-  block_.sun = glm::vec4(sun_, 0.0f);
+  const float cover = std::clamp(in.cover, 0.0f, 1.0f);
+  const glm::vec2 band = cloud_band(cover);
+  block_.sun = glm::vec4(sun_, band.y);
   const float n = std::clamp((sun_.y + 0.12f) / 0.14f, 0.0f, 1.0f);
   const float night = 1.0f - n * n * (3.0f - 2.0f * n);
-  block_.eye = {h, night, 0.0f, float(radiance_scale)};
+  block_.eye = {h, night, band.x, float(radiance_scale)};
   const float base = std::max(h + 600.0f, 1500.0f), top = base + layer_depth;
-  block_.clouds.x = std::clamp(in.cover, 0.0f, 1.0f);
+  block_.clouds.x = cover;
   block_.clouds.y = base;
   block_.clouds.z = top;
 

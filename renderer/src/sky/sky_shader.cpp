@@ -141,16 +141,19 @@ fn remap(v: f32, lo: f32, hi: f32, a: f32, b: f32) -> f32 {
     return a + (v - lo) / max(hi - lo, 1e-5) * (b - a);
 }
 
-// The density before the detail noise erodes it, from the cover and the shape: at most 1, and 0
-// where there is no cloud.
-fn coarse_density(p: vec3<f32>) -> f32 {
+fn weather_at(p: vec3<f32>) -> f32 {
+    return textureSampleLevel(weather_map, noise_sampler, (sky.field.xy + p.xz) / 65536.0, 0.0).r;
+}
+
+// The density before the detail noise erodes it, from the cover with the weather given and the
+// shape: at most 1, and 0 where there is no cloud.
+fn coarse_density_in(p: vec3<f32>, weather: f32) -> f32 {
     let base = sky.clouds.y;
     let top = sky.clouds.z;
     let height = length(p) - planet;
     let fraction = (height - base) / (top - base);
     if (fraction <= 0.0 || fraction >= 1.0) { return 0.0; }
     let at = sky.field.xy + p.xz;
-    let weather = textureSampleLevel(weather_map, noise_sampler, at / 65536.0, 0.0).r;
     let cover = clamp(sky.clouds.x + (weather - 0.5) * 0.6, 0.0, 1.0);
     let profile = smoothstep(0.0, 0.12, fraction) * (1.0 - smoothstep(0.5, 1.0, fraction));
     let shape = textureSampleLevel(shape_noise, noise_sampler,
@@ -158,16 +161,11 @@ fn coarse_density(p: vec3<f32>) -> f32 {
     return max(remap(shape * profile, 1.0 - cover, 1.0, 0.0, 1.0), 0.0);
 }
 
-fn smooth_inverse(y: f32) -> f32 { return 0.5 - sin(asin(1.0 - 2.0 * y) / 3.0); }
+fn coarse_density(p: vec3<f32>) -> f32 { return coarse_density_in(p, weather_at(p)); }
 
-// The band of the layer (as fractions of its depth) outside which no cover can make a cloud: the
-// shape noise is at most 1 and the weather adds at most 0.3 to the cover, so below the band's
-// bottom and above its top the profile alone keeps the density at 0. With margins for rounding.
-fn cloud_band() -> vec2<f32> {
-    let edge = 1.0 - clamp(sky.clouds.x + 0.3, 0.0, 1.0) - 0.01;
-    if (edge <= 0.0) { return vec2<f32>(0.0, 1.0); }
-    return vec2<f32>(0.12 * smooth_inverse(edge) - 0.005, 0.5 + 0.5 * smooth_inverse(1.0 - edge) + 0.005);
-}
+// The band of the layer (as fractions of its depth) outside which no cover can make a cloud; the
+// same for every pixel, so the block brings it.
+fn cloud_band() -> vec2<f32> { return vec2<f32>(sky.eye.z, sky.sun.w); }
 
 // The density at p whose coarse density is the one given.
 fn eroded_density(p: vec3<f32>, coarse: f32) -> f32 {
@@ -228,7 +226,8 @@ fn cloud_span(view: vec3<f32>) -> vec2<f32> {
 fn cloud_fade(span: vec2<f32>) -> f32 { return exp(-span.x / 40000.0); }
 
 fn hg(mu: f32, g: f32) -> f32 {
-    return (1.0 - g * g) / (4.0 * pi * pow(max(1.0 + g * g - 2.0 * g * mu, 1e-4), 1.5));
+    let d = max(1.0 + g * g - 2.0 * g * mu, 1e-4);
+    return (1.0 - g * g) / (4.0 * pi * d * sqrt(d));
 }
 
 fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
@@ -273,7 +272,9 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
         let density = eroded_density(p, coarse[i]);
         let depth = sun_depth(p, jitter, density > 0.0);
         if (density > 0.0) {
-            let sun_part = phase0 * exp(-depth) + phase1 * exp(-depth / 2.0) + phase2 * exp(-depth / 4.0);
+            let quarter = exp(-depth / 4.0);
+            let half = quarter * quarter;
+            let sun_part = phase0 * half * half + phase1 * half + phase2 * quarter;
             let fraction = clamp((length(p) - (planet + base)) / (top - base), 0.0, 1.0);
             let ambient = mix(sky.ambient_bottom.rgb, sky.ambient_top.rgb, fraction);
             let source = sky.sun_at_clouds.rgb * sun_part + ambient;
@@ -384,9 +385,25 @@ fn above_horizon(view: vec3<f32>) -> vec3<f32> {
         last = min(i32(ceil((band.y - low) / rate)), steps - 1);
     }
     // The coarse density at those steps, then the detail only where it found cloud, summed in order.
+    // Where the steps lie at most a quarter of a weather texel apart the weather is read at every
+    // second step and taken halfway between two reads as their mean, which is within a fraction
+    // of the map's byte of what a read gives there.
     var coarse: array<f32, 40>;
     var cloudy = vec2<u32>(0u);
-    for (var i = first; i <= last; i++) {
+    let paired = stride * length(sun.xz) <= 128.0;
+    var weather = weather_at(origin + sun * (start + stride * (f32(first) + 0.5)));
+    for (var i = first; i <= select(first - 1, last, paired); i += 2) {
+        let here = origin + sun * (start + stride * (f32(i) + 0.5));
+        let next = weather_at(here + sun * (2.0 * stride));
+        coarse[i] = coarse_density_in(here, weather);
+        if (coarse[i] > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+        if (i < last) {
+            coarse[i + 1] = coarse_density_in(here + sun * stride, 0.5 * (weather + next));
+            if (coarse[i + 1] > 0.0) { cloudy[(i + 1) / 32] |= 1u << u32((i + 1) % 32); }
+        }
+        weather = next;
+    }
+    for (var i = first; i <= select(last, first - 1, paired); i++) {
         coarse[i] = coarse_density(origin + sun * (start + stride * (f32(i) + 0.5)));
         if (coarse[i] > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
     }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -86,6 +87,39 @@ TEST(SkyFrameState, FillsTheBlockAndKeepsTheLayerAboveTheEye) {
   EXPECT_EQ(night.block().clouds.x, 1.0f);
   EXPECT_EQ(night.block().sun_at_clouds, glm::vec4(0.0f));
   EXPECT_NEAR(night.block().ambient_top.b, 0.012f, 1e-3f);  // the airglow alone, nearly
+}
+
+// The shaders leave out every step outside the band, so at its edges, and beyond them, the height
+// profile must keep the density at 0 for the largest cover the weather can make; inside it, the
+// profile must leave room for a cloud. The block brings the band: bottom in eye.z, top in sun.w.
+TEST(SkyFrameState, TheCloudBandHoldsEveryCloudTheCoverCanMake) {
+  const auto profile = [](float f) {
+    const auto smooth = [](float a, float b, float x) {
+      const float t = std::clamp((x - a) / (b - a), 0.0f, 1.0f);
+      return t * t * (3.0f - 2.0f * t);
+    };
+    return smooth(0.0f, 0.12f, f) * (1.0f - smooth(0.5f, 1.0f, f));
+  };
+  for (float cover : {0.0f, 0.1f, 0.42f, 0.65f, 0.68f}) {
+    const glm::vec2 band = cloud_band(cover);
+    const float threshold = 1.0f - std::min(cover + 0.3f, 1.0f);
+    ASSERT_GT(band.x, 0.0f) << cover;
+    ASSERT_LT(band.y, 1.0f) << cover;
+    for (float f : {band.x, band.x * 0.5f, band.y, 0.5f * (band.y + 1.0f)})
+      EXPECT_LE(profile(f), threshold) << cover << ' ' << f;
+    EXPECT_GT(profile(band.x + 0.03f), threshold) << cover;
+    EXPECT_GT(profile(band.y - 0.03f), threshold) << cover;
+  }
+  // With cover enough for clouds at the layer's very edges the whole layer is walked.
+  for (float cover : {0.7f, 1.0f}) EXPECT_EQ(cloud_band(cover), glm::vec2(0.0f, 1.0f)) << cover;
+
+  SkyFrameState s;
+  SkyInput in = input_with(sun_at(30.0f));
+  in.cover = 0.42f;
+  s.update(in, {}, false);
+  EXPECT_EQ(s.block().eye.z, cloud_band(0.42f).x);
+  EXPECT_EQ(s.block().sun.w, cloud_band(0.42f).y);
+  EXPECT_EQ(glm::vec3(s.block().sun), s.sun());
 }
 
 TEST(SkyFrameState, FogRingFollowsTheSunAndFallsBackOverhead) {

@@ -45,8 +45,8 @@ struct CloudShadow {
 // The sky shader's uniform block, 256 bytes.
 struct SkyBlock {
   glm::mat4 inverse_view_projection{1.0f};
-  glm::vec4 sun{0.0f};
-  glm::vec4 eye{0.0f};     // height, night factor, 0, radiance scale
+  glm::vec4 sun{0.0f};     // towards the sun, the top of the cloud band
+  glm::vec4 eye{0.0f};     // height, night factor, the bottom of the cloud band, radiance scale
   glm::vec4 clouds{0.0f};  // cover, base, top, read the cloud target
   glm::vec4 field{0.0f};   // wrapped field x and z, jitter, history weight
   glm::vec4 sun_at_clouds{0.0f};
@@ -56,6 +56,12 @@ struct SkyBlock {
   glm::vec4 shadow{0.0f};  // centre x and z from the eye, half width, sharpness
 };
 static_assert(sizeof(SkyBlock) == 256);
+
+// The band of the cloud layer (as fractions of its depth) outside which no cover can make a cloud
+// for a cover setting: the shape noise is at most 1 and the weather adds at most 0.3 to the cover,
+// so below its bottom and above its top the height profile alone keeps the density at 0. With
+// margins for rounding. The same for every pixel, so worked out here rather than in the shaders.
+glm::vec2 cloud_band(float cover);
 
 inline constexpr double cloud_field_period = 65536.0;
 inline constexpr float cloud_shadow_half_width = 8192.0f;
