@@ -326,22 +326,28 @@ fn above_horizon(view: vec3<f32>) -> vec3<f32> {
     return vec3<f32>(flat.x, lowest, flat.y);
 }
 
-@fragment fn fs_sky(in: VertexOut) -> @location(0) vec4<f32> {
-    let view = view_of(in.ndc);
+fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     var colour = textureSampleLevel(sky_table, table_sampler, table_uv(above_horizon(view)), 0.0).rgb
         + vec3<f32>(0.004, 0.006, 0.012) * sky.eye.y + stars(view);
-    var cloud: vec4<f32>;
-    if (sky.clouds.w > 0.5) {
-        cloud = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(in.ndc), 0.0);
-    } else {
-        cloud = clouds(view, pixel_jitter(in.clip.xy));
-    }
     let through = clamp(cloud.a, 0.0, 1.0);
     colour = colour * mix(1.0, through, cloud_fade(cloud_span(view))) + cloud.rgb;
     colour += sun_disc(view) * through * through * through;
     var shaped = max(colour, vec3<f32>(0.0));
     if (!hdr_output) { shaped = shoulder(shaped); }
     return vec4<f32>(pow(shaped, vec3<f32>(1.0 / 2.2)), through);
+}
+
+// The clouds of the view as its cloud pass left them. The march stays out of this entry: a
+// software rasteriser builds a copy of it for each kind of target, and the march is the dearest.
+@fragment fn fs_sky(in: VertexOut) -> @location(0) vec4<f32> {
+    let cloud = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(in.ndc), 0.0);
+    return sky_colour(view_of(in.ndc), cloud);
+}
+
+// Where no cloud pass ran for the view: the clouds marched here.
+@fragment fn fs_sky_marched(in: VertexOut) -> @location(0) vec4<f32> {
+    let view = view_of(in.ndc);
+    return sky_colour(view, clouds(view, pixel_jitter(in.clip.xy)));
 }
 
 @fragment fn fs_clouds(in: VertexOut) -> @location(0) vec4<f32> {
