@@ -255,13 +255,12 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
         last = min(i32(ceil((ray_sphere(eye, view, planet + band.y).y - t) / dt)), steps - 1);
     }
     for (var i = 0; i < first; i++) { t += dt; }
-    var coarse: array<f32, 32>;
-    var distance: array<f32, 32>;
+    // No arrays of the steps' densities: indexed by a variable they cost a software rasteriser's
+    // compiler far more than the coarse density read again at the cloudy steps.
+    let t_first = t;
     var cloudy = 0u;
     for (var i = first; i <= last; i++) {
-        coarse[i] = coarse_density(eye + view * t);
-        distance[i] = t;
-        if (coarse[i] > 0.0) { cloudy |= 1u << u32(i); }
+        if (coarse_density(eye + view * t) > 0.0) { cloudy |= 1u << u32(i); }
         t += dt;
     }
     var through = 1.0;
@@ -269,8 +268,8 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
     while (cloudy != 0u) {
         let i = countTrailingZeros(cloudy);
         cloudy &= cloudy - 1u;
-        let p = eye + view * distance[i];
-        let density = eroded_density(p, coarse[i]);
+        let p = eye + view * (t_first + dt * f32(i32(i) - first));
+        let density = eroded_density(p, coarse_density(p));
         let depth = sun_depth(p, jitter, density > 0.0);
         if (density > 0.0) {
             let sun_part = phase0 * exp(-depth) + phase1 * exp(-depth / 2.0) + phase2 * exp(-depth / 4.0);
@@ -390,18 +389,19 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
         last = min(i32(ceil((band.y - low) / rate)), steps - 1);
     }
     // The coarse density at those steps, then the detail only where it found cloud, summed in order.
-    var coarse: array<f32, 40>;
     var cloudy = vec2<u32>(0u);
     for (var i = first; i <= last; i++) {
-        coarse[i] = coarse_density(origin + sun * (start + stride * (f32(i) + 0.5)));
-        if (coarse[i] > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+        if (coarse_density(origin + sun * (start + stride * (f32(i) + 0.5))) > 0.0) {
+            cloudy[i / 32] |= 1u << u32(i % 32);
+        }
     }
     var sum = 0.0;
     while (any(cloudy != vec2<u32>(0u))) {
         let half = select(0u, 1u, cloudy.x == 0u);
         let i = half * 32u + countTrailingZeros(cloudy[half]);
         cloudy[half] &= cloudy[half] - 1u;
-        sum += eroded_density(origin + sun * (start + stride * (f32(i) + 0.5)), coarse[i]);
+        let p = origin + sun * (start + stride * (f32(i) + 0.5));
+        sum += eroded_density(p, coarse_density(p));
     }
     let depth = sum * stride;
     return vec4<f32>(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);
