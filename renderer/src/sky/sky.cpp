@@ -81,13 +81,14 @@ void Sky::draw(WGPURenderPassEncoder pass, const glm::mat4& projection, const gl
                uint32_t face) {
   if (!is_ready() || face >= sky_faces) return;
   Impl& s = *impl_;
+  // Only the main view has a cloud pass of its own; the probe's faces march their clouds.
+  const bool fresh = face == 0 && s.clouds_fresh;
   SkyBlock& block = s.state.block();
   block.inverse_view_projection = glm::inverse(without_translation(projection, view));
-  block.clouds.w = face == 0 && s.clouds_fresh ? 1.0f : 0.0f;
   s.write_slot(face);
-  block.clouds.w = 0.0f;
   if (face == 0) s.clouds_fresh = false;
-  draw_triangle(pass, s.sky_pipeline, s.cloud_groups[s.parity], face);
+  WGPURenderPipeline pipeline = fresh ? s.sky_pipeline : s.sky_marched();
+  if (pipeline) draw_triangle(pass, pipeline, s.cloud_groups[s.parity], face);
 }
 
 // The table changes with the sun, the eye's height and the radiance scale alone. Moves smaller

@@ -18,6 +18,10 @@ struct Sky::Impl {
   WGPUBindGroupLayout table_layout = nullptr, sky_layout = nullptr;
   WGPURenderPipeline table_pipeline = nullptr, sky_pipeline = nullptr, clouds_pipeline = nullptr,
                      shadow_pipeline = nullptr;
+  // The sky that marches its own clouds, made when first a view without a cloud pass needs it.
+  WGPURenderPipeline marched_pipeline = nullptr;
+  WGPUShaderModule module = nullptr;
+  WGPUTextureFormat colour_format = WGPUTextureFormat_Undefined;
   WGPUTexture shadow_texture = nullptr;
   WGPUTextureView shadow_view = nullptr;
   WGPUBuffer uniforms = nullptr;
@@ -46,6 +50,8 @@ struct Sky::Impl {
            table_group && uniforms;
   }
   void release_clouds();
+  WGPUBindGroup make_group(WGPUTextureView clouds) const;
+  WGPURenderPipeline sky_marched();
   bool resize_clouds(uint32_t width, uint32_t height);
   void write_slot(uint32_t slot) const;
   bool table_due();

@@ -92,9 +92,16 @@ WGPURenderPipeline make_pipeline(WGPUDevice device, WGPUShaderModule module, con
   return pipeline;
 }
 
+WGPUBlendState keep_behind_blend() {
+  WGPUBlendState blend = WGPU_BLEND_STATE_INIT;
+  blend.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_SrcAlpha};
+  blend.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
+  return blend;
+}
+
 }  // namespace
 
-Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
+Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_format(format) {
   if (!device) return;
   std::vector<uint8_t> shapes, detail, cover;
   try {
@@ -153,11 +160,9 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   }
   if (!resize_clouds(1, 1)) release_clouds();
 
-  WGPUShaderModule module = create_wgsl_module(device, sky_wgsl, "sky");
+  module = create_wgsl_module(device, sky_wgsl, "sky");
   if (!module) return;
-  WGPUBlendState keep_behind = WGPU_BLEND_STATE_INIT;
-  keep_behind.color = {WGPUBlendOperation_Add, WGPUBlendFactor_One, WGPUBlendFactor_SrcAlpha};
-  keep_behind.alpha = {WGPUBlendOperation_Add, WGPUBlendFactor_Zero, WGPUBlendFactor_One};
+  const WGPUBlendState keep_behind = keep_behind_blend();
   // The table and the clouds replace what their target held. Said as a blend, as a software
   // rasteriser otherwise builds each of their shaders twice (a second copy for whole blocks
   // without blending), and the clouds' is among the largest it builds: the result is the same.
@@ -200,7 +205,39 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat colour_format) : device(d) {
   sky_pipeline = made[1];
   clouds_pipeline = made[2];
   if (made.size() > 3) shadow_pipeline = made[3];
-  wgpuShaderModuleRelease(module);
+}
+
+WGPUBindGroup Sky::Impl::make_group(WGPUTextureView clouds) const {
+  std::array<WGPUBindGroupEntry, 9> entries{};
+  for (uint32_t b = 0; b < entries.size(); ++b) {
+    entries[b] = WGPU_BIND_GROUP_ENTRY_INIT;
+    entries[b].binding = b;
+  }
+  entries[0] = buffer_entry(0, uniforms, sky_slot_bytes);
+  entries[1].textureView = views[0];
+  entries[2].textureView = views[1];
+  entries[3].textureView = views[2];
+  entries[4].sampler = noise_sampler;
+  entries[5].textureView = views[3];
+  entries[6].sampler = table_sampler;
+  entries[7].textureView = clouds;
+  entries[8].sampler = clamp_sampler;
+  WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
+  desc.layout = sky_layout;
+  desc.entryCount = entries.size();
+  desc.entries = entries.data();
+  return wgpuDeviceCreateBindGroup(device, &desc);
+}
+
+WGPURenderPipeline Sky::Impl::sky_marched() {
+  if (marched_pipeline || !module) return marched_pipeline;
+  const WGPUBlendState keep_behind = keep_behind_blend();
+  const WGPUDepthStencilState far_only = depth_state(false, WGPUCompareFunction_Equal);
+  const WGPUConstantEntry hdr = constant("hdr_output", hdr_frame());
+  marched_pipeline = make_pipeline(device, module,
+                                   {"vs_sky", "fs_sky_marched", sky_layout, colour_format, &keep_behind,
+                                    &far_only, frame_sample_count(), &hdr});
+  return marched_pipeline;
 }
 
 void Sky::Impl::release_clouds() {
@@ -224,25 +261,7 @@ bool Sky::Impl::resize_clouds(uint32_t width, uint32_t height) {
     cloud_views[j] = wgpuTextureCreateView(cloud_targets[j], nullptr);
   }
   for (int j = 0; j < 2; ++j) {
-    std::array<WGPUBindGroupEntry, 9> entries{};
-    for (uint32_t b = 0; b < entries.size(); ++b) {
-      entries[b] = WGPU_BIND_GROUP_ENTRY_INIT;
-      entries[b].binding = b;
-    }
-    entries[0] = buffer_entry(0, uniforms, sky_slot_bytes);
-    entries[1].textureView = views[0];
-    entries[2].textureView = views[1];
-    entries[3].textureView = views[2];
-    entries[4].sampler = noise_sampler;
-    entries[5].textureView = views[3];
-    entries[6].sampler = table_sampler;
-    entries[7].textureView = cloud_views[j];
-    entries[8].sampler = clamp_sampler;
-    WGPUBindGroupDescriptor desc = WGPU_BIND_GROUP_DESCRIPTOR_INIT;
-    desc.layout = sky_layout;
-    desc.entryCount = entries.size();
-    desc.entries = entries.data();
-    cloud_groups[j] = wgpuDeviceCreateBindGroup(device, &desc);
+    cloud_groups[j] = make_group(cloud_views[j]);
     if (!cloud_groups[j]) return false;
   }
   cloud_w = width;
@@ -253,6 +272,8 @@ bool Sky::Impl::resize_clouds(uint32_t width, uint32_t height) {
 
 Sky::Impl::~Impl() {
   release_clouds();
+  if (marched_pipeline) wgpuRenderPipelineRelease(marched_pipeline);
+  if (module) wgpuShaderModuleRelease(module);
   if (table_group) wgpuBindGroupRelease(table_group);
   if (shadow_view) wgpuTextureViewRelease(shadow_view);
   if (shadow_texture) wgpuTextureRelease(shadow_texture);

@@ -254,13 +254,12 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
         last = min(i32(ceil((ray_sphere(eye, view, planet + band.y).y - t) / dt)), steps - 1);
     }
     for (var i = 0; i < first; i++) { t += dt; }
-    var coarse: array<f32, 32>;
-    var distance: array<f32, 32>;
+    // No arrays of the steps' densities: indexed by a variable they cost a software rasteriser's
+    // compiler far more than the coarse density read again at the cloudy steps.
+    let t_first = t;
     var cloudy = 0u;
     for (var i = first; i <= last; i++) {
-        coarse[i] = coarse_density(eye + view * t);
-        distance[i] = t;
-        if (coarse[i] > 0.0) { cloudy |= 1u << u32(i); }
+        if (coarse_density(eye + view * t) > 0.0) { cloudy |= 1u << u32(i); }
         t += dt;
     }
     var through = 1.0;
@@ -268,8 +267,8 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
     while (cloudy != 0u) {
         let i = countTrailingZeros(cloudy);
         cloudy &= cloudy - 1u;
-        let p = eye + view * distance[i];
-        let density = eroded_density(p, coarse[i]);
+        let p = eye + view * (t_first + dt * f32(i32(i) - first));
+        let density = eroded_density(p, coarse_density(p));
         let depth = sun_depth(p, jitter, density > 0.0);
         if (density > 0.0) {
             let quarter = exp(-depth / 4.0);
@@ -327,22 +326,28 @@ fn above_horizon(view: vec3<f32>) -> vec3<f32> {
     return vec3<f32>(flat.x, lowest, flat.y);
 }
 
-@fragment fn fs_sky(in: VertexOut) -> @location(0) vec4<f32> {
-    let view = view_of(in.ndc);
+fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     var colour = textureSampleLevel(sky_table, table_sampler, table_uv(above_horizon(view)), 0.0).rgb
         + vec3<f32>(0.004, 0.006, 0.012) * sky.eye.y + stars(view);
-    var cloud: vec4<f32>;
-    if (sky.clouds.w > 0.5) {
-        cloud = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(in.ndc), 0.0);
-    } else {
-        cloud = clouds(view, pixel_jitter(in.clip.xy));
-    }
     let through = clamp(cloud.a, 0.0, 1.0);
     colour = colour * mix(1.0, through, cloud_fade(cloud_span(view))) + cloud.rgb;
     colour += sun_disc(view) * through * through * through;
     var shaped = max(colour, vec3<f32>(0.0));
     if (!hdr_output) { shaped = shoulder(shaped); }
     return vec4<f32>(pow(shaped, vec3<f32>(1.0 / 2.2)), through);
+}
+
+// The clouds of the view as its cloud pass left them. The march stays out of this entry: a
+// software rasteriser builds a copy of it for each kind of target, and the march is the dearest.
+@fragment fn fs_sky(in: VertexOut) -> @location(0) vec4<f32> {
+    let cloud = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(in.ndc), 0.0);
+    return sky_colour(view_of(in.ndc), cloud);
+}
+
+// Where no cloud pass ran for the view: the clouds marched here.
+@fragment fn fs_sky_marched(in: VertexOut) -> @location(0) vec4<f32> {
+    let view = view_of(in.ndc);
+    return sky_colour(view, clouds(view, pixel_jitter(in.clip.xy)));
 }
 
 @fragment fn fs_clouds(in: VertexOut) -> @location(0) vec4<f32> {
@@ -412,7 +417,8 @@ fn above_horizon(view: vec3<f32>) -> vec3<f32> {
         let half = select(0u, 1u, cloudy.x == 0u);
         let i = half * 32u + countTrailingZeros(cloudy[half]);
         cloudy[half] &= cloudy[half] - 1u;
-        sum += eroded_density(origin + sun * (start + stride * (f32(i) + 0.5)), coarse[i]);
+        let p = origin + sun * (start + stride * (f32(i) + 0.5));
+        sum += eroded_density(p, coarse_density(p));
     }
     let depth = sum * stride;
     return vec4<f32>(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);

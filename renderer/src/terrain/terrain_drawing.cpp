@@ -46,6 +46,7 @@ void TerrainRenderer::Impl::draw(WGPURenderPassEncoder pass, const glm::mat4& vi
 
   const bool native = native_look();
   native_drawn = false;
+  native_surfaces = false;
   surface_draws.clear();
   const uint64_t tiles = resident.size();
   const uint64_t count = tiles + water_slot_count(native);

@@ -282,6 +282,7 @@ void TerrainRenderer::draw_surfaces(WGPURenderPassEncoder pass) {
 }
 
 bool TerrainRenderer::native_water() const { return impl_ && impl_->native_drawn; }
+bool TerrainRenderer::native_water_loaded() const { return impl_ && impl_->native_surfaces; }
 
 size_t TerrainRenderer::water_quad_count() const {
   size_t quads = 0;

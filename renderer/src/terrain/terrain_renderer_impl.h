@@ -160,6 +160,7 @@ class TerrainRenderer::Impl {
   WGPUTextureView surface_sky = nullptr;
   std::vector<WaterSurfaceDraw> surface_draws;
   bool native_drawn = false;
+  bool native_surfaces = false;  // and some loaded tile had its surfaces
   size_t tiles_drawn = 0;
 
   // The look of this frame: the program's own surfaces.

@@ -39,6 +39,7 @@ void TerrainRenderer::Impl::write_water_slots(std::vector<uint8_t>& image, uint6
       d.eye = glm::vec4(eye, float(clock));
       d.params = {reflection_view ? 1.0f : 0.0f, surface_lift, water_wave_strength, 0.0f};
       put_slot(image, slot, d);
+      native_surfaces = true;
       if (sphere_in_frustum(planes, centre, water_tile_radius))
         surface_draws.push_back({tile.surface_vertex_buffer, tile.surface_index_buffer,
                                  tile.surface_index_count, uint32_t(slot * terrain_slot_bytes),

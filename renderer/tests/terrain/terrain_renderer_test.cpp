@@ -296,6 +296,7 @@ TEST_F(TerrainGpu, WaterLayersInWinterAndOwnSurfacesOtherwise) {
   EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1);
   target.save("terrain_water_layers");
   EXPECT_FALSE(terrain.native_water());
+  EXPECT_FALSE(terrain.native_water_loaded());
   // Patch 5 of tile (0, 0) is water: the layer's blue (20, 60, 220) in the sun; patch 6 is ground.
   const Rgba wet = target.pixel(48, 112), dry = target.pixel(80, 112);
   EXPECT_NEAR(wet.r, 20 * 0.8 * 256 / 255.0, 2);
@@ -319,6 +320,7 @@ TEST_F(TerrainGpu, WaterLayersInWinterAndOwnSurfacesOtherwise) {
   terrain.set_season(1, 0);
   EXPECT_EQ(validation_errors(gpu_, draw_with_surfaces), "");
   EXPECT_TRUE(terrain.native_water());
+  EXPECT_TRUE(terrain.native_water_loaded());
   EXPECT_EQ(terrain.water_tiles_drawn(), 2u);
   target.save("terrain_water_surfaces");
   EXPECT_NE(target.pixel(48, 112), (Rgba{0, 0, 0, 255}));

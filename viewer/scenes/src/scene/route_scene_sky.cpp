@@ -49,7 +49,9 @@ void RouteScene::record_sky_clouds(WGPUCommandEncoder encoder, const FrameView& 
 void RouteScene::record_sky_tables_and_probe(WGPUCommandEncoder encoder) {
   const bool own = own_sky_active();
   if (own) sky_->record_tables(encoder);
-  if (!sky_layers_ || !sky_state_valid() || !terrain_ || !terrain_->native_water()) return;
+  // Without water in the loaded tiles nothing reflects the probe, whose sky is among the dearest
+  // shaders to build: it waits for the first water.
+  if (!sky_layers_ || !sky_state_valid() || !terrain_ || !terrain_->native_water_loaded()) return;
   const renderer::SkyEnvironment& state = *environment_->sky_state();
   renderer::SkyLayers::FaceCallback faces;
   // Without the own sky no callback: the probe's faces then hold the content's layers alone.

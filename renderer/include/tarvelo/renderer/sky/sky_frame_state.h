@@ -47,7 +47,7 @@ struct SkyBlock {
   glm::mat4 inverse_view_projection{1.0f};
   glm::vec4 sun{0.0f};     // towards the sun, the top of the cloud band
   glm::vec4 eye{0.0f};     // height, night factor, the bottom of the cloud band, radiance scale
-  glm::vec4 clouds{0.0f};  // cover, base, top, read the cloud target
+  glm::vec4 clouds{0.0f};  // cover, base, top, unused
   glm::vec4 field{0.0f};   // wrapped field x and z, jitter, history weight
   glm::vec4 sun_at_clouds{0.0f};
   glm::vec4 ambient_top{0.0f};

@@ -101,7 +101,8 @@ class TerrainRenderer {
   void set_reflection_view(WGPUTextureView view);
   // In the main pass after the opaque models: the surfaces the last draw prepared.
   void draw_surfaces(WGPURenderPassEncoder pass);
-  bool native_water() const;  // the last draw took the program's own water
+  bool native_water() const;         // the last draw took the program's own water
+  bool native_water_loaded() const;  // and found surfaces of it in the loaded tiles
   size_t water_quad_count() const;
   size_t water_tiles_drawn() const;
   const std::vector<WaterLayer>& water_layers() const;
