@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,16 @@ class SkyTest : public ::testing::Test {
     GpuTimer::set_current(nullptr);
     set_cloud_shadow_settings({});
   }
+
+  // The frames that follow are timed pass by pass, until the test ends.
+  GpuTimer& time_passes() {
+    WGPUQueue queue = wgpuDeviceGetQueue(test_gpu().device);
+    timer_.emplace(test_gpu().device, queue);
+    wgpuQueueRelease(queue);
+    GpuTimer::set_current(&*timer_);
+    return *timer_;
+  }
+  std::optional<GpuTimer> timer_;
 
   static void update(double eye_x = 0.0, glm::vec3 sun = sun_30) {
     SkyInput in;
@@ -283,11 +294,8 @@ TEST_F(SkyTest, CloudPassesKeepTheirHistoryWhileItFits) {
 
 TEST_F(SkyTest, PassesAreTimedUnderTheirKinds) {
   const GpuDevice& gpu = test_gpu();
-  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-  GpuTimer timer(gpu.device, queue);
-  wgpuQueueRelease(queue);
+  GpuTimer& timer = time_passes();
   ASSERT_TRUE(timer.has_query_set());
-  GpuTimer::set_current(&timer);
   set_cloud_shadow_settings({});
   // A view of width 0 records no cloud pass: the frame has nothing to resolve.
   timer.begin_frame();
@@ -320,11 +328,8 @@ TEST_F(SkyTest, PassesAreTimedUnderTheirKinds) {
 
 TEST_F(SkyTest, TheCloudShadowIsDrawnOnceInFourStillFramesAndAtOnceWhenTheSunTurns) {
   const GpuDevice& gpu = test_gpu();
-  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-  GpuTimer timer(gpu.device, queue);
-  wgpuQueueRelease(queue);
+  GpuTimer& timer = time_passes();
   ASSERT_TRUE(timer.has_query_set());
-  GpuTimer::set_current(&timer);
   set_cloud_shadow_settings({});
   const glm::vec3 turned = glm::normalize(glm::vec3(0.1f, 0.5f, 0.8660254f));
   std::string drawn;
@@ -350,11 +355,8 @@ TEST_F(SkyTest, TheCloudShadowIsDrawnOnceInFourStillFramesAndAtOnceWhenTheSunTur
 
 TEST_F(SkyTest, TheAtmosphereTableIsDrawnAgainOnlyWhenTheSunOrTheHeightMoved) {
   const GpuDevice& gpu = test_gpu();
-  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-  GpuTimer timer(gpu.device, queue);
-  wgpuQueueRelease(queue);
+  GpuTimer& timer = time_passes();
   ASSERT_TRUE(timer.has_query_set());
-  GpuTimer::set_current(&timer);
   const glm::vec3 sun = glm::normalize(glm::vec3(-0.4f, 0.35f, 0.6f));
   const glm::vec3 nudged = glm::normalize(sun + glm::vec3(0.0f, 0.00002f, 0.0f));
   const glm::vec3 turned = glm::normalize(sun + glm::vec3(0.0f, 0.002f, 0.0f));
