@@ -72,6 +72,18 @@ TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
   EXPECT_NE(identified.out.find("PPM 1280x720"), std::string::npos) << identified.out;
 }
 
+TEST(WindowProgram, ACaptureSizeSetsTheWindowAndThePicture) {
+  const ShapeRun s;
+  const ChildResult r = s.run({"--window", "--shape", s.shape.string(), "--capture", "c.ppm", "--capture-at",
+                               "0.2", "--capture-size", "1600x900"});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  std::ifstream file(s.dir / "c.ppm", std::ios::binary);
+  const std::string ppm((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::string header = "P6\n1600 900\n255\n";
+  EXPECT_EQ(ppm.substr(0, header.size()), header);
+  EXPECT_EQ(ppm.size(), header.size() + 1600 * 900 * 3);
+}
+
 TEST(WindowProgram, StartFailuresEndWithTheirCodesAndMessages) {
   const ShapeRun s;
   const std::vector<std::string> capture = {"--window",     "--shape", s.shape.string(),

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <optional>
+#include <tuple>
+#include <utility>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/text/text_numbers.h"
@@ -38,6 +41,25 @@ std::optional<double> strict_number(std::string_view text) {
 
 // "real" of the option table: 0 where strict_number finds none.
 float real(std::string_view text) { return formats::narrow_to_float(strict_number(text).value_or(0)); }
+
+// "WxH" with both sides whole numbers from 1 to 16384, nothing else around them.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> capture_size(std::string_view text) {
+  const auto side = [](std::string_view digits) -> std::optional<std::uint32_t> {
+    if (digits.empty() || digits.size() > 5) return std::nullopt;
+    std::uint32_t value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + std::uint32_t(c - '0');
+    }
+    if (value < 1 || value > 16384) return std::nullopt;
+    return value;
+  };
+  const size_t x = text.find('x');
+  if (x == std::string_view::npos) return std::nullopt;
+  const auto width = side(text.substr(0, x)), height = side(text.substr(x + 1));
+  if (!width || !height) return std::nullopt;
+  return std::pair{*width, *height};
+}
 
 bool switched_on(std::string_view text) { return text != "off"; }
 
@@ -91,6 +113,14 @@ const std::vector<Option>& option_table() {
       {"--sound-offline", 0, [](P& p, Args) { return p.window.sound_offline = true, true; }},
       {"--capture", 1, [](P& p, Args a) { return p.window.capture_path = a[0], true; }},
       {"--capture-at", 1, [](P& p, Args a) { return p.window.capture_at = real(a[0]), true; }},
+      {"--capture-size", 1,
+       [](P& p, Args a) {
+         const std::optional<std::pair<std::uint32_t, std::uint32_t>> size = capture_size(a[0]);
+         if (!size)
+           return error_line("Bad --capture-size " + std::string(a[0]) + " (WxH, e.g. 1600x900)."), false;
+         std::tie(p.window.capture_width, p.window.capture_height) = *size;
+         return true;
+       }},
       {"--capture-switch", 2,
        [](P& p, Args a) {
          return p.window.capture_switches.push_back({integer(a[0]), integer(a[1])}), true;

@@ -153,7 +153,8 @@ void WindowSurface::release() {
 }
 
 WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* window, bool capture_run,
-                                    std::uint32_t samples, bool hdr) {
+                                    std::uint32_t samples, bool hdr, std::uint32_t width,
+                                    std::uint32_t height) {
   WindowSurface out;
   out.samples = samples;
   out.hdr = hdr;
@@ -176,8 +177,8 @@ WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* 
     out.config.format = pick_surface_format(caps.formats, caps.formatCount);
     out.config.usage =
         WGPUTextureUsage_RenderAttachment | (capture_run && copyable ? WGPUTextureUsage_CopySrc : 0);
-    out.config.width = 1280;
-    out.config.height = 720;
+    out.config.width = width;
+    out.config.height = height;
     out.config.alphaMode = caps.alphaModes[0];
     out.config.presentMode = WGPUPresentMode_Fifo;
     std::printf("surface format: %d (first offered %d)\n", int(out.config.format), int(caps.formats[0]));

@@ -266,7 +266,12 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   const char* geometry_key = options.menu_window ? "window_menu" : "window_game";
   WindowGeometry geometry;
   geometry.key = geometry_key;
-  if (!capture) geometry = start_geometry(geometry_key);
+  if (capture) {
+    geometry.width = int(options.capture_width);
+    geometry.height = int(options.capture_height);
+  } else {
+    geometry = start_geometry(geometry_key);
+  }
   glfwDefaultWindowHints();
   glfwWindowHint(GLFW_CLIENT_API, GLFW_NO_API);
   glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
@@ -300,7 +305,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   if (hdr) std::puts("HDR frame: Rgba16Float, tone curve (AgX in the experimental path)");
   print_antialiasing(samples, options.msaa);
 
-  if (!faults.no_surface) r.surface = choose_surface_format(r.gpu, r.window, capture, samples, hdr);
+  if (!faults.no_surface)
+    r.surface =
+        choose_surface_format(r.gpu, r.window, capture, samples, hdr, capture ? options.capture_width : 1280,
+                              capture ? options.capture_height : 720);
   if (!r.surface.configured) return 7;
   const WGPUTextureFormat surface_format = r.surface.config.format;
   const WGPUTextureFormat frame_format = r.surface.frame_format();

@@ -81,6 +81,9 @@ TEST(CommandLine, NumbersAreConvertedAndClampedAsTheTableSays) {
   EXPECT_EQ(window_of({"--lamp-shadows", "99999999999"}).lamp_shadows, INT32_MAX);
   EXPECT_EQ(window_of({"--light-range", "nan"}).light_range, 0.0f);
   EXPECT_EQ(window_of({"--capture-uncouple", "-4"}).capture_uncouple, 0u);
+  const WindowOptions sized = window_of({"--capture-size", "1600x900"});
+  EXPECT_EQ(std::pair(sized.capture_width, sized.capture_height), std::pair(1600u, 900u));
+  EXPECT_EQ(std::pair(window_of({}).capture_width, window_of({}).capture_height), std::pair(1280u, 720u));
 }
 
 TEST(CommandLine, WordsAreComparedExactly) {
@@ -127,12 +130,17 @@ TEST(CommandLine, BadOptionsEndWithOneLineAndTwoWhileUnknownNamesOnlyWarn) {
     std::vector<std::string_view> options;
     std::string err;
   };
-  for (const Case& c :
-       std::vector<Case>{{{"--capture-switch", "1"}, "Unknown viewer option: --capture-switch\n"},
-                         {{"--paused", "--view"}, "Unknown viewer option: --view\n"},
-                         {{"--season", "Summer"}, "Unknown season: Summer\n"},
-                         {{"--weather", "fog"}, "Unknown weather: fog\n"},
-                         {{"--no-such"}, "Unknown viewer option: --no-such\n"}}) {
+  for (const Case& c : std::vector<Case>{
+           {{"--capture-switch", "1"}, "Unknown viewer option: --capture-switch\n"},
+           {{"--paused", "--view"}, "Unknown viewer option: --view\n"},
+           {{"--season", "Summer"}, "Unknown season: Summer\n"},
+           {{"--weather", "fog"}, "Unknown weather: fog\n"},
+           {{"--capture-size", "1600"}, "Bad --capture-size 1600 (WxH, e.g. 1600x900).\n"},
+           {{"--capture-size", "0x900"}, "Bad --capture-size 0x900 (WxH, e.g. 1600x900).\n"},
+           {{"--capture-size", "1600x9e2"}, "Bad --capture-size 1600x9e2 (WxH, e.g. 1600x900).\n"},
+           {{"--capture-size", "-16x9"}, "Bad --capture-size -16x9 (WxH, e.g. 1600x900).\n"},
+           {{"--capture-size", "99999x9"}, "Bad --capture-size 99999x9 (WxH, e.g. 1600x900).\n"},
+           {{"--no-such"}, "Unknown viewer option: --no-such\n"}}) {
     Parse p = parse(c.options);
     EXPECT_EQ(p.parsed.exit_code, 2);
     EXPECT_EQ(p.err, c.err);

@@ -56,6 +56,8 @@ struct WindowOptions {
   std::filesystem::path content_root;  // where RTS's config.ini is looked for
   std::string capture_path;
   float capture_at = 10.0f;
+  // A capture run's window and surface, fixed so that its pictures and timings compare.
+  std::uint32_t capture_width = 1280, capture_height = 720;
   std::optional<std::array<float, 6>> capture_camera;
   std::uint64_t capture_car = 0;
   std::vector<CaptureSwitch> capture_switches;

@@ -48,8 +48,9 @@ WGPUPresentMode best_uncapped_mode(const WGPUPresentMode* modes, std::size_t cou
 // BGRA8Unorm, else RGBA8Unorm, else the first offered; Undefined when none is offered.
 WGPUTextureFormat pick_surface_format(const WGPUTextureFormat* formats, std::size_t count);
 
-// Makes and configures the surface at 1280 x 720 with Fifo; unconfigured when that fails.
+// Makes and configures the surface at width x height with Fifo; unconfigured when that fails.
 WindowSurface choose_surface_format(const renderer::GpuDevice& gpu, GLFWwindow* window, bool capture_run,
-                                    std::uint32_t samples, bool hdr = false);
+                                    std::uint32_t samples, bool hdr = false, std::uint32_t width = 1280,
+                                    std::uint32_t height = 720);
 
 }  // namespace tarvelo::viewer
