@@ -257,9 +257,17 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
     // No arrays of the steps' densities: indexed by a variable they cost a software rasteriser's
     // compiler far more than the coarse density read again at the cloudy steps.
     let t_first = t;
+    // The detail takes at most 0.4 off a coarse density (of at most 1), so (coarse - 0.4) / 0.6
+    // bounds the density from below: once the light that bound lets through falls below 1 %, the
+    // march ends at this step or before it, and the steps beyond need no coarse read.
     var cloudy = 0u;
+    var least = 0.0;
+    let opaque = (4.6052 + 0.5) * 0.6 / (cloud_sigma * dt);
     for (var i = first; i <= last; i++) {
-        if (coarse_density(eye + view * t) > 0.0) { cloudy |= 1u << u32(i); }
+        let coarse = coarse_density(eye + view * t);
+        if (coarse > 0.0) { cloudy |= 1u << u32(i); }
+        least += max(coarse - 0.4, 0.0);
+        if (least > opaque) { break; }
         t += dt;
     }
     var through = 1.0;
@@ -393,25 +401,35 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     // Where the steps lie at most a quarter of a weather texel apart the weather is read at every
     // second step and taken halfway between two reads as their mean, which is within a fraction
     // of the map's byte of what a read gives there.
-    var coarse: array<f32, 40>;
+    // As in the march, (coarse - 0.4) / 0.6 bounds the density from below; once the bound keeps
+    // the texel under a quarter of the map's byte step, it is 0 whatever the detail adds.
     var cloudy = vec2<u32>(0u);
+    var least = 0.0;
+    let black = (6.9276 + 1.0) * 0.6 / (cloud_sigma * sky.shadow.w * stride);
     let paired = stride * length(sun.xz) <= 128.0;
     var weather = weather_at(origin + sun * (start + stride * (f32(first) + 0.5)));
     for (var i = first; i <= select(first - 1, last, paired); i += 2) {
         let here = origin + sun * (start + stride * (f32(i) + 0.5));
         let next = weather_at(here + sun * (2.0 * stride));
-        coarse[i] = coarse_density_in(here, weather);
-        if (coarse[i] > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+        let near = coarse_density_in(here, weather);
+        if (near > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+        var far = 0.0;
         if (i < last) {
-            coarse[i + 1] = coarse_density_in(here + sun * stride, 0.5 * (weather + next));
-            if (coarse[i + 1] > 0.0) { cloudy[(i + 1) / 32] |= 1u << u32((i + 1) % 32); }
+            far = coarse_density_in(here + sun * stride, 0.5 * (weather + next));
+            if (far > 0.0) { cloudy[(i + 1) / 32] |= 1u << u32((i + 1) % 32); }
         }
+        least += max(near - 0.4, 0.0) + max(far - 0.4, 0.0);
+        if (least > black) { break; }
         weather = next;
     }
     for (var i = first; i <= select(last, first - 1, paired); i++) {
-        coarse[i] = coarse_density(origin + sun * (start + stride * (f32(i) + 0.5)));
-        if (coarse[i] > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+        let coarse = coarse_density(origin + sun * (start + stride * (f32(i) + 0.5)));
+        if (coarse > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
+        least += max(coarse - 0.4, 0.0);
+        if (least > black) { break; }
     }
+    let dark = least > black;
+    if (dark) { cloudy = vec2<u32>(0u); }
     var sum = 0.0;
     while (any(cloudy != vec2<u32>(0u))) {
         let half = select(0u, 1u, cloudy.x == 0u);
@@ -421,7 +439,7 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
         sum += eroded_density(p, coarse_density(p));
     }
     let depth = sum * stride;
-    return vec4<f32>(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);
+    return vec4<f32>(select(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, dark), 0.0, 0.0, 1.0);
 }
 )";
 
