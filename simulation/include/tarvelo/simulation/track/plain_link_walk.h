@@ -16,7 +16,9 @@
 #include "tarvelo/simulation/track/track_topology.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvelo::simulation {
 
@@ -30,77 +32,108 @@ struct PlainWalk {
   double moved = 0;
 };
 
+// A pass through the junction `link` leads into, in two 8-byte stores: the link's first eight
+// bytes are the node and whether it faces, and the rest is the branch with no reservation.
+[[gnu::always_inline]] inline void write_pass(JunctionPass& to, const TopologyLink& link, uint32_t branch) {
+  static_assert(offsetof(TopologyLink, node) == 0 && offsetof(TopologyLink, into) == 4 &&
+                offsetof(TopologyLink, forward) == 5 && offsetof(TopologyLink, zeros) == 6 &&
+                sizeof(TopologyLink::zeros) == 2);
+  static_assert(static_cast<uint8_t>(LinkInto::trailing) == 0 && static_cast<uint8_t>(LinkInto::facing) == 1);
+  static_assert(sizeof(JunctionPass) == 16 && offsetof(JunctionPass, facing) == 4 &&
+                offsetof(JunctionPass, branch) == 8 && offsetof(JunctionPass, reserved_by_other) == 12);
+  unsigned char low[8];
+  std::memcpy(low, &link, 8);
+  const uint64_t high = uint64_t{branch};
+  std::memcpy(reinterpret_cast<unsigned char*>(&to), low, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &high, 8);
+}
+
 // From `offset` on `node`, `distance` metres toward the node's end or its start.
 [[gnu::always_inline]] inline PlainWalk plain_walk_over_links(const TrackTopology& topology, uint32_t node,
                                                               double offset, bool toward_end, double distance,
                                                               JunctionPass* held) {
   PlainWalk w;
   if (!(std::fabs(distance) <= 1.7976931348623157e308) || distance <= 0) return w;
-  if (node >= topology.node_count() || !topology.complete()) return w;
+  // An incomplete topology keeps lengths but no links, and its walk bounds are 0: a move
+  // within the start node is the same, and the first node end it comes to it gives up.
+  if (node >= topology.node_count()) return w;
   const TopologyNode* const first = topology.nodes();
   const TopologyLink* const links = topology.links();
   const TopologyNode* n = first + node;
   if (!n->present || n->kind != formats::kTrackVectorNode) return w;
-  // Counted down, so the loop keeps no bound beside its count.
-  uint32_t ends_left = topology.walk_end_bound();
-  JunctionPass* pass = held;
-  JunctionPass* const held_end = held + topology.walk_pass_bound();
   // Only the start can lie off its node; every node after it is entered at an end.
   double x = offset;
   if (!(x >= 0)) x = 0;
   if (x > n->length) x = n->length;
   double room = toward_end ? n->length - x : x;
   double remaining = distance;
-  double moved = 0;
+  JunctionPass* pass = held;
   if (room >= remaining) {
     w.offset = toward_end ? x + remaining : x - remaining;
     w.moved = remaining;
   } else {
+    // Counted down, so the loop keeps no bound beside its count. Only crossings straight into
+    // a vector node count: every other one makes a pass, which the held slots bound.
+    uint32_t ends_left = topology.walk_end_bound();
+    JunctionPass* const held_end = held + topology.walk_pass_bound();
+    double moved = 0;
     // The end the walk leaves by: kept rather than the way it faces, so the next link's place
     // comes from the way on without a step between.
     const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
-    for (;;) {
-      moved += room;
-      if (ends_left-- == 0) return w;
-      const TopologyLink* link = leave;
-      uint32_t way;
+    // The junctions from `link` on as they are set, their passes written, to the way on past
+    // them; kGiveUp when the bounds end the walk.
+    constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
+    auto through = [&](const TopologyLink* link) -> uint32_t {
+      if (link->into == LinkInto::vector_node) return ends_left-- == 0 ? kGiveUp : link->ahead[0];
       for (;;) {
         const LinkInto into = link->into;
-        if (into == LinkInto::vector_node) {
-          way = link->ahead[0];
-          break;
-        }
-        uint32_t branch;
-        bool facing;
+        uint32_t branch, way;
         if (into == LinkInto::facing) {
-          facing = true;
           branch = *link->set_branch;
-          if (branch >= link->branches) {
-            way = way_on(WayOn::nothing, 0);
-            break;
-          }
-          // Branches on the junction's setting rather than indexing by it: the processor
-          // guesses the branch and walks on before the junction's state has come in.
-          if (branch == 0)
-            way = link->ahead[0];
-          else if (branch == 1)
-            way = link->ahead[1];
-          else
-            way = topology.facing_way(*link, branch);
+          way = topology.facing_way(*link, branch);
+          if (way == kNoBranch) return way;
         } else if (into == LinkInto::trailing) {
-          facing = false;
           branch = link->branch;
           way = link->ahead[0];
         } else {
-          way = way_on(WayOn::nothing, 0);
-          break;
+          // Past a junction's third branch the walk goes by its pin's link, which may lead
+          // straight into a vector node.
+          return into == LinkInto::vector_node ? link->ahead[0] : way_on(WayOn::nothing, 0);
         }
-        if (pass == held_end) return w;
-        write_pass(*pass++, link->node, facing, branch);
-        if (way_kind(way) != WayOn::link) break;
+        if (pass == held_end) return kGiveUp;
+        write_pass(*pass++, *link, branch);
+        if (way_kind(way) != WayOn::link) return way;
         link = links + way_index(way);
       }
-      if (way_kind(way) == WayOn::nothing) {
+    };
+    for (;;) {
+      moved += room;
+      const TopologyLink* link = leave;
+      const LinkInto into = link->into;
+      uint32_t way, branch;
+      // The usual crossing: into one junction, facing points set to their first branch or
+      // trailing ones, and on into a vector node. It branches on the junction's setting rather
+      // than indexing by it: the processor guesses the branch and walks on before the
+      // junction's state has come in.
+      if ((into == LinkInto::facing && (branch = *link->set_branch) == 0) ||
+          (into == LinkInto::trailing && (branch = link->branch, true))) [[likely]] {
+        way = link->ahead[0];
+        if (pass == held_end) [[unlikely]]
+          return w;
+        write_pass(*pass++, *link, branch);
+        if (way_kind(way) == WayOn::link) [[unlikely]]
+          way = through(links + way_index(way));
+      } else {
+        way = through(link);
+      }
+      // Past the junctions the way leads into a vector node's start or end, or nowhere.
+      static_assert((static_cast<uint32_t>(WayOn::node_start) & 2) != 0 &&
+                    (static_cast<uint32_t>(WayOn::node_end) & 2) != 0 &&
+                    (static_cast<uint32_t>(WayOn::nothing) & 2) == 0 && (kNoBranch & 2) == 0 &&
+                    (kGiveUp & 2) == 0);
+      if (!(way & 2)) [[unlikely]] {
+        // Without links every end leads nowhere: the full walk knows better.
+        if (way == kGiveUp || !topology.complete()) return w;
         // At the node end, facing as before.
         toward_end = leave != &n->ends[0];
         w.offset = toward_end ? n->length : 0.0;
