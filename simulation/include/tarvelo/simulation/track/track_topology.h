@@ -17,8 +17,9 @@ class TrackNetwork;
 enum class LinkInto : uint8_t { trailing = 0, facing = 1, vector_node = 2, nothing = 3 };
 
 // Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits, above
-// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's.
-enum class WayOn : uint32_t { nothing = 0, link = 1, node_start = 2, node_end = 3 };
+// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's. A node's kinds have
+// bit 1 set, and bit 0 names the end a walk leaves it by (`TopologyNode::ends`).
+enum class WayOn : uint32_t { nothing = 0, link = 1, node_end = 2, node_start = 3 };
 inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
   return index << 2 | static_cast<uint32_t>(kind);
 }
