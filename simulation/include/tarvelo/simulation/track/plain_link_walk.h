@@ -34,7 +34,7 @@ struct PlainWalk {
 
 // A pass through the junction `link` leads into, in two 8-byte stores: the link's first eight
 // bytes are the node and whether it faces, and the rest is the branch with no reservation.
-[[gnu::always_inline]] inline void write_pass(JunctionPass& to, const TopologyLink& link, uint32_t branch) {
+[[gnu::always_inline]] inline void write_pass(JunctionPass& to, const TopologyLink& link, uint64_t branch) {
   static_assert(offsetof(TopologyLink, node) == 0 && offsetof(TopologyLink, into) == 4 &&
                 offsetof(TopologyLink, forward) == 5 && offsetof(TopologyLink, zeros) == 6 &&
                 sizeof(TopologyLink::zeros) == 2);
@@ -43,7 +43,7 @@ struct PlainWalk {
                 offsetof(JunctionPass, branch) == 8 && offsetof(JunctionPass, reserved_by_other) == 12);
   uint64_t low;
   std::memcpy(&low, &link, 8);
-  const uint64_t high = uint64_t{branch};
+  const uint64_t high = branch;
   // Kept in a register: packed into one wide store, the two halves cost more instructions.
   asm("" : "+r"(low));
   std::memcpy(reinterpret_cast<unsigned char*>(&to), &low, 8);
@@ -114,7 +114,7 @@ inline constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
     moved += room;
     const TopologyLink* const link = leave;
     const LinkInto into = link->into;
-    uint32_t branch;
+    uint64_t branch;  // as wide as the half of the pass it fills
     // The usual crossing: into one junction, facing points set to their first branch or
     // trailing ones. It branches on the junction's setting rather than indexing by it: the
     // processor guesses the branch and walks on before the junction's state has come in.
