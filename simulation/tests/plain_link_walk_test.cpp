@@ -52,8 +52,9 @@ TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
   } starts[] = {{1, 30}, {1, 100}, {3, 10}, {4, 20}, {6, 5}, {8, 60}, {8, 0}, {9, 0}, {1, 250}};
   const double distances[] = {15, 90, 250, 1000, -15, -90, -250, -1000};
   size_t passed = 0;
-  // Branch 2 of points 2 lies past the branches a link holds ahead; branch 3 is none at all.
-  for (const uint32_t set2 : {0u, 1u, 2u, 3u}) {
+  // Branch 2 of points 2 lies past the branches a link holds ahead; branches 3 and the last
+  // number there is are none at all.
+  for (const uint32_t set2 : {0u, 1u, 2u, 3u, std::numeric_limits<uint32_t>::max()}) {
     for (const uint32_t set5 : {0u, 1u}) {
       for (TrackNetwork* net : {packed.get(), records.get()}) {
         net->junction(2)->branch = set2;

@@ -6,10 +6,11 @@
 // `TrackTraveller::move`, where a constant distance and mode fold its checks away.
 //
 // A move it cannot finish within the topology's walk bounds (more passes than are held, more
-// node ends than a short walk crosses, a start off a vector node) it gives up, having changed
-// nothing: a plain move changes nothing else, so the full walk can start it again. The bounds
-// never exceed the network's node count, so the full walk's own bounds against loops cannot
-// end a move that this one finishes.
+// node ends straight into vector nodes than a short walk crosses, a start off a vector node, a
+// topology without links) it gives up, having changed nothing: a plain move changes nothing
+// else, so the full walk can start it again. Every node end it crosses either makes a pass or
+// counts, and the two bounds together stay within the network's node count, so the full
+// walk's own bounds against loops cannot end a move that this one finishes.
 
 #include "tarvelo/simulation/track/junction_passes.h"
 #include "tarvelo/simulation/track/junction_walk.h"

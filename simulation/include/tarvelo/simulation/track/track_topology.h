@@ -89,8 +89,9 @@ class TrackTopology {
   uint32_t facing_way(const TopologyLink& facing, uint32_t branch) const {
     if (branch < 2) return facing.ahead[branch];
     const TopologyNode& junction = nodes_[facing.node];
-    return branch + 1 < junction.link_count ? way_on(WayOn::link, junction.first_link + 1 + branch)
-                                            : kNoBranch;
+    // A facing link's junction has two pins at least.
+    return branch < junction.link_count - 1u ? way_on(WayOn::link, junction.first_link + 1 + branch)
+                                             : kNoBranch;
   }
 
  private:
