@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <random>
 
@@ -51,8 +52,9 @@ TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
   } starts[] = {{1, 30}, {1, 100}, {3, 10}, {4, 20}, {6, 5}, {8, 60}, {8, 0}, {9, 0}, {1, 250}};
   const double distances[] = {15, 90, 250, 1000, -15, -90, -250, -1000};
   size_t passed = 0;
-  // Branch 2 of points 2 lies past the branches a link holds ahead; branch 3 is none at all.
-  for (const uint32_t set2 : {0u, 1u, 2u, 3u}) {
+  // Branch 2 of points 2 lies past the branches a link holds ahead; branches 3 and the last
+  // number there is are none at all.
+  for (const uint32_t set2 : {0u, 1u, 2u, 3u, std::numeric_limits<uint32_t>::max()}) {
     for (const uint32_t set5 : {0u, 1u}) {
       for (TrackNetwork* net : {packed.get(), records.get()}) {
         net->junction(2)->branch = set2;
@@ -93,12 +95,13 @@ TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
 // end 90 - node 1 (100 m) - facing points 2: branch 0 to node 3 (150 m), branch 1 straight into
 // facing points 10 (branch 0 to node 4, 70 m; branch 1 to node 11, 30 m, then end 91; branch 2
 // to the end of node 12, 40 m laid the other way, then end 92). Nodes 3 and 4 trail into points
-// 6, whose trunk leads to node 7 (200 m) and the balloon: facing points 8, branch 0 round node 9
-// (300 m) back into branch 1 of the same points, so a train comes back facing the other way.
+// 6, whose trunk leads to node 7 (200 m), straight on into node 13 (50 m) and the balloon: facing
+// points 8, branch 0 round node 9 (300 m) back into branch 1 of the same points, so a train comes
+// back facing the other way.
 std::unique_ptr<TrackNetwork> balloon(bool spill_over) {
   NetworkBuilder b;
   b.straight(1, 100).straight(2, 150).straight(3, 70).straight(4, 30).straight(5, 40).straight(6, 200);
-  b.straight(7, 300).junction_shape(30, 0);
+  b.straight(7, 300).straight(8, 50).junction_shape(30, 0);
   b.end_node(90, {at_start(1)});
   b.vector_node(1, {1}, {at_end(90), at_start(2)});
   b.junction(2, 30, {at_end(1), at_start(3), at_start(10)});
@@ -108,8 +111,9 @@ std::unique_ptr<TrackNetwork> balloon(bool spill_over) {
   b.vector_node(11, {4}, {at_end(10), at_start(91)});
   b.vector_node(12, {5}, {at_start(92), at_end(10)});
   b.junction(6, 30, {at_start(7), at_end(3), at_end(4)});
-  b.vector_node(7, {6}, {at_start(6), at_start(8)});
-  b.junction(8, 30, {at_end(7), at_start(9), at_end(9)});
+  b.vector_node(7, {6}, {at_start(6), at_start(13)});
+  b.vector_node(13, {8}, {at_end(7), at_start(8)});
+  b.junction(8, 30, {at_end(13), at_start(9), at_end(9)});
   b.vector_node(9, {7}, {at_end(8), at_end(8)});
   b.end_node(91, {at_end(11)}).end_node(92, {at_start(12)});
   b.end_node(200, std::vector<formats::TrackPin>(spill_over ? 70000 : 1, at_start(200)));
@@ -124,7 +128,7 @@ TEST(PlainLinkWalk, RandomMovesMatchTheFullWalk) {
   const auto records = balloon(true);
   ASSERT_TRUE(packed->topology().complete());
   ASSERT_FALSE(records->topology().complete());
-  const uint32_t vector_nodes[] = {1, 3, 4, 7, 9, 11, 12};
+  const uint32_t vector_nodes[] = {1, 3, 4, 7, 9, 11, 12, 13};
   const struct {
     uint32_t node;
     uint32_t branches;
@@ -135,7 +139,7 @@ TEST(PlainLinkWalk, RandomMovesMatchTheFullWalk) {
     return std::uniform_real_distribution<double>(from, to)(random);
   };
   TrackTraveller fast, full;
-  size_t facing = 0, trailing = 0, turned = 0;
+  size_t facing = 0, trailing = 0, turned = 0, walked_within = 0, walked_through = 0, handed_over = 0;
   for (int move = 0; move < 20000; ++move) {
     if (move % 16 == 0) {
       const uint32_t node = vector_nodes[pick(std::size(vector_nodes))];
@@ -155,6 +159,10 @@ TEST(PlainLinkWalk, RandomMovesMatchTheFullWalk) {
     SCOPED_TRACE(::testing::Message() << "move " << move << " of " << d << " from " << fast.node << " at "
                                       << fast.offset << (fast.forward ? " forward" : " backward"));
     const bool was_forward = fast.forward;
+    // The packed walk alone: where it finishes the move, the traveller's result is its own.
+    JunctionPass held[JunctionPasses::kHeld];
+    const PlainWalk w = plain_walk_over_links(packed->topology(), fast.node, fast.offset,
+                                              fast.forward != (d < 0), std::fabs(d), held);
     const MoveResult a = fast.move(d, JunctionMode::plain, kNoHolder);
     const MoveResult b = full.move(d, JunctionMode::plain, kNoHolder);
     ASSERT_EQ(a.stop, b.stop);
@@ -165,7 +173,18 @@ TEST(PlainLinkWalk, RandomMovesMatchTheFullWalk) {
     ASSERT_EQ(fast.forward, full.forward);
     for (const JunctionPass& p : a.junctions) (p.facing ? facing : trailing)++;
     turned += fast.forward != was_forward;
+    if (w.done) {
+      ASSERT_EQ(w.passes, a.junctions.size());
+      ASSERT_TRUE(std::equal(a.junctions.begin(), a.junctions.end(), held));
+      (w.passes > 1 ? walked_through : walked_within)++;
+    } else if (d != 0) {
+      ++handed_over;
+    }
   }
+  // Short moves, moves through several junctions and moves past the held passes all come up.
+  EXPECT_GT(walked_within, 1000u);
+  EXPECT_GT(walked_through, 1000u);
+  EXPECT_GT(handed_over, 100u);
   EXPECT_GT(facing, 1000u);
   EXPECT_GT(trailing, 1000u);
   EXPECT_GT(turned, 100u) << "moves come back round the balloon";

@@ -52,8 +52,10 @@ void TrackTopology::build(const TrackNetwork& network) {
   }
   if (links_.size() > kMaxIndex) complete_ = false;
   const size_t nodes = network.node_count();
+  // A crossing into a junction makes a pass, so the two bounds together bound the crossings.
   walk_end_bound_ = complete_ ? static_cast<uint32_t>(std::min(kWalkEnds, nodes)) : 0;
-  walk_pass_bound_ = complete_ ? static_cast<uint32_t>(std::min(JunctionPasses::kHeld, nodes)) : 0;
+  walk_pass_bound_ =
+      complete_ ? static_cast<uint32_t>(std::min(JunctionPasses::kHeld, nodes - walk_end_bound_)) : 0;
   if (!complete_) {
     links_.clear();
     for (TopologyNode& n : nodes_) n.link_count = 0;
@@ -78,7 +80,6 @@ void TrackTopology::build(const TrackNetwork& network) {
       return link;
     }
     if (link.into == LinkInto::facing) {
-      link.branches = static_cast<uint16_t>(junction->link_count - 1);
       link.set_branch = &state->branch;
     } else if (link.into == LinkInto::trailing) {
       link.branch = lead.branch;
@@ -103,7 +104,8 @@ void TrackTopology::build(const TrackNetwork& network) {
   };
   auto look_ahead = [&](TopologyLink& link) {
     if (link.into == LinkInto::facing) {
-      for (uint32_t b = 0; b < 2 && b < link.branches; ++b) link.ahead[b] = by_pin(link.node, b + 1);
+      const uint32_t branches = nodes_[link.node].link_count - 1u;
+      for (uint32_t b = 0; b < 2; ++b) link.ahead[b] = b < branches ? by_pin(link.node, b + 1) : kNoBranch;
     } else if (link.into == LinkInto::trailing) {
       link.ahead[0] = by_pin(link.node, 0);
     }

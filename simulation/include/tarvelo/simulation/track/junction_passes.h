@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -19,17 +18,6 @@ struct JunctionPass {
 
   bool operator==(const JunctionPass&) const = default;
 };
-
-// Two 8-byte stores: a walk writes a pass at every junction, and the four fields one by one
-// cost twice the stores. The padding is written as zeros.
-inline void write_pass(JunctionPass& to, uint32_t node, bool facing, uint32_t branch) {
-  static_assert(sizeof(JunctionPass) == 16 && offsetof(JunctionPass, facing) == 4 &&
-                offsetof(JunctionPass, branch) == 8 && offsetof(JunctionPass, reserved_by_other) == 12);
-  const uint64_t low = uint64_t{node} | uint64_t{facing} << 32;
-  const uint64_t high = uint64_t{branch};
-  std::memcpy(reinterpret_cast<unsigned char*>(&to), &low, 8);
-  std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &high, 8);
-}
 
 class JunctionPasses {
  public:

@@ -152,7 +152,8 @@ template <typename Test>
     }
     const bool facing = link->into == LinkInto::facing;
     const uint32_t branch = facing ? *link->set_branch : link->branch;
-    if (facing && branch >= link->branches) {
+    const uint32_t way = facing ? topology.facing_way(*link, branch) : link->ahead[0];
+    if (way == kNoBranch) {
       stop = MoveStop::no_way;
       return std::nullopt;
     }
@@ -165,7 +166,6 @@ template <typename Test>
       stop = MoveStop::no_way;
       return std::nullopt;
     }
-    const uint32_t way = facing ? topology.facing_way(*link, branch) : link->ahead[0];
     switch (way_kind(way)) {
       case WayOn::nothing:
         stop = MoveStop::no_way;

@@ -6,17 +6,20 @@
 // `TrackTraveller::move`, where a constant distance and mode fold its checks away.
 //
 // A move it cannot finish within the topology's walk bounds (more passes than are held, more
-// node ends than a short walk crosses, a start off a vector node) it gives up, having changed
-// nothing: a plain move changes nothing else, so the full walk can start it again. The bounds
-// never exceed the network's node count, so the full walk's own bounds against loops cannot
-// end a move that this one finishes.
+// node ends straight into vector nodes than a short walk crosses, a start off a vector node, a
+// topology without links) it gives up, having changed nothing: a plain move changes nothing
+// else, so the full walk can start it again. Every node end it crosses either makes a pass or
+// counts, and the two bounds together stay within the network's node count, so the full
+// walk's own bounds against loops cannot end a move that this one finishes.
 
 #include "tarvelo/simulation/track/junction_passes.h"
 #include "tarvelo/simulation/track/junction_walk.h"
 #include "tarvelo/simulation/track/track_topology.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace tarvelo::simulation {
 
@@ -30,105 +33,143 @@ struct PlainWalk {
   double moved = 0;
 };
 
+// A pass through the junction `link` leads into, in two 8-byte stores: the link's first eight
+// bytes are the node and whether it faces, and the rest is the branch with no reservation.
+[[gnu::always_inline]] inline void write_pass(JunctionPass& to, const TopologyLink& link, uint64_t branch) {
+  static_assert(offsetof(TopologyLink, node) == 0 && offsetof(TopologyLink, into) == 4 &&
+                offsetof(TopologyLink, forward) == 5 && offsetof(TopologyLink, zeros) == 6 &&
+                sizeof(TopologyLink::zeros) == 2);
+  static_assert(static_cast<uint8_t>(LinkInto::trailing) == 0 && static_cast<uint8_t>(LinkInto::facing) == 1);
+  static_assert(sizeof(JunctionPass) == 16 && offsetof(JunctionPass, facing) == 4 &&
+                offsetof(JunctionPass, branch) == 8 && offsetof(JunctionPass, reserved_by_other) == 12);
+  uint64_t low;
+  std::memcpy(&low, &link, 8);
+  const uint64_t high = branch;
+  // Kept in a register: packed into one wide store, the two halves cost more instructions.
+  asm("" : "+r"(low));
+  std::memcpy(reinterpret_cast<unsigned char*>(&to), &low, 8);
+  std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &high, 8);
+}
+
+// What a plain walk's junctions give when its bounds end it.
+inline constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
+
+// From `link` on through the junctions as they are set, their passes written, to the way on
+// past them: a vector node's start or end, nothing, kNoBranch, or kGiveUp.
+[[gnu::always_inline]] inline uint32_t plain_walk_through(const TrackTopology& topology,
+                                                          const TopologyLink* link, uint32_t& ends_left,
+                                                          JunctionPass*& pass, JunctionPass* held_end) {
+  if (link->into == LinkInto::vector_node) return ends_left-- == 0 ? kGiveUp : link->ahead[0];
+  for (;;) {
+    const LinkInto into = link->into;
+    uint32_t branch, way;
+    if (into == LinkInto::facing) {
+      branch = *link->set_branch;
+      way = topology.facing_way(*link, branch);
+      if (way == kNoBranch) return way;
+    } else if (into == LinkInto::trailing) {
+      branch = link->branch;
+      way = link->ahead[0];
+    } else {
+      // Past a junction's third branch the walk goes by its pin's link, which may lead
+      // straight into a vector node.
+      return into == LinkInto::vector_node ? link->ahead[0] : way_on(WayOn::nothing, 0);
+    }
+    if (pass == held_end) return kGiveUp;
+    write_pass(*pass++, *link, branch);
+    if (way_kind(way) != WayOn::link) return way;
+    link = &topology.link(way_index(way));
+  }
+}
+
 // From `offset` on `node`, `distance` metres toward the node's end or its start.
 [[gnu::always_inline]] inline PlainWalk plain_walk_over_links(const TrackTopology& topology, uint32_t node,
                                                               double offset, bool toward_end, double distance,
                                                               JunctionPass* held) {
-  PlainWalk w;
-  if (!(std::fabs(distance) <= 1.7976931348623157e308) || distance <= 0) return w;
-  if (node >= topology.node_count() || !topology.complete()) return w;
+  if (!(std::fabs(distance) <= 1.7976931348623157e308) || distance <= 0) return {};
+  // An incomplete topology keeps lengths but no links, and its walk bounds are 0: a move
+  // within the start node is the same, and at the first node end it comes to it gives up.
+  if (node >= topology.node_count()) return {};
   const TopologyNode* const first = topology.nodes();
-  const TopologyLink* const links = topology.links();
   const TopologyNode* n = first + node;
-  if (!n->present || n->kind != formats::kTrackVectorNode) return w;
-  // Counted down, so the loop keeps no bound beside its count.
-  uint32_t ends_left = topology.walk_end_bound();
-  JunctionPass* pass = held;
-  JunctionPass* const held_end = held + topology.walk_pass_bound();
+  if (!n->present || n->kind != formats::kTrackVectorNode) return {};
   // Only the start can lie off its node; every node after it is entered at an end.
   double x = offset;
   if (!(x >= 0)) x = 0;
   if (x > n->length) x = n->length;
   double room = toward_end ? n->length - x : x;
+  if (room >= distance)
+    return {true, MoveStop::none, toward_end, node, 0, toward_end ? x + distance : x - distance, distance};
+  // Counted down, so the loop keeps no bound beside its count. Only crossings straight into a
+  // vector node count: every other one makes a pass, which the held slots bound.
+  uint32_t ends_left = topology.walk_end_bound();
+  JunctionPass* pass = held;
+  JunctionPass* const held_end = held + topology.walk_pass_bound();
   double remaining = distance;
   double moved = 0;
-  if (room >= remaining) {
-    w.offset = toward_end ? x + remaining : x - remaining;
-    w.moved = remaining;
-  } else {
-    // The end the walk leaves by: kept rather than the way it faces, so the next link's place
-    // comes from the way on without a step between.
-    const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
-    for (;;) {
-      moved += room;
-      if (ends_left-- == 0) return w;
-      const TopologyLink* link = leave;
-      uint32_t way;
-      for (;;) {
-        const LinkInto into = link->into;
-        if (into == LinkInto::vector_node) {
-          way = link->ahead[0];
-          break;
-        }
-        uint32_t branch;
-        bool facing;
-        if (into == LinkInto::facing) {
-          facing = true;
-          branch = *link->set_branch;
-          if (branch >= link->branches) {
-            way = way_on(WayOn::nothing, 0);
-            break;
-          }
-          // Branches on the junction's setting rather than indexing by it: the processor
-          // guesses the branch and walks on before the junction's state has come in.
-          if (branch == 0)
-            way = link->ahead[0];
-          else if (branch == 1)
-            way = link->ahead[1];
-          else
-            way = topology.facing_way(*link, branch);
-        } else if (into == LinkInto::trailing) {
-          facing = false;
-          branch = link->branch;
-          way = link->ahead[0];
-        } else {
-          way = way_on(WayOn::nothing, 0);
-          break;
-        }
-        if (pass == held_end) return w;
-        write_pass(*pass++, link->node, facing, branch);
-        if (way_kind(way) != WayOn::link) break;
-        link = links + way_index(way);
-      }
-      if (way_kind(way) == WayOn::nothing) {
+  // The end the walk leaves by: kept rather than the way it faces, so the next link's place
+  // comes from the way on without a step between.
+  const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
+  uint32_t way;
+  for (;;) {
+    moved += room;
+    const TopologyLink* const link = leave;
+    const LinkInto into = link->into;
+    uint64_t branch;  // as wide as the half of the pass it fills
+    // The usual crossing: into one junction, facing points set to their first branch or
+    // trailing ones. It branches on the junction's setting rather than indexing by it: the
+    // processor guesses the branch and walks on before the junction's state has come in.
+    if ((into == LinkInto::facing && (branch = *link->set_branch) == 0) ||
+        (into == LinkInto::trailing && (branch = link->branch, true))) [[likely]] {
+      way = link->ahead[0];
+      if (pass == held_end) [[unlikely]]
+        return {};
+      write_pass(*pass++, *link, branch);
+    } else {
+      way = plain_walk_through(topology, link, ends_left, pass, held_end);
+    }
+    // Past the junctions the way leads into a vector node's start or end; else it goes on
+    // into further junctions, or nowhere.
+    static_assert((static_cast<uint32_t>(WayOn::node_start) & 2) != 0 &&
+                  (static_cast<uint32_t>(WayOn::node_end) & 2) != 0 &&
+                  (static_cast<uint32_t>(WayOn::nothing) & 2) == 0 &&
+                  (static_cast<uint32_t>(WayOn::link) & 2) == 0 && (kNoBranch & 2) == 0 &&
+                  (kGiveUp & 2) == 0);
+    if (!(way & 2)) [[unlikely]] {
+      if (way_kind(way) == WayOn::link)
+        way = plain_walk_through(topology, &topology.link(way_index(way)), ends_left, pass, held_end);
+      if (!(way & 2)) {
+        // Without links every end leads nowhere: the full walk knows better.
+        if (way == kGiveUp || !topology.complete()) return {};
         // At the node end, facing as before.
-        toward_end = leave != &n->ends[0];
-        w.offset = toward_end ? n->length : 0.0;
-        w.moved = moved;
-        w.stop = MoveStop::no_way;
-        break;
-      }
-      remaining -= room;
-      n = first + way_index(way);
-      // Entered at its start, a node is left by its end.
-      static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 0 &&
-                    (static_cast<uint32_t>(WayOn::node_end) & 1) == 1);
-      leave = &n->ends[(way & 1) ^ 1];
-      room = n->length;
-      if (room >= remaining) {
-        // Entered at an end: 0 + remaining is remaining.
-        toward_end = way_kind(way) == WayOn::node_start;
-        w.offset = toward_end ? remaining : room - remaining;
-        w.moved = moved + remaining;
-        break;
+        const bool at_end = leave != &n->ends[0];
+        return {true,
+                MoveStop::no_way,
+                at_end,
+                static_cast<uint32_t>(n - first),
+                static_cast<uint32_t>(pass - held),
+                at_end ? n->length : 0.0,
+                moved};
       }
     }
+    remaining -= room;
+    n = first + way_index(way);
+    // Entered at its start, a node is left by its end.
+    static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 1 &&
+                  (static_cast<uint32_t>(WayOn::node_end) & 1) == 0);
+    leave = &n->ends[way & 1];
+    room = n->length;
+    if (room >= remaining) break;
   }
-  w.done = true;
-  w.toward_end = toward_end;
-  w.node = static_cast<uint32_t>(n - first);
-  w.passes = static_cast<uint32_t>(pass - held);
-  return w;
+  // Entered at an end: 0 + remaining is remaining.
+  const bool at_start = (way & 1) != 0;
+  return {true,
+          MoveStop::none,
+          at_start,
+          way_index(way),
+          static_cast<uint32_t>(pass - held),
+          at_start ? remaining : room - remaining,
+          moved + remaining};
 }
 
 }  // namespace tarvelo::simulation

@@ -12,27 +12,33 @@ namespace tarvelo::simulation {
 class TrackNetwork;
 
 // Where a pin leads: into a vector node, or into a junction node facing (at its trunk) or
-// trailing (by one of its branches).
-enum class LinkInto : uint8_t { nothing, vector_node, facing, trailing };
+// trailing (by one of its branches). Trailing 0 and facing 1, so a link's kind is the `facing`
+// of the pass it makes.
+enum class LinkInto : uint8_t { trailing = 0, facing = 1, vector_node = 2, nothing = 3 };
 
 // Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits, above
-// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's.
-enum class WayOn : uint32_t { nothing = 0, link = 1, node_start = 2, node_end = 3 };
+// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's. A node's kinds have
+// bit 1 set, and bit 0 names the end a walk leaves it by (`TopologyNode::ends`).
+enum class WayOn : uint32_t { nothing = 0, link = 1, node_end = 2, node_start = 3 };
 inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
   return index << 2 | static_cast<uint32_t>(kind);
 }
 inline constexpr WayOn way_kind(uint32_t way) { return static_cast<WayOn>(way & 3); }
 inline constexpr uint32_t way_index(uint32_t way) { return way >> 2; }
+// A facing junction's branch that it does not have: no way on, and no pass either.
+inline constexpr uint32_t kNoBranch = way_on(WayOn::nothing, 1);
 
 // A link carries what passing the junction it leads into needs, and where the walk goes on from
-// there, so a walk rarely reads the junction's record or its pins' links.
+// there, so a walk rarely reads the junction's record or its pins' links. Into a junction, its
+// first eight bytes are the first half of the pass it makes: the node, whether it faces, zeros.
 struct TopologyLink {
   uint32_t node = 0;  // the node the pin names
   LinkInto into = LinkInto::nothing;
-  bool forward = false;   // into a vector node: entered at its start
-  uint16_t branches = 0;  // facing: the junction's branch count
-  // Facing: the ways on by branches 0 and 1 (a further branch goes by the junction's links);
-  // trailing: [0] the way on by the trunk; into a vector node: [0] the node entered.
+  bool forward = false;  // into a vector node: entered at its start
+  uint8_t zeros[2] = {0, 0};
+  // Facing: the ways on by branches 0 and 1 (kNoBranch for a junction of one branch; a further
+  // branch goes by the junction's links); trailing: [0] the way on by the trunk; into a vector
+  // node: [0] the node entered.
   uint32_t ahead[2] = {0, 0};
   union {
     const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in its state
@@ -74,14 +80,18 @@ class TrackTopology {
   const TopologyLink& link(uint32_t index) const { return links_[index]; }
   size_t node_count() const { return nodes_.size(); }
   // Bounds for a walk that must end before the full walk's loop bounds could end it: node
-  // ends crossed, junctions passed.
+  // ends crossed straight into a vector node, junctions passed. Together they stay within the
+  // node count.
   uint32_t walk_end_bound() const { return walk_end_bound_; }
   uint32_t walk_pass_bound() const { return walk_pass_bound_; }
 
-  // Where a facing link goes on by `branch`, which is below its branch count.
+  // Where a facing link goes on by `branch`; kNoBranch past the junction's branches.
   uint32_t facing_way(const TopologyLink& facing, uint32_t branch) const {
-    return branch < 2 ? facing.ahead[branch]
-                      : way_on(WayOn::link, nodes_[facing.node].first_link + 1 + branch);
+    if (branch < 2) return facing.ahead[branch];
+    const TopologyNode& junction = nodes_[facing.node];
+    // A facing link's junction has two pins at least.
+    return branch < junction.link_count - 1u ? way_on(WayOn::link, junction.first_link + 1 + branch)
+                                             : kNoBranch;
   }
 
  private:
