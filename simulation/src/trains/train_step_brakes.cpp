@@ -107,7 +107,18 @@ void Train::Step::drive_pipe(size_t loco, float q) {
 void Train::Step::air_brake() {
   const State& st = *train.state_;
   const size_t n = cars.size();
-  std::vector<float> start_pipe(n);
+  // Kept per thread, since a train steps twenty times a second; the pipe's joints and volumes
+  // are read once a step here rather than once for every pair of cars below.
+  thread_local std::vector<float> start_pipe;
+  thread_local std::vector<double> volume;
+  thread_local std::vector<uint8_t> joined;
+  start_pipe.resize(n);
+  volume.resize(n);
+  joined.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    volume[i] = pipe_volume(cars[i]);
+    joined[i] = i + 1 < n && pipe_connected(i);
+  }
   for (size_t i = 0; i < n; ++i) {
     Car& c = cars[i];
     start_pipe[i] = c.brake_pipe;
@@ -127,11 +138,11 @@ void Train::Step::air_brake() {
 
   // The pipe evens out along each connected stretch, faster between near cars.
   for (size_t j = 1; j < n; ++j) {
-    for (size_t k = j; k-- > 0 && pipe_connected(k);) {
+    for (size_t k = j; k-- > 0 && joined[k];) {
       Car& a = cars[k];
       Car& b = cars[j];
       if (a.brake_pipe == b.brake_pipe) continue;
-      const double ua = pipe_volume(a), ub = pipe_volume(b);
+      const double ua = volume[k], ub = volume[j];
       if (!(ua + ub > 0)) continue;
       const double mean = (a.brake_pipe * ua + b.brake_pipe * ub) / (ua + ub);
       const double apart = std::fabs(a.position - b.position);
