@@ -12,6 +12,7 @@ namespace {
 using namespace car_flags;
 
 constexpr float kDt = 0.05f;
+constexpr float kEmptyPipe = 1e-6f;  // bar
 
 bool has_ep(const TrainCar& c) {
   return (c.type->brakes.system & formats::BrakeEquipment::electro_pneumatic) != 0;
@@ -150,6 +151,12 @@ void Train::Step::air_brake() {
       a.brake_pipe = static_cast<float>(a.brake_pipe + (mean - a.brake_pipe) * r);
       b.brake_pipe = static_cast<float>(b.brake_pipe + (mean - b.brake_pipe) * r);
     }
+  }
+  // A pipe that empties loses a share of what is left at every step and would never get to
+  // nothing: it would hold a few 1e-44 bar for ever, and every sum with numbers that small runs
+  // many times slower. What is left below a millionth of a bar is gone.
+  for (size_t i = 0; i < n; ++i) {
+    if (cars[i].brake_pipe < kEmptyPipe) cars[i].brake_pipe = 0;
   }
 
   const bool stability = train.settings_.distributor_stability;
