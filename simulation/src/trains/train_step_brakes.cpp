@@ -86,6 +86,7 @@ void Train::Step::drive_pipe(size_t loco, float q) {
     const float target = std::max(0.0f, l.brake_pipe + q);
     l.brake_pipe += (target - l.brake_pipe) * kDt;
     along([&](Car& c, double d) {
+      if (!(c.brake_pipe > target)) return;  // only a pipe above the target is drawn down
       const double share = d > 0 ? std::min(1.0, 30.0 / d) : 1.0;
       c.brake_pipe += static_cast<float>(std::min(0.0, (double{target} - c.brake_pipe) * share * kDt));
     });

@@ -81,6 +81,13 @@ bool Train::Step::balance_forces() {
   return moves;
 }
 
+bool Train::Step::stays_held(const double* net_force, const double* holding, size_t n) const {
+  for (size_t i = 0; i < n; ++i) {
+    if (!(mass[i] > 0) || !(std::fabs(net_force[i]) <= holding[i])) return false;
+  }
+  return true;
+}
+
 void Train::Step::integrate() {
   const size_t n = cars.size();
   const uint32_t steps = train.settings_.coupler_substeps;
@@ -120,6 +127,12 @@ void Train::Step::integrate() {
       n2[i] -= f / 2;
       n2[i + 1] += f / 2;
       if (sub == 0) cars[i].coupler_force = static_cast<float>(f);
+    }
+    // Cars at rest whose own forces their holding takes stay at rest: the divisions below
+    // could only say so again (they keep the order of the two sides for a positive mass).
+    if (rest_before && stays_held(n2, h2, n)) {
+      for (size_t i = 0; i < n; ++i) v_of[i] = 0;
+      break;
     }
     bool rest_after = true;
     for (size_t i = 0; i < n; ++i) {
