@@ -92,6 +92,15 @@ TEST(TrainStep, VentsLowerThePipe) {
     EXPECT_NEAR(5 - t.cars()[0].brake_pipe, 0.025, 1e-4);
     EXPECT_NEAR(5 - t.cars()[1].brake_pipe, 0.0025, 3e-4);
   }
+  {
+    // Drawn down for good, the pipe ends empty: not a few 1e-44 atm held for ever.
+    const auto engine = make_engine();
+    Train t(specs({&engine, &wagon, &wagon}), TrainSettings{});
+    ASSERT_TRUE(t.put_on_track(net.get(), 2, 500, true));
+    t.set_controller(0, testing::fixed_pipe_flow(-0.5f));
+    for (int i = 0; i < 3000; ++i) t.step();
+    for (size_t i = 0; i < 3; ++i) EXPECT_EQ(t.cars()[i].brake_pipe, 0) << i;
+  }
 }
 
 TEST(TrainStep, TheDriversValveAppliesAndReleasesTheTrainsBrakes) {

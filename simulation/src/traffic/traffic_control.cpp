@@ -17,8 +17,9 @@ constexpr double kTick = 0.05;
 // on which side of it the rest of the train lies; taking the found end for the farther one
 // would turn a train that overran its end point round.
 bool locate(const Train& train, const TrackRun& run, TrafficProgress& p) {
-  const auto front = train.front();
-  const auto rear = train.rear();
+  // Read in place: a copy of both ends at every tick is no part of the work.
+  const std::optional<TrackTraveller>& front = train.state().front;
+  const std::optional<TrackTraveller>& rear = train.state().rear;
   size_t hint = p.leg_hint;
   size_t rear_leg = 0;
   std::optional<double> e, f;
@@ -179,7 +180,7 @@ void TrafficControl::step(std::span<Train* const> trains) {
     p.speed = train.cars().empty() ? 0.0 : std::fabs(double{train.cars().front().speed});
     p.standing_time = p.speed < kStandingSpeed ? p.standing_time + kTick : 0.0;
     const TrackRun* run = impl_->current_run(e);
-    if (!train.network() || !train.front() || !train.rear() || !run) {
+    if (!train.network() || !train.state().front || !train.state().rear || !run) {
       p.on_run = false;
       continue;
     }

@@ -122,7 +122,8 @@ std::pair<double, double> Train::Step::results() {
   for (size_t i = 0; i < n; ++i) {
     Car& c = cars[i];
     const double s = velocity[i];
-    double a = (s - c.speed) / kStep;
+    const double change = s - c.speed;
+    const double a = change == 0 ? 0.0 : change / kStep;  // mostly a standing car
     c.speed = std::fabs(s) < 0.0001 ? 0.0f : static_cast<float>(s);
     c.acceleration = std::fabs(a) < 0.002 ? 0.0f : static_cast<float>(a);
   }

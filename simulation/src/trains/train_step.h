@@ -38,6 +38,7 @@ struct Train::Step {
 
  private:
   void slack(size_t j, double h, std::vector<double>& hold);
+  bool stays_held(const double* net_force, const double* holding, size_t n) const;
   double gap(size_t i, double shift_ahead, double shift_behind) const {
     return joints[i].gap(cars[i].position + shift_ahead, cars[i + 1].position + shift_behind);
   }

@@ -12,6 +12,7 @@ namespace {
 using namespace car_flags;
 
 constexpr float kDt = 0.05f;
+constexpr float kEmptyPipe = 1e-6f;  // bar
 
 bool has_ep(const TrainCar& c) {
   return (c.type->brakes.system & formats::BrakeEquipment::electro_pneumatic) != 0;
@@ -85,6 +86,7 @@ void Train::Step::drive_pipe(size_t loco, float q) {
     const float target = std::max(0.0f, l.brake_pipe + q);
     l.brake_pipe += (target - l.brake_pipe) * kDt;
     along([&](Car& c, double d) {
+      if (!(c.brake_pipe > target)) return;  // only a pipe above the target is drawn down
       const double share = d > 0 ? std::min(1.0, 30.0 / d) : 1.0;
       c.brake_pipe += static_cast<float>(std::min(0.0, (double{target} - c.brake_pipe) * share * kDt));
     });
@@ -107,7 +109,18 @@ void Train::Step::drive_pipe(size_t loco, float q) {
 void Train::Step::air_brake() {
   const State& st = *train.state_;
   const size_t n = cars.size();
-  std::vector<float> start_pipe(n);
+  // Kept per thread, since a train steps twenty times a second; the pipe's joints and volumes
+  // are read once a step here rather than once for every pair of cars below.
+  thread_local std::vector<float> start_pipe;
+  thread_local std::vector<double> volume;
+  thread_local std::vector<uint8_t> joined;
+  start_pipe.resize(n);
+  volume.resize(n);
+  joined.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    volume[i] = pipe_volume(cars[i]);
+    joined[i] = i + 1 < n && pipe_connected(i);
+  }
   for (size_t i = 0; i < n; ++i) {
     Car& c = cars[i];
     start_pipe[i] = c.brake_pipe;
@@ -127,11 +140,11 @@ void Train::Step::air_brake() {
 
   // The pipe evens out along each connected stretch, faster between near cars.
   for (size_t j = 1; j < n; ++j) {
-    for (size_t k = j; k-- > 0 && pipe_connected(k);) {
+    for (size_t k = j; k-- > 0 && joined[k];) {
       Car& a = cars[k];
       Car& b = cars[j];
       if (a.brake_pipe == b.brake_pipe) continue;
-      const double ua = pipe_volume(a), ub = pipe_volume(b);
+      const double ua = volume[k], ub = volume[j];
       if (!(ua + ub > 0)) continue;
       const double mean = (a.brake_pipe * ua + b.brake_pipe * ub) / (ua + ub);
       const double apart = std::fabs(a.position - b.position);
@@ -139,6 +152,12 @@ void Train::Step::air_brake() {
       a.brake_pipe = static_cast<float>(a.brake_pipe + (mean - a.brake_pipe) * r);
       b.brake_pipe = static_cast<float>(b.brake_pipe + (mean - b.brake_pipe) * r);
     }
+  }
+  // A pipe that empties loses a share of what is left at every step and would never get to
+  // nothing: it would hold a few 1e-44 bar for ever, and every sum with numbers that small runs
+  // many times slower. What is left below a millionth of a bar is gone.
+  for (size_t i = 0; i < n; ++i) {
+    if (cars[i].brake_pipe < kEmptyPipe) cars[i].brake_pipe = 0;
   }
 
   const bool stability = train.settings_.distributor_stability;

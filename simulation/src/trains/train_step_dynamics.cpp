@@ -81,48 +81,84 @@ bool Train::Step::balance_forces() {
   return moves;
 }
 
+bool Train::Step::stays_held(const double* net_force, const double* holding, size_t n) const {
+  for (size_t i = 0; i < n; ++i) {
+    if (!(mass[i] > 0) || !(std::fabs(net_force[i]) <= holding[i])) return false;
+  }
+  return true;
+}
+
 void Train::Step::integrate() {
   const size_t n = cars.size();
   const uint32_t steps = train.settings_.coupler_substeps;
   const double h = kStep / steps;
   velocity.resize(n);
-  shift.assign(n, 0);
-  predicted.assign(gaps.size(), 0);
-  for (size_t i = 0; i < n; ++i) {
-    velocity[i] = cars[i].speed;
-    cars[i].coupler_force = 0;
-  }
+  shift.resize(n);
+  predicted.resize(gaps.size());
   // Each sub-step starts them from `hold` and `net`; kept per thread, since a train steps
   // twenty times a second and would allocate them at every step.
   thread_local std::vector<double> hold2, net2;
   hold2.resize(n);
   net2.resize(n);
+  // A handful of cars: plain loops over plain arrays, without a library call per list.
+  double* const v_of = velocity.data();
+  double* const s_of = shift.data();
+  double* const h2 = hold2.data();
+  double* const n2 = net2.data();
+  const double* const h0 = hold.data();
+  const double* const n0 = net.data();
+  for (size_t i = 0; i < gaps.size(); ++i) predicted[i] = 0;
+  bool rest_before = true;
+  for (size_t i = 0; i < n; ++i) {
+    v_of[i] = cars[i].speed;
+    s_of[i] = 0;
+    cars[i].coupler_force = 0;
+    rest_before = rest_before && v_of[i] == 0;
+  }
   for (uint32_t sub = 0; sub < steps; ++sub) {
-    hold2 = hold;
-    net2 = net;
+    for (size_t i = 0; i < n; ++i) {
+      h2[i] = h0[i];
+      n2[i] = n0[i];
+    }
     for (size_t i = 0; i + 1 < n; ++i) {
-      const double g = gap(i, shift[i], shift[i + 1]);
+      const double g = gap(i, s_of[i], s_of[i + 1]);
       gaps[i] = g;
       const double f = joints[i].stiffness(g >= 0) * g;
-      net2[i] -= f / 2;
-      net2[i + 1] += f / 2;
+      n2[i] -= f / 2;
+      n2[i + 1] += f / 2;
       if (sub == 0) cars[i].coupler_force = static_cast<float>(f);
     }
+    // Cars at rest whose own forces their holding takes stay at rest: the divisions below
+    // could only say so again (they keep the order of the two sides for a positive mass).
+    if (rest_before && stays_held(n2, h2, n)) {
+      for (size_t i = 0; i < n; ++i) v_of[i] = 0;
+      break;
+    }
+    bool rest_after = true;
     for (size_t i = 0; i < n; ++i) {
-      const double v = velocity[i] + net2[i] / mass[i] * h;
-      const double r = hold2[i] / mass[i] * h;
+      const double v = v_of[i] + n2[i] / mass[i] * h;
+      const double r = h2[i] / mass[i] * h;
       if (std::fabs(v) > r) {
-        velocity[i] = v - sign_of(v) * r;
-        hold2[i] = 0;
+        v_of[i] = v - sign_of(v) * r;
+        h2[i] = 0;
+        rest_after = false;
       } else {
-        hold2[i] -= std::fabs(v) / h * mass[i];
-        velocity[i] = 0;
+        h2[i] -= std::fabs(v) / h * mass[i];
+        v_of[i] = 0;
       }
     }
+    // A sub-step that starts and ends with every car at rest leaves the shifts as they were, so
+    // every later one would only repeat it: cars held by their brakes against stretched
+    // couplings stand like that for minutes.
+    if (rest_before && rest_after) break;
     for (size_t j = 0; j + 1 < n; ++j) {
-      if (velocity[j] != velocity[j + 1]) slack(j, h, hold2);
+      if (v_of[j] != v_of[j + 1]) slack(j, h, hold2);
     }
-    for (size_t i = 0; i < n; ++i) shift[i] += h * velocity[i];
+    rest_before = true;
+    for (size_t i = 0; i < n; ++i) {
+      s_of[i] += h * v_of[i];
+      rest_before = rest_before && v_of[i] == 0;
+    }
   }
 }
 

@@ -28,6 +28,13 @@ double needed_deceleration(const PathTarget& target, double u, double g) {
   return need;
 }
 
+// Asked only when the driver would take power: most steps have no use for it.
+double fullest_cylinder(std::span<const simulation::TrainCar> cars) {
+  double cylinder = 0;
+  for (const simulation::TrainCar& car : cars) cylinder = std::max(cylinder, double{car.brake_cylinder});
+  return cylinder;
+}
+
 }  // namespace
 
 void PathDriver::step(double dt, const simulation::Train& train, const PathTarget& target) {
@@ -35,8 +42,6 @@ void PathDriver::step(double dt, const simulation::Train& train, const PathTarge
   if (!handles || cars.empty()) return;
   simulation::DriverHandles& h = *handles;
   const double v = cars.front().speed;
-  double cylinder = 0;
-  for (const simulation::TrainCar& car : cars) cylinder = std::max(cylinder, double{car.brake_cylinder});
   const double g = target.stop_distance - target.stop_margin;
 
   double allowed = target.limit_now > 0 ? target.limit_now : 22.0;
@@ -97,7 +102,7 @@ void PathDriver::step(double dt, const simulation::Train& train, const PathTarge
         // crawl towards the stop point a smaller shortfall will do, or the train would stand
         // metres short of it.
         const double shortfall = std::min(1.0, 0.5 * double{aimed_speed});
-        if (excess < -shortfall && cylinder < 0.3 && h.notch < h.notch_count && timer <= 0) {
+        if (excess < -shortfall && h.notch < h.notch_count && timer <= 0 && fullest_cylinder(cars) < 0.3) {
           ++h.notch;
           timer = 0.5f;
         }

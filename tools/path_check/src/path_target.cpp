@@ -96,8 +96,10 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
                             const simulation::SignalSystem* signals, const simulation::SpeedLimits& limits,
                             simulation::TrainCategory category, float& wait,
                             std::span<simulation::Train* const> trains) {
-  const simulation::TrafficProgress* progress = traffic.progress(train.id());
-  const simulation::TracedPath* runs = traffic.runs(train.id());
+  // One look-up of the train's entry a plan, not one for each of its parts.
+  const simulation::TrafficEntry* entry = traffic.entry(train.id());
+  const simulation::TrafficProgress* progress = entry ? &entry->progress : nullptr;
+  const simulation::TracedPath* runs = entry ? &entry->traced : nullptr;
   if (!progress || !runs || !progress->on_run || progress->finished || train.any_derailed() ||
       !train.network() || progress->run >= runs->runs.size())
     return held(1);
