@@ -82,6 +82,7 @@ void RouteScene::detach() {
   world_sounds_.reset();
   audio_ = nullptr;
   audio_engine_ = nullptr;
+  device_ = nullptr;
   signals_.reset();
   if (overlay_) overlay_->detach();
   crossings_.reset();

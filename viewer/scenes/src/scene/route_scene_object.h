@@ -251,6 +251,7 @@ class RouteScene final : public ViewerScene {
   glm::vec3 last_forward_{0.0f, 0.0f, -1.0f};
   SceneStatus status_;
   LoadingCounters loading_;
+  WGPUDevice device_ = nullptr;  // the attached one's, waited on for the frame drawn unseen
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
   // Parts of later subsystems, made only with a track network; null in this build.
