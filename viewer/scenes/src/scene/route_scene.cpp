@@ -83,6 +83,7 @@ void RouteScene::detach() {
   audio_ = nullptr;
   audio_engine_ = nullptr;
   device_ = nullptr;
+  unseen_done_.reset();
   signals_.reset();
   if (overlay_) overlay_->detach();
   crossings_.reset();

@@ -4,8 +4,6 @@
 #include <cstdio>
 #include <thread>
 
-#include <webgpu/wgpu.h>
-
 #include "route_scene_object.h"
 #include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
@@ -186,9 +184,7 @@ void RouteScene::loading_report() {
   std::string lines;
   const LoadingCounts counts = loading_counts();
   const std::int64_t now = steady_clock_ns();
-  advance_loading(status_, loading_, counts, now, lines, [this] {
-    if (device_) wgpuDevicePoll(device_, true, nullptr);
-  });
+  advance_loading(status_, loading_, counts, now, lines, [this] { wait_for_unseen_frame(); });
   // The frames' stages end when their counts first reach zero; whatever comes last is the wait
   // for the settled frames.
   LoadingStages& stages = start_stages();
