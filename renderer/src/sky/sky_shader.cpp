@@ -372,6 +372,9 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
 }
 
 @fragment fn fs_cloud_shadow(in: VertexOut) -> @location(0) vec4<f32> {
+    // Never true on the target. A shader that may discard is built once by a software rasteriser,
+    // not a second time for whole blocks; blending its one-byte texels instead costs it more.
+    if (in.ndc.x > 1.5) { discard; }
     let uv = vec2<f32>(in.ndc.x * 0.5 + 0.5, 0.5 - in.ndc.y * 0.5);
     let q = sky.shadow.xy + (uv * 2.0 - 1.0) * sky.shadow.z;
     let sun = sky.sun.xyz;

@@ -192,16 +192,17 @@ TEST(RouteSceneRules, TerrainHeightUnderAPoint) {
   EXPECT_FLOAT_EQ(terrain_height_at(tile, std::nan(""), 5000.0, 0.0), 105.0f);
 }
 
-// The report over a fake clock: nanoseconds from the start. Like the scene, it draws the frame
-// asked for unseen before the next, unless told not to.
+// The report over a fake clock: nanoseconds from the start. Like the scene, it sends the frame
+// asked for unseen before the next, unless told not to, and counts the waits for the GPU.
 struct Loading {
   SceneStatus status{false, false, true, 0.0f, "Loading the route", "Demo"};
   LoadingCounters counters;
   std::string out;
   bool draws_unseen = true;
+  int waits = 0;
   void frame(const LoadingCounts& counts, double seconds) {
-    advance_loading(status, counters, counts, std::int64_t(seconds * 1e9), out);
-    if (draws_unseen && status.draw_unseen) counters.unseen_frame_drawn = true;
+    advance_loading(status, counters, counts, std::int64_t(seconds * 1e9), out, [this] { ++waits; });
+    if (draws_unseen && status.draw_unseen) counters.unseen_frame_sent = true;
   }
 };
 
@@ -211,34 +212,32 @@ LoadingCounts tiles(std::uint64_t n) {
   return c;
 }
 
-TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnceDrawnUnseenAfterFiveQuietFrames) {
+TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyAfterFiveQuietFramesAndTheFrameDrawnUnseen) {
   Loading l;
-  l.draws_unseen = false;
   l.frame(tiles(10), 0.1);
   EXPECT_FLOAT_EQ(l.status.progress, 0.1f);
+  EXPECT_FALSE(l.status.draw_unseen);
   l.frame(tiles(3), 0.2);
   EXPECT_FLOAT_EQ(l.status.progress, 0.1f + 0.9f * 0.7f);
   l.frame(tiles(9), 0.3);  // new tiles started: the bar stays
   EXPECT_FLOAT_EQ(l.status.progress, 0.1f + 0.9f * 0.7f);
-  for (int i = 0; i < 4; ++i) {
+  l.frame(tiles(0), 1.0);  // the first quiet frame asks for the frame drawn unseen, once
+  EXPECT_TRUE(l.status.draw_unseen);
+  for (int i = 1; i < 4; ++i) {
     l.frame(tiles(0), 1.0 + i);
+    EXPECT_FALSE(l.status.draw_unseen) << i;
     EXPECT_FALSE(l.status.ready) << i;
   }
-  l.frame(tiles(1), 4.5);  // one busy frame starts the count again
-  for (int i = 0; i < 4; ++i) l.frame(tiles(0), 4.6);
-  EXPECT_FALSE(l.status.ready);
+  l.frame(tiles(1), 4.5);  // busy again: the count starts again and another frame is asked for
   EXPECT_FALSE(l.status.draw_unseen);
-  l.frame(tiles(0), 4.65);  // the fifth: the scene is to be drawn once unseen first
-  l.frame(tiles(0), 4.66);  // and it waits for that frame
-  EXPECT_FALSE(l.status.ready);
+  l.frame(tiles(0), 4.6);
   EXPECT_TRUE(l.status.draw_unseen);
+  for (int i = 0; i < 3; ++i) l.frame(tiles(0), 4.6);
+  EXPECT_FALSE(l.status.ready);
   EXPECT_TRUE(l.status.hold_clock);
-  l.frame(tiles(1), 4.67);  // busy again: no frame is asked for until five more quiet ones
-  EXPECT_FALSE(l.status.draw_unseen);
-  for (int i = 0; i < 5; ++i) l.frame(tiles(0), 4.68);
-  EXPECT_TRUE(l.status.draw_unseen);
-  l.counters.unseen_frame_drawn = true;
-  l.frame(tiles(0), 4.7);
+  EXPECT_EQ(l.waits, 0);   // the GPU builds while the quiet frames are counted
+  l.frame(tiles(0), 4.7);  // the fifth waits for the GPU's frame
+  EXPECT_EQ(l.waits, 1);
   EXPECT_TRUE(l.status.ready);
   EXPECT_FALSE(l.status.draw_unseen);
   EXPECT_FALSE(l.status.hold_clock);
@@ -246,6 +245,7 @@ TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnceDrawnUnseenAfterF
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
   l.frame(tiles(5), 200.0);  // nothing once ready
   EXPECT_EQ(l.out, "loading: done in 4.7 s\n");
+  EXPECT_EQ(l.waits, 1);
 
   // A window that cannot draw the frame asked for does not keep the loading screen for good.
   Loading minimised;
@@ -255,6 +255,7 @@ TEST(RouteLoadingReport, TheBarNeverFallsAndTheSceneIsReadyOnceDrawnUnseenAfterF
   minimised.frame(tiles(0), 1.5);
   EXPECT_TRUE(minimised.status.ready);
   EXPECT_FALSE(minimised.status.draw_unseen);
+  EXPECT_EQ(minimised.waits, 0);
 }
 
 // Renderers still compiling their pipelines keep the scene loading, though the lines name only
@@ -265,7 +266,7 @@ TEST(RouteLoadingReport, RenderersStillCompilingKeepTheSceneLoading) {
   compiling.gpu_parts = 1;
   for (int i = 0; i < 8; ++i) l.frame(compiling, 0.1 * i);
   EXPECT_FALSE(l.status.ready);
-  for (int i = 0; i < 6; ++i) l.frame(tiles(0), 1.0);  // five quiet, then the one drawn unseen
+  for (int i = 0; i < 5; ++i) l.frame(tiles(0), 1.0);  // five quiet, the first asking for the unseen one
   EXPECT_TRUE(l.status.ready);
   Loading stuck;
   for (int i = 0; i <= 24; ++i) stuck.frame(compiling, 5.0 * i + 0.5);

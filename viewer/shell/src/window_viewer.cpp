@@ -671,8 +671,6 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     for (WGPUCommandBuffer buffer : buffers)
       if (buffer != commands) wgpuCommandBufferRelease(buffer);
     if (r.timer) r.timer->read_back();
-    // The frame drawn unseen counts in the loading, and its shaders are built once it is done.
-    if (drawn && !shown) wgpuDevicePoll(r.gpu.device, true, nullptr);
     if (drawn) scene.after_submit();
     r.renderer->track_submission(queue);
     wgpuQueueRelease(queue);

@@ -22,7 +22,7 @@ void finish(SceneStatus& status) {
 }  // namespace
 
 void advance_loading(SceneStatus& status, LoadingCounters& counters, const LoadingCounts& counts,
-                     std::int64_t now_ns, std::string& out) {
+                     std::int64_t now_ns, std::string& out, const std::function<void()>& wait_for_gpu) {
   if (status.ready) return;
   const std::uint64_t outstanding = counts.outstanding();
   if (counts.settled) {
@@ -45,9 +45,15 @@ void advance_loading(SceneStatus& status, LoadingCounters& counters, const Loadi
     line << "\n";
     out += line.str();
   }
-  // Quiet frames call for the frame drawn unseen; a frame busy again calls it off until quiet. A
-  // window that cannot draw it (minimised) ends the loading without it some quiet frames later.
-  status.draw_unseen = counters.settle_count >= 5 && !counters.unseen_frame_drawn;
+  // A frame busy again may bring what the frame drawn unseen did not hold: another is drawn once
+  // quiet. A window that cannot draw it (minimised) ends the loading without it some quiet frames
+  // later.
+  if (counters.settle_count == 0) counters.unseen_frame_sent = counters.unseen_frame_drawn = false;
+  status.draw_unseen = counters.settle_count >= 1 && !counters.unseen_frame_sent;
+  if (counters.settle_count >= 5 && counters.unseen_frame_sent && !counters.unseen_frame_drawn) {
+    if (wait_for_gpu) wait_for_gpu();
+    counters.unseen_frame_drawn = true;
+  }
   if (counters.settle_count >= 5 && (counters.unseen_frame_drawn || counters.settle_count >= 30)) {
     finish(status);
     std::ostringstream line;

@@ -82,6 +82,8 @@ void RouteScene::detach() {
   world_sounds_.reset();
   audio_ = nullptr;
   audio_engine_ = nullptr;
+  device_ = nullptr;
+  unseen_done_.reset();
   signals_.reset();
   if (overlay_) overlay_->detach();
   crossings_.reset();

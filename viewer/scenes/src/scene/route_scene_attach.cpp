@@ -133,6 +133,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   status_.detail = last_name(route_folder_);
   if (!setup_.consist.empty()) status_.detail += "  \xE2\x80\x94  " + setup_.consist;
   loading_ = LoadingCounters{};
+  device_ = gpu.device;
   loading_.start_ns = steady_clock_ns();
   stages.mark("scene", loading_.start_ns);
   return {};

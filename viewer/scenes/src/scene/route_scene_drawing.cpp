@@ -154,8 +154,11 @@ void RouteScene::after_main_pass(WGPUCommandEncoder encoder) {
 
 void RouteScene::after_submit() {
   if (occlusion_) occlusion_->read_back();
-  // The loop has waited for the GPU after a frame drawn unseen.
-  if (status_.draw_unseen) loading_.unseen_frame_drawn = true;
+  // Waited for at the fifth quiet frame, if the GPU is still at it then.
+  if (status_.draw_unseen) {
+    loading_.unseen_frame_sent = true;
+    watch_unseen_frame();
+  }
 }
 
 }  // namespace tarvelo::viewer

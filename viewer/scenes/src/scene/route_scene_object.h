@@ -2,6 +2,7 @@
 // The route scene's object, private to the viewer: its members in the order they are made; the
 // destructor releases them in reverse, so the track network outlives every part that uses it.
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -251,6 +252,10 @@ class RouteScene final : public ViewerScene {
   glm::vec3 last_forward_{0.0f, 0.0f, -1.0f};
   SceneStatus status_;
   LoadingCounters loading_;
+  WGPUDevice device_ = nullptr;  // the attached one's, waited on for the frame drawn unseen
+  std::shared_ptr<std::atomic<bool>> unseen_done_;  // set by the queue once that frame is done
+  void watch_unseen_frame();
+  void wait_for_unseen_frame();
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
   // Parts of later subsystems, made only with a track network; null in this build.

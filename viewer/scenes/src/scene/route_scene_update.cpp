@@ -184,7 +184,7 @@ void RouteScene::loading_report() {
   std::string lines;
   const LoadingCounts counts = loading_counts();
   const std::int64_t now = steady_clock_ns();
-  advance_loading(status_, loading_, counts, now, lines);
+  advance_loading(status_, loading_, counts, now, lines, [this] { wait_for_unseen_frame(); });
   // The frames' stages end when their counts first reach zero; whatever comes last is the wait
   // for the settled frames.
   LoadingStages& stages = start_stages();

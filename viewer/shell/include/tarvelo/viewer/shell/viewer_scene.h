@@ -41,8 +41,9 @@ struct SceneGpu {
 
 struct SceneStatus {
   bool ready = true;
-  // Loaded but not yet ready: the loop draws the scene once behind the loading screen and waits
-  // for the GPU, so that the shaders a driver builds at their first use are built before readiness.
+  // Loaded but not yet ready: the loop draws the scene once behind the loading screen, and the
+  // scene waits for that frame's GPU work before it is ready, so that the shaders a driver builds
+  // at their first use are built before readiness.
   bool draw_unseen = false;
   bool hold_clock = false;
   float progress = 1.0f;

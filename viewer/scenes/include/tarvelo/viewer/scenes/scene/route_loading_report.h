@@ -4,6 +4,7 @@
 // loading.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "tarvelo/viewer/shell/viewer_scene.h"
@@ -28,11 +29,15 @@ struct LoadingCounters {
   std::uint32_t settle_count = 0;
   std::uint64_t largest = 0;
   double last_report = 0.0;         // seconds since the start
-  bool unseen_frame_drawn = false;  // set by the scene once the GPU has finished that frame
+  bool unseen_frame_sent = false;   // set by the scene once that frame is submitted
+  bool unseen_frame_drawn = false;  // the GPU has finished it
 };
 
-// One frame of the report; the lines it writes are appended to `out`. Nothing once ready.
+// One frame of the report; the lines it writes are appended to `out`. Nothing once ready. The
+// frame drawn unseen is asked for at the first quiet frame, so that the GPU builds its shaders
+// while the quiet frames are counted; at the fifth, `wait_for_gpu` is called when that frame was
+// sent but not yet known to be finished, and must return once the GPU has finished it.
 void advance_loading(SceneStatus& status, LoadingCounters& counters, const LoadingCounts& counts,
-                     std::int64_t now_ns, std::string& out);
+                     std::int64_t now_ns, std::string& out, const std::function<void()>& wait_for_gpu);
 
 }  // namespace tarvelo::viewer
