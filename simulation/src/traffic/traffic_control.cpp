@@ -3,6 +3,7 @@
 #include "traffic_control_impl.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -42,6 +43,39 @@ bool locate(const Train& train, const TrackRun& run, TrafficProgress& p) {
   p.position = rest_behind ? found : found + train.length();
   p.rear_position = rest_behind ? std::max(0.0, found - train.length()) : found;
   return true;
+}
+
+bool same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// The same as `locate`, told by the last tick's search when the ends stand where they stood then.
+bool locate_again(const Train& train, const TrackRun& run, TrafficEntry& e) {
+  TrafficProgress& p = e.progress;
+  const TrackTraveller& front = *train.state().front;
+  const TrackTraveller& rear = *train.state().rear;
+  const double length = train.length();
+  if (e.found) {
+    const TrafficEntry::Found& f = *e.found;
+    if (f.run == &run && f.hint == p.leg_hint && f.front_node == front.node && f.rear_node == rear.node &&
+        same(f.front_offset, front.offset) && same(f.rear_offset, rear.offset) &&
+        f.front_forward == front.forward && f.rear_forward == rear.forward && same(f.length, length)) {
+      if (f.located) {
+        p.front_ahead = f.front_ahead;
+        p.position = f.position;
+        p.rear_position = f.rear_position;
+        p.leg_hint = f.leg_hint;
+      }
+      return f.located;
+    }
+  }
+  TrafficEntry::Found f{&run,          front.node,   rear.node, front.offset, rear.offset,
+                        front.forward, rear.forward, length,    p.leg_hint};
+  f.located = locate(train, run, p);
+  f.front_ahead = p.front_ahead;
+  f.position = p.position;
+  f.rear_position = p.rear_position;
+  f.leg_hint = p.leg_hint;
+  e.found = f;
+  return f.located;
 }
 
 }  // namespace
@@ -184,7 +218,7 @@ void TrafficControl::step(std::span<Train* const> trains) {
       p.on_run = false;
       continue;
     }
-    if (!locate(train, *run, p)) {
+    if (!locate_again(train, *run, e)) {
       p.on_run = false;
       impl_->cancel_run_requests(e);
       p.occupied_legs.clear();

@@ -17,8 +17,9 @@ void snap(std::array<float, 3>& values) {
   }
 }
 
+// Asked of every standing car at every step: all three are compared, without a branch each.
 bool all_zero(const std::array<float, 3>& values) {
-  return values[0] == 0 && values[1] == 0 && values[2] == 0;
+  return (values[0] == 0) & (values[1] == 0) & (values[2] == 0);
 }
 
 }  // namespace

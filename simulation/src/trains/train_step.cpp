@@ -198,9 +198,18 @@ void Train::step() {
     update_tipping();
     return;
   }
+  if (s.rests_as_before()) {
+    move_ends(0, 0);
+    update_body_motion();
+    update_tipping();
+    return;
+  }
+  s.note_rest();
   s.integrate();
   const auto [head, tail] = s.results();
+  const size_t events = state_->events.size();
   s.overload_events();
+  s.keep_rest(state_->events.size() == events);
   move_ends(head, tail);
   update_body_motion();
   update_tipping();

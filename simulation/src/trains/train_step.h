@@ -33,6 +33,13 @@ struct Train::Step {
   void integrate();
   std::pair<double, double> results();
   void overload_events();
+  // A train standing as its couplings left it at the last step, with the same forces on the same
+  // cars: their results put back without solving them again. False when anything differs.
+  bool rests_as_before();
+  // Before the couplings are solved with every car standing: what they are solved from. After:
+  // kept when they left every car just where it stood.
+  void note_rest();
+  void keep_rest(bool overload_quiet);
 
   bool pipe_connected(size_t ahead) const;
 
@@ -42,7 +49,8 @@ struct Train::Step {
   double gap(size_t i, double shift_ahead, double shift_behind) const {
     return joints[i].gap(cars[i].position + shift_ahead, cars[i + 1].position + shift_behind);
   }
-  void drive_pipe(size_t loco, float flow);
+  // `joined`: whether each car's pipe joins the next one's.
+  void drive_pipe(size_t loco, float flow, const uint8_t* joined);
 
  public:
   Train& train;

@@ -65,19 +65,19 @@ void Train::Step::brake_forces() {
   }
 }
 
-void Train::Step::drive_pipe(size_t loco, float q) {
+void Train::Step::drive_pipe(size_t loco, float q, const uint8_t* joined) {
   Car& l = cars[loco];
   const size_t n = cars.size();
   // Walks the connected pipe from the locomotive, first towards the tail, then towards the head;
   // `d` is the length of the cars between the locomotive and the car reached.
   auto along = [&](auto&& reach) {
     double d = 0;
-    for (size_t j = loco + 1; j < n && pipe_connected(j - 1); ++j) {
+    for (size_t j = loco + 1; j < n && joined[j - 1]; ++j) {
       d += cars[j - 1].length();
       reach(cars[j], d);
     }
     d = 0;
-    for (size_t j = loco; j-- > 0 && pipe_connected(j);) {
+    for (size_t j = loco; j-- > 0 && joined[j];) {
       d += cars[j + 1].length();
       reach(cars[j], d);
     }
@@ -135,7 +135,7 @@ void Train::Step::air_brake() {
     const ControllerOutputs& out = st.outputs[i];
     if (!cars[i].type->engine || !st.controllers[i] || !(out.valve_flags[0] & 1) || out.pipe_flow == 0)
       continue;
-    drive_pipe(i, out.pipe_flow);
+    drive_pipe(i, out.pipe_flow, joined.data());
   }
 
   // The pipe evens out along each connected stretch, faster between near cars.

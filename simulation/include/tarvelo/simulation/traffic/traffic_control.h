@@ -63,6 +63,21 @@ struct TrafficEntry {
   TrafficProgress progress;
   std::vector<TrafficStop> stops;
   std::vector<bool> stop_done;
+  // The ends as the last tick found them along the run, and what that gave: a train standing
+  // on the same run is found in the same place again without a search.
+  struct Found {
+    const TrackRun* run = nullptr;
+    uint32_t front_node = 0, rear_node = 0;
+    double front_offset = 0, rear_offset = 0;
+    bool front_forward = true, rear_forward = true;
+    double length = 0;
+    uint64_t hint = 0;
+    bool located = false;
+    bool front_ahead = true;
+    double position = 0, rear_position = 0;
+    uint64_t leg_hint = 0;
+  };
+  std::optional<Found> found;
 };
 
 class TrafficControl {
