@@ -3,7 +3,9 @@
 #include "tarvelo/simulation/trains/car_sway.h"
 #include "tarvelo/simulation/trains/train.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace tarvelo::simulation {
@@ -17,9 +19,13 @@ void snap(std::array<float, 3>& values) {
   }
 }
 
-// Asked of every standing car at every step: all three are compared, without a branch each.
-bool all_zero(const std::array<float, 3>& values) {
-  return (values[0] == 0) & (values[1] == 0) & (values[2] == 0);
+// A standing car whose body is still: asked of every car at every step, so the seven values are
+// told apart from zero by their bits at once (either zero has none but the sign; a NaN has some).
+bool standing_still(const TrainCar& c) {
+  uint32_t bits = std::bit_cast<uint32_t>(c.speed);
+  for (int k = 0; k < 3; ++k)
+    bits |= std::bit_cast<uint32_t>(c.body_offset[k]) | std::bit_cast<uint32_t>(c.body_velocity[k]);
+  return (bits & 0x7FFFFFFFu) == 0;
 }
 
 }  // namespace
@@ -29,7 +35,7 @@ void Train::update_body_motion() {
   if (settings_.body_motion != 0) {
     for (size_t i = 0; i < cars_.size(); ++i) {
       Car& c = cars_[i];
-      if (c.speed == 0 && all_zero(c.body_offset) && all_zero(c.body_velocity)) continue;
+      if (standing_still(c)) continue;
       const formats::WagonDefinition& w = *c.type;
       const double m = c.mass();
       const double k = w.frame_spring_stiffness > 0 ? w.frame_spring_stiffness : m * 30;
