@@ -1,7 +1,8 @@
 // The step's longitudinal dynamics against what physics demands of it: trains held by their
 // brakes do not creep, free cars accelerate as gravity or traction says whatever the sub-step
 // count, and a pulled train settles to one acceleration with each coupling carrying the cars
-// behind it.
+// behind it; a train standing against stretched couplings keeps them stretched as they are until
+// its forces change.
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace tarvelo::simulation {
 namespace {
@@ -89,6 +91,49 @@ TEST(TrainDynamics, APulledTrainSettlesWithEachCouplingCarryingTheCarsBehindIt) 
       }
     }
   }
+}
+
+TEST(TrainDynamics, ATrainStandingAgainstStretchedCouplingsKeepsThemUntilItsForcesChange) {
+  const auto net = straight_line(50);
+  const auto engine = make_engine();
+  const auto wagon = make_wagon();
+  std::vector<Train::CarSpec> cars{{&engine, 0, 0, {}}};
+  for (int i = 0; i < 5; ++i) cars.push_back({&wagon, 0, 1, {}});
+  Train train(cars, TrainSettings{});
+  ASSERT_TRUE(train.put_on_track(net.get(), 2, 500, true));
+  // The engine pulls harder than the first wagon's hand brake holds, less than all of them.
+  train.set_controller(0, fixed_force(100000));
+  // Until the couplings give the same forces and the engine stays put for ten steps: the cars
+  // creep a little longer after their speeds read 0.
+  for (int i = 0; i < 1200; ++i) train.step();
+  int standing = 0;
+  auto last = train.coupler_forces();
+  auto last_place = train.car_locations()[0].offset;
+  for (int i = 0; i < 40000 && standing < 10; ++i) {
+    train.step();
+    const auto now = train.coupler_forces();
+    const double place = train.car_locations()[0].offset;
+    standing = now == last && place == last_place ? standing + 1 : 0;
+    last = now;
+    last_place = place;
+  }
+  ASSERT_EQ(standing, 10);
+  const auto stretched = train.coupler_forces();
+  const auto places = train.car_locations();
+  ASSERT_GT(stretched[0], 10000);
+  for (int i = 0; i < 400; ++i) {
+    train.step();
+    ASSERT_EQ(train.coupler_forces(), stretched) << "step " << i;
+    for (size_t k = 0; k < places.size(); ++k) {
+      ASSERT_EQ(train.car_locations()[k].offset, places[k].offset) << "step " << i << ", car " << k;
+      ASSERT_EQ(train.cars()[k].speed, 0) << "step " << i << ", car " << k;
+    }
+  }
+  // Without the pull, the springs draw the engine back against the wagons.
+  train.set_controller(0, fixed_force(0));
+  for (int i = 0; i < 400; ++i) train.step();
+  EXPECT_LT(std::fabs(train.coupler_forces()[0]), stretched[0] / 2);
+  EXPECT_LT(train.car_locations()[0].offset, places[0].offset);
 }
 
 }  // namespace
