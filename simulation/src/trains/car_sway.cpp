@@ -194,11 +194,8 @@ void CarSway::reset() {
 }
 
 bool CarSway::at_rest() const {
-  // Every value is looked at: a loop without early exits is cheaper for a few dozen.
   auto quiet = [](const auto& values) {
-    bool q = true;
-    for (const float x : values) q &= std::fabs(x) < 1e-5f;
-    return q;
+    return std::all_of(values.begin(), values.end(), [](float x) { return std::fabs(x) < 1e-5f; });
   };
   return quiet(position) && quiet(velocity) && quiet(inputs) && quiet(vertical_kick) && quiet(lateral_kick) &&
          quiet(switch_kick) && quiet(joint_impulse) && quiet(switch_position) && quiet(switch_velocity) &&
