@@ -23,7 +23,7 @@ LinkInto link_into(PinLead::Into into) {
   return LinkInto::nothing;
 }
 
-// Ways on name nodes and links in 30 bits.
+// Ways on name links in 30 bits (nodes in 26, `kWayNodes`).
 constexpr size_t kMaxIndex = (size_t{1} << 30) - 1;
 // A walk over the links that crosses more node ends than this hands over to the full walk.
 constexpr size_t kWalkEnds = 64;
@@ -33,7 +33,7 @@ constexpr size_t kWalkEnds = 64;
 void TrackTopology::build(const TrackNetwork& network) {
   nodes_.assign(network.node_count(), TopologyNode{});
   links_.clear();
-  complete_ = network.node_count() <= kMaxIndex;
+  complete_ = network.node_count() <= kWayNodes;
   // Every junction's links are placed first, so a link into one can name where its own go on.
   for (const NetworkNode& n : network.nodes()) {
     if (!network.node(n.index)) continue;

@@ -16,17 +16,23 @@ class TrackNetwork;
 // of the pass it makes.
 enum class LinkInto : uint8_t { trailing = 0, facing = 1, vector_node = 2, nothing = 3 };
 
-// Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits, above
-// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's. A node's kinds have
-// bit 1 set, and bit 0 names the end a walk leaves it by (`TopologyNode::ends`).
+// Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits. Above
+// them a link's index (`TrackTopology::link(uint32_t)`); a vector node's way is the byte offset
+// of the end it is left by within the records (`TopologyNode::ends`), so a walk finds the
+// record and the link to leave by without a multiply. A node's kinds have bit 1 set, and bit 0
+// names the end a walk leaves it by.
 enum class WayOn : uint32_t { nothing = 0, link = 1, node_end = 2, node_start = 3 };
-inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
-  return index << 2 | static_cast<uint32_t>(kind);
-}
 inline constexpr WayOn way_kind(uint32_t way) { return static_cast<WayOn>(way & 3); }
+// A link's index, or the index of nothing.
 inline constexpr uint32_t way_index(uint32_t way) { return way >> 2; }
+// A node's records take 64 bytes, and ways name nodes below this.
+inline constexpr uint32_t kWayNodes = uint32_t{1} << 26;
+inline constexpr uint32_t way_node(uint32_t way) { return way >> 6; }
+// The byte offset of the node's record, and of the end it is left by.
+inline constexpr uint32_t way_record(uint32_t way) { return way & ~63u; }
+inline constexpr uint32_t way_leave(uint32_t way) { return way & ~7u; }
 // A facing junction's branch that it does not have: no way on, and no pass either.
-inline constexpr uint32_t kNoBranch = way_on(WayOn::nothing, 1);
+inline constexpr uint32_t kNoBranch = 1u << 2 | static_cast<uint32_t>(WayOn::nothing);
 
 // A link carries what passing the junction it leads into needs, and where the walk goes on from
 // there, so a walk rarely reads the junction's record or its pins' links. Into a junction, its
@@ -58,6 +64,18 @@ struct alignas(64) TopologyNode {
   TopologyLink ends[2];
 };
 static_assert(sizeof(TopologyNode) == 64);
+
+inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
+  if (kind == WayOn::node_start || kind == WayOn::node_end) {
+    const bool leaves_by_end = kind == WayOn::node_start;
+    return index << 6 |
+           static_cast<uint32_t>(leaves_by_end ? offsetof(TopologyNode, ends[1])
+                                               : offsetof(TopologyNode, ends[0])) |
+           static_cast<uint32_t>(kind);
+  }
+  return index << 2 | static_cast<uint32_t>(kind);
+}
+static_assert(offsetof(TopologyNode, ends[0]) % 8 == 0 && offsetof(TopologyNode, ends[1]) % 8 == 0);
 
 class TrackTopology {
  public:
