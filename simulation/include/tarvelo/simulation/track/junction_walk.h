@@ -141,7 +141,7 @@ template <typename Test>
     stop = MoveStop::no_way;
     return std::nullopt;
   }
-  const TopologyLink* link = &from->ends[at_end ? 1 : 0];
+  const TopologyLink* link = &from->leave(at_end);
   size_t hops = 0;
   for (;;) {
     if (link->into == LinkInto::vector_node)

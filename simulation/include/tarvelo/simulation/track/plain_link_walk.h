@@ -113,24 +113,31 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
   const char* const records = reinterpret_cast<const char*>(topology.nodes());
   // The end the walk leaves by: kept rather than the way it faces, so the next link's place
   // comes from the way on without a step between.
-  const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
+  auto record_length = [records](uint32_t way) {
+    return reinterpret_cast<const TopologyNode*>(records + way_record(way))->length;
+  };
+  const TopologyLink* leave = &n->leave(toward_end);
   uint32_t way;
   for (;;) {
     moved += room;
     const TopologyLink* const link = leave;
     const LinkInto into = link->into;
     uint64_t branch;  // as wide as the half of the pass it fills
+    double next;      // the length of the node the way leads into
     // The usual crossing: into one junction, facing points set to their first branch or
-    // trailing ones. It branches on the junction's setting rather than indexing by it: the
-    // processor guesses the branch and walks on before the junction's state has come in.
+    // trailing ones, and on into a vector node whose length the link holds. It branches on the
+    // junction's setting rather than indexing by it: the processor guesses the branch and walks
+    // on before the junction's state has come in.
     if ((into == LinkInto::facing && (branch = *link->set_branch) == 0) ||
         (into == LinkInto::trailing && (branch = link->branch, true))) [[likely]] {
       way = link->ahead[0];
+      next = link->ahead_length;
       if (pass == held_end) [[unlikely]]
         return {};
       write_pass(*pass++, *link, branch);
     } else {
       way = plain_walk_through(topology, link, ends, pass, held_end);
+      next = way & 2 ? record_length(way) : 0.0;
     }
     // Past the junctions the way leads into a vector node's start or end; else it goes on
     // into further junctions, or nowhere.
@@ -139,7 +146,7 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
                   (static_cast<uint32_t>(WayOn::nothing) & 2) == 0 &&
                   (static_cast<uint32_t>(WayOn::link) & 2) == 0 && (kNoBranch & 2) == 0 &&
                   (kGiveUp & 2) == 0);
-    if (!(way & 2)) [[unlikely]] {
+    if ((static_cast<uint8_t>(way) & 2) == 0) [[unlikely]] {
       if (way_kind(way) == WayOn::link)
         way = plain_walk_through(topology, &topology.link(way_index(way)), ends, pass, held_end);
       if (!(way & 2)) {
@@ -147,19 +154,20 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
         if (way == kGiveUp || !topology.complete()) return {};
         // At the node end, facing as before.
         const auto at = static_cast<uint32_t>(reinterpret_cast<const char*>(leave) - records);
-        const bool at_end = way_leave(at) == way_record(at) + offsetof(TopologyNode, ends[1]);
+        const bool at_end = way_leave(at) == way_record(at) + offsetof(TopologyNode, by_end);
         return {true,
                 MoveStop::no_way,
                 at_end,
                 way_node(at),
                 static_cast<uint32_t>(pass - held),
-                at_end ? reinterpret_cast<const TopologyNode*>(records + way_record(at))->length : 0.0,
+                at_end ? record_length(at) : 0.0,
                 moved};
       }
+      next = record_length(way);
     }
     remaining -= room;
+    room = next;
     // Entered at its start, a node is left by its end: the way names that end's link.
-    room = reinterpret_cast<const TopologyNode*>(records + way_record(way))->length;
     leave = reinterpret_cast<const TopologyLink*>(records + way_leave(way));
     if (room >= remaining) break;
   }
