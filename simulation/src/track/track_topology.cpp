@@ -23,7 +23,7 @@ LinkInto link_into(PinLead::Into into) {
   return LinkInto::nothing;
 }
 
-// Ways on name nodes and links in 30 bits.
+// Ways on name links in 30 bits (nodes in 26, `kWayNodes`).
 constexpr size_t kMaxIndex = (size_t{1} << 30) - 1;
 // A walk over the links that crosses more node ends than this hands over to the full walk.
 constexpr size_t kWalkEnds = 64;
@@ -32,8 +32,9 @@ constexpr size_t kWalkEnds = 64;
 
 void TrackTopology::build(const TrackNetwork& network) {
   nodes_.assign(network.node_count(), TopologyNode{});
+  node_count_ = nodes_.size();
   links_.clear();
-  complete_ = network.node_count() <= kMaxIndex;
+  complete_ = network.node_count() <= kWayNodes;
   // Every junction's links are placed first, so a link into one can name where its own go on.
   for (const NetworkNode& n : network.nodes()) {
     if (!network.node(n.index)) continue;
@@ -116,10 +117,19 @@ void TrackTopology::build(const TrackNetwork& network) {
     // A vector node's two pins start a walk, which must come back into a trailing junction by
     // the end it left.
     TopologyNode& out = nodes_[n.index];
-    out.ends[0] = resolve(n.pins[0], n.index, LeftEnd::start);
-    out.ends[1] = resolve(n.pins[1], n.index, LeftEnd::far_end);
-    look_ahead(out.ends[0]);
-    look_ahead(out.ends[1]);
+    out.by_start = resolve(n.pins[0], n.index, LeftEnd::start);
+    out.by_end = resolve(n.pins[1], n.index, LeftEnd::far_end);
+    look_ahead(out.by_start);
+    look_ahead(out.by_end);
+  }
+  // Once every link knows its way on, each carries the length of the node it leads into.
+  auto length_ahead = [&](TopologyLink& link) {
+    if (link.ahead[0] & 2) link.ahead_length = nodes_[way_node(link.ahead[0])].length;
+  };
+  for (TopologyLink& link : links_) length_ahead(link);
+  for (TopologyNode& n : nodes_) {
+    length_ahead(n.by_start);
+    length_ahead(n.by_end);
   }
 }
 

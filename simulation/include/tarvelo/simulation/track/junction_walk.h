@@ -141,7 +141,7 @@ template <typename Test>
     stop = MoveStop::no_way;
     return std::nullopt;
   }
-  const TopologyLink* link = &from->ends[at_end ? 1 : 0];
+  const TopologyLink* link = &from->leave(at_end);
   size_t hops = 0;
   for (;;) {
     if (link->into == LinkInto::vector_node)
@@ -171,9 +171,9 @@ template <typename Test>
         stop = MoveStop::no_way;
         return std::nullopt;
       case WayOn::node_start:
-        return NodeEntry{way_index(way), true, 0.0};
+        return NodeEntry{way_node(way), true, 0.0};
       case WayOn::node_end:
-        return NodeEntry{way_index(way), false, topology.at(way_index(way)).length};
+        return NodeEntry{way_node(way), false, topology.at(way_node(way)).length};
       case WayOn::link:
         link = &topology.link(way_index(way));
         break;

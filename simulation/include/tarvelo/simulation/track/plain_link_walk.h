@@ -52,14 +52,16 @@ struct PlainWalk {
 }
 
 // What a plain walk's junctions give when its bounds end it.
-inline constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
+inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothing);
 
 // From `link` on through the junctions as they are set, their passes written, to the way on
-// past them: a vector node's start or end, nothing, kNoBranch, or kGiveUp.
+// past them: a vector node's start or end, nothing, kNoBranch, or kGiveUp. `ends` counts the
+// crossings straight into a vector node.
 [[gnu::always_inline]] inline uint32_t plain_walk_through(const TrackTopology& topology,
-                                                          const TopologyLink* link, uint32_t& ends_left,
+                                                          const TopologyLink* link, uint32_t& ends,
                                                           JunctionPass*& pass, JunctionPass* held_end) {
-  if (link->into == LinkInto::vector_node) return ends_left-- == 0 ? kGiveUp : link->ahead[0];
+  if (link->into == LinkInto::vector_node)
+    return ends++ == topology.walk_end_bound() ? kGiveUp : link->ahead[0];
   for (;;) {
     const LinkInto into = link->into;
     uint32_t branch, way;
@@ -73,7 +75,7 @@ inline constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
     } else {
       // Past a junction's third branch the walk goes by its pin's link, which may lead
       // straight into a vector node.
-      return into == LinkInto::vector_node ? link->ahead[0] : way_on(WayOn::nothing, 0);
+      return into == LinkInto::vector_node ? link->ahead[0] : static_cast<uint32_t>(WayOn::nothing);
     }
     if (pass == held_end) return kGiveUp;
     write_pass(*pass++, *link, branch);
@@ -90,43 +92,52 @@ inline constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
   // An incomplete topology keeps lengths but no links, and its walk bounds are 0: a move
   // within the start node is the same, and at the first node end it comes to it gives up.
   if (node >= topology.node_count()) return {};
-  const TopologyNode* const first = topology.nodes();
-  const TopologyNode* n = first + node;
+  const TopologyNode* const n = topology.nodes() + node;
   if (!n->present || n->kind != formats::kTrackVectorNode) return {};
-  // Only the start can lie off its node; every node after it is entered at an end.
-  double x = offset;
-  if (!(x >= 0)) x = 0;
-  if (x > n->length) x = n->length;
-  double room = toward_end ? n->length - x : x;
+  // Only the start can lie off its node; every node after it is entered at an end. Written
+  // so that they become a max and a min: -0 becomes 0, which moves the same.
+  const double length = n->length;
+  double x = offset > 0 ? offset : 0.0;
+  x = x < length ? x : length;
+  double room = toward_end ? length - x : x;
   if (room >= distance)
     return {true, MoveStop::none, toward_end, node, 0, toward_end ? x + distance : x - distance, distance};
-  // Counted down, so the loop keeps no bound beside its count. Only crossings straight into a
-  // vector node count: every other one makes a pass, which the held slots bound.
-  uint32_t ends_left = topology.walk_end_bound();
+  // Only crossings straight into a vector node count: every other one makes a pass, which the
+  // held slots bound.
+  uint32_t ends = 0;
   JunctionPass* pass = held;
   JunctionPass* const held_end = held + topology.walk_pass_bound();
   double remaining = distance;
   double moved = 0;
+  // Ways on name records by their byte offsets.
+  const char* const records = reinterpret_cast<const char*>(topology.nodes());
   // The end the walk leaves by: kept rather than the way it faces, so the next link's place
   // comes from the way on without a step between.
-  const TopologyLink* leave = &n->ends[toward_end ? 1 : 0];
+  auto record_length = [records](uint32_t way) {
+    return reinterpret_cast<const TopologyNode*>(records + way_record(way))->length;
+  };
+  const TopologyLink* leave = &n->leave(toward_end);
   uint32_t way;
   for (;;) {
     moved += room;
     const TopologyLink* const link = leave;
     const LinkInto into = link->into;
     uint64_t branch;  // as wide as the half of the pass it fills
+    double next;      // the length of the node the way leads into
     // The usual crossing: into one junction, facing points set to their first branch or
-    // trailing ones. It branches on the junction's setting rather than indexing by it: the
-    // processor guesses the branch and walks on before the junction's state has come in.
+    // trailing ones, and on into a vector node whose length the link holds. It branches on the
+    // junction's setting rather than indexing by it: the processor guesses the branch and walks
+    // on before the junction's state has come in.
     if ((into == LinkInto::facing && (branch = *link->set_branch) == 0) ||
         (into == LinkInto::trailing && (branch = link->branch, true))) [[likely]] {
       way = link->ahead[0];
+      next = link->ahead_length;
       if (pass == held_end) [[unlikely]]
         return {};
       write_pass(*pass++, *link, branch);
     } else {
-      way = plain_walk_through(topology, link, ends_left, pass, held_end);
+      way = plain_walk_through(topology, link, ends, pass, held_end);
+      next = way & 2 ? record_length(way) : 0.0;
     }
     // Past the junctions the way leads into a vector node's start or end; else it goes on
     // into further junctions, or nowhere.
@@ -135,38 +146,39 @@ inline constexpr uint32_t kGiveUp = way_on(WayOn::nothing, 2);
                   (static_cast<uint32_t>(WayOn::nothing) & 2) == 0 &&
                   (static_cast<uint32_t>(WayOn::link) & 2) == 0 && (kNoBranch & 2) == 0 &&
                   (kGiveUp & 2) == 0);
-    if (!(way & 2)) [[unlikely]] {
+    if ((static_cast<uint8_t>(way) & 2) == 0) [[unlikely]] {
       if (way_kind(way) == WayOn::link)
-        way = plain_walk_through(topology, &topology.link(way_index(way)), ends_left, pass, held_end);
+        way = plain_walk_through(topology, &topology.link(way_index(way)), ends, pass, held_end);
       if (!(way & 2)) {
         // Without links every end leads nowhere: the full walk knows better.
         if (way == kGiveUp || !topology.complete()) return {};
         // At the node end, facing as before.
-        const bool at_end = leave != &n->ends[0];
+        const auto at = static_cast<uint32_t>(reinterpret_cast<const char*>(leave) - records);
+        const bool at_end = way_leave(at) == way_record(at) + offsetof(TopologyNode, by_end);
         return {true,
                 MoveStop::no_way,
                 at_end,
-                static_cast<uint32_t>(n - first),
+                way_node(at),
                 static_cast<uint32_t>(pass - held),
-                at_end ? n->length : 0.0,
+                at_end ? record_length(at) : 0.0,
                 moved};
       }
+      next = record_length(way);
     }
     remaining -= room;
-    n = first + way_index(way);
-    // Entered at its start, a node is left by its end.
-    static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 1 &&
-                  (static_cast<uint32_t>(WayOn::node_end) & 1) == 0);
-    leave = &n->ends[way & 1];
-    room = n->length;
+    room = next;
+    // Entered at its start, a node is left by its end: the way names that end's link.
+    leave = reinterpret_cast<const TopologyLink*>(records + way_leave(way));
     if (room >= remaining) break;
   }
   // Entered at an end: 0 + remaining is remaining.
+  static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 1 &&
+                (static_cast<uint32_t>(WayOn::node_end) & 1) == 0);
   const bool at_start = (way & 1) != 0;
   return {true,
           MoveStop::none,
           at_start,
-          way_index(way),
+          way_node(way),
           static_cast<uint32_t>(pass - held),
           at_start ? remaining : room - remaining,
           moved + remaining};

@@ -16,17 +16,23 @@ class TrackNetwork;
 // of the pass it makes.
 enum class LinkInto : uint8_t { trailing = 0, facing = 1, vector_node = 2, nothing = 3 };
 
-// Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits, above
-// them a link's index (`TrackTopology::link(uint32_t)`) or a vector node's. A node's kinds have
-// bit 1 set, and bit 0 names the end a walk leaves it by (`TopologyNode::ends`).
+// Where a walk goes on once past a junction, in 32 bits: the kind in the low two bits. Above
+// them a link's index (`TrackTopology::link(uint32_t)`); a vector node's way is the byte offset
+// of the link it is left by within the records (`TopologyNode::leave`), so a walk finds the
+// record and the link to leave by without a multiply. A node's kinds have bit 1 set, and bit 0
+// names the end a walk leaves it by.
 enum class WayOn : uint32_t { nothing = 0, link = 1, node_end = 2, node_start = 3 };
-inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
-  return index << 2 | static_cast<uint32_t>(kind);
-}
 inline constexpr WayOn way_kind(uint32_t way) { return static_cast<WayOn>(way & 3); }
+// A link's index, or the index of nothing.
 inline constexpr uint32_t way_index(uint32_t way) { return way >> 2; }
+// A node's record takes 128 bytes, and ways name nodes below this.
+inline constexpr uint32_t kWayNodes = uint32_t{1} << 25;
+inline constexpr uint32_t way_node(uint32_t way) { return way >> 7; }
+// The byte offset of the node's record, and of the link it is left by.
+inline constexpr uint32_t way_record(uint32_t way) { return way & ~127u; }
+inline constexpr uint32_t way_leave(uint32_t way) { return way & ~7u; }
 // A facing junction's branch that it does not have: no way on, and no pass either.
-inline constexpr uint32_t kNoBranch = way_on(WayOn::nothing, 1);
+inline constexpr uint32_t kNoBranch = 1u << 2 | static_cast<uint32_t>(WayOn::nothing);
 
 // A link carries what passing the junction it leads into needs, and where the walk goes on from
 // there, so a walk rarely reads the junction's record or its pins' links. Into a junction, its
@@ -44,20 +50,39 @@ struct TopologyLink {
     const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in its state
     uint32_t branch;                       // trailing: the branch it comes in by
   };
+  // The length of the vector node ahead[0] leads into, else 0: a walk that goes on by it need
+  // not read that node's record unless it goes on past it.
+  double ahead_length = 0;
 };
 
-// One record a node, a cache line: a walk over vector nodes reads little else.
+// One record a node, two cache lines. The first holds what a walk toward the node's end reads,
+// the second the link a walk toward its start leaves by.
 struct alignas(64) TopologyNode {
   double length = 0;
   uint32_t first_link = 0;  // a junction's pins' links, in pin order
   uint16_t link_count = 0;  // a junction's pins
   uint8_t kind = 0;
   bool present = false;  // a node the network has (TrackNetwork::node is not null)
-  // A vector node's ways on from its start (pin 0) and its end (pin 1); nothing with fewer
+  // A vector node's ways on from its end (pin 1) and its start (pin 0); nothing with fewer
   // than two pins.
-  TopologyLink ends[2];
+  TopologyLink by_end;
+  alignas(64) TopologyLink by_start;
+
+  const TopologyLink& leave(bool at_end) const { return at_end ? by_end : by_start; }
 };
-static_assert(sizeof(TopologyNode) == 64);
+static_assert(sizeof(TopologyNode) == 128 && offsetof(TopologyNode, by_end) + sizeof(TopologyLink) <= 64);
+
+inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
+  if (kind == WayOn::node_start || kind == WayOn::node_end) {
+    const bool leaves_by_end = kind == WayOn::node_start;
+    return index << 7 |
+           static_cast<uint32_t>(leaves_by_end ? offsetof(TopologyNode, by_end)
+                                               : offsetof(TopologyNode, by_start)) |
+           static_cast<uint32_t>(kind);
+  }
+  return index << 2 | static_cast<uint32_t>(kind);
+}
+static_assert(offsetof(TopologyNode, by_end) % 8 == 0 && offsetof(TopologyNode, by_start) % 8 == 0);
 
 class TrackTopology {
  public:
@@ -69,7 +94,7 @@ class TrackTopology {
   // for every node all the same.
   bool complete() const { return complete_; }
   const TopologyNode* node(uint32_t index) const {
-    return index < nodes_.size() && nodes_[index].present ? &nodes_[index] : nullptr;
+    return index < node_count_ && nodes_[index].present ? &nodes_[index] : nullptr;
   }
   const TopologyNode& at(uint32_t index) const { return nodes_[index]; }
   // The records and links as arrays, for walks that step by index.
@@ -78,7 +103,7 @@ class TrackTopology {
   // A junction's link by pin, or any link by its index.
   const TopologyLink& link(const TopologyNode& n, size_t pin) const { return links_[n.first_link + pin]; }
   const TopologyLink& link(uint32_t index) const { return links_[index]; }
-  size_t node_count() const { return nodes_.size(); }
+  size_t node_count() const { return node_count_; }
   // Bounds for a walk that must end before the full walk's loop bounds could end it: node
   // ends crossed straight into a vector node, junctions passed. Together they stay within the
   // node count.
@@ -97,6 +122,8 @@ class TrackTopology {
  private:
   std::vector<TopologyNode> nodes_;
   std::vector<TopologyLink> links_;
+  // nodes_.size(), kept so that a lookup reads one word
+  size_t node_count_ = 0;
   bool complete_ = false;
   uint32_t walk_end_bound_ = 0;
   uint32_t walk_pass_bound_ = 0;
