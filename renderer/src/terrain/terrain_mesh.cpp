@@ -13,7 +13,7 @@
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tarvelo::renderer {
@@ -165,8 +165,7 @@ __m128i packed_normals(__m128 gx, __m128 gz) {
 // pointing at column 0, with column −1 before it): the normal from the central differences, four
 // at a time where the processor has the vectors for it, and the rest through the same operations.
 void build_row(TerrainVertex* out, const float* north, const float* here, const float* south, uint32_t count,
-               float inverse_two_e) {
-  uint32_t k = 0;
+               float inverse_two_e, uint32_t k = 0) {
 #if defined(__SSE2__)
   const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
   const __m128 inverse = _mm_set1_ps(inverse_two_e);
@@ -191,6 +190,53 @@ void build_row(TerrainVertex* out, const float* north, const float* here, const 
     out[k] = {here[k], int16_t(std::lrint(gx * scale)), int16_t(std::lrint(gz * scale))};
 #endif
   }
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TARVELO_TERRAIN_AVX2 1
+// build_row eight at a time, lane for lane the same operations as four at a time, so that the
+// vertices do not depend on which of the two ran; the columns past the last eight go through
+// build_row.
+[[gnu::target("avx2")]] void build_row_avx2(TerrainVertex* out, const float* north, const float* here,
+                                            const float* south, uint32_t count, float inverse_two_e) {
+  const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(int32_t(0x80000000u)));
+  const __m256 inverse = _mm256_set1_ps(inverse_two_e);
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), three_halves = _mm256_set1_ps(1.5f);
+  const __m256 most = _mm256_set1_ps(32767.0f);
+  uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 difference = _mm256_sub_ps(_mm256_loadu_ps(here + k + 1), _mm256_loadu_ps(here + k - 1));
+    const __m256 gx = _mm256_mul_ps(_mm256_xor_ps(difference, sign), inverse);
+    const __m256 gz =
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(south + k), _mm256_loadu_ps(north + k)), inverse);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), one), _mm256_mul_ps(gz, gz));
+    const __m256 y = _mm256_rsqrt_ps(sum);
+    const __m256 unit = _mm256_mul_ps(
+        y, _mm256_sub_ps(three_halves, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, sum), y), y)));
+    const __m256 scale = _mm256_mul_ps(unit, most);
+    // Within each half: x0 … x3 and z0 … z3, saturated to 16 bits, then interleaved.
+    const __m256i xz = _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(gx, scale)),
+                                          _mm256_cvtps_epi32(_mm256_mul_ps(gz, scale)));
+    const __m256i normal = _mm256_unpacklo_epi16(xz, _mm256_srli_si256(xz, 8));
+    const __m256i height = _mm256_castps_si256(_mm256_loadu_ps(here + k));
+    const __m256i low = _mm256_unpacklo_epi32(height, normal);   // vertices 0, 1 and 4, 5
+    const __m256i high = _mm256_unpackhi_epi32(height, normal);  // vertices 2, 3 and 6, 7
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 4), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  build_row(out, north, here, south, count, inverse_two_e, k);
+}
+#endif
+
+// The row builder this processor runs best.
+using RowBuilder = void (*)(TerrainVertex*, const float*, const float*, const float*, uint32_t, float);
+RowBuilder row_builder() {
+#if defined(TARVELO_TERRAIN_AVX2)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return build_row_avx2;
+#endif
+  return [](TerrainVertex* out, const float* north, const float* here, const float* south, uint32_t count,
+            float inverse_two_e) { build_row(out, north, here, south, count, inverse_two_e); };
 }
 
 // The cells of a patch of (s + 1)² vertices from base, diagonals alternating over the tile.
@@ -485,12 +531,13 @@ void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const uns
   fill_row(row(1), neighbours, own, 1);
   bounds.reset(g);
   const float inverse_two_e = 1 / (2 * g.e);
+  const RowBuilder build = row_builder();
   for (uint32_t r = 0; r <= g.n; ++r) {
     if (r >= 1 && r < g.n) fill_row(row(r + 1), neighbours, own, r + 1);  // over row r − 2
     const float* here = row(r) + 1;
     const float* north = r == 0 ? here : row(r - 1) + 1;
     const float* south = r == g.n ? here : row(r + 1) + 1;
-    build_row(mesh.vertices.data() + size_t(r) * w, north, here, south, w, inverse_two_e);
+    build(mesh.vertices.data() + size_t(r) * w, north, here, south, w, inverse_two_e);
     bounds.add_row(here, g, r);
   }
   const size_t patches = size_t(g.p) * g.p;
