@@ -56,8 +56,7 @@ void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t*
   quick.dll = head.dll;
   quick.type = head.type;
   quick.extra = head.extra;
-  quick.kind = static_cast<std::int16_t>(head.kind);
-  quick.length = static_cast<std::uint16_t>(std::min<std::size_t>(length, LONG_NAME));
+  quick.kind = head.kind;
   quick.text = static_cast<std::uint32_t>(texts_.size());
   texts_.insert(texts_.end(), name, name + length);
   texts_.push_back(0);

@@ -91,7 +91,6 @@ class NameCache {
   }
 
   static constexpr std::uint32_t NONE = 0xFFFFFFFF;
-  static constexpr std::uint16_t LONG_NAME = 0xFFFF;
 
   // The keys in the order they were first asked, beside what the name asked next is compared
   // with; a DLL asks the same names in the same order in every frame, so each entry remembers the
@@ -107,9 +106,8 @@ class NameCache {
     std::uint32_t dll = 0;
     std::int32_t type = 0;
     std::int32_t extra = 0;
-    std::int16_t kind = 0;     // a lookup's kind is 1, 2 or 4
-    std::uint16_t length = 0;  // of the name in units, LONG_NAME for one this long or longer
-    std::uint32_t text = 0;    // where the name starts in texts_, followed by its terminator
+    std::int32_t kind = 0;
+    std::uint32_t text = 0;  // where the name starts in texts_, followed by its terminator
     std::uint32_t next = NONE;
     void* answer = nullptr;
   };
@@ -134,27 +132,17 @@ class NameCache {
     return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
            kept.type == head.type && kept.extra == head.extra;
   }
-  // One pass over the name, and no hash: for the entry asked after the last one. Nothing past
-  // the DLL's terminator is read: a unit is read only after the one before it equalled a kept unit
-  // that is not 0. With the kept length known, two units are compared a step and only the unit
-  // after them is tested for the end.
+  // One pass over the name, and no hash: for the entry asked after the last one. Unit by unit
+  // up to the kept terminator, so that nothing past the DLL's terminator is read: a unit is read
+  // only after the one before it equalled a kept unit that is not 0.
   bool matches(const Quick& kept, const NameHead& head, const char16_t* name) const {
     if (kept.owner != head.owner || kept.dll != head.dll || kept.kind != head.kind ||
         kept.type != head.type || kept.extra != head.extra)
       return false;
-    const char16_t* units = texts_.data() + kept.text;
-    if (kept.length == LONG_NAME) {
-      for (;; ++units, ++name) {
-        if (*name != *units) return false;  // the end of a shorter name differs too
-        if (*units == 0) return true;
-      }
+    for (const char16_t* units = texts_.data() + kept.text;; ++units, ++name) {
+      if (*name != *units) return false;  // the end of a shorter name differs too
+      if (*units == 0) return true;
     }
-    const std::uint32_t length = kept.length;
-    std::uint32_t i = 0;
-    for (; i + 2 <= length; i += 2)
-      if (name[i] != units[i] || name[i + 1] != units[i + 1]) return false;
-    if (i < length && name[i] != units[i]) return false;
-    return name[length] == 0;
   }
   // The entry at is the last one asked; the one asked after it last time is expected next.
   void follow(std::uint32_t at) {
