@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "tarvelo/net/snapshot.h"
@@ -45,7 +46,7 @@ class RunPool {
     if (std::size_t(end_ - next_) < count) next_block(count);
     T* run = next_;
     next_ += count;
-    for (; made_ < run; ++made_) ::new (static_cast<void*>(made_)) T;
+    make_up_to(run);
     return run;
   }
   // Every element of a run is passed here before it is used.
@@ -55,7 +56,7 @@ class RunPool {
   // Takes a run and makes all of it.
   [[gnu::always_inline]] T* take_made(std::size_t count) {
     T* run = take(count);
-    for (; made_ < next_; ++made_) ::new (static_cast<void*>(made_)) T;
+    make_up_to(next_);
     return run;
   }
 
@@ -66,6 +67,15 @@ class RunPool {
     T* made = nullptr;  // the elements before it are made
   };
   static constexpr std::size_t kSmallestBlock = 64;
+
+  // Elements whose making does nothing, text units, are made by moving the mark alone.
+  [[gnu::always_inline]] void make_up_to(T* end) {
+    if constexpr (std::is_trivially_default_constructible_v<T>) {
+      if (made_ < end) made_ = end;
+    } else {
+      for (; made_ < end; ++made_) ::new (static_cast<void*>(made_)) T;
+    }
+  }
 
   void add(std::size_t capacity) {
     T* data = std::allocator<T>().allocate(capacity + Slack);

@@ -39,48 +39,61 @@ template <class T>
   return v;
 }
 
-// Fields are taken in blocks, each checked once against what the body holds.
+// A car's whole body, on a plain pointer with one length check per block of fields: through a
+// reader, each field would check its state and the bounds again. False when the body is cut short;
+// the fields before the break are set.
 template <class Storage>
-[[gnu::always_inline]] inline void read_car(Reader& r, TrainCar& car, Storage& storage) {
-  const std::uint8_t* head = r.bytes(6).data();  // traction and the reference's unit count
-  if (!r.ok()) return;
-  car.traction = load<std::uint16_t>(head);
-  const std::uint32_t units = load<std::uint32_t>(head + 2);
+[[gnu::always_inline]] inline bool read_car_body(ByteView body, TrainCar& car, Storage& storage) {
+  const std::uint8_t* at = body.data();
+  std::size_t left = body.size();
+  if (left < 6) return false;  // traction and the reference's unit count
+  car.traction = load<std::uint16_t>(at);
+  const std::uint32_t units = load<std::uint32_t>(at + 2);
+  at += 6;
+  left -= 6;
   if (units == 0) {
     car.reference.clear();
   } else {
     // The units and a terminator whose value is not checked.
-    const ByteView text = r.bytes(2 * std::size_t(units) + 2);
-    if (!r.ok()) return;
-    storage.text(car.reference, text.data(), units, text.size() + r.remaining());
+    const std::size_t text = 2 * std::size_t(units) + 2;
+    if (left < text) return false;
+    storage.text(car.reference, at, units, left);
+    at += text;
+    left -= text;
   }
-  const std::uint8_t* f = r.bytes(24).data();
-  if (!r.ok()) return;
-  car.id = load<std::uint32_t>(f);
-  car.flags = load<std::uint32_t>(f + 4);
-  car.mass = load<float>(f + 8);
-  car.width = load<float>(f + 12);
-  car.length = load<float>(f + 16);
-  car.height = load<float>(f + 20);
-  const ByteView rest = r.rest();
-  const std::uint8_t* more = rest.data();
-  std::size_t left = rest.size();
+  if (left < 24) return false;
+  car.id = load<std::uint32_t>(at);
+  car.flags = load<std::uint32_t>(at + 4);
+  car.mass = load<float>(at + 8);
+  car.width = load<float>(at + 12);
+  car.length = load<float>(at + 16);
+  car.height = load<float>(at + 20);
+  at += 24;
+  left -= 24;
   car.hand_brake.reset();
   car.value_e.reset();
   if (left >= 4) {
-    car.hand_brake = load<float>(more);
-    more += 4;
+    car.hand_brake = load<float>(at);
+    at += 4;
     left -= 4;
   }
   if (left >= 4) {
-    car.value_e = load<float>(more);
-    more += 4;
+    car.value_e = load<float>(at);
+    at += 4;
     left -= 4;
   }
   if (left == 0)
     car.rest.clear();  // the common case, without a call into the vector
   else
-    car.rest.assign(more, more + left);
+    car.rest.assign(at, at + left);
+  return true;
+}
+
+// The rest of the reader is the car's body.
+template <class Storage>
+[[gnu::always_inline]] inline void read_car(Reader& r, TrainCar& car, Storage& storage) {
+  if (!r.ok()) return;
+  if (!read_car_body(r.rest(), car, storage)) r.fail();
 }
 
 template <class Storage>
@@ -103,11 +116,10 @@ template <class Storage>
     if (!cars.ok()) return r.fail();
     const std::uint32_t total = load<std::uint32_t>(h + 2);
     if (load<std::uint16_t>(h) != tag::kTrainCar || total < 6) return r.fail();
-    Reader car_reader(cars.bytes(total - 6));
+    const ByteView body = cars.bytes(total - 6);
     if (!cars.ok()) return r.fail();
     storage.make(list + i);
-    read_car(car_reader, list[i], storage);
-    if (!car_reader.finished()) return r.fail();
+    if (!read_car_body(body, list[i], storage)) return r.fail();
   }
   if (!cars.finished()) return r.fail();
   const std::uint8_t* tail = r.bytes(8).data();

@@ -347,6 +347,8 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
   const Ask asks[] = {{4, u"Pan", 0, nullptr},
                       {14, u"Pan", 7, u.objects.animations.at(1)},
                       {14, u"Pa", 0, nullptr},
+                      {14, u"Pbn", 0, nullptr},  // a pair of units that differs in its second
+                      {14, u"Pam", 0, nullptr},  // the unit after the last pair
                       {14, u"Pant", 0, u.objects.animations.at(2)}};
   for (const Ask& other : asks) {
     SCOPED_TRACE(std::string(other.name, other.name + std::char_traits<char16_t>::length(other.name)));

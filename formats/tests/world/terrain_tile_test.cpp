@@ -181,5 +181,44 @@ TEST(TerrainTile, ThroughTheContentFileSystem) {
   EXPECT_EQ(missing.error, "No terrain tile -7ffffffc.t");
 }
 
+// The loader that hands the height buffer over as read: the whole reader's tile and errors, and
+// bytes whose samples are its heights.
+TEST(TerrainTile, BytesLoaderAsTheWholeReader) {
+  core::Vfs vfs;
+  vfs.mount_folder(fixture_path("terrain"), core::MountOptions{});
+  vfs.rebuild_index();
+  struct Case {
+    const char* folder;
+    int32_t x, z;
+  } cases[] = {{"full", 0, 0}, {"named", 1, 2}, {"escape", -1, -1}, {"nowhere", 0, 0}, {"bad", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const core::VirtualPath folder = *core::VirtualPath::parse(c.folder);
+    const TerrainTile whole = read_terrain_tile(vfs, folder, c.x, c.z);
+    std::string bytes = "left from before";
+    const TerrainTile tile = read_terrain_tile_bytes(vfs, folder, c.x, c.z, bytes);
+    EXPECT_EQ(tile.error, whole.error);
+    EXPECT_EQ(tile.sample_count, whole.sample_count);
+    EXPECT_EQ(tile.sample_scale, whole.sample_scale);
+    EXPECT_EQ(tile.patches.size(), whole.patches.size());
+    EXPECT_TRUE(tile.heights.empty());
+    // The named tile's heights are read although a patch is damaged.
+    ASSERT_EQ(bytes.empty(), whole.heights.empty());
+    ASSERT_GE(bytes.size(), 2 * whole.heights.size());
+    for (size_t i = 0; i < whole.heights.size(); ++i)
+      ASSERT_EQ(uint16_t(uint8_t(bytes[2 * i]) | uint8_t(bytes[2 * i + 1]) << 8), whole.heights[i]) << i;
+  }
+  const std::string terrain = *read_file(data_path("terrain/grids/count256.t"));
+  const TerrainFileReader short_buffer = [&](const std::string& name) -> std::optional<std::string> {
+    if (name == "-7ffffffc.t") return terrain;
+    if (name == "-7ffffffc_y.raw") return std::string(131071, '\x01');
+    return std::nullopt;
+  };
+  std::string bytes = "left from before";
+  EXPECT_EQ(load_terrain_tile_bytes(short_buffer, 0, 0, bytes).error,
+            "Terrain height buffer -7ffffffc_y.raw is missing or truncated.");
+  EXPECT_TRUE(bytes.empty());
+}
+
 }  // namespace
 }  // namespace tarvelo::formats

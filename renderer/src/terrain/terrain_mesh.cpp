@@ -1,17 +1,19 @@
 #include "tarvelo/renderer/terrain/terrain_mesh.h"
 
+#include "tarvelo/core/little_endian.h"
 #include "tarvelo/core/vfs.h"
 
 #include <glm/geometric.hpp>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <map>
 #include <utility>
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace tarvelo::renderer {
@@ -36,21 +38,62 @@ float sample(const formats::TerrainTileEdges& t, uint16_t raw) {
   return float(raw) * t.sample_scale + t.sample_floor;
 }
 
-// float(raw) * scale + floor, eight at a time where the processor has the vectors for it.
-void convert_heights(float* out, const uint16_t* raw, int64_t count, float scale, float floor) {
+// A tile's own samples as little-endian bytes, row by row: its height buffer as read, so that the
+// mesh needs no copy of them.
+struct OwnSamples {
+  const unsigned char* bytes = nullptr;
+  int64_t n = 0;
+  float scale = 0;
+  float floor = 0;
+
+  const unsigned char* row(int64_t r) const { return bytes + 2 * size_t(r) * size_t(n); }
+  float at(int64_t r, int64_t c) const {
+    return float(core::load_le16(row(r) + 2 * size_t(c))) * scale + floor;
+  }
+};
+
+// The tile's heights as little-endian bytes; null when it has too few. On a little-endian
+// processor they are the heights themselves.
+const unsigned char* le_samples(const formats::TerrainTile& tile, std::vector<unsigned char>& scratch) {
+  const size_t count = size_t(tile.sample_count) * tile.sample_count;
+  if (count == 0 || tile.heights.size() < count) return nullptr;
+  if constexpr (std::endian::native == std::endian::little) {
+    return reinterpret_cast<const unsigned char*>(tile.heights.data());
+  } else {
+    scratch.resize(2 * count);
+    for (size_t i = 0; i < count; ++i) {
+      scratch[2 * i] = static_cast<unsigned char>(tile.heights[i]);
+      scratch[2 * i + 1] = static_cast<unsigned char>(tile.heights[i] >> 8);
+    }
+    return scratch.data();
+  }
+}
+
+// float(sample) * scale + floor for count little-endian samples, eight at a time where the
+// processor has the vectors for it.
+void convert_heights(float* out, const unsigned char* raw, int64_t count, float scale, float floor) {
   int64_t c = 0;
 #if defined(__SSE2__)
   const __m128 s = _mm_set1_ps(scale), f = _mm_set1_ps(floor);
   const __m128i zero = _mm_setzero_si128();
   for (; c + 8 <= count; c += 8) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + c));
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(raw + 2 * c));
     const __m128 low = _mm_cvtepi32_ps(_mm_unpacklo_epi16(v, zero));
     const __m128 high = _mm_cvtepi32_ps(_mm_unpackhi_epi16(v, zero));
     _mm_storeu_ps(out + c, _mm_add_ps(_mm_mul_ps(low, s), f));
     _mm_storeu_ps(out + c + 4, _mm_add_ps(_mm_mul_ps(high, s), f));
   }
 #endif
-  for (; c < count; ++c) out[c] = float(raw[c]) * scale + floor;
+  for (; c < count; ++c) out[c] = float(core::load_le16(raw + 2 * c)) * scale + floor;
+}
+void convert_heights(float* out, const std::vector<uint16_t>& samples, int64_t count, float scale,
+                     float floor) {
+  int64_t c = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    convert_heights(out, reinterpret_cast<const unsigned char*>(samples.data()), count, scale, floor);
+    return;
+  }
+  for (; c < count; ++c) out[c] = float(samples[size_t(c)]) * scale + floor;
 }
 
 // The neighbours' edges a tile's mesh reaches into; an unusable one counts as missing.
@@ -66,15 +109,15 @@ struct NeighbourEdges {
         south_east(usable(se, n) ? se : nullptr) {}
 
   // The rules of TileHeights::height_at.
-  float height_at(const formats::TerrainTile& own, int64_t r, int64_t c) const {
-    const int64_t n = own.sample_count;
+  float height_at(const OwnSamples& own, int64_t r, int64_t c) const {
+    const int64_t n = own.n;
     r = std::max<int64_t>(r, 0);
     c = std::max<int64_t>(c, 0);
-    if (r < n && c < n) return sample(own, r, c);
+    if (r < n && c < n) return own.at(r, c);
     if (r < n && east) return sample(*east, east->west[size_t(r)]);
     if (r >= n && c < n && south) return sample(*south, south->north[size_t(c)]);
     if (r >= n && c >= n && south_east) return sample(*south_east, south_east->north[0]);
-    return sample(own, std::min(r, n - 1), std::min(c, n - 1));
+    return own.at(std::min(r, n - 1), std::min(c, n - 1));
   }
 };
 
@@ -88,16 +131,15 @@ struct Grid {
 
 // The heights of grid row r (0 … n) for columns −1 … n + 1, as TileHeights gives them; row points
 // at column −1. Rows −1 and n + 1 are rows 0 and n again.
-void fill_row(float* row, const NeighbourEdges& edges, const formats::TerrainTile& own, int64_t r) {
-  const int64_t n = own.sample_count;
+void fill_row(float* row, const NeighbourEdges& edges, const OwnSamples& own, int64_t r) {
+  const int64_t n = own.n;
   float* at = row + 1;
   if (r < n)
-    convert_heights(at, own.heights.data() + size_t(r) * size_t(n), n, own.sample_scale, own.sample_floor);
+    convert_heights(at, own.row(r), n, own.scale, own.floor);
   else if (edges.south)
-    convert_heights(at, edges.south->north.data(), n, edges.south->sample_scale, edges.south->sample_floor);
+    convert_heights(at, edges.south->north, n, edges.south->sample_scale, edges.south->sample_floor);
   else
-    convert_heights(at, own.heights.data() + size_t(n - 1) * size_t(n), n, own.sample_scale,
-                    own.sample_floor);
+    convert_heights(at, own.row(n - 1), n, own.scale, own.floor);
   for (int64_t c : {int64_t(-1), n, n + 1}) at[c] = edges.height_at(own, r, c);
 }
 
@@ -123,8 +165,7 @@ __m128i packed_normals(__m128 gx, __m128 gz) {
 // pointing at column 0, with column −1 before it): the normal from the central differences, four
 // at a time where the processor has the vectors for it, and the rest through the same operations.
 void build_row(TerrainVertex* out, const float* north, const float* here, const float* south, uint32_t count,
-               float inverse_two_e) {
-  uint32_t k = 0;
+               float inverse_two_e, uint32_t k = 0) {
 #if defined(__SSE2__)
   const __m128i sign = _mm_set1_epi32(int32_t(0x80000000u));
   const __m128 inverse = _mm_set1_ps(inverse_two_e);
@@ -149,6 +190,53 @@ void build_row(TerrainVertex* out, const float* north, const float* here, const 
     out[k] = {here[k], int16_t(std::lrint(gx * scale)), int16_t(std::lrint(gz * scale))};
 #endif
   }
+}
+
+#if defined(__SSE2__) && defined(__GNUC__)
+#define TARVELO_TERRAIN_AVX2 1
+// build_row eight at a time, lane for lane the same operations as four at a time, so that the
+// vertices do not depend on which of the two ran; the columns past the last eight go through
+// build_row.
+[[gnu::target("avx2")]] void build_row_avx2(TerrainVertex* out, const float* north, const float* here,
+                                            const float* south, uint32_t count, float inverse_two_e) {
+  const __m256 sign = _mm256_castsi256_ps(_mm256_set1_epi32(int32_t(0x80000000u)));
+  const __m256 inverse = _mm256_set1_ps(inverse_two_e);
+  const __m256 one = _mm256_set1_ps(1.0f), half = _mm256_set1_ps(0.5f), three_halves = _mm256_set1_ps(1.5f);
+  const __m256 most = _mm256_set1_ps(32767.0f);
+  uint32_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    const __m256 difference = _mm256_sub_ps(_mm256_loadu_ps(here + k + 1), _mm256_loadu_ps(here + k - 1));
+    const __m256 gx = _mm256_mul_ps(_mm256_xor_ps(difference, sign), inverse);
+    const __m256 gz =
+        _mm256_mul_ps(_mm256_sub_ps(_mm256_loadu_ps(south + k), _mm256_loadu_ps(north + k)), inverse);
+    const __m256 sum = _mm256_add_ps(_mm256_add_ps(_mm256_mul_ps(gx, gx), one), _mm256_mul_ps(gz, gz));
+    const __m256 y = _mm256_rsqrt_ps(sum);
+    const __m256 unit = _mm256_mul_ps(
+        y, _mm256_sub_ps(three_halves, _mm256_mul_ps(_mm256_mul_ps(_mm256_mul_ps(half, sum), y), y)));
+    const __m256 scale = _mm256_mul_ps(unit, most);
+    // Within each half: x0 … x3 and z0 … z3, saturated to 16 bits, then interleaved.
+    const __m256i xz = _mm256_packs_epi32(_mm256_cvtps_epi32(_mm256_mul_ps(gx, scale)),
+                                          _mm256_cvtps_epi32(_mm256_mul_ps(gz, scale)));
+    const __m256i normal = _mm256_unpacklo_epi16(xz, _mm256_srli_si256(xz, 8));
+    const __m256i height = _mm256_castps_si256(_mm256_loadu_ps(here + k));
+    const __m256i low = _mm256_unpacklo_epi32(height, normal);   // vertices 0, 1 and 4, 5
+    const __m256i high = _mm256_unpackhi_epi32(height, normal);  // vertices 2, 3 and 6, 7
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k), _mm256_permute2x128_si256(low, high, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + k + 4), _mm256_permute2x128_si256(low, high, 0x31));
+  }
+  build_row(out, north, here, south, count, inverse_two_e, k);
+}
+#endif
+
+// The row builder this processor runs best.
+using RowBuilder = void (*)(TerrainVertex*, const float*, const float*, const float*, uint32_t, float);
+RowBuilder row_builder() {
+#if defined(TARVELO_TERRAIN_AVX2)
+  static const bool wide = __builtin_cpu_supports("avx2");
+  if (wide) return build_row_avx2;
+#endif
+  return [](TerrainVertex* out, const float* north, const float* here, const float* south, uint32_t count,
+            float inverse_two_e) { build_row(out, north, here, south, count, inverse_two_e); };
 }
 
 // The cells of a patch of (s + 1)² vertices from base, diagonals alternating over the tile.
@@ -350,10 +438,13 @@ struct TerrainMeshBuilder::Impl {
   uint64_t edges_generation = 0;
   std::map<std::pair<int32_t, int32_t>, formats::TerrainTileEdges> edges;
   formats::TerrainTileEdges scratch[3];
+  std::vector<unsigned char> sample_scratch;  // a given tile's heights in little-endian order
+  std::string height_bytes;                   // the height buffer of the tile read last
 
-  void build(const formats::TerrainTile& tile, const formats::TerrainTileEdges* east,
-             const formats::TerrainTileEdges* south, const formats::TerrainTileEdges* south_east,
-             TerrainTileMesh& mesh);
+  // samples: the tile's heights as little-endian bytes, null when it has too few.
+  void build(const formats::TerrainTile& tile, const unsigned char* samples,
+             const formats::TerrainTileEdges* east, const formats::TerrainTileEdges* south,
+             const formats::TerrainTileEdges* south_east, TerrainTileMesh& mesh);
   void keep_edges_of(const std::shared_ptr<const core::Vfs>& vfs, const core::VirtualPath& folder);
   const formats::TerrainTileEdges& edges_of(const core::Vfs& vfs, const core::VirtualPath& folder, int32_t x,
                                             int32_t z);
@@ -365,6 +456,26 @@ TerrainMeshBuilder::TerrainMeshBuilder(TerrainMeshBuilder&&) noexcept = default;
 TerrainMeshBuilder& TerrainMeshBuilder::operator=(TerrainMeshBuilder&&) noexcept = default;
 
 namespace {
+
+// What terrain_tile_edges gives for the tile, taken from its samples into edges kept before, whose
+// lists keep their buffers.
+void take_edges(const formats::TerrainTile& tile, const unsigned char* samples,
+                formats::TerrainTileEdges& edges) {
+  const size_t n = tile.sample_count;
+  const bool usable = tile.error.empty() && n != 0 && samples != nullptr;
+  edges.sample_count = usable ? tile.sample_count : 0;
+  edges.sample_floor = usable ? tile.sample_floor : 0;
+  edges.sample_scale = usable ? tile.sample_scale : 0;
+  edges.north.resize(usable ? n : 0);
+  edges.west.resize(usable ? n : 0);
+  if (!usable) {
+    edges.error = tile.error.empty() ? "Terrain tile has no valid sample grid." : tile.error;
+    return;
+  }
+  edges.error.clear();
+  for (size_t c = 0; c < n; ++c) edges.north[c] = core::load_le16(samples + 2 * c);
+  for (size_t r = 0; r < n; ++r) edges.west[r] = core::load_le16(samples + 2 * r * n);
+}
 
 void fail(TerrainTileMesh& mesh, std::string error) {
   mesh.samples = 0;
@@ -381,7 +492,8 @@ void fail(TerrainTileMesh& mesh, std::string error) {
 
 }  // namespace
 
-void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const formats::TerrainTileEdges* east,
+void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const unsigned char* samples,
+                                     const formats::TerrainTileEdges* east,
                                      const formats::TerrainTileEdges* south,
                                      const formats::TerrainTileEdges* south_east, TerrainTileMesh& mesh) {
   mesh.tile_x = tile.tile_x;
@@ -392,7 +504,7 @@ void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const for
   g.p = tile.patch_grid;
   if (g.p == 0 || g.n % g.p != 0) return fail(mesh, patch_grid_error);
   // The reader guarantees these; a tile that breaks them is not drawn rather than read past its end.
-  if (g.n == 0 || tile.heights.size() < size_t(g.n) * g.n || tile.patches.size() < size_t(g.p) * g.p)
+  if (g.n == 0 || samples == nullptr || tile.patches.size() < size_t(g.p) * g.p)
     return fail(mesh, "Terrain tile has no valid sample grid.");
   g.s = g.n / g.p;
   g.e = tile.sample_size;
@@ -411,19 +523,21 @@ void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const for
   const uint32_t w = g.n + 1;
   mesh.vertices.resize(size_t(w) * w);
   const NeighbourEdges neighbours(g.n, east, south, south_east);
+  const OwnSamples own{samples, int64_t(g.n), tile.sample_scale, tile.sample_floor};
   const size_t side = size_t(g.n) + 3;
   rows.resize(3 * side);
   const auto row = [&](uint32_t r) { return rows.data() + (r % 3) * side; };
-  fill_row(row(0), neighbours, tile, 0);
-  fill_row(row(1), neighbours, tile, 1);
+  fill_row(row(0), neighbours, own, 0);
+  fill_row(row(1), neighbours, own, 1);
   bounds.reset(g);
   const float inverse_two_e = 1 / (2 * g.e);
+  const RowBuilder build = row_builder();
   for (uint32_t r = 0; r <= g.n; ++r) {
-    if (r >= 1 && r < g.n) fill_row(row(r + 1), neighbours, tile, r + 1);  // over row r − 2
+    if (r >= 1 && r < g.n) fill_row(row(r + 1), neighbours, own, r + 1);  // over row r − 2
     const float* here = row(r) + 1;
     const float* north = r == 0 ? here : row(r - 1) + 1;
     const float* south = r == g.n ? here : row(r + 1) + 1;
-    build_row(mesh.vertices.data() + size_t(r) * w, north, here, south, w, inverse_two_e);
+    build(mesh.vertices.data() + size_t(r) * w, north, here, south, w, inverse_two_e);
     bounds.add_row(here, g, r);
   }
   const size_t patches = size_t(g.p) * g.p;
@@ -469,17 +583,22 @@ void TerrainMeshBuilder::build(const formats::TerrainTile& tile, const formats::
       impl_->scratch[k] = formats::terrain_tile_edges(*given[k]);
       edges[k] = &impl_->scratch[k];
     }
-  impl_->build(tile, edges[0], edges[1], edges[2], mesh);
+  impl_->build(tile, le_samples(tile, impl_->sample_scratch), edges[0], edges[1], edges[2], mesh);
 }
 
 void TerrainMeshBuilder::build(const std::shared_ptr<const core::Vfs>& vfs,
                                const core::VirtualPath& tiles_folder, int32_t x, int32_t z,
                                TerrainTileMesh& mesh) {
-  const formats::TerrainTile tile = formats::read_terrain_tile(*vfs, tiles_folder, x, z);
+  // The height buffer as read: its samples go straight into the mesh's rows, with no grid of
+  // them made between.
+  const formats::TerrainTile tile =
+      formats::read_terrain_tile_bytes(*vfs, tiles_folder, x, z, impl_->height_bytes);
+  const unsigned char* samples =
+      tile.error.empty() ? reinterpret_cast<const unsigned char*>(impl_->height_bytes.data()) : nullptr;
   impl_->keep_edges_of(vfs, tiles_folder);
-  impl_->edges.insert_or_assign({x, z}, formats::terrain_tile_edges(tile));
+  take_edges(tile, samples, impl_->edges[{x, z}]);
   if (!tile.error.empty() || tile.patch_grid == 0 || tile.sample_count % tile.patch_grid != 0) {
-    impl_->build(tile, nullptr, nullptr, nullptr, mesh);
+    impl_->build(tile, samples, nullptr, nullptr, nullptr, mesh);
   } else {
     // Neighbours beyond the 32-bit tile range do not exist.
     const bool has_east = x < std::numeric_limits<int32_t>::max();
@@ -490,7 +609,7 @@ void TerrainMeshBuilder::build(const std::shared_ptr<const core::Vfs>& vfs,
         has_south ? &impl_->edges_of(*vfs, tiles_folder, x, z - 1) : nullptr;
     const formats::TerrainTileEdges* south_east =
         has_east && has_south ? &impl_->edges_of(*vfs, tiles_folder, x + 1, z - 1) : nullptr;
-    impl_->build(tile, east, south, south_east, mesh);
+    impl_->build(tile, samples, east, south, south_east, mesh);
   }
   mesh.tile_x = x;
   mesh.tile_z = z;

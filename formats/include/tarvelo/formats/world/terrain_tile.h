@@ -71,6 +71,14 @@ TerrainTile load_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& ter
 TerrainTile read_terrain_tile(const core::Vfs& vfs, const core::VirtualPath& terrain_folder, int tile_x,
                               int tile_z);
 
+// The same steps and errors as load_terrain_tile, but the height buffer is handed over as read
+// (at least sample_count² little-endian samples, row by row) and tile.heights stays empty: for a
+// reader that converts the samples into a form of its own and needs no copy of them.
+TerrainTile load_terrain_tile_bytes(const TerrainFileReader& read_file, int32_t tile_x, int32_t tile_z,
+                                    std::string& height_bytes);
+TerrainTile read_terrain_tile_bytes(const core::Vfs& vfs, const core::VirtualPath& terrain_folder,
+                                    int32_t tile_x, int32_t tile_z, std::string& height_bytes);
+
 // What a neighbour's mesh needs of a tile: its north row and west column of samples, with the
 // error the whole read would give. Reading them converts no other samples.
 struct TerrainTileEdges {
