@@ -7,48 +7,32 @@ namespace tarvelo::renderer {
 const std::string_view wgsl_path0_body = R"(
 // Transformed normal; Circumference surfaces are lit as if they faced straight up.
 fn rts_normal(v: VertexIn, place: Placement) -> vec3<f32> {
-    if (draw.light_material == -9) {
-        return vec3<f32>(0.0, 1.0, 0.0);
-    }
-    return (place.normal * vec4<f32>(v.normal, 1.0)).xyz;
+    return select((place.normal * vec4<f32>(v.normal, 1.0)).xyz, vec3<f32>(0.0, 1.0, 0.0), draw.light_material == -9);
 }
 
+// Chosen with select and not with branches: the CPU rasteriser runs both sides of a branch and
+// keeps every value written under one behind a mask, and reads a uniform under one lane by lane.
 @vertex
 fn vs_main(v: VertexIn) -> VertexOut {
     var out: VertexOut;
     let place = place_vertex(v, &out);
 
+    let sun = frame.lights[0];
     let material = draw.light_material;
     let named = draw.named_shader;
     let forced_unlit = material == -11 || material == -16;
     let unlit = named == 1 || named == 3 || named == 6 || forced_unlit;
-    var normal = vec3<f32>(0.0);
-    if (!unlit && material != -8) {
-        var emission = vec4<f32>(0.0, 0.0, 0.0, 1.0);
-        if (material == -1) {
-            emission = v.colour2;
-        }
-        normal = rts_normal(v, place);
-        let sun = frame.lights[0];
-        let sun_factor = clamp(-dot(normal, sun.direction) * 2.0, 0.0, 1.0);
-        var light_ambient = sun.ambient;
-        var light_diffuse = sun.diffuse;
-        if (material == -12) {
-            light_ambient = vec4<f32>(0.0, 0.0, 0.0, 1.0);
-            light_diffuse = sun.ambient;
-        }
-        out.colour = max(max(light_diffuse * sun_factor, light_ambient), emission);
-    } else {
-        if (ring_count(out.ring) > 0) {
-            normal = rts_normal(v, place);
-        }
-        if (unlit) {
-            out.colour = vec4<f32>(1.0);
-        } else {
-            out.colour = vec4<f32>(v.colour1.rgb, 1.0);
-        }
-    }
-    out.normal = normal;
+    let lit = !unlit && material != -8;
+    let normal = rts_normal(v, place);
+    let emission = select(vec4<f32>(0.0, 0.0, 0.0, 1.0), v.colour2, material == -1);
+    let sun_factor = clamp(-dot(normal, sun.direction) * 2.0, 0.0, 1.0);
+    let night = material == -12;
+    let light_ambient = select(sun.ambient, vec4<f32>(0.0, 0.0, 0.0, 1.0), night);
+    let light_diffuse = select(sun.diffuse, sun.ambient, night);
+    let lit_colour = max(max(light_diffuse * sun_factor, light_ambient), emission);
+    let unlit_colour = select(vec4<f32>(v.colour1.rgb, 1.0), vec4<f32>(1.0), unlit);
+    out.colour = select(unlit_colour, lit_colour, lit);
+    out.normal = select(vec3<f32>(0.0), normal, lit || ring_count(out.ring) > 0);
     out.fog = fog_for(out.clip.w, out.world.xyz);
     return out;
 }
@@ -65,41 +49,25 @@ fn fs_main(v: VertexOut) -> @location(0) vec4<f32> {
     let alpha_shader = named == 3 || named == 4 || named == 6 || named == 7 || material == -11 || material == -16;
     var colour = vec4<f32>(0.0);
     if (!(texel.a == 0.0 && alpha_shader)) {
-        var shine = 0.1;
-        if (material == -6) {
-            shine = 0.3;
-        } else if (material == -7) {
-            shine = 0.8;
-        } else if (material == -12) {
-            shine = 0.04;
-        }
+        let shine = select(select(select(0.1, 0.04, material == -12), 0.8, material == -7), 0.3, material == -6);
         var light_colour = vec4<f32>(0.0);
         var specular = vec4<f32>(0.0);
+        // The ring's lights, then the interior lamps, in one loop: each place that reads a light or
+        // works out its shape is compiled once.
         let lights = ring_count(v.ring);
-        for (var i = 0; i < lights; i = i + 1) {
-            let light = frame.rings[v.ring * 9u + u32(i)];
-            let factor = light_factor(light, v.world, v.normal);
-            if (factor < 0.0) {
-                continue;
-            }
-            light_colour = max(light_colour, light.diffuse * factor);
-            specular = max(specular, light.diffuse * factor * shine);
-        }
-        let lamps = min(i32(frame.fog_distance.z), 8);
-        for (var i = 0; i < lamps; i = i + 1) {
-            let light = frame.interior[i];
-            let factor = interior_factor(light, v.world, v.normal);
-            if (factor < 0.0) {
-                continue;
-            }
-            light_colour = max(light_colour, light.diffuse * factor);
-            specular = max(specular, light.diffuse * factor * shine);
+        let count = lights + min(i32(frame.fog_distance.z), 8);
+        for (var i = 0; i < count; i = i + 1) {
+            let interior = i >= lights;
+            let light = frame.near_lights[select(v.ring * 9u + u32(i), 90u + u32(i - lights), interior)];
+            let factor = near_light_factor(light, v.world, v.normal, interior);
+            let outside = factor < 0.0;
+            light_colour = select(max(light_colour, light.diffuse * factor), light_colour, outside);
+            specular = select(max(specular, light.diffuse * factor * shine), specular, outside);
         }
         specular.a = 0.0;
         colour = texel * max(v.colour, light_colour) + specular;
-        if (v.fog.a > 0.0) {
-            colour = vec4<f32>((1.0 - v.fog.a) * colour.rgb + v.fog.a * v.fog.rgb, colour.a);
-        }
+        let fogged = vec4<f32>((1.0 - v.fog.a) * colour.rgb + v.fog.a * v.fog.rgb, colour.a);
+        colour = select(colour, fogged, v.fog.a > 0.0);
     }
     if (alpha_test) {
         if (alpha_to_coverage) {
@@ -240,13 +208,13 @@ fn fs_main(v: VertexOut) -> @location(0) vec4<f32> {
         } else {
             let lights = ring_count(v.ring);
             for (var i = 0; i < lights; i = i + 1) {
-                let light = frame.rings[v.ring * 9u + u32(i)];
+                let light = frame.near_lights[v.ring * 9u + u32(i)];
                 lamps = lamps + lamp_light(light, v.world, n) * effects_lamp_shadow_of(light, world, n, v.clip);
             }
         }
         let interior = min(i32(frame.fog_distance.z), 8);
         for (var i = 0; i < interior; i = i + 1) {
-            let light = frame.interior[i];
+            let light = frame.near_lights[90 + i];
             let factor = interior_factor(light, v.world, n);
             if (factor > 0.0) {
                 lamps = lamps + to_linear(light.diffuse.rgb * factor);

@@ -34,117 +34,67 @@ fn sphere_distance(light: Light, p: vec3<f32>) -> f32 {
 }
 
 // The spot exponent sharpens the edge of the lit shape.
+// These shapes choose with select and not with branches: the CPU rasteriser runs every branch for
+// all its lanes and keeps each value written under one behind a mask, which costs it far more
+// code to compile than a select.
 fn spot_shaped(d: f32, exponent: f32) -> f32 {
     let e = exponent / 128.0;
-    if (e < 1.0) {
-        if (e != 0.0) {
-            if (d < 1.0 - e) {
-                return 0.0;
-            }
-            return (d - 1.0 + e) / abs(e);
-        }
-        if (d < 1.0) {
-            return 0.0;
-        }
-    }
-    return d;
+    let soft = select((d - 1.0 + e) / abs(e), 0.0, d < 1.0 - e);
+    let hard = select(d, 0.0, d < 1.0);
+    return select(d, select(hard, soft, e != 0.0), e < 1.0);
 }
 
 // Fade with depth, then the Lambert term unless the light's flags switch it off.
 fn light_finish(light: Light, factor_in: f32, depth_z: f32, normal: vec3<f32>) -> f32 {
-    var factor = factor_in;
     let a = light.attenuation;
-    if (depth_z > light.size.z * a.y) {
-        let depth = depth_z / light.size.z - a.y;
-        let mode = i32(a.x);
-        if (mode == 2) {
-            factor = factor * (1.0 - depth / a.z);
-        } else if (mode == 1) {
-            factor = factor * (1.0 - depth * depth / (a.z * a.z));
-        }
-    }
-    if (factor > 0.0 && (i32(light.kind.x) & 32) == 0) {
-        factor = factor * clamp(-dot(normal, light.direction) * 2.0 + 0.3, 0.0, 1.0);
-    }
-    return factor;
+    let far = depth_z > light.size.z * a.y;
+    let depth = depth_z / light.size.z - a.y;
+    let mode = i32(a.x);
+    var factor = factor_in;
+    factor = select(factor, factor * (1.0 - depth / a.z), far && mode == 2);
+    factor = select(factor, factor * (1.0 - depth * depth / (a.z * a.z)), far && mode == 1);
+    let lambert = clamp(-dot(normal, light.direction) * 2.0 + 0.3, 0.0, 1.0);
+    return select(factor, factor * lambert, factor > 0.0 && (i32(light.kind.x) & 32) == 0);
 }
 
-// The RTS light shape; negative outside the light.
-fn light_factor(light: Light, world: vec4<f32>, normal: vec3<f32>) -> f32 {
+// The RTS light shape of a ring light, or of a cab or salon lamp bounded by the light's size
+// alone; negative outside the light. One function for both, so that a shader looping over both
+// holds one copy of it.
+fn near_light_factor(light: Light, world: vec4<f32>, normal: vec3<f32>, interior: bool) -> f32 {
     var p = (light.translation * world).xyz;
     let kind = i32(light.kind.x) & 31;
-    let reach = light_reach(light);
-    let count = light.kind.y;
-    if (count >= 2.0) {
-        let stride = light.array_step;
-        let along = dot(p, stride.xyz) / stride.w;
-        var closest = round(along);
-        if (closest <= -2.0 || closest > count) {
-            return -1.0;
-        }
-        closest = clamp(closest, 0.0, count - 1.0);
-        p = p - stride.xyz * closest;
-    }
     let s = light.size;
+    let reach = select(light_reach(light), s.z, interior);
+    // A row of ring lights: the one nearest along the row lights the point.
+    let count = light.kind.y;
+    let row = !interior && count >= 2.0;
+    let stride = light.array_step;
+    let closest = round(dot(p, stride.xyz) / stride.w);
+    let off_row = row && (closest <= -2.0 || closest > count);
+    p = select(p, p - stride.xyz * clamp(closest, 0.0, count - 1.0), row);
+
+    let ahead = p.z > 0.0 && p.z <= reach;
+    let x = p.x / s.x;
+    let y = p.y / s.y;
+    let across = max(abs(p.x) / s.x, abs(p.y) / s.y);
     var d = 0.0;
-    if (kind == 0) {
-        return -1.0;
-    } else if (kind == 1) {
-        if (!(p.z > 0.0 && p.z <= reach)) {
-            return -1.0;
-        }
-        d = (sqrt(p.x * p.x + p.y * p.y) - s.w) / (p.z * s.y);
-    } else if (kind == 4) {
-        if (!(p.z > 0.0 && p.z <= reach)) {
-            return -1.0;
-        }
-        let x = p.x / s.x;
-        let y = p.y / s.y;
-        d = sqrt(x * x + y * y) / p.z;
-    } else if (kind == 2) {
-        if (abs(p.z) > reach) {
-            return -1.0;
-        }
-        d = sphere_distance(light, p);
-    } else if (kind == 3) {
-        if (!(p.z > 0.0 && p.z <= reach)) {
-            return -1.0;
-        }
-        d = max(abs(p.x) / s.x, abs(p.y) / s.y);
-    }
+    d = select(d, (sqrt(p.x * p.x + p.y * p.y) - s.w) / (p.z * s.y), kind == 1);
+    d = select(d, select(sqrt(x * x + y * y), sqrt(p.x * p.x / s.x + p.y * p.y / s.y), interior) / p.z, kind == 4);
+    d = select(d, sphere_distance(light, p), kind == 2);
+    d = select(d, select(across, max(across, abs(p.z) / s.z), interior), kind == 3);
+    var outside = kind == 0 || off_row || (interior && (kind < 2 || kind > 4));
+    outside = outside || ((kind == 1 || kind == 3 || kind == 4) && !ahead) || (kind == 2 && abs(p.z) > reach);
     d = spot_shaped(d, light.kind.z);
-    if (d > 1.0) {
-        return -1.0;
-    }
-    return light_finish(light, clamp(1.0 - d, 0.0, 1.0), p.z, normal);
+    outside = outside || (!interior && d > 1.0);
+    return select(light_finish(light, clamp(1.0 - d, 0.0, 1.0), p.z, normal), -1.0, outside);
 }
 
-// Cab and salon lamps: the same shapes bounded by the light's size alone.
+fn light_factor(light: Light, world: vec4<f32>, normal: vec3<f32>) -> f32 {
+    return near_light_factor(light, world, normal, false);
+}
+
 fn interior_factor(light: Light, world: vec4<f32>, normal: vec3<f32>) -> f32 {
-    let p = (light.translation * world).xyz;
-    let kind = i32(light.kind.x) & 31;
-    let s = light.size;
-    var d = 0.0;
-    if (kind == 4) {
-        if (!(p.z > 0.0 && p.z <= s.z)) {
-            return -1.0;
-        }
-        d = sqrt(p.x * p.x / s.x + p.y * p.y / s.y) / p.z;
-    } else if (kind == 2) {
-        if (abs(p.z) > s.z) {
-            return -1.0;
-        }
-        d = sphere_distance(light, p);
-    } else if (kind == 3) {
-        if (!(p.z > 0.0 && p.z <= s.z)) {
-            return -1.0;
-        }
-        d = max(max(abs(p.x) / s.x, abs(p.y) / s.y), abs(p.z) / s.z);
-    } else {
-        return -1.0;
-    }
-    d = spot_shaped(d, light.kind.z);
-    return light_finish(light, clamp(1.0 - d, 0.0, 1.0), p.z, normal);
+    return near_light_factor(light, world, normal, true);
 }
 
 // A lamp with a physical fall-off: inverse square from a reference distance, a soft edge and a

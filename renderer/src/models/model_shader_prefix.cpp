@@ -90,9 +90,9 @@ fn portal_rule(code: i32, p: mat4x4<f32>, d: vec4<f32>, world: vec3<f32>) -> boo
 const std::string_view wgsl_common_prefix = R"(
 struct Frame {
     lights: array<Light, 1>,
-    rings: array<Light, 90>,
+    // Ring k's lights from k · 9, then the interior lamps from 90.
+    near_lights: array<Light, 98>,
     ring_counts: array<vec4<i32>, 3>,
-    interior: array<Light, 8>,
     fog_colour: vec4<f32>,
     fog_distance: vec4<f32>,
     view_projection: mat4x4<f32>,
@@ -154,7 +154,10 @@ fn coverage_alpha(alpha: f32, cutoff: f32, width: f32, mip: f32) -> f32 {
 }
 
 fn placement(i: u32) -> Placement {
-    let instance = instances[instance_ids[i].x];
+    return placement_of(instances[instance_ids[i].x]);
+}
+
+fn placement_of(instance: Instance) -> Placement {
     var local = draw.local;
     var local_normal = draw.local_normal;
     if (instance.locals >= 0 && draw.matrix_index >= 0) {
@@ -170,7 +173,7 @@ fn place_vertex(v: VertexIn, out: ptr<function, VertexOut>) -> Placement {
     let entry = instance_ids[v.instance];
     let instance = instances[entry.x];
     draw = draws[entry.y];
-    let place = placement(v.instance);
+    let place = placement_of(instance);
     let world = place.model * vec4<f32>(v.position, 1.0);
     var clip = frame.view_projection * world;
     if (instance.decal != 0) {
@@ -219,33 +222,34 @@ const std::string_view wgsl_fog_ring = R"(
 // The horizon's colour in the direction of the point; twelve colours lie at angles (j / 11)² π
 // from the sun's way along the ground, denser towards the sun.
 fn fog_ring_colour(world: vec3<f32>, fallback: vec3<f32>) -> vec3<f32> {
-    let way = frame.fog_sun.xy;
-    let ground = world.xz - frame.fog_sun.zw;
+    return fog_ring_colour_of(frame.fog_sun, world, fallback);
+}
+
+fn fog_ring_colour_of(fog_sun: vec4<f32>, world: vec3<f32>, fallback: vec3<f32>) -> vec3<f32> {
+    let way = fog_sun.xy;
+    let ground = world.xz - fog_sun.zw;
     let size = length(ground);
-    if (dot(way, way) < 0.5 || size < 1e-3) {
-        return fallback;
-    }
-    let s = sqrt(acos(clamp(dot(ground / size, way), -1.0, 1.0)) / 3.14159265) * 11.0;
+    let s = sqrt(acos(clamp(dot(ground / max(size, 1e-3), way), -1.0, 1.0)) / 3.14159265) * 11.0;
     let i = min(floor(s), 10.0);
     let k = u32(i);
-    return mix(frame.fog_ring[k].rgb, frame.fog_ring[k + 1u].rgb, clamp(s - i, 0.0, 1.0));
+    let ring = mix(frame.fog_ring[k].rgb, frame.fog_ring[k + 1u].rgb, clamp(s - i, 0.0, 1.0));
+    return select(ring, fallback, dot(way, way) < 0.5 || size < 1e-3);
 }
 )";
 
 const std::string_view wgsl_fog = R"(
-// Linear RTS fog by the eye's depth, coloured by the horizon behind the point.
+// Linear RTS fog by the eye's depth, coloured by the horizon behind the point. It chooses with
+// select: the CPU rasteriser reads a uniform under a branch lane by lane.
 fn fog_for(depth: f32, world: vec3<f32>) -> vec4<f32> {
-    let fog_start = frame.fog_distance.x;
-    let fog_end = frame.fog_distance.y;
-    if (fog_end <= 0.0) {
-        return vec4<f32>(0.0);
-    }
-    let colour = fog_ring_colour(world, frame.fog_colour.rgb);
-    var amount = frame.fog_colour.a;
-    if (fog_end > fog_start) {
-        amount = clamp(frame.fog_colour.a * (depth - fog_start) / (fog_end - fog_start), 0.0, 1.0);
-    }
-    return vec4<f32>(colour, amount);
+    let distance = frame.fog_distance;
+    let fog_colour = frame.fog_colour;
+    let fog_sun = frame.fog_sun;
+    let fog_start = distance.x;
+    let fog_end = distance.y;
+    let colour = fog_ring_colour_of(fog_sun, world, fog_colour.rgb);
+    let ramp = clamp(fog_colour.a * (depth - fog_start) / (fog_end - fog_start), 0.0, 1.0);
+    let amount = select(fog_colour.a, ramp, fog_end > fog_start);
+    return select(vec4<f32>(colour, amount), vec4<f32>(0.0), fog_end <= 0.0);
 }
 )";
 

@@ -141,15 +141,12 @@ fn rts_shading(v: VertexOut, texel: vec4<f32>) -> vec4<f32> {
     for (var i = 0; i < count; i = i + 1) {
         let lamp = frame.lights[v.ring * 9u + u32(i)];
         let factor = light_factor(lamp, world, n);
-        if (factor >= 0.0) {
-            light = max(light, lamp.diffuse * factor);
-        }
+        // A select and not a branch: the CPU rasteriser compiles far less for it.
+        light = select(light, max(light, lamp.diffuse * factor), factor >= 0.0);
     }
-    var colour = texel * max(v.colour, light);
-    if (v.fog.a > 0.0) {
-        colour = vec4<f32>((1.0 - v.fog.a) * colour.rgb + v.fog.a * v.fog.rgb, colour.a);
-    }
-    return colour;
+    let colour = texel * max(v.colour, light);
+    let fogged = vec4<f32>((1.0 - v.fog.a) * colour.rgb + v.fog.a * v.fog.rgb, colour.a);
+    return select(colour, fogged, v.fog.a > 0.0);
 }
 
 fn to_linear(c: vec3<f32>) -> vec3<f32> {

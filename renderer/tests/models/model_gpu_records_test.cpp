@@ -83,7 +83,7 @@ TEST(ModelGpuRecords, FrameBytesAtTheirOffsets) {
   EXPECT_EQ(matrix_at(f, 80), glm::mat4(0.0f));  // no translation for the sun
   for (int r = 0; r < light_ring_count; ++r) {
     const int written = std::min(r == 3 ? 12 : r, 9);  // twelve in ring 3 write nine
-    EXPECT_EQ(int_at(f, 17472 + 16 * (r / 4) + 4 * (r % 4)), written) << r;
+    EXPECT_EQ(int_at(f, 19008 + 16 * (r / 4) + 4 * (r % 4)), written) << r;
     for (int i = 0; i < 9; ++i) {
       const size_t at = 192 + 1728 * size_t(r) + 192 * size_t(i);
       EXPECT_EQ(float_at(f, at), i < written ? float(100 * r + i) : 0.0f) << r << " " << i;
@@ -100,7 +100,7 @@ TEST(ModelGpuRecords, FrameBytesAtTheirOffsets) {
   EXPECT_EQ(float_at(f, ring2 + 152), 201.5f);  // spot exponent
   EXPECT_EQ(float_at(f, ring2 + 172), 201.0f);  // attenuation w
   EXPECT_EQ(float_at(f, ring2 + 188), 201.0f);  // array step w
-  for (int i = 0; i < 8; ++i) EXPECT_EQ(float_at(f, 17520 + 192 * size_t(i)), float(5000 + i));
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(float_at(f, 17472 + 192 * size_t(i)), float(5000 + i));
   EXPECT_EQ(float_at(f, 19056 + 12), 0.7f);  // fog strength
   EXPECT_EQ(float_at(f, 19072), 50.0f);
   EXPECT_EQ(float_at(f, 19072 + 4), 900.0f);

@@ -54,11 +54,11 @@ fn probe() {
     wl(0u, frame.lights[0]);
     for (var r = 0u; r < 10u; r = r + 1u) {
         for (var i = 0u; i < 9u; i = i + 1u) {
-            wl(192u + 1728u * r + 192u * i, frame.rings[r * 9u + i]);
+            wl(192u + 1728u * r + 192u * i, frame.near_lights[r * 9u + i]);
         }
     }
-    for (var k = 0u; k < 3u; k = k + 1u) { w4i(17472u + 16u * k, frame.ring_counts[k]); }
-    for (var i = 0u; i < 8u; i = i + 1u) { wl(17520u + 192u * i, frame.interior[i]); }
+    for (var i = 0u; i < 8u; i = i + 1u) { wl(17472u + 192u * i, frame.near_lights[90u + i]); }
+    for (var k = 0u; k < 3u; k = k + 1u) { w4i(19008u + 16u * k, frame.ring_counts[k]); }
     w4(19056u, frame.fog_colour);
     w4(19072u, frame.fog_distance);
     wm(19088u, frame.view_projection);
@@ -97,10 +97,10 @@ fn probe() {
         let normal = cases[c + 1u].xyz;
         c = c + 2u;
         for (var l = 0u; l < 9u; l = l + 1u) {
-            put(light_factor(frame.rings[l], world, normal));
-            put(physical_light(frame.rings[l], world, normal));
+            put(light_factor(frame.near_lights[l], world, normal));
+            put(physical_light(frame.near_lights[l], world, normal));
         }
-        for (var l = 0u; l < 8u; l = l + 1u) { put(interior_factor(frame.interior[l], world, normal)); }
+        for (var l = 0u; l < 8u; l = l + 1u) { put(interior_factor(frame.near_lights[90u + l], world, normal)); }
     }
     for (var i = 0u; i < counts.w; i = i + 1u) {
         let k = cases[c]; c = c + 1u;

@@ -36,9 +36,10 @@ struct GpuLight {
 
 struct GpuFrame {
   GpuLight lights[1];  // the sun
+  // The interior lamps follow the rings, so that the shaders read both through one array.
   GpuLight rings[frame_ring_slots];
-  glm::ivec4 ring_counts[3];
   GpuLight interior[frame_interior_lamps];
+  glm::ivec4 ring_counts[3];
   glm::vec4 fog_colour;
   glm::vec4 fog_distance;  // start, end, interior lamps, physical fall-off
   glm::mat4 view_projection;
@@ -82,7 +83,7 @@ struct GpuDepthFrame {
 static_assert(sizeof(GpuLight) == 192 && offsetof(GpuLight, translation) == 80 &&
               offsetof(GpuLight, array_step) == 176);
 static_assert(sizeof(GpuFrame) == 19552 && offsetof(GpuFrame, rings) == 192 &&
-              offsetof(GpuFrame, ring_counts) == 17472 && offsetof(GpuFrame, interior) == 17520 &&
+              offsetof(GpuFrame, interior) == 17472 && offsetof(GpuFrame, ring_counts) == 19008 &&
               offsetof(GpuFrame, view_projection) == 19088 && offsetof(GpuFrame, fog_ring) == 19200 &&
               offsetof(GpuFrame, portals) == 19392 && offsetof(GpuFrame, portal_doors) == 19520);
 static_assert(sizeof(GpuDraw) == 144 && sizeof(GpuInstance) == 144 && sizeof(GpuLocal) == 128);
