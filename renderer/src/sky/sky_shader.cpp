@@ -400,25 +400,24 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
         first = max(i32(floor((band.x - curve - low) / rate)), 0);
         last = min(i32(ceil((band.y - low) / rate)), steps - 1);
     }
-    // One walk in order, the detail read at every step: a branch around it would skip nothing,
-    // and a loop around it costs more than the read.
-    // Where the steps lie at most a quarter of a weather texel apart the weather is read at every
-    // second step and taken halfway between two reads as their mean, which is within a fraction
-    // of the map's byte of what a read gives there; elsewhere the walk takes one step a turn.
+    // One walk in order, two steps a turn, the detail read at every step: a branch around it would
+    // skip nothing, and a loop around it costs more than the read.
+    // Where the steps lie at most a quarter of a weather texel apart the second step's weather is
+    // the mean of the two around it, which is within a fraction of the map's byte of what a read
+    // gives there; elsewhere it is read.
     // Once the texel is under a quarter of the map's byte step the rest cannot lift it.
     let paired = stride * length(sun.xz) <= 128.0;
-    let turn = select(1, 2, paired);
     let black = (6.9276 + 1.0) / (cloud_sigma * sky.shadow.w * stride);
     var weather = weather_at(origin + sun * (start + stride * (f32(first) + 0.5)));
     var sum = 0.0;
-    for (var i = first; i <= last; i += turn) {
+    for (var i = first; i <= last; i += 2) {
         let here = origin + sun * (start + stride * (f32(i) + 0.5));
-        let next = weather_at(here + sun * (f32(turn) * stride));
-        let near = coarse_density_in(here, weather);
-        sum += eroded_density(here, near);
-        if (paired && i < last) {
-            let far = here + sun * stride;
-            sum += eroded_density(far, coarse_density_in(far, 0.5 * (weather + next)));
+        let far = here + sun * stride;
+        let next = weather_at(here + sun * (2.0 * stride));
+        let between = weather_at(far);
+        sum += eroded_density(here, coarse_density_in(here, weather));
+        if (i < last) {
+            sum += eroded_density(far, coarse_density_in(far, select(between, 0.5 * (weather + next), paired)));
         }
         if (sum > black) { break; }
         weather = next;
