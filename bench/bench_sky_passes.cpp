@@ -1,8 +1,8 @@
 // The sky's GPU passes on the renderer tests' device (lavapipe's Vulkan), timed by the GPU pass
 // timer as the viewer times them: the cloud pass of a 1600 × 900 view with its history, and the
 // 1024² cloud-shadow pass, made due each time by turning the sun; both under the clear sky's cover
-// and under rain's. Manual time is the pass's GPU
-// time alone; counter "cpu_ms" the whole frame's CPU time over all threads.
+// and under rain's, and the shadow also under a low sun, whose steps lie far apart. Manual time is the pass's
+// GPU time alone; counter "cpu_ms" the whole frame's CPU time over all threads.
 #include <benchmark/benchmark.h>
 
 #include <webgpu/wgpu.h>
@@ -51,11 +51,11 @@ struct Scene {
   bool ready() const { return sky && sky->is_ready() && timer && timer->has_query_set(); }
 
   // One frame's cloud work; with a turned sun the shadow is due. The GPU milliseconds per kind.
-  renderer::GpuTimerResults frame_passes(bool turn_sun, float cover) {
+  renderer::GpuTimerResults frame_passes(bool turn_sun, float cover, float sun_height) {
     ++frame;
     const float a = turn_sun && frame % 2 ? 0.02f : 0.0f;
     renderer::SkyInput in;
-    in.sun = glm::vec3(std::sin(0.6f + a), 0.64f, std::cos(0.6f + a));
+    in.sun = glm::vec3(std::sin(0.6f + a), sun_height, std::cos(0.6f + a));
     in.eye_height = 5.0f;
     in.eye_x = 1000.0;
     in.cover = cover;
@@ -93,18 +93,18 @@ double process_cpu_ms() {
   return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
 }
 
-void run(benchmark::State& state, uint8_t kind, bool shadows, float cover = 0.42f) {
+void run(benchmark::State& state, uint8_t kind, bool shadows, float cover = 0.42f, float sun_height = 0.64f) {
   Scene& s = scene();
   if (!s.ready()) {
     state.SkipWithError("no sky or no timestamps on the tests' device");
     return;
   }
   renderer::set_cloud_shadow_settings({shadows, 0.85f, 3.0f});
-  for (int i = 0; i < 3; ++i) s.frame_passes(shadows, cover);  // history and caches settle
+  for (int i = 0; i < 3; ++i) s.frame_passes(shadows, cover, sun_height);  // history and caches settle
   double cpu = 0;
   for (auto _ : state) {
     const double before = process_cpu_ms();
-    const renderer::GpuTimerResults r = s.frame_passes(shadows, cover);
+    const renderer::GpuTimerResults r = s.frame_passes(shadows, cover, sun_height);
     cpu += process_cpu_ms() - before;
     state.SetIterationTime(r.milliseconds[kind] / 1000.0);
   }
@@ -125,6 +125,12 @@ void BM_CloudShadowPassOvercast(benchmark::State& state) {
   run(state, renderer::pass_kind::cloud_shadows, true, 0.92f);
 }
 BENCHMARK(BM_CloudShadowPassOvercast)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The sun 17° up: the shadow's 40 steps lie more than a quarter of a weather texel apart.
+void BM_CloudShadowPassLowSun(benchmark::State& state) {
+  run(state, renderer::pass_kind::cloud_shadows, true, 0.42f, 0.3f);
+}
+BENCHMARK(BM_CloudShadowPassLowSun)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 

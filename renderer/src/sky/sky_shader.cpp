@@ -400,49 +400,29 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
         first = max(i32(floor((band.x - curve - low) / rate)), 0);
         last = min(i32(ceil((band.y - low) / rate)), steps - 1);
     }
-    // The coarse density at those steps, then the detail only where it found cloud, summed in order.
-    // Where the steps lie at most a quarter of a weather texel apart the weather is read at every
-    // second step and taken halfway between two reads as their mean, which is within a fraction
-    // of the map's byte of what a read gives there.
-    // As in the march, (coarse - 0.4) / 0.6 bounds the density from below; once the bound keeps
-    // the texel under a quarter of the map's byte step, it is 0 whatever the detail adds.
-    var cloudy = vec2<u32>(0u);
-    var least = 0.0;
-    let black = (6.9276 + 1.0) * 0.6 / (cloud_sigma * sky.shadow.w * stride);
+    // One walk in order, two steps a turn, the detail read at every step: a branch around it would
+    // skip nothing, and a loop around it costs more than the read.
+    // Where the steps lie at most a quarter of a weather texel apart the second step's weather is
+    // the mean of the two around it, which is within a fraction of the map's byte of what a read
+    // gives there; elsewhere it is read.
+    // Once the texel is under a quarter of the map's byte step the rest cannot lift it.
     let paired = stride * length(sun.xz) <= 128.0;
+    let black = (6.9276 + 1.0) / (cloud_sigma * sky.shadow.w * stride);
     var weather = weather_at(origin + sun * (start + stride * (f32(first) + 0.5)));
-    for (var i = first; i <= select(first - 1, last, paired); i += 2) {
+    var sum = 0.0;
+    for (var i = first; i <= last; i += 2) {
         let here = origin + sun * (start + stride * (f32(i) + 0.5));
+        let far = here + sun * stride;
         let next = weather_at(here + sun * (2.0 * stride));
-        let near = coarse_density_in(here, weather);
-        if (near > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
-        var far = 0.0;
+        let between = weather_at(far);
+        sum += eroded_density(here, coarse_density_in(here, weather));
         if (i < last) {
-            far = coarse_density_in(here + sun * stride, 0.5 * (weather + next));
-            if (far > 0.0) { cloudy[(i + 1) / 32] |= 1u << u32((i + 1) % 32); }
+            sum += eroded_density(far, coarse_density_in(far, select(between, 0.5 * (weather + next), paired)));
         }
-        least += max(near - 0.4, 0.0) + max(far - 0.4, 0.0);
-        if (least > black) { break; }
+        if (sum > black) { break; }
         weather = next;
     }
-    for (var i = first; i <= select(last, first - 1, paired); i++) {
-        let coarse = coarse_density(origin + sun * (start + stride * (f32(i) + 0.5)));
-        if (coarse > 0.0) { cloudy[i / 32] |= 1u << u32(i % 32); }
-        least += max(coarse - 0.4, 0.0);
-        if (least > black) { break; }
-    }
-    let dark = least > black;
-    if (dark) { cloudy = vec2<u32>(0u); }
-    var sum = 0.0;
-    while (any(cloudy != vec2<u32>(0u))) {
-        let half = select(0u, 1u, cloudy.x == 0u);
-        let i = half * 32u + countTrailingZeros(cloudy[half]);
-        cloudy[half] &= cloudy[half] - 1u;
-        let p = origin + sun * (start + stride * (f32(i) + 0.5));
-        sum += eroded_density(p, coarse_density(p));
-    }
-    let depth = sum * stride;
-    return vec4<f32>(select(exp(-depth * cloud_sigma * sky.shadow.w), 0.0, dark), 0.0, 0.0, 1.0);
+    return vec4<f32>(exp(-sum * stride * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);
 }
 )";
 
