@@ -213,35 +213,13 @@ TerrainTile parse_terrain_file(std::string_view bytes, int32_t tile_x, int32_t t
   return tile;
 }
 
-bool read_terrain_heights(const std::string* bytes, const std::string& height_buffer, TerrainTile& tile) {
-  const size_t count = size_t(tile.sample_count) * tile.sample_count;
-  if (!bytes || bytes->size() / 2 < count) {
-    tile.error = "Terrain height buffer " + height_buffer + " is missing or truncated.";
-    return false;
-  }
-  tile.heights.resize(count);
-  for (size_t i = 0; i < count; ++i) tile.heights[i] = core::load_le16(bytes->data() + 2 * i);
-  return true;
-}
-
 TerrainTile load_terrain_tile(const TerrainFileReader& read_file, int32_t tile_x, int32_t tile_z) {
-  const std::string name = terrain_tile_name(tile_x, tile_z);
-  const std::optional<std::string> file = read_file(name + ".t");
-  if (!file) {
-    TerrainTile tile;
-    tile.tile_x = tile_x;
-    tile.tile_z = tile_z;
-    tile.error = "No terrain tile " + name + ".t";
-    return tile;
-  }
-  std::string height_buffer;
-  TerrainTile tile = parse_terrain_file(*file, tile_x, tile_z, height_buffer);
-  if (!tile.error.empty()) return tile;
-  const std::optional<std::string> heights = read_file(height_buffer);
-  if (!read_terrain_heights(heights ? &*heights : nullptr, height_buffer, tile)) return tile;
-  if (uint64_t(tile.patch_grid) * tile.patch_grid != tile.patches.size()) {
-    tile.error = "Terrain patch count does not match the patch grid.";
-  }
+  std::string bytes;
+  TerrainTile tile = load_terrain_tile_bytes(read_file, tile_x, tile_z, bytes);
+  if (bytes.empty()) return tile;
+  const size_t count = size_t(tile.sample_count) * tile.sample_count;
+  tile.heights.resize(count);
+  for (size_t i = 0; i < count; ++i) tile.heights[i] = core::load_le16(bytes.data() + 2 * i);
   return tile;
 }
 

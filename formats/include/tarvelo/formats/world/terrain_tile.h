@@ -54,10 +54,6 @@ std::string terrain_tile_name(int32_t tile_x, int32_t tile_z);
 TerrainTile parse_terrain_file(std::string_view bytes, int32_t tile_x, int32_t tile_z,
                                std::string& height_buffer);
 
-// Fills tile.heights from a height buffer's bytes (null when the buffer could not be read); on
-// failure sets tile.error, naming height_buffer, and returns false.
-bool read_terrain_heights(const std::string* bytes, const std::string& height_buffer, TerrainTile& tile);
-
 // Reads a file of the terrain folder by name, giving nothing when it is missing or not allowed.
 using TerrainFileReader = std::function<std::optional<std::string>(const std::string& name)>;
 
