@@ -93,8 +93,11 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   rig.step_output();
   TrainView& view = *rig.demo.view;
   const std::uint64_t local = rig.client->own_trains().at(2).local_train;
-  // The first frame's own sends: the player's position and both cars' states.
-  server.take(3, std::chrono::seconds(1));
+  // The first frame's own sends: the player's position, the train's place and that it stands,
+  // and both cars' states. All of them, so that none is left to be counted in the answer.
+  const auto first = server.take(5, std::chrono::seconds(1));
+  ASSERT_EQ(first.size(), 5u);
+  EXPECT_EQ(of_tag(first, net::tag::kCarState).size(), 2u);
 
   // Asked for its look: every car's state, then every car's sound state.
   rig.apply({net::tag::kStateRequest, net::encode_state_request(net::kTrainStateRequest, 2)});
