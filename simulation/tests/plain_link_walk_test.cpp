@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <random>
+#include <tuple>
 
 namespace tarvelo::simulation {
 namespace {
@@ -57,8 +59,8 @@ TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
   for (const uint32_t set2 : {0u, 1u, 2u, 3u, std::numeric_limits<uint32_t>::max()}) {
     for (const uint32_t set5 : {0u, 1u}) {
       for (TrackNetwork* net : {packed.get(), records.get()}) {
-        net->junction(2)->branch = set2;
-        net->junction(5)->branch = set5;
+        net->set_branch(2, set2);
+        net->set_branch(5, set5);
       }
       for (const Start& s : starts) {
         for (const bool forward : {true, false}) {
@@ -90,6 +92,46 @@ TEST(PlainLinkWalk, EveryMoveMatchesTheFullWalkOverTheRecords) {
     }
   }
   EXPECT_GT(passed, 500u) << "the moves pass junctions both ways";
+}
+
+// The network's own junction operations throw the points the packed walk reads: after each,
+// a plain move through facing points 2 and 7 goes where the full walk over the records goes.
+TEST(PlainLinkWalk, TheNetworksOwnThrowsReachThePackedWalk) {
+  const auto packed = yard(false);
+  const auto records = yard(true);
+  constexpr JunctionHolder kTrain = 9;
+  const std::function<void(TrackNetwork&)> steps[] = {
+      [](TrackNetwork&) {},
+      [](TrackNetwork& n) { EXPECT_TRUE(n.set_junction(2, 1, kNoHolder)); },
+      [](TrackNetwork& n) {
+        n.request_junction(2, kTrain, 2);
+        EXPECT_TRUE(n.set_junction(2, 2, kTrain));
+      },
+      [](TrackNetwork& n) { n.cancel_request(2, kTrain); },
+      [](TrackNetwork& n) { TrackTraveller(n, 4, 20, false).move(100, JunctionMode::occupy, kTrain); },
+      [](TrackNetwork& n) { n.release_junction(7, kTrain); },
+      [](TrackNetwork& n) { n.set_branch(2, 1); },
+  };
+  std::vector<uint32_t> branches;  // the branch of the first facing points passed
+  for (const auto& step : steps) {
+    step(*packed);
+    step(*records);
+    for (const auto& [node, offset, forward] : {std::tuple{1u, 50.0, true}, std::tuple{8u, 60.0, false}}) {
+      TrackTraveller fast(*packed, node, offset, forward);
+      TrackTraveller full(*records, node, offset, forward);
+      const MoveResult a = fast.move(120, JunctionMode::plain, kNoHolder);
+      const MoveResult b = full.move(120, JunctionMode::plain, kNoHolder);
+      SCOPED_TRACE(::testing::Message() << "step " << branches.size() / 2 << " from " << node);
+      EXPECT_EQ(a.junctions, b.junctions);
+      EXPECT_EQ(fast.node, full.node);
+      EXPECT_EQ(fast.offset, full.offset);
+      ASSERT_FALSE(a.junctions.empty());
+      branches.push_back(a.junctions[0].branch);
+    }
+  }
+  // Points 2 by branches 0, 1, 2, 0 (its main one once the request goes), then 1; points 7
+  // thrown by the train trailing in from node 4, and back to its main branch once it leaves.
+  EXPECT_EQ(branches, (std::vector<uint32_t>{0, 0, 1, 0, 2, 0, 0, 0, 0, 1, 0, 0, 1, 0}));
 }
 
 // end 90 - node 1 (100 m) - facing points 2: branch 0 to node 3 (150 m), branch 1 straight into
@@ -152,8 +194,8 @@ TEST(PlainLinkWalk, RandomMovesMatchTheFullWalk) {
     if (pick(4) == 0) {
       const auto& p = points[pick(std::size(points))];
       const uint32_t branch = pick(p.branches + 1);
-      packed->junction(p.node)->branch = branch;
-      records->junction(p.node)->branch = branch;
+      packed->set_branch(p.node, branch);
+      records->set_branch(p.node, branch);
     }
     const double d = pick(16) == 0 ? 0.0 : uniform(-1200, 1200);
     SCOPED_TRACE(::testing::Message() << "move " << move << " of " << d << " from " << fast.node << " at "

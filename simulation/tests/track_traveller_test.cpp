@@ -125,7 +125,7 @@ TEST(TrackTraveller, DistancesAndOffsetsThatAreNoNumberMoveNothing) {
 
 TEST(TrackTraveller, ABranchWithoutAPinEndsTheWay) {
   const auto net = points();
-  net->junction(3)->branch = 2;
+  net->set_branch(3, 2);
   TrackTraveller t(*net, 2, 40, true);
   const MoveResult r = t.move(100, JunctionMode::plain, kNoHolder);
   EXPECT_EQ(r.stop, MoveStop::no_way);
@@ -160,7 +160,7 @@ TEST(TrackTraveller, TheTrailingEndOwesClearanceAndReleasesTrailingPoints) {
   EXPECT_EQ(net->junction(3)->clearance, (std::map<JunctionHolder, double>{{kTrain, 50}}));
 
   net->occupy_junction(3, kTrain);
-  net->junction(3)->branch = 1;
+  net->set_branch(3, 1);
   TrackTraveller back(*net, 5, 10, false);
   const MoveResult r = back.move(30, JunctionMode::vacate, kTrain);
   EXPECT_EQ(r.junctions, (std::vector<JunctionPass>{{3, false, 1, false}}));

@@ -18,12 +18,19 @@ uint32_t resting_branch(const JunctionState& s) {
 
 }  // namespace
 
+void TrackNetwork::set_branch(uint32_t index, uint32_t branch) const {
+  JunctionState* s = junction(index);
+  if (!s) return;
+  s->branch = branch;
+  topology_.set_branch(index, branch);
+}
+
 bool TrackNetwork::set_junction(uint32_t index, uint32_t branch, JunctionHolder holder) const {
   JunctionState* s = junction(index);
   const NetworkNode* n = node(index);
   if (!s || !n || branch >= n->branch_count() || s->occupied) return false;
   if (!s->requests.empty() && (holder == kNoHolder || s->requests.front().holder != holder)) return false;
-  s->branch = branch;
+  set_branch(index, branch);
   return true;
 }
 
@@ -31,7 +38,7 @@ void TrackNetwork::cancel_request(uint32_t index, JunctionHolder holder) const {
   JunctionState* s = junction(index);
   if (!s) return;
   const bool led = !s->requests.empty() && s->requests.front().holder == holder;
-  if (drop_requests(*s, holder) && !s->occupied && led) s->branch = resting_branch(*s);
+  if (drop_requests(*s, holder) && !s->occupied && led) set_branch(index, resting_branch(*s));
 }
 
 void TrackNetwork::release_junction(uint32_t index, JunctionHolder holder) const {
@@ -43,7 +50,7 @@ void TrackNetwork::release_junction(uint32_t index, JunctionHolder holder) const
   s->occupied = !s->occupants.empty();
   s->clearance.erase(holder);
   drop_requests(*s, holder);
-  if (!s->occupied) s->branch = resting_branch(*s);
+  if (!s->occupied) set_branch(index, resting_branch(*s));
 }
 
 void TrackNetwork::request_junction(uint32_t index, JunctionHolder holder, uint32_t branch) const {

@@ -62,8 +62,7 @@ EditReport apply_junctions(const TrackNetwork& network, std::span<const net::Jun
 bool apply_junction_setting(const TrackNetwork& network, const net::JunctionRecord& record) {
   const NetworkNode* n = junction_node(network, record.node);
   if (!n || record.branch >= n->branch_count()) return false;
-  if (!network.set_junction(n->index, record.branch, kNoHolder))
-    network.junction(n->index)->branch = record.branch;
+  if (!network.set_junction(n->index, record.branch, kNoHolder)) network.set_branch(n->index, record.branch);
   return true;
 }
 

@@ -34,6 +34,15 @@ void TrackTopology::build(const TrackNetwork& network) {
   nodes_.assign(network.node_count(), TopologyNode{});
   node_count_ = nodes_.size();
   links_.clear();
+  // The junctions' branches side by side in node order, so a walk along the line finds the
+  // next junction's setting in the cache line it read the last one from.
+  branch_slots_.assign(network.node_count(), kNoSlot);
+  branches_.clear();
+  for (const auto& [index, state] : network.junctions()) {
+    if (index >= branch_slots_.size()) continue;
+    branch_slots_[index] = static_cast<uint32_t>(branches_.size());
+    branches_.push_back(state.branch);
+  }
   complete_ = network.node_count() <= kWayNodes;
   // Every junction's links are placed first, so a link into one can name where its own go on.
   for (const NetworkNode& n : network.nodes()) {
@@ -81,7 +90,7 @@ void TrackTopology::build(const TrackNetwork& network) {
       return link;
     }
     if (link.into == LinkInto::facing) {
-      link.set_branch = &state->branch;
+      link.set_branch = &branches_[branch_slots_[link.node]];
     } else if (link.into == LinkInto::trailing) {
       link.branch = lead.branch;
     }

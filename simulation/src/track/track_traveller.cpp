@@ -27,7 +27,7 @@ struct MoveTest {
       reserved_by_other = !state->requests.empty() && state->requests.front().holder != holder;
       network.occupy_junction(j, holder);
       // A train trailing through points sets them.
-      if (!facing) state->branch = branch;
+      if (!facing) network.set_branch(j, branch);
     } else if (mode == JunctionMode::vacate) {
       if (facing) {
         const formats::TrackShape* shape = network.node(j)->shape;

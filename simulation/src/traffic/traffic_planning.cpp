@@ -117,7 +117,7 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
       break;
     }
     if (!junction->occupied) {
-      junction->branch = pass.branch;
+      network->set_branch(pass.node, pass.branch);
     } else if (junction->branch != pass.branch) {
       stop_at(k, End::queue);
       break;

@@ -87,7 +87,7 @@ TEST(TrackOverlay, TheSetBranchIsMarkedWithin1500Metres) {
   EXPECT_NEAR(lines[1].position.z, 5.0f, 1e-4f);  // the 5 m branch entered at its start: at 5 m
   EXPECT_TRUE(o.overlay->branch_lines(glm::vec3(1500.1f, 0, 0)).empty());
   // A branch without its pin gets nothing.
-  o.overlay->network().junction(12)->branch = 2;
+  o.overlay->network().set_branch(12, 2);
   EXPECT_TRUE(o.overlay->branch_lines(glm::vec3(0)).empty());
 }
 
@@ -102,7 +102,7 @@ TEST(TrackOverlay, BladesThrowIn30thOfASecondAndStartWhereTheyAre) {
   shape.kind = 2;
   EXPECT_FALSE(o.overlay->junction_frame(shape));
   shape.kind = 1;
-  o.overlay->network().junction(12)->branch = 1;
+  o.overlay->network().set_branch(12, 1);
   viewer::SceneInput input;
   o.overlay->update(input, 1.0f / 60.0f);
   EXPECT_NEAR(*o.overlay->junction_frame(shape), 0.5f, 1e-6f);
@@ -113,7 +113,7 @@ TEST(TrackOverlay, BladesThrowIn30thOfASecondAndStartWhereTheyAre) {
   Overlay thrown;
   NetworkBuilder again = junction_network();
   thrown.make(again);
-  thrown.overlay->network().junction(12)->branch = 1;
+  thrown.overlay->network().set_branch(12, 1);
   EXPECT_EQ(thrown.overlay->junction_frame(shape), 1.0f);
 }
 

@@ -20,7 +20,9 @@ struct JunctionRequest {
 };
 
 struct JunctionState {
-  uint32_t branch = 0;                         // branch i leaves by the junction's pin i + 1
+  // Branch i leaves by the junction's pin i + 1. A network's junction is set through
+  // `TrackNetwork::set_branch`, never here: its walks read a copy.
+  uint32_t branch = 0;
   uint32_t main_branch = 0;                    // where it returns when nobody holds it
   bool occupied = false;                       // a train stands on it
   std::vector<JunctionRequest> requests;       // the head owns the junction

@@ -127,6 +127,9 @@ class TrackNetwork {
                                                double step) const;
   JointGapReport joint_gaps(size_t worst) const;
 
+  // Sets the junction's branch with no checks. Every write of a branch goes through here, so
+  // the topology's copy that the walks read follows the state.
+  void set_branch(uint32_t index, uint32_t branch) const;
   // Throws the junction for the holder; refused while it is occupied or held by another.
   bool set_junction(uint32_t index, uint32_t branch, JunctionHolder holder) const;
   // Drops the holder's requests; the junction follows the new head when the holder led.

@@ -47,7 +47,7 @@ struct TopologyLink {
   // node: [0] the node entered.
   uint32_t ahead[2] = {0, 0};
   union {
-    const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in its state
+    const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in the topology
     uint32_t branch;                       // trailing: the branch it comes in by
   };
   // The length of the vector node ahead[0] leads into, else 0: a walk that goes on by it need
@@ -119,9 +119,22 @@ class TrackTopology {
                                              : kNoBranch;
   }
 
+  // The junction's branch as set, kept here for the walks: one dense array beside the links
+  // rather than the branch inside each junction's state, which lies wherever its map entry
+  // does. Written only by `TrackNetwork::set_branch`, so it never differs from the state's.
+  void set_branch(uint32_t junction, uint32_t branch) const {
+    if (junction < branch_slots_.size() && branch_slots_[junction] != kNoSlot)
+      branches_[branch_slots_[junction]] = branch;
+  }
+
  private:
+  static constexpr uint32_t kNoSlot = ~uint32_t{0};
   std::vector<TopologyNode> nodes_;
   std::vector<TopologyLink> links_;
+  // By node index, the place of a junction's branch in branches_ (kNoSlot for other nodes).
+  std::vector<uint32_t> branch_slots_;
+  // Junction states are writable through a const network, and so is their copy here.
+  mutable std::vector<uint32_t> branches_;
   // nodes_.size(), kept so that a lookup reads one word
   size_t node_count_ = 0;
   bool complete_ = false;
