@@ -82,24 +82,28 @@ inline NameHead name_head(std::int32_t kind, const void* owner, const void* dll,
   NameHead k;
   k.kind = kind;
   k.owner = address_of(owner);
-  k.dll = address_of(dll);
+  k.dll = dll;
   k.type = type;
   k.extra = extra;
   return k;
 }
 
-inline void* DllSession::get_loco_object_by_name(const void* dll, const void* loco, std::int32_t type,
-                                                 const char16_t* name, std::int32_t extra) {
-  // The head is built again on the way further, so that it lives in registers on the way home.
-  const NameHead head = name_head(1, loco, known_dll(dll), type, extra);
-  if (void* const* kept = impl_->name_cache.expected_answer(impl_->name_check, head, name)) return *kept;
+[[gnu::always_inline]] inline void* DllSession::get_loco_object_by_name(const void* dll, const void* loco,
+                                                                        std::int32_t type,
+                                                                        const char16_t* name,
+                                                                        std::int32_t extra) {
+  // The handle goes as the DLL gave it; only a call that goes further checks it.
+  if (void* const* kept = impl_->name_cache.expected_answer(1, address_of(loco), dll, type, name, extra))
+    return *kept;
   return loco_object_by_name_further(dll, loco, type, name, extra);
 }
 
-inline void* DllSession::get_cab_object_by_name(const void* dll, const void* cab, std::int32_t type,
-                                                const char16_t* name, std::int32_t extra) {
-  const NameHead head = name_head(2, cab, known_dll(dll), type, extra);
-  if (void* const* kept = impl_->name_cache.expected_answer(impl_->name_check, head, name)) return *kept;
+[[gnu::always_inline]] inline void* DllSession::get_cab_object_by_name(const void* dll, const void* cab,
+                                                                       std::int32_t type,
+                                                                       const char16_t* name,
+                                                                       std::int32_t extra) {
+  if (void* const* kept = impl_->name_cache.expected_answer(2, address_of(cab), dll, type, name, extra))
+    return *kept;
   return cab_object_by_name_further(dll, cab, type, name, extra);
 }
 

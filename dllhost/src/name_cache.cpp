@@ -1,6 +1,7 @@
 #include "tarvelo/dllhost/host/name_cache.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <string>
 #include <tuple>
@@ -32,8 +33,8 @@ void NameCache::clear() {
   quick_.clear();
   texts_.clear();
   for (Slot& slot : slots_) slot = Slot{};
-  last_ = NONE;
-  expected_ = NONE;
+  last_ = nullptr;
+  expected_ = nullptr;
   ++emptied;
 }
 
@@ -44,25 +45,43 @@ void NameCache::place(std::uint32_t hash, std::uint32_t entry) {
   slots_[i] = {hash, entry};
 }
 
+void NameCache::repoint() {
+  for (std::size_t i = 0; i < quick_.size(); ++i) {
+    if (quick_[i].units > SHORT_UNITS) quick_[i].text = texts_.data() + entries_[i].text;
+    quick_[i].next = entries_[i].next == NONE ? nullptr : &quick_[entries_[i].next];
+  }
+}
+
 void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
-                       void* answer) {
+                       void* answer, bool check) {
   const std::uint32_t at = static_cast<std::uint32_t>(entries_.size());
+  const std::uint32_t last = last_ != nullptr ? index_of(last_) : NONE;
+  const bool moves = quick_.size() == quick_.capacity() || texts_.capacity() - texts_.size() < length + 1;
   Entry& entry = entries_.emplace_back();
   static_cast<NameHead&>(entry.key) = head;
   entry.key.name.assign(name, length);
   entry.hash = hash;
+  entry.text = static_cast<std::uint32_t>(texts_.size());
+  texts_.insert(texts_.end(), name, name + length);
+  texts_.push_back(0);
   Quick& quick = quick_.emplace_back();
   quick.owner = head.owner;
   quick.dll = head.dll;
   quick.type = head.type;
   quick.extra = head.extra;
-  quick.kind = head.kind;
-  quick.text = static_cast<std::uint32_t>(texts_.size());
-  texts_.insert(texts_.end(), name, name + length);
-  texts_.push_back(0);
+  if (head.kind > 0 && head.kind <= INT16_MAX && length < UINT16_MAX) {
+    quick.kind = static_cast<std::int16_t>(head.kind);
+    quick.units = static_cast<std::uint16_t>(length + 1);
+    if (quick.units <= SHORT_UNITS) std::copy(name, name + length, quick.tail + SHORT_UNITS - quick.units);
+  }
   quick.answer = answer;
-  if (last_ != NONE) quick_[last_].next = at;
-  follow(at);
+  if (moves) {
+    repoint();
+  } else if (quick.units > SHORT_UNITS) {
+    quick.text = texts_.data() + entry.text;
+  }
+  if (last != NONE) link(last, at);
+  follow(at, check);
   if (2 * entries_.size() > slots_.size()) {
     slots_.assign(slots_.size() * 2, Slot{});
     for (std::uint32_t e = 0; e < entries_.size(); ++e) place(entries_[e].hash, e);

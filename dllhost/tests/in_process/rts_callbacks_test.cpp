@@ -7,6 +7,7 @@
 #include <map>
 
 #include "recording.h"
+#include "tarvelo/dllhost/host/case_fold.h"
 #include "tarvelo/dllhost/host/guarded_call.h"
 #include "tarvelo/dllhost/host/object_fields.h"
 #include "tarvelo/dllhost/host/rts_dll_loader.h"
@@ -365,6 +366,46 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
     }
   }
   EXPECT_EQ(cache.misses, 2 + std::size(asks));  // "Wheels", the kept ask and each other one once
+}
+
+// Names kept in the entry and names past it, around the length where one becomes the other: an
+// ask that differs in the first or the last unit, or is a unit shorter or longer, in the slot of
+// the frame before still gets the scan's answer, and an unknown DLL handle shares the key of none.
+TEST(NameCache, NamesOfEveryLengthAnswerOnlyThemselves) {
+  DllSession session;
+  UnitSettings s;
+  s.engine_kind = KIND_ELECTRIC;
+  s.exterior_animations = {u"Wheels"};
+  for (std::size_t length : {1u, 14u, 15u, 16u, 17u, 40u})
+    s.exterior_animations.push_back(std::u16string(length - 1, u'a') + u"z");
+  test::load_units(session, {s});
+  UnitRecord& u = *session.units()[0];
+  const NameCache& cache = session.name_cache();
+  for (std::size_t i = 1; i < s.exterior_animations.size(); ++i) {
+    const std::u16string& kept = s.exterior_animations[i];
+    std::u16string first = kept, last = kept;
+    first[0] = u'b';
+    last.back() = u'y';
+    const std::u16string others[] = {first, last, kept.substr(0, kept.size() - 1), kept + u"z",
+                                     u"A" + kept.substr(1)};
+    for (const std::u16string& other : others) {
+      SCOPED_TRACE(wide_to_utf8(kept) + " then " + wide_to_utf8(other));
+      for (const std::u16string* name : {&kept, &other, &kept}) {
+        ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+        const bool same = equal_ignoring_case(*name, kept);
+        EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, name->c_str(), 0),
+                  same ? u.objects.animations.at(i) : nullptr);
+      }
+    }
+  }
+  EXPECT_EQ(cache.misses, 1 + 6 + 6 * 5);  // "Wheels", the kept names and every other one once
+  EXPECT_EQ(cache.hits + cache.misses, 6 * 5 * 3 * 2);
+  // A handle the session does not know is keyed as none.
+  void* const unknown_dll = &u;
+  ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+  EXPECT_EQ(loco_by_name(unknown_dll, u.loco, 14, s.exterior_animations.back().c_str(), 0),
+            u.objects.animations.at(6));
+  EXPECT_EQ(cache.misses, 1 + 6 + 6 * 5);
 }
 
 TEST(NameCache, TheCheckModeReportsEvery200FramesAndAtMostFiveDifferences) {

@@ -15,8 +15,8 @@ class DllSession;
 // A lookup's key but its name, which is read where the DLL keeps it.
 struct NameHead {
   std::uint32_t owner = 0;
-  std::uint32_t dll = 0;  // 0 for an object lookup and for a DLL handle the host does not know
-  std::int32_t kind = 0;  // 1 locomotive, 2 cab, 4 object
+  const void* dll = nullptr;  // null for an object lookup and for a DLL handle the host does not know
+  std::int32_t kind = 0;      // 1 locomotive, 2 cab, 4 object
   std::int32_t type = 0;
   std::int32_t extra = 0;
   bool operator==(const NameHead&) const = default;
@@ -32,19 +32,26 @@ class NameCache {
   template <class Scan>
   void* lookup(DllSession& session, bool check, const NameHead& head, const char16_t* name, Scan scan) {
     if (name == nullptr) return scan();
-    if (void* const* kept = expected_answer(check, head, name)) return *kept;
+    if (void* const* kept = expected_answer(head.kind, head.owner, head.dll, head.type, name, head.extra))
+      return *kept;
     return lookup_further(session, check, head, name, scan);
   }
   // The common case, small enough to inline into the callback itself: outside the check mode,
   // the name asked after the last one in the frame before. Counted as a hit; null when the
-  // lookup must go further.
-  void* const* expected_answer(bool check, const NameHead& head, const char16_t* name) {
-    if (expected_ == NONE || check || name == nullptr) return nullptr;
-    const Quick& kept = quick_[expected_];
-    if (!matches(kept, head, name)) return nullptr;
-    follow(expected_);
+  // lookup must go further. `dll` may be the handle as the DLL gave it: equal to the kept one it
+  // is that known record, and any other goes further, where it is checked.
+  [[gnu::always_inline]] void* const* expected_answer(std::int32_t kind, std::uint32_t owner, const void* dll,
+                                                      std::int32_t type, const char16_t* name,
+                                                      std::int32_t extra) {
+    Quick* const kept = expected_;
+    if (kept == nullptr || name == nullptr) return nullptr;
+    if (kept->owner != owner || kept->dll != dll || kept->type != type || kept->extra != extra ||
+        kept->kind != kind || !same_units(*kept, name))
+      return nullptr;
+    last_ = kept;
+    expected_ = kept->next;
     ++hits;
-    return &kept.answer;
+    return &kept->answer;
   }
   // Forgets every answer; counted when there was one.
   void clear();
@@ -65,16 +72,16 @@ class NameCache {
     std::uint32_t at = NONE;
     std::size_t length = 0;
     std::uint32_t hash = 0;
-    if (expected_ != NONE && matches(quick_[expected_], head, name)) {
-      at = expected_;
+    if (expected_ != nullptr && matches(index_of(expected_), head, name)) {
+      at = index_of(expected_);
     } else {
       // The name is hashed and measured where the DLL keeps it; it is copied only on a miss.
       hash = hash_of(head, name, length);
       at = probe(hash, head, name, length);
-      if (at != NONE && last_ != NONE) quick_[last_].next = at;
+      if (at != NONE && last_ != nullptr) link(index_of(last_), at);
     }
     if (at != NONE) {
-      follow(at);
+      follow(at, check);
       void* const kept = quick_[at].answer;
       ++hits;
       if (check) {
@@ -86,7 +93,7 @@ class NameCache {
     }
     ++misses;
     void* found = scan();
-    insert(hash, head, name, length, found);
+    insert(hash, head, name, length, found, check);
     return found;
   }
 
@@ -98,18 +105,25 @@ class NameCache {
   struct Entry {
     NameKey key;
     std::uint32_t hash = 0;
-  };
-  // 32 bytes an entry, its name kept apart with the others, so that the names asked in a frame
-  // fill few cache lines.
-  struct Quick {
-    std::uint32_t owner = 0;
-    std::uint32_t dll = 0;
-    std::int32_t type = 0;
-    std::int32_t extra = 0;
-    std::int32_t kind = 0;
     std::uint32_t text = 0;  // where the name starts in texts_, followed by its terminator
     std::uint32_t next = NONE;
+  };
+  static constexpr std::uint32_t SHORT_UNITS = 16;
+  // A cache line an entry on the host, a short name's units in it, so that the comparison reads
+  // them at fixed places. The pointers are set again whenever quick_ or texts_ move.
+  struct alignas(64) Quick {
+    std::uint32_t owner = 0;
+    const void* dll = nullptr;
+    std::int32_t type = 0;
+    std::int32_t extra = 0;
+    // 0, no lookup's kind, when the kind or the name's length does not fit: then only the full
+    // lookup finds the entry.
+    std::int16_t kind = 0;
+    std::uint16_t units = 0;         // the name's units, its terminator included
+    const char16_t* text = nullptr;  // in texts_, for a name of more than SHORT_UNITS units
+    Quick* next = nullptr;
     void* answer = nullptr;
+    char16_t tail[SHORT_UNITS] = {};  // a short name, its terminator in the last place
   };
   // Open addressing over the entries, at most half full, with the hash beside the index so that a
   // probe touches no entry whose hash differs.
@@ -120,8 +134,10 @@ class NameCache {
 
   static std::uint32_t hash_of(const NameHead& head, const char16_t* name, std::size_t& length) {
     std::uint32_t h = 2166136261u;
-    for (std::uint32_t v : {head.owner, head.dll, static_cast<std::uint32_t>(head.kind),
-                            static_cast<std::uint32_t>(head.type), static_cast<std::uint32_t>(head.extra)})
+    for (std::uint32_t v :
+         {head.owner, static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(head.dll)),
+          static_cast<std::uint32_t>(head.kind), static_cast<std::uint32_t>(head.type),
+          static_cast<std::uint32_t>(head.extra)})
       h = (h ^ v) * 16777619u;
     std::size_t n = 0;
     for (; name[n] != 0; ++n) h = (h ^ name[n]) * 16777619u;
@@ -132,22 +148,98 @@ class NameCache {
     return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
            kept.type == head.type && kept.extra == head.extra;
   }
-  // One pass over the name, and no hash: for the entry asked after the last one. Unit by unit
-  // up to the kept terminator, so that nothing past the DLL's terminator is read: a unit is read
-  // only after the one before it equalled a kept unit that is not 0.
-  bool matches(const Quick& kept, const NameHead& head, const char16_t* name) const {
-    if (kept.owner != head.owner || kept.dll != head.dll || kept.kind != head.kind ||
-        kept.type != head.type || kept.extra != head.extra)
-      return false;
+  // The DLL's name against the kept one's units, the last of them the terminator. Unit by unit
+  // from the first, so that nothing past the DLL's terminator is read: a unit is read only after
+  // the one before it equalled a kept unit that is not 0 (the end of a shorter name differs too).
+  // A short name takes one comparison a unit: the chain is entered at its length and ends at the
+  // terminator; a longer one goes in pairs after an odd first unit.
+  [[gnu::always_inline]] static bool same_units(const Quick& kept, const char16_t* name) {
+    const std::uint32_t units = kept.units;
+    if (units > SHORT_UNITS) return same_long_units(kept.text, units, name);
+    const char16_t* const end = name + units;
+    const char16_t* const tail = kept.tail + SHORT_UNITS;
+    switch (units) {
+      case 16:
+        if (end[-16] != tail[-16]) return false;
+        [[fallthrough]];
+      case 15:
+        if (end[-15] != tail[-15]) return false;
+        [[fallthrough]];
+      case 14:
+        if (end[-14] != tail[-14]) return false;
+        [[fallthrough]];
+      case 13:
+        if (end[-13] != tail[-13]) return false;
+        [[fallthrough]];
+      case 12:
+        if (end[-12] != tail[-12]) return false;
+        [[fallthrough]];
+      case 11:
+        if (end[-11] != tail[-11]) return false;
+        [[fallthrough]];
+      case 10:
+        if (end[-10] != tail[-10]) return false;
+        [[fallthrough]];
+      case 9:
+        if (end[-9] != tail[-9]) return false;
+        [[fallthrough]];
+      case 8:
+        if (end[-8] != tail[-8]) return false;
+        [[fallthrough]];
+      case 7:
+        if (end[-7] != tail[-7]) return false;
+        [[fallthrough]];
+      case 6:
+        if (end[-6] != tail[-6]) return false;
+        [[fallthrough]];
+      case 5:
+        if (end[-5] != tail[-5]) return false;
+        [[fallthrough]];
+      case 4:
+        if (end[-4] != tail[-4]) return false;
+        [[fallthrough]];
+      case 3:
+        if (end[-3] != tail[-3]) return false;
+        [[fallthrough]];
+      case 2:
+        if (end[-2] != tail[-2]) return false;
+        [[fallthrough]];
+      case 1:
+        return end[-1] == tail[-1];
+      default:
+        return false;
+    }
+  }
+  static bool same_long_units(const char16_t* kept, std::uint32_t units, const char16_t* name) {
+    if (units & 1) {
+      if (*name != *kept) return false;
+      ++name, ++kept;
+    }
+    for (units >>= 1; units != 0; --units, name += 2, kept += 2)
+      if (name[0] != kept[0] || name[1] != kept[1]) return false;  // a pair never starts at the end
+    return true;
+  }
+  // One pass over the name, and no hash, with the whole key: for the entry expected next when the
+  // quick comparison did not answer. Up to the kept terminator, reading no unit past the DLL's.
+  bool matches(std::uint32_t at, const NameHead& head, const char16_t* name) const {
+    const Entry& kept = entries_[at];
+    if (!same_head(kept.key, head)) return false;
     for (const char16_t* units = texts_.data() + kept.text;; ++units, ++name) {
-      if (*name != *units) return false;  // the end of a shorter name differs too
+      if (*name != *units) return false;
       if (*units == 0) return true;
     }
   }
-  // The entry at is the last one asked; the one asked after it last time is expected next.
-  void follow(std::uint32_t at) {
-    last_ = at;
-    expected_ = quick_[at].next;
+  std::uint32_t index_of(const Quick* q) const { return static_cast<std::uint32_t>(q - quick_.data()); }
+  // The entry at is the last one asked; the one asked after it last time is expected next, except
+  // in the check mode, where every ask goes the full way.
+  void follow(std::uint32_t at, bool check) {
+    last_ = &quick_[at];
+    expected_ = check ? nullptr : last_->next;
+  }
+  // The entry `to` is asked after the entry `from`.
+  void link(std::uint32_t from, std::uint32_t to) {
+    entries_[from].next = to;
+    quick_[from].next = &quick_[to];
   }
   std::uint32_t probe(std::uint32_t hash, const NameHead& head, const char16_t* name,
                       std::size_t length) const {
@@ -162,7 +254,9 @@ class NameCache {
     return NONE;
   }
   void insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
-              void* answer);
+              void* answer, bool check);
+  // Sets every entry's pointers again after quick_ or texts_ moved.
+  void repoint();
   void place(std::uint32_t hash, std::uint32_t entry);
   void note_difference(DllSession& session, const NameKey& key, void* kept, void* scanned);
 
@@ -170,8 +264,8 @@ class NameCache {
   std::vector<Quick> quick_;
   std::vector<char16_t> texts_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
-  std::uint32_t last_ = NONE;      // the entry of the last hit or miss
-  std::uint32_t expected_ = NONE;  // the entry asked after it last time
+  Quick* last_ = nullptr;      // the entry of the last hit or miss
+  Quick* expected_ = nullptr;  // the entry asked after it last time; none in the check mode
 };
 
 }  // namespace tarvelo::dllhost
