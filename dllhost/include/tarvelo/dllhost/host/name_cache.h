@@ -45,9 +45,14 @@ class NameCache {
                                                       std::int32_t extra) {
     Quick* const kept = expected_;
     if (kept == nullptr || name == nullptr) return nullptr;
-    if (kept->owner != owner || kept->dll != dll || kept->type != type || kept->extra != extra ||
-        kept->kind != kind || !same_units(*kept, name))
-      return nullptr;
+    // The parts of the head are compared together, so that a hit takes one branch for them, not
+    // five.
+    const std::uintptr_t differ =
+        (kept->owner ^ owner) |
+        (reinterpret_cast<std::uintptr_t>(kept->dll) ^ reinterpret_cast<std::uintptr_t>(dll)) |
+        static_cast<std::uint32_t>(kept->type ^ type) | static_cast<std::uint32_t>(kept->extra ^ extra) |
+        static_cast<std::uint32_t>(kept->kind ^ kind);
+    if (differ != 0 || !same_units(*kept, name)) return nullptr;
     last_ = kept;
     expected_ = kept->next;
     ++hits;
