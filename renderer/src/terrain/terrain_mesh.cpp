@@ -88,12 +88,11 @@ void convert_heights(float* out, const unsigned char* raw, int64_t count, float 
 }
 void convert_heights(float* out, const std::vector<uint16_t>& samples, int64_t count, float scale,
                      float floor) {
-  int64_t c = 0;
   if constexpr (std::endian::native == std::endian::little) {
     convert_heights(out, reinterpret_cast<const unsigned char*>(samples.data()), count, scale, floor);
     return;
   }
-  for (; c < count; ++c) out[c] = float(samples[size_t(c)]) * scale + floor;
+  for (int64_t c = 0; c < count; ++c) out[c] = float(samples[size_t(c)]) * scale + floor;
 }
 
 // The neighbours' edges a tile's mesh reaches into; an unusable one counts as missing.

@@ -1,9 +1,9 @@
 #include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/core/same_bits.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "traffic_control_impl.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <iterator>
 
@@ -45,8 +45,6 @@ bool locate(const Train& train, const TrackRun& run, TrafficProgress& p) {
   return true;
 }
 
-bool same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-
 // The same as `locate`, told by the last tick's search when the ends stand where they stood then.
 bool locate_again(const Train& train, const TrackRun& run, TrafficEntry& e) {
   TrafficProgress& p = e.progress;
@@ -56,8 +54,9 @@ bool locate_again(const Train& train, const TrackRun& run, TrafficEntry& e) {
   if (e.found) {
     const TrafficEntry::Found& f = *e.found;
     if (f.run == &run && f.hint == p.leg_hint && f.front_node == front.node && f.rear_node == rear.node &&
-        same(f.front_offset, front.offset) && same(f.rear_offset, rear.offset) &&
-        f.front_forward == front.forward && f.rear_forward == rear.forward && same(f.length, length)) {
+        core::same_bits(f.front_offset, front.offset) && core::same_bits(f.rear_offset, rear.offset) &&
+        f.front_forward == front.forward && f.rear_forward == rear.forward &&
+        core::same_bits(f.length, length)) {
       if (f.located) {
         p.front_ahead = f.front_ahead;
         p.position = f.position;

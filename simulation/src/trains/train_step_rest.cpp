@@ -3,32 +3,21 @@
 // the same bits out, and the step puts back what it gave last time.
 #include "train_step.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include "tarvelo/core/same_bits.h"
 
 namespace tarvelo::simulation {
-namespace {
-
-bool same(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
-bool same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
-bool same(const std::vector<double>& a, const std::vector<double>& b) {
-  return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
-}
-
-}  // namespace
 
 bool Train::Step::rests_as_before() {
   const CouplingRest& rest = train.state_->coupling_rest;
   const size_t n = cars.size();
   if (!rest.valid || rest.cars.size() != n || rest.substeps != train.settings_.coupler_substeps ||
-      !same(hold, rest.hold) || !same(net, rest.net))
+      !core::same_bits(hold, rest.hold) || !core::same_bits(net, rest.net))
     return false;
   for (size_t i = 0; i < n; ++i) {
     const Car& c = cars[i];
     const CouplingRest::Car& r = rest.cars[i];
-    if (c.type != r.type || c.flipped != r.flipped || c.derailed != r.derailed || !same(c.speed, r.speed) ||
-        !same(c.position, r.position))
+    if (c.type != r.type || c.flipped != r.flipped || c.derailed != r.derailed ||
+        !core::same_bits(c.speed, r.speed) || !core::same_bits(c.position, r.position))
       return false;
   }
   // What the solution and the results wrote the last time: every car stays at rest where it is.
@@ -69,7 +58,9 @@ void Train::Step::keep_rest(bool overload_quiet) {
   rest.coupler_force.resize(cars.size());
   for (size_t i = 0; i < cars.size(); ++i) {
     const Car& c = cars[i];
-    if (velocity[i] != 0 || !same(shift[i], 0.0) || !same(c.position, rest.cars[i].position)) return;
+    if (velocity[i] != 0 || !core::same_bits(shift[i], 0.0) ||
+        !core::same_bits(c.position, rest.cars[i].position))
+      return;
     rest.coupler_force[i] = c.coupler_force;
   }
   rest.overload_quiet = overload_quiet;
