@@ -90,7 +90,7 @@ void TrackTopology::build(const TrackNetwork& network) {
       return link;
     }
     if (link.into == LinkInto::facing) {
-      link.set_branch = &branches_[branch_slots_[link.node]];
+      link.branch_slot = branch_slots_[link.node];
     } else if (link.into == LinkInto::trailing) {
       link.branch = lead.branch;
     }
@@ -138,7 +138,7 @@ void TrackTopology::build(const TrackNetwork& network) {
     link.ahead_length = nodes_[way_node(link.ahead[0])].length;
     link.leave_ahead = way_leave(link.ahead[0]);
     if (link.into == LinkInto::facing)
-      link.gate = link.set_branch;
+      link.gate = &branches_[link.branch_slot];
     else if (link.into == LinkInto::trailing)
       link.gate = &kGateOpen;
   };

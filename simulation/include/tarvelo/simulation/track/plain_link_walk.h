@@ -33,8 +33,9 @@ struct PlainWalk {
   double moved = 0;
 };
 
-// A pass through the junction `link` leads into, in two 8-byte stores: the link's first eight
-// bytes are the node and whether it faces, and the rest is the branch with no reservation.
+// A pass through the junction `link` leads into, by `branch`, in two 8-byte stores: the link's
+// first eight bytes are the node and whether it faces, and the rest is the branch with no
+// reservation.
 [[gnu::always_inline]] inline void write_pass(JunctionPass& to, const TopologyLink& link, uint64_t branch) {
   static_assert(offsetof(TopologyLink, node) == 0 && offsetof(TopologyLink, into) == 4 &&
                 offsetof(TopologyLink, forward) == 5 && offsetof(TopologyLink, zeros) == 6 &&
@@ -49,6 +50,13 @@ struct PlainWalk {
   asm("" : "+r"(low));
   std::memcpy(reinterpret_cast<unsigned char*>(&to), &low, 8);
   std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &high, 8);
+}
+
+// The pass a link makes by its own `branch`, copied whole: one load and one store.
+[[gnu::always_inline]] inline void copy_pass(JunctionPass& to, const TopologyLink& link) {
+  static_assert(offsetof(TopologyLink, branch) == offsetof(JunctionPass, branch) &&
+                offsetof(TopologyLink, no_reservation) == offsetof(JunctionPass, reserved_by_other));
+  std::memcpy(reinterpret_cast<unsigned char*>(&to), &link, sizeof(JunctionPass));
 }
 
 // What a plain walk's junctions give when its bounds end it.
@@ -66,7 +74,7 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
     const LinkInto into = link->into;
     uint32_t branch, way;
     if (into == LinkInto::facing) {
-      branch = *link->set_branch;
+      branch = topology.branch_as_set(*link);
       way = topology.facing_way(*link, branch);
       if (way == kNoBranch) return way;
     } else if (into == LinkInto::trailing) {
@@ -131,7 +139,7 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
       leave_next = link->leave_ahead;
       if (pass == held_end) [[unlikely]]
         return {};
-      write_pass(*pass++, *link, link->branch);
+      copy_pass(*pass++, *link);
     } else {
       // Past the junctions the way leads into a vector node's start or end, or nowhere.
       static_assert((static_cast<uint32_t>(WayOn::node_start) & 2) != 0 &&

@@ -41,12 +41,15 @@ inline constexpr uint32_t kGateShut = 1;
 
 // A link carries what passing the junction it leads into needs, and where the walk goes on from
 // there, so a walk rarely reads the junction's record or its pins' links. Into a junction, its
-// first eight bytes are the first half of the pass it makes: the node, whether it faces, zeros.
+// first sixteen bytes are the pass it makes by `branch`: the node, whether it faces, the branch,
+// zeros.
 struct TopologyLink {
   uint32_t node = 0;  // the node the pin names
   LinkInto into = LinkInto::nothing;
   bool forward = false;  // into a vector node: entered at its start
   uint8_t zeros[2] = {0, 0};
+  uint32_t branch = 0;  // trailing: the branch it comes in by; facing: 0
+  uint32_t no_reservation = 0;
   // Facing: the ways on by branches 0 and 1 (kNoBranch for a junction of one branch; a further
   // branch goes by the junction's links); trailing: [0] the way on by the trunk; into a vector
   // node: [0] the node entered.
@@ -56,8 +59,7 @@ struct TopologyLink {
   // leads there (the junction's setting). Every other link reads something else (kGateShut),
   // so one test tells a walk's usual crossing from the rest.
   const uint32_t* gate = &kGateShut;
-  const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in the topology
-  uint32_t branch = 0;                   // trailing: the branch it comes in by; facing: 0
+  uint32_t branch_slot = 0;  // facing: where the topology keeps the junction's branch as set
   // Past an open gate: the byte offset of the link the node ahead[0] enters is left by
   // (`way_leave`), so a walk goes on without the way's kind.
   uint32_t leave_ahead = 0;
@@ -123,6 +125,8 @@ class TrackTopology {
   uint32_t walk_end_bound() const { return walk_end_bound_; }
   uint32_t walk_pass_bound() const { return walk_pass_bound_; }
 
+  // A facing link's junction's branch as set.
+  uint32_t branch_as_set(const TopologyLink& facing) const { return branches_[facing.branch_slot]; }
   // Where a facing link goes on by `branch`; kNoBranch past the junction's branches.
   uint32_t facing_way(const TopologyLink& facing, uint32_t branch) const {
     if (branch < 2) return facing.ahead[branch];
