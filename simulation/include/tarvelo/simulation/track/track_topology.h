@@ -101,6 +101,13 @@ static_assert(offsetof(TopologyNode, by_end) % 8 == 0 && offsetof(TopologyNode, 
 
 class TrackTopology {
  public:
+  // Links point into the topology's own branches, which a move keeps and a copy would not.
+  TrackTopology() = default;
+  TrackTopology(const TrackTopology&) = delete;
+  TrackTopology& operator=(const TrackTopology&) = delete;
+  TrackTopology(TrackTopology&&) = default;
+  TrackTopology& operator=(TrackTopology&&) = default;
+
   // Resolves every pin of the network's nodes; a junction counts only when it has a state.
   void build(const TrackNetwork& network);
 
