@@ -90,7 +90,7 @@ void TrackTopology::build(const TrackNetwork& network) {
       return link;
     }
     if (link.into == LinkInto::facing) {
-      link.set_branch = &branches_[branch_slots_[link.node]];
+      link.branch_slot = branch_slots_[link.node];
     } else if (link.into == LinkInto::trailing) {
       link.branch = lead.branch;
     }
@@ -132,8 +132,15 @@ void TrackTopology::build(const TrackNetwork& network) {
     look_ahead(out.by_end);
   }
   // Once every link knows its way on, each carries the length of the node it leads into.
+  // A link whose usual crossing ends in a vector node opens its gate for a plain walk.
   auto length_ahead = [&](TopologyLink& link) {
-    if (link.ahead[0] & 2) link.ahead_length = nodes_[way_node(link.ahead[0])].length;
+    if (!(link.ahead[0] & 2)) return;
+    link.ahead_length = nodes_[way_node(link.ahead[0])].length;
+    link.leave_ahead = way_leave(link.ahead[0]);
+    if (link.into == LinkInto::facing)
+      link.gate = &branches_[link.branch_slot];
+    else if (link.into == LinkInto::trailing)
+      link.gate = &kGateOpen;
   };
   for (TopologyLink& link : links_) length_ahead(link);
   for (TopologyNode& n : nodes_) {

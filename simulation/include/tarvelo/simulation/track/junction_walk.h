@@ -151,7 +151,7 @@ template <typename Test>
       return std::nullopt;
     }
     const bool facing = link->into == LinkInto::facing;
-    const uint32_t branch = facing ? *link->set_branch : link->branch;
+    const uint32_t branch = facing ? topology.branch_as_set(*link) : link->branch;
     const uint32_t way = facing ? topology.facing_way(*link, branch) : link->ahead[0];
     if (way == kNoBranch) {
       stop = MoveStop::no_way;

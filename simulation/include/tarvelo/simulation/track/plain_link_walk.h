@@ -33,8 +33,9 @@ struct PlainWalk {
   double moved = 0;
 };
 
-// A pass through the junction `link` leads into, in two 8-byte stores: the link's first eight
-// bytes are the node and whether it faces, and the rest is the branch with no reservation.
+// A pass through the junction `link` leads into, by `branch`, in two 8-byte stores: the link's
+// first eight bytes are the node and whether it faces, and the rest is the branch with no
+// reservation.
 [[gnu::always_inline]] inline void write_pass(JunctionPass& to, const TopologyLink& link, uint64_t branch) {
   static_assert(offsetof(TopologyLink, node) == 0 && offsetof(TopologyLink, into) == 4 &&
                 offsetof(TopologyLink, forward) == 5 && offsetof(TopologyLink, zeros) == 6 &&
@@ -49,6 +50,13 @@ struct PlainWalk {
   asm("" : "+r"(low));
   std::memcpy(reinterpret_cast<unsigned char*>(&to), &low, 8);
   std::memcpy(reinterpret_cast<unsigned char*>(&to) + 8, &high, 8);
+}
+
+// The pass a link makes by its own `branch`, copied whole: one load and one store.
+[[gnu::always_inline]] inline void copy_pass(JunctionPass& to, const TopologyLink& link) {
+  static_assert(offsetof(TopologyLink, branch) == offsetof(JunctionPass, branch) &&
+                offsetof(TopologyLink, no_reservation) == offsetof(JunctionPass, reserved_by_other));
+  std::memcpy(reinterpret_cast<unsigned char*>(&to), &link, sizeof(JunctionPass));
 }
 
 // What a plain walk's junctions give when its bounds end it.
@@ -66,7 +74,7 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
     const LinkInto into = link->into;
     uint32_t branch, way;
     if (into == LinkInto::facing) {
-      branch = *link->set_branch;
+      branch = topology.branch_as_set(*link);
       way = topology.facing_way(*link, branch);
       if (way == kNoBranch) return way;
     } else if (into == LinkInto::trailing) {
@@ -117,39 +125,29 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
     return reinterpret_cast<const TopologyNode*>(records + way_record(way))->length;
   };
   const TopologyLink* leave = &n->leave(toward_end);
-  uint32_t way;
   for (;;) {
     moved += room;
     const TopologyLink* const link = leave;
-    const LinkInto into = link->into;
-    uint64_t branch;  // as wide as the half of the pass it fills
-    double next;      // the length of the node the way leads into
+    double next;          // the length of the node the way leads into
+    uint32_t leave_next;  // the byte offset of the link that node is left by
     // The usual crossing: into one junction, facing points set to their first branch or
-    // trailing ones, and on into a vector node whose length the link holds. It branches on the
-    // junction's setting rather than indexing by it: the processor guesses the branch and walks
-    // on before the junction's state has come in.
-    if ((into == LinkInto::facing && (branch = *link->set_branch) == 0) ||
-        (into == LinkInto::trailing && (branch = link->branch, true))) [[likely]] {
-      way = link->ahead[0];
+    // trailing ones, and on into a vector node whose length and far end the link holds. It
+    // branches on the junction's setting rather than indexing by it: the processor guesses the
+    // branch and walks on before the junction's state has come in.
+    if (*link->gate == 0) [[likely]] {
       next = link->ahead_length;
+      leave_next = link->leave_ahead;
       if (pass == held_end) [[unlikely]]
         return {};
-      write_pass(*pass++, *link, branch);
+      copy_pass(*pass++, *link);
     } else {
-      way = plain_walk_through(topology, link, ends, pass, held_end);
-      next = way & 2 ? record_length(way) : 0.0;
-    }
-    // Past the junctions the way leads into a vector node's start or end; else it goes on
-    // into further junctions, or nowhere.
-    static_assert((static_cast<uint32_t>(WayOn::node_start) & 2) != 0 &&
-                  (static_cast<uint32_t>(WayOn::node_end) & 2) != 0 &&
-                  (static_cast<uint32_t>(WayOn::nothing) & 2) == 0 &&
-                  (static_cast<uint32_t>(WayOn::link) & 2) == 0 && (kNoBranch & 2) == 0 &&
-                  (kGiveUp & 2) == 0);
-    if ((static_cast<uint8_t>(way) & 2) == 0) [[unlikely]] {
-      if (way_kind(way) == WayOn::link)
-        way = plain_walk_through(topology, &topology.link(way_index(way)), ends, pass, held_end);
-      if (!(way & 2)) {
+      // Past the junctions the way leads into a vector node's start or end, or nowhere.
+      static_assert((static_cast<uint32_t>(WayOn::node_start) & 2) != 0 &&
+                    (static_cast<uint32_t>(WayOn::node_end) & 2) != 0 &&
+                    (static_cast<uint32_t>(WayOn::nothing) & 2) == 0 && (kNoBranch & 2) == 0 &&
+                    (kGiveUp & 2) == 0);
+      const uint32_t way = plain_walk_through(topology, link, ends, pass, held_end);
+      if (!(way & 2)) [[unlikely]] {
         // Without links every end leads nowhere: the full walk knows better.
         if (way == kGiveUp || !topology.complete()) return {};
         // At the node end, facing as before.
@@ -164,21 +162,22 @@ inline constexpr uint32_t kGiveUp = 2u << 2 | static_cast<uint32_t>(WayOn::nothi
                 moved};
       }
       next = record_length(way);
+      leave_next = way_leave(way);
     }
     remaining -= room;
     room = next;
-    // Entered at its start, a node is left by its end: the way names that end's link.
-    leave = reinterpret_cast<const TopologyLink*>(records + way_leave(way));
+    // Entered at its start, a node is left by its end.
+    leave = reinterpret_cast<const TopologyLink*>(records + leave_next);
     if (room >= remaining) break;
   }
-  // Entered at an end: 0 + remaining is remaining.
-  static_assert((static_cast<uint32_t>(WayOn::node_start) & 1) == 1 &&
-                (static_cast<uint32_t>(WayOn::node_end) & 1) == 0);
-  const bool at_start = (way & 1) != 0;
+  // Entered at its start, the node is left by the end whose link lies in the record's first
+  // line. Entered at an end: 0 + remaining is remaining.
+  const auto at = static_cast<uint32_t>(reinterpret_cast<const char*>(leave) - records);
+  const bool at_start = (at & 64) == 0;
   return {true,
           MoveStop::none,
           at_start,
-          way_node(way),
+          way_node(at),
           static_cast<uint32_t>(pass - held),
           at_start ? remaining : room - remaining,
           moved + remaining};

@@ -34,22 +34,35 @@ inline constexpr uint32_t way_leave(uint32_t way) { return way & ~7u; }
 // A facing junction's branch that it does not have: no way on, and no pass either.
 inline constexpr uint32_t kNoBranch = 1u << 2 | static_cast<uint32_t>(WayOn::nothing);
 
+// What a link's `gate` names when no junction's setting decides it: open for a trailing
+// junction, shut for everything a plain walk must look at more closely. Never written.
+inline constexpr uint32_t kGateOpen = 0;
+inline constexpr uint32_t kGateShut = 1;
+
 // A link carries what passing the junction it leads into needs, and where the walk goes on from
 // there, so a walk rarely reads the junction's record or its pins' links. Into a junction, its
-// first eight bytes are the first half of the pass it makes: the node, whether it faces, zeros.
+// first sixteen bytes are the pass it makes by `branch`: the node, whether it faces, the branch,
+// zeros.
 struct TopologyLink {
   uint32_t node = 0;  // the node the pin names
   LinkInto into = LinkInto::nothing;
   bool forward = false;  // into a vector node: entered at its start
   uint8_t zeros[2] = {0, 0};
+  uint32_t branch = 0;  // trailing: the branch it comes in by; facing: 0
+  uint32_t no_reservation = 0;
   // Facing: the ways on by branches 0 and 1 (kNoBranch for a junction of one branch; a further
   // branch goes by the junction's links); trailing: [0] the way on by the trunk; into a vector
   // node: [0] the node entered.
   uint32_t ahead[2] = {0, 0};
-  union {
-    const uint32_t* set_branch = nullptr;  // facing: the junction's branch as set, in the topology
-    uint32_t branch;                       // trailing: the branch it comes in by
-  };
+  // Reads 0 when the link makes one pass, by `branch`, and leads by ahead[0] straight into a
+  // vector node: a trailing junction's link (kGateOpen), or a facing one's whose first branch
+  // leads there (the junction's setting). Every other link reads something else (kGateShut),
+  // so one test tells a walk's usual crossing from the rest.
+  const uint32_t* gate = &kGateShut;
+  uint32_t branch_slot = 0;  // facing: where the topology keeps the junction's branch as set
+  // Past an open gate: the byte offset of the link the node ahead[0] enters is left by
+  // (`way_leave`), so a walk goes on without the way's kind.
+  uint32_t leave_ahead = 0;
   // The length of the vector node ahead[0] leads into, else 0: a walk that goes on by it need
   // not read that node's record unless it goes on past it.
   double ahead_length = 0;
@@ -71,6 +84,8 @@ struct alignas(64) TopologyNode {
   const TopologyLink& leave(bool at_end) const { return at_end ? by_end : by_start; }
 };
 static_assert(sizeof(TopologyNode) == 128 && offsetof(TopologyNode, by_end) + sizeof(TopologyLink) <= 64);
+// A way's leave offset names the end by one bit: by_end in the first line, by_start in the second.
+static_assert(offsetof(TopologyNode, by_end) < 64 && offsetof(TopologyNode, by_start) == 64);
 
 inline constexpr uint32_t way_on(WayOn kind, uint32_t index) {
   if (kind == WayOn::node_start || kind == WayOn::node_end) {
@@ -86,6 +101,13 @@ static_assert(offsetof(TopologyNode, by_end) % 8 == 0 && offsetof(TopologyNode, 
 
 class TrackTopology {
  public:
+  // Links point into the topology's own branches, which a move keeps and a copy would not.
+  TrackTopology() = default;
+  TrackTopology(const TrackTopology&) = delete;
+  TrackTopology& operator=(const TrackTopology&) = delete;
+  TrackTopology(TrackTopology&&) = default;
+  TrackTopology& operator=(TrackTopology&&) = default;
+
   // Resolves every pin of the network's nodes; a junction counts only when it has a state.
   void build(const TrackNetwork& network);
 
@@ -110,6 +132,8 @@ class TrackTopology {
   uint32_t walk_end_bound() const { return walk_end_bound_; }
   uint32_t walk_pass_bound() const { return walk_pass_bound_; }
 
+  // A facing link's junction's branch as set.
+  uint32_t branch_as_set(const TopologyLink& facing) const { return branches_[facing.branch_slot]; }
   // Where a facing link goes on by `branch`; kNoBranch past the junction's branches.
   uint32_t facing_way(const TopologyLink& facing, uint32_t branch) const {
     if (branch < 2) return facing.ahead[branch];

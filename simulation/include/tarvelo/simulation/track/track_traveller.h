@@ -38,9 +38,7 @@ struct TrackTraveller {
   TrackTraveller() = default;
   // The offset is clamped to the node when it exists; a non-finite one becomes 0.
   TrackTraveller(const TrackNetwork& on, uint32_t node_index, double at, bool facing)
-      : network(&on), offset(std::isfinite(at) ? at : 0.0), node(node_index), forward(facing) {
-    if (const TopologyNode* n = on.topology().node(node_index)) offset = std::clamp(offset, 0.0, n->length);
-  }
+      : network(&on), offset(placed(on, node_index, at)), node(node_index), forward(facing) {}
 
   // A positive distance moves the way the traveller faces, a negative one backwards (the
   // facing is kept). The traveller stays where the move stopped. A distance that is not
@@ -54,6 +52,14 @@ struct TrackTraveller {
   size_t section_index() const;
 
   bool operator==(const TrackTraveller&) const = default;
+
+ private:
+  // The offset a new traveller takes: worked out before it is stored, so it is stored once.
+  static double placed(const TrackNetwork& on, uint32_t node_index, double at) {
+    const double x = std::isfinite(at) ? at : 0.0;
+    const TopologyNode* n = on.topology().node(node_index);
+    return n ? std::clamp(x, 0.0, n->length) : x;
+  }
 };
 
 // Inline, so that a plain move's checks fold away where the mode and distance are known.
@@ -69,7 +75,8 @@ struct TrackTraveller {
       node = w.node;
       offset = w.offset;
       forward = w.toward_end != backwards;
-      result.stop = w.stop;
+      // The result was made with no stop, and most moves keep it: a store the fewer.
+      if (w.stop != MoveStop::none) result.stop = w.stop;
       result.moved = w.moved;
       result.junctions.hold(w.passes);
       return result;
