@@ -371,6 +371,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   if (options.initial_view) apply_view(*options.initial_view, scene.world_origin(), input.camera);
 
   double capture_start = glfwGetTime();
+  bool counted_from_ready = false;
   ViewerCamera saved_camera = input.camera;
   FrameTimer timer;
   ClockState clock{double(options.time_of_day), options.time_speed, options.season, options.weather};
@@ -456,8 +457,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (!status.ready) {
       scene_input = SceneInput{};
       input.camera = saved_camera;
-      capture_start = glfwGetTime();
     }
+    // The capture's time counts from the first frame that finds the scene ready.
+    if (!status.ready || !counted_from_ready) capture_start = glfwGetTime();
+    counted_from_ready = status.ready;
     if (capture) {
       capture_focus(options, scene, input.camera, scene_input);
       script.run(glfwGetTime() - capture_start, scene, scene_input, float(r.surface.config.width),

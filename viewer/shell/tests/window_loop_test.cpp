@@ -119,8 +119,8 @@ class LoadingScene : public CountingScene {
   void update(renderer::ModelRenderer& r, ViewerCamera& c, const SceneClock& clock,
               const SceneInput& in) override {
     if (updates == 2) drawn_while_loading = submits + backgrounds + offscreen;  // two loading frames
-    if (updates == 3) ready_at = std::chrono::steady_clock::now();
     CountingScene::update(r, c, clock, in);
+    if (updates == 3) ready_at = std::chrono::steady_clock::now();  // ready from here on
     steps.push_back(clock.dt);
     times.push_back(clock.time_of_day);
     blank = blank && in.key_events.empty() && !in.has_focus_point;
