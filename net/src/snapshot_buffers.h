@@ -59,6 +59,14 @@ class RunPool {
     make_up_to(next_);
     return run;
   }
+  // Takes a run whose every field the caller writes before use: its defaults would only be
+  // stored over again.
+  [[gnu::always_inline]] T* take_written(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    T* run = take(count);
+    if (made_ < next_) made_ = next_;
+    return run;
+  }
 
  private:
   struct Block {
@@ -134,8 +142,10 @@ class BufferStorage {
     return run;
   }
   [[gnu::always_inline]] void make(TrainCar* car) { b_.cars.make(car); }
+  // Every entry is written by the reader; one cut short leaves the rest unwritten, but its whole
+  // position is then dropped.
   CarPosition* positions(PooledList<CarPosition>& list, std::uint32_t count) {
-    CarPosition* run = b_.positions.take_made(count);
+    CarPosition* run = b_.positions.take_written(count);
     list.view_run({run, count});
     return run;
   }
