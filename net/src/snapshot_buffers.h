@@ -3,6 +3,7 @@
 // them: buffers grow by blocks as the trains are read, so no run moves once taken.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -161,12 +162,35 @@ class BufferStorage {
       std::memcpy(to, units, 32);
     else if (bytes <= 64 && readable >= 64)
       std::memcpy(to, units, 64);
+    else if (bytes <= 16)
+      copy_short(to, units, bytes);
     else
       std::memcpy(to, units, bytes);
     text.view_units(to, count);
   }
 
  private:
+  // 2 to 16 bytes near the end of a body, as two copies of a fixed size that may overlap: a copy
+  // of any length would be a call for a text of a few units.
+  [[gnu::always_inline]] static void copy_short(char16_t* to, const std::uint8_t* from, std::size_t bytes) {
+    auto* out = reinterpret_cast<std::uint8_t*>(to);
+    if (bytes >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + bytes - 8, 8);
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + bytes - 8, &tail, 8);
+    } else if (bytes >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + bytes - 4, 4);
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + bytes - 4, &tail, 4);
+    } else {
+      std::memcpy(out, from, 2);
+    }
+  }
+
   SnapshotBuffers::Impl& b_;
 };
 

@@ -128,6 +128,11 @@ class TrainIndex {
       clear_extras(trains[count_]);  // a record of the read before
     }
     TrainRecord& train = trains[count_];
+    // The next train's record, to be written soon: its lines are asked for while this one is read.
+    if (count_ + 1 < trains.capacity()) {
+      const char* next = reinterpret_cast<const char*>(trains.data() + count_ + 1);
+      for (std::size_t at = 0; at < sizeof(TrainRecord); at += 64) __builtin_prefetch(next + at, 1);
+    }
     // The id's slot is looked at once the cars are read; asked for now, it is there by then.
     if (body.size() >= 4) __builtin_prefetch(&slots_[home(detail::load<std::uint32_t>(body.data()))]);
     Reader r(body);
