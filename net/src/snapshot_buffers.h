@@ -3,6 +3,7 @@
 // them: buffers grow by blocks as the trains are read, so no run moves once taken.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <span>
@@ -57,6 +58,14 @@ class RunPool {
   [[gnu::always_inline]] T* take_made(std::size_t count) {
     T* run = take(count);
     make_up_to(next_);
+    return run;
+  }
+  // Takes a run whose every field the caller writes before use: its defaults would only be
+  // stored over again.
+  [[gnu::always_inline]] T* take_written(std::size_t count) {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+    T* run = take(count);
+    if (made_ < next_) made_ = next_;
     return run;
   }
 
@@ -134,8 +143,10 @@ class BufferStorage {
     return run;
   }
   [[gnu::always_inline]] void make(TrainCar* car) { b_.cars.make(car); }
+  // Every entry is written by the reader; one cut short leaves the rest unwritten, but its whole
+  // position is then dropped.
   CarPosition* positions(PooledList<CarPosition>& list, std::uint32_t count) {
-    CarPosition* run = b_.positions.take_made(count);
+    CarPosition* run = b_.positions.take_written(count);
     list.view_run({run, count});
     return run;
   }
@@ -151,12 +162,35 @@ class BufferStorage {
       std::memcpy(to, units, 32);
     else if (bytes <= 64 && readable >= 64)
       std::memcpy(to, units, 64);
+    else if (bytes <= 16)
+      copy_short(to, units, bytes);
     else
       std::memcpy(to, units, bytes);
     text.view_units(to, count);
   }
 
  private:
+  // 2 to 16 bytes near the end of a body, as two copies of a fixed size that may overlap: a copy
+  // of any length would be a call for a text of a few units.
+  [[gnu::always_inline]] static void copy_short(char16_t* to, const std::uint8_t* from, std::size_t bytes) {
+    auto* out = reinterpret_cast<std::uint8_t*>(to);
+    if (bytes >= 8) {
+      std::uint64_t head, tail;
+      std::memcpy(&head, from, 8);
+      std::memcpy(&tail, from + bytes - 8, 8);
+      std::memcpy(out, &head, 8);
+      std::memcpy(out + bytes - 8, &tail, 8);
+    } else if (bytes >= 4) {
+      std::uint32_t head, tail;
+      std::memcpy(&head, from, 4);
+      std::memcpy(&tail, from + bytes - 4, 4);
+      std::memcpy(out, &head, 4);
+      std::memcpy(out + bytes - 4, &tail, 4);
+    } else {
+      std::memcpy(out, from, 2);
+    }
+  }
+
   SnapshotBuffers::Impl& b_;
 };
 

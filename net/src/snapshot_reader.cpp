@@ -128,6 +128,13 @@ class TrainIndex {
       clear_extras(trains[count_]);  // a record of the read before
     }
     TrainRecord& train = trains[count_];
+    // The next train's record, to be written soon: its lines are asked for while this one is read.
+    if (count_ + 1 < trains.capacity()) {
+      const char* next = reinterpret_cast<const char*>(trains.data() + count_ + 1);
+      for (std::size_t at = 0; at < sizeof(TrainRecord); at += 64) __builtin_prefetch(next + at, 1);
+    }
+    // The id's slot is looked at once the cars are read; asked for now, it is there by then.
+    if (body.size() >= 4) __builtin_prefetch(&slots_[home(detail::load<std::uint32_t>(body.data()))]);
     Reader r(body);
     detail::read_record(r, train, storage_);
     // A refused record stays past the count, to be read into again or dropped at the end.
@@ -160,9 +167,12 @@ class TrainIndex {
     train.derail.reset();
   }
   // The slot that holds the train of this id, or else the empty one where it would go.
+  // Fibonacci hashing: ids are often multiples of a stride.
+  std::size_t home(std::uint32_t id) const {
+    return static_cast<std::size_t>((id * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+  }
   std::size_t probe(std::uint32_t id) const {
-    // Fibonacci hashing: ids are often multiples of a stride.
-    std::size_t i = static_cast<std::size_t>((id * 0x9E3779B1u) >> 8) & (slots_.size() - 1);
+    std::size_t i = home(id);
     while (slots_[i] != kEmpty && snapshot_.trains[slots_[i]].id != id) i = (i + 1) & (slots_.size() - 1);
     return i;
   }
@@ -207,8 +217,22 @@ class SnapshotReader {
   void expect_trains(std::size_t n) { trains_.reserve(n); }
   void finish() { trains_.finish(); }
 
-  void take(const PackageRef& p) {
-    const char* error = handle(p);
+  // The packages of a train, which are nearly all of a snapshot, are told apart by a chain of
+  // tests in stream order: each predicts well, where the switch's one indirect jump mispredicts.
+  [[gnu::always_inline]] void take(const PackageRef& p) {
+    const char* error;
+    if (p.tag == tag::kTrainAdd)
+      error = trains_.add(p.body);
+    else if (p.tag == tag::kTrainPos)
+      error = train_pos(p);
+    else if (p.tag == tag::kTrainNames)
+      error = train_names(p.body) ? nullptr : "not the names of a snapshot train";
+    else if (p.tag == tag::kTrainAssign)
+      error = assignment(p) ? nullptr : "not an assignment of a snapshot train";
+    else if (p.tag == tag::kTrainBrakes)
+      error = brakes(p.body) ? nullptr : "not the brakes of a snapshot train";
+    else
+      error = handle(p);
     if (error) s_.add_error(p, error);
   }
 
