@@ -223,11 +223,11 @@ class SnapshotReader {
     const char* error;
     if (p.tag == tag::kTrainAdd)
       error = trains_.add(p.body);
-    else if (p.tag == tag::kTrainPos)
+    else if (p.tag == tag::kTrainPos || p.tag == tag::kTrainPosForced)
       error = train_pos(p);
     else if (p.tag == tag::kTrainNames)
       error = train_names(p.body) ? nullptr : "not the names of a snapshot train";
-    else if (p.tag == tag::kTrainAssign)
+    else if (p.tag == tag::kTrainAssign || p.tag == tag::kHelperAssign)
       error = assignment(p) ? nullptr : "not an assignment of a snapshot train";
     else if (p.tag == tag::kTrainBrakes)
       error = brakes(p.body) ? nullptr : "not the brakes of a snapshot train";
@@ -237,7 +237,8 @@ class SnapshotReader {
   }
 
  private:
-  // The error text when the package is refused; a kept unknown package is no error.
+  // The error text when the package is refused; a kept unknown package is no error. The train's
+  // own packages (add, position, names, assignment, brakes) are taken before it.
   const char* handle(const PackageRef& p) {
     const ByteView body = p.body;
     switch (p.tag) {
@@ -275,11 +276,6 @@ class SnapshotReader {
         return append(decode_section_source(body), s_.section_sources) ? nullptr : "not a section source";
       case tag::kPieceSupply:
         return append(decode_piece_supply(body), s_.piece_supplies) ? nullptr : "not a piece supply";
-      case tag::kTrainAdd:
-        return trains_.add(body);
-      case tag::kTrainPos:
-      case tag::kTrainPosForced:
-        return train_pos(p);
       case tag::kTrainStands: {
         const auto id = decode_train_stands(body);
         TrainRecord* train = id ? trains_.find(*id) : nullptr;
@@ -287,19 +283,12 @@ class SnapshotReader {
         train->stands = true;
         return nullptr;
       }
-      case tag::kTrainAssign:
-      case tag::kHelperAssign:
-        return assignment(p) ? nullptr : "not an assignment of a snapshot train";
-      case tag::kTrainBrakes:
-        return brakes(body) ? nullptr : "not the brakes of a snapshot train";
       case tag::kRouteLeft: {
         auto m = decode_route_left_exact(body);
         return m && set_extra(trains_.find(m->train), &TrainRecord::route_left, std::move(m->route))
                    ? nullptr
                    : "not the route of a snapshot train";
       }
-      case tag::kTrainNames:
-        return train_names(body) ? nullptr : "not the names of a snapshot train";
       case tag::kCarCargo:
       case tag::kDerail:
         return train_body(p) ? nullptr : "not a package of a snapshot train";
