@@ -98,8 +98,12 @@ TEST(OpenUrl, HandsOnlyHttpsLinksWithoutControlCharactersToTheOpenerAsOneArgumen
   EXPECT_TRUE(open_url("https://example.org/a b;c"));
   ::setenv("PATH", path.c_str(), 1);
   const auto start = std::chrono::steady_clock::now();
-  while (tarvelo::test_support::read_file(dir / "opened").empty() &&
-         std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+  // The stand-in writes its line in two steps: wait for the whole line.
+  const auto whole_line = [&] {
+    const std::string opened = tarvelo::test_support::read_file(dir / "opened");
+    return !opened.empty() && opened.back() == '\n';
+  };
+  while (!whole_line() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(tarvelo::test_support::read_file(dir / "opened"), "[https://example.org/a b;c]\n");
 }
