@@ -103,8 +103,9 @@ endfunction()
 # 32-bit DLL host and what runs inside it. The options of the tree are replaced by plain ones: the
 # sanitizers of a sanitizer tree would need their own i386 runtimes, and the DLL host must handle the
 # faults of the DLLs itself. The optimisation is fixed too: the tests name the functions a fake DLL
-# faults in, which depends on what is inlined.
+# faults in, which depends on what is inlined. The programs run on x86-64 processors only, which all
+# have SSE2; floating point stays on the x87 unit that the DLLs expect.
 function(tarvelo_i386 target)
-  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -O2 -g -Wall -Wextra)
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra)
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
 endfunction()

@@ -3,7 +3,10 @@
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <map>
 
 #include "recording.h"
@@ -406,6 +409,39 @@ TEST(NameCache, NamesOfEveryLengthAnswerOnlyThemselves) {
   EXPECT_EQ(loco_by_name(unknown_dll, u.loco, 14, s.exterior_animations.back().c_str(), 0),
             u.objects.animations.at(6));
   EXPECT_EQ(cache.misses, 1 + 6 + 6 * 5);
+}
+
+// A name read in one go where it lies inside a page, and unit by unit where it starts a page after
+// an unreadable one or ends one before an unreadable one: no read leaves the name's pages.
+TEST(NameCache, NamesAtTheEdgesOfUnreadablePagesAreReadOnlyWhereTheyLie) {
+  DllSession session;
+  UnitSettings s;
+  s.engine_kind = KIND_ELECTRIC;
+  s.exterior_animations = {u"Wheels", u"Pantograph"};
+  test::load_units(session, {s});
+  UnitRecord& u = *session.units()[0];
+  const long page = ::sysconf(_SC_PAGESIZE);
+  char* const pages = static_cast<char*>(
+      ::mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(pages, MAP_FAILED);
+  ASSERT_EQ(::mprotect(pages, page, PROT_NONE), 0);
+  ASSERT_EQ(::mprotect(pages + 2 * page, page, PROT_NONE), 0);
+  const std::u16string name = s.exterior_animations[1];
+  const std::size_t bytes = 2 * (name.size() + 1);
+  for (char* at : {pages + page, pages + page + 2 * page / 3, pages + 2 * page - bytes}) {
+    SCOPED_TRACE(at - pages);
+    char16_t* const there = reinterpret_cast<char16_t*>(at);
+    std::copy(name.c_str(), name.c_str() + name.size() + 1, there);
+    for (int ask = 0; ask < 3; ++ask) {
+      ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+      EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, there, 0), u.objects.animations.at(1));
+    }
+    there[name.size() - 1] = u'x';  // the last unit before the terminator differs
+    ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+    EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, there, 0), nullptr);
+  }
+  EXPECT_GT(session.name_cache().hits, 6u);
+  ::munmap(pages, 3 * page);
 }
 
 TEST(NameCache, TheCheckModeReportsEvery200FramesAndAtMostFiveDifferences) {

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarvelo::dllhost {
 
 class DllSession;
@@ -52,7 +56,7 @@ class NameCache {
         (reinterpret_cast<std::uintptr_t>(kept->dll) ^ reinterpret_cast<std::uintptr_t>(dll)) |
         static_cast<std::uint32_t>(kept->type ^ type) | static_cast<std::uint32_t>(kept->extra ^ extra) |
         static_cast<std::uint32_t>(kept->kind ^ kind);
-    if (differ != 0 || !same_units(*kept, name)) return nullptr;
+    if (differ != 0 || !same_name(*kept, name)) return nullptr;
     last_ = kept;
     expected_ = kept->next;
     ++hits;
@@ -117,6 +121,7 @@ class NameCache {
   // A cache line an entry on the host, a short name's units in it, so that the comparison reads
   // them at fixed places. The pointers are set again whenever quick_ or texts_ move.
   struct alignas(64) Quick {
+    char16_t tail[SHORT_UNITS] = {};  // a short name, its terminator in the last place
     std::uint32_t owner = 0;
     const void* dll = nullptr;
     std::int32_t type = 0;
@@ -128,7 +133,6 @@ class NameCache {
     const char16_t* text = nullptr;  // in texts_, for a name of more than SHORT_UNITS units
     Quick* next = nullptr;
     void* answer = nullptr;
-    char16_t tail[SHORT_UNITS] = {};  // a short name, its terminator in the last place
   };
   // Open addressing over the entries, at most half full, with the hash beside the index so that a
   // probe touches no entry whose hash differs.
@@ -215,6 +219,45 @@ class NameCache {
         return false;
     }
   }
+  [[gnu::noinline]] static bool same_units_apart(const Quick& kept, const char16_t* name) {
+    return same_units(kept, name);
+  }
+  // The DLL's name against the kept one.
+  [[gnu::always_inline]] static bool same_name(const Quick& kept, const char16_t* name) {
+#if defined(__SSE2__)
+    // A short name as the 32 bytes that end with its kept length, compared at once where they lie
+    // in one page: that page holds the name's first unit, so it can be read. The bytes before the
+    // name and those past a shorter name's terminator are read but never decide.
+    const std::uint32_t units = kept.units;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(name) + 2 * units - 2 * SHORT_UNITS;
+    if (units <= SHORT_UNITS && (from & (PAGE - 1)) <= PAGE - 2 * SHORT_UNITS) [[likely]]
+      return same_tail(kept.tail, from, units);
+    return same_units_apart(kept, name);
+#else
+    return same_units(kept, name);
+#endif
+  }
+#if defined(__SSE2__)
+  static constexpr std::uintptr_t PAGE = 4096;
+  [[gnu::always_inline]] static bool same_tail(const char16_t* kept, std::uintptr_t from,
+                                               std::uint32_t units) {
+    __m128i low, high;
+    // Loads the compiler's checks cannot see: they may read outside the DLL's string on purpose.
+    __asm__("movdqu (%2), %0\n\tmovdqu 16(%2), %1"
+            : "=x"(low), "=x"(high)
+            : "r"(from), "m"(*reinterpret_cast<const char(*)[2 * SHORT_UNITS]>(from)));
+    const __m128i* const tail = reinterpret_cast<const __m128i*>(kept);
+    const std::uint32_t equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, tail[0]))) |
+                                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, tail[1])))
+                                    << 16;
+    return (~equal & NAME_BYTES[units]) == 0;
+  }
+  // For a name of n units, the bits of its bytes among the 32 compared: the last 2 n.
+  static constexpr std::uint32_t NAME_BYTES[SHORT_UNITS + 1] = {
+      0,          0xC0000000, 0xF0000000, 0xFC000000, 0xFF000000, 0xFFC00000,
+      0xFFF00000, 0xFFFC0000, 0xFFFF0000, 0xFFFFC000, 0xFFFFF000, 0xFFFFFC00,
+      0xFFFFFF00, 0xFFFFFFC0, 0xFFFFFFF0, 0xFFFFFFFC, 0xFFFFFFFF};
+#endif
   static bool same_long_units(const char16_t* kept, std::uint32_t units, const char16_t* name) {
     if (units & 1) {
       if (*name != *kept) return false;
