@@ -41,8 +41,10 @@ TEST(WindowPacing, AFocusedRunWithALimitOf50ReportsAbout50FramesASecondEveryTenS
     const int fps = std::stoi((*it)[1]);
     const double avg_ms = std::stod((*it)[2]);
     // Above 30 shows the focused pacing, not the background one; a busy machine may fall short.
+    // The line's figures are of its last window of half a second or more, which holds one frame
+    // beyond its periods when a frame caught up on a late one: 26 frames in 0.51 s read 51 fps.
     EXPECT_GE(fps, 36) << it->str();
-    EXPECT_LE(fps, 50) << it->str();
+    EXPECT_LE(fps, 51) << it->str();
     EXPECT_GE(avg_ms, 19.5) << it->str();
   }
   EXPECT_EQ(lines, 1) << "one line each 10 s:\n" << r.out;
