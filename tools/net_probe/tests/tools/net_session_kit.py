@@ -2,6 +2,7 @@
 read as they come, a probe playing under a nick, and a test client in the game written from the
 message layouts whose packages a thread of their own reads."""
 
+import faulthandler
 import os
 import queue
 import subprocess
@@ -14,6 +15,11 @@ SOURCE = os.path.join(HERE, "..", "..", "..", "..")
 sys.path.insert(0, os.path.join(SOURCE, "server", "tests", "tools"))
 import server_session as s  # noqa: E402
 from server_session import Client, Server, check  # noqa: E402
+
+# A session that hangs prints its checks so far and where each thread waits, well before the
+# test's own time limit would end it without a word.
+sys.stdout.reconfigure(line_buffering=True)
+faulthandler.dump_traceback_later(240, exit=True)
 
 __all__ = ["SOURCE", "s", "Client", "Server", "check", "Probe", "Player", "InGame", "start_server", "start_demo_game",
            "answer_len", "starts_with"]
