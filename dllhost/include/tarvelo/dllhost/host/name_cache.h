@@ -8,9 +8,7 @@
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <emmintrin.h>  // the host's 32-bit build has SSE2
 
 namespace tarvelo::dllhost {
 
@@ -224,7 +222,6 @@ class NameCache {
   }
   // The DLL's name against the kept one.
   [[gnu::always_inline]] static bool same_name(const Quick& kept, const char16_t* name) {
-#if defined(__SSE2__)
     // A short name as the 32 bytes that end with its kept length, compared at once where they lie
     // in one page: that page holds the name's first unit, so it can be read. The bytes before the
     // name and those past a shorter name's terminator are read but never decide.
@@ -233,11 +230,7 @@ class NameCache {
     if (units <= SHORT_UNITS && (from & (PAGE - 1)) <= PAGE - 2 * SHORT_UNITS) [[likely]]
       return same_tail(kept.tail, from, units);
     return same_units_apart(kept, name);
-#else
-    return same_units(kept, name);
-#endif
   }
-#if defined(__SSE2__)
   static constexpr std::uintptr_t PAGE = 4096;
   [[gnu::always_inline]] static bool same_tail(const char16_t* kept, std::uintptr_t from,
                                                std::uint32_t units) {
@@ -257,7 +250,6 @@ class NameCache {
       0,          0xC0000000, 0xF0000000, 0xFC000000, 0xFF000000, 0xFFC00000,
       0xFFF00000, 0xFFFC0000, 0xFFFF0000, 0xFFFFC000, 0xFFFFF000, 0xFFFFFC00,
       0xFFFFFF00, 0xFFFFFFC0, 0xFFFFFFF0, 0xFFFFFFFC, 0xFFFFFFFF};
-#endif
   static bool same_long_units(const char16_t* kept, std::uint32_t units, const char16_t* name) {
     if (units & 1) {
       if (*name != *kept) return false;
