@@ -19,10 +19,13 @@ bool high_surrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 DllSession::DllSession() : impl_(std::make_unique<Impl>()) {
   impl_->name_check = std::getenv("TARVELO_DLLHOST_NAME_CHECK") != nullptr;
   current_session_ = this;
+  NameCache::make_current(&impl_->name_cache);
 }
 
 DllSession::~DllSession() {
-  if (current_session_ == this) current_session_ = nullptr;
+  if (current_session_ != this) return;
+  current_session_ = nullptr;
+  NameCache::make_current(nullptr);
 }
 
 void DllSession::append_text(std::u16string_view line) {

@@ -93,7 +93,8 @@ inline NameHead name_head(std::int32_t kind, const void* owner, const void* dll,
                                                                         const char16_t* name,
                                                                         std::int32_t extra) {
   // The handle goes as the DLL gave it; only a call that goes further checks it.
-  if (void* const* kept = impl_->name_cache.expected_answer(1, address_of(loco), dll, type, name, extra))
+  if (void* const* kept =
+          impl_->name_cache.expected_answer(1, dll, NameAsk{address_of(loco), type, name, extra}))
     return *kept;
   return loco_object_by_name_further(dll, loco, type, name, extra);
 }
@@ -102,9 +103,22 @@ inline NameHead name_head(std::int32_t kind, const void* owner, const void* dll,
                                                                        std::int32_t type,
                                                                        const char16_t* name,
                                                                        std::int32_t extra) {
-  if (void* const* kept = impl_->name_cache.expected_answer(2, address_of(cab), dll, type, name, extra))
+  if (void* const* kept =
+          impl_->name_cache.expected_answer(2, dll, NameAsk{address_of(cab), type, name, extra}))
     return *kept;
   return cab_object_by_name_further(dll, cab, type, name, extra);
+}
+
+[[gnu::always_inline]] inline void* DllSession::current_loco_object_by_name(const ByNameAsk& ask) {
+  if (void* const* kept = NameCache::current_expected_answer(1, ask.dll, ask.key)) [[likely]]
+    return *kept;
+  return current_loco_object_by_name_further(ask);
+}
+
+[[gnu::always_inline]] inline void* DllSession::current_cab_object_by_name(const ByNameAsk& ask) {
+  if (void* const* kept = NameCache::current_expected_answer(2, ask.dll, ask.key)) [[likely]]
+    return *kept;
+  return current_cab_object_by_name_further(ask);
 }
 
 }  // namespace tarvelo::dllhost

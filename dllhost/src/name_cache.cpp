@@ -46,17 +46,15 @@ void NameCache::place(std::uint32_t hash, std::uint32_t entry) {
 }
 
 void NameCache::repoint() {
-  for (std::size_t i = 0; i < quick_.size(); ++i) {
-    if (quick_[i].units > SHORT_UNITS) quick_[i].text = texts_.data() + entries_[i].text;
+  for (std::size_t i = 0; i < quick_.size(); ++i)
     quick_[i].next = entries_[i].next == NONE ? nullptr : &quick_[entries_[i].next];
-  }
 }
 
 void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
                        void* answer, bool check) {
   const std::uint32_t at = static_cast<std::uint32_t>(entries_.size());
   const std::uint32_t last = last_ != nullptr ? index_of(last_) : NONE;
-  const bool moves = quick_.size() == quick_.capacity() || texts_.capacity() - texts_.size() < length + 1;
+  const bool moves = quick_.size() == quick_.capacity();
   Entry& entry = entries_.emplace_back();
   static_cast<NameHead&>(entry.key) = head;
   entry.key.name.assign(name, length);
@@ -69,17 +67,14 @@ void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t*
   quick.dll = head.dll;
   quick.type = head.type;
   quick.extra = head.extra;
-  if (head.kind > 0 && head.kind <= INT16_MAX && length < UINT16_MAX) {
-    quick.kind = static_cast<std::int16_t>(head.kind);
-    quick.units = static_cast<std::uint16_t>(length + 1);
-    if (quick.units <= SHORT_UNITS) std::copy(name, name + length, quick.tail + SHORT_UNITS - quick.units);
+  if (head.kind > 0 && static_cast<std::uint32_t>(head.kind) <= QUICK_KINDS && length < SHORT_UNITS) {
+    std::copy(name, name + length, quick.tail);
+    quick.seal = ((ALL_UNITS << (length + 1)) & ALL_UNITS) | static_cast<std::uint32_t>(head.kind)
+                                                                 << SHORT_UNITS;
   }
   quick.answer = answer;
-  if (moves) {
-    repoint();
-  } else if (quick.units > SHORT_UNITS) {
-    quick.text = texts_.data() + entry.text;
-  }
+  quick.cache = this;
+  if (moves) repoint();
   if (last != NONE) link(last, at);
   follow(at, check);
   if (2 * entries_.size() > slots_.size()) {

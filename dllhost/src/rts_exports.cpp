@@ -2,6 +2,8 @@
 // calling convention. Each reads the current state and forwards to it; without a state each gives
 // its answer for that case.
 
+#include <cstddef>
+
 #include "dll_session_impl.h"
 
 namespace {
@@ -9,6 +11,28 @@ namespace {
 using tarvelo::dllhost::DllSession;
 
 }  // namespace
+
+namespace tarvelo::dllhost {
+
+// Apart, so that the callbacks need no frame for them.
+[[gnu::noinline]] void* DllSession::current_loco_object_by_name_further(ByNameAsk ask) {
+  DllSession* s = current();
+  return s ? s->loco_object_by_name_further(ask.dll, pointer_from<const void>(ask.key.owner), ask.key.type,
+                                            ask.key.name, ask.key.extra)
+           : nullptr;
+}
+
+[[gnu::noinline]] void* DllSession::current_cab_object_by_name_further(ByNameAsk ask) {
+  DllSession* s = current();
+  return s ? s->cab_object_by_name_further(ask.dll, pointer_from<const void>(ask.key.owner), ask.key.type,
+                                           ask.key.name, ask.key.extra)
+           : nullptr;
+}
+
+}  // namespace tarvelo::dllhost
+
+// The five arguments of a by-name callback, each of 32 bits, lie on the stack as one of these.
+static_assert(sizeof(DllSession::ByNameAsk) == 20 && offsetof(DllSession::ByNameAsk, key) == 4);
 
 #define RTS_EXPORT extern "C" __attribute__((visibility("default"), used))
 
@@ -18,10 +42,10 @@ RTS_EXPORT void* _RTSGetCabObject(void* dll, void* cab, std::int32_t type, std::
   return s ? s->get_cab_object(dll, cab, type, index, second) : nullptr;
 }
 
-RTS_EXPORT void* _RTSGetCabObjectByName(void* dll, void* cab, std::int32_t type, const char16_t* name,
-                                        std::int32_t extra) {
-  DllSession* s = DllSession::current();
-  return s ? s->get_cab_object_by_name(dll, cab, type, name, extra) : nullptr;
+// The by-name callbacks take their five arguments as one, which the calling convention passes the
+// same way.
+RTS_EXPORT void* _RTSGetCabObjectByName(DllSession::ByNameAsk ask) {
+  return DllSession::current_cab_object_by_name(ask);
 }
 
 RTS_EXPORT std::int32_t _RTSGetInteger(void* loco, std::int32_t code, std::int32_t argument) {
@@ -35,10 +59,8 @@ RTS_EXPORT void* _RTSGetLocoObject(void* dll, void* loco, std::int32_t type, std
   return s ? s->get_loco_object(dll, loco, type, index) : nullptr;
 }
 
-RTS_EXPORT void* _RTSGetLocoObjectByName(void* dll, void* loco, std::int32_t type, const char16_t* name,
-                                         std::int32_t extra) {
-  DllSession* s = DllSession::current();
-  return s ? s->get_loco_object_by_name(dll, loco, type, name, extra) : nullptr;
+RTS_EXPORT void* _RTSGetLocoObjectByName(DllSession::ByNameAsk ask) {
+  return DllSession::current_loco_object_by_name(ask);
 }
 
 RTS_EXPORT std::int32_t _RTSGetNamedInteger(void* block, std::int32_t type, const char16_t* name) {

@@ -331,8 +331,8 @@ TEST(NameCache, AnswersStayRightWhateverTheOrderOfTheAsks) {
 }
 
 // The entry expected next answers only an ask equal in every part of its key: in the slot of the
-// frame before, an ask that differs in the type, the extra value or the name's length goes the
-// full way, gets the scan's answer and makes a key of its own.
+// frame before, an ask that differs in the kind, the type, the extra value or the name's length
+// goes the full way, gets the scan's answer and makes a key of its own; a null name is no key.
 TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
   DllSession session;
   UnitSettings s;
@@ -346,9 +346,11 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
     const char16_t* name;
     std::int32_t extra;
     void* answer;
+    ByNameFn by_name = loco_by_name;
   };
   const Ask kept{14, u"Pan", 0, u.objects.animations.at(1)};
-  const Ask asks[] = {{4, u"Pan", 0, nullptr},
+  const Ask asks[] = {{14, u"Pan", 0, nullptr, cab_by_name},  // the locomotive as a cab is none
+                      {4, u"Pan", 0, nullptr},
                       {14, u"Pan", 7, u.objects.animations.at(1)},
                       {14, u"Pa", 0, nullptr},
                       {14, u"Pbn", 0, nullptr},  // a pair of units that differs in its second
@@ -361,7 +363,7 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
       ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
       const std::uint64_t misses = cache.misses;
       const std::size_t entries = cache.size();
-      EXPECT_EQ(loco_by_name(nullptr, u.loco, a.type, a.name, a.extra), a.answer);
+      EXPECT_EQ(a.by_name(nullptr, u.loco, a.type, a.name, a.extra), a.answer);
       if (&a == &other) {
         EXPECT_EQ(cache.misses, misses + 1);
         EXPECT_EQ(cache.size(), entries + 1);
@@ -369,6 +371,10 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
     }
   }
   EXPECT_EQ(cache.misses, 2 + std::size(asks));  // "Wheels", the kept ask and each other one once
+  ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+  const std::uint64_t asked = cache.hits + cache.misses;
+  EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, nullptr, 0), nullptr);
+  EXPECT_EQ(cache.hits + cache.misses, asked);
 }
 
 // Names kept in the entry and names past it, around the length where one becomes the other: an
@@ -411,8 +417,9 @@ TEST(NameCache, NamesOfEveryLengthAnswerOnlyThemselves) {
   EXPECT_EQ(cache.misses, 1 + 6 + 6 * 5);
 }
 
-// A name read in one go where it lies inside a page, and unit by unit where it starts a page after
-// an unreadable one or ends one before an unreadable one: no read leaves the name's pages.
+// A name read in one go where the 32 bytes from its start lie inside its page, up to the page's
+// last byte, and unit by unit where it starts a page after an unreadable one or ends near the end
+// of one before an unreadable one: no read leaves the name's pages.
 TEST(NameCache, NamesAtTheEdgesOfUnreadablePagesAreReadOnlyWhereTheyLie) {
   DllSession session;
   UnitSettings s;
@@ -428,7 +435,8 @@ TEST(NameCache, NamesAtTheEdgesOfUnreadablePagesAreReadOnlyWhereTheyLie) {
   ASSERT_EQ(::mprotect(pages + 2 * page, page, PROT_NONE), 0);
   const std::u16string name = s.exterior_animations[1];
   const std::size_t bytes = 2 * (name.size() + 1);
-  for (char* at : {pages + page, pages + page + 2 * page / 3, pages + 2 * page - bytes}) {
+  for (char* at : {pages + page, pages + page + 2 * page / 3, pages + 2 * page - 32, pages + 2 * page - 30,
+                   pages + 2 * page - bytes}) {
     SCOPED_TRACE(at - pages);
     char16_t* const there = reinterpret_cast<char16_t*>(at);
     std::copy(name.c_str(), name.c_str() + name.size() + 1, there);

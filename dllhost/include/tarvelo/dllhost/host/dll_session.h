@@ -58,6 +58,16 @@ class DllSession {
   // The state the RTS callbacks answer from; null when there is none. Inline: every callback of
   // every DLL starts here.
   static DllSession* current() { return current_session_; }
+  // The arguments of a by-name callback as the C calling convention lays them out on the stack, so
+  // that the callback can take them as one and hand them on by address.
+  struct ByNameAsk {
+    const void* dll;
+    NameAsk key;
+  };
+  // The by-name callbacks of the current state, its name cache a load away (inline in
+  // dll_session_impl.h): the name asked next costs them no frame and no further call.
+  static void* current_loco_object_by_name(const ByNameAsk& ask);
+  static void* current_cab_object_by_name(const ByNameAsk& ask);
 
   // Texts for the simulator.
   void append_text(std::u16string_view line);
@@ -181,6 +191,10 @@ class DllSession {
                                     const char16_t* name, std::int32_t extra);
   void* cab_object_by_name_further(const void* dll, const void* cab, std::int32_t type, const char16_t* name,
                                    std::int32_t extra);
+
+  // Without a state, any lookup past the name asked next.
+  static void* current_loco_object_by_name_further(ByNameAsk ask);
+  static void* current_cab_object_by_name_further(ByNameAsk ask);
 
   static inline DllSession* current_session_ = nullptr;
   struct Impl;

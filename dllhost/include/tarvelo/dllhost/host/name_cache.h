@@ -4,6 +4,7 @@
 // objects by name in every frame, so nothing is copied or allocated for a name already asked.
 // In the check mode every hit is scanned again and compared with what was kept.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,17 +25,32 @@ struct NameHead {
   bool operator==(const NameHead&) const = default;
 };
 
+// The parts of a lookup's key that a by-name callback gets after the DLL handle, in their order
+// there, so that they are compared at once.
+struct NameAsk {
+  std::uint32_t owner = 0;
+  std::int32_t type = 0;
+  const char16_t* name = nullptr;
+  std::int32_t extra = 0;
+};
+
 struct NameKey : NameHead {
   std::u16string name;  // compared exactly, letter case included
 };
 
 class NameCache {
  public:
+  NameCache() = default;
+  // Its entries and the callbacks' way to the current cache point into it.
+  NameCache(const NameCache&) = delete;
+  NameCache& operator=(const NameCache&) = delete;
+
   // The scan answers the object for the key's owner, type and name.
   template <class Scan>
   void* lookup(DllSession& session, bool check, const NameHead& head, const char16_t* name, Scan scan) {
     if (name == nullptr) return scan();
-    if (void* const* kept = expected_answer(head.kind, head.owner, head.dll, head.type, name, head.extra))
+    if (void* const* kept =
+            expected_answer(head.kind, head.dll, NameAsk{head.owner, head.type, name, head.extra}))
       return *kept;
     return lookup_further(session, check, head, name, scan);
   }
@@ -42,24 +58,17 @@ class NameCache {
   // the name asked after the last one in the frame before. Counted as a hit; null when the
   // lookup must go further. `dll` may be the handle as the DLL gave it: equal to the kept one it
   // is that known record, and any other goes further, where it is checked.
-  [[gnu::always_inline]] void* const* expected_answer(std::int32_t kind, std::uint32_t owner, const void* dll,
-                                                      std::int32_t type, const char16_t* name,
-                                                      std::int32_t extra) {
-    Quick* const kept = expected_;
-    if (kept == nullptr || name == nullptr) return nullptr;
-    // The parts of the head are compared together, so that a hit takes one branch for them, not
-    // five.
-    const std::uintptr_t differ =
-        (kept->owner ^ owner) |
-        (reinterpret_cast<std::uintptr_t>(kept->dll) ^ reinterpret_cast<std::uintptr_t>(dll)) |
-        static_cast<std::uint32_t>(kept->type ^ type) | static_cast<std::uint32_t>(kept->extra ^ extra) |
-        static_cast<std::uint32_t>(kept->kind ^ kind);
-    if (differ != 0 || !same_name(*kept, name)) return nullptr;
-    last_ = kept;
-    expected_ = kept->next;
-    ++hits;
-    return &kept->answer;
+  [[gnu::always_inline]] void* const* expected_answer(std::int32_t kind, const void* dll,
+                                                      const NameAsk& ask) {
+    return answer_if_expected(expected_, kind, dll, ask);
   }
+  // The same in the current cache, which a load reaches; none without one.
+  [[gnu::always_inline]] static void* const* current_expected_answer(std::int32_t kind, const void* dll,
+                                                                     const NameAsk& ask) {
+    return answer_if_expected(*current_expected_, kind, dll, ask);
+  }
+  // The cache that the callbacks ask first, or none.
+  static void make_current(NameCache* cache) { current_expected_ = cache ? &cache->expected_ : &NO_ENTRY; }
   // Forgets every answer; counted when there was one.
   void clear();
   std::size_t size() const { return entries_.size(); }
@@ -116,22 +125,33 @@ class NameCache {
     std::uint32_t next = NONE;
   };
   static constexpr std::uint32_t SHORT_UNITS = 16;
-  // A cache line an entry on the host, a short name's units in it, so that the comparison reads
-  // them at fixed places. The pointers are set again whenever quick_ or texts_ move.
+  static constexpr std::uint32_t QUICK_KINDS = 0x7FFF;         // 1 to this
+  static constexpr std::uint32_t NO_QUICK_MATCH = 0x80000000;  // above every kind
+  static constexpr std::uint32_t ALL_UNITS = (1u << SHORT_UNITS) - 1;
+  static constexpr std::uint32_t NAME_BYTES = 0x0F00;  // of the name's place in a NameAsk
+  static constexpr std::uint32_t ALL_BYTES = 0xFFFF;
+  // A cache line an entry on the host, a short name's units at its start and the key's other parts
+  // as in a NameAsk, so that the comparison reads them at fixed places. The pointer to the next is
+  // set again whenever quick_ moves.
   struct alignas(64) Quick {
-    char16_t tail[SHORT_UNITS] = {};  // a short name, its terminator in the last place
+    char16_t tail[SHORT_UNITS] = {};  // a short name and its terminator, 0 after it
     std::uint32_t owner = 0;
-    const void* dll = nullptr;
     std::int32_t type = 0;
+    // In the name's place, which the comparison of the head leaves aside: what the comparison of
+    // the name ors into its mask of equal units, a bit for each unit past the name and the kind
+    // above them. NO_QUICK_MATCH when the kind or the name does not fit: then only the full lookup
+    // finds the entry.
+    std::uint32_t seal = NO_QUICK_MATCH;
     std::int32_t extra = 0;
-    // 0, no lookup's kind, when the kind or the name's length does not fit: then only the full
-    // lookup finds the entry.
-    std::int16_t kind = 0;
-    std::uint16_t units = 0;         // the name's units, its terminator included
-    const char16_t* text = nullptr;  // in texts_, for a name of more than SHORT_UNITS units
+    const void* dll = nullptr;
     Quick* next = nullptr;
     void* answer = nullptr;
+    // Read only after a hit, so that the comparison needs no register for the cache.
+    NameCache* cache = nullptr;
   };
+  static_assert(sizeof(NameAsk) == 16 && offsetof(NameAsk, name) == 8);
+  static_assert(offsetof(Quick, owner) == 32 && offsetof(Quick, seal) == 32 + offsetof(NameAsk, name) &&
+                offsetof(Quick, extra) == 32 + offsetof(NameAsk, extra));
   // Open addressing over the entries, at most half full, with the hash beside the index so that a
   // probe touches no entry whose hash differs.
   struct Slot {
@@ -155,110 +175,29 @@ class NameCache {
     return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
            kept.type == head.type && kept.extra == head.extra;
   }
-  // The DLL's name against the kept one's units, the last of them the terminator. Unit by unit
-  // from the first, so that nothing past the DLL's terminator is read: a unit is read only after
-  // the one before it equalled a kept unit that is not 0 (the end of a shorter name differs too).
-  // A short name takes one comparison a unit: the chain is entered at its length and ends at the
-  // terminator; a longer one goes in pairs after an odd first unit.
-  [[gnu::always_inline]] static bool same_units(const Quick& kept, const char16_t* name) {
-    const std::uint32_t units = kept.units;
-    if (units > SHORT_UNITS) return same_long_units(kept.text, units, name);
-    const char16_t* const end = name + units;
-    const char16_t* const tail = kept.tail + SHORT_UNITS;
-    switch (units) {
-      case 16:
-        if (end[-16] != tail[-16]) return false;
-        [[fallthrough]];
-      case 15:
-        if (end[-15] != tail[-15]) return false;
-        [[fallthrough]];
-      case 14:
-        if (end[-14] != tail[-14]) return false;
-        [[fallthrough]];
-      case 13:
-        if (end[-13] != tail[-13]) return false;
-        [[fallthrough]];
-      case 12:
-        if (end[-12] != tail[-12]) return false;
-        [[fallthrough]];
-      case 11:
-        if (end[-11] != tail[-11]) return false;
-        [[fallthrough]];
-      case 10:
-        if (end[-10] != tail[-10]) return false;
-        [[fallthrough]];
-      case 9:
-        if (end[-9] != tail[-9]) return false;
-        [[fallthrough]];
-      case 8:
-        if (end[-8] != tail[-8]) return false;
-        [[fallthrough]];
-      case 7:
-        if (end[-7] != tail[-7]) return false;
-        [[fallthrough]];
-      case 6:
-        if (end[-6] != tail[-6]) return false;
-        [[fallthrough]];
-      case 5:
-        if (end[-5] != tail[-5]) return false;
-        [[fallthrough]];
-      case 4:
-        if (end[-4] != tail[-4]) return false;
-        [[fallthrough]];
-      case 3:
-        if (end[-3] != tail[-3]) return false;
-        [[fallthrough]];
-      case 2:
-        if (end[-2] != tail[-2]) return false;
-        [[fallthrough]];
-      case 1:
-        return end[-1] == tail[-1];
-      default:
-        return false;
+  // The DLL's kind, of 1 to QUICK_KINDS, and name against the kept ones; false too where only the
+  // full lookup can tell: for a long name, and where the name may end past its page.
+  [[gnu::always_inline]] static bool same_kind_and_name(const Quick& kept, std::int32_t kind,
+                                                        const char16_t* name) {
+    // A short name as the 32 bytes from its first unit, compared at once where they lie in its
+    // page. The bytes past its terminator are read but never decide. The test of the page takes
+    // the null name and one at a page's start further too.
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(name);
+    if (((at - 1) & (PAGE - 1)) <= PAGE - 1 - 2 * SHORT_UNITS) [[likely]] {
+      __m128i low, high;
+      // Loads the compiler's checks cannot see: they may read past the DLL's string on purpose.
+      __asm__("movdqu (%2), %0\n\tmovdqu 16(%2), %1"
+              : "=x"(low), "=x"(high)
+              : "r"(at), "m"(*reinterpret_cast<const char(*)[2 * SHORT_UNITS]>(at)));
+      const __m128i* const tail = reinterpret_cast<const __m128i*>(kept.tail);
+      // A byte for each unit, all ones where it is equal, then a bit for each.
+      const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(low, tail[0]), _mm_cmpeq_epi16(high, tail[1]));
+      const std::uint32_t units = static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+      return (units | kept.seal) == (ALL_UNITS | static_cast<std::uint32_t>(kind) << SHORT_UNITS);
     }
-  }
-  [[gnu::noinline]] static bool same_units_apart(const Quick& kept, const char16_t* name) {
-    return same_units(kept, name);
-  }
-  // The DLL's name against the kept one.
-  [[gnu::always_inline]] static bool same_name(const Quick& kept, const char16_t* name) {
-    // A short name as the 32 bytes that end with its kept length, compared at once where they lie
-    // in one page: that page holds the name's first unit, so it can be read. The bytes before the
-    // name and those past a shorter name's terminator are read but never decide.
-    const std::uint32_t units = kept.units;
-    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(name) + 2 * units - 2 * SHORT_UNITS;
-    if (units <= SHORT_UNITS && (from & (PAGE - 1)) <= PAGE - 2 * SHORT_UNITS) [[likely]]
-      return same_tail(kept.tail, from, units);
-    return same_units_apart(kept, name);
+    return false;
   }
   static constexpr std::uintptr_t PAGE = 4096;
-  [[gnu::always_inline]] static bool same_tail(const char16_t* kept, std::uintptr_t from,
-                                               std::uint32_t units) {
-    __m128i low, high;
-    // Loads the compiler's checks cannot see: they may read outside the DLL's string on purpose.
-    __asm__("movdqu (%2), %0\n\tmovdqu 16(%2), %1"
-            : "=x"(low), "=x"(high)
-            : "r"(from), "m"(*reinterpret_cast<const char(*)[2 * SHORT_UNITS]>(from)));
-    const __m128i* const tail = reinterpret_cast<const __m128i*>(kept);
-    const std::uint32_t equal = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, tail[0]))) |
-                                static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, tail[1])))
-                                    << 16;
-    return (~equal & NAME_BYTES[units]) == 0;
-  }
-  // For a name of n units, the bits of its bytes among the 32 compared: the last 2 n.
-  static constexpr std::uint32_t NAME_BYTES[SHORT_UNITS + 1] = {
-      0,          0xC0000000, 0xF0000000, 0xFC000000, 0xFF000000, 0xFFC00000,
-      0xFFF00000, 0xFFFC0000, 0xFFFF0000, 0xFFFFC000, 0xFFFFF000, 0xFFFFFC00,
-      0xFFFFFF00, 0xFFFFFFC0, 0xFFFFFFF0, 0xFFFFFFFC, 0xFFFFFFFF};
-  static bool same_long_units(const char16_t* kept, std::uint32_t units, const char16_t* name) {
-    if (units & 1) {
-      if (*name != *kept) return false;
-      ++name, ++kept;
-    }
-    for (units >>= 1; units != 0; --units, name += 2, kept += 2)
-      if (name[0] != kept[0] || name[1] != kept[1]) return false;  // a pair never starts at the end
-    return true;
-  }
   // One pass over the name, and no hash, with the whole key: for the entry expected next when the
   // quick comparison did not answer. Up to the kept terminator, reading no unit past the DLL's.
   bool matches(std::uint32_t at, const NameHead& head, const char16_t* name) const {
@@ -295,17 +234,39 @@ class NameCache {
   }
   void insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
               void* answer, bool check);
-  // Sets every entry's pointers again after quick_ or texts_ moved.
+  // Sets every entry's pointer to the next again after quick_ moved.
   void repoint();
   void place(std::uint32_t hash, std::uint32_t entry);
   void note_difference(DllSession& session, const NameKey& key, void* kept, void* scanned);
 
+  [[gnu::always_inline]] static void* const* answer_if_expected(Quick* kept, std::int32_t kind,
+                                                                const void* dll, const NameAsk& ask) {
+    // Only these kinds are kept where the quick comparison sees them; a constant at the callbacks.
+    if (static_cast<std::uint32_t>(kind) - 1 >= QUICK_KINDS) return nullptr;
+    if (kept == nullptr) [[unlikely]]
+      return nullptr;
+    // The owner, type and extra value at once, the name's place aside; the kind with the name.
+    const __m128i head = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&ask)),
+                                         *reinterpret_cast<const __m128i*>(&kept->owner));
+    if ((static_cast<std::uint32_t>(_mm_movemask_epi8(head)) | NAME_BYTES) != ALL_BYTES || kept->dll != dll ||
+        !same_kind_and_name(*kept, kind, ask.name)) [[unlikely]]
+      return nullptr;
+    NameCache& cache = *kept->cache;
+    cache.last_ = kept;
+    cache.expected_ = kept->next;
+    ++cache.hits;
+    return &kept->answer;
+  }
+
+  Quick* expected_ = nullptr;  // the entry asked after the last one last time; none in the check mode
   std::vector<Entry> entries_;
   std::vector<Quick> quick_;
   std::vector<char16_t> texts_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
-  Quick* last_ = nullptr;      // the entry of the last hit or miss
-  Quick* expected_ = nullptr;  // the entry asked after it last time; none in the check mode
+  Quick* last_ = nullptr;  // the entry of the last hit or miss
+
+  static inline Quick* const NO_ENTRY = nullptr;
+  static inline Quick* const* current_expected_ = &NO_ENTRY;
 };
 
 }  // namespace tarvelo::dllhost
