@@ -178,6 +178,7 @@ bool DllSession::run_frame(const FrameState& frame, OutputsRecord& outputs) {
   outputs.values.tape_changed = f.tape_changed ? 1 : 0;
   outputs.values.tape_started = f.tape_started ? 1 : 0;
   outputs.values.tape_unit = f.tape_unit;
+  s.name_cache.fold_hits();
   if (s.name_check && ++s.report_frames % REPORT_EVERY == 0) s.name_cache.report(*this);
   return true;
 }

@@ -34,7 +34,7 @@ void NameCache::clear() {
   texts_.clear();
   for (Slot& slot : slots_) slot = Slot{};
   last_ = nullptr;
-  expected_ = nullptr;
+  expected_ = &UNMATCHED;
   ++emptied;
 }
 
@@ -47,7 +47,7 @@ void NameCache::place(std::uint32_t hash, std::uint32_t entry) {
 
 void NameCache::repoint() {
   for (std::size_t i = 0; i < quick_.size(); ++i)
-    quick_[i].next = entries_[i].next == NONE ? nullptr : &quick_[entries_[i].next];
+    quick_[i].next = entries_[i].next == NONE ? &UNMATCHED : &quick_[entries_[i].next];
 }
 
 void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
@@ -111,7 +111,7 @@ void NameCache::report(DllSession& session) const {
     std::sort(found.begin(), found.end());
     if (std::adjacent_find(found.begin(), found.end()) == found.end()) ++distinct;
   }
-  session.append_text(u"name cache: " + count_text(hits) + u" hits, " + count_text(misses) + u" misses, " +
+  session.append_text(u"name cache: " + count_text(hits()) + u" hits, " + count_text(misses) + u" misses, " +
                       count_text(entries_.size()) + u" entries, emptied " + count_text(emptied) +
                       u" times; checked " + count_text(rescanned) + u", " + count_text(differed) +
                       u" differed; " + count_text(several) + u" names asked by several owners (up to " +

@@ -279,14 +279,14 @@ TEST(NameCache, RemembersAnswersAndCountsThem) {
   NameCache& cache = session.name_cache();
   const std::uint64_t emptied = cache.emptied;
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, nullptr, 0), nullptr);
-  EXPECT_EQ(cache.hits + cache.misses, 0u);
+  EXPECT_EQ(cache.hits() + cache.misses, 0u);
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, u"pantograph", 0), u.objects.animations.at(1));
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, u"PANTOGRAPH", 0), u.objects.animations.at(1));
   EXPECT_EQ(cache.size(), 2u);  // two cases, two entries
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, u"Doors", 0), nullptr);
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, u"Doors", 0), nullptr);
   EXPECT_EQ(cache.misses, 3u);
-  EXPECT_EQ(cache.hits, 1u);  // the miss is remembered
+  EXPECT_EQ(cache.hits(), 1u);  // the miss is remembered
   EXPECT_EQ(cab_by_name(nullptr, u.cabin, 1, u"throttle", 0), u.objects.switches.at(0));
   LayoutRequest same;
   same.trains = {TrainLayout{1, {{0, {}}}}};
@@ -327,7 +327,13 @@ TEST(NameCache, AnswersStayRightWhateverTheOrderOfTheAsks) {
     for (std::size_t unit : {1u, 0u})
       for (const std::u16string& n : order) EXPECT_EQ(ask(unit, n), answer(unit, n));
   EXPECT_EQ(cache.misses, 2 * names.size());
-  EXPECT_EQ(cache.hits, 6 * names.size());
+  EXPECT_EQ(cache.hits(), 6 * names.size());
+  FrameState frame;
+  OutputsRecord out;
+  ASSERT_TRUE(session.run_frame(frame, out));  // which folds the count of the quick hits
+  EXPECT_EQ(cache.hits(), 6 * names.size());
+  for (const std::u16string& n : names) EXPECT_EQ(ask(0, n), answer(0, n));
+  EXPECT_EQ(cache.hits(), 7 * names.size());
 }
 
 // The entry expected next answers only an ask equal in every part of its key: in the slot of the
@@ -372,9 +378,9 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
   }
   EXPECT_EQ(cache.misses, 2 + std::size(asks));  // "Wheels", the kept ask and each other one once
   ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
-  const std::uint64_t asked = cache.hits + cache.misses;
+  const std::uint64_t asked = cache.hits() + cache.misses;
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, nullptr, 0), nullptr);
-  EXPECT_EQ(cache.hits + cache.misses, asked);
+  EXPECT_EQ(cache.hits() + cache.misses, asked);
 }
 
 // Names kept in the entry and names past it, around the length where one becomes the other: an
@@ -408,7 +414,7 @@ TEST(NameCache, NamesOfEveryLengthAnswerOnlyThemselves) {
     }
   }
   EXPECT_EQ(cache.misses, 1 + 6 + 6 * 5);  // "Wheels", the kept names and every other one once
-  EXPECT_EQ(cache.hits + cache.misses, 6 * 5 * 3 * 2);
+  EXPECT_EQ(cache.hits() + cache.misses, 6 * 5 * 3 * 2);
   // A handle the session does not know is keyed as none.
   void* const unknown_dll = &u;
   ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
@@ -448,7 +454,7 @@ TEST(NameCache, NamesAtTheEdgesOfUnreadablePagesAreReadOnlyWhereTheyLie) {
     ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
     EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, there, 0), nullptr);
   }
-  EXPECT_GT(session.name_cache().hits, 6u);
+  EXPECT_GT(session.name_cache().hits(), 6u);
   ::munmap(pages, 3 * page);
 }
 

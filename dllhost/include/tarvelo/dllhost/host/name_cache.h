@@ -75,7 +75,13 @@ class NameCache {
   // The statistics line.
   void report(DllSession& session) const;
 
-  std::uint64_t hits = 0;
+  std::uint64_t hits() const { return hits_ + quick_hits_; }
+  // Moves the count of the quick hits, of 32 bits so that a hit adds to one word, into the whole
+  // count; the frame handler does so every frame, and no frame comes near 2^32 asks.
+  void fold_hits() {
+    hits_ += quick_hits_;
+    quick_hits_ = 0;
+  }
   std::uint64_t misses = 0;
   std::uint64_t emptied = 0;
   std::uint64_t rescanned = 0;
@@ -88,7 +94,7 @@ class NameCache {
     std::uint32_t at = NONE;
     std::size_t length = 0;
     std::uint32_t hash = 0;
-    if (expected_ != nullptr && matches(index_of(expected_), head, name)) {
+    if (expected_ != &UNMATCHED && matches(index_of(expected_), head, name)) {
       at = index_of(expected_);
     } else {
       // The name is hashed and measured where the DLL keeps it; it is copied only on a miss.
@@ -99,7 +105,7 @@ class NameCache {
     if (at != NONE) {
       follow(at, check);
       void* const kept = quick_[at].answer;
-      ++hits;
+      ++hits_;
       if (check) {
         ++rescanned;
         void* again = scan();
@@ -144,7 +150,7 @@ class NameCache {
     std::uint32_t seal = NO_QUICK_MATCH;
     std::int32_t extra = 0;
     const void* dll = nullptr;
-    Quick* next = nullptr;
+    Quick* next = &UNMATCHED;  // the entry asked after this one last time
     void* answer = nullptr;
     // Read only after a hit, so that the comparison needs no register for the cache.
     NameCache* cache = nullptr;
@@ -213,7 +219,7 @@ class NameCache {
   // in the check mode, where every ask goes the full way.
   void follow(std::uint32_t at, bool check) {
     last_ = &quick_[at];
-    expected_ = check ? nullptr : last_->next;
+    expected_ = check ? &UNMATCHED : last_->next;
   }
   // The entry `to` is asked after the entry `from`.
   void link(std::uint32_t from, std::uint32_t to) {
@@ -243,8 +249,6 @@ class NameCache {
                                                                 const void* dll, const NameAsk& ask) {
     // Only these kinds are kept where the quick comparison sees them; a constant at the callbacks.
     if (static_cast<std::uint32_t>(kind) - 1 >= QUICK_KINDS) return nullptr;
-    if (kept == nullptr) [[unlikely]]
-      return nullptr;
     // The owner, type and extra value at once, the name's place aside; the kind with the name.
     const __m128i head = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&ask)),
                                          *reinterpret_cast<const __m128i*>(&kept->owner));
@@ -254,19 +258,26 @@ class NameCache {
     NameCache& cache = *kept->cache;
     cache.last_ = kept;
     cache.expected_ = kept->next;
-    ++cache.hits;
+    ++cache.quick_hits_;
     return &kept->answer;
   }
 
-  Quick* expected_ = nullptr;  // the entry asked after the last one last time; none in the check mode
+  // The entry asked after the last one last time; UNMATCHED for none, always in the check mode.
+  Quick* expected_ = &UNMATCHED;
   std::vector<Entry> entries_;
   std::vector<Quick> quick_;
   std::vector<char16_t> texts_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
   Quick* last_ = nullptr;  // the entry of the last hit or miss
+  std::uint64_t hits_ = 0;
+  std::uint32_t quick_hits_ = 0;  // since the last fold
 
-  static inline Quick* const NO_ENTRY = nullptr;
+  // No entry, where one is expected: it answers no ask, so the hit path tests for none only there.
+  static Quick UNMATCHED;
+  static inline Quick* const NO_ENTRY = &UNMATCHED;
   static inline Quick* const* current_expected_ = &NO_ENTRY;
 };
+
+inline NameCache::Quick NameCache::UNMATCHED;
 
 }  // namespace tarvelo::dllhost
