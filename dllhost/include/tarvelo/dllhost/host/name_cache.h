@@ -62,7 +62,8 @@ class NameCache {
                                                       const NameAsk& ask) {
     return answer_if_expected(expected_, kind, dll, ask);
   }
-  // The same in the current cache, which a load reaches; none without one.
+  // The same in the current cache, whose expected entry two loads reach; without a current cache
+  // none is expected.
   [[gnu::always_inline]] static void* const* current_expected_answer(std::int32_t kind, const void* dll,
                                                                      const NameAsk& ask) {
     return answer_if_expected(*current_expected_, kind, dll, ask);
