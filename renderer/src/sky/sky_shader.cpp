@@ -18,6 +18,9 @@ struct Sky {
     shadow: vec4<f32>,
 };
 
+// What the sky's and the clouds' entries run has no branch or loop bound that hangs on the
+// block's values alone; such choices are selects. A software rasteriser specialises a shader on
+// those values and builds it anew at each draw that binds the block, so once a frame.
 @group(0) @binding(0) var<uniform> sky: Sky;
 @group(0) @binding(1) var shape_noise: texture_3d<f32>;
 @group(0) @binding(2) var detail_noise: texture_3d<f32>;
@@ -76,14 +79,13 @@ fn extinction_at(height: f32) -> vec3<f32> {
 }
 
 fn transmittance_from(p: vec3<f32>, sun: vec3<f32>) -> vec3<f32> {
-    if (ray_sphere(p, sun, planet).x > 0.0) { return vec3<f32>(0.0); }
     let step = ray_sphere(p, sun, atmosphere_top).y / 8.0;
     var depth = vec3<f32>(0.0);
     for (var i = 0; i < 8; i++) {
         let q = p + sun * (step * (f32(i) + 0.5));
         depth += extinction_at(length(q) - planet) * step;
     }
-    return exp(-depth);
+    return select(exp(-depth), vec3<f32>(0.0), ray_sphere(p, sun, planet).x > 0.0);
 }
 
 fn atmosphere(view: vec3<f32>) -> vec3<f32> {
@@ -208,19 +210,13 @@ fn cloud_span(view: vec3<f32>) -> vec2<f32> {
     let h = max(sky.eye.x, 1.0);
     let inner = ray_sphere(eye, view, planet + sky.clouds.y);
     let outer = ray_sphere(eye, view, planet + sky.clouds.z);
-    var span = vec2<f32>(0.0, 0.0);
-    if (h < sky.clouds.y) {
-        if (ray_sphere(eye, view, planet).x > 0.0) { return vec2<f32>(0.0, 0.0); }
-        span = vec2<f32>(inner.y, outer.y);
-    } else if (h <= sky.clouds.z) {
-        span = vec2<f32>(0.0, outer.y);
-        if (inner.x > 0.0) { span.y = inner.x; }
-    } else {
-        if (outer.x < 0.0) { return vec2<f32>(0.0, 0.0); }
-        span = vec2<f32>(outer.x, outer.y);
-        if (inner.x > 0.0) { span.y = inner.x; }
-    }
-    return vec2<f32>(max(span.x, 0.0), min(span.y, 60000.0));
+    let below = h < sky.clouds.y;
+    let within = !below && h <= sky.clouds.z;
+    var span = select(outer, vec2<f32>(0.0, outer.y), within);
+    span = select(span, vec2<f32>(inner.y, outer.y), below);
+    span.y = select(span.y, inner.x, !below && inner.x > 0.0);
+    let none = select(outer.x < 0.0 && !within, ray_sphere(eye, view, planet).x > 0.0, below);
+    return select(vec2<f32>(max(span.x, 0.0), min(span.y, 60000.0)), vec2<f32>(0.0), none);
 }
 
 fn cloud_fade(span: vec2<f32>) -> f32 { return exp(-span.x / 40000.0); }
@@ -245,14 +241,13 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
     // First the coarse density at the steps within the band; then, in order, the detail and the
     // light only at the steps where it found cloud. The others add nothing.
     var t = span.x + dt * jitter;
-    var first = 0;
-    var last = steps - 1;
-    if (max(sky.eye.x, 1.0) < base) {
-        // From below the layer the height grows along the span.
-        let band = base + cloud_band() * (top - base);
-        first = max(i32(floor((ray_sphere(eye, view, planet + band.x).y - t) / dt)), 0);
-        last = min(i32(ceil((ray_sphere(eye, view, planet + band.y).y - t) / dt)), steps - 1);
-    }
+    // From below the layer the height grows along the span.
+    let below = max(sky.eye.x, 1.0) < base;
+    let band = base + cloud_band() * (top - base);
+    let lowest = max(i32(floor((ray_sphere(eye, view, planet + band.x).y - t) / dt)), 0);
+    let highest = min(i32(ceil((ray_sphere(eye, view, planet + band.y).y - t) / dt)), steps - 1);
+    let first = select(0, lowest, below);
+    let last = select(steps - 1, highest, below);
     for (var i = 0; i < first; i++) { t += dt; }
     // No arrays of the steps' densities: indexed by a variable they cost a software rasteriser's
     // compiler far more than the coarse density read again at the cloudy steps.
@@ -362,9 +357,8 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     let view = view_of(in.ndc);
     let current = clouds(view, pixel_jitter(in.clip.xy));
     let weight = sky.field.w;
-    if (weight >= 1.0) { return current; }
     let before = sky.previous_view_projection * vec4<f32>(view, 1.0);
-    if (before.w <= 1e-6) { return current; }
+    if (any(vec2<bool>(weight >= 1.0, before.w <= 1e-6))) { return current; }
     let at = before.xy / before.w;
     if (any(at < vec2<f32>(-1.0)) || any(at > vec2<f32>(1.0))) { return current; }
     let history = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(at), 0.0);
