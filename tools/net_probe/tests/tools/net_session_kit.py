@@ -133,6 +133,14 @@ class Player:
     def is_answer(self, line):
         return starts_with(line.split()[0] + " ")
 
+    def plays(self, server, train):
+        """Given `train` once the server has it logged in; True when it then plays. A train assigned
+        before its login is refused, and the probe would wait for one to the end."""
+        if self.probe.wait_for("status: waiting", 60) is None:
+            return False
+        server.type("assign %d %s" % (train, self.nick))
+        return self.probe.wait_for("status: playing", 60) is not None
+
     def send(self, line):
         self.probe.proc.stdin.write((line + "\n").encode())
         self.probe.proc.stdin.flush()
