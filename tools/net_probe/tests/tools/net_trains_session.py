@@ -105,7 +105,7 @@ def run_both(players, seconds):
     for p in players:
         p.send("run %g" % seconds)
     for p in players:
-        p.probe.answer(starts_with("ran "), 60)
+        p.reply("run %g" % seconds)
 
 
 def server_rows(server):
