@@ -2,6 +2,7 @@
 read as they come, a probe playing under a nick, and a test client in the game written from the
 message layouts whose packages a thread of their own reads."""
 
+import atexit
 import faulthandler
 import os
 import queue
@@ -9,17 +10,48 @@ import subprocess
 import sys
 import threading
 import time
+import traceback
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SOURCE = os.path.join(HERE, "..", "..", "..", "..")
+SOURCE_REAL = os.path.realpath(SOURCE)
 sys.path.insert(0, os.path.join(SOURCE, "server", "tests", "tools"))
 import server_session as s  # noqa: E402
 from server_session import Client, Server, check  # noqa: E402
 
-# A session that hangs prints its checks so far and where each thread waits, well before the
-# test's own time limit would end it without a word.
+# A session that hangs prints its checks so far, a failed check naming what it waits for and where
+# each thread waits, and ends its children, well before the test's own time limit would end it
+# without a word. The fault handler stays behind for a main thread that never lets go of Python.
+LIMIT = 230
+CHILDREN = []
 sys.stdout.reconfigure(line_buffering=True)
-faulthandler.dump_traceback_later(240, exit=True)
+faulthandler.dump_traceback_later(LIMIT + 20, exit=True)
+
+
+def _end_children():
+    for proc in CHILDREN:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+
+
+def _overdue():
+    frame = sys._current_frames().get(threading.main_thread().ident)
+    stack = traceback.extract_stack(frame) if frame else []
+    stack = [f for f in stack if os.path.realpath(f.filename).startswith(SOURCE_REAL)]
+    where = " / ".join("%s:%d %s" % (os.path.basename(f.filename), f.lineno, f.line) for f in stack[-3:])
+    check("the session ends within %d s" % LIMIT, False, "still waiting at " + (where or "an unknown place"))
+    faulthandler.dump_traceback(all_threads=True)
+    _end_children()
+    os._exit(1)
+
+
+# The server does not end with its console's input, and a probe waiting for its train reads none:
+# a session that returns early or fails with an exception ends them itself.
+atexit.register(_end_children)
+_watchdog = threading.Timer(LIMIT, _overdue)
+_watchdog.daemon = True
+_watchdog.start()
 
 __all__ = ["SOURCE", "s", "Client", "Server", "check", "Probe", "Player", "InGame", "start_server", "start_demo_game",
            "answer_len", "starts_with"]
@@ -29,6 +61,7 @@ def start_server(exe, root, options=()):
     """The server on the demo in summer; None, reported as a failed check, when it does not listen."""
     s.SEASON, s.SEASON_NAME = 1, "Лето"
     server = Server(exe, root, list(options))
+    CHILDREN.append(server.proc)
     if server.port is None:
         check("the server listens", False, "no port")
         return None
@@ -62,6 +95,7 @@ class Probe:
         env = dict(os.environ, XDG_DATA_HOME=os.path.join(work, "data"), HOME=work)
         self.proc = subprocess.Popen([exe] + args, cwd=work, env=env, stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        CHILDREN.append(self.proc)
         self.lines = queue.Queue()
         self.out = []
         self.err = []
@@ -121,10 +155,13 @@ class Probe:
 class Player:
     """A probe in the game under a nick, in a settings folder of its own unless one is given, asked
     one request at a time; the lines before each answer are kept. `is_answer` says, for a request,
-    which line answers it."""
+    which line answers it. A request left without an answer is a failed check, and the probe is
+    asked nothing more: a late answer would be taken for the next request's, and a probe that
+    is stuck would hold each later request for its whole time limit."""
 
     def __init__(self, exe, work, nick, address, root, extra=(), folder=None):
         self.nick = nick
+        self.stuck = None  # the request left without an answer
         if folder is None:
             folder = os.path.join(work, nick)
             os.makedirs(folder, exist_ok=True)
@@ -133,13 +170,34 @@ class Player:
     def is_answer(self, line):
         return starts_with(line.split()[0] + " ")
 
+    def plays(self, server, train):
+        """Given `train` once the server has it logged in; True when it then plays. A train assigned
+        before its login is refused, and the probe would wait for one to the end."""
+        if self.probe.wait_for("status: waiting", 60) is None:
+            return False
+        server.type("assign %d %s" % (train, self.nick))
+        return self.probe.wait_for("status: playing", 60) is not None
+
     def send(self, line):
-        self.probe.proc.stdin.write((line + "\n").encode())
-        self.probe.proc.stdin.flush()
+        if self.stuck is None:
+            self.probe.proc.stdin.write((line + "\n").encode())
+            self.probe.proc.stdin.flush()
+
+    def reply(self, line, timeout=60):
+        """The answer to the request `line`, sent before; "" without one."""
+        if self.stuck is not None:
+            return ""
+        got = self.probe.answer(self.is_answer(line), timeout)
+        if got is None:
+            self.stuck = line
+            code = self.probe.proc.poll()
+            check("%s answers %s" % (self.nick, line), False, "nothing in %g s; the probe %s; %s" %
+                  (timeout, "runs" if code is None else "ended with %s" % code, self.tail()))
+        return got or ""
 
     def ask(self, line, timeout=60):
         self.send(line)
-        return self.probe.answer(self.is_answer(line), timeout) or ""
+        return self.reply(line, timeout)
 
     def saw(self, text):
         return any(text in line for line in self.probe.out)

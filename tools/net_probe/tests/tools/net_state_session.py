@@ -56,12 +56,6 @@ class Player(kit.Player):
     def is_answer(self, line):
         return starts_with("ran " if line.startswith("run ") else line.split()[0] + " ")
 
-    def plays(self, server, train):
-        if self.probe.wait_for("status: waiting") is None:
-            return False
-        server.type("assign %d %s" % (train, self.nick))
-        return self.probe.wait_for("status: playing", 60) is not None
-
 
 def power(alice, car):
     """(kind, pantographs, running) as alice's probe shows car `car` of train 1."""

@@ -105,7 +105,7 @@ def run_both(players, seconds):
     for p in players:
         p.send("run %g" % seconds)
     for p in players:
-        p.probe.answer(starts_with("ran "), 60)
+        p.reply("run %g" % seconds)
 
 
 def server_rows(server):
@@ -120,6 +120,14 @@ def server_rows(server):
         if m:
             rows[int(m.group(1))] = (int(m.group(2)), float(m.group(3)))
     return rows
+
+
+def check_commands_taken(server):
+    """No console command refused, once the server's lines on their way are read."""
+    while server.next_line(0.5) is not None:
+        pass
+    refused = [line for line in server.out if line.startswith("error: ")]
+    check("the server took every command", not refused, " / ".join(refused))
 
 
 def gaps(times):
@@ -140,11 +148,16 @@ def main():
 
     alice = Player(exe, work, "alice", address, root)
     bob = Player(exe, work, "bob", address, root)
-    server.type("assign 1 alice")
-    server.type("assign 2 bob")
-    for p in (alice, bob):
-        check(p.nick + " plays", p.probe.wait_for("status: playing", 60) is not None, " / ".join(p.probe.out))
     both = (alice, bob)
+    playing = True
+    for p, train in ((alice, 1), (bob, 2)):
+        plays = p.plays(server, train)
+        check(p.nick + " plays", plays, " / ".join(p.probe.out))
+        playing = playing and plays
+    # Without both in the game nothing below can pass.
+    if not playing:
+        check_commands_taken(server)
+        return
 
     # The first reports: a standing position with every car, then a standing report, then quiet.
     start = time.time()
@@ -242,6 +255,7 @@ def main():
     # The server stops; both probes go on.
     server.type("quit")
     server.proc.wait(timeout=10)
+    check_commands_taken(server)
     run_both(both, 1)
     run_both(both, 1)
     for p in both:
