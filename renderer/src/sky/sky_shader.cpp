@@ -31,6 +31,11 @@ struct Sky {
 @group(0) @binding(7) var cloud_texture: texture_2d<f32>;
 @group(0) @binding(8) var clamp_sampler: sampler;
 
+// The block as the entry found it. A software rasteriser reads the block once for all pixels
+// only outside loops and branches, and once a pixel within them, where the march reads it most;
+// so the entries of the sky and the clouds copy it first and what they call reads the copy.
+var<private> block: Sky;
+
 struct VertexOut {
     @builtin(position) clip: vec4<f32>,
     @location(0) ndc: vec2<f32>,
@@ -59,7 +64,7 @@ fn fullscreen(v: u32) -> VertexOut {
 fn texture_uv(ndc: vec2<f32>) -> vec2<f32> { return vec2<f32>(ndc.x * 0.5 + 0.5, 0.5 - ndc.y * 0.5); }
 
 fn view_of(ndc: vec2<f32>) -> vec3<f32> {
-    let p = sky.inverse_view_projection * vec4<f32>(ndc, 0.5, 1.0);
+    let p = block.inverse_view_projection * vec4<f32>(ndc, 0.5, 1.0);
     return normalize(p.xyz / p.w);
 }
 
@@ -144,19 +149,19 @@ fn remap(v: f32, lo: f32, hi: f32, a: f32, b: f32) -> f32 {
 }
 
 fn weather_at(p: vec3<f32>) -> f32 {
-    return textureSampleLevel(weather_map, noise_sampler, (sky.field.xy + p.xz) / 65536.0, 0.0).r;
+    return textureSampleLevel(weather_map, noise_sampler, (block.field.xy + p.xz) / 65536.0, 0.0).r;
 }
 
 // The density before the detail noise erodes it, from the cover with the weather given and the
 // shape: at most 1, and 0 where there is no cloud.
 fn coarse_density_in(p: vec3<f32>, weather: f32) -> f32 {
-    let base = sky.clouds.y;
-    let top = sky.clouds.z;
+    let base = block.clouds.y;
+    let top = block.clouds.z;
     let height = length(p) - planet;
     let fraction = (height - base) / (top - base);
     if (fraction <= 0.0 || fraction >= 1.0) { return 0.0; }
-    let at = sky.field.xy + p.xz;
-    let cover = clamp(sky.clouds.x + (weather - 0.5) * 0.6, 0.0, 1.0);
+    let at = block.field.xy + p.xz;
+    let cover = clamp(block.clouds.x + (weather - 0.5) * 0.6, 0.0, 1.0);
     let profile = smoothstep(0.0, 0.12, fraction) * (1.0 - smoothstep(0.5, 1.0, fraction));
     let shape = textureSampleLevel(shape_noise, noise_sampler,
         vec3<f32>(at.x / 16384.0, height / 4096.0, at.y / 16384.0), 0.0).r;
@@ -167,12 +172,12 @@ fn coarse_density(p: vec3<f32>) -> f32 { return coarse_density_in(p, weather_at(
 
 // The band of the layer (as fractions of its depth) outside which no cover can make a cloud; the
 // same for every pixel, so the block brings it.
-fn cloud_band() -> vec2<f32> { return vec2<f32>(sky.eye.z, sky.sun.w); }
+fn cloud_band() -> vec2<f32> { return vec2<f32>(block.eye.z, block.sun.w); }
 
 // The density at p whose coarse density is the one given.
 fn eroded_density(p: vec3<f32>, coarse: f32) -> f32 {
     if (coarse <= 0.0) { return 0.0; }
-    let at = sky.field.xy + p.xz;
+    let at = block.field.xy + p.xz;
     let height = length(p) - planet;
     let erosion = textureSampleLevel(detail_noise, noise_sampler, vec3<f32>(at.x, height, at.y) / 2048.0, 0.0).r;
     return clamp(remap(coarse, erosion * 0.4, 1.0, 0.0, 1.0), 0.0, 1.0);
@@ -182,9 +187,9 @@ fn eroded_density(p: vec3<f32>, coarse: f32) -> f32 {
 // the walk takes steps only where the march found a cloud, and ends where, rising towards the
 // sun, it must have left the band.
 fn sun_depth(p: vec3<f32>, jitter: f32, lit: bool) -> f32 {
-    let sun = sky.sun.xyz;
+    let sun = block.sun.xyz;
     let rise = dot(sun, normalize(p));
-    let room = planet + sky.clouds.y + cloud_band().y * (sky.clouds.z - sky.clouds.y) - length(p) + 1.0;
+    let room = planet + block.clouds.y + cloud_band().y * (block.clouds.z - block.clouds.y) - length(p) + 1.0;
     var steps = 0;
     var along = 80.0 * (jitter - 0.5);
     var stride = 80.0;
@@ -206,12 +211,12 @@ fn sun_depth(p: vec3<f32>, jitter: f32, lit: bool) -> f32 {
 }
 
 fn cloud_span(view: vec3<f32>) -> vec2<f32> {
-    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
-    let h = max(sky.eye.x, 1.0);
-    let inner = ray_sphere(eye, view, planet + sky.clouds.y);
-    let outer = ray_sphere(eye, view, planet + sky.clouds.z);
-    let below = h < sky.clouds.y;
-    let within = !below && h <= sky.clouds.z;
+    let eye = vec3<f32>(0.0, planet + max(block.eye.x, 1.0), 0.0);
+    let h = max(block.eye.x, 1.0);
+    let inner = ray_sphere(eye, view, planet + block.clouds.y);
+    let outer = ray_sphere(eye, view, planet + block.clouds.z);
+    let below = h < block.clouds.y;
+    let within = !below && h <= block.clouds.z;
     var span = select(outer, vec2<f32>(0.0, outer.y), within);
     span = select(span, vec2<f32>(inner.y, outer.y), below);
     span.y = select(span.y, inner.x, !below && inner.x > 0.0);
@@ -231,18 +236,18 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
     if (span.y <= span.x) { return vec4<f32>(0.0, 0.0, 0.0, 1.0); }
     let steps = i32(clamp((span.y - span.x) / 200.0, 12.0, 32.0));
     let dt = (span.y - span.x) / f32(steps);
-    let mu = dot(view, sky.sun.xyz);
+    let mu = dot(view, block.sun.xyz);
     let phase0 = mix(hg(mu, 0.8), hg(mu, -0.25), 0.35);
     let phase1 = 0.5 * mix(hg(mu, 0.4), hg(mu, -0.125), 0.35);
     let phase2 = 0.25 * mix(hg(mu, 0.2), hg(mu, -0.0625), 0.35);
-    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
-    let base = sky.clouds.y;
-    let top = sky.clouds.z;
+    let eye = vec3<f32>(0.0, planet + max(block.eye.x, 1.0), 0.0);
+    let base = block.clouds.y;
+    let top = block.clouds.z;
     // First the coarse density at the steps within the band; then, in order, the detail and the
     // light only at the steps where it found cloud. The others add nothing.
     var t = span.x + dt * jitter;
     // From below the layer the height grows along the span.
-    let below = max(sky.eye.x, 1.0) < base;
+    let below = max(block.eye.x, 1.0) < base;
     let band = base + cloud_band() * (top - base);
     let lowest = max(i32(floor((ray_sphere(eye, view, planet + band.x).y - t) / dt)), 0);
     let highest = min(i32(ceil((ray_sphere(eye, view, planet + band.y).y - t) / dt)), steps - 1);
@@ -278,8 +283,8 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
             let half = quarter * quarter;
             let sun_part = phase0 * half * half + phase1 * half + phase2 * quarter;
             let fraction = clamp((length(p) - (planet + base)) / (top - base), 0.0, 1.0);
-            let ambient = mix(sky.ambient_bottom.rgb, sky.ambient_top.rgb, fraction);
-            let source = sky.sun_at_clouds.rgb * sun_part + ambient;
+            let ambient = mix(block.ambient_bottom.rgb, block.ambient_top.rgb, fraction);
+            let source = block.sun_at_clouds.rgb * sun_part + ambient;
             let step_through = exp(-density * cloud_sigma * dt);
             light += through * source * (1.0 - step_through);
             through *= step_through;
@@ -290,23 +295,23 @@ fn clouds(view: vec3<f32>, jitter: f32) -> vec4<f32> {
 }
 
 fn stars(view: vec3<f32>) -> vec3<f32> {
-    if (sky.eye.y <= 0.0 || view.y < -0.05) { return vec3<f32>(0.0); }
+    if (block.eye.y <= 0.0 || view.y < -0.05) { return vec3<f32>(0.0); }
     let c = view * 220.0;
     let cell = floor(c);
     let h = fract(sin(dot(cell, vec3<f32>(127.1, 311.7, 74.7))) * 43758.5453);
     if (h < 0.996) { return vec3<f32>(0.0); }
     let centre = cell + 0.5 + (vec3<f32>(fract(h * 13.1), fract(h * 71.7), fract(h * 37.3)) - 0.5) * 0.5;
     let shine = 1.0 - smoothstep(0.0, 0.45, length(c - centre));
-    return vec3<f32>(0.9, 0.95, 1.0) * shine * (0.02 + 0.1 * fract(h * 157.3)) * sky.eye.y;
+    return vec3<f32>(0.9, 0.95, 1.0) * shine * (0.02 + 0.1 * fract(h * 157.3)) * block.eye.y;
 }
 
 fn sun_disc(view: vec3<f32>) -> vec3<f32> {
-    let mu = dot(view, sky.sun.xyz);
+    let mu = dot(view, block.sun.xyz);
     let edge = cos(0.0093);
     if (mu < edge) { return vec3<f32>(0.0); }
     let across = clamp((mu - edge) / (1.0 - edge), 0.0, 1.0);
-    let eye = vec3<f32>(0.0, planet + max(sky.eye.x, 1.0), 0.0);
-    return transmittance_from(eye, sky.sun.xyz) * sky.eye.w * 30.0 * smoothstep(0.0, 0.3, across);
+    let eye = vec3<f32>(0.0, planet + max(block.eye.x, 1.0), 0.0);
+    return transmittance_from(eye, block.sun.xyz) * block.eye.w * 30.0 * smoothstep(0.0, 0.3, across);
 }
 
 fn shoulder(c: vec3<f32>) -> vec3<f32> {
@@ -316,7 +321,7 @@ fn shoulder(c: vec3<f32>) -> vec3<f32> {
 
 fn pixel_jitter(pixel: vec2<f32>) -> f32 {
     let ign = fract(52.9829189 * fract(dot(floor(pixel), vec2<f32>(0.06711056, 0.00583715))));
-    return fract(ign + sky.field.z);
+    return fract(ign + block.field.z);
 }
 
 fn above_horizon(view: vec3<f32>) -> vec3<f32> {
@@ -331,7 +336,7 @@ fn above_horizon(view: vec3<f32>) -> vec3<f32> {
 
 fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     var colour = textureSampleLevel(sky_table, table_sampler, table_uv(above_horizon(view)), 0.0).rgb
-        + vec3<f32>(0.004, 0.006, 0.012) * sky.eye.y + stars(view);
+        + vec3<f32>(0.004, 0.006, 0.012) * block.eye.y + stars(view);
     let through = clamp(cloud.a, 0.0, 1.0);
     colour = colour * mix(1.0, through, cloud_fade(cloud_span(view))) + cloud.rgb;
     colour += sun_disc(view) * through * through * through;
@@ -343,21 +348,24 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
 // The clouds of the view as its cloud pass left them. The march stays out of this entry: a
 // software rasteriser builds a copy of it for each kind of target, and the march is the dearest.
 @fragment fn fs_sky(in: VertexOut) -> @location(0) vec4<f32> {
+    block = sky;
     let cloud = textureSampleLevel(cloud_texture, clamp_sampler, texture_uv(in.ndc), 0.0);
     return sky_colour(view_of(in.ndc), cloud);
 }
 
 // Where no cloud pass ran for the view: the clouds marched here.
 @fragment fn fs_sky_marched(in: VertexOut) -> @location(0) vec4<f32> {
+    block = sky;
     let view = view_of(in.ndc);
     return sky_colour(view, clouds(view, pixel_jitter(in.clip.xy)));
 }
 
 @fragment fn fs_clouds(in: VertexOut) -> @location(0) vec4<f32> {
+    block = sky;
     let view = view_of(in.ndc);
     let current = clouds(view, pixel_jitter(in.clip.xy));
-    let weight = sky.field.w;
-    let before = sky.previous_view_projection * vec4<f32>(view, 1.0);
+    let weight = block.field.w;
+    let before = block.previous_view_projection * vec4<f32>(view, 1.0);
     if (any(vec2<bool>(weight >= 1.0, before.w <= 1e-6))) { return current; }
     let at = before.xy / before.w;
     if (any(at < vec2<f32>(-1.0)) || any(at > vec2<f32>(1.0))) { return current; }
@@ -366,15 +374,16 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
 }
 
 @fragment fn fs_cloud_shadow(in: VertexOut) -> @location(0) vec4<f32> {
+    block = sky;
     // Never true on the target. A shader that may discard is built once by a software rasteriser,
     // not a second time for whole blocks; blending its one-byte texels instead costs it more.
     if (in.ndc.x > 1.5) { discard; }
     let uv = vec2<f32>(in.ndc.x * 0.5 + 0.5, 0.5 - in.ndc.y * 0.5);
-    let q = sky.shadow.xy + (uv * 2.0 - 1.0) * sky.shadow.z;
-    let sun = sky.sun.xyz;
+    let q = block.shadow.xy + (uv * 2.0 - 1.0) * block.shadow.z;
+    let sun = block.sun.xyz;
     let rise = max(sun.y, 0.05);
-    let base = sky.clouds.y;
-    let top = sky.clouds.z;
+    let base = block.clouds.y;
+    let top = block.clouds.z;
     let middle = (base + top) * 0.5;
     let start = (base - middle) / rise;
     let way = (top - base) / rise;
@@ -384,7 +393,7 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     // The heights of step i lie between middle + sun.y t and that raised by the sphere's curve over
     // the step's distance across; steps whose heights all lie outside the band are left out.
     let band = cloud_band();
-    let across = length(sky.shadow.xy) + 1.4143 * sky.shadow.z + max(abs(start), abs(start + way)) * length(sun.xz);
+    let across = length(block.shadow.xy) + 1.4143 * block.shadow.z + max(abs(start), abs(start + way)) * length(sun.xz);
     let curve = across * across / (2.0 * planet) / (top - base) + 0.001;
     let low = (middle - base + sun.y * (start + 0.5 * stride)) / (top - base);
     let rate = sun.y * stride / (top - base);
@@ -401,7 +410,7 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     // gives there; elsewhere it is read.
     // Once the texel is under a quarter of the map's byte step the rest cannot lift it.
     let paired = stride * length(sun.xz) <= 128.0;
-    let black = (6.9276 + 1.0) / (cloud_sigma * sky.shadow.w * stride);
+    let black = (6.9276 + 1.0) / (cloud_sigma * block.shadow.w * stride);
     var weather = weather_at(origin + sun * (start + stride * (f32(first) + 0.5)));
     var sum = 0.0;
     for (var i = first; i <= last; i += 2) {
@@ -416,7 +425,7 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
         if (sum > black) { break; }
         weather = next;
     }
-    return vec4<f32>(exp(-sum * stride * cloud_sigma * sky.shadow.w), 0.0, 0.0, 1.0);
+    return vec4<f32>(exp(-sum * stride * cloud_sigma * block.shadow.w), 0.0, 0.0, 1.0);
 }
 )";
 
