@@ -1,5 +1,5 @@
 // The real tarvelo-dllhost32 answering request 4: for an empty consist (the anchor, against the
-// hello round trip in the same run: at most 1.5 times it), and for consists of 1, 20 and 2000
+// hello round trip taken in turn with it: at most 1.5 times it), and for consists of 1, 20 and 2000
 // locomotives with cabs of 100 controls whose fake DLLs return at once (aims: 20 units within
 // 1 ms, 2000 within 300 ms), and 20 whose DLLs ask for 50 objects by name in every _Run (aim:
 // at most 20 % above the 20 plain ones). A last run counts the host's resident memory over
@@ -9,6 +9,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -58,7 +59,9 @@ Consist* consist(std::size_t units, int names) {
   slot = std::make_unique<Consist>();
   Consist& c = *slot;
   ::setenv("TARVELO_FAKE_DLL_GATHER", "1", 1);
-  if (names > 0) ::setenv("TARVELO_FAKE_DLL_NAMES", std::to_string(names).c_str(), 1);
+  // Set for every host, also to 0: the fake DLL's getenv calls then cost the same with names and
+  // without, and the frames differ in the names alone.
+  ::setenv("TARVELO_FAKE_DLL_NAMES", std::to_string(names).c_str(), 1);
   const bool started =
       c.host.make_objects() && c.host.start(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM));
   ::unsetenv("TARVELO_FAKE_DLL_NAMES");
@@ -149,6 +152,34 @@ void frame_of_20_asking_names(benchmark::State& state) {
   round_trip(state, c->host, 4, c->frame);
 }
 BENCHMARK(frame_of_20_asking_names)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The anchor of the empty frame: hello and the empty frame taken in turn, each timed on its own.
+// On a virtual machine whose wake-ups swing tenfold from second to second, both then meet the same
+// swings, which two separate runs do not. Counters: each request's mean round trip.
+void hello_and_empty_frame(benchmark::State& state) {
+  Consist* c = consist(0, 0);
+  const std::vector<std::uint8_t> none;
+  double spent[2] = {0, 0};
+  int first = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const int which = k ^ first;  // neither request always comes first
+      const auto start = std::chrono::steady_clock::now();
+      const dh::test::Answer a = which == 0 ? c->host.exchange(1, none) : c->host.exchange(4, c->frame);
+      spent[which] +=
+          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+      if (!a.answered || a.status != 0) {
+        state.SkipWithError("the host did not answer");
+        return;
+      }
+    }
+    first ^= 1;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["hello_ns"] = spent[0] / n;
+  state.counters["empty_frame_ns"] = spent[1] / n;
+}
+BENCHMARK(hello_and_empty_frame)->UseRealTime();
 
 std::int64_t resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

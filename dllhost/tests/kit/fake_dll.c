@@ -167,15 +167,26 @@ typedef void* (*ByNameFn)(void*, void*, int32_t, const uint16_t*, int32_t);
 typedef int32_t (*IntegerFn)(void*, int32_t, int32_t);
 typedef int32_t (*TrackItemsFn)(void*, void*, int32_t, float, void**, int32_t*);
 
+/* A DLL asks by constant names through a function it resolved once, so both are made at the first
+ * call: the loop then costs what a DLL's own calls cost. */
+enum { most_names = 100 };
+static int names_asked = -1;
+static ByNameFn by_name;
+static uint16_t asked_names[most_names][8];
+
 static void ask_names(void* loco) {
-  const char* count = getenv("TARVELO_FAKE_DLL_NAMES");
-  ByNameFn by_name = (ByNameFn)host_function("_RTSGetLocoObjectByName");
-  if (!count || !by_name) return;
-  const int n = atoi(count);
-  for (int i = 0; i < n; ++i) {
-    uint16_t name[8] = {'n', 'a', 'm', 'e', (uint16_t)('0' + i / 10), (uint16_t)('0' + i % 10), 0};
-    by_name(own_handle, loco, 14, name, 0);
+  if (names_asked < 0) {
+    const char* count = getenv("TARVELO_FAKE_DLL_NAMES");
+    names_asked = count ? atoi(count) : 0;
+    if (names_asked > most_names) names_asked = most_names;
+    if (names_asked > 0) by_name = (ByNameFn)host_function("_RTSGetLocoObjectByName");
+    for (int i = 0; i < names_asked; ++i) {
+      const uint16_t name[8] = {'n', 'a', 'm', 'e', (uint16_t)('0' + i / 10), (uint16_t)('0' + i % 10), 0};
+      memcpy(asked_names[i], name, sizeof name);
+    }
   }
+  if (!by_name) return;
+  for (int i = 0; i < names_asked; ++i) by_name(own_handle, loco, 14, asked_names[i], 0);
 }
 
 static void ask_host(void* loco) {
