@@ -17,7 +17,9 @@ struct TextHash {
   std::size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
 };
 
-using TranslationTable = std::unordered_map<std::string_view, const char*, TextHash, std::equal_to<>>;
+// The standard hash itself, not TextHash: the map then keeps each key's hash code, and a walk along a
+// bucket compares codes instead of hashing every key it passes again.
+using TranslationTable = std::unordered_map<std::string_view, const char*>;
 
 // The table, built on the first call (the first pair of a repeated key wins); never freed early.
 const TranslationTable& translation_table();
