@@ -6,6 +6,7 @@
 // 10 000 frames of 20 units: it stays flat from frame 1 000 on.
 
 #include <benchmark/benchmark.h>
+#include <sched.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -27,6 +28,16 @@
 namespace dh = tarvelo::dllhost;
 
 namespace {
+
+// The benchmark and the hosts it starts on one processor: a round trip is then two switches on
+// it. Across processors this virtual machine's wake-ups take 11 µs in some runs and 120 µs in
+// others, as the scheduler happens to place each host, and drown what the frames differ in.
+const bool kOneProcessor = [] {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(std::max(::sched_getcpu(), 0), &one);
+  return ::sched_setaffinity(0, sizeof one, &one) == 0;
+}();
 
 const std::string kKit = tarvelo::test_support::built(TARVELO_DLLHOST_KIT);
 

@@ -16,7 +16,8 @@
  * Every call appends a line with its arguments and what it sees of the host's objects to the file
  * named by TARVELO_FAKE_DLL_LOG. At run time:
  *   TARVELO_FAKE_DLL_FALSE  "<file name>:<entry> ...": those entry points answer false
- *   TARVELO_FAKE_DLL_NAMES  n: each _Run asks the host for n objects by name
+ *   TARVELO_FAKE_DLL_NAMES  n: each _Run asks the host for n objects by name (at most 100; read at
+ *                           the first _Run)
  *   TARVELO_FAKE_DLL_ASK    set: each _Run calls the host's integer, track-item and set functions
  *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units */
 
@@ -178,6 +179,7 @@ static void ask_names(void* loco) {
   if (names_asked < 0) {
     const char* count = getenv("TARVELO_FAKE_DLL_NAMES");
     names_asked = count ? atoi(count) : 0;
+    if (names_asked < 0) names_asked = 0;
     if (names_asked > most_names) names_asked = most_names;
     if (names_asked > 0) by_name = (ByNameFn)host_function("_RTSGetLocoObjectByName");
     for (int i = 0; i < names_asked; ++i) {
