@@ -3,6 +3,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "vorbis_comments.h"
+#include "wave_chunks.h"
 
 #include <miniaudio.h>
 
@@ -85,7 +86,8 @@ std::shared_ptr<AudioClip> decode_clip(const void* bytes, size_t size, std::stri
   ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
   config.allocationCallbacks = allocations.callbacks();
   ma_decoder decoder;
-  if (size == 0 || !vorbis_comments_fit(static_cast<const unsigned char*>(bytes), size) ||
+  const auto* data = static_cast<const unsigned char*>(bytes);
+  if (size == 0 || !vorbis_comments_fit(data, size) || !wave_chunks_fit(data, size) ||
       ma_decoder_init_memory(bytes, size, &config, &decoder) != MA_SUCCESS) {
     set_error(error, "unsupported or damaged sound file");
     return nullptr;

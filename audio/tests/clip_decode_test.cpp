@@ -119,6 +119,19 @@ TEST_F(ClipDecode, AWavWithMoreChannelsThanTheLibraryTakesIsRefused) {
   EXPECT_EQ(error, "unsupported or damaged sound file");
 }
 
+// The WAVE reader runs for minutes over a chunk other than the samples that claims more bytes than
+// the file has; the samples' own chunk may still end early (below).
+TEST_F(ClipDecode, AWavChunkBeyondTheFileIsRefused) {
+  std::string wav = test_support::read_file(dir_->path() / "tone.wav");
+  const size_t fmt = wav.find("fmt ");
+  ASSERT_NE(fmt, std::string::npos);
+  const char claim[4] = {char(0xF7), char(0xFF), char(0xFF), char(0xFF)};
+  wav.replace(fmt + 4, 4, claim, 4);
+  std::string error;
+  EXPECT_FALSE(decode_clip(wav.data(), wav.size(), &error));
+  EXPECT_EQ(error, "unsupported or damaged sound file");
+}
+
 // A header that claims gigabytes of samples over a few bytes must not size the buffer.
 TEST_F(ClipDecode, AStatedLengthIsNotTrustedBeyondTheBytes) {
   std::string wav = test_support::read_file(dir_->path() / "tone.wav");
