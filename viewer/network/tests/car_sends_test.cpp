@@ -29,8 +29,12 @@ struct OurTrain {
     rig->client->hold_clock();
     rig->step_output();
     local = rig->client->own_trains().at(2).local_train;
-    // The first frame's position and both car states.
-    server.take(3, std::chrono::seconds(2));
+    // The first frame's messages, up to both car states, its last: they may come in several reads.
+    int states = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (states < 2 && std::chrono::steady_clock::now() < until)
+      for (const net::Message& m : server.take(1, std::chrono::milliseconds(100)))
+        states += m.tag == net::tag::kCarState;
   }
   TrainView::Car& car(std::size_t i) { return rig->demo.view->find_unit(local)->cars.at(i); }
   // Frames of 0.05 s for `seconds`, and what they sent.
