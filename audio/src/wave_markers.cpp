@@ -1,23 +1,18 @@
 // Loop markers of RIFF WAVE files: the first "smpl" loop, else the two smallest "cue " points.
 #include "tarvelo/audio/audio_clip.h"
 #include "tarvelo/core/little_endian.h"
+#include "wave_chunks.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace tarvelo::audio {
 
-namespace {}  // namespace
-
 void read_wave_markers(const void* bytes, size_t size, AudioClip& clip) {
   const auto* data = static_cast<const unsigned char*>(bytes);
-  if (size <= 11 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) return;
   std::vector<uint64_t> cues;
   bool have_loop = false;
-  // Offsets in 64 bits: a chunk size near 4 GiB must not wrap the walk back into the file.
-  for (uint64_t at = 12; at + 8 <= size;) {
-    const unsigned char* chunk = data + at;
-    const uint64_t chunk_size = core::load_le32(chunk + 4);
+  for_each_wave_chunk(data, size, [&](const unsigned char* chunk, uint64_t at, uint64_t chunk_size) {
     const unsigned char* body = chunk + 8;
     if (std::memcmp(chunk, "smpl", 4) == 0 && chunk_size >= 36 && at + 68 <= size &&
         core::load_le32(body + 28) != 0) {
@@ -27,7 +22,7 @@ void read_wave_markers(const void* bytes, size_t size, AudioClip& clip) {
         clip.loop_start = start;
         clip.loop_end = end + 1;  // the file's end is inclusive
         have_loop = true;
-        break;
+        return false;
       }
     } else if (std::memcmp(chunk, "cue ", 4) == 0 && chunk_size > 3 && at + 12 <= size) {
       // The count is believed only as far as the chunk's own bytes reach.
@@ -38,8 +33,8 @@ void read_wave_markers(const void* bytes, size_t size, AudioClip& clip) {
         cues.push_back(core::load_le32(data + record + 20));
       }
     }
-    at += 8 + chunk_size + (chunk_size & 1);
-  }
+    return true;
+  });
   if (!have_loop && cues.size() >= 2) {
     std::partial_sort(cues.begin(), cues.begin() + 2, cues.end());
     clip.loop_start = cues[0];

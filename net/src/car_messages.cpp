@@ -152,15 +152,12 @@ Bytes encode_sound_trigger(std::uint32_t train, std::uint32_t car, std::uint16_t
 
 Bytes encode_sound_values(std::uint32_t train, std::uint32_t car, std::uint16_t kind,
                           const SoundValueArray& values) {
-  // Sent for every sounding car many times a second: the fixed layout in one allocation, which is
-  // most of its cost, with no writer around it.
-  Bytes body(10 + 4 * values.size());
-  std::uint8_t* at = body.data();
-  std::memcpy(at, &train, 4);
-  std::memcpy(at + 4, &car, 4);
-  std::memcpy(at + 8, &kind, 2);
-  std::memcpy(at + 10, values.data(), 4 * values.size());
-  return body;
+  Writer w(10 + 4 * values.size());
+  w.u32(train);
+  w.u32(car);
+  w.u16(kind);
+  write_sound_values(w, values);
+  return w.take();
 }
 
 Bytes encode_sound_state(const CarSoundState& s) {

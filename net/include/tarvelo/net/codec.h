@@ -1,7 +1,6 @@
 #pragma once
 // Packages (u16 tag, u32 total length, body) and the little-endian primitives inside bodies.
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -20,15 +19,23 @@ using ByteView = std::span<const std::uint8_t>;
 // Builds bodies; packages may nest to any depth.
 class Writer {
  public:
+  Writer() = default;
+  // Sized once for a body whose length is known, so that no field has to grow it.
+  explicit Writer(std::size_t expected) : buffer_(expected) {}
+
+  // An open package's length field holds, until it is closed, where the package around it starts
+  // (plus one, 0 for none), so that nesting to any depth needs no state beside the bytes.
   void begin_package(std::uint16_t tag) {
-    push_open(size_);
+    const std::size_t start = size_;
     u16(tag);
-    u32(0);
+    u32(open_);
+    open_ = static_cast<std::uint32_t>(start + 1);
   }
   // Closes the innermost open package; nothing when none is open.
   void end_package() {
-    if (depth_ == 0) return;
-    const std::size_t start = pop_open();
+    if (open_ == 0) return;
+    const std::size_t start = open_ - 1;
+    std::memcpy(&open_, buffer_.data() + start + 2, 4);
     const auto total = static_cast<std::uint32_t>(size_ - start);
     std::memcpy(buffer_.data() + start + 2, &total, 4);
   }
@@ -60,6 +67,7 @@ class Writer {
   Bytes take() {
     buffer_.resize(size_);
     size_ = 0;
+    open_ = 0;
     return std::move(buffer_);
   }
 
@@ -72,27 +80,10 @@ class Writer {
     size_ += n;
   }
   void grow(std::size_t n);
-  // The starts of the open packages: the first few in place, deeper ones in a vector.
-  void push_open(std::size_t start) {
-    if (depth_ < shallow_.size())
-      shallow_[depth_] = start;
-    else
-      deep_.push_back(start);
-    ++depth_;
-  }
-  std::size_t pop_open() {
-    --depth_;
-    if (depth_ < shallow_.size()) return shallow_[depth_];
-    const std::size_t start = deep_.back();
-    deep_.pop_back();
-    return start;
-  }
 
   Bytes buffer_;
   std::size_t size_ = 0;
-  std::array<std::size_t, 8> shallow_{};
-  std::vector<std::size_t> deep_;
-  std::size_t depth_ = 0;
+  std::uint32_t open_ = 0;
 };
 
 // One package found inside a buffer.
