@@ -2,8 +2,8 @@
 // hello round trip taken in turn with it: at most 1.5 times it), and for consists of 1, 20 and 2000
 // locomotives with cabs of 100 controls whose fake DLLs return at once (aims: 20 units within
 // 1 ms, 2000 within 300 ms), and 20 whose DLLs ask for 50 objects by name in every _Run (aim:
-// at most 20 % above the 20 plain ones). A last run counts the host's resident memory over
-// 10 000 frames of 20 units: it stays flat from frame 1 000 on.
+// at most 20 % above the 20 plain ones, the two taken in turn). A last run counts the host's resident memory
+// over 10 000 frames of 20 units: it stays flat from frame 1 000 on.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -158,26 +158,25 @@ void frame_of_units(benchmark::State& state) {
 }
 BENCHMARK(frame_of_units)->Arg(1)->Arg(20)->Arg(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void frame_of_20_asking_names(benchmark::State& state) {
-  Consist* c = consist(20, 50);
-  round_trip(state, c->host, 4, c->frame);
-}
-BENCHMARK(frame_of_20_asking_names)->UseRealTime()->Unit(benchmark::kMicrosecond);
+// Two requests taken in turn, each timed on its own, neither always first. On a virtual machine
+// whose wake-ups swing tenfold from second to second, both then meet the same swings, which two
+// separate runs do not. Counters: each request's mean round trip, under its name.
+struct Turn {
+  const char* counter;
+  dh::test::RawHost* host;
+  std::uint32_t code;
+  const std::vector<std::uint8_t>* payload;
+};
 
-// The anchor of the empty frame: hello and the empty frame taken in turn, each timed on its own.
-// On a virtual machine whose wake-ups swing tenfold from second to second, both then meet the same
-// swings, which two separate runs do not. Counters: each request's mean round trip.
-void hello_and_empty_frame(benchmark::State& state) {
-  Consist* c = consist(0, 0);
-  const std::vector<std::uint8_t> none;
+void in_turn(benchmark::State& state, const Turn (&turns)[2]) {
   double spent[2] = {0, 0};
   int first = 0;
   for (auto _ : state) {
     for (int k = 0; k < 2; ++k) {
-      const int which = k ^ first;  // neither request always comes first
+      const Turn& t = turns[k ^ first];
       const auto start = std::chrono::steady_clock::now();
-      const dh::test::Answer a = which == 0 ? c->host.exchange(1, none) : c->host.exchange(4, c->frame);
-      spent[which] +=
+      const dh::test::Answer a = t.host->exchange(t.code, *t.payload);
+      spent[k ^ first] +=
           std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
       if (!a.answered || a.status != 0) {
         state.SkipWithError("the host did not answer");
@@ -187,10 +186,25 @@ void hello_and_empty_frame(benchmark::State& state) {
     first ^= 1;
   }
   const auto n = static_cast<double>(state.iterations());
-  state.counters["hello_ns"] = spent[0] / n;
-  state.counters["empty_frame_ns"] = spent[1] / n;
+  for (int k = 0; k < 2; ++k) state.counters[turns[k].counter] = spent[k] / n;
+}
+
+// The anchor of the empty frame: hello and the empty frame in turn on one host.
+void hello_and_empty_frame(benchmark::State& state) {
+  Consist* c = consist(0, 0);
+  static const std::vector<std::uint8_t> none;
+  in_turn(state, {{"hello_ns", &c->host, 1, &none}, {"empty_frame_ns", &c->host, 4, &c->frame}});
 }
 BENCHMARK(hello_and_empty_frame)->UseRealTime();
+
+// The names' share: a frame of the 20 plain units and one of the 20 asking names, in turn.
+void frames_of_20_with_and_without_names(benchmark::State& state) {
+  Consist* plain = consist(20, 0);
+  Consist* names = consist(20, 50);
+  in_turn(state,
+          {{"plain_ns", &plain->host, 4, &plain->frame}, {"names_ns", &names->host, 4, &names->frame}});
+}
+BENCHMARK(frames_of_20_with_and_without_names)->UseRealTime();
 
 std::int64_t resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

@@ -33,8 +33,8 @@ void NameCache::clear() {
   quick_.clear();
   texts_.clear();
   for (Slot& slot : slots_) slot = Slot{};
-  last_ = nullptr;
-  expected_ = &UNMATCHED;
+  hot_.last = nullptr;
+  hot_.expected = &UNMATCHED;
   ++emptied;
 }
 
@@ -53,7 +53,7 @@ void NameCache::repoint() {
 void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t* name, std::size_t length,
                        void* answer, bool check) {
   const std::uint32_t at = static_cast<std::uint32_t>(entries_.size());
-  const std::uint32_t last = last_ != nullptr ? index_of(last_) : NONE;
+  const std::uint32_t last = hot_.last != nullptr ? index_of(hot_.last) : NONE;
   const bool moves = quick_.size() == quick_.capacity();
   Entry& entry = entries_.emplace_back();
   static_cast<NameHead&>(entry.key) = head;
@@ -72,8 +72,8 @@ void NameCache::insert(std::uint32_t hash, const NameHead& head, const char16_t*
     quick.seal = ((ALL_UNITS << (length + 1)) & ALL_UNITS) | static_cast<std::uint32_t>(head.kind)
                                                                  << SHORT_UNITS;
   }
+  quick.name = quick_name(name);
   quick.answer = answer;
-  quick.cache = this;
   if (moves) repoint();
   if (last != NONE) link(last, at);
   follow(at, check);

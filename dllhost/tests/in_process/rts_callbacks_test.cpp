@@ -377,6 +377,13 @@ TEST(NameCache, TheExpectedEntryAnswersOnlyItsOwnKey) {
     }
   }
   EXPECT_EQ(cache.misses, 2 + std::size(asks));  // "Wheels", the kept ask and each other one once
+  // The kept name from another place, then from its first place again: the same entry answers.
+  const std::u16string moved = u"Pan";
+  for (const char16_t* name : {moved.c_str(), kept.name, moved.c_str(), moved.c_str()}) {
+    ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
+    EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, name, 0), kept.answer);
+  }
+  EXPECT_EQ(cache.misses, 2 + std::size(asks));
   ASSERT_EQ(loco_by_name(nullptr, u.loco, 14, u"Wheels", 0), u.objects.animations.at(0));
   const std::uint64_t asked = cache.hits() + cache.misses;
   EXPECT_EQ(loco_by_name(nullptr, u.loco, 14, nullptr, 0), nullptr);

@@ -60,28 +60,29 @@ class NameCache {
   // is that known record, and any other goes further, where it is checked.
   [[gnu::always_inline]] void* const* expected_answer(std::int32_t kind, const void* dll,
                                                       const NameAsk& ask) {
-    return answer_if_expected(expected_, kind, dll, ask);
+    return answer_if_expected(hot_, kind, dll, ask);
   }
   // The same in the current cache, whose expected entry two loads reach; without a current cache
   // none is expected.
   [[gnu::always_inline]] static void* const* current_expected_answer(std::int32_t kind, const void* dll,
                                                                      const NameAsk& ask) {
-    return answer_if_expected(*current_expected_, kind, dll, ask);
+    return answer_if_expected(*current_hot_, kind, dll, ask);
   }
-  // The cache that the callbacks ask first, or none.
-  static void make_current(NameCache* cache) { current_expected_ = cache ? &cache->expected_ : &NO_ENTRY; }
+  // The cache that the callbacks ask first, or none. The callbacks come on the thread that made
+  // it current; on any other they find none and go the full way.
+  static void make_current(NameCache* cache) { current_hot_ = cache ? &cache->hot_ : &NO_HOT; }
   // Forgets every answer; counted when there was one.
   void clear();
   std::size_t size() const { return entries_.size(); }
   // The statistics line.
   void report(DllSession& session) const;
 
-  std::uint64_t hits() const { return hits_ + quick_hits_; }
+  std::uint64_t hits() const { return hits_ + hot_.quick_hits; }
   // Moves the count of the quick hits, of 32 bits so that a hit adds to one word, into the whole
   // count; the frame handler does so every frame, and no frame comes near 2^32 asks.
   void fold_hits() {
-    hits_ += quick_hits_;
-    quick_hits_ = 0;
+    hits_ += hot_.quick_hits;
+    hot_.quick_hits = 0;
   }
   std::uint64_t misses = 0;
   std::uint64_t emptied = 0;
@@ -95,15 +96,16 @@ class NameCache {
     std::uint32_t at = NONE;
     std::size_t length = 0;
     std::uint32_t hash = 0;
-    if (expected_ != &UNMATCHED && matches(index_of(expected_), head, name)) {
-      at = index_of(expected_);
+    if (hot_.expected != &UNMATCHED && matches(index_of(hot_.expected), head, name)) {
+      at = index_of(hot_.expected);
     } else {
       // The name is hashed and measured where the DLL keeps it; it is copied only on a miss.
       hash = hash_of(head, name, length);
       at = probe(hash, head, name, length);
-      if (at != NONE && last_ != nullptr) link(index_of(last_), at);
+      if (at != NONE && hot_.last != nullptr) link(index_of(hot_.last), at);
     }
     if (at != NONE) {
+      quick_[at].name = quick_name(name);
       follow(at, check);
       void* const kept = quick_[at].answer;
       ++hits_;
@@ -137,28 +139,36 @@ class NameCache {
   static constexpr std::uint32_t ALL_UNITS = (1u << SHORT_UNITS) - 1;
   static constexpr std::uint32_t NAME_BYTES = 0x0F00;  // of the name's place in a NameAsk
   static constexpr std::uint32_t ALL_BYTES = 0xFFFF;
-  // A cache line an entry on the host, a short name's units at its start and the key's other parts
-  // as in a NameAsk, so that the comparison reads them at fixed places. The pointer to the next is
+  // A cache line an entry on the host, a short name's units at its start and the key's parts as
+  // in a NameAsk, so that the comparison reads them at fixed places. The pointer to the next is
   // set again whenever quick_ moves.
   struct alignas(64) Quick {
     char16_t tail[SHORT_UNITS] = {};  // a short name and its terminator, 0 after it
     std::uint32_t owner = 0;
     std::int32_t type = 0;
-    // In the name's place, which the comparison of the head leaves aside: what the comparison of
-    // the name ors into its mask of equal units, a bit for each unit past the name and the kind
-    // above them. NO_QUICK_MATCH when the kind or the name does not fit: then only the full lookup
-    // finds the entry.
-    std::uint32_t seal = NO_QUICK_MATCH;
+    // Where the DLL kept the name when it last asked, if the 32 bytes from there lie in one page:
+    // an ask from the same place may read them at once, and only their units then decide.
+    // Otherwise UNMATCHED's units, which no DLL is given, so that the ask goes further.
+    const char16_t* name = nullptr;
     std::int32_t extra = 0;
     const void* dll = nullptr;
     Quick* next = &UNMATCHED;  // the entry asked after this one last time
     void* answer = nullptr;
-    // Read only after a hit, so that the comparison needs no register for the cache.
-    NameCache* cache = nullptr;
+    // What the comparison of the name ors into its mask of equal units: a bit for each unit past
+    // the name and the kind above them. NO_QUICK_MATCH when the kind or the name does not fit:
+    // then only the full lookup finds the entry.
+    std::uint32_t seal = NO_QUICK_MATCH;
   };
   static_assert(sizeof(NameAsk) == 16 && offsetof(NameAsk, name) == 8);
-  static_assert(offsetof(Quick, owner) == 32 && offsetof(Quick, seal) == 32 + offsetof(NameAsk, name) &&
+  static_assert(offsetof(Quick, owner) == 32 && offsetof(Quick, name) == 32 + offsetof(NameAsk, name) &&
                 offsetof(Quick, extra) == 32 + offsetof(NameAsk, extra));
+  // The hit path's state, which the callbacks reach through one thread-local pointer.
+  struct Hot {
+    Quick* expected;           // the entry asked after the last one last time, UNMATCHED for none
+    std::uint32_t quick_hits;  // since the last fold
+    Quick* last;               // the entry of the last hit or miss
+  };
+
   // Open addressing over the entries, at most half full, with the hash beside the index so that a
   // probe touches no entry whose hash differs.
   struct Slot {
@@ -182,29 +192,28 @@ class NameCache {
     return kept.owner == head.owner && kept.dll == head.dll && kept.kind == head.kind &&
            kept.type == head.type && kept.extra == head.extra;
   }
-  // The DLL's kind, of 1 to QUICK_KINDS, and name against the kept ones; false too where only the
-  // full lookup can tell: for a long name, and where the name may end past its page.
+  // The DLL's kind, of 1 to QUICK_KINDS, and name against the kept ones, for a name at the place
+  // kept with them: the 32 bytes from its first unit, compared at once. The bytes past its
+  // terminator are read but never decide.
   [[gnu::always_inline]] static bool same_kind_and_name(const Quick& kept, std::int32_t kind,
                                                         const char16_t* name) {
-    // A short name as the 32 bytes from its first unit, compared at once where they lie in its
-    // page. The bytes past its terminator are read but never decide. The test of the page takes
-    // the null name and one at a page's start further too.
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(name);
-    if (((at - 1) & (PAGE - 1)) <= PAGE - 1 - 2 * SHORT_UNITS) [[likely]] {
-      __m128i low, high;
-      // Loads the compiler's checks cannot see: they may read past the DLL's string on purpose.
-      __asm__("movdqu (%2), %0\n\tmovdqu 16(%2), %1"
-              : "=x"(low), "=x"(high)
-              : "r"(at), "m"(*reinterpret_cast<const char(*)[2 * SHORT_UNITS]>(at)));
-      const __m128i* const tail = reinterpret_cast<const __m128i*>(kept.tail);
-      // A byte for each unit, all ones where it is equal, then a bit for each.
-      const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(low, tail[0]), _mm_cmpeq_epi16(high, tail[1]));
-      const std::uint32_t units = static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
-      return (units | kept.seal) == (ALL_UNITS | static_cast<std::uint32_t>(kind) << SHORT_UNITS);
-    }
-    return false;
+    __m128i low, high;
+    // Loads the compiler's checks cannot see: they may read past the DLL's string on purpose.
+    __asm__("movdqu (%2), %0\n\tmovdqu 16(%2), %1"
+            : "=x"(low), "=x"(high)
+            : "r"(name), "m"(*reinterpret_cast<const char(*)[2 * SHORT_UNITS]>(name)));
+    const __m128i* const tail = reinterpret_cast<const __m128i*>(kept.tail);
+    // A byte for each unit, all ones where it is equal, then a bit for each.
+    const __m128i equal = _mm_packs_epi16(_mm_cmpeq_epi16(low, tail[0]), _mm_cmpeq_epi16(high, tail[1]));
+    const std::uint32_t units = static_cast<std::uint32_t>(_mm_movemask_epi8(equal));
+    return (units | kept.seal) == (ALL_UNITS | static_cast<std::uint32_t>(kind) << SHORT_UNITS);
   }
   static constexpr std::uintptr_t PAGE = 4096;
+  // The place to keep for a name asked from `name`: there when 32 bytes from it stay in its page.
+  static const char16_t* quick_name(const char16_t* name) {
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(name);
+    return at != 0 && (at & (PAGE - 1)) <= PAGE - 2 * SHORT_UNITS ? name : UNMATCHED.tail;
+  }
   // One pass over the name, and no hash, with the whole key: for the entry expected next when the
   // quick comparison did not answer. Up to the kept terminator, reading no unit past the DLL's.
   bool matches(std::uint32_t at, const NameHead& head, const char16_t* name) const {
@@ -219,8 +228,8 @@ class NameCache {
   // The entry at is the last one asked; the one asked after it last time is expected next, except
   // in the check mode, where every ask goes the full way.
   void follow(std::uint32_t at, bool check) {
-    last_ = &quick_[at];
-    expected_ = check ? &UNMATCHED : last_->next;
+    hot_.last = &quick_[at];
+    hot_.expected = check ? &UNMATCHED : hot_.last->next;
   }
   // The entry `to` is asked after the entry `from`.
   void link(std::uint32_t from, std::uint32_t to) {
@@ -246,39 +255,41 @@ class NameCache {
   void place(std::uint32_t hash, std::uint32_t entry);
   void note_difference(DllSession& session, const NameKey& key, void* kept, void* scanned);
 
-  [[gnu::always_inline]] static void* const* answer_if_expected(Quick* kept, std::int32_t kind,
-                                                                const void* dll, const NameAsk& ask) {
+  [[gnu::always_inline]] static void* const* answer_if_expected(Hot& hot, std::int32_t kind, const void* dll,
+                                                                const NameAsk& ask) {
     // Only these kinds are kept where the quick comparison sees them; a constant at the callbacks.
     if (static_cast<std::uint32_t>(kind) - 1 >= QUICK_KINDS) return nullptr;
-    // The owner, type and extra value at once, the name's place aside; the kind with the name.
+    Quick* const kept = hot.expected;
+    // The owner, type, the name's place and the extra value at once; the kind with the name.
     const __m128i head = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&ask)),
                                          *reinterpret_cast<const __m128i*>(&kept->owner));
-    if ((static_cast<std::uint32_t>(_mm_movemask_epi8(head)) | NAME_BYTES) != ALL_BYTES || kept->dll != dll ||
-        !same_kind_and_name(*kept, kind, ask.name)) [[unlikely]]
+    if (static_cast<std::uint32_t>(_mm_movemask_epi8(head)) != ALL_BYTES ||
+        !same_kind_and_name(*kept, kind, ask.name) || kept->dll != dll) [[unlikely]]
       return nullptr;
-    NameCache& cache = *kept->cache;
-    cache.last_ = kept;
-    cache.expected_ = kept->next;
-    ++cache.quick_hits_;
+    hot.expected = kept->next;
+    ++hot.quick_hits;
+    hot.last = kept;
     return &kept->answer;
   }
 
-  // The entry asked after the last one last time; UNMATCHED for none, always in the check mode.
-  Quick* expected_ = &UNMATCHED;
+  Hot hot_{&UNMATCHED, 0, nullptr};
   std::vector<Entry> entries_;
   std::vector<Quick> quick_;
   std::vector<char16_t> texts_;
   std::vector<Slot> slots_ = std::vector<Slot>(64);
-  Quick* last_ = nullptr;  // the entry of the last hit or miss
   std::uint64_t hits_ = 0;
-  std::uint32_t quick_hits_ = 0;  // since the last fold
 
   // No entry, where one is expected: it answers no ask, so the hit path tests for none only there.
   static Quick UNMATCHED;
-  static inline Quick* const NO_ENTRY = &UNMATCHED;
-  static inline Quick* const* current_expected_ = &NO_ENTRY;
+  // No cache: nothing is expected, so nothing is written through it.
+  static Hot NO_HOT;
+  // Local to the program, so that the callbacks reach it in one load without the program's base.
+  [[gnu::tls_model("local-exec")]] static constinit inline thread_local Hot* current_hot_ = &NO_HOT;
 };
 
-inline NameCache::Quick NameCache::UNMATCHED;
+// Its name's place is its own units, so that even an ask that matches its head reads what it may.
+inline NameCache::Quick NameCache::UNMATCHED{
+    {}, 0, 0, NameCache::UNMATCHED.tail, 0, nullptr, &NameCache::UNMATCHED, nullptr, NO_QUICK_MATCH};
+inline NameCache::Hot NameCache::NO_HOT{&NameCache::UNMATCHED, 0, nullptr};
 
 }  // namespace tarvelo::dllhost
