@@ -10,7 +10,6 @@
 #include <stdlib.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -23,6 +22,7 @@
 #include <tarvelo/dllhost/request_codec.h>
 #include "tarvelo/test_support/paths.h"
 
+#include "bench_in_turn.h"
 #include "raw_host.h"
 
 namespace dh = tarvelo::dllhost;
@@ -158,42 +158,21 @@ void frame_of_units(benchmark::State& state) {
 }
 BENCHMARK(frame_of_units)->Arg(1)->Arg(20)->Arg(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-// Two requests taken in turn, each timed on its own, neither always first. On a virtual machine
-// whose wake-ups swing tenfold from second to second, both then meet the same swings, which two
-// separate runs do not. Counters: each request's mean round trip, under its name.
-struct Turn {
-  const char* counter;
-  dh::test::RawHost* host;
-  std::uint32_t code;
-  const std::vector<std::uint8_t>* payload;
-};
-
-void in_turn(benchmark::State& state, const Turn (&turns)[2]) {
-  double spent[2] = {0, 0};
-  int first = 0;
-  for (auto _ : state) {
-    for (int k = 0; k < 2; ++k) {
-      const Turn& t = turns[k ^ first];
-      const auto start = std::chrono::steady_clock::now();
-      const dh::test::Answer a = t.host->exchange(t.code, *t.payload);
-      spent[k ^ first] +=
-          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
-      if (!a.answered || a.status != 0) {
-        state.SkipWithError("the host did not answer");
-        return;
-      }
-    }
-    first ^= 1;
-  }
-  const auto n = static_cast<double>(state.iterations());
-  for (int k = 0; k < 2; ++k) state.counters[turns[k].counter] = spent[k] / n;
+// A request to a host, as one of two taken in turn.
+auto request(benchmark::State& state, dh::test::RawHost& host, std::uint32_t code,
+             const std::vector<std::uint8_t>& payload) {
+  return [&state, &host, code, &payload] {
+    const dh::test::Answer a = host.exchange(code, payload);
+    if (!a.answered || a.status != 0) state.SkipWithError("the host did not answer");
+  };
 }
 
 // The anchor of the empty frame: hello and the empty frame in turn on one host.
 void hello_and_empty_frame(benchmark::State& state) {
   Consist* c = consist(0, 0);
   static const std::vector<std::uint8_t> none;
-  in_turn(state, {{"hello_ns", &c->host, 1, &none}, {"empty_frame_ns", &c->host, 4, &c->frame}});
+  tarvelo::bench::in_turn(state, "hello_ns", request(state, c->host, 1, none), "empty_frame_ns",
+                          request(state, c->host, 4, c->frame));
 }
 BENCHMARK(hello_and_empty_frame)->UseRealTime();
 
@@ -201,8 +180,8 @@ BENCHMARK(hello_and_empty_frame)->UseRealTime();
 void frames_of_20_with_and_without_names(benchmark::State& state) {
   Consist* plain = consist(20, 0);
   Consist* names = consist(20, 50);
-  in_turn(state,
-          {{"plain_ns", &plain->host, 4, &plain->frame}, {"names_ns", &names->host, 4, &names->frame}});
+  tarvelo::bench::in_turn(state, "plain_ns", request(state, plain->host, 4, plain->frame), "names_ns",
+                          request(state, names->host, 4, names->frame));
 }
 BENCHMARK(frames_of_20_with_and_without_names)->UseRealTime();
 

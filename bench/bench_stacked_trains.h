@@ -1,7 +1,8 @@
 #pragma once
 // Benches over many long trains of the demo: a consist of engines then boxcars, and a view over
-// the demo route with the trains stacked one over another on one node. Nothing steps them into
-// each other, so they never meet.
+// the demo route with the trains stacked one over another on one node, each a metre behind the one
+// before. Ends that lie together would meet at the slightest creep, and the frame would then push
+// them apart every step; a metre apart they meet only at 20 m/s, so standing trains never do.
 
 #include <memory>
 #include <stdexcept>
@@ -30,7 +31,7 @@ inline void write_long_consist(const demo::ScratchDemoRoot& root, int cars, int 
 }
 
 struct StackedTrains {
-  // `trains` of Long.con on `node`, their fronts as far up it as the first one fits.
+  // `trains` of Long.con on `node`, the first one's front as far up it as it fits.
   StackedTrains(const demo::ScratchDemoRoot& root, std::uint32_t node, int trains) {
     vfs = std::make_shared<core::Vfs>();
     core::mount_installation(*vfs, root.root(), core::read_vfs_config(root.root()));
@@ -44,10 +45,12 @@ struct StackedTrains {
       error = view->place_consist("Long", {node, front, true}, viewer::kRoleStanding);
     }
     for (int t = 1; t < trains && error.empty(); ++t)
-      error = view->place_consist("Long", {node, front, true}, viewer::kRoleStanding);
+      error = view->place_consist("Long", {node, front - t * kApart, true}, viewer::kRoleStanding);
     if (!error.empty()) throw std::runtime_error(error);
   }
   ~StackedTrains() { view.reset(); }
+
+  static constexpr double kApart = 1.0;  // m between one train's front and the next one's
 
   std::shared_ptr<core::Vfs> vfs;
   std::unique_ptr<simulation::TrackNetwork> network;

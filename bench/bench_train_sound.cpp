@@ -1,7 +1,7 @@
 // The train sounds' frame: update_sound over 500 boxcars (ten trains of 50), each with its
 // exterior source, on a sink that plays nothing, against the same 500 sources updated alone with
-// inputs filled beforehand. The difference is what the train view adds per car: its inputs, the
-// queues and the cab and aux passes of cars that have none.
+// inputs filled beforehand, the two in turn. The difference is what the train view adds per car:
+// its inputs, the queues and the cab and aux passes of cars that have none.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "bench_in_turn.h"
 #include "bench_own_home.h"
 #include "bench_stacked_trains.h"
 #include "tarvelo/audio/sound_source.h"
@@ -67,17 +68,9 @@ std::size_t sources(const viewer::TrainView& view) {
   return n;
 }
 
-void BM_update_sound(benchmark::State& state) {
-  Trains& t = trains();
-  if (sources(*t.view) != kTrains * kCars) state.SkipWithError("not every car has its source");
-  for (auto _ : state) t.view->update_sound(0.05f, t.camera, t.sink);
-  state.SetItemsProcessed(state.iterations() * kTrains * kCars);
-}
-BENCHMARK(BM_update_sound)->Name("update_sound")->Unit(benchmark::kMicrosecond);
-
-// The same sources with each car's inputs as the view fills them: its middle, distance and
-// straight-track radius, the engine kind's variables all 0 for wagons.
-void BM_sources_alone(benchmark::State& state) {
+// update_sound, and the same sources with each car's inputs as the view fills them (its middle,
+// distance and straight-track radius, the engine kind's variables all 0 for wagons), in turn.
+void BM_sound_and_sources(benchmark::State& state) {
   Trains& t = trains();
   const glm::vec3 eye = t.camera.eye();
   std::vector<audio::SoundSource*> list;
@@ -93,12 +86,15 @@ void BM_sources_alone(benchmark::State& state) {
       in.values[11] = viewer::kStraightRadius;
       in.position = {middle.x, middle.y, middle.z};
     }
-  if (list.size() != kTrains * kCars) state.SkipWithError("not every car has its source");
-  for (auto _ : state)
-    for (std::size_t i = 0; i < list.size(); ++i) list[i]->update(0.05f, inputs[i], t.sink);
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(list.size()));
+  if (sources(*t.view) != kTrains * kCars || list.size() != kTrains * kCars)
+    state.SkipWithError("not every car has its source");
+  bench::in_turn(
+      state, "update_sound_ns", [&] { t.view->update_sound(0.05f, t.camera, t.sink); }, "sources_alone_ns",
+      [&] {
+        for (std::size_t i = 0; i < list.size(); ++i) list[i]->update(0.05f, inputs[i], t.sink);
+      });
 }
-BENCHMARK(BM_sources_alone)->Name("sources_alone")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_sound_and_sources)->Name("sound_and_sources")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

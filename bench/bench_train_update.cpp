@@ -1,5 +1,5 @@
 // The train view's frame: update at 0.05 s a frame over 20 placed trains of 50 cars (no models,
-// no audio), against the same trains' steps and car poses alone.
+// no audio), against the same trains' steps and car poses alone, the two in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_in_turn.h"
 #include "bench_stacked_trains.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
@@ -18,6 +19,10 @@ using namespace tarvelo;
 
 constexpr int kTrains = 20;
 constexpr int kCars = 50;
+// Both cases run the same 30 s from the placing: the trains roll down the grade, nearer each
+// other the longer they run, until they meet; a window of its own for each would compare the
+// frame over a different set of trains with the steps.
+constexpr int kFrames = 600;
 
 struct Trains {
   Trains() : root("bench-train-update") {
@@ -43,32 +48,29 @@ struct Trains {
   viewer::TrainView* view = nullptr;
 };
 
-void BM_train_update(benchmark::State& state) {
-  Trains trains;
+// The frame over one copy of the trains and the steps alone over another, in turn.
+void BM_frame_and_steps(benchmark::State& state) {
+  Trains framed, stepped;
   renderer::ModelRenderer renderer;
-  renderer::ModelLibrary models(&renderer, trains.vfs, {});
+  renderer::ModelLibrary models(&renderer, framed.vfs, {});
   viewer::ViewerCamera camera;
   const viewer::SceneInput input;
-  for (auto _ : state) {
-    trains.view->update(input, camera, 0.05f, models, nullptr);
-    for (auto& unit : trains.view->units) unit.train->set_asleep(false);
-  }
-  state.SetItemsProcessed(state.iterations() * kTrains);
+  bench::in_turn(
+      state, "frame_ns",
+      [&] {
+        framed.view->update(input, camera, 0.05f, models, nullptr);
+        for (auto& unit : framed.view->units) unit.train->set_asleep(false);
+      },
+      "steps_ns",
+      [&] {
+        for (auto& unit : stepped.view->units) {
+          unit.train->step();
+          benchmark::DoNotOptimize(unit.train->car_poses());
+          unit.train->set_asleep(false);
+        }
+      });
 }
-BENCHMARK(BM_train_update)->Name("train_update")->Unit(benchmark::kMicrosecond);
-
-void BM_steps_alone(benchmark::State& state) {
-  Trains trains;
-  for (auto _ : state) {
-    for (auto& unit : trains.view->units) {
-      unit.train->step();
-      benchmark::DoNotOptimize(unit.train->car_poses());
-      unit.train->set_asleep(false);
-    }
-  }
-  state.SetItemsProcessed(state.iterations() * kTrains);
-}
-BENCHMARK(BM_steps_alone)->Name("steps_alone")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_frame_and_steps)->Name("frame_and_steps")->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,0 +1,38 @@
+#pragma once
+// Two cases taken in turn within one benchmark, each timed on its own and neither always first.
+// On a loaded or virtual machine whose speed swings from second to second both then meet the same
+// swings, which two separate runs do not. Counters: each case's mean time in nanoseconds, under
+// the name given (a "..._ns" name, which the aims read as a time).
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+namespace tarvelo::bench {
+
+// A case that sets an error on the state ends the run.
+template <class First, class Second>
+void in_turn(benchmark::State& state, const char* first_name, First&& first, const char* second_name,
+             Second&& second) {
+  double spent[2] = {0, 0};
+  int lead = 0;
+  for (auto _ : state) {
+    for (int k = 0; k < 2; ++k) {
+      const int which = k ^ lead;
+      const auto start = std::chrono::steady_clock::now();
+      if (which == 0)
+        first();
+      else
+        second();
+      spent[which] +=
+          std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
+      if (state.error_occurred()) return;
+    }
+    lead ^= 1;
+  }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters[first_name] = spent[0] / n;
+  state.counters[second_name] = spent[1] / n;
+}
+
+}  // namespace tarvelo::bench
