@@ -1,11 +1,13 @@
 // Decoding a 60 s stereo 44.1 kHz file of each format into a clip, against the same miniaudio
-// decoder read bare into a buffer made ready beforehand (the anchor). Aim: within 1.1 times the
-// anchor. The files are made by sox, flac, oggenc and lame in a temporary folder.
+// decoder read bare into a buffer made ready beforehand (the anchor), the two in turn. Aim: within
+// 1.1 times the anchor. The files are made by sox, flac, oggenc and lame in a temporary folder.
 #include "tarvelo/audio/audio_clip.h"
 
 #include <benchmark/benchmark.h>
 
 #include <miniaudio.h>
+
+#include "bench_in_turn.h"
 
 #include <unistd.h>
 #include <cstdlib>
@@ -41,44 +43,40 @@ std::string bytes_of(const char* name) {
   return s.str();
 }
 
+// Our decoding of the whole clip and the bare decoder's into a buffer it keeps, in turn.
 void BM_DecodeClip(benchmark::State& state, const char* name) {
   const std::string bytes = bytes_of(name);
-  for (auto _ : state) {
-    auto clip = tarvelo::audio::decode_clip(bytes.data(), bytes.size());
-    if (!clip) state.SkipWithError("does not decode");
-    benchmark::DoNotOptimize(clip);
-  }
-}
-
-void BM_BareDecoder(benchmark::State& state, const char* name) {
-  const std::string bytes = bytes_of(name);
   std::vector<float> ready(44100 * 62 * 2);
-  for (auto _ : state) {
-    ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
-    ma_decoder decoder;
-    if (ma_decoder_init_memory(bytes.data(), bytes.size(), &config, &decoder) != MA_SUCCESS) {
-      state.SkipWithError("does not decode");
-      return;
-    }
-    ma_uint64 length = 0;
-    ma_decoder_get_length_in_pcm_frames(&decoder, &length);
-    ma_uint64 read = 0;
-    if (length == 0 || length > ready.size() / 2) length = ready.size() / 2;
-    ma_decoder_read_pcm_frames(&decoder, ready.data(), length, &read);
-    ma_decoder_uninit(&decoder);
-    benchmark::DoNotOptimize(read);
-  }
+  tarvelo::bench::in_turn(
+      state, "clip_ns",
+      [&] {
+        auto clip = tarvelo::audio::decode_clip(bytes.data(), bytes.size());
+        if (!clip) state.SkipWithError("does not decode");
+        benchmark::DoNotOptimize(clip);
+      },
+      "bare_ns",
+      [&] {
+        ma_decoder_config config = ma_decoder_config_init(ma_format_f32, 0, 0);
+        ma_decoder decoder;
+        if (ma_decoder_init_memory(bytes.data(), bytes.size(), &config, &decoder) != MA_SUCCESS) {
+          state.SkipWithError("does not decode");
+          return;
+        }
+        ma_uint64 length = 0;
+        ma_decoder_get_length_in_pcm_frames(&decoder, &length);
+        ma_uint64 read = 0;
+        if (length == 0 || length > ready.size() / 2) length = ready.size() / 2;
+        ma_decoder_read_pcm_frames(&decoder, ready.data(), length, &read);
+        ma_decoder_uninit(&decoder);
+        benchmark::DoNotOptimize(read);
+      });
 }
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_BareDecoder, wav, "clip.wav")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeClip, wav, "clip.wav")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareDecoder, flac, "clip.flac")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeClip, flac, "clip.flac")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareDecoder, ogg, "clip.ogg")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeClip, ogg, "clip.ogg")->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_BareDecoder, mp3, "clip.mp3")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DecodeClip, mp3, "clip.mp3")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {

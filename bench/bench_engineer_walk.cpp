@@ -1,13 +1,14 @@
 // One frame of the engineer walking on the ground: Engineer::walk_on_ground with WorldProbes over
 // the walk lists a gathering leaves among 300 world objects (40 in reach: 20 with walk boxes of
 // 4 shared shapes, 20 with collision of 4 shared meshes) beside 3 Units of 30 cars, against the
-// same car-box, walk-box, mesh and terrain tests written inline over prebuilt plain lists. The
-// frames start from 256 places and headings in turn; a counting allocator checks that no frame
-// allocates once warm.
+// same car-box, walk-box, mesh and terrain tests written inline over prebuilt plain lists, the two
+// in turn, 32 frames a turn. The frames start from 256 places and headings in turn; a counting
+// allocator checks that no frame allocates once warm.
 
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
+#include "bench_in_turn.h"
 
 #include <algorithm>
 #include <cmath>
@@ -321,13 +322,30 @@ void plain_frame(const PlainWorld& w, Walker& e, float yaw) {
 
 // --- The cases. ---
 
+// Frames timed together in each turn, so that reading the clock stays far below a turn's time.
+constexpr int kFramesATurn = 32;
+
+// The engineer's frame and the inline one, in turn; both land in the same places.
 void BM_ground_frame(benchmark::State& state) {
   const Scene& s = scene();
+  const PlainWorld w = plain(s);
   viewer::WorldProbes probes(s.cars, s.shapes, s.boxes, terrain);
-  viewer::Engineer e;
-  viewer::ViewerCamera camera;
   viewer::EngineerKeys keys;
   keys.up = true;
+  viewer::ViewerCamera camera;
+  for (std::size_t k = 0; k < s.starts.size(); ++k) {
+    viewer::Engineer e;
+    e.place_outside(s.starts[k]);
+    camera.yaw = s.yaws[k];
+    e.walk_on_ground(keys, probes, kDt, camera);
+    Walker p{s.starts[k]};
+    plain_frame(w, p, s.yaws[k]);
+    if ((p.climbing != e.path.active) || (!p.climbing && glm::distance(p.feet, e.position) > 1e-4f)) {
+      state.SkipWithError("the inline frame walks elsewhere");
+      return;
+    }
+  }
+  viewer::Engineer e;
   std::size_t i = 0, climbs = 0, blocked = 0;
   const auto frame = [&] {
     e.place_outside(s.starts[i]);
@@ -340,52 +358,31 @@ void BM_ground_frame(benchmark::State& state) {
   };
   for (std::size_t k = 0; k < s.starts.size(); ++k) frame();  // warm
   climbs = blocked = 0;
+  std::size_t j = 0;
+  Walker walker{s.starts[0]};
   const long before = tarvelo::bench::allocation_count();
-  for (auto _ : state) frame();
+  tarvelo::bench::in_turn(
+      state, "frames_ns",
+      [&] {
+        for (int k = 0; k < kFramesATurn; ++k) frame();
+      },
+      "inline_ns",
+      [&] {
+        for (int k = 0; k < kFramesATurn; ++k) {
+          walker = Walker{s.starts[j]};
+          plain_frame(w, walker, s.yaws[j]);
+          benchmark::DoNotOptimize(walker.feet);
+          j = (j + 1) % s.starts.size();
+        }
+      });
+  const auto frames = static_cast<double>(state.iterations()) * kFramesATurn;
   state.counters["allocations"] = static_cast<double>(tarvelo::bench::allocation_count() - before);
   state.counters["cars"] = static_cast<double>(s.cars.size());
   state.counters["objects"] = static_cast<double>(s.shapes.size() + s.boxes.size());
-  state.counters["climbs"] =
-      benchmark::Counter(static_cast<double>(climbs), benchmark::Counter::kAvgIterations);
-  state.counters["blocked"] =
-      benchmark::Counter(static_cast<double>(blocked), benchmark::Counter::kAvgIterations);
+  state.counters["climbs"] = static_cast<double>(climbs) / frames;
+  state.counters["blocked"] = static_cast<double>(blocked) / frames;
 }
 BENCHMARK(BM_ground_frame);
-
-void BM_inline_probes(benchmark::State& state) {
-  const Scene& s = scene();
-  const PlainWorld w = plain(s);
-  // Both walk the same: the anchor must land where the engineer does.
-  {
-    viewer::WorldProbes probes(s.cars, s.shapes, s.boxes, terrain);
-    viewer::EngineerKeys keys;
-    keys.up = true;
-    viewer::ViewerCamera camera;
-    for (std::size_t k = 0; k < s.starts.size(); ++k) {
-      viewer::Engineer e;
-      e.place_outside(s.starts[k]);
-      camera.yaw = s.yaws[k];
-      e.walk_on_ground(keys, probes, kDt, camera);
-      Walker p{s.starts[k]};
-      plain_frame(w, p, s.yaws[k]);
-      if ((p.climbing != e.path.active) || (!p.climbing && glm::distance(p.feet, e.position) > 1e-4f)) {
-        state.SkipWithError("the inline frame walks elsewhere");
-        return;
-      }
-    }
-  }
-  std::size_t i = 0;
-  Walker walker{s.starts[0]};
-  const long before = tarvelo::bench::allocation_count();
-  for (auto _ : state) {
-    walker = Walker{s.starts[i]};
-    plain_frame(w, walker, s.yaws[i]);
-    benchmark::DoNotOptimize(walker.feet);
-    i = (i + 1) % s.starts.size();
-  }
-  state.counters["allocations"] = static_cast<double>(tarvelo::bench::allocation_count() - before);
-}
-BENCHMARK(BM_inline_probes);
 
 }  // namespace
 

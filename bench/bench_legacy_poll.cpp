@@ -1,6 +1,6 @@
 // The train view's exchange of one step (case poll_legacy_host) over 20 trains of 100 cars with a
 // kit DLL on each first car, against the consist's exchange with the same trigger appends written
-// inline (the anchor, exchange_inline). Aim: poll_legacy_host at most 1.2 times the anchor.
+// inline (the anchor), the two in turn. Aim: the poll at most 1.2 times the anchor.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +8,7 @@
 
 #include <tarvelo/viewer/train/dlls/legacy_dlls.h>
 
+#include "bench_in_turn.h"
 #include "bench_legacy_trains.h"
 
 namespace {
@@ -24,48 +25,48 @@ Fixture& fixture() {
   return f;
 }
 
-void poll_legacy_host(benchmark::State& state) {
-  Fixture& f = fixture();
-  // The set borrows the consist for the run and gives it back.
-  f.set.consist = std::move(f.consist);
-  std::vector<LegacyDlls::TrainTriggers> triggers;
-  for (auto _ : state) {
-    tarvelo::viewer::poll_legacy_host(f.set, f.train_list, triggers);
-    benchmark::DoNotOptimize(triggers.data());
+// The consist's exchange with the trigger appends written inline.
+bool exchange_inline(Fixture& f, std::vector<LegacyDlls::TrainTriggers>& triggers) {
+  triggers.assign(f.train_list.size(), {});
+  if (!f.consist->exchange(0.05, f.train_list, f.world)) return false;
+  for (std::size_t i = 0; i < f.train_list.size(); ++i) {
+    const std::size_t cars = f.train_list[i]->cars().size();
+    LegacyDlls::TrainTriggers& record = triggers[i];
+    record.exterior.resize(cars);
+    record.cab.resize(cars);
+    record.aux.resize(cars);
+    for (std::size_t j = 0; j < cars; ++j) {
+      const tarvelo::dllhost::UnitOutput* output = f.consist->group_output(i, j);
+      if (!output) continue;
+      record.exterior[j].insert(record.exterior[j].end(), output->sound_triggers.begin(),
+                                output->sound_triggers.end());
+      record.cab[j].insert(record.cab[j].end(), output->cab_sound_triggers.begin(),
+                           output->cab_sound_triggers.end());
+    }
   }
-  if (!f.set.consist->host_running()) state.SkipWithError(f.set.consist->host_status_text().c_str());
-  f.consist = std::move(f.set.consist);
+  return true;
 }
-BENCHMARK(poll_legacy_host)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-void exchange_inline(benchmark::State& state) {
+// The two in turn on the one consist, which the set borrows for each poll and gives back.
+void poll_and_inline(benchmark::State& state) {
   Fixture& f = fixture();
   std::vector<LegacyDlls::TrainTriggers> triggers;
-  for (auto _ : state) {
-    triggers.assign(f.train_list.size(), {});
-    if (!f.consist->exchange(0.05, f.train_list, f.world)) {
-      state.SkipWithError(f.consist->host_status_text().c_str());
-      break;
-    }
-    for (std::size_t i = 0; i < f.train_list.size(); ++i) {
-      const std::size_t cars = f.train_list[i]->cars().size();
-      LegacyDlls::TrainTriggers& record = triggers[i];
-      record.exterior.resize(cars);
-      record.cab.resize(cars);
-      record.aux.resize(cars);
-      for (std::size_t j = 0; j < cars; ++j) {
-        const tarvelo::dllhost::UnitOutput* output = f.consist->group_output(i, j);
-        if (!output) continue;
-        record.exterior[j].insert(record.exterior[j].end(), output->sound_triggers.begin(),
-                                  output->sound_triggers.end());
-        record.cab[j].insert(record.cab[j].end(), output->cab_sound_triggers.begin(),
-                             output->cab_sound_triggers.end());
-      }
-    }
-    benchmark::DoNotOptimize(triggers.data());
-  }
+  tarvelo::bench::in_turn(
+      state, "poll_ns",
+      [&] {
+        f.set.consist = std::move(f.consist);
+        tarvelo::viewer::poll_legacy_host(f.set, f.train_list, triggers);
+        benchmark::DoNotOptimize(triggers.data());
+        f.consist = std::move(f.set.consist);
+        if (!f.consist->host_running()) state.SkipWithError(f.consist->host_status_text().c_str());
+      },
+      "inline_ns",
+      [&] {
+        if (!exchange_inline(f, triggers)) state.SkipWithError(f.consist->host_status_text().c_str());
+        benchmark::DoNotOptimize(triggers.data());
+      });
 }
-BENCHMARK(exchange_inline)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(poll_and_inline)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

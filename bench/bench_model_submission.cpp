@@ -114,8 +114,8 @@ void BM_DrawSubmission(benchmark::State& state) {
   WGPUTextureView depth_view = wgpuTextureCreateView(depth, nullptr);
   WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
 
-  double timed_seconds = 0.0;
-  for (auto _ : state) {
+  // One frame: the submission timed, the GPU drained after it.
+  const auto frame = [&] {
     const auto start = std::chrono::steady_clock::now();
     renderer.begin_frame({view_projection, glm::vec3(0, 40, -20), &lighting});
     for (const glm::mat4& placement : placements) renderer.submit(shed, placement);
@@ -127,8 +127,6 @@ void BM_DrawSubmission(benchmark::State& state) {
     wgpuRenderPassEncoderEnd(pass);
     WGPUCommandBuffer commands = wgpuCommandEncoderFinish(encoder, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    state.SetIterationTime(seconds);
-    timed_seconds += seconds;
 
     wgpuQueueSubmit(queue, 1, &commands);
     renderer.track_submission(queue);
@@ -137,6 +135,16 @@ void BM_DrawSubmission(benchmark::State& state) {
     wgpuCommandBufferRelease(commands);
     wgpuRenderPassEncoderRelease(pass);
     wgpuCommandEncoderRelease(encoder);
+    return seconds;
+  };
+  // The first frame makes what the renderer keeps for later ones (the scene effects it falls back
+  // on, the buffers at their size); a frame is timed as the frames after it run.
+  frame();
+  double timed_seconds = 0.0;
+  for (auto _ : state) {
+    const double seconds = frame();
+    state.SetIterationTime(seconds);
+    timed_seconds += seconds;
   }
   state.counters["instances_per_ms"] = double(count) * double(state.iterations()) / (timed_seconds * 1000.0);
   state.counters["workers"] = double(state.range(2) ? pool().thread_count() : 0);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/scenes/roads/road_traffic.h"
 
@@ -90,36 +91,37 @@ struct Scene {
   }
 };
 
-void BM_TravellerMovesAnchor(benchmark::State& state) {
-  Scene scene;
-  for (auto _ : state) {
-    float sum = 0;
-    for (const viewer::RoadTraffic::Spawner& s : scene.spawners)
-      for (const viewer::RoadTraffic::Car& car : s.cars) {
-        simulation::TrackTraveller front = s.start, rear = s.start;
-        front.move(car.position, simulation::JunctionMode::plain, simulation::kNoHolder);
-        rear.move(car.position - car.length, simulation::JunctionMode::plain, simulation::kNoHolder);
-        sum += float(front.pose().z - rear.pose().z);
-      }
-    benchmark::DoNotOptimize(sum);
-  }
+// Each car's two ends moved from its stretch's start as a traveller, the anchor.
+float traveller_moves(const Scene& scene) {
+  float sum = 0;
+  for (const viewer::RoadTraffic::Spawner& s : scene.spawners)
+    for (const viewer::RoadTraffic::Car& car : s.cars) {
+      simulation::TrackTraveller front = s.start, rear = s.start;
+      front.move(car.position, simulation::JunctionMode::plain, simulation::kNoHolder);
+      rear.move(car.position - car.length, simulation::JunctionMode::plain, simulation::kNoHolder);
+      sum += float(front.pose().z - rear.pose().z);
+    }
+  return sum;
 }
-BENCHMARK(BM_TravellerMovesAnchor)->Unit(benchmark::kMicrosecond);
 
+// The traffic's frame and the anchor over another copy of the scene, in turn.
 void BM_RoadTrafficFrame(benchmark::State& state) {
-  Scene scene;
+  Scene scene, anchor;
   const std::vector<viewer::RoadTraffic::Spawner> start = scene.spawners;
   int frames = 0;
-  for (auto _ : state) {
-    if (++frames % 200 == 0) scene.spawners = start;  // keep the cars on their stretches
-    float sum = 0;
-    for (viewer::RoadTraffic::Spawner& s : scene.spawners) {
-      scene.traffic->move_cars(s, 1.0f / 60, nullptr);
-      for (const viewer::RoadTraffic::Car& car : s.cars)
-        if (const auto pose = scene.traffic->car_pose(s, car)) sum += (*pose)[3].z;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
+  tarvelo::bench::in_turn(
+      state, "frame_ns",
+      [&] {
+        if (++frames % 200 == 0) scene.spawners = start;  // keep the cars on their stretches
+        float sum = 0;
+        for (viewer::RoadTraffic::Spawner& s : scene.spawners) {
+          scene.traffic->move_cars(s, 1.0f / 60, nullptr);
+          for (const viewer::RoadTraffic::Car& car : s.cars)
+            if (const auto pose = scene.traffic->car_pose(s, car)) sum += (*pose)[3].z;
+        }
+        benchmark::DoNotOptimize(sum);
+      },
+      "anchor_ns", [&] { benchmark::DoNotOptimize(traveller_moves(anchor)); });
 }
 BENCHMARK(BM_RoadTrafficFrame)->Unit(benchmark::kMicrosecond);
 
