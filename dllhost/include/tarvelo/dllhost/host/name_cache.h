@@ -137,7 +137,6 @@ class NameCache {
   static constexpr std::uint32_t QUICK_KINDS = 0x7FFF;         // 1 to this
   static constexpr std::uint32_t NO_QUICK_MATCH = 0x80000000;  // above every kind
   static constexpr std::uint32_t ALL_UNITS = (1u << SHORT_UNITS) - 1;
-  static constexpr std::uint32_t NAME_BYTES = 0x0F00;  // of the name's place in a NameAsk
   static constexpr std::uint32_t ALL_BYTES = 0xFFFF;
   // A cache line an entry on the host, a short name's units at its start and the key's parts as
   // in a NameAsk, so that the comparison reads them at fixed places. The pointer to the next is
@@ -149,7 +148,7 @@ class NameCache {
     // Where the DLL kept the name when it last asked, if the 32 bytes from there lie in one page:
     // an ask from the same place may read them at once, and only their units then decide.
     // Otherwise UNMATCHED's units, which no DLL is given, so that the ask goes further.
-    const char16_t* name = nullptr;
+    const char16_t* name = UNMATCHED.tail;
     std::int32_t extra = 0;
     const void* dll = nullptr;
     Quick* next = &UNMATCHED;  // the entry asked after this one last time
