@@ -155,9 +155,24 @@ void BM_DrawSubmission(benchmark::State& state) {
   wgpuTextureRelease(depth);
   wgpuTextureRelease(colour);
 }
+// A set count of frames for each size: the GPU's drain after each frame, untimed, takes far longer
+// than the frame, so a run that waited for enough timed seconds would take many minutes.
 BENCHMARK(BM_DrawSubmission)
-    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}, {0, 1}})
+    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
     ->ArgNames({"instances", "path", "pool"})
+    ->Iterations(30)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSubmission)
+    ->ArgsProduct({{10000}, {0, 1}, {0, 1}})
+    ->ArgNames({"instances", "path", "pool"})
+    ->Iterations(10)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawSubmission)
+    ->ArgsProduct({{100000}, {0, 1}, {0, 1}})
+    ->ArgNames({"instances", "path", "pool"})
+    ->Iterations(3)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 
