@@ -25,6 +25,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -157,24 +158,16 @@ void BM_DrawSubmission(benchmark::State& state) {
 }
 // A set count of frames for each size: the GPU's drain after each frame, untimed, takes far longer
 // than the frame, so a run that waited for enough timed seconds would take many minutes.
-BENCHMARK(BM_DrawSubmission)
-    ->ArgsProduct({{1000}, {0, 1}, {0, 1}})
-    ->ArgNames({"instances", "path", "pool"})
-    ->Iterations(30)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawSubmission)
-    ->ArgsProduct({{10000}, {0, 1}, {0, 1}})
-    ->ArgNames({"instances", "path", "pool"})
-    ->Iterations(10)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DrawSubmission)
-    ->ArgsProduct({{100000}, {0, 1}, {0, 1}})
-    ->ArgNames({"instances", "path", "pool"})
-    ->Iterations(3)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond);
+const bool kRegistered = [] {
+  for (const auto& [instances, frames] : {std::pair<int64_t, int64_t>{1000, 30}, {10000, 10}, {100000, 3}})
+    benchmark::RegisterBenchmark("BM_DrawSubmission", BM_DrawSubmission)
+        ->ArgsProduct({{instances}, {0, 1}, {0, 1}})
+        ->ArgNames({"instances", "path", "pool"})
+        ->Iterations(frames)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+  return true;
+}();
 
 }  // namespace
 
