@@ -1,7 +1,7 @@
 // The level crossings' look at the trains: 50 trains on a 60 km line with a crossing every
 // 400 m. The anchor runs the look-aheads the marking walks, two a train: the way it moves (the
 // front's when it goes forward, the rear's backwards when it backs) and the one under it, so the
-// marking's own cost (recording the finds) reads against them.
+// marking's own cost (recording the finds) reads against them. The two are taken in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "bench_item_line.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -50,39 +51,40 @@ bool crossing_item(const formats::TrackItem& item) {
   return item.kind == formats::TrackItemKind::LevelCrossing;
 }
 
-void BM_LookAheadsAnchor(benchmark::State& state) {
-  const Line& l = line();
-  for (auto _ : state) {
-    size_t found = 0;
-    for (const viewer::CrossingTrain& t : l.trains) {
-      if (t.speed > 0)
-        found += simulation::look_ahead(*l.network, t.front->node, t.front->offset, t.front->forward, 2000,
-                                        crossing_item, 64)
-                     .items.size();
-      if (t.speed < 0)
-        found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, !t.rear->forward, 2000,
-                                        crossing_item, 64)
-                     .items.size();
-      found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, t.rear->forward, t.length,
+// The look-aheads the marking walks, summed over the trains.
+size_t look_aheads(const Line& l) {
+  size_t found = 0;
+  for (const viewer::CrossingTrain& t : l.trains) {
+    if (t.speed > 0)
+      found += simulation::look_ahead(*l.network, t.front->node, t.front->offset, t.front->forward, 2000,
                                       crossing_item, 64)
                    .items.size();
-    }
-    benchmark::DoNotOptimize(found);
+    if (t.speed < 0)
+      found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, !t.rear->forward, 2000,
+                                      crossing_item, 64)
+                   .items.size();
+    found += simulation::look_ahead(*l.network, t.rear->node, t.rear->offset, t.rear->forward, t.length,
+                                    crossing_item, 64)
+                 .items.size();
   }
+  return found;
 }
-BENCHMARK(BM_LookAheadsAnchor)->Unit(benchmark::kMicrosecond);
 
-void BM_MarkTrains(benchmark::State& state) {
+// The marking and its look-aheads in turn.
+void BM_marks_and_look_aheads(benchmark::State& state) {
   const Line& l = line();
   viewer::CrossingView view(std::make_shared<core::Vfs>(), *core::VirtualPath::parse("ROUTES/Line"),
                             l.network.get());
   const glm::vec3 camera(0.0f);
-  for (auto _ : state) {
-    view.update(0.05f, {}, std::span<const viewer::CrossingTrain>(l.trains), camera, nullptr, 1.0f);
-    benchmark::DoNotOptimize(view.approach(0));
-  }
+  tarvelo::bench::in_turn(
+      state, "marks_ns",
+      [&] {
+        view.update(0.05f, {}, std::span<const viewer::CrossingTrain>(l.trains), camera, nullptr, 1.0f);
+        benchmark::DoNotOptimize(view.approach(0));
+      },
+      "look_aheads_ns", [&] { benchmark::DoNotOptimize(look_aheads(l)); });
 }
-BENCHMARK(BM_MarkTrains)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_marks_and_look_aheads)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

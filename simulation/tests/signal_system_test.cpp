@@ -142,6 +142,27 @@ TEST(SignalSystemBuild, EmptyPlacementsStillTick) {
   EXPECT_TRUE(sys->messages.empty());
 }
 
+TEST(SignalSystemStep, OnlyFlashingHeadsRunTheirFlashClockAndItWraps) {
+  Fixture f;
+  testing::NetworkBuilder b;
+  const uint32_t steady = b.signal_item(2, 100, "Steady");
+  const uint32_t flashing = b.signal_item(2, 200, "Flash");
+  f.network = long_line(b);
+  f.config->signal_types = {make_type("Steady", formats::SignalFnType::NORMAL),
+                            make_type("Flash", formats::SignalFnType::NORMAL)};
+  f.config->signal_types[1].flash_on = 0.5f;
+  f.config->signal_types[1].flash_off = 0.25f;
+  f.add_signal({steady});
+  f.add_signal({flashing});
+  const auto sys = f.build();
+  ASSERT_EQ(sys->head_count, 2u);
+  for (int tick = 0; tick < 3; ++tick) sys->step({}, 0.25);
+  EXPECT_FLOAT_EQ(sys->heads[1].flash_time, 0.75f);
+  sys->step({}, 0.25);  // past on + off
+  EXPECT_FLOAT_EQ(sys->heads[1].flash_time, 0.0f);
+  EXPECT_FLOAT_EQ(sys->heads[0].flash_time, 0.0f);
+}
+
 // A single head on the long line with a hand-made program.
 struct ProgramCase {
   const char* name;

@@ -83,14 +83,6 @@ std::uint32_t c_strtoul32(std::string_view text) {
   return static_cast<std::uint32_t>(v);
 }
 
-std::int64_t saturate_to_i64(double value) {
-  if (std::isnan(value)) return 0;
-  // 2^63 is exactly representable; anything at or beyond it saturates.
-  if (value >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
-  if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
-  return static_cast<std::int64_t>(value);
-}
-
 std::int32_t saturate_to_i32(double value) {
   if (std::isnan(value)) return 0;
   if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();

@@ -116,6 +116,7 @@ SignalSystem::SignalSystem(const TrackNetwork& network,
     const SignalHead& head = heads[i];
     if (head.located && head.node < impl->node_heads.size()) impl->node_heads[head.node].push_back(i);
     if (!head.script) ++heads_without_script;
+    if (head.type && head.type->flash_on > 0) impl->flashing.push_back(i);
     if (!head.located) ++heads_off_network;
   }
   for (auto& list : impl->node_heads)

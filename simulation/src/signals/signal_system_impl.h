@@ -51,6 +51,8 @@ struct SignalSystem::Impl {
   std::vector<uint8_t> chained_before;
   std::vector<uint8_t> calls_this_sig;
   std::vector<uint8_t> reads_old_values;
+  // Heads whose type flashes, in index order: the others' flash clocks never move.
+  std::vector<uint32_t> flashing;
   std::function<std::optional<double>(const Train&)> limit_callback;
   std::function<bool(const Train&)> look_back_callback;
   std::map<uint32_t, SignalOverride> overrides;

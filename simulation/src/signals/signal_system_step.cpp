@@ -241,11 +241,13 @@ void SignalSystem::step(std::span<Train* const> trains, double dt) {
     if (changed.empty()) return false;
     return std::any_of(list.begin(), list.end(), [&](uint32_t n) { return changed.count(n) != 0; });
   };
-  for (size_t i = 0; i < heads.size(); ++i) {
-    if (m.dirty[i]) continue;
-    if (touches(m.walked_nodes[i], changed_nodes) || touches(m.walked_junctions[i], changed_junctions))
-      m.dirty[i] = 1;
-  }
+  // A standing railway changes nothing: no head's walk needs looking at.
+  if (!changed_nodes.empty() || !changed_junctions.empty())
+    for (size_t i = 0; i < heads.size(); ++i) {
+      if (m.dirty[i]) continue;
+      if (touches(m.walked_nodes[i], changed_nodes) || touches(m.walked_junctions[i], changed_junctions))
+        m.dirty[i] = 1;
+    }
 
   std::swap(m.chained, m.chained_before);
   std::fill(m.chained.begin(), m.chained.end(), 0);
@@ -294,25 +296,26 @@ void SignalSystem::step(std::span<Train* const> trains, double dt) {
   }
   std::erase_if(m.train_signals, [&](const auto& entry) { return seen.count(entry.first) == 0; });
 
+  // A head's flags are final once it has run (or was run in a chain): it is counted there.
   every_step_heads = 0;
   for (uint32_t i = 0; i < heads.size(); ++i) {
-    if (m.chained[i]) continue;
-    if (m.chained_before[i]) m.dirty[i] = 1;
-    SignalHead& h = heads[i];
-    const int64_t mode = formats::saturate_to_i64(h.mode);
-    if (mode != 2 && mode != 3) h.mode = 0;
-    h.enabled = 0;
-    if (run_all || m.dirty[i] || m.calls_this_sig[i] || m.reads_old_values[i]) {
-      m.reads_old_values[i] = run_signal_script(m, heads, i, nullptr, 0, config.get(), &walk);
-      m.dirty[i] = 0;
-      ++free_runs;
+    if (!m.chained[i]) {
+      if (m.chained_before[i]) m.dirty[i] = 1;
+      SignalHead& h = heads[i];
+      const int64_t mode = formats::saturate_to_i64(h.mode);
+      if (mode != 2 && mode != 3) h.mode = 0;
+      h.enabled = 0;
+      if (run_all || m.dirty[i] || m.calls_this_sig[i] || m.reads_old_values[i]) {
+        m.reads_old_values[i] = run_signal_script(m, heads, i, nullptr, 0, config.get(), &walk);
+        m.dirty[i] = 0;
+        ++free_runs;
+      }
     }
-  }
-  for (size_t i = 0; i < heads.size(); ++i)
     if (m.calls_this_sig[i] || m.reads_old_values[i]) ++every_step_heads;
+  }
 
-  for (SignalHead& h : heads) {
-    if (!h.type || !(h.type->flash_on > 0)) continue;
+  for (const uint32_t i : m.flashing) {
+    SignalHead& h = heads[i];
     h.flash_time += static_cast<float>(dt);
     if (h.flash_time > h.type->flash_on + h.type->flash_off) h.flash_time = 0;
   }

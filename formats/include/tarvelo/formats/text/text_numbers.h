@@ -2,6 +2,7 @@
 // Locale-independent, saturating number helpers for values read from content files.
 // Content is untrusted: every conversion here is defined for every input.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -27,8 +28,16 @@ std::uint32_t c_strtoul32(std::string_view text);
 
 // Double to integer, truncating toward zero, saturating at the limits; NaN gives 0.
 std::int32_t saturate_to_i32(double value);
-std::int64_t saturate_to_i64(double value);
 std::uint32_t saturate_to_u32(double value);
+
+// Inline: the signal scripts and the signal step read every head's mode and state through it.
+inline std::int64_t saturate_to_i64(double value) {
+  if (std::isnan(value)) return 0;
+  // 2^63 is exactly representable; anything at or beyond it saturates.
+  if (value >= 9223372036854775808.0) return INT64_MAX;
+  if (value <= -9223372036854775808.0) return INT64_MIN;
+  return static_cast<std::int64_t>(value);
+}
 
 // The low 8 bits of the value truncated to an integer (saturating first; NaN gives 0).
 std::uint8_t low_byte_of(double value);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <memory_resource>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -116,7 +117,9 @@ class CrossingView {
   const simulation::TrackNetwork* network_ = nullptr;
   WorldObjectTiles tiles_;
   std::map<WorldObjectKey, Crossing> crossings_;
-  std::unordered_map<uint32_t, Approach> approaches_;
+  // Rebuilt every update: its nodes come back to this pool when cleared, not to the heap.
+  std::pmr::unsynchronized_pool_resource approach_nodes_;
+  std::pmr::unordered_map<uint32_t, Approach> approaches_{&approach_nodes_};
   std::unordered_map<uint32_t, uint8_t> road_states_;
   CrossingSoundMaker sounds_;
   struct SoundScriptState;
