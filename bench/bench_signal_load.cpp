@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_in_turn.h"
 #include "bench_signal_line.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/terrain/route_streamer.h"
@@ -86,25 +87,26 @@ GeneratedRoute& route() {
   return r;
 }
 
-void BM_SignalViewLoad(benchmark::State& state) {
+// The signal view's load, and the same tiles read alone (the floor it is measured against), in
+// turn.
+void BM_load_and_tiles(benchmark::State& state) {
   const core::VirtualPath folder = *core::VirtualPath::parse("ROUTES/B");
   size_t objects = 0;
-  for (auto _ : state) {
-    const viewer::SignalView::Loaded loaded = viewer::load_signal_view(*route().vfs, folder);
-    objects = loaded.signal_objects.size();
-    benchmark::DoNotOptimize(objects);
-  }
+  bench::in_turn(
+      state, "load_ns",
+      [&] {
+        const viewer::SignalView::Loaded loaded = viewer::load_signal_view(*route().vfs, folder);
+        objects = loaded.signal_objects.size();
+        benchmark::DoNotOptimize(objects);
+      },
+      "tiles_alone_ns",
+      [&] {
+        for (const core::VirtualPath& tile : route().tiles)
+          benchmark::DoNotOptimize(formats::load_world_tile(*route().vfs, tile));
+      });
   state.counters["signals"] = static_cast<double>(objects);
 }
-BENCHMARK(BM_SignalViewLoad)->Unit(benchmark::kMillisecond);
-
-// The same tiles read alone: the floor the load is measured against.
-void BM_WorldTilesAlone(benchmark::State& state) {
-  for (auto _ : state)
-    for (const core::VirtualPath& tile : route().tiles)
-      benchmark::DoNotOptimize(formats::load_world_tile(*route().vfs, tile));
-}
-BENCHMARK(BM_WorldTilesAlone)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_load_and_tiles)->Unit(benchmark::kMillisecond);
 
 void BM_Submit500Signals(benchmark::State& state) {
   auto network = bench::generated_signal_line(250);

@@ -1,11 +1,13 @@
 // Snapshots of 2000 trains, each with a position, names, an assignment and brakes: read_snapshot
 // (a snapshot of its own each time, and into the snapshot read before) and write_snapshot against
-// split_packages of the same bytes in the same run. Aim: a reading of its own within 5 times the
-// split.
+// split_packages of the same bytes, taken in turn with the first. Aim: a reading of its own within
+// 5 times the split.
 
 #include <benchmark/benchmark.h>
 
 #include <tarvelo/net/snapshot.h>
+
+#include "bench_in_turn.h"
 
 namespace net = tarvelo::net;
 
@@ -44,11 +46,6 @@ const net::Bytes& bytes() {
   return b;
 }
 
-void split_packages(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(net::split_packages(bytes()));
-  state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes().size()));
-}
-
 // As a client may read one snapshot after another: into the snapshot it read before.
 void read_snapshot_into(benchmark::State& state) {
   net::Snapshot snapshot;
@@ -59,9 +56,11 @@ void read_snapshot_into(benchmark::State& state) {
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes().size()));
 }
 
-// A snapshot of its own each time, made and dropped.
-void read_snapshot(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(net::read_snapshot(bytes()));
+// A snapshot of its own each time, made and dropped, and the packages split alone, in turn.
+void read_and_split(benchmark::State& state) {
+  tarvelo::bench::in_turn(
+      state, "read_ns", [] { benchmark::DoNotOptimize(net::read_snapshot(bytes())); }, "split_ns",
+      [] { benchmark::DoNotOptimize(net::split_packages(bytes())); });
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(bytes().size()));
 }
 
@@ -73,8 +72,7 @@ void write_snapshot(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(split_packages);
-BENCHMARK(read_snapshot);
+BENCHMARK(read_and_split);
 BENCHMARK(read_snapshot_into);
 BENCHMARK(write_snapshot);
 BENCHMARK_MAIN();

@@ -2,7 +2,7 @@
 // (two glows, two beams), against the same lights switched and faded by consist_car_values and
 // Ramp::step alone. And the world the locomotive DLLs are given: feed_world for a train on a
 // 60 km line with an item every 5 m (1000 within the 5000 m each way), against the two track
-// scans it makes, alone.
+// scans it makes, alone. Each pair is taken in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "bench_item_line.h"
 #include "bench_stacked_trains.h"
 #include "tarvelo/simulation/track/look_ahead.h"
@@ -73,41 +74,38 @@ std::int64_t light_count(const viewer::TrainView& view) {
   return n;
 }
 
-void BM_update_lights(benchmark::State& state) {
+// update_lights, and the same lights switched and faded with nothing placed or drawn, in turn.
+void BM_lights_and_alone(benchmark::State& state) {
   Trains& t = trains();
   if (t.view->units.size() != kTrains) state.SkipWithError("not every train was placed");
-  for (auto _ : state) {
-    t.view->update_lights(0.02f, t.viewpoint);
-    benchmark::DoNotOptimize(t.view->light_sprites.data());
-  }
-  if (t.view->light_sprites.empty() || t.view->light_cones.empty()) state.SkipWithError("nothing was lit");
-  state.SetItemsProcessed(state.iterations() * light_count(*t.view));
-}
-BENCHMARK(BM_update_lights)->Name("update_lights")->Unit(benchmark::kMicrosecond);
-
-// The same lights switched and faded, with nothing placed or drawn.
-void BM_lights_alone(benchmark::State& state) {
-  Trains& t = trains();
   std::vector<std::vector<std::vector<simulation::Ramp>>> ramps(t.view->units.size());
   for (std::size_t u = 0; u < t.view->units.size(); ++u)
     for (const viewer::ViewCar& car : t.view->units[u].cars)
       ramps[u].emplace_back(car.definition->lights.size());
   const simulation::LightEnvironment environment;
-  for (auto _ : state) {
-    for (std::size_t u = 0; u < t.view->units.size(); ++u) {
-      const viewer::TrainView::Unit& unit = t.view->units[u];
-      for (std::size_t k = 0; k < unit.cars.size(); ++k) {
-        const std::vector<formats::WagonLights>& lights = unit.cars[k].definition->lights;
-        const std::vector<bool> on =
-            simulation::consist_car_values(lights, k, unit.cars.size(), 2, false, false, environment);
-        for (std::size_t i = 0; i < lights.size(); ++i) ramps[u][k][i].step(lights[i], on[i], 0.02f);
-      }
-    }
-    benchmark::DoNotOptimize(ramps.data());
-  }
+  bench::in_turn(
+      state, "update_lights_ns",
+      [&] {
+        t.view->update_lights(0.02f, t.viewpoint);
+        benchmark::DoNotOptimize(t.view->light_sprites.data());
+      },
+      "lights_alone_ns",
+      [&] {
+        for (std::size_t u = 0; u < t.view->units.size(); ++u) {
+          const viewer::TrainView::Unit& unit = t.view->units[u];
+          for (std::size_t k = 0; k < unit.cars.size(); ++k) {
+            const std::vector<formats::WagonLights>& lights = unit.cars[k].definition->lights;
+            const std::vector<bool> on =
+                simulation::consist_car_values(lights, k, unit.cars.size(), 2, false, false, environment);
+            for (std::size_t i = 0; i < lights.size(); ++i) ramps[u][k][i].step(lights[i], on[i], 0.02f);
+          }
+        }
+        benchmark::DoNotOptimize(ramps.data());
+      });
+  if (t.view->light_sprites.empty() || t.view->light_cones.empty()) state.SkipWithError("nothing was lit");
   state.SetItemsProcessed(state.iterations() * light_count(*t.view));
 }
-BENCHMARK(BM_lights_alone)->Name("lights_alone")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_lights_and_alone)->Name("lights_and_alone")->Unit(benchmark::kMicrosecond);
 
 // --- The DLLs' world. ---
 
@@ -148,39 +146,41 @@ DllWorld& dll_world() {
   return shared;
 }
 
-void BM_feed_world(benchmark::State& state) {
+// feed_world, and the scans ahead of the rear and behind it alone with their items kept in a
+// list, in turn.
+void BM_feed_and_look_ahead(benchmark::State& state) {
   DllWorld& w = dll_world();
-  if (!w.view->units[0].train->rear()) state.SkipWithError("the train is not on the line");
-  for (auto _ : state) {
-    w.view->feed_world();
-    benchmark::DoNotOptimize(w.view->legacy_dlls->world.items_ahead.data());
+  if (!w.view->units[0].train->rear()) {
+    state.SkipWithError("the train is not on the line");
+    return;
   }
-  const std::size_t items = w.view->legacy_dlls->world.items_ahead.size();
-  if (items < 2000) state.SkipWithError("fewer items than the line holds each way");
-  state.counters["items"] = static_cast<double>(items);
-}
-BENCHMARK(BM_feed_world)->Name("feed_world")->Unit(benchmark::kMicrosecond);
-
-// The scans ahead of the rear and behind it alone, their items kept in a list.
-void BM_look_ahead_alone(benchmark::State& state) {
-  DllWorld& w = dll_world();
   const simulation::Train& train = *w.view->units[0].train;
   const simulation::TrackTraveller rear = *train.rear();
   const double length = train.length();
   std::vector<simulation::LookAheadItem> found;
-  for (auto _ : state) {
-    found.clear();
-    for (const bool ahead : {true, false}) {
-      const simulation::LookAhead scan =
-          simulation::look_ahead(*w.network, rear.node, rear.offset, ahead ? rear.forward : !rear.forward,
-                                 ahead ? length + 5000.0 : 5000.0, viewer::non_signal_item, 100000);
-      found.insert(found.end(), scan.items.begin(), scan.items.end());
-    }
-    benchmark::DoNotOptimize(found.data());
-  }
-  state.counters["items"] = static_cast<double>(found.size());
+  bench::in_turn(
+      state, "feed_world_ns",
+      [&] {
+        w.view->feed_world();
+        benchmark::DoNotOptimize(w.view->legacy_dlls->world.items_ahead.data());
+      },
+      "look_ahead_alone_ns",
+      [&] {
+        found.clear();
+        for (const bool ahead : {true, false}) {
+          const simulation::LookAhead scan =
+              simulation::look_ahead(*w.network, rear.node, rear.offset, ahead ? rear.forward : !rear.forward,
+                                     ahead ? length + 5000.0 : 5000.0, viewer::non_signal_item, 100000);
+          found.insert(found.end(), scan.items.begin(), scan.items.end());
+        }
+        benchmark::DoNotOptimize(found.data());
+      });
+  const std::size_t items = w.view->legacy_dlls->world.items_ahead.size();
+  if (items < 2000) state.SkipWithError("fewer items than the line holds each way");
+  state.counters["items"] = static_cast<double>(items);
+  state.counters["items_alone"] = static_cast<double>(found.size());
 }
-BENCHMARK(BM_look_ahead_alone)->Name("look_ahead_alone")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_feed_and_look_ahead)->Name("feed_and_look_ahead")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

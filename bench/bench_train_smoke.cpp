@@ -1,5 +1,6 @@
 // The frame's smoke sources: update_exhaust_smoke over 200 placed trains of 60 cars, each with
-// four diesels of two outlets, against the same sources computed inline from the same car poses.
+// four diesels of two outlets, against the same sources computed inline from the same car poses,
+// the two in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "bench_stacked_trains.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
 
@@ -48,56 +50,55 @@ Trains& trains() {
   return shared;
 }
 
-void BM_exhaust_smoke(benchmark::State& state) {
-  viewer::TrainView& view = *trains().view;
-  std::vector<viewer::SmokeSource> sources;
-  for (auto _ : state) {
-    sources.clear();
-    view.update_exhaust_smoke(sources);
-    benchmark::DoNotOptimize(sources.data());
-  }
-  if (sources.size() != kTrains * kDiesels * 2) state.SkipWithError("not every outlet smoked");
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sources.size()));
-}
-BENCHMARK(BM_exhaust_smoke)->Name("exhaust_smoke")->Unit(benchmark::kMicrosecond);
-
-// Standing diesels idle: 1 × the first rate and magnitude, no DLL, the common texture.
-void BM_inline_smoke(benchmark::State& state) {
+// update_exhaust_smoke, and standing diesels idling written inline (1 x the first rate and
+// magnitude, no DLL, the common texture), in turn.
+void BM_smoke_and_inline(benchmark::State& state) {
   viewer::TrainView& view = *trains().view;
   const core::VirtualPath texture = *core::VirtualPath::parse("GLOBAL/TEXTURES/t_diesel_smoke.ace");
-  std::vector<viewer::SmokeSource> sources;
-  for (auto _ : state) {
-    sources.clear();
-    for (const viewer::TrainView::Unit& unit : view.units) {
-      const auto cars = unit.train->cars();
-      for (std::size_t i = 0; i < unit.cars.size(); ++i) {
-        const auto& engine = unit.cars[i].definition->engine;
-        if (!engine || engine->type != 1 || engine->exhausts.empty()) continue;
-        const viewer::CarPose pose = view.car_pose(unit, i, true);
-        const glm::vec3 forward = glm::normalize(glm::vec3(pose.model[2]));
-        for (std::size_t e = 0; e < engine->exhausts.size(); ++e) {
-          const formats::DieselExhaust& x = engine->exhausts[e];
-          viewer::SmokeSource& s = sources.emplace_back();
-          s.id = ((unit.train->id() << 24) | i) << 8 | e;
-          s.position = glm::vec3(pose.model * glm::vec4(x.position[0], x.position[1], x.position[2], 1.0f));
-          s.direction = glm::mat3(pose.model) * glm::vec3(x.direction[0], x.direction[1], x.direction[2]);
-          s.velocity = forward * cars[i].speed;
-          s.acceleration = cars[i].acceleration;
-          s.size = x.size;
-          s.rate = x.rate[0];
-          s.magnitude = x.magnitude[0];
-          s.dispersion = x.dispersion;
-          s.mass = x.mass;
-          s.colour = x.colour;
-          s.texture = texture;
+  std::vector<viewer::SmokeSource> sources, inline_sources;
+  bench::in_turn(
+      state, "exhaust_smoke_ns",
+      [&] {
+        sources.clear();
+        view.update_exhaust_smoke(sources);
+        benchmark::DoNotOptimize(sources.data());
+      },
+      "inline_smoke_ns",
+      [&] {
+        inline_sources.clear();
+        for (const viewer::TrainView::Unit& unit : view.units) {
+          const auto cars = unit.train->cars();
+          for (std::size_t i = 0; i < unit.cars.size(); ++i) {
+            const auto& engine = unit.cars[i].definition->engine;
+            if (!engine || engine->type != 1 || engine->exhausts.empty()) continue;
+            const viewer::CarPose pose = view.car_pose(unit, i, true);
+            const glm::vec3 forward = glm::normalize(glm::vec3(pose.model[2]));
+            for (std::size_t e = 0; e < engine->exhausts.size(); ++e) {
+              const formats::DieselExhaust& x = engine->exhausts[e];
+              viewer::SmokeSource& s = inline_sources.emplace_back();
+              s.id = ((unit.train->id() << 24) | i) << 8 | e;
+              s.position =
+                  glm::vec3(pose.model * glm::vec4(x.position[0], x.position[1], x.position[2], 1.0f));
+              s.direction = glm::mat3(pose.model) * glm::vec3(x.direction[0], x.direction[1], x.direction[2]);
+              s.velocity = forward * cars[i].speed;
+              s.acceleration = cars[i].acceleration;
+              s.size = x.size;
+              s.rate = x.rate[0];
+              s.magnitude = x.magnitude[0];
+              s.dispersion = x.dispersion;
+              s.mass = x.mass;
+              s.colour = x.colour;
+              s.texture = texture;
+            }
+          }
         }
-      }
-    }
-    benchmark::DoNotOptimize(sources.data());
-  }
+        benchmark::DoNotOptimize(inline_sources.data());
+      });
+  if (sources.size() != kTrains * kDiesels * 2 || inline_sources.size() != sources.size())
+    state.SkipWithError("not every outlet smoked");
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(sources.size()));
 }
-BENCHMARK(BM_inline_smoke)->Name("inline_smoke")->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_smoke_and_inline)->Name("smoke_and_inline")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

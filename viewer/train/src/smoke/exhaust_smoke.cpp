@@ -73,6 +73,13 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
       load = unit.traffic_driver->throttle();
 
     for (std::size_t i = 0; i < count; ++i) {
+      // Most cars make no smoke, so the pass is bound by fetching their records: ask for those of
+      // the car after next while this one is looked at.
+      if (i + 2 < count) {
+        __builtin_prefetch(&unit.cars[i + 2].definition);
+        __builtin_prefetch(&train_cars[i + 2].shoe_kind);
+        __builtin_prefetch(&train_cars[i + 2].shoes);
+      }
       const formats::WagonDefinition* definition = unit.cars[i].definition;
       if (!definition) continue;
       const simulation::TrainCar& moving = train_cars[i];
