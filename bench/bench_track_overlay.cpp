@@ -1,5 +1,6 @@
 // The overlay's static lines on a generated 2000 km network (it rebuilds them at every origin
 // move), against bare location_at calls at the same 5 m offsets: the least the sampling costs.
+// The two are taken in turn.
 
 #include <benchmark/benchmark.h>
 
@@ -8,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
 
@@ -55,31 +57,33 @@ viewer::TrackOverlay& overlay() {
   return o;
 }
 
-void BM_rebuild_lines(benchmark::State& state) {
+// The static lines, and bare location_at calls at their 5 m offsets, in turn.
+void BM_lines_and_bare(benchmark::State& state) {
   viewer::TrackOverlay& o = overlay();
-  for (auto _ : state) {
-    auto lines = o.static_lines();
-    benchmark::DoNotOptimize(lines.data());
-  }
+  const simulation::TrackNetwork& net = o.network();
+  // Into one buffer kept from rebuild to rebuild, as the overlay keeps its own.
+  std::vector<renderer::OverlayVertex> lines;
+  bench::in_turn(
+      state, "rebuild_ns",
+      [&] {
+        o.build_static_lines(lines);
+        benchmark::DoNotOptimize(lines.data());
+      },
+      "bare_ns",
+      [&] {
+        double sum = 0;
+        for (uint32_t i = 1; i < net.node_count(); ++i) {
+          const simulation::NetworkNode* node = net.node(i);
+          for (const simulation::NodeSection& s : node->sections)
+            for (int k = 0; double(k) * 5.0 < s.length; ++k)
+              if (const auto at = net.location_at(i, s.start + k * 5.0)) sum += at->z;
+          if (const auto at = net.location_at(i, node->length)) sum += at->z;
+        }
+        benchmark::DoNotOptimize(sum);
+      });
   state.counters["km"] = double(kNodes);
 }
-BENCHMARK(BM_rebuild_lines)->Unit(benchmark::kMillisecond);
-
-void BM_bare_location_at(benchmark::State& state) {
-  const simulation::TrackNetwork& net = overlay().network();
-  for (auto _ : state) {
-    double sum = 0;
-    for (uint32_t i = 1; i < net.node_count(); ++i) {
-      const simulation::NetworkNode* node = net.node(i);
-      for (const simulation::NodeSection& s : node->sections)
-        for (int k = 0; double(k) * 5.0 < s.length; ++k)
-          if (const auto at = net.location_at(i, s.start + k * 5.0)) sum += at->z;
-      if (const auto at = net.location_at(i, node->length)) sum += at->z;
-    }
-    benchmark::DoNotOptimize(sum);
-  }
-}
-BENCHMARK(BM_bare_location_at)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_lines_and_bare)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
