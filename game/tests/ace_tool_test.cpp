@@ -69,7 +69,8 @@ TEST(RunAndWait, GivesEachArgumentWholeAndTheToolsExitCode) {
 TEST(RunAndWait, ATooSlowToolIsLeftToFinishAndIsCollected) {
   const TempDir dir;
   write_script(dir / "tool",
-               "echo $$ > \"$(dirname \"$0\")/pid\"\nsleep 1\necho done > \"$(dirname \"$0\")/end\"\n");
+               "echo $$ > \"$(dirname \"$0\")/pid\"\nsleep 1\necho done > \"$(dirname \"$0\")/end.part\"\n"
+               "mv \"$(dirname \"$0\")/end.part\" \"$(dirname \"$0\")/end\"\n");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_and_wait(dir / "tool", {}, 200), ace_tool_failed);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));

@@ -183,9 +183,11 @@ TEST(AceToolCli, FormatsWarningsAndBackup) {
 TEST(AceToolCli, OpenModeHandsThePngToTheDesktop) {
   ace_test::TempDir dir;
   fs::create_directories(dir / "bin");
-  // A stand-in for xdg-open that records what it was asked to open.
+  // A stand-in for xdg-open that records what it was asked to open. The record is renamed into
+  // place so that the test never reads it half written.
   ace_test::write_bytes(dir / "bin" / "xdg-open", [&] {
-    const std::string s = "#!/bin/sh\nprintf '%s' \"$1\" > " + quote(dir / "opened.txt") + "\n";
+    const std::string s = "#!/bin/sh\nprintf '%s' \"$1\" > " + quote(dir / "opened.part") + " && mv " +
+                          quote(dir / "opened.part") + " " + quote(dir / "opened.txt") + "\n";
     return Bytes(s.begin(), s.end());
   }());
   fs::permissions(dir / "bin" / "xdg-open", fs::perms::owner_all);
@@ -195,7 +197,9 @@ TEST(AceToolCli, OpenModeHandsThePngToTheDesktop) {
   ToolRun r = tool(dir, "T.ACE");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(r.out, "T.ACE -> T.png (8 x 8)\n");  // no summary in open mode
-  for (int i = 0; i < 100 && !fs::exists(dir / "opened.txt"); ++i)
+  // The opener runs detached; a loaded machine may take a while to start it.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!fs::exists(dir / "opened.txt") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(text_of(dir / "opened.txt"), "T.png");
 

@@ -29,7 +29,7 @@ class MenuUpdateTest : public ::testing::Test {
     // one line per argument.
     ASSERT_TRUE(update_tests::make_zip(server_->folder() / "release.zip", R"([
         {"name": "Tarvelo-0.12.0/tarvelo_game", "mode": "100755",
-         "data": "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$@\" > \"$(dirname \"$0\")/started.txt\"\n"}])"));
+         "data": "#!/bin/sh\nprintf '%s\\n' \"$(pwd -P)\" \"$@\" > \"$(dirname \"$0\")/started.part\"\nmv \"$(dirname \"$0\")/started.part\" \"$(dirname \"$0\")/started.txt\"\n"}])"));
     const std::string zip = read_file(server_->folder() / "release.zip");
     server_->put(
         "feed.json",
@@ -77,9 +77,9 @@ TEST_F(MenuUpdateTest, OffersInstallsAndRestartsIntoTheNewRelease) {
     EXPECT_EQ(p->ask("uclick Update"), "ok");
     EXPECT_EQ(p->ask("uwait 30"), "update installed popup 1 message  detail ");
     EXPECT_EQ(p->ask("restart"), "wants_close 1");
-    for (int i = 0; i < 100 && !fs::exists(menu_ / "started.txt"); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::exists(menu_ / "started.txt") && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(read_file(menu_ / "started.txt"),
               fs::canonical(menu_.path()).string() + "\n--updated\n0.11.0\n");
     EXPECT_EQ(p->ask("updated 0.10.0"), "status Tarvelo is updated: 0.10.0 -> 0.11.0.");
