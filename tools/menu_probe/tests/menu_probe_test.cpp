@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -85,6 +86,10 @@ TEST_F(MenuProbeTest, TheDemoListsItsContent) {
             "status_message There is no ROUTES folder here: give the RTS folder.");
 }
 
+const std::string kWaitingForATrain =
+    "phase 2 running 1 status On the server, route Demo. Waiting for a train: the dispatcher assigns one to "
+    "Ivan on the console.";
+
 class PlayTest : public MenuProbeTest {
  protected:
   void SetUp() override {
@@ -96,6 +101,14 @@ class PlayTest : public MenuProbeTest {
   void script(const std::string& text) { write_text(menu_ / "script.txt", text); }
   void go(const std::string& name) { write_text(menu_ / name, ""); }
   std::string ask(const std::string& request) { return session_->ask(request); }
+  // Polls until the menu shows `expected` or ten seconds pass, and gives the last answer: the
+  // stand-in may be slow to print on a loaded machine.
+  std::string poll_until(const std::string& expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::string answer = ask("poll 0.2");
+    while (answer != expected && std::chrono::steady_clock::now() < deadline) answer = ask("poll 0.2");
+    return answer;
+  }
   std::unique_ptr<test_support::LineSession> session_;
 };
 
@@ -138,19 +151,17 @@ TEST_F(PlayTest, StatusLinesOfANetworkGameShowInTurn) {
   EXPECT_EQ(ask("start 1"), "status Connecting to 127.0.0.1:30000...");
   EXPECT_EQ(ask("poll 0.4"), "phase 1 running 1 status Connecting to 127.0.0.1:30000...");
   go("a");
-  EXPECT_EQ(ask("poll 0.6"),
-            "phase 2 running 1 status On the server, route Demo. Waiting for a train: the dispatcher assigns "
-            "one to "
-            "Ivan on the console.");
+  EXPECT_EQ(poll_until(kWaitingForATrain), kWaitingForATrain);
   // A second start while the game runs starts nothing.
   ask("start 1");
   go("b");
-  EXPECT_EQ(ask("poll 0.6"),
-            "phase 3 running 1 status A train is assigned: loading the world and the route...");
+  const std::string loading =
+      "phase 3 running 1 status A train is assigned: loading the world and the route...";
+  EXPECT_EQ(poll_until(loading), loading);
   go("c");
-  EXPECT_EQ(
-      ask("poll 0.6"),
-      "phase 4 running 1 status In the game on 127.0.0.1:30000. The menu comes back when it is closed.");
+  const std::string playing =
+      "phase 4 running 1 status In the game on 127.0.0.1:30000. The menu comes back when it is closed.";
+  EXPECT_EQ(poll_until(playing), playing);
   go("d");
   EXPECT_EQ(ask("poll 10"), "phase 0 running 0 status The game is over.");
   EXPECT_EQ(read_text(menu_ / "starts.txt"), "start\n");
@@ -195,9 +206,13 @@ TEST_F(PlayTest, CancelSituationsAndServers) {
   EXPECT_EQ(ask("cancel"), "error not cancellable");
   script("print status: waiting Demo\nsituation Saved\nwait never\n");
   ask("start 1");
-  EXPECT_EQ(ask("poll 1.6").substr(0, 26), "phase 2 running 1 status O");
-  // Saved by the game while it runs, listed by the next re-listing.
-  EXPECT_EQ(session_->lines("situations"), (std::vector<std::string>{"situations 1", "Saved"}));
+  EXPECT_EQ(poll_until(kWaitingForATrain), kWaitingForATrain);
+  // Saved by the game while it runs, listed by a re-listing while the menu polls.
+  const std::vector<std::string> saved{"situations 1", "Saved"};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (session_->lines("situations") != saved && std::chrono::steady_clock::now() < deadline)
+    ask("poll 0.2");
+  EXPECT_EQ(session_->lines("situations"), saved);
   EXPECT_EQ(ask("cancel"), "ok");
   EXPECT_EQ(ask("poll 10"), "phase 0 running 0 status The connection was cancelled.");
 

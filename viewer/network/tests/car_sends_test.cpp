@@ -26,15 +26,9 @@ struct OurTrain {
     net::Snapshot snapshot;
     snapshot.trains.push_back(demo_record(2, 1, 300.0, true));
     rig = std::make_unique<ClientRig>(std::move(snapshot), &server);
-    rig->client->hold_clock();
     rig->step_output();
     local = rig->client->own_trains().at(2).local_train;
-    // The first frame's messages, up to both car states, its last: they may come in several reads.
-    int states = 0;
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-    while (states < 2 && std::chrono::steady_clock::now() < until)
-      for (const net::Message& m : server.take(1, std::chrono::milliseconds(100)))
-        states += m.tag == net::tag::kCarState;
+    server.sent();  // the first frame's messages
   }
   TrainView::Car& car(std::size_t i) { return rig->demo.view->find_unit(local)->cars.at(i); }
   // Frames of 0.05 s for `seconds`, and what they sent.
@@ -42,11 +36,11 @@ struct OurTrain {
     ::testing::internal::CaptureStdout();
     for (double t = 0; t < seconds - 1e-9; t += 0.05) rig->step(0.05);
     printed += ::testing::internal::GetCapturedStdout();
-    return server.take(0, std::chrono::milliseconds(150));
+    return server.sent();
   }
   std::vector<net::Message> asked_for_look() {
     rig->apply({net::tag::kStateRequest, net::encode_state_request(net::kTrainStateRequest, 2)});
-    return server.take(0, std::chrono::milliseconds(150));
+    return server.sent();
   }
 
   StandInServer server;
@@ -174,10 +168,7 @@ TEST(NetCarSends, SubstationLoadsGoInTheirOrderOnceAndAreDroppedWhilePaused) {
   EXPECT_TRUE(of_tag(t.frames(0.3), net::tag::kSubstationLoad).empty());
 
   t.server.send(net::tag::kPause, {1});
-  for (int i = 0; i < 200 && !t.rig->client->paused(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    t.rig->step_output(0.0);
-  }
+  t.rig->frames_until([&] { return t.rig->client->paused(); });
   ASSERT_TRUE(t.rig->client->paused());
   power.power_log = {{7, 1, 1.0e6, 2.0}};
   t.car(1).sounds.net_events = {4};

@@ -2,8 +2,10 @@
 // The client over the demo route's train view: trains as the server describes them, messages
 // as it sends them, and a client with or without a stand-in server.
 
+#include <chrono>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../train/tests/train_view_fixture.h"
@@ -75,6 +77,7 @@ struct ClientRig {
                      std::vector<net::Message> leftovers = {}) {
     client = std::make_unique<NetClient>(server ? server->connect() : nullptr, std::move(snapshot),
                                          std::move(leftovers), false);
+    client->hold_clock();  // the frames' own seconds alone, however slow the machine
   }
   // One frame with the camera at a place on the route's start tile.
   void step(double seconds = 0.05, glm::dvec3 at = {0, 0, 0}) {
@@ -93,6 +96,18 @@ struct ClientRig {
   std::string apply_output(const net::Message& message) {
     ::testing::internal::CaptureStdout();
     apply(message);
+    return ::testing::internal::GetCapturedStdout();
+  }
+  // Frames 5 ms apart until `done` or ten seconds pass: what the server sends reaches the client
+  // on its own thread. Gives what the frames printed.
+  template <class Done>
+  std::string frames_until(Done done, double seconds = 0.0, glm::dvec3 at = {0, 0, 0}) {
+    ::testing::internal::CaptureStdout();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      step(seconds, at);
+    }
     return ::testing::internal::GetCapturedStdout();
   }
   const NetClient::RemoteTrain& remote(std::uint32_t id) const { return client->remote_trains().at(id); }

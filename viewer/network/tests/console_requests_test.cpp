@@ -80,9 +80,7 @@ TEST(NetConsoleRequests, EachRequestSendsItsPackageAndEchoesItsLine) {
     SCOPED_TRACE(c.name);
     const std::size_t before = rig.client->console_log().size();
     c.request(*rig.client);
-    // An empty expectation waits the whole time, so that a stray package still arrives.
-    EXPECT_THAT(server.take(c.packages.size(), std::chrono::milliseconds(c.packages.empty() ? 100 : 2000)),
-                ElementsAreArray(c.packages));
+    EXPECT_THAT(server.sent(), ElementsAreArray(c.packages));
     const auto& log = rig.client->console_log();
     EXPECT_THAT(std::vector<std::string>(log.begin() + static_cast<std::ptrdiff_t>(before), log.end()),
                 ElementsAreArray(c.lines));
@@ -97,10 +95,7 @@ TEST(NetConsoleRequests, NothingWithoutAConnectionAndAMarkOnAClosedOne) {
   StandInServer server;
   ClientRig rig({}, &server);
   server.stop();
-  for (int i = 0; i < 200 && !rig.client->server_gone(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    rig.step_output(0.05);
-  }
+  rig.frames_until([&] { return rig.client->server_gone(); }, 0.05);
   ASSERT_TRUE(rig.client->server_gone());
   for (const RequestCase& c : request_cases()) c.request(*rig.client);
   EXPECT_THAT(

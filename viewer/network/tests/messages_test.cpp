@@ -103,14 +103,11 @@ TEST(NetMessages, TheSummaryNamesWhatCameAndWhatNobodyTook) {
   StandInServer server;
   ClientRig rig({}, &server);
   rig.step_output();
-  server.send(net::tag::kPause, {1});
-  server.send(0x4699, {1, 2});
-  server.send(net::tag::kJunction, {1});  // does not decode: not left over
-  for (int i = 0; i < 200 && rig.client->remote_trains().empty() && !rig.client->paused(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    rig.step_output(0.0);
-  }
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  server.send_together({{net::tag::kPause, {1}},
+                        {0x4699, {1, 2}},
+                        {net::tag::kJunction, {1}}});  // does not decode: not left over
+  rig.frames_until([&] { return rig.client->paused(); });
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   const std::string out = rig.step_output(10.0);
   EXPECT_THAT(out, HasSubstr("net: received: junction x1 pause x1 18073 x1 (left)\n"));
   // Nothing came since: no summary.

@@ -29,24 +29,17 @@ struct OwnRig {
            tag == net::tag::kUncouple || tag == net::tag::kCouple;
   }
   // Our train's packages of the frames for `seconds`.
-  std::vector<net::Message> run(double seconds, std::size_t wait_for = 0) {
+  std::vector<net::Message> run(double seconds) {
     ::testing::internal::CaptureStdout();
     for (double t = 0; t < seconds - 1e-9; t += 0.05) rig.step(0.05);
     out += ::testing::internal::GetCapturedStdout();
-    return packages(wait_for);
+    return packages();
   }
-  std::vector<net::Message> packages(std::size_t count = 0) {
+  // Our train's packages sent so far.
+  std::vector<net::Message> packages() {
     std::vector<net::Message> ours;
     if (!server) return ours;
-    for (net::Message& m : server->take(0, std::chrono::milliseconds(count ? 0 : 100))) pending.push_back(m);
-    for (int i = 0; i < 200; ++i) {
-      std::size_t n = 0;
-      for (const net::Message& m : pending) n += reports_the_train(m.tag);
-      if (n >= count) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      for (net::Message& m : server->take()) pending.push_back(m);
-    }
-    for (net::Message& m : std::exchange(pending, {}))
+    for (net::Message& m : server->sent())
       if (reports_the_train(m.tag)) ours.push_back(std::move(m));
     return ours;
   }
@@ -55,7 +48,6 @@ struct OwnRig {
   ClientRig rig;
   std::string out;
   std::uint64_t local = 0;
-  std::vector<net::Message> pending;
 };
 
 std::vector<std::uint16_t> tags(const std::vector<net::Message>& all) {
@@ -77,7 +69,7 @@ bool all_speeds_zero(const net::TrainPosition& p) {
 
 TEST(NetOwnTrains, AStandingTrainReportsOnceThenNothingUntilItMovesAndEachStopOnce) {
   OwnRig own;
-  std::vector<net::Message> first = own.packages(2);
+  std::vector<net::Message> first = own.packages();
   ASSERT_EQ(tags(first), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kTrainStands}));
   const net::TrainPositionMessage standing = position_of(first[0]);
   EXPECT_EQ(standing.train, 2u);
@@ -88,51 +80,45 @@ TEST(NetOwnTrains, AStandingTrainReportsOnceThenNothingUntilItMovesAndEachStopOn
 
   // Moving: a position at once, then one every 1.5 s.
   own.set_speed(5.0f);
-  const std::vector<net::Message> start = own.run(0.05, 1);
+  const std::vector<net::Message> start = own.run(0.05);
   ASSERT_EQ(tags(start), std::vector<std::uint16_t>{net::tag::kTrainPos});
   EXPECT_NEAR(position_of(start[0]).position.speed, 5.0, 0.01);
   EXPECT_EQ(tags(own.run(1.2)), std::vector<std::uint16_t>{});
-  EXPECT_EQ(tags(own.run(0.35, 1)), std::vector<std::uint16_t>{net::tag::kTrainPos});
-  EXPECT_EQ(tags(own.run(2.9, 2)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kTrainPos}));
+  EXPECT_EQ(tags(own.run(0.35)), std::vector<std::uint16_t>{net::tag::kTrainPos});
+  EXPECT_EQ(tags(own.run(3.1)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kTrainPos}));
 
   // The first frame of the stop: one position with zero speeds and one standing report.
   own.set_speed(0.0f);
-  const std::vector<net::Message> stop = own.run(2.0, 2);
+  const std::vector<net::Message> stop = own.run(2.0);
   ASSERT_EQ(tags(stop), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kTrainStands}));
   EXPECT_TRUE(all_speeds_zero(position_of(stop[0]).position));
 }
 
 TEST(NetOwnTrains, NothingOfOurTrainsGoesOutWhileTheServerPauses) {
   OwnRig own;
-  own.packages(2);
+  own.packages();
   own.server->send(net::tag::kPause, {1});
-  for (int i = 0; i < 200 && !own.rig.client->paused(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    own.rig.step_output(0.0);
-  }
+  own.rig.frames_until([&] { return own.rig.client->paused(); });
   ASSERT_TRUE(own.rig.client->paused());
   own.set_speed(3.0f);
   EXPECT_TRUE(own.run(3.0).empty());
   // Consist changes go on during a pause.
   own.set_speed(0.0f);
   ASSERT_EQ(own.rig.demo.view->uncouple(own.local, 3), "");
-  EXPECT_EQ(tags(own.run(0.05, 1)), std::vector<std::uint16_t>{net::tag::kUncouple});
+  EXPECT_EQ(tags(own.run(0.05)), std::vector<std::uint16_t>{net::tag::kUncouple});
   own.server->send(net::tag::kPause, {0});
-  for (int i = 0; i < 200 && own.rig.client->paused(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    own.rig.step_output(0.0);
-  }
+  own.rig.frames_until([&] { return !own.rig.client->paused(); });
   own.set_speed(3.0f);
-  const auto after = own.run(0.05, 1);
+  const auto after = own.run(0.05);
   ASSERT_FALSE(after.empty());
   EXPECT_EQ(position_of(after[0]).train, 2u);
 }
 
 TEST(NetOwnTrains, DerailedCarsGoOutWhenTheyGrowAndWithEachMovingPosition) {
   OwnRig own;
-  own.packages(2);
+  own.packages();
   own.train().derail_car(1, nullptr);
-  const std::vector<net::Message> first = own.run(0.05, 1);
+  const std::vector<net::Message> first = own.run(0.05);
   ASSERT_EQ(tags(first), std::vector<std::uint16_t>{net::tag::kDerail});
   // The train id, five flags with car 1 off the rails, then one derailed_car record.
   const net::Bytes& body = first[0].body;
@@ -142,12 +128,12 @@ TEST(NetOwnTrains, DerailedCarsGoOutWhenTheyGrowAndWithEachMovingPosition) {
   // Standing, with no more cars off: nothing again.
   EXPECT_TRUE(own.run(2.0).empty());
   own.train().derail_car(3, nullptr);
-  EXPECT_EQ(tags(own.run(0.05, 1)), std::vector<std::uint16_t>{net::tag::kDerail});
+  EXPECT_EQ(tags(own.run(0.05)), std::vector<std::uint16_t>{net::tag::kDerail});
   EXPECT_THAT(own.out, HasSubstr("net: our train 2: 2 cars derailed, sent\n"));
   // Moving, each position takes the derailment along.
   own.set_speed(2.0f);
-  EXPECT_EQ(tags(own.run(0.05, 2)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kDerail}));
-  EXPECT_EQ(tags(own.run(1.5, 2)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kDerail}));
+  EXPECT_EQ(tags(own.run(0.05)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kDerail}));
+  EXPECT_EQ(tags(own.run(1.6)), (std::vector<std::uint16_t>{net::tag::kTrainPos, net::tag::kDerail}));
 }
 
 // The car menu's Couple: the part behind joins our train's rear.
@@ -161,11 +147,11 @@ void couple_behind(TrainView& view, std::uint64_t ours, std::uint64_t part) {
 
 TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
   OwnRig own;
-  own.packages(2);
+  own.packages();
   TrainView& view = *own.rig.demo.view;
   ASSERT_EQ(view.uncouple(own.local, 3), "");
   // The cut, then both parts report themselves as standing trains, the part under its own id.
-  std::vector<net::Message> cut = own.run(0.05, 5);
+  std::vector<net::Message> cut = own.run(0.05);
   ASSERT_EQ(tags(cut),
             (std::vector<std::uint16_t>{net::tag::kUncouple, net::tag::kTrainPos, net::tag::kTrainStands,
                                         net::tag::kTrainPos, net::tag::kTrainStands}));
@@ -187,7 +173,7 @@ TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
   EXPECT_THAT(own.rig.apply_output({net::tag::kTrainId, net::encode_train_id({100000, 3})}),
               HasSubstr("net: our train 100000 is train 3 on the server\n"));
   couple_behind(view, own.local, part);
-  const std::vector<net::Message> joined = own.run(0.05, 1);
+  const std::vector<net::Message> joined = own.run(0.05);
   ASSERT_EQ(tags(joined).front(), net::tag::kCouple);
   const auto couple = net::decode_couple(net::view_of(joined[0].body));
   ASSERT_TRUE(couple);
@@ -203,13 +189,13 @@ TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
 
   // The next part takes the next id, though the server named the last one 3.
   ASSERT_EQ(view.uncouple(own.local, 4), "");
-  own.run(0.05, 1);
+  own.run(0.05);
   EXPECT_THAT(own.out, HasSubstr("net: our train 2 cut before car 4: the part waits for its id (100001)\n"));
 }
 
 TEST(NetOwnTrains, ACouplingWithATrainTheClientDoesNotKnowSendsNothing) {
   OwnRig own;
-  own.packages(2);
+  own.packages();
   TrainView& view = *own.rig.demo.view;
   // A consist of the view's own, which the game does not hold, joined behind ours.
   const std::uint64_t stranger = own.rig.demo.place("Demo_Light", 250);

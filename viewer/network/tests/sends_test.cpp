@@ -20,45 +20,39 @@ std::vector<net::Message> of_tag(const std::vector<net::Message>& all, std::uint
 // Frames at `at` for `seconds`; the player positions the server got meanwhile.
 std::size_t positions_in(ClientRig& rig, StandInServer& server, double seconds, glm::dvec3 at = {}) {
   for (double t = 0; t < seconds - 1e-9; t += 0.05) rig.step(0.05, at);
-  return of_tag(server.take(0, std::chrono::milliseconds(50)), net::tag::kPlayerPos).size();
+  return of_tag(server.sent(), net::tag::kPlayerPos).size();
 }
 
 TEST(NetSends, ThePlayersPositionGoesAtOnceThenOnMovesOrEveryFiveSeconds) {
   StandInServer server;
   ClientRig rig({}, &server);
   rig.step_output();
-  const auto first = of_tag(server.take(1, std::chrono::seconds(2)), net::tag::kPlayerPos);
+  const auto first = of_tag(server.sent(), net::tag::kPlayerPos);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(first[0].body.size(), net::kPlayerPosSize);
   // Standing still: none until five seconds after the last.
   EXPECT_EQ(positions_in(rig, server, 4.5), 0u);
   EXPECT_EQ(positions_in(rig, server, 0.6), 1u);
-  // Moving 1 m every frame: one each quarter second.
-  std::size_t moving = 0;
-  for (int f = 1; f <= 20; ++f) {
-    rig.step(0.05, {f * 1.0, 0, 0});
-  }
-  moving = of_tag(server.take(0, std::chrono::milliseconds(200)), net::tag::kPlayerPos).size();
+  // Moving 1 m every frame of 0.06 s: one each quarter second, so one each fifth frame.
+  for (int f = 1; f <= 20; ++f) rig.step(0.06, {f * 1.0, 0, 0});
+  const std::size_t moving = of_tag(server.sent(), net::tag::kPlayerPos).size();
   EXPECT_GE(moving, 4u);
   EXPECT_LE(moving, 5u);
   // The server's pause stops them; the first frame after it sends at once.
   server.send(net::tag::kPause, {1});
-  for (int i = 0; i < 200 && !rig.client->paused(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    rig.step_output(0.0);
-  }
+  rig.frames_until([&] { return rig.client->paused(); });
   ASSERT_TRUE(rig.client->paused());
-  server.take(0, std::chrono::milliseconds(50));
+  server.sent();
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(positions_in(rig, server, 6.0, {50, 0, 0}), 0u);
+  ::testing::internal::GetCapturedStdout();
   server.send(net::tag::kPause, {0});
-  for (int i = 0; i < 200 && rig.client->paused(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    rig.step(0.0, {50, 0, 0});
-  }
+  rig.frames_until([&] { return !rig.client->paused(); }, 0.0, {50, 0, 0});
+  ASSERT_FALSE(rig.client->paused());
+  ::testing::internal::CaptureStdout();
   rig.step(0.05, {50, 0, 0});  // the first frame after it
   ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(of_tag(server.take(1, std::chrono::seconds(1)), net::tag::kPlayerPos).size(), 1u);
+  EXPECT_EQ(of_tag(server.sent(), net::tag::kPlayerPos).size(), 1u);
 }
 
 TEST(NetSends, ATrainIsAskedForWhenPlacedAndOnceEachTimeItComesBackNear) {
@@ -68,7 +62,7 @@ TEST(NetSends, ATrainIsAskedForWhenPlacedAndOnceEachTimeItComesBackNear) {
   const net::TrainRecord record = demo_record(1, 1, 100.0);
   rig.apply_output(add_message(record));
   rig.apply_output(position_message(record, 100.0));
-  const auto asked = of_tag(server.take(2, std::chrono::seconds(2)), net::tag::kStateRequest);
+  const auto asked = of_tag(server.sent(), net::tag::kStateRequest);
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0].body, net::encode_state_request(net::kTrainStateRequest, 1));
 
@@ -82,7 +76,7 @@ TEST(NetSends, ATrainIsAskedForWhenPlacedAndOnceEachTimeItComesBackNear) {
   }
   EXPECT_EQ(count_of(out, "net: train 1 is near again ("), 2u);
   EXPECT_THAT(out, HasSubstr(" m): its look asked for\n"));
-  EXPECT_EQ(of_tag(server.take(0, std::chrono::milliseconds(300)), net::tag::kStateRequest).size(), 2u);
+  EXPECT_EQ(of_tag(server.sent(), net::tag::kStateRequest).size(), 2u);
 }
 
 TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
@@ -95,13 +89,13 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   const std::uint64_t local = rig.client->own_trains().at(2).local_train;
   // The first frame's own sends: the player's position, the train's place and that it stands,
   // and both cars' states. All of them, so that none is left to be counted in the answer.
-  const auto first = server.take(5, std::chrono::seconds(1));
+  const auto first = server.sent();
   ASSERT_EQ(first.size(), 5u);
   EXPECT_EQ(of_tag(first, net::tag::kCarState).size(), 2u);
 
   // Asked for its look: every car's state, then every car's sound state.
   rig.apply({net::tag::kStateRequest, net::encode_state_request(net::kTrainStateRequest, 2)});
-  const auto answer = server.take(4, std::chrono::seconds(2));
+  const auto answer = server.sent();
   EXPECT_EQ(of_tag(answer, net::tag::kCarState).size(), 2u);
   EXPECT_EQ(of_tag(answer, net::tag::kSoundState).size(), 2u);
 
@@ -112,7 +106,7 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   EXPECT_EQ(rig.client->driven_train_net_id(view), 0u);
   EXPECT_EQ(rig.remote(2).local_train, local);
   EXPECT_TRUE(view.find_unit(local)->remote);
-  EXPECT_EQ(of_tag(server.take(1, std::chrono::seconds(1)), net::tag::kStateRequest).size(), 1u);
+  EXPECT_EQ(of_tag(server.sent(), net::tag::kStateRequest).size(), 1u);
   // A second take-away, and a give of a train already ours, do nothing.
   EXPECT_EQ(rig.apply_output({net::tag::kTrainAssign, net::encode_train_assign(away)}), "");
 
@@ -137,11 +131,11 @@ TEST(NetSends, ADrivenTrainTakenAndDeletedAtOnceGoesAsOurs) {
   snapshot.trains.push_back(demo_record(2, 1, 300.0, true));
   ClientRig rig(std::move(snapshot), &server);
   rig.step_output();
-  server.send(net::tag::kTrainAssign,
-              net::encode_train_assign({2, {false, 101, net::kClassFreight, net::kKindPlayer}}));
-  server.send(net::tag::kTrainInfo, net::encode_train_info({2, 0, net::kClassFreight, 0}));
-  server.send(net::tag::kTrainRemove, net::encode_train_remove({2, true}));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.send_together({{net::tag::kTrainAssign,
+                         net::encode_train_assign({2, {false, 101, net::kClassFreight, net::kKindPlayer}})},
+                        {net::tag::kTrainInfo, net::encode_train_info({2, 0, net::kClassFreight, 0})},
+                        {net::tag::kTrainRemove, net::encode_train_remove({2, true})}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
   const std::string out = rig.step_output();
   EXPECT_THAT(out, HasSubstr("net: our train 2 deleted\n"));
   EXPECT_THAT(out, HasSubstr("the driven train is gone: the player is out where he was\n"));
@@ -150,7 +144,7 @@ TEST(NetSends, ADrivenTrainTakenAndDeletedAtOnceGoesAsOurs) {
   EXPECT_TRUE(rig.client->remote_trains().empty());
   EXPECT_TRUE(rig.demo.view->units.empty());
   // No state_request for a train that is gone.
-  EXPECT_TRUE(of_tag(server.take(0, std::chrono::milliseconds(100)), net::tag::kStateRequest).empty());
+  EXPECT_TRUE(of_tag(server.sent(), net::tag::kStateRequest).empty());
 }
 
 TEST(NetSends, AStoppedServerIsGoneOnceAndTheTrainsStay) {
@@ -161,11 +155,7 @@ TEST(NetSends, AStoppedServerIsGoneOnceAndTheTrainsStay) {
   rig.apply_output(add_message(record));
   rig.apply_output(position_message(record, 100.0));
   server.stop();
-  std::string out;
-  for (int i = 0; i < 200 && !rig.client->server_gone(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    out += rig.step_output(0.05);
-  }
+  std::string out = rig.frames_until([&] { return rig.client->server_gone(); }, 0.05);
   for (int i = 0; i < 20; ++i) out += rig.step_output(0.05);
   EXPECT_EQ(count_of(out, "net: the server is gone\n"), 1u);
   EXPECT_NE(rig.remote(1).local_train, 0u);

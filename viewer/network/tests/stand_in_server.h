@@ -8,9 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,15 +49,23 @@ class StandInServer {
     auto connection = std::make_shared<net::RtsConnection>();
     const net::ConnectResult result =
         connection->connect("127.0.0.1:" + std::to_string(port_), u"bob", 5000, console);
-    return result.reply ? connection : nullptr;
+    if (!result.reply) return nullptr;
+    connection_ = connection;
+    return connection;
   }
 
-  void send(std::uint16_t tag, const net::Bytes& body) {
-    net::Bytes whole(6);
-    const std::uint32_t total = static_cast<std::uint32_t>(body.size() + 6);
-    std::memcpy(whole.data(), &tag, 2);
-    std::memcpy(whole.data() + 2, &total, 4);
-    whole.insert(whole.end(), body.begin(), body.end());
+  void send(std::uint16_t tag, const net::Bytes& body) { send_together({{tag, body}}); }
+  // Packages in one write, so that the client reads them at once.
+  void send_together(const std::vector<net::Message>& messages) {
+    net::Bytes whole;
+    for (const net::Message& m : messages) {
+      const std::size_t at = whole.size();
+      const std::uint32_t total = static_cast<std::uint32_t>(m.body.size() + 6);
+      whole.resize(at + 6);
+      std::memcpy(whole.data() + at, &m.tag, 2);
+      std::memcpy(whole.data() + at + 2, &total, 4);
+      whole.insert(whole.end(), m.body.begin(), m.body.end());
+    }
     std::lock_guard lock(mutex_);
     if (client_ >= 0) write_all(whole.data(), whole.size());
   }
@@ -64,16 +75,28 @@ class StandInServer {
     if (client_ >= 0) ::shutdown(client_, SHUT_RDWR);
   }
 
-  // What the client sent since the last take, waiting up to `wait` for at least `count` (for
-  // all of `wait` with none).
-  std::vector<net::Message> take(std::size_t count = 0,
-                                 std::chrono::milliseconds wait = std::chrono::milliseconds(0)) {
-    const auto end = std::chrono::steady_clock::now() + wait;
+  // Everything the client has sent since the last call. The test's own marker package follows
+  // it on the client's connection: TCP keeps the order, so once the marker is read, so is all
+  // before it. Without a connection, what came so far.
+  std::vector<net::Message> sent() {
+    const std::shared_ptr<net::RtsConnection> connection = connection_.lock();
+    if (!connection || !connection->send(kMarker, {})) {
+      std::lock_guard lock(mutex_);
+      return std::exchange(received_, {});
+    }
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     for (;;) {
       {
         std::lock_guard lock(mutex_);
-        if ((count > 0 && received_.size() >= count) || std::chrono::steady_clock::now() >= end)
-          return std::exchange(received_, {});
+        const auto marker = std::find_if(received_.begin(), received_.end(),
+                                         [](const net::Message& m) { return m.tag == kMarker; });
+        if (marker != received_.end()) {
+          std::vector<net::Message> before(std::make_move_iterator(received_.begin()),
+                                           std::make_move_iterator(marker));
+          received_.erase(received_.begin(), marker + 1);
+          return before;
+        }
+        if (std::chrono::steady_clock::now() >= end) return std::exchange(received_, {});
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -148,6 +171,9 @@ class StandInServer {
     client_ = -1;
   }
 
+  static constexpr std::uint16_t kMarker = 0x7E7E;  // no package of the game's
+
+  std::weak_ptr<net::RtsConnection> connection_;
   int listener_ = -1;
   int client_ = -1;
   std::uint16_t port_ = 0;
