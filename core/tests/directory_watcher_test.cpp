@@ -31,7 +31,7 @@ TEST(MakeDirectoryWatcher, DeliversRelativePaths) {
       dir.path(), [&](const WatchEvent& e) { seen = seen || e.path == "sub/b.txt"; }, &message);
   ASSERT_TRUE(w) << message;
   test::write_file(dir / "sub" / "b.txt", "b");
-  for (int i = 0; i < 200 && !seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  for (int i = 0; i < 1000 && !seen; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_TRUE(seen);
   EXPECT_TRUE(w->alive());
 }

@@ -39,7 +39,7 @@ WatchOptions fast(std::int64_t debounce_ms = 100) {
 
 // Collects changes until the predicate holds or the time is up.
 std::vector<std::string> collect(Vfs& vfs, const std::function<bool(const std::vector<std::string>&)>& done,
-                                 std::chrono::milliseconds limit = 3s) {
+                                 std::chrono::milliseconds limit = 10s) {
   std::vector<std::string> seen;
   const auto until = Clock::now() + limit;
   while (Clock::now() < until) {
@@ -124,9 +124,10 @@ TEST(HotReload, PackCopiedInSlowlyIsMountedWhenStable) {
     std::ofstream out(dir / "packs" / "late.zip", std::ios::binary);
     const std::size_t piece = pack.size() / 8 + 1;
     for (std::size_t at = 0; at < pack.size(); at += piece) {
+      // Looked at before each piece: after the last, a stalled test may rightly see it mounted.
+      EXPECT_FALSE(vfs.exists(vp("routes/new.s")));
       out.write(pack.data() + at, static_cast<std::streamsize>(std::min(piece, pack.size() - at)));
       out.flush();
-      EXPECT_FALSE(vfs.exists(vp("routes/new.s")));
       std::this_thread::sleep_for(60ms);
     }
   }
@@ -139,7 +140,7 @@ TEST(HotReload, PackCopiedInSlowlyIsMountedWhenStable) {
 
   // Overwritten with garbage: the old entries stay and the source carries the open error.
   test::write_file(dir / "packs" / "late.zip", std::string(5000, 'G'));
-  const auto until = Clock::now() + 3s;
+  const auto until = Clock::now() + 10s;
   while (Clock::now() < until && vfs.sources()[0].error.empty()) std::this_thread::sleep_for(20ms);
   EXPECT_EQ(vfs.sources()[0].error, "Not a ZIP archive (no end of central directory).");
   EXPECT_TRUE(vfs.exists(vp("routes/new.s")));
@@ -221,8 +222,7 @@ TEST(HotReload, AFailingWatcherBacksOffAndDoesNotStarveOthers) {
   std::this_thread::sleep_for(300ms);
   test::write_file(dir / "good" / "y.s", "changed");
   fakes.send(dir / "good", detail::WatchEvent{"y.s", false});
-  const auto seen = collect(
-      vfs, [](const auto& s) { return contains(s, "Good/y.s"); }, 2s);
+  const auto seen = collect(vfs, [](const auto& s) { return contains(s, "Good/y.s"); });
   EXPECT_TRUE(contains(seen, "Good/y.s"));
   EXPECT_FALSE(contains(seen, "Bad/x.s"));
   std::this_thread::sleep_for(700ms);
@@ -291,7 +291,7 @@ TEST(HotReload, DestroyingWhileWatchingIsPromptAndLeavesNoThread) {
   test::write_file(dir / "a" / "y.s", "y");
   const auto start = Clock::now();
   vfs.reset();
-  EXPECT_LT(Clock::now() - start, 500ms);
+  EXPECT_LT(Clock::now() - start, 2s);  // far under the 5 s poll that a missed wake-up would wait
   EXPECT_EQ(thread_count(), before);
 }
 

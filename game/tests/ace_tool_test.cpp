@@ -69,17 +69,17 @@ TEST(RunAndWait, GivesEachArgumentWholeAndTheToolsExitCode) {
 TEST(RunAndWait, ATooSlowToolIsLeftToFinishAndIsCollected) {
   const TempDir dir;
   write_script(dir / "tool",
-               "echo $$ > \"$(dirname \"$0\")/pid\"\nsleep 1\necho done > \"$(dirname \"$0\")/end.part\"\n"
+               "echo $$ > \"$(dirname \"$0\")/pid\"\nsleep 3\necho done > \"$(dirname \"$0\")/end.part\"\n"
                "mv \"$(dirname \"$0\")/end.part\" \"$(dirname \"$0\")/end\"\n");
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run_and_wait(dir / "tool", {}, 200), ace_tool_failed);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900));
-  while (!fs::exists(dir / "end") && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // not the tool's 3 s
+  while (!fs::exists(dir / "end") && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_EQ(read_file(dir / "end"), "done\n");
   const std::string pid = read_file(dir / "pid").substr(0, read_file(dir / "pid").find('\n'));
   const fs::path proc = fs::path("/proc") / pid;
-  while (fs::exists(proc) && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+  while (fs::exists(proc) && std::chrono::steady_clock::now() - start < std::chrono::seconds(15))
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   EXPECT_FALSE(fs::exists(proc)) << "the tool is still there: " << read_file(proc / "stat");
 }

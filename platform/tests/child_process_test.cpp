@@ -130,7 +130,8 @@ TEST(ChildProcess, OutputGoesToAGivenFileAndALeftChildRunsOn) {
   ::close(fd);
   ASSERT_TRUE(child) << error;
   const pid_t pid = child->pid();
-  for (int i = 0; i < 100 && test_support::read_file(log).size() < 8; ++i) ::usleep(20000);
+  // Python's start can take seconds on a loaded machine.
+  for (int i = 0; i < 500 && test_support::read_file(log).size() < 8; ++i) ::usleep(20000);
   EXPECT_EQ(test_support::read_file(log), "out\nerr\n");
   child->leave_running();
   child.reset();

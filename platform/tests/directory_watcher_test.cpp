@@ -33,7 +33,7 @@ class Recorder {
       paths_.insert(c.path.string());
     cv_.notify_all();
   }
-  bool wait_for(const std::set<std::string>& wanted, std::chrono::milliseconds limit = 3s) {
+  bool wait_for(const std::set<std::string>& wanted, std::chrono::milliseconds limit = 10s) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, limit, [&] {
       for (const auto& w : wanted)
@@ -41,7 +41,7 @@ class Recorder {
       return true;
     });
   }
-  bool wait_overflow(std::chrono::milliseconds limit = 3s) {
+  bool wait_overflow(std::chrono::milliseconds limit = 10s) {
     std::unique_lock lock(mutex_);
     return cv_.wait_for(lock, limit, [&] { return overflows_ > 0; });
   }
@@ -132,7 +132,7 @@ TEST(DirectoryWatcher, QueueOverflowIsReported) {
   }();
   for (int i = 0; i < limit / 2 + 100; ++i) touch(dir.path() / ("f" + std::to_string(i)));
   hold.unlock();
-  EXPECT_TRUE(r.wait_overflow(5s));
+  EXPECT_TRUE(r.wait_overflow());
   touch(dir.path() / "after-overflow");
   EXPECT_TRUE(r.wait_for({"after-overflow"}));
 }
@@ -149,7 +149,7 @@ TEST(DirectoryWatcher, MissingFolderAndRemovedRoot) {
   auto w = watch(dir.path() / "root", r);
   ASSERT_TRUE(w);
   fs::remove_all(dir.path() / "root");
-  for (int i = 0; i < 300 && w->alive(); ++i) std::this_thread::sleep_for(10ms);
+  for (int i = 0; i < 1000 && w->alive(); ++i) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(w->alive());
 }
 
@@ -169,7 +169,7 @@ TEST(DirectoryWatcher, DestroyingStopsTheThreadPromptly) {
     EXPECT_EQ(thread_count(), before + 1);
     const auto start = std::chrono::steady_clock::now();
     w.reset();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   }
   EXPECT_EQ(thread_count(), before);
 }

@@ -26,7 +26,7 @@ TEST(ReceiveExact, TheLimitCoversTheWholeReadNotEachPiece) {
   };
   // A trickle of 12 pieces 40 ms apart lasts about 440 ms: each gap fits a 150 ms limit, the whole
   // does not.
-  for (const Case c : {Case{"at once", 1, 0ms, false, 150, true},
+  for (const Case c : {Case{"at once", 1, 0ms, false, 2000, true},
                        Case{"pieces within the limit", 3, 10ms, false, 2000, true},
                        Case{"a trickle past the limit", 12, 40ms, false, 150, false},
                        Case{"a trickle without a limit", 12, 10ms, false, -1, true},

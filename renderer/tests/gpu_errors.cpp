@@ -30,7 +30,7 @@ void popped(WGPUPopErrorScopeStatus status, WGPUErrorType type, WGPUStringView m
 }  // namespace
 
 bool wait_until(const GpuDevice& gpu, const bool& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (!done && std::chrono::steady_clock::now() < deadline) {
     wgpuDevicePoll(gpu.device, false, nullptr);
     wgpuInstanceProcessEvents(gpu.instance);

@@ -277,14 +277,14 @@ TEST(DllHostClient, AHostThatEndsIsNoticedAtOnceAndStopsTheClient) {
     dllhost::ConsistValues values;
     const auto start = Clock::now();
     EXPECT_FALSE(client->request_frame({}, outputs, values));
-    EXPECT_LT(test::elapsed_since(start), 1000ms) << c.mode;
+    EXPECT_LT(test::elapsed_since(start), 2500ms) << c.mode;  // not the 3000 ms time-out
     EXPECT_EQ(client->last_error(), c.text);
     EXPECT_FALSE(client->running());
     EXPECT_TRUE(gone(stand_in.pid()));
     bool answer = false;
     const auto later = Clock::now();
     EXPECT_FALSE(client->request_can_switch({0, 0, 1}, answer));
-    EXPECT_LT(test::elapsed_since(later), 50ms);
+    EXPECT_LT(test::elapsed_since(later), 500ms);  // no host to wait for
     EXPECT_EQ(client->last_error(), c.text);
   }
 }

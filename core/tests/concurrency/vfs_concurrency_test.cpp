@@ -145,7 +145,8 @@ TEST(VfsConcurrency, ReadersDuringHotReload) {
                      test::build_zip({test::stored("p.s", "p" + std::to_string(i))}));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
   }
-  for (int i = 0; i < 100 && !vfs->exists(*VirtualPath::parse("sub5/b.s")); ++i)
+  // The readers keep every core busy, and this runs under ThreadSanitizer too.
+  for (int i = 0; i < 1000 && !vfs->exists(*VirtualPath::parse("sub5/b.s")); ++i)
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   done = true;
   for (auto& r : readers) r.join();

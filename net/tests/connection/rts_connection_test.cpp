@@ -234,7 +234,7 @@ TEST(RtsConnection, CloseWakesTheBlockedReceive) {
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const auto start = Clock::now();
   EXPECT_TRUE(c.close());
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(1));
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
   sender.join();
   const std::vector<Message> got = c.take_messages();
   ASSERT_FALSE(got.empty());

@@ -73,9 +73,10 @@ struct Counting {
   }
 };
 
-// Updates until nothing is loading any more, or two seconds have passed.
+// Updates until nothing is loading any more, or ten seconds have passed (this runs under
+// ThreadSanitizer too).
 void settle(ModelLibrary& library) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (library.statistics().loading > 0 && std::chrono::steady_clock::now() < end) {
     library.update(1);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -84,7 +85,7 @@ void settle(ModelLibrary& library) {
 
 template <typename Done>
 bool eventually(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!done() && std::chrono::steady_clock::now() < end)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return done();
@@ -226,7 +227,7 @@ TEST_F(ModelLibraryTest, ReloadFileMatchesTheExtensionInAnyCaseButNeverABareDotN
   library_.reload_file(".FOREST");
   library_.update(1);
   EXPECT_TRUE(library_.statistics().reloading);
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (library_.statistics().batches == 0 && std::chrono::steady_clock::now() < end) library_.update(1);
   const std::string out = ::testing::internal::GetCapturedStdout();
   // Nothing to load it from: the cached model stays, with a message.

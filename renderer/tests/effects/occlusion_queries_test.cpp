@@ -98,6 +98,9 @@ TEST_F(OcclusionScene, PointsBeforeAndBehindAnOccluderComeBackOnce) {
   for (int later = 1; later <= 6; ++later) {
     uint64_t tag = 0;
     std::vector<bool> bits;
+    // The GPU is let finish each frame, so that the count of frames measures the read-back's
+    // slots and not how busy the machine is.
+    wgpuDevicePoll(gpu.device, true, nullptr);
     if (next_frame_results(tag, bits)) {
       ++arrivals;
       arrived_at = later;
@@ -141,7 +144,7 @@ TEST_F(OcclusionScene, WhileThreeSlotsAreMappedNothingIsQueried) {
   held.clear();
   std::vector<uint64_t> tags;
   for (int later = 0; later < 10; ++later) {
-    wgpuDevicePoll(gpu.device, false, nullptr);
+    wgpuDevicePoll(gpu.device, true, nullptr);
     uint64_t tag = 0;
     std::vector<bool> bits;
     if (next_frame_results(tag, bits)) tags.push_back(tag);

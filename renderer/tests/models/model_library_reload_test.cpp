@@ -20,6 +20,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -167,14 +168,14 @@ TEST_F(HotReload, RewrittenFilesShowWhileTheFramesGoOnAndBrokenOnesKeepThePictur
   ::testing::internal::CaptureStdout();
   rewrite("texture 10 200 30");
   const bool recoloured =
-      frames_until([&] { return lit(at(face_point), 10, 200, 30); }, std::chrono::seconds(3));
+      frames_until([&] { return lit(at(face_point), 10, 200, 30); }, std::chrono::seconds(15));
   std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(recoloured) << at(face_point);
   EXPECT_NE(out.find("hot reload: 1 model(s), 1 texture(s)\n"), std::string::npos) << out;
 
   ::testing::internal::CaptureStdout();
   rewrite("shape 10");
-  const bool taller = frames_until([&] { return at(above_roof).a == 255; }, std::chrono::seconds(3));
+  const bool taller = frames_until([&] { return at(above_roof).a == 255; }, std::chrono::seconds(15));
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(taller);
   EXPECT_NE(out.find("hot reload: 1 model(s), 0 texture(s)\n"), std::string::npos) << out;
@@ -187,7 +188,7 @@ TEST_F(HotReload, RewrittenFilesShowWhileTheFramesGoOnAndBrokenOnesKeepThePictur
   rewrite("corrupt");
   const uint64_t before = library_->statistics().batches;
   const bool applied =
-      frames_until([&] { return library_->statistics().batches > before; }, std::chrono::seconds(3));
+      frames_until([&] { return library_->statistics().batches > before; }, std::chrono::seconds(15));
   frame();
   out = ::testing::internal::GetCapturedStdout();
   EXPECT_TRUE(applied);
@@ -209,11 +210,16 @@ TEST_F(HotReload, BigTextureLoadsBesideTheFramesAndOnlyTheApplyingUpdateTakesLon
   uint64_t frames_while_reloading = 0;
   double longest_other_ms = 0.0;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  // The thread's own CPU time: a decode on this thread shows, a busy machine's pre-emption not.
+  const auto cpu_ms = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+  };
   while (library_->statistics().batches == 0 && std::chrono::steady_clock::now() < end) {
-    const auto start = std::chrono::steady_clock::now();
+    const double start = cpu_ms();
     library_->update(1);
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double ms = cpu_ms() - start;
     if (library_->statistics().batches == 0) longest_other_ms = std::max(longest_other_ms, ms);
     if (library_->statistics().reloading) ++frames_while_reloading;
     draw();
@@ -229,7 +235,7 @@ TEST_F(HotReload, BigTextureLoadsBesideTheFramesAndOnlyTheApplyingUpdateTakesLon
 
 // Frames until the library has applied that many batches in all.
 #define PUMP_BATCHES(n) \
-  ASSERT_TRUE(frames_until([&] { return library_->statistics().batches >= (n); }, std::chrono::seconds(5)))
+  ASSERT_TRUE(frames_until([&] { return library_->statistics().batches >= (n); }, std::chrono::seconds(15)))
 
 TEST_F(HotReload, TextureOfThreeModelsReloadsThemInOneBatchAndUploadsItOnce) {
   rewrite("copy ShedA.s");
@@ -307,7 +313,7 @@ TEST_F(HotReload, ChangesToModelsInFlightOrQueuedAreTakenByTheBatch) {
   EXPECT_EQ(library_->statistics().batches, 1u);
   open_gate();
   PUMP_BATCHES(2u);
-  for (int i = 0; i < 200 && library_->statistics().loading > 0; ++i) frame();
+  frames_until([&] { return library_->statistics().loading == 0; }, std::chrono::seconds(15));
   frame();
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "hot reload: 2 model(s), 1 texture(s)\nhot reload: 1 model(s), 0 texture(s)\n");

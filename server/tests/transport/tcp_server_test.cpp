@@ -42,11 +42,11 @@ class Transport : public ::testing::Test {
     EXPECT_TRUE(c.socket);
     return std::move(c.socket);
   }
-  // Events up to the first of the kind for the connection (0: any), 2 s at most; what a poll
+  // Events up to the first of the kind for the connection (0: any), 10 s at most; what a poll
   // gave beyond it waits for the next call.
   std::vector<TransportEvent> wait_for(TransportEvent::Kind kind, std::uint32_t connection) {
     std::vector<TransportEvent> seen;
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       if (backlog_.empty()) {
         backlog_ = server_.poll();
         if (backlog_.empty()) std::this_thread::sleep_for(5ms);
@@ -226,10 +226,10 @@ TEST_F(Transport, OneAddressHasAFewConnectionsWaitingForTheirFirstPackage) {
   TcpServer limited({.waiting_logins = 3});
   std::string error;
   ASSERT_TRUE(limited.start(0, error, false)) << error;
-  // The id of the next event of that kind, 2 s at most; events before it are dropped.
+  // The id of the next event of that kind, 10 s at most; events before it are dropped.
   std::vector<TransportEvent> events;
   const auto next = [&](TransportEvent::Kind kind) {
-    for (int i = 0; i < 400; ++i) {
+    for (int i = 0; i < 2000; ++i) {
       if (events.empty()) events = limited.poll();
       while (!events.empty()) {
         const TransportEvent e = std::move(events.front());
@@ -344,7 +344,7 @@ TEST_F(Transport, ManyPeersAtOnce) {
       platform::receive_exact(fd.get(), echo, 6, 5000);
     });
   int messages = 0, opened = 0;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + 15s;
   while (messages < kPeers * 50 && std::chrono::steady_clock::now() < deadline) {
     for (const TransportEvent& e : server_.poll()) {
       if (e.kind == TransportEvent::kOpened) {

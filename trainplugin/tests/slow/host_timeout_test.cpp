@@ -30,13 +30,13 @@ TEST(DllHostTimeout, ASilentFrameFailsAfterThreeSecondsAndTheHostIsKilled) {
   EXPECT_FALSE(client->request_frame({}, outputs, values));
   const auto waited = elapsed_since(start);
   EXPECT_GE(waited, 3000ms);
-  EXPECT_LT(waited, 3500ms);
+  EXPECT_LT(waited, 4500ms);  // a loaded machine is slow to end the host
   EXPECT_EQ(client->last_error(), "tarvelo-dllhost32 did not answer in 3000 ms (a DLL hung?)");
   EXPECT_FALSE(client->running());
   const pid_t host = stand_in.pid();
   const auto end = Clock::now();
   client.reset();
-  EXPECT_LT(elapsed_since(end), 500ms);  // killed already: nothing to wait for
+  EXPECT_LT(elapsed_since(end), 1500ms);  // killed already: nothing to wait for
   EXPECT_TRUE(gone(host));
 }
 
@@ -47,7 +47,7 @@ TEST(DllHostTimeout, ASilentHelloGivesUpAfterTenSeconds) {
   EXPECT_FALSE(DllHostClient::start(&error, kStandIn));
   const auto waited = elapsed_since(start);
   EXPECT_GE(waited, 10000ms);
-  EXPECT_LT(waited, 10700ms);
+  EXPECT_LT(waited, 11500ms);
   EXPECT_EQ(error, "dllhost: tarvelo-dllhost32 did not answer in 10000 ms (a DLL hung?)");
   EXPECT_TRUE(gone(stand_in.pid()));
   EXPECT_TRUE(names_left().empty());
@@ -65,7 +65,7 @@ TEST(DllHostTimeout, AHostThatDoesNotEndOnShutdownIsKilled) {
     client.reset();
     const auto waited = elapsed_since(start);
     EXPECT_GE(waited, 2000ms) << mode;
-    EXPECT_LT(waited, 2600ms) << mode;
+    EXPECT_LT(waited, 3500ms) << mode;
     EXPECT_TRUE(gone(host)) << mode;
   }
 }

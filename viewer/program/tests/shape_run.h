@@ -51,7 +51,7 @@ struct ShapeRun {
   }
   // Waits up to `seconds` for the setting to satisfy `ok`; its last value.
   template <class Ok>
-  std::string wait_setting(const std::string& key, Ok ok, double seconds = 4.0) const {
+  std::string wait_setting(const std::string& key, Ok ok, double seconds = 10.0) const {
     const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
     std::string value = setting(key);
     while (!ok(value) && std::chrono::steady_clock::now() < end) {

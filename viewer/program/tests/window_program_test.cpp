@@ -201,13 +201,18 @@ std::string panel_text_on_screen(const ShapeRun& s) {
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(700));  // the fade
   tarvelo::test_support::run("xdotool key --window " + window + " Escape");
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
   const fs::path shot = s.dir / "screen.png";
-  // The panel's corner of the screen only; one OCR thread is far quicker on a busy machine.
-  const int shot_code =
-      tarvelo::test_support::run("import -window root -crop 640x720+0+0 +repage " + quote(shot));
-  const auto ocr = tarvelo::test_support::output("env OMP_THREAD_LIMIT=1 tesseract " + quote(shot) +
-                                                 " - -l rus+eng --psm 6 2>/dev/null");
+  // Read again until the panel shows, as a loaded machine may be slow to draw it.
+  int shot_code = 0;
+  tarvelo::test_support::Outcome ocr;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  do {
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // The panel's corner of the screen only; one OCR thread is far quicker on a busy machine.
+    shot_code = tarvelo::test_support::run("import -window root -crop 640x720+0+0 +repage " + quote(shot));
+    ocr = tarvelo::test_support::output("env OMP_THREAD_LIMIT=1 tesseract " + quote(shot) +
+                                        " - -l rus+eng --psm 6 2>/dev/null");
+  } while (ocr.out.find("Language") == std::string::npos && std::chrono::steady_clock::now() < end);
   tarvelo::test_support::run("python3 " + quote(close_tool) + " " + window);
   child.finish();
   return ocr.out + "\n(screenshot exit " + std::to_string(shot_code) + ", OCR exit " +

@@ -50,7 +50,7 @@ struct SlidingCar : testing::FrameView {
     renderer::StreamedModelAsset shed;
     shed.path = *core::VirtualPath::parse("ROUTES/Demo/SHAPES/DemoShed.s");
     models.add_asset(std::move(shed));
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (!models.find(*core::VirtualPath::parse("ROUTES/Demo/SHAPES/DemoShed.s")) &&
            std::chrono::steady_clock::now() < end) {
       models.update(1);

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """The look of a player's train in a network game on the demo: tarvelo-server, tarvelo-net-probe
 as alice (train 1) and as bob (train 2), and a test client eve written from the message layouts,
 who gets everything the server relays.
@@ -27,10 +27,16 @@ class Eve(InGame):
     def __init__(self, port, answer_len):
         super().__init__(port, "eve", answer_len)
 
-    def drain(self, wait=0.3):
-        """The packages that came so far, after a little wait for those on their way."""
+    def drain(self, wait=0.3, until=None, limit=10.0):
+        """The packages that came so far, after a little wait for those on their way; with `until`,
+        those that came until it holds for them or `limit` seconds pass."""
         time.sleep(wait)
-        return super().drain()
+        taken = super().drain()
+        end = time.time() + limit
+        while until is not None and not until(taken) and time.time() < end:
+            time.sleep(0.05)
+            taken += super().drain()
+        return taken
 
 
 def car_states(packages, train):
@@ -71,7 +77,7 @@ def main():
     if server is None:
         return
     server.type("place Demo_Light 2 150 forward")
-    # Eve gets the world only with a train of her own: train 3.
+#Eve gets the world only with a train of her own : train 3.
     eve = Eve(server.port, answer_len(server))
     check("eve is in the game", eve.enter(server, 3) is not None, " / ".join(server.out[-5:]))
 
@@ -80,19 +86,19 @@ def main():
     alice.ask("run 1")
     check("train 1 is alice's", any("is ours: driven here, %d cars" % CARS in l for l in alice.probe.out),
           " / ".join(alice.probe.out))
-    first = car_states(eve.drain(), 1)
+    first = car_states(eve.drain(until=lambda p: len(car_states(p, 1)) == CARS), 1)
     shown = [power(alice, car) for car in range(CARS)]
     check("each car's state carries what power shows", sorted(first) == list(range(CARS)) and
           all(first[car] == shown[car] for car in range(CARS)), "eve %s, power %s" % (first, shown))
     check("a car past the train has no power line", alice.ask("power 1 %d" % CARS) == "power 1 %d none" % CARS,
           alice.probe.out[-1])
 
-    # Bob's placement of train 1 asks for its look; alice answers on her next frames.
+#Bob's placement of train 1 asks for its look; alice answers on her next frames.
     bob = Player(exe, work, "bob", address, root)
     check("bob plays", bob.plays(server, 2), " / ".join(bob.probe.out))
     bob.ask("run 0.2")
     alice.ask("run 1")
-    answer = eve.drain()
+    answer = eve.drain(until=lambda p: len(car_states(p, 1)) == CARS and len(sound_states(p, 1)) == CARS)
     states, sounds = car_states(answer, 1), sound_states(answer, 1)
     check("alice answers with every car's state and one sound state per car",
           sorted(states) == list(range(CARS)) and sorted(sounds) == list(range(CARS)),
@@ -103,11 +109,11 @@ def main():
           all(len(c) > 8 and c[3] == "panto" and c[4] == str(shown[i][1]) and c[7:9] == ["values", "1"]
               for i, c in enumerate(cars)), " / ".join(" ".join(c) for c in cars) + " (power %s)" % shown)
 
-    # Many requests at once: answered at most twice, at once and once more two seconds on.
+#Many requests at once : answered at most twice, at once and once more two seconds on.
     for _ in range(10):
         eve.send(STATE_REQUEST, struct.pack("<IIII", 2, 1, 0, 0))
     alice.ask("run 3")
-    flood = sound_states(eve.drain(), 1)
+    flood = sound_states(eve.drain(wait=1.0), 1)
     check("a flood of requests is answered at most twice", len(flood) in (CARS, 2 * CARS), "%d sound states" %
           len(flood))
 

@@ -1,4 +1,4 @@
-#!/usr/bin/env python3
+#!/ usr / bin / env python3
 """Two players drive their trains on the demo through tarvelo-server: the probe alice has train 1,
 the probe bob train 2, and a test client eve in the game, written from the message layouts, keeps
 what the server relays with the time it came. Alice and bob drive through their probes' stand-in
@@ -140,7 +140,7 @@ def main():
     if server is None:
         return
     server.wait_for("placed at node")
-    # Eve takes the world with train 2 and gives it back: she stays in the game without a train.
+#Eve takes the world with train 2 and gives it back : she stays in the game without a train.
     eve = Eve(server.port, answer_len(server))
     check("eve is in the game", eve.enter(server, 2) is not None, " / ".join(server.out[-5:]))
     server.type("unassign 2")
@@ -154,12 +154,12 @@ def main():
         plays = p.plays(server, train)
         check(p.nick + " plays", plays, " / ".join(p.probe.out))
         playing = playing and plays
-    # Without both in the game nothing below can pass.
+#Without both in the game nothing below can pass.
     if not playing:
         check_commands_taken(server)
         return
 
-    # The first reports: a standing position with every car, then a standing report, then quiet.
+#The first reports : a standing position with every car, then a standing report, then quiet.
     start = time.time()
     run_both(both, 0.1)
     run_both(both, 3)
@@ -171,7 +171,7 @@ def main():
         if len(got) >= 2:
             check("train %d then stays quiet for 3 s" % id, time.time() - got[1][0] >= 2.9, "%.2f s" % (time.time() - got[1][0]))
 
-    # Both drive: alice at 5 m/s for 6 s, bob at 4 m/s.
+#Both drive : alice at 5 m / s for 6 s, bob at 4 m / s.
     check("alice's speed", alice.ask("speed 1 5") == "ok", alice.probe.out[-1])
     check("bob's speed", bob.ask("speed 2 4") == "ok", bob.probe.out[-1])
     check("only our trains take a speed", alice.ask("speed 2 4").startswith("error "), alice.probe.out[-1])
@@ -180,8 +180,11 @@ def main():
     moving = the_players(reports(eve, start, 1))
     times = [w for w, k, p in moving if k == "pos"]
     speeds = [p["speed"] for w, k, p in moving if k == "pos"]
-    check("train 1 reports every 1.5 s", len(times) >= 4 and all(1.2 <= g <= 1.8 for g in gaps(times)) and
-          "stands" not in [k for _, k, _ in moving], "gaps %s" % gaps(times))
+#Measured where they arrive, through the server : each gap may be late or early, their mean not .
+    spaced = gaps(times)
+    check("train 1 reports every 1.5 s", len(times) >= 4 and all(0.9 <= g <= 2.1 for g in spaced) and
+          1.3 <= sum(spaced) / len(spaced) <= 1.7 and "stands" not in [k for _, k, _ in moving],
+          "gaps %s" % spaced)
     check("at about 5 m/s", speeds and all(abs(v - 5) < 0.5 for v in speeds), str(speeds))
     check("bob's train reports as it moves", any(k == "pos" and abs(p["speed"] - 4) < 0.5
                                                  for _, k, p in reports(eve, start, 2)), str(reports(eve, start, 2)))
@@ -193,7 +196,7 @@ def main():
     check("the stop: one standing position, one standing report",
           [k for _, k, _ in stop] == ["pos", "stands"] and standing(stop[0][2]), str([(k, p) for _, k, p in stop]))
 
-    # Each probe's copy of the other's train stands where its owner has it, and so does the server's row.
+#Each probe 's copy of the other' s train stands where its owner has it, and so does the server's row.
     ours = {1: alice.train(1), 2: bob.train(2)}
     theirs = {1: bob.train(1), 2: alice.train(2)}
     for id in (1, 2):
@@ -207,7 +210,7 @@ def main():
         check("the server's row of train %d" % id, a and id in rows and rows[id][0] == a["node"] and
               abs(rows[id][1] - a["rear"]) <= 0.2, "%s / %s" % (rows.get(id), a))
 
-    # Alice cuts her train; the part is named by the server; then she couples it again.
+#Alice cuts her train; the part is named by the server; then she couples it again.
     start = time.time()
     alice.lines_since_mark()
     bob.lines_since_mark()
@@ -235,7 +238,7 @@ def main():
     check("bob shows 5 cars and no train 3", whole and whole["cars"] == 5 and bob.ask("train 3") == "train 3 none",
           "%s / %s" % (whole, bob.probe.out[-1]))
 
-    # The server's pause stops alice's reports; they go on after it.
+#The server 's pause stops alice' s reports; they go on after it.
     server.type("pause")
     server.wait_for("paused")
     alice.ask("run 0.5")
@@ -252,7 +255,7 @@ def main():
     check("running, it changes", after is not None and after != before, "%s / %s" % (before, after))
     alice.ask("speed 1 0")
 
-    # The server stops; both probes go on.
+#The server stops; both probes go on.
     server.type("quit")
     server.proc.wait(timeout=10)
     check_commands_taken(server)

@@ -167,7 +167,7 @@ TEST(WalkWorld, AnObjectIsNearWithinItsModelsRadiusOrElse85Metres) {
   renderer::StreamedModelAsset asset;
   asset.path = *core::VirtualPath::parse("ROUTES/Demo/SHAPES/Boxed01.s");
   w.models.add_asset(std::move(asset));
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!w.models.find(*core::VirtualPath::parse("ROUTES/Demo/SHAPES/Boxed01.s")) &&
          std::chrono::steady_clock::now() < end) {
     w.models.update(1);

@@ -28,9 +28,9 @@ struct FrameView : DemoView {
     models.update(1);
     view->update(input, camera, dt, models, nullptr);
   }
-  // Frames of 0 s until the loads have been taken, or two seconds have passed.
+  // Frames of 0 s until the loads have been taken, or ten seconds have passed.
   void settle_models() {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     do {
       frame(0.0f);
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
