@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/test_support/threads.h"
 #include "test_support.h"
 
 namespace tarvelo::core {
@@ -270,11 +271,7 @@ TEST(HotReload, ChangesNextToAModArchiveMarkNothing) {
   EXPECT_EQ(vfs.stats().source_rescans, 1u);
 }
 
-std::size_t thread_count() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+using test_support::thread_count;
 
 TEST(HotReload, DestroyingWhileWatchingIsPromptAndLeavesNoThread) {
   test::TempDir dir;
@@ -292,7 +289,7 @@ TEST(HotReload, DestroyingWhileWatchingIsPromptAndLeavesNoThread) {
   const auto start = Clock::now();
   vfs.reset();
   EXPECT_LT(Clock::now() - start, 2s);  // far under the 5 s poll that a missed wake-up would wait
-  EXPECT_EQ(thread_count(), before);
+  EXPECT_EQ(test_support::thread_count_settled_at(before), before);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "tarvelo/platform/directory_watcher.h"
 #include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/test_support/threads.h"
 
 namespace tarvelo::platform {
 namespace {
@@ -153,11 +154,7 @@ TEST(DirectoryWatcher, MissingFolderAndRemovedRoot) {
   EXPECT_FALSE(w->alive());
 }
 
-std::size_t thread_count() {
-  std::size_t n = 0;
-  for ([[maybe_unused]] const auto& e : fs::directory_iterator("/proc/self/task")) ++n;
-  return n;
-}
+using test_support::thread_count;
 
 TEST(DirectoryWatcher, DestroyingStopsTheThreadPromptly) {
   TempDir dir;
@@ -171,7 +168,7 @@ TEST(DirectoryWatcher, DestroyingStopsTheThreadPromptly) {
     w.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - start, 3s);
   }
-  EXPECT_EQ(thread_count(), before);
+  EXPECT_EQ(test_support::thread_count_settled_at(before), before);
 }
 
 TEST(DirectoryWatcher, LocalFoldersAreNotNetworkFolders) {
