@@ -26,7 +26,7 @@ struct NameHead {
 };
 
 // The parts of a lookup's key that a by-name callback gets after the DLL handle, in their order
-// there, so that they are compared at once.
+// there.
 struct NameAsk {
   std::uint32_t owner = 0;
   std::int32_t type = 0;
@@ -137,10 +137,8 @@ class NameCache {
   static constexpr std::uint32_t QUICK_KINDS = 0x7FFF;         // 1 to this
   static constexpr std::uint32_t NO_QUICK_MATCH = 0x80000000;  // above every kind
   static constexpr std::uint32_t ALL_UNITS = (1u << SHORT_UNITS) - 1;
-  static constexpr std::uint32_t ALL_BYTES = 0xFFFF;
-  // A cache line an entry on the host, a short name's units at its start and the key's parts as
-  // in a NameAsk, so that the comparison reads them at fixed places. The pointer to the next is
-  // set again whenever quick_ moves.
+  // A cache line an entry on the host, a short name's units at its start and the key's other
+  // parts after them. The pointer to the next is set again whenever quick_ moves.
   struct alignas(64) Quick {
     char16_t tail[SHORT_UNITS] = {};  // a short name and its terminator, 0 after it
     std::uint32_t owner = 0;
@@ -159,8 +157,6 @@ class NameCache {
     std::uint32_t seal = NO_QUICK_MATCH;
   };
   static_assert(sizeof(NameAsk) == 16 && offsetof(NameAsk, name) == 8);
-  static_assert(offsetof(Quick, owner) == 32 && offsetof(Quick, name) == 32 + offsetof(NameAsk, name) &&
-                offsetof(Quick, extra) == 32 + offsetof(NameAsk, extra));
   // The hit path's state, which the callbacks reach through one thread-local pointer.
   struct Hot {
     Quick* expected;           // the entry asked after the last one last time, UNMATCHED for none
@@ -259,11 +255,14 @@ class NameCache {
     // Only these kinds are kept where the quick comparison sees them; a constant at the callbacks.
     if (static_cast<std::uint32_t>(kind) - 1 >= QUICK_KINDS) return nullptr;
     Quick* const kept = hot.expected;
-    // The owner, type, the name's place and the extra value at once; the kind with the name.
-    const __m128i head = _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&ask)),
-                                         *reinterpret_cast<const __m128i*>(&kept->owner));
-    if (static_cast<std::uint32_t>(_mm_movemask_epi8(head)) != ALL_BYTES ||
-        !same_kind_and_name(*kept, kind, ask.name) || kept->dll != dll) [[unlikely]]
+    // The owner, type, the name's place and the extra value in one test; the kind with the name.
+    // Each is read on its own: the DLL has just stored them one by one, and a single wide load
+    // over those stores waits until they have all reached the cache.
+    const std::uintptr_t head =
+        (ask.owner ^ kept->owner) | static_cast<std::uint32_t>(ask.type ^ kept->type) |
+        (reinterpret_cast<std::uintptr_t>(ask.name) ^ reinterpret_cast<std::uintptr_t>(kept->name)) |
+        static_cast<std::uint32_t>(ask.extra ^ kept->extra);
+    if (head != 0 || !same_kind_and_name(*kept, kind, ask.name) || kept->dll != dll) [[unlikely]]
       return nullptr;
     hot.expected = kept->next;
     ++hot.quick_hits;
