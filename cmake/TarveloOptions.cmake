@@ -34,6 +34,13 @@ function(tarvelo_third_party)
   endforeach()
 endfunction()
 
+# mold links the hundred test programs, each with most of the libraries in it, several times quicker
+# than the system linker; on a two-core machine linking was a third of the build.
+find_program(TARVELO_MOLD ld.mold)
+if(TARVELO_MOLD)
+  add_link_options(-fuse-ld=mold)
+endif()
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
   set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
