@@ -19,8 +19,8 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace {

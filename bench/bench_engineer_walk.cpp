@@ -22,7 +22,7 @@
 #include <glm/mat3x3.hpp>
 
 #include "tarvelo/formats/world/terrain_tile.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "tarvelo/viewer/train/engineer/world_probes.h"

@@ -18,7 +18,7 @@
 
 #include "tarvelo/simulation/log/train_log.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 

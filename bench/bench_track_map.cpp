@@ -12,7 +12,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "bench_stacked_trains.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
-#include "tarvelo/viewer/shell/control_settings.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::game {
 

@@ -7,10 +7,10 @@
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/rts_scan.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/frame_timer.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/frame/frame_timer.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::game {
 

@@ -4,9 +4,9 @@
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/game/program_folder.h"
 #include "tarvelo/update/old_files.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/steady_clock.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/frame/steady_clock.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

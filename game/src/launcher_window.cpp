@@ -10,9 +10,9 @@
 #include "tarvelo/game/menu_style.h"
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

@@ -11,8 +11,8 @@
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/program_folder.h"
 #include "tarvelo/update/updater.h"
-#include "tarvelo/viewer/shell/window_options.h"
-#include "tarvelo/viewer/shell/window_viewer.h"
+#include "tarvelo/viewer/shell/window/window_options.h"
+#include "tarvelo/viewer/shell/window/window_viewer.h"
 
 namespace tarvelo::game {
 

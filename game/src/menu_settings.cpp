@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::game {
 

@@ -3,7 +3,7 @@
 #include <cfloat>
 #include <utility>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

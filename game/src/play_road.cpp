@@ -8,10 +8,10 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
-#include "tarvelo/viewer/shell/frame_timer.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/steady_clock.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/frame/frame_timer.h"
+#include "tarvelo/viewer/shell/frame/steady_clock.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

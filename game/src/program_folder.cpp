@@ -4,7 +4,7 @@
 
 #include "tarvelo/platform/child_process.h"
 #include "tarvelo/platform/executable_path.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::game {
 

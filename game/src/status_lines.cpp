@@ -1,8 +1,8 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

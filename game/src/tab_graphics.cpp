@@ -13,13 +13,13 @@
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/renderer/device/gpu_device.h"
-#include "tarvelo/viewer/shell/frame_timer.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
-#include "tarvelo/viewer/shell/main_panel.h"
-#include "tarvelo/viewer/shell/rts_config.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
-#include "tarvelo/viewer/shell/window_geometry.h"
+#include "tarvelo/viewer/shell/frame/frame_timer.h"
+#include "tarvelo/viewer/shell/panels/main_panel.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/shell/window/window_geometry.h"
 
 namespace tarvelo::game {
 

@@ -8,8 +8,8 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/open_url.h"
-#include "tarvelo/viewer/shell/keys_help.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/panels/keys_help.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

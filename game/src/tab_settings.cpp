@@ -15,11 +15,11 @@
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/game/pick_folder.h"
 #include "tarvelo/platform/shell_open.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
-#include "tarvelo/viewer/shell/main_panel.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/panels/main_panel.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

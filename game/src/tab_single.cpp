@@ -14,7 +14,7 @@
 #include "tarvelo/game/menu_style.h"
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 

@@ -9,7 +9,7 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/rts_scan.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::game::testing {
 

@@ -14,7 +14,7 @@
 #include "tarvelo/game/open_url.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 

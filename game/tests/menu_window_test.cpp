@@ -14,8 +14,8 @@
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/menu_window.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tarvelo/update/updater.h"
 
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "updater_impl.h"
 
 namespace tarvelo::update {

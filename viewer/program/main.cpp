@@ -6,8 +6,8 @@
 #include "tarvelo/viewer/panels/tape/scene_tape_window_adapter.h"
 #include "tarvelo/viewer/scenes/scene/route_scene.h"
 #include "tarvelo/viewer/scenes/scene/shape_scene.h"
-#include "tarvelo/viewer/shell/crash_handler.h"
-#include "tarvelo/viewer/shell/program_entry.h"
+#include "tarvelo/viewer/shell/program/crash_handler.h"
+#include "tarvelo/viewer/shell/program/program_entry.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
 int main(int argc, char** argv) {

@@ -20,9 +20,9 @@
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
 #include "tarvelo/viewer/panels/activity_runtime.h"
-#include "tarvelo/viewer/shell/clock_text.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/activity/activity_records.h"
 
 namespace tarvelo::tools {

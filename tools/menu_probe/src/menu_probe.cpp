@@ -7,7 +7,7 @@
 
 #include "menu_requests.h"
 #include "tarvelo/game/launcher.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 
 namespace tarvelo::tools {
 

@@ -14,8 +14,8 @@
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/game/program_folder.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::tools {
 

@@ -13,10 +13,10 @@
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
-#include "tarvelo/viewer/shell/network_start.h"
-#include "tarvelo/viewer/shell/text_table.h"
-#include "tarvelo/viewer/shell/viewer_command_line.h"
-#include "tarvelo/viewer/shell/viewer_start.h"
+#include "tarvelo/viewer/shell/network/network_start.h"
+#include "tarvelo/viewer/shell/start/viewer_command_line.h"
+#include "tarvelo/viewer/shell/start/viewer_start.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools {

@@ -9,7 +9,7 @@
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/network/net_client.h"
-#include "tarvelo/viewer/shell/scene_setup.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools {

@@ -12,7 +12,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
-#include "tarvelo/viewer/shell/window_input.h"
+#include "tarvelo/viewer/shell/window/window_input.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::net_probe {

@@ -9,7 +9,7 @@
 
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/tools/net_probe.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 
 namespace tarvelo::renderer {
 class ModelLibrary;

@@ -18,7 +18,7 @@
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/tools/net_probe.h"
 #include "tarvelo/tools/request_fields.h"
-#include "tarvelo/viewer/shell/scene_setup.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
 
 namespace tarvelo::tools {
 namespace {

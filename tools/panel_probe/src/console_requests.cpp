@@ -5,7 +5,7 @@
 #include "tarvelo/viewer/panels/console/consist_file.h"
 #include "tarvelo/viewer/panels/file_dialog/open_file_dialog.h"
 #include "tarvelo/viewer/panels/utf8_path_text.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

@@ -8,7 +8,7 @@
 #include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/panels/inspector.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

@@ -14,8 +14,8 @@
 #include "tarvelo/tools/request_fields.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

@@ -1,7 +1,7 @@
 #include "tape_requests.h"
 
 #include "tarvelo/tools/request_fields.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 
 #include <imgui.h>
 

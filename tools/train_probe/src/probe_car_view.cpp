@@ -1,7 +1,7 @@
 #include "probe_car_view.h"
 
 #include "probe_fields.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {

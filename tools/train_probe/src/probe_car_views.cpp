@@ -2,7 +2,7 @@
 #include "probe_car_views.h"
 
 #include "probe_fields.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {

@@ -8,7 +8,7 @@
 
 #include "probe_fields.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {

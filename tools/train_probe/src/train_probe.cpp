@@ -32,7 +32,7 @@
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -6,7 +6,7 @@
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/train_probe.h"
-#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools {

@@ -1,7 +1,7 @@
 // The route scene's maker of the play client: the program hands it over, since the scenes cannot
 // name this library.
 #include "net_client_impl.h"
-#include "tarvelo/viewer/shell/scene_setup.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -10,7 +10,7 @@
 #include "tarvelo/simulation/track/track_run.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/trains/train.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <utility>
 

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "activity_test_support.h"
-#include "tarvelo/viewer/shell/clock_text.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
 
 namespace tarvelo::viewer {
 namespace {

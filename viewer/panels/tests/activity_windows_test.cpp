@@ -7,7 +7,7 @@
 
 #include "activity_test_support.h"
 #include "headless_ui.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

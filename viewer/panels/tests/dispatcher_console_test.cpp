@@ -11,7 +11,7 @@
 #include "tarvelo/viewer/panels/console/console_texts.h"
 #include "tarvelo/viewer/panels/scene_track_control_adapter.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 #include "train_view_fixture.h"
 

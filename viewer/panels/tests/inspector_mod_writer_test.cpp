@@ -5,8 +5,8 @@
 #include "tarvelo/viewer/panels/inspector.h"
 #include "tarvelo/viewer/panels/mods_ini.h"
 #include "tarvelo/viewer/panels/utf8_path_text.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "headless_ui.h"
 #include "inspector_fixture.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 #include "tarvelo/viewer/panels/file_dialog/open_file_dialog.h"
 
 #include "headless_ui.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <gtest/gtest.h>
 

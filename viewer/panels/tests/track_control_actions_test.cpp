@@ -6,7 +6,7 @@
 
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "train_fixtures.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "train_view_fixture.h"
 
 #include <gtest/gtest.h>

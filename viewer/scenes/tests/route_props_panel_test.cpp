@@ -14,8 +14,8 @@
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/scenes/scene/content_section.h"
 #include "tarvelo/viewer/scenes/scene/route_props_panel.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -18,8 +18,8 @@
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/frame_settings_start.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/frame/frame_settings_start.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "traffic_fixtures.h"
 
 namespace tarvelo::viewer {

@@ -21,7 +21,7 @@
 #include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/test_support/paths.h"
-#include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 
 #include <webgpu/wgpu.h>
 

@@ -18,7 +18,7 @@
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

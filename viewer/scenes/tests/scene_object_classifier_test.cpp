@@ -12,7 +12,7 @@
 #include "tarvelo/renderer/models/render_model.h"
 #include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/viewer/scenes/scene/scene_object_classifier.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 
 namespace tarvelo::viewer {
 namespace {

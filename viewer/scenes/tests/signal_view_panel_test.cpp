@@ -3,7 +3,7 @@
 
 #include "headless_ui.h"
 #include "signal_fixtures.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace {
 

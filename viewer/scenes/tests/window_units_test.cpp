@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "tarvelo/viewer/scenes/scene/shape_scene.h"
-#include "tarvelo/viewer/shell/frame_stats.h"
-#include "tarvelo/viewer/shell/scene_clock_state.h"
-#include "tarvelo/viewer/shell/view_saving.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
-#include "tarvelo/viewer/shell/window_geometry.h"
-#include "tarvelo/viewer/shell/window_input.h"
-#include "tarvelo/viewer/shell/window_surface.h"
+#include "tarvelo/viewer/shell/frame/frame_stats.h"
+#include "tarvelo/viewer/shell/frame/scene_clock_state.h"
+#include "tarvelo/viewer/shell/views/view_saving.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/window_geometry.h"
+#include "tarvelo/viewer/shell/window/window_input.h"
+#include "tarvelo/viewer/shell/window/window_surface.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -11,8 +11,8 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "tarvelo/viewer/shell/capture_script.h"
-#include "tarvelo/viewer/shell/reshade_depth.h"
+#include "tarvelo/viewer/shell/capture/capture_script.h"
+#include "tarvelo/viewer/shell/capture/reshade_depth.h"
 
 namespace tarvelo::viewer {
 namespace {

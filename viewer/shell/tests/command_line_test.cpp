@@ -4,7 +4,7 @@
 
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/viewer_command_line.h"
+#include "tarvelo/viewer/shell/start/viewer_command_line.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/content_paths.h"
-#include "tarvelo/viewer/shell/launcher_steps.h"
+#include "tarvelo/viewer/shell/start/content_paths.h"
+#include "tarvelo/viewer/shell/start/launcher_steps.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "isolated_settings.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 

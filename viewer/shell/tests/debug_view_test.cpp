@@ -5,7 +5,7 @@
 
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/debug_view.h"
+#include "tarvelo/viewer/shell/views/debug_view.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/renderer/overlays/cab_screens.h"
 #include "tarvelo/renderer/terrain/forest_clearance.h"
-#include "tarvelo/viewer/shell/frame_settings.h"
-#include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/frame/frame_settings.h"
+#include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 
 namespace tarvelo::viewer {
 namespace {

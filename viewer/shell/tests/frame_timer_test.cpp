@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tarvelo/platform/high_resolution_timer.h"
-#include "tarvelo/viewer/shell/frame_timer.h"
+#include "tarvelo/viewer/shell/frame/frame_timer.h"
 
 namespace {
 

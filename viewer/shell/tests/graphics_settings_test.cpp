@@ -6,7 +6,7 @@
 #include <string>
 
 #include "isolated_settings.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tarvelo/viewer/shell/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 
 namespace tarvelo::viewer::testing {
 

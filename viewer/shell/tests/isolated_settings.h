@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer::testing {
 

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "isolated_settings.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
-#include "tarvelo/viewer/shell/main_panel.h"
-#include "tarvelo/viewer/shell/text_table.h"
-#include "tarvelo/viewer/shell/time_panel.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/main_panel.h"
+#include "tarvelo/viewer/shell/panels/time_panel.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 

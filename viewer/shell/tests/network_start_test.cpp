@@ -14,9 +14,9 @@
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/network_start.h"
-#include "tarvelo/viewer/shell/server_texts.h"
-#include "tarvelo/viewer/shell/viewer_start.h"
+#include "tarvelo/viewer/shell/network/network_start.h"
+#include "tarvelo/viewer/shell/network/server_texts.h"
+#include "tarvelo/viewer/shell/start/viewer_start.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -10,7 +10,7 @@
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
 
 namespace {
 

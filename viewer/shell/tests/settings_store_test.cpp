@@ -8,7 +8,7 @@
 
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace {
 

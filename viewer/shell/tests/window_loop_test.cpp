@@ -23,11 +23,11 @@
 
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/models/model_renderer.h"
-#include "tarvelo/viewer/shell/screenshot.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/window_geometry.h"
-#include "tarvelo/viewer/shell/window_viewer.h"
-#include "tarvelo/viewer/shell/window_viewer_report.h"
+#include "tarvelo/viewer/shell/capture/screenshot.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/window/window_geometry.h"
+#include "tarvelo/viewer/shell/window/window_viewer.h"
+#include "tarvelo/viewer/shell/window/window_viewer_report.h"
 
 namespace tarvelo::viewer {
 namespace {

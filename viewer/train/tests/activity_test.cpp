@@ -13,7 +13,7 @@
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/track/junction_state.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer {

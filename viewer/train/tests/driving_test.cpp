@@ -13,7 +13,7 @@
 
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "train_view_fixture.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/step_texts.h"
 #include "train_view_fixture.h"
 

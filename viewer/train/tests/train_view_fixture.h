@@ -17,7 +17,7 @@
 #include "tarvelo/demo/consist_text.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <tarvelo/test_support/files.h>

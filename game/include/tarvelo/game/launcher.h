@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::formats {
 struct RouteActivity;

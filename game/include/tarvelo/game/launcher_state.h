@@ -17,7 +17,7 @@
 #include "tarvelo/platform/child_process.h"
 #include "tarvelo/update/updater.h"
 #include "tarvelo/viewer/panels/file_dialog/open_file_dialog.h"
-#include "tarvelo/viewer/shell/graphics_settings.h"
+#include "tarvelo/viewer/shell/settings/graphics_settings.h"
 
 namespace tarvelo::game {
 

@@ -5,8 +5,8 @@
 #include "activity_runtime_state.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
-#include "tarvelo/viewer/shell/clock_text.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

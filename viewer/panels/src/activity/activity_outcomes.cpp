@@ -8,7 +8,7 @@
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/activity/activity_records.h"
 
 namespace tarvelo::viewer {

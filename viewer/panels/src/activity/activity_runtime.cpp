@@ -6,7 +6,7 @@
 
 #include "activity_runtime_state.h"
 #include "tarvelo/viewer/panels/activity_blocks.h"
-#include "tarvelo/viewer/shell/clock_text.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
 
 namespace tarvelo::viewer {
 

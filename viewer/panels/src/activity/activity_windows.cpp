@@ -7,8 +7,8 @@
 #include <string>
 
 #include "activity_runtime_state.h"
-#include "tarvelo/viewer/shell/clock_text.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

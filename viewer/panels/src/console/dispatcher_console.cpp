@@ -8,7 +8,7 @@
 #include "tarvelo/viewer/panels/console/consist_file.h"
 #include "tarvelo/viewer/panels/console/console_texts.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

@@ -4,7 +4,7 @@
 
 #include "tarvelo/viewer/panels/tape/wide_to_utf8.h"
 #include "tarvelo/viewer/panels/utf8_path_text.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <imgui.h>
 

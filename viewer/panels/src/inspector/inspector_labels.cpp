@@ -2,7 +2,7 @@
 
 #include "tarvelo/viewer/panels/inspector.h"
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

@@ -4,7 +4,7 @@
 #include "tarvelo/viewer/panels/inspector.h"
 
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <imgui.h>
 

@@ -7,7 +7,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

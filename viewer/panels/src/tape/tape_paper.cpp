@@ -5,8 +5,8 @@
 #include "tarvelo/viewer/panels/tape/polyline_reducer.h"
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
-#include "tarvelo/viewer/shell/clock_text.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <imgui.h>
 

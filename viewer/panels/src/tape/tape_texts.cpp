@@ -1,6 +1,6 @@
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <cstdio>
 

@@ -4,7 +4,7 @@
 
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/wide_to_utf8.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 #include <algorithm>
 #include <cinttypes>

@@ -4,8 +4,8 @@
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
 #include "tarvelo/viewer/panels/tape/wide_to_utf8.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <imgui.h>
 

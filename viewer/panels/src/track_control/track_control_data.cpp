@@ -5,7 +5,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "tarvelo/simulation/electrification/electrification.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

@@ -4,7 +4,7 @@
 #include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 #include <imgui.h>

@@ -8,8 +8,8 @@
 
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/simulation/track/track_section.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::viewer {
 namespace {

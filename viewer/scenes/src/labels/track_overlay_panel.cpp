@@ -5,7 +5,7 @@
 #include <cinttypes>
 
 #include "tarvelo/viewer/scenes/labels/track_overlay.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::viewer {
 namespace {

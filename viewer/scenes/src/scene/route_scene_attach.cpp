@@ -8,8 +8,8 @@
 #include "tarvelo/renderer/device/render_switches.h"
 #include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/viewer/scenes/roads/forest_clearance_build.h"
-#include "tarvelo/viewer/shell/loading_stages.h"
-#include "tarvelo/viewer/shell/steady_clock.h"
+#include "tarvelo/viewer/shell/frame/steady_clock.h"
+#include "tarvelo/viewer/shell/start/loading_stages.h"
 
 namespace tarvelo::viewer {
 

@@ -1,7 +1,7 @@
 #include "route_scene_object.h"
 #include "tarvelo/renderer/models/frustum.h"
 #include "tarvelo/renderer/models/model_renderer.h"
-#include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 
 namespace tarvelo::viewer {
 

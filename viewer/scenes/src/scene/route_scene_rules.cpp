@@ -8,7 +8,7 @@
 
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/effects/light_rings.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
 

@@ -3,7 +3,7 @@
 // atmosphere tables and the water's reflection probe.
 
 #include "route_scene_object.h"
-#include "tarvelo/viewer/shell/frame_settings_start.h"
+#include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 
 namespace tarvelo::viewer {
 

@@ -4,7 +4,7 @@
 #include <imgui.h>
 
 #include "route_scene_object.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

@@ -10,7 +10,7 @@
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

@@ -10,7 +10,7 @@
 #include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
 

@@ -9,8 +9,8 @@
 #include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/labels/world_label_drawing.h"
-#include "tarvelo/viewer/shell/frame_settings_start.h"
-#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/shell/frame/frame_settings_start.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
 
 namespace tarvelo::viewer {
 

@@ -13,7 +13,7 @@
 #include "tarvelo/renderer/models/render_model.h"
 #include "tarvelo/renderer/terrain/route_streamer.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 #include <glm/geometric.hpp>
 

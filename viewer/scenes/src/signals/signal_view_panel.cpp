@@ -4,7 +4,7 @@
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
 
 #include "tarvelo/simulation/trains/train.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 #include <imgui.h>
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tarvelo/platform/shared_library.h"
-#include "tarvelo/viewer/shell/crash_handler.h"
+#include "tarvelo/viewer/shell/program/crash_handler.h"
 
 extern "C" {
 // Exported, not inlined: the crash report shows them by name.

@@ -9,7 +9,7 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

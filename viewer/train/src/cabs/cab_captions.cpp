@@ -6,7 +6,7 @@
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -8,7 +8,7 @@
 
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -1,6 +1,6 @@
 // Where the camera looks while a car view shows the train from outside: just above the first or
 // the last car of the followed train, orbiting it as it moves.
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -3,7 +3,7 @@
 #include <set>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/units/car_ids.h"
 

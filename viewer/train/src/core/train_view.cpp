@@ -8,7 +8,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "tarvelo/trainplugin/utf16_text.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {

@@ -8,7 +8,7 @@
 #include <glm/matrix.hpp>
 
 #include "tarvelo/trainplugin/dll_air_setting.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

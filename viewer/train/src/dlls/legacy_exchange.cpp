@@ -3,7 +3,7 @@
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/trainplugin/utf16_text.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {

@@ -6,7 +6,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -1,7 +1,7 @@
 // The engineer's mass against the cab's swing, from the RTS configuration.
 #include <cmath>
 
-#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

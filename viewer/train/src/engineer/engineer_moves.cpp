@@ -6,7 +6,7 @@
 #include <glm/matrix.hpp>
 
 #include "tarvelo/core/ascii.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -1,8 +1,8 @@
 // The line that tells the player which keys do what at the engineer's target.
 #include <string>
 
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/shell/rts_config.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/engineer/walk_probes.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"

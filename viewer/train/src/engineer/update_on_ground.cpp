@@ -1,7 +1,7 @@
 // The engineer on the ground while no cab is viewed: his walk, and the camera at his eye.
 #include <algorithm>
 
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -6,7 +6,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 
 namespace tarvelo::viewer {

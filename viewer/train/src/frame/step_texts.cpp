@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "tarvelo/simulation/traffic/traffic_driver.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/step_texts.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -9,10 +9,10 @@
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/rts_config.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -4,7 +4,7 @@
 
 #include "car_menu_parts.h"
 #include "menu_actions.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,7 +1,7 @@
 // Paths built on the map rather than read from a file: traced, written back as a path file's
 // points for the traffic control, and taken away again.
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 #include "tarvelo/viewer/train/train_view.h"
 

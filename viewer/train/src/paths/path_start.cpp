@@ -7,7 +7,7 @@
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

@@ -2,7 +2,7 @@
 // train keeps what it finds there, and a burnt wire is told.
 #include <vector>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

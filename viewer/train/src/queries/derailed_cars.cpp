@@ -8,7 +8,7 @@
 
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

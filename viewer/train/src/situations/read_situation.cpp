@@ -2,7 +2,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -6,7 +6,7 @@
 
 #include "roles/track_place.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

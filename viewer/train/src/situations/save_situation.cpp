@@ -1,7 +1,7 @@
 // Saving the trains that stand on the track as a situation file.
 #include <system_error>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/files/replace_file.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"

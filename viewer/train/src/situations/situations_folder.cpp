@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <system_error>
 
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

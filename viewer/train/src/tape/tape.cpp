@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "tarvelo/trainplugin/legacy_consist.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"

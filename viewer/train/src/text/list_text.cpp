@@ -1,6 +1,6 @@
 #include "tarvelo/viewer/train/text/list_text.h"
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "tarvelo/viewer/shell/text_table.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {

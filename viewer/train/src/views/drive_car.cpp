@@ -1,6 +1,6 @@
 // Another engine of the player's train becomes the driven cab: its cab view takes the driven
 // slot, the DLL set moves to it, or without DLLs the keyboards and plug-in do.
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -7,7 +7,7 @@
 
 #include "tarvelo/simulation/brakes/brake_valve.h"
 #include "tarvelo/simulation/track/speed_limits.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 #include "tarvelo/viewer/train/windows/window_text.h"

@@ -2,7 +2,7 @@
 // the overlay with the locomotive-DLL cab window and the prompt line.
 #include <imgui.h>
 
-#include "tarvelo/viewer/shell/control_settings.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 

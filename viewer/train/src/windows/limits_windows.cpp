@@ -7,8 +7,8 @@
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 #include "tarvelo/viewer/train/text/list_text.h"

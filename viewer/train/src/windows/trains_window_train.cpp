@@ -6,8 +6,8 @@
 #include <cmath>
 
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
-#include "tarvelo/viewer/shell/settings_store.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/list_text.h"
 #include "tarvelo/viewer/train/train_view.h"

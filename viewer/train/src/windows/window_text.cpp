@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "tarvelo/simulation/trains/train_car.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "../train_view_fixture.h"
 #include "headless_ui.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

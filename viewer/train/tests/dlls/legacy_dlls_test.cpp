@@ -23,7 +23,7 @@
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "train_view_fixture.h"
 

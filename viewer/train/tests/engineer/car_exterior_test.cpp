@@ -10,8 +10,8 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "tarvelo/viewer/shell/text_table.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer::testing {

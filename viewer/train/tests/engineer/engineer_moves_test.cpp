@@ -10,7 +10,7 @@
 #include <glm/geometric.hpp>
 
 #include "tarvelo/test_support/files.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer::testing {

@@ -9,7 +9,7 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer::testing {

@@ -6,8 +6,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/viewer/shell/viewer_camera.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
 
 namespace tarvelo::viewer::testing {

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "frame_fixture.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

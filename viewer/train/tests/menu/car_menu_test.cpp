@@ -12,7 +12,7 @@
 
 #include "../frame/frame_fixture.h"
 #include "headless_ui.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "power/power_fixture.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer::testing {
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "../train_view_fixture.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 

@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "../frame/frame_fixture.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/text/log_text.h"
 
 namespace tarvelo::viewer {

@@ -8,7 +8,7 @@
 
 #include "../train_view_fixture.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {

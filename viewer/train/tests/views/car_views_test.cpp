@@ -7,8 +7,8 @@
 #include <numbers>
 
 #include "../train_view_fixture.h"
-#include "tarvelo/viewer/shell/text_table.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 
 namespace tarvelo::viewer {
 namespace {

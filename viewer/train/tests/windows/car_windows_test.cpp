@@ -8,8 +8,8 @@
 #include <cstdio>
 
 #include "../train_view_fixture.h"
-#include "tarvelo/viewer/shell/interface_setup.h"
-#include "tarvelo/viewer/shell/settings_store.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 
 namespace tarvelo::viewer {

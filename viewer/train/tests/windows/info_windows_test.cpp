@@ -15,8 +15,8 @@
 #include "headless_ui.h"
 #include "tarvelo/simulation/trains/train_car.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/control_settings.h"
-#include "tarvelo/viewer/shell/text_table.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/menu/car_menu.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 

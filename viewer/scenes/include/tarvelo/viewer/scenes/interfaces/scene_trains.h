@@ -30,8 +30,8 @@
 #include "tarvelo/viewer/scenes/interfaces/train_lights.h"
 #include "tarvelo/viewer/scenes/scene/cab_screen_feed.h"
 #include "tarvelo/viewer/scenes/signals/snapshot_application.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::audio {
 class AudioEngine;

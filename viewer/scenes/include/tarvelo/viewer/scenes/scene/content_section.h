@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "tarvelo/viewer/shell/scene_setup.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
 
 namespace tarvelo::renderer {
 class ModelLibrary;

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::viewer {
 

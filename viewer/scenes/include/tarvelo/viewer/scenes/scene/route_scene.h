@@ -15,8 +15,8 @@
 #include "tarvelo/viewer/scenes/interfaces/scene_tape_window.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_track_control.h"
 #include "tarvelo/viewer/scenes/interfaces/scene_trains.h"
-#include "tarvelo/viewer/shell/scene_setup.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::simulation {
 class TrackNetwork;

@@ -16,8 +16,8 @@
 #include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/sky/sky_environment.h"
 #include "tarvelo/renderer/sky/sky_frame_state.h"
-#include "tarvelo/viewer/shell/viewer_camera.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::formats {
 struct TerrainTile;

@@ -8,8 +8,8 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/shapes/shape_model.h"
-#include "tarvelo/viewer/shell/scene_setup.h"
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::viewer {
 

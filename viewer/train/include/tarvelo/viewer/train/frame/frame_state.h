@@ -11,7 +11,7 @@
 
 #include <glm/vec3.hpp>
 
-#include "tarvelo/viewer/shell/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::simulation {
 class Train;

@@ -11,7 +11,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
-#include "tarvelo/viewer/shell/viewer_camera.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 
 namespace tarvelo::viewer {
 

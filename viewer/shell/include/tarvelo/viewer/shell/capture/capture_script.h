@@ -1,0 +1,45 @@
+#pragma once
+// The scripted actions of a capture run: at fixed fractions of the capture time they call the
+// scene's capture operations or set flags of the frame's input as if keys had been pressed; and
+// the camera that a car pose or a loaded view holds in every frame.
+
+#include <cstddef>
+#include <string>
+
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/window_options.h"
+
+namespace tarvelo::viewer {
+
+class CaptureScript {
+ public:
+  explicit CaptureScript(const WindowOptions& options) : options_(options) {}
+
+  // The steps due `t` seconds after the capture clock; called every frame before the clock moves.
+  // The size is the framebuffer's, for the inspector's click at its middle.
+  void run(double t, ViewerScene& scene, SceneInput& input, float width = 0.0f, float height = 0.0f);
+
+  // "cab switch ..." lines of the asked switches that the scene knows.
+  std::string switch_report(const ViewerScene& scene) const;
+  // "world: ", then "car menu: ", "inspector: ", "tape window: " as the run asked for them.
+  std::string scene_report(const ViewerScene& scene) const;
+
+ private:
+  const WindowOptions& options_;
+  bool step1_ = false, step2_ = false, uncoupled_ = false, passage_ = false, tape_ = false;
+  bool driven_ = false;
+  int inspect_phase_ = 0;       // 0 not yet, 1 pressed, 2 clicked
+  std::size_t menu_step_ = 0;   // further car i, phase: even sets the key, odd opens the menu
+  std::size_t board_step_ = 0;  // car j, phase s: 3 j + s
+  std::size_t switch_index_ = 0;
+  double last_report_ = -1e300;
+};
+
+// Before the scene's update: the focus point of the car's eye or of the loaded view.
+void capture_focus(const WindowOptions& options, const ViewerScene& scene, const ViewerCamera& camera,
+                   SceneInput& input);
+// After the update: the camera flies at the car's eye looking at its look-at point, or keeps the
+// loaded view however the scene moved it.
+void capture_camera(const WindowOptions& options, const ViewerScene& scene, ViewerCamera& camera);
+
+}  // namespace tarvelo::viewer

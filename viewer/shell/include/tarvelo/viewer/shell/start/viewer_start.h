@@ -1,0 +1,32 @@
+#pragma once
+// The simulator's start between the parsed command line and the scene: the network login, the
+// content located and mounted, the network join or a saved snapshot, the activity. The simulator
+// and the network test hook both run it, so they print the same lines and end the same way.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tarvelo/viewer/shell/start/content_paths.h"
+#include "tarvelo/viewer/shell/start/scene_setup.h"
+#include "tarvelo/viewer/shell/start/viewer_command_line.h"
+
+namespace tarvelo::viewer {
+
+struct PreparedStart {
+  std::optional<int> exit_code;  // set when the start ends before the window
+  SceneSetup setup;
+  ContentPaths content;
+  bool network_game = false;  // "status: playing" is due just before the window
+};
+
+// 0 for a mode other than "--route" and "--shape"; 2 for content, a snapshot file or an activity
+// that cannot be had, or a server route that is not in the content; 9 for a failed login or join.
+PreparedStart prepare_viewer_start(ParsedCommandLine& parsed);
+
+// Writes the bytes to a temporary file beside `path` and renames it over `path`: a reader never
+// sees half a snapshot. The error text, empty on success.
+std::string save_snapshot_file(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& path);
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,32 @@
+#pragma once
+// The report lines of the window loop: every 10 s of a normal run, and at the end of a capture run.
+
+#include <string>
+
+#include "tarvelo/renderer/effects/scene_effects.h"
+#include "tarvelo/viewer/shell/frame/frame_stats.h"
+
+namespace tarvelo::renderer {
+class ModelRenderer;
+}  // namespace tarvelo::renderer
+
+namespace tarvelo::viewer {
+
+// ", "-separated measured GPU passes, each its name and " %.3f".
+std::string gpu_pass_times_text(const FrameStats& stats);
+
+// "perf: ..." (and "perf gpu: ..." with a GPU timer).
+// The "perf:" line; with a GPU timer also the "perf gpu:" line.
+std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                               const renderer::EffectsStatistics& effects, bool gpu_timer);
+
+// "effects: ..." of a capture run, line end included.
+std::string effects_report(const renderer::EffectsStatistics& effects);
+
+// From "frame times: " to "textures on the GPU: ", each line ended; the scene's cab switch lines
+// follow the renderer's statistics, its other lines the model counts.
+std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                           const std::string& switch_lines = {}, const std::string& scene_lines = {},
+                           const renderer::EffectsStatistics& effects = {});
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,148 @@
+#include "tarvelo/viewer/shell/capture/capture_script.h"
+
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+
+#include <glm/geometric.hpp>
+#include <glm/vec4.hpp>
+
+#include "tarvelo/viewer/shell/views/view_saving.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+glm::vec3 transformed(const glm::mat4& pose, float x, float y, float z) {
+  return glm::vec3(pose * glm::vec4(x, y, z, 1.0f));
+}
+
+}  // namespace
+
+void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float width, float height) {
+  const WindowOptions& o = options_;
+  const double T = double(o.capture_at);
+
+  if (!step1_ && t >= 0.5 * T) {
+    step1_ = true;
+    if (o.capture_cab) scene.view_driven_cab();
+    if (o.capture_menu) input.car_menu = true;
+  }
+  if (step1_ && !step2_ && o.capture_menu && *o.capture_menu > 0 && t >= 0.6 * T) {
+    step2_ = true;
+    scene.open_car_menu(std::uint64_t(*o.capture_menu));
+  }
+  if (const std::size_t n = o.capture_menu_more.size(); step2_ && menu_step_ < 2 * n) {
+    const std::size_t i = menu_step_ / 2;
+    const double at = 0.65 + (double(i) + (menu_step_ % 2 ? 0.5 : 0.0)) * 0.3 / double(n);
+    if (t >= at * T) {
+      if (menu_step_ % 2)
+        scene.open_car_menu(std::uint64_t(o.capture_menu_more[i]));
+      else
+        input.car_menu = true;
+      ++menu_step_;
+    }
+  }
+  if (o.capture_inspect && inspect_phase_ < 2 && t >= 0.5 * T) {
+    if (inspect_phase_ == 0) {
+      input.inspector = true;
+    } else {
+      input.cursor_in_window = true;
+      input.cursor_ndc_x = 0.0f;
+      input.cursor_ndc_y = 0.0f;
+      input.cursor_x = width / 2;
+      input.cursor_y = height / 2;
+      input.clicked = true;
+    }
+    ++inspect_phase_;
+  }
+  if (o.capture_uncouple && !uncoupled_ && t >= 0.6 * T) {
+    uncoupled_ = true;
+    scene.uncouple_at(*o.capture_uncouple);
+  }
+  if (o.capture_passage) {
+    if (!passage_ && t >= 0.3 * T) {
+      passage_ = true;
+      scene.test_passage(*o.capture_passage);
+    }
+    if (passage_ && t >= 0.6 * T && t < 0.75 * T) input.walk_forward = true;
+  }
+  if (const std::size_t n = o.capture_board.size(); board_step_ < 3 * n) {
+    const std::size_t j = board_step_ / 3, s = board_step_ % 3;
+    if (t >= (0.3 + 0.6 / double(n) * (double(j) + double(s) / 3.0)) * T) {
+      if (s == 0) scene.test_boarding(o.capture_board[j]);
+      input.enter = input.enter || s > 0;
+      input.ctrl_enter = input.ctrl_enter || s == 2;
+      ++board_step_;
+    }
+  }
+  if (o.capture_ok) scene.confirm_message();
+  if (o.capture_report && t >= 0.5 * T && t - last_report_ >= 2.0) {
+    last_report_ = t;
+    scene.report_activity();
+  }
+  if (o.capture_tape && !tape_ && t >= 0.2 * T) {
+    tape_ = true;
+    input.tape_toggle = true;
+    input.tape_window = true;
+  }
+  if (o.capture_drive && !driven_ && t >= 0.8 * T) {
+    driven_ = true;
+    scene.drive_train(*o.capture_drive);
+  }
+  while (step1_ && switch_index_ < o.capture_switches.size() && t >= 0.5 * T + 0.5 * double(switch_index_)) {
+    const CaptureSwitch& entry = o.capture_switches[switch_index_++];
+    scene.set_cab_switch(entry.control, std::uint32_t(entry.value));
+  }
+}
+
+std::string CaptureScript::switch_report(const ViewerScene& scene) const {
+  std::ostringstream out;
+  for (const CaptureSwitch& entry : options_.capture_switches)
+    if (const auto state = scene.cab_switch_state(std::uint32_t(entry.control)))
+      out << "cab switch " << entry.control << ": asked " << entry.value << ", State " << state->first
+          << ", SetState " << state->second << "\n";
+  return out.str();
+}
+
+std::string CaptureScript::scene_report(const ViewerScene& scene) const {
+  std::ostringstream out;
+  if (const std::string world = scene.stats_line(); !world.empty()) out << "world: " << world << "\n";
+  if (options_.capture_menu) out << "car menu: " << scene.car_menu_report() << "\n";
+  if (options_.capture_inspect) out << "inspector: " << scene.inspector_report() << "\n";
+  if (options_.capture_tape) out << "tape window: " << scene.tape_report() << "\n";
+  return out.str();
+}
+
+void capture_focus(const WindowOptions& options, const ViewerScene& scene, const ViewerCamera& camera,
+                   SceneInput& input) {
+  if (const auto& c = options.capture_camera) {
+    if (const auto pose = scene.car_view_pose(options.capture_car)) {
+      input.focus_point = transformed(*pose, (*c)[0], (*c)[1], (*c)[2]);
+      input.has_focus_point = true;
+    }
+  } else if (options.initial_view) {
+    ViewerCamera viewed = camera;
+    apply_view(*options.initial_view, scene.world_origin(), viewed);
+    input.focus_point = viewed.eye();
+    input.has_focus_point = true;
+  }
+}
+
+void capture_camera(const WindowOptions& options, const ViewerScene& scene, ViewerCamera& camera) {
+  if (const auto& c = options.capture_camera) {
+    const auto pose = scene.car_view_pose(options.capture_car);
+    if (!pose) return;
+    const glm::vec3 eye = transformed(*pose, (*c)[0], (*c)[1], (*c)[2]);
+    const glm::vec3 look = transformed(*pose, (*c)[3], (*c)[4], (*c)[5]);
+    const glm::vec3 d = glm::normalize(look - eye);
+    camera.flying = true;
+    camera.fly_position = eye;
+    camera.pitch = std::asin(std::clamp(-d.y, -1.0f, 1.0f));
+    camera.yaw = std::atan2(-d.x, -d.z);
+  } else if (options.initial_view) {
+    apply_view(*options.initial_view, scene.world_origin(), camera);
+  }
+}
+
+}  // namespace tarvelo::viewer

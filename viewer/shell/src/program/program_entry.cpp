@@ -1,0 +1,43 @@
+#include "tarvelo/viewer/shell/program/program_entry.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string_view>
+
+#include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/viewer/shell/program/ace_upload_check.h"
+#include "tarvelo/viewer/shell/program/viewer_launcher.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+// The folder of the program's own assets, shown in the banner.
+constexpr const char* assets_folder = "tarvelo_assets";
+}  // namespace
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  std::vector<std::string> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i] ? argv[i] : "");
+  return arguments;
+}
+
+int run_program(const std::vector<std::string>& arguments, const SceneMakers& makers) {
+  // Line by line even into a file: the menu follows the log as it grows.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  std::printf("Tarvelo viewer skeleton\nassets: %s\nrenderer backend: %s\n", assets_folder,
+              renderer::gpu_implementation_name());
+  std::fflush(stdout);
+
+  const std::vector<std::string_view> args(arguments.begin(), arguments.end());
+  const size_t n = args.size();
+  if (n == 2 && args[0] == "--ace") return check_ace_upload(args[1]);
+  if (n < 3 || args[0] != "--window") return 0;
+  const std::vector<std::string_view> from_second(args.begin() + 1, args.end());
+  if (args[1] == "--view") return run_viewer("--view", "", from_second, makers);
+  if (args[1] != "--route" && args[1] != "--shape" &&
+      std::find(args.begin(), args.end(), "--mp-connect") != args.end())
+    return run_viewer("--route", "", from_second, makers);
+  return run_viewer(args[1], args[2], std::vector<std::string_view>(args.begin() + 3, args.end()), makers);
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,39 @@
+#include "tarvelo/viewer/shell/program/viewer_launcher.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "tarvelo/viewer/shell/network/network_start.h"
+#include "tarvelo/viewer/shell/start/viewer_command_line.h"
+#include "tarvelo/viewer/shell/start/viewer_start.h"
+#include "tarvelo/viewer/shell/window/window_viewer.h"
+
+namespace tarvelo::viewer {
+
+int run_viewer(std::string_view mode, std::string_view target, const std::vector<std::string_view>& options,
+               const SceneMakers& makers) {
+  ParsedCommandLine parsed = parse_viewer_command_line(mode, target, options);
+  if (parsed.exit_code) return *parsed.exit_code;
+  PreparedStart start = prepare_viewer_start(parsed);
+  if (start.exit_code) return *start.exit_code;
+  const ContentPaths* content = &start.content;
+  SceneSetup& setup = start.setup;
+
+  const SceneMaker& make = parsed.mode == "--route" ? makers.route : makers.shape;
+  auto [scene, error] = make(std::move(setup), content->target);
+  parsed.window.view_base.root = content->root.string();
+  parsed.window.content_root = content->root;
+  parsed.window.view_base.mode = parsed.mode.substr(2);
+  parsed.window.view_base.content = content->target.text;
+  if (!scene) {
+    std::fprintf(stderr, "%s\n", error.c_str());
+    return 2;
+  }
+  if (start.network_game) write_status("playing");
+  const int code = run_window_viewer(*scene, parsed.window);
+  scene.reset();
+  return code;
+}
+
+}  // namespace tarvelo::viewer

@@ -1,0 +1,131 @@
+#include "tarvelo/viewer/shell/settings/settings_store.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <iterator>
+
+namespace tarvelo::viewer {
+namespace fs = std::filesystem;
+
+namespace {
+
+bool write_all(int fd, const std::string& text) {
+  size_t at = 0;
+  while (at < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    at += static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Held for the whole read-modify-write of a save, so the menu and the simulator saving at once
+// both keep their keys. A separate file, since the settings file itself is replaced by rename.
+class SaveLock {
+ public:
+  explicit SaveLock(const fs::path& file) {
+    fd_ = ::open((file.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+  }
+  ~SaveLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  SaveLock(const SaveLock&) = delete;
+  SaveLock& operator=(const SaveLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
+
+// Writes the text beside the file and renames it over the file: a reader sees the old file or
+// the new one, never a part, and a crash in the middle leaves the old one.
+void replace_file(const fs::path& file, const std::string& text) {
+  std::string temporary = file.string() + ".XXXXXX";
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return;
+  struct stat old {};
+  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_t{0644};
+  (void)::fchmod(fd, mode);  // mkstemp makes it private to the owner
+  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+}  // namespace
+
+SettingsMap parse_settings(std::string_view text) {
+  SettingsMap settings;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    settings[std::string(line.substr(0, eq))] = std::string(line.substr(eq + 1));
+  }
+  return settings;
+}
+
+std::string settings_text(const SettingsMap& settings) {
+  std::string text;
+  for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
+  return text;
+}
+
+SettingsMap load_settings_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return {};
+  return parse_settings(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
+}
+
+void save_setting_in(const fs::path& file, std::string_view key, std::string_view value) {
+  // A link is followed, so the file it names is the one replaced.
+  std::error_code ec;
+  const fs::path target = fs::is_symlink(file, ec) ? fs::weakly_canonical(file, ec) : file;
+  const fs::path& path = target.empty() ? file : target;
+  SaveLock lock(path);
+  SettingsMap settings = load_settings_file(path);
+  settings[std::string(key)] = std::string(value);
+  replace_file(path, settings_text(settings));
+}
+
+SettingsMap load_settings() { return load_settings_file(settings_file()); }
+
+std::optional<std::string> read_setting(std::string_view key) {
+  const SettingsMap settings = load_settings();
+  const auto it = settings.find(std::string(key));
+  if (it == settings.end()) return std::nullopt;
+  return it->second;
+}
+
+void save_setting(std::string_view key, std::string_view value) {
+  save_setting_in(settings_file(), key, value);
+}
+
+fs::path read_path_setting(std::string_view key) {
+  // Native paths are bytes here; a hand-edited text that is not UTF-8 stays the bytes it is.
+  const auto text = read_setting(key);
+  return text ? fs::path(*text) : fs::path();
+}
+
+void save_path_setting(std::string_view key, const fs::path& path) { save_setting(key, path.string()); }
+
+std::optional<WindowMode> parse_window_mode(std::string_view text) {
+  if (text == "windowed" || text == "window") return WindowMode::windowed;
+  if (text == "borderless") return WindowMode::borderless;
+  if (text == "fullscreen") return WindowMode::fullscreen;
+  return std::nullopt;
+}
+
+}  // namespace tarvelo::viewer

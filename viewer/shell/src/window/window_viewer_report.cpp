@@ -1,0 +1,102 @@
+#include "tarvelo/viewer/shell/window/window_viewer_report.h"
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+
+#include "tarvelo/renderer/device/gpu_texture.h"
+#include "tarvelo/renderer/device/gpu_timer.h"
+#include "tarvelo/renderer/models/model_renderer.h"
+
+namespace tarvelo::viewer {
+
+namespace {
+
+static_assert(gpu_pass_count == int(renderer::pass_kind::count));
+constexpr int main_pass = renderer::pass_kind::main_pass;
+
+// " cascade0 <ms> ... focus <ms> lamps <ms> camera <ms>"
+void workers_passes(std::ostream& out, const renderer::EffectsStatistics& e) {
+  out << "workers' passes (ms):";
+  for (std::uint32_t j = 0; j < e.cascades && j < e.cascade_ms.size(); ++j)
+    out << " cascade" << j << " " << e.cascade_ms[j];
+  out << " focus " << e.focus_ms << " lamps " << e.lamps_ms << " camera " << e.camera_ms;
+}
+
+}  // namespace
+
+std::string gpu_pass_times_text(const FrameStats& stats) {
+  std::string out;
+  for (int i = 0; i < gpu_pass_count; ++i) {
+    if (!stats.gpu_seen_published[size_t(i)]) continue;
+    if (!out.empty()) out += ", ";
+    char time[32];
+    std::snprintf(time, sizeof time, " %.3f", stats.gpu_ms[size_t(i)]);
+    out += renderer::pass_name(uint32_t(i));
+    out += time;
+  }
+  return out;
+}
+
+std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                               const renderer::EffectsStatistics& effects, bool gpu_timer) {
+  std::ostringstream out;
+  double work = 0.0;
+  for (int i = 0; i < stage_count; ++i)
+    if (i != 2) work += stats.stage_ms[size_t(i)];
+  out << "perf: " << std::lround(stats.fps) << " fps, " << stats.avg_ms << " ms avg, " << stats.worst_ms
+      << " ms worst; cpu work " << work << " ms:";
+  for (int i = 0; i < stage_count; ++i) out << " " << stage_name(i) << " " << stats.stage_ms[size_t(i)];
+  const renderer::ModelRenderer::MemoryStatistics memory = renderer.memory_statistics();
+  out << "; gpu main pass "
+      << (gpu_timer && stats.gpu_seen_published[main_pass] ? stats.gpu_ms[main_pass] : -1.0) << " ms; "
+      << memory.instances << " instances, " << memory.draw_entries << " draw calls in "
+      << memory.commands_issued << " commands (multi-draw " << (renderer.multi_draw_active() ? "on" : "off")
+      << "); " << effects.cascades << " cascades (" << effects.cascades_drawn << " drawn), "
+      << effects.lamp_shadows << " lamp shadows, " << effects.lamps << " lights; ";
+  workers_passes(out, effects);
+  out << "; renderer " << (renderer.shading_path() == 1 ? "experimental" : "RTS") << "\n";
+  if (gpu_timer)
+    out << "perf gpu: frame " << stats.gpu_frame_ms << " ms; " << gpu_pass_times_text(stats) << "\n";
+  return out.str();
+}
+
+std::string effects_report(const renderer::EffectsStatistics& e) {
+  std::ostringstream out;
+  out << "effects: " << e.cascades << " cascades (" << e.cascades_drawn << " drawn, nearest texel "
+      << e.cascade_texel * 1000 << " mm), cab map " << (e.focus_map ? "on" : "off");
+  if (e.focus_map) out << " (texel " << e.focus_texel * 1000 << " mm)";
+  out << ", daylight " << e.daylight << ", lamps x" << e.lamp_strength << ", " << e.lamp_shadows
+      << " lamp shadows (of " << e.lamp_candidates << " lamps lighting " << e.lamp_focus_radius
+      << " m around), " << e.lamps << " lights; ";
+  workers_passes(out, e);
+  out << "\n";
+  return out.str();
+}
+
+std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
+                           const std::string& switch_lines, const std::string& scene_lines,
+                           const renderer::EffectsStatistics& effects) {
+  std::ostringstream out;
+  out << "frame times: " << stats.avg_ms << " ms avg, " << stats.worst_ms << " ms worst\n";
+  out << renderer.statistics_text(25);
+  if (!out.str().empty() && out.str().back() != '\n') out << "\n";
+  out << switch_lines;
+  const renderer::ModelRenderer::MemoryStatistics memory = renderer.memory_statistics();
+  out << "models: " << memory.instances << " instances, " << memory.draw_entries << " draw calls\n";
+  out << scene_lines;
+  out << effects_report(effects);
+  out << "cpu stages (ms):";
+  for (int i = 0; i < stage_count; ++i) out << " " << stage_name(i) << " " << stats.stage_ms[size_t(i)];
+  out << "; gpu main pass " << (stats.gpu_seen_published[main_pass] ? stats.gpu_ms[main_pass] : -1.0)
+      << " ms\n";
+  out << "gpu frame " << stats.gpu_frame_ms << " ms: " << gpu_pass_times_text(stats) << "\n";
+  out << "textures on the GPU: " << memory.textures << ", " << (memory.texture_bytes >> 20)
+      << " MB, the trains' " << (memory.trains_texture_bytes >> 20) << " MB; model geometry "
+      << (memory.geometry_bytes >> 20) << " MB, the trains' " << (memory.trains_geometry_bytes >> 20)
+      << " MB; all uploaded textures " << (renderer::gpu_texture_bytes() >> 20)
+      << " MB; terrain tiles' buffers 0 MB\n";
+  return out.str();
+}
+
+}  // namespace tarvelo::viewer
