@@ -1,5 +1,5 @@
 // The network tab: the server and the nick to join with, the servers joined before, and the
-// own-server section that is not there yet.
+// section for a server of the player's own.
 
 #include <imgui.h>
 

@@ -444,7 +444,7 @@ class TrainView {
   // The RTS config.ini "keydelay" in seconds, 0.6 without one.
   double key_repeat_delay() const;
 
-  // Steps whose work later parts of the view fill in; called in their places so the order holds.
+  // The engineer's part of the frame, in its place in the order of the frame's steps.
   void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
                        renderer::ModelLibrary& models);
   // The engineer in or beside the viewed cab (src/engineer/update_on_foot.cpp), and on the
