@@ -471,6 +471,21 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
   EXPECT_TRUE(view.dll_groups_match());
 }
 
+// A train of the set taken off the track leaves it at once.
+TEST_F(LegacyDllSet, ARemovedTrainLeavesTheSet) {
+  TrainView& view = view_running_the_set(demo, set);
+  const std::uint64_t first = demo->place("Demo_Goods", 420);
+  ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
+  view.units[1].in_dll_set = view.units[2].in_dll_set = true;
+  ASSERT_TRUE(view.restart_legacy_dlls());
+  ASSERT_EQ(view.legacy_dlls->dll_host_train_count(), 3u);
+  EXPECT_EQ(view.remove_train(first), "");
+  ASSERT_EQ(view.units.size(), 2u);
+  EXPECT_EQ(view.units[1].dll_group, 1);
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_TRUE(view.dll_groups_match());
+}
+
 // Coupling Units that are not the player's: the joined train is in the set when either was, and
 // the set is laid out anew with its cars.
 class LegacyDllCoupling : public LegacyDllSet, public ::testing::WithParamInterface<std::pair<bool, bool>> {};
