@@ -2,8 +2,10 @@
  * 0), every move of switch 6 is refused, and each _Run appends "run step T switch P speed S" (its
  * step in seconds, switch 0's state and the speed it sees, the numbers %.3f, %d and %.3f) to the
  * file that TARVELO_DRIVE_DLL_LOG names. With TARVELO_DRIVE_DLL_REFUSE set it refuses switch 0 too;
- * with TARVELO_DRIVE_DLL_HANG=K its K-th _Run never returns. An i386 library named drive.dll, as
- * the host's kit builds its fakes; the consist, probe, program and train check tests share it. */
+ * with TARVELO_DRIVE_DLL_HANG=K its K-th _Run never returns; with TARVELO_DRIVE_DLL_TRIGGER=N every
+ * 20th _Run (once a simulated second) queues sound trigger N in the unit's sound object and N+1 in
+ * its cab's. An i386 library named drive.dll, as the host's kit builds its fakes; the consist,
+ * probe, program and train check tests share it. */
 
 #include <stdint.h>
 #include <stdio.h>
@@ -25,6 +27,21 @@ static const uint32_t host_slots[22] = {0,   104, 104, 108, 76,  480, 520, 516, 
                                         164, 340, 136, 204, 132, 388, 52,  38,  0,   44,  16};
 
 static long runs;
+static long trigger_runs;
+
+/* Puts `trigger` in the first free cell of an SMS object's ring, read from its start on. */
+static void queue_trigger(char* sms, uint16_t trigger) {
+  uint16_t start;
+  memcpy(&start, sms + 200, 2);
+  for (unsigned i = 0; i < 96; ++i) {
+    char* cell = sms + 8 + 2 * ((start + i) % 96);
+    uint16_t code;
+    memcpy(&code, cell, 2);
+    if (code != 0) continue;
+    memcpy(cell, &trigger, 2);
+    return;
+  }
+}
 
 EXPORT uint32_t _DLLVersion(uint32_t slot) { return slot < 22 ? host_slots[slot] : 0; }
 
@@ -51,6 +68,14 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   if (cabin && u32_at(cabin, 24) > 0) memcpy(&position, (const char*)ptr_at(cabin, 144) + 44, 4);
   const float force = 20000.0f * (float)(1 + position);
   if (engine) memcpy(engine + 32, &force, 4);
+  const char* trigger = getenv("TARVELO_DRIVE_DLL_TRIGGER");
+  if (trigger && trigger_runs++ % 20 == 0) {
+    const uint16_t code = (uint16_t)atoi(trigger);
+    char* own = ptr_at(loco, 376);
+    char* cab = engine ? ptr_at(engine, 16) : 0;
+    if (own) queue_trigger(own, code);
+    if (cab) queue_trigger(cab, (uint16_t)(code + 1));
+  }
   float speed;
   memcpy(&speed, (const char*)loco + 68, 4);
   const char* path = getenv("TARVELO_DRIVE_DLL_LOG");

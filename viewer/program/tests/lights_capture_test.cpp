@@ -1,6 +1,7 @@
 // The car lights in capture runs of the simulator on the demo at night, under Xvfb: a red glow on
 // the engine's front fills the middle of the picture taken 8 m ahead of it, looking back; a glow
-// for the last car only, or no Lights block, leaves it dark.
+// for the last car only, or no Lights block, leaves it dark. The statistics' train line counts
+// the lights that are lit.
 
 #include <gtest/gtest.h>
 
@@ -103,7 +104,8 @@ TEST(LightsCapture, TheFirstCarsGlowShowsAtNightAndNoOtherDoes) {
     const char* name;
     int unit;  // -1: no Lights block
     bool red;
-  } cases[] = {{"first", 2, true}, {"last", 3, false}, {"none", -1, false}};
+    int lit;  // the train's lights that are on
+  } cases[] = {{"first", 2, true, 1}, {"last", 3, false, 0}, {"none", -1, false, 0}};
   for (const auto& c : cases) {
     const fs::path root = demo_with_glow(c.name, c.unit);
     ASSERT_FALSE(root.empty()) << c.name;
@@ -116,6 +118,10 @@ TEST(LightsCapture, TheFirstCarsGlowShowsAtNightAndNoOtherDoes) {
       EXPECT_GT(red, 0.5) << c.name;
     else
       EXPECT_LT(red, 0.01) << c.name;
+    EXPECT_NE(r.out.find("; demo goods (driven, 5 cars): lights " + std::to_string(c.lit) + ","),
+              std::string::npos)
+        << c.name << "\n"
+        << r.out;
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include <glm/vec4.hpp>
 
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/utf8_text.h"
 #include "train_view_fixture.h"
 
@@ -104,6 +105,56 @@ TEST(TrainReports, UnitsAreNamedByRoleAndOnlyEnginesReportTheirPower) {
   EXPECT_EQ(summaries[1].cars, 0u);
   EXPECT_EQ(summaries[1].role, 5);
   EXPECT_EQ(summaries[0].driver_value, -1.0f);
+}
+
+// A Unit counts its cars' lights that are lit at all, however dim.
+TEST(TrainReports, TheLightsOfAUnitAreThoseLitAtAll) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
+  auto& cars = view.units[0].cars;
+  cars[0].light_states.resize(3);
+  cars[0].light_states[0].level = 1.0f;
+  cars[0].light_states[2].level = 0.01f;
+  cars[4].light_states.resize(1);
+  cars[4].light_states[0].level = 0.5f;
+  EXPECT_NE(view.status_line().find("; demo goods #1 (driven, 5 cars): lights 3,"), std::string::npos)
+      << view.status_line();
+}
+
+// The DLL set's segment: its world's items by where they lie, the signals of the three lists
+// with a signal unit or without, and the engineer on a car's exterior as off; a set with no
+// consist has no train on the host and no player car.
+TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
+  EXPECT_EQ(view.status_line().find("; dll"), std::string::npos);
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  trainplugin::LegacyWorld& world = view.legacy_dlls->world;
+  for (const std::uint16_t where : {1, 1, 1, 4, 2, 2})
+    world.items_ahead.push_back({10.0f, 0.0f, where, 0, 0});
+  dllhost::SignalRecord signal{};
+  signal.signal_unit = -1;
+  world.signals[0] = {signal};  // the next signal is none of the three
+  world.signals[1] = {signal, signal};
+  signal.signal_unit = 3;
+  world.signals[2] = {signal};
+  world.signals[3] = {signal};
+  view.dll_searched_ahead = 5012.4;
+  view.dll_searched_behind = 812.6;
+  view.driven_car = 0;
+  view.viewed_car = 2;
+  view.engineer.mode = kEngineerOnCar;
+  const std::string line = view.status_line();
+  const std::size_t at = line.find("; dll items");
+  ASSERT_NE(at, std::string::npos) << line;
+  EXPECT_EQ(
+      line.substr(at, line.find("; screen labels") - at),
+      "; dll items 3 ahead 1 under 2 behind (searched 5012 / 813 m, asked 0 m), alsn signals 4, 2 with an "
+      "entry; dll player car 0, cab car 1, engineer off in car 3; dll host trains 0 ()");
+  view.engineer.mode = kEngineerOnGround;
+  EXPECT_NE(view.status_line().find(", engineer outside in car 3;"), std::string::npos);
 }
 
 // The neighbouring cabs named for the passage doors: loaded or not, seen through a doorway or

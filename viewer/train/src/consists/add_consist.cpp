@@ -1,4 +1,5 @@
 // Trains put on the track from a description: situations, activities and the server.
+#include <cstdio>
 #include <iostream>
 
 #include "roles/track_place.h"
@@ -43,8 +44,19 @@ std::uint64_t TrainView::add_consist(const TrainToPlace& place, bool is_remote, 
 }
 
 std::uint64_t TrainView::take_in_network_train(const TrainToPlace& place, std::string* error) {
-  // The train would join the running locomotive-DLL set here; none runs yet.
-  return add_consist(place, false, error);
+  const std::uint64_t id = add_consist(place, false, error);
+  if (id == 0 || !legacy_dlls) return id;
+  Unit* unit = unit_of(id);
+  if (!unit) return id;
+  // The player's own train runs its DLLs in the set with his other trains.
+  unit->in_dll_set = true;
+  if (restart_legacy_dlls()) return id;
+  std::fprintf(stderr, "locomotive DLLs: train %s not taken in\n", unit->name.c_str());
+  std::fflush(stderr);
+  // It runs without DLLs; the set goes on with the trains it had.
+  if (Unit* again = unit_of(id)) again->in_dll_set = false;
+  restart_legacy_dlls();
+  return id;
 }
 
 std::uint64_t TrainView::add_remote_train(const TrainToPlace& place, std::string* error) {

@@ -55,13 +55,13 @@ std::size_t TrainView::couple_units(const simulation::Train* a, const simulation
     ua.cars.insert(ua.cars.end(), std::make_move_iterator(joining.begin()),
                    std::make_move_iterator(joining.end()));
   }
-  // No locomotive-DLL set runs yet, so the joined train takes part in none.
-  ua.in_dll_set = false;
+  ua.in_dll_set = (ua.in_dll_set || ub.in_dll_set) && legacy_dlls;
   units.erase(units.begin() + static_cast<std::ptrdiff_t>(ib));
   if (ia > ib) --ia;
 
   if (ia != 0) {
     attach_controllers(units[ia]);
+    if (units[ia].in_dll_set) restart_legacy_dlls();
   } else {
     const std::pair<std::uint32_t, std::uint32_t> ids =
         remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});

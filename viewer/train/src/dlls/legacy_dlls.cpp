@@ -151,28 +151,58 @@ void TrainView::sync_dll_switches() {
   if (legacy_dlls) legacy_dlls->sync_switches();
 }
 
-std::string TrainView::dll_status() const { return {}; }
+// Whether the set still holds the Units that take part in it, in their order and with their cars.
+bool TrainView::dll_groups_match() const {
+  std::size_t n = 0;
+  for (const Unit& unit : units) {
+    if (!unit.in_dll_set || !unit.train) continue;
+    if (unit.dll_group != static_cast<std::int64_t>(n) || n >= dll_groups.size()) return false;
+    const std::vector<std::uint32_t>& ids = dll_groups[n];
+    if (unit.cars.size() != ids.size()) return false;
+    for (std::size_t k = 0; k < ids.size(); ++k)
+      if (unit.cars[k].id != ids[k]) return false;
+    ++n;
+  }
+  return n == dll_groups.size() && n == legacy_dlls->dll_host_train_count();
+}
 
 // Its consistency with the Units, the world inputs, the exchange, in this order, and only for the
 // player's driven train.
 void TrainView::step_legacy_dlls() {
   if (units.empty() || units[0].role != kRoleDriven) return;
-  if (legacy_dlls) {
-    std::vector<std::vector<std::uint32_t>> now;
-    for (const Unit& unit : units)
-      if (unit.in_dll_set && unit.train) now.push_back(car_ids(unit));
-    if (now != dll_groups && !restart_legacy_dlls())
-      std::fprintf(stderr, "locomotive DLLs: the trains could not be laid out anew\n");
-  }
+  if (legacy_dlls && !dll_groups_match() && !restart_legacy_dlls())
+    std::fprintf(stderr, "locomotive DLLs: the trains could not be laid out anew\n");
   feed_world();
   if (!legacy_dlls) return;
   std::vector<const simulation::Train*> trains(dll_groups.size(), nullptr);
-  for (const Unit& unit : units)
-    if (unit.dll_group >= 0 && static_cast<std::size_t>(unit.dll_group) < trains.size())
+  std::vector<Unit*> members(dll_groups.size(), nullptr);
+  for (Unit& unit : units)
+    if (unit.dll_group >= 0 && static_cast<std::size_t>(unit.dll_group) < trains.size()) {
       trains[static_cast<std::size_t>(unit.dll_group)] = unit.train.get();
-  std::vector<LegacyDlls::TrainTriggers> triggers;
+      members[static_cast<std::size_t>(unit.dll_group)] = &unit;
+    }
+  std::vector<LegacyDlls::TrainTriggers>& triggers = legacy_dlls->step_triggers;
   poll_legacy_host(*legacy_dlls, trains, triggers);
   take_dll_tape_request();
+  // The triggers the DLLs raised join the cars' queues, which the train sounds take.
+  const auto append = [](std::vector<std::uint32_t>& to, const std::vector<std::int32_t>& codes) {
+    for (const std::int32_t code : codes) to.push_back(static_cast<std::uint32_t>(code));
+  };
+  for (std::size_t g = 0; g < members.size() && g < triggers.size(); ++g) {
+    if (!members[g]) continue;
+    const LegacyDlls::TrainTriggers& record = triggers[g];
+    std::vector<Car>& cars = members[g]->cars;
+    const std::size_t count =
+        std::min({cars.size(), record.exterior.size(), record.cab.size(), record.aux.size()});
+    for (std::size_t k = 0; k < count; ++k) {
+      Car& car = cars[k];
+      const std::vector<std::vector<std::int32_t>>& streams = record.aux[k];
+      if (car.aux_events.size() < streams.size()) car.aux_events.resize(streams.size());
+      for (std::size_t a = 0; a < streams.size(); ++a) append(car.aux_events[a], streams[a]);
+      append(car.pending_events, record.exterior[k]);
+      append(car.cab_events, record.cab[k]);
+    }
+  }
 }
 
 bool TrainView::dll_car_flag(std::size_t unit, std::uint64_t car) const {

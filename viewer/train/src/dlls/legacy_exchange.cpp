@@ -94,6 +94,11 @@ const std::uint32_t* LegacyDlls::car_sound_values(std::uint64_t group, std::uint
 
 float LegacyDlls::scan_distance() const { return consist ? consist->look_ahead_request() : 0.0f; }
 
+std::size_t LegacyDlls::dll_host_train_count() const {
+  if (!consist || consist->group_offsets().empty()) return 0;
+  return consist->group_offsets().size() - 1;
+}
+
 void LegacyDlls::set_dll_air(std::uint8_t mode) {
   if (!consist) return;
   if (const std::shared_ptr<trainplugin::DllAirSetting> air = consist->air_setting()) air->mode = mode;

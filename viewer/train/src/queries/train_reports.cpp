@@ -38,9 +38,11 @@ std::string TrainView::status_line() const {
       core::printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
   line += native_plugin_status();
   for (const Unit& unit : units) {
-    // No car has light states yet, so none is lit.
+    std::size_t lit = 0;
+    for (const Car& car : unit.cars)
+      for (const simulation::Ramp& light : car.light_states) lit += light.level > 0.0f ? 1 : 0;
     line += core::printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(), role_word(unit.role),
-                              unit.cars.size(), std::size_t{0});
+                              unit.cars.size(), lit);
     const std::size_t cars = unit.train ? std::min(unit.cars.size(), unit.train->cars().size()) : 0;
     for (std::size_t i = 0; i < cars; ++i) {
       if (!unit.cars[i].definition || !unit.cars[i].definition->engine) continue;

@@ -31,7 +31,9 @@ std::string TrainView::remove_train(std::uint64_t train) {
   if (traffic_control) traffic_control->remove_train(train);
   units[k].train->release_track();
   forget_train(units[k]);
+  const bool in_dlls = units[k].in_dll_set && legacy_dlls;
   units.erase(units.begin() + static_cast<std::ptrdiff_t>(k));
+  if (in_dlls) restart_legacy_dlls();
   if (followed_train == train) followed_train.reset();
   return {};
 }

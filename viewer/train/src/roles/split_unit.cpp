@@ -51,14 +51,14 @@ void TrainView::split_unit(std::size_t u, std::uint64_t car, bool close_valves, 
   cut.name = unit.name + " (cut)";
   cut.freight = unit.freight;
   cut.service_kind = unit.service_kind;
-  // No locomotive-DLL set runs yet, so the new part takes part in none.
-  cut.in_dll_set = false;
+  cut.in_dll_set = unit.in_dll_set && legacy_dlls;
   unit.reset_track_history();
   cut.reset_track_history();
   units.push_back(std::move(cut));
 
   if (u != 0) {
     attach_controllers(units[u]);
+    if (units[u].in_dll_set && legacy_dlls) restart_legacy_dlls();
   } else {
     const std::pair<std::uint32_t, std::uint32_t> ids =
         remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});

@@ -369,3 +369,181 @@ TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
   EXPECT_EQ(view.driven_car, driven);
   EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
 }
+
+namespace {
+
+using tarvelo::viewer::kRoleDriven;
+using tarvelo::viewer::TrainToPlace;
+using tarvelo::viewer::TrainView;
+
+std::vector<std::uint32_t> car_ids(const TrainView::Unit& unit) {
+  std::vector<std::uint32_t> ids;
+  for (const auto& car : unit.cars) ids.push_back(car.id);
+  return ids;
+}
+
+// The set runs with the fixture's train as the player's, group 0, and holds what the Units say.
+TrainView& view_running_the_set(std::unique_ptr<DemoView>& demo, LegacyDlls& set) {
+  TrainView& view = *demo->view;
+  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.legacy_dlls->consist = std::move(set.consist);
+  view.units[0].role = kRoleDriven;
+  EXPECT_TRUE(view.restart_legacy_dlls());
+  return view;
+}
+
+TrainToPlace network_train(const std::string& name, double offset) {
+  TrainToPlace train;
+  train.name = name;
+  train.place = tarvelo::simulation::TrackLocation{2, offset, true};
+  train.cars = {tarvelo::viewer::testing::entry("DemoLoco", true),
+                tarvelo::viewer::testing::entry("DemoFlat")};
+  train.cars[1].uid = 1;
+  return train;
+}
+
+}  // namespace
+
+// The player's train that the server hands over runs its DLLs in the set beside his own; one that
+// the set cannot take runs without them, and without a set nothing is tried.
+TEST_F(LegacyDllSet, ANetworkTrainTakenInJoinsTheRunningSet) {
+  TrainView& view = view_running_the_set(demo, set);
+  std::string error;
+  const std::uint64_t id = view.take_in_network_train(network_train("mine", 420), &error);
+  ASSERT_NE(id, 0u) << error;
+  const TrainView::Unit* unit = view.unit_of(id);
+  ASSERT_NE(unit, nullptr);
+  EXPECT_TRUE(unit->in_dll_set);
+  EXPECT_EQ(unit->dll_group, 1);
+  EXPECT_EQ(view.dll_groups,
+            (std::vector<std::vector<std::uint32_t>>{car_ids(view.units[0]), car_ids(*unit)}));
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_TRUE(view.dll_groups_match());
+  // Standing, it is driven by its DLL on its engine.
+  ASSERT_TRUE(view.legacy_dlls->consist->group_flag(1, 0));
+  EXPECT_TRUE(unit->train->state().controllers[0]);
+
+  // A set whose host is gone takes nothing in.
+  view.legacy_dlls->consist.reset();
+  ::testing::internal::CaptureStderr();
+  const std::uint64_t refused = view.take_in_network_train(network_train("other", 520), &error);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(refused, 0u) << error;
+  EXPECT_THAT(said, HasSubstr("locomotive DLLs: train other not taken in\n"));
+  EXPECT_FALSE(view.unit_of(refused)->in_dll_set);
+  EXPECT_EQ(view.unit_of(refused)->dll_group, -1);
+
+  view.legacy_dlls.reset();
+  ::testing::internal::CaptureStderr();
+  const std::uint64_t plain = view.take_in_network_train(network_train("plain", 180), &error);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  ASSERT_NE(plain, 0u) << error;
+  EXPECT_FALSE(view.unit_of(plain)->in_dll_set);
+}
+
+// A cut of a train in the set stays in it, and the set is laid out anew at once; a cut of a
+// train outside it stays out.
+TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
+  TrainView& view = view_running_the_set(demo, set);
+  ASSERT_NE(demo->place("Demo_Goods", 420), 0u);
+  ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
+  view.units[1].in_dll_set = true;
+  ASSERT_TRUE(view.restart_legacy_dlls());
+  ASSERT_EQ(view.dll_groups.size(), 2u);
+
+  view.split_unit(1, 2, true, true);
+  ASSERT_EQ(view.units.size(), 4u);
+  const TrainView::Unit& cut = view.units[3];
+  EXPECT_EQ(cut.name, view.units[1].name + " (cut)");
+  EXPECT_TRUE(cut.in_dll_set);
+  EXPECT_EQ(cut.dll_group, 2);
+  ASSERT_EQ(view.dll_groups.size(), 3u);
+  EXPECT_EQ(view.dll_groups[1], car_ids(view.units[1]));
+  EXPECT_EQ(view.dll_groups[2], car_ids(cut));
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 3u);
+  EXPECT_TRUE(view.dll_groups_match());
+
+  view.split_unit(2, 3, true, true);
+  ASSERT_EQ(view.units.size(), 5u);
+  EXPECT_FALSE(view.units[4].in_dll_set);
+  EXPECT_EQ(view.units[4].dll_group, -1);
+  EXPECT_EQ(view.dll_groups.size(), 3u);
+  EXPECT_TRUE(view.dll_groups_match());
+}
+
+// A train of the set taken off the track leaves it at once.
+TEST_F(LegacyDllSet, ARemovedTrainLeavesTheSet) {
+  TrainView& view = view_running_the_set(demo, set);
+  const std::uint64_t first = demo->place("Demo_Goods", 420);
+  ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
+  view.units[1].in_dll_set = view.units[2].in_dll_set = true;
+  ASSERT_TRUE(view.restart_legacy_dlls());
+  ASSERT_EQ(view.legacy_dlls->dll_host_train_count(), 3u);
+  EXPECT_EQ(view.remove_train(first), "");
+  ASSERT_EQ(view.units.size(), 2u);
+  EXPECT_EQ(view.units[1].dll_group, 1);
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_TRUE(view.dll_groups_match());
+}
+
+// Coupling Units that are not the player's: the joined train is in the set when either was, and
+// the set is laid out anew with its cars.
+class LegacyDllCoupling : public LegacyDllSet, public ::testing::WithParamInterface<std::pair<bool, bool>> {};
+
+TEST_P(LegacyDllCoupling, ACoupledSecondUnitRestartsTheSet) {
+  const auto [front_in, back_in] = GetParam();
+  TrainView& view = view_running_the_set(demo, set);
+  const std::uint64_t front = demo->place("Demo_Goods", 540);
+  const std::uint64_t back = demo->place("Demo_Goods", 460);
+  ASSERT_NE(front, 0u);
+  ASSERT_NE(back, 0u);
+  view.units[1].in_dll_set = front_in;
+  view.units[2].in_dll_set = back_in;
+  ASSERT_TRUE(view.restart_legacy_dlls());
+  tarvelo::simulation::Train* a = view.train_by_id(front);
+  tarvelo::simulation::Train* b = view.train_by_id(back);
+  ASSERT_TRUE(a->merge(*b, false, true, 0.0));
+  ASSERT_EQ(view.couple_units(a, b, false, false), 1u);
+  ASSERT_EQ(view.units.size(), 2u);
+  const bool in = front_in || back_in;
+  EXPECT_EQ(view.units[1].in_dll_set, in);
+  EXPECT_EQ(view.units[1].cars.size(), 10u);
+  EXPECT_TRUE(view.dll_groups_match());
+  ASSERT_EQ(view.dll_groups.size(), in ? 2u : 1u);
+  if (!in) return;
+  EXPECT_EQ(view.dll_groups[1], car_ids(view.units[1]));
+  EXPECT_EQ(view.units[1].dll_group, 1);
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherOrNeither, LegacyDllCoupling,
+                         ::testing::Values(std::pair{true, false}, std::pair{false, true},
+                                           std::pair{false, false}));
+
+// The test DLL raises trigger 120 on its engine's sound and 121 on its cab's: a step hands them to
+// the car's queues, which the train sounds take, and leaves the other cars' alone.
+class LegacyDllTriggers : public LegacyDllSet {
+ protected:
+  void SetUp() override {
+    ::setenv("TARVELO_DRIVE_DLL_TRIGGER", "120", 1);
+    LegacyDllSet::SetUp();
+    ::unsetenv("TARVELO_DRIVE_DLL_TRIGGER");
+  }
+};
+
+TEST_F(LegacyDllTriggers, TheTriggersADllRaisesReachItsCarsSoundQueues) {
+  TrainView& view = view_running_the_set(demo, set);
+  for (auto& car : view.units[0].cars) {
+    car.pending_events.clear();
+    car.cab_events.clear();
+  }
+  view.step_legacy_dlls();
+  const auto& cars = view.units[0].cars;
+  EXPECT_THAT(cars[0].pending_events, ::testing::Contains(120u));
+  EXPECT_THAT(cars[0].cab_events, ::testing::Contains(121u));
+  EXPECT_THAT(cars[0].pending_events, ::testing::Not(::testing::Contains(121u)));
+  for (std::size_t i = 1; i < cars.size(); ++i) {
+    EXPECT_THAT(cars[i].pending_events, ::testing::Not(::testing::Contains(120u))) << i;
+    EXPECT_THAT(cars[i].cab_events, ::testing::Not(::testing::Contains(121u))) << i;
+  }
+}

@@ -618,6 +618,7 @@ class TrainView {
   void sync_dll_switches();
   // The locomotive-DLL set's share of a step: its consistency, world inputs and exchange.
   void step_legacy_dlls();
+  bool dll_groups_match() const;
   // Re-lays the set out over every Unit in it; false when the set refused the new trains.
   bool restart_legacy_dlls();
   bool native_plugin_present() const;

@@ -131,6 +131,8 @@ struct LegacyDlls {
   const std::uint32_t* cab_sound_outputs(std::int64_t unit) const;
   const std::uint32_t* car_sound_values(std::uint64_t group, std::uint64_t car) const;
   float scan_distance() const;
+  // The trains the DLL host holds: the consist's unit groups; 0 without a consist.
+  std::size_t dll_host_train_count() const;
   void set_dll_air(std::uint8_t mode);
 
   // The driven unit, -1 before the first successful enter or without a consist.
@@ -149,6 +151,7 @@ struct LegacyDlls {
   std::optional<SwitchDrag> drag;
   std::deque<std::string> messages;  // oldest first
   trainplugin::LegacyWorld world;
+  std::vector<TrainTriggers> step_triggers;  // the last exchange's; kept for their storage
   bool keys_enabled = false;
   bool engineer_active = false;
   char switch_filter[64] = {};
