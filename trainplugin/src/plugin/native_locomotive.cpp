@@ -102,6 +102,7 @@ std::vector<std::uint32_t> NativeLocomotive::take_values(bool cab) {
 }
 
 void NativeLocomotive::set_active(bool active) { impl_->active = active; }
+bool NativeLocomotive::active() const { return impl_->active; }
 const std::string& NativeLocomotive::name() const { return impl_->name; }
 const std::vector<PluginControl>& NativeLocomotive::controls() const { return impl_->controls; }
 const std::vector<PluginDisplay>& NativeLocomotive::displays() const { return impl_->displays; }

@@ -2,9 +2,13 @@
 //   FAKE_TABLE_SIZE   the table's size field (56 by default)
 //   FAKE_NO_EXPORT    no tarv_train_plugin; FAKE_CREATE_FAILS: create gives null
 //   FAKE_NO_DESTROY   no destroy; FAKE_LONG_NAME: a name of 300 letters, unterminated past them
-// It pulls 1000 N x the "THROTTLE" control (infinity and NaN outputs at 9), refuses every change
-// of control 4, tells each arrived control and the first step's input as messages, and appends
-// "destroy" to the file that TARVELO_FAKE_PLUGIN_LOG names when its instance ends.
+// It pulls "pull" N (an engine parameter, 1000 by default) x the "THROTTLE" control (or the
+// control the engine parameter "throttle_control" gives) while slower than "top_speed" m/s, and
+// raises the pantographs that "pantographs" gives. At throttle 9 it goes wrong: infinity and NaN
+// outputs, the throttle set past any notch count (12) and the "GAUGE" display set to NaN. It
+// refuses every change of control 4, tells each arrived control and the first step's input as
+// messages, and appends "destroy" to the file that TARVELO_FAKE_PLUGIN_LOG names when its
+// instance ends.
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +26,10 @@ namespace {
 struct Instance {
   const HostTable* host;
   std::int32_t throttle;
+  std::int32_t gauge;
+  float pull;
+  float top_speed;
+  std::uint16_t pantographs;
   int steps;
 };
 
@@ -30,7 +38,16 @@ PluginHandle create(const HostTable* host, const PluginCreateInfo* info) {
   (void)host, (void)info;
   return nullptr;
 #else
-  auto* self = new Instance{host, host->find_control(host->context, "THROTTLE"), 0};
+  void* c = host->context;
+  std::int32_t throttle = host->find_control(c, "THROTTLE");
+  if (throttle < 0) throttle = static_cast<std::int32_t>(host->engine_parameter(c, "throttle_control", -1));
+  auto* self = new Instance{host,
+                            throttle,
+                            host->find_display(c, "GAUGE"),
+                            host->engine_parameter(c, "pull", 1000),
+                            host->engine_parameter(c, "top_speed", INFINITY),
+                            static_cast<std::uint16_t>(host->engine_parameter(c, "pantographs", 0)),
+                            0};
   char line[160];
   std::snprintf(line, sizeof line, "made for %s kind %d throttle %d", info->wagon_name, info->kind,
                 self->throttle);
@@ -58,10 +75,13 @@ void step(PluginHandle handle, double, const PluginInput* in, PluginOutput* out)
     h->message(h->context, 0, line);
   }
   const float throttle = h->get_control(h->context, self->throttle);
-  out->force = 1000.0f * throttle;
+  out->force = std::fabs(in->speed) < self->top_speed ? self->pull * throttle : 0.0f;
+  out->pantographs = self->pantographs;
   if (throttle == 9) {
     out->force = INFINITY;
     out->independent_target = NAN;
+    h->set_control(h->context, self->throttle, 12);
+    h->set_display(h->context, self->gauge, NAN, 3);
   }
 }
 

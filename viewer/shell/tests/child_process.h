@@ -82,14 +82,18 @@ class Child {
 
   // Reads until standard output holds `text` or the time is up; true when it does.
   bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
+    return wait_for(result_.out, text, limit);
+  }
+  // The same for standard error.
+  bool wait_for_error(const std::string& text, std::chrono::milliseconds limit) {
+    return wait_for(result_.err, text, limit);
+  }
+  // What the child has written to standard error so far, and more of it for up to `limit`.
+  const std::string& error_so_far() const { return result_.err; }
+  void read_for(std::chrono::milliseconds limit) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (result_.out.find(text) == std::string::npos) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !pump(static_cast<int>(left.count())))
-        return result_.out.find(text) != std::string::npos;
-    }
-    return true;
+    for (auto left = limit; left.count() > 0 && pump(static_cast<int>(left.count()));)
+      left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
   }
 
   // Reads both streams to their end and waits for the child.
@@ -108,6 +112,17 @@ class Child {
   }
 
  private:
+  bool wait_for(const std::string& stream, const std::string& text, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (stream.find(text) == std::string::npos) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || !pump(static_cast<int>(left.count())))
+        return stream.find(text) != std::string::npos;
+    }
+    return true;
+  }
+
   // One poll of the open streams; false when both are closed or the time ran out.
   bool pump(int timeout_ms) {
     pollfd fds[2] = {{out_open_ ? out_ : -1, POLLIN, 0}, {err_open_ ? err_ : -1, POLLIN, 0}};

@@ -218,8 +218,7 @@ const dllhost::UnitOutput* TrainView::dll_car_output(std::size_t unit, std::uint
 }
 
 const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
-  // The plug-in keeps no cab record of its own yet.
-  if (native_plugin && static_cast<std::int64_t>(car) == plugin_car) return nullptr;
+  if (native_plugin && static_cast<std::int64_t>(car) == plugin_car) return plugin_cab_state.get();
   const dllhost::UnitOutput* output = dll_car_output(0, car);
   if (!output) return nullptr;
   const std::shared_ptr<trainplugin::DllAirSetting> air =

@@ -1,9 +1,15 @@
 // The native plug-in of the driven car: found beside its engine file, extracted into the user's
 // private folder, loaded and installed as the car's controller.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
+#include <glm/matrix.hpp>
+
+#include "tarvelo/core/printf_text.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -33,6 +39,19 @@ std::filesystem::path plugin_file(const core::Vfs& vfs, const ViewCar& car, cons
   return *file;
 }
 
+// A control's value as the cab record holds it: a whole notch within the control's count. The
+// plug-in may set any value; a NaN or one below 0 is notch 0, one past the last notch the last.
+std::int32_t whole_notch(double value, std::int32_t states) {
+  const double highest = std::max(states - 1, 0);
+  if (!(value > 0)) return 0;
+  return static_cast<std::int32_t>(std::lround(std::min(value, highest)));
+}
+
+float within_notches(double value, std::int32_t states) {
+  const double highest = std::max(states - 1, 0);
+  return !(value > 0) ? 0.0f : static_cast<float>(std::min(value, highest));
+}
+
 }  // namespace
 
 void TrainView::attach_native() {
@@ -52,6 +71,7 @@ void TrainView::attach_native() {
   plugin_car = -1;
   plugin_values.clear();
   plugin_step_down.clear();
+  plugin_cab_state.reset();
   const bool driven = !units.empty() && units[0].train && units[0].role == kRoleDriven && driven_car >= 0 &&
                       static_cast<std::uint64_t>(driven_car) < units[0].cars.size();
   const ViewCar* car = driven ? &units[0].cars[static_cast<std::size_t>(driven_car)] : nullptr;
@@ -106,9 +126,74 @@ void TrainView::attach_native() {
 }
 
 bool TrainView::native_plugin_present() const { return native_plugin != nullptr; }
-void TrainView::native_plugin_keys(std::span<const KeyEvent>, const std::optional<glm::vec3>&) {}
-void TrainView::take_plugin_outputs() {}
-void TrainView::refresh_plugin_cab_record() {}
-std::string TrainView::native_plugin_status() const { return {}; }
+
+void TrainView::native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
+  if (!native_plugin || plugin_car < 0 || plugin_values.empty()) return;
+  // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
+  EngineerPosition position;
+  if ((engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && cab_matrix) {
+    const glm::vec4 local = glm::inverse(*cab_matrix) * glm::vec4(frame.eye, 1.0f);
+    position = {glm::vec3(local), true};
+  }
+  const CabView* cab = viewed_cab_view();
+  for (const KeyEvent& event : events) {
+    if (!event.pressed) continue;
+    for (const CabKey& row : plugin_values) {
+      if (row.key != static_cast<std::uint32_t>(event.key) || row.shift != event.shift ||
+          row.ctrl != event.ctrl)
+        continue;
+      const formats::InteriorDetails::Switch* item =
+          cab ? cab->interior.find_item(static_cast<std::int32_t>(row.id)) : nullptr;
+      if (item && !LegacyDlls::key_in_reach(*item, position)) continue;
+      step_plugin_parameter(row.id, row.step);
+    }
+  }
+}
+
+void TrainView::take_plugin_outputs() {
+  if (!native_plugin || units.empty() || plugin_car < 0 ||
+      static_cast<std::uint64_t>(plugin_car) >= units[0].cars.size())
+    return;
+  Car& car = units[0].cars[static_cast<std::size_t>(plugin_car)];
+  for (const std::uint32_t value : native_plugin->take_values(false)) car.pending_events.push_back(value);
+  for (const std::uint32_t value : native_plugin->take_values(true)) car.cab_events.push_back(value);
+  for (std::string& message : native_plugin->take_messages()) status_text = std::move(message);
+}
+
+void TrainView::refresh_plugin_cab_record() {
+  if (!native_plugin) {
+    plugin_cab_state.reset();
+    return;
+  }
+  if (!plugin_cab_state) plugin_cab_state = std::make_unique<dllhost::UnitOutput>();
+  dllhost::UnitOutput& record = *plugin_cab_state;
+  record.dll_ready = true;
+  const std::vector<trainplugin::PluginControl>& controls = native_plugin->controls();
+  record.controls.assign(controls.size(), dllhost::ControlRecord{});
+  for (std::size_t i = 0; i < controls.size(); ++i) {
+    const trainplugin::PluginControl& c = controls[i];
+    dllhost::ControlRecord& entry = record.controls[i];
+    entry.settled = whole_notch(c.value, c.states);
+    entry.commanded = whole_notch(c.target, c.states);
+    entry.position = within_notches(c.position, c.states);
+  }
+  const std::vector<trainplugin::PluginDisplay>& displays = native_plugin->displays();
+  record.displays.assign(displays.size(), dllhost::DisplayRecord{});
+  for (std::size_t i = 0; i < displays.size(); ++i) {
+    // A gauge at NaN would have no place on its dial.
+    record.displays[i].value = std::isfinite(displays[i].value) ? displays[i].value : 0.0f;
+    record.displays[i].state = displays[i].extra;
+  }
+  // The cab's signal lamps show the aspect of the player's train.
+  record.signal_valid = native_plugin->active();
+  record.signal_word = 1;
+  record.signal_aspect = units.empty() ? 0 : train_signal_state(units[0]);
+}
+
+std::string TrainView::native_plugin_status() const {
+  if (!native_plugin || plugin_car < 0) return {};
+  return core::printf_text("; native plugin '%s' on car %zu", native_plugin->name().c_str(),
+                           static_cast<std::size_t>(plugin_car + 1));
+}
 
 }  // namespace tarvelo::viewer

@@ -28,7 +28,7 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
                                   const renderer::RenderModel& cab_model, std::size_t car,
                                   const renderer::RenderModel* body, const glm::mat4& placement) {
   const Unit& unit = units[0];
-  const dllhost::UnitOutput* dll = dll_car_output(0, car);
+  const dllhost::UnitOutput* dll = dll_cab_record(car);
   draw_parts.clear();
   // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;

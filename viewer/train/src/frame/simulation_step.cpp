@@ -49,7 +49,7 @@ void TrainView::simulation_step(renderer::ModelLibrary& models) {
   frame.dll_switch_values.clear();
   frame.dll_display_values.clear();
   if (driven_car >= 0)
-    if (const dllhost::UnitOutput* dll = dll_car_output(0, static_cast<std::uint64_t>(driven_car))) {
+    if (const dllhost::UnitOutput* dll = dll_cab_record(static_cast<std::uint64_t>(driven_car))) {
       for (const dllhost::ControlRecord& control : dll->controls)
         frame.dll_switch_values.push_back(control.position);
       for (const dllhost::DisplayRecord& display : dll->displays)

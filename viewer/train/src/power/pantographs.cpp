@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -90,6 +91,8 @@ void TrainView::update_pantographs(float dt) {
         // The DLL sounds its own pantographs.
         bits = dll->loco_13;
         sounds = false;
+      } else if (u == 0 && native_plugin && static_cast<std::int64_t>(c) == plugin_car) {
+        bits = static_cast<std::uint8_t>(native_plugin->last_output().pantographs & 0xFF);
       } else {
         const std::optional<formats::EngineDefinition>& engine = car.definition->engine;
         const bool automatic = car.engine && engine && engine->type == kEngineElectric && in_service &&

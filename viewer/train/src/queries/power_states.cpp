@@ -1,5 +1,6 @@
 // The pantographs of a car, the power states of a train for the network, and how far loading
 // has come.
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -35,6 +36,8 @@ std::uint8_t TrainView::raised_pantographs(std::size_t unit, std::uint64_t car) 
   }
   if (dll_car_flag(unit, car))
     if (const dllhost::UnitOutput* dll = dll_car_output(unit, car)) return dll->loco_13;
+  if (unit == 0 && native_plugin && static_cast<std::int64_t>(car) == plugin_car)
+    return static_cast<std::uint8_t>(native_plugin->last_output().pantographs & 0xFF);
   // Without animated pantographs, a locomotive DLL or a plug-in: pantograph 1 is up on a train
   // that runs, unless the player lowered his.
   const bool runs = u.role != kRoleStanding && u.train && !u.train->asleep() && !c.cold;

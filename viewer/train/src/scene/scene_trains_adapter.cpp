@@ -2,6 +2,7 @@
 // records: what it asks is answered here.
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -36,12 +37,18 @@ class SceneTrainsAdapter final : public SceneTrains {
     return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
   }
 
-  // The running DLL set's driven unit; the native plug-in does not run in the view yet.
+  // The running DLL set's driven unit and the native plug-in, each that runs; the state is the
+  // plug-in's while it drives, else the DLL set's.
   void set_cab_switch(std::uint32_t id, std::uint32_t value) override {
     if (view.legacy_dlls) view.legacy_dlls->set_switch(id, value, -1);
+    if (view.native_plugin)
+      view.native_plugin->set_parameter(static_cast<std::int32_t>(id), static_cast<float>(value));
   }
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
-    const dllhost::UnitOutput* output = view.legacy_dlls ? view.legacy_dlls->output_of(-1) : nullptr;
+    const bool plugin_drives = view.native_plugin && view.plugin_car >= 0;
+    const dllhost::UnitOutput* output = plugin_drives      ? view.plugin_cab_state.get()
+                                        : view.legacy_dlls ? view.legacy_dlls->output_of(-1)
+                                                           : nullptr;
     if (!output || id >= output->controls.size()) return std::nullopt;
     const dllhost::ControlRecord& control = output->controls[id];
     return std::pair{static_cast<std::uint32_t>(control.settled),

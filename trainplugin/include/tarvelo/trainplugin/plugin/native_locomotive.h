@@ -51,6 +51,7 @@ class NativeLocomotive : public simulation::LocomotiveController {
   std::vector<std::string> take_messages();
   std::vector<std::uint32_t> take_values(bool cab);  // the cab's or the car's sound triggers
   void set_active(bool active);
+  bool active() const;
 
   const std::string& name() const;
   const std::vector<PluginControl>& controls() const;

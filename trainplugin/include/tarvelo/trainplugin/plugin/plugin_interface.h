@@ -92,10 +92,11 @@ struct PluginOutput {
   std::uint32_t reserved36 = 0;
   std::uint32_t reserved40 = 0;
   std::uint16_t flags = 1;
-  std::uint16_t reserved46 = 0;
-  std::uint32_t emergency = 0;  // on when not 0
+  std::uint16_t pantographs = 0;  // bit n-1: pantograph n up; the low byte is read
+  std::uint32_t emergency = 0;    // on when not 0
 };
-static_assert(sizeof(PluginOutput) == 52 && offsetof(PluginOutput, flags) == 44);
+static_assert(sizeof(PluginOutput) == 52 && offsetof(PluginOutput, flags) == 44 &&
+              offsetof(PluginOutput, pantographs) == 46);
 
 using PluginEntry = const PluginTable* (*)(std::int32_t version);
 inline constexpr const char* kPluginEntryName = "tarv_train_plugin";

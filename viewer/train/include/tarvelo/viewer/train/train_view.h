@@ -735,13 +735,14 @@ class TrainView {
   bool bell_on = false;
   bool right_doors_open = false;
   bool left_doors_open = false;
-  // The driven car's native plug-in, the car it runs on, the definition it was made for and its
-  // cab key table.
+  // The driven car's native plug-in, the car it runs on, the definition it was made for, its
+  // cab key table and its cab record (made again each frame while it runs).
   std::shared_ptr<trainplugin::NativeLocomotive> native_plugin;
   const formats::WagonDefinition* plugin_definition = nullptr;
   std::int64_t plugin_car = -1;
   std::vector<CabKey> plugin_values;
-  std::map<std::uint32_t, bool> plugin_step_down;      // by parameter: a click walks it down
+  std::map<std::uint32_t, bool> plugin_step_down;  // by parameter: a click walks it down
+  std::unique_ptr<dllhost::UnitOutput> plugin_cab_state;
   std::unique_ptr<dllhost::UnitOutput> dll_cab_state;  // the copy dll_cab_record changed
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
   std::unique_ptr<LegacyDlls> legacy_dlls;
