@@ -63,7 +63,10 @@ struct FakeSceneTrains final : SceneTrains {
     label_calls.push_back("labels " + std::to_string(range));
   }
   bool activity_trains_placed() const override { return true; }
-  std::span<SceneTrainUnit> units() override { return unit_list; }
+  std::vector<SceneTrainUnit> units() const override { return unit_list; }
+  void set_unit_time_limit(std::size_t unit, double seconds) override {
+    unit_list.at(unit).time_limit = seconds;
+  }
   std::uint8_t engineer_mode() const override { return engineer; }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return started; }

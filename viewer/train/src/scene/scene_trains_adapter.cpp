@@ -63,7 +63,16 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::string car_menu_report() const override { return view.car_menu_text(); }
   // Once the handed-over activity's trains are on the track (at once without an activity).
   bool activity_trains_placed() const override { return !view.pending_activity; }
-  std::span<SceneTrainUnit> units() override { return {}; }
+  std::vector<SceneTrainUnit> units() const override {
+    std::vector<SceneTrainUnit> out;
+    out.reserve(view.units.size());
+    for (const TrainView::Unit& unit : view.units)
+      out.push_back({unit.role, unit.activity_id, unit.traffic_driver != nullptr, unit.time_limit});
+    return out;
+  }
+  void set_unit_time_limit(std::size_t unit, double seconds) override {
+    view.set_unit_time_limit(unit, seconds);
+  }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
   void view_driven_cab() override { view.view_driven_cab(); }
   void set_rts_config(std::string text) override { view.rts_config = std::move(text); }

@@ -643,6 +643,10 @@ class TrainView {
                                 const std::string& text);
   // Every train that runs as `old` runs as `now`, along `now`'s service's path when that differs.
   void train_on_path(std::uint64_t old, std::uint64_t now);
+  // The activity's time limit of the Unit at `index`: its traffic driver holds the train that
+  // many seconds at rest (infinity: for good). Each frame tells which held trains went on.
+  void set_unit_time_limit(std::size_t index, double seconds);
+  void report_traffic_waits();
 
   // The activity world's questions about trains (src/activity). Trains are named by their
   // activity ids, cars by index (negative from the end) or by uid.
@@ -874,6 +878,7 @@ class TrainView {
   std::vector<TrafficStart> traffic_starts;
   std::vector<ActivityBlockPoint> activity_block_points;
   std::vector<std::uint64_t> started_traffic;  // until the activity's runtime takes them
+  std::set<std::uint64_t> waiting_traffic;     // trains the activity holds, by train id
   bool cold_start = false;
   double last_traffic_report = -1e9;  // the clock at the last status lines
   ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside

@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -191,7 +190,9 @@ class SceneTrains {
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.
   virtual bool activity_trains_placed() const = 0;
-  virtual std::span<SceneTrainUnit> units() = 0;
+  virtual std::vector<SceneTrainUnit> units() const = 0;
+  // The time limit of the unit at this place of the list: how long its traffic driver waits.
+  virtual void set_unit_time_limit(std::size_t unit, double seconds) = 0;
   virtual std::uint8_t engineer_mode() const = 0;
   virtual std::vector<TrainCoupling>& activity_couplings() = 0;
   virtual std::vector<ActivityTrainId>& started_traffic() = 0;
