@@ -114,6 +114,12 @@ struct FakeSceneTrains final : SceneTrains {
   void cycle_car_info_pages(bool whole) override { calls << "f5 " << whole << "\n"; }
   void toggle_limits_window() override { calls << "limits\n"; }
   void toggle_stations_window() override { calls << "stations\n"; }
+  bool cab_keys = false, in_cab = false, seated = false;
+  bool cab_keys_take_keyboard() const override { return cab_keys; }
+  bool is_in_cab() const override { return in_cab; }
+  bool seated_in_cab() const override { return seated; }
+  void uncouple_at(std::uint64_t car) override { calls << "uncouple " << car << "\n"; }
+  void drive_train(std::uint64_t index) override { calls << "drive " << index << "\n"; }
 };
 
 }  // namespace tarvelo::viewer::testing

@@ -2,11 +2,19 @@
 // records: what it asks is answered here.
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
+#include <cmath>
+
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 namespace {
+
+// A plug-in's switch position as the capture reports it: whole steps, none below the first.
+std::uint32_t switch_position(float value) {
+  return std::isfinite(value) && value > 0 ? static_cast<std::uint32_t>(std::lround(value)) : 0;
+}
 
 class SceneTrainsAdapter final : public SceneTrains {
  public:
@@ -36,17 +44,31 @@ class SceneTrainsAdapter final : public SceneTrains {
     return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
   }
 
-  // The running DLL set's driven unit; the native plug-in does not run in the view yet.
+  // The running DLL set's driven unit and the driven car's native plug-in, both when both run.
   void set_cab_switch(std::uint32_t id, std::uint32_t value) override {
     if (view.legacy_dlls) view.legacy_dlls->set_switch(id, value, -1);
+    if (view.native_plugin)
+      view.native_plugin->set_parameter(static_cast<std::int32_t>(id), static_cast<float>(value));
   }
+  // The plug-in's switch when one drives, else the DLL set's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
+    if (view.native_plugin) {
+      const std::vector<trainplugin::PluginControl>& controls = view.native_plugin->controls();
+      if (id >= controls.size() || controls[id].name.empty()) return std::nullopt;
+      return std::pair{switch_position(controls[id].value), switch_position(controls[id].target)};
+    }
     const dllhost::UnitOutput* output = view.legacy_dlls ? view.legacy_dlls->output_of(-1) : nullptr;
     if (!output || id >= output->controls.size()) return std::nullopt;
     const dllhost::ControlRecord& control = output->controls[id];
     return std::pair{static_cast<std::uint32_t>(control.settled),
                      static_cast<std::uint32_t>(control.commanded)};
   }
+  bool cab_keys_take_keyboard() const override { return view.cab_keys_take_keyboard(); }
+  bool is_in_cab() const override { return view.is_in_cab(); }
+  bool seated_in_cab() const override { return view.seated_in_cab(); }
+  // Carried out by the next update, which refuses it while the train moves.
+  void uncouple_at(std::uint64_t car) override { view.frame.uncouple_before = car; }
+  void drive_train(std::uint64_t index) override { view.drive_train(static_cast<std::size_t>(index)); }
   void draw_overlay() override { view.draw_overlay(); }
   void draw_info_windows() override { view.draw_info_windows(); }
   void draw_trains_window() override { view.draw_trains_window(); }

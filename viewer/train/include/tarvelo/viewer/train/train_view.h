@@ -335,7 +335,14 @@ class TrainView {
   std::optional<std::pair<std::size_t, std::size_t>> find_car_by_id(std::uint32_t id) const;
   glm::vec3 first_car_position() const;
   std::vector<CarFile> car_files(std::uint64_t train) const;
+  // The driven locomotive's DLL set (with its cab keys on or the engineer about) or its native
+  // plug-in has the keyboard, while the player is off or in the driven car's cab.
   bool cab_keys_take_keyboard() const;
+  // The DLL set takes the cab keys: they are on, or the engineer is about.
+  bool dll_set_takes_cab_keys() const;
+  // The engineer seated or standing in a cab, or seated only, and no car view on (src/cabs).
+  bool is_in_cab() const;
+  bool seated_in_cab() const;
   void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
   // A sound event for the driven car, and with `all_engines` for every engine of the first Unit.
   void queue_sound_event(std::uint32_t code, bool all_engines);

@@ -171,6 +171,15 @@ class SceneTrains {
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t) const {
     return std::nullopt;
   }
+  // Where the player is: whether the driven locomotive's cab keys take the keyboard, whether he
+  // is in a cab (seated or standing, no car view on) and whether he is seated there.
+  virtual bool cab_keys_take_keyboard() const { return false; }
+  virtual bool is_in_cab() const { return false; }
+  virtual bool seated_in_cab() const { return false; }
+  // The next update uncouples the player's train before this car (0-based), when it stands.
+  virtual void uncouple_at(std::uint64_t) {}
+  // The train at this place of the list becomes the driven one.
+  virtual void drive_train(std::uint64_t) {}
   // The trains' windows of the interface pass: the overlay (the locomotive-DLL cab window and the
   // prompt line), the information windows with the car menu, and the trains tab's content.
   virtual void draw_overlay() {}
