@@ -80,17 +80,19 @@ class Child {
     return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
 
-  // Reads until standard output holds `text` or the time is up; true when it does.
-  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
+  // Reads until standard output holds `text` (`times` times over) or the time is up; true when
+  // it does.
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit, std::size_t times = 1) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (result_.out.find(text) == std::string::npos) {
+    while (occurrences(text) < times) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !pump(static_cast<int>(left.count())))
-        return result_.out.find(text) != std::string::npos;
+      if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return occurrences(text) >= times;
     }
     return true;
   }
+  // Standard output so far.
+  const std::string& output() const { return result_.out; }
 
   // Reads both streams to their end and waits for the child.
   ChildResult finish() {
@@ -117,6 +119,13 @@ class Child {
     if (fds[0].revents) out_open_ = drain(out_, result_.out, buffer, sizeof buffer);
     if (fds[1].revents) err_open_ = drain(err_, result_.err, buffer, sizeof buffer);
     return true;
+  }
+  std::size_t occurrences(const std::string& text) const {
+    std::size_t n = 0;
+    for (std::size_t at = result_.out.find(text); at != std::string::npos;
+         at = result_.out.find(text, at + 1))
+      ++n;
+    return n;
   }
   static bool drain(int fd, std::string& into, char* buffer, size_t size) {
     const ssize_t n = ::read(fd, buffer, size);
