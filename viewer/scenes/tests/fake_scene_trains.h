@@ -1,6 +1,6 @@
 #pragma once
-// A train view for the route scene's tests until the real one exists: it answers from its fields,
-// writes every call handed on to it as one line, and tells a log when it goes.
+// A train view for the route scene's tests: it answers from its fields, writes every call handed
+// on to it as one line, and tells a log when it goes.
 
 #include <functional>
 #include <optional>

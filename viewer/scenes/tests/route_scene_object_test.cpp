@@ -1,6 +1,6 @@
-// The route scene object with fake parts handed in where later subsystems will put theirs: the
+// The route scene object with fake parts handed in where the higher libraries put theirs: the
 // order of detach against a real connection on 127.0.0.1, the parts a rebase tells, the
-// activity's start and step, and the world toggles read once.
+// activity's start and step, the world toggles read once, and the cab slots.
 
 #include <gtest/gtest.h>
 

@@ -269,7 +269,7 @@ class RouteScene final : public ViewerScene {
   void wait_for_unseen_frame();
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
-  // Parts of later subsystems, made only with a track network; null in this build.
+  // Parts of the higher libraries, made by the makers the program hands, only with a track network.
   SceneTrainsMaker trains_maker_;
   SceneTrackControlMaker track_control_maker_;
   std::unique_ptr<SceneTrains> trains_;
@@ -283,8 +283,8 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<SceneTapeWindow> tape_window_;
   // The route's signals, only with a network; released before it.
   std::unique_ptr<SignalView> signals_;
-  // An offline snapshot's trains wait here for the train view, which this build does not have
-  // yet; its signal heads wait for the signal system.
+  // An offline snapshot's trains wait here until the train view is made; its signal heads wait
+  // for the signal system.
   PendingTrains pending_trains_;
   bool signal_heads_pending_ = false;
   // More parts on the network, released before it.
