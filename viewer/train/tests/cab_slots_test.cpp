@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "tarvelo/test_support/paths.h"
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 #include "train_view_fixture.h"
@@ -117,6 +119,35 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
   view.engineer.mode = kEngineerOff;
   view.viewed_car = 0;
   view.units[0].remote = false;
+}
+
+// A cab switch asked of a train whose driven car runs a native plug-in reaches the plug-in, and
+// its state is the plug-in's; an index without a switch has none.
+TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
+  Trains t;
+  TrainView& view = *t.view;
+  ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
+  auto cab = std::make_unique<CabView>();
+  formats::InteriorDetails::Switch control;
+  control.id = 2;
+  control.name = "C2";
+  control.state_count = 5;
+  cab->interior.switches.push_back(control);
+  view.driven_cab = std::move(cab);
+  for (auto& stored : view.wagon_definitions)
+    if (stored.get() == view.units[0].cars[0].definition && stored->engine)
+      stored->engine->train_plugin = "fake.so";
+  view.driven_car = 0;
+  view.attach_native();
+  ASSERT_TRUE(view.native_plugin) << view.status_text;
+  t.trains->set_cab_switch(2, 3);
+  EXPECT_EQ(view.native_plugin->controls().at(2).target, 3.0f);
+  const auto state = t.trains->cab_switch_state(2);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->second, 3u);
+  EXPECT_EQ(state->first, static_cast<std::uint32_t>(view.native_plugin->controls()[2].value));
+  EXPECT_FALSE(t.trains->cab_switch_state(1));   // no switch of that index
+  EXPECT_FALSE(t.trains->cab_switch_state(99));  // beyond the list
 }
 
 }  // namespace
