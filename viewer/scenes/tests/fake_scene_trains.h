@@ -1,6 +1,6 @@
 #pragma once
-// A train view for the route scene's tests until the real one exists: it answers from its fields,
-// writes every call handed on to it as one line, and tells a log when it goes.
+// A train view for the route scene's tests: it answers from its fields, writes every call handed
+// on to it as one line, and tells a log when it goes.
 
 #include <functional>
 #include <optional>
@@ -63,7 +63,10 @@ struct FakeSceneTrains final : SceneTrains {
     label_calls.push_back("labels " + std::to_string(range));
   }
   bool activity_trains_placed() const override { return true; }
-  std::span<SceneTrainUnit> units() override { return unit_list; }
+  std::vector<SceneTrainUnit> units() const override { return unit_list; }
+  void set_unit_time_limit(std::size_t unit, double seconds) override {
+    unit_list.at(unit).time_limit = seconds;
+  }
   std::uint8_t engineer_mode() const override { return engineer; }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return started; }
@@ -111,6 +114,12 @@ struct FakeSceneTrains final : SceneTrains {
   void cycle_car_info_pages(bool whole) override { calls << "f5 " << whole << "\n"; }
   void toggle_limits_window() override { calls << "limits\n"; }
   void toggle_stations_window() override { calls << "stations\n"; }
+  bool cab_keys = false, in_cab = false, seated = false;
+  bool cab_keys_take_keyboard() const override { return cab_keys; }
+  bool is_in_cab() const override { return in_cab; }
+  bool seated_in_cab() const override { return seated; }
+  void uncouple_at(std::uint64_t car) override { calls << "uncouple " << car << "\n"; }
+  void drive_train(std::uint64_t index) override { calls << "drive " << index << "\n"; }
 };
 
 }  // namespace tarvelo::viewer::testing

@@ -1,6 +1,6 @@
-// The route scene object with fake parts handed in where later subsystems will put theirs: the
+// The route scene object with fake parts handed in where the higher libraries put theirs: the
 // order of detach against a real connection on 127.0.0.1, the parts a rebase tells, the
-// activity's start and step, and the world toggles read once.
+// activity's start and step, the world toggles read once, and the cab slots.
 
 #include <gtest/gtest.h>
 
@@ -375,6 +375,33 @@ TEST(RouteSceneObject, TheTrainsWindowsAndTheirKeysGoToTheTrainView) {
   EXPECT_EQ(trains.calls.str(), "f5 1\nlimits\nstations\noverlay\ninfo\ntrains\n");
   s.peer().trains().reset();
   EXPECT_EQ(ui.frame([&] { s.scene->draw_train_panel(); }), tr("No train yet."));
+}
+
+// The window loop's questions about the cab and the capture's uncoupling and driving go to the
+// train view; without one the scene says no and does nothing.
+TEST(RouteSceneObject, TheCabSlotsAskTheTrainViewAndSayNoWithoutOne) {
+  Scene s;
+  EXPECT_FALSE(s.scene->cab_keys_active() || s.scene->in_cab() || s.scene->seated_in_cab());
+  s.scene->uncouple_at(2);
+  s.scene->drive_train(1);
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  struct Case {
+    bool cab_keys, in_cab, seated;
+  };
+  for (const Case c : {Case{true, false, false}, Case{false, true, false}, Case{false, true, true}}) {
+    trains.cab_keys = c.cab_keys;
+    trains.in_cab = c.in_cab;
+    trains.seated = c.seated;
+    EXPECT_EQ(s.scene->cab_keys_active(), c.cab_keys);
+    EXPECT_EQ(s.scene->in_cab(), c.in_cab);
+    EXPECT_EQ(s.scene->seated_in_cab(), c.seated);
+  }
+  s.scene->uncouple_at(2);
+  s.scene->drive_train(1);
+  EXPECT_EQ(trains.calls.str(), "uncouple 2\ndrive 1\n");
+  s.peer().trains().reset();
 }
 
 TEST(RouteSceneObject, TheSignalCallbacksAskTheTrainViewAndSayNoWithoutOne) {

@@ -1,5 +1,5 @@
 #pragma once
-// The tests' way into the route scene: they hand it fake parts where later subsystems will put
+// The tests' way into the route scene: they hand it fake parts where the higher libraries put
 // theirs, and look at what it did with them.
 
 #include "scene/route_scene_object.h"

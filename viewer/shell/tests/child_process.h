@@ -80,13 +80,14 @@ class Child {
     return ::waitid(P_PID, id_t(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
   }
 
-  // Reads until standard output holds `text` or the time is up; true when it does.
-  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit) {
-    return wait_for(result_.out, text, limit);
+  // Reads until standard output holds `text` (`times` times over) or the time is up; true when
+  // it does.
+  bool wait_for_output(const std::string& text, std::chrono::milliseconds limit, std::size_t times = 1) {
+    return wait_for(result_.out, text, limit, times);
   }
   // The same for standard error.
   bool wait_for_error(const std::string& text, std::chrono::milliseconds limit) {
-    return wait_for(result_.err, text, limit);
+    return wait_for(result_.err, text, limit, 1);
   }
   // What the child has written to standard error so far, and more of it for up to `limit`.
   const std::string& error_so_far() const { return result_.err; }
@@ -95,6 +96,8 @@ class Child {
     for (auto left = limit; left.count() > 0 && pump(static_cast<int>(left.count()));)
       left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
   }
+  // Standard output so far.
+  const std::string& output() const { return result_.out; }
 
   // Reads both streams to their end and waits for the child.
   ChildResult finish() {
@@ -112,13 +115,13 @@ class Child {
   }
 
  private:
-  bool wait_for(const std::string& stream, const std::string& text, std::chrono::milliseconds limit) {
+  bool wait_for(const std::string& stream, const std::string& text, std::chrono::milliseconds limit,
+                std::size_t times) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (stream.find(text) == std::string::npos) {
+    while (occurrences(stream, text) < times) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !pump(static_cast<int>(left.count())))
-        return stream.find(text) != std::string::npos;
+      if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return occurrences(stream, text) >= times;
     }
     return true;
   }
@@ -132,6 +135,11 @@ class Child {
     if (fds[0].revents) out_open_ = drain(out_, result_.out, buffer, sizeof buffer);
     if (fds[1].revents) err_open_ = drain(err_, result_.err, buffer, sizeof buffer);
     return true;
+  }
+  static std::size_t occurrences(const std::string& stream, const std::string& text) {
+    std::size_t n = 0;
+    for (std::size_t at = stream.find(text); at != std::string::npos; at = stream.find(text, at + 1)) ++n;
+    return n;
   }
   static bool drain(int fd, std::string& into, char* buffer, size_t size) {
     const ssize_t n = ::read(fd, buffer, size);

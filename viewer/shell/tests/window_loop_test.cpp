@@ -12,14 +12,22 @@
 #include <iterator>
 
 #include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <set>
 #include <thread>
+
+#include <glm/geometric.hpp>
 
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/models/model_renderer.h"
@@ -458,6 +466,141 @@ TEST(WindowLoop, AnOrdinaryRunEndsWithZeroWhenTheWindowCloses) {
   EXPECT_EQ(scene.detached, 1);
   EXPECT_GE(scene.submits, 1);
   EXPECT_TRUE(std::filesystem::exists(settings_home() / "Tarvelo" / "imgui.ini"));
+}
+
+// Says the player is in a cab whose keys take the keyboard until told otherwise, and keeps what
+// the frames brought and what the window's camera did; closes when told.
+class CabScene : public CountingScene {
+ public:
+  CabScene() : CountingScene("") {}
+  std::string attach(const SceneGpu& gpu, ViewerCamera& camera) override {
+    camera.flying = true;
+    camera.fly_position = glm::vec3(0.0f);
+    camera.distance = 10.0f;
+    return CountingScene::attach(gpu, camera);
+  }
+  bool cab_keys_active() const override { return cab; }
+  bool in_cab() const override { return cab; }
+  bool wants_close() const override { return done; }
+  void update(renderer::ModelRenderer& r, ViewerCamera& camera, const SceneClock& clock,
+              const SceneInput& in) override {
+    CountingScene::update(r, camera, clock, in);
+    const std::lock_guard lock(mutex);
+    ++frame;
+    for (const KeyEvent& e : in.key_events)
+      if (e.pressed) pressed_at[e.key] = frame;
+    if (in.wheel != 0.0f) wheel_at = frame;
+    throttle_up = throttle_up || in.throttle_up;
+    cursor_in = cursor_in || in.cursor_in_window;
+    seen = camera;
+  }
+  std::atomic<bool> cab{true}, done{false};
+  std::mutex mutex;
+  int frame = 0, wheel_at = -1;
+  std::map<std::int32_t, int> pressed_at;
+  bool throttle_up = false, cursor_in = false;
+  ViewerCamera seen;
+};
+
+// What a camera key, a driving key and the wheel did while they were pressed.
+struct KeysOutcome {
+  bool arrived = false;  // every press and the wheel reached the scene's input
+  glm::vec3 fly_position{0.0f};
+  float distance = 0.0f;
+  bool flying = false, throttle_up = false;
+};
+
+// The window loop of a real window under Xvfb, its keys and wheel sent by xdotool: while the
+// scene's cab keys take the keyboard and the player is in the cab, the flycam, the F key, the
+// driving keys and the wheel leave the camera and the train alone, though the presses still
+// reach the scene; with the free camera the same keys move it.
+TEST(WindowLoop, InTheCabTheCameraKeysAndTheWheelAreTheCabs) {
+  ASSERT_TRUE(settings_home_set);
+  CabScene scene;
+  WindowOptions options;
+  options.window_mode = WindowMode::windowed;
+  KeysOutcome cab, free;
+  std::string problem;
+  std::thread keys([&] {
+    const auto wait_for = [&](const auto& holds) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (std::chrono::steady_clock::now() < end) {
+        {
+          const std::lock_guard lock(scene.mutex);
+          if (holds()) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      return false;
+    };
+    const auto finish = [&](const std::string& why) {
+      problem = why;
+      scene.done = true;
+    };
+    std::string window;
+    for (int i = 0; i < 400 && window.empty(); ++i) {
+      const test_support::Outcome found =
+          test_support::output("xdotool search --onlyvisible --pid " + std::to_string(::getpid()));
+      window = found.out.substr(0, found.out.find('\n'));
+      if (window.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (window.empty()) return finish("no visible window");
+    const std::string to = " --window " + window + " ";
+    // The cursor in the window's lower right, away from the interface's windows.
+    const test_support::Outcome size = test_support::output("xdotool getwindowgeometry " + window);
+    int width = 0, height = 0;
+    if (const std::size_t at = size.out.find("Geometry: "); at != std::string::npos)
+      std::sscanf(size.out.c_str() + at, "Geometry: %dx%d", &width, &height);
+    if (width <= 0 || height <= 0) return finish("no window geometry: " + size.out);
+    test_support::run("xdotool mousemove" + to + std::to_string(width * 3 / 4) + " " +
+                      std::to_string(height * 3 / 4));
+    if (!wait_for([&] { return scene.cursor_in; })) return finish("the cursor never came into the window");
+
+    for (KeysOutcome* outcome : {&cab, &free}) {
+      const bool in_cab = outcome == &cab;
+      int since = 0;
+      {
+        const std::lock_guard lock(scene.mutex);
+        scene.cab = in_cab;
+        since = scene.frame + 2;  // the loop asks the scene before it reads the keys
+        scene.throttle_up = false;
+      }
+      if (!wait_for([&] { return scene.frame >= since; })) return finish("no frames");
+      // Held over several frames, as the loop reads held keys once a frame.
+      const auto press = [&](const std::string& key, std::int32_t code) {
+        test_support::run("xdotool keydown" + to + key);
+        const bool seen = wait_for([&] {
+          const auto it = scene.pressed_at.find(code);
+          return it != scene.pressed_at.end() && it->second >= since && scene.frame >= it->second + 5;
+        });
+        test_support::run("xdotool keyup" + to + key);
+        return seen;
+      };
+      bool arrived = press("w", GLFW_KEY_W) && press("Home", GLFW_KEY_HOME);
+      test_support::run("xdotool click" + to + "4");
+      arrived =
+          arrived && wait_for([&] { return scene.wheel_at >= since && scene.frame >= scene.wheel_at + 2; });
+      arrived = arrived && press("f", GLFW_KEY_F);
+      const std::lock_guard lock(scene.mutex);
+      *outcome = {arrived, scene.seen.fly_position, scene.seen.distance, scene.seen.flying,
+                  scene.throttle_up};
+    }
+    scene.done = true;
+  });
+  const int code = run_window_viewer(scene, options);
+  keys.join();
+  ASSERT_EQ(code, 0);
+  ASSERT_EQ(problem, "");
+  ASSERT_TRUE(cab.arrived);
+  EXPECT_EQ(cab.fly_position, glm::vec3(0.0f));
+  EXPECT_EQ(cab.distance, 10.0f);
+  EXPECT_TRUE(cab.flying);
+  EXPECT_FALSE(cab.throttle_up);
+  ASSERT_TRUE(free.arrived);
+  EXPECT_GT(glm::length(free.fly_position), 0.5f);
+  EXPECT_LT(free.distance, 10.0f);  // the wheel up brings the camera closer
+  EXPECT_FALSE(free.flying);
+  EXPECT_TRUE(free.throttle_up);
 }
 
 // A real window under Xvfb: resized, its geometry is saved a second after the change; full screen

@@ -13,7 +13,9 @@
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/track/junction_state.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/scenes/scene/scene_activity_world.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer {
@@ -536,6 +538,88 @@ TEST(ActivityTraffic, AServiceTrainReleasesItsBlockPointOnReachingItAndAFinishin
   EXPECT_EQ(count(out, "activity: traffic 2 1 (demo light engine) removed at its path's end\n"), 1u) << out;
   EXPECT_FALSE(view.traffic_control->block_point_holds(block_point_key(2, 1)));
   EXPECT_EQ(view.unit_of(train), nullptr);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
+
+namespace tarvelo::viewer {
+namespace {
+
+// The route scene's activity world over the trains it is given: the player drives his train
+// only from its cab, and a wait holds the loop's traffic train at rest for its seconds before
+// its driver takes it on; the units the world sees are the view's.
+TEST(ActivityWorld, ThePlayerDrivesFromItsCabAndAWaitHoldsTheTrafficTrainForItsSeconds) {
+  testing::DemoView demo;
+  std::unique_ptr<SceneTrains> trains = make_scene_trains(demo.vfs, demo.folder, {}, demo.network.get());
+  TrainView& view = *train_view_of(*trains);
+  formats::Activity a = with_player();
+  formats::ActivityTrain t = activity_train(1, "Demo_Light");
+  t.start_time = 36000;
+  t.max_speed = 15;
+  t.acceleration = 0.5f;
+  t.start_offset = 100;
+  a.services.push_back(activity_service(2, ActivityServiceKind::traffic, "Demo_Loop", {t}));
+  // The player stands out of the way, on the line north of the loop.
+  a.services[0].trains[0].point_start = demo.network->location_at(9, 300)->position();
+  a.services[0].trains[0].point_heading = demo.network->location_at(9, 310)->position();
+  ASSERT_EQ(load(view, a), "");
+  run_traffic_at(view, 36000);
+  ASSERT_EQ(view.units.size(), 2u);
+  const ActivityTrainId player = 1 | (std::uint64_t{1} << 32), traffic = 2 | (std::uint64_t{1} << 32);
+  SceneActivityWorld world(*trains, nullptr);
+
+  const std::vector<SceneTrainUnit> units = trains->units();
+  ASSERT_EQ(units.size(), 2u);
+  EXPECT_EQ(units[0].role, kRoleDriven);
+  EXPECT_EQ(units[0].activity_train, player);
+  EXPECT_FALSE(units[0].traffic_driver);
+  EXPECT_EQ(units[1].activity_train, traffic);
+  EXPECT_TRUE(units[1].traffic_driver);
+  for (const auto& [mode, drives] :
+       {std::pair{kEngineerOff, false}, std::pair{kEngineerSeated, true}, std::pair{kEngineerStanding, true},
+        std::pair{kEngineerOnGround, false}}) {
+    view.engineer.mode = mode;
+    EXPECT_EQ(world.player_drives(player), drives) << int(mode);
+    EXPECT_FALSE(world.player_drives(traffic)) << int(mode);
+  }
+  view.engineer.mode = kEngineerOff;
+
+  ::testing::internal::CaptureStdout();
+  world.set_train_time_limit(player, 30);  // no traffic driver: nothing
+  world.set_train_time_limit(traffic, 10);
+  std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(view.units[0].time_limit, 0.0);
+  EXPECT_EQ(trains->units()[1].time_limit, 10.0);
+  EXPECT_EQ(out, "activity: traffic 2 1 waits 10 s at 10:00:00\n");
+  const simulation::Train& train = *view.units[1].train;
+  double clock = 36000;
+  const auto run_for = [&](double seconds) {
+    for (int step = 0; step < static_cast<int>(seconds / 0.05 + 0.5); ++step) {
+      view.step_trains();
+      clock += 0.05;
+      out += run_traffic_at(view, clock);
+    }
+  };
+  out.clear();
+  run_for(9.8);
+  EXPECT_LT(std::fabs(first_car_speed(train)), 0.05f);
+  EXPECT_EQ(out.find("goes on"), std::string::npos) << out;
+  run_for(0.4);
+  EXPECT_EQ(count(out, "activity: traffic 2 1 goes on at 10:00:10\n"), 1u) << out;
+  run_for(10);
+  EXPECT_GT(std::fabs(first_car_speed(train)), 1.0f);
+  EXPECT_EQ(count(out, "goes on"), 1u) << out;
+
+  // Without a limit the train waits for good.
+  ::testing::internal::CaptureStdout();
+  world.set_train_time_limit(traffic, 0);
+  EXPECT_EQ(::testing::internal::GetCapturedStdout(), "activity: traffic 2 1 waits for good at 10:00:20\n");
+  EXPECT_TRUE(std::isinf(view.units[1].wait_time));
+  out.clear();
+  run_for(30);
+  EXPECT_LT(std::fabs(first_car_speed(train)), 0.05f);
+  EXPECT_EQ(out.find("goes on"), std::string::npos) << out;
 }
 
 }  // namespace

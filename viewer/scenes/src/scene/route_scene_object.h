@@ -109,6 +109,17 @@ class RouteScene final : public ViewerScene {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
     return trains_ ? trains_->cab_switch_state(id) : std::nullopt;
   }
+  // The window loop leaves the camera keys to the cab, the wheel to its controls and the near
+  // plane to the seat.
+  bool cab_keys_active() const override { return trains_ && trains_->cab_keys_take_keyboard(); }
+  bool in_cab() const override { return trains_ && trains_->is_in_cab(); }
+  bool seated_in_cab() const override { return trains_ && trains_->seated_in_cab(); }
+  void uncouple_at(std::uint64_t car) override {
+    if (trains_) trains_->uncouple_at(car);
+  }
+  void drive_train(std::uint64_t index) override {
+    if (trains_) trains_->drive_train(index);
+  }
 
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
   // Attach makes the trains with it once the track network loaded.
@@ -258,7 +269,7 @@ class RouteScene final : public ViewerScene {
   void wait_for_unseen_frame();
   // Owns the route's track network; every part that works on it goes before it.
   std::unique_ptr<TrackOverlay> overlay_;
-  // The trains, the track control and the activity: made only with a track network, null without.
+  // Parts of the higher libraries, made by the makers the program hands, only with a track network.
   SceneTrainsMaker trains_maker_;
   SceneTrackControlMaker track_control_maker_;
   std::unique_ptr<SceneTrains> trains_;

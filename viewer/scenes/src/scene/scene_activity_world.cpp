@@ -41,7 +41,7 @@ double activity_time_limit(double limit) {
 }
 
 bool SceneActivityWorld::player_drives(ActivityTrainId train) {
-  const std::span<SceneTrainUnit> units = trains_.units();
+  const std::vector<SceneTrainUnit> units = trains_.units();
   if (units.empty() || units.front().role != driven_role || units.front().activity_train != train)
     return false;
   const std::uint8_t mode = trains_.engineer_mode();
@@ -113,8 +113,10 @@ void SceneActivityWorld::set_train_parameters(ActivityTrainId train, float max_s
 }
 
 void SceneActivityWorld::set_train_time_limit(ActivityTrainId train, double limit) {
-  for (SceneTrainUnit& unit : trains_.units())
-    if (unit.activity_train == train && unit.traffic_driver) unit.time_limit = activity_time_limit(limit);
+  const std::vector<SceneTrainUnit> units = trains_.units();
+  for (std::size_t i = 0; i < units.size(); ++i)
+    if (units[i].activity_train == train && units[i].traffic_driver)
+      trains_.set_unit_time_limit(i, activity_time_limit(limit));
 }
 
 }  // namespace tarvelo::viewer

@@ -41,6 +41,7 @@ void TrainView::log_traffic_train(const std::string& service, const std::string&
 void TrainView::run_traffic() {
   if (!activity || units.empty()) return;
   const double clock = time_of_day;
+  report_traffic_waits();
 
   for (TrafficStart& entry : traffic_starts) {
     if (entry.started || !activity_clock_reached(clock, entry.start_time)) continue;

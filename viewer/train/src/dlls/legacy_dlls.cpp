@@ -236,8 +236,16 @@ const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
   return dll_cab_state.get();
 }
 
-bool TrainView::cab_keys_take_keyboard() const {
+bool TrainView::dll_set_takes_cab_keys() const {
   return legacy_dlls && (legacy_dlls->keys_enabled || legacy_dlls->engineer_active);
+}
+
+bool TrainView::cab_keys_take_keyboard() const {
+  if (units.empty() || units[0].remote) return false;
+  if (!dll_set_takes_cab_keys() && !native_plugin) return false;
+  if (engineer.mode == kEngineerOff) return true;
+  // On foot, or in another car's cab, the keys are the engineer's own.
+  return (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && viewed_car == driven_car;
 }
 
 }  // namespace tarvelo::viewer

@@ -164,8 +164,12 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     if (std::abs(first_car_speed(*units[0].train)) > 0.1) {
       status_text = tr("stop the train to uncouple");
     } else {
+      // A car at the front or past the end has no coupling ahead of it to open.
+      const std::size_t before = units.size();
       split_unit(0, car, true, true);
-      status_text = trf("uncoupled before car %zu (end cocks closed)", static_cast<std::size_t>(car + 1));
+      status_text = units.size() > before ? trf("uncoupled before car %zu (end cocks closed)",
+                                                static_cast<std::size_t>(car + 1))
+                                          : tr("no coupling there");
     }
   }
   tell_dlls_engineer_present(engineer.mode != kEngineerOff);
@@ -188,7 +192,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     sync_dll_switches();
   if (live) native_plugin_keys(events, engineer_at);
   frame.keys_were_live = live;
-  if (live && (units[0].remote || (!native_plugin_present() && !cab_keys_take_keyboard())))
+  if (live && (units[0].remote || (!native_plugin_present() && !dll_set_takes_cab_keys())))
     handle_toggle_keys(input);
 
   if (frame.coupling_repair) {

@@ -44,6 +44,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     if (view.native_plugin)
       view.native_plugin->set_parameter(static_cast<std::int32_t>(id), static_cast<float>(value));
   }
+  // The plug-in's switch when one drives, else the DLL set's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
     const bool plugin_drives = view.native_plugin && view.plugin_car >= 0;
     const dllhost::UnitOutput* output = plugin_drives      ? view.plugin_cab_state.get()
@@ -54,6 +55,12 @@ class SceneTrainsAdapter final : public SceneTrains {
     return std::pair{static_cast<std::uint32_t>(control.settled),
                      static_cast<std::uint32_t>(control.commanded)};
   }
+  bool cab_keys_take_keyboard() const override { return view.cab_keys_take_keyboard(); }
+  bool is_in_cab() const override { return view.is_in_cab(); }
+  bool seated_in_cab() const override { return view.seated_in_cab(); }
+  // Carried out by the next update, which refuses it while the train moves.
+  void uncouple_at(std::uint64_t car) override { view.frame.uncouple_before = car; }
+  void drive_train(std::uint64_t index) override { view.drive_train(static_cast<std::size_t>(index)); }
   void draw_overlay() override { view.draw_overlay(); }
   void draw_info_windows() override { view.draw_info_windows(); }
   void draw_trains_window() override { view.draw_trains_window(); }
@@ -70,7 +77,16 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::string car_menu_report() const override { return view.car_menu_text(); }
   // Once the handed-over activity's trains are on the track (at once without an activity).
   bool activity_trains_placed() const override { return !view.pending_activity; }
-  std::span<SceneTrainUnit> units() override { return {}; }
+  std::vector<SceneTrainUnit> units() const override {
+    std::vector<SceneTrainUnit> out;
+    out.reserve(view.units.size());
+    for (const TrainView::Unit& unit : view.units)
+      out.push_back({unit.role, unit.activity_id, unit.traffic_driver != nullptr, unit.time_limit});
+    return out;
+  }
+  void set_unit_time_limit(std::size_t unit, double seconds) override {
+    view.set_unit_time_limit(unit, seconds);
+  }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
   void view_driven_cab() override { view.view_driven_cab(); }
   void set_rts_config(std::string text) override { view.rts_config = std::move(text); }

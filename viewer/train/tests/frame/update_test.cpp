@@ -66,6 +66,14 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
     EXPECT_EQ(unit.previous_distances.size(), unit.cars.size());
     EXPECT_EQ(unit.previous_controls.size(), unit.cars.size());
   }
+
+  // Before the first car, or past the last, there is no coupling to open.
+  for (const std::uint64_t car : {std::uint64_t{0}, view.units[0].cars.size(), std::uint64_t{99}}) {
+    view.frame.uncouple_before = car;
+    v.frame(kStepSeconds);
+    EXPECT_EQ(view.status_text, "no coupling there") << car;
+    EXPECT_EQ(view.units.size(), 2u) << car;
+  }
 }
 
 TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {

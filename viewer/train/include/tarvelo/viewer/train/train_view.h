@@ -335,7 +335,14 @@ class TrainView {
   std::optional<std::pair<std::size_t, std::size_t>> find_car_by_id(std::uint32_t id) const;
   glm::vec3 first_car_position() const;
   std::vector<CarFile> car_files(std::uint64_t train) const;
+  // The driven locomotive's DLL set (with its cab keys on or the engineer about) or its native
+  // plug-in has the keyboard, while the player is off or in the driven car's cab.
   bool cab_keys_take_keyboard() const;
+  // The DLL set takes the cab keys: they are on, or the engineer is about.
+  bool dll_set_takes_cab_keys() const;
+  // The engineer seated or standing in a cab, or seated only, and no car view on (src/cabs).
+  bool is_in_cab() const;
+  bool seated_in_cab() const;
   void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
   // A sound event for the driven car, and with `all_engines` for every engine of the first Unit.
   void queue_sound_event(std::uint32_t code, bool all_engines);
@@ -644,6 +651,10 @@ class TrainView {
                                 const std::string& text);
   // Every train that runs as `old` runs as `now`, along `now`'s service's path when that differs.
   void train_on_path(std::uint64_t old, std::uint64_t now);
+  // The activity's time limit of the Unit at `index`: its traffic driver holds the train that
+  // many seconds at rest (infinity: for good). Each frame tells which held trains went on.
+  void set_unit_time_limit(std::size_t index, double seconds);
+  void report_traffic_waits();
 
   // The activity world's questions about trains (src/activity). Trains are named by their
   // activity ids, cars by index (negative from the end) or by uid.
@@ -876,6 +887,7 @@ class TrainView {
   std::vector<TrafficStart> traffic_starts;
   std::vector<ActivityBlockPoint> activity_block_points;
   std::vector<std::uint64_t> started_traffic;  // until the activity's runtime takes them
+  std::set<std::uint64_t> waiting_traffic;     // trains the activity holds, by train id
   bool cold_start = false;
   double last_traffic_report = -1e9;  // the clock at the last status lines
   ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside

@@ -9,7 +9,6 @@
 #include <limits>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -172,6 +171,15 @@ class SceneTrains {
   virtual std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t) const {
     return std::nullopt;
   }
+  // Where the player is: whether the driven locomotive's cab keys take the keyboard, whether he
+  // is in a cab (seated or standing, no car view on) and whether he is seated there.
+  virtual bool cab_keys_take_keyboard() const { return false; }
+  virtual bool is_in_cab() const { return false; }
+  virtual bool seated_in_cab() const { return false; }
+  // The next update uncouples the player's train before this car (0-based), when it stands.
+  virtual void uncouple_at(std::uint64_t) {}
+  // The train at this place of the list becomes the driven one.
+  virtual void drive_train(std::uint64_t) {}
   // The trains' windows of the interface pass: the overlay (the locomotive-DLL cab window and the
   // prompt line), the information windows with the car menu, and the trains tab's content.
   virtual void draw_overlay() {}
@@ -191,7 +199,9 @@ class SceneTrains {
   // For the activity: its trains placed, the units, the engineer (0 free camera, 1 seated, 2
   // standing in a cab, 3 on foot) and the lists the activity world drains.
   virtual bool activity_trains_placed() const = 0;
-  virtual std::span<SceneTrainUnit> units() = 0;
+  virtual std::vector<SceneTrainUnit> units() const = 0;
+  // The time limit of the unit at this place of the list: how long its traffic driver waits.
+  virtual void set_unit_time_limit(std::size_t unit, double seconds) = 0;
   virtual std::uint8_t engineer_mode() const = 0;
   virtual std::vector<TrainCoupling>& activity_couplings() = 0;
   virtual std::vector<ActivityTrainId>& started_traffic() = 0;

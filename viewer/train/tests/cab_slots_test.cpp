@@ -1,0 +1,154 @@
+// What the route scene asks of the trains for the window loop: whether the player is in a cab
+// or seated there, and whether the driven locomotive's cab keys have the keyboard.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "tarvelo/test_support/paths.h"
+#include "tarvelo/trainplugin/plugin/native_locomotive.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
+#include "train_view_fixture.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+// A copy of the demo with the fake plug-in beside DemoLoco's engine file.
+const std::filesystem::path& plugin_root() {
+  static const std::filesystem::path root = [] {
+    const std::filesystem::path copy = testing::demo_root().copy("cab-slots-plugin");
+    std::filesystem::copy_file(test_support::built(TARVELO_FAKE_PLUGIN),
+                               copy / "TRAINS/TRAINSET/DemoLoco/fake.so");
+    return copy;
+  }();
+  return root;
+}
+
+struct Trains {
+  testing::DemoView demo;
+  std::unique_ptr<SceneTrains> trains;
+  TrainView* view = nullptr;
+  Trains() : demo(plugin_root()) {
+    trains = make_scene_trains(demo.vfs, demo.folder, {}, demo.network.get());
+    view = train_view_of(*trains);
+  }
+};
+
+TEST(CabSlots, InTheCabAndSeatedFollowTheEngineerUnlessACarViewIsOn) {
+  Trains t;
+  struct Case {
+    EngineerMode mode;
+    std::uint8_t car_view;
+    bool in_cab, seated;
+  };
+  const Case cases[] = {
+      {kEngineerOff, 0, false, false},      {kEngineerSeated, 0, true, true},
+      {kEngineerStanding, 0, true, false},  {kEngineerOnGround, 0, false, false},
+      {kEngineerOnCar, 0, false, false},    {kEngineerSeated, 1, false, false},
+      {kEngineerStanding, 2, false, false},
+  };
+  for (const Case& c : cases) {
+    t.view->engineer.mode = c.mode;
+    t.view->car_view = c.car_view;
+    EXPECT_EQ(t.trains->is_in_cab(), c.in_cab) << int(c.mode) << " " << int(c.car_view);
+    EXPECT_EQ(t.trains->seated_in_cab(), c.seated) << int(c.mode) << " " << int(c.car_view);
+  }
+  t.view->engineer.mode = kEngineerOff;
+  t.view->car_view = 0;
+}
+
+// The keys belong to the DLL set while its cab keys are on or the engineer is about, and to a
+// native plug-in always; but only with the engineer off or in the driven car's cab, and never
+// while another player drives the train.
+TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
+  Trains t;
+  TrainView& view = *t.view;
+  EXPECT_FALSE(t.trains->cab_keys_take_keyboard());  // no train
+  ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
+  formats::WagonDefinition* engine = nullptr;
+  for (auto& stored : view.wagon_definitions)
+    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+  ASSERT_TRUE(engine && engine->engine);
+  engine->engine->train_plugin = "fake.so";
+  view.driven_car = 0;
+  view.attach_native();
+  ASSERT_TRUE(view.native_plugin) << view.status_text;
+  const std::shared_ptr<trainplugin::NativeLocomotive> plugin = view.native_plugin;
+
+  enum Set { none, keys_off, keys_on, engineer_about };
+  struct Case {
+    Set set;
+    bool plugin;
+    EngineerMode mode;
+    std::int64_t viewed;
+    bool remote;
+    bool takes;
+  };
+  const Case cases[] = {
+      {none, false, kEngineerOff, 0, false, false},
+      {keys_off, false, kEngineerOff, 0, false, false},
+      {keys_on, false, kEngineerOff, 0, false, true},
+      {engineer_about, false, kEngineerSeated, 0, false, true},
+      {engineer_about, false, kEngineerStanding, 0, false, true},
+      {engineer_about, false, kEngineerSeated, 2, false, false},  // in another car's cab
+      {engineer_about, false, kEngineerOnGround, 0, false, false},
+      {keys_on, false, kEngineerOnCar, 0, false, false},
+      {none, true, kEngineerOff, 0, false, true},
+      {none, true, kEngineerSeated, 0, false, true},
+      {none, true, kEngineerOnGround, 0, false, false},
+      {keys_on, true, kEngineerOff, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    view.legacy_dlls.reset();
+    if (c.set != none) {
+      view.legacy_dlls = std::make_unique<LegacyDlls>();
+      view.legacy_dlls->keys_enabled = c.set == keys_on;
+      view.legacy_dlls->engineer_active = c.set == engineer_about;
+    }
+    view.native_plugin = c.plugin ? plugin : nullptr;
+    view.engineer.mode = c.mode;
+    view.viewed_car = c.viewed;
+    view.units[0].remote = c.remote;
+    EXPECT_EQ(t.trains->cab_keys_take_keyboard(), c.takes)
+        << c.set << " " << c.plugin << " " << int(c.mode) << " " << c.viewed << " " << c.remote;
+  }
+  view.legacy_dlls.reset();
+  view.native_plugin = plugin;
+  view.engineer.mode = kEngineerOff;
+  view.viewed_car = 0;
+  view.units[0].remote = false;
+}
+
+// A cab switch asked of a train whose driven car runs a native plug-in reaches the plug-in, and
+// its state is the plug-in's; an index without a switch has none.
+TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
+  Trains t;
+  TrainView& view = *t.view;
+  ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
+  auto cab = std::make_unique<CabView>();
+  formats::InteriorDetails::Switch control;
+  control.id = 2;
+  control.name = "C2";
+  control.state_count = 5;
+  cab->interior.switches.push_back(control);
+  view.driven_cab = std::move(cab);
+  for (auto& stored : view.wagon_definitions)
+    if (stored.get() == view.units[0].cars[0].definition && stored->engine)
+      stored->engine->train_plugin = "fake.so";
+  view.driven_car = 0;
+  view.attach_native();
+  ASSERT_TRUE(view.native_plugin) << view.status_text;
+  t.trains->set_cab_switch(2, 3);
+  EXPECT_EQ(view.native_plugin->controls().at(2).target, 3.0f);
+  const auto state = t.trains->cab_switch_state(2);
+  ASSERT_TRUE(state);
+  EXPECT_EQ(state->second, 3u);
+  EXPECT_EQ(state->first, static_cast<std::uint32_t>(view.native_plugin->controls()[2].value));
+  EXPECT_FALSE(t.trains->cab_switch_state(1));   // no switch of that index
+  EXPECT_FALSE(t.trains->cab_switch_state(99));  // beyond the list
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
