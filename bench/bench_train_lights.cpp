@@ -25,7 +25,6 @@ using namespace tarvelo;
 
 constexpr int kTrains = 200;
 constexpr int kCars = 15;
-constexpr int kLights = 4;
 
 formats::WagonLights bench_light(std::uint8_t type, std::uint8_t unit, float z) {
   formats::WagonLights l;

@@ -1,3 +1,6 @@
+# Every target made from here on is ours: TarveloDeps, included before, made the third-party ones.
+add_compile_options(${TARVELO_WERROR_FLAGS})
+
 # tarvelo_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...])
 #   A component library tarvelo_<name> (alias tarvelo::<name>) from src/**.cpp, with public
 #   headers in include/ (included as <tarvelo/<name>/...>).
@@ -104,8 +107,9 @@ endfunction()
 # sanitizers of a sanitizer tree would need their own i386 runtimes, and the DLL host must handle the
 # faults of the DLLs itself. The optimisation is fixed too: the tests name the functions a fake DLL
 # faults in, which depends on what is inlined. The programs run on x86-64 processors only, which all
-# have SSE2; floating point stays on the x87 unit that the DLLs expect.
+# have SSE2; floating point stays on the x87 unit that the DLLs expect. Third-party code built so
+# adds tarvelo_third_party after it.
 function(tarvelo_i386 target)
-  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra)
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra ${TARVELO_WERROR_FLAGS})
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
 endfunction()

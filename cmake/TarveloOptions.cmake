@@ -1,4 +1,12 @@
 add_compile_options(-Wall -Wextra)
+# CI turns every warning of our own code into an error, so that a new one fails the build. Third-party
+# code compiles with -w (tarvelo_third_party) and is not held to it: TarveloComponent applies the
+# flag to the targets made after those of TarveloDeps, and tarvelo_i386 to its own.
+option(TARVELO_WERROR "Treat compiler warnings in our own code as errors" OFF)
+set(TARVELO_WERROR_FLAGS "")
+if(TARVELO_WERROR)
+  set(TARVELO_WERROR_FLAGS -Werror)
+endif()
 
 # Fuzz trees: every library gets libFuzzer's coverage hooks and both memory sanitizers; the targets
 # themselves link with -fsanitize=fuzzer (fuzz/CMakeLists.txt). The test programs of such a tree

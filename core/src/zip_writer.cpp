@@ -16,6 +16,7 @@ namespace {
 
 constexpr std::uint64_t zip32_limit = 0xFFFFFFFFull;
 constexpr std::uint64_t entry_count_limit = 0xFFFFull;
+constexpr std::uint16_t made_by_unix = 0x033F;  // version 6.3, Unix
 
 class Bytes {
  public:
@@ -155,8 +156,18 @@ bool ZipWriter::write_local_header(std::string_view name, std::span<const char> 
     impl_->fail_write();
     return false;
   }
-  impl_->entries.push_back(ZipEntry{std::string(name), method, 0x0800, crc32, dos_time, compressed_size,
-                                    uncompressed_size, impl_->offset});
+  // The entry as a reader of the finished archive sees it.
+  impl_->entries.push_back(ZipEntry{.name = std::string(name),
+                                    .method = method,
+                                    .flags = 0x0800,
+                                    .crc32 = crc32,
+                                    .dos_time = dos_time,
+                                    .compressed_size = compressed_size,
+                                    .uncompressed_size = uncompressed_size,
+                                    .local_header_offset = impl_->offset,
+                                    .stored_name = std::string(name),
+                                    .version_made_by = made_by_unix,
+                                    .external_attributes = !name.empty() && name.back() == '/' ? 0x10u : 0u});
   impl_->offset += header.size() + compressed_size;
   return true;
 }
@@ -170,7 +181,7 @@ bool ZipWriter::finish(const std::function<bool(const std::filesystem::path&)>& 
     const bool zip64 = e.compressed_size >= zip32_limit || e.uncompressed_size >= zip32_limit ||
                        e.local_header_offset >= zip32_limit;
     directory.u32(0x02014b50);
-    directory.text(std::string_view("\x3F\x03", 2));  // made by: version 6.3, Unix
+    directory.u16(e.version_made_by);
     directory.u16(version_needed(e.method, zip64));
     directory.u16(e.flags);
     directory.u16(e.method);
@@ -184,7 +195,7 @@ bool ZipWriter::finish(const std::function<bool(const std::filesystem::path&)>& 
     directory.u16(0);  // comment
     directory.u16(0);  // disk
     directory.u16(0);  // internal attributes
-    directory.u32(!e.name.empty() && e.name.back() == '/' ? 0x10 : 0);
+    directory.u32(e.external_attributes);
     directory.u32(clamp32(e.local_header_offset, zip64));
     directory.text(e.name);
     if (zip64) {

@@ -124,6 +124,7 @@ TEST_F(ZipWriterTest, EmptyArchiveIsTheBareEndRecord) {
 TEST_F(ZipWriterTest, EntriesReadBackThroughOurReaderAndUnzip) {
   const fs::path target = dir_ / "pack.zip";
   const std::string text = text_data(50000), noise = noise_bytes(4000, 2);
+  std::vector<ZipEntry> written;
   {
     ZipWriter writer(target);
     ASSERT_TRUE(writer.add("tarvelo-pack.ini", std::string("[Pack]\nName = p\n"), {0, 0}, 0));
@@ -138,11 +139,28 @@ TEST_F(ZipWriterTest, EntriesReadBackThroughOurReaderAndUnzip) {
     EXPECT_EQ(writer.entries()[2].method, 0);
     EXPECT_EQ(writer.entries()[3].method, 0);
     EXPECT_EQ(writer.entries()[3].crc32, 0u);
+    written = writer.entries();
   }
   std::string error;
   auto archive = ZipArchive::open(target, &error);
   ASSERT_TRUE(archive) << error;
   ASSERT_EQ(archive->entries.size(), 6u);
+  // The writer's list is what a reader of the archive finds.
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    const ZipEntry &w = written[i], &r = archive->entries[i];
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(w.name, r.name);
+    EXPECT_EQ(w.stored_name, r.stored_name);
+    EXPECT_EQ(w.method, r.method);
+    EXPECT_EQ(w.flags, r.flags);
+    EXPECT_EQ(w.crc32, r.crc32);
+    EXPECT_EQ(w.dos_time, r.dos_time);
+    EXPECT_EQ(w.compressed_size, r.compressed_size);
+    EXPECT_EQ(w.uncompressed_size, r.uncompressed_size);
+    EXPECT_EQ(w.local_header_offset, r.local_header_offset);
+    EXPECT_EQ(w.version_made_by, r.version_made_by);
+    EXPECT_EQ(w.external_attributes, r.external_attributes);
+  }
   EXPECT_EQ(archive->entries[1].dos_time, 0x586570E4u);
   EXPECT_EQ(archive->entries[1].flags, 0x0800);
   EXPECT_EQ(*archive->read_entry(archive->entries[1], &error), text);

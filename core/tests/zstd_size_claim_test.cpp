@@ -62,12 +62,15 @@ void note_free(const volatile void*) {}
 // The largest memory the child may use beyond what it has: far below the 3.75 GiB claimed.
 constexpr std::size_t kHeadroom = std::size_t(256) << 20;
 
+#ifndef TARVELO_SANITIZED
+// A sanitizer reserves far more address space than it uses: there the allocations are watched.
 std::size_t virtual_size() {
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);)
     if (line.rfind("VmSize:", 0) == 0) return std::stoull(line.substr(7)) * 1024;
   return 0;
 }
+#endif
 
 // Reads the one entry of the pack through the content file system in a child, under a memory
 // limit of `headroom` beyond what the child has (or, where a sanitizer owns the address space,

@@ -165,8 +165,9 @@ TEST(MenuCapture, EveryTabDrawsTheMenuWindowWithItsOwnTabSelected) {
     EXPECT_GT(centre, last_centre + 50) << "the tabs stand left to right in their order";
     last_centre = centre;
     // No start bar where no game starts (the graphics tab's chosen preset is green too).
-    if (std::string(tab) == "settings" || std::string(tab) == "info")
+    if (std::string(tab) == "settings" || std::string(tab) == "info") {
       EXPECT_LT(count(run.picture, go) + count(run.picture, go_disabled, 2), 100);
+    }
   }
 }
 

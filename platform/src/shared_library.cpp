@@ -101,14 +101,15 @@ void* SharedLibrary::symbol(const char* name) const { return ::dlsym(handle_, na
 
 bool unloaded_library(int slot, UnloadedLibrary& out) {
   if (slot < 0 || slot >= unloaded_library_slots) return false;
-  const Slot& s = slots[slot];
+  Slot& s = slots[slot];
   const std::uint32_t before = s.sequence.load(std::memory_order_acquire);
   if (before == 0 || (before & 1) != 0) return false;
   out.base = s.record.base;
   out.size = s.record.size;
   std::memcpy(out.name, s.record.name, sizeof out.name);
-  std::atomic_thread_fence(std::memory_order_acquire);
-  return s.sequence.load(std::memory_order_relaxed) == before;
+  // A read that changes nothing: its release half keeps the copy before it, as a fence would, in a
+  // way the thread sanitizer follows.
+  return s.sequence.fetch_add(0, std::memory_order_acq_rel) == before;
 }
 
 }  // namespace tarvelo::platform

@@ -47,7 +47,9 @@ TEST(ReceiveExact, TheLimitCoversTheWholeReadNotEachPiece) {
     });
     std::uint8_t got[12] = {};
     EXPECT_EQ(receive_exact(reader.get(), got, sizeof got, c.timeout_ms), c.whole) << c.what;
-    if (c.whole) EXPECT_EQ(got[11], 12) << c.what;
+    if (c.whole) {
+      EXPECT_EQ(got[11], 12) << c.what;
+    }
     peer.join();
   }
 }

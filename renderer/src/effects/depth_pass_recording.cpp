@@ -111,8 +111,8 @@ void SceneEffects::record_parallel(WGPUDevice device, TaskPool& pool, const Dept
   // each task makes, finishes and releases its own encoder, only reads the views, pipelines and bind
   // groups, and writes only its own slot; the vectors were sized above.
   std::vector<Task> tasks;
-  for (const auto& [slot, plan] : plans)
-    tasks.push_back([&s, device, slot, plan, callback] {
+  for (const auto& entry : plans)
+    tasks.push_back([&s, device, slot = entry.first, plan = entry.second, callback] {
       const auto start = std::chrono::steady_clock::now();
       WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(device, nullptr);
       if (!encoder) return;

@@ -217,7 +217,7 @@ FrameLighting plain_lighting() {
 }
 
 FrameTarget::FrameTarget(const GpuDevice& gpu, uint32_t width, uint32_t height, uint32_t samples)
-    : gpu_(gpu), width_(width), height_(height), samples_(samples) {
+    : gpu_(gpu), width_(width), height_(height) {
   colour_ = make_texture(gpu.device, width, height, WGPUTextureFormat_RGBA8Unorm, 1,
                          WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
   if (samples > 1)

@@ -108,7 +108,7 @@ class FrameTarget {
 
  private:
   const GpuDevice& gpu_;
-  uint32_t width_, height_, samples_;
+  uint32_t width_, height_;
   WGPUTexture colour_ = nullptr;        // single sample, read back
   WGPUTexture multisampled_ = nullptr;  // resolved into colour_ when samples > 1
   WGPUTexture depth_ = nullptr;

@@ -210,7 +210,9 @@ TEST_F(Transport, PackageLimitsEndTheConnectionWithoutAnAnswer) {
     const auto events = wait_for(TransportEvent::kClosed, id);
     int messages = 0;
     for (const TransportEvent& e : events) messages += e.kind == TransportEvent::kMessage;
-    if (!c.second_passes) EXPECT_EQ(messages, 1) << c.second;
+    if (!c.second_passes) {
+      EXPECT_EQ(messages, 1) << c.second;
+    }
     EXPECT_TRUE(ends(a.get()));
   }
   platform::UniqueFd a = connect();

@@ -92,7 +92,7 @@ TEST(HelpRequest, EveryToolAnswersWithItsUsage) {
     const std::string& usage = tool.usage_on_stdout ? reference.out : reference.err;
     EXPECT_EQ(reference.code, tool.code) << tool.exe;
     EXPECT_TRUE(has_usage_line(usage)) << tool.exe << "\n" << usage;
-    for (const std::string& word : {"--help", "-h"}) {
+    for (const char* word : {"--help", "-h"}) {
       for (std::vector<std::string> args : {std::vector<std::string>{}, tool.before_help}) {
         args.push_back(word);
         const ToolRun r = run_tool(dir, tool.exe, args);

@@ -77,7 +77,9 @@ TEST_F(DrawingRequestsTest, TheStartBarAndTheSingleTabsBlocksFollowTheChoice) {
       {"set nick 0123456789abcdef", "start 0 label Connect consists 1 paths 1 trip 1"},
   };
   for (const auto& [step, answer] : steps) {
-    if (*step) ASSERT_EQ(p->ask(step), "ok") << step;
+    if (*step) {
+      ASSERT_EQ(p->ask(step), "ok") << step;
+    }
     EXPECT_EQ(p->ask("enabled"), answer) << step;
   }
   p->ask("set tab graphics");

@@ -87,12 +87,14 @@ std::string signals(Session& s, const Fields& f) {
 }
 
 std::string camera(Session& s, const Fields& f) {
-  const auto tx = f.size() == 6 ? read_i32(f[1]) : std::nullopt;
-  const auto tz = f.size() == 6 ? read_i32(f[2]) : std::nullopt;
-  const auto x = f.size() == 6 ? read_number(f[3]) : std::nullopt;
-  const auto y = f.size() == 6 ? read_number(f[4]) : std::nullopt;
-  const auto z = f.size() == 6 ? read_number(f[5]) : std::nullopt;
-  if (!tx || !tz || !x || !y || !z) return "error usage: camera TX TZ X Y Z";
+  constexpr const char* usage = "error usage: camera TX TZ X Y Z";
+  if (f.size() != 6) return usage;
+  const auto tx = read_i32(f[1]);
+  const auto tz = read_i32(f[2]);
+  const auto x = read_number(f[3]);
+  const auto y = read_number(f[4]);
+  const auto z = read_number(f[5]);
+  if (!tx || !tz || !x || !y || !z) return usage;
   s.place = NetProbePlace{*tx, *tz, *x, *y, *z};
   // The view's frame has its origin at the start tile's centre.
   s.camera.fly_position = glm::vec3(float((*tx - s.origin.tile_x) * kTile + *x), float(*y),

@@ -37,7 +37,7 @@ int ray_report(const core::Vfs& vfs, const std::string& shape_path, const std::s
     for (const ShapeTriangle& t : triangles) {
       const auto w = xy_weights(t, x, y);
       if (!w) continue;
-      const auto [a, b] = *w;
+      const double a = w->first, b = w->second;
       const auto mix = [&](double p0, double p1, double p2) {
         return static_cast<float>((1 - a - b) * p0 + a * p1 + b * p2);
       };

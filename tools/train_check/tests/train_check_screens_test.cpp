@@ -101,7 +101,7 @@ TEST(TrainCheckScreens, OnlyTrianglesInThePlaneAreDrawn) {
       for (auto& v : vertices) v.position.x = std::numeric_limits<float>::quiet_NaN();
     draw_screen_triangles(image, kScreen, vertices, kTexture, false);
     const std::array<float, 3> red{1, 0, 0};
-    for (const auto [x, y] : {std::pair{0u, 0u}, {203u, 152u}, {100u, 70u}})
+    for (const auto& [x, y] : {std::pair{0u, 0u}, {203u, 152u}, {100u, 70u}})
       EXPECT_EQ(pixel(image, x, y), c.drawn ? red : kBackground) << c.z << " " << x << "," << y;
   }
 }

@@ -148,10 +148,12 @@ std::string cab_pick(ProbeContext& c, const Fields& f) {
 }
 
 std::string cab_ray(ProbeContext& c, const Fields& f) {
-  const auto eye = f.size() == 8 ? vec3_at(f, 1) : std::nullopt;
-  const auto dir = f.size() == 8 ? vec3_at(f, 4) : std::nullopt;
-  const auto reach = f.size() == 8 ? number(f[7]) : std::nullopt;
-  if (!eye || !dir || !reach) return "error usage: ray EX EY EZ DX DY DZ R";
+  constexpr const char* usage = "error usage: ray EX EY EZ DX DY DZ R";
+  if (f.size() != 8) return usage;
+  const auto eye = vec3_at(f, 1);
+  const auto dir = vec3_at(f, 4);
+  const auto reach = number(f[7]);
+  if (!eye || !dir || !reach) return usage;
   const viewer::CabView* cab = made(c);
   if (!cab) return "error no cab";
   if (!cab->geometry) return "ray none";
@@ -252,17 +254,24 @@ std::string cab_keep(ProbeContext& c, const Fields& f) {
 }
 
 std::string cab_poses(ProbeContext& c, const Fields& f) {
-  const auto signal = f.size() == 2 || f.size() == 4 ? integer(f[1]) : std::nullopt;
-  const auto fraction = f.size() == 4 ? number(f[2]) : std::nullopt;
-  const auto dragged = f.size() == 4 ? integer(f[3]) : std::nullopt;
-  if (!signal || (f.size() == 4 && (!fraction || !dragged)))
-    return "error usage: poses SIGNAL [FRACTION DRAGGED]";
+  constexpr const char* usage = "error usage: poses SIGNAL [FRACTION DRAGGED]";
+  if (f.size() != 2 && f.size() != 4) return usage;
+  const auto signal = integer(f[1]);
+  if (!signal) return usage;
+  std::optional<float> fraction;
+  std::int64_t dragged = 0;
+  if (f.size() == 4) {
+    fraction = number(f[2]);
+    const auto d = integer(f[3]);
+    if (!fraction || !d) return usage;
+    dragged = *d;
+  }
   viewer::CabView* cab = made(c);
   if (!cab) return "error no cab";
   std::optional<viewer::CabView::DllBlend> blend;
   if (fraction)
     blend = viewer::CabView::DllBlend{c.cab.kept_switches, c.cab.kept_displays, *fraction,
-                                      static_cast<std::int32_t>(*dragged), *dragged >= 0};
+                                      static_cast<std::int32_t>(dragged), dragged >= 0};
   std::vector<renderer::PartOverride> parts;
   cab->animate_parts(c.cab.record.get(), parts, static_cast<std::int32_t>(*signal),
                      blend ? &*blend : nullptr);

@@ -85,12 +85,14 @@ std::string menutext(ProbeContext& c, const Fields& f) {
 }
 
 std::string setflags(ProbeContext& c, const Fields& f) {
-  const auto train = f.size() == 6 ? read_u64(f[1]) : std::nullopt;
-  const auto car = f.size() == 6 ? read_u64(f[2]) : std::nullopt;
-  const auto kind = f.size() == 6 ? read_u32(f[3]) : std::nullopt;
-  const auto bits = f.size() == 6 ? read_u32(f[4]) : std::nullopt;
+  constexpr const char* usage = "error usage: setflags ID CAR KIND BITS 0|1";
+  if (f.size() != 6) return usage;
+  const auto train = read_u64(f[1]);
+  const auto car = read_u64(f[2]);
+  const auto kind = read_u32(f[3]);
+  const auto bits = read_u32(f[4]);
   if (!train || !car || !kind || *kind > 4 || !bits || *bits > 255 || (f[5] != "0" && f[5] != "1"))
-    return "error usage: setflags ID CAR KIND BITS 0|1";
+    return usage;
   simulation::Train* found = c.view.train_by_id(*train);
   if (!found || *car >= found->cars().size())
     return "error no car " + std::string(f[1]) + " " + std::string(f[2]);

@@ -47,17 +47,20 @@ std::string terrain(ProbeContext& c, const Fields& f) {
 }
 
 std::string sway(ProbeContext&, const Fields& f) {
-  const bool reset = f.size() == 5 && f[1] == "reset";
-  const auto dt = f.size() == 5 && !reset ? number(f[1]) : std::nullopt;
-  const auto x = f.size() == 5 ? number(f[2]) : std::nullopt;
-  const auto y = f.size() == 5 ? number(f[3]) : std::nullopt;
-  const auto z = f.size() == 5 ? number(f[4]) : std::nullopt;
-  if ((!reset && !dt) || !x || !y || !z) return "error usage: sway reset|DT X Y Z";
+  constexpr const char* usage = "error usage: sway reset|DT X Y Z";
+  if (f.size() != 5) return usage;
+  const bool reset = f[1] == "reset";
+  const auto dt = number(f[1]);
+  const auto x = number(f[2]);
+  const auto y = number(f[3]);
+  const auto z = number(f[4]);
+  if ((!reset && !dt) || !x || !y || !z) return usage;
   viewer::BodySway& spring = probe_sway();
-  if (reset)
-    spring.reset(glm::vec3(*x, *y, *z));
-  else
+  if (dt) {
     spring.step(glm::vec3(*x, *y, *z), glm::vec3(0.0f), *dt);
+  } else {
+    spring.reset(glm::vec3(*x, *y, *z));
+  }
   return "sway " + point(spring.position) + " " + point(spring.velocity);
 }
 

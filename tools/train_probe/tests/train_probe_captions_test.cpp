@@ -203,8 +203,12 @@ TEST_F(ProbeCabCaptions, LabelsShowEveryCarsNumberOnTheEyesSide) {
       }
       EXPECT_EQ(lines[0], "labels " + std::to_string(next - 1)) << range;
       EXPECT_EQ(lines.size(), next) << range;
-      if (range == 60.0f) EXPECT_EQ(next - 1, 5u) << "one label for each car";
-      if (range == 15.0f) EXPECT_LT(next - 1, 5u) << "the far cars are left out";
+      if (range == 60.0f) {
+        EXPECT_EQ(next - 1, 5u) << "one label for each car";
+      }
+      if (range == 15.0f) {
+        EXPECT_LT(next - 1, 5u) << "the far cars are left out";
+      }
     }
   }
 }

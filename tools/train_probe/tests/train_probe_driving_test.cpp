@@ -70,7 +70,9 @@ TEST_F(ProbeDriving, EachRoleGetsItsControllers) {
       {"role " + light + " 2", "traffic 0 rigid 0 - -"},
   };
   for (const auto& [request, answer] : roles) {
-    if (!request.empty()) EXPECT_EQ(s.ask(request), "ok") << request;
+    if (!request.empty()) {
+      EXPECT_EQ(s.ask(request), "ok") << request;
+    }
     EXPECT_EQ(s.ask("controllers 1"), "controllers 1 " + answer) << request;
   }
   EXPECT_EQ(s.ask("controllers 2"), "error no unit 2");

@@ -28,7 +28,7 @@ using ::testing::HasSubstr;
 // A saved train as the file states it.
 struct SavedTrain {
   std::string name, role, front;
-  std::vector<std::vector<std::string>> cars;  // the tab fields after "car="
+  std::vector<std::vector<std::string>> cars{};  // the tab fields after "car="
 };
 
 struct SavedFile {

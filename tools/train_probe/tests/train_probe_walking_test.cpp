@@ -97,8 +97,12 @@ TEST_F(ProbeWalking, OnOpenGroundTheKeysSetThePaceAndTheEyeStaysAboveTheFeet) {
     EXPECT_NEAR(std::hypot(e.feet.x - start.x, e.feet.z - start.z), std::hypot(c.dx, c.dz), 0.05);
     EXPECT_NEAR(e.feet.z - start.z, c.dz, 0.05);
     EXPECT_NEAR(std::abs(e.feet.x - start.x), std::abs(c.dx), 0.05);
-    if (c.dz != 0) EXPECT_NEAR(e.feet.y, terrain(s, e.feet), 1e-3) << "on the terrain";
-    if (c.dz != 0) EXPECT_NEAR(point_of(s.ask("eye"), 1).y - e.feet.y, 1.81, 1e-3);
+    if (c.dz != 0) {
+      EXPECT_NEAR(e.feet.y, terrain(s, e.feet), 1e-3) << "on the terrain";
+    }
+    if (c.dz != 0) {
+      EXPECT_NEAR(point_of(s.ask("eye"), 1).y - e.feet.y, 1.81, 1e-3);
+    }
   }
   // Looking straight up the pitch stops at 1.4 radians.
   const Point feet = engineer(s).feet;
@@ -203,13 +207,16 @@ TEST_F(ProbeWalking, FromTheChairOutOfTheCabDoorOntoTheGroundAndBackIn) {
   EXPECT_NEAR(e.feet.y, 1.25, 1e-3);
   int done = 1;
   for (const int frames : {0, 15, 25}) {
-    if (frames > 0)
+    if (frames > 0) {
       EXPECT_EQ(s.ask("walk - " + std::to_string(frames * 0.02)), "walked " + std::to_string(frames));
+    }
     done += frames;
     const double t = std::min(1.0, done * 0.02 / 0.7);
     const double share = t * t * (3 - 2 * t);
     EXPECT_LT(apart(point_of(s.ask("eye"), 1), cab_eye(3.6 - 0.4 * share)), 0.005) << done << " frames";
-    if (frames == 0) EXPECT_GT(apart(point_of(s.ask("eye"), 1), cab_eye(3.6)), 0.0) << "it has begun";
+    if (frames == 0) {
+      EXPECT_GT(apart(point_of(s.ask("eye"), 1), cab_eye(3.6)), 0.0) << "it has begun";
+    }
   }
 
   // 0.6 m inside the door he opens it and walks out.

@@ -13,9 +13,15 @@ const formats::InteriorDetails::Switch* switch_of(const formats::InteriorDetails
   return id < 0 ? nullptr : cab.find_item(id);
 }
 
-void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+// Every `from` (not empty) in text replaced by `to`, left to right.
+std::string replace_all(std::string_view text, std::string_view from, std::string_view to) {
+  std::string out;
+  std::size_t done = 0;
+  for (std::size_t at = text.find(from); at != std::string_view::npos; at = text.find(from, done)) {
+    out.append(text.substr(done, at - done)).append(to);
+    done = at + from.size();
+  }
+  return out.append(text.substr(done));
 }
 
 struct Word {
@@ -31,9 +37,7 @@ std::int32_t parse_crane_position(std::string_view label) {
     if (c != ' ' && c != '"' && c != '.' && c != '[' && c != ']') kept += c;
   const std::string s = core::to_lower_utf8(kept);
   // Cab makers write the Roman V-a with a Cyrillic letter as often as with a Latin one.
-  std::string r = s;
-  replace_all(r, "\xD0\xB0", "a");  // а
-  replace_all(r, "\xD1\x8D", "e");  // э
+  const std::string r = replace_all(replace_all(s, "\xD0\xB0", "a"), "\xD1\x8D", "e");  // а, э
   static constexpr Word kRoman[] = {{"i", 0},  {"ii", 1},  {"iii", 2}, {"iv", 3}, {"va", 4},
                                     {"ve", 4}, {"v-a", 4}, {"v-e", 4}, {"v", 5},  {"vi", 6}};
   for (const Word& w : kRoman)

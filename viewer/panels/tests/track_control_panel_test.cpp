@@ -104,7 +104,9 @@ TEST_F(PanelOnDemo, PlacingFacesWhereItFitsAndNudgesNeverLoseTheFit) {
   for (const auto& a : ahead) {
     panel.start_placing(*demo.view, "Demo_Goods", {2, a.offset, true});
     EXPECT_EQ(panel.placing.runs_into.empty(), !a.runs_into) << a.offset;
-    if (a.runs_into) EXPECT_EQ(panel.placing.runs_into, trains[0].name);
+    if (a.runs_into) {
+      EXPECT_EQ(panel.placing.runs_into, trains[0].name);
+    }
   }
   panel.drop_placing();
   EXPECT_FALSE(panel.placing.active);

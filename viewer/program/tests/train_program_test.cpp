@@ -228,7 +228,9 @@ TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
         {"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8", red_demo());
     ASSERT_EQ(r.exit_code, 0) << c.spawn << r.out << r.err;
     EXPECT_EQ(count(r.out, c.line), 1u) << c.spawn << r.out;
-    if (std::string(c.spawn) == "above") EXPECT_GT(red_share(work() / "c.ppm"), 0.2) << r.out;
+    if (std::string(c.spawn) == "above") {
+      EXPECT_GT(red_share(work() / "c.ppm"), 0.2) << r.out;
+    }
   }
 }
 

@@ -23,9 +23,9 @@ namespace fs = std::filesystem;
 // One road node of 100 m sections (or the given ones), with road items at the given distances;
 // items listed in `crossings` are level-crossing items.
 struct RoadSpec {
-  std::vector<uint32_t> sections;
-  std::vector<double> items;
-  std::vector<size_t> crossings;
+  std::vector<uint32_t> sections{};
+  std::vector<double> items{};
+  std::vector<size_t> crossings{};
 };
 
 std::unique_ptr<simulation::TrackNetwork> road_of(const RoadSpec& spec) {

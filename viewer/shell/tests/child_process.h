@@ -25,10 +25,10 @@ struct ChildResult {
 };
 
 struct ChildSetup {
-  std::vector<std::pair<std::string, std::string>> environment;  // set in the child
-  std::vector<std::string> unset;                                // removed from the child's environment
-  std::filesystem::path directory;                               // empty: ours
-  std::filesystem::path stdout_file;                             // empty: a pipe read into the result
+  std::vector<std::pair<std::string, std::string>> environment{};  // set in the child
+  std::vector<std::string> unset{};                                // removed from the child's environment
+  std::filesystem::path directory{};                               // empty: ours
+  std::filesystem::path stdout_file{};                             // empty: a pipe read into the result
 };
 
 class Child {

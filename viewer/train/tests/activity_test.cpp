@@ -205,7 +205,9 @@ TEST(ActivityQueries, CarValuesByIndexOrUidWithTheirModes) {
   for (const Case& c : cases) {
     const std::optional<double> got = view.car_value(id, c.car, c.by_uid, "wagon", c.name, c.mode, 0);
     ASSERT_EQ(got.has_value(), c.value.has_value()) << c.name << " " << c.car;
-    if (got) EXPECT_NEAR(*got, *c.value, 1e-4) << c.name << " " << c.car << " mode " << c.mode;
+    if (got) {
+      EXPECT_NEAR(*got, *c.value, 1e-4) << c.name << " " << c.car << " mode " << c.mode;
+    }
   }
   EXPECT_FALSE(view.car_value(id + 1, 0, false, "wagon", "velocity", 0, 0));
 }

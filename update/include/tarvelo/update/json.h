@@ -15,6 +15,8 @@ namespace tarvelo::update {
 enum class JsonKind { null = 0, boolean = 1, number = 2, string = 3, array = 4, object = 5 };
 
 struct JsonValue {
+  JsonValue();
+
   JsonKind kind = JsonKind::null;
   bool flag = false;
   double number = 0;
@@ -27,6 +29,10 @@ struct JsonValue {
   std::string string_of(std::string_view key) const;
   double number_of(std::string_view key) const;
 };
+
+// Defaulted outside the class: with the implicit constructor clang 14 fails on `members`, whose
+// pairs hold the type itself.
+inline JsonValue::JsonValue() = default;
 
 struct JsonParser {
   const char* text = nullptr;

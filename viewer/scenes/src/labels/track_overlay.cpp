@@ -287,8 +287,9 @@ void TrackOverlay::platform_labels(std::vector<WorldLabel>& labels, std::vector<
     if (points.empty()) continue;
     const glm::vec3 middle = points[points.size() / 2];
     if (glm::distance(middle, camera) > max_distance) continue;
-    if (points.size() == 1) points.push_back(points[0] + glm::vec3(0, 0.01f, 0));
     const std::uint32_t colour = platform ? pack_colour(48, 112, 255) : pack_colour(255, 208, 0);
+    // A lone point still shows, as a short upright stroke.
+    if (points.size() == 1) lines.push_back({middle, middle + glm::vec3(0, 0.01f, 0), colour, 6.0f});
     for (size_t i = 1; i < points.size(); ++i) lines.push_back({points[i - 1], points[i], colour, 6.0f});
 
     std::string text = item.name;

@@ -177,7 +177,9 @@ SceneInput read_input(GLFWwindow* window, InputState& state) {
 
   const bool f5 = k.pressed(GLFW_KEY_F5), f7 = k.pressed(GLFW_KEY_F7), f9 = k.pressed(GLFW_KEY_F9);
   const bool f6 = k.pressed(GLFW_KEY_F6);
-  const bool enter = k.pressed(GLFW_KEY_ENTER) | k.pressed(GLFW_KEY_KP_ENTER);
+  // Both are read: reading a key keeps its state for the next frame's edge.
+  const bool main_enter = k.pressed(GLFW_KEY_ENTER), keypad_enter = k.pressed(GLFW_KEY_KP_ENTER);
+  const bool enter = main_enter || keypad_enter;
   in.inspector = k.pressed(GLFW_KEY_F12);
   in.train_cars = f5 && !ctrl;
   in.speed_limits = f5 && ctrl;

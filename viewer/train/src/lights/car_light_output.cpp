@@ -71,9 +71,8 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
   return frame;
 }
 
-bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
-                     const formats::WagonLights::State& state, bool turned, float intensity,
-                     std::string_view texture, const glm::vec3& viewpoint,
+bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights::State& state, bool turned,
+                     float intensity, std::string_view texture, const glm::vec3& viewpoint,
                      std::vector<TrainLightSprite>& sprites) {
   if (!finite(state.radius) || !(state.radius > 0.0f)) return false;
   // Most glows face straight ahead: their axes are the car's own.

@@ -112,7 +112,7 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
         if (cone)
           add_cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint, cone_candidates);
         else
-          add_glow_sprite(pose.model, light, state, turned, ramp.level,
+          add_glow_sprite(pose.model, state, turned, ramp.level,
                           light.texture.empty() ? std::string_view() : light_texture_path(light.texture),
                           viewpoint, light_sprites);
       }

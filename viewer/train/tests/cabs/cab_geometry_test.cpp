@@ -106,7 +106,9 @@ TEST(CabTriangleGrid, TheFloorIsTheHighestWalkableTriangleWithinTheHeights) {
   for (const auto& c : cases) {
     const CabFloor floor = grid.floor_under(c.x, c.z, c.lowest, c.highest, {});
     EXPECT_EQ(floor.found, c.found) << c.x << " " << c.highest;
-    if (c.found) EXPECT_FLOAT_EQ(floor.height, c.height) << c.x << " " << c.highest;
+    if (c.found) {
+      EXPECT_FLOAT_EQ(floor.height, c.height) << c.x << " " << c.highest;
+    }
   }
 }
 
@@ -188,7 +190,9 @@ TEST(CabGeometry, NodesBelongToTheNearestNamedSwitchOrDisplay) {
   for (const auto& p : places) {
     const CabView::Point at = cab->switch_position(p.index);
     EXPECT_EQ(at.valid, p.known) << p.index;
-    if (p.known) EXPECT_LT(glm::distance(at.point, p.point), 1e-5f) << p.index;
+    if (p.known) {
+      EXPECT_LT(glm::distance(at.point, p.point), 1e-5f) << p.index;
+    }
   }
   EXPECT_FALSE(cab->switch_position(99).valid);
 }

@@ -131,7 +131,9 @@ TEST_F(CabFixture, TheBodyIsDrawnWithTheCabOnlyWhenTheCabShowsIt) {
     EXPECT_EQ(sink.of(cab->path).size(), 1u);
     const std::vector<Drawn> bodies = bodies_of(sink, 0);
     ASSERT_EQ(bodies.size(), c.drawn ? 1u : 0u);
-    if (c.drawn) EXPECT_TRUE(testing::near(bodies[0].placement, placement(0), 1e-4f));  // no sway
+    if (c.drawn) {
+      EXPECT_TRUE(testing::near(bodies[0].placement, placement(0), 1e-4f));  // no sway
+    }
     EXPECT_EQ(sink.of(car.freight_shapes[0]).size(), c.drawn ? 1u : 0u);
   }
 }
@@ -233,7 +235,9 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
     if (c.has_cab) view().driven_cab = std::move(kept);
     const std::optional<glm::vec3> world = view().cab_point_to_world(point);
     ASSERT_EQ(world.has_value(), c.in_world);
-    if (world) EXPECT_TRUE(testing::near(*world, expected, 1e-3f));
+    if (world) {
+      EXPECT_TRUE(testing::near(*world, expected, 1e-3f));
+    }
     if (view().driven_cab) kept = std::move(view().driven_cab);
   }
 

@@ -11,7 +11,9 @@ namespace tarvelo::viewer::testing {
 struct ElectricTrain : DemoView {
   // Any role but driven goes to a second train: the first one placed is the player's.
   explicit ElectricTrain(std::uint8_t role = kRoleAi) {
-    if (role != kRoleDriven) EXPECT_NE(place("Demo_Light", 150, kRoleDriven), 0u);
+    if (role != kRoleDriven) {
+      EXPECT_NE(place("Demo_Light", 150, kRoleDriven), 0u);
+    }
     EXPECT_NE(place("Demo_Goods", 300, role), 0u);
     unit().train->set_asleep(false);
   }

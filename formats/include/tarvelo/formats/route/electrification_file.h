@@ -60,7 +60,7 @@ struct PowerSource {
   uint32_t substation = 0;  // id of an ElectricSubstation, never 0
   uint32_t phase = 0;
   uint32_t active = 0;  // bits 0 and 1 may be rewritten by the section's current source
-  std::optional<RoutePosition> feeder_pos;
+  std::optional<RoutePosition> feeder_pos{};
   bool use_substation_pos = false;
   float feeder_q = 100;
 };

@@ -92,11 +92,11 @@ std::optional<SignalOpcode> signal_opcode_from_mnemonic(std::string_view mnemoni
 struct SignalScript {
   std::string name;     // signal type name, UTF-8, lower-cased
   std::string listing;  // compiler output, lines ended by CR LF
-  std::vector<SignalInstruction> program;
-  std::vector<std::string> variables;  // the script's own float variables
+  std::vector<SignalInstruction> program{};
+  std::vector<std::string> variables{};  // the script's own float variables
   bool reads_local_before_write = false;
-  std::vector<std::uint8_t> called_functions;
-  std::string error;  // empty when the script compiled and assembled
+  std::vector<std::uint8_t> called_functions{};
+  std::string error{};  // empty when the script compiled and assembled
 };
 
 struct SignalScriptFile {

@@ -22,12 +22,12 @@ BrakeShoeKind brake_shoe_kind_from_name(std::string_view name);
 const char* brake_shoe_kind_name(BrakeShoeKind kind);
 
 struct FreightAnimation {
-  std::string shape;
+  std::string shape{};
   std::int32_t shape_value = 0;
   std::array<float, 3> position{};
   float mass = 0;  // kilograms when the file writes a unit
   float volume = 0;
-  std::string cargo_type;
+  std::string cargo_type{};
   std::int32_t cargo_id = 0;
 };
 
@@ -38,14 +38,14 @@ struct ConsistDefinition {
     std::string file;    // car file name without extension
     std::string folder;  // folder under TRAINS/TRAINSET
     // The two names in the letter case of the file (the reader's own are lower-cased).
-    std::string file_as_written;
-    std::string folder_as_written;
+    std::string file_as_written{};
+    std::string folder_as_written{};
     bool flip = false;
     bool cold = false;
     float hand_brake_percent = 0;
     bool has_hand_brake_percent = false;
     std::uint8_t place_drag = 0;
-    std::vector<FreightAnimation> freight_animations;
+    std::vector<FreightAnimation> freight_animations{};
     std::array<BrakeShoeKind, 2> brake_shoes{BrakeShoeKind::none, BrakeShoeKind::none};
   };
 

@@ -22,16 +22,16 @@ using Bytes = std::vector<std::uint8_t>;
 // One car of a train_add body.
 struct TrainCar {
   std::uint16_t traction = 0;  // 1 electric engine, 2 diesel engine, 0 any other car
-  PooledText reference;        // folder "/" file name with its extension, under TRAINSET
+  PooledText reference{};      // folder "/" file name with its extension, under TRAINSET
   std::uint32_t id = 0;
-  std::uint32_t flags = 0;          // bit 0 flipped, bit 1 cold, bits 8 and 9 chocked
-  float mass = 0.0f;                // kg
-  float width = 0.0f;               // m
-  float length = 0.0f;              // m
-  float height = 0.0f;              // m
-  std::optional<float> hand_brake;  // fraction 0..1
-  std::optional<float> value_e;
-  Bytes rest;  // whatever follows, kept raw and sent on unchanged
+  std::uint32_t flags = 0;            // bit 0 flipped, bit 1 cold, bits 8 and 9 chocked
+  float mass = 0.0f;                  // kg
+  float width = 0.0f;                 // m
+  float length = 0.0f;                // m
+  float height = 0.0f;                // m
+  std::optional<float> hand_brake{};  // fraction 0..1
+  std::optional<float> value_e{};
+  Bytes rest{};  // whatever follows, kept raw and sent on unchanged
 };
 
 // One car entry of a position: the car's centre measured from the train's rear end.

@@ -20,7 +20,7 @@ struct FileDialogRequest {
   std::string description;     // the first filter's text, such as "Consists (*.con)"
   std::string pattern;         // such as "*.con"; several are split by ';'
   bool choose_folder = false;  // the folder picker: no files, OK takes the folder shown
-  std::string subtitle;        // a line shown above the folder, already translated
+  std::string subtitle{};      // a line shown above the folder, already translated
 };
 
 // The chooser between frames; one per caller, all empty until it is first opened.

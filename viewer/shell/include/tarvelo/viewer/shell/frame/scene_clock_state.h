@@ -21,7 +21,7 @@ struct ClockStep {
   bool holds_time = false;  // the scene holds the time
   bool hold_clock = false;  // the scene's status holds the clock
   bool background = false;
-  std::optional<double> server_time;
+  std::optional<double> server_time{};
 };
 
 // Advances the clock by speed x step, wrapped into 0..86400, and gives the scene's record.

@@ -34,7 +34,7 @@ struct CarShapeDetails {
   };
   struct Door {
     std::int32_t node = -1;
-    std::string name;        // as the details give it
+    std::string name{};      // as the details give it
     float open_time = 1;     // seconds, at least 0.05
     float opening = 0;       // 0 shut .. 1 open
     std::int64_t index = 0;  // among the details' exterior doors

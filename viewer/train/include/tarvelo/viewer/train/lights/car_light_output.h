@@ -66,9 +66,8 @@ std::optional<glm::mat4> light_state_frame(const glm::mat4& car, const formats::
 // Appends a glow's sprite, placed by light_state_frame on the car's pose, when the viewpoint lies
 // in front of the light and its radius is above 0; whether it did. `texture` is the light's
 // texture path, empty for none.
-bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights& light,
-                     const formats::WagonLights::State& state, bool turned, float intensity,
-                     std::string_view texture, const glm::vec3& viewpoint,
+bool add_glow_sprite(const glm::mat4& car, const formats::WagonLights::State& state, bool turned,
+                     float intensity, std::string_view texture, const glm::vec3& viewpoint,
                      std::vector<TrainLightSprite>& sprites);
 
 // A lit beam before it is known to be among the nearest: only those get a frame and are made
