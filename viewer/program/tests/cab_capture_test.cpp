@@ -118,11 +118,17 @@ std::optional<std::pair<float, float>> distances_around_the_wheel(const char* sp
   const std::string to = " --window " + window + " ";
   // The cursor inside the window, where the wheel counts.
   tarvelo::test_support::run("xdotool mousemove" + to + "900 500");
-  std::size_t saves = 0;
   const auto save = [&]() -> std::optional<float> {
-    tarvelo::test_support::run("xdotool keydown" + to + "ctrl+F6");
-    const bool saved = child.wait_for_output("debug view saved: ", seconds(20), ++saves);
-    tarvelo::test_support::run("xdotool keyup" + to + "ctrl+F6");
+    // A save needs a frame that saw the keys up since the last one; on a busy machine frames come
+    // far apart, so the keys are pressed again until the save is told.
+    const std::size_t wanted = count(child.output(), "debug view saved: ") + 1;
+    const auto end = std::chrono::steady_clock::now() + seconds(60);
+    bool saved = false;
+    while (!saved && std::chrono::steady_clock::now() < end) {
+      tarvelo::test_support::run("xdotool keydown" + to + "ctrl+F6");
+      saved = child.wait_for_output("debug view saved: ", seconds(5), wanted);
+      tarvelo::test_support::run("xdotool keyup" + to + "ctrl+F6");
+    }
     if (!saved) return std::nullopt;
     return run.saved_distance();
   };
@@ -253,9 +259,11 @@ TEST(CabCapture, AnActivityEventFiresOnBoardingAndItsTrafficTrainWaitsItsSeconds
   }
   const ViewerRun run;
   // The boarding test puts the engineer at the engine's cab door at 0.3 of the run, and Enter
-  // takes him in at 0.5.
+  // takes him in at 0.5. The run is long enough for the wait's 8 s of the activity's time to pass
+  // on a busy machine too, whose slow frames each take at most 0.1 s of it; the test ends the run
+  // as soon as it has seen both.
   Child child(tarvelo::test_support::built(TARVELO_VIEWER),
-              run.args(root, {"--activity", "Boarding_Wait", "--capture-at", "40", "--capture-board", "0"}),
+              run.args(root, {"--activity", "Boarding_Wait", "--capture-at", "80", "--capture-board", "0"}),
               run.setup());
   const char* const boarded = "activity: event 1/1 at ";
   const bool both = child.wait_for_output(boarded, seconds(120)) &&

@@ -121,7 +121,8 @@ class Child {
     while (occurrences(stream, text) < times) {
       const auto left =
           std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-      if (left.count() <= 0 || !pump(static_cast<int>(left.count()))) return occurrences(stream, text) >= times;
+      if (left.count() <= 0 || !pump(static_cast<int>(left.count())))
+        return occurrences(stream, text) >= times;
     }
     return true;
   }

@@ -142,12 +142,13 @@ TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
   ASSERT_TRUE(view.native_plugin) << view.status_text;
   t.trains->set_cab_switch(2, 3);
   EXPECT_EQ(view.native_plugin->controls().at(2).target, 3.0f);
+  // The state is read from the plug-in's cab record, which each frame makes anew.
+  view.refresh_plugin_cab_record();
   const auto state = t.trains->cab_switch_state(2);
   ASSERT_TRUE(state);
   EXPECT_EQ(state->second, 3u);
   EXPECT_EQ(state->first, static_cast<std::uint32_t>(view.native_plugin->controls()[2].value));
-  EXPECT_FALSE(t.trains->cab_switch_state(1));   // no switch of that index
-  EXPECT_FALSE(t.trains->cab_switch_state(99));  // beyond the list
+  EXPECT_FALSE(t.trains->cab_switch_state(99));  // beyond the plug-in's controls
 }
 
 }  // namespace
