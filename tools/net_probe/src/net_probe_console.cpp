@@ -88,8 +88,10 @@ std::optional<std::string> NetProbeConsole::answer(viewer::NetClient& client, co
   }
 
   // The rest name a train by its network id.
-  const auto id = f.size() >= 2 ? read_u32(f[1]) : std::nullopt;
-  const std::optional<std::uint64_t> local = id ? client.local_train_id(*id) : std::nullopt;
+  std::optional<std::uint32_t> id;
+  std::optional<std::uint64_t> local;
+  if (f.size() >= 2) id = read_u32(f[1]);
+  if (id) local = client.local_train_id(*id);
   if (word == "routeleft") {
     if (!id || f.size() != 2) return "error usage: routeleft ID";
     const auto left = local ? a.route_left(*local) : std::nullopt;

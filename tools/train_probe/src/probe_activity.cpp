@@ -207,11 +207,13 @@ std::string reach(ProbeContext& c, const Fields& f) {
 }
 
 std::string params(ProbeContext& c, const Fields& f) {
-  const auto id = f.size() == 5 ? read_train(f[1]) : std::nullopt;
-  const auto a = f.size() == 5 ? read_number(f[2]) : std::nullopt;
-  const auto b = f.size() == 5 ? read_number(f[3]) : std::nullopt;
-  const auto d = f.size() == 5 ? read_number(f[4]) : std::nullopt;
-  if (!id || !a || !b || !d) return "error usage: params S/T A B C";
+  constexpr const char* usage = "error usage: params S/T A B C";
+  if (f.size() != 5) return usage;
+  const auto id = read_train(f[1]);
+  const auto a = read_number(f[2]);
+  const auto b = read_number(f[3]);
+  const auto d = read_number(f[4]);
+  if (!id || !a || !b || !d) return usage;
   viewer::TrainView& view = c.view;
   view.set_train_parameters(*id, static_cast<float>(*a), static_cast<float>(*b), static_cast<float>(*d));
   const viewer::TrainView::Unit* unit = view.activity_unit(*id);

@@ -99,8 +99,6 @@ TEST_F(ProbeWalking, OnOpenGroundTheKeysSetThePaceAndTheEyeStaysAboveTheFeet) {
     EXPECT_NEAR(std::abs(e.feet.x - start.x), std::abs(c.dx), 0.05);
     if (c.dz != 0) {
       EXPECT_NEAR(e.feet.y, terrain(s, e.feet), 1e-3) << "on the terrain";
-    }
-    if (c.dz != 0) {
       EXPECT_NEAR(point_of(s.ask("eye"), 1).y - e.feet.y, 1.81, 1e-3);
     }
   }

@@ -99,13 +99,12 @@ void TrainView::walk_to_next_car(const PendingMove& move) {
       if (!here) return;
       const Unit& unit = units[at->first];
       const bool next = (move.direction > 0) == unit.cars[at->second].flipped;
-      const std::optional<std::size_t> neighbour =
-          next ? (at->second + 1 < unit.cars.size() ? std::optional(at->second + 1) : std::nullopt)
-               : (at->second > 0 ? std::optional(at->second - 1) : std::nullopt);
+      const bool has_neighbour = next ? at->second + 1 < unit.cars.size() : at->second > 0;
+      const std::size_t neighbour = next ? at->second + 1 : at->second - 1;  // only with has_neighbour
       std::optional<CarOutside> there;
       glm::vec3 landing(0.0f);
-      if (neighbour) {
-        there = car_outside(at->first, *neighbour, false);
+      if (has_neighbour) {
+        there = car_outside(at->first, neighbour, false);
         if (there) landing = carried(glm::inverse(there->pose), carried(here->pose, move.point));
       }
       if (!there || surface_at(*there->details, there->door, landing).kind == 0) {
@@ -113,7 +112,7 @@ void TrainView::walk_to_next_car(const PendingMove& move) {
         return;
       }
       engineer.go_onto_car(*there, landing, std::nullopt);
-      walk_car = unit.cars[*neighbour].id;
+      walk_car = unit.cars[neighbour].id;
       return;
     }
     case 4: {  // an exterior door opened or closed

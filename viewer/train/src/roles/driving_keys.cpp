@@ -59,16 +59,18 @@ void TrainView::handle_toggle_keys(const SceneInput& input) {
   // Without a driven cab the driven car need not be an engine at all: the keys' sounds go to
   // the locomotive the player drives by the keyboard, else they would never sound.
   const auto key_event = [&](std::uint32_t code, bool all_engines) {
-    const std::optional<std::size_t> car = first.train ? valve_car(*first.train) : std::nullopt;
-    if ((driven_cab && driven_car >= 0) || !car || *car >= first.cars.size()) {
+    // Past the last car when there is none.
+    const std::size_t car =
+        first.train ? valve_car(*first.train).value_or(first.cars.size()) : first.cars.size();
+    if ((driven_cab && driven_car >= 0) || car >= first.cars.size()) {
       queue_sound_event(code, all_engines);
       return;
     }
     for (std::size_t i = 0; i < first.cars.size(); ++i) {
       const bool engine = first.cars[i].definition && first.cars[i].definition->engine;
-      if (i != *car && !(all_engines && engine)) continue;
+      if (i != car && !(all_engines && engine)) continue;
       first.cars[i].pending_events.push_back(code);
-      if (i == *car) first.cars[i].cab_events.push_back(code);
+      if (i == car) first.cars[i].cab_events.push_back(code);
     }
   };
   if (input.horn != horn_on) {
