@@ -11,7 +11,7 @@ namespace {
 class SceneTrainsAdapter final : public SceneTrains {
  public:
   SceneTrainsAdapter(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
-                     const formats::RoutePosition& origin, const simulation::TrackNetwork* network)
+                     const formats::RoutePosition& origin, simulation::TrackNetwork* network)
       : view(std::move(vfs), route, origin, network) {}
 
   void set_world_origin(const formats::RoutePosition& origin) override { view.set_world_origin(origin); }
@@ -187,7 +187,7 @@ class SceneTrainsAdapter final : public SceneTrains {
 
 std::unique_ptr<SceneTrains> make_scene_trains(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
                                                const formats::RoutePosition& origin,
-                                               const simulation::TrackNetwork* network) {
+                                               simulation::TrackNetwork* network) {
   return std::make_unique<SceneTrainsAdapter>(std::move(vfs), route, origin, network);
 }
 

@@ -149,7 +149,7 @@ class TrainView {
   // The network must outlive the view. Reads the route's and the player's paths, and makes the
   // traffic control, the speed limits and the electrification over the network.
   TrainView(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder,
-            const formats::RoutePosition& origin, const simulation::TrackNetwork* network);
+            const formats::RoutePosition& origin, simulation::TrackNetwork* network);
   ~TrainView();
   TrainView(const TrainView&) = delete;
   TrainView& operator=(const TrainView&) = delete;
@@ -435,6 +435,7 @@ class TrainView {
   bool player_models_settled(const renderer::ModelLibrary& models) const;
 
   // Parts of the frame, in their order.
+  void apply_rail_joint_setting();
   void apply_train_settings();
   // The start-up consist, a situation file, an activity and trains to put back, in this order.
   void take_pending_work(audio::AudioEngine* audio);
@@ -687,7 +688,8 @@ class TrainView {
   // Terrain tiles read so far, by tile x and z; null for one that cannot be sampled.
   mutable std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<const formats::TerrainTile>>
       terrain_cache;
-  const simulation::TrackNetwork* network = nullptr;
+  // Not const: the view hands the player's rail-joint setting to it.
+  simulation::TrackNetwork* network = nullptr;
   std::string player_consist_name;
   std::vector<std::string> consist_files;  // virtual paths, once consists_listed
   bool consists_listed = false;

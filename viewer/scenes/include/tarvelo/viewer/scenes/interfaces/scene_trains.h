@@ -208,9 +208,9 @@ class SceneTrains {
 };
 
 // What the program hands the route scene to make its trains with: the content, the route folder,
-// the scene's origin and the track network (which outlives them).
-using SceneTrainsMaker = std::function<std::unique_ptr<SceneTrains>(
-    std::shared_ptr<core::Vfs>, const core::VirtualPath&, const formats::RoutePosition&,
-    const simulation::TrackNetwork*)>;
+// the scene's origin and the track network (which outlives them; the trains set its rail joints).
+using SceneTrainsMaker =
+    std::function<std::unique_ptr<SceneTrains>(std::shared_ptr<core::Vfs>, const core::VirtualPath&,
+                                               const formats::RoutePosition&, simulation::TrackNetwork*)>;
 
 }  // namespace tarvelo::viewer
