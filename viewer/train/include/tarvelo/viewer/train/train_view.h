@@ -345,7 +345,11 @@ class TrainView {
   std::uint8_t rail_condition_code() const;
   void set_world_origin(const formats::RoutePosition& origin);
   void stop_car_sounds(audio::VoiceSink& sink);
-  float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, float& camera_sway);
+  // The head's sway in the cab of the Unit's car: the camera's tilts and eye follow it; gives
+  // the eye's move sideways this frame (m).
+  float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, ViewerCamera& camera);
+  // The sway at rest, to start again from the car's motion; the camera without tilt.
+  void still_cab_sway(ViewerCamera& camera);
   std::uint8_t raised_pantographs(std::size_t unit, std::uint64_t car) const;
   std::vector<CarPowerState> collect_pantograph_states(std::uint64_t train) const;
   LoadingState loading_state() const;
@@ -445,9 +449,11 @@ class TrainView {
   // The RTS config.ini "keydelay" in seconds, 0.6 without one.
   double key_repeat_delay() const;
 
-  // Steps whose work later parts of the view fill in; called in their places so the order holds.
+  // The engineer's share of the frame; engineer_frame tells whether the cab's sway ran in it.
   void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
                        renderer::ModelLibrary& models);
+  bool engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
+                      renderer::ModelLibrary& models);
   // The engineer in or beside the viewed cab (src/engineer/update_on_foot.cpp), and on the
   // ground with no cab viewed (src/engineer/update_on_ground.cpp).
   void update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
@@ -763,6 +769,7 @@ class TrainView {
   glm::vec3 last_camera_forward{0.0f, 0.0f, -1.0f};
   std::optional<glm::vec3> look_along_request;
   BodySway cab_sway;
+  std::optional<std::uint32_t> cab_sway_car;  // the id of the car it sways for
   std::int64_t viewed_car = -1;
   // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
   // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.
