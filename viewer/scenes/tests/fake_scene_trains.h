@@ -111,6 +111,11 @@ struct FakeSceneTrains final : SceneTrains {
   void cycle_car_info_pages(bool whole) override { calls << "f5 " << whole << "\n"; }
   void toggle_limits_window() override { calls << "limits\n"; }
   void toggle_stations_window() override { calls << "stations\n"; }
+  std::optional<float> ground;  // the height of all ground, when there is any
+  std::optional<FocusSphere> cab_focus;
+  std::optional<float> terrain_height(const glm::vec3&) const override { return ground; }
+  std::optional<FocusSphere> cab_shadow_focus() const override { return cab_focus; }
+  void set_status_text(std::string text) override { calls << "message " << text << "\n"; }
 };
 
 }  // namespace tarvelo::viewer::testing

@@ -35,6 +35,11 @@ class SceneTrainsAdapter final : public SceneTrains {
     if (!view.cab_shadow_focus) return std::nullopt;
     return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
   }
+  std::optional<float> terrain_height(const glm::vec3& point) const override {
+    return view.terrain_height(point);
+  }
+  float outside_heard() const override { return view.outside_heard; }
+  void set_status_text(std::string text) override { view.status_text = std::move(text); }
 
   // The running DLL set's driven unit; the native plug-in does not run in the view yet.
   void set_cab_switch(std::uint32_t id, std::uint32_t value) override {
