@@ -1,3 +1,9 @@
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "tarvelo/core/rts_registry.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
@@ -38,6 +44,19 @@ void Launcher::read_root_edit() {
   if (!has_routes_folder(state_->root)) return;
   viewer::save_setting("root", path_utf8(state_->root));
   state_->registry_has_no_root = false;
+}
+
+void Launcher::take_root_from_registry() {
+  std::string why;
+  const std::optional<std::filesystem::path> found = core::rts_root_from_registry(&why);
+  state_->registry_has_no_root = !found;
+  if (!found) {
+    std::printf("RTS folder from the registry: %s\n", why.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  set_root(*found);
+  read_root_edit();
 }
 
 void Launcher::choose_tab(int tab) {

@@ -35,7 +35,7 @@ void Launcher::load_settings() {
     std::error_code error;
     root = search_rts_folder({std::filesystem::current_path(error), s.game_folder});
   }
-  if (root.empty()) root = core::rts_root_from_registry();
+  if (root.empty()) root = core::rts_root_from_registry().value_or(std::filesystem::path());
   set_root(root);
 
   s.time_minutes = std::clamp(read_int_setting("launcher_time", 720), 0, 1439);

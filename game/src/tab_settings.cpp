@@ -73,16 +73,20 @@ void draw_game_settings(Launcher& launcher, float label_width) {
   ImGui::SeparatorText(tr("Game"));
   if (begin_form_table("##game_form", label_width)) {
     form_row("RTS folder");
-    // No registry here: only Browse... and Read sit beside the field.
     const char* browse = tr("Browse...");
+    const char* registry = tr("From the registry");
     const char* read = tr("Read");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    ImGui::SetNextItemWidth(std::max(
-        ImGui::GetContentRegionAvail().x - button_width(browse) - button_width(read) - 2 * spacing, 40.0f));
+    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - button_width(browse) -
+                                         button_width(registry) - button_width(read) - 3 * spacing,
+                                     40.0f));
     bool read_now = ImGui::InputText("##root", s.root_edit.data(), s.root_edit.size(),
                                      ImGuiInputTextFlags_EnterReturnsTrue);
     ImGui::SameLine();
     const bool browse_pressed = ImGui::Button(browse, ImVec2(button_width(browse), 0));
+    ImGui::SameLine();
+    // It reads the folder it finds itself.
+    if (ImGui::Button(registry, ImVec2(button_width(registry), 0))) launcher.take_root_from_registry();
     ImGui::SameLine();
     read_now |= ImGui::Button(read, ImVec2(button_width(read), 0));
     if (browse_pressed || s.folder_picker.open) {
@@ -137,6 +141,10 @@ void draw_game_settings(Launcher& launcher, float label_width) {
     note_text(viewer::trf("Found: %zu routes, %zu consists.", s.routes.size(), s.consists.size()).c_str());
   else
     warning_text(tr("There is no ROUTES folder here: give the RTS folder."));
+  if (s.registry_has_no_root)
+    warning_text(
+        tr("Windows's registry names no RTS folder with ROUTES (Microsoft Games\\Train Simulator\\1.0, "
+           "Path)."));
 }
 
 }  // namespace

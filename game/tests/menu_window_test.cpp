@@ -14,6 +14,7 @@
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/game/menu_window.h"
+#include "tarvelo/test_support/compatibility_prefix.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
@@ -40,6 +41,35 @@ class MenuWindowTest : public ::testing::Test {
   Launcher::State& s() { return launcher_->state(); }
   std::string frame() {
     return ui_.frame([&] { launcher_->draw(); });
+  }
+  // Clicks a button of the settings tab's game form, found through keyboard navigation, in frames
+  // of the menu's window alone.
+  void click_game_button(const char* label) {
+    const auto alone = [&] {
+      ImGui::NewFrame();
+      launcher_->draw();
+      ImGui::Render();
+    };
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ImGuiIO& io = ImGui::GetIO();
+    io.AddMousePosEvent(-1.0f, -1.0f);
+    alone();
+    ImGuiWindow* form = nullptr;
+    for (ImGuiWindow* window : g.Windows)
+      if (std::string_view(window->Name).find("##settings_game") != std::string_view::npos) form = window;
+    ASSERT_NE(form, nullptr);
+    const ImGuiID id = ImHashStr(tarvelo::viewer::tr(label), 0, ImHashStr("##game_form", 0, form->ID));
+    ImGui::FocusWindow(form);
+    ImGui::SetFocusID(id, form);
+    alone();
+    ASSERT_EQ(g.NavId, id) << label;
+    const ImVec2 at = ImGui::WindowRectRelToAbs(form, form->NavRectRel[0]).GetCenter();
+    io.AddMousePosEvent(at.x, at.y);
+    alone();
+    io.AddMouseButtonEvent(0, true);
+    alone();
+    io.AddMouseButtonEvent(0, false);
+    alone();
   }
 
   tarvelo::viewer::testing::HeadlessUi ui_;
@@ -184,6 +214,44 @@ TEST_F(MenuWindowTest, APresetTurnsGreenAgainOnceEveryOneOfItsValuesIsSetByHand)
   EXPECT_NE(log.find(tarvelo::viewer::quality_preset_description(0)), std::string::npos) << log;
   EXPECT_EQ(tarvelo::viewer::matching_quality_preset(g), 0);
   EXPECT_EQ(tarvelo::viewer::read_graphics_settings(), g) << "each value saved by its frame";
+}
+
+// "From the registry" finds the RTS folder that a compatibility prefix's registry names and reads
+// it; a prefix that names none, or no prefix, leaves the folder and shows the tab's warning.
+TEST_F(MenuWindowTest, TheRegistryButtonReadsTheFolderAPrefixNamesOrWarns) {
+  const std::string warning =
+      "Windows's registry names no RTS folder with ROUTES (Microsoft Games\\Train Simulator\\1.0, Path).";
+  launcher_->select_tab("settings");
+  frame();
+  const tarvelo::test_support::CompatibilityPrefix prefix;
+  const fs::path installed = prefix.make_folder("Program Files (x86)/Microsoft Games/Train Simulator", true);
+  prefix.write_registry(
+      tarvelo::test_support::registry_head() +
+      tarvelo::test_support::registry_key(
+          "Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Train Simulator\\\\1.0",
+          "\"Path\"=\"C:\\\\Program Files (x86)\\\\Microsoft Games\\\\Train Simulator\\\\\""));
+  click_game_button("From the registry");
+  EXPECT_EQ(fs::weakly_canonical(s().root), fs::canonical(installed));
+  EXPECT_FALSE(s().registry_has_no_root);
+  EXPECT_EQ(tarvelo::viewer::read_setting("root"), s().root.string()) << "a folder with ROUTES is kept";
+  EXPECT_EQ(frame().find(warning), std::string::npos);
+
+  // A registry that is no text, then none at all: the folder stays and the warning shows.
+  const fs::path kept = s().root;
+  prefix.write_registry(
+      std::string("\x7f"
+                  "ELF\x01\0\0",
+                  7));
+  for (const bool with_prefix : {true, false}) {
+    if (!with_prefix) setenv("WINEPREFIX", (prefix.path() / "gone").c_str(), 1);
+    click_game_button("From the registry");
+    EXPECT_EQ(s().root, kept) << with_prefix;
+    EXPECT_TRUE(s().registry_has_no_root) << with_prefix;
+    EXPECT_NE(frame().find(warning), std::string::npos) << with_prefix;
+  }
+  // A read that finds ROUTES takes the warning away.
+  launcher_->read_root_edit();
+  EXPECT_FALSE(s().registry_has_no_root);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/temp_dir.h"
 
@@ -27,7 +28,8 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
 }
 
 // `sound`: "--sound-offline" or "--no-sound"; `trace` sets TARVELO_SOUND_TRACE.
-ChildResult capture(const char* sound, bool trace) {
+ChildResult capture(const char* sound, bool trace, const fs::path& root = demo().root(),
+                    const char* spawn = "car") {
   static const tarvelo::test_support::TempDir dir("tarvelo-sound-capture");
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
@@ -39,8 +41,8 @@ ChildResult capture(const char* sound, bool trace) {
   setup.directory = dir.path();
   return run_child(
       tarvelo::test_support::built(TARVELO_VIEWER),
-      {"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--consist", "Demo_Goods", "--path",
-       "Demo_Main", "--spawn", "car", "--capture", "c.ppm", "--capture-at", "8", sound},
+      {"--window", "--route", (root / "ROUTES/Demo").string(), "--consist", "Demo_Goods", "--path",
+       "Demo_Main", "--spawn", spawn, "--capture", "c.ppm", "--capture-at", "8", sound},
       setup);
 }
 
@@ -104,6 +106,60 @@ TEST(SoundCapture, WithoutTheTraceNothingIsSaidAndWithoutSoundOnlyTheListener) {
   const std::vector<std::string> err = lines_of(silent.err);
   EXPECT_EQ(listener_lines(err), 1u) << silent.err;
   EXPECT_EQ(lines_with(err, "] car 1 "), 0u) << silent.err;
+}
+
+// A copy of the demo whose cab keeps the world out: its doors, its passages and its window let
+// three tenths of it in while they are shut.
+const fs::path& quiet_cab() {
+  static const fs::path root = [] {
+    const fs::path copy = demo().copy("quiet-cab");
+    const fs::path sd = copy / "TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.sd";
+    std::string text = tarvelo::test_support::read_file(sd);
+    for (const char* name : {"Name ( DOOR )", "Name ( DOOR_B )", "Name ( PASSAGE_FRONT )",
+                             "Name ( PASSAGE_BACK )", "Name ( WINDOW_L )"}) {
+      const std::size_t at = text.find(name);
+      EXPECT_NE(at, std::string::npos) << name;
+      if (at != std::string::npos) text.insert(at + std::string(name).size(), " Soundproof ( 0.3 1 )");
+    }
+    tarvelo::test_support::write_file(sd, text);
+    return copy;
+  }();
+  return root;
+}
+
+// The factor that each line of the trace matching `line` ends in.
+std::vector<std::string> factors(const std::vector<std::string>& lines, const std::regex& line) {
+  std::vector<std::string> out;
+  for (const std::string& l : lines)
+    if (std::smatch m; std::regex_match(l, m, line)) out.push_back(m[1]);
+  return out;
+}
+
+// Seated in the cab the world's sounds are heard as much as the cab lets in, the factor the
+// listener's room gives; on the demo's own cab, whose doors keep nothing out, and outside the
+// cab, the world is heard whole.
+TEST(SoundCapture, InTheCabTheWorldIsHeardAtTheCabsOutsideFactor) {
+  const std::regex listener("\\[sound\\] listener room -?[0-9]+ at \\(.*\\), outside heard ([0-9.]+)");
+  const std::regex world("\\[sound\\] the world heard at ([0-9.]+)");
+  const struct {
+    const char* what;
+    fs::path root;
+    const char* spawn;
+    const char* heard;
+  } cases[] = {{"the quiet cab", quiet_cab(), "cab", "0.30"},
+               {"the demo's cab", demo().root(), "cab", "1.00"},
+               {"by the car", quiet_cab(), "car", "1.00"}};
+  for (const auto& c : cases) {
+    const ChildResult r = capture("--sound-offline", true, c.root, c.spawn);
+    ASSERT_EQ(r.exit_code, 0) << c.what << r.out << r.err;
+    const std::vector<std::string> err = lines_of(r.err);
+    const std::vector<std::string> heard = factors(err, world);
+    ASSERT_FALSE(heard.empty()) << c.what << r.err;
+    EXPECT_EQ(heard.back(), c.heard) << c.what << r.err;
+    const std::vector<std::string> rooms = factors(err, listener);
+    ASSERT_FALSE(rooms.empty()) << c.what << r.err;
+    EXPECT_EQ(rooms.back(), heard.back()) << c.what << r.err;
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -286,6 +287,93 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     EXPECT_GT(last, 0.3f);
     EXPECT_EQ(switch_state, 2);
   }
+}
+
+// The capture's view lines: the head's tilts and the shadow focus, in the focus's tile.
+struct ViewLines {
+  bool read = false;
+  float pitch = 0, roll = 0;
+  bool focus = false;
+  double x = 0, y = 0, z = 0, radius = 0, ahead = 0;
+  int tile_x = 0, tile_z = 0;
+};
+
+ViewLines view_lines(const std::string& out) {
+  ViewLines v;
+  std::smatch m;
+  const std::regex head("\ncamera: head pitch (-?[0-9.]+), roll (-?[0-9.]+)\n");
+  if (!std::regex_search(out, m, head)) return v;
+  v.read = true;
+  v.pitch = std::stof(m[1]);
+  v.roll = std::stof(m[2]);
+  const std::regex focus(
+      "\nshadow focus: (-?[0-9.]+) (-?[0-9.]+) (-?[0-9.]+) in tile (-?[0-9]+) (-?[0-9]+), radius ([0-9.]+), "
+      "(-?[0-9.]+) m ahead\n");
+  if (!std::regex_search(out, m, focus)) return v;
+  v.focus = true;
+  v.x = std::stod(m[1]), v.y = std::stod(m[2]), v.z = std::stod(m[3]);
+  v.tile_x = std::stoi(m[4]), v.tile_z = std::stoi(m[5]);
+  v.radius = std::stod(m[6]), v.ahead = std::stod(m[7]);
+  return v;
+}
+
+// Seated in the cab of the demo engine, which the tests' DLL pulls away, the head nods with the
+// pull and the joints it runs over: the captured frame's camera has the tilts of the cab's sway.
+// Seated in the standing train's cab, and above the train, the head is still.
+TEST(TrainProgram, TheHeadSwaysInTheCabOfTheRunningTrain) {
+  ASSERT_TRUE(demo().ok());
+  static const fs::path pulled = [] {
+    const fs::path copy = demo().copy("pulled");
+    tarvelo::test_support::write_file(copy / tarvelo::demo::kDllLoco / "DemoLoco.rtseng",
+                                      "SIMISA@@@@@@@@@@JINX0D0t______\n\nEngExtended (\n"
+                                      "\tLibraryModule ( drive.dll )\n)\n");
+    fs::copy_file(tarvelo::test_support::built(TARVELO_DRIVE_DLL),
+                  copy / tarvelo::demo::kDllLoco / "drive.dll");
+    return copy;
+  }();
+  const struct {
+    const char* what;
+    fs::path root;
+    const char* spawn;
+    bool sways;
+  } cases[] = {{"pulled, in the cab", pulled, "cab", true},
+               {"standing, in the cab", demo().root(), "cab", false},
+               {"pulled, above", pulled, "above", false}};
+  for (const auto& c : cases) {
+    const ChildResult r =
+        run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8", c.root);
+    ASSERT_EQ(r.exit_code, 0) << c.what << r.out << r.err;
+    const ViewLines v = view_lines(r.out);
+    ASSERT_TRUE(v.read) << c.what << r.out;
+    if (c.sways)
+      EXPECT_GT(std::abs(v.pitch) + std::abs(v.roll), 1e-5f) << c.what << r.out;
+    else
+      EXPECT_EQ(std::abs(v.pitch) + std::abs(v.roll), 0.0f) << c.what << r.out;
+  }
+}
+
+// Above the start train the shadow cascades gather on the ground ahead of the eye, round the main
+// line the train stands on, which runs north along x = 0 of tile (0, 0); seated in the train's
+// drawn cab the cab's own focus holds.
+TEST(TrainProgram, TheShadowFocusLiesAheadOnTheTrainsTrack) {
+  ASSERT_TRUE(demo().ok());
+  const ChildResult above =
+      run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "above"}, "8");
+  ASSERT_EQ(above.exit_code, 0) << above.out << above.err;
+  const ViewLines v = view_lines(above.out);
+  ASSERT_TRUE(v.focus) << above.out;
+  EXPECT_GT(v.ahead, 1.0) << above.out;
+  EXPECT_EQ(v.tile_x, 0) << above.out;
+  EXPECT_EQ(v.tile_z, 0) << above.out;
+  EXPECT_GE(v.radius, 25.0) << above.out;
+  EXPECT_LT(std::abs(v.x), 0.5 * v.radius) << "the line runs through the focus" << above.out;
+
+  const ChildResult cab =
+      run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "cab"}, "8");
+  ASSERT_EQ(cab.exit_code, 0) << cab.out << cab.err;
+  const ViewLines in_cab = view_lines(cab.out);
+  ASSERT_TRUE(in_cab.read) << cab.out;
+  EXPECT_FALSE(in_cab.focus) << cab.out;
 }
 
 // A copy of the demo whose cab description has `from` replaced by `to`, after the first `after`.

@@ -120,6 +120,11 @@ struct FakeSceneTrains final : SceneTrains {
   bool seated_in_cab() const override { return seated; }
   void uncouple_at(std::uint64_t car) override { calls << "uncouple " << car << "\n"; }
   void drive_train(std::uint64_t index) override { calls << "drive " << index << "\n"; }
+  std::optional<float> ground;  // the height of all ground, when there is any
+  std::optional<FocusSphere> cab_focus;
+  std::optional<float> terrain_height(const glm::vec3&) const override { return ground; }
+  std::optional<FocusSphere> cab_shadow_focus() const override { return cab_focus; }
+  void set_status_text(std::string text) override { calls << "message " << text << "\n"; }
 };
 
 }  // namespace tarvelo::viewer::testing

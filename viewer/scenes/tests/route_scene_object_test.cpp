@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+#include <glm/geometric.hpp>
 
 #include "fake_scene_trains.h"
 #include "headless_ui.h"
@@ -401,6 +404,59 @@ TEST(RouteSceneObject, TheCabSlotsAskTheTrainViewAndSayNoWithoutOne) {
   s.scene->uncouple_at(2);
   s.scene->drive_train(1);
   EXPECT_EQ(trains.calls.str(), "uncouple 2\ndrive 1\n");
+}
+
+// The flashlight key says which way it went in the trains' message line.
+TEST(RouteSceneObject, TheFlashlightKeySaysItIsOnOrOff) {
+  set_language(1);
+  Scene s;
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  renderer::ModelRenderer renderer;
+  ViewerCamera camera;
+  SceneClock clock;
+  SceneInput input;
+  input.flashlight = true;
+  s.scene->update(renderer, camera, clock, input);
+  s.scene->update(renderer, camera, clock, SceneInput{});
+  s.scene->update(renderer, camera, clock, input);
+  EXPECT_EQ(trains.calls.str(), "message flashlight on\nmessage flashlight off\n");
+  s.peer().trains().reset();
+  set_language(0);
+}
+
+// The cascades gather on the ground ahead of the eye that the trains find: where the view meets
+// it, or 40 m on for a view that does not look down; none without trains or while a cab's focus
+// holds.
+TEST(RouteSceneObject, TheShadowFocusLiesOnTheGroundAheadOfTheEye) {
+  Scene s;
+  ViewerCamera camera;
+  camera.flying = true;
+  camera.fly_position = {0.0f, 10.0f, 0.0f};
+  camera.yaw = 0.0f;
+  camera.pitch = 0.4636476f;  // down 1 in 2: the ground 10 m below is met 22.4 m on
+  EXPECT_FALSE(s.scene->shadow_focus(camera)) << "no trains";
+  auto owned = std::make_unique<FakeSceneTrains>();
+  FakeSceneTrains& trains = *owned;
+  s.peer().trains() = std::move(owned);
+  trains.ground = 0.0f;
+  const std::optional<FocusSphere> down = s.scene->shadow_focus(camera);
+  ASSERT_TRUE(down);
+  const glm::vec3 ahead = down->centre - camera.eye();
+  EXPECT_GT(glm::dot(ahead, camera.forward()), 0.0f);
+  EXPECT_NEAR(glm::length(ahead), 0.6f * 22.4f, 1.5f);
+  EXPECT_NEAR(down->radius, std::max(0.5f * 22.4f + 15.0f, 25.0f), 1.5f);
+  trains.ground.reset();
+  const std::optional<FocusSphere> none_below = s.scene->shadow_focus(camera);
+  ASSERT_TRUE(none_below);
+  EXPECT_NEAR(glm::length(none_below->centre - camera.eye()), 0.6f * 200.0f, 1e-3f) << "looked for 200 m";
+  camera.pitch = 0.0f;
+  const std::optional<FocusSphere> level = s.scene->shadow_focus(camera);
+  ASSERT_TRUE(level);
+  EXPECT_NEAR(glm::length(level->centre - camera.eye()), 24.0f, 1e-3f);
+  trains.cab_focus = FocusSphere{{0.0f, 2.0f, 0.0f}, 4.0f};
+  EXPECT_FALSE(s.scene->shadow_focus(camera)) << "the cab's focus holds";
   s.peer().trains().reset();
 }
 

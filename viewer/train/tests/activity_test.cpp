@@ -101,7 +101,7 @@ TEST(ActivityPlaces, StationsAndSidingsAreNamedOnceAndMarkedNamesOnlyWithService
   item(K::Platform, "%Depot", "");        // 5
   item(K::Signal, "Halt signal", "");     // 6
   item(K::Platform, "Up", "");            // 7: no station
-  const simulation::TrackNetwork network(std::move(database), formats::TrackSections{});
+  simulation::TrackNetwork network(std::move(database), formats::TrackSections{});
   TrainView view(nullptr, core::VirtualPath{}, formats::RoutePosition{}, &network);
   struct Case {
     bool marks;

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/step_texts.h"
 #include "train_view_fixture.h"
@@ -59,6 +60,39 @@ TEST(StepTrains, OnlyTheFirstUnitsJointsCountAndRemoteTrainsAreNotStepped) {
   EXPECT_GT(view.units[1].train->front()->offset, 470);
   EXPECT_DOUBLE_EQ(view.units[2].train->front()->offset, 150);
   EXPECT_TRUE(view.units[2].cars[0].track_events.empty());
+}
+
+// A traffic train comes to its path's first wait point with no wait under way: it stands there for
+// the point's whole time, counted down step by step, and then goes on to its next stop.
+TEST(StepTrains, ATrafficTrainWaitsTheWholeTimeOfItsFirstStop) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  const std::uint64_t id = demo.place("Demo_Light", 300);
+  ASSERT_NE(id, 0u);
+  ASSERT_EQ(view.set_train_role(id, kRoleAi), "");
+  const formats::TrackPath* main = view.route_path("Demo_Main");
+  ASSERT_TRUE(main);
+  formats::TrackPath path = *main;
+  ASSERT_GE(path.nodes.size(), 4u);
+  path.nodes[2].flags = formats::kPathWait | (4u << 16);  // the halt: 4 s
+  ASSERT_EQ(view.send_train_on_path(id, path), "");
+  const TrainView::Unit& unit = view.units[0];
+  ASSERT_TRUE(unit.traffic_driver);
+  EXPECT_EQ(unit.station_wait, -1.0f) << "no wait under way";
+  const simulation::TrafficProgress* progress = view.traffic_control->progress(id);
+  ASSERT_TRUE(progress);
+  const std::uint64_t stop = progress->next_stop;
+  int counted = 0;
+  for (int i = 0; i < 20000 && progress->next_stop == stop; ++i) {
+    view.step_trains();
+    if (unit.station_wait > 0) {
+      ++counted;
+      EXPECT_LT(std::abs(unit.train->cars()[0].speed), 0.05f) << "it stands while it waits";
+    }
+  }
+  EXPECT_NE(progress->next_stop, stop) << "the stop is passed";
+  EXPECT_NEAR(counted, 79, 1) << "4 s of steps of 0.05 s";
+  EXPECT_EQ(unit.station_wait, -1.0f);
 }
 
 // Couplers that break at a newton: the first pull breaks several at once, and the train is cut

@@ -104,6 +104,8 @@ class Launcher : public viewer::ViewerScene {
   void set_root_edit(std::string_view text);
   // The settings tab's Read button: the RTS folder from its field, scanned again; saved when it holds ROUTES.
   void read_root_edit();
+  // "From the registry": the RTS folder the registry names, then read; else the tab's warning.
+  void take_root_from_registry();
   // The tab bar's choice, saved at once as "launcher_tab".
   void choose_tab(int tab);
   // 0 Russian, 1 English, saved at once as "language".

@@ -75,9 +75,13 @@ void RouteScene::submit(renderer::ModelRenderer& renderer, const FrameView& view
   }
 }
 
-std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera&) const {
-  // The focus follows the ground the train view knows; without trains there is none.
-  return std::nullopt;
+std::optional<FocusSphere> RouteScene::shadow_focus(ViewerCamera& camera) const {
+  // The cascades gather on the ground ahead of the eye, found through the ground the trains
+  // know; in a drawn cab its own focus holds.
+  if (!trains_ || trains_->cab_shadow_focus()) return std::nullopt;
+  const SceneTrains& trains = *trains_;
+  return shadow_focus_ahead(camera.eye(), camera.forward(),
+                            [&trains](const glm::vec3& p) { return trains.terrain_height(p); });
 }
 
 void RouteScene::draw_background(WGPURenderPassEncoder pass, const FrameView& view) {

@@ -257,6 +257,7 @@ class RouteScene final : public ViewerScene {
   std::unique_ptr<renderer::ModelLibrary> models_;
   float forest_clearance_distance_ = 0.0f;
   bool flashlight_ = false;
+  float traced_outside_ = -1.0f;  // the world's loudness the sound trace last told
   std::vector<RouteWorldObject> train_objects_;
   std::uint64_t train_objects_generation_ = ~std::uint64_t(0);
   std::optional<glm::vec3> mouse_ray_;  // this frame's, for the parts that pick under the cursor

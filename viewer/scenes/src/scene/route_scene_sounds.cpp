@@ -1,7 +1,10 @@
 // The route's world sounds in the scene. They exist only with a sound engine, so that a run
 // without sound reads no world sound file at all.
 
+#include <cstdio>
+
 #include "route_scene_object.h"
+#include "tarvelo/viewer/shell/capture/sound_trace.h"
 
 namespace tarvelo::viewer {
 
@@ -13,8 +16,13 @@ void RouteScene::attach_world_sounds(audio::VoiceSink* audio) {
 }
 
 void RouteScene::update_world_sounds(float dt, const glm::vec3& eye, float outside) {
-  // Heard from outside: no cab or passenger override of the listener.
-  if (world_sounds_ && audio_) world_sounds_->update(dt, {eye.x, eye.y, eye.z}, 0, *audio_, outside);
+  if (!world_sounds_ || !audio_) return;
+  if (outside != traced_outside_ && sound_trace_enabled()) {
+    traced_outside_ = outside;
+    std::fprintf(stderr, "[sound] the world heard at %.2f\n", outside);
+  }
+  // No cab or passenger override of the listener: a cab lets the world in at `outside`.
+  world_sounds_->update(dt, {eye.x, eye.y, eye.z}, 0, *audio_, outside);
 }
 
 }  // namespace tarvelo::viewer

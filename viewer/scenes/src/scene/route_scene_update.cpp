@@ -9,8 +9,9 @@
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
 #include "tarvelo/viewer/shell/frame/frame_settings_start.h"
-#include "tarvelo/viewer/shell/frame/steady_clock.h"
 #include "tarvelo/viewer/shell/start/loading_stages.h"
+#include "tarvelo/viewer/shell/frame/steady_clock.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 
@@ -136,24 +137,27 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
   create_models(clock);
 
-  if (input.flashlight) flashlight_ = !flashlight_;
+  if (input.flashlight) {
+    flashlight_ = !flashlight_;
+    if (trains_) trains_->set_status_text(tr(flashlight_ ? "flashlight on" : "flashlight off"));
+  }
   last_forward_ = camera.forward();
   update_scenery_lights(eye, clock.dt);
-  // No cab hears the world muffled yet: it is heard as from outside.
-  update_world_sounds(clock.dt, eye, 1.0f);
+  // From inside a cab the world is heard as much as the cab lets in.
+  const float outside = trains_ ? trains_->outside_heard() : 1.0f;
+  update_world_sounds(clock.dt, eye, outside);
   if (crossings_ && streamer_) {
     std::vector<const simulation::Train*> placed;
     if (trains_)
       for (simulation::Train* train : trains_->placed_trains()) placed.push_back(train);
-    crossings_->update(clock.dt, streamer_->loaded_objects(), placed, eye, audio_, 1.0f);
+    crossings_->update(clock.dt, streamer_->loaded_objects(), placed, eye, audio_, outside);
   }
   if (road_traffic_ && streamer_ && toggles_.traffic)
     road_traffic_->update(clock.dt, streamer_->loaded_objects(), crossings_.get(), models_.get());
   const glm::vec4 light = particle_light();
   update_precipitation(clock.dt, eye, last_forward_, light);
   update_smoke(clock.dt, light);
-  // Likewise the weather.
-  update_weather_sound(clock.dt, eye, 1.0f);
+  update_weather_sound(clock.dt, eye, outside);
   loading_report();
 }
 

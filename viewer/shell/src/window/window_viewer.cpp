@@ -399,6 +399,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   FrameReadback depth_readback;
   CaptureScript script(options);
   bool captured_frame = false;
+  std::optional<FocusSphere> last_shadow_focus;  // for the capture's report
   bool drawn_before = false;
 
   while (!glfwWindowShouldClose(r.window)) {
@@ -566,6 +567,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       scene.submit(*r.renderer, view);
       const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
       r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
+      last_shadow_focus = focus;
     }
     stages.close(5);
     r.renderer->prepare();
@@ -709,6 +711,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
                               r.effects->statistics())
                    .c_str(),
                stdout);
+    std::fputs(view_report(input.camera, last_shadow_focus, scene.world_origin()).c_str(), stdout);
     if (depth_readback.buffer) {
       ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback,
                            near_plane_of(live, scene, input.camera), input.camera.far_plane());

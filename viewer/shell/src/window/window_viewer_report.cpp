@@ -8,6 +8,8 @@
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 
+#include <glm/geometric.hpp>
+
 namespace tarvelo::viewer {
 
 namespace {
@@ -97,6 +99,25 @@ std::string capture_report(const FrameStats& stats, const renderer::ModelRendere
       << " MB; all uploaded textures " << (renderer::gpu_texture_bytes() >> 20)
       << " MB; terrain tiles' buffers 0 MB\n";
   return out.str();
+}
+
+std::string view_report(const ViewerCamera& camera, const std::optional<FocusSphere>& focus,
+                        const std::optional<formats::RoutePosition>& origin) {
+  char line[256];
+  std::snprintf(line, sizeof line, "camera: head pitch %.5f, roll %.5f\n", camera.head_pitch,
+                camera.head_roll);
+  std::string out = line;
+  if (!focus) return out + "shadow focus: none\n";
+  const formats::RoutePosition o = origin.value_or(formats::RoutePosition{});
+  const double x = double(o.tile_x) * 2048.0 + o.x + focus->centre.x;
+  const double z = double(o.tile_z) * 2048.0 + o.z + focus->centre.z;
+  const auto tile = [](double v) { return std::floor((v + 1024.0) / 2048.0); };
+  const double tx = tile(x), tz = tile(z);
+  std::snprintf(line, sizeof line,
+                "shadow focus: %.1f %.1f %.1f in tile %.0f %.0f, radius %.1f, %.1f m ahead\n",
+                x - tx * 2048.0, o.y + focus->centre.y, z - tz * 2048.0, tx, tz, focus->radius,
+                glm::dot(focus->centre - camera.eye(), camera.forward()));
+  return out + line;
 }
 
 }  // namespace tarvelo::viewer

@@ -137,9 +137,13 @@ std::optional<double> TrainView::car_value(std::uint64_t id, std::int32_t car, b
   if (key == "handbrake") return c.hand_brake * 100.0;
   if (key == "velocity") return by_mode(c.speed, mode);
   if (key == "acceleration") return by_mode(c.acceleration, mode);
-  // The cars' sound sources are not kept by the view yet: every stream reads as stopped.
-  if (key == "smsstream") return 0.0;
-  (void)kind;
+  if (key == "smsstream") {
+    const CarSounds& sounds = unit->cars[index].sounds;
+    const auto& source =
+        core::to_lower_ascii(std::string(kind)) == "cabin" ? sounds.cab_source : sounds.source;
+    if (!source || sub < 0) return 0.0;
+    return source->stream_state_code(static_cast<std::size_t>(sub));
+  }
   return std::nullopt;
 }
 

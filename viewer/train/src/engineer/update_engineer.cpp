@@ -36,6 +36,12 @@ bool TrainView::view_car(std::size_t car) {
 
 void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
                                 renderer::ModelLibrary& models) {
+  // Out of the cab the head sways no more, and a free camera must not keep its last tilt.
+  if (!engineer_frame(input, camera, dt, models)) still_cab_sway(camera);
+}
+
+bool TrainView::engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
+                               renderer::ModelLibrary& models) {
   if (look_along_request) {
     const glm::vec3 v = *look_along_request;
     look_along_request.reset();
@@ -43,7 +49,8 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
     if (glm::length(v) > 1e-4f) look_along(camera, v);
   }
   last_camera_forward = camera.forward();
-  if (engineer.mode == kEngineerOff) return;
+  if (engineer.mode == kEngineerOff) return false;
+  bool swayed = false;
   if (!engineer_settings_read) {
     engineer_settings_read = true;
     read_engineer_settings(engineer_config_text());
@@ -67,7 +74,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
       engineer.pending = PendingMove{};
       if (move.kind != 0) walk_to_next_car(move);
       if (engineer.mode != kEngineerOnCar) walk_car.reset();
-      return;
+      return false;
     }
     // The car is gone: he stands on the ground below the camera.
     walk_car.reset();
@@ -92,7 +99,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
           engineer.start_ladder(*outside, place->ladder);
           if (engineer.mode == kEngineerOnCar) walk_car = units[place->unit].cars[place->car].id;
           boarding_prompt.clear();
-          return;
+          return false;
         }
       }
     }
@@ -127,9 +134,9 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
   const std::int64_t car = viewed_cab_car();
   if (cab && !units.empty() && car >= 0 && static_cast<std::size_t>(car) < units[0].cars.size()) {
     Unit& first = units[0];
-    if (first.current_positions.empty()) return;
+    if (first.current_positions.empty()) return false;
     const CarPose pose = car_pose(first, static_cast<std::uint64_t>(car), false);
-    if (!pose.valid) return;
+    if (!pose.valid) return false;
     if (engineer.mode == kEngineerSeated) {
       walk_car_boxes.clear();
       walk_shapes.clear();
@@ -144,7 +151,6 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
     if (move.kind != 0) walk_to_next_car(move);
     if (engineer.mode != kEngineerOnCar) {
       if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
-        float sway = 0;
         if (body_sway_scale > 0 && first.train) {
           const CarPose swaying = car_pose(first, static_cast<std::uint64_t>(car), true);
           if (swaying.valid) {
@@ -155,9 +161,8 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
             camera.target = camera.fly_position + camera.forward() * camera.distance;
           }
         }
-        cab_body_sway(first, static_cast<std::uint64_t>(car), dt, sway);
-      } else {
-        cab_sway.started = false;
+        cab_body_sway(first, static_cast<std::uint64_t>(car), dt, camera);
+        swayed = true;
       }
       if (engineer.pass_door) {
         const std::size_t door = *engineer.pass_door;
@@ -176,6 +181,7 @@ void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, f
     }
   }
   last_camera_forward = camera.forward();
+  return swayed;
 }
 
 }  // namespace tarvelo::viewer

@@ -41,6 +41,11 @@ double TrainView::key_repeat_delay() const {
   return (ms ? *ms : 600.0f) * 0.001;
 }
 
+void TrainView::apply_rail_joint_setting() {
+  const std::uint8_t mode = own_rail_joints() ? 1 : 0;
+  if (network && network->rail_joints().mode() != mode) network->set_rail_joints(mode);
+}
+
 void TrainView::apply_train_settings() {
   if (!frame.rails_read) {
     frame.rail_setting = integer_setting(read_setting("rails"), 1, 0, 6);
@@ -53,6 +58,7 @@ void TrainView::apply_train_settings() {
   for (Unit& unit : units) {
     if (!unit.train) continue;
     if (unit.train->settings().body_motion != motion) unit.train->set_body_motion(motion);
+    unit.train->set_track_roughness(switch_throws());
     unit.train->set_rail_condition(code);
     unit.train->set_limit_brake_force(frame.limit_brake_force);
   }
@@ -123,6 +129,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     frame.dll_air_read = true;
   }
   set_dll_air(static_cast<std::uint8_t>(frame.dll_air));
+  apply_rail_joint_setting();
   apply_train_settings();
   take_pending_work(audio);
 

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 
+#include <glm/vec3.hpp>
+
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -152,15 +154,14 @@ std::uint8_t TrainView::rail_condition_code() const {
 }
 
 void TrainView::set_world_origin(const formats::RoutePosition& origin) {
-  // The engineer on foot would be moved with the frame; he stays off until he is built.
+  // The engineer on foot stands in the frame's metres: he moves by what the frame moved, so that
+  // he stays where he is in the world. In a cab he goes with the car.
+  const glm::dvec3 moved(
+      (static_cast<double>(world_origin.tile_x) - origin.tile_x) * 2048.0 + world_origin.x - origin.x,
+      world_origin.y - origin.y,
+      (static_cast<double>(world_origin.tile_z) - origin.tile_z) * 2048.0 + world_origin.z - origin.z);
   world_origin = origin;
-}
-
-float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float, float& camera_sway) {
-  // The sway spring rests at zero until it is built: the camera keeps its sway.
-  (void)unit;
-  (void)car;
-  return camera_sway;
+  engineer.shift(glm::vec3(moved));
 }
 
 }  // namespace tarvelo::viewer

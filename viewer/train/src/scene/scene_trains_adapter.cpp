@@ -12,7 +12,7 @@ namespace {
 class SceneTrainsAdapter final : public SceneTrains {
  public:
   SceneTrainsAdapter(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
-                     const formats::RoutePosition& origin, const simulation::TrackNetwork* network)
+                     const formats::RoutePosition& origin, simulation::TrackNetwork* network)
       : view(std::move(vfs), route, origin, network) {}
 
   void set_world_origin(const formats::RoutePosition& origin) override { view.set_world_origin(origin); }
@@ -36,6 +36,11 @@ class SceneTrainsAdapter final : public SceneTrains {
     if (!view.cab_shadow_focus) return std::nullopt;
     return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
   }
+  std::optional<float> terrain_height(const glm::vec3& point) const override {
+    return view.terrain_height(point);
+  }
+  float outside_heard() const override { return view.outside_heard; }
+  void set_status_text(std::string text) override { view.status_text = std::move(text); }
 
   // The running DLL set's driven unit and the native plug-in, each that runs; the state is the
   // plug-in's while it drives, else the DLL set's.
@@ -210,7 +215,7 @@ class SceneTrainsAdapter final : public SceneTrains {
 
 std::unique_ptr<SceneTrains> make_scene_trains(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
                                                const formats::RoutePosition& origin,
-                                               const simulation::TrackNetwork* network) {
+                                               simulation::TrackNetwork* network) {
   return std::make_unique<SceneTrainsAdapter>(std::move(vfs), route, origin, network);
 }
 

@@ -1,7 +1,5 @@
 #include "tarvelo/viewer/train/text/utf8_text.h"
 
-#include <cstdlib>
-
 #include "tarvelo/trainplugin/utf16_text.h"
 
 namespace tarvelo::viewer {
@@ -24,11 +22,6 @@ std::string to_utf8_text(std::u16string_view text) {
     }
   }
   return trainplugin::utf16_to_utf8(units);
-}
-
-bool sound_trace_enabled() {
-  static const bool enabled = std::getenv("TARVELO_SOUND_TRACE") != nullptr;
-  return enabled;
 }
 
 }  // namespace tarvelo::viewer

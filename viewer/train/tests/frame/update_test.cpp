@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "frame_fixture.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
@@ -173,6 +175,51 @@ TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
     v.frame(0.05f);
     EXPECT_EQ(view.units[0].train->settings().rail_condition, code) << weather;
   }
+}
+
+// The settings read at start-up reach the track and the trains with the first frame: "rail_joints"
+// chooses the network's joints, which the running train then meets (every 25 m on the demo's
+// 600 m line with the own joints, every 50 m as RTS), each giving the body its dip; the throws
+// at switches become the trains' roughness.
+TEST(TrainUpdate, TheJointSettingReachesTheNetworkAndTheTrainMeetsItsJoints) {
+  const struct {
+    const char* setting;
+    std::uint8_t mode;
+    double spacing;
+  } cases[] = {{"rts", 0, 50.0}, {"tarvelo", 1, 25.0}, {nullptr, 1, 25.0}};
+  for (const auto& c : cases) {
+    const std::string what = c.setting ? c.setting : "(absent)";
+    test_support::write_file(settings_file(),
+                             std::string("switch_throws=0.5\n") +
+                                 (c.setting ? "rail_joints=" + std::string(c.setting) + "\n" : ""));
+    load_control_settings();
+    FrameView v;
+    ASSERT_EQ(v.network->rail_joints().mode(), 0) << "the network starts with the simple joints";
+    ASSERT_NE(v.place("Demo_Light", 200, kRoleStanding), 0u);
+    TrainView& view = *v.view;
+    v.frame(0.0f);
+    EXPECT_EQ(v.network->rail_joints().mode(), c.mode) << what;
+    EXPECT_FLOAT_EQ(view.units[0].train->settings().track_roughness, 0.5f) << what;
+
+    view.units[0].train->add_speed(8.0f);
+    const double start = view.units[0].train->front()->offset;
+    float rang = 0;
+    while (view.units[0].train->front()->offset < start + 200.0 && view.units[0].train->cars()[0].speed > 1) {
+      v.frame(kStepSeconds);
+      for (const auto& car : view.units[0].train->cars())
+        rang = std::max(
+            {rang, std::abs(car.body_model.joint_position[0]), std::abs(car.body_model.joint_position[1])});
+    }
+    const double run = view.units[0].train->front()->offset - start;
+    ASSERT_GT(run, 150.0) << what;
+    // Every bogie meets every joint of the stretch, give or take the one at each end.
+    const double bogies = 2.0 * double(view.units[0].cars.size());
+    EXPECT_NEAR(double(view.joint_count), bogies * run / c.spacing, bogies * 1.5) << what;
+    EXPECT_GT(rang, 0.0f) << what << ": the joints shake the bodies";
+  }
+  test_support::write_file(settings_file(), "");
+  load_control_settings();
+  set_switch_throws(1.0f);
 }
 
 // Work left for the frame is taken once: what fails is said in the message and on standard

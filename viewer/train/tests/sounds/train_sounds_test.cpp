@@ -70,6 +70,44 @@ TEST(TrainSounds, ACarTakesTheFirstDefinitionFoundAndItsSeedFollowsTheCarsBefore
   EXPECT_NE(first, second);
 }
 
+// An activity's "SMSStream" reads a car's sound: the trigger its stream plays, from 1, while it is
+// heard; 0 for a stream that plays nothing, one that is not there, a cab set the car has not, and
+// a car without sound.
+TEST(TrainSounds, AnActivityReadsTheStateOfACarsPlayingStream) {
+  const fs::path root = demo_root().copy("sound-streams");
+  write_wagon(root, "Looper", "Looper.sms");
+  test_support::write_file(
+      root / "TRAINS/TRAINSET/Looper/SOUND/Looper.sms",
+      sms({group(5, {stream("Discrete_Trigger ( 99 PlayOneShot ( 1 File ( \"l.wav\" -1 ) SelectionMethod ( "
+                            "SequentialSelection ) ) )"),
+                     stream(loop_from_start("l.wav"))})}));
+  test_support::write_file(root / "TRAINS/TRAINSET/Looper/SOUND/l.wav", wav_bytes());
+  test_support::write_file(
+      root / "TRAINS/CONSISTS/Loops.con",
+      consist_text("Loops", {{"Looper", "Looper", false, 1}, {"DemoFlat", "DemoFlat", false, 2}}));
+  SoundView v(root);
+  ASSERT_NE(v.place("Loops", 300), 0u);
+  TrainView& view = *v.view;
+  view.units[0].role = kRoleStanding;
+  view.units[0].activity_id = 7;
+  const auto stream = [&](std::int32_t car, std::int32_t sub, std::string_view kind = "") {
+    return view.car_value(7, car, false, kind, "SMSStream", 0, sub);
+  };
+  EXPECT_EQ(stream(0, 1), 0.0) << "no source yet";
+  v.look_at(0, 0);
+  FrameSink sink;
+  v.frames(10, sink);
+  ASSERT_TRUE(view.units[0].cars[0].sounds.source);
+  EXPECT_EQ(stream(0, 1), 1.0) << "its first trigger plays";
+  EXPECT_EQ(view.car_value(7, 0, false, "", "smsSTREAM", 0, 1), 1.0);
+  EXPECT_EQ(stream(0, 0), 0.0);
+  EXPECT_EQ(stream(0, 2), 0.0);
+  EXPECT_EQ(stream(0, -1), 0.0);
+  EXPECT_EQ(stream(0, 1, "Cabin"), 0.0) << "a standing car has no cab set";
+  EXPECT_EQ(stream(1, 0), 0.0) << "the flat has no sound";
+  EXPECT_FALSE(view.car_value(7, 2, false, "", "SMSStream", 0, 0)) << "no third car";
+}
+
 TEST(TrainSounds, GroupModesFollowTheRoleAndARemoteStoppedEngineTakesTheQuietestGroup) {
   const fs::path root = demo_root().copy("sound-modes");
   test_support::write_file(

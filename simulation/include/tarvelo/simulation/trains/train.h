@@ -93,6 +93,8 @@ class Train {
   void set_line_supply(uint64_t car, float supply, float voltage);
   void set_pantograph_state(uint64_t car, float current, float heat, bool burnt);
   void set_body_motion(uint8_t mode);
+  // How hard the switches throw the bogies aside (the viewer's "switch_throws", 0 to 2).
+  void set_track_roughness(float roughness) { settings_.track_roughness = roughness; }
   void set_rail_condition(uint8_t code) { settings_.rail_condition = code; }
   void set_limit_brake_force(bool on) { settings_.limit_brake_force = on; }
   void set_distributor_stability(bool on) { settings_.distributor_stability = on; }

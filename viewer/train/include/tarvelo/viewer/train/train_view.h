@@ -149,7 +149,7 @@ class TrainView {
   // The network must outlive the view. Reads the route's and the player's paths, and makes the
   // traffic control, the speed limits and the electrification over the network.
   TrainView(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder,
-            const formats::RoutePosition& origin, const simulation::TrackNetwork* network);
+            const formats::RoutePosition& origin, simulation::TrackNetwork* network);
   ~TrainView();
   TrainView(const TrainView&) = delete;
   TrainView& operator=(const TrainView&) = delete;
@@ -352,7 +352,11 @@ class TrainView {
   std::uint8_t rail_condition_code() const;
   void set_world_origin(const formats::RoutePosition& origin);
   void stop_car_sounds(audio::VoiceSink& sink);
-  float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, float& camera_sway);
+  // The head's sway in the cab of the Unit's car: the camera's tilts and eye follow it; gives
+  // the eye's move sideways this frame (m).
+  float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, ViewerCamera& camera);
+  // The sway at rest, to start again from the car's motion; the camera without tilt.
+  void still_cab_sway(ViewerCamera& camera);
   std::uint8_t raised_pantographs(std::size_t unit, std::uint64_t car) const;
   std::vector<CarPowerState> collect_pantograph_states(std::uint64_t train) const;
   LoadingState loading_state() const;
@@ -442,6 +446,7 @@ class TrainView {
   bool player_models_settled(const renderer::ModelLibrary& models) const;
 
   // Parts of the frame, in their order.
+  void apply_rail_joint_setting();
   void apply_train_settings();
   // The start-up consist, a situation file, an activity and trains to put back, in this order.
   void take_pending_work(audio::AudioEngine* audio);
@@ -451,9 +456,11 @@ class TrainView {
   // The RTS config.ini "keydelay" in seconds, 0.6 without one.
   double key_repeat_delay() const;
 
-  // The engineer's part of the frame, in its place in the order of the frame's steps.
+  // The engineer's share of the frame; engineer_frame tells whether the cab's sway ran in it.
   void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
                        renderer::ModelLibrary& models);
+  bool engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
+                      renderer::ModelLibrary& models);
   // The engineer in or beside the viewed cab (src/engineer/update_on_foot.cpp), and on the
   // ground with no cab viewed (src/engineer/update_on_ground.cpp).
   void update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
@@ -699,7 +706,8 @@ class TrainView {
   // Terrain tiles read so far, by tile x and z; null for one that cannot be sampled.
   mutable std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<const formats::TerrainTile>>
       terrain_cache;
-  const simulation::TrackNetwork* network = nullptr;
+  // Not const: the view hands the player's rail-joint setting to it.
+  simulation::TrackNetwork* network = nullptr;
   std::string player_consist_name;
   std::vector<std::string> consist_files;  // virtual paths, once consists_listed
   bool consists_listed = false;
@@ -774,6 +782,7 @@ class TrainView {
   glm::vec3 last_camera_forward{0.0f, 0.0f, -1.0f};
   std::optional<glm::vec3> look_along_request;
   BodySway cab_sway;
+  std::optional<std::uint32_t> cab_sway_car;  // the id of the car it sways for
   std::int64_t viewed_car = -1;
   // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
   // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.

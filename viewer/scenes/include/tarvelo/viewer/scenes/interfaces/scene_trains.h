@@ -158,6 +158,13 @@ class SceneTrains {
   virtual const std::vector<CabScreenArea>& cab_screen_areas() const = 0;
   // Where the scene's shadows gather round the cab the player is in; none unless it was drawn.
   virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
+  // The ground under a point of the scene's frame, as the trains know it; none where unknown.
+  virtual std::optional<float> terrain_height(const glm::vec3&) const { return std::nullopt; }
+  // How loud the world outside is heard where the listener is (0 .. 1; 1 outside any cab), as the
+  // last update left it.
+  virtual float outside_heard() const { return 1.0f; }
+  // The one-line message shown to the player.
+  virtual void set_status_text(std::string) {}
   // Seats the engineer in the driven train's cab (the capture's own start).
   virtual void view_driven_cab() {}
   // The installed RTS's config.ini text, for what the trains read of it (the engineer's size).
@@ -218,9 +225,9 @@ class SceneTrains {
 };
 
 // What the program hands the route scene to make its trains with: the content, the route folder,
-// the scene's origin and the track network (which outlives them).
-using SceneTrainsMaker = std::function<std::unique_ptr<SceneTrains>(
-    std::shared_ptr<core::Vfs>, const core::VirtualPath&, const formats::RoutePosition&,
-    const simulation::TrackNetwork*)>;
+// the scene's origin and the track network (which outlives them; the trains set its rail joints).
+using SceneTrainsMaker =
+    std::function<std::unique_ptr<SceneTrains>(std::shared_ptr<core::Vfs>, const core::VirtualPath&,
+                                               const formats::RoutePosition&, simulation::TrackNetwork*)>;
 
 }  // namespace tarvelo::viewer

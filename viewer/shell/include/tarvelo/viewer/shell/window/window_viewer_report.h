@@ -1,10 +1,14 @@
 #pragma once
 // The report lines of the window loop: every 10 s of a normal run, and at the end of a capture run.
 
+#include <optional>
 #include <string>
 
+#include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/effects/scene_effects.h"
 #include "tarvelo/viewer/shell/frame/frame_stats.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::renderer {
 class ModelRenderer;
@@ -28,5 +32,11 @@ std::string effects_report(const renderer::EffectsStatistics& effects);
 std::string capture_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,
                            const std::string& switch_lines = {}, const std::string& scene_lines = {},
                            const renderer::EffectsStatistics& effects = {});
+
+// The captured frame's view: "camera: head pitch P, roll R" (the cab's sway of the head) and
+// "shadow focus: " with the focus's centre in its tile, its radius and how far ahead of the eye
+// it lies along the view (or "none"), each line ended. Without an origin the tile is (0, 0).
+std::string view_report(const ViewerCamera& camera, const std::optional<FocusSphere>& focus,
+                        const std::optional<formats::RoutePosition>& origin);
 
 }  // namespace tarvelo::viewer

@@ -11,7 +11,7 @@ class TrainView;
 
 std::unique_ptr<SceneTrains> make_scene_trains(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
                                                const formats::RoutePosition& origin,
-                                               const simulation::TrackNetwork* network);
+                                               simulation::TrackNetwork* network);
 
 // The train view behind a scene's trains made by make_scene_trains; null for any other.
 TrainView* train_view_of(SceneTrains& trains);

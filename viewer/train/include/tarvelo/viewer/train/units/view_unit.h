@@ -48,7 +48,7 @@ struct ViewUnit {
   double time_limit = 0;          // seconds
   float standing_time = 0;        // seconds
   double wait_time = 0;           // a traffic train is held while positive (infinite: for good)
-  float station_wait = 0;         // the traffic planner counts it down at station stops
+  float station_wait = -1;        // the traffic planner's count at a station stop; -1: no wait under way
   std::vector<CarTrackPose> previous_positions;
   std::vector<CarTrackPose> current_positions;
   std::vector<double> previous_distances;

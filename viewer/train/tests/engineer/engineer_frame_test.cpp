@@ -1,0 +1,99 @@
+// The engineer's frame on the demo: the head's sway in the cab of a running train, which a
+// standing one does not give and which leaves the camera with him, and the engineer on foot
+// who keeps his place in the world while the scene's frame moves under him.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "frame/frame_fixture.h"
+#include "tarvelo/renderer/terrain/world_placement.h"
+#include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+using testing::FrameView;
+
+float tilt(const ViewerCamera& camera) { return std::abs(camera.head_pitch) + std::abs(camera.head_roll); }
+
+TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
+  set_head_motion(1.0f);
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  view.view_driven_cab();
+  for (int i = 0; i < 20; ++i) v.frame(kStepSeconds);
+  ASSERT_TRUE(view.engineer.mode == kEngineerSeated) << int(view.engineer.mode);
+  EXPECT_EQ(tilt(v.camera), 0.0f) << "a standing train leaves the head at rest";
+  EXPECT_TRUE(view.cab_sway.started);
+
+  view.units[0].train->set_asleep(false);
+  view.units[0].train->add_speed(12.0f);
+  float most = 0;
+  for (int i = 0; i < 200; ++i) {
+    v.frame(kStepSeconds);
+    most = std::max(most, tilt(v.camera));
+    // The tilts stay within what the spring gives.
+    EXPECT_LE(std::abs(v.camera.head_pitch), 0.2f);
+    EXPECT_LE(std::abs(v.camera.head_roll), 0.2f);
+  }
+  EXPECT_GT(most, 1e-4f) << "braking and the joints nod the head";
+
+  // Without head motion, and out of the cab, the free camera has no tilt left.
+  set_head_motion(0.0f);
+  v.frame(kStepSeconds);
+  EXPECT_EQ(tilt(v.camera), 0.0f);
+  EXPECT_FALSE(view.cab_sway.started);
+  set_head_motion(1.0f);
+  v.frame(kStepSeconds);
+  view.engineer.reset();
+  v.frame(kStepSeconds);
+  EXPECT_EQ(tilt(v.camera), 0.0f);
+  EXPECT_FALSE(view.cab_sway.started);
+  set_head_motion(0.25f);
+}
+
+// He runs east past 1000 m from the origin; the scene then moves its frame by the camera's eye,
+// as each frame's rebase does, and he goes on from the same place in the world.
+TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {
+  FrameView v;
+  TrainView& view = *v.view;
+  view.engineer.place_outside({985.0f, 20.0f, -846.0f});
+  v.camera.yaw = -1.5707964f;  // looking along +x
+  v.camera.pitch = 0;
+  SceneInput run;
+  run.walk_forward = true;
+  run.run = true;
+  const auto world_x = [&] {
+    return view.world_origin.tile_x * 2048.0 + view.world_origin.x + view.engineer.position.x;
+  };
+  const auto world_z = [&] {
+    return view.world_origin.tile_z * 2048.0 + view.world_origin.z + view.engineer.position.z;
+  };
+  std::optional<glm::vec3> shift;
+  for (int i = 0; i < 400 && !shift; ++i) {
+    v.frame(0.05f, run);
+    shift = rebase_shift(v.camera.eye());
+  }
+  ASSERT_TRUE(shift) << "he ran " << view.engineer.position.x - 985.0f << " m";
+  ASSERT_EQ(view.engineer.mode, kEngineerOnGround);
+  const double x = world_x(), z = world_z(), y = view.world_origin.y + view.engineer.position.y;
+  const formats::RoutePosition moved = renderer::route_position_from_local(*shift, view.world_origin);
+  shift_camera(v.camera, *shift);
+  view.set_world_origin(moved);
+  EXPECT_NEAR(world_x(), x, 1e-3);
+  EXPECT_NEAR(world_z(), z, 1e-3);
+  EXPECT_NEAR(view.world_origin.y + view.engineer.position.y, y, 1e-3);
+  EXPECT_LT(std::abs(view.engineer.position.x), 100.0f) << "he stands near the new origin";
+  EXPECT_NEAR(v.camera.eye().x, view.engineer.position.x, 0.5f);
+
+  // A few more steps: he runs on from there, not from where the old frame's numbers would put him.
+  for (int i = 0; i < 10; ++i) v.frame(0.05f, run);
+  EXPECT_GT(world_x(), x);
+  EXPECT_LT(world_x(), x + 5.0);
+  EXPECT_NEAR(world_z(), z, 0.5);
+}
+
+}  // namespace
+}  // namespace tarvelo::viewer
