@@ -519,7 +519,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     // The surface may stop short of a window wider than the device's textures: draw what it holds.
     fb_width = int(r.surface.config.width);
     fb_height = int(r.surface.config.height);
-    const bool capture_due = capture && glfwGetTime() - capture_start >= double(options.capture_at);
+    // Not before the frame after the script's last step: that one shows what the step did.
+    const bool capture_due =
+        capture && glfwGetTime() - capture_start >= double(options.capture_at) && !script.steps_pending();
     const bool reshade_active = live.reshade_depth && live.depth_readable;
     if (reshade_active != r.surface.depth_sampled) {
       r.surface.depth_sampled = reshade_active;
