@@ -17,12 +17,17 @@ class CaptureScript {
  public:
   explicit CaptureScript(const WindowOptions& options) : options_(options) {}
 
-  // The steps due `t` seconds after the capture clock; called every frame before the clock moves.
-  // The size is the framebuffer's, for the inspector's click at its middle.
+  // The steps due `t` seconds after the capture clock, on the clock the scene runs on; called
+  // every frame before the clock moves. The size is the framebuffer's, for the inspector's click
+  // at its middle.
   void run(double t, ViewerScene& scene, SceneInput& input, float width = 0.0f, float height = 0.0f);
-  // True while a step due before the capture time has not happened, or happened in the frame of
-  // the last `run`: the capture waits for a frame that shows its effect.
+  // True while a step due before the capture time (the walk through the passage and the first
+  // activity report among them) has not happened, or while the last step is younger than a frame
+  // or than `kStepSettles` of the script's clock: the capture waits for a frame that shows its
+  // effect.
   bool steps_pending() const;
+
+  static constexpr double kStepSettles = 0.5;  // s
 
   // "cab switch ..." lines of the asked switches that the scene knows.
   std::string switch_report(const ViewerScene& scene) const;
@@ -33,6 +38,7 @@ class CaptureScript {
   const WindowOptions& options_;
   // Counted by `run`; the frames of the steps that others wait on (0: not yet), and of the last step.
   std::uint64_t frame_ = 0, last_step_frame_ = 0;
+  double t_ = 0.0, last_step_t_ = 0.0;  // of the last `run` and of the last step
   std::uint64_t step1_frame_ = 0, step2_frame_ = 0, menu_frame_ = 0, inspect_frame_ = 0, board_frame_ = 0;
   bool uncoupled_ = false, passage_ = false, tape_ = false, driven_ = false;
   int inspect_phase_ = 0;       // 0 not yet, 1 pressed, 2 clicked
