@@ -134,7 +134,7 @@ bool CaptureScript::steps_pending() const {
   // What the last step set going (a DLL taking a switch over its steps) has some of the scene's
   // time to show.
   if (last_step_frame_ != 0 && (last_step_frame_ == frame_ || t_ < last_step_t_ + kStepSettles)) return true;
-  if (!step1_frame_) return true;
+  if (!step1_frame_ && (o.capture_cab || o.capture_menu || !o.capture_switches.empty())) return true;
   if (o.capture_menu && *o.capture_menu > 0 && (!step2_frame_ || menu_step_ < 2 * o.capture_menu_more.size()))
     return true;
   if (o.capture_inspect && inspect_phase_ < 2) return true;

@@ -132,6 +132,7 @@ TEST(CaptureScript, StepsThatBuildOnOthersComeAFrameLaterAndTheCaptureWaitsForTh
        {0.0, 0.5, 0.6, 1.09, 1.1},
        {"0.00 pending", "0.50 switch 1=1", "0.50 key inspector", "0.50 pending", "0.60 click", "0.60 pending",
         "1.09 pending", "1.10 done"}},
+      {"nothing asked: the capture waits for no step", WindowOptions{}, {0.0}, {"0.00 done"}},
       {"the walk through the passage and the first activity report",
        [] {
          WindowOptions o;
