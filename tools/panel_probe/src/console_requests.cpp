@@ -76,7 +76,7 @@ std::string ConsoleRequests::consist(const std::string& name) const {
   std::string answer = "consist " + core::utf16_to_utf8(place->consist) + ' ' + f3(place->max_speed) + ' ' +
                        std::to_string(place->cars.size());
   for (const net::ConsolePlaceCar& car : place->cars)
-    answer += "\n " + core::utf16_to_utf8(car.folder) + '/' + core::utf16_to_utf8(car.file) + '/' +
+    answer += ' ' + core::utf16_to_utf8(car.folder) + '/' + core::utf16_to_utf8(car.file) + '/' +
               (car.engine ? '1' : '0') + '/' + (car.flipped ? '1' : '0') + '/' + (car.cold ? '1' : '0') +
               '/' + f3(car.hand_brake_percent);
   return answer;

@@ -69,10 +69,26 @@ TEST(PanelProbeConsole, DrawsSendsPlacesAndChooses) {
               ElementsAre("> say * hello", "> Demo_Goods: 5 cars", "> say \"Ann\" hello", "> help",
                           "Nope: consist not found"));
 
-  const auto goods = probe.lines("consist Demo_Goods");
-  ASSERT_EQ(goods.size(), 6u);
-  EXPECT_EQ(goods[0], "consist Demo_Goods 22.222 5");
-  EXPECT_EQ(goods[1], " DemoLoco/DemoLoco/1/0/0/-1.000");
+  // A driver knows a button or an item by its visible label only, without the "##" id.
+  const struct {
+    std::vector<const char*> requests;
+    const char* sent;
+  } by_sight[] = {
+      {{"cclick Disp", "console", "ctype message hi", "cclick Send"}, "command say \"Disp\" hi"},
+      {{"cclick 12 (3)", "console", "cclick Remove"}, "command remove 3"},
+      {{"ctype number 7", "cclick Demo_Goods", "cclick Put it on the track"},
+       "place Demo_Goods 7 Demo_Main 5"},
+  };
+  for (const auto& c : by_sight) {
+    for (const char* request : c.requests) probe.lines(request);
+    EXPECT_THAT(section(probe.lines("console"), "sent"), ElementsAre(c.sent)) << c.requests.front();
+  }
+
+  // One line, as the other requests that list parts answer.
+  EXPECT_EQ(probe.lines("consist Demo_Goods"),
+            std::vector<std::string>{"consist Demo_Goods 22.222 5 DemoLoco/DemoLoco/1/0/0/-1.000 "
+                                     "DemoBoxcar/DemoBoxcar/0/0/0/-1.000 DemoBoxcar/DemoBoxcar/0/0/0/-1.000 "
+                                     "DemoFlat/DemoFlat/0/0/0/-1.000 DemoFlat/DemoFlat/0/0/0/-1.000"});
   EXPECT_EQ(probe.ask("consist Nope"), "error consist not found");
   EXPECT_EQ(probe.ask("display TRAINS/CONSISTS/Freight.CON"), "display Freight");
 

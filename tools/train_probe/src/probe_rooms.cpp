@@ -4,16 +4,11 @@
 #include <cmath>
 #include <optional>
 
-#include "probe_cab.h"
 #include "probe_fields.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
-
-const viewer::CabView* made(ProbeContext& c) {
-  return c.cab.made ? c.view.cab_view(c.cab.unit, c.cab.car, false) : nullptr;
-}
 
 std::optional<float> number(std::string_view field) {
   const std::optional<double> v = read_number(field);
@@ -27,7 +22,7 @@ std::string cab_room(ProbeContext& c, const Fields& f) {
   const auto x = f.size() == 3 ? number(f[1]) : std::nullopt;
   const auto z = f.size() == 3 ? number(f[2]) : std::nullopt;
   if (!x || !z) return "error usage: room X Z";
-  const viewer::CabView* cab = made(c);
+  const viewer::CabView* cab = c.view.viewed_cab_view();
   if (!cab) return "error no cab";
   return "room " + std::to_string(cab->rooms.room_at(*x, *z));
 }
@@ -35,7 +30,7 @@ std::string cab_room(ProbeContext& c, const Fields& f) {
 std::string cab_heard(ProbeContext& c, const Fields& f) {
   const std::optional<double> r = f.size() == 2 ? read_number(f[1]) : std::nullopt;
   if (!r || std::floor(*r) != *r || *r < -1.0 || *r > 2147483647.0) return "error usage: heard R";
-  const viewer::CabView* cab = made(c);
+  const viewer::CabView* cab = c.view.viewed_cab_view();
   if (!cab) return "error no cab";
   return "heard " + fixed3(cab->room_openness(static_cast<int>(*r), -1));
 }

@@ -1,6 +1,6 @@
 #pragma once
-// The probe's room requests over the cab view made last: the room of a cab-frame point, and how
-// much of the outside is heard in a room with the doors and windows as they stand.
+// The probe's room requests over the viewed cab: the room of a cab-frame point, and how much of
+// the outside is heard in a room with the doors and windows as they stand.
 
 #include <string>
 

@@ -1,6 +1,6 @@
-// The probe's room requests over the demo engine's 3D cab: the room of a point and how much of
-// the outside is heard in a room, with its doors and windows as they start, and the usage errors.
-#include <gmock/gmock.h>
+// The probe's room requests over the viewed cab, the demo engine's 3D cab: the room of a point and
+// how much of the outside is heard in a room, with its doors and windows as they start, and the
+// usage errors.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,14 +18,15 @@ namespace {
 using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
-using ::testing::HasSubstr;
 
 class ProbeRooms : public DemoProbeSuite<ProbeRooms> {
  public:
   static constexpr const char* kDemo = "train-probe-rooms-tests";
+  // The engineer standing in the driven engine's cab, the viewed one: no `cab` request first.
   static void engine_cab(Session& s) {
     ASSERT_EQ(words(s.ask("place Demo_Goods 2 300 1 0")).size(), 2u);
-    ASSERT_THAT(s.ask("cab 0 0"), HasSubstr("geometry 1"));
+    ASSERT_EQ(s.ask("sit 0"), "ok");
+    ASSERT_EQ(s.ask("stand 0.7 1.25 3.2"), "ok");
   }
   // The demo cab's description as the generator wrote it.
   static tarvelo::formats::InteriorDetails interior() {
@@ -34,7 +35,7 @@ class ProbeRooms : public DemoProbeSuite<ProbeRooms> {
   }
 };
 
-TEST_F(ProbeRooms, RequestsNeedACabAndTheirNumbers) {
+TEST_F(ProbeRooms, RequestsNeedAViewedCabAndTheirNumbers) {
   Session s = session();
   EXPECT_EQ(s.ask("room 0 3"), "error no cab");
   EXPECT_EQ(s.ask("heard -1"), "error no cab");

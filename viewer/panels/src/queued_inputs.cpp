@@ -5,7 +5,10 @@
 namespace tarvelo::viewer {
 
 bool QueuedInputs::take_click(std::string_view label) {
-  const auto found = std::find(clicks.begin(), clicks.end(), label);
+  auto found = std::find(clicks.begin(), clicks.end(), label);
+  // A driver sees only the label's visible part, before its "##" id.
+  if (const std::size_t id = label.find("##"); found == clicks.end() && id != std::string_view::npos)
+    found = std::find(clicks.begin(), clicks.end(), label.substr(0, id));
   if (found == clicks.end()) return false;
   clicks.erase(found);
   return true;

@@ -591,8 +591,11 @@ std::vector<std::size_t> line_positions(const std::string& out, const std::vecto
 TEST(TrainProgram, TheActivityIsPlayedToItsEndOrHeldByItsWelcomeMessage) {
   ASSERT_TRUE(demo().ok());
   fs::remove(work() / "c.ppm");
+  // The first report comes at half the capture time of the scene's own clock: 8 s of it, after
+  // the traffic train's start at 10:00:05 and the dispatcher's message 5 s in, however slow the
+  // machine draws.
   const ChildResult r =
-      run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-report"}, "60");
+      run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-report"}, "16");
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::vector<std::size_t> at = line_positions(
       r.out,

@@ -69,6 +69,85 @@ std::vector<std::string> play(const WindowOptions& options, double end) {
   return scene.calls;
 }
 
+// Runs the script in frames at the given times, logging as `play` does and whether the capture
+// would still wait after each frame.
+std::vector<std::string> play_frames(const WindowOptions& options, const std::vector<double>& times) {
+  RecordingScene scene;
+  CaptureScript script(options);
+  for (const double t : times) {
+    char at[16];
+    std::snprintf(at, sizeof at, "%.2f", t);
+    scene.at = at;
+    SceneInput input;
+    script.run(t, scene, input);
+    if (input.car_menu) scene.log("key car_menu");
+    if (input.inspector) scene.log("key inspector");
+    if (input.clicked) scene.log("click");
+    if (input.enter) scene.log(input.ctrl_enter ? "key ctrl_enter" : "key enter");
+    if (input.walk_forward) scene.log("key walk");
+    scene.log(script.steps_pending() ? "pending" : "done");
+  }
+  return scene.calls;
+}
+
+// On a slow machine one frame may pass several fractions: a step that builds on another still
+// comes a frame after it, and the capture waits for every step due before it (a switch due at the
+// capture time is not), for the end of the walk, and for half a second after the last step.
+TEST(CaptureScript, StepsThatBuildOnOthersComeAFrameLaterAndTheCaptureWaitsForTheirEffect) {
+  const struct {
+    const char* what;
+    WindowOptions options;
+    std::vector<double> times;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"car menu",
+       [] {
+         WindowOptions o;
+         o.capture_at = 2;
+         o.capture_menu = 5;
+         o.capture_menu_more = {6};
+         return o;
+       }(),
+       {0.0, 1.9, 2.0, 2.1, 2.2, 2.69, 2.7},
+       {"0.00 pending", "1.90 key car_menu", "1.90 pending", "2.00 menu 5", "2.00 pending",
+        "2.10 key car_menu", "2.10 pending", "2.20 menu 6", "2.20 pending", "2.69 pending", "2.70 done"}},
+      {"boarding",
+       [] {
+         WindowOptions o;
+         o.capture_at = 1;
+         o.capture_board = {3};
+         return o;
+       }(),
+       {0.0, 1.5, 1.6, 1.7, 2.19, 2.2},
+       {"0.00 pending", "1.50 board 3", "1.50 pending", "1.60 key enter", "1.60 pending",
+        "1.70 key ctrl_enter", "1.70 pending", "2.19 pending", "2.20 done"}},
+      {"inspector and the switches due before the capture",
+       [] {
+         WindowOptions o;
+         o.capture_at = 1;
+         o.capture_inspect = true;
+         o.capture_switches = {{1, 1}, {2, 1}, {3, 1}};
+         return o;
+       }(),
+       {0.0, 0.5, 0.6, 1.09, 1.1},
+       {"0.00 pending", "0.50 switch 1=1", "0.50 key inspector", "0.50 pending", "0.60 click", "0.60 pending",
+        "1.09 pending", "1.10 done"}},
+      {"nothing asked: the capture waits for no step", WindowOptions{}, {0.0}, {"0.00 done"}},
+      {"the walk through the passage and the first activity report",
+       [] {
+         WindowOptions o;
+         o.capture_at = 2;
+         o.capture_passage = 1;
+         o.capture_report = true;
+         return o;
+       }(),
+       {0.0, 0.6, 1.0, 1.2, 1.49, 1.5, 2.0},
+       {"0.00 pending", "0.60 passage 1", "0.60 pending", "1.00 report", "1.00 pending", "1.20 key walk",
+        "1.20 pending", "1.49 key walk", "1.49 pending", "1.50 pending", "2.00 done"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(play_frames(c.options, c.times), c.calls) << c.what;
+}
+
 TEST(CaptureScript, BoardingCarsAreSpreadOverTheRunEachFollowedByEnterThenCtrlEnter) {
   WindowOptions o;
   o.capture_at = 10;

@@ -22,17 +22,29 @@ glm::vec3 transformed(const glm::mat4& pose, float x, float y, float z) {
 void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float width, float height) {
   const WindowOptions& o = options_;
   const double T = double(o.capture_at);
+  ++frame_;
+  t_ = t;
+  // A step that builds on an earlier one waits for a frame after it, whose update took it in: a
+  // slow frame must not fold the key that opens the car menu and the choice in it into one.
+  const auto after = [this](std::uint64_t frame) { return frame != 0 && frame < frame_; };
+  const auto acted = [this, t] {
+    last_step_frame_ = frame_;
+    last_step_t_ = t;
+  };
 
-  if (!step1_ && t >= 0.5 * T) {
-    step1_ = true;
+  if (!step1_frame_ && t >= 0.5 * T) {
+    step1_frame_ = frame_;
+    if (o.capture_cab || o.capture_menu) acted();
     if (o.capture_cab) scene.view_driven_cab();
     if (o.capture_menu) input.car_menu = true;
   }
-  if (step1_ && !step2_ && o.capture_menu && *o.capture_menu > 0 && t >= 0.6 * T) {
-    step2_ = true;
+  if (after(step1_frame_) && !step2_frame_ && o.capture_menu && *o.capture_menu > 0 && t >= 0.6 * T) {
+    step2_frame_ = frame_;
+    acted();
     scene.open_car_menu(std::uint64_t(*o.capture_menu));
   }
-  if (const std::size_t n = o.capture_menu_more.size(); step2_ && menu_step_ < 2 * n) {
+  if (const std::size_t n = o.capture_menu_more.size();
+      after(step2_frame_) && menu_step_ < 2 * n && (menu_step_ == 0 || after(menu_frame_))) {
     const std::size_t i = menu_step_ / 2;
     const double at = 0.65 + (double(i) + (menu_step_ % 2 ? 0.5 : 0.0)) * 0.3 / double(n);
     if (t >= at * T) {
@@ -40,10 +52,13 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
         scene.open_car_menu(std::uint64_t(o.capture_menu_more[i]));
       else
         input.car_menu = true;
+      menu_frame_ = frame_;
+      acted();
       ++menu_step_;
     }
   }
-  if (o.capture_inspect && inspect_phase_ < 2 && t >= 0.5 * T) {
+  if (o.capture_inspect && inspect_phase_ < 2 && t >= 0.5 * T &&
+      (inspect_phase_ == 0 || after(inspect_frame_))) {
     if (inspect_phase_ == 0) {
       input.inspector = true;
     } else {
@@ -54,46 +69,80 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
       input.cursor_y = height / 2;
       input.clicked = true;
     }
+    inspect_frame_ = frame_;
+    acted();
     ++inspect_phase_;
   }
   if (o.capture_uncouple && !uncoupled_ && t >= 0.6 * T) {
     uncoupled_ = true;
+    acted();
     scene.uncouple_at(*o.capture_uncouple);
   }
   if (o.capture_passage) {
     if (!passage_ && t >= 0.3 * T) {
       passage_ = true;
+      acted();
       scene.test_passage(*o.capture_passage);
     }
-    if (passage_ && t >= 0.6 * T && t < 0.75 * T) input.walk_forward = true;
+    if (passage_ && t >= 0.6 * T && t < 0.75 * T) {
+      acted();
+      input.walk_forward = true;
+    }
   }
-  if (const std::size_t n = o.capture_board.size(); board_step_ < 3 * n) {
+  if (const std::size_t n = o.capture_board.size();
+      board_step_ < 3 * n && (board_step_ == 0 || after(board_frame_))) {
     const std::size_t j = board_step_ / 3, s = board_step_ % 3;
     if (t >= (0.3 + 0.6 / double(n) * (double(j) + double(s) / 3.0)) * T) {
       if (s == 0) scene.test_boarding(o.capture_board[j]);
       input.enter = input.enter || s > 0;
       input.ctrl_enter = input.ctrl_enter || s == 2;
+      board_frame_ = frame_;
+      acted();
       ++board_step_;
     }
   }
   if (o.capture_ok) scene.confirm_message();
   if (o.capture_report && t >= 0.5 * T && t - last_report_ >= 2.0) {
     last_report_ = t;
+    acted();
     scene.report_activity();
   }
   if (o.capture_tape && !tape_ && t >= 0.2 * T) {
     tape_ = true;
+    acted();
     input.tape_toggle = true;
     input.tape_window = true;
   }
   if (o.capture_drive && !driven_ && t >= 0.8 * T) {
     driven_ = true;
+    acted();
     scene.drive_train(*o.capture_drive);
   }
-  while (step1_ && switch_index_ < o.capture_switches.size() && t >= 0.5 * T + 0.5 * double(switch_index_)) {
+  // The cab is viewed at once: a switch may follow in the frame of step 1. A switch due at the
+  // capture time or later never comes, however long the capture waits for the others.
+  while (step1_frame_ && switch_index_ < o.capture_switches.size() &&
+         t >= 0.5 * T + 0.5 * double(switch_index_) && 0.5 * T + 0.5 * double(switch_index_) < T) {
     const CaptureSwitch& entry = o.capture_switches[switch_index_++];
+    acted();
     scene.set_cab_switch(entry.control, std::uint32_t(entry.value));
   }
+}
+
+bool CaptureScript::steps_pending() const {
+  const WindowOptions& o = options_;
+  const double T = double(o.capture_at);
+  // What the last step set going (a DLL taking a switch over its steps) has some of the scene's
+  // time to show.
+  if (last_step_frame_ != 0 && (last_step_frame_ == frame_ || t_ < last_step_t_ + kStepSettles)) return true;
+  if (!step1_frame_ && (o.capture_cab || o.capture_menu || !o.capture_switches.empty())) return true;
+  if (o.capture_menu && *o.capture_menu > 0 && (!step2_frame_ || menu_step_ < 2 * o.capture_menu_more.size()))
+    return true;
+  if (o.capture_inspect && inspect_phase_ < 2) return true;
+  if ((o.capture_uncouple && !uncoupled_) || (o.capture_passage && (!passage_ || t_ < 0.75 * T))) return true;
+  if (o.capture_report && last_report_ < 0.0) return true;
+  if (board_step_ < 3 * o.capture_board.size() || (o.capture_tape && !tape_) || (o.capture_drive && !driven_))
+    return true;
+  return switch_index_ < o.capture_switches.size() && 0.5 * T + 0.5 * double(switch_index_) < T;
 }
 
 std::string CaptureScript::switch_report(const ViewerScene& scene) const {

@@ -370,7 +370,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
   if (options.initial_view) apply_view(*options.initial_view, scene.world_origin(), input.camera);
 
-  double capture_start = glfwGetTime();
+  double capture_start = glfwGetTime(), script_time = 0.0;
   bool counted_from_ready = false;
   ViewerCamera saved_camera = input.camera;
   FrameTimer timer;
@@ -459,12 +459,16 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       scene_input = SceneInput{};
       input.camera = saved_camera;
     }
-    // The capture's time counts from the first frame that finds the scene ready.
+    // The capture's time counts from the first frame that finds the scene ready. Its script counts
+    // on the clock the scene runs on, the frame times clamped as the scene's steps are (whatever
+    // holds the time of day): on a slow machine the steps keep their order and spacing in what the
+    // scene did, and the picture waits for them.
     if (!status.ready || !counted_from_ready) capture_start = glfwGetTime();
+    script_time = status.ready && counted_from_ready ? script_time + std::min(dt, 0.1) : 0.0;
     counted_from_ready = status.ready;
     if (capture) {
       capture_focus(options, scene, input.camera, scene_input);
-      script.run(glfwGetTime() - capture_start, scene, scene_input, float(r.surface.config.width),
+      script.run(script_time, scene, scene_input, float(r.surface.config.width),
                  float(r.surface.config.height));
     }
 
@@ -520,7 +524,9 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     // The surface may stop short of a window wider than the device's textures: draw what it holds.
     fb_width = int(r.surface.config.width);
     fb_height = int(r.surface.config.height);
-    const bool capture_due = capture && glfwGetTime() - capture_start >= double(options.capture_at);
+    // Not before the frame after the script's last step: that one shows what the step did.
+    const bool capture_due =
+        capture && glfwGetTime() - capture_start >= double(options.capture_at) && !script.steps_pending();
     const bool reshade_active = live.reshade_depth && live.depth_readable;
     if (reshade_active != r.surface.depth_sampled) {
       r.surface.depth_sampled = reshade_active;

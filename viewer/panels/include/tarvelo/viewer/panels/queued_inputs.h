@@ -1,7 +1,7 @@
 #pragma once
-// Inputs that a test hook queues for a window's next frame: buttons by their label, texts typed
-// into an input by its "##" id, and Enter on an input. Each is used once, by the first widget
-// that asks for it.
+// Inputs that a test hook queues for a window's next frame: buttons by their whole label or by its
+// visible part (before "##"), texts typed into an input by its "##" id, and Enter on an input.
+// Each is used once, by the first widget that asks for it.
 
 #include <optional>
 #include <string>
