@@ -128,6 +128,9 @@ std::optional<std::pair<float, float>> distances_around_the_wheel(const char* sp
       tarvelo::test_support::run("xdotool keydown" + to + "ctrl+F6");
       saved = child.wait_for_output("debug view saved: ", seconds(5), wanted);
       tarvelo::test_support::run("xdotool keyup" + to + "ctrl+F6");
+      // A frame must see the keys up before they go down again: one poll that takes both the up
+      // and the next down sees them held.
+      if (!saved) std::this_thread::sleep_for(seconds(2));
     }
     if (!saved) return std::nullopt;
     return run.saved_distance();
@@ -259,15 +262,15 @@ TEST(CabCapture, AnActivityEventFiresOnBoardingAndItsTrafficTrainWaitsItsSeconds
   }
   const ViewerRun run;
   // The boarding test puts the engineer at the engine's cab door at 0.3 of the run, and Enter
-  // takes him in at 0.5. The run is long enough for the wait's 8 s of the activity's time to pass
-  // on a busy machine too, whose slow frames each take at most 0.1 s of it; the test ends the run
-  // as soon as it has seen both.
+  // takes him in at about 0.37, on the clock the scene runs on, as the wait's 8 s of the
+  // activity's time are; a busy machine's slow frames each take at most 0.1 s of it, so the test
+  // gives them minutes. It ends the run as soon as it has seen both.
   Child child(tarvelo::test_support::built(TARVELO_VIEWER),
-              run.args(root, {"--activity", "Boarding_Wait", "--capture-at", "80", "--capture-board", "0"}),
+              run.args(root, {"--activity", "Boarding_Wait", "--capture-at", "30", "--capture-board", "0"}),
               run.setup());
   const char* const boarded = "activity: event 1/1 at ";
-  const bool both = child.wait_for_output(boarded, seconds(120)) &&
-                    child.wait_for_output("activity: traffic 2 1 goes on at ", seconds(120));
+  const bool both = child.wait_for_output(boarded, seconds(240)) &&
+                    child.wait_for_output("activity: traffic 2 1 goes on at ", seconds(240));
   const std::string out = child.output();
   ASSERT_TRUE(both) << out;
   const std::size_t outside = out.find("start: car, engineer outside");

@@ -85,6 +85,7 @@ std::vector<std::string> play_frames(const WindowOptions& options, const std::ve
     if (input.clicked) scene.log("click");
     if (input.enter) scene.log(input.ctrl_enter ? "key ctrl_enter" : "key enter");
     if (input.walk_forward) scene.log("key walk");
+    if (input.tape_toggle) scene.log("key tape");
     scene.log(script.steps_pending() ? "pending" : "done");
   }
   return scene.calls;
@@ -133,6 +134,15 @@ TEST(CaptureScript, StepsThatBuildOnOthersComeAFrameLaterAndTheCaptureWaitsForTh
        {"0.00 pending", "0.50 switch 1=1", "0.50 key inspector", "0.50 pending", "0.60 click", "0.60 pending",
         "1.09 pending", "1.10 done"}},
       {"nothing asked: the capture waits for no step", WindowOptions{}, {0.0}, {"0.00 done"}},
+      {"the tape rolls two seconds of the scene's clock, for two lines",
+       [] {
+         WindowOptions o;
+         o.capture_at = 1;
+         o.capture_tape = true;
+         return o;
+       }(),
+       {0.0, 0.2, 1.0, 2.1, 2.3},
+       {"0.00 pending", "0.20 key tape", "0.20 pending", "1.00 pending", "2.10 pending", "2.30 done"}},
       {"the walk through the passage and the first activity report",
        [] {
          WindowOptions o;

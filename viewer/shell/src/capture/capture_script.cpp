@@ -109,6 +109,7 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
   }
   if (o.capture_tape && !tape_ && t >= 0.2 * T) {
     tape_ = true;
+    tape_t_ = t;
     acted();
     input.tape_toggle = true;
     input.tape_window = true;
@@ -140,8 +141,8 @@ bool CaptureScript::steps_pending() const {
   if (o.capture_inspect && inspect_phase_ < 2) return true;
   if ((o.capture_uncouple && !uncoupled_) || (o.capture_passage && (!passage_ || t_ < 0.75 * T))) return true;
   if (o.capture_report && last_report_ < 0.0) return true;
-  if (board_step_ < 3 * o.capture_board.size() || (o.capture_tape && !tape_) || (o.capture_drive && !driven_))
-    return true;
+  if (board_step_ < 3 * o.capture_board.size() || (o.capture_drive && !driven_)) return true;
+  if (o.capture_tape && (!tape_ || t_ < tape_t_ + kTapeRolls)) return true;
   return switch_index_ < o.capture_switches.size() && 0.5 * T + 0.5 * double(switch_index_) < T;
 }
 

@@ -28,6 +28,8 @@ class CaptureScript {
   bool steps_pending() const;
 
   static constexpr double kStepSettles = 0.5;  // s
+  // The tape writes a line a simulated second: the capture waits for two after the tape key.
+  static constexpr double kTapeRolls = 2.0;  // s
 
   // "cab switch ..." lines of the asked switches that the scene knows.
   std::string switch_report(const ViewerScene& scene) const;
@@ -39,6 +41,7 @@ class CaptureScript {
   // Counted by `run`; the frames of the steps that others wait on (0: not yet), and of the last step.
   std::uint64_t frame_ = 0, last_step_frame_ = 0;
   double t_ = 0.0, last_step_t_ = 0.0;  // of the last `run` and of the last step
+  double tape_t_ = 0.0;                 // of the tape key
   std::uint64_t step1_frame_ = 0, step2_frame_ = 0, menu_frame_ = 0, inspect_frame_ = 0, board_frame_ = 0;
   bool uncoupled_ = false, passage_ = false, tape_ = false, driven_ = false;
   int inspect_phase_ = 0;       // 0 not yet, 1 pressed, 2 clicked
