@@ -9,8 +9,8 @@
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
 #include "tarvelo/viewer/shell/frame/frame_settings_start.h"
-#include "tarvelo/viewer/shell/start/loading_stages.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
+#include "tarvelo/viewer/shell/start/loading_stages.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
