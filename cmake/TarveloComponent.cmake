@@ -32,7 +32,7 @@ endfunction()
 function(tarvelo_tests exe)
   cmake_parse_arguments(A "" "" "LABELS;SOURCES;DEPS;GTEST" ${ARGN})
   if(NOT A_GTEST)
-    set(A_GTEST GTest::gtest GTest::gmock GTest::gtest_main)
+    set(A_GTEST GTest::gtest GTest::gmock tarvelo_test_main)
   endif()
   if(NOT A_SOURCES)
     file(GLOB A_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
@@ -57,16 +57,17 @@ function(tarvelo_tests exe)
     PROPERTIES TIMEOUT 300)
   # Labels are set once the tests are discovered: passed through gtest_discover_tests, a list of
   # them is split into separate property arguments and only the first one stays a label.
-  # Window tests take turns (under a full parallel run the X server now and then refuses a new
-  # client while others are connecting) but overlap the tests that need no display; being the
-  # longest chain, they start first (a high cost), so the quick tests fill the other cores beside
-  # them rather than leave those idle at the end. Tests that measure real time, and the long window
-  # runs, run alone.
+  # Window tests take turns on each X server (under a full parallel run one server now and then
+  # refuses a new client while others are connecting): each takes one of the "displays" of the
+  # resource file, one in a plain ctest run and one per server that scripts/test starts. They
+  # overlap the tests that need no display; being the longest chain, they start first (a high
+  # cost), so the quick tests fill the other cores beside them rather than leave those idle at the
+  # end. Tests that measure real time, and the long window runs, run alone.
   set(_serial "")
   if("timing" IN_LIST A_LABELS OR ("display" IN_LIST A_LABELS AND "slow" IN_LIST A_LABELS))
     set(_serial " RUN_SERIAL TRUE")
   elseif("display" IN_LIST A_LABELS)
-    set(_serial " RESOURCE_LOCK display COST 1000")
+    set(_serial " RESOURCE_GROUPS displays:1 COST 1000")
   endif()
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${_labels_file}
