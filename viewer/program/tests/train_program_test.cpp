@@ -615,7 +615,8 @@ TEST(TrainProgram, TheActivityIsPlayedToItsEndOrHeldByItsWelcomeMessage) {
   const double played = message_dark_share(work() / "c.ppm");
 
   fs::remove(work() / "c.ppm");
-  const ChildResult held = run_with_train({"--activity", "Demo_Service"}, "60");
+  // 12 s of the scene's clock would see the traffic train start at 10:00:05 were the time not held.
+  const ChildResult held = run_with_train({"--activity", "Demo_Service"}, "12");
   ASSERT_EQ(held.exit_code, 0) << held.out << held.err;
   const std::size_t start = held.out.find("activity: started at 10:00");
   ASSERT_NE(start, std::string::npos) << held.out;

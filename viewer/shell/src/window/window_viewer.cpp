@@ -370,7 +370,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
 
   if (options.initial_view) apply_view(*options.initial_view, scene.world_origin(), input.camera);
 
-  double capture_start = glfwGetTime(), script_time = 0.0;
+  double script_time = 0.0;
   bool counted_from_ready = false;
   ViewerCamera saved_camera = input.camera;
   FrameTimer timer;
@@ -459,11 +459,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       scene_input = SceneInput{};
       input.camera = saved_camera;
     }
-    // The capture's time counts from the first frame that finds the scene ready. Its script counts
-    // on the clock the scene runs on, the frame times clamped as the scene's steps are (whatever
-    // holds the time of day): on a slow machine the steps keep their order and spacing in what the
-    // scene did, and the picture waits for them.
-    if (!status.ready || !counted_from_ready) capture_start = glfwGetTime();
+    // The capture's time counts from the first frame that finds the scene ready, on the clock the
+    // scene runs on, the frame times clamped as the scene's steps are (whatever holds the time of
+    // day): on a slow machine the script's steps keep their order and spacing in what the scene
+    // did, and the picture shows the scene as far on as the capture time says.
     script_time = status.ready && counted_from_ready ? script_time + std::min(dt, 0.1) : 0.0;
     counted_from_ready = status.ready;
     if (capture) {
@@ -525,8 +524,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     fb_width = int(r.surface.config.width);
     fb_height = int(r.surface.config.height);
     // Not before the frame after the script's last step: that one shows what the step did.
-    const bool capture_due =
-        capture && glfwGetTime() - capture_start >= double(options.capture_at) && !script.steps_pending();
+    const bool capture_due = capture && script_time >= double(options.capture_at) && !script.steps_pending();
     const bool reshade_active = live.reshade_depth && live.depth_readable;
     if (reshade_active != r.surface.depth_sampled) {
       r.surface.depth_sampled = reshade_active;
