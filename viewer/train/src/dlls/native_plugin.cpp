@@ -9,7 +9,7 @@
 
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
