@@ -135,8 +135,10 @@ class Probe:
             self.proc.stdin.close()
         except BrokenPipeError:
             pass
+        # A window's capture counts on the scene's clock, whose frames take at most 0.1 s of it each:
+        # on a busy machine its end comes minutes later.
         try:
-            self.proc.wait(timeout=30)
+            self.proc.wait(timeout=240)
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
