@@ -19,16 +19,32 @@
  *   TARVELO_FAKE_DLL_NAMES  n: each _Run asks the host for n objects by name (at most 100; read at
  *                           the first _Run)
  *   TARVELO_FAKE_DLL_ASK    set: each _Run calls the host's integer, track-item and set functions
- *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units */
+ *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units
+ *
+ * Built by mingw it is a real 32-bit Windows DLL, where it finds the host's functions with
+ * GetProcAddress; there FAKE_CRASH also has 8 RaiseException, 9 an x87 division by zero (with that
+ * exception unmasked), and FAKE_MISALIGNED makes each _Run call the host's integer function with
+ * the stack 4 bytes off its 16-byte alignment. FAKE_STDCALL exports the entry points with the
+ * standard calling convention and their "@N" names, as some compilers do. */
 
-#include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#ifdef FAKE_STDCALL
+#define EXPORT __declspec(dllexport) __stdcall
+#else
+#define EXPORT __declspec(dllexport)
+#endif
+#define sleep(seconds) Sleep((seconds) * 1000)
+#else
+#include <dlfcn.h>
+#include <unistd.h>
 #define EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifndef FAKE_NAME
 #define FAKE_NAME "fake.dll"
@@ -93,6 +109,22 @@ static void crash(void) {
     case 7:
       deep_sink = recurse(zero);
       break;
+#ifdef _WIN32
+    case 8:
+      RaiseException(0xE0544C56, 0, 0, 0);
+      break;
+    case 9: {
+      unsigned short word;
+      __asm__ volatile("fnstcw %0" : "=m"(word));
+      word &= (unsigned short)~0x0004; /* divide by zero no longer masked */
+      __asm__ volatile("fldcw %0" : : "m"(word));
+      volatile double one = 1.0, none = 0.0;
+      volatile double r = one / none;
+      __asm__ volatile("fwait");
+      deep_sink = (int)r;
+      break;
+    }
+#endif
   }
 }
 
@@ -114,7 +146,11 @@ static void* host_module_handle;
 static void* own_handle;
 
 static void* host_function(const char* name) {
+#ifdef _WIN32
+  return host_module_handle ? (void*)GetProcAddress((HMODULE)host_module_handle, name) : 0;
+#else
   return host_module_handle ? dlsym(host_module_handle, name) : 0;
+#endif
 }
 
 /* An offset of the host's LOCO layout as this DLL's TS_VERSION has it. */
@@ -278,7 +314,31 @@ EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero_va
   return answer("Init");
 }
 
+#ifdef FAKE_MISALIGNED
+/* Calls get(loco, 1, 0) with the stack pointer 4 bytes below a multiple of 16 at the call. */
+static int32_t misaligned_get(IntegerFn get, void* loco) {
+  int32_t result;
+  __asm__ volatile(
+      "movl %%esp, %%edi\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $8, %%esp\n\t"
+      "pushl $0\n\t"
+      "pushl $1\n\t"
+      "pushl %2\n\t"
+      "call *%1\n\t"
+      "movl %%edi, %%esp"
+      : "=a"(result)
+      : "r"(get), "r"(loco)
+      : "edi", "ecx", "edx", "memory", "cc");
+  return result;
+}
+#endif
+
 EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
+#ifdef FAKE_MISALIGNED
+  IntegerFn get = (IntegerFn)host_function("_RTSGetInteger");
+  if (get) record("misaligned time %d aligned %d", misaligned_get(get, loco), get(loco, 1, 0));
+#endif
   record("Run flags %u step %g world %g speed %g accel %g aux %u", flags, step, world, loco_f32(loco, 68),
          loco_f32(loco, 72), AUX_BIT(object));
   (void)object;

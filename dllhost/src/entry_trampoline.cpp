@@ -1,0 +1,28 @@
+#include "entry_trampoline.h"
+
+// cdecl: entry at 8(%ebp), words at 12, count at 16; the result in %eax.
+__asm__(
+    ".text\n"
+    ".globl tarvelo_call_entry\n"
+    ".hidden tarvelo_call_entry\n"
+    ".type tarvelo_call_entry, @function\n"
+    "tarvelo_call_entry:\n"
+    "  pushl %ebp\n"
+    "  movl %esp, %ebp\n"
+    "  pushl %esi\n"
+    "  pushl %edi\n"
+    "  movl 16(%ebp), %ecx\n"
+    "  movl 12(%ebp), %esi\n"
+    "  leal 0(,%ecx,4), %eax\n"
+    "  subl %eax, %esp\n"
+    "  andl $-16, %esp\n"
+    "  movl %esp, %edi\n"
+    "  cld\n"
+    "  rep movsl\n"
+    "  call *8(%ebp)\n"
+    "  leal -8(%ebp), %esp\n"
+    "  popl %edi\n"
+    "  popl %esi\n"
+    "  popl %ebp\n"
+    "  ret\n"
+    ".size tarvelo_call_entry, .-tarvelo_call_entry\n");
