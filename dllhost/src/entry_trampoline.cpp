@@ -1,16 +1,23 @@
 #include "entry_trampoline.h"
 
-// cdecl: entry at 8(%ebp), words at 12, count at 16; the result in %eax.
+// cdecl: entry at 8(%ebp), words at 12, count at 16; the result in %eax. The frame is described
+// for the unwinder, so a C++ exception from the callee reaches the guard.
 __asm__(
     ".text\n"
     ".globl tarvelo_call_entry\n"
     ".hidden tarvelo_call_entry\n"
     ".type tarvelo_call_entry, @function\n"
     "tarvelo_call_entry:\n"
+    "  .cfi_startproc\n"
     "  pushl %ebp\n"
+    "  .cfi_def_cfa_offset 8\n"
+    "  .cfi_offset %ebp, -8\n"
     "  movl %esp, %ebp\n"
+    "  .cfi_def_cfa_register %ebp\n"
     "  pushl %esi\n"
+    "  .cfi_offset %esi, -12\n"
     "  pushl %edi\n"
+    "  .cfi_offset %edi, -16\n"
     "  movl 16(%ebp), %ecx\n"
     "  movl 12(%ebp), %esi\n"
     "  leal 0(,%ecx,4), %eax\n"
@@ -24,5 +31,7 @@ __asm__(
     "  popl %edi\n"
     "  popl %esi\n"
     "  popl %ebp\n"
+    "  .cfi_def_cfa %esp, 4\n"
     "  ret\n"
+    "  .cfi_endproc\n"
     ".size tarvelo_call_entry, .-tarvelo_call_entry\n");

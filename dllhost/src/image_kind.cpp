@@ -1,8 +1,12 @@
 #include "tarvelo/dllhost/host/image_kind.h"
 
+#include "tarvelo/dllhost/host/host_text.h"
+
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <system_error>
 #include <vector>
 
 namespace tarvelo::dllhost {
@@ -29,8 +33,10 @@ ImageCheck refused(std::u16string why) { return {ImageKind::other, std::move(why
 }  // namespace
 
 ImageCheck check_image(const std::string& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return refused(utf8_to_wide(path) + u": no such file");
   std::ifstream in(path, std::ios::binary);
-  if (!in) return refused(u"the file cannot be read");
+  if (!in) return refused(utf8_to_wide(path) + u": the file cannot be read");
   std::vector<unsigned char> head(4096);
   in.read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size()));
   head.resize(static_cast<std::size_t>(in.gcount()));

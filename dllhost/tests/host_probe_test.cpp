@@ -47,7 +47,8 @@ void copy_dll(const std::string& name, const fs::path& to) {
 }
 
 TEST(HostProgram, IsA32BitLittleEndianProgramForI386) {
-  const std::string head = test_support::read_file(kHost).substr(0, 20);
+  // The host program proper, which the launcher starts under Wine.
+  const std::string head = test_support::read_file(kHost.string() + ".exe.so").substr(0, 20);
   ASSERT_EQ(head.size(), 20u);
   EXPECT_EQ(head.substr(0, 4),
             "\x7F"
@@ -135,17 +136,17 @@ TEST(HostProbe, EachRefusalHasItsLineAndOnlyRealRefusalsGiveCode2) {
       {(folder / "missing.dll").string(),
        "",
        {"  refused: LoadLibrary: " + (folder / "missing.dll").string() +
-        ": cannot open shared object file: No such file or directory"},
+        ": no such file"},
        "0 accepted, 1 refused",
        2},
       {kit + "x86_64.dll",
        "",
-       {"  refused: LoadLibrary: " + kit + "x86_64.dll: wrong ELF class: ELFCLASS64"},
+       {"  refused: LoadLibrary: not a 32-bit Windows DLL: an ELF file of another kind (a Linux library)"},
        "0 accepted, 1 refused",
        2},
       {(folder / "windows.dll").string(),
        "",
-       {"  refused: LoadLibrary: " + (folder / "windows.dll").string() + ": invalid ELF header"},
+       {"  refused: LoadLibrary: not a 32-bit Windows DLL: an image for another processor"},
        "0 accepted, 1 refused",
        2},
       {kit + "rts100.dll",
@@ -194,12 +195,12 @@ TEST(HostProbe, EachRefusalHasItsLineAndOnlyRealRefusalsGiveCode2) {
        {"  InitRTSLibrary: crashed 0xC0000094"},
        "0 accepted, 1 refused",
        2},
-      {kit + "crash_abort.dll",
+      {kit + "pe/crash_raise.dll",
        "TARVELO_FAKE_DLL_CRASH=InitRTSLibrary",
-       {"  InitRTSLibrary: crashed 0x40000015"},
+       {"  InitRTSLibrary: crashed 0xE0544C56"},
        "0 accepted, 1 refused",
        2},
-      {kit + "crash_stack.dll",
+      {kit + "pe/crash_stack.dll",
        "TARVELO_FAKE_DLL_CRASH=InitRTSLibrary",
        {"  InitRTSLibrary: crashed 0xC00000FD"},
        "0 accepted, 1 refused",
@@ -230,7 +231,7 @@ TEST(HostProbe, ADllNamedTwiceIsProbedTwiceAndALastRtsIsAFileName) {
   EXPECT_EQ(o.code, 2);
   EXPECT_NE(o.out.find("a.dll\n" + kAllExports), std::string::npos) << o.out;
   EXPECT_NE(o.out.find("--rts\n  refused: LoadLibrary: " + (folder / "--rts").string() +
-                       ": cannot open shared object file: No such file or directory\n"),
+                       ": no such file\n"),
             std::string::npos)
       << o.out;
 }

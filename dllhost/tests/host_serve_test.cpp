@@ -151,7 +151,7 @@ TEST_F(ServingHost, AWrongHeaderKeepsThePendingTextForTheNextAnswer) {
     unit.dll_path =
         u"/nonexistent/folder/for/the/dll/host/test/missing" + std::u16string(1, u'a' + i) + u".dll";
     expected += u"DLL " + unit.dll_path + u": LoadLibrary: " + unit.dll_path +
-                u": cannot open shared object file: No such file or directory\n";
+                u": no such file\n";
     request.units.push_back(unit);
   }
   Answer first;

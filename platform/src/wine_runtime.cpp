@@ -20,10 +20,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// wineboot's mark of a finished prefix.
+// Our mark of a prefix that wineboot finished (its registry files appear only when the lasting
+// server writes them).
+constexpr const char* MADE_MARK = ".tarvelo-prefix-made";
+
 bool prefix_made(const fs::path& prefix) {
   std::error_code ec;
-  return fs::exists(prefix / "system.reg", ec) && fs::exists(prefix / "drive_c", ec);
+  return fs::exists(prefix / MADE_MARK, ec);
 }
 
 // Runs the program with the environment and waits; its output goes to /dev/null. The exit code,
@@ -107,8 +110,10 @@ bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const 
   if (wine_program().empty()) return fail("Wine is not installed (no wine program on the PATH)");
   if (prefix.empty()) return fail("no folder for the Wine prefix: neither XDG_CACHE_HOME nor HOME is set");
   std::error_code ec;
-  fs::create_directories(prefix.parent_path(), ec);
-  if (ec) return fail("cannot make " + prefix.parent_path().string() + ": " + ec.message());
+  // The server needs the folder; made first, it also keeps whoever starts Wine later from handing
+  // the server its own output to hold open.
+  fs::create_directories(prefix, ec);
+  if (ec) return fail("cannot make " + prefix.string() + ": " + ec.message());
   const std::vector<std::string> env = wine_environment(prefix);
   const std::string server = beside_wine("wineserver").string();
   // A server that stays: later hosts start in a fraction of a second. One already there answers 2.
@@ -122,8 +127,10 @@ bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const 
   if (prefix_made(prefix)) return true;
   if (progress) progress("making the Wine prefix " + prefix.string() + " for locomotive DLLs (once, a few seconds)");
   const int code = run(beside_wine("wineboot").string(), {"-i"}, env);
-  if (code != 0 || !prefix_made(prefix))
+  std::error_code drive_error;
+  if (code != 0 || !fs::exists(prefix / "drive_c", drive_error))
     return fail("wineboot -i failed for " + prefix.string() + " (exit code " + std::to_string(code) + ")");
+  UniqueFd mark(::open((prefix / MADE_MARK).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
   run(server, {"-p" + std::to_string(WINE_SERVER_LINGER_SECONDS)}, env);
   return true;
 }
