@@ -31,8 +31,9 @@ std::string program_file() {
 // none (the stand-ins that dlopen loaded).
 std::u16string describe_windows_address(std::uintptr_t address) {
   HMODULE module = nullptr;
-  if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                          reinterpret_cast<LPCWSTR>(address), &module) ||
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(address), &module) ||
       module == nullptr)
     return {};
   WCHAR buffer[260] = {};
@@ -40,7 +41,8 @@ std::u16string describe_windows_address(std::uintptr_t address) {
   std::u16string path(reinterpret_cast<const char16_t*>(buffer), n);
   const std::size_t slash = path.find_last_of(u"\\/");
   if (slash != std::u16string::npos) path.erase(0, slash + 1);
-  return path + u"+0x" + hex_digits(static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(module)));
+  return path + u"+0x" +
+         hex_digits(static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(module)));
 }
 #endif
 

@@ -8,6 +8,7 @@
 
 namespace tarvelo::dllhost {
 
-extern "C" std::uint32_t tarvelo_call_entry(const void* entry, const std::uint32_t* words, std::uint32_t count);
+extern "C" std::uint32_t tarvelo_call_entry(const void* entry, const std::uint32_t* words,
+                                            std::uint32_t count);
 
 }  // namespace tarvelo::dllhost

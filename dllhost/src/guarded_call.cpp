@@ -37,7 +37,6 @@ std::uint32_t guarded(Invoke invoke) {
 
 bool low_byte(std::uint32_t value) { return (value & 0xFF) != 0; }
 
-
 template <class T>
 std::uint32_t word(T value) {
   if constexpr (std::is_pointer_v<T>) {
@@ -71,8 +70,11 @@ std::uint32_t guarded_dll_call(const DllVersionCall& c) {
 }
 
 std::uint32_t guarded_dll_call(const InitRtsLibraryCall& c) {
-  return guarded([&] { return low_byte(call(reinterpret_cast<const void*>(c.entry), {word(c.module), word(c.record)})); },
-                 c.result);
+  return guarded(
+      [&] {
+        return low_byte(call(reinterpret_cast<const void*>(c.entry), {word(c.module), word(c.record)}));
+      },
+      c.result);
 }
 
 std::uint32_t guarded_dll_call(const InitCall& c) {
@@ -86,47 +88,54 @@ std::uint32_t guarded_dll_call(const InitCall& c) {
 
 std::uint32_t guarded_dll_call(const RunCall& c) {
   return guarded([&] {
-    call(reinterpret_cast<const void*>(c.entry), {word(c.object), word(c.loco), c.flags, word(c.step), word(c.world)});
+    call(reinterpret_cast<const void*>(c.entry),
+         {word(c.object), word(c.loco), c.flags, word(c.step), word(c.world)});
   });
 }
 
 std::uint32_t guarded_dll_call(const ChangeLocoCall& c) {
-  return guarded([&] { call(reinterpret_cast<const void*>(c.entry), {word(c.object), word(c.master), c.flags}); });
+  return guarded([&] {
+    call(reinterpret_cast<const void*>(c.entry), {word(c.object), word(c.master), c.flags});
+  });
 }
 
 std::uint32_t guarded_dll_call(const CanWorkWithCall& c) {
-  return guarded([&] { return low_byte(call(reinterpret_cast<const void*>(c.entry), {word(c.loco), word(c.series)})); },
-                 c.result);
+  return guarded(
+      [&] {
+        return low_byte(call(reinterpret_cast<const void*>(c.entry), {word(c.loco), word(c.series)}));
+      },
+      c.result);
 }
 
 std::uint32_t guarded_dll_call(const CanSwitchCall& c) {
   return guarded(
       [&] {
-        return low_byte(
-            call(reinterpret_cast<const void*>(c.entry), {word(c.loco), word(c.object), c.control, c.position}));
+        return low_byte(call(reinterpret_cast<const void*>(c.entry),
+                             {word(c.loco), word(c.object), c.control, c.position}));
       },
       c.result);
 }
 
 std::uint32_t guarded_dll_call(const SwitchedCall& c) {
-  return guarded(
-      [&] { call(reinterpret_cast<const void*>(c.entry), {word(c.loco), word(c.object), c.control, c.previous}); });
+  return guarded([&] {
+    call(reinterpret_cast<const void*>(c.entry), {word(c.loco), word(c.object), c.control, c.previous});
+  });
 }
 
 std::uint32_t guarded_dll_call(const SpeedLimitCall& c) {
   const SpeedLimitValue* v = c.values;
   return guarded([&] {
     call(reinterpret_cast<const void*>(c.entry),
-         {word(c.loco), v[0].words[0], v[0].words[1], v[0].words[2], v[1].words[0], v[1].words[1], v[1].words[2],
-          v[2].words[0], v[2].words[1], v[2].words[2]});
+         {word(c.loco), v[0].words[0], v[0].words[1], v[0].words[2], v[1].words[0], v[1].words[1],
+          v[1].words[2], v[2].words[0], v[2].words[1], v[2].words[2]});
   });
 }
 
 std::uint32_t guarded_dll_call(const AlsnCall& c) {
   return guarded([&] {
     call(reinterpret_cast<const void*>(c.entry),
-         {word(c.object), word(c.lists[0]), c.counts[0], word(c.lists[1]), c.counts[1], word(c.lists[2]), c.counts[2],
-          word(c.least_limit), word(c.next_limit), word(c.next_distance), c.direction});
+         {word(c.object), word(c.lists[0]), c.counts[0], word(c.lists[1]), c.counts[1], word(c.lists[2]),
+          c.counts[2], word(c.least_limit), word(c.next_limit), word(c.next_distance), c.direction});
   });
 }
 

@@ -44,7 +44,10 @@ ImageCheck check_image(const std::string& path) {
   in.seekg(0, std::ios::end);
   const auto file_size = static_cast<std::uint64_t>(in.tellg());
 
-  if (head.size() >= 20 && std::memcmp(head.data(), "\x7F" "ELF", 4) == 0) {
+  if (head.size() >= 20 && std::memcmp(head.data(),
+                                       "\x7F"
+                                       "ELF",
+                                       4) == 0) {
     if (head[4] == ELF_CLASS_32 && u16(head, 18) == ELF_MACHINE_386) return {ImageKind::elf_i386, {}};
     return refused(u"not a 32-bit Windows DLL: an ELF file of another kind (a Linux library)");
   }
@@ -67,7 +70,8 @@ ImageCheck check_image(const std::string& path) {
   if (!(flags & FILE_DLL)) return refused(u"not a 32-bit Windows DLL: a program, not a DLL");
   // The section table names where each section's bytes lie; an image cut short misses some.
   const std::size_t table = pe + 24 + optional_size;
-  if (table + 40u * sections > head.size()) return refused(u"not a 32-bit Windows DLL: the image is cut short");
+  if (table + 40u * sections > head.size())
+    return refused(u"not a 32-bit Windows DLL: the image is cut short");
   for (std::uint16_t i = 0; i < sections; ++i) {
     const std::size_t s = table + 40u * i;
     const std::uint64_t end = static_cast<std::uint64_t>(u32(head, s + 20)) + u32(head, s + 16);

@@ -140,8 +140,7 @@ bool load_rts_dll(DllRecord& dll, std::u16string_view path, std::u16string* expo
 
   const auto version = reinterpret_cast<DllVersionFn>(find_export(dll, "_DLLVersion", 4));
   dll.init_rts_library = reinterpret_cast<InitRtsLibraryFn>(find_export(dll, "_InitRTSLibrary", 8));
-  if (dll.init_rts_library == nullptr)
-    return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
+  if (dll.init_rts_library == nullptr) return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
   if (version == nullptr) return refuse(dll, u"no _DLLVersion export");
   for (std::uint32_t slot = 1; slot < VERSION_SLOTS; ++slot) {
     const std::uint32_t code = guarded_dll_call(DllVersionCall{version, slot, &dll.version_slots[slot]});

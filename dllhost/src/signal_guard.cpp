@@ -63,7 +63,8 @@ std::uint32_t float_code(int si_code) {
 }
 
 // Fills the fault record and gives the exception code of a signal raised inside a guarded call.
-std::uint32_t record_fault(int signal, const siginfo_t& info, const ucontext_t& context, FaultRecord& last_fault) {
+std::uint32_t record_fault(int signal, const siginfo_t& info, const ucontext_t& context,
+                           FaultRecord& last_fault) {
   const greg_t* regs = context.uc_mcontext.gregs;
   last_fault.code_address = static_cast<std::uintptr_t>(regs[REGISTER_IP]);
   switch (signal) {

@@ -22,12 +22,13 @@ std::u16string last_error_text() {
   const DWORD code = GetLastError();
   WCHAR* buffer = nullptr;
   const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-      reinterpret_cast<WCHAR*>(&buffer), 0, nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<WCHAR*>(&buffer), 0, nullptr);
   std::u16string text;
   if (n != 0 && buffer != nullptr) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
   if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' || text.back() == u'.'))
+  while (!text.empty() &&
+         (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' || text.back() == u'.'))
     text.pop_back();
   if (text.empty()) text = u"error " + decimal(static_cast<std::uint32_t>(code));
   return text;
@@ -37,7 +38,8 @@ std::u16string last_error_text() {
 
 void* load_windows_library(const std::string& path, std::u16string* error) {
   const std::u16string wide = windows_path(path);
-  HMODULE module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+  HMODULE module =
+      LoadLibraryExW(reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
   if (module == nullptr && error) *error = last_error_text();
   return module;
 }
@@ -46,7 +48,8 @@ void* windows_export(void* module, const char* name, unsigned argument_bytes) {
   const auto m = static_cast<HMODULE>(module);
   if (FARPROC p = GetProcAddress(m, name)) return reinterpret_cast<void*>(p);
   const std::string bytes = "@" + std::to_string(argument_bytes);
-  if (FARPROC p = GetProcAddress(m, ("_" + std::string(name) + bytes).c_str())) return reinterpret_cast<void*>(p);
+  if (FARPROC p = GetProcAddress(m, ("_" + std::string(name) + bytes).c_str()))
+    return reinterpret_cast<void*>(p);
   return reinterpret_cast<void*>(GetProcAddress(m, (name + bytes).c_str()));
 }
 

@@ -135,8 +135,7 @@ TEST(HostProbe, EachRefusalHasItsLineAndOnlyRealRefusalsGiveCode2) {
       {kit + "no_version.dll", "", {"  refused: no _DLLVersion export"}, "0 accepted, 1 refused, 0 not", 2},
       {(folder / "missing.dll").string(),
        "",
-       {"  refused: LoadLibrary: " + (folder / "missing.dll").string() +
-        ": no such file"},
+       {"  refused: LoadLibrary: " + (folder / "missing.dll").string() + ": no such file"},
        "0 accepted, 1 refused",
        2},
       {kit + "x86_64.dll",
@@ -230,8 +229,7 @@ TEST(HostProbe, ADllNamedTwiceIsProbedTwiceAndALastRtsIsAFileName) {
       test_support::output("cd " + quote(folder.path()) + " && " + quote(kHost) + " --probe a.dll --rts");
   EXPECT_EQ(o.code, 2);
   EXPECT_NE(o.out.find("a.dll\n" + kAllExports), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("--rts\n  refused: LoadLibrary: " + (folder / "--rts").string() +
-                       ": no such file\n"),
+  EXPECT_NE(o.out.find("--rts\n  refused: LoadLibrary: " + (folder / "--rts").string() + ": no such file\n"),
             std::string::npos)
       << o.out;
 }

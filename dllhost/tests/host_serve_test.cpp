@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -152,8 +152,7 @@ TEST_F(ServingHost, AWrongHeaderKeepsThePendingTextForTheNextAnswer) {
     UnitSettings unit;
     unit.dll_path =
         u"/nonexistent/folder/for/the/dll/host/test/missing" + std::u16string(1, u'a' + i) + u".dll";
-    expected += u"DLL " + unit.dll_path + u": LoadLibrary: " + unit.dll_path +
-                u": no such file\n";
+    expected += u"DLL " + unit.dll_path + u": LoadLibrary: " + unit.dll_path + u": no such file\n";
     request.units.push_back(unit);
   }
   Answer first;
@@ -246,14 +245,17 @@ TEST_F(LoadingHost, WindowsDllsLoadAndEachFaultOrBadFileHasItsLine) {
       {"rts104.dll", 0, ""},
       {"stdcall.dll", 0, ""},
       {"crash_write.dll", -1, "/crash_write.dll: InitRTSLibrary crashed (0xC0000005 at crash_write.dll+0x"},
-      {"crash_divide.dll", -1, "/crash_divide.dll: InitRTSLibrary crashed (0xC0000094 at crash_divide.dll+0x"},
+      {"crash_divide.dll", -1,
+       "/crash_divide.dll: InitRTSLibrary crashed (0xC0000094 at crash_divide.dll+0x"},
       {"crash_raise.dll", -1, "/crash_raise.dll: InitRTSLibrary crashed (0xE0544C56 at kernelbase.dll+0x"},
       {"crash_stack.dll", -1, "/crash_stack.dll: InitRTSLibrary crashed (0xC00000FD at crash_stack.dll+0x"},
       {"crash_stack.dll", -1, "/crash_stack.dll: it overflowed the stack; it stays switched off"},
       {"bad/pe64.dll", -1, "/pe64.dll: LoadLibrary: not a 32-bit Windows DLL: a 64-bit image\n"},
       {"bad/elf64.dll", -1, "/elf64.dll: LoadLibrary: not a 32-bit Windows DLL: an ELF file of another kind"},
-      {"bad/text.dll", -1, "/text.dll: LoadLibrary: not a 32-bit Windows DLL: no program image (no MZ header)\n"},
-      {"bad/truncated.dll", -1, "/truncated.dll: LoadLibrary: not a 32-bit Windows DLL: the image is cut short\n"},
+      {"bad/text.dll", -1,
+       "/text.dll: LoadLibrary: not a 32-bit Windows DLL: no program image (no MZ header)\n"},
+      {"bad/truncated.dll", -1,
+       "/truncated.dll: LoadLibrary: not a 32-bit Windows DLL: the image is cut short\n"},
       {"misaligned.dll", 0, ""},
   };
   LoadRequest request;
@@ -269,9 +271,8 @@ TEST_F(LoadingHost, WindowsDllsLoadAndEachFaultOrBadFileHasItsLine) {
   std::string text = narrow(answer.text);
   for (int i = 0; i < 4; ++i) text += narrow(host.exchange(kHello, {}).text);
   for (const Case& c : cases) {
-    const auto entry = std::find_if(loaded.begin(), loaded.end(), [&](const LoadedDll& d) {
-      return narrow(d.name) == pe + c.file;
-    });
+    const auto entry = std::find_if(loaded.begin(), loaded.end(),
+                                    [&](const LoadedDll& d) { return narrow(d.name) == pe + c.file; });
     ASSERT_NE(entry, loaded.end()) << c.file;
     EXPECT_EQ(entry->status, c.status) << c.file;
     if (!c.line.empty()) {

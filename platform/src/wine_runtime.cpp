@@ -31,7 +31,8 @@ bool prefix_made(const fs::path& prefix) {
 
 // Runs the program with the environment and waits; its output goes to /dev/null. The exit code,
 // or -1 when it could not run.
-int run(const std::string& program, const std::vector<std::string>& args, const std::vector<std::string>& env) {
+int run(const std::string& program, const std::vector<std::string>& args,
+        const std::vector<std::string>& env) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -79,7 +80,8 @@ fs::path wine_program() {
 
 fs::path wine_prefix_folder() {
   if (const char* set = std::getenv("WINEPREFIX"); set && set[0] == '/') return set;
-  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') return fs::path(xdg) / "tarvelo" / "wine";
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+    return fs::path(xdg) / "tarvelo" / "wine";
   if (const char* home = std::getenv("HOME"); home && home[0] == '/')
     return fs::path(home) / ".cache" / "tarvelo" / "wine";
   return {};
@@ -125,7 +127,8 @@ bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const 
   while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
   }
   if (prefix_made(prefix)) return true;
-  if (progress) progress("making the Wine prefix " + prefix.string() + " for locomotive DLLs (once, a few seconds)");
+  if (progress)
+    progress("making the Wine prefix " + prefix.string() + " for locomotive DLLs (once, a few seconds)");
   const int code = run(beside_wine("wineboot").string(), {"-i"}, env);
   std::error_code drive_error;
   if (code != 0 || !fs::exists(prefix / "drive_c", drive_error))

@@ -30,7 +30,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path prefix = platform::wine_prefix_folder();
   std::string error;
   if (!platform::prepare_wine_prefix(
-          prefix, [](const std::string& line) { std::fprintf(stderr, "tarvelo-dllhost32: %s\n", line.c_str()); },
+          prefix,
+          [](const std::string& line) { std::fprintf(stderr, "tarvelo-dllhost32: %s\n", line.c_str()); },
           &error))
     return fail(error);
   const std::vector<std::string> env = platform::wine_environment(prefix);

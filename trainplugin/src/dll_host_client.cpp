@@ -35,7 +35,9 @@ constexpr std::string_view LAYOUT_DIFFERS =
 // its handshake's time limit counts the host alone. Without Wine the simulator says so once.
 bool prepare_wine(std::string& error) {
   if (platform::wine_program().empty()) {
-    error = "locomotive DLLs: Wine is not installed (no wine program on the PATH); the train is driven by keyboard";
+    error =
+        "locomotive DLLs: Wine is not installed (no wine program on the PATH); the train is driven by "
+        "keyboard";
     static std::once_flag said;
     std::call_once(said, [&] { std::fprintf(stderr, "%s\n", error.c_str()); });
     return false;

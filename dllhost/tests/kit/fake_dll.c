@@ -39,7 +39,7 @@
 #else
 #define EXPORT __declspec(dllexport)
 #endif
-#define sleep(seconds) Sleep((seconds) * 1000)
+#define sleep(seconds) Sleep((seconds)*1000)
 #else
 #include <dlfcn.h>
 #include <unistd.h>

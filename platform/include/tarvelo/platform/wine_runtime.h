@@ -23,7 +23,7 @@ std::filesystem::path wine_prefix_folder();
 std::vector<std::string> wine_environment(const std::filesystem::path& prefix);
 // Makes the prefix when it is not made yet (one process at a time; `progress` hears one line
 // before the seconds that takes) and starts the lasting wineserver. False with the reason.
-bool prepare_wine_prefix(const std::filesystem::path& prefix, const std::function<void(const std::string&)>& progress,
-                         std::string* error);
+bool prepare_wine_prefix(const std::filesystem::path& prefix,
+                         const std::function<void(const std::string&)>& progress, std::string* error);
 
 }  // namespace tarvelo::platform

@@ -290,7 +290,8 @@ class NameCache {
   // No cache: nothing is expected, so nothing is written through it.
   static Hot NO_HOT;
   // Local to the program, so that the callbacks reach it in one load without the program's base.
-  [[gnu::tls_model(TARVELO_DLLHOST_TLS_MODEL)]] static constinit inline thread_local Hot* current_hot_ = &NO_HOT;
+  [[gnu::tls_model(TARVELO_DLLHOST_TLS_MODEL)]] static constinit inline thread_local Hot* current_hot_ =
+      &NO_HOT;
 };
 
 // Its name's place is its own units, so that even an ask that matches its head reads what it may.
