@@ -119,8 +119,13 @@ bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const 
   const std::vector<std::string> env = wine_environment(prefix);
   const std::string server = beside_wine("wineserver").string();
   // A server that stays: later hosts start in a fraction of a second. One already there answers 2.
-  run(server, {"-p" + std::to_string(WINE_SERVER_LINGER_SECONDS)}, env);
-  if (prefix_made(prefix)) return true;
+  const bool new_server = run(server, {"-p" + std::to_string(WINE_SERVER_LINGER_SECONDS)}, env) == 0;
+  // The first Wine program of a new server starts its services, which live as long as the server:
+  // started here, they hold none of a host's output open.
+  if (prefix_made(prefix)) {
+    if (new_server) run(wine_program().string(), {"cmd.exe", "/c", "exit"}, env);
+    return true;
+  }
   // One maker at a time; the others wait and find it made.
   UniqueFd lock(::open((prefix.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
   if (lock.get() < 0) return fail("cannot lock " + prefix.string() + ".lock: " + std::strerror(errno));
