@@ -61,7 +61,7 @@ std::uint32_t run_guarded(void (*body)(void*), void* context) {
   // A fault leaves the floating-point setting as the DLL had it: the host's own comes back.
   const FloatControl saved = read_float_control();
   const std::uint32_t code = run_guarded_frame(body, context);
-  if (code != 0) write_float_control(saved);
+  if (code != 0) reset_float_control(saved);
   return code;
 }
 

@@ -247,6 +247,7 @@ TEST_F(LoadingHost, WindowsDllsLoadAndEachFaultOrBadFileHasItsLine) {
       {"crash_write.dll", -1, "/crash_write.dll: InitRTSLibrary crashed (0xC0000005 at crash_write.dll+0x"},
       {"crash_divide.dll", -1,
        "/crash_divide.dll: InitRTSLibrary crashed (0xC0000094 at crash_divide.dll+0x"},
+      {"crash_x87.dll", -1, "/crash_x87.dll: InitRTSLibrary crashed (0xC000008E at crash_x87.dll+0x"},
       {"crash_raise.dll", -1, "/crash_raise.dll: InitRTSLibrary crashed (0xE0544C56 at kernelbase.dll+0x"},
       {"crash_stack.dll", -1, "/crash_stack.dll: InitRTSLibrary crashed (0xC00000FD at crash_stack.dll+0x"},
       {"crash_stack.dll", -1, "/crash_stack.dll: it overflowed the stack; it stays switched off"},

@@ -63,7 +63,8 @@ static void record(const char* format, ...) __attribute__((format(printf, 1, 2))
 static void record(const char* format, ...) {
   const char* path = getenv("TARVELO_FAKE_DLL_LOG");
   if (!path) return;
-  FILE* f = fopen(path, "a");
+  /* Binary: the Windows build would end its lines with CR LF. */
+  FILE* f = fopen(path, "ab");
   if (!f) return;
   fprintf(f, "%s ", FAKE_NAME);
   va_list args;
