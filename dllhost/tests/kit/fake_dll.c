@@ -56,12 +56,35 @@
 #define FAKE_COMPLIANCE 38
 #endif
 
+#ifdef _WIN32
+/* The host's environment stays as it started, and Wine's getenv scans it without regard to case,
+ * a cost that a frame of many units shows: each name is looked up once. */
+static const char* env_value(const char* name) {
+  enum { most = 8 };
+  static struct {
+    const char* name;
+    const char* value;
+  } seen[most];
+  for (int i = 0; i < most; ++i) {
+    if (seen[i].name == name) return seen[i].value;
+    if (!seen[i].name) {
+      seen[i].name = name;
+      seen[i].value = getenv(name);
+      return seen[i].value;
+    }
+  }
+  return getenv(name);
+}
+#else
+#define env_value getenv
+#endif
+
 static void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #include <stdarg.h>
 
 static void record(const char* format, ...) {
-  const char* path = getenv("TARVELO_FAKE_DLL_LOG");
+  const char* path = env_value("TARVELO_FAKE_DLL_LOG");
   if (!path) return;
   /* Binary: the Windows build would end its lines with CR LF. */
   FILE* f = fopen(path, "ab");
@@ -130,7 +153,7 @@ static void crash(void) {
 }
 
 static void maybe_crash(const char* entry) {
-  const char* where = getenv("TARVELO_FAKE_DLL_CRASH");
+  const char* where = env_value("TARVELO_FAKE_DLL_CRASH");
   if (strcmp(where ? where : "Run", entry) == 0) crash();
 }
 #define CRASH_POINT(entry) maybe_crash(entry)
@@ -185,7 +208,7 @@ static uint32_t u32_at(const void* object, unsigned at) {
 
 /* False for the entry points that TARVELO_FAKE_DLL_FALSE names for this DLL. */
 static int answer(const char* entry) {
-  const char* list = getenv("TARVELO_FAKE_DLL_FALSE");
+  const char* list = env_value("TARVELO_FAKE_DLL_FALSE");
   char key[96];
   snprintf(key, sizeof key, "%s:%s", FAKE_NAME, entry);
   for (const char* p = list; p && (p = strstr(p, key)); p += strlen(key)) {
@@ -214,7 +237,7 @@ static uint16_t asked_names[most_names][8];
 
 static void ask_names(void* loco) {
   if (names_asked < 0) {
-    const char* count = getenv("TARVELO_FAKE_DLL_NAMES");
+    const char* count = env_value("TARVELO_FAKE_DLL_NAMES");
     names_asked = count ? atoi(count) : 0;
     if (names_asked < 0) names_asked = 0;
     if (names_asked > most_names) names_asked = most_names;
@@ -229,7 +252,7 @@ static void ask_names(void* loco) {
 }
 
 static void ask_host(void* loco) {
-  if (!getenv("TARVELO_FAKE_DLL_ASK")) return;
+  if (!env_value("TARVELO_FAKE_DLL_ASK")) return;
   IntegerFn get = (IntegerFn)host_function("_RTSGetInteger");
   IntegerFn set = (IntegerFn)host_function("_RTSSetIntegerG");
   TrackItemsFn items = (TrackItemsFn)host_function("_RTSGetTrackItems");
@@ -311,7 +334,7 @@ EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero_va
          state, zero_value, world, loco_f32(loco, 24), loco_f32(loco, 60), engine ? f32_at(engine, 80) : 0.0f,
          cabin ? f32_at(cabin, 132) : 0.0f);
   CRASH_POINT("Init");
-  if (getenv("TARVELO_FAKE_DLL_GATHER")) *((unsigned char*)loco + loco_offset(388)) |= 1;
+  if (env_value("TARVELO_FAKE_DLL_GATHER")) *((unsigned char*)loco + loco_offset(388)) |= 1;
   return answer("Init");
 }
 
