@@ -75,16 +75,20 @@ TEST(HostProbe, AnEmptyFolderGivesTheSummaryAlone) {
   EXPECT_EQ(o.out, "\n0 DLL(s): 0 accepted, 0 refused, 0 not RTS DLLs\n");
 }
 
+// The same report for the i386 stand-in and for the real 32-bit Windows DLL.
 TEST(HostProbe, ADllReportsItsExportsVersionsLayoutAndInitialisation) {
-  test_support::TempDir folder("tarvelo-probe");
-  copy_dll("rts101.dll", folder / "e.txt");  // named directly, any name goes
-  const Outcome o = host("--probe " + quote(folder / "e.txt"));
-  EXPECT_EQ(o.code, 0);
-  EXPECT_EQ(o.out, (folder / "e.txt").string() + "\n" + kAllExports +
-                       "  TS_VERSION 101, adapter compliance 39, stack 0\n"
-                       "  layout: TS_VERSION 101, through the adapters (loco 1, cabin 1, signals 1)\n"
-                       "  InitRTSLibrary: ok\n"
-                       "\n1 DLL(s): 1 accepted, 0 refused, 0 not RTS DLLs\n");
+  for (const std::string dll : {"rts101.dll", "pe/rts101.dll"}) {
+    test_support::TempDir folder("tarvelo-probe");
+    copy_dll(dll, folder / "e.txt");  // named directly, any name goes
+    const Outcome o = host("--probe " + quote(folder / "e.txt"));
+    EXPECT_EQ(o.code, 0) << dll;
+    EXPECT_EQ(o.out, (folder / "e.txt").string() + "\n" + kAllExports +
+                         "  TS_VERSION 101, adapter compliance 39, stack 0\n"
+                         "  layout: TS_VERSION 101, through the adapters (loco 1, cabin 1, signals 1)\n"
+                         "  InitRTSLibrary: ok\n"
+                         "\n1 DLL(s): 1 accepted, 0 refused, 0 not RTS DLLs\n")
+        << dll;
+  }
 }
 
 TEST(HostProbe, FolderWalkTakesFilesEndingInDllInAnyCaseAndEntersNoLinkedFolder) {
