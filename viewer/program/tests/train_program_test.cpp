@@ -275,6 +275,10 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     EXPECT_TRUE(fs::exists(work() / "c.ppm"));
     EXPECT_NE(r.err.find("locomotive DLLs: running, the player is in car 1\n"), std::string::npos) << r.err;
     EXPECT_EQ(count(r.out, c.line), 1u) << r.out;
+    // The status line's DLL segment: the player's car is the DLL's, its unit initialised and bound.
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("; dll player car 1, [^;]*; dll host trains 1 \\([0-9]+ cars 1/1 DLLs bound\\)")))
+        << r.out;
     if (c.refused) continue;
     std::ifstream log(runs);
     const std::regex run("run step 0\\.050 switch ([0-9]+) speed ([0-9.]+)");
