@@ -2,8 +2,10 @@
 // hello round trip taken in turn with it: at most 1.5 times it), and for consists of 1, 20 and 2000
 // locomotives with cabs of 100 controls whose fake DLLs return at once (aims: 20 units within
 // 1 ms, 2000 within 300 ms), and 20 whose DLLs ask for 50 objects by name in every _Run (aim:
-// at most 20 % above the 20 plain ones, the two taken in turn). A last run counts the host's resident memory
-// over 10 000 frames of 20 units: it stays flat from frame 1 000 on.
+// at most 20 % above the 20 plain ones, the two taken in turn). The frame of 20 units whose DLLs are
+// real 32-bit Windows DLLs, beside the one of the i386 stand-ins, taken in turn (aim: at most 1.3
+// times it). A last run counts the host's resident memory over 10 000 frames of 20 units: it stays
+// flat from frame 1 000 on.
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <tarvelo/dllhost/request_codec.h>
@@ -62,10 +65,11 @@ struct Consist {
   std::vector<std::uint8_t> frame;
 };
 
-// A host serving `units` locomotives, entered and ready for frames; names: objects asked by name.
-Consist* consist(std::size_t units, int names) {
-  static std::map<std::pair<std::size_t, int>, std::unique_ptr<Consist>> made;
-  auto& slot = made[{units, names}];
+// A host serving `units` locomotives, entered and ready for frames; names: objects asked by name;
+// windows: the DLLs are the kit's 32-bit Windows DLLs.
+Consist* consist(std::size_t units, int names, bool windows = false) {
+  static std::map<std::tuple<std::size_t, int, bool>, std::unique_ptr<Consist>> made;
+  auto& slot = made[{units, names, windows}];
   if (slot) return slot.get();
   slot = std::make_unique<Consist>();
   Consist& c = *slot;
@@ -81,7 +85,7 @@ Consist* consist(std::size_t units, int names) {
   dh::LoadRequest load;
   dh::UnitSettings s;
   s.engine_kind = 1;
-  s.dll_path = std::u16string(kKit.begin(), kKit.end()) + u"/rts104.dll";
+  s.dll_path = std::u16string(kKit.begin(), kKit.end()) + (windows ? u"/pe/rts104.dll" : u"/rts104.dll");
   s.exterior_animations = {u"wheels", u"pantograph"};
   s.cab.parsed = true;
   s.cab.switches.resize(100);
@@ -184,6 +188,15 @@ void frames_of_20_with_and_without_names(benchmark::State& state) {
                           request(state, names->host, 4, names->frame));
 }
 BENCHMARK(frames_of_20_with_and_without_names)->UseRealTime();
+
+// Through Wine: a frame of the 20 stand-ins and one of the same 20 as Windows DLLs, in turn.
+void frames_of_20_linux_and_windows_dlls(benchmark::State& state) {
+  Consist* linux_dlls = consist(20, 0);
+  Consist* windows_dlls = consist(20, 0, true);
+  tarvelo::bench::in_turn(state, "linux_ns", request(state, linux_dlls->host, 4, linux_dlls->frame),
+                          "windows_ns", request(state, windows_dlls->host, 4, windows_dlls->frame));
+}
+BENCHMARK(frames_of_20_linux_and_windows_dlls)->UseRealTime();
 
 std::int64_t resident_kib(pid_t pid) {
   std::ifstream status("/proc/" + std::to_string(pid) + "/status");

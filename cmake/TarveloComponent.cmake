@@ -69,9 +69,12 @@ function(tarvelo_tests exe)
   elseif("display" IN_LIST A_LABELS)
     set(_serial " RESOURCE_GROUPS displays:1 COST 1000")
   endif()
+  # Locomotive DLLs run under Wine: unless the run names a prefix (WINEPREFIX), every test shares
+  # the build tree's, made once by the first host start, and the last test ends its wineserver.
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${_labels_file}
-    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"${_serial})\nendif()\n")
+    "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"${_serial} FIXTURES_REQUIRED wine_prefix)\n"
+    "  if(NOT DEFINED ENV{WINEPREFIX})\n    set_tests_properties(\${${exe}_TESTS} PROPERTIES ENVIRONMENT WINEPREFIX=${TARVELO_TEST_WINEPREFIX})\n  endif()\nendif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${_labels_file})
   # tests_<label> builds every test program of a label, so a sanitizer tree builds only those.
   foreach(_label IN LISTS A_LABELS)

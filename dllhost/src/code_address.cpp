@@ -1,6 +1,9 @@
 #include "tarvelo/dllhost/host/code_address.h"
 
 #include <dlfcn.h>
+#ifdef TARVELO_DLLHOST_WINE
+#include <windows.h>
+#endif
 #include <unistd.h>
 
 #include <string_view>
@@ -23,9 +26,32 @@ std::string program_file() {
   return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
 }
 
+#ifdef TARVELO_DLLHOST_WINE
+// The module that the Windows loader knows at the address, as file name and offset; empty for
+// none (the stand-ins that dlopen loaded).
+std::u16string describe_windows_address(std::uintptr_t address) {
+  HMODULE module = nullptr;
+  if (!GetModuleHandleExW(
+          GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+          reinterpret_cast<LPCWSTR>(address), &module) ||
+      module == nullptr)
+    return {};
+  WCHAR buffer[260] = {};
+  const DWORD n = GetModuleFileNameW(module, buffer, 260);
+  std::u16string path(reinterpret_cast<const char16_t*>(buffer), n);
+  const std::size_t slash = path.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) path.erase(0, slash + 1);
+  return path + u"+0x" +
+         hex_digits(static_cast<std::uint32_t>(address - reinterpret_cast<std::uintptr_t>(module)));
+}
+#endif
+
 }  // namespace
 
 std::u16string describe_code_address(std::uintptr_t address) {
+#ifdef TARVELO_DLLHOST_WINE
+  if (std::u16string text = describe_windows_address(address); !text.empty()) return text;
+#endif
   Dl_info info{};
   if (::dladdr(reinterpret_cast<const void*>(address), &info) == 0 || info.dli_fbase == nullptr)
     return code_text(static_cast<std::uint32_t>(address));

@@ -85,6 +85,12 @@ void DllSession::report_dll_crash(DllRecord& dll, std::u16string_view entry, std
   }
   append_text(u"DLL " + dll.path + u": " + std::u16string(entry) + u" crashed (" + code_text(code) + u" at " +
               where + u"); the DLL is switched off");
+#ifdef TARVELO_DLLHOST_WINE
+  // Under Wine the overflow used up the stack's guard page: a second one would end the host.
+  if (code == exception_code::stack_overflow)
+    append_text(u"DLL " + dll.path +
+                u": it overflowed the stack; it stays switched off, as the stack's guard is spent");
+#endif
 }
 
 const std::vector<std::unique_ptr<UnitRecord>>& DllSession::units() const { return impl_->units; }

@@ -85,8 +85,8 @@ int probe_dlls(const std::vector<std::u16string>& arguments, std::u16string_view
       print(u"  layout: refused: " + refusal + u"\n");
     // Unlike serve mode, the floating-point setting is left as it is.
     bool ok = false;
-    const auto init = reinterpret_cast<InitRtsLibraryFn>(own_export(dll.module, "_InitRTSLibrary"));
-    const std::uint32_t code = guarded_dll_call(InitRtsLibraryCall{init, host_module(), &dll, &ok});
+    const std::uint32_t code =
+        guarded_dll_call(InitRtsLibraryCall{dll.init_rts_library, host_module_for(dll), &dll, &ok});
     if (code != 0)
       print(u"  InitRTSLibrary: crashed " + code_text(code) + u"\n");
     else

@@ -11,7 +11,9 @@
 #include "tarvelo/dllhost/host/float_control.h"
 #include "tarvelo/dllhost/host/guarded_call.h"
 #include "tarvelo/dllhost/host/host_text.h"
+#include "tarvelo/dllhost/host/image_kind.h"
 #include "tarvelo/dllhost/host/library_loader.h"
+#include "tarvelo/dllhost/host/windows_loader.h"
 
 namespace tarvelo::dllhost {
 
@@ -34,57 +36,111 @@ bool refuse(DllRecord& dll, std::u16string text) {
   return false;
 }
 
-template <class Fn>
-Fn entry_point(void* module, const char* name) {
-  return reinterpret_cast<Fn>(own_export(module, name));
+// The export `name` whose arguments take `argument_bytes` bytes.
+void* find_export(const DllRecord& dll, const char* name, unsigned argument_bytes) {
+#ifdef TARVELO_DLLHOST_WINE
+  if (dll.windows_module) return windows_export(dll.module, name, argument_bytes);
+#else
+  (void)argument_bytes;
+#endif
+  return own_export(dll.module, name);
+}
+
+#ifdef TARVELO_DLLHOST_WINE
+// The program's own shared object, where the stand-ins find the exports by dlsym.
+void* own_object() {
+  static void* const handle = [] {
+    Dl_info info{};
+    if (::dladdr(reinterpret_cast<const void*>(&own_object), &info) == 0 || info.dli_fname == nullptr)
+      return ::dlopen(nullptr, RTLD_NOW);
+    return ::dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+  }();
+  return handle;
+}
+#endif
+
+// Opens the library by its kind; false with the reason in `error`.
+bool open_dll(DllRecord& dll, const std::string& file, std::u16string& error) {
+#ifdef TARVELO_DLLHOST_WINE
+  const ImageCheck image = check_image(file);
+  if (image.kind == ImageKind::other) {
+    error = image.problem;
+    return false;
+  }
+  if (image.kind == ImageKind::windows_i386) {
+    dll.windows_module = true;
+    dll.module = load_windows_library(file, &error);
+    return dll.module != nullptr;
+  }
+#endif
+  std::string text;
+  dll.module = open_library(file, wide_to_utf8(search_directory), &text);
+  if (dll.module == nullptr) error = utf8_to_wide(text);
+  return dll.module != nullptr;
 }
 
 }  // namespace
 
 void set_dll_directory(std::u16string_view folder) {
-  if (!folder.empty()) search_directory = folder;
+  if (folder.empty()) return;
+  search_directory = folder;
+#ifdef TARVELO_DLLHOST_WINE
+  set_windows_dll_directory(wide_to_utf8(folder));
+#endif
 }
 
 const std::u16string& dll_search_directory() { return search_directory; }
 
 void* host_module() {
+#ifdef TARVELO_DLLHOST_WINE
+  return own_object();
+#else
   static void* const module = ::dlopen(nullptr, RTLD_NOW);
   return module;
+#endif
+}
+
+void* host_module_for(const DllRecord& dll) {
+#ifdef TARVELO_DLLHOST_WINE
+  if (dll.windows_module) return windows_host_module();
+#endif
+  (void)dll;
+  return host_module();
 }
 
 bool load_rts_dll(DllRecord& dll, std::u16string_view path, std::u16string* export_names) {
   dll.path = path;
   if (path.empty()) return refuse(dll, u"LoadLibrary: no file name");
-  std::string error;
-  dll.module = open_library(full_path(path), wide_to_utf8(search_directory), &error);
-  if (dll.module == nullptr) return refuse(dll, u"LoadLibrary: " + utf8_to_wide(error));
+  std::u16string error;
+  if (!open_dll(dll, full_path(path), error)) return refuse(dll, u"LoadLibrary: " + error);
 
   struct Entry {
     const char* name;
     void** slot;
+    unsigned argument_bytes;
   };
   const Entry entries[] = {
-      {"_Init", reinterpret_cast<void**>(&dll.init)},
-      {"_Run", reinterpret_cast<void**>(&dll.run)},
-      {"_ChangeLoco", reinterpret_cast<void**>(&dll.change_loco)},
-      {"_LostMaster", reinterpret_cast<void**>(&dll.lost_master)},
-      {"_CanWorkWith", reinterpret_cast<void**>(&dll.can_work_with)},
-      {"_CanSwitch", reinterpret_cast<void**>(&dll.can_switch)},
-      {"_Switched", reinterpret_cast<void**>(&dll.switched)},
-      {"_ALSN", reinterpret_cast<void**>(&dll.alsn)},
-      {"_SpeedLimit", reinterpret_cast<void**>(&dll.speed_limit)},
+      {"_Init", reinterpret_cast<void**>(&dll.init), 20},
+      {"_Run", reinterpret_cast<void**>(&dll.run), 20},
+      {"_ChangeLoco", reinterpret_cast<void**>(&dll.change_loco), 12},
+      {"_LostMaster", reinterpret_cast<void**>(&dll.lost_master), 12},
+      {"_CanWorkWith", reinterpret_cast<void**>(&dll.can_work_with), 8},
+      {"_CanSwitch", reinterpret_cast<void**>(&dll.can_switch), 16},
+      {"_Switched", reinterpret_cast<void**>(&dll.switched), 16},
+      {"_ALSN", reinterpret_cast<void**>(&dll.alsn), 44},
+      {"_SpeedLimit", reinterpret_cast<void**>(&dll.speed_limit), 40},
   };
   for (const Entry& e : entries) {
-    *e.slot = own_export(dll.module, e.name);
+    *e.slot = find_export(dll, e.name, e.argument_bytes);
     if (*e.slot && export_names) {
       if (!export_names->empty()) *export_names += u' ';
       *export_names += ascii(e.name + 1);
     }
   }
 
-  const auto version = entry_point<DllVersionFn>(dll.module, "_DLLVersion");
-  if (own_export(dll.module, "_InitRTSLibrary") == nullptr)
-    return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
+  const auto version = reinterpret_cast<DllVersionFn>(find_export(dll, "_DLLVersion", 4));
+  dll.init_rts_library = reinterpret_cast<InitRtsLibraryFn>(find_export(dll, "_InitRTSLibrary", 8));
+  if (dll.init_rts_library == nullptr) return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
   if (version == nullptr) return refuse(dll, u"no _DLLVersion export");
   for (std::uint32_t slot = 1; slot < VERSION_SLOTS; ++slot) {
     const std::uint32_t code = guarded_dll_call(DllVersionCall{version, slot, &dll.version_slots[slot]});
@@ -94,11 +150,11 @@ bool load_rts_dll(DllRecord& dll, std::u16string_view path, std::u16string* expo
 }
 
 bool init_rts_library(DllSession& session, DllRecord& dll) {
-  const auto init = entry_point<InitRtsLibraryFn>(dll.module, "_InitRTSLibrary");
+  const InitRtsLibraryFn init = dll.init_rts_library;
   if (init == nullptr) return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
   set_dll_float_control();
   bool result = false;
-  const std::uint32_t code = guarded_dll_call(InitRtsLibraryCall{init, host_module(), &dll, &result});
+  const std::uint32_t code = guarded_dll_call(InitRtsLibraryCall{init, host_module_for(dll), &dll, &result});
   session.write_back_adapted();
   if (code != 0) {
     session.report_dll_crash(dll, u"InitRTSLibrary", code);

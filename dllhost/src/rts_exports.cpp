@@ -34,7 +34,9 @@ namespace tarvelo::dllhost {
 // The five arguments of a by-name callback, each of 32 bits, lie on the stack as one of these.
 static_assert(sizeof(DllSession::ByNameAsk) == 20 && offsetof(DllSession::ByNameAsk, key) == 4);
 
-#define RTS_EXPORT extern "C" __attribute__((visibility("default"), used))
+// A DLL built by another compiler may call with the stack aligned to 4 bytes only: each export
+// aligns its own.
+#define RTS_EXPORT extern "C" __attribute__((visibility("default"), used, force_align_arg_pointer))
 
 RTS_EXPORT void* _RTSGetCabObject(void* dll, void* cab, std::int32_t type, std::int32_t index,
                                   std::int32_t second) {

@@ -47,7 +47,8 @@ void copy_dll(const std::string& name, const fs::path& to) {
 }
 
 TEST(HostProgram, IsA32BitLittleEndianProgramForI386) {
-  const std::string head = test_support::read_file(kHost).substr(0, 20);
+  // The host program proper, which the launcher starts under Wine.
+  const std::string head = test_support::read_file(kHost.string() + ".exe.so").substr(0, 20);
   ASSERT_EQ(head.size(), 20u);
   EXPECT_EQ(head.substr(0, 4),
             "\x7F"
@@ -74,16 +75,20 @@ TEST(HostProbe, AnEmptyFolderGivesTheSummaryAlone) {
   EXPECT_EQ(o.out, "\n0 DLL(s): 0 accepted, 0 refused, 0 not RTS DLLs\n");
 }
 
+// The same report for the i386 stand-in and for the real 32-bit Windows DLL.
 TEST(HostProbe, ADllReportsItsExportsVersionsLayoutAndInitialisation) {
-  test_support::TempDir folder("tarvelo-probe");
-  copy_dll("rts101.dll", folder / "e.txt");  // named directly, any name goes
-  const Outcome o = host("--probe " + quote(folder / "e.txt"));
-  EXPECT_EQ(o.code, 0);
-  EXPECT_EQ(o.out, (folder / "e.txt").string() + "\n" + kAllExports +
-                       "  TS_VERSION 101, adapter compliance 39, stack 0\n"
-                       "  layout: TS_VERSION 101, through the adapters (loco 1, cabin 1, signals 1)\n"
-                       "  InitRTSLibrary: ok\n"
-                       "\n1 DLL(s): 1 accepted, 0 refused, 0 not RTS DLLs\n");
+  for (const std::string dll : {"rts101.dll", "pe/rts101.dll"}) {
+    test_support::TempDir folder("tarvelo-probe");
+    copy_dll(dll, folder / "e.txt");  // named directly, any name goes
+    const Outcome o = host("--probe " + quote(folder / "e.txt"));
+    EXPECT_EQ(o.code, 0) << dll;
+    EXPECT_EQ(o.out, (folder / "e.txt").string() + "\n" + kAllExports +
+                         "  TS_VERSION 101, adapter compliance 39, stack 0\n"
+                         "  layout: TS_VERSION 101, through the adapters (loco 1, cabin 1, signals 1)\n"
+                         "  InitRTSLibrary: ok\n"
+                         "\n1 DLL(s): 1 accepted, 0 refused, 0 not RTS DLLs\n")
+        << dll;
+  }
 }
 
 TEST(HostProbe, FolderWalkTakesFilesEndingInDllInAnyCaseAndEntersNoLinkedFolder) {
@@ -134,18 +139,17 @@ TEST(HostProbe, EachRefusalHasItsLineAndOnlyRealRefusalsGiveCode2) {
       {kit + "no_version.dll", "", {"  refused: no _DLLVersion export"}, "0 accepted, 1 refused, 0 not", 2},
       {(folder / "missing.dll").string(),
        "",
-       {"  refused: LoadLibrary: " + (folder / "missing.dll").string() +
-        ": cannot open shared object file: No such file or directory"},
+       {"  refused: LoadLibrary: " + (folder / "missing.dll").string() + ": no such file"},
        "0 accepted, 1 refused",
        2},
       {kit + "x86_64.dll",
        "",
-       {"  refused: LoadLibrary: " + kit + "x86_64.dll: wrong ELF class: ELFCLASS64"},
+       {"  refused: LoadLibrary: not a 32-bit Windows DLL: an ELF file of another kind (a Linux library)"},
        "0 accepted, 1 refused",
        2},
       {(folder / "windows.dll").string(),
        "",
-       {"  refused: LoadLibrary: " + (folder / "windows.dll").string() + ": invalid ELF header"},
+       {"  refused: LoadLibrary: not a 32-bit Windows DLL: an image for another processor"},
        "0 accepted, 1 refused",
        2},
       {kit + "rts100.dll",
@@ -194,12 +198,12 @@ TEST(HostProbe, EachRefusalHasItsLineAndOnlyRealRefusalsGiveCode2) {
        {"  InitRTSLibrary: crashed 0xC0000094"},
        "0 accepted, 1 refused",
        2},
-      {kit + "crash_abort.dll",
+      {kit + "pe/crash_raise.dll",
        "TARVELO_FAKE_DLL_CRASH=InitRTSLibrary",
-       {"  InitRTSLibrary: crashed 0x40000015"},
+       {"  InitRTSLibrary: crashed 0xE0544C56"},
        "0 accepted, 1 refused",
        2},
-      {kit + "crash_stack.dll",
+      {kit + "pe/crash_stack.dll",
        "TARVELO_FAKE_DLL_CRASH=InitRTSLibrary",
        {"  InitRTSLibrary: crashed 0xC00000FD"},
        "0 accepted, 1 refused",
@@ -229,8 +233,7 @@ TEST(HostProbe, ADllNamedTwiceIsProbedTwiceAndALastRtsIsAFileName) {
       test_support::output("cd " + quote(folder.path()) + " && " + quote(kHost) + " --probe a.dll --rts");
   EXPECT_EQ(o.code, 2);
   EXPECT_NE(o.out.find("a.dll\n" + kAllExports), std::string::npos) << o.out;
-  EXPECT_NE(o.out.find("--rts\n  refused: LoadLibrary: " + (folder / "--rts").string() +
-                       ": cannot open shared object file: No such file or directory\n"),
+  EXPECT_NE(o.out.find("--rts\n  refused: LoadLibrary: " + (folder / "--rts").string() + ": no such file\n"),
             std::string::npos)
       << o.out;
 }

@@ -3,9 +3,11 @@
 // that a reply cannot carry arriving with the next one, and its ends.
 
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <cstring>
 #include <filesystem>
@@ -150,8 +152,7 @@ TEST_F(ServingHost, AWrongHeaderKeepsThePendingTextForTheNextAnswer) {
     UnitSettings unit;
     unit.dll_path =
         u"/nonexistent/folder/for/the/dll/host/test/missing" + std::u16string(1, u'a' + i) + u".dll";
-    expected += u"DLL " + unit.dll_path + u": LoadLibrary: " + unit.dll_path +
-                u": cannot open shared object file: No such file or directory\n";
+    expected += u"DLL " + unit.dll_path + u": LoadLibrary: " + unit.dll_path + u": no such file\n";
     request.units.push_back(unit);
   }
   Answer first;
@@ -228,6 +229,61 @@ TEST_F(LoadingHost, LoadAnswersEachNameOnceWithItsVersionSlotsAndKeepsRefusals) 
             calls.rfind("rts104.dll InitRTSLibrary"))
       << calls;
   EXPECT_NE(calls.find("rts104.dll InitRTSLibrary"), std::string::npos) << calls;
+}
+
+// Real 32-bit Windows DLLs, built by mingw: each fault in _InitRTSLibrary gives its line with the
+// DLL's file and offset, files that are no 32-bit DLL are refused with the reason, and the good
+// DLLs (one with decorated standard-convention exports) load beside them all.
+TEST_F(LoadingHost, WindowsDllsLoadAndEachFaultOrBadFileHasItsLine) {
+  const std::string pe = kKit + "/pe/";
+  struct Case {
+    std::string file;
+    std::int32_t status;
+    std::string line;  // a part of its line; empty when loaded
+  };
+  const std::vector<Case> cases = {
+      {"rts104.dll", 0, ""},
+      {"stdcall.dll", 0, ""},
+      {"crash_write.dll", -1, "/crash_write.dll: InitRTSLibrary crashed (0xC0000005 at crash_write.dll+0x"},
+      {"crash_divide.dll", -1,
+       "/crash_divide.dll: InitRTSLibrary crashed (0xC0000094 at crash_divide.dll+0x"},
+      {"crash_x87.dll", -1, "/crash_x87.dll: InitRTSLibrary crashed (0xC000008E at crash_x87.dll+0x"},
+      {"crash_raise.dll", -1, "/crash_raise.dll: InitRTSLibrary crashed (0xE0544C56 at kernelbase.dll+0x"},
+      {"crash_stack.dll", -1, "/crash_stack.dll: InitRTSLibrary crashed (0xC00000FD at crash_stack.dll+0x"},
+      {"crash_stack.dll", -1, "/crash_stack.dll: it overflowed the stack; it stays switched off"},
+      {"bad/pe64.dll", -1, "/pe64.dll: LoadLibrary: not a 32-bit Windows DLL: a 64-bit image\n"},
+      {"bad/elf64.dll", -1, "/elf64.dll: LoadLibrary: not a 32-bit Windows DLL: an ELF file of another kind"},
+      {"bad/text.dll", -1,
+       "/text.dll: LoadLibrary: not a 32-bit Windows DLL: no program image (no MZ header)\n"},
+      {"bad/truncated.dll", -1,
+       "/truncated.dll: LoadLibrary: not a 32-bit Windows DLL: the image is cut short\n"},
+      {"misaligned.dll", 0, ""},
+  };
+  LoadRequest request;
+  for (const Case& c : cases) {
+    UnitSettings unit;
+    unit.dll_path = wide(pe + c.file);
+    request.units.push_back(unit);
+  }
+  Answer answer;
+  const auto loaded = load(request, &answer);
+  EXPECT_EQ(answer.status, 0);
+  // A reply carries the first 1023 units of the text; the rest comes with the next ones.
+  std::string text = narrow(answer.text);
+  for (int i = 0; i < 4; ++i) text += narrow(host.exchange(kHello, {}).text);
+  for (const Case& c : cases) {
+    const auto entry = std::find_if(loaded.begin(), loaded.end(),
+                                    [&](const LoadedDll& d) { return narrow(d.name) == pe + c.file; });
+    ASSERT_NE(entry, loaded.end()) << c.file;
+    EXPECT_EQ(entry->status, c.status) << c.file;
+    if (!c.line.empty()) {
+      EXPECT_NE(text.find(c.line), std::string::npos) << c.line << "\n" << text;
+    }
+  }
+  EXPECT_NE(text.find(", writing 0x00000000); the DLL is switched off\n"), std::string::npos) << text;
+  EXPECT_EQ(host.exchange(kHello, {}).status, 0);
+  const std::string calls = test_support::read_file(log_file());
+  EXPECT_NE(calls.find("stdcall.dll InitRTSLibrary module set record set"), std::string::npos) << calls;
 }
 
 TEST_F(ServingHost, ShutdownIsAnsweredAndEndsTheHost) {

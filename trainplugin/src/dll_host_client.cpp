@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <mutex>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -15,6 +17,7 @@
 #include <tarvelo/platform/child_process.h>
 #include <tarvelo/platform/fifo_event.h>
 #include <tarvelo/platform/shared_memory.h>
+#include <tarvelo/platform/wine_runtime.h>
 
 #include "tarvelo/trainplugin/utf16_text.h"
 
@@ -27,6 +30,26 @@ std::atomic<std::uint32_t> next_host_number{0};
 
 constexpr std::string_view LAYOUT_DIFFERS =
     "protocol layout differs between the game and tarvelo-dllhost32.exe (rebuild both)";
+
+// The host runs under Wine: the prefix is made (seconds, once) before the host starts, so that
+// its handshake's time limit counts the host alone. Without Wine the simulator says so once.
+bool prepare_wine(std::string& error) {
+  if (platform::wine_program().empty()) {
+    error =
+        "locomotive DLLs: Wine is not installed (no wine program on the PATH); the train is driven by "
+        "keyboard";
+    static std::once_flag said;
+    std::call_once(said, [&] { std::fprintf(stderr, "%s\n", error.c_str()); });
+    return false;
+  }
+  std::string why;
+  if (platform::prepare_wine_prefix(
+          platform::wine_prefix_folder(),
+          [](const std::string& line) { std::fprintf(stderr, "locomotive DLLs: %s\n", line.c_str()); }, &why))
+    return true;
+  error = "locomotive DLLs: " + why;
+  return false;
+}
 
 }  // namespace
 
@@ -125,6 +148,8 @@ std::unique_ptr<DllHostClient> DllHostClient::start(std::string* error,
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::status(path, ec)) || ec)
     return fail("tarvelo-dllhost32.exe not found: " + path.string());
+
+  if (std::string why; !prepare_wine(why)) return fail(why);
 
   const std::uint32_t own_pid = static_cast<std::uint32_t>(::getpid());
   const std::string name = dllhost::object_name(own_pid, next_host_number.fetch_add(1));

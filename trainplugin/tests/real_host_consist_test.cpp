@@ -1,6 +1,7 @@
 // A consist of the kit's recording fakes run end to end through the client and the real host:
 // load, enter, frames, a can-switch query and a switch, a layout change, frames and the end, with
-// the DLL calls that each step makes as the fakes log them.
+// the DLL calls that each step makes as the fakes log them; once with the i386 stand-ins and once
+// with the same fakes as real 32-bit Windows DLLs.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -22,10 +23,11 @@ namespace {
 const std::filesystem::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
 const std::string kKit = test_support::built(TARVELO_DLLHOST_KIT);
 
-dllhost::UnitSettings unit(std::uint8_t kind, const std::string& dll, bool scripted_cab = false) {
+dllhost::UnitSettings unit(const std::string& kit, std::uint8_t kind, const std::string& dll,
+                           bool scripted_cab = false) {
   dllhost::UnitSettings s;
   s.engine_kind = kind;
-  if (!dll.empty()) s.dll_path = utf8_to_utf16(kKit + "/" + dll);
+  if (!dll.empty()) s.dll_path = utf8_to_utf16(kit + "/" + dll);
   s.locomotive_series = u"VL80";
   if (scripted_cab) {
     s.cab.parsed = true;
@@ -38,10 +40,10 @@ dllhost::UnitSettings unit(std::uint8_t kind, const std::string& dll, bool scrip
   return s;
 }
 
-dllhost::AuxLibrary aux(const std::string& dll, std::vector<dllhost::AuxCall> calls) {
+dllhost::AuxLibrary aux(const std::string& kit, const std::string& dll, std::vector<dllhost::AuxCall> calls) {
   dllhost::AuxLibrary a;
   a.name = u"safety";
-  a.module_path = utf8_to_utf16(kKit + "/" + dll);
+  a.module_path = utf8_to_utf16(kit + "/" + dll);
   a.calls = std::move(calls);
   return a;
 }
@@ -78,7 +80,11 @@ std::vector<std::string> take(const std::filesystem::path& log, const std::strin
   return lines;
 }
 
-TEST(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
+// The kit's folder: the stand-ins, or the Windows DLLs.
+class RealDllHostConsist : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
+  const std::string kit = kKit + GetParam();
   test_support::TempDir folder("tarvelo-consist");
   const std::filesystem::path log = folder.path() / "calls";
   Environment logging("TARVELO_FAKE_DLL_LOG", log.string());
@@ -90,10 +96,11 @@ TEST(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
 
   // Three linked locomotives and a wagon; the first with a 102 aux library, the third with a 104.
   dllhost::LoadRequest load;
-  load.units = {unit(1, "rts104.dll", true), unit(1, "rts104.dll"), unit(2, "rts104.dll", true), unit(0, "")};
-  load.units[0].aux_libraries = {aux("aux102.dll", {{2, 0}, {1, 0x8000}, {1, 0}, {4, 0x8000}})};
+  load.units = {unit(kit, 1, "rts104.dll", true), unit(kit, 1, "rts104.dll"),
+                unit(kit, 2, "rts104.dll", true), unit(kit, 0, "")};
+  load.units[0].aux_libraries = {aux(kit, "aux102.dll", {{2, 0}, {1, 0x8000}, {1, 0}, {4, 0x8000}})};
   load.units[2].cab.signalisation_scripted = false;
-  load.units[2].aux_libraries = {aux("aux104.dll", {{1, 0}})};
+  load.units[2].aux_libraries = {aux(kit, "aux104.dll", {{1, 0}})};
   std::vector<dllhost::LoadedDll> loaded;
   ASSERT_TRUE(client->request_load(load, loaded)) << client->last_error();
   ASSERT_EQ(loaded.size(), 3u);
@@ -195,6 +202,41 @@ TEST(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
   client.reset();
   EXPECT_TRUE(test::names_left().empty());
 }
+
+// A Windows DLL that calls the host back with the stack 4 bytes off its 16-byte alignment, as
+// code of other compilers may: the host's answer is the one that an aligned call gets.
+TEST(RealDllHostCallbacks, AMisalignedCallFromAWindowsDllIsAnswered) {
+  test_support::TempDir folder("tarvelo-misaligned");
+  const std::filesystem::path log = folder.path() / "calls";
+  Environment logging("TARVELO_FAKE_DLL_LOG", log.string());
+  std::string error;
+  auto client = DllHostClient::start(&error, kHost);
+  ASSERT_TRUE(client) << error;
+  dllhost::LoadRequest load;
+  load.units = {unit(kKit + "/pe", 1, "misaligned.dll")};
+  std::vector<dllhost::LoadedDll> loaded;
+  ASSERT_TRUE(client->request_load(load, loaded)) << client->last_error();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].status, 0) << client->take_log();
+  LegacyConsist::Outputs outputs;
+  dllhost::ConsistValues values;
+  ASSERT_TRUE(client->request_enter(dllhost::EnterRequest{0, true, {car(0)}, -1}, outputs, values))
+      << client->last_error() << client->take_log();
+  dllhost::FrameState frame;
+  frame.step = 0.05f;
+  frame.time_of_day = 3723.5;
+  frame.cars = {car(0)};
+  ASSERT_TRUE(client->request_frame(frame, outputs, values)) << client->last_error();
+  EXPECT_EQ(take(log, "misaligned"),
+            (std::vector<std::string>{"misaligned.dll misaligned time 3723 aligned 3723"}));
+  EXPECT_EQ(take(log, "Run").size(), 1u);
+  EXPECT_TRUE(client->running());
+  client.reset();
+  EXPECT_TRUE(test::names_left().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealDllHostConsist, ::testing::Values("", "/pe"),
+                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
 
 }  // namespace
 }  // namespace tarvelo::trainplugin

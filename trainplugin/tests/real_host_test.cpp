@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "stand_in.h"
 #include "tarvelo/test_support/paths.h"
+#include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/trainplugin/dll_host_client.h"
 #include "tarvelo/trainplugin/utf16_text.h"
 
@@ -57,6 +59,26 @@ TEST(RealDllHost, LoadsTheDllsOfAConsistAndServesUntilItIsShutDown) {
   EXPECT_TRUE(client->request_frame(frame, outputs, values));
 
   client.reset();
+  EXPECT_TRUE(test::names_left().empty());
+}
+
+// Without Wine on the PATH no host starts: the simulator is told why, once in its log however
+// often it tries, and leaves nothing behind.
+TEST(RealDllHost, WithoutWineTheStartFailsAndSaysSoOnce) {
+  const test_support::TempDir empty{"tarvelo-no-wine"};
+  const std::string path = std::getenv("PATH");
+  ::setenv("PATH", empty.path().c_str(), 1);
+  ::testing::internal::CaptureStderr();
+  std::string first, second;
+  const bool started = DllHostClient::start(&first, kHost) || DllHostClient::start(&second, kHost);
+  const std::string said = ::testing::internal::GetCapturedStderr();
+  ::setenv("PATH", path.c_str(), 1);
+  EXPECT_FALSE(started);
+  const std::string line =
+      "locomotive DLLs: Wine is not installed (no wine program on the PATH); the train is driven by keyboard";
+  EXPECT_EQ(first, line);
+  EXPECT_EQ(second, line);
+  EXPECT_EQ(said, line + "\n");
   EXPECT_TRUE(test::names_left().empty());
 }
 

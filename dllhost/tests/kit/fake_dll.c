@@ -19,16 +19,32 @@
  *   TARVELO_FAKE_DLL_NAMES  n: each _Run asks the host for n objects by name (at most 100; read at
  *                           the first _Run)
  *   TARVELO_FAKE_DLL_ASK    set: each _Run calls the host's integer, track-item and set functions
- *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units */
+ *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units
+ *
+ * Built by mingw it is a real 32-bit Windows DLL, where it finds the host's functions with
+ * GetProcAddress; there FAKE_CRASH also has 8 RaiseException, 9 an x87 division by zero (with that
+ * exception unmasked), and FAKE_MISALIGNED makes each _Run call the host's integer function with
+ * the stack 4 bytes off its 16-byte alignment. FAKE_STDCALL exports the entry points with the
+ * standard calling convention and their "@N" names, as some compilers do. */
 
-#include <dlfcn.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#ifdef FAKE_STDCALL
+#define EXPORT __declspec(dllexport) __stdcall
+#else
+#define EXPORT __declspec(dllexport)
+#endif
+#define sleep(seconds) Sleep((seconds)*1000)
+#else
+#include <dlfcn.h>
+#include <unistd.h>
 #define EXPORT __attribute__((visibility("default")))
+#endif
 
 #ifndef FAKE_NAME
 #define FAKE_NAME "fake.dll"
@@ -40,14 +56,38 @@
 #define FAKE_COMPLIANCE 38
 #endif
 
+#ifdef _WIN32
+/* The host's environment stays as it started, and Wine's getenv scans it without regard to case,
+ * a cost that a frame of many units shows: each name is looked up once. */
+static const char* env_value(const char* name) {
+  enum { most = 8 };
+  static struct {
+    const char* name;
+    const char* value;
+  } seen[most];
+  for (int i = 0; i < most; ++i) {
+    if (seen[i].name == name) return seen[i].value;
+    if (!seen[i].name) {
+      seen[i].name = name;
+      seen[i].value = getenv(name);
+      return seen[i].value;
+    }
+  }
+  return getenv(name);
+}
+#else
+#define env_value getenv
+#endif
+
 static void record(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 #include <stdarg.h>
 
 static void record(const char* format, ...) {
-  const char* path = getenv("TARVELO_FAKE_DLL_LOG");
+  const char* path = env_value("TARVELO_FAKE_DLL_LOG");
   if (!path) return;
-  FILE* f = fopen(path, "a");
+  /* Binary: the Windows build would end its lines with CR LF. */
+  FILE* f = fopen(path, "ab");
   if (!f) return;
   fprintf(f, "%s ", FAKE_NAME);
   va_list args;
@@ -93,11 +133,27 @@ static void crash(void) {
     case 7:
       deep_sink = recurse(zero);
       break;
+#ifdef _WIN32
+    case 8:
+      RaiseException(0xE0544C56, 0, 0, 0);
+      break;
+    case 9: {
+      unsigned short word;
+      __asm__ volatile("fnstcw %0" : "=m"(word));
+      word &= (unsigned short)~0x0004; /* divide by zero no longer masked */
+      __asm__ volatile("fldcw %0" : : "m"(word));
+      volatile double one = 1.0, none = 0.0;
+      volatile double r = one / none;
+      __asm__ volatile("fwait");
+      deep_sink = (int)r;
+      break;
+    }
+#endif
   }
 }
 
 static void maybe_crash(const char* entry) {
-  const char* where = getenv("TARVELO_FAKE_DLL_CRASH");
+  const char* where = env_value("TARVELO_FAKE_DLL_CRASH");
   if (strcmp(where ? where : "Run", entry) == 0) crash();
 }
 #define CRASH_POINT(entry) maybe_crash(entry)
@@ -114,7 +170,11 @@ static void* host_module_handle;
 static void* own_handle;
 
 static void* host_function(const char* name) {
+#ifdef _WIN32
+  return host_module_handle ? (void*)GetProcAddress((HMODULE)host_module_handle, name) : 0;
+#else
   return host_module_handle ? dlsym(host_module_handle, name) : 0;
+#endif
 }
 
 /* An offset of the host's LOCO layout as this DLL's TS_VERSION has it. */
@@ -148,7 +208,7 @@ static uint32_t u32_at(const void* object, unsigned at) {
 
 /* False for the entry points that TARVELO_FAKE_DLL_FALSE names for this DLL. */
 static int answer(const char* entry) {
-  const char* list = getenv("TARVELO_FAKE_DLL_FALSE");
+  const char* list = env_value("TARVELO_FAKE_DLL_FALSE");
   char key[96];
   snprintf(key, sizeof key, "%s:%s", FAKE_NAME, entry);
   for (const char* p = list; p && (p = strstr(p, key)); p += strlen(key)) {
@@ -177,7 +237,7 @@ static uint16_t asked_names[most_names][8];
 
 static void ask_names(void* loco) {
   if (names_asked < 0) {
-    const char* count = getenv("TARVELO_FAKE_DLL_NAMES");
+    const char* count = env_value("TARVELO_FAKE_DLL_NAMES");
     names_asked = count ? atoi(count) : 0;
     if (names_asked < 0) names_asked = 0;
     if (names_asked > most_names) names_asked = most_names;
@@ -192,7 +252,7 @@ static void ask_names(void* loco) {
 }
 
 static void ask_host(void* loco) {
-  if (!getenv("TARVELO_FAKE_DLL_ASK")) return;
+  if (!env_value("TARVELO_FAKE_DLL_ASK")) return;
   IntegerFn get = (IntegerFn)host_function("_RTSGetInteger");
   IntegerFn set = (IntegerFn)host_function("_RTSSetIntegerG");
   TrackItemsFn items = (TrackItemsFn)host_function("_RTSGetTrackItems");
@@ -274,11 +334,35 @@ EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero_va
          state, zero_value, world, loco_f32(loco, 24), loco_f32(loco, 60), engine ? f32_at(engine, 80) : 0.0f,
          cabin ? f32_at(cabin, 132) : 0.0f);
   CRASH_POINT("Init");
-  if (getenv("TARVELO_FAKE_DLL_GATHER")) *((unsigned char*)loco + loco_offset(388)) |= 1;
+  if (env_value("TARVELO_FAKE_DLL_GATHER")) *((unsigned char*)loco + loco_offset(388)) |= 1;
   return answer("Init");
 }
 
+#ifdef FAKE_MISALIGNED
+/* Calls get(loco, 1, 0) with the stack pointer 4 bytes below a multiple of 16 at the call. */
+static int32_t misaligned_get(IntegerFn get, void* loco) {
+  int32_t result;
+  __asm__ volatile(
+      "movl %%esp, %%edi\n\t"
+      "andl $-16, %%esp\n\t"
+      "subl $8, %%esp\n\t"
+      "pushl $0\n\t"
+      "pushl $1\n\t"
+      "pushl %2\n\t"
+      "call *%1\n\t"
+      "movl %%edi, %%esp"
+      : "=a"(result)
+      : "r"(get), "r"(loco)
+      : "edi", "ecx", "edx", "memory", "cc");
+  return result;
+}
+#endif
+
 EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
+#ifdef FAKE_MISALIGNED
+  IntegerFn get = (IntegerFn)host_function("_RTSGetInteger");
+  if (get) record("misaligned time %d aligned %d", misaligned_get(get, loco), get(loco, 1, 0));
+#endif
   record("Run flags %u step %g world %g speed %g accel %g aux %u", flags, step, world, loco_f32(loco, 68),
          loco_f32(loco, 72), AUX_BIT(object));
   (void)object;

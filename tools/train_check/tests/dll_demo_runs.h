@@ -54,12 +54,14 @@ inline const char kSmallCab[] =
     "\t\t\tSwitch ( ID ( 6 ) Name ( BLOCKED ) States ( 3 0 ) )\r\n"
     "\t\t)\r\n\t)\r\n)\r\n";
 
-// A demo copy whose DemoLoco loads drive.dll; its DLL's cab is a small one of seven switches, or
-// with `own_cab` the demo's own 3D cab.
-inline fs::path drive_copy(const std::string& name, bool own_cab = false) {
+// A demo copy whose DemoLoco loads drive.dll (the i386 stand-in, or with `windows` the same DLL
+// built as a 32-bit Windows DLL); its DLL's cab is a small one of seven switches, or with `own_cab`
+// the demo's own 3D cab.
+inline fs::path drive_copy(const std::string& name, bool own_cab = false, bool windows = false) {
   const fs::path copy = dll_demo().copy(name);
   const fs::path loco = copy / "TRAINS" / "TRAINSET" / "DemoLoco";
-  fs::copy_file(test_support::built(TARVELO_DRIVE_DLL), loco / "drive.dll");
+  const fs::path stand_in = test_support::built(TARVELO_DRIVE_DLL);
+  fs::copy_file(windows ? stand_in.parent_path() / "pe" / "drive.dll" : stand_in, loco / "drive.dll");
   std::string extension =
       "SIMISA@@@@@@@@@@JINX0D0t______\r\n\r\nEngExtended (\r\n\tLibraryModule ( drive.dll )\r\n";
   if (!own_cab) {

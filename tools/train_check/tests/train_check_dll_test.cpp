@@ -39,6 +39,11 @@ const std::string& drive_root() {
   return root;
 }
 
+const std::string& windows_drive_root() {
+  static const std::string root = drive_copy("drive-pe", false, true).string();
+  return root;
+}
+
 TEST(TrainCheckDllProgram, SetUpFailuresGiveOneLineAndExitTwo) {
   ASSERT_TRUE(testing::dll_demo().ok());
   const std::string demo = testing::dll_demo().root().string();
@@ -174,6 +179,7 @@ TEST(TrainCheckDllProgram, AHungDllEndsTheRunWithinTheTimeOut) {
   EXPECT_EQ(all.back(), "FAILED");
 }
 
+// The good script passes with the DLL as an i386 stand-in and as a real 32-bit Windows DLL.
 TEST(TrainCheckScriptProgram, AnAcceptanceScriptPassesAndABadOneFailsOnEveryLine) {
   const std::string good = write_script("good.txt",
                                         "# a comment line\n"
@@ -186,26 +192,28 @@ TEST(TrainCheckScriptProgram, AnAcceptanceScriptPassesAndABadOneFailsOnEveryLine
                                         "5 expect alive == 1\n"
                                         "6 expect speed > 0\n"
                                         "12 display 0\n");
-  const CheckRun r =
-      run_check({drive_root(), "--dll", "DemoLoco", "DemoLoco", "--script", good, "--seconds", "5"});
-  EXPECT_EQ(r.code, 0) << r.err << r.out;
-  std::vector<std::string> keep;
-  const auto seconds = second_lines(r.out, keep);
-  ASSERT_EQ(seconds.size(), 14u);
-  EXPECT_EQ(seconds.back()[1], "13.0");
-  const std::vector<std::string> all = lines(r.out);
-  const auto has = [&](const std::string& line) {
-    return std::find(all.begin(), all.end(), line) != all.end();
-  };
-  EXPECT_TRUE(has("   2.5 switch 6 -> 1: refused")) << r.out;
-  EXPECT_TRUE(has("   3.0 switch 0 -> 2: allowed")) << r.out;
-  EXPECT_TRUE(has("   2.0 expect force == 20000: 20000 ok")) << r.out;
-  EXPECT_TRUE(has("   5.0 expect force == 60000: 60000 ok")) << r.out;
-  EXPECT_TRUE(has("   5.0 expect alive == 1: 1 ok")) << r.out;
-  size_t expects = 0;
-  for (const std::string& l : all) expects += l.find(" expect ") != std::string::npos && l.ends_with(" ok");
-  EXPECT_EQ(expects, 4u);
-  EXPECT_EQ(all.back(), "ok");
+  for (const std::string& root : {drive_root(), windows_drive_root()}) {
+    SCOPED_TRACE(root);
+    const CheckRun r = run_check({root, "--dll", "DemoLoco", "DemoLoco", "--script", good, "--seconds", "5"});
+    EXPECT_EQ(r.code, 0) << r.err << r.out;
+    std::vector<std::string> keep;
+    const auto seconds = second_lines(r.out, keep);
+    ASSERT_EQ(seconds.size(), 14u);
+    EXPECT_EQ(seconds.back()[1], "13.0");
+    const std::vector<std::string> all = lines(r.out);
+    const auto has = [&](const std::string& line) {
+      return std::find(all.begin(), all.end(), line) != all.end();
+    };
+    EXPECT_TRUE(has("   2.5 switch 6 -> 1: refused")) << r.out;
+    EXPECT_TRUE(has("   3.0 switch 0 -> 2: allowed")) << r.out;
+    EXPECT_TRUE(has("   2.0 expect force == 20000: 20000 ok")) << r.out;
+    EXPECT_TRUE(has("   5.0 expect force == 60000: 60000 ok")) << r.out;
+    EXPECT_TRUE(has("   5.0 expect alive == 1: 1 ok")) << r.out;
+    size_t expects = 0;
+    for (const std::string& l : all) expects += l.find(" expect ") != std::string::npos && l.ends_with(" ok");
+    EXPECT_EQ(expects, 4u);
+    EXPECT_EQ(all.back(), "ok");
+  }
 
   const std::string bad = write_script("bad.txt",
                                        "1 expect speed = 0\n"

@@ -4,16 +4,23 @@
  * file that TARVELO_DRIVE_DLL_LOG names. With TARVELO_DRIVE_DLL_REFUSE set it refuses switch 0 too;
  * with TARVELO_DRIVE_DLL_HANG=K its K-th _Run never returns; with TARVELO_DRIVE_DLL_TRIGGER=N every
  * 20th _Run (once a simulated second) queues sound trigger N in the unit's sound object and N+1 in
- * its cab's. An i386 library named drive.dll, as the host's kit builds its fakes; the consist,
- * probe, program and train check tests share it. */
+ * its cab's. An i386 library named drive.dll, as the host's kit builds its fakes, and the same as a
+ * 32-bit Windows DLL (kit/pe/drive.dll); the consist, probe, program and train check tests share
+ * it. */
 
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#define EXPORT __declspec(dllexport)
+#define pause() Sleep(1000)
+#else
+#include <unistd.h>
 #define EXPORT __attribute__((visibility("default")))
+#endif
 
 static uint32_t u32_at(const void* object, unsigned at) {
   uint32_t v;
@@ -79,7 +86,8 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   float speed;
   memcpy(&speed, (const char*)loco + 68, 4);
   const char* path = getenv("TARVELO_DRIVE_DLL_LOG");
-  FILE* f = path ? fopen(path, "a") : 0;
+  /* Binary: the Windows build would end its lines with CR LF. */
+  FILE* f = path ? fopen(path, "ab") : 0;
   if (!f) return;
   fprintf(f, "run step %.3f switch %d speed %.3f\n", step, position, speed);
   fclose(f);

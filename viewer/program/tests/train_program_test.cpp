@@ -235,24 +235,31 @@ TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
   }
 }
 
-// The start train whose engine names the tests' own DLL: the DLL drives it in steps of 0.05 s
-// and takes the cab switch that the capture asks for, unless it refuses it.
+// The start train whose engine names the tests' own DLL, as an i386 stand-in and as a real 32-bit
+// Windows DLL: the DLL drives it in steps of 0.05 s and takes the cab switch that the capture asks
+// for, unless it refuses it.
 TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
   ASSERT_TRUE(demo().ok());
-  static const fs::path driven = [] {
-    const fs::path copy = demo().copy("dll");
+  const fs::path stand_in = tarvelo::test_support::built(TARVELO_DRIVE_DLL);
+  const auto driven_by = [](const std::string& name, const fs::path& dll) {
+    const fs::path copy = demo().copy(name);
     tarvelo::demo::write_dll_cab(copy);
-    fs::copy_file(tarvelo::test_support::built(TARVELO_DRIVE_DLL),
-                  copy / tarvelo::demo::kDllLoco / "drive.dll");
+    fs::copy_file(dll, copy / tarvelo::demo::kDllLoco / "drive.dll");
     return copy;
-  }();
+  };
+  static const fs::path linux_copy = driven_by("dll", stand_in);
+  static const fs::path windows_copy = driven_by("dll-pe", stand_in.parent_path() / "pe" / "drive.dll");
   const fs::path runs = work() / "dll-runs";
   const struct {
+    const fs::path& copy;
     bool refused;
     std::string line;
-  } cases[] = {{false, "cab switch 0: asked 2, State 2, SetState 2"},
-               {true, "cab switch 0: asked 2, State 0, SetState 0"}};
+  } cases[] = {{linux_copy, false, "cab switch 0: asked 2, State 2, SetState 2"},
+               {linux_copy, true, "cab switch 0: asked 2, State 0, SetState 0"},
+               {windows_copy, false, "cab switch 0: asked 2, State 2, SetState 2"},
+               {windows_copy, true, "cab switch 0: asked 2, State 0, SetState 0"}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.copy.filename().string() + (c.refused ? " refused" : ""));
     fs::remove(runs);
     ChildSetup setup;
     setup.environment.push_back({"XDG_DATA_HOME", (work() / "data").string()});
@@ -261,7 +268,7 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     if (c.refused) setup.environment.push_back({"TARVELO_DRIVE_DLL_REFUSE", "1"});
     setup.directory = work().path();
     const ChildResult r = run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                                    {"--window", "--route", (driven / "ROUTES/Demo").string(), "--consist",
+                                    {"--window", "--route", (c.copy / "ROUTES/Demo").string(), "--consist",
                                      "Demo_Goods", "--path", "Demo_Main", "--spawn", "car", "--no-sound",
                                      "--capture", "c.ppm", "--capture-at", "8", "--capture-switch", "0", "2"},
                                     setup);
@@ -269,6 +276,10 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     EXPECT_TRUE(fs::exists(work() / "c.ppm"));
     EXPECT_NE(r.err.find("locomotive DLLs: running, the player is in car 1\n"), std::string::npos) << r.err;
     EXPECT_EQ(count(r.out, c.line), 1u) << r.out;
+    // The status line's DLL segment: the player's car is the DLL's, its unit initialised and bound.
+    EXPECT_TRUE(std::regex_search(
+        r.out, std::regex("; dll player car 1, [^;]*; dll host trains 1 \\([0-9]+ cars 1/1 DLLs bound\\)")))
+        << r.out;
     if (c.refused) continue;
     std::ifstream log(runs);
     const std::regex run("run step 0\\.050 switch ([0-9]+) speed ([0-9.]+)");

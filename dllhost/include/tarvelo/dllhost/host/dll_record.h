@@ -33,6 +33,7 @@ inline constexpr std::size_t VERSION_SLOTS = 22;  // slot 0 unused, 1 to 21 aske
 struct DllRecord {
   std::u16string path;  // as it was asked for; the DLL's name in every message
   void* module = nullptr;
+  bool windows_module = false;  // loaded by the Windows loader (else a dlopen handle)
   bool switched_off = false;
   std::uint32_t uses = 0;  // units and aux libraries bound to it
   std::u16string error_text;
@@ -41,6 +42,7 @@ struct DllRecord {
   std::uint32_t loco_adapter = 0;     // 0 none, 1 the layout of TS_VERSION 101, 2 that of 102
   std::uint32_t cabin_adapter = 0;    // 1: the CABIN object in the older layout
   std::uint32_t signals_adapter = 0;  // 1: the signal records of _ALSN in their older form
+  InitRtsLibraryFn init_rts_library = nullptr;
   InitFn init = nullptr;
   RunFn run = nullptr;
   ChangeLocoFn change_loco = nullptr;

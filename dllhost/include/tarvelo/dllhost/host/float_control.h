@@ -15,5 +15,8 @@ struct FloatControl {
 FloatControl read_float_control();
 void write_float_control(const FloatControl& control);
 void set_dll_float_control();
+// After a fault: the x87 unit cleared (its pending exception and register stack that the DLL left,
+// which would fault again at the host's next x87 instruction) and MXCSR's flags, then `control`.
+void reset_float_control(const FloatControl& control);
 
 }  // namespace tarvelo::dllhost

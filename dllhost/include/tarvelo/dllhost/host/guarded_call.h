@@ -1,7 +1,10 @@
 #pragma once
 // No DLL entry point is called directly: every call runs under a guard that catches whatever the
 // call raises, keeps where it happened in the thread's fault record and returns an exception code
-// instead of letting the host go down. On Linux the guard is a handler of the fault signals on an
+// instead of letting the host go down. Under Wine the guard is an exception frame on the thread's
+// frame chain: the DLL's own handlers, nearer on the chain, see an exception first, and whatever
+// they leave comes to the guard with the code and the parameters of its exception record. In the
+// plain Linux build the guard is a handler of the fault signals on an
 // alternate stack that jumps back into the guard (sigsetjmp), with these codes:
 //
 //   SIGSEGV  0xC0000005 access violation (read, write or execute from the page-fault error bits,
@@ -59,8 +62,12 @@ struct FaultRecord {
 // The calling thread's record of its last fault; overwritten by every fault.
 const FaultRecord& fault_record();
 
-// Runs body(context) under the guard: 0 when it returned, else the exception code.
+// Runs body(context) under the guard: 0 when it returned, else the exception code. After a fault
+// the floating-point setting from before the call is set again.
 std::uint32_t run_guarded(void (*body)(void*), void* context);
+// The guard itself, one per build; it fills the fault record through set_fault_record.
+std::uint32_t run_guarded_frame(void (*body)(void*), void* context);
+void set_fault_record(const FaultRecord& fault);
 
 // The call shapes. Each result is stored only when the call returned normally, so a preset value
 // stands after a fault. A bool result is the low byte of what the entry point returned.

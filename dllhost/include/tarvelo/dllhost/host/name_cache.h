@@ -11,6 +11,14 @@
 
 #include <emmintrin.h>  // the host's 32-bit build has SSE2
 
+// The Wine build is a shared object that Wine opens: its thread-local values cannot be the
+// program's own (local-exec), but still sit in the static block, which costs no call to reach.
+#ifdef TARVELO_DLLHOST_WINE
+#define TARVELO_DLLHOST_TLS_MODEL "initial-exec"
+#else
+#define TARVELO_DLLHOST_TLS_MODEL "local-exec"
+#endif
+
 namespace tarvelo::dllhost {
 
 class DllSession;
@@ -282,7 +290,8 @@ class NameCache {
   // No cache: nothing is expected, so nothing is written through it.
   static Hot NO_HOT;
   // Local to the program, so that the callbacks reach it in one load without the program's base.
-  [[gnu::tls_model("local-exec")]] static constinit inline thread_local Hot* current_hot_ = &NO_HOT;
+  [[gnu::tls_model(TARVELO_DLLHOST_TLS_MODEL)]] static constinit inline thread_local Hot* current_hot_ =
+      &NO_HOT;
 };
 
 // Its name's place is its own units, so that even an ask that matches its head reads what it may.

@@ -3,7 +3,9 @@
 // (from the DLL's own folder, then from the DLL search folder), its entry points, the answers of
 // its _DLLVersion, and its _InitRTSLibrary. The Linux stand-ins: dlopen of the absolute path,
 // dlsym of the exported names with their underscore, the loader's message in place of the system
-// error text, and dlopen(NULL) as the host program's module handle.
+// error text, and dlopen(NULL) as the host program's module handle. The Wine build loads 32-bit
+// Windows DLLs with the Windows loader (the exports also by their "@N" names) and still the
+// stand-ins with dlopen.
 
 #include <string>
 #include <string_view>
@@ -34,7 +36,9 @@ void add_loaded_dll_entry(std::vector<LoadedDll>& reply, DllSession& session, st
 void set_dll_directory(std::u16string_view folder);
 const std::u16string& dll_search_directory();
 
-// The handle through which a DLL finds the host's exports.
+// The handle through which a DLL finds the host's exports: the program's Windows module for a
+// Windows DLL, its dlopen handle for a Linux stand-in.
 void* host_module();
+void* host_module_for(const DllRecord& dll);
 
 }  // namespace tarvelo::dllhost

@@ -12,30 +12,31 @@ namespace tarvelo::test_support {
 
 // programs: begin
 inline constexpr std::string_view kTestPrograms[] = {
-    "bash",       //
-    "compare",    // ImageMagick
-    "convert",    // ImageMagick
-    "env",        //
-    "flac",       // flac
-    "iconv",      //
-    "identify",   // ImageMagick
-    "import",     // ImageMagick
-    "lame",       // lame
-    "localedef",  //
-    "nm",         // binutils
-    "openssl",    // openssl
-    "oggenc",     // vorbis-tools
-    "printf",     //
-    "python3",    //
-    "sox",        // sox
-    "soxi",       // sox
-    "tail",       //
-    "tesseract",  // tesseract-ocr
-    "unzip",      //
-    "xdotool",    // xdotool
-    "xxd",        //
-    "zip",        //
-    "zstd",       //
+    "bash",        //
+    "compare",     // ImageMagick
+    "convert",     // ImageMagick
+    "env",         //
+    "flac",        // flac
+    "iconv",       //
+    "identify",    // ImageMagick
+    "import",      // ImageMagick
+    "lame",        // lame
+    "localedef",   //
+    "nm",          // binutils
+    "openssl",     // openssl
+    "oggenc",      // vorbis-tools
+    "printf",      //
+    "python3",     //
+    "sox",         // sox
+    "soxi",        // sox
+    "tail",        //
+    "tesseract",   // tesseract-ocr
+    "unzip",       //
+    "wineserver",  // wine
+    "xdotool",     // xdotool
+    "xxd",         //
+    "zip",         //
+    "zstd",        //
 };
 // programs: end
 

@@ -1,0 +1,146 @@
+#include "tarvelo/platform/wine_runtime.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "tarvelo/platform/unique_fd.h"
+
+extern char** environ;
+
+namespace tarvelo::platform {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Our mark of a prefix that wineboot finished (its registry files appear only when the lasting
+// server writes them).
+constexpr const char* MADE_MARK = ".tarvelo-prefix-made";
+
+bool prefix_made(const fs::path& prefix) {
+  std::error_code ec;
+  return fs::exists(prefix / MADE_MARK, ec);
+}
+
+// Runs the program with the environment and waits; its output goes to /dev/null. The exit code,
+// or -1 when it could not run.
+int run(const std::string& program, const std::vector<std::string>& args,
+        const std::vector<std::string>& env) {
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  const int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed != 0) return -1;
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+fs::path beside_wine(const char* name) {
+  const fs::path wine = wine_program();
+  if (wine.empty()) return {};
+  std::error_code ec;
+  const fs::path there = wine.parent_path() / name;
+  return fs::exists(there, ec) ? there : fs::path(name);
+}
+
+}  // namespace
+
+fs::path wine_program() {
+  const char* path = std::getenv("PATH");
+  std::string list = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find(':', start);
+    if (end == std::string::npos) end = list.size();
+    const fs::path candidate = fs::path(list.substr(start, end - start)) / "wine";
+    if (!candidate.parent_path().empty() && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
+  return {};
+}
+
+fs::path wine_prefix_folder() {
+  if (const char* set = std::getenv("WINEPREFIX"); set && set[0] == '/') return set;
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/')
+    return fs::path(xdg) / "tarvelo" / "wine";
+  if (const char* home = std::getenv("HOME"); home && home[0] == '/')
+    return fs::path(home) / ".cache" / "tarvelo" / "wine";
+  return {};
+}
+
+std::vector<std::string> wine_environment(const fs::path& prefix) {
+  static const char* const OWN[] = {"WINEPREFIX=", "WINEARCH=", "WINEDEBUG=", "WINEDLLOVERRIDES="};
+  std::vector<std::string> env;
+  for (char** e = environ; e && *e; ++e) {
+    bool own = false;
+    for (const char* o : OWN) own = own || std::strncmp(*e, o, std::strlen(o)) == 0;
+    if (!own) env.emplace_back(*e);
+  }
+  env.push_back("WINEPREFIX=" + prefix.string());
+  env.emplace_back("WINEARCH=win32");
+  env.emplace_back("WINEDEBUG=-all");
+  // No debugger for an unhandled crash; no browser or .NET engine to install into a new prefix.
+  env.emplace_back("WINEDLLOVERRIDES=winedbg.exe=d;mscoree=d;mshtml=d");
+  return env;
+}
+
+bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const std::string&)>& progress,
+                         std::string* error) {
+  auto fail = [error](std::string text) {
+    if (error) *error = std::move(text);
+    return false;
+  };
+  if (wine_program().empty()) return fail("Wine is not installed (no wine program on the PATH)");
+  if (prefix.empty()) return fail("no folder for the Wine prefix: neither XDG_CACHE_HOME nor HOME is set");
+  std::error_code ec;
+  // The server needs the folder; made first, it also keeps whoever starts Wine later from handing
+  // the server its own output to hold open.
+  fs::create_directories(prefix, ec);
+  if (ec) return fail("cannot make " + prefix.string() + ": " + ec.message());
+  const std::vector<std::string> env = wine_environment(prefix);
+  const std::string server = beside_wine("wineserver").string();
+  // A server that stays: later hosts start in a fraction of a second. One already there answers 2.
+  const bool new_server = run(server, {"-p" + std::to_string(WINE_SERVER_LINGER_SECONDS)}, env) == 0;
+  // The first Wine program of a new server starts its services, which live as long as the server:
+  // started here, they hold none of a host's output open.
+  if (prefix_made(prefix)) {
+    if (new_server) run(wine_program().string(), {"cmd.exe", "/c", "exit"}, env);
+    return true;
+  }
+  // One maker at a time; the others wait and find it made.
+  UniqueFd lock(::open((prefix.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (lock.get() < 0) return fail("cannot lock " + prefix.string() + ".lock: " + std::strerror(errno));
+  while (::flock(lock.get(), LOCK_EX) != 0 && errno == EINTR) {
+  }
+  if (prefix_made(prefix)) return true;
+  if (progress)
+    progress("making the Wine prefix " + prefix.string() + " for locomotive DLLs (once, a few seconds)");
+  const int code = run(beside_wine("wineboot").string(), {"-i"}, env);
+  std::error_code drive_error;
+  if (code != 0 || !fs::exists(prefix / "drive_c", drive_error))
+    return fail("wineboot -i failed for " + prefix.string() + " (exit code " + std::to_string(code) + ")");
+  UniqueFd mark(::open((prefix / MADE_MARK).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+  run(server, {"-p" + std::to_string(WINE_SERVER_LINGER_SECONDS)}, env);
+  return true;
+}
+
+}  // namespace tarvelo::platform
