@@ -40,12 +40,15 @@ std::string number(double v) {
 }
 
 TEST(DynamicTrack, SectionsEndWhereTheDatabasePlacesTheNext) {
-  const std::vector<Laid> laid = {
-      {40000, 0, 250, 0}, {40001, 1, -0.3, 350}, {40002, 1, 0.45, 220}, {40003, 1, -0.15, 900}, {40004, 0, 80, 0}};
+  const std::vector<Laid> laid = {{40000, 0, 250, 0},
+                                  {40001, 1, -0.3, 350},
+                                  {40002, 1, 0.45, 220},
+                                  {40003, 1, -0.15, 900},
+                                  {40004, 0, 80, 0}};
   std::string tsection = "SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\nTrackSections ( 40004\r\n";
   for (const Laid& s : laid)
-    tsection += "TrackSection ( SectionCurve ( " + std::to_string(s.kind) + " ) " + std::to_string(s.id) + " " +
-                number(s.a) + " " + number(s.radius) + " )\r\n";
+    tsection += "TrackSection ( SectionCurve ( " + std::to_string(s.kind) + " ) " + std::to_string(s.id) +
+                " " + number(s.a) + " " + number(s.radius) + " )\r\n";
   tsection += ")\r\nSectionIdx ( 30000\r\nTrackPath ( 30000 5 40000 40001 40002 40003 40004 )\r\n)\r\n";
 
   std::vector<Place> places{{10, -20, 0.2}};
@@ -57,12 +60,14 @@ TEST(DynamicTrack, SectionsEndWhereTheDatabasePlacesTheNext) {
   const Place& last = places.back();
   const std::string tdb =
       "SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\nTrackDB ( Serial ( 1 ) TrackNodes ( 3\r\n"
-      "TrackNode ( 1 TrEndNode ( 0 ) UiD ( 0 0 1 0 0 0 " + number(places[0].x) + " 0 " + number(places[0].z) +
+      "TrackNode ( 1 TrEndNode ( 0 ) UiD ( 0 0 1 0 0 0 " +
+      number(places[0].x) + " 0 " + number(places[0].z) +
       " 0 0 0 ) TrPins ( 1 0 TrPin ( 2 1 ) ) )\r\n"
-      "TrackNode ( 2 TrVectorNode ( TrVectorSections ( " + std::to_string(laid.size()) + "\r\n" + rows +
+      "TrackNode ( 2 TrVectorNode ( TrVectorSections ( " +
+      std::to_string(laid.size()) + "\r\n" + rows +
       ") ) TrPins ( 1 1 TrPin ( 1 1 ) TrPin ( 3 1 ) ) )\r\n"
-      "TrackNode ( 3 TrEndNode ( 0 ) UiD ( 0 0 3 0 0 0 " + number(last.x) + " 0 " + number(last.z) +
-      " 0 0 0 ) TrPins ( 1 0 TrPin ( 2 0 ) ) )\r\n) )\r\n";
+      "TrackNode ( 3 TrEndNode ( 0 ) UiD ( 0 0 3 0 0 0 " +
+      number(last.x) + " 0 " + number(last.z) + " 0 0 0 ) TrPins ( 1 0 TrPin ( 2 0 ) ) )\r\n) )\r\n";
 
   formats::TrackSections sections = formats::parse_tsection(tsection);
   ASSERT_EQ(sections.error, "");

@@ -151,7 +151,8 @@ TEST(TrackSections, ShapeDetails) {
 TEST(TrackSections, RouteFormSectionsAndPathsMerge) {
   const auto root = scratch_root();
   write_file(root / "GLOBAL/tsection.dat",
-             "TrackSections ( TrackSection ( 1 SectionSize ( 1.5 10 ) ) TrackSection ( 40001 SectionSize ( 1.5 1 ) ) )");
+             "TrackSections ( TrackSection ( 1 SectionSize ( 1.5 10 ) ) TrackSection ( 40001 SectionSize ( "
+             "1.5 1 ) ) )");
   write_file(root / "ROUTES/R/tsection.dat",
              "SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\nTrackSections ( 40003\r\n"
              "\tTrackSection ( SectionCurve ( 0 ) 40000 120.5 0 )\r\n"

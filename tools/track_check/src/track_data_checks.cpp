@@ -147,7 +147,8 @@ uint64_t count_direction_states(const simulation::TrackNetwork& network, uint64_
 }
 
 void check_track_data(const simulation::TrackNetwork& network, const std::string& route, std::ostream& out) {
-  for (const std::string& problem : network.sections().problems) out << "  data: tsection.dat: " << problem << '\n';
+  for (const std::string& problem : network.sections().problems)
+    out << "  data: tsection.dat: " << problem << '\n';
   uint64_t unknown_sections = 0;
   for (const simulation::NetworkIssue& note : network.issues()) {
     out << "  data: node " << note.node << ": " << note.text << '\n';
@@ -156,7 +157,8 @@ void check_track_data(const simulation::TrackNetwork& network, const std::string
   const uint64_t dangling = check_pin_answers(network, out);
   // Track that is not known or not linked is no sound track, however well the rest of it passes.
   if (unknown_sections != 0)
-    report_failure(out, route, std::to_string(unknown_sections) + " vector sections name an unknown track section");
+    report_failure(out, route,
+                   std::to_string(unknown_sections) + " vector sections name an unknown track section");
   if (dangling != 0) report_failure(out, route, std::to_string(dangling) + " dangling pins");
   const uint64_t bad = count_bad_vector_passes(network);
   if (bad != 0)
