@@ -44,7 +44,8 @@ struct Walk {
   const VirtualPath& mount_point;
   const std::filesystem::path& root;
   FolderStamps stamps;
-  std::string within;  // canonical; links that lead inside it are followed
+  std::string within;    // canonical; links that lead inside it are followed
+  std::string own_root;  // canonical; so are links that stay inside the source
   bool outside = false;
   // The folders being walked, by device and inode: a link back to one of them is not entered again.
   std::vector<std::pair<dev_t, ino_t>>* open_folders = nullptr;
@@ -69,22 +70,29 @@ std::string canonical_text(const std::filesystem::path& path) {
   return out;
 }
 
-// Whether the link `name` in `folder` may be followed; a refused one is named on the log.
-bool link_allowed(const Walk& walk, const WalkFolder& folder, std::string_view name) {
-  std::string native = folder.native;
-  append_name(native, name, false);
-  const std::filesystem::path link = walk.root / native;
+bool lies_in(const std::string& target, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/") return true;
+  return target == folder || (target.starts_with(folder) && target[folder.size()] == '/');
+}
+
+// Whether what `link` leads to may be read; a refusal is named on the log.
+bool link_target_allowed(const std::filesystem::path& link, const std::string& within,
+                         const std::string& own_root, bool outside) {
   const std::string target = canonical_text(link);
   if (target.empty()) return false;
-  const bool inside =
-      !walk.within.empty() &&
-      (target == walk.within || (target.starts_with(walk.within) && target[walk.within.size()] == '/'));
-  if (inside || walk.outside) return true;
+  if (outside || lies_in(target, within) || lies_in(target, own_root)) return true;
   std::fprintf(stderr,
                "vfs: not following a link that leads out of the installation: %s -> %s (outsidelinks = yes "
                "in [vfs] of tarvelo.ini follows it)\n",
                link.c_str(), target.c_str());
   return false;
+}
+
+bool link_allowed(const Walk& walk, const WalkFolder& folder, std::string_view name) {
+  std::string native = folder.native;
+  append_name(native, name, false);
+  return link_target_allowed(walk.root / native, walk.within, walk.own_root, walk.outside);
 }
 
 // The mount point joined with `location`, the path of `name` in `folder`: the same as joining the
@@ -302,7 +310,9 @@ void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const s
     start.utf8 = false;
   }
   const std::string within = canonical_text(links.within.empty() ? root : links.within);
-  walk_folder(Walk{entries, mount_point, root, stamps, within, links.outside, &open_folders}, fd, start);
+  walk_folder(
+      Walk{entries, mount_point, root, stamps, within, canonical_text(root), links.outside, &open_folders},
+      fd, start);
 }
 
 std::optional<std::string> read_archive_file(const ZipArchive& archive, std::string_view lower_name) {
@@ -418,6 +428,12 @@ std::shared_ptr<Source> rescan_source(const Source& folder, const std::set<std::
     std::error_code ec;
     const auto status = fs::status(on_disk, ec);
     if (ec) continue;
+    // A changed path that a link takes out of where links may go is not read again either.
+    const LinkPolicy& links = source->links;
+    if (fs::is_symlink(fs::symlink_status(on_disk, ec)) &&
+        !link_target_allowed(on_disk, canonical_text(links.within.empty() ? source->root : links.within),
+                             canonical_text(source->root), links.outside))
+      continue;
     if (fs::is_directory(status)) {
       scan_folder(source->entries, source->mount_point, source->root, on_disk, FolderStamps::read,
                   source->links);

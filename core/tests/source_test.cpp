@@ -183,6 +183,18 @@ TEST(FolderSource, RescanReplacesChangedPaths) {
   ASSERT_TRUE(fresh->entries.count("x"));
   EXPECT_EQ(fresh->entries.at("x").size, 10u);
   EXPECT_EQ(folder.entries.size(), 4u);  // the old record is untouched
+
+  // A changed path that is a link out of the source is not read; one inside it is.
+  test::write_file(dir / "outside" / "far.s", "far");
+  std::filesystem::create_symlink(dir / "outside" / "far.s", dir / "root" / "far.s");
+  std::filesystem::create_symlink("keep.s", dir / "root" / "near.s");
+  ::testing::internal::CaptureStderr();
+  const auto linked = rescan_source(*fresh, {"far.s", "near.s"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(linked->entries.count("far.s"));
+  EXPECT_TRUE(linked->entries.count("near.s"));
+  EXPECT_NE(log.find("vfs: not following a link that leads out of the installation: "), std::string::npos)
+      << log;
 }
 
 TEST(PackPriority, FirstPriorityLineDecides) {
