@@ -132,6 +132,8 @@ VfsConfig parse_vfs_config(std::string_view text) {
         config.hotreload = parse_bool_setting(value);
       } else if (key == "reconcileseconds") {
         if (const auto n = parse_leading_int32(value)) config.reconcileseconds = *n;
+      } else if (key == "outsidelinks") {
+        config.outside_links = parse_bool_setting(value);
       }
     } else if (section == "mods") {
       if (!has_value) {
@@ -170,6 +172,7 @@ void mount_installation(Vfs& vfs, const fs::path& root, const VfsConfig& config)
     if (!folder) continue;
     MountOptions options;
     options.kind = SourceKind::folder;
+    options.links = {root, config.outside_links};
     std::string own_name;
     try {
       own_name = to_generic_utf8(folder->filename());
@@ -199,6 +202,7 @@ void mount_installation(Vfs& vfs, const fs::path& root, const VfsConfig& config)
     options.kind = SourceKind::mod;
     options.priority = number;
     options.name = name;
+    options.links = {root, config.outside_links};
     if (is_directory_following_links(*mod)) {
       vfs.mount_folder(*mod, std::move(options));
     } else {

@@ -8,6 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "tarvelo/core/decimal.h"
 #include "tarvelo/core/utf8.h"
@@ -41,6 +44,11 @@ struct Walk {
   const VirtualPath& mount_point;
   const std::filesystem::path& root;
   FolderStamps stamps;
+  std::string within;    // canonical; links that lead inside it are followed
+  std::string own_root;  // canonical; so are links that stay inside the source
+  bool outside = false;
+  // The folders being walked, by device and inode: a link back to one of them is not entered again.
+  std::vector<std::pair<dev_t, ino_t>>* open_folders = nullptr;
 };
 
 bool is_dot_name(const char* name) {
@@ -52,6 +60,39 @@ void append_name(std::string& path, std::string_view name, bool generic) {
   const std::size_t at = path.size();
   path.append(name);
   if (generic) std::replace(path.begin() + static_cast<std::ptrdiff_t>(at), path.end(), '\\', '/');
+}
+
+std::string canonical_text(const std::filesystem::path& path) {
+  char* resolved = ::realpath(path.c_str(), nullptr);
+  if (!resolved) return {};
+  std::string out(resolved);
+  std::free(resolved);
+  return out;
+}
+
+bool lies_in(const std::string& target, const std::string& folder) {
+  if (folder.empty()) return false;
+  if (folder == "/") return true;
+  return target == folder || (target.starts_with(folder) && target[folder.size()] == '/');
+}
+
+// Whether what `link` leads to may be read; a refusal is named on the log.
+bool link_target_allowed(const std::filesystem::path& link, const std::string& within,
+                         const std::string& own_root, bool outside) {
+  const std::string target = canonical_text(link);
+  if (target.empty()) return false;
+  if (outside || lies_in(target, within) || lies_in(target, own_root)) return true;
+  std::fprintf(stderr,
+               "vfs: not following a link that leads out of the installation: %s -> %s (outsidelinks = yes "
+               "in [vfs] of tarvelo.ini follows it)\n",
+               link.c_str(), target.c_str());
+  return false;
+}
+
+bool link_allowed(const Walk& walk, const WalkFolder& folder, std::string_view name) {
+  std::string native = folder.native;
+  append_name(native, name, false);
+  return link_target_allowed(walk.root / native, walk.within, walk.own_root, walk.outside);
 }
 
 // The mount point joined with `location`, the path of `name` in `folder`: the same as joining the
@@ -132,13 +173,33 @@ bool walk_folder(const Walk& walk, int fd, const WalkFolder& folder) {
                                    : DT_UNKNOWN;
       have_stat = type == DT_REG;
     }
+    bool linked_folder = false;
+    if (type == DT_LNK) {
+      // A link reads as what it leads to, when it leads where links may go.
+      if (::fstatat(at, e->d_name, &st, 0) != 0) continue;
+      if (!S_ISDIR(st.st_mode) && !S_ISREG(st.st_mode)) continue;
+      if (!link_allowed(walk, folder, name)) continue;
+      linked_folder = S_ISDIR(st.st_mode);
+      if (linked_folder) type = DT_DIR;
+    }
     if (type == DT_DIR) {
-      // A link to a folder is not entered (its type is DT_LNK); a folder that may not be read is skipped.
-      const int sub = ::openat(at, e->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      // A folder that may not be read is skipped.
+      const int sub =
+          ::openat(at, e->d_name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | (linked_folder ? 0 : O_NOFOLLOW));
       if (sub < 0) {
-        if (errno == EACCES || errno == EPERM) continue;
+        if (linked_folder || errno == EACCES || errno == EPERM) continue;
         ok = false;
         break;
+      }
+      struct stat folder_stat {};
+      if (::fstat(sub, &folder_stat) != 0) {
+        ::close(sub);
+        continue;
+      }
+      const std::pair<dev_t, ino_t> id{folder_stat.st_dev, folder_stat.st_ino};
+      if (std::find(walk.open_folders->begin(), walk.open_folders->end(), id) != walk.open_folders->end()) {
+        ::close(sub);  // a link back to a folder of this walk: entering it would never end
+        continue;
       }
       WalkFolder child;
       child.native = folder.native;
@@ -150,7 +211,10 @@ bool walk_folder(const Walk& walk, int fd, const WalkFolder& folder) {
         append_name(child.location, name, true);
         child.joined = join_child(walk, folder, name, child.location);
       }
-      if (!walk_folder(walk, sub, child)) {
+      walk.open_folders->push_back(id);
+      const bool walked = walk_folder(walk, sub, child);
+      walk.open_folders->pop_back();
+      if (!walked) {
         ok = false;
         break;
       }
@@ -158,7 +222,6 @@ bool walk_folder(const Walk& walk, int fd, const WalkFolder& folder) {
     }
     if (type == DT_LNK) {
       // A link counts as the regular file it leads to, with that file's size and time.
-      if (::fstatat(at, e->d_name, &st, 0) != 0 || !S_ISREG(st.st_mode)) continue;
       have_stat = true;
     } else if (type != DT_REG) {
       continue;
@@ -185,6 +248,7 @@ std::shared_ptr<Source> same_source(const Source& templ) {
   source->mount_order = templ.mount_order;
   source->root = templ.root;
   source->mount_point = templ.mount_point;
+  source->links = templ.links;
   return source;
 }
 
@@ -228,9 +292,12 @@ void add_folder_entry(SourceEntries& entries, const VirtualPath& mount_point,
 }
 
 void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const std::filesystem::path& root,
-                 const std::filesystem::path& directory, FolderStamps stamps) {
+                 const std::filesystem::path& directory, FolderStamps stamps, const LinkPolicy& links) {
   const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
+  std::vector<std::pair<dev_t, ino_t>> open_folders;
+  struct stat top {};
+  if (::fstat(fd, &top) == 0) open_folders.emplace_back(top.st_dev, top.st_ino);
   WalkFolder start;
   const std::filesystem::path relative = directory.lexically_relative(root);
   if (relative != ".") start.native = relative.native();
@@ -242,7 +309,10 @@ void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const s
   } catch (const Utf8ConversionError&) {
     start.utf8 = false;
   }
-  walk_folder(Walk{entries, mount_point, root, stamps}, fd, start);
+  const std::string within = canonical_text(links.within.empty() ? root : links.within);
+  walk_folder(
+      Walk{entries, mount_point, root, stamps, within, canonical_text(root), links.outside, &open_folders},
+      fd, start);
 }
 
 std::optional<std::string> read_archive_file(const ZipArchive& archive, std::string_view lower_name) {
@@ -327,7 +397,7 @@ std::shared_ptr<Source> open_folder_source(const Source& templ, FolderStamps sta
   auto source = same_source(templ);
   std::error_code ec;
   if (std::filesystem::is_directory(source->root, ec)) {
-    scan_folder(source->entries, source->mount_point, source->root, source->root, stamps);
+    scan_folder(source->entries, source->mount_point, source->root, source->root, stamps, source->links);
   } else {
     source->error = "folder not found";
   }
@@ -358,8 +428,15 @@ std::shared_ptr<Source> rescan_source(const Source& folder, const std::set<std::
     std::error_code ec;
     const auto status = fs::status(on_disk, ec);
     if (ec) continue;
+    // A changed path that a link takes out of where links may go is not read again either.
+    const LinkPolicy& links = source->links;
+    if (fs::is_symlink(fs::symlink_status(on_disk, ec)) &&
+        !link_target_allowed(on_disk, canonical_text(links.within.empty() ? source->root : links.within),
+                             canonical_text(source->root), links.outside))
+      continue;
     if (fs::is_directory(status)) {
-      scan_folder(source->entries, source->mount_point, source->root, on_disk);
+      scan_folder(source->entries, source->mount_point, source->root, on_disk, FolderStamps::read,
+                  source->links);
     } else if (fs::is_regular_file(status)) {
       if (const auto stamp = file_stamp(on_disk)) {
         try {

@@ -37,6 +37,7 @@ std::uint64_t Vfs::Impl::add_source(const std::filesystem::path& root, MountOpti
   templ.archive = archive;
   templ.root = root;
   templ.mount_point = std::move(options.mount_point);
+  templ.links = std::move(options.links);
 
   std::shared_ptr<const Source> source;
   if (archive) {

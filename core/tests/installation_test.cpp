@@ -42,6 +42,8 @@ TEST(Installation, ConfigurationGrammar) {
   EXPECT_FALSE(parse_vfs_config("[vfs]\n").hotreload.has_value());
   EXPECT_EQ(parse_vfs_config("[vfs]\nhotreload = TRUE\n").hotreload, true);
   EXPECT_EQ(parse_vfs_config("[vfs]\nhotreload =\n").hotreload, false);
+  EXPECT_FALSE(parse_vfs_config("[vfs]\n").outside_links);
+  EXPECT_TRUE(parse_vfs_config("[vfs]\nOutsideLinks = yes\n").outside_links);
   EXPECT_EQ(parse_vfs_config("").folders, default_vfs_config().folders);
   for (const char* yes : {"1", "true", "Yes", " ON\r"}) EXPECT_TRUE(parse_bool_setting(yes)) << yes;
   for (const char* no : {"0", "off", "", "y"}) EXPECT_FALSE(parse_bool_setting(no)) << no;
@@ -136,4 +138,51 @@ TEST(Installation, FolderAndModNamesThatLeaveTheirFolderAreRefused) {
 }
 
 }  // namespace
+// Folders and files reached through symbolic links read like any other while the links stay in
+// the installation; a link out of it is followed only when tarvelo.ini allows it, and a link back
+// to a folder of the walk is not entered again.
+TEST(Installation, SymbolicLinksInsideAreFollowedOutsideOnlyWhenAllowed) {
+  test::TempDir dir;
+  const auto root = dir / "inst";
+  test::write_file(root / "TRAINS" / "TRAINSET" / "Real" / "a.wag", "real");
+  test::write_file(root / "STORE" / "Kept" / "k.wag", "kept");
+  test::write_file(dir / "elsewhere" / "Far" / "f.wag", "far");
+  test::write_file(dir / "elsewhere" / "lone.wag", "lone");
+  const auto trainset = root / "TRAINS" / "TRAINSET";
+  fs::create_directory_symlink("../../STORE/Kept", trainset / "Kept");
+  fs::create_directory_symlink(dir / "elsewhere" / "Far", trainset / "Far");
+  fs::create_symlink("Real/a.wag", trainset / "a-link.wag");
+  fs::create_symlink(dir / "elsewhere" / "lone.wag", trainset / "lone.wag");
+  fs::create_directory_symlink("..", trainset / "Real" / "loop");
+
+  const auto seen = [&](bool allowed) {
+    test::write_file(root / "tarvelo.ini", allowed ? "[vfs]\noutsidelinks = yes\n" : "");
+    Vfs vfs;
+    ::testing::internal::CaptureStderr();
+    mount_installation(vfs, root, read_vfs_config(root));
+    const std::string log = ::testing::internal::GetCapturedStderr();
+    // A refusal names the link and the setting that would follow it.
+    const std::string far =
+        "vfs: not following a link that leads out of the installation: " + (trainset / "Far").string() +
+        " -> ";
+    EXPECT_EQ(log.find(far) != std::string::npos, !allowed) << log;
+    EXPECT_EQ(log.find("(outsidelinks = yes in [vfs] of tarvelo.ini follows it)\n") != std::string::npos,
+              !allowed)
+        << log;
+    std::vector<std::string> found;
+    for (const char* path :
+         {"TRAINS/TRAINSET/Real/a.wag", "TRAINS/TRAINSET/Kept/k.wag", "TRAINS/TRAINSET/a-link.wag",
+          "TRAINS/TRAINSET/Far/f.wag", "TRAINS/TRAINSET/lone.wag"})
+      if (vfs.exists(*VirtualPath::parse(path))) found.push_back(path);
+    EXPECT_EQ(vfs.read(*VirtualPath::parse("TRAINS/TRAINSET/Kept/k.wag")), "kept");
+    EXPECT_FALSE(vfs.exists(*VirtualPath::parse("TRAINS/TRAINSET/Real/loop/Real/a.wag")));
+    return found;
+  };
+  EXPECT_EQ(seen(false), (std::vector<std::string>{"TRAINS/TRAINSET/Real/a.wag", "TRAINS/TRAINSET/Kept/k.wag",
+                                                   "TRAINS/TRAINSET/a-link.wag"}));
+  EXPECT_EQ(seen(true), (std::vector<std::string>{"TRAINS/TRAINSET/Real/a.wag", "TRAINS/TRAINSET/Kept/k.wag",
+                                                  "TRAINS/TRAINSET/a-link.wag", "TRAINS/TRAINSET/Far/f.wag",
+                                                  "TRAINS/TRAINSET/lone.wag"}));
+}
+
 }  // namespace tarvelo::core

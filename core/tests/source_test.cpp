@@ -31,8 +31,11 @@ TEST(FolderSource, WalkFoldsNamesAndRecordsLocations) {
   std::filesystem::create_symlink(dir / "root" / "Sub" / "Deep" / "x.txt", dir / "root" / "link.txt");
   SourceEntries entries;
   scan_folder(entries, *VirtualPath::parse("Routes"), dir / "root", dir / "root");
-  EXPECT_EQ(entries.size(), 3u);  // Foo.s and foo.s fold together; the linked directory is not entered
+  // Foo.s and foo.s fold together; the linked directory, inside the root, is read under its own name.
+  EXPECT_EQ(entries.size(), 4u);
   ASSERT_TRUE(entries.count("routes/shapes/foo.s"));
+  ASSERT_TRUE(entries.count("routes/linkeddir/deep/x.txt"));
+  EXPECT_EQ(entries.at("routes/linkeddir/deep/x.txt").location, "LinkedDir/Deep/x.txt");
   ASSERT_TRUE(entries.count("routes/sub/deep/x.txt"));
   const auto& x = entries.at("routes/sub/deep/x.txt");
   EXPECT_EQ(x.text, "Routes/Sub/Deep/x.txt");
@@ -42,14 +45,15 @@ TEST(FolderSource, WalkFoldsNamesAndRecordsLocations) {
   EXPECT_TRUE(entries.count("routes/link.txt"));
 }
 
-// The plain form of the walk: every entry's status through std::filesystem, every file's size and
-// time by path.
+// The plain form of the walk: every entry's status through std::filesystem (links to folders
+// followed), every file's size and time by path.
 SourceEntries reference_walk(const VirtualPath& mount_point, const std::filesystem::path& root,
                              const std::filesystem::path& directory) {
   namespace fs = std::filesystem;
   SourceEntries entries;
   for (const auto& item :
-       fs::recursive_directory_iterator(directory, fs::directory_options::skip_permission_denied)) {
+       fs::recursive_directory_iterator(directory, fs::directory_options::skip_permission_denied |
+                                                       fs::directory_options::follow_directory_symlink)) {
     std::error_code ec;
     if (!item.is_regular_file(ec)) continue;
     const auto stamp = file_stamp(item.path());
@@ -71,7 +75,7 @@ TEST(FolderSource, WalkMatchesThePlainWalkWithStampsNowOrLater) {
                            "bad\xFF/inside.s", "Sub/bad\xFE.s", "a\\b/c.s"})
     test::write_file(root / name, std::string(std::string_view(name).size(), 'x'));
   std::filesystem::create_directories(root / "Empty");
-  std::filesystem::create_symlink(root / "Sub", root / "LinkedDir");
+  std::filesystem::create_symlink(root / "Sub" / "Deep", root / "LinkedDir");
   std::filesystem::create_symlink(root / "Sub" / "Deep" / "x.txt", root / "link.txt");
   std::filesystem::create_symlink(root / "nowhere", root / "dangling.s");
   ::mkfifo((root / "pipe.s").c_str(), 0600);
@@ -80,7 +84,7 @@ TEST(FolderSource, WalkMatchesThePlainWalkWithStampsNowOrLater) {
   for (const auto& from : {root, root / "Sub"}) {
     SCOPED_TRACE(from.string());
     const SourceEntries expected = reference_walk(mount_point, root, from);
-    ASSERT_EQ(expected.size(), from == root ? 8u : 3u);
+    ASSERT_EQ(expected.size(), from == root ? 9u : 3u);  // LinkedDir/x.txt beside Sub/Deep/x.txt
     for (const FolderStamps stamps : {FolderStamps::read, FolderStamps::deferred}) {
       Source source;
       source.root = root;
@@ -179,6 +183,18 @@ TEST(FolderSource, RescanReplacesChangedPaths) {
   ASSERT_TRUE(fresh->entries.count("x"));
   EXPECT_EQ(fresh->entries.at("x").size, 10u);
   EXPECT_EQ(folder.entries.size(), 4u);  // the old record is untouched
+
+  // A changed path that is a link out of the source is not read; one inside it is.
+  test::write_file(dir / "outside" / "far.s", "far");
+  std::filesystem::create_symlink(dir / "outside" / "far.s", dir / "root" / "far.s");
+  std::filesystem::create_symlink("keep.s", dir / "root" / "near.s");
+  ::testing::internal::CaptureStderr();
+  const auto linked = rescan_source(*fresh, {"far.s", "near.s"});
+  const std::string log = ::testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(linked->entries.count("far.s"));
+  EXPECT_TRUE(linked->entries.count("near.s"));
+  EXPECT_NE(log.find("vfs: not following a link that leads out of the installation: "), std::string::npos)
+      << log;
 }
 
 TEST(PackPriority, FirstPriorityLineDecides) {

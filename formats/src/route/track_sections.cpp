@@ -6,6 +6,9 @@
 #include "tarvelo/formats/text/token_numbers.h"
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <numbers>
 
 namespace tarvelo::formats {
 namespace {
@@ -58,7 +61,73 @@ std::optional<uint32_t> block_id(TextCursor& c, bool& block_closed) {
   return id;
 }
 
+std::string number_text(std::optional<double> v) {
+  if (!v) return "missing";
+  char buffer[32];
+  std::snprintf(buffer, sizeof buffer, "%g", *v);
+  return buffer;
+}
+
+// A route's own form: SectionCurve ( K ) ID A B, where K 0 is a straight of A metres and K 1 a
+// curve of A radians (signed as it turns) on a radius of B metres.
+void read_route_section(TextCursor& c, TrackSections& out) {
+  FieldValues kind_values(c);
+  const auto kind = number(kind_values);
+  kind_values.finish();
+  FieldValues values(c);
+  const auto id = non_negative(values);
+  const auto a = number(values);
+  const auto b = number(values);
+  values.finish();
+  if (!id) {
+    out.problems.push_back("track section without a usable id left out");
+    return;
+  }
+  const std::string name = "track section " + std::to_string(*id);
+  TrackSection section;
+  section.id = *id;
+  if (kind && *kind == 0) {
+    if (!a || !std::isfinite(*a) || !(*a > 0)) {
+      out.problems.push_back(name + ": straight of length " + number_text(a) + " left out");
+      return;
+    }
+    section.length = narrow_to_float(*a);
+  } else if (kind && *kind == 1) {
+    if (!a || !std::isfinite(*a) || *a == 0) {
+      out.problems.push_back(name + ": curve of angle " + number_text(a) + " left out");
+      return;
+    }
+    if (!b || !std::isfinite(*b) || !(*b > 0)) {
+      out.problems.push_back(name + ": curve of radius " + number_text(b) + " left out");
+      return;
+    }
+    section.curved = true;
+    section.radius = narrow_to_float(*b);
+    section.angle = narrow_to_float(*a * 180.0 / std::numbers::pi);
+    section.length = narrow_to_float(std::fabs(*a) * *b);
+  } else {
+    out.problems.push_back(name + ": section kind " + number_text(kind) + " left out");
+    return;
+  }
+  out.sections.insert_or_assign(*id, section);
+}
+
+// True when the block that the cursor stands in opens with "SectionCurve (", the route's form.
+bool opens_route_section(const TextCursor& c) {
+  TextCursor probe = c;
+  const auto first = probe.next_token();
+  if (!first || !named(*first, "SectionCurve")) return false;
+  const auto open = probe.next_token();
+  return open && *open == "(";
+}
+
 void read_section(TextCursor& c, TrackSections& out) {
+  if (opens_route_section(c)) {
+    c.next_token();
+    c.next_token();
+    read_route_section(c, out);
+    return;
+  }
   bool closed = false;
   const auto id = block_id(c, closed);
   TrackSection section;
@@ -138,6 +207,39 @@ void read_shape(TextCursor& c, TrackSections& out) {
   out.shapes.insert_or_assign(*id, std::move(shape));
 }
 
+// TrackPath ( SHAPE_ID COUNT S1 ... ): a dynamic track shape whose one path runs from the origin.
+void read_track_path(TextCursor& c, TrackSections& out) {
+  FieldValues values(c);
+  const auto id = non_negative(values);
+  const auto count = non_negative(values);
+  std::vector<uint32_t> sections;
+  bool damaged = false;
+  for (uint32_t i = 0; count && i < *count; ++i) {
+    const auto s = non_negative(values);
+    if (!s) {
+      damaged = true;
+      break;
+    }
+    sections.push_back(*s);
+  }
+  values.finish();
+  if (!id) {
+    out.problems.push_back("dynamic track shape without a usable id left out");
+    return;
+  }
+  const std::string name = "dynamic track shape " + std::to_string(*id);
+  if (!count || *count == 0 || damaged) {
+    out.problems.push_back(name + ": section list damaged, left out");
+    return;
+  }
+  TrackShape shape;
+  shape.id = *id;
+  shape.num_paths = 1;
+  shape.dynamic = true;
+  shape.paths.push_back(TrackShapePath{0, 0, 0, 0, std::move(sections)});
+  out.shapes.insert_or_assign(*id, std::move(shape));
+}
+
 void read_list(TextCursor& c, std::string_view child, void (*read)(TextCursor&, TrackSections&),
                TrackSections& out) {
   std::string name;
@@ -166,6 +268,22 @@ float track_curve_length(float radius, float angle_degrees) {
 void TrackSections::merge(TrackSections&& other) {
   for (auto& [id, section] : other.sections) sections.insert_or_assign(id, section);
   for (auto& [id, shape] : other.shapes) shapes.insert_or_assign(id, std::move(shape));
+  for (std::string& problem : other.problems) problems.push_back(std::move(problem));
+}
+
+void TrackSections::drop_unresolved_paths() {
+  std::map<uint32_t, uint32_t> unresolved;  // shape id to its first missing section, in id order
+  for (const auto& [id, shape] : shapes) {
+    if (!shape.dynamic) continue;
+    for (const TrackShapePath& path : shape.paths)
+      for (const uint32_t s : path.sections)
+        if (!sections.contains(s) && !unresolved.contains(id)) unresolved[id] = s;
+  }
+  for (const auto& [id, missing] : unresolved) {
+    problems.push_back("dynamic track shape " + std::to_string(id) + ": names missing section " +
+                       std::to_string(missing) + ", left out");
+    shapes.erase(id);
+  }
 }
 
 const TrackSection* TrackSections::find_section(uint32_t id) const {
@@ -191,6 +309,8 @@ TrackSections parse_tsection(std::string_view bytes) {
         read_list(cursor, "TrackSection", read_section, result);
       } else if (named(name, "TrackShapes")) {
         read_list(cursor, "TrackShape", read_shape, result);
+      } else if (named(name, "SectionIdx")) {
+        read_list(cursor, "TrackPath", read_track_path, result);
       } else {
         skip_block(cursor);
       }
@@ -218,6 +338,7 @@ TrackSections load_tsection(const core::Vfs& vfs, const core::VirtualPath& route
       if (own_sections.error.empty()) result.merge(std::move(own_sections));
     }
   }
+  result.drop_unresolved_paths();
   return result;
 }
 

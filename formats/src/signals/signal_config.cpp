@@ -1,11 +1,13 @@
 #include "tarvelo/formats/signals/signal_config.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/text/text_numbers.h"
+#include "tarvelo/formats/text/token_numbers.h"
 
 namespace tarvelo::formats {
 
@@ -239,6 +241,19 @@ void parse_signal_subobjects(const TextBlock& block, SignalConfig& config) {
   config.signal_shapes.push_back(std::move(shape));
 }
 
+// A list whose count says more or fewer entries than it holds has lost or gained some in editing.
+void check_list_count(const TextBlock& list, std::string_view keyword, std::string_view child,
+                      SignalConfig& config) {
+  if (list.values.empty()) return;
+  const auto declared = parse_uint32(list.values[0]);
+  if (!declared) return;
+  const size_t held = static_cast<size_t>(std::count_if(list.children.begin(), list.children.end(),
+                                                        [&](const TextBlock& b) { return b.name == child; }));
+  if (held == *declared) return;
+  config.warnings.push_back(std::string(keyword) + ": the count says " + std::to_string(*declared) +
+                            ", the list holds " + std::to_string(held));
+}
+
 SignalConfig parse_sigcfg(std::string_view bytes) {
   std::string error;
   const auto text = read_text_utf8(bytes, &error);
@@ -251,11 +266,13 @@ SignalConfig parse_sigcfg(std::string_view bytes) {
   SignalConfig config;
   for (const auto& top : root.children) {
     if (top.name == "lighttextures") {
+      check_list_count(top, "LightTextures", "lighttex", config);
       each_child(top, "lighttex", [&](const TextBlock& b) {
         config.light_textures.push_back(
             {value_of(b, 0), value_of(b, 1), num_f(b, 2), num_f(b, 3), num_f(b, 4, 1.0), num_f(b, 5, 1.0)});
       });
     } else if (top.name == "lightstab") {
+      check_list_count(top, "LightsTab", "lightstabentry", config);
       each_child(top, "lightstabentry", [&](const TextBlock& b) {
         LightsTabEntry e;
         e.name = value_of(b, 0);
@@ -265,8 +282,10 @@ SignalConfig parse_sigcfg(std::string_view bytes) {
         config.lights.push_back(std::move(e));
       });
     } else if (top.name == "signaltypes") {
+      check_list_count(top, "SignalTypes", "signaltype", config);
       each_child(top, "signaltype", [&](const TextBlock& b) { parse_signal_type(b, config); });
     } else if (top.name == "signalshapes") {
+      check_list_count(top, "SignalShapes", "signalshape", config);
       each_child(top, "signalshape", [&](const TextBlock& b) { parse_signal_subobjects(b, config); });
     } else if (top.name == "scriptfiles") {
       each_child(top, "scriptfile",

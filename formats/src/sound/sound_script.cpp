@@ -157,10 +157,54 @@ std::string_view sound_variable_name(SoundVariable variable) {
   return v < kVariableNames.size() ? kVariableNames[v] : std::string_view();
 }
 
+std::string bracket_balance_error(std::string_view text) {
+  struct Open {
+    size_t line;
+    std::string_view indent;
+  };
+  std::vector<Open> open;
+  size_t line = 1;
+  size_t line_start = 0;
+  bool quoted = false;
+  std::optional<size_t> suspect;  // the line of the last block that closed out of its indentation
+  const auto indent_of = [&](size_t start) {
+    size_t end = start;
+    while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
+    return text.substr(start, end - start);
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '\n') {
+      ++line;
+      line_start = i + 1;
+      quoted = false;  // a quote never runs past its line in these files
+    } else if (c == '"') {
+      quoted = !quoted;
+    } else if (quoted) {
+      continue;
+    } else if (c == '(') {
+      open.push_back({line, indent_of(line_start)});
+    } else if (c == ')') {
+      if (open.empty())
+        return "unbalanced brackets: the \")\" on line " + std::to_string(line) + " closes no block";
+      const Open o = open.back();
+      open.pop_back();
+      if (o.line != line && o.indent != indent_of(line_start) && (!suspect || o.line > *suspect))
+        suspect = o.line;
+    }
+  }
+  if (open.empty()) return {};
+  for (const Open& o : open)
+    if (!suspect || o.line > *suspect) suspect = o.line;
+  return "unbalanced brackets: " + std::to_string(open.size()) + " block" + (open.size() == 1 ? "" : "s") +
+         " not closed at the end of the file, most likely the one opened on line " + std::to_string(*suspect);
+}
+
 SoundScript parse_sound_script(std::string_view bytes) {
   SoundScript script;
   const std::optional<std::string> text = read_text_utf8(bytes, &script.error);
   if (!text) return script;
+  script.bracket_error = bracket_balance_error(*text);
   TextBlock root;
   parse_text_blocks(lower_copy(*text), root);
 

@@ -34,9 +34,11 @@ double leading_number(std::string_view word, std::size_t* number_end) {
   return value;
 }
 
-// The unit after a number, without a closing quote of a quoted value.
+// The unit after a number, without a closing quote of a quoted value. Authors note the value in
+// other units after a "#" (3133.2kw#4200hp); the note is no part of the unit.
 std::string_view unit_of(std::string_view word, std::size_t number_end) {
   std::string_view unit = word.substr(number_end);
+  unit = unit.substr(0, unit.find('#'));
   while (!unit.empty() && unit.back() == '"') unit.remove_suffix(1);
   return unit;
 }

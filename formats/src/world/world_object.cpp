@@ -28,7 +28,64 @@ struct ObjectState {
   WorldObjectPlacement object;
   bool has_position = false;
   bool has_file = false;
+  std::string damaged;  // what was wrong with a Dyntrack's sections
 };
+
+constexpr uint32_t kUnusedSection = 4294967295u;
+
+bool is_word(const std::optional<std::string>& token, std::string_view word) {
+  return token && named(*token, word);
+}
+
+std::optional<double> number_of(const std::optional<std::string>& token) {
+  if (!token || *token == "(" || *token == ")") return std::nullopt;
+  return parse_whole_double(*token);
+}
+
+// One TrackSection ( SectionCurve ( curve ) id a b ) after its opening bracket; nothing when it is
+// not of that form. An unused slot gives the id 4294967295.
+std::optional<DynamicTrackSection> read_dynamic_section(FieldValues& v) {
+  if (!is_word(v.next(), "SectionCurve") || v.next() != "(") return std::nullopt;
+  const auto curve = number_of(v.next());
+  if (v.next() != ")") return std::nullopt;
+  const auto id_token = v.next();
+  const uint32_t id = id_token ? parse_uint32(*id_token).value_or(0) : 0;
+  const bool has_id = id_token && parse_uint32(*id_token);
+  const auto a = number_of(v.next());
+  const auto b = number_of(v.next());
+  if (!curve || !has_id || !a || !b || v.next() != ")") return std::nullopt;
+  if (id == kUnusedSection) return DynamicTrackSection{id, 0, 0, 0};
+  DynamicTrackSection s{id, 0, narrow_to_float(*a), narrow_to_float(*b)};
+  if (*curve == 0) {
+    if (!std::isfinite(*a) || !(*a > 0)) return std::nullopt;
+  } else if (*curve == 1) {
+    if (!std::isfinite(*a) || *a == 0 || !std::isfinite(*b) || !(*b > 0)) return std::nullopt;
+    s.curve = 1;
+  } else {
+    return std::nullopt;
+  }
+  return s;
+}
+
+// A Dyntrack's TrackSections, the cursor after its opening bracket; up to its closing bracket.
+void read_dynamic_sections(TextCursor& c, ObjectState& state) {
+  FieldValues v(c);
+  while (auto token = v.next()) {
+    if (number_of(token)) continue;  // the count
+    if (named(*token, "TrackSection") && v.next() == "(") {
+      const auto section = read_dynamic_section(v);
+      if (!section) {
+        state.damaged = "track section damaged";
+        break;
+      }
+      if (section->id != kUnusedSection) state.object.dynamic_sections.push_back(*section);
+      continue;
+    }
+    state.damaged = "track sections damaged";
+    break;
+  }
+  v.finish();
+}
 
 void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
   std::vector<std::string> stack;
@@ -134,6 +191,16 @@ void read_field(std::string_view name, FieldValues& v, ObjectState& state) {
     if (auto t = v.next()) o.crossing_data[1] = parse_leading_u32(*t, 10);
   } else if (kind == kWorldLevelCr && named(name, "LevelCrTiming")) {
     set_floats(v, {&o.crossing_timing[0], &o.crossing_timing[1], &o.crossing_timing[2]});
+  } else if (kind == kWorldDyntrack && named(name, "SectionIdx")) {
+    if (auto t = v.next()) {
+      if (const auto index = parse_uint32(*t)) o.section_index = *index;
+    }
+  } else if (kind == kWorldPlatform && named(name, "PlatformData")) {
+    if (auto t = v.next()) o.platform_data = parse_leading_u32(*t, 16);
+  } else if (kind == kWorldPlatform && named(name, "PlatformName")) {
+    if (auto t = v.next(); t && *t != ")") o.platform_name = std::move(*t);
+  } else if (kind == kWorldPlatform && named(name, "Station")) {
+    if (auto t = v.next(); t && *t != ")") o.station_name = std::move(*t);
   } else if (kind == kWorldCarSpawner && named(name, "CarFrequency")) {
     set_float(v.next(), o.car_frequency);
   } else if (kind == kWorldCarSpawner && named(name, "CarAvSpeed")) {
@@ -175,6 +242,10 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
       read_signal_units(cursor, o.signal_units);
       continue;
     }
+    if (kind == kWorldDyntrack && named(*token, "TrackSections")) {
+      read_dynamic_sections(cursor, state);
+      continue;
+    }
     FieldValues values(cursor);
     read_field(*token, values, state);
     if (values.ran_short() && short_field.empty()) short_field = *token;
@@ -189,7 +260,15 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
     return std::nullopt;
   }
   if (!state.has_position) return std::nullopt;
-  if (kind == kWorldCarSpawner) return o;
+  if (kind == kWorldCarSpawner || kind == kWorldPlatform) return o;
+  if (kind == kWorldDyntrack) {
+    // A section with garbage values would lay track nowhere: the object is left out, not guessed.
+    if (state.damaged.empty() && o.dynamic_sections.empty()) state.damaged = "no track sections";
+    if (state.damaged.empty()) return o;
+    if (warning)
+      *warning = "Dyntrack UiD " + std::to_string(o.uid) + ": " + state.damaged + "; object left out";
+    return std::nullopt;
+  }
   if (kind == kWorldForest) {
     o.forest_valid = !o.tree_texture.empty() && o.population != 0 && nonzero(o.tree_width) &&
                      nonzero(o.tree_height) && (nonzero(o.scale_min) || nonzero(o.scale_max));

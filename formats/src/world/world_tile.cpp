@@ -9,9 +9,9 @@
 namespace tarvelo::formats {
 namespace {
 
-constexpr std::array<std::string_view, 11> kKindNames = {"Static",  "TrackObj",  "Gantry",    "CollideObject",
-                                                         "Signal",  "Speedpost", "Transfer",  "Forest",
-                                                         "LevelCr", "Pickup",    "CarSpawner"};
+constexpr std::array<std::string_view, 13> kKindNames = {
+    "Static", "TrackObj", "Gantry", "CollideObject", "Signal",   "Speedpost", "Transfer",
+    "Forest", "LevelCr",  "Pickup", "CarSpawner",    "Dyntrack", "Platform"};
 
 std::optional<WorldObjectKind> kind_of_keyword(std::string_view token) {
   for (size_t i = 0; i < kKindNames.size(); ++i) {

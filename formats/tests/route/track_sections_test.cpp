@@ -145,3 +145,72 @@ TEST(TrackSections, ShapeDetails) {
   EXPECT_EQ(ts.shapes.size(), 2u);
   EXPECT_EQ(ts.find_shape(2)->paths[0].sections, (std::vector<uint32_t>{5}));
 }
+
+// A route that lays dynamic track carries its sections as SectionCurve ( kind ) id a b and its
+// shapes as TrackPath ( id count sections ) beside them; both merge with the common file.
+TEST(TrackSections, RouteFormSectionsAndPathsMerge) {
+  const auto root = scratch_root();
+  write_file(root / "GLOBAL/tsection.dat",
+             "TrackSections ( TrackSection ( 1 SectionSize ( 1.5 10 ) ) TrackSection ( 40001 SectionSize ( "
+             "1.5 1 ) ) )");
+  write_file(root / "ROUTES/R/tsection.dat",
+             "SIMISA@@@@@@@@@@JINX0T0t______\r\n\r\nTrackSections ( 40003\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 40000 120.5 0 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 40001 -0.25 400 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 40002 0.5 60 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 50004 0 5.19882e-43 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 50005 0 500 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 50006 0.1 -300 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 50007 0.1 inf )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 50008 nan 0 )\r\n"
+             "\tTrackSection ( SectionCurve ( 2 ) 50009 1 1 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) -4 1 1 )\r\n)\r\n"
+             "SectionIdx ( 30002\r\n"
+             "\tTrackPath ( 30000 3 40000 40001 40002 )\r\n"
+             "\tTrackPath ( 30001 2 1 40000 )\r\n"
+             "\tTrackPath ( 30002 2 40000 49999 )\r\n"
+             "\tTrackPath ( 30003 3 40000 )\r\n)\r\n");
+  const auto vfs = mount_root(root);
+  const f::TrackSections ts = f::load_tsection(*vfs, vpath("ROUTES/R"));
+  EXPECT_EQ(ts.error, "");
+  const f::TrackSection* straight = ts.find_section(40000);
+  ASSERT_NE(straight, nullptr);
+  EXPECT_FALSE(straight->curved);
+  EXPECT_FLOAT_EQ(straight->length, 120.5f);
+  // The route's curve replaces the common section of its id; angles read in radians.
+  const f::TrackSection* left = ts.find_section(40001);
+  ASSERT_NE(left, nullptr);
+  EXPECT_TRUE(left->curved);
+  EXPECT_FLOAT_EQ(left->radius, 400.0f);
+  EXPECT_FLOAT_EQ(left->angle, -14.323945f);
+  EXPECT_FLOAT_EQ(left->length, 100.0f);
+  const f::TrackSection* right = ts.find_section(40002);
+  ASSERT_NE(right, nullptr);
+  EXPECT_FLOAT_EQ(right->angle, 28.64789f);
+  EXPECT_FLOAT_EQ(right->length, 30.0f);
+  EXPECT_NE(ts.find_section(1), nullptr);
+  for (const uint32_t bad : {50004u, 50005u, 50006u, 50007u, 50008u, 50009u})
+    EXPECT_EQ(ts.find_section(bad), nullptr) << bad;
+  EXPECT_EQ(ts.sections.size(), 4u);
+
+  const f::TrackShape* path = ts.find_shape(30000);
+  ASSERT_NE(path, nullptr);
+  EXPECT_TRUE(path->dynamic);
+  ASSERT_EQ(path->paths.size(), 1u);
+  EXPECT_EQ(path->paths[0].sections, (std::vector<uint32_t>{40000, 40001, 40002}));
+  // A common section may stand in a route's path.
+  ASSERT_NE(ts.find_shape(30001), nullptr);
+  EXPECT_EQ(ts.find_shape(30002), nullptr);
+  EXPECT_EQ(ts.find_shape(30003), nullptr);
+  EXPECT_EQ(ts.problems, (std::vector<std::string>{
+                             "track section 50004: straight of length 0 left out",
+                             "track section 50005: curve of angle 0 left out",
+                             "track section 50006: curve of radius -300 left out",
+                             "track section 50007: curve of radius inf left out",
+                             "track section 50008: straight of length nan left out",
+                             "track section 50009: section kind 2 left out",
+                             "track section without a usable id left out",
+                             "dynamic track shape 30003: section list damaged, left out",
+                             "dynamic track shape 30002: names missing section 49999, left out",
+                         }));
+}

@@ -291,3 +291,48 @@ TEST(SoundScript, GroupsAreFoundByTheirOwnSpelling) {
 
 }  // namespace
 }  // namespace tarvelo::formats
+
+namespace tarvelo::formats {
+namespace {
+
+// A bracket that is never closed, or one that closes nothing, is reported with its line; the rest
+// is still read as far as it goes.
+TEST(SoundScript, UnbalancedBracketsAreReportedWithTheirLine) {
+  EXPECT_EQ(
+      parse_sound_script(testing::read_fixture("sound/TRAINS/TRAINSET/X/SOUND/engine.sms")).bracket_error,
+      "");
+  const std::string unclosed =
+      "Tr_SMS (\r\n"                                                     // 1
+      "\tScalabiltyGroup ( 5\r\n"                                        // 2
+      "\t\tStreams ( 2\r\n"                                              // 3
+      "\t\t\tStream (\r\n"                                               // 4
+      "\t\t\t\tVolume ( 0.5\r\n"                                         // 5: never closed
+      "\t\t\t\tTriggers ( 1 Discrete_Trigger ( 8 ) )\r\n"                // 6
+      "\t\t\t)\r\n"                                                      // 7
+      "\t\t\tStream ( Priority ( 6 ) Comment ( \"a ( in quotes\" )\r\n"  // 8
+      "\t\t\t)\r\n"                                                      // 9
+      "\t\t)\r\n"                                                        // 10
+      "\t)\r\n"                                                          // 11
+      ")\r\n";
+  const SoundScript s = parse_sound_script(unclosed);
+  EXPECT_EQ(s.error, "");
+  EXPECT_EQ(
+      s.bracket_error,
+      "unbalanced brackets: 1 block not closed at the end of the file, most likely the one opened on line 5");
+  EXPECT_FALSE(s.groups.empty());
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"a ( b ( ) )", ""},
+      {"a ( \"(\" )", ""},
+      {"a ( b )\n)\n", "unbalanced brackets: the \")\" on line 2 closes no block"},
+      {"a (\n  b ( c",
+       "unbalanced brackets: 2 blocks not closed at the end of the file, most likely the one opened on line "
+       "2"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(bracket_balance_error(c.text), c.error) << c.text;
+}
+
+}  // namespace
+}  // namespace tarvelo::formats

@@ -43,6 +43,15 @@ TEST(Engine, KeywordsAndUnits) {
   EXPECT_EQ(engine("engine ( enginecontrollers ( throttle ( numnotches ( 1e30 ) ) ) )").throttle_notches,
             2147483647);
   EXPECT_EQ(engine("engine ( ) engextended ( numaxles ( 4 ) )").num_axles, 4);
+  // Values with a note in other units after them, as authors write them.
+  const EngineDefinition noted = engine(
+      "engine ( maxpower ( 3133.2kw#4200hp ) maxforce ( 394kn#88500lbs ) maxcontinuousforce ( 267kn#60000lbs "
+      ") "
+      "maxvelocity ( 160km/h#100mph ) )");
+  EXPECT_EQ(noted.max_power, 3133200);
+  EXPECT_EQ(noted.max_force, 394000);
+  EXPECT_EQ(noted.max_continuous_force, 267000);
+  EXPECT_NEAR(noted.max_velocity, 44.4444, 1e-4);
 }
 
 TEST(Engine, DieselEffects) {

@@ -53,6 +53,13 @@ TEST(StfMeasure, UnitSuffixesGivePhysicalValues) {
       {"9/s", 9},
       {"2km/s", 2000},
       {"5lb/in", 5},
+      // A note in other units after a "#" is no part of the unit.
+      {"3133.2kw#4200hp", 3133200},
+      {"394kn#88500lbs", 394000},
+      {"267kn#60000lbs", 267000},
+      {"160km/h#100mph", 160 / 3.6},
+      {"12#", 12},
+      {"#5kn", 0},
   };
   for (const Case& c : cases)
     EXPECT_NEAR(parse_stf_measure(c.text), c.value, 1e-9 * (1 + std::abs(c.value))) << c.text;

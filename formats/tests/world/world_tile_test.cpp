@@ -33,11 +33,12 @@ TEST(WorldTile, FixtureTile) {
   EXPECT_EQ(tile.tile_z, 2);
   std::vector<uint32_t> uids;
   for (const auto& o : tile.objects) uids.push_back(o.uid);
-  // 2 has no file name, 4 is dynamic track (no keyword here), 15 has a short Position. The
-  // objects after 15 are still read.
+  // 2 has no file name, 4 is dynamic track without sections, 15 has a short Position. The
+  // objects after 4 and 15 are still read.
   EXPECT_EQ(uids, (std::vector<uint32_t>{1, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16}));
-  ASSERT_EQ(tile.warnings.size(), 1u);
-  EXPECT_EQ(tile.warnings[0], "Static UiD 15: field Position holds too few values; object left out");
+  ASSERT_EQ(tile.warnings.size(), 2u);
+  EXPECT_EQ(tile.warnings[0], "Dyntrack UiD 4: no track sections; object left out");
+  EXPECT_EQ(tile.warnings[1], "Static UiD 15: field Position holds too few values; object left out");
 
   const auto* house = by_uid(tile, 1);
   EXPECT_EQ(house->kind, f::kWorldStatic);
@@ -125,7 +126,7 @@ TEST(WorldTile, NamesAndErrors) {
   EXPECT_EQ(odd.error, "UTF-16LE file has an odd byte count.");
   EXPECT_EQ(odd.tile_x, 3);
   EXPECT_EQ(odd.tile_z, -4);
-  EXPECT_EQ(f::world_object_kind_name(11), "Unknown");
+  EXPECT_EQ(f::world_object_kind_name(13), "Unknown");
   EXPECT_EQ(f::world_object_kind_name(-1), "Unknown");
   EXPECT_EQ(f::world_object_kind_name(8), "LevelCr");
   // A binary tile is an error, not an empty tile.
@@ -187,4 +188,54 @@ TEST(WorldTile, TruncatedAndFlippedFilesStaySafe) {
     flipped[i] = static_cast<char>(flipped[i] ^ 0x29);
     (void)f::parse_world_tile(flipped, "w+000000+000000.w");
   }
+}
+
+// Dynamic track and platforms as a route editor writes them; a Dyntrack whose sections cannot be
+// read is reported and left out, and the objects after it are read.
+TEST(WorldTile, DyntrackAndPlatformObjects) {
+  const f::WorldTile tile = parse(
+      "Dyntrack ( UiD ( 20 ) TrackSections ( 5\r\n"
+      " TrackSection ( SectionCurve ( 0 ) 40000 120 0 )\r\n"
+      " TrackSection ( SectionCurve ( 1 ) 40001 -0.25 400 )\r\n"
+      " TrackSection ( SectionCurve ( 1 ) 40002 0.3 600 )\r\n"
+      " TrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\r\n"
+      " TrackSection ( SectionCurve ( 0 ) 4294967295 0 0 ) )\r\n"
+      " SectionIdx ( 30000 ) Elevation ( 0 ) CollideFlags ( 39 ) StaticFlags ( 00100000 )\r\n"
+      " Position ( 10 20.5 -30 ) QDirection ( 0 0.5 0 0.8660254 ) VDbId ( 1 ) )\r\n"
+      "Dyntrack ( UiD ( 21 ) TrackSections ( 5 ) SectionIdx ( 30001 ) Position ( 0 0 0 ) )\r\n"
+      "Dyntrack ( UiD ( 22 ) TrackSections ( 5 TrackSection ( SectionCurve ( 0 ) 40003 nan 0 ) )"
+      " Position ( 0 0 0 ) )\r\n"
+      "Dyntrack ( UiD ( 23 ) TrackSections ( 5 TrackSection ( SectionCurve 0 40004 ) ) Position ( 0 0 0 ) "
+      ")\r\n"
+      "Platform ( UiD ( 24 ) PlatformData ( ffff0000 ) TrItemId ( 0 12 ) TrItemId ( 0 13 )"
+      " PlatformName ( \"Up main\" ) Station ( \"Halt\" ) Position ( 1 2 3 ) QDirection ( 0 0 0 1 ) )\r\n"
+      "Static ( UiD ( 25 ) FileName ( a.s ) Position ( 1 2 3 ) )");
+  ASSERT_EQ(tile.error, "");
+  std::vector<uint32_t> uids;
+  for (const auto& o : tile.objects) uids.push_back(o.uid);
+  EXPECT_EQ(uids, (std::vector<uint32_t>{20, 24, 25}));
+  EXPECT_EQ(tile.warnings,
+            (std::vector<std::string>{"Dyntrack UiD 21: no track sections; object left out",
+                                      "Dyntrack UiD 22: track section damaged; object left out",
+                                      "Dyntrack UiD 23: track section damaged; object left out"}));
+  const f::WorldObjectPlacement* dyn = by_uid(tile, 20);
+  ASSERT_NE(dyn, nullptr);
+  EXPECT_EQ(dyn->kind, f::kWorldDyntrack);
+  EXPECT_EQ(f::world_object_kind_name(dyn->kind), "Dyntrack");
+  EXPECT_EQ(dyn->section_index, 30000u);
+  EXPECT_EQ(dyn->dynamic_sections, (std::vector<f::DynamicTrackSection>{
+                                       {40000, 0, 120, 0}, {40001, 1, -0.25f, 400}, {40002, 1, 0.3f, 600}}));
+  EXPECT_EQ(dyn->x, 10);
+  EXPECT_EQ(dyn->y, 20.5);
+  EXPECT_EQ(dyn->z, -30);
+  EXPECT_EQ(dyn->rotation, (std::array<float, 4>{0, 0.5f, 0, 0.8660254f}));
+  EXPECT_EQ(dyn->collide_flags, 39u);
+  const f::WorldObjectPlacement* platform = by_uid(tile, 24);
+  ASSERT_NE(platform, nullptr);
+  EXPECT_EQ(platform->kind, f::kWorldPlatform);
+  EXPECT_EQ(f::world_object_kind_name(platform->kind), "Platform");
+  EXPECT_EQ(platform->platform_data, 0xffff0000u);
+  EXPECT_EQ(platform->track_items, (std::vector<uint32_t>{12, 13}));
+  EXPECT_EQ(platform->platform_name, "Up main");
+  EXPECT_EQ(platform->station_name, "Halt");
 }

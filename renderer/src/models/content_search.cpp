@@ -22,6 +22,8 @@ std::vector<core::VirtualPath> folders(ContentKind kind, const SearchContext& co
   std::vector<std::optional<core::VirtualPath>> out;
   switch (kind) {
     case ContentKind::shape:
+      // A train's shapes and their descriptions lie in its own folder.
+      if (context.trainset) out.push_back(folder({"TRAINS", "TRAINSET", *context.trainset}));
       if (context.route) out.push_back(folder({"ROUTES", *context.route, "SHAPES"}));
       out.push_back(folder({"GLOBAL", "SHAPES"}));
       break;

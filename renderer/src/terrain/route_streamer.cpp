@@ -39,6 +39,8 @@ std::optional<core::VirtualPath> model_path_of(const formats::WorldObjectPlaceme
       if (!object.forest_valid) return std::nullopt;
       return forest_model_path(world_file, object.uid);
     case formats::kWorldCarSpawner:
+    case formats::kWorldDyntrack:  // no shape file: kept as objects without a model
+    case formats::kWorldPlatform:
       return core::VirtualPath{};
     default: {
       const ContentSearchResult found =

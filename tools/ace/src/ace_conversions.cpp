@@ -58,7 +58,19 @@ fs::path private_temp_folder() {
 fs::path output_path(const fs::path& input, const AceToolOptions& options, const std::string& extension) {
   fs::path name = input.filename();
   name.replace_extension(extension);
-  return (options.output_folder_given ? options.output_folder : input.parent_path()) / name;
+  if (!options.output_folder_given) return input.parent_path() / name;
+  // Files of the same name in different sub-folders stay apart in the output.
+  const fs::path below = options.input_folder.empty()
+                             ? fs::path()
+                             : input.parent_path().lexically_relative(options.input_folder);
+  if (below.empty() || below == "." || *below.begin() == "..") return options.output_folder / name;
+  return options.output_folder / below / name;
+}
+
+// The mirrored sub-folder of an output file; a failure shows as a failed write.
+void make_output_folder(const fs::path& target, const AceToolOptions& options) {
+  std::error_code ec;
+  if (options.output_folder_given) fs::create_directories(target.parent_path(), ec);
 }
 
 bool write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
@@ -83,6 +95,7 @@ std::optional<fs::path> ace_to_png(const fs::path& input, const AceToolOptions& 
   }
   const formats::AceImage& image = *decoded.image;
   fs::path target = output_path(input, options, ".png");
+  make_output_folder(target, options);
   if (!write_png(target, image.width, image.height, image.pixels)) {
     const fs::path folder = private_temp_folder();
     target = folder.empty() ? fs::path() : folder / target.filename();
@@ -121,6 +134,7 @@ bool png_to_ace(const fs::path& input, const AceToolOptions& options, std::ostre
     return false;
   }
   const fs::path target = output_path(input, options, ".ace");
+  make_output_folder(target, options);
   std::error_code ec;
   const fs::file_status existing = fs::symlink_status(target, ec);
   if (!ec && fs::exists(existing)) {

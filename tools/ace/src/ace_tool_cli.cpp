@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iostream>
+#include <map>
 #include <ostream>
 
 #include "tarvelo/ace_tool/shell_registration.h"
@@ -80,6 +81,45 @@ std::vector<fs::path> collect_files(const fs::path& path, const std::string& ext
   std::sort(files.begin(), files.end());
   return files;
 }
+
+namespace {
+
+struct FoundFile {
+  fs::path path;
+  fs::path folder;  // the folder input it was found in; empty for a file input
+};
+
+std::vector<FoundFile> found_files(const std::vector<fs::path>& inputs, const std::string& extension,
+                                   bool recursive) {
+  std::vector<FoundFile> files;
+  for (const fs::path& input : inputs) {
+    std::error_code ec;
+    const fs::path folder = fs::is_directory(input, ec) ? input : fs::path();
+    for (fs::path& file : collect_files(input, extension, recursive))
+      files.push_back({std::move(file), folder});
+  }
+  return files;
+}
+
+// Two files that would be written to one name: the second would overwrite the first, so nothing
+// is written and both are named.
+bool refuse_double_names(const std::vector<FoundFile>& files, AceToolOptions options,
+                         const std::string& extension, std::ostream& out) {
+  std::map<fs::path, fs::path> targets;
+  for (const FoundFile& file : files) {
+    options.input_folder = file.folder;
+    const fs::path target = output_path(file.path, options, extension);
+    const auto [it, inserted] = targets.emplace(target.lexically_normal(), file.path);
+    if (!inserted) {
+      out << "Два файла пишутся в " << target.string() << ": " << it->second.string() << " и "
+          << file.path.string() << "; ничего не записано\n";
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
 
 std::optional<FormatChoice> parse_ace_format(const std::string& text) {
   const std::string value = formats::lower_copy(text);
@@ -194,15 +234,16 @@ int run_ace_tool(std::vector<std::string> args, const fs::path& program, std::is
 
   int done = 0, failed = 0;
   if (mode == "to-png") {
+    const std::vector<FoundFile> files = found_files(inputs, ".ace", options.recursive);
+    if (refuse_double_names(files, options, ".png", out)) return 1;
     std::optional<fs::path> last;
-    for (const fs::path& input : inputs) {
-      for (const fs::path& file : collect_files(input, ".ace", options.recursive)) {
-        if (auto png = ace_to_png(file, options, out)) {
-          ++done;
-          last = std::move(png);
-        } else {
-          ++failed;
-        }
+    for (const FoundFile& file : files) {
+      options.input_folder = file.folder;
+      if (auto png = ace_to_png(file.path, options, out)) {
+        ++done;
+        last = std::move(png);
+      } else {
+        ++failed;
       }
     }
     if (open_mode) {
@@ -216,20 +257,21 @@ int run_ace_tool(std::vector<std::string> args, const fs::path& program, std::is
       return 1;
     }
   } else {
-    std::vector<fs::path> files;
-    for (const fs::path& input : inputs) {
-      auto found = collect_files(input, ".png", options.recursive);
-      files.insert(files.end(), found.begin(), found.end());
-    }
+    const std::vector<FoundFile> files = found_files(inputs, ".png", options.recursive);
     if (files.empty()) {
       out << "PNG не найдено.\n";
       wait_for_enter(in, out);
       return 1;
     }
+    if (refuse_double_names(files, options, ".ace", out)) return 1;
     if (!options.format_given)
       options.format_choice = ask_ace_format(
-          files.size() == 1 ? files[0].filename().string() : std::to_string(files.size()) + " PNG", in, out);
-    for (const fs::path& file : files) (png_to_ace(file, options, out) ? done : failed)++;
+          files.size() == 1 ? files[0].path.filename().string() : std::to_string(files.size()) + " PNG", in,
+          out);
+    for (const FoundFile& file : files) {
+      options.input_folder = file.folder;
+      (png_to_ace(file.path, options, out) ? done : failed)++;
+    }
   }
 
   out << "Готово: " << done;

@@ -141,6 +141,35 @@ TEST(AceToolCli, PngToAceAndBackIsExact) {
       "1 1 8;64 64 8;");
 }
 
+// Textures of one name in two folders: the output mirrors the folders, so both are written and
+// the count is the count of files written. Two inputs that would meet in one name write nothing.
+TEST(AceToolCli, RecursiveOutputKeepsSameNamedFilesApart) {
+  ace_test::TempDir dir;
+  fs::create_directories(dir / "in" / "one");
+  fs::create_directories(dir / "in" / "two" / "deep");
+  make_png(dir / "in" / "one" / "t.png", "rose: -resize 16x16!");
+  make_png(dir / "in" / "two" / "deep" / "t.png", "logo: -resize 8x8!");
+  ToolRun r = tool(dir, "to-ace in --recursive --format rgb");
+  ASSERT_EQ(r.code, 0) << r.out;
+  fs::remove(dir / "in" / "one" / "t.png");
+  fs::remove(dir / "in" / "two" / "deep" / "t.png");
+
+  r = tool(dir, "to-png in --recursive --out out");
+  ASSERT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out,
+            "in/one/t.ace -> out/one/t.png (16 x 16)\n"
+            "in/two/deep/t.ace -> out/two/deep/t.png (8 x 8)\nГотово: 2\n");
+  size_t written = 0;
+  for (const auto& e : fs::recursive_directory_iterator(dir / "out")) written += e.is_regular_file();
+  EXPECT_EQ(written, 2u);
+
+  fs::remove_all(dir / "out");
+  r = tool(dir, "to-png in/one/t.ace in/two/deep/t.ace --out out");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.out, "Два файла пишутся в out/t.png: in/one/t.ace и in/two/deep/t.ace; ничего не записано\n");
+  EXPECT_FALSE(fs::exists(dir / "out" / "t.png"));
+}
+
 TEST(AceToolCli, FormatsWarningsAndBackup) {
   ace_test::TempDir dir;
   make_png(dir / "solid.png", "rose: -resize 16x16!");

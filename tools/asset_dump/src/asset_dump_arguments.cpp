@@ -8,7 +8,8 @@ namespace tarvelo::tools {
 void print_asset_dump_usage(std::ostream& out) {
   out << "Usage: tarvelo_asset_dump --root <installation> --kind <shape|texture|library|train> --asset "
          "<relative-path> [--route <name>] [--trainset <name>]\n"
-         "   or: tarvelo_asset_dump --root <installation> --sd <relative-sd-path> [--route <name>]\n"
+         "   or: tarvelo_asset_dump --root <installation> --sd <relative-sd-path> [--route <name>] "
+         "[--trainset <name>]\n"
          "   or: tarvelo_asset_dump --root <installation> --route <name> --world <relative-world-path>\n"
          "   or: tarvelo_asset_dump --root <installation> --lights <route name | all>\n";
 }

@@ -5,6 +5,7 @@
 #include "tarvelo/formats/world/world_tile.h"
 
 #include <exception>
+#include <map>
 #include <ostream>
 
 namespace tarvelo::tools {
@@ -17,6 +18,35 @@ std::optional<core::VirtualPath> join_world(const core::VirtualPath& folder,
   } catch (const std::exception&) {  // a name that is not valid UTF-8
     return std::nullopt;
   }
+}
+
+// What a kind holds beyond a placed shape.
+void print_kind_details(std::ostream& out, const formats::WorldObjectPlacement& o) {
+  if (o.kind == formats::kWorldDyntrack) {
+    out << " track shape=" << o.section_index << " sections=";
+    for (size_t i = 0; i < o.dynamic_sections.size(); ++i) {
+      const formats::DynamicTrackSection& s = o.dynamic_sections[i];
+      out << (i ? ";" : "") << s.id << (s.curve ? " curve " : " straight ") << s.a;
+      if (s.curve) out << " rad radius " << s.b;
+      out << " m";
+    }
+  } else if (o.kind == formats::kWorldPlatform) {
+    out << " name=\"" << o.platform_name << "\" station=\"" << o.station_name << "\" items=";
+    for (size_t i = 0; i < o.track_items.size(); ++i) out << (i ? "," : "") << o.track_items[i];
+  }
+}
+
+// Objects by kind, in kind order, so that a kind the viewer does not draw is still seen.
+void print_kind_counts(std::ostream& out, const formats::WorldTile& tile) {
+  std::map<int32_t, size_t> kinds;
+  for (const auto& o : tile.objects) ++kinds[o.kind];
+  out << "kinds:";
+  bool first = true;
+  for (const auto& [kind, count] : kinds) {
+    out << (first ? " " : ", ") << formats::world_object_kind_name(kind) << ' ' << count;
+    first = false;
+  }
+  out << '\n';
 }
 
 }  // namespace
@@ -49,8 +79,12 @@ int dump_world(std::ostream& out, const core::Vfs& vfs, const std::string& route
   for (const auto& o : tile.objects) {
     out << formats::world_object_kind_name(o.kind) << " uid=" << o.uid << " shape=" << o.file_name.string()
         << " local=" << o.x << ',' << o.y << ',' << o.z << " rotation=" << o.rotation[0] << ','
-        << o.rotation[1] << ',' << o.rotation[2] << ',' << o.rotation[3] << '\n';
+        << o.rotation[1] << ',' << o.rotation[2] << ',' << o.rotation[3];
+    print_kind_details(out, o);
+    out << '\n';
   }
+  print_kind_counts(out, tile);
+  for (const std::string& warning : tile.warnings) out << "left out: " << warning << '\n';
   return kAssetDumpOk;
 }
 

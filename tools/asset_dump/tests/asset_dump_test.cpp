@@ -65,7 +65,8 @@ TEST(AssetDump, UsageTextIsExact) {
   EXPECT_EQ(usage(),
             "Usage: tarvelo_asset_dump --root <installation> --kind <shape|texture|library|train> --asset "
             "<relative-path> [--route <name>] [--trainset <name>]\n"
-            "   or: tarvelo_asset_dump --root <installation> --sd <relative-sd-path> [--route <name>]\n"
+            "   or: tarvelo_asset_dump --root <installation> --sd <relative-sd-path> [--route <name>] "
+            "[--trainset <name>]\n"
             "   or: tarvelo_asset_dump --root <installation> --route <name> --world <relative-world-path>\n"
             "   or: tarvelo_asset_dump --root <installation> --lights <route name | all>\n");
 }
@@ -129,6 +130,26 @@ TEST(AssetDump, LooksAssetsUpInTheirKindsFolders) {
   r = dump({"--root", root, "--kind", "shape", "--asset", "/DemoSignal.s", "--route", "Demo"});
   EXPECT_EQ(r.code, kAssetDumpNotFound);
   EXPECT_EQ(r.out.find("tried:"), std::string::npos);
+}
+
+// A train's shape and its description are found in the trainset folder that --trainset names.
+TEST(AssetDump, TrainsetShapesAndDescriptionsAreFound) {
+  const std::string root = demo_root().string();
+  Output r = dump({"--root", root, "--kind", "shape", "--asset", "DemoLoco.s", "--trainset", "DemoLoco"});
+  EXPECT_EQ(r.code, kAssetDumpOk) << r.out;
+  EXPECT_TRUE(
+      r.out.starts_with("requested: DemoLoco.s\nkind: shape\nasset requested: DemoLoco.s\n"
+                        "tried: TRAINS/TRAINSET/DemoLoco/DemoLoco.s [found]\n"
+                        "asset resolved: TRAINS/TRAINSET/DemoLoco/DemoLoco.s\n"))
+      << r.out;
+  r = dump({"--root", root, "--sd", "DemoLoco.sd", "--trainset", "DemoLoco"});
+  EXPECT_EQ(r.code, kAssetDumpOk) << r.out;
+  EXPECT_NE(r.out.find("sd resolved: TRAINS/TRAINSET/DemoLoco/DemoLoco.sd\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("shape resolved: TRAINS/TRAINSET/DemoLoco/DemoLoco.s\n"), std::string::npos) << r.out;
+  // Without it the trainset is not searched.
+  r = dump({"--root", root, "--kind", "shape", "--asset", "DemoLoco.s"});
+  EXPECT_EQ(r.code, kAssetDumpNotFound);
+  EXPECT_EQ(r.out.find("TRAINSET"), std::string::npos) << r.out;
 }
 
 TEST(AssetDump, ShapeReportListsImagesLevelsAndMatrices) {
@@ -255,6 +276,38 @@ TEST(AssetDump, WorldTileReport) {
   r = dump({"--root", demo_root().string(), "--route", "Nowhere", "--world", "WORLD/w+000000+000000.w"});
   EXPECT_EQ(r.code, kAssetDumpUnreadable);
   EXPECT_TRUE(r.out.starts_with("route parse error: ")) << r.out;
+}
+
+// A tile with dynamic track and a platform as a route editor writes them: every object is
+// counted and shown with its kind; a Dyntrack without sections is named as left out.
+TEST(AssetDump, WorldTileWithDyntrackAndPlatform) {
+  const fs::path root = broken_copy();
+  write(root / "ROUTES" / "Demo" / "WORLD" / "w+000005+000000.w",
+        "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile (\r\n"
+        "\tStatic ( UiD ( 1 ) FileName ( DemoStation.s ) Position ( 5 0 5 ) QDirection ( 0 0 0 1 ) )\r\n"
+        "\tDyntrack (\r\n\t\tUiD ( 2 )\r\n\t\tTrackSections ( 5\r\n"
+        "\t\t\tTrackSection ( SectionCurve ( 0 ) 40000 120 0 )\r\n"
+        "\t\t\tTrackSection ( SectionCurve ( 1 ) 40001 -0.25 400 )\r\n"
+        "\t\t\tTrackSection ( SectionCurve ( 1 ) 40002 0.25 600 )\r\n"
+        "\t\t\tTrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\r\n"
+        "\t\t\tTrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\r\n\t\t)\r\n"
+        "\t\tSectionIdx ( 30000 )\r\n\t\tElevation ( 0 )\r\n\t\tStaticFlags ( 00100000 )\r\n"
+        "\t\tPosition ( 1 2 3 )\r\n\t\tQDirection ( 0 0.5 0 0.5 )\r\n\t)\r\n"
+        "\tDyntrack ( UiD ( 3 ) TrackSections ( 5 ) SectionIdx ( 30001 ) Position ( 0 0 0 ) )\r\n"
+        "\tPlatform ( UiD ( 4 ) PlatformData ( ffff0000 ) TrItemId ( 0 7 ) TrItemId ( 0 8 )"
+        " Position ( 9 0 9 ) QDirection ( 0 0 0 1 ) )\r\n)\r\n");
+  const Output r = dump({"--root", root.string(), "--route", "Demo", "--world", "WORLD/w+000005+000000.w"});
+  EXPECT_EQ(r.code, kAssetDumpOk) << r.out;
+  EXPECT_NE(r.out.find("world tile: 5,0 objects: 3\n"
+                       "Static uid=1 shape=DemoStation.s local=5,0,5 rotation=0,0,0,1\n"
+                       "Dyntrack uid=2 shape= local=1,2,3 rotation=0,0.5,0,0.5 track shape=30000 "
+                       "sections=40000 straight 120 m;40001 curve -0.25 rad radius 400 m;"
+                       "40002 curve 0.25 rad radius 600 m\n"
+                       "Platform uid=4 shape= local=9,0,9 rotation=0,0,0,1 name=\"\" station=\"\" items=7,8\n"
+                       "kinds: Static 1, Dyntrack 1, Platform 1\n"
+                       "left out: Dyntrack UiD 3: no track sections; object left out\n"),
+            std::string::npos)
+      << r.out;
 }
 
 TEST(AssetDump, BrokenWorldAndRouteFiles) {

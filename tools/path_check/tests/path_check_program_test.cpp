@@ -238,3 +238,27 @@ TEST(PathCheckProgram, AShortPathLeavesNoRoomForTheTrain) {
 
 }  // namespace
 }  // namespace tarvelo::tools
+
+namespace tarvelo::tools {
+namespace {
+
+// A route laid with dynamic track, its sections in the route's own tsection.dat: a train runs
+// over it from one end to the other.
+TEST(PathCheckProgram, ATrainRunsOverDynamicTrackToItsEnd) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path copy = demo_root().copy("dynamic");
+  const std::string script =
+      test_support::source_dir() + "/tools/track_check/tests/tools/make_track_routes.py";
+  ASSERT_EQ(test_support::run("python3 " + test_support::quote(script) + " " +
+                              test_support::quote(copy.string()) + " --dynamic Dyn"),
+            0);
+  const auto r = path_check({copy.string(), "Dyn", "Demo_Goods"});
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(r.out.find("unknown"), std::string::npos) << r.out;
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("\n  #1 Dyn_Through +leg 1/1 at [0-9]+ of [0-9]+ m, ARRIVED;")))
+      << r.out;
+}
+
+}  // namespace
+}  // namespace tarvelo::tools

@@ -90,6 +90,8 @@ void check_signal_route(const core::Vfs& vfs, const std::string& route, const Si
   out << printf_text("  sigcfg: %zu types, %zu shapes, %zu light textures; %zu warnings\n",
                      config.signal_types.size(), config.signal_shapes.size(), config.light_textures.size(),
                      config.warnings.size());
+  // Every warning counted is shown.
+  for (const std::string& warning : config.warnings) out << printf_text("    warning: %s\n", warning.c_str());
   out << printf_text(
       "  scripts: %zu compiled, %zu with errors, %zu read a local before writing it, %zu types without "
       "a script\n",

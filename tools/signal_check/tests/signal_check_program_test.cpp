@@ -56,6 +56,18 @@ TEST(SignalCheckProgram, DemoRouteReport) {
       "total: 1 scripts, 0 with errors, 3 heads\n");
 }
 
+// A warning that the configuration line counts is also shown.
+TEST(SignalCheckProgram, EveryCountedWarningIsShown) {
+  ASSERT_TRUE(demo_root().ok());
+  const auto root = demo_root().copy("count-mismatch");
+  edit_file(root / "ROUTES" / "Demo" / "sigcfg.dat", "LightTextures ( 1", "LightTextures ( 2");
+  const auto r = signal_check({root.string(), "Demo"});
+  EXPECT_NE(r.out.find("  sigcfg: 1 types, 1 shapes, 1 light textures; 1 warnings\n"
+                       "    warning: LightTextures: the count says 2, the list holds 1\n"),
+            std::string::npos)
+      << r.out;
+}
+
 TEST(SignalCheckProgram, NoRouteWithASignalConfiguration) {
   ASSERT_TRUE(demo_root().ok());
   const auto root = demo_root().copy("no-sigcfg");

@@ -102,6 +102,11 @@ void read_scripts(const core::Vfs& vfs, Tally& t) {
       note_failure(t.failures, path.text, script.error);
       continue;
     }
+    // Read as far as it goes, but a script that lost its structure fails: its streams may be gone.
+    if (!script.bracket_error.empty()) {
+      ++t.failed_scripts;
+      note_failure(t.failures, path.text, script.bracket_error);
+    }
     for (const std::string& keyword : script.unknown_keywords) ++t.unknown_keywords[keyword];
     for (const formats::SoundGroup& group : script.groups) read_group(vfs, path, group, t);
   }

@@ -110,6 +110,27 @@ TEST(SoundCheck, AnUndecodableSoundFileFails) {
       << r.out;
 }
 
+// A definition with a bracket never closed loses streams in silence otherwise: it is a failure,
+// named with the line.
+TEST(SoundCheck, AnUnbalancedDefinitionFails) {
+  const fs::path root = copy_of_demo();
+  const auto before = check(root);
+  ASSERT_EQ(before.code, 0) << before.out;
+  std::string text = sms({cab_group(loop_of("DemoBell.wav"), 1)});
+  const std::string open = "Stream (\r\n";
+  ASSERT_NE(text.find(open), std::string::npos);
+  text.insert(text.find(open) + open.size(), "    Volume ( 0.5\r\n");
+  test_support::write_file(root / "SOUND" / "unclosed.sms", text);
+  const auto r = check(root);
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(" parsed, 1 failed;"), std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find("\n  FAIL SOUND/unclosed.sms: unbalanced brackets: 1 block not closed at the end of the "
+                 "file, most likely the one opened on line 8\n"),
+      std::string::npos)
+      << r.out;
+}
+
 TEST(SoundCheck, MissingNamesAreListedButDoNotFail) {
   const fs::path root = copy_of_demo();
   // Twelve missing names, written in reverse, one of them in two actions; one present file

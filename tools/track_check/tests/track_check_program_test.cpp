@@ -153,7 +153,7 @@ TEST(TrackCheckProgram, ScriptRoutesGiveTheirWorkedOutLines) {
       EXPECT_EQ(seen, !absent) << route << ": " << line << "\n" << r.out;
     }
   }
-  EXPECT_EQ(routes, 14u);
+  EXPECT_EQ(routes, 16u);
 }
 
 TEST(TrackCheckProgram, ProblemLinesAndExitCodes) {

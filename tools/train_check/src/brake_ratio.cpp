@@ -10,6 +10,19 @@
 
 namespace tarvelo::tools {
 
+std::string trainset_folder_name(std::string_view given) {
+  std::string name(given);
+  std::replace(name.begin(), name.end(), '\\', '/');
+  while (name.ends_with('/')) name.pop_back();
+  constexpr std::string_view prefix = "trains/trainset/";
+  if (name.size() > prefix.size() &&
+      core::to_lower_utf8(std::string_view(name).substr(0, prefix.size())) == prefix)
+    name.erase(0, prefix.size());
+  // Only a single folder name: anything with a slash left names no folder of TRAINSET.
+  if (name.empty() || name.find('/') != std::string::npos) return {};
+  return name;
+}
+
 const char* slide_word(float value, float adhesion) { return value > adhesion ? "slides" : "holds"; }
 
 int brake_ratio_table(const core::Vfs& vfs, const std::vector<std::string>& folders, std::ostream& out) {
@@ -17,9 +30,18 @@ int brake_ratio_table(const core::Vfs& vfs, const std::vector<std::string>& fold
                      "stop", "limit", "as is: dry/wet", "limited: dry/wet");
   const float dry = simulation::adhesion_at_speed(0);
   const float wet = simulation::adhesion_factor(2) * dry;
-  for (const std::string& folder : folders) {
-    const std::optional<core::VirtualPath> path = core::VirtualPath::parse("TRAINS/TRAINSET/" + folder);
-    if (!path) continue;
+  for (const std::string& given : folders) {
+    const std::string folder = trainset_folder_name(given);
+    const std::optional<core::VirtualPath> path =
+        folder.empty() ? std::nullopt : core::VirtualPath::parse("TRAINS/TRAINSET/" + folder);
+    // A name that finds nothing says so, rather than leaving the table empty without a word.
+    if (!path || !vfs.is_directory(*path)) {
+      out << printf_text(
+          "no TRAINSET folder %s: give a folder of TRAINS/TRAINSET, by its name or as "
+          "TRAINS/TRAINSET/<folder>\n",
+          given.c_str());
+      continue;
+    }
     for (const core::VfsListEntry& entry : vfs.list(*path)) {
       if (entry.is_directory) continue;
       const std::string_view name = entry.path.file_name();

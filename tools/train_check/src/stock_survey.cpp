@@ -10,6 +10,13 @@ namespace tarvelo::tools {
 
 namespace {
 
+constexpr size_t kBrokenShown = 12, kMissingShown = 8, kFailuresShown = 10;
+
+// A list cut at its cap says how much it left out, so that its count and its lines agree.
+void more_lines(std::ostream& out, size_t count, size_t shown, const char* what) {
+  if (count > shown) out << printf_text("  and %zu more %s\n", count - shown, what);
+}
+
 struct RunnableConsist {
   core::VirtualPath path;
   std::vector<formats::ConsistDefinition::Entry> entries;
@@ -24,6 +31,7 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
   // Keyed by the spelling of the consist, so that each spelling is reported.
   std::map<std::string, std::string> broken;
   std::map<std::string, size_t> missing;
+  std::map<std::string, std::string> spellings;  // the first spelling of each stock file
   std::vector<std::string> failures;
   std::vector<RunnableConsist> runnable;
   size_t failed = 0;
@@ -38,7 +46,7 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
     }
     if (!error.empty()) {
       ++failed;
-      if (failures.size() < 10) failures.push_back(path.text + ": " + error);
+      if (failures.size() < kFailuresShown) failures.push_back(path.text + ": " + error);
       continue;
     }
     bool loadable = true;
@@ -53,6 +61,7 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
         continue;
       }
       auto found = stock.find(file.key);
+      spellings.emplace(file.key, spelled);
       if (found == stock.end())
         found = stock
                     .emplace(file.key,
@@ -67,10 +76,15 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
   }
 
   size_t engines = 0, with_dll = 0, without_shape = 0;
+  // An engine that reads with neither power nor force cannot pull: most often a value the reader
+  // did not understand, so it is named.
+  std::vector<std::string> powerless;
   for (const auto& [key, wagon] : stock) {
     if (wagon.engine) {
       ++engines;
       if (!wagon.engine->library_module.empty()) ++with_dll;
+      if (wagon.error.empty() && !(wagon.engine->max_power > 0) && !(wagon.engine->max_force > 0))
+        powerless.push_back(spellings.at(key));
     }
     if (wagon.shape.empty()) ++without_shape;
   }
@@ -81,15 +95,21 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
       stock.size(), engines, with_dll, broken.size(), missing.size(), without_shape);
   size_t shown = 0;
   for (const auto& [file, error] : broken) {
-    if (shown++ == 12) break;
+    if (shown++ == kBrokenShown) break;
     out << printf_text("  BROKEN %s: %s\n", file.c_str(), error.c_str());
   }
+  more_lines(out, broken.size(), kBrokenShown, "broken files");
   shown = 0;
   for (const auto& [file, uses] : missing) {
-    if (shown++ == 8) break;
+    if (shown++ == kMissingShown) break;
     out << printf_text("  missing %s (%zu uses)\n", file.c_str(), uses);
   }
+  more_lines(out, missing.size(), kMissingShown, "missing files");
+  for (size_t i = 0; i < powerless.size() && i < kBrokenShown; ++i)
+    out << printf_text("  NO TRACTION %s: power and force read as 0\n", powerless[i].c_str());
+  more_lines(out, powerless.size(), kBrokenShown, "engines without traction");
   for (const std::string& line : failures) out << printf_text("  FAIL %s\n", line.c_str());
+  more_lines(out, failed, kFailuresShown, "failed consists");
   if (!run) return failed > 0 ? 1 : 0;
 
   size_t failed_runs = 0;
@@ -105,10 +125,11 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
     const TestRunResult result = run_test_consist(cars, simulation::TrainSettings{});
     if (result.passed) {
       longest = std::max(longest, result.stopping_time);
-    } else if (++failed_runs <= 10) {
+    } else if (++failed_runs <= kFailuresShown) {
       out << printf_text("  RUN %s: %s\n", consist.path.text.c_str(), result.error.c_str());
     }
   }
+  more_lines(out, failed_runs, kFailuresShown, "failed runs");
   out << printf_text("runs: %zu consists, %zu failed, longest stop %.0f s\n", runnable.size(), failed_runs,
                      longest);
   return failed > 0 || failed_runs > 0 ? 1 : 0;

@@ -169,6 +169,96 @@ TEST(TrainCheckProgram, SurveyShowsTenOfElevenFailures) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(line_starting(r.out, "consists:"), "consists: 2 read, 11 failed, 2 with all stock loadable");
   EXPECT_EQ(count_prefix(r.out, "  FAIL TRAINS/CONSISTS/Bad"), 10u) << r.out;
+  EXPECT_NE(r.out.find("\n  and 1 more failed consists\n"), std::string::npos) << r.out;
+}
+
+// Capped lists say how many they leave out; an engine that reads with no power and no force is
+// named, with and without the runs.
+TEST(TrainCheckProgram, SurveyListsSayWhatTheyLeaveOutAndNameEnginesWithoutTraction) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path copy = demo_root().copy("capped");
+  std::vector<demo::ConsistCar> cars;
+  for (int i = 0; i < 10; ++i) cars.push_back({"DemoBoxcar", "Gone" + std::to_string(i), false, 0});
+  write_consist(copy, "TRAINS/CONSISTS/Gone.con", cars);
+  const fs::path loco = copy / "TRAINS" / "TRAINSET" / "DemoLoco";
+  std::string eng = test_support::read_file(loco / "DemoLoco.eng");
+  eng = std::regex_replace(eng, std::regex(R"(MaxPower \( 900kW \))"), "MaxPower ( lots )");
+  eng = std::regex_replace(eng, std::regex(R"(MaxForce \( 180kN \))"), "MaxForce ( 0 )");
+  test_support::write_file(loco / "Weak.eng", eng);
+  write_consist(copy, "TRAINS/CONSISTS/Weak.con", {{"DemoLoco", "Weak", true, 0}});
+  for (const bool run : {false, true}) {
+    const ToolRun r = train_check(run ? std::vector<std::string>{copy.string(), "--run"}
+                                      : std::vector<std::string>{copy.string()});
+    EXPECT_EQ(count_prefix(r.out, "  missing TRAINS/TRAINSET/DemoBoxcar/Gone"), 8u) << r.out;
+    EXPECT_NE(r.out.find("\n  and 2 more missing files\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\n  NO TRACTION TRAINS/TRAINSET/DemoLoco/Weak.eng: power and force read as 0\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(count_prefix(r.out, "  NO TRACTION "), 1u) << r.out;
+  }
+}
+
+// Engine values with a note in other units after a "#", as authors write them: the engine has
+// its power, and a train of it reaches its speed.
+TEST(TrainCheckProgram, EngineValuesWithNotesGiveTheirPower) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path copy = demo_root().copy("notes");
+  const fs::path file = copy / "TRAINS" / "TRAINSET" / "DemoLoco" / "DemoLoco.eng";
+  std::string eng = test_support::read_file(file);
+  eng = std::regex_replace(eng, std::regex(R"(MaxPower \( 900kW \))"), "MaxPower ( 3133.2kW#4200hp )");
+  eng = std::regex_replace(eng, std::regex(R"(MaxForce \( 180kN \))"), "MaxForce ( 394kN#88500lbs )");
+  eng = std::regex_replace(eng, std::regex(R"(MaxContinuousForce \( 140kN \))"),
+                           "MaxContinuousForce ( 267kN#60000lbs )");
+  ASSERT_NE(eng.find("#4200hp"), std::string::npos);
+  ASSERT_NE(eng.find("#60000lbs"), std::string::npos);
+  test_support::write_file(file, eng);
+  core::Vfs vfs;
+  core::mount_installation(vfs, copy, core::read_vfs_config(copy));
+  const formats::WagonDefinition loco = formats::load_rolling_stock_file(vfs, "DemoLoco", "DemoLoco", true);
+  ASSERT_TRUE(loco.engine);
+  EXPECT_EQ(loco.engine->max_power, 3133200);
+  EXPECT_EQ(loco.engine->max_force, 394000);
+  EXPECT_EQ(loco.engine->max_continuous_force, 267000);
+
+  const ToolRun survey = train_check({copy.string()});
+  EXPECT_EQ(survey.out.find("NO TRACTION"), std::string::npos) << survey.out;
+  const ToolRun r = train_check({copy.string(), "--brake", "80", "Demo_Goods"});
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("did not reach"), std::string::npos) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, std::regex("\nstart: 80 km/h after [0-9]+ s;"))) << r.out;
+}
+
+// Trainset folders reached through symbolic links are read like any other; one that leads out of
+// the installation only when tarvelo.ini says so, and is named on the error stream otherwise.
+TEST(TrainCheckProgram, LinkedTrainsetFoldersAreRead) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path copy = demo_root().copy("linked");
+  const fs::path trainset = copy / "TRAINS" / "TRAINSET";
+  const fs::path outside = demo_root().folder() / "linked-outside";
+  fs::remove_all(outside);
+  fs::create_directories(copy / "STORE");
+  fs::create_directories(outside);
+  fs::rename(trainset / "DemoLoco", copy / "STORE" / "DemoLoco");
+  fs::create_directory_symlink("../../STORE/DemoLoco", trainset / "DemoLoco");
+  fs::rename(trainset / "DemoBoxcar", outside / "DemoBoxcar");
+  fs::create_directory_symlink(outside / "DemoBoxcar", trainset / "DemoBoxcar");
+
+  const ToolRun refused = train_check({copy.string()});
+  EXPECT_NE(refused.out.find(" missing TRAINS/TRAINSET/DemoBoxcar/"), std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find(" missing TRAINS/TRAINSET/DemoLoco/"), std::string::npos) << refused.out;
+  EXPECT_NE(refused.err.find("vfs: not following a link that leads out of the installation: " +
+                             (trainset / "DemoBoxcar").string()),
+            std::string::npos)
+      << refused.err;
+
+  test_support::write_file(copy / "tarvelo.ini", "[vfs]\noutsidelinks = yes\n");
+  const ToolRun followed = train_check({copy.string()});
+  EXPECT_EQ(followed.code, 0) << followed.out << followed.err;
+  EXPECT_EQ(followed.out, kDemoSurvey);
+  const ToolRun run = train_check({copy.string(), "--brake", "40", "Demo_Goods"});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(lines_of(run.out).front(), "train: 5 cars, 128 t, 56 m (Demo_Goods)");
+  fs::remove_all(outside);
 }
 
 TEST(TrainCheckProgram, TestRuns) {
@@ -484,6 +574,17 @@ TEST(TrainCheckProgram, BrakeRatioTable) {
 
   const ToolRun r = train_check({copy.string(), "--brake-ratio", "Ratio", "Nope", "/abs", "Ratio"});
   EXPECT_EQ(r.code, 0);
+  for (const char* name : {"Nope", "/abs"})
+    EXPECT_NE(r.out.find(std::string("\nno TRAINSET folder ") + name +
+                         ": give a folder of TRAINS/TRAINSET, by its name or as TRAINS/TRAINSET/<folder>\n"),
+              std::string::npos)
+        << r.out;
+  // The folder as a path, in either spelling, gives the rows of its bare name.
+  for (const char* path : {"TRAINS/TRAINSET/Ratio", "trains\\trainset\\Ratio\\"}) {
+    const ToolRun by_path = train_check({copy.string(), "--brake-ratio", path});
+    EXPECT_EQ(by_path.code, 0);
+    EXPECT_EQ(ratio_rows(by_path.out).size(), 4u) << path << "\n" << by_path.out;
+  }
   const auto rows = ratio_rows(r.out);
   std::vector<std::string> names;
   for (const auto& [name, row] : rows) names.push_back(name);

@@ -513,4 +513,41 @@ TEST(RouteProgram, ForestClearanceCountsTrackAndTheRoadDatabaseItPicks) {
   EXPECT_EQ(independent(), 83);
 }
 
+// Dynamic track and a platform on a tile of the route reach the scene as world objects: the
+// world line counts them and its instances grow by them.
+TEST(RouteProgram, DyntrackAndPlatformObjectsAreCountedNotLost) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path root = demo().copy("dyntrack");
+  const fs::path tile = root / "ROUTES/Demo/WORLD/w+000000+000000.w";
+  const auto instances = [&](const std::string& kinds) {
+    const RouteRun s;
+    const ChildResult r = s.run({"--route", (root / "ROUTES/Demo").string(), "--no-sound", "--capture",
+                                 "c.ppm", "--capture-at", "0.1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find(kinds), std::string::npos) << r.out;
+    const std::regex line("(^|\n)world: [^\n]*, instances ([0-9]+)");
+    std::smatch m;
+    return std::regex_search(r.out, m, line) ? std::stoi(m[2]) : -1;
+  };
+  const int before = instances(", dynamic track 0, platforms 0, car spawners ");
+  std::ifstream in(tile, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  in.close();
+  const size_t end = text.rfind(')');
+  ASSERT_NE(end, std::string::npos);
+  text.insert(
+      end,
+      "\tDyntrack (\r\n\t\tUiD ( 900 )\r\n\t\tTrackSections ( 5\r\n"
+      "\t\t\tTrackSection ( SectionCurve ( 0 ) 40000 120 0 )\r\n"
+      "\t\t\tTrackSection ( SectionCurve ( 1 ) 40001 -0.25 400 )\r\n"
+      "\t\t\tTrackSection ( SectionCurve ( 1 ) 40002 0.25 600 )\r\n"
+      "\t\t\tTrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\r\n"
+      "\t\t\tTrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\r\n\t\t)\r\n"
+      "\t\tSectionIdx ( 30000 )\r\n\t\tPosition ( 30 0 -880 )\r\n\t\tQDirection ( 0 0 0 1 )\r\n\t)\r\n"
+      "\tPlatform ( UiD ( 901 ) PlatformData ( ffff0000 ) TrItemId ( 0 0 ) Position ( 20 0 -880 )"
+      " QDirection ( 0 0 0 1 ) )\r\n");
+  tarvelo::test_support::write_file(tile, text);
+  EXPECT_EQ(instances(", dynamic track 1, platforms 1, car spawners "), before + 2);
+}
+
 }  // namespace

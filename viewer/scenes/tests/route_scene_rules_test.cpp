@@ -328,6 +328,8 @@ TEST(RouteStatistics, TheLineInItsOrder) {
   s.trees_removed = 7;
   s.level_crossings = 1;
   s.pickups = 4;
+  s.dynamic_tracks = 11;
+  s.platforms = 12;
   s.car_spawners = 5;
   s.cars = 6;
   s.particles = 8;
@@ -336,11 +338,11 @@ TEST(RouteStatistics, TheLineInItsOrder) {
   s.world_tiles_ready = 2;
   s.world_tiles = 9;
   s.instances = 57;
-  EXPECT_EQ(
-      route_stats_line(s),
-      "water 3 quads, forests 2 (trees 40, kept off tracks and roads 7), level crossings 1 (0 closed), "
-      "pickups 4, car spawners 5, cars 6, raindrops 8, smoke puffs 9; terrain tiles 10, world tiles 2 of 9, "
-      "instances 57");
+  EXPECT_EQ(route_stats_line(s),
+            "water 3 quads, forests 2 (trees 40, kept off tracks and roads 7), level crossings 1 (0 closed), "
+            "pickups 4, dynamic track 11, platforms 12, car spawners 5, cars 6, raindrops 8, smoke puffs 9; "
+            "terrain tiles 10, world tiles 2 of 9, "
+            "instances 57");
   s.native_water = true;
   s.water_tiles_drawn = 1;
   s.sky_probe = true;
@@ -401,11 +403,11 @@ TEST(RouteSceneObject, AMadeSceneWithoutTrackHoldsItsStartAndNeedsNoGpuToGo) {
   EXPECT_TRUE(status.ready);
   EXPECT_FALSE(status.hold_clock);
   EXPECT_FLOAT_EQ(status.progress, 1.0f);
-  EXPECT_EQ(
-      scene->stats_line(),
-      "water 0 quads, forests 0 (trees 0, kept off tracks and roads 0), level crossings 0 (0 closed), "
-      "pickups 0, car spawners 0, cars 0, raindrops 0, smoke puffs 0; terrain tiles 0, world tiles 0 of 0, "
-      "instances 0");
+  EXPECT_EQ(scene->stats_line(),
+            "water 0 quads, forests 0 (trees 0, kept off tracks and roads 0), level crossings 0 (0 closed), "
+            "pickups 0, dynamic track 0, platforms 0, car spawners 0, cars 0, raindrops 0, smoke puffs 0; "
+            "terrain tiles 0, world tiles 0 of 0, "
+            "instances 0");
   scene.reset();  // never attached: nothing of the GPU to let go
 }
 

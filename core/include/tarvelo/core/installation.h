@@ -17,6 +17,8 @@ struct VfsConfig {
   std::vector<std::string> mods;     // ascending priority
   std::optional<bool> hotreload;
   std::int32_t reconcileseconds = 180;
+  // outsidelinks: symbolic links that lead out of the installation are followed too.
+  bool outside_links = false;
 };
 
 // The first folder at or above the start that holds ROUTES, TRAINS, GLOBAL or PACKS (any case).

@@ -81,6 +81,13 @@ struct SourceEntry {
 using SourceEntries = std::unordered_map<std::string, SourceEntry>;
 
 // Never changed once handed to an index; a rescan makes a new record with the same id.
+// Where a folder walk follows symbolic links: always when they lead inside `within` (the
+// installation; empty means the source's own root), outside it only when `outside` allows it.
+struct LinkPolicy {
+  std::filesystem::path within;
+  bool outside = false;
+};
+
 struct Source {
   std::uint64_t id = 0;
   std::string name;
@@ -90,6 +97,7 @@ struct Source {
   bool archive = false;
   std::filesystem::path root;
   VirtualPath mount_point;
+  LinkPolicy links;
   SourceEntries entries;
   std::optional<ZipArchive> zip;
   std::uint64_t archive_size = 0;
@@ -110,7 +118,8 @@ enum class FolderStamps : std::uint8_t { read, deferred };
 std::optional<FileStamp> file_stamp(const std::filesystem::path& path);
 
 void scan_folder(SourceEntries& entries, const VirtualPath& mount_point, const std::filesystem::path& root,
-                 const std::filesystem::path& directory, FolderStamps stamps = FolderStamps::read);
+                 const std::filesystem::path& directory, FolderStamps stamps = FolderStamps::read,
+                 const LinkPolicy& links = {});
 
 // Throws Utf8ConversionError for a name that is not valid UTF-8.
 void add_folder_entry(SourceEntries& entries, const VirtualPath& mount_point,

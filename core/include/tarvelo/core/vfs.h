@@ -22,6 +22,7 @@ struct MountOptions {
   VirtualPath mount_point;
   std::int32_t priority = 0;
   std::string name;  // empty: the root's last component
+  LinkPolicy links;  // folders only
 };
 
 struct VfsListEntry {

@@ -2,10 +2,11 @@
 """Writes small installations for the track checker, straight from the file layouts, with the
 report lines their figures must give.
 
-usage: make_track_routes.py <root> [--long UNITS]
+usage: make_track_routes.py <root> [--long UNITS | --dynamic ROUTE]
 
 With --long only one route LONG is written, for benchmarks: UNITS times a 1 km line, facing
-points, two 500 m branches and trailing points (5 nodes and 2 km of track a unit).
+points, two 500 m branches and trailing points (5 nodes and 2 km of track a unit). With --dynamic
+only a route laid with dynamic track is written, under the given name.
 
 Text track files: SIMIS header, then bracketed blocks of whitespace-separated values. A track
 database holds TrackNodes (vector nodes with TrVectorSections rows of 16 values: section, shape,
@@ -61,6 +62,7 @@ class Route:
     def __init__(self, name):
         self.name, self.nodes, self.items, self.expected, self.paths = name, {}, [], [], {}
         self.track_objects = []  # (world id, x, z) on tile (0, 0)
+        self.own_tsection = None  # the text of the route's own tsection.dat
 
     def end(self, index, pin, z, x=0.0):
         self.nodes[index] = ("end", [pin], (x, z))
@@ -100,8 +102,9 @@ class Route:
                 rows = []
                 for k, row in enumerate(n[2]):
                     sid, x, z = row[:3]
-                    world_id = row[3] if len(row) > 3 else 100 * index + k
-                    values = (sid, 1, 0, 0, world_id, 1, 1, 0, 0, 0, x, 0.0, z, 0.0, 0.0, 0.0)
+                    world_id = row[3] if len(row) > 3 and row[3] is not None else 100 * index + k
+                    heading, shape = (row[4], row[5]) if len(row) > 5 else (0.0, 1)
+                    values = (sid, shape, 0, 0, world_id, 1, 1, 0, 0, 0, x, 0.0, z, 0.0, heading, 0.0)
                     rows.append(" ".join(fmt(v) for v in values) + "\n")
                 vk = ["TrVectorSections ( %d\n%s)\n" % (len(rows), "".join(rows))]
                 if n[3]:
@@ -123,6 +126,8 @@ class Route:
     def write(self, root):
         folder = os.path.join(root, "ROUTES", self.name)
         write(os.path.join(folder, self.name + ".tdb"), self.tdb())
+        if self.own_tsection is not None:
+            write(os.path.join(folder, "tsection.dat"), self.own_tsection)
         if self.track_objects:
             objs = [block("TrackObj", children=[block("UiD", uid), block("SectionIdx", 1), block("FileName", "Track100m.s"),
                                                 block("Position", x, 0.0, z), block("QDirection", 0, 0, 0, 1),
@@ -156,6 +161,62 @@ def tsection():
         kids = [block("FileName", name), block("NumPaths", len(paths))] + paths
         shapes.append(block("TrackShape", shid, children=kids))
     return header("T0t") + block("TrackSections", len(secs), children=secs) + block("TrackShapes", len(shapes), children=shapes)
+
+
+# Dynamic track: the route's own sections (kind, length or angle in radians, radius) and the
+# shapes that hold them; the vector node runs over them in this order.
+DYNAMIC_SECTIONS = [(40000, 0, 400.0, 0.0), (40001, 1, -0.25, 400.0), (40002, 1, 0.25, 600.0), (40003, 0, 400.0, 0.0)]
+DYNAMIC_SHAPES = {30000: [40000, 40001, 40002], 30001: [40003]}
+# Entries an author's tool may leave behind, each left out with its line.
+BAD_SECTIONS = ["TrackSection ( SectionCurve ( 0 ) 50004 0 5.19882e-43 )\n",
+                "TrackSection ( SectionCurve ( 1 ) 50005 0 500 )\n",
+                "TrackSection ( SectionCurve ( 1 ) 50006 0.1 -300 )\n",
+                "TrackSection ( SectionCurve ( 0 ) 50007 nan 0 )\n",
+                "TrackSection ( SectionCurve ( 0 ) 50008 -12 0 )\n"]
+BAD_LINES = ["  data: tsection.dat: track section 50004: straight of length 0 left out",
+             "  data: tsection.dat: track section 50005: curve of angle 0 left out",
+             "  data: tsection.dat: track section 50006: curve of radius -300 left out",
+             "  data: tsection.dat: track section 50007: straight of length nan left out",
+             "  data: tsection.dat: track section 50008: straight of length -12 left out",
+             "  data: tsection.dat: dynamic track shape 30009: names missing section 49999, left out"]
+
+
+def walk(x, z, heading, kind, a, radius):
+    """The end of a section laid from (x, z) facing heading (0 along +z, pi/2 along +x)."""
+    if kind == 0:
+        return x + math.sin(heading) * a, z + math.cos(heading) * a, heading
+    along, side = radius * math.sin(abs(a)), radius * (1 - math.cos(a)) * (1 if a > 0 else -1)
+    return (x + math.sin(heading) * along + math.cos(heading) * side,
+            z + math.cos(heading) * along - math.sin(heading) * side, heading + a)
+
+
+def dynamic_tsection(leave_out=()):
+    secs = [BAD_SECTIONS[0]]
+    for sid, kind, a, radius in DYNAMIC_SECTIONS:
+        if sid not in leave_out:
+            secs.append("TrackSection ( SectionCurve ( %d ) %d %s %s )\n" % (kind, sid, fmt(a), fmt(radius)))
+    secs += BAD_SECTIONS[1:]
+    paths = ["TrackPath ( %d %d %s )\n" % (shid, len(ids), " ".join(str(i) for i in ids))
+             for shid, ids in sorted(DYNAMIC_SHAPES.items())]
+    paths.append("TrackPath ( 30009 2 40000 49999 )\n")
+    return (header("T0t") + "TrackSections ( 50008\n" + "".join(secs) + ")\n" +
+            "SectionIdx ( 30009\n" + "".join(paths) + ")\n")
+
+
+def dynamic_route(name, leave_out=()):
+    """end 1 - vector 2 over the dynamic sections, walked from the origin - end 3; one path."""
+    r = Route(name)
+    shape_of = {sid: shid for shid, ids in DYNAMIC_SHAPES.items() for sid in ids}
+    rows, x, z, heading = [], 0.0, 0.0, 0.0
+    for k, (sid, kind, a, radius) in enumerate(DYNAMIC_SECTIONS):
+        rows.append((sid, x, z, None, heading, shape_of[sid]))
+        x, z, heading = walk(x, z, heading, kind, a, radius)
+    r.end(1, (2, 1), 0.0)
+    r.vector(2, [(1, 1), (3, 0)], rows)
+    r.end(3, (2, 0), z, x=x)
+    r.own_tsection = dynamic_tsection(leave_out)
+    r.paths[name + "_Through"] = [(0.0, 5.0), (x - math.sin(heading) * 5.0, z - math.cos(heading) * 5.0)]
+    return r
 
 
 # ---- binary shapes: matrices and one animation ----
@@ -357,6 +418,19 @@ def routes():
     out.append(r)
 
     out.append(speed_route())
+
+    # Dynamic track from the route's own file: every section known, every joint closed.
+    r = dynamic_route("DYN")
+    r.expected += ["DYN: 1 vector, 0 junction, 2 end nodes; 0 items (); "] + BAD_LINES + [
+        "  joints: 5, median 0.0000 m", "  paths: 1 of 1 resolve (1 legs, 0 junction passes)",
+        "!  data: node", "!  data: 1 dangling", "!  FAIL"]
+    out.append(r)
+    # The same with one section left out of the file: it is unknown, and the check fails.
+    r = dynamic_route("DYNGAP", leave_out=(40002,))
+    r.expected += ["  data: node 2: unknown track section 40002",
+                   "  data: tsection.dat: dynamic track shape 30000: names missing section 40002, left out",
+                   "  FAIL DYNGAP: 1 vector sections name an unknown track section"]
+    out.append(r)
     return out
 
 
@@ -441,6 +515,10 @@ def long_route(units):
 
 def main():
     root = sys.argv[1]
+    if len(sys.argv) > 3 and sys.argv[2] == "--dynamic":
+        # Only the dynamic-track route, into an installation that has its own GLOBAL folder.
+        dynamic_route(sys.argv[3]).write(root)
+        return
     if len(sys.argv) > 3 and sys.argv[2] == "--long":
         write(os.path.join(root, "GLOBAL", "tsection.dat"), tsection())
         long_route(int(sys.argv[3])).write(root)

@@ -8,7 +8,8 @@ namespace tarvelo::viewer {
 
 namespace {
 
-constexpr int forest_kind = 7, level_crossing_kind = 8, pickup_kind = 9;
+constexpr int forest_kind = 7, level_crossing_kind = 8, pickup_kind = 9, dyntrack_kind = 11,
+              platform_kind = 12;
 
 }  // namespace
 
@@ -86,6 +87,8 @@ RouteStatistics RouteScene::statistics() const {
       s.forests += object.kind == forest_kind;
       s.level_crossings += object.kind == level_crossing_kind;
       s.pickups += object.kind == pickup_kind;
+      s.dynamic_tracks += object.kind == dyntrack_kind;
+      s.platforms += object.kind == platform_kind;
     }
     const renderer::StreamerStatistics st = streamer_->statistics();
     s.world_tiles_ready = st.wanted_tiles - st.loading_tiles;

@@ -54,6 +54,8 @@ struct TrackShape {
   bool road = false;
   bool crossover = false;
   bool manual_junction = false;
+  // A dynamic track shape: one TrackPath of a route's own file, its sections from the origin.
+  bool dynamic = false;
 
   bool operator==(const TrackShape&) const = default;
 };
@@ -62,6 +64,8 @@ struct TrackSections {
   std::unordered_map<uint32_t, TrackSection> sections;
   std::unordered_map<uint32_t, TrackShape> shapes;
   std::string error;
+  // Entries of a route's own file that were left out, one English line each.
+  std::vector<std::string> problems;
 
   TrackSections() = default;
   TrackSections(TrackSections&&) = default;
@@ -70,8 +74,11 @@ struct TrackSections {
   TrackSections(const TrackSections&) = delete;
   TrackSections& operator=(const TrackSections&) = delete;
 
-  // Every entry of other replaces the one with the same id; error is left as it was.
+  // Every entry of other replaces the one with the same id and its problems are appended; error is
+  // left as it was.
   void merge(TrackSections&& other);
+  // Leaves out the dynamic track shapes that name a section none of the files defines.
+  void drop_unresolved_paths();
   const TrackSection* find_section(uint32_t id) const;
   const TrackShape* find_shape(uint32_t id) const;
 

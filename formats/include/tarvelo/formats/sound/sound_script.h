@@ -168,6 +168,9 @@ struct SoundScript {
   std::vector<SoundNamedTrigger> named_triggers;
   std::vector<std::string> unknown_keywords;  // each once, in the order first met
   std::string error;
+  // Set when the file's brackets do not balance, naming the line where it goes wrong; what the
+  // reader made of it is kept, but streams and triggers may be missing.
+  std::string bracket_error;
 
   // The group a user of the given mode plays: 0 and 1 world and weather sounds, 2 the player's
   // train, 3 and 4 other trains. Null when no group fits.
@@ -176,6 +179,11 @@ struct SoundScript {
 
 SoundScript load_sound_script(const core::Vfs& vfs, const core::VirtualPath& path);
 SoundScript parse_sound_script(std::string_view bytes);
+
+// Empty when the text's brackets (outside quoted text) balance; otherwise the report, with the line
+// of a ")" that closes nothing, or of the block that most likely lacks its ")": the last one that
+// closes on a line indented unlike its own.
+std::string bracket_balance_error(std::string_view text);
 
 // Where a file named in a script may lie, in the order to try: beside the script, then in
 // SOUND. Names that cannot be joined or that climb above the content root give no candidate.

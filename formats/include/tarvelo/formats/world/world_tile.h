@@ -31,6 +31,8 @@ enum WorldObjectKind : int32_t {
   kWorldLevelCr = 8,
   kWorldPickup = 9,
   kWorldCarSpawner = 10,
+  kWorldDyntrack = 11,
+  kWorldPlatform = 12,
 };
 
 // The keyword of a kind; "Unknown" for any other value.
@@ -41,6 +43,17 @@ struct WorldSignalUnit {
   uint32_t track_item = 0;
 
   bool operator==(const WorldSignalUnit&) const = default;
+};
+
+// One section of a Dyntrack as written: SectionCurve ( curve ) id a b, where curve 0 is a straight
+// of a metres and 1 a curve of a radians (signed as it turns) on a radius of b metres.
+struct DynamicTrackSection {
+  uint32_t id = 0;
+  uint32_t curve = 0;
+  float a = 0;
+  float b = 0;
+
+  bool operator==(const DynamicTrackSection&) const = default;
 };
 
 struct WorldObjectPlacement {
@@ -71,6 +84,13 @@ struct WorldObjectPlacement {
   std::vector<uint32_t> road_items;
   float car_frequency = 30;
   float car_average_speed = 20;
+  // Dyntrack: its sections (unused slots left out) and the dynamic track shape of SectionIdx.
+  std::vector<DynamicTrackSection> dynamic_sections;
+  uint32_t section_index = 0;
+  // Platform: PlatformData's flags and the names it carries; its items are in track_items.
+  uint32_t platform_data = 0;
+  std::string platform_name;
+  std::string station_name;
 
   bool operator==(const WorldObjectPlacement&) const = default;
 };

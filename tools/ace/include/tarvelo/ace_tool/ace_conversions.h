@@ -20,6 +20,9 @@ struct AceToolOptions {
   bool output_folder_given = false;
   bool write_mip_levels = false;
   bool recursive = false;
+  // The folder given on the command line that the file was found in; its sub-folders are
+  // mirrored under the output folder. Empty for a file given by itself.
+  std::filesystem::path input_folder;
   bool format_given = false;
   FormatChoice format_choice;
   formats::AceWriteOptions write_options;

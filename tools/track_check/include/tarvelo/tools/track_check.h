@@ -1,7 +1,7 @@
 #pragma once
 // tarvelo-track-check: loads the track network of an installation's routes and reports figures
-// and checks route by route. Two checks are strict (vector-node passes, joint gaps); they decide
-// the exit code.
+// and checks route by route. The strict checks (vector-node passes, unknown track sections,
+// dangling pins, joint gaps) decide the exit code.
 
 #include <cstdint>
 #include <iosfwd>

@@ -42,6 +42,9 @@ uint8_t rail_condition_code(std::string_view word);
 int brake_ratio_table(const core::Vfs& vfs, const std::vector<std::string>& folders, std::ostream& out);
 // "slides" when the brake's share of the weight exceeds the adhesion, else "holds".
 const char* slide_word(float value, float adhesion);
+// A folder of TRAINS/TRAINSET given by its name or as TRAINS/TRAINSET/<folder> (either slash, any
+// case, a trailing slash allowed): the folder's name, or empty when it names no such folder.
+std::string trainset_folder_name(std::string_view given);
 
 // --charge: the brake pipe of a standing train charged from empty, then after an emergency.
 int charge_test(const core::Vfs& vfs, std::vector<std::string> args, std::ostream& out, std::ostream& err);

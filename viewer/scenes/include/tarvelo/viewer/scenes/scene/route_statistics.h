@@ -14,6 +14,8 @@ struct RouteStatistics {
   bool sky_probe = false;
   std::uint64_t forests = 0, trees_kept = 0, trees_removed = 0;
   std::uint64_t level_crossings = 0, closed_crossings = 0, pickups = 0;
+  // Kinds that stand in the world without a model of their own: counted, so that none is lost.
+  std::uint64_t dynamic_tracks = 0, platforms = 0;
   std::uint64_t car_spawners = 0, cars = 0;
   bool snow = false;
   std::uint64_t particles = 0, smoke_puffs = 0;
