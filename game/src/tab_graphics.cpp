@@ -14,6 +14,7 @@
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/viewer/shell/frame/frame_timer.h"
+#include "tarvelo/viewer/shell/panels/graphics_api_texts.h"
 #include "tarvelo/viewer/shell/panels/main_panel.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
 #include "tarvelo/viewer/shell/settings/rts_config.h"
@@ -102,9 +103,7 @@ void draw_screen(Launcher& launcher, float label_width) {
   const char* backends[] = {tr("Automatic"), "Vulkan", "DirectX 12", "OpenGL"};
   if (ImGui::Combo("##backend", &backend, backends, 4))
     viewer::save_setting("backend", renderer::backend_setting_name(backend));
-  note_text(
-      tr("Automatic: Vulkan, else DirectX 12. Try DirectX 12 if the game does not start or the screen stays "
-         "black; OpenGL is for old cards, the experimental renderer may not work there."));
+  note_text(tr(viewer::graphics_api_advice));
 
   graphics_row("Window mode", Load::NoEffect, Load::NoEffect);
   const char* modes[] = {tr(viewer::window_mode_label(viewer::WindowMode::windowed)),

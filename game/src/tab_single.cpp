@@ -58,6 +58,14 @@ std::string activity_display_name(const formats::RouteActivity& entry) {
   return entry.activity.name.empty() ? entry.id : entry.activity.name;
 }
 
+std::string activity_player_consist(const formats::Activity& activity) {
+  const formats::ActivityService* service = activity.player_service();
+  if (!service || service->trains.empty()) return {};
+  const formats::ActivityTrain* train =
+      activity.player_train ? service->find_train(activity.player_train->train_id) : nullptr;
+  return (train ? *train : service->trains.front()).consist;
+}
+
 std::size_t traffic_train_count(const formats::Activity& activity) {
   std::size_t trains = 0;
   for (const auto& service : activity.services)
@@ -188,7 +196,16 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
     form_row("Train start");
     option_combo("##start", s.start_mode, starts);
     form_row("Start at");
-    option_combo("##spawn", s.spawn, spawns);
+    // The scenario sets the trip but not where the player starts.
+    ImGui::EndDisabled();
+    if (scenario) {
+      // No train is no choice for a scenario.
+      const char* const scenario_spawns[] = {spawns[0], spawns[1], spawns[2]};
+      option_combo("##spawn", s.spawn, scenario_spawns);
+    } else {
+      option_combo("##spawn", s.spawn, spawns);
+    }
+    ImGui::BeginDisabled(!trip_enabled(launcher));
     form_row("Situation");
     ImGui::BeginDisabled(s.situations.empty());
     const bool situation =

@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
+#include "tarvelo/viewer/shell/panels/window_fit.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -119,6 +120,7 @@ void begin_interface_frame() {
   }
   if (webgpu_backend) renderer::imgui_webgpu_new_frame();
   ImGui::NewFrame();
+  fit_windows_to_display();
 }
 
 void end_interface_frame() { ImGui::Render(); }

@@ -168,6 +168,11 @@ bool update_field_of_view(GLFWwindow* window, FovRepeat& repeat, float& fov_degr
                             counts && down(window, GLFW_KEY_KP_SUBTRACT), step);
 }
 
+F7Action f7_action(bool ctrl, bool alt, bool shift) {
+  if (ctrl && (alt || shift)) return F7Action::track_control;
+  return ctrl ? F7Action::signal_names : F7Action::station_names;
+}
+
 SceneInput read_input(GLFWwindow* window, InputState& state) {
   SceneInput in;
   Keys k{window, state, !interface_wants_keyboard()};
@@ -184,9 +189,10 @@ SceneInput read_input(GLFWwindow* window, InputState& state) {
   in.train_cars = f5 && !ctrl;
   in.speed_limits = f5 && ctrl;
   in.shift_for_f5 = shift;
-  in.track_control_window = f7 && ctrl && alt;
-  in.signal_names = f7 && ctrl && !alt;
-  in.station_names = f7 && !ctrl && !alt;
+  const F7Action f7_opens = f7_action(ctrl, alt, shift);
+  in.track_control_window = f7 && f7_opens == F7Action::track_control;
+  in.signal_names = f7 && f7_opens == F7Action::signal_names;
+  in.station_names = f7 && f7_opens == F7Action::station_names && !alt;
   in.stations_ahead = f6 && !ctrl;
   in.tape_window = f9 && ctrl;
   in.cab_view_cycle = k.pressed(GLFW_KEY_F3);
