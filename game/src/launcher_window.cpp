@@ -174,7 +174,9 @@ void Launcher::draw() {
 
   const bool bar = start_bar_shown(*this);
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
-  const float message_reserve = s.status_message.empty() ? 0.0f : 2 * ImGui::GetTextLineHeightWithSpacing();
+  // A game's messages stand under the start bar of the tab that started it.
+  const bool message = !s.status_message.empty() && (s.status_tab < 0 || s.status_tab == s.tab);
+  const float message_reserve = message ? 2 * ImGui::GetTextLineHeightWithSpacing() : 0.0f;
   const float reserve = bar ? 4 * spacing + 46 : 2 * spacing;
   const float content = std::max(ImGui::GetContentRegionAvail().y - (reserve + 6) - message_reserve, 200.0f);
 
@@ -200,7 +202,7 @@ void Launcher::draw() {
   draw_update_popup(*this);
   ImGui::Separator();
   if (bar) draw_start_bar(*this, 240, 46, message_reserve);
-  if (!s.status_message.empty()) {
+  if (message) {
     if (s.phase == phase_failed)
       failure_text(s.status_message.c_str());
     else

@@ -14,6 +14,7 @@
 #include "tarvelo/game/menu_style.h"
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
+#include "tarvelo/viewer/shell/panels/slider_aside.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
@@ -188,7 +189,7 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
     int minutes = std::clamp(s.time_minutes, 0, 1439);
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d", minutes / 60, minutes % 60);
-    if (ImGui::SliderInt("##time", &minutes, 0, 1439, time)) s.time_minutes = minutes;
+    if (viewer::slider_int_aside("##time", &minutes, 0, 1439, time)) s.time_minutes = minutes;
     form_row("Season");
     option_combo("##season", s.season, seasons);
     form_row("Weather");

@@ -159,6 +159,29 @@ TEST_F(MenuWindowTest, TheStartBarSummarisesTheChoice) {
   EXPECT_EQ(tarvelo::game::start_bar_summary(*launcher_).first, "no server address" + dot + "Ivan");
 }
 
+// A game's message stands under the start bar of the tab that started it, not on the other tabs;
+// the RTS folder's messages stand on every tab.
+TEST_F(MenuWindowTest, AGamesMessageStandsOnlyOnTheTabThatStartedIt) {
+  s().spawn = 3;
+  launcher_->start_game(0);  // no simulator beside a menu in a folder that does not exist
+  const std::string message = tarvelo::viewer::tr("tarvelo_viewer is not found next to the menu.");
+  ASSERT_EQ(s().status_message, message);
+  for (const int tab : {0, 1, 2, 3, 4}) {
+    s().tab = tab;
+    s().select_tab = true;
+    EXPECT_EQ(frame().find(message) != std::string::npos, tab == 0) << tab;
+  }
+  launcher_->set_root_edit("");
+  launcher_->read_root_edit();
+  const std::string no_routes = tarvelo::viewer::tr("There is no ROUTES folder here: give the RTS folder.");
+  ASSERT_EQ(s().status_message, no_routes);
+  for (const int tab : {0, 3}) {
+    s().tab = tab;
+    s().select_tab = true;
+    EXPECT_NE(frame().find(no_routes), std::string::npos) << tab;
+  }
+}
+
 TEST_F(MenuWindowTest, TheConsistFilterIgnoresCaseAndAFilterLongerThanEveryNameShowsNone) {
   const std::pair<const char*, std::pair<bool, bool>> filters[] = {{"", {true, true}},
                                                                    {"GOODS", {true, false}},

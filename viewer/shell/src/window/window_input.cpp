@@ -23,7 +23,12 @@ bool down(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_
 // The interface sees every event first.
 bool interface_on() { return ImGui::GetCurrentContext() != nullptr; }
 
+void count_event(GLFWwindow* window) {
+  if (InputState* s = state_of(window)) ++s->events;
+}
+
 void on_cursor(GLFWwindow* window, double x, double y) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_CursorPosCallback(window, x, y);
   InputState* s = state_of(window);
   if (!s || interface_wants_mouse()) return;
@@ -33,6 +38,7 @@ void on_cursor(GLFWwindow* window, double x, double y) {
 }
 
 void on_button(GLFWwindow* window, int button, int action, int mods) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
   InputState* s = state_of(window);
   if (!s) return;
@@ -63,6 +69,7 @@ void on_button(GLFWwindow* window, int button, int action, int mods) {
 }
 
 void on_scroll(GLFWwindow* window, double x, double y) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_ScrollCallback(window, x, y);
   InputState* s = state_of(window);
   if (!s || interface_wants_mouse()) return;
@@ -75,6 +82,7 @@ void on_scroll(GLFWwindow* window, double x, double y) {
 }
 
 void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
   InputState* s = state_of(window);
   if (!s || action == GLFW_REPEAT || interface_wants_keyboard()) return;
@@ -106,6 +114,7 @@ void install_input_callbacks(GLFWwindow* window, InputState& state) {
   glfwSetScrollCallback(window, on_scroll);
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+    count_event(w);
     if (interface_on()) ImGui_ImplGlfw_CharCallback(w, c);
   });
 }

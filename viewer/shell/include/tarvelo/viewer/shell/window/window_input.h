@@ -43,6 +43,7 @@ struct InputState {
        ctrl_f6_was_down = false;
   std::vector<std::uint8_t> was_down;  // the edge-detected keys of read_input
   FovRepeat fov;
+  std::uint64_t events = 0;  // input events so far: an idle menu waits while none come
 };
 
 void install_input_callbacks(GLFWwindow* window, InputState& state);
