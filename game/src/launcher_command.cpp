@@ -69,6 +69,8 @@ std::vector<std::string> Launcher::game_arguments(int mode) const {
     a.insert(a.end(), {"--route", route, "--root", path_utf8(s.root)});
     if (activity) {
       a.insert(a.end(), {"--activity", activity->id});
+      // Where the player starts stays the menu's choice; the scenario sets the rest.
+      if (s.spawn != spawn_none) a.insert(a.end(), {"--spawn", spawn_word(s.spawn)});
     } else {
       if (has_situation)
         a.insert(a.end(),

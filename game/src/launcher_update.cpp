@@ -33,6 +33,7 @@ void Launcher::poll_update() {
 
 void Launcher::set_updated_from(std::string_view old_version) {
   const std::string old_text(old_version);
+  state_->status_tab = -1;
   state_->status_message = viewer::trf("Tarvelo is updated: %s -> %s.", old_text.c_str(),
                                        std::string(core::version_text()).c_str());
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_style.h"
@@ -86,6 +87,17 @@ StartSummary start_bar_summary(const Launcher& launcher) {
                   minutes, season, weather);
     return {route_name + separator + s.consists[s.consist_index], false, text};
   }
+  if (const formats::RouteActivity* scenario = launcher.selected_activity(); scenario && !situation) {
+    // The scenario sets the train, the time, the season and the weather.
+    const formats::Activity& a = scenario->activity;
+    const std::string consist = activity_player_consist(a);
+    std::snprintf(text, sizeof text, "%s  \u00b7  %02d:%02d  \u00b7  %s  \u00b7  %s",
+                  activity_display_name(*scenario).c_str(), static_cast<int>((a.start_time / 3600) % 24),
+                  static_cast<int>((a.start_time / 60) % 60), tr(seasons[std::clamp<int>(a.season, 0, 3)]),
+                  tr(weathers[std::clamp<int>(a.weather, 0, 2)]));
+    return {route_name + separator + (consist.empty() ? std::string(tr("no player train")) : consist), false,
+            text};
+  }
   const std::string train = situation ? viewer::trf("situation %s", s.situations[s.situation_index].c_str())
                                       : std::string(tr("no train"));
   std::snprintf(text, sizeof text, "%02d:%02d  \u00b7  %s  \u00b7  %s", hours, minutes, season, weather);
@@ -162,7 +174,9 @@ void Launcher::draw() {
 
   const bool bar = start_bar_shown(*this);
   const float spacing = ImGui::GetStyle().ItemSpacing.y;
-  const float message_reserve = s.status_message.empty() ? 0.0f : 2 * ImGui::GetTextLineHeightWithSpacing();
+  // A game's messages stand under the start bar of the tab that started it.
+  const bool message = !s.status_message.empty() && (s.status_tab < 0 || s.status_tab == s.tab);
+  const float message_reserve = message ? 2 * ImGui::GetTextLineHeightWithSpacing() : 0.0f;
   const float reserve = bar ? 4 * spacing + 46 : 2 * spacing;
   const float content = std::max(ImGui::GetContentRegionAvail().y - (reserve + 6) - message_reserve, 200.0f);
 
@@ -188,7 +202,7 @@ void Launcher::draw() {
   draw_update_popup(*this);
   ImGui::Separator();
   if (bar) draw_start_bar(*this, 240, 46, message_reserve);
-  if (!s.status_message.empty()) {
+  if (message) {
     if (s.phase == phase_failed)
       failure_text(s.status_message.c_str());
     else

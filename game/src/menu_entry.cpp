@@ -75,7 +75,8 @@ int run_window(Launcher& launcher, const std::vector<std::string>& args,
                const std::filesystem::path& folder) {
   viewer::WindowOptions options;
   options.menu_window = true;
-  options.title = "Tarvelo " + std::string(core::version_text());
+  // The simulator's window carries the route's name beside it: the two are told apart.
+  options.title = "Tarvelo";
   options.msaa = 1;
   options.sound = false;
   for (std::size_t i = 0; i < args.size(); ++i) {

@@ -95,7 +95,8 @@ void form_row(const char* label) {
   ImGui::TableNextRow();
   ImGui::TableSetColumnIndex(0);
   ImGui::AlignTextToFramePadding();
-  ImGui::TextUnformatted(viewer::tr(label));
+  // A long label wraps in its column instead of being cut at the column's edge.
+  ImGui::TextWrapped("%s", viewer::tr(label));
   ImGui::TableSetColumnIndex(1);
   ImGui::SetNextItemWidth(-FLT_MIN);
 }

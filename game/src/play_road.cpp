@@ -37,9 +37,11 @@ void Launcher::start_game(int mode) {
   std::vector<std::string> arguments = game_arguments(mode);
   if (arguments.empty()) {
     s.status_message = viewer::tr("tarvelo_viewer is not found next to the menu.");
+    s.status_tab = network ? tab_network : tab_single;
     return;
   }
   s.game_is_network = network;
+  s.status_tab = network ? tab_network : tab_single;
   s.game_cancelled = false;
   s.phase = network ? phase_connecting : phase_none;
   s.failure_word.clear();
@@ -103,6 +105,7 @@ void Launcher::poll_game() {
   const auto mode = viewer::parse_window_mode(viewer::read_setting("window_mode").value_or(""));
   s.window_mode = mode ? static_cast<std::uint8_t>(*mode) : 0;
   load_graphics_settings();
+  s.status_tab = s.game_is_network ? tab_network : tab_single;
   if (s.game_cancelled) {
     s.phase = phase_none;
     s.status_message = viewer::tr("The connection was cancelled.");

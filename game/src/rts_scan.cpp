@@ -85,6 +85,7 @@ void Launcher::scan_rts_folder() {
   s.route_index = s.consist_index = s.path_index = -1;
   s.vfs.reset();
   s.status_message.clear();
+  s.status_tab = -1;
   if (!has_routes_folder(s.root)) {
     s.status_message = viewer::tr("There is no ROUTES folder here: give the RTS folder.");
     return;

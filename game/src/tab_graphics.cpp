@@ -14,7 +14,9 @@
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/viewer/shell/frame/frame_timer.h"
+#include "tarvelo/viewer/shell/panels/graphics_api_texts.h"
 #include "tarvelo/viewer/shell/panels/main_panel.h"
+#include "tarvelo/viewer/shell/panels/slider_aside.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
 #include "tarvelo/viewer/shell/settings/rts_config.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
@@ -38,7 +40,7 @@ void slider(const char* id, float& value, float min, float max, const char* disp
 
 void int_slider(const char* id, std::int32_t& value, int min, int max) {
   int v = value;
-  if (ImGui::SliderInt(id, &v, min, max, "%d")) value = v;
+  if (viewer::slider_int_aside(id, &v, min, max, "%d")) value = v;
 }
 
 Load shadow_distance_load(float metres) {
@@ -102,9 +104,7 @@ void draw_screen(Launcher& launcher, float label_width) {
   const char* backends[] = {tr("Automatic"), "Vulkan", "DirectX 12", "OpenGL"};
   if (ImGui::Combo("##backend", &backend, backends, 4))
     viewer::save_setting("backend", renderer::backend_setting_name(backend));
-  note_text(
-      tr("Automatic: Vulkan, else DirectX 12. Try DirectX 12 if the game does not start or the screen stays "
-         "black; OpenGL is for old cards, the experimental renderer may not work there."));
+  note_text(tr(viewer::graphics_api_advice));
 
   graphics_row("Window mode", Load::NoEffect, Load::NoEffect);
   const char* modes[] = {tr(viewer::window_mode_label(viewer::WindowMode::windowed)),
@@ -122,7 +122,7 @@ void draw_screen(Launcher& launcher, float label_width) {
   graphics_row("FPS limit", Load::NotApplicable, Load::NotApplicable);
   int fps = fps_slider_position(s.fps_limit);
   const std::string fps_text = fps >= 501 ? tr("no limit") : viewer::trf("%d frames/s", fps);
-  if (ImGui::SliderInt("##fps_limit", &fps, 30, 501, fps_text.c_str(), ImGuiSliderFlags_AlwaysClamp))
+  if (viewer::slider_int_aside("##fps_limit", &fps, 30, 501, fps_text.c_str(), ImGuiSliderFlags_AlwaysClamp))
     move_fps_slider(launcher, fps);
   note_text(tr("In the background (another window in front, or minimised): at most 30 frames/s."));
 

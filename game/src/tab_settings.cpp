@@ -77,17 +77,24 @@ void draw_game_settings(Launcher& launcher, float label_width) {
     const char* registry = tr("From the registry");
     const char* read = tr("Read");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - button_width(browse) -
-                                         button_width(registry) - button_width(read) - 3 * spacing,
-                                     40.0f));
+    const float row_end = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    // The next button stays on the line while it fits there, else it starts the next one.
+    const auto next_button = [&](const char* label) {
+      if (ImGui::GetItemRectMax().x + spacing + button_width(label) <= row_end) ImGui::SameLine();
+    };
+    const float beside = ImGui::GetContentRegionAvail().x - button_width(browse) - button_width(registry) -
+                         button_width(read) - 3 * spacing;
+    // A narrow column puts the buttons under the folder rather than cutting them off.
+    const bool one_line = beside >= 200.0f;
+    ImGui::SetNextItemWidth(one_line ? beside : -FLT_MIN);
     bool read_now = ImGui::InputText("##root", s.root_edit.data(), s.root_edit.size(),
                                      ImGuiInputTextFlags_EnterReturnsTrue);
-    ImGui::SameLine();
+    if (one_line) ImGui::SameLine();
     const bool browse_pressed = ImGui::Button(browse, ImVec2(button_width(browse), 0));
-    ImGui::SameLine();
+    next_button(registry);
     // It reads the folder it finds itself.
     if (ImGui::Button(registry, ImVec2(button_width(registry), 0))) launcher.take_root_from_registry();
-    ImGui::SameLine();
+    next_button(read);
     read_now |= ImGui::Button(read, ImVec2(button_width(read), 0));
     if (browse_pressed || s.folder_picker.open) {
       const viewer::FileDialogAnswer picked =

@@ -14,6 +14,7 @@
 #include "tarvelo/game/menu_style.h"
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
+#include "tarvelo/viewer/shell/panels/slider_aside.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
@@ -56,6 +57,14 @@ std::string path_display_name(const formats::TrackPath& path) {
 
 std::string activity_display_name(const formats::RouteActivity& entry) {
   return entry.activity.name.empty() ? entry.id : entry.activity.name;
+}
+
+std::string activity_player_consist(const formats::Activity& activity) {
+  const formats::ActivityService* service = activity.player_service();
+  if (!service || service->trains.empty()) return {};
+  const formats::ActivityTrain* train =
+      activity.player_train ? service->find_train(activity.player_train->train_id) : nullptr;
+  return (train ? *train : service->trains.front()).consist;
 }
 
 std::size_t traffic_train_count(const formats::Activity& activity) {
@@ -180,7 +189,7 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
     int minutes = std::clamp(s.time_minutes, 0, 1439);
     char time[16];
     std::snprintf(time, sizeof time, "%02d:%02d", minutes / 60, minutes % 60);
-    if (ImGui::SliderInt("##time", &minutes, 0, 1439, time)) s.time_minutes = minutes;
+    if (viewer::slider_int_aside("##time", &minutes, 0, 1439, time)) s.time_minutes = minutes;
     form_row("Season");
     option_combo("##season", s.season, seasons);
     form_row("Weather");
@@ -188,7 +197,16 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
     form_row("Train start");
     option_combo("##start", s.start_mode, starts);
     form_row("Start at");
-    option_combo("##spawn", s.spawn, spawns);
+    // The scenario sets the trip but not where the player starts.
+    ImGui::EndDisabled();
+    if (scenario) {
+      // No train is no choice for a scenario.
+      const char* const scenario_spawns[] = {spawns[0], spawns[1], spawns[2]};
+      option_combo("##spawn", s.spawn, scenario_spawns);
+    } else {
+      option_combo("##spawn", s.spawn, spawns);
+    }
+    ImGui::BeginDisabled(!trip_enabled(launcher));
     form_row("Situation");
     ImGui::BeginDisabled(s.situations.empty());
     const bool situation =

@@ -114,14 +114,16 @@ TEST_F(MenuWindowTest, TheStartBarSummarisesTheChoice) {
        -1,
        0,
        {"Demo" + dot + "no train", false, "00:00" + dot + "Summer" + dot + "Clear"}},
+      // The scenario's player train and its own time, not the menu's.
       {"a scenario",
        -1,
        -1,
        0,
        0,
        -1,
-       720,
-       {"Demo" + dot + "no train", false, "12:00" + dot + "Summer" + dot + "Clear"}},
+       65,
+       {"Demo" + dot + "Demo_Goods", false,
+        "Demo goods run" + dot + "12:00" + dot + "Summer" + dot + "Clear"}},
       {"a situation",
        -1,
        -1,
@@ -155,6 +157,29 @@ TEST_F(MenuWindowTest, TheStartBarSummarisesTheChoice) {
   launcher_->set_address("  ");
   launcher_->set_nick(" Ivan ");
   EXPECT_EQ(tarvelo::game::start_bar_summary(*launcher_).first, "no server address" + dot + "Ivan");
+}
+
+// A game's message stands under the start bar of the tab that started it, not on the other tabs;
+// the RTS folder's messages stand on every tab.
+TEST_F(MenuWindowTest, AGamesMessageStandsOnlyOnTheTabThatStartedIt) {
+  s().spawn = 3;
+  launcher_->start_game(0);  // no simulator beside a menu in a folder that does not exist
+  const std::string message = tarvelo::viewer::tr("tarvelo_viewer is not found next to the menu.");
+  ASSERT_EQ(s().status_message, message);
+  for (const int tab : {0, 1, 2, 3, 4}) {
+    s().tab = tab;
+    s().select_tab = true;
+    EXPECT_EQ(frame().find(message) != std::string::npos, tab == 0) << tab;
+  }
+  launcher_->set_root_edit("");
+  launcher_->read_root_edit();
+  const std::string no_routes = tarvelo::viewer::tr("There is no ROUTES folder here: give the RTS folder.");
+  ASSERT_EQ(s().status_message, no_routes);
+  for (const int tab : {0, 3}) {
+    s().tab = tab;
+    s().select_tab = true;
+    EXPECT_NE(frame().find(no_routes), std::string::npos) << tab;
+  }
 }
 
 TEST_F(MenuWindowTest, TheConsistFilterIgnoresCaseAndAFilterLongerThanEveryNameShowsNone) {

@@ -109,7 +109,8 @@ TEST_F(DrawingRequestsTest, AFrameShowsTheOpenTabWithItsSummaryAndNotes) {
   EXPECT_TRUE(has_line(frame, "[ Start ]"));
   EXPECT_TRUE(has_line(frame, "Situations are saved in the game: Train window, Situations."));
 
-  // No train: the summary's second half, the flight's note; a scenario: its notes, no trip notes.
+  // No train: the summary's second half, the flight's note; a scenario: its train and notes, no trip
+  // notes.
   p->ask("set spawn 3");
   p->ask("set time 65");
   frame = p->lines("frame");
@@ -119,7 +120,8 @@ TEST_F(DrawingRequestsTest, AFrameShowsTheOpenTabWithItsSummaryAndNotes) {
   p->ask("set spawn 0");
   p->ask("activity 0");
   frame = p->lines("frame");
-  EXPECT_TRUE(has_line(frame, "Demo  \u00b7  no train"));
+  // The scenario's player train, not "no train".
+  EXPECT_TRUE(has_line(frame, "Demo  \u00b7  Demo_Goods"));
   EXPECT_TRUE(has_text(frame, "its 0 traffic trains come out at their times"));
   EXPECT_TRUE(has_text(frame, "; Summer, Clear"));
   EXPECT_FALSE(has_text(frame, "Situations are saved in the game"));

@@ -8,6 +8,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
+#include "tarvelo/viewer/shell/panels/window_fit.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "train_view_fixture.h"
 
@@ -111,6 +112,25 @@ TEST_F(PanelOnDemo, PlacingFacesWhereItFitsAndNudgesNeverLoseTheFit) {
   panel.drop_placing();
   EXPECT_FALSE(panel.placing.active);
   EXPECT_EQ(panel.status, "placing dropped");
+}
+
+// In a window 720 pixels high the panel, 720 high with its title bar below the top, is moved and
+// shrunk into the display, its bottom on the screen.
+TEST_F(PanelOnDemo, TheWindowFitsADisplay720PixelsHigh) {
+  ImGui::GetIO().DisplaySize = ImVec2(1280, 720);
+  panel.open = true;
+  for (int frame = 0; frame < 3; ++frame) {
+    ImGui::NewFrame();
+    fit_windows_to_display();
+    if (frame == 0) ImGui::SetNextWindowPos(ImVec2(60, 60));
+    panel.draw(*demo.view, nullptr);
+    ImGui::Render();
+  }
+  const ImGuiWindow* window = ImGui::FindWindowByName("###track_control");
+  ASSERT_NE(window, nullptr);
+  EXPECT_GE(window->Pos.y, 0.0f);
+  EXPECT_LE(window->Pos.y + window->Size.y, 720.0f);
+  EXPECT_LE(window->Pos.x + window->Size.x, 1280.0f);
 }
 
 TEST_F(PanelOnDemo, AConsistThatCannotBeReadStartsNothing) {

@@ -10,6 +10,7 @@
 #include "tarvelo/viewer/shell/panels/keys_help.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/shell/window/window_input.h"
 
 namespace {
 
@@ -81,6 +82,42 @@ TEST_F(KeysHelp, EachLayoutLabelsTheKeypadKeysInBothLanguages) {
   }
 }
 
+// The help says where each key works and which key brakes, in both languages: the free camera's keys
+// sit under their own heading (they do nothing in the cab and the F3 views), "]" is the brake, and the
+// Track control window has a key that a Linux desktop passes on.
+TEST_F(KeysHelp, TellsWhereTheKeysWorkAndWhichKeyBrakes) {
+  for (const std::uint8_t language : {std::uint8_t{1}, std::uint8_t{0}}) {
+    SCOPED_TRACE(language ? "English" : "Russian");
+    set_language(language);
+    const std::string log = drawn();
+    const std::size_t free_heading = log.find(tr("Free camera (outside the cab and the F3 views)"));
+    const std::size_t every_heading = log.find(tr("Every view"));
+    ASSERT_NE(free_heading, std::string::npos) << log;
+    ASSERT_NE(every_heading, std::string::npos) << log;
+    for (const char* action : {"move the free camera", "free / orbit camera", "down / up"}) {
+      const std::size_t at = log.find(tr(action));
+      EXPECT_TRUE(at > free_heading && at < every_heading) << action;
+    }
+    const std::string brake = line_with(
+        log,
+        tr("brake: the driver's brake valve (395) one position on, from running: lap, lap with feed, EP "
+           "service (brakes only with EP on), service; four presses from running, a fifth is emergency"));
+    EXPECT_NE(brake.find("]"), std::string::npos) << log;
+    const std::string track_control =
+        line_with(log, tr("the Track control window (a Linux desktop keeps Ctrl+Alt+F7)"));
+    EXPECT_NE(track_control.find("Ctrl+Shift+F7"), std::string::npos) << log;
+  }
+  // The key the help names opens the window; Ctrl+F7 and F7 keep their own windows.
+  struct Case {
+    bool ctrl, alt, shift;
+    F7Action opens;
+  };
+  for (const Case& c :
+       {Case{true, true, false, F7Action::track_control}, Case{true, false, true, F7Action::track_control},
+        Case{true, false, false, F7Action::signal_names}, Case{false, false, false, F7Action::station_names}})
+    EXPECT_EQ(f7_action(c.ctrl, c.alt, c.shift), c.opens) << c.ctrl << c.alt << c.shift;
+}
+
 // In a collapsed window no table begins: the help adds no row to a table that is not there (the
 // interface would crash on it) and leaves no table open.
 TEST_F(KeysHelp, ATableNotBegunDrawsNoRows) {
@@ -94,7 +131,7 @@ TEST_F(KeysHelp, ATableNotBegunDrawsNoRows) {
   ImGui::NewFrame();
   ImGui::SetNextWindowCollapsed(true);
   ASSERT_FALSE(ImGui::Begin("collapsed"));
-  EXPECT_FALSE(begin_keys_table("Camera and world", "##controls_camera"));
+  EXPECT_FALSE(begin_keys_table("Every view", "##controls_world"));
   draw_keys_help();
   EXPECT_EQ(ImGui::GetCurrentContext()->CurrentTable, nullptr);
   ImGui::End();

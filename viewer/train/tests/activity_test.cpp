@@ -335,6 +335,26 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   }
 }
 
+// The activity puts the player in the cab ("CABIN"); a start place given on the command line (the
+// menu's "Start at") is kept over it.
+TEST(ActivityLoad, TheStartPlaceChosenForTheGameIsKeptOverTheActivitys) {
+  struct Case {
+    std::uint8_t chosen, spawn;
+    bool in_cab;
+  };
+  for (const Case& c : {Case{0, 1, true}, Case{1, 1, true}, Case{2, 2, false}, Case{3, 3, false}}) {
+    SCOPED_TRACE(int(c.chosen));
+    testing::DemoView demo;
+    TrainView& view = *demo.view;
+    view.spawn = view.chosen_spawn = c.chosen;
+    formats::Activity a = with_player();
+    a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "CABIN"};
+    EXPECT_EQ(load(view, a), "");
+    EXPECT_EQ(view.spawn, c.spawn);
+    EXPECT_EQ(view.start_in_cab, c.in_cab);
+  }
+}
+
 TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTakeThem) {
   testing::DemoView demo;
   TrainView& view = *demo.view;

@@ -70,6 +70,8 @@ struct Launcher::State {
   std::int32_t fps_limit = 0;
   std::uint8_t window_mode = 0;
   std::string status_message;
+  // The tab whose start bar the message belongs to (a game's start and end); -1 for every tab.
+  std::int32_t status_tab = -1;
   bool registry_has_no_root = false;
   std::int32_t tab = 0;
   bool select_tab = true;

@@ -52,6 +52,8 @@ bool trip_enabled(const Launcher& launcher);
 // The display names of the lists: a path's or a scenario's name, else its file name or id.
 std::string path_display_name(const formats::TrackPath& path);
 std::string activity_display_name(const formats::RouteActivity& entry);
+// The consist of the activity's player train; empty when it names none.
+std::string activity_player_consist(const formats::Activity& activity);
 // The trains of the activity's traffic services.
 std::size_t traffic_train_count(const formats::Activity& activity);
 // Characters of a UTF-8 text: the bytes that are no continuation bytes.

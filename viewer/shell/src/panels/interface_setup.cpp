@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
+#include "tarvelo/viewer/shell/panels/window_fit.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -119,9 +120,32 @@ void begin_interface_frame() {
   }
   if (webgpu_backend) renderer::imgui_webgpu_new_frame();
   ImGui::NewFrame();
+  fit_windows_to_display();
 }
 
 void end_interface_frame() { ImGui::Render(); }
+
+std::uint64_t interface_draw_hash() {
+  const ImDrawData* data = ImGui::GetCurrentContext() ? ImGui::GetDrawData() : nullptr;
+  if (!data) return 0;
+  std::uint64_t hash = 1469598103934665603ull;
+  const auto add = [&](const void* bytes, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(bytes);
+    for (std::size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 1099511628211ull;
+  };
+  add(&data->DisplaySize, sizeof data->DisplaySize);
+  for (const ImDrawList* list : data->CmdLists) {
+    add(list->VtxBuffer.Data, std::size_t(list->VtxBuffer.Size) * sizeof(ImDrawVert));
+    add(list->IdxBuffer.Data, std::size_t(list->IdxBuffer.Size) * sizeof(ImDrawIdx));
+    for (const ImDrawCmd& command : list->CmdBuffer) {
+      add(&command.ClipRect, sizeof command.ClipRect);
+      const ImTextureID texture = command.GetTexID();
+      add(&texture, sizeof texture);
+      add(&command.ElemCount, sizeof command.ElemCount);
+    }
+  }
+  return hash;
+}
 
 bool interface_wants_mouse() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureMouse; }
 

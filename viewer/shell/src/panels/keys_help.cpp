@@ -51,13 +51,15 @@ bool begin_keys_table(const char* title, const char* id) {
 void draw_keys_help() {
   const char* layout = no_keypad_layout() ? "Tarvelo (no numeric keypad)" : "RTS (Num0 / Num1)";
   ImGui::TextWrapped("%s", trf("Key layout: %s (Settings, \"Keys\").", tr(layout)).c_str());
-  keys_table("Camera and world", "##controls_camera",
+  // The free camera's keys move nothing in the cab and the F3 views: they get their own table.
+  keys_table("Free camera (outside the cab and the F3 views)", "##controls_camera",
              {{"RMB + mouse", "look around"},
               {"W A S D", "move the free camera"},
               {"Q / E", "down / up"},
               {"Shift", "faster"},
-              {"F", "free / orbit camera"},
-              {"V", "the camera follows the train"},
+              {"F", "free / orbit camera"}});
+  keys_table("Every view", "##controls_world",
+             {{"V", "the camera follows the train"},
               {"T", "track diagram (yellow lines) on / off"},
               {"L", "switch and signal labels"},
               {"F10", "renderer: RTS / experimental"},
@@ -66,7 +68,13 @@ void draw_keys_help() {
   keys_table("Locomotive without a DLL (Tarvelo only)", "##controls_train",
              {{"Home / End", "throttle"},
               {"Page Up / Page Down", "reverser"},
-              {"] / [", "driver's brake valve (395)"},
+              {"]",
+               "brake: the driver's brake valve (395) one position on, from running: lap, lap with feed, EP "
+               "service (brakes only with EP on), service; four presses from running, a fifth is "
+               "emergency"},
+              {"[",
+               "release: the valve one position back; held in release it charges the pipe, let go it "
+               "returns to running"},
               {". / ,", "independent brake"},
               {"K", "EP brake on / off"},
               {"Space (hold)", "horn"},
@@ -121,7 +129,7 @@ void draw_keys_help() {
               {"F6", "the stations ahead and the sidings (yellow)"},
               {"F7", "platform and siding names"},
               {"Ctrl+F7", "signal names"},
-              {"Ctrl+Alt+F7", "the Track control window"},
+              {"Ctrl+Shift+F7, Ctrl+Alt+F7", "the Track control window (a Linux desktop keeps Ctrl+Alt+F7)"},
               {"F11", "the scenario's window: its messages"},
               {"F8", "the scenario's menu: reports"},
               {"Ctrl+F9", "the speed recorder tape: the tapes drawn as on a 3SL-2M's paper (Tarvelo)"},

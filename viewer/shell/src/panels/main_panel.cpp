@@ -13,6 +13,7 @@
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/shell/panels/keys_help.h"
+#include "tarvelo/viewer/shell/panels/slider_aside.h"
 #include "tarvelo/viewer/shell/panels/time_panel.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -177,7 +178,7 @@ bool slider_with_entry(const char* label, float& value, float min, float max, co
   bool changed = false;
   ImGui::PushID(label);
   ImGui::SetNextItemWidth(slider_width);
-  changed = ImGui::SliderFloat("##slider", &value, min, max, display_format,
+  changed = slider_float_aside("##slider", &value, min, max, display_format,
                                slider_flags & ImGuiSliderFlags_Logarithmic);
   ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
   ImGui::SetNextItemWidth(entry_width);

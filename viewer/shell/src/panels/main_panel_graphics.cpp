@@ -9,6 +9,7 @@
 #include "panel_widgets.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/renderer/models/model_renderer.h"
+#include "tarvelo/viewer/shell/panels/graphics_api_texts.h"
 #include "tarvelo/viewer/shell/panels/main_panel.h"
 #include "tarvelo/viewer/shell/window/window_geometry.h"
 
@@ -18,8 +19,7 @@ namespace {
 
 constexpr float graphics_width = 220.0f;
 constexpr float experimental_width = 200.0f;
-constexpr const char* opengl_text =
-    "Not available on OpenGL: choose Vulkan or DirectX 12 (Graphics API) and restart.";
+constexpr const char* opengl_text = graphics_api_not_on_opengl;
 
 bool slider(float width, const char* label, float& value, float min, float max, const char* display,
             const char* entry, const char* key, int flags = 0) {
@@ -168,9 +168,7 @@ void draw_graphics_tab(FrameSettings& fs, renderer::ModelRenderer* renderer) {
   ImGui::SetNextItemWidth(graphics_width);
   if (ImGui::Combo(tr("Graphics API"), &fs.backend_choice, backends, 4))
     save_setting("backend", renderer::backend_setting_name(fs.backend_choice));
-  panel::hover(
-      tr("Takes effect after a restart. Automatic: Vulkan, else DirectX 12. OpenGL is for old cards; the "
-         "experimental renderer may not work there."));
+  panel::hover(tr(graphics_api_restart_advice));
   panel::explanation(trf("now: %s", fs.backend_name.c_str()).c_str());
   const std::string vsync = std::string(tr("VSync")) + " (" + fs.present_mode_name + ")###vsync";
   ImGui::BeginDisabled(!fs.vsync_switchable);

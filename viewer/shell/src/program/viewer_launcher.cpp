@@ -26,6 +26,8 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   parsed.window.content_root = content->root;
   parsed.window.view_base.mode = parsed.mode.substr(2);
   parsed.window.view_base.content = content->target.text;
+  // The route's (or the shape's) name tells this window from the menu's "Tarvelo".
+  parsed.window.title = "Tarvelo \u2014 " + std::string(content->target.file_name());
   if (!scene) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return 2;

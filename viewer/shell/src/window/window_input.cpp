@@ -23,7 +23,12 @@ bool down(GLFWwindow* window, int key) { return glfwGetKey(window, key) == GLFW_
 // The interface sees every event first.
 bool interface_on() { return ImGui::GetCurrentContext() != nullptr; }
 
+void count_event(GLFWwindow* window) {
+  if (InputState* s = state_of(window)) ++s->events;
+}
+
 void on_cursor(GLFWwindow* window, double x, double y) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_CursorPosCallback(window, x, y);
   InputState* s = state_of(window);
   if (!s || interface_wants_mouse()) return;
@@ -33,6 +38,7 @@ void on_cursor(GLFWwindow* window, double x, double y) {
 }
 
 void on_button(GLFWwindow* window, int button, int action, int mods) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_MouseButtonCallback(window, button, action, mods);
   InputState* s = state_of(window);
   if (!s) return;
@@ -63,6 +69,7 @@ void on_button(GLFWwindow* window, int button, int action, int mods) {
 }
 
 void on_scroll(GLFWwindow* window, double x, double y) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_ScrollCallback(window, x, y);
   InputState* s = state_of(window);
   if (!s || interface_wants_mouse()) return;
@@ -75,6 +82,7 @@ void on_scroll(GLFWwindow* window, double x, double y) {
 }
 
 void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
+  count_event(window);
   if (interface_on()) ImGui_ImplGlfw_KeyCallback(window, key, scancode, action, mods);
   InputState* s = state_of(window);
   if (!s || action == GLFW_REPEAT || interface_wants_keyboard()) return;
@@ -106,6 +114,7 @@ void install_input_callbacks(GLFWwindow* window, InputState& state) {
   glfwSetScrollCallback(window, on_scroll);
   glfwSetKeyCallback(window, on_key);
   glfwSetCharCallback(window, [](GLFWwindow* w, unsigned int c) {
+    count_event(w);
     if (interface_on()) ImGui_ImplGlfw_CharCallback(w, c);
   });
 }
@@ -168,6 +177,11 @@ bool update_field_of_view(GLFWwindow* window, FovRepeat& repeat, float& fov_degr
                             counts && down(window, GLFW_KEY_KP_SUBTRACT), step);
 }
 
+F7Action f7_action(bool ctrl, bool alt, bool shift) {
+  if (ctrl && (alt || shift)) return F7Action::track_control;
+  return ctrl ? F7Action::signal_names : F7Action::station_names;
+}
+
 SceneInput read_input(GLFWwindow* window, InputState& state) {
   SceneInput in;
   Keys k{window, state, !interface_wants_keyboard()};
@@ -184,9 +198,10 @@ SceneInput read_input(GLFWwindow* window, InputState& state) {
   in.train_cars = f5 && !ctrl;
   in.speed_limits = f5 && ctrl;
   in.shift_for_f5 = shift;
-  in.track_control_window = f7 && ctrl && alt;
-  in.signal_names = f7 && ctrl && !alt;
-  in.station_names = f7 && !ctrl && !alt;
+  const F7Action f7_opens = f7_action(ctrl, alt, shift);
+  in.track_control_window = f7 && f7_opens == F7Action::track_control;
+  in.signal_names = f7 && f7_opens == F7Action::signal_names;
+  in.station_names = f7 && f7_opens == F7Action::station_names && !alt;
   in.stations_ahead = f6 && !ctrl;
   in.tape_window = f9 && ctrl;
   in.cab_view_cycle = k.pressed(GLFW_KEY_F3);

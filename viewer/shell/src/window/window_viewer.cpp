@@ -75,6 +75,10 @@ bool start_glfw() {
 }
 
 constexpr double perf_interval = 10.0;
+// The idle menu looks at its game at least this often (seconds), and draws this many frames after
+// each input event before it waits again.
+constexpr double menu_idle_wait = 0.25;
+constexpr int menu_settle_frames = 3;
 
 GpuResults gpu_results_of(const renderer::GpuTimerResults& timed) {
   GpuResults out;
@@ -401,6 +405,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
   bool captured_frame = false;
   std::optional<FocusSphere> last_shadow_focus;  // for the capture's report
   bool drawn_before = false;
+  const bool idle_waits = options.menu_window && !capture;
+  int quiet_frames = 0;
+  std::uint64_t last_picture = 0;
+  std::uint64_t seen_events = 0;
 
   while (!glfwWindowShouldClose(r.window)) {
     SceneStatus status = scene.status();
@@ -408,7 +416,19 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
         !glfwGetWindowAttrib(r.window, GLFW_FOCUSED) || glfwGetWindowAttrib(r.window, GLFW_ICONIFIED);
     timer.set_limit(effective_fps_limit(live.fps_limit, !status.ready, background));
     timer.wait_until();
-    glfwPollEvents();
+    // The idle menu waits for input (or its child's next look) instead of drawing the same frame
+    // again; a few frames after each event let the interface settle its hover and focus.
+    bool waited_out = false;
+    if (idle_waits && quiet_frames >= menu_settle_frames) {
+      const double before = glfwGetTime();
+      glfwWaitEventsTimeout(menu_idle_wait);
+      // Woken early: some event (input, a resize, the window uncovered) wants a new picture.
+      waited_out = glfwGetTime() - before >= menu_idle_wait * 0.9;
+    } else {
+      glfwPollEvents();
+    }
+    quiet_frames = input.events != seen_events ? 0 : quiet_frames + 1;
+    seen_events = input.events;
     input.skip_next_move = false;
     const double start = glfwGetTime();
     const std::array<double, stage_count> last_stages = stages.sums();  // of the frame before
@@ -512,6 +532,13 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     }
     if (r.surface.configured) r.surface.set_vsync(live.vsync);
     stages.close(1);
+    // The CPU rasteriser spends most of an idle menu's time: an unchanged picture is not drawn again.
+    if (idle_waits) {
+      const std::uint64_t picture = interface_draw_hash();
+      const bool same = waited_out && picture == last_picture;
+      last_picture = picture;
+      if (same) continue;
+    }
 
     int fb_width = 0, fb_height = 0;
     glfwGetFramebufferSize(r.window, &fb_width, &fb_height);

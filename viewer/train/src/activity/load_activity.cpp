@@ -200,7 +200,7 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
   }
 
   if (act.player_train) {
-    spawn = core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
+    spawn = chosen_spawn ? chosen_spawn : core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
     start_in_cab = spawn == 1;
   } else if (act.player_position) {
     start_place = act.player_position;

@@ -38,6 +38,8 @@ ImFont* heading_font();
 void limit_interface_side(float pixels);
 void begin_interface_frame();
 void end_interface_frame();
+// A hash of the interface's last rendered draw data: equal for frames that draw the same picture.
+std::uint64_t interface_draw_hash();
 
 // The interface wants the mouse or the keyboard for itself (false without a context).
 bool interface_wants_mouse();

@@ -20,6 +20,11 @@ struct FovRepeat {
   bool changed = false;
 };
 
+// What F7 opens with the modifiers held. A Linux desktop keeps Ctrl+Alt+F1..F12 for its consoles, so
+// Ctrl+Shift+F7 opens the Track control window as Ctrl+Alt+F7 does.
+enum class F7Action { station_names, signal_names, track_control };
+F7Action f7_action(bool ctrl, bool alt, bool shift);
+
 // True in the frame the keys are released after a change. `narrow` and `widen` are the held keys.
 bool step_field_of_view(FovRepeat& repeat, float& fov_degrees, bool narrow, bool widen, double dt);
 
@@ -38,6 +43,7 @@ struct InputState {
        ctrl_f6_was_down = false;
   std::vector<std::uint8_t> was_down;  // the edge-detected keys of read_input
   FovRepeat fov;
+  std::uint64_t events = 0;  // input events so far: an idle menu waits while none come
 };
 
 void install_input_callbacks(GLFWwindow* window, InputState& state);
