@@ -9,8 +9,8 @@
 
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
