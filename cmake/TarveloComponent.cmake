@@ -63,11 +63,16 @@ function(tarvelo_tests exe)
   # overlap the tests that need no display; being the longest chain, they start first (a high
   # cost), so the quick tests fill the other cores beside them rather than leave those idle at the
   # end. Tests that measure real time, and the long window runs, run alone.
+  # A window test's capture runs count on the scene's clock, at most 0.1 s of it a frame: on a
+  # slow machine's software renderer a run of several captures takes minutes.
   set(_serial "")
   if("timing" IN_LIST A_LABELS OR ("display" IN_LIST A_LABELS AND "slow" IN_LIST A_LABELS))
     set(_serial " RUN_SERIAL TRUE")
   elseif("display" IN_LIST A_LABELS)
     set(_serial " RESOURCE_GROUPS displays:1 COST 1000")
+  endif()
+  if("display" IN_LIST A_LABELS)
+    string(APPEND _serial " TIMEOUT 900")
   endif()
   # Locomotive DLLs run under Wine: unless the run names a prefix (WINEPREFIX), every test shares
   # the build tree's, made once by the first host start, and the last test ends its wineserver.
