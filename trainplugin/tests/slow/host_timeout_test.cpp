@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../stand_in.h"
+#include "tarvelo/platform/wine_runtime.h"
 #include "tarvelo/trainplugin/dll_host_client.h"
 
 namespace tarvelo::trainplugin {
@@ -43,6 +44,8 @@ TEST(DllHostTimeout, ASilentFrameFailsAfterThreeSecondsAndTheHostIsKilled) {
 TEST(DllHostTimeout, ASilentHelloGivesUpAfterTenSeconds) {
   StandIn stand_in("silent-hello");
   std::string error;
+  // The hello's clock starts once the Wine prefix is there: a first start makes it before.
+  ASSERT_TRUE(platform::prepare_wine_prefix(platform::wine_prefix_folder(), nullptr, &error)) << error;
   const auto start = Clock::now();
   EXPECT_FALSE(DllHostClient::start(&error, kStandIn));
   const auto waited = elapsed_since(start);
