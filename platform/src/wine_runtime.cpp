@@ -115,13 +115,14 @@ bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const 
   if (wine_program().empty()) return fail("Wine is not installed (no wine program on the PATH)");
   if (prefix.empty()) return fail("no folder for the Wine prefix: neither XDG_CACHE_HOME nor HOME is set");
   std::error_code ec;
-  // The server needs the folder; made first, it also keeps whoever starts Wine later from handing
-  // the server its own output to hold open.
+  // The server needs the folder; made first, it also keeps each Wine program started after this
+  // from handing the server its own output to hold open.
   fs::create_directories(prefix, ec);
   if (ec) return fail("cannot make " + prefix.string() + ": " + ec.message());
   const std::vector<std::string> env = wine_environment(prefix);
   const std::string server = beside_wine("wineserver").string();
-  // A server that stays: later hosts start in a fraction of a second. One already there answers 2.
+  // A server that stays: each host started after it starts in a fraction of a second. One already
+  // there answers 2.
   const bool new_server = run(server, {"-p" + std::to_string(WINE_SERVER_LINGER_SECONDS)}, env) == 0;
   // The first Wine program of a new server starts its services, which live as long as the server:
   // started here, they hold none of a host's output open.

@@ -1,5 +1,5 @@
 // The host's first start on a machine without the Wine prefix makes it, once and with a line that
-// says so, before the handshake's clock runs; a later start finds it and the lasting wineserver,
+// says so, before the handshake's clock runs; the second start finds it and the lasting wineserver,
 // and reaches its hello in under a second. Both times are printed as a benchmark figure.
 
 #include <gtest/gtest.h>

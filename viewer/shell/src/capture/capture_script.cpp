@@ -120,7 +120,7 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     scene.drive_train(*o.capture_drive);
   }
   // The cab is viewed at once: a switch may follow in the frame of step 1. A switch due at the
-  // capture time or later never comes, however long the capture waits for the others.
+  // capture time or after it is never made, however long the capture waits for the others.
   while (step1_frame_ && switch_index_ < o.capture_switches.size() &&
          t >= 0.5 * T + 0.5 * double(switch_index_) && 0.5 * T + 0.5 * double(switch_index_) < T) {
     const CaptureSwitch& entry = o.capture_switches[switch_index_++];
