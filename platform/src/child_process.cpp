@@ -64,7 +64,8 @@ int exit_code_of(int status) {
 
 std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                 const std::vector<std::string>& args, int* error_number,
-                                                int output_fd, const std::string& working_folder) {
+                                                int output_fd, const std::string& working_folder,
+                                                const std::vector<std::string>* environment) {
   SpawnSetup setup(output_fd, working_folder);
   if (setup.error != 0) {
     if (error_number) *error_number = setup.error;
@@ -74,9 +75,14 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
   argv.push_back(const_cast<char*>(program.c_str()));
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
+  std::vector<char*> envp;
+  if (environment) {
+    for (const std::string& e : *environment) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+  }
   pid_t pid = -1;
-  if (const int e =
-          ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(), environ);
+  if (const int e = ::posix_spawn(&pid, program.c_str(), &setup.actions, &setup.attributes, argv.data(),
+                                  environment ? envp.data() : environ);
       e != 0) {
     if (error_number) *error_number = e;
     return std::nullopt;

@@ -1,15 +1,14 @@
 #include "tarvelo/platform/wine_runtime.h"
 
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/file.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include "tarvelo/platform/child_process.h"
 #include "tarvelo/platform/unique_fd.h"
 
 extern char** environ;
@@ -29,32 +28,14 @@ bool prefix_made(const fs::path& prefix) {
   return fs::exists(prefix / MADE_MARK, ec);
 }
 
-// Runs the program with the environment and waits; its output goes to /dev/null. The exit code,
-// or -1 when it could not run.
+// Runs the program with the environment and waits; its output goes to /dev/null, and it holds
+// none of our descriptors (the server and the services it starts outlive us, and a pipe whose
+// reader waits for its end would wait for them). The exit code, or -1 when it could not run.
 int run(const std::string& program, const std::vector<std::string>& args,
         const std::vector<std::string>& env) {
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  std::vector<char*> envp;
-  for (const std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-  envp.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  // The server and the services it starts outlive us: they must hold none of our descriptors (a
-  // pipe whose reader waits for its end would wait for them).
-  posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-  pid_t pid = -1;
-  const int failed = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (failed != 0) return -1;
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::optional<ChildProcess> child = ChildProcess::spawn(program, args, nullptr, -1, {}, &env);
+  if (!child) return -1;
+  return child->wait(-1).value_or(-1);
 }
 
 fs::path beside_wine(const char* name) {

@@ -19,10 +19,12 @@ class ChildProcess {
   // argv is {program, args...}. On failure: nothing, and `error_number` gets the errno value.
   // With an `output_fd`, the child's standard output and standard error both go to it (the
   // descriptor itself is not inherited). With a `working_folder`, the child starts in it; a relative
-  // `program` is then looked up from that folder.
+  // `program` is then looked up from that folder. With an `environment` ("NAME=value" each), the
+  // child gets it in place of ours.
   static std::optional<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& args,
                                            int* error_number, int output_fd = -1,
-                                           const std::string& working_folder = {});
+                                           const std::string& working_folder = {},
+                                           const std::vector<std::string>* environment = nullptr);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;
