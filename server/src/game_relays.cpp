@@ -76,7 +76,8 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
     case net::tag::kDerail: {
       const auto id = leading_train(body);
       TrainEntry* train = id ? impl_->find_train(*id) : nullptr;
-      if (!train || train->owner != sender.id) return;
+      if (!train) return;
+      if (train->owner != sender.id) return impl_->refuse_sender(sender, tag, *id);
       train->record.derail.emplace(body.begin(), body.end());
       return relay(tag, body, sender.id);
     }
@@ -84,9 +85,12 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
       net::Reader r(body);
       const std::uint32_t id = r.u32();
       const std::uint32_t car = r.u32();
-      // One body per car the train has: any other index would grow every later world without end.
+      // Only the driver loads his train: a body taken from anybody would rewrite the loads of
+      // another player's train for everyone and for every later world.
       TrainEntry* train = r.ok() ? impl_->find_train(id) : nullptr;
-      if (train && car < train->record.cars.size()) {
+      if (!train || train->owner != sender.id) return r.ok() ? impl_->refuse_sender(sender, tag, id) : void();
+      // One body per car the train has: any other index would grow every later world without end.
+      if (car < train->record.cars.size()) {
         std::erase_if(train->record.car_cargo,
                       [&](const net::Bytes& kept) { return cargo_car(kept) == car; });
         train->record.car_cargo.emplace_back(body.begin(), body.end());
@@ -96,7 +100,8 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
     case net::tag::kTrainWake: {
       const auto id = leading_train(body);
       TrainEntry* train = id ? impl_->find_train(*id) : nullptr;
-      if (train && train->record.kind == net::kKindStatic) {
+      if (!train || train->owner != sender.id) return id ? impl_->refuse_sender(sender, tag, *id) : void();
+      if (train->record.kind == net::kKindStatic) {
         train->record.kind = net::kKindLoose;
         broadcast(make_train_info(train->record, train->number));
       }
@@ -111,7 +116,8 @@ void GameServer::near_relay(const Player& sender, std::uint16_t tag, net::ByteVi
   const auto id = leading_train(body);
   const TrainEntry* train = id ? impl_->find_train(*id) : nullptr;
   // Only the driver speaks for a train's cars and sounds.
-  if (!train || train->owner != sender.id) return;
+  if (!train) return;
+  if (train->owner != sender.id) return impl_->refuse_sender(sender, tag, *id);
   const auto where = impl_->train_world_position(*train);
   const net::Bytes package = make_package(tag, body);
   for (const auto& [pid, p] : impl_->players) {

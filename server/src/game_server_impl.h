@@ -46,6 +46,8 @@ struct GameServer::Impl {
   double next_console_state = 0;
   // (train, asking player) to the clock at which the window closes.
   std::map<std::pair<std::uint32_t, std::uint32_t>, double> state_requests;
+  // (player, tag) of the messages already logged as dropped for their sender: one line each.
+  std::set<std::pair<std::uint32_t, std::uint16_t>> logged_refusals;
 
   void log(std::string line) { log_lines.push_back(std::move(line)); }
   TrainEntry* find_train(std::uint32_t id);
@@ -57,6 +59,8 @@ struct GameServer::Impl {
   // World x and z in metres of the train's recorded position.
   std::optional<std::array<double, 2>> train_world_position(const TrainEntry& train) const;
   std::size_t purge_state_requests();
+  // A message about a train that its sender may not change: logged once per sender and tag.
+  void refuse_sender(const Player& sender, std::uint16_t tag, std::uint32_t train);
   // Moves the simulated train to its record's position and speed.
   void apply_train_position(TrainEntry& train);
 };
@@ -89,6 +93,9 @@ inline std::optional<std::uint32_t> cargo_car(const net::Bytes& body) {
   const std::uint32_t car = r.u32();
   return r.ok() ? std::optional(car) : std::nullopt;
 }
+
+// A kept car_cargo body for its car's new place: the train that now holds the car and its index there.
+net::Bytes cargo_moved(const net::Bytes& body, std::uint32_t train, std::uint32_t car);
 
 // The five values of an item's signal_head: state, draw state, 0, automatic flag, speed.
 net::SignalHeadRecord signal_head_record(std::uint32_t item, const std::array<float, 3>& values,

@@ -14,11 +14,12 @@ void GameServer::update(double now) {
   impl_->now = impl_->last_update = now;
   // A connection that never logs in would hold its threads for ever.
   for (auto it = impl_->pending.begin(); it != impl_->pending.end();) {
-    if (now - it->second.since < kLoginTimeLimit) {
+    if (now - it->second.since < options_.login_time_limit) {
       ++it;
       continue;
     }
-    impl_->log(it->second.address + ": refused (no login in " + std::to_string(int(kLoginTimeLimit)) + " s)");
+    impl_->log(it->second.address + ": refused (no login in " +
+               std::to_string(int(options_.login_time_limit)) + " s)");
     transport_.disconnect(it->first);
     it = impl_->pending.erase(it);
   }

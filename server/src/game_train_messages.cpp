@@ -26,6 +26,24 @@ std::optional<simulation::TrackLocation> coupling_end(const simulation::Train& t
   return turn ? simulation::turned_round(at) : at;
 }
 
+// A's cargo bodies and B's under the indices that their cars have in A after the couple (the car
+// order of net::join_car_lists).
+void take_cargo(TrainEntry& a, TrainEntry& b, bool at_front, bool its_front) {
+  const auto ours = static_cast<std::uint32_t>(a.record.cars.size());
+  const auto theirs = static_cast<std::uint32_t>(b.record.cars.size());
+  const bool turned = at_front == its_front;
+  std::vector<net::Bytes> cargo;
+  for (const net::Bytes& kept : a.record.car_cargo)
+    if (const auto car = cargo_car(kept); car && *car < ours)
+      cargo.push_back(cargo_moved(kept, a.record.id, at_front ? theirs + *car : *car));
+  for (const net::Bytes& kept : b.record.car_cargo)
+    if (const auto car = cargo_car(kept); car && *car < theirs) {
+      const std::uint32_t in_copy = turned ? theirs - 1 - *car : *car;
+      cargo.push_back(cargo_moved(kept, a.record.id, at_front ? in_copy : ours + in_copy));
+    }
+  a.record.car_cargo = std::move(cargo);
+}
+
 }  // namespace
 
 void GameServer::handle_train_pos(Player& sender, net::ByteView body) {
@@ -36,9 +54,9 @@ void GameServer::handle_train_pos(Player& sender, net::ByteView body) {
   if (!std::isfinite(position.speed) || !std::isfinite(position.motion) || !std::isfinite(position.offset))
     return;
   TrainEntry* train = impl_->find_train(message->train);
-  if (!train || train->record.kind != net::kKindPlayer || train->owner != sender.id ||
-      position.cars.size() != train->record.cars.size())
-    return;
+  if (!train) return;
+  if (train->owner != sender.id) return impl_->refuse_sender(sender, net::tag::kTrainPos, message->train);
+  if (train->record.kind != net::kKindPlayer || position.cars.size() != train->record.cars.size()) return;
   train->record.position = position;
   train->record.forced = false;
   if (std::fabs(position.speed) > kRunningSpeed) {
@@ -54,7 +72,8 @@ void GameServer::handle_train_pos(Player& sender, net::ByteView body) {
 void GameServer::handle_train_stands(Player& sender, net::ByteView body) {
   const auto id = net::decode_train_stands(body);
   TrainEntry* train = id ? impl_->find_train(*id) : nullptr;
-  if (!train || train->owner != sender.id) return;
+  if (!train) return;
+  if (train->owner != sender.id) return impl_->refuse_sender(sender, net::tag::kTrainStands, *id);
   train->record.stands = true;
   if (train->record.position) train->record.position->speed = train->record.position->motion = 0;
   train->standing_since = impl_->now;
@@ -66,27 +85,34 @@ void GameServer::handle_train_stands(Player& sender, net::ByteView body) {
 void GameServer::handle_uncouple(Player& sender, net::ByteView body) {
   const auto cut = net::decode_uncouple(body);
   TrainEntry* train = cut ? impl_->find_train(cut->train) : nullptr;
-  if (!train || train->owner != sender.id || cut->car_index == 0 ||
-      cut->car_index >= train->record.cars.size())
-    return;
+  if (!train) return;
+  if (train->owner != sender.id) return impl_->refuse_sender(sender, net::tag::kUncouple, cut->train);
+  if (cut->car_index == 0 || cut->car_index >= train->record.cars.size()) return;
   auto [kept, leaving] = net::split_car_list(train->record.cars, cut->car_index, cut->front_leaves);
   TrainEntry part;
   part.record = train->record;
   part.record.id = impl_->free_train_id();
   part.record.cars = std::move(leaving);
   part.record.names.reset();
-  part.record.car_cargo.clear();
   part.record.derail.reset();
   part.owner = train->owner;
   part.number = train->number;
   part.position_time = impl_->now;
   part.standing_since = -1;
   train->record.cars = std::move(kept);
-  // The bodies of cars that are no longer the train's would outnumber its cars.
-  std::erase_if(train->record.car_cargo, [count = train->record.cars.size()](const net::Bytes& kept) {
+  // Each cargo body goes with its car, under the index that the car has in its new train.
+  std::vector<net::Bytes> cargo = std::move(train->record.car_cargo);
+  train->record.car_cargo.clear();
+  part.record.car_cargo.clear();
+  const std::uint32_t count = static_cast<std::uint32_t>(train->record.cars.size() + part.record.cars.size());
+  for (const net::Bytes& kept : cargo) {
     const auto car = cargo_car(kept);
-    return !car || *car >= count;
-  });
+    if (!car || *car >= count) continue;
+    const bool stays = (*car < cut->car_index) != cut->front_leaves;
+    const std::uint32_t index = *car >= cut->car_index ? *car - cut->car_index : *car;
+    TrainEntry& holder = stays ? *train : part;
+    holder.record.car_cargo.push_back(cargo_moved(kept, holder.record.id, index));
+  }
   if (has_cars(*train)) {
     part.train = train->train->split(cut->car_index, false, false);
     if (cut->front_leaves && part.train) std::swap(part.train, train->train);
@@ -110,7 +136,9 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
   if (!couple || couple->train == couple->other) return;
   TrainEntry* a = impl_->find_train(couple->train);
   TrainEntry* b = impl_->find_train(couple->other);
-  if (!a || !b || (a->owner != sender.id && b->owner != sender.id)) return;
+  if (!a || !b) return;
+  if (a->owner != sender.id && b->owner != sender.id)
+    return impl_->refuse_sender(sender, net::tag::kCouple, couple->train);
   std::optional<double> gap;
   if (has_cars(*a) && has_cars(*b)) {
     const auto from = coupling_end(*a->train, couple->at_front, !couple->at_front);
@@ -127,6 +155,7 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
   if (b_other_driver && b->record.kind == net::kKindPlayer && b_player != impl_->players.end())
     send_to_player(b_player->second,
                    make_train_assign(b->record.id, false, b->number, b->record.train_class, b->record.kind));
+  take_cargo(*a, *b, couple->at_front, couple->its_front);
   a->record.cars = net::join_car_lists(a->record.cars, b->record.cars, couple->at_front, couple->its_front);
   if (has_cars(*a) && has_cars(*b)) {
     a->train->merge(*b->train, couple->at_front, couple->its_front, std::max(0.0, gap.value_or(0.0)));

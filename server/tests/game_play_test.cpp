@@ -229,19 +229,20 @@ TEST_F(Play, CargoWakeDerailAndPlainRelays) {
   game_.on_message(1, 0x461C, u32s({id, 1, 10}));
   game_.on_message(1, 0x461C, u32s({id, 0, 11}));
   game_.on_message(1, 0x461C, u32s({id, 1, 12}));
+  // A train nobody drives has no driver to load it: dropped.
   game_.on_message(1, 0x461C, u32s({99, 1, 12}));
   // Cars the train does not have are relayed, never kept.
   game_.on_message(1, 0x461C, u32s({id, 2, 13}));
   game_.on_message(1, 0x461C, u32s({id, 0xFFFFFFFF, 14}));
   EXPECT_EQ(entry(id).record.car_cargo, (std::vector<net::Bytes>{u32s({id, 0, 11}), u32s({id, 1, 12})}));
-  EXPECT_EQ(packages(2, 0x461C).size(), 6u);
+  EXPECT_EQ(packages(2, 0x461C).size(), 5u);
 
   clear();
-  game_.on_message(2, 0x4641, u32s({id}));
-  game_.on_message(2, 0x4641, u32s({id}));
+  game_.on_message(1, 0x4641, u32s({id}));
+  game_.on_message(1, 0x4641, u32s({id}));
   EXPECT_EQ(entry(id).record.kind, net::kKindLoose);
-  EXPECT_EQ(tags(1), (std::vector<std::uint16_t>{0x4605, 0x4641, 0x4641}));
-  EXPECT_EQ(tags(2), (std::vector<std::uint16_t>{0x4605}));
+  EXPECT_EQ(tags(2), (std::vector<std::uint16_t>{0x4605, 0x4641, 0x4641}));
+  EXPECT_EQ(tags(1), (std::vector<std::uint16_t>{0x4605}));
 
   clear();
   game_.on_message(2, 0x4636, u32s({id, 5}));  // not bob's train
@@ -266,10 +267,10 @@ TEST_F(Play, ACutMakesANewTrainAndACoupleTakesItBackIn) {
   clear();
   game_.on_message(1, 0x460E, net::encode_uncouple({id, 3, 100000, false}));
   ASSERT_EQ(game_.train_count(), 2u);
-  // The train keeps the cargo of the cars it keeps; the part starts without any.
-  EXPECT_EQ(entry(id).record.car_cargo, std::vector<net::Bytes>{u32s({id, 2, 8})});
-  EXPECT_TRUE(entry(2).record.car_cargo.empty());
+  // Each cargo body goes with its car: car 4 is the part's car 1.
   const std::uint32_t part = 2;
+  EXPECT_EQ(entry(id).record.car_cargo, std::vector<net::Bytes>{u32s({id, 2, 8})});
+  EXPECT_EQ(entry(part).record.car_cargo, std::vector<net::Bytes>{u32s({part, 1, 7})});
   EXPECT_EQ(packages(1, 0x4610), std::vector<net::Bytes>{make_train_id(100000, part)});
   EXPECT_EQ(tags(2), (std::vector<std::uint16_t>{0x460E, 0x4603}));
   EXPECT_EQ(packages(2, 0x460E)[0], make_package(0x460E, net::encode_uncouple({id, 3, part, false})));
@@ -278,7 +279,9 @@ TEST_F(Play, ACutMakesANewTrainAndACoupleTakesItBackIn) {
   EXPECT_EQ(entry(part).train->cars().size(), 2u);
   EXPECT_EQ(entry(part).record.position->cars.size(), 2u);
   EXPECT_EQ(entry(part).owner, alice_);
-  EXPECT_EQ(game_.take_log(), std::vector<std::string>{"train 1 cut at car 3: part 2 (alice)"});
+  EXPECT_EQ(game_.take_log(),
+            (std::vector<std::string>{"user bob: 0x460E uncouple for train 1 dropped (not its driver)",
+                                      "train 1 cut at car 3: part 2 (alice)"}));
 
   // The part is bob's now; alice takes it back at her train's rear, its front meeting it.
   entry(part).owner = bob_;
@@ -291,8 +294,30 @@ TEST_F(Play, ACutMakesANewTrainAndACoupleTakesItBackIn) {
   EXPECT_EQ(packages(2, 0x4610), std::vector<net::Bytes>{make_train_id(part, id)});
   EXPECT_EQ(entry(id).record.cars.size(), 5u);
   EXPECT_EQ(entry(id).train->cars().size(), 5u);
+  EXPECT_EQ(entry(id).record.car_cargo, (std::vector<net::Bytes>{u32s({id, 2, 8}), u32s({id, 4, 7})}));
   EXPECT_TRUE(transport_.sent[1].empty());
   EXPECT_EQ(game_.take_log(), std::vector<std::string>{"train 1 took in train 2 (alice)"});
+}
+
+TEST_F(Play, CargoFollowsItsCarWhenTheFrontLeavesAndWhenTheTrainComesInTurned) {
+  const std::uint32_t id = add_train(alice_, 5, 500);
+  join_both();
+  game_.on_message(1, 0x461C, u32s({id, 4, 7}));
+  game_.on_message(1, 0x461C, u32s({id, 1, 8}));
+  game_.on_message(1, 0x460E, net::encode_uncouple({id, 3, 100000, true}));
+  ASSERT_EQ(game_.train_count(), 2u);
+  const std::uint32_t part = 2;
+  EXPECT_EQ(entry(id).record.car_cargo, std::vector<net::Bytes>{u32s({id, 1, 7})});
+  EXPECT_EQ(entry(part).record.car_cargo, std::vector<net::Bytes>{u32s({part, 1, 8})});
+
+  // Front meets front: the part (three cars) comes in turned round before the train's two.
+  entry(id).train.reset();
+  entry(part).train.reset();
+  game_.on_message(1, 0x461C, u32s({part, 0, 9}));
+  game_.on_message(1, 0x460F, net::encode_couple({id, part, true, true}));
+  ASSERT_EQ(game_.train_count(), 1u);
+  EXPECT_EQ(entry(id).record.car_cargo,
+            (std::vector<net::Bytes>{u32s({id, 4, 7}), u32s({id, 1, 8}), u32s({id, 2, 9})}));
 }
 
 TEST_F(Play, ACoupleOfTrainsThatNoWayWithin50MetresJoinsIsDropped) {

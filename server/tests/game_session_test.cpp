@@ -1,5 +1,6 @@
 // A network game on the demo installation: tarvelo-server with two Python players on 127.0.0.1 and
-// console commands, and its clean stop with both in the game and a train moving.
+// console commands, who may change which train, cargo through cuts and couples, and the server's
+// clean stop with both in the game and a train moving.
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,12 @@ TEST_F(GameSession, TwoPlayersAndTheDispatcher) {
 }
 
 TEST_F(GameSession, CargoOfCarsATrainDoesNotHaveIsNotKeptForTheNextWorld) { session("cargo"); }
+
+TEST_F(GameSession, MessagesThatChangeATrainAreTakenFromItsDriverAloneAndLoggedOnceForAnother) {
+  session("senders");
+}
+
+TEST_F(GameSession, CargoBodiesFollowTheirCarsThroughACutAndACouple) { session("cut-cargo"); }
 
 TEST_F(GameSession, StopsCleanlyWithPlayersInTheGame) {
   for (const char* scenario : {"stop-quit", "stop-term"}) {

@@ -6,8 +6,9 @@ usage: game_session.py SERVER ROOT SCENARIO
 
 Prints one line per check, "ok <what>" or "bad <what>: <details>", then "exit <code>" and the
 server's output after a line "--- server". Scenarios: game (their messages, the relays, junction
-requests, cuts and couplings, signals), cargo (car_cargo for cars the train has not), stop-quit and stop-term (both in the game and a train
-moving when the server stops).
+requests, cuts and couplings, signals), cargo (car_cargo for cars the train has not), senders (every
+message that changes a train, from its driver and from another player), cut-cargo (cargo bodies through
+a cut and a couple), stop-quit and stop-term (both in the game and a train moving when the server stops).
 """
 
 import os
@@ -22,7 +23,8 @@ from server_session import Client, Server, check, package, packages_until, tags 
 SNAPSHOT, TRAIN_POS, JUNCTIONS, JUNCTION, JUNCTION_REQUEST = 0x4608, 0x4603, 0x4609, 0x460A, 0x4642
 PLAYER_POS, CAR_LIGHT, STATE_REQUEST, JOINT_ACTION = 0x462D, 0x4617, 0x4623, 0x461B
 UNCOUPLE, COUPLE, TRAIN_ID, TRAIN_ASSIGN, TRAIN_STANDS, SIGNAL_HEAD = 0x460E, 0x460F, 0x4610, 0x4601, 0x4606, 0x460C
-CAR_CARGO, SNAPSHOT_AGAIN = 0x461C, 0x4703
+CAR_CARGO, SNAPSHOT_AGAIN, DERAIL, TRAIN_WAKE = 0x461C, 0x4703, 0x4636, 0x4641
+CAR_STATE, SOUND_TRIGGER, SOUND_VALUES, SOUND_STATE = 0x463C, 0x4639, 0x463D, 0x463A
 
 
 def u32s(*values):
@@ -257,6 +259,98 @@ def scenario_cargo(server):
     server.type("quit")
 
 
+def world_of_a_newcomer(server, answer_len, nick, train):
+    """The world of a new player given the next train placed, which takes the lowest free id."""
+    newcomer = Client(server.port)
+    newcomer.login(nick, answer_len)
+    server.type("place Demo_Light 4 100 back")
+    server.type("assign %d %s" % (train, nick))
+    server.wait_for("train %d assigned to %s" % (train, nick))
+    newcomer.package()  # the train_assign
+    newcomer.send(package(SNAPSHOT))
+    return newcomer, packages_until(newcomer, SNAPSHOT)
+
+
+def cargo_of(world):
+    """(train, car, the rest of the body) of every car_cargo of a world."""
+    return [struct.unpack_from("<II", body) + (body[8:],) for tag, body in world if tag == CAR_CARGO]
+
+
+def scenario_senders(server):
+    """One row per message that changes a train: alice's own about her train 1 is taken and relayed
+    to bob; bob's about her train is dropped, twice, with one log line."""
+    alice, bob, world, answer_len = join(server)
+    position = with_speed(first(world, TRAIN_POS, 1), 0.0)
+    cut = u32s(1, 3, 100000) + b"\0"
+    # name, tag, her body, what bob gets of it, the packages after it for bob and for her, bob's body
+    rows = [
+        ("train_pos", TRAIN_POS, moved(position, 2), None, 0, 0, moved(position, 4)),
+        ("train_stands", TRAIN_STANDS, u32s(1), None, 1, 0, u32s(1)),
+        ("derail", DERAIL, u32s(1, 0xA11CE), None, 0, 0, u32s(1, 0xB0B)),
+        ("car_cargo", CAR_CARGO, u32s(1, 3, 0xA11CE), None, 0, 0, u32s(1, 3, 0xB0B)),
+        ("car_light", CAR_LIGHT, u32s(1) + b"\1\0\0\0", None, 0, 0, u32s(1) + b"\1\1\0\0"),
+        ("car_state", CAR_STATE, u32s(1, 0) + b"\0" * 12, None, 0, 0, u32s(1, 0) + b"\1" * 12),
+        ("sound_trigger", SOUND_TRIGGER, u32s(1, 0, 1, 2), None, 0, 0, u32s(1, 0, 1, 3)),
+        ("sound_values", SOUND_VALUES, u32s(1, 0, 1) + b"\0" * 40, None, 0, 0, u32s(1, 0, 1) + b"\1" * 40),
+        ("sound_state", SOUND_STATE, u32s(1, 0, 3) + b"\0" * 8, None, 0, 0, u32s(1, 0, 3) + b"\1" * 8),
+        ("train_wake", TRAIN_WAKE, u32s(1), None, 0, 0, u32s(1)),
+        ("uncouple", UNCOUPLE, cut, (UNCOUPLE, u32s(1, 3, 3) + b"\0"), 1, 1, cut),
+        ("couple", COUPLE, u32s(1, 3) + b"\0\1", None, 1, 0, u32s(1, 3) + b"\0\1"),
+    ]
+    for name, tag, hers, relayed, bob_after, her_after, his in rows:
+        if tag == COUPLE:  # before hers takes train 3 in
+            bob.send(package(tag, his) + package(tag, his))
+            nothing_between(bob, alice, "%s: his for her train reaches nobody" % name)
+        alice.send(package(tag, hers))
+        for _ in range(her_after):
+            alice.package()
+        got = bob.package()
+        check("%s: hers reaches bob" % name, got == (relayed or (tag, hers)), str(got))
+        for _ in range(bob_after):
+            bob.package()
+        if tag != COUPLE:
+            bob.send(package(tag, his) + package(tag, his))
+            nothing_between(bob, alice, "%s: his for her train reaches nobody" % name)
+    server.type("status")
+    server.wait_for("; trains: ")
+    for name, tag, *_ in rows:
+        line = "user bob: 0x%04X %s for train 1 dropped (not its driver)" % (tag, name)
+        found = [out for out in server.out if out.endswith(line)]
+        check("%s: one log line" % name, len(found) == 1, "\n".join(server.out))
+
+    _, world = world_of_a_newcomer(server, answer_len, "carol", 3)
+    check("the world keeps her cargo alone, back on car 3 after the cut and the couple",
+          cargo_of(world) == [(1, 3, u32s(0xA11CE))], str(cargo_of(world)))
+    check("and her derailment", first(world, DERAIL, 1) == u32s(1, 0xA11CE), str(first(world, DERAIL, 1)))
+    server.type("quit")
+
+
+def scenario_cut_cargo(server):
+    """Cargo on cars 1 and 4 of her five-car train 1, a cut at car 3, then the couple back."""
+    alice, bob, world, answer_len = join(server)
+    for car in (1, 4):
+        alice.send(package(CAR_CARGO, u32s(1, car, 10 * car)))
+        bob.package()
+    alice.send(package(UNCOUPLE, u32s(1, 3, 100000) + b"\0"))
+    got = alice.package()
+    check("the cut part is train 3", got == (TRAIN_ID, u32s(100000, 3)), str(got))
+    carol, world = world_of_a_newcomer(server, answer_len, "carol", 4)
+    check("the cargo of car 1 stays, that of car 4 is car 1 of the cut part",
+          cargo_of(world) == [(1, 1, u32s(10)), (3, 1, u32s(40))], str(cargo_of(world)))
+    alice.send(package(COUPLE, u32s(1, 3) + b"\0\1"))
+    server.wait_for("train 1 took in train 3 (alice)")
+    carol.sock.close()
+    server.wait_for("user carol left")
+    again = Client(server.port)
+    again.login("carol", answer_len)
+    again.package()  # the train_assign
+    again.send(package(SNAPSHOT))
+    world = packages_until(again, SNAPSHOT)
+    check("coupled back, car 4 has its cargo again",
+          cargo_of(world) == [(1, 1, u32s(10)), (1, 4, u32s(40))], str(cargo_of(world)))
+    server.type("quit")
+
+
 def scenario_stop(server, how):
     alice, bob, world, _ = join(server)
     alice.send(package(TRAIN_POS, with_speed(first(world, TRAIN_POS, 1), 4.0)))
@@ -278,6 +372,10 @@ def main():
         scenario_game(server)
     elif name == "cargo":
         scenario_cargo(server)
+    elif name == "senders":
+        scenario_senders(server)
+    elif name == "cut-cargo":
+        scenario_cut_cargo(server)
     elif name == "stop-quit":
         scenario_stop(server, "quit")
     elif name == "stop-term":

@@ -54,6 +54,8 @@ struct ServerOptions {
   std::uint32_t electrosections = 0;
   double time_of_day = 43200;
   double time_broadcast_period = 300;
+  // Seconds from a connection's opening to the end of its login, whatever arrives in between.
+  double login_time_limit = kLoginTimeLimit;
   bool admit_new_players = true;
   bool admit_consoles = false;
   std::vector<std::string> dispatcher_nicks;
