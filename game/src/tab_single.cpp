@@ -226,7 +226,8 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
   if (s.spawn == 1) note_text(tr("On foot next to the cab car, as RTS starts an activity."));
   if (s.spawn == 3)
     note_text(
-        tr("A flight over the route; the first consist put on the track in Track control (Ctrl+Alt+F7) is "
+        tr("A flight over the route; the first consist put on the track in Track control (Ctrl+Shift+F7 or "
+           "Ctrl+Alt+F7) is "
            "yours."));
   if (s.situation_index >= 0)
     note_text(tr("The situation's trains replace the consist chosen here."));

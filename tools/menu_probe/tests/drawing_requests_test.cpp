@@ -116,7 +116,7 @@ TEST_F(DrawingRequestsTest, AFrameShowsTheOpenTabWithItsSummaryAndNotes) {
   frame = p->lines("frame");
   EXPECT_TRUE(has_line(frame, "Demo  \u00b7  no train"));
   EXPECT_TRUE(has_line(frame, "01:05  \u00b7  Summer  \u00b7  Clear"));
-  EXPECT_TRUE(has_text(frame, "Track control (Ctrl+Alt+F7)"));
+  EXPECT_TRUE(has_text(frame, "Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7)"));
   p->ask("set spawn 0");
   p->ask("activity 0");
   frame = p->lines("frame");

@@ -60,12 +60,14 @@ void NetClient::apply_message(const net::Message& message, simulation::TrackNetw
       const std::string line = printable(*text);
       say("message: " + line);
       s.add_console_line(line);
+      s.notices.push_back({ServerNotice::Kind::message, line});
       return;
     }
     case net::tag::kServerDown:
       if (!s.server_gone) {
         s.server_gone = true;
         say("the server is gone");
+        s.notices.push_back({ServerNotice::Kind::server_gone, {}});
       }
       return;
     case net::tag::kTime: {
@@ -76,6 +78,8 @@ void NetClient::apply_message(const net::Message& message, simulation::TrackNetw
     case net::tag::kPause: {
       const auto paused = net::decode_pause(body);
       if (!paused) return;
+      if (s.paused != *paused)
+        s.notices.push_back({*paused ? ServerNotice::Kind::paused : ServerNotice::Kind::running, {}});
       s.paused = *paused;
       say(s.paused ? "paused" : "running");
       return;

@@ -41,6 +41,7 @@ bool NetClient::paused() const { return impl_->paused; }
 std::optional<double> NetClient::take_server_time() {
   return std::exchange(impl_->server_time, std::nullopt);
 }
+std::vector<ServerNotice> NetClient::take_notices() { return std::exchange(impl_->notices, {}); }
 bool NetClient::console_login() const { return impl_->console; }
 const std::map<std::uint32_t, NetClient::OwnTrain>& NetClient::own_trains() const {
   return impl_->own_trains;

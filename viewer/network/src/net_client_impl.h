@@ -47,6 +47,7 @@ struct NetClient::Impl {
   std::map<std::uint32_t, RouteLeftEntry> route_left;
   std::optional<net::ConsoleState> console_state;
   std::vector<std::string> console_log;
+  std::vector<ServerNotice> notices;  // for the screen, until the scene takes them
   // The local number of each car by its id in the game, so that a car placed again keeps it.
   std::unordered_map<std::uint32_t, std::uint32_t> local_car_ids;
   // Trains that a train_remove of this frame's messages deletes.

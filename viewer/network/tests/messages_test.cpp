@@ -57,6 +57,16 @@ TEST(NetMessages, WorldStateAndItsLines) {
       {{net::tag::kSectionSource, net::encode_section_source({4, -1})}, "net: section 4 source -1\n"},
   };
   for (const Case& c : cases) EXPECT_EQ(rig.apply_output(c.message), c.line) << c.line;
+  rig.apply_output(say_message(u"go\tnow"));
+  // The screen gets each change once: the second server_down and an unchanged pause give none.
+  rig.apply_output({net::tag::kPause, {0}});
+  std::vector<std::pair<ServerNotice::Kind, std::string>> notices;
+  for (const ServerNotice& n : rig.client->take_notices()) notices.emplace_back(n.kind, n.text);
+  using K = ServerNotice::Kind;
+  EXPECT_THAT(notices,
+              ElementsAre(std::pair(K::paused, std::string()), std::pair(K::running, std::string()),
+                          std::pair(K::server_gone, std::string()), std::pair(K::message, "go now")));
+  EXPECT_TRUE(rig.client->take_notices().empty());
   EXPECT_TRUE(rig.client->server_gone());
   EXPECT_FALSE(rig.client->paused());
   EXPECT_EQ(rig.client->take_server_time(), std::optional<double>(45000.0));

@@ -101,7 +101,9 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
   expect_once_in_order(
       r.out, {"forest clearance: 83 pieces of track and road, [0-9]+ ms",
               "route streaming: 3x3 tiles, async world/shape/ACE jobs",
-              "flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle",
+              "free camera \\(outside the cab and the F3 views\\): RMB look, W A S D move, Q / E down / up, "
+              "Shift faster, F free / orbit, V follow the train; Esc the panel, its Controls tab lists every "
+              "key",
               // The stages of the start, each named, on the line right after the end of loading.
               // The sky's and the terrain's pipelines end among the frames' stages, after the
               // scene's own: they compiled while the route streamed. Last, the frame drawn unseen.

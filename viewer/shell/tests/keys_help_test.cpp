@@ -94,7 +94,8 @@ TEST_F(KeysHelp, TellsWhereTheKeysWorkAndWhichKeyBrakes) {
     const std::size_t every_heading = log.find(tr("Every view"));
     ASSERT_NE(free_heading, std::string::npos) << log;
     ASSERT_NE(every_heading, std::string::npos) << log;
-    for (const char* action : {"move the free camera", "free / orbit camera", "down / up"}) {
+    for (const char* action : {"move the free camera", "free / orbit camera", "down / up",
+                               "the camera follows the train, behind and above its front"}) {
       const std::size_t at = log.find(tr(action));
       EXPECT_TRUE(at > free_heading && at < every_heading) << action;
     }
@@ -103,6 +104,8 @@ TEST_F(KeysHelp, TellsWhereTheKeysWorkAndWhichKeyBrakes) {
         tr("brake: the driver's brake valve (395) one position on, from running: lap, lap with feed, EP "
            "service (brakes only with EP on), service; four presses from running, a fifth is emergency"));
     EXPECT_NE(brake.find("]"), std::string::npos) << log;
+    // B rings the bell, as the Train window says; the engine has no whistle key.
+    EXPECT_NE(line_with(log, tr("bell on / off")).find("B"), std::string::npos) << log;
     const std::string track_control =
         line_with(log, tr("the Track control window (a Linux desktop keeps Ctrl+Alt+F7)"));
     EXPECT_NE(track_control.find("Ctrl+Shift+F7"), std::string::npos) << log;

@@ -7,8 +7,9 @@ usage: net_start_session.py PROGRAM SERVER ROOT WORK SCENARIO
 Prints one line per check, "ok <what>" or "bad <what>: <details>". Scenarios of the probe (PROGRAM
 is tarvelo-net-probe): failures (every way the start ends before the window, with its lines,
 status words and exit codes), join (bob waits, gets his train and plays; both saved snapshots are
-the world as it came). Scenario viewer (PROGRAM is tarvelo_viewer, under a display): carol waits,
-gets her train and plays in the window until its capture, while the server stops.
+the world as it came). Scenario viewer (PROGRAM is tarvelo_viewer, under a display): carol waits
+in the window, gets her train, looks at it from above and plays until the capture, while the
+server's console sends her a message and the server stops: both stand in the window's message area.
 """
 
 import os
@@ -181,15 +182,28 @@ def scenario_viewer(viewer, server_exe, root, work):
     picture = os.path.join(work, "c.ppm")
     carol = Probe(viewer, work, ["--window", "--mp-connect", address, "--mp-nick", "carol", "--root", root,
                                  "--no-sound", "--capture", picture, "--capture-at", "12"])
-    check("carol waits", carol.wait_for("status: waiting") is not None, " / ".join(carol.out))
+    check("carol waits", carol.wait_for("status: waiting", 60) is not None, " / ".join(carol.out))
+    # She waits in the window: it was made before the wait began.
+    check("carol's window is open while she waits", any(line.startswith("surface format: ") for line in carol.out),
+          " / ".join(carol.out))
     server.type("assign 1 carol")
     check("carol plays", carol.wait_for("status: playing", 60) is not None, " / ".join(carol.out))
     check("carol drives her train", carol.wait_for("is ours: driven here", 60) is not None, " / ".join(carol.out))
+    check("the camera starts above her train", carol.wait_for("start: above, engineer off", 60) is not None,
+          " / ".join(carol.out[-10:]))
+    server.type("say carol Departure at 12:05")
+    check("carol gets the message", carol.wait_for("net: message: Departure at 12:05", 60) is not None,
+          " / ".join(carol.out[-10:]))
     server.type("quit")
     server.proc.wait(timeout=10)
     code, out, err = carol.finish()
     check("the window ends with 0", code == 0, "exit %s: %s" % (code, err[-2000:]))
     check("the server is gone, once", out.count("net: the server is gone") == 1, " / ".join(out[-10:]))
+    # The window's message area, in the player's language (Russian unless chosen otherwise).
+    shown = [line[len("screen message: "):] for line in out if line.startswith("screen message: ")]
+    check("the message and the server's end on the screen",
+          shown == ["Диспетчер: Departure at 12:05", "Сервер отключился: игра идёт здесь дальше без остальных."],
+          str(shown))
     words = [line.split()[1] for line in out if line.startswith("status: ")]
     check("the four status words in order", words == ["connecting", "waiting", "loading", "playing"], str(words))
     pixels = open(picture, "rb").read()[-1280 * 720 * 3:] if os.path.exists(picture) else b""

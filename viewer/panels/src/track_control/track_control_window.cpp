@@ -24,7 +24,7 @@ void TrackControlPanel::draw(TrainView& trains, simulation::SignalSystem* signal
     }
   }
   ImGui::SetNextWindowSize(ImVec2(1150, 720), ImGuiCond_FirstUseEver);
-  if (!ImGui::Begin(tr("Track control (Ctrl+Alt+F7)###track_control"), &open)) {
+  if (!ImGui::Begin(tr("Track control (Ctrl+Shift+F7, Ctrl+Alt+F7)###track_control"), &open)) {
     ImGui::End();
     draw_consist_chooser(trains);
     return;

@@ -121,7 +121,9 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
   camera.flying = true;
 
   std::puts("route streaming: 3x3 tiles, async world/shape/ACE jobs");
-  std::puts("flycam: RMB look, WASD move, Q/E vertical, Shift boost, F toggle");
+  std::puts(
+      "free camera (outside the cab and the F3 views): RMB look, W A S D move, Q / E down / up, Shift "
+      "faster, F free / orbit, V follow the train; Esc the panel, its Controls tab lists every key");
   std::fflush(stdout);
 
   status_ = SceneStatus{};

@@ -45,6 +45,7 @@
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
 #include "tarvelo/viewer/scenes/scene/route_statistics.h"
 #include "tarvelo/viewer/scenes/scene/scene_object_classifier.h"
+#include "tarvelo/viewer/scenes/scene/screen_messages.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
 #include "tarvelo/viewer/scenes/signals/snapshot_application.h"
 
@@ -155,8 +156,9 @@ class RouteScene final : public ViewerScene {
   }
   bool capture_shows_interface() const override {
     return (track_control_ && track_control_->is_open()) || activity_ != nullptr ||
-           (tape_window_ && tape_window_->open());
+           (tape_window_ && tape_window_->open()) || showing_messages();
   }
+  std::vector<std::string> screen_messages() const override { return screen_messages_.history(); }
   void draw_capture_interface(ViewerCamera& camera) override;
   // The tape window's checkbox (in the panel) and its frame, every frame.
   void draw_tape_window(bool checkbox);
@@ -170,6 +172,10 @@ class RouteScene final : public ViewerScene {
   void stream(const formats::RoutePosition& eye, const SceneClock& clock);
   void create_models(const SceneClock& clock);
   void loading_report();
+  // The server's notices into the message area (route_scene_messages.cpp), and the area drawn.
+  void take_server_notices();
+  bool showing_messages() const;
+  void draw_screen_messages() const;
   LoadingCounts loading_counts() const;
   // The GPU parts made while the route streams (route_scene_gpu_parts.cpp): taken once made, or
   // waited for when the scene must draw; a part that could not be set up is dropped then.
@@ -279,6 +285,7 @@ class RouteScene final : public ViewerScene {
   std::set<std::int32_t> reported_menus_;  // main menus this scene reported from
   PlayClientMaker play_client_maker_;
   std::unique_ptr<PlayClient> net_;
+  ScreenMessages screen_messages_;
   std::unique_ptr<SceneTrackControl> track_control_;
   std::unique_ptr<SceneInspector> inspector_;
   std::unique_ptr<SceneTapeWindow> tape_window_;

@@ -52,6 +52,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   draw_route_props(state, culling_, toggles_, labels_);
   if (overlay_) overlay_->draw_panel();
   if (trains_) trains_->draw_overlay();
+  draw_screen_messages();
   if (signals_) signals_->draw_window();
   draw_track_control(camera);
   draw_inspector();

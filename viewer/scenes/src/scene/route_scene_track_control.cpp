@@ -1,6 +1,6 @@
 // The track control window inside the route scene: made after the trains (offline, or for a
-// dispatcher's console), toggled by its checkbox and Ctrl+Alt+F7, given the camera before each
-// draw, and its camera moves carried out on the free camera.
+// dispatcher's console), toggled by its checkbox and Ctrl+Shift+F7 or Ctrl+Alt+F7, given the camera before
+// each draw, and its camera moves carried out on the free camera.
 
 #include <imgui.h>
 
@@ -28,7 +28,7 @@ void RouteScene::attach_track_control() {
 
 void RouteScene::draw_track_control(ViewerCamera& camera) {
   if (!track_control_ || !trains_) return;
-  ImGui::Checkbox(tr("Track control (Ctrl+Alt+F7)"), &track_control_->open());
+  ImGui::Checkbox(tr("Track control (Ctrl+Shift+F7, Ctrl+Alt+F7)"), &track_control_->open());
   track_control_->set_camera(camera.eye(), camera.forward(), origin_);
   track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
   if (net_ && net_->console_login()) track_control_->draw_console(*trains_, *net_);
@@ -37,6 +37,7 @@ void RouteScene::draw_track_control(ViewerCamera& camera) {
 void RouteScene::draw_capture_interface(ViewerCamera& camera) {
   if (activity_) activity_->draw_windows();
   draw_tape_window(false);
+  draw_screen_messages();
   if (!track_control_ || !track_control_->is_open() || !trains_) return;
   track_control_->set_camera(camera.eye(), camera.forward(), origin_);
   track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);

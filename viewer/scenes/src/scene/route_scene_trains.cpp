@@ -19,7 +19,10 @@ void RouteScene::attach_trains() {
   trains_ = trains_maker_(setup_.vfs, route_folder_, origin_, &overlay_->network());
   if (!trains_) return;
   trains_->set_rts_config(rts_config());
-  const std::int32_t spawn = std::clamp(setup_.spawn, 0, 3);
+  // A player in a network game starts above the train the server gives, unless told otherwise:
+  // the camera would else stay over the route's origin.
+  const bool network_player = setup_.connection && !setup_.console;
+  const std::int32_t spawn = std::clamp(setup_.spawn == 0 && network_player ? 3 : setup_.spawn, 0, 3);
   trains_->set_start(setup_.start_mode, static_cast<std::uint8_t>(spawn), spawn == 1);
   if (!setup_.situation.empty()) {
     const std::filesystem::path folder = settings_folder_cached() / "situations" /

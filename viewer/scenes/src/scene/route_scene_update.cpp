@@ -101,6 +101,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
     net_->update(overlay_->network(), signals_ ? signals_->system.get() : nullptr, *trains_,
                  PlayerPosition{eye_position.tile_x, eye_position.tile_z, eye_position.x, eye_position.y,
                                 eye_position.z, true});
+  take_server_notices();
   update_trains(camera, clock, scene_input);
   update_track_control(camera, input);
   update_activity(clock, input);

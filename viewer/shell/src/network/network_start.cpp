@@ -47,8 +47,6 @@ Refusal refusal_of(const net::ConnectResult& result, bool console) {
   }
 }
 
-enum class JoinState { waiting, asked, gathering, done };
-
 void append_package(std::vector<std::uint8_t>& out, const net::Message& message) {
   const auto total = static_cast<std::uint32_t>(message.body.size() + 6);
   const std::uint8_t head[6] = {std::uint8_t(message.tag), std::uint8_t(message.tag >> 8),
@@ -103,63 +101,76 @@ std::optional<net::LoginReply> connect_to_server(net::RtsConnection& connection,
   return reply;
 }
 
-std::optional<std::vector<std::uint8_t>> join_session(net::RtsConnection& connection, std::string_view server,
-                                                      std::string_view nickname, std::string_view route,
-                                                      std::vector<net::Message>& leftovers, bool console,
-                                                      const JoinLimits& limits) {
-  using Clock = std::chrono::steady_clock;
-  const std::string shown(server);
-  JoinState state = JoinState::waiting;
+SessionJoin::SessionJoin(net::RtsConnection& connection, std::string_view server, std::string_view nickname,
+                         std::string_view route, bool console, const JoinLimits& limits)
+    : connection_(connection), server_(server), limits_(limits), start_(std::chrono::steady_clock::now()) {
   if (console) {
     std::puts("net: the dispatcher's console; asking for the world");
-    ask_for_world(connection);
-    state = JoinState::asked;
+    ask_for_world(connection_);
+    state_ = JoinStep::asked;
   } else {
     std::printf("net: waiting for a train: assign one to %.*s on the dispatcher console\n",
                 int(nickname.size()), nickname.data());
     write_status("waiting " + printable_server_text(route));
   }
   std::fflush(stdout);
-  const Clock::time_point start = Clock::now();
-  std::vector<std::uint8_t> world;
-  const auto fail = [&](const std::string& line, std::string_view word) {
-    std::fprintf(stderr, "Server %s%s\n", shown.c_str(), line.c_str());
-    write_status(word);
-    return std::nullopt;
-  };
+}
 
-  for (;;) {
-    std::vector<net::Message> messages = connection.take_messages();
-    for (net::Message& message : messages) {
-      if (state == JoinState::done) {
-        leftovers.push_back(std::move(message));
-        continue;
-      }
-      if (message.tag == net::tag::kServerDown) return fail(" closed the connection", "closed");
-      if (state == JoinState::waiting) {
-        if (message.tag != net::tag::kTrainAssign) continue;
-        const std::optional<net::TrainAssign> assign = net::decode_train_assign(net::view_of(message.body));
-        if (!assign || !assign->assignment.yours) continue;
-        std::printf("net: train %u assigned; asking for the world\n", unsigned(assign->train));
-        std::fflush(stdout);
-        ask_for_world(connection);
-        state = JoinState::asked;
-        continue;
-      }
-      if (message.tag == kSnapshotAgain) return fail(" will not send the world (0x4703)", "no-world");
-      if (message.tag == net::tag::kLogin && message.body.empty()) state = JoinState::gathering;
-      if (state != JoinState::gathering) continue;
-      // The bound holds before the bytes are kept: a server cannot make the start hold more.
-      if (message.body.size() + 6 > limits.max_world_bytes - std::min(world.size(), limits.max_world_bytes))
-        return fail(": the world is larger than " + size_text(limits.max_world_bytes), "no-world");
-      append_package(world, message);
-      if (message.tag == net::tag::kSnapshot) state = JoinState::done;
+JoinStep SessionJoin::fail(const std::string& line, std::string_view word) {
+  std::fprintf(stderr, "Server %s%s\n", server_.c_str(), line.c_str());
+  write_status(word);
+  return state_ = JoinStep::failed;
+}
+
+JoinStep SessionJoin::poll() {
+  if (state_ == JoinStep::done || state_ == JoinStep::failed) return state_;
+  std::vector<net::Message> messages = connection_.take_messages();
+  for (net::Message& message : messages) {
+    if (state_ == JoinStep::done) {
+      leftovers_.push_back(std::move(message));
+      continue;
     }
-    const Clock::time_point polled = Clock::now();
-    if (state == JoinState::done) return world;
-    if (std::chrono::duration<double>(polled - start).count() > limits.give_up_seconds)
-      return fail(": no train assigned in " + number_text(limits.give_up_seconds / 60) + " minutes",
-                  "timeout");
+    if (message.tag == net::tag::kServerDown) return fail(" closed the connection", "closed");
+    if (state_ == JoinStep::waiting) {
+      if (message.tag != net::tag::kTrainAssign) continue;
+      const std::optional<net::TrainAssign> assign = net::decode_train_assign(net::view_of(message.body));
+      if (!assign || !assign->assignment.yours) continue;
+      std::printf("net: train %u assigned; asking for the world\n", unsigned(assign->train));
+      std::fflush(stdout);
+      ask_for_world(connection_);
+      state_ = JoinStep::asked;
+      continue;
+    }
+    if (message.tag == kSnapshotAgain) return fail(" will not send the world (0x4703)", "no-world");
+    if (message.tag == net::tag::kLogin && message.body.empty()) state_ = JoinStep::gathering;
+    if (state_ != JoinStep::gathering) continue;
+    // The bound holds before the bytes are kept: a server cannot make the start hold more.
+    if (message.body.size() + 6 > limits_.max_world_bytes - std::min(world_.size(), limits_.max_world_bytes))
+      return fail(": the world is larger than " + size_text(limits_.max_world_bytes), "no-world");
+    append_package(world_, message);
+    if (message.tag == net::tag::kSnapshot) state_ = JoinStep::done;
+  }
+  if (state_ == JoinStep::done) return state_;
+  if (std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count() >
+      limits_.give_up_seconds)
+    return fail(": no train assigned in " + number_text(limits_.give_up_seconds / 60) + " minutes",
+                "timeout");
+  return state_;
+}
+
+std::optional<std::vector<std::uint8_t>> join_session(net::RtsConnection& connection, std::string_view server,
+                                                      std::string_view nickname, std::string_view route,
+                                                      std::vector<net::Message>& leftovers, bool console,
+                                                      const JoinLimits& limits) {
+  SessionJoin join(connection, server, nickname, route, console, limits);
+  for (;;) {
+    const JoinStep step = join.poll();
+    const auto polled = std::chrono::steady_clock::now();
+    if (step == JoinStep::failed) return std::nullopt;
+    if (step == JoinStep::done) {
+      for (net::Message& message : join.take_leftovers()) leftovers.push_back(std::move(message));
+      return join.take_world();
+    }
     std::this_thread::sleep_until(polled + std::chrono::milliseconds(20));
   }
 }

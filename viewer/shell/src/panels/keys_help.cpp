@@ -57,17 +57,17 @@ void draw_keys_help() {
               {"W A S D", "move the free camera"},
               {"Q / E", "down / up"},
               {"Shift", "faster"},
-              {"F", "free / orbit camera"}});
+              {"F", "free / orbit camera"},
+              {"V", "the camera follows the train, behind and above its front"}});
   keys_table("Every view", "##controls_world",
-             {{"V", "the camera follows the train"},
-              {"T", "track diagram (yellow lines) on / off"},
+             {{"T", "track diagram (yellow lines) on / off"},
               {"L", "switch and signal labels"},
               {"F10", "renderer: RTS / experimental"},
               {"Pause", "pause"},
               {"Alt+Enter", "full screen / window"}});
   keys_table("Locomotive without a DLL (Tarvelo only)", "##controls_train",
-             {{"Home / End", "throttle"},
-              {"Page Up / Page Down", "reverser"},
+             {{"Home / End", "throttle: a notch up / down"},
+              {"Page Up / Page Down", "reverser: forward / back"},
               {"]",
                "brake: the driver's brake valve (395) one position on, from running: lap, lap with feed, EP "
                "service (brakes only with EP on), service; four presses from running, a fifth is "
@@ -75,10 +75,10 @@ void draw_keys_help() {
               {"[",
                "release: the valve one position back; held in release it charges the pipe, let go it "
                "returns to running"},
-              {". / ,", "independent brake"},
+              {". / ,", "independent brake: more / less (0.5 atm a press, up to 4)"},
               {"K", "EP brake on / off"},
               {"Space (hold)", "horn"},
-              {"B", "whistle on / off"},
+              {"B", "bell on / off"},
               {"X (hold)", "sand"},
               {"P", "pantographs down / up"},
               {"Y / U", "left / right doors (standing)"}});

@@ -79,7 +79,7 @@ void draw_loading_overlay(const SceneStatus& status) {
   ImFont* large = font_of_size(34.0f);
   const float large_size = large ? 34.0f : current_size * 2.0f;
   centred(list, large ? large : current, large_size, cy - large_size - 48.0f,
-          IM_COL32(0xE6, 0xEB, 0xF2, 0xFF), tr("Loading"));
+          IM_COL32(0xE6, 0xEB, 0xF2, 0xFF), tr(status.title ? status.title : "Loading"));
   if (!status.detail.empty()) {
     ImFont* small = font_of_size(21.0f);
     centred(list, small ? small : current, small ? 21.0f : current_size * 1.3f, cy - 36.0f,

@@ -148,7 +148,17 @@ std::string save_snapshot_file(const std::vector<std::uint8_t>& bytes, const fs:
   return {};
 }
 
-PreparedStart prepare_viewer_start(ParsedCommandLine& parsed) {
+void finish_network_start(PreparedStart& start, ParsedCommandLine& parsed, std::vector<std::uint8_t> world) {
+  const LaunchOptions& launch = parsed.launch;
+  SceneSetup& setup = start.setup;
+  save_copy(world, settings_folder_cached() / "last_server_snapshot.bin");
+  if (!launch.save_snapshot.empty()) save_copy(world, launch.save_snapshot);
+  setup.snapshot = take_snapshot(world, printable_server_text(launch.server), launch, parsed.window);
+  setup.connection = std::move(start.connection);
+  setup.console = launch.console;
+}
+
+PreparedStart prepare_viewer_start(ParsedCommandLine& parsed, bool join_in_window) {
   PreparedStart start;
   LaunchOptions& launch = parsed.launch;
   std::shared_ptr<net::RtsConnection> connection;
@@ -206,15 +216,16 @@ PreparedStart prepare_viewer_start(ParsedCommandLine& parsed) {
     setup.hot_reload = setup.vfs->start_watching(watch);
   }
 
-  if (start.network_game) {
+  if (start.network_game && join_in_window) {
+    // The window joins: the rest of the start waits for the world (finish_network_start).
+    start.connection = std::move(connection);
+    start.route = route;
+  } else if (start.network_game) {
     std::optional<std::vector<std::uint8_t>> world =
         join_session(*connection, launch.server, launch.nick, route, setup.leftovers, launch.console);
     if (!world) return start.exit_code = 9, start;
-    save_copy(*world, settings_folder_cached() / "last_server_snapshot.bin");
-    if (!launch.save_snapshot.empty()) save_copy(*world, launch.save_snapshot);
-    setup.snapshot = take_snapshot(*world, printable_server_text(launch.server), launch, parsed.window);
-    setup.connection = std::move(connection);
-    setup.console = launch.console;
+    start.connection = std::move(connection);
+    finish_network_start(start, parsed, std::move(*world));
   } else if (const std::optional<int> code = read_snapshot_file(launch, parsed.window, setup)) {
     return start.exit_code = code, start;
   }

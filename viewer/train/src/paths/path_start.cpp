@@ -91,7 +91,8 @@ void TrainView::set_start_path(const formats::TrackPath& path) {
 
 void TrainView::finish_path_start_wait() {
   if (route_paths.empty()) {
-    status_text = tr("the route has no paths: put the train with Track control (Ctrl+Alt+F7)");
+    status_text =
+        tr("the route has no paths: put the train with Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7)");
     return;
   }
   const auto last = static_cast<std::int32_t>(route_paths.size()) - 1;

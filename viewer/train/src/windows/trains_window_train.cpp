@@ -199,7 +199,8 @@ void TrainView::draw_train_now() {
   text(
       window_format("%s: %zu cars, %.0f m, %.0f t", {unit.name, cars.size(), train.length(), mass / 1000.0}));
   if (!train.network() || cars.empty()) {
-    text(tr("Not on the track: put it with Track control (Ctrl+Alt+F7) or on a path start."));
+    text(
+        tr("Not on the track: put it with Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7) or on a path start."));
     return;
   }
   const simulation::TrainCar& first = cars.front();
@@ -271,7 +272,9 @@ void TrainView::draw_train_now() {
   text(window_format("Joints %zu, junctions %zu%s; coupler breaks %zu, derailments %zu",
                      {joint_count, junction_count, end_of_track ? tr(", END OF TRACK") : "",
                       coupler_break_count, derailment_count}));
-  text(tr("Home/End: throttle  PgUp/PgDn: reverser  ] [: brake valve V..I (hold [ in I)  , .: independent"));
+  text(
+      tr("Home / End: throttle  Page Up / Page Down: reverser  ]: brake valve towards VI, [: towards I (hold "
+         "[ in I)  . / ,: independent more / less"));
 }
 
 }  // namespace tarvelo::viewer

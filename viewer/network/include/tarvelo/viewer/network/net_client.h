@@ -83,6 +83,7 @@ class NetClient final : public PlayClient {
               const PlayerPosition& player) override;
   bool paused() const override;
   std::optional<double> take_server_time() override;
+  std::vector<ServerNotice> take_notices() override;
   bool console_login() const override;
 
   // The dispatcher's requests: sent to the server, never applied here; their effect comes back as

@@ -33,6 +33,14 @@ struct PlayerPosition {
   bool valid = false;
 };
 
+// What the server tells the player, for the screen: a message of the dispatcher's, the server's
+// pause and resume, and its end.
+struct ServerNotice {
+  enum class Kind : std::uint8_t { message, paused, running, server_gone };
+  Kind kind = Kind::message;
+  std::string text;  // a message's text, UTF-8 without control characters
+};
+
 class PlayClient {
  public:
   virtual ~PlayClient() = default;
@@ -43,6 +51,8 @@ class PlayClient {
   virtual bool paused() const { return false; }
   // The server's time of day, seconds since midnight, handed out once.
   virtual std::optional<double> take_server_time() { return std::nullopt; }
+  // The notices that arrived since the last call, oldest first.
+  virtual std::vector<ServerNotice> take_notices() { return {}; }
 
   // The connection logged in as the dispatcher's console.
   virtual bool console_login() const = 0;

@@ -49,6 +49,7 @@ struct SceneStatus {
   float progress = 1.0f;
   const char* message = "";
   std::string detail;
+  const char* title = nullptr;  // the screen's headline; null: "Loading" (translated when drawn)
 };
 
 struct SceneClock {
@@ -179,6 +180,8 @@ class ViewerScene {
   virtual void report_activity() {}
   virtual std::string inspector_report() const { return {}; }
   virtual std::string tape_report() const { return {}; }
+  // Every text the window's message area showed, in order, each on a line of its own.
+  virtual std::vector<std::string> screen_messages() const { return {}; }
   virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
   virtual std::optional<FocusSphere> shadow_focus(ViewerCamera&) const { return std::nullopt; }
 };
