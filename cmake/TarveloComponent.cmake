@@ -1,11 +1,59 @@
 # Every target made from here on is ours: TarveloDeps, included before, made the third-party ones.
 add_compile_options(${TARVELO_WERROR_FLAGS})
 
-# tarvelo_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...])
+# Precompiled headers: the standard library for our libraries and programs, and GoogleTest besides
+# for the test programs. Parsing them took a third to a half of a typical file's compile. Each set
+# is precompiled once, by a target of its own, and the others reuse it: a precompiled header only
+# serves compiles with the same options, so targets whose options differ (i386, -O0) go without.
+set(TARVELO_PCH_STD <algorithm> <array> <atomic> <chrono> <cmath> <cstddef> <cstdint> <cstdio> <cstdlib>
+    <cstring> <filesystem> <fstream> <functional> <iterator> <limits> <map> <memory> <mutex> <optional>
+    <ostream> <set> <span> <sstream> <string> <string_view> <system_error> <thread> <unordered_map>
+    <utility> <vector>)
+# Without a timestamp in it, a header precompiled in one folder is byte for byte the one of another,
+# so the compiler cache serves both and the files using it.
+set(TARVELO_PCH_CREATE_OPTIONS "")
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  set(TARVELO_PCH_CREATE_OPTIONS -Xclang -fno-pch-timestamp)
+endif()
+if(TARVELO_PCH)
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/tarvelo_pch.cpp CONTENT "")
+  add_library(tarvelo_pch_library STATIC ${PROJECT_BINARY_DIR}/tarvelo_pch.cpp)
+  add_library(tarvelo_pch_tests STATIC ${PROJECT_BINARY_DIR}/tarvelo_pch.cpp)
+  target_link_libraries(tarvelo_pch_tests PRIVATE GTest::gtest GTest::gmock)
+  target_compile_options(tarvelo_pch_tests PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
+  target_precompile_headers(tarvelo_pch_library PRIVATE ${TARVELO_PCH_STD})
+  target_precompile_headers(tarvelo_pch_tests PRIVATE ${TARVELO_PCH_STD} <gtest/gtest.h> <gmock/gmock.h>)
+  foreach(_t tarvelo_pch_library tarvelo_pch_tests)
+    target_compile_options(${_t} PRIVATE ${TARVELO_PCH_CREATE_OPTIONS})
+  endforeach()
+endif()
+
+# tarvelo_pch(<target> library|tests [header]): the target's C++ reuses that set of precompiled
+#   headers, or, given one of its own headers that most of its files include, precompiles the
+#   standard library with that header for itself.
+function(tarvelo_pch target kind)
+  if(NOT TARVELO_PCH)
+    return()
+  endif()
+  if(ARGC GREATER 2)
+    target_precompile_headers(${target} PRIVATE ${TARVELO_PCH_STD} ${ARGV2})
+    target_compile_options(${target} PRIVATE ${TARVELO_PCH_CREATE_OPTIONS})
+  else()
+    set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM tarvelo_pch_${kind})
+  endif()
+  get_target_property(_srcs ${target} SOURCES)
+  list(FILTER _srcs INCLUDE REGEX "\\.c$")
+  if(_srcs)
+    set_source_files_properties(${_srcs} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  endif()
+endfunction()
+
+# tarvelo_library(<name> [DEPS targets...] [PRIVATE_DEPS targets...] [PRECOMPILE header])
 #   A component library tarvelo_<name> (alias tarvelo::<name>) from src/**.cpp, with public
-#   headers in include/ (included as <tarvelo/<name>/...>).
+#   headers in include/ (included as <tarvelo/<name>/...>). PRECOMPILE names a header under include/
+#   that most of its files include, precompiled for the library alone.
 function(tarvelo_library name)
-  cmake_parse_arguments(A "" "" "DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(A "" "PRECOMPILE" "DEPS;PRIVATE_DEPS" ${ARGN})
   file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/src/*.c)
   if(NOT _srcs)
     # Headers only, until the component's first source arrives.
@@ -21,6 +69,12 @@ function(tarvelo_library name)
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(tarvelo_${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  if(A_PRECOMPILE)
+    # By its include path, so that the generated header names no folder of this checkout.
+    tarvelo_pch(tarvelo_${name} library <${A_PRECOMPILE}>)
+  else()
+    tarvelo_pch(tarvelo_${name} library)
+  endif()
 endfunction()
 
 # tarvelo_tests(<executable> [LABELS labels...] [SOURCES files...] [DEPS targets...] [GTEST targets...])
@@ -48,6 +102,7 @@ function(tarvelo_tests exe)
   # optimisation and line tables only cut its compile time by about 40 %. The libraries it tests keep
   # the tree's own flags.
   target_compile_options(${exe} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1 -g1>)
+  tarvelo_pch(${exe} tests)
   file(RELATIVE_PATH _data ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/tests/data)
   target_compile_definitions(${exe} PRIVATE TARVELO_TEST_DATA_DIR="${_data}")
   gtest_discover_tests(${exe}
@@ -108,6 +163,7 @@ function(tarvelo_program name)
   cmake_parse_arguments(A "" "" "SOURCES;DEPS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_DEPS})
+  tarvelo_pch(${name} library)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 endfunction()
 
@@ -121,4 +177,5 @@ endfunction()
 function(tarvelo_i386 target)
   set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra ${TARVELO_WERROR_FLAGS})
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
+  set_property(TARGET ${target} PROPERTY DISABLE_PRECOMPILE_HEADERS ON)
 endfunction()

@@ -49,8 +49,18 @@ if(TARVELO_MOLD)
   add_link_options(-fuse-ld=mold)
 endif()
 
+# Precompiled headers (TarveloComponent) of the standard library and GoogleTest.
+option(TARVELO_PCH "Precompile the standard library and GoogleTest headers" ON)
+
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)
-  set(CMAKE_C_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
-  set(CMAKE_CXX_COMPILER_LAUNCHER ${CCACHE_PROGRAM})
+  set(_launcher ${CCACHE_PROGRAM})
+  if(TARVELO_PCH)
+    # The cache cannot see the macros of a precompiled header, and the header is always newer than
+    # the compiles that use it: without these the files using one would never be cached.
+    set(_launcher env CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
+        ${CCACHE_PROGRAM})
+  endif()
+  set(CMAKE_C_COMPILER_LAUNCHER ${_launcher})
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${_launcher})
 endif()

@@ -13,7 +13,8 @@ void append_fixed3(std::string& out, double value) {
   out.append(buffer, result.ec == std::errc() ? result.ptr : buffer);
 }
 
-std::string quoted(std::string_view text) {
+// Not "quoted": std::quoted, found through the std::string arguments, would be the better match.
+std::string in_quotes(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) out += c == '"' ? '\'' : c;
   out += '"';
@@ -114,11 +115,11 @@ std::string write_path(const TrackPath& path) {
   }
   line(")");
   line("TrackPath (");
-  line("\tTrPathName ( " + quoted(path.path_name) + " )");
+  line("\tTrPathName ( " + in_quotes(path.path_name) + " )");
   line("\tTrPathFlags ( 00000000 )");
-  line("\tName ( " + quoted(path.display_name) + " )");
-  line("\tTrPathStart ( " + quoted(path.start_name) + " )");
-  line("\tTrPathEnd ( " + quoted(path.end_name) + " )");
+  line("\tName ( " + in_quotes(path.display_name) + " )");
+  line("\tTrPathStart ( " + in_quotes(path.start_name) + " )");
+  line("\tTrPathEnd ( " + in_quotes(path.end_name) + " )");
   line("\tTrPathNodes ( " + std::to_string(path.nodes.size()));
   for (const TrackPathNode& n : path.nodes) {
     char entry[96];

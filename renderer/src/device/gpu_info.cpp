@@ -56,7 +56,7 @@ std::string gpu_info_report(const GpuDevice& gpu) {
   out += "adapter: " + adapter.name + "\n";
   out += "backend: " + adapter.backend + "\n";
   out += "driver: " + adapter.driver + "\n";
-  out += std::string("dear imgui: ") + IMGUI_VERSION + "\n";
+  out += "dear imgui: " IMGUI_VERSION "\n";
   out += std::string("glfw: ") + glfwGetVersionString() + "\n";
   return out;
 }

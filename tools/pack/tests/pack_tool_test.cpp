@@ -36,7 +36,11 @@ struct Outcome {
 
 std::string compressible(std::size_t n, char seed) {
   std::string s;
-  while (s.size() < n) s += std::string("block ") + seed + " of a simple texture-free shape file\r\n";
+  while (s.size() < n) {
+    s += "block ";
+    s += seed;
+    s += " of a simple texture-free shape file\r\n";
+  }
   s.resize(n);
   return s;
 }

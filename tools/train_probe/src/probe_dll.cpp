@@ -187,7 +187,10 @@ std::string relayout(ProbeContext& c, LegacyDlls& set, const Fields& f) {
     trains.push_back(unit->train.get());
   }
   const bool ok = set.relayout_trains(*c.view.vfs, lists, trains);
-  return std::string("dll relayout ") + (ok ? "1" : "0") + " driven " + std::to_string(set.driven_unit());
+  // Appended in place: GCC 12 warns falsely of bounds in a chain of + on a temporary string.
+  std::string answer = ok ? "dll relayout 1 driven " : "dll relayout 0 driven ";
+  answer += std::to_string(set.driven_unit());
+  return answer;
 }
 
 std::string messages(ProbeContext&, LegacyDlls& set, const Fields& f) {

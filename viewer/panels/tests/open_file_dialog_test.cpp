@@ -58,7 +58,7 @@ TEST_F(ChooserFolder, FoldersFirstThenTheMatchingFilesCaseIgnored) {
       {"a.con", "?.con"}, {"abc", "a*c"}, {"a", "*"}, {"x.tar.gz", "*.gz"}};
   for (const auto& [name, pattern] : patterns) EXPECT_TRUE(matches_file_pattern(name, pattern)) << pattern;
   EXPECT_FALSE(matches_file_pattern("a.cone", "*.con"));
-  EXPECT_FALSE(matches_file_pattern(std::string(60, 'a') + "b", std::string(30, '*') + "c"));
+  EXPECT_FALSE(matches_file_pattern(std::string(60, 'a').append("b"), std::string(30, '*').append("c")));
 }
 
 TEST_F(ChooserFolder, LinksBackUpAreNotListed) {

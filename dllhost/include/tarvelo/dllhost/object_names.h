@@ -14,7 +14,13 @@ inline constexpr std::string_view FIFO_FOLDER = "/dev/shm/";
 
 // "Local\tarvelo-dllhost-<pid>-<n>", decimal without padding.
 inline std::string object_name(std::uint32_t pid, std::uint32_t n) {
-  return std::string(NAME_PREFIX) + "tarvelo-dllhost-" + std::to_string(pid) + "-" + std::to_string(n);
+  // Appended in place: GCC 12 warns falsely of bounds in a chain of + on a temporary string.
+  std::string name(NAME_PREFIX);
+  name += "tarvelo-dllhost-";
+  name += std::to_string(pid);
+  name += '-';
+  name += std::to_string(n);
+  return name;
 }
 
 // The key of a name; empty when the name cannot name a single object in the shared-memory folder

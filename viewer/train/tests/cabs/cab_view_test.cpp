@@ -34,7 +34,7 @@ class CabViews : public ::testing::Test {
     test_support::write_file(loco / "CAB/bare.s", "not a shape");
     test_support::write_file(loco / "CAB/bare.sd", kNoChairs);
     test_support::write_file(loco / "CAB/nosd.s", "not a shape");
-    test_support::write_file(loco / "CAB/plain.sd", std::string(kHeader) + "shape ( plain.s )");
+    test_support::write_file(loco / "CAB/plain.sd", std::string(kHeader).append("shape ( plain.s )"));
     test_support::write_file(loco / "CAB/plain.s", "x");
     test_support::write_file(loco / "CAB/lone.sd", kInterior);
     test_support::write_file(loco / "PAINT/red.repaint", "repaint ( shape ( ../CAB/cab.s ) )");

@@ -15,8 +15,11 @@ namespace tarvelo::test_support {
 
 // The registry text's head, as a 64-bit prefix (or a 32-bit one) writes it.
 inline std::string registry_head(bool wide = true) {
-  return std::string("WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=") +
-         (wide ? "win64" : "win32") + "\n\n";
+  // Appended in place: GCC 12 warns falsely of bounds in the temporaries of a chain of +.
+  std::string head = "WINE REGISTRY Version 2\n;; All keys relative to \\\\Machine\n\n#arch=";
+  head += wide ? "win64" : "win32";
+  head += "\n\n";
+  return head;
 }
 
 // A key with its value lines, as written: `name` with doubled backslashes.
