@@ -58,6 +58,15 @@ void classify(benchmark::State& state, bool pooled) {
     benchmark::DoNotOptimize(entries.data());
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
+  // How the workers waited between batches: spinning, catching the next batch while spinning, or
+  // sleeping, per frame.
+  if (pooled) {
+    const renderer::TaskPoolStatistics s = pool.statistics();
+    state.counters["pool_spins"] = benchmark::Counter(double(s.spins), benchmark::Counter::kAvgIterations);
+    state.counters["pool_spins_with_work"] =
+        benchmark::Counter(double(s.spins_with_work), benchmark::Counter::kAvgIterations);
+    state.counters["pool_sleeps"] = benchmark::Counter(double(s.sleeps), benchmark::Counter::kAvgIterations);
+  }
 }
 
 void serial(benchmark::State& state) { classify(state, false); }

@@ -1,10 +1,16 @@
 #include "tarvelo/renderer/device/task_pool.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <thread>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace tarvelo::renderer {
 
@@ -19,6 +25,10 @@ class TaskPool::Impl {
   uint64_t running = 0;
   bool stopping = false;
   std::vector<TaskFailure> failures;
+  // Raised under the mutex by every run and by the destructor, so that a worker looking for work
+  // without the mutex sees a new batch.
+  std::atomic<uint64_t> generation{0};
+  TaskPoolStatistics statistics;
 
   void worker_loop();
 };
@@ -38,16 +48,52 @@ bool call_guarded(Task& task, std::string& message) {
   return false;
 }
 
+// Waking a sleeping worker takes longer than the short tasks of a frame, so a worker that runs
+// out of tasks keeps looking for the next batch this long before it sleeps.
+constexpr std::chrono::microseconds kSpinLimit{50};
+
+void pause_between_looks() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
+// True when `generation` moves away from `seen` within the spin limit.
+bool changes_soon(const std::atomic<uint64_t>& generation, uint64_t seen) {
+  const auto until = std::chrono::steady_clock::now() + kSpinLimit;
+  for (;;) {
+    if (generation.load(std::memory_order_acquire) != seen) return true;
+    if (std::chrono::steady_clock::now() >= until) return false;
+    pause_between_looks();
+  }
+}
+
 }  // namespace
 
 void TaskPool::Impl::worker_loop() {
   std::unique_lock lock(mutex);
+  bool spun = false;  // since the last task or wake-up
   for (;;) {
     if (stopping) return;
     if (next >= batch.size()) {
+      if (!spun) {
+        spun = true;
+        ++statistics.spins;
+        const uint64_t seen = generation.load(std::memory_order_relaxed);
+        lock.unlock();
+        changes_soon(generation, seen);
+        lock.lock();
+        if (next < batch.size()) ++statistics.spins_with_work;
+        continue;
+      }
+      ++statistics.sleeps;
       work_ready.wait(lock);
+      spun = false;
       continue;
     }
+    spun = false;
     const uint64_t index = next++;
     ++running;
     Task task = batch[index];
@@ -78,6 +124,7 @@ TaskPool::~TaskPool() {
   {
     std::lock_guard lock(impl_->mutex);
     impl_->stopping = true;
+    impl_->generation.fetch_add(1, std::memory_order_release);
   }
   impl_->work_ready.notify_all();
   for (std::thread& worker : impl_->workers) worker.join();
@@ -90,6 +137,7 @@ void TaskPool::run(std::vector<Task> batch) {
     impl_->next = 0;
     impl_->running = 0;
     impl_->failures.clear();
+    impl_->generation.fetch_add(1, std::memory_order_release);
   }
   impl_->work_ready.notify_all();
 }
@@ -109,6 +157,11 @@ std::vector<TaskFailure> TaskPool::wait() {
 }
 
 uint64_t TaskPool::thread_count() const { return impl_->workers.size(); }
+
+TaskPoolStatistics TaskPool::statistics() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->statistics;
+}
 
 uint64_t task_pool_threads_for(uint64_t hardware_threads) {
   if (hardware_threads < 2) return 1;

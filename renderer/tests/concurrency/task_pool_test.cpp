@@ -94,6 +94,51 @@ TEST(TaskPool, DestroyingDuringABatchFinishesRunningTasksAndDropsTheRest) {
   EXPECT_EQ(finished.load(), 2);
 }
 
+// A worker that runs out of tasks looks for the next batch for a short while, then sleeps: once
+// no batch comes every worker is asleep, and each look ended either in work or in sleep.
+TEST(TaskPool, AWorkerWithoutWorkSpinsBrieflyThenSleeps) {
+  TaskPool pool(2);
+  const auto at_rest = [](const TaskPoolStatistics& s, uint64_t sleeps) {
+    return s.sleeps >= sleeps && s.spins == s.sleeps + s.spins_with_work;
+  };
+  const auto wait_for_rest = [&](uint64_t sleeps) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!at_rest(pool.statistics(), sleeps) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pool.statistics();
+  };
+  // Without a batch each worker spins once and sleeps.
+  TaskPoolStatistics before = wait_for_rest(2);
+  ASSERT_TRUE(at_rest(before, 2));
+  EXPECT_EQ(before.spins_with_work, 0u);
+
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 3; ++round) {
+    pool.run({[&] { ran.fetch_add(1); }, [&] { ran.fetch_add(1); }});
+    EXPECT_TRUE(pool.wait().empty());
+    // Both were woken, and both fall asleep again.
+    const TaskPoolStatistics after = wait_for_rest(before.sleeps + 2);
+    EXPECT_TRUE(at_rest(after, before.sleeps + 2)) << round;
+    EXPECT_GE(after.spins, before.spins + 2) << round;
+    before = after;
+  }
+  EXPECT_EQ(ran.load(), 6);
+}
+
+// Back-to-back batches are often picked up by a worker still looking; none is lost.
+TEST(TaskPool, BatchesHandedOverWhileWorkersSpinAllRun) {
+  TaskPool pool(3);
+  std::atomic<int> ran{0};
+  for (int round = 0; round < 2000; ++round) {
+    std::vector<Task> batch(4, [&] { ran.fetch_add(1); });
+    pool.run(std::move(batch));
+    ASSERT_TRUE(pool.wait().empty());
+  }
+  EXPECT_EQ(ran.load(), 8000);
+  const TaskPoolStatistics s = pool.statistics();
+  EXPECT_LE(s.spins_with_work, s.spins);
+}
+
 TEST(TaskPool, DestroyingIdleWorkersIsImmediate) {
   const auto start = std::chrono::steady_clock::now();
   { TaskPool pool(4); }

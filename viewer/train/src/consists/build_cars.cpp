@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <set>
 
+#include "smoke/exhaust_textures.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -75,6 +76,7 @@ std::string TrainView::build_cars(const std::string& name,
       car.freight_shapes.push_back(freight_shape_path(*vfs, entry.folder, load.shape));
     if (auto shape = core::VirtualPath::parse("TRAINS/TRAINSET/" + entry.folder + "/" + definition->shape))
       car.shape_path = *shape;
+    make_exhaust_textures(car);
 
     simulation::Train::CarSpec spec;
     spec.wagon = definition.get();

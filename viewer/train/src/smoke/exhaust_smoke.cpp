@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "smoke/exhaust_textures.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -14,11 +15,6 @@ constexpr std::uint8_t kDiesel = 1;
 constexpr std::uint8_t kWoodenShoes = 4;
 constexpr float kHotWood = 250.0f;
 constexpr std::uint64_t kShoeSource = 240;  // the low part of a bogie's source: 240 + the bogie
-
-const core::VirtualPath& default_texture() {
-  static const core::VirtualPath path = *core::VirtualPath::parse("GLOBAL/TEXTURES/t_diesel_smoke.ace");
-  return path;
-}
 
 std::uint64_t source_id(std::uint64_t train, std::uint64_t car, std::uint64_t low) {
   return ((train << 24) | car) << 8 | low;
@@ -58,7 +54,7 @@ static_assert(sizeof(DllExhaust) == sizeof(dllhost::DieselPart));
 
 void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
   for (std::size_t u = 0; u < units.size(); ++u) {
-    const Unit& unit = units[u];
+    Unit& unit = units[u];
     if (!unit.train || unit.current_positions.empty()) continue;
     const std::span<const simulation::TrainCar> train_cars = unit.train->cars();
     const std::size_t count = std::min({unit.cars.size(), train_cars.size(), unit.current_positions.size()});
@@ -130,12 +126,7 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
             s.mass = values.mass;
             s.colour = values.colour;
           }
-          std::optional<core::VirtualPath> texture;
-          if (!exhaust.texture.empty())
-            if (const auto folder = core::VirtualPath::parse("TRAINS/TRAINSET/" + unit.cars[i].folder))
-              texture = folder->join(exhaust.texture);
-          // A name that climbs out of the content is no texture of the car's.
-          s.texture = texture && !texture->above_root ? std::move(*texture) : default_texture();
+          s.texture = exhaust_texture(unit.cars[i], e, exhaust.texture);
           if (finite(s)) out.push_back(std::move(s));
         }
       }
@@ -156,7 +147,7 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
         s.rate = fire ? 12.0f : 4.0f;
         s.magnitude = fire ? 2.0f : 1.0f;
         s.colour = fire ? 0xD0302820u : 0x90B0B0B0u;
-        s.texture = default_texture();
+        s.texture = default_smoke_texture();
         if (finite(s)) out.push_back(std::move(s));
       }
     }

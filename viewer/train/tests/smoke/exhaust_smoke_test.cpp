@@ -103,6 +103,26 @@ TEST_F(OneDiesel, OnlyDieselsSmokeAndTheirTexturesLieInTheCarsFolder) {
   }
 }
 
+// The outlet's texture is worked out when the car is built; frames take it from the car and
+// work it out again only for a name that changed.
+TEST_F(OneDiesel, TheOutletsTextureIsMadeWithTheCarAndKeptByTheFrames) {
+  ViewCar& car = demo.view->units[0].cars[0];
+  ASSERT_EQ(car.exhaust_textures.size(), engine().exhausts.size());
+  EXPECT_EQ(car.exhaust_textures[0].name, engine().exhausts[0].texture);
+  EXPECT_EQ(car.exhaust_textures[0].path.text, kDefaultTexture);
+
+  const core::VirtualPath kept = *core::VirtualPath::parse("TRAINS/TRAINSET/DemoLoco/Kept.ace");
+  car.exhaust_textures[0].path = kept;
+  for (int frame = 0; frame < 2; ++frame) {
+    const std::vector<SmokeSource> sources = smoke(*demo.view);
+    ASSERT_EQ(sources.size(), 1u);
+    EXPECT_EQ(sources[0].texture, kept) << frame;
+  }
+  engine().exhausts[0].texture = "Puff.ace";
+  EXPECT_EQ(smoke(*demo.view).at(0).texture, *core::VirtualPath::parse("TRAINS/TRAINSET/DemoLoco/Puff.ace"));
+  EXPECT_EQ(car.exhaust_textures[0].name, "Puff.ace");
+}
+
 TEST_F(OneDiesel, AnOutletWithAValueThatIsNotFiniteIsLeftOutAndTheOthersStay) {
   const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
   const formats::DieselExhaust good = engine().exhausts[0];

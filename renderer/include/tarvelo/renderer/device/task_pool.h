@@ -17,6 +17,13 @@ struct TaskFailure {
   std::string message;  // the exception's text, or "unknown exception"
 };
 
+// What the workers did while they found no task, counted since the pool was made.
+struct TaskPoolStatistics {
+  uint64_t spins = 0;            // times a worker looked for a task for a short while before sleeping
+  uint64_t spins_with_work = 0;  // of those, the times a batch came while it looked
+  uint64_t sleeps = 0;           // times a worker went to sleep until the next batch
+};
+
 class TaskPool {
  public:
   // Starts max(thread_count, 1) workers.
@@ -33,6 +40,7 @@ class TaskPool {
   std::vector<TaskFailure> wait();
 
   uint64_t thread_count() const;
+  TaskPoolStatistics statistics() const;
 
   class Impl;
 

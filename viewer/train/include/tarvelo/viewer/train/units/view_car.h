@@ -22,6 +22,13 @@
 
 namespace tarvelo::viewer {
 
+// An exhaust's smoke texture as worked out from the name the engine file gives it: in the car's
+// folder, else the default smoke texture.
+struct ExhaustTexture {
+  std::string name;
+  core::VirtualPath path;
+};
+
 // Moved, never copied: cars move between Units when trains are coupled and split.
 struct ViewCar {
   ViewCar() = default;
@@ -73,6 +80,9 @@ struct ViewCar {
   CarSounds sounds;                            // its own sets; the aux ones are listed above too
   // Appends `codes` in order to the car's, its cab's and every aux sound's queue.
   void append_events(std::span<const std::uint32_t> codes);
+
+  // One per exhaust of a diesel, made when the car is built rather than by every frame.
+  std::vector<ExhaustTexture> exhaust_textures;
 
   // Model requests and drawing.
   bool shape_requested = false;
