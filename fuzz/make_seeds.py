@@ -8,13 +8,21 @@ usage: make_seeds.py SOURCE_ROOT OUT_FOLDER
   png/            PNG images of every colour type and depth, with a palette, transparency and
                   interlacing, written from the format's description with zlib
   net/net-frames/ network frames of every message kind (net/tests/tools/net_codec.py writes them)
-  tarvelo.ini, tarvelo-pack.ini, cube.s.tarvelo
+  update-feeds/   release feeds: a full release, assets with paths, digests, deep nesting, escapes
+  update-archives/ release archives: a good one in a top folder, and ones with "..", absolute
+                  names, links, names twice, names the install gives its own files, lying sizes
+  situations/     situation files of a few trains, one broken
+  console/        console lines of every command
+  tarvelo.ini, tarvelo-pack.ini, cube.s.tarvelo, viewer_state.ini
 """
 import os
 import shutil
+import json
 import struct
 import subprocess
 import sys
+import warnings
+import zipfile
 import zlib
 
 PACK_FILES = [
@@ -91,6 +99,106 @@ def write_packs(source_root, out):
     shutil.rmtree(files)
 
 
+def write_feeds(out):
+    os.makedirs(out, exist_ok=True)
+    digest = "sha256:" + "AB" * 32
+
+    def asset(name, more=None):
+        a = {"name": name, "browser_download_url": "https://example.org/" + name, "size": 1234}
+        a.update(more or {})
+        return a
+
+    def release(assets, **more):
+        r = {"tag_name": "v0.12.0", "html_url": "https://example.org/r",
+             "body": "Intro\r\n### What's new\r\n\r\nFaster loading\r\n  of routes.\r\n\r\n### Fixes\r\n",
+             "assets": assets}
+        r.update(more)
+        return json.dumps(r)
+
+    feeds = {
+        "release.json": release([asset("Tarvelo-linux-x64-0.12.0.zip", {"digest": digest}),
+                                 asset("Tarvelo-linux-x64-0.12.0.zip.sha256")]),
+        "path-asset.json": release([asset("Tarvelo-linux-x64/../../x.zip")]),
+        "backslash-asset.json": release([asset("Tarvelo-linux-x64\\..\\x.zip")]),
+        "plain-http.json": release([asset("Tarvelo-linux-x64.zip", {"browser_download_url": "http://a/b"})]),
+        "numbers.json": '{"tag_name":"1.2.3-rc1","assets":[{"name":"Tarvelo-linux-x64.ZIP","size":-5e3,'
+                        '"browser_download_url":"https://x/y"}],"n":[0,-0.0,1E+9,123456789012345678901234567890]}',
+        "escapes.json": '{"tag_name":"v\\u0030.1","body":"\\ud83d\\ude00 \\udc00 \\ud800x \\"\\/\\b\\f\\n\\r\\t"}',
+        "deep.json": "[" * 64 + "]" * 64,
+        "too-deep.json": '{"a":' * 66 + "1" + "}" * 66,
+        "literals.json": '[true,false,null,truex]',
+    }
+    for name, text in feeds.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+
+
+def write_archives(out):
+    os.makedirs(out, exist_ok=True)
+
+    def entry(z, name, data=b"x", mode=None):
+        info = zipfile.ZipInfo(name, date_time=(2026, 1, 2, 3, 4, 6))
+        if mode is not None:
+            info.create_system = 3
+            info.external_attr = mode << 16
+        z.writestr(info, data)
+
+    def archive(name, entries, deflate=False):
+        path = os.path.join(out, name)
+        with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED if deflate else zipfile.ZIP_STORED) as z:
+            for e in entries:
+                entry(z, *e)
+        return path
+
+    menu = ("tarvelo_game", b"new menu", 0o100755)
+    archive("good.zip", [("Tarvelo-0.12.0/", b"", 0o40755), ("Tarvelo-0.12.0/tarvelo_game", b"m", 0o100755),
+                         ("Tarvelo-0.12.0/lib/data.bin", b"data" * 20, 0o100640)], deflate=True)
+    archive("dotdot.zip", [menu, ("../escape", b"x")])
+    archive("absolute.zip", [menu, ("/etc/escape", b"x")])
+    archive("link.zip", [menu, ("lib", b"/etc", 0o120777)])
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")  # the name twice is the point
+        archive("twice.zip", [menu, ("a", b"1"), ("a", b"2")])
+    archive("own-names.zip", [("tarvelo_game.new", b"x"), menu, ("a.old1", b"y"), ("a", b"z")])
+    archive("device.zip", [menu, ("dev", b"", 0o20644)])
+    # A central directory that says an entry is far larger, and one that says it is smaller.
+    for name, declared in (("larger.zip", 0x7FFFFFFF), ("smaller.zip", 2)):
+        path = archive(name, [menu, ("data", b"longer than said")])
+        with open(path, "r+b") as f:
+            data = bytearray(f.read())
+            at = data.rfind(b"PK\x01\x02")
+            data[at + 24:at + 28] = declared.to_bytes(4, "little")
+            f.seek(0)
+            f.write(data)
+
+
+def write_situations(out):
+    os.makedirs(out, exist_ok=True)
+    head = "# tarvelo situation: the trains on the route as they stood\nversion=1\nroute=Demo\n"
+    texts = {
+        "two-trains.situation": head + "\n[train]\nname=Goods\nrole=driven\nfront=3 120.50000000000001 1\n"
+        "car=demo\tloco\t1\t0\t7\ncar=demo\twagon\t0\t1\t8\t1,2\n\n[train]\nname=Stand\nrole=standing\n"
+        "rear=5 -0 0\ncar=demo\twagon\t0\t0\t0\n",
+        "broken.situation": head + "[train]\nfront=x y z\nfront=1 nan 1\ncar=\t\t\t\ncar=a\nrole=ai\n[train\n",
+    }
+    for name, text in texts.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+
+
+def write_console(out):
+    os.makedirs(out, exist_ok=True)
+    lines = {
+        "listings.txt": "help\nstatus\nusers\ntrains\npaths\nconsists a\nsignals s\nroute\ntime\n",
+        "changes.txt": "add \"Demo Goods\" A1\nplace 1 A1\nassign 1 nick\nunassign 1\nremove 1\n"
+        "junction 3 1\nsignal 4 clear\ntime 12:30:05\npause\nresume\nsay * \"hello there\"\n",
+        "players.txt": "kick nobody\nadmit off\nadmit on\nquit\nexit\nunknown\n\"unterminated\n",
+    }
+    for name, text in lines.items():
+        with open(os.path.join(out, name), "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+
+
 def main():
     if len(sys.argv) != 3 or sys.argv[1].startswith("-") or sys.argv[2].startswith("-"):
         print(__doc__.strip())
@@ -102,7 +210,13 @@ def main():
     # Network frames of every message kind, from the protocol's independent Python coder.
     tool = os.path.join(source_root, "net", "tests", "tools", "net_codec.py")
     subprocess.run([sys.executable, tool, os.path.join(out, "net")], check=True)
+    write_feeds(os.path.join(out, "update-feeds"))
+    write_archives(os.path.join(out, "update-archives"))
+    write_situations(os.path.join(out, "situations"))
+    write_console(os.path.join(out, "console"))
     texts = {
+        "viewer_state.ini": "root=/games/rts\r\nlauncher_tab=network\nmp_port=+30000\nframe_limit=-1.5e3\n"
+        "window_mode=borderless\nmods=a; b ;;c\n=empty key\nno equals\nupdate_skip=v0.12.0\r\r\n",
         "tarvelo.ini": "\ufeff[vfs]\r\nfolders = ROUTES, GLOBAL, TRAINS ; comment\r\nhotreload = yes\r\n"
         "reconcileseconds = 60\r\n[Mods]\r\nmoda\r\nmodb.zip\r\n../escape\r\n",
         "tarvelo-pack.ini": "[pack]\nname = seed\npriority = -3\n",

@@ -373,7 +373,9 @@ TEST(SignalSystemStep, StandingTrainWakesNothingAndCreepingTrainDoes) {
   f.add_signal({second});
   const auto sys = f.build();
   // Rear at 400.5, just past the second head: the first head's block is clear.
-  Train train(testing::specs(testing::make_wagon(40000, 20), 1), TrainSettings{});
+  // The train holds the wagon by pointer: it must outlive the train.
+  const formats::WagonDefinition wagon = testing::make_wagon(40000, 20);
+  Train train(testing::specs(wagon, 1), TrainSettings{});
   ASSERT_TRUE(train.put_on_track(f.network.get(), 2, 420.5, true));
   Train* t = &train;
   sys->step(std::span<Train* const>(&t, 1), 0.05);
@@ -491,7 +493,9 @@ TEST(SignalInterpreter, TrailingJunctionSetAgainstAndOverrides) {
   sys->step({}, 0.05);
   EXPECT_EQ(sys->block_state(0, 1), 0);
   EXPECT_EQ(sys->route_set(0, 1), 1);
-  Train train(testing::specs(testing::make_wagon(40000, 20), 1), TrainSettings{});
+  // The train holds the wagon by pointer: it must outlive the train.
+  const formats::WagonDefinition wagon = testing::make_wagon(40000, 20);
+  Train train(testing::specs(wagon, 1), TrainSettings{});
   ASSERT_TRUE(train.put_on_track(f.network.get(), 2, 200, true));
   Train* t = &train;
   sys->step(std::span<Train* const>(&t, 0), 0.05);

@@ -164,14 +164,20 @@ bool http_request(std::string_view url, const ChunkSink& on_chunk, std::string* 
 std::optional<std::string> http_get(std::string_view url, std::string* error,
                                     const TransferOptions& options) {
   std::string body;
+  bool too_large = false;
   const bool ok = http_request(
       url,
-      [&body](const char* bytes, std::size_t count) {
-        if (count > kMaxInMemoryBody - body.size()) return false;
+      [&body, &too_large](const char* bytes, std::size_t count) {
+        if (count > kMaxInMemoryBody - body.size()) {
+          too_large = true;
+          return false;
+        }
         body.append(bytes, count);
         return true;
       },
       error, options);
+  // Nobody cancelled: the answer passed the bound, and the text says so.
+  if (!ok && too_large && error) *error = "the answer is larger than 8 MiB";
   if (!ok) return std::nullopt;
   return body;
 }

@@ -64,8 +64,10 @@ mode_t mode_for(const core::ZipEntry& e, const fs::path& target, bool menu_progr
   return mode;
 }
 
-// Makes the folders between the game folder and `parent` one by one, none of them a link.
-bool make_parents(const fs::path& game_folder, const fs::path& relative_parent, std::string* error) {
+// Makes the folders between the game folder and `parent` one by one, none of them a link; those
+// it made are added to `made`, so a failed install can take them away again.
+bool make_parents(const fs::path& game_folder, const fs::path& relative_parent, std::vector<fs::path>& made,
+                  std::string* error) {
   fs::path at = game_folder;
   for (const fs::path& part : relative_parent) {
     at /= part;
@@ -81,6 +83,7 @@ bool make_parents(const fs::path& game_folder, const fs::path& relative_parent, 
       set_error(error, "cannot make the folder " + at.string() + ": " + ec.message());
       return false;
     }
+    made.push_back(at);
   }
   return true;
 }
@@ -90,13 +93,47 @@ bool exists_no_follow(const fs::path& p) {
   return fs::exists(fs::symlink_status(p, ec));
 }
 
-void roll_back(std::vector<InstallItem>& items) {
+// An entry named as another entry's ".new" or moved-aside file would be swapped with that
+// file: its data would land under the other name or be listed for deletion.
+const std::string* clashing_entry(const InstallItem& item, const std::set<std::string>& names,
+                                  std::size_t prefix_size) {
+  const std::string& stored = item.entry->stored_name;
+  const std::string relative = stored.substr(prefix_size);
+  if (relative.ends_with(".new") && names.contains(relative.substr(0, relative.size() - 4))) return &stored;
+  if (is_moved_aside_name(fs::path(relative)) && names.contains(relative.substr(0, relative.rfind(".old"))))
+    return &stored;
+  return nullptr;
+}
+
+// The program that runs the install is only ever moved aside as the menu program; reached under
+// any other name its file would be swapped out from under it.
+bool is_running_program(const fs::path& target) {
+  static const struct stat self = [] {
+    struct stat st {};
+    if (::stat("/proc/self/exe", &st) != 0) st.st_ino = 0;
+    return st;
+  }();
+  struct stat st {};
+  return self.st_ino != 0 && ::lstat(target.c_str(), &st) == 0 && st.st_dev == self.st_dev &&
+         st.st_ino == self.st_ino;
+}
+
+// The folders an install made, the deepest first; only empty ones go.
+void remove_made_folders(const std::vector<fs::path>& made) {
+  for (auto it = made.rbegin(); it != made.rend(); ++it) {
+    std::error_code ec;
+    fs::remove(*it, ec);
+  }
+}
+
+void roll_back(std::vector<InstallItem>& items, const std::vector<fs::path>& made) {
   for (auto it = items.rbegin(); it != items.rend(); ++it) {
     std::error_code ec;
     if (it->placed) fs::remove(it->target, ec);
     if (it->moved) fs::rename(it->old_path, it->target, ec);
   }
   remove_new_files(items);
+  remove_made_folders(made);
 }
 
 }  // namespace
@@ -176,10 +213,21 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
     set_error(error, "not an Tarvelo archive (no tarvelo_game)");
     return false;
   }
+  for (const InstallItem& item : items) {
+    if (const std::string* clash = clashing_entry(item, seen, prefix.size())) {
+      set_error(error, "a name the install gives another entry's files in the archive: " + *clash);
+      return false;
+    }
+    if (is_running_program(item.target) && item.entry->stored_name.substr(prefix.size()) != kMenuProgram) {
+      set_error(error, "the running program under another name in the archive: " + item.entry->stored_name);
+      return false;
+    }
+  }
 
+  std::vector<fs::path> made_folders;
   for (InstallItem& item : items) {
     const fs::path relative_parent = item.target.parent_path().lexically_relative(game_folder);
-    bool ok = relative_parent == "." || make_parents(game_folder, relative_parent, error);
+    bool ok = relative_parent == "." || make_parents(game_folder, relative_parent, made_folders, error);
     if (ok) {
       std::string read_error;
       const auto data = archive->read_entry(*item.entry, &read_error);
@@ -195,6 +243,7 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
     }
     if (!ok) {
       remove_new_files(items);
+      remove_made_folders(made_folders);
       return false;
     }
   }
@@ -211,7 +260,7 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
       fs::rename(item.target, old_name, ec);
       if (ec) {
         set_error(error, "cannot rename " + item.target.string() + ": " + ec.message());
-        roll_back(items);
+        roll_back(items, made_folders);
         return false;
       }
       item.old_path = old_name;
@@ -220,7 +269,7 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
     fs::rename(item.new_path, item.target, ec);
     if (ec) {
       set_error(error, "cannot put " + item.target.string() + " in place: " + ec.message());
-      roll_back(items);
+      roll_back(items, made_folders);
       return false;
     }
     item.placed = true;

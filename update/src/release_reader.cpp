@@ -19,7 +19,7 @@ bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
 
-// A name that could become a path or hide in a terminal is no archive name.
+// A name that could become a path or hide in a terminal.
 bool plain_file_name(std::string_view name) {
   for (const char c : name) {
     const auto b = static_cast<unsigned char>(c);
@@ -28,10 +28,22 @@ bool plain_file_name(std::string_view name) {
   return true;
 }
 
+// Judged before the name is checked as a file name: an archive asset with a path is refused,
+// not passed over for a later one.
 bool is_archive_name(std::string_view name) {
   return name.size() >= kArchivePrefix.size() + 4 &&
          name.substr(0, kArchivePrefix.size()) == kArchivePrefix &&
-         ends_with(core::to_lower_ascii(std::string(name)), ".zip") && plain_file_name(name);
+         ends_with(core::to_lower_ascii(std::string(name)), ".zip");
+}
+
+// The name as a message may show it: control bytes become '?'.
+std::string shown_name(std::string_view name) {
+  std::string out(name);
+  for (char& c : out) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F) c = '?';
+  }
+  return out;
 }
 
 std::uint64_t size_of(double n) {
@@ -72,6 +84,11 @@ std::optional<ReleaseInfo> parse_release(std::string_view document, std::string*
         archive = &a;
         break;
       }
+    }
+    if (archive && !plain_file_name(archive->string_of("name"))) {
+      set_error(error, "an asset name that is no plain file name in the release: " +
+                           shown_name(archive->string_of("name")));
+      return std::nullopt;
     }
     if (archive) {
       r.asset_name = archive->string_of("name");

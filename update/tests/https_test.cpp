@@ -53,7 +53,7 @@ TEST_F(Https, GetsBodiesOnlyFromAVerifiedHttpsPeer) {
       {"/to-https", true, "hello"},
       {"/fail", true, "error: HTTP 500"},
       {"/missing", true, "error: HTTP 404"},
-      {"/over", true, "error: cancelled"},
+      {"/over", true, "error: the answer is larger than 8 MiB"},
       {"/feed", false, "error: SSL certificate problem: self-signed certificate (60)"},
       {"/to-http", true, "error: Protocol \"http\" not supported"},
       {"/loop", true, "error: Maximum (5) redirects followed (47)"},

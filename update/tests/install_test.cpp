@@ -4,6 +4,7 @@
 #include "release_fixture.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -109,6 +110,19 @@ TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
        "an entry larger than 512 MiB in the archive: huge"},
       {"[" + menu + R"(, {"name": "data/readme.txt", "data": "damaged", "damage": true}])",
        "data/readme.txt: CRC mismatch (archive changed or corrupt)."},
+      // The folders made for an entry go with it.
+      {"[" + menu + R"(, {"name": "new/deep/x", "data": "damaged", "damage": true}])",
+       "new/deep/x: CRC mismatch (archive changed or corrupt)."},
+      {"[" + menu + R"(, {"name": "data/readme.txt", "data": "longer than said", "declare": 3}])",
+       "data/readme.txt: Stored entry size mismatch."},
+      // Names the install gives its own files: the data would be swapped with another entry's.
+      {R"([{"name": "tarvelo_game.new", "data": "x"}, )" + menu + "]",
+       "a name the install gives another entry's files in the archive: tarvelo_game.new"},
+      {"[" + menu +
+           R"(, {"name": "data/readme.txt.old", "data": "x"}, {"name": "data/readme.txt", "data": "y"}])",
+       "a name the install gives another entry's files in the archive: data/readme.txt.old"},
+      {"[" + menu + R"(, {"name": "t.old3", "data": "x"}, {"name": "t", "data": "y"}])",
+       "a name the install gives another entry's files in the archive: t.old3"},
   };
   const auto before = snapshot(game_.path());
   for (const auto& [spec, message] : cases) {
@@ -130,6 +144,31 @@ TEST_F(Install, WritesNeitherThroughAFolderLinkNorThroughAStaleNewLink) {
   ASSERT_EQ(install(R"([{"name": "tarvelo_game", "data": "m"}])"), "");
   EXPECT_EQ(read_file(outside / "victim"), "keep");
   EXPECT_EQ(read_file(game_ / "tarvelo_game"), "m");
+}
+
+TEST(InstallOverRunningProgram, RefusesItUnderAnyNameButTheMenusBeforeWritingAnything) {
+  // A hard link to this test program stands for the running program: the folder lies in the build
+  // tree, on the program's own file system.
+  const fs::path game =
+      fs::path(tarvelo::test_support::binary_dir()) / "install-running" / std::to_string(::getpid());
+  fs::remove_all(game);
+  write_file(game / "tarvelo_game", "old menu");
+  fs::create_directories(game / "tools");
+  std::error_code ec;
+  fs::create_hard_link(fs::read_symlink("/proc/self/exe"), game / "tools/helper", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  const fs::path zip = game.parent_path() / (std::to_string(::getpid()) + ".zip");
+  ASSERT_TRUE(
+      make_zip(zip, R"([{"name": "tarvelo_game", "data": "m"}, {"name": "tools/helper", "data": "h"}])"));
+  std::string error;
+  EXPECT_FALSE(install_archive(zip, game, game.parent_path() / "list.txt", &error));
+  EXPECT_EQ(error, "the running program under another name in the archive: tools/helper");
+  EXPECT_EQ(read_file(game / "tarvelo_game"), "old menu");
+  EXPECT_FALSE(fs::exists(game / "tarvelo_game.new"));
+  EXPECT_FALSE(fs::exists(game / "tools/helper.new"));
+  EXPECT_TRUE(fs::equivalent(game / "tools/helper", "/proc/self/exe"));
+  fs::remove_all(game);
+  fs::remove(zip);
 }
 
 TEST_F(Install, RollsBackWhenATargetCannotBeMovedAside) {

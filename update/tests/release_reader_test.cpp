@@ -36,10 +36,14 @@ TEST(ReleaseReader, RefusesDocumentsThatAreNoRelease) {
       {release_with_assets(
            R"({"name":"Tarvelo-linux-x64.zip","browser_download_url":"http://example.org/a"})"),
        "no Linux archive in the release"},
-      // A name that could be a path or carry control bytes is no archive name.
-      {release_with_assets(asset("Tarvelo-linux-x64/../x.zip")), "no Linux archive in the release"},
-      {release_with_assets(asset("Tarvelo-linux-x64\\\\x.zip")), "no Linux archive in the release"},
-      {release_with_assets(asset("Tarvelo-linux-x64\\u001b[2J.zip")), "no Linux archive in the release"},
+      // An archive named with a path or with control bytes refuses the release, named (control
+      // bytes shown as '?'), though a plain archive follows.
+      {release_with_assets(asset("Tarvelo-linux-x64/../x.zip") + "," + asset("Tarvelo-linux-x64.zip")),
+       "an asset name that is no plain file name in the release: Tarvelo-linux-x64/../x.zip"},
+      {release_with_assets(asset("Tarvelo-linux-x64\\\\x.zip")),
+       "an asset name that is no plain file name in the release: Tarvelo-linux-x64\\x.zip"},
+      {release_with_assets(asset("Tarvelo-linux-x64\\u001b[2J.zip")),
+       "an asset name that is no plain file name in the release: Tarvelo-linux-x64?[2J.zip"},
   };
   for (const auto& [document, message] : cases) {
     std::string error;

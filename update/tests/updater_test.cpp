@@ -170,18 +170,23 @@ TEST_F(UpdaterRun, CheckPrintsTheLatestReleaseAndWhetherItIsNewer) {
 TEST_F(UpdaterRun, CheckFailuresPrintOneLine) {
   publish(Asset{});
   server_->put("eight-plus", std::string(8 * 1048576 + 1, ' '));
+  server_->put("path-asset", R"({"tag_name":"v0.12.0","assets":[{"name":"Tarvelo-linux-x64/../../x.zip",)"
+                             R"("browser_download_url":"https://h/x"}]})");
   const std::string ask = "check failed: Could not ask GitHub for the latest version: ";
   const std::string read = "check failed: Could not read the latest release: ";
   const std::pair<UpdateSource, std::string> cases[] = {
       {source(false), ask + "SSL certificate problem: self-signed certificate (60)"},
       {source(true, "http://127.0.0.1:1/feed"), ask + "not an https address: http://127.0.0.1:1/feed"},
       {source(true, "/status500"), ask + "HTTP 500"},
-      {source(true, "/huge"), ask + "cancelled"},
+      {source(true, "/huge"), ask + "the answer is larger than 8 MiB"},
       {source(true, "/array"), read + "not a release's JSON"},
       {source(true, "/object"), read + "no tag_name"},
+      {source(true, "/path-asset"),
+       read + "an asset name that is no plain file name in the release: Tarvelo-linux-x64/../../x.zip"},
   };
   server_->set_routes(R"({"/status500": {"status": 500}, "/huge": {"file": "eight-plus"},
                           "/array": {"body": "[]"}, "/object": {"body": "{}"},
+                          "/path-asset": {"file": "path-asset"},
                           "/to-http": {"status": 301, "location": "http://127.0.0.1:1/feed"}})");
   for (const auto& [s, line] : cases) {
     EXPECT_EQ(command({"--check-update"}, s), 1) << line;
@@ -245,6 +250,31 @@ TEST_F(UpdaterRun, RefusedDownloadsLeaveTheFolderAsItWas) {
     EXPECT_TRUE(s.release.has_value());  // the offer stays for "Try again"
     EXPECT_EQ(snapshot(game_.path()), before) << c.message;
     EXPECT_TRUE(fs::is_empty(downloads_)) << c.message;
+  }
+}
+
+TEST_F(UpdaterRun, ArchivesThatWouldWriteOutsideTheFolderAreRefusedNamingTheEntry) {
+  const std::string menu = R"({"name": "tarvelo_game", "data": "evil menu", "mode": "100755"})";
+  const std::pair<std::string, std::string> cases[] = {
+      {"[" + menu + R"(, {"name": "../outside", "data": "x"}])",
+       "a path outside the folder in the archive: ../outside"},
+      {"[" + menu + R"(, {"name": "/tmp/outside", "data": "x"}])",
+       "a path outside the folder in the archive: /tmp/outside"},
+      {"[" + menu + R"(, {"name": "lib", "data": "/etc", "mode": "120777"}])", "a link in the archive: lib"},
+      {R"([{"name": "tarvelo_game.new", "data": "x"}, )" + menu + "]",
+       "a name the install gives another entry's files in the archive: tarvelo_game.new"},
+  };
+  const auto before = snapshot(game_.path());
+  for (const auto& [spec, detail] : cases) {
+    ASSERT_TRUE(make_zip(server_->folder() / "bad.zip", spec));
+    publish(Asset{}, "bad.zip");
+    const auto s = update(source());
+    EXPECT_EQ(s.state, UpdateState::failed) << detail;
+    EXPECT_EQ(s.message, "The update could not be installed");
+    EXPECT_EQ(s.detail, detail);
+    EXPECT_EQ(snapshot(game_.path()), before) << detail;
+    EXPECT_FALSE(fs::exists(game_.path().parent_path() / "outside")) << detail;
+    fs::remove_all(downloads_);  // a refused archive stays in the download folder
   }
 }
 

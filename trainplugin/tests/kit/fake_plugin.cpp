@@ -41,13 +41,21 @@ PluginHandle create(const HostTable* host, const PluginCreateInfo* info) {
   void* c = host->context;
   std::int32_t throttle = host->find_control(c, "THROTTLE");
   if (throttle < 0) throttle = static_cast<std::int32_t>(host->engine_parameter(c, "throttle_control", -1));
-  auto* self = new Instance{host,
-                            throttle,
-                            host->find_display(c, "GAUGE"),
-                            host->engine_parameter(c, "pull", 1000),
-                            host->engine_parameter(c, "top_speed", INFINITY),
-                            static_cast<std::uint16_t>(host->engine_parameter(c, "pantographs", 0)),
-                            0};
+  const Instance made{host,
+                      throttle,
+                      host->find_display(c, "GAUGE"),
+                      host->engine_parameter(c, "pull", 1000),
+                      host->engine_parameter(c, "top_speed", INFINITY),
+                      static_cast<std::uint16_t>(host->engine_parameter(c, "pantographs", 0)),
+                      0};
+#ifdef FAKE_NO_DESTROY
+  // Nothing ever destroys this plug-in's instance: it lives as long as the library.
+  static Instance kept;
+  kept = made;
+  Instance* self = &kept;
+#else
+  auto* self = new Instance(made);
+#endif
   char line[160];
   std::snprintf(line, sizeof line, "made for %s kind %d throttle %d", info->wagon_name, info->kind,
                 self->throttle);

@@ -48,6 +48,14 @@ TEST(SettingsFile, ReadsEveryLineByTheRulesOfTheFormat) {
   EXPECT_EQ(s.count("key_layout"), 0u);
 }
 
+TEST(SettingsFile, AValueEndingInACarriageReturnKeepsItThroughASave) {
+  TempDir dir;
+  const auto file = dir / "viewer_state.ini";
+  write_file(file, "a=1\r\r\n");
+  save_setting_in(file, "b", "2");
+  EXPECT_EQ(load_settings_file(file), (SettingsMap{{"a", "1\r"}, {"b", "2"}}));
+}
+
 TEST(SettingsFile, ASaveLeavesSortedEntriesWithLineFeedsOnly) {
   TempDir dir;
   const auto file = dir / "viewer_state.ini";

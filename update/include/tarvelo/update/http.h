@@ -36,7 +36,7 @@ using ChunkSink = std::function<bool(const char* bytes, std::size_t count)>;
 bool http_request(std::string_view url, const ChunkSink& on_chunk, std::string* error,
                   const TransferOptions& options = {});
 
-// The whole body, at most 8 MiB.
+// The whole body, at most 8 MiB; a longer one fails with "the answer is larger than 8 MiB".
 std::optional<std::string> http_get(std::string_view url, std::string* error,
                                     const TransferOptions& options = {});
 

@@ -79,7 +79,9 @@ SettingsMap parse_settings(std::string_view text) {
 
 std::string settings_text(const SettingsMap& settings) {
   std::string text;
-  for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
+  // The reader cuts one carriage return from a line's end: a value that ends in one keeps it.
+  for (const auto& [key, value] : settings)
+    text += key + "=" + value + (value.ends_with('\r') ? "\r\n" : "\n");
   return text;
 }
 
