@@ -184,11 +184,14 @@ class LoadingHost : public ServingHost {
   test_support::TempDir folder{"tarvelo-dllhost-load"};
 };
 
-TEST_F(LoadingHost, LoadAnswersEachNameOnceWithItsVersionSlotsAndKeepsRefusals) {
+// The kit's folder: the stand-ins, or the Windows DLLs.
+class LoadingKit : public LoadingHost, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(LoadingKit, LoadAnswersEachNameOnceWithItsVersionSlotsAndKeepsRefusals) {
   LoadRequest request;
   for (const std::string name : {"rts104.dll", "RTS104.DLL", "rts104.dll", "rts100.dll", "crash_read.dll"}) {
     UnitSettings unit;
-    unit.dll_path = wide(kKit + "/" + name);
+    unit.dll_path = wide(kKit + GetParam() + "/" + name);
     request.units.push_back(unit);
   }
   AuxLibrary aux;
@@ -230,6 +233,9 @@ TEST_F(LoadingHost, LoadAnswersEachNameOnceWithItsVersionSlotsAndKeepsRefusals) 
       << calls;
   EXPECT_NE(calls.find("rts104.dll InitRTSLibrary"), std::string::npos) << calls;
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LoadingKit, ::testing::Values("", "/pe"),
+                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
 
 // Real 32-bit Windows DLLs, built by mingw: each fault in _InitRTSLibrary gives its line with the
 // DLL's file and offset, files that are no 32-bit DLL are refused with the reason, and the good

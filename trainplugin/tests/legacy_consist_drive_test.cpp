@@ -23,9 +23,13 @@ namespace tarvelo::trainplugin {
 namespace {
 
 const std::filesystem::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
-const std::string kDrive = test_support::built(TARVELO_TRAINPLUGIN_KIT) + "/drive.dll";
+const std::string kKit = test_support::built(TARVELO_TRAINPLUGIN_KIT);
 
-TEST(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
+// The kit's folder: the i386 stand-in, or the same DLL as a Windows DLL.
+class LegacyConsistDrive : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
+  const std::string drive = kKit + GetParam() + "/drive.dll";
   test_support::TempDir folder("tarvelo-drive");
   const std::filesystem::path log = folder.path() / "runs";
   ::setenv("TARVELO_DRIVE_DLL_LOG", log.c_str(), 1);
@@ -38,7 +42,7 @@ TEST(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
     s.car_id = unit.car_id;
     if (unit.wagon != &engine) return;
     s.engine_kind = 2;
-    s.dll_path = utf8_to_utf16(kDrive);
+    s.dll_path = utf8_to_utf16(drive);
     s.dll_found = true;
     s.cab.parsed = true;
     for (std::uint32_t i = 0; i < 7; ++i) {
@@ -106,6 +110,9 @@ TEST(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
   consist.reset();
   EXPECT_TRUE(test::names_left().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LegacyConsistDrive, ::testing::Values("", "/pe"),
+                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
 
 }  // namespace
 }  // namespace tarvelo::trainplugin

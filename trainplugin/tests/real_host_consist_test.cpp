@@ -203,6 +203,47 @@ TEST_P(RealDllHostConsist, RunsTheDllsOfAConsistThroughEveryRequest) {
   EXPECT_TRUE(test::names_left().empty());
 }
 
+// A DLL that asks for objects by name, in other letter cases than the settings give them, gets
+// the animation, the cab control and the sound triggers so named, and nothing for a missing name.
+TEST_P(RealDllHostConsist, ADllAskingByNameGetsTheNamedObjects) {
+  test_support::TempDir folder("tarvelo-names");
+  const std::filesystem::path log = folder.path() / "calls";
+  Environment logging("TARVELO_FAKE_DLL_LOG", log.string());
+  Environment lookup("TARVELO_FAKE_DLL_LOOKUP", "1");
+  std::string error;
+  auto client = DllHostClient::start(&error, kHost);
+  ASSERT_TRUE(client) << error;
+  dllhost::LoadRequest load;
+  load.units = {unit(kKit + GetParam(), 1, "rts104.dll", true)};
+  load.units[0].exterior_animations = {u"Wheels", u"Pantograph"};
+  load.units[0].cab.switches[0].name = u"Throttle";
+  load.units[0].exterior_sound = 0;
+  dllhost::NamedBlock sounds;
+  sounds.trigger_names = {u"Horn", u"Bell"};
+  sounds.trigger_numbers = {4};  // the bell has no number
+  load.named_blocks = {sounds};
+  std::vector<dllhost::LoadedDll> loaded;
+  ASSERT_TRUE(client->request_load(load, loaded)) << client->last_error();
+  ASSERT_EQ(loaded.size(), 1u);
+  EXPECT_EQ(loaded[0].status, 0) << client->take_log();
+  LegacyConsist::Outputs outputs;
+  dllhost::ConsistValues values;
+  ASSERT_TRUE(client->request_enter(dllhost::EnterRequest{0, true, {car(0)}, -1}, outputs, values))
+      << client->last_error() << client->take_log();
+  dllhost::FrameState frame;
+  frame.step = 0.05f;
+  frame.cars = {car(0)};
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(client->request_frame(frame, outputs, values)) << client->last_error();
+  const std::string answers =
+      "rts104.dll lookup animation Pantograph missing none control Throttle object Pantograph/Throttle "
+      "horn 4 bell 0 unscripted 0";
+  EXPECT_EQ(take(log, "lookup"), (std::vector<std::string>{answers, answers}));  // the second from the cache
+  EXPECT_TRUE(client->running());
+  client.reset();
+  EXPECT_TRUE(test::names_left().empty());
+}
+
 // A Windows DLL that calls the host back with the stack 4 bytes off its 16-byte alignment, as
 // code of other compilers may: the host's answer is the one that an aligned call gets.
 TEST(RealDllHostCallbacks, AMisalignedCallFromAWindowsDllIsAnswered) {

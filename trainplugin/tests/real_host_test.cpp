@@ -19,27 +19,31 @@ namespace {
 const std::filesystem::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
 const std::string kKit = test_support::built(TARVELO_DLLHOST_KIT);
 
-dllhost::UnitSettings unit(std::uint8_t kind, const std::string& dll) {
+dllhost::UnitSettings unit(std::uint8_t kind, const std::string& dll, const std::string& kit = kKit) {
   dllhost::UnitSettings s;
   s.engine_kind = kind;
-  s.dll_path = utf8_to_utf16(dll.empty() ? dll : kKit + "/" + dll);
+  s.dll_path = utf8_to_utf16(dll.empty() ? dll : kit + "/" + dll);
   return s;
 }
 
-TEST(RealDllHost, LoadsTheDllsOfAConsistAndServesUntilItIsShutDown) {
+// The kit's folder: the stand-ins, or the Windows DLLs.
+class RealDllHostKit : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(RealDllHostKit, LoadsTheDllsOfAConsistAndServesUntilItIsShutDown) {
+  const std::string kit = kKit + GetParam();
   std::string error;
   auto client = DllHostClient::start(&error, kHost);
   ASSERT_TRUE(client) << error;
 
   dllhost::LoadRequest request;
-  request.units = {unit(1, "rts102.dll"), unit(0, ""), unit(2, "rts101_38.dll")};
+  request.units = {unit(1, "rts102.dll", kit), unit(0, ""), unit(2, "rts101_38.dll", kit)};
   std::vector<dllhost::LoadedDll> loaded;
   ASSERT_TRUE(client->request_load(request, loaded)) << client->last_error();
   ASSERT_EQ(loaded.size(), 2u);
   EXPECT_EQ(loaded[0].status, 0);
   EXPECT_EQ(loaded[0].info.slots[1], 102u);
   EXPECT_EQ(loaded[1].status, -1);
-  EXPECT_EQ(client->take_log(), "DLL " + kKit +
+  EXPECT_EQ(client->take_log(), "DLL " + kit +
                                     "/rts101_38.dll: layout differs and the DLL is not adapter-compliant: "
                                     "TS_VERSION 101 (host 104); \n");
 
@@ -61,6 +65,9 @@ TEST(RealDllHost, LoadsTheDllsOfAConsistAndServesUntilItIsShutDown) {
   client.reset();
   EXPECT_TRUE(test::names_left().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Kinds, RealDllHostKit, ::testing::Values("", "/pe"),
+                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
 
 // Without Wine on the PATH no host starts: the simulator is told why, once in its log however
 // often it tries, and leaves nothing behind.

@@ -19,6 +19,8 @@
  *   TARVELO_FAKE_DLL_NAMES  n: each _Run asks the host for n objects by name (at most 100; read at
  *                           the first _Run)
  *   TARVELO_FAKE_DLL_ASK    set: each _Run calls the host's integer, track-item and set functions
+ *   TARVELO_FAKE_DLL_LOOKUP set: each _Run asks the host by name for an animation, a missing one, a
+ *                           cab control and two sound triggers, and logs the names of what it gets
  *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units
  *
  * Built by mingw it is a real 32-bit Windows DLL, where it finds the host's functions with
@@ -264,6 +266,51 @@ static void ask_host(void* loco) {
          get(loco, 4, 1), get(loco, 5, 0), n, count, set(loco, 6, 5));
 }
 
+typedef void* (*ObjectFn)(void*, void*, int32_t, int32_t, int32_t);
+typedef void* (*ObjectByNameFn)(void*, void*, uint32_t, int32_t, const uint16_t*, int32_t);
+typedef int32_t (*NamedIntegerFn)(void*, int32_t, const uint16_t*);
+
+/* An ASCII name as the host's functions take it; wchar_t is 32 bits wide outside Windows. */
+static const uint16_t* wide(const char* ascii, uint16_t out[32]) {
+  int n = 0;
+  for (; ascii[n] && n < 31; ++n) out[n] = (uint16_t)ascii[n];
+  out[n] = 0;
+  return out;
+}
+
+/* The name of a found object, from the wide text its field at `at` points to; "none" for none. */
+static const char* name_of(const void* object, unsigned at, char out[32]) {
+  if (!object) return "none";
+  const uint16_t* name = (const uint16_t*)(uintptr_t)u32_at(object, at);
+  int n = 0;
+  for (; name && name[n] && n < 31; ++n) out[n] = (char)name[n];
+  out[n] = 0;
+  return out;
+}
+
+static void look_up(void* loco) {
+  if (!env_value("TARVELO_FAKE_DLL_LOOKUP")) return;
+  ByNameFn loco_named = (ByNameFn)host_function("_RTSGetLocoObjectByName");
+  ByNameFn cab_named = (ByNameFn)host_function("_RTSGetCabObjectByName");
+  ObjectByNameFn named = (ObjectByNameFn)host_function("_RTSGetObjectByName");
+  ObjectFn loco_object = (ObjectFn)host_function("_RTSGetLocoObject");
+  NamedIntegerFn named_integer = (NamedIntegerFn)host_function("_RTSGetNamedInteger");
+  if (!loco_named || !cab_named || !named || !loco_object || !named_integer) return;
+  void* cabin = loco_ptr(loco, 420);
+  void* sms = loco_object(own_handle, loco, 17, 0, 0);
+  void* block = sms ? (void*)(uintptr_t)u32_at(sms, 0) : 0;
+  uint16_t w[8][32];
+  char found[5][32];
+  record("lookup animation %s missing %s control %s object %s/%s horn %d bell %d unscripted %d",
+         name_of(loco_named(own_handle, loco, 14, wide("pantograph", w[0]), 0), 0, found[0]),
+         name_of(loco_named(own_handle, loco, 14, wide("Doors", w[1]), 0), 0, found[1]),
+         name_of(cab_named(own_handle, cabin, 1, wide("THROTTLE", w[2]), 0), 8, found[2]),
+         name_of(named(own_handle, loco, 1, 14, wide("PANTOGRAPH", w[3]), 0), 0, found[3]),
+         name_of(named(own_handle, cabin, 2, 1, wide("throttle", w[4]), 0), 8, found[4]),
+         named_integer(block, 5, wide("HORN", w[5])), named_integer(block, 5, wide("Bell", w[6])),
+         named_integer(0, 5, wide("Horn", w[7])));
+}
+
 #ifndef FAKE_NO_INIT
 /* The x87 control word and MXCSR as the DLL is called with them. */
 static unsigned x87_word(void) {
@@ -369,6 +416,7 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   CRASH_POINT("Run");
   ask_names(loco);
   ask_host(loco);
+  look_up(loco);
 }
 
 EXPORT void _ChangeLoco(void* object, void* master, uint32_t flags) {
