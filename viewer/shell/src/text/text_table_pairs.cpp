@@ -1307,6 +1307,8 @@ const TextPair text_pairs[text_pair_count] = {
     {"Done: .ace opens with tarvelo-ace. If the desktop still opens it with another program: Open with -> tarvelo-ace -> Always.", "Готово: .ace открывается в tarvelo-ace. Если рабочий стол всё ещё открывает её другой программой: Открыть с помощью -> tarvelo-ace -> Всегда."},
     {"Consists (*.con)", "Составы (*.con)"},
     {"The download cannot be checked (the release gives no SHA-256)", "Скачанное нельзя проверить (выпуск не даёт SHA-256)"},
+    {"the player's train could not be put on the track at its start (see tarvelo.log)", "поезд игрока не удалось поставить на путь в начале (см. tarvelo.log)"},
+    {"the train back on its path's start (after a derailment)", "поезд обратно в начало маршрута (после схода)"},
 };
 // clang-format on
 
