@@ -1,7 +1,7 @@
 // The demo's goods train driven in capture runs of the simulator under Xvfb, as the menu starts
 // it on the main line: brakes off, notch 4, 500 m, then a stop at the halt read on the cab's
 // speedometer; and notch 4 kept to the end of the line, where the train derails with its message
-// and C puts it back on its path.
+// and C puts it back on its path; and the goods run's activity with its train and its welcome.
 
 #include <gtest/gtest.h>
 
@@ -62,11 +62,11 @@ TEST(DrivingCapture, TheGoodsTrainRunsAndStopsAtTheHaltWithItsSpeedOnTheCabsSpee
   const std::vector<double> top = numbers(r.out, "\ndriving: speed reached ([0-9]+) km/h\n");
   ASSERT_EQ(top.size(), 1u) << r.out;
   EXPECT_GE(top[0], ran[1]);
-  // The halt's platform is 200 m long: its far end is the stop point.
+  // The far end of the halt's platform is the stop point.
   const std::vector<double> stop =
       numbers(r.out, "\ndriving: stopped at the halt, (-?[0-9]+) m from its stop point\n");
   ASSERT_EQ(stop.size(), 1u) << r.out;
-  EXPECT_LT(std::abs(stop[0]), 100) << r.out;
+  EXPECT_LT(std::abs(stop[0]), 15) << r.out;
   EXPECT_EQ(r.out.find("derailed"), std::string::npos) << r.out;
 }
 
@@ -89,6 +89,27 @@ TEST(DrivingCapture, NotchFourToTheEndOfTheLineDerailsWithItsMessageAndCPutsTheT
   const std::size_t back = r.out.find("\ndriving: put back on the rails: ", stands);
   ASSERT_NE(back, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Demo_Main", back), std::string::npos) << r.out.substr(back);
+}
+
+// The goods run of the menu's activity list: its train on the line at its start, its welcome
+// on the screen.
+TEST(DrivingCapture, TheGoodsRunPutsItsTrainOnTheLineAndWelcomesThePlayer) {
+  ASSERT_TRUE(demo().ok());
+  static const tarvelo::test_support::TempDir dir("tarvelo-goods-run-capture");
+  ChildSetup setup;
+  setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
+  setup.environment.push_back({"HOME", (dir / "home").string()});
+  setup.directory = dir.path();
+  const ChildResult r =
+      run_child(tarvelo::test_support::built(TARVELO_VIEWER),
+                {"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--activity", "Demo_Goods",
+                 "--no-sound", "--capture", "c.ppm", "--capture-at", "4"},
+                setup);
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("\nactivity: started at 10:00, the player's train 1 1, "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\non screen: Demo goods run: Welcome to the demo line."), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("not enough track"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("could not be"), std::string::npos) << r.out;
 }
 
 }  // namespace

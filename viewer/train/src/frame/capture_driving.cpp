@@ -22,6 +22,10 @@ constexpr double kLookHalt = 3000.0;     // metres
 // The braking wanted on the way into a halt (m/s2): more asks for full service, less lets the
 // brakes off again.
 constexpr double kBrakeFrom = 0.35, kBrakeFull = 0.45, kBrakeLap = 0.25, kBrakeOff = 0.12;
+// A stop this near is at the stop point; one farther off creeps on in this notch, up to this speed.
+constexpr double kCloseEnough = 15.0;  // metres
+constexpr std::uint32_t kCreepNotch = 2;
+constexpr double kCreepSpeed = 12.0;  // km/h
 
 void say(const char* format, auto... values) {
   std::printf(format, values...);
@@ -119,18 +123,24 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
     if (!left) {
       say("driving: no platform ahead");
       done = true;
-    } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
+    } else if (d.still >= kStillFrames && d.frames > kStillFrames && *left < kCloseEnough) {
       say("driving: speed reached %.0f km/h", kmh(d.top_speed));
       say("driving: stopped at the halt, %.0f m from its stop point", *left);
       done = true;
+    } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
+      // Short of the stop point: the brakes off and on at a walking pace.
+      input.train_brake_apply = h.valve_position > 1;
+      input.throttle_up = h.valve_position <= 1 && h.notch < kCreepNotch;
     } else {
       // The deceleration that stops the train at the stop point from its present speed.
       const double wanted = speed * speed / (2.0 * std::max(*left, 1.0));
       const bool braking = h.notch == 0 && h.valve_position > 1;
-      if (h.notch > 0 && (wanted >= kBrakeFrom || *left < 5.0)) input.throttle_down = true;
+      const bool creeping = h.notch > 0 && h.notch <= kCreepNotch && kmh(speed) > kCreepSpeed;
+      if (h.notch > 0 && (wanted >= kBrakeFrom || *left < kCloseEnough || creeping))
+        input.throttle_down = true;
       if (h.notch == 0) {
         std::uint8_t target = h.valve_position;
-        if (wanted >= kBrakeFull || *left < 5.0)
+        if (wanted >= kBrakeFull || *left < 2.0)
           target = 5;
         else if (braking && wanted < kBrakeOff)
           target = 1;
