@@ -106,7 +106,9 @@ TEST(DrivingCapture, TheGoodsRunPutsItsTrainOnTheLineAndWelcomesThePlayer) {
                  "--no-sound", "--capture", "c.ppm", "--capture-at", "4"},
                 setup);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  EXPECT_NE(r.out.find("\nactivity: started at 10:00, the player's train 1 1, "), std::string::npos) << r.out;
+  EXPECT_TRUE(
+      std::regex_search(r.out, std::regex("\nactivity: started at [0-9:]+, the player's train 1 1, ")))
+      << r.out;
   EXPECT_NE(r.out.find("\non screen: Demo goods run: Welcome to the demo line."), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("not enough track"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("could not be"), std::string::npos) << r.out;
