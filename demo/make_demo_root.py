@@ -20,6 +20,8 @@ from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
 
 ROUTE = route_files.ROUTE
+# Metres from the south end to the goods train's front: the train and some room fit behind it.
+GOODS_FRONT = 100.0
 GREY, DARK, RED, GREEN = (128, 128, 128, 255), (60, 60, 64, 255), (170, 40, 30, 255), (40, 120, 50, 255)
 BROWN, CREAM, YELLOW, WHITE = (110, 70, 40, 255), (220, 210, 180, 255), (230, 190, 40, 255), (240, 240, 240, 255)
 
@@ -74,9 +76,13 @@ def route_shapes(route):
     shape_pair(folder, "DemoLamppost.s", [Part("MAIN", (-0.08, 0.0, -0.08), (0.08, 5.0, 0.08))], "DemoLamppost.ace", [lamp])
     shape_pair(folder, "DemoShed.s", shape.box(20.0, 8.0, 5.0), "DemoShed.ace")
     shape_pair(folder, "DemoPlatform.s", shape.box(200.0, 3.0, 0.9), "DemoPlatform.ace")
+    # A buffer stop: a beam across the rails at buffer height on a low block.
+    shape_pair(folder, "DemoBuffer.s", [Part("MAIN", (-1.2, 0.0, 0.0), (1.2, 0.8, 1.5)),
+                                        Part("BEAM", (-1.6, 0.8, 0.0), (1.6, 1.3, 0.4))], "DemoBuffer.ace")
     for name, a, b in [("DemoSignal", DARK, WHITE), ("DemoSpeedPost", WHITE, DARK), ("DemoCrossing", RED, WHITE),
                        ("DemoStation", RED, CREAM), ("DemoLamppost", DARK, GREY), ("DemoShed", BROWN, DARK),
-                       ("DemoPlatform", GREY, CREAM), ("DemoDigits", WHITE, DARK)]:
+                       ("DemoPlatform", GREY, CREAM), ("DemoDigits", WHITE, DARK),
+                       ("DemoBuffer", RED, WHITE)]:
         write(os.path.join(textures, name + ".ace"), ace.checker(a, b))
     write(os.path.join(textures, "DemoLamp.ace"), ace.ace(8, 8, lambda x, y: (255, 255, 255, 255 if 2 <= x < 6 and 2 <= y < 6 else 0), alpha=True))
     write(os.path.join(textures, "DemoTree.ace"), ace.ace(16, 16, lambda x, y: (40, 110, 40, 255 if abs(x - 8) < 1 + y // 2 else 0), alpha=True))
@@ -124,6 +130,11 @@ def route(root, layout):
     scenery = [("DemoPlatform.s", world.beside(platform, -3.2)), ("DemoStation.s", world.beside(platform, -9.0))]
     scenery += [("DemoLamppost.s", world.beside(v[4].at(THROW + d), -4.2)) for d in (170.0, 220.0, 280.0, 330.0)]
     scenery.append(("DemoShed.s", world.beside(v[11].at(CURVE + 90.0), 7.0)))
+    # Every end of the track has a buffer stop just past it, facing the line.
+    scenery += [("DemoBuffer.s", layout.ends[i]) for i in (10, 12)]
+    south = layout.ends[1].copy()
+    south.heading += math.pi
+    scenery.append(("DemoBuffer.s", south))
     write(os.path.join(folder, "WORLD", "w+000000+000000.w"),
           world.world_tile(objects, signals, speed_posts, crossing, scenery, (-200.0, 100.0)))
     write(os.path.join(folder, "WORLD", "w+000000+000000.ws"), world.world_sounds([("DemoBell.sms", crossing.pose)]))
@@ -178,7 +189,9 @@ def route(root, layout):
           route_files.path_file("Demo_Main", "Main line north", "South End", "North End", main))
     write(os.path.join(folder, "PATHS", "Demo_Loop.pat"),
           route_files.path_file("Demo_Loop", "Through the loop", "South End", "Loop North", loop))
-    write(os.path.join(folder, "RTS_ACT", "Demo_Goods.act"), route_files.activity("Demo_Main", "Demo_Goods", start))
+    # The goods train's front stands where its whole length fits behind it on the level line.
+    write(os.path.join(folder, "RTS_ACT", "Demo_Goods.act"),
+          route_files.activity("Demo_Main", "Demo_Goods", v[2].at(GOODS_FRONT)))
     write(os.path.join(folder, "RTS_ACT", "Demo_Service.act"), activity.stopping_service(v, ROUTE, v[4].at(THROW + 250.0)))
 
 

@@ -38,6 +38,7 @@ _NODES = [
     ("LEVER", "FLOOR", LEVER, ((-0.05, 0.0, -0.05), (0.05, 0.4, 0.05)), _keys((1.0, 0.0, 0.0), 60, 60.0)),
     ("LEVER_KNOB", "LEVER", (LEVER[0], LEVER[1] + 0.4, LEVER[2]), (0.04, 0.04, 0.04), ()),
     ("KEY", "FLOOR", (-0.8, 2.25, 3.9), (0.03, 0.05, 0.03), ()),
+    # The speedometer's needle: 0 to 100 km/h over half a turn.
     ("NEEDLE", "FLOOR", (0.8, 2.3, 4.2), ((-0.01, 0.0, -0.01), (0.01, 0.15, 0.01)), _keys((0.0, 0.0, 1.0), 40, -180.0)),
     ("LAMP_GREEN", "FLOOR", (0.5, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
     ("LAMP_RED", "FLOOR", (0.6, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
@@ -97,7 +98,7 @@ def description():
     displays = [
         _item("Display", block("ID", 1, indent=i + 1), block("Name", "NEEDLE", indent=i + 1),
               block("DisplayType", "arrow", indent=i + 1), block("ValuesRange", 0, 100, 0, 0, indent=i + 1),
-              indent=i),
+              block("Flags", "speedometer", indent=i + 1), indent=i),
         _item("Display", block("ID", 2, indent=i + 1), block("Name", "LAMPS", indent=i + 1),
               block("DisplayType", "display", indent=i + 1), block("InitialState", 1, indent=i + 1),
               block("StateNodes", 2, "LAMP_GREEN", "LAMP_RED", indent=i + 1), indent=i),

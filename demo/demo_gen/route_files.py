@@ -1,5 +1,6 @@
 """The route file (.trk), environment files, signal configuration and script, paths and the
 activity of the demo route."""
+from . import activity as activity_file
 from .simis import block, header, quote
 
 ROUTE = "Demo"
@@ -177,10 +178,9 @@ def activity(path, consist, start):
         block("ID", 1, indent=2), block("Name", quote("Demo goods"), indent=2), block("Type", "Player", indent=2),
         block("Path", path, indent=2), block("ServiceStartup", children=[block("ServiceStarts", "10:00", indent=3)], indent=2),
         block("ServiceTrains", children=[train], indent=2)], indent=1)
+    welcome = activity_file.message("ShowMessage", "Demo goods run", "Welcome to the demo line. Take the goods train north.", 4)
     events = block("GlobalEvents", children=[
-        block("Event", children=[block("ID", 1, indent=2), block("ActivationLevel", 1, indent=2),
-                                 block("Action", children=[block("Message", quote("Welcome to the demo line"), indent=3)], indent=2)],
-              indent=1)])
+        activity_file.event(1, [block("ActivityStarts", indent=4)], [welcome])])
     return (header("a0t") + block("Serial", 1) + head +
             block("Tr_Activity_File", children=[block("Player_Service_Definition", path, indent=1)]) +
             block("Services", children=[service]) + events)

@@ -1,5 +1,5 @@
-// scripts/demo run on this build tree: it generates the demo installation and runs the content
-// tools on it, saying what each did.
+// scripts/demo run on this build tree: it generates the demo installation, runs the content
+// tools on it, saying what each did, and plays the demo as a new player does.
 
 #include <gtest/gtest.h>
 
@@ -52,23 +52,25 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   EXPECT_TRUE(fs::is_regular_file(build / "demo-out" / "demo-stock.zip"));
   EXPECT_TRUE(fs::is_regular_file(build / "demo-out" / "DemoLoco.png"));
   EXPECT_TRUE(fs::is_regular_file(build / "demo-root" / "GLOBAL" / "tsection.dat"));
-  // It ends with the window's capture of a demo shape.
-  const std::string shot = "\ncaptured: " + (build / "demo-out" / "DemoStation.ppm").string() + "\n";
-  EXPECT_NE(out.find(shot), std::string::npos) << out;
-  const std::string png = (build / "demo-out" / "DemoStation.png").string();
-  EXPECT_NE(out.find("\nscreenshot: " + png + "\n"), std::string::npos) << out;
-  EXPECT_TRUE(fs::is_regular_file(png));
-  // The route in snow: loaded, with its terrain and flakes.
-  EXPECT_NE(out.find("\ncaptured: " + (build / "demo-out" / "DemoRoute.ppm").string() + "\n"),
-            std::string::npos)
+  // The player's job: the menu's command line for the demo's route, consist and path, the train
+  // driven to the halt, the stopping service to its end, and the pictures of each.
+  EXPECT_TRUE(std::regex_search(out, std::regex("\n== tarvelo_game --print-command\n[^\n]*tarvelo_viewer "
+                                                "--window --route Demo [^\n]*--consist Demo_Goods --path "
+                                                "Demo_Main --spawn cab")))
+      << out;
+  for (const char* line :
+       {"\ndriving: brakes released\n", "\ndriving: throttle notch 4\n", "\nactivity: completed at 10:00"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
+  EXPECT_TRUE(std::regex_search(out, std::regex("\ndriving: speed reached [1-9][0-9]* km/h\n"))) << out;
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("\ndriving: stopped at the halt, -?[0-9]+ m from its stop point\n")))
       << out;
   EXPECT_NE(out.find("\nloading: done in "), std::string::npos) << out;
-  EXPECT_TRUE(
-      std::regex_search(out, std::regex("\nworld: .*, snowflakes [1-9][0-9]*, .*terrain tiles [1-9]")))
-      << out;
-  const std::string route_png = (build / "demo-out" / "DemoRoute.png").string();
-  EXPECT_TRUE(out.ends_with("\nscreenshot: " + route_png + "\n")) << out;
-  EXPECT_TRUE(fs::is_regular_file(route_png));
+  for (const char* name : {"cab", "beside", "halt"}) {
+    const std::string png = (build / "demo-out" / (std::string(name) + ".png")).string();
+    EXPECT_NE(out.find("\nscreenshot: " + png + "\n"), std::string::npos) << out;
+    EXPECT_TRUE(fs::is_regular_file(png)) << png;
+  }
 }
 
 }  // namespace

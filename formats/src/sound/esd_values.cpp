@@ -71,6 +71,7 @@ std::uint32_t parse_esd_flag_words(std::string_view text) {
       {"checkdistanceonpress", esd_flag_check_distance_on_press},
       {"displaysequence", esd_flag_display_sequence},
       {"stretch_uv", esd_flag_stretch_uv},
+      {"speedometer", esd_flag_speedometer},
   };
   std::uint32_t bits = 0;
   std::size_t i = 0;

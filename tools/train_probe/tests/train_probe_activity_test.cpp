@@ -286,3 +286,30 @@ TEST_F(ProbeActivity, RequestsThatDoNotReadAreRefused) {
 }
 
 }  // namespace
+
+// The goods run puts its train on the line; moved to 20 m from the end of the track, where the
+// train does not fit, the player's train is said to be off the track, in the log and in the
+// text the player is shown.
+TEST_F(ProbeActivity, ThePlayersTrainThatDoesNotFitAtItsStartIsSaidSo) {
+  Session s = session();
+  ASSERT_EQ(s.ask("clock 10:00:00"), "ok");
+  std::vector<std::string> placed = s.lines("activity Demo_Goods");
+  ASSERT_FALSE(placed.empty());
+  EXPECT_EQ(placed.back(), "loaded") << ::testing::PrintToString(placed);
+  EXPECT_THAT(s.ask("unit 0"), HasSubstr(" role 0 placed 1 "));
+
+  const fs::path act = root_->root() / "ROUTES/Demo/RTS_ACT";
+  std::string cramped = tarvelo::test_support::read_file(act / "Demo_Goods.act");
+  for (const auto& [from, to] :
+       {std::pair{"0 0 0 0 -800 )", "0 0 0 0 -880 )"}, {"0 0 0 0 -790 )", "0 0 0 0 -870 )"}}) {
+    ASSERT_NE(cramped.find(from), std::string::npos) << from;
+    cramped.replace(cramped.find(from), std::string(from).size(), to);
+  }
+  write_file(act / "Demo_Cramped.act", cramped);
+  Session t = session();
+  const std::vector<std::string> lines = t.lines("activity Demo_Cramped");
+  EXPECT_THAT(lines, Contains(HasSubstr("not enough track behind the front for the train")));
+  EXPECT_THAT(lines, Contains("activity: the player's train could not be put on the track at its start"));
+  ASSERT_FALSE(lines.empty());
+  EXPECT_THAT(lines.back(), StartsWith("loaded ")) << lines.back();
+}

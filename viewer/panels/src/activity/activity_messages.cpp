@@ -1,6 +1,7 @@
 // Messages, posts and hints of the outcomes, and the end of the activity.
 
 #include <cmath>
+#include <cstdio>
 
 #include "activity_runtime_state.h"
 #include "tarvelo/formats/text/text_numbers.h"
@@ -26,6 +27,9 @@ void ActivityRuntime::show_message(const formats::TextBlock& outcome) {
     s.notice_time = 6;
     return;
   }
+  // What the message box shows goes to the log as well, where capture runs read it.
+  std::printf("on screen: %s: %s\n", title.c_str(), text.c_str());
+  std::fflush(stdout);
   ActivityMessage m;
   m.time = s.clock;
   m.title = title;

@@ -121,6 +121,9 @@ class RouteScene final : public ViewerScene {
   void drive_train(std::uint64_t index) override {
     if (trains_) trains_->drive_train(index);
   }
+  bool capture_driving(const std::string& plan, SceneInput& input) override {
+    return trains_ && trains_->capture_driving(plan, input);
+  }
 
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
   // Attach makes the trains with it once the track network loaded.

@@ -114,6 +114,10 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     input.tape_toggle = true;
     input.tape_window = true;
   }
+  if (!o.capture_driving.empty() && !driving_done_) {
+    acted();
+    driving_done_ = !scene.capture_driving(o.capture_driving, input);
+  }
   if (o.capture_drive && !driven_ && t >= 0.8 * T) {
     driven_ = true;
     acted();
@@ -142,6 +146,7 @@ bool CaptureScript::steps_pending() const {
   if ((o.capture_uncouple && !uncoupled_) || (o.capture_passage && (!passage_ || t_ < 0.75 * T))) return true;
   if (o.capture_report && last_report_ < 0.0) return true;
   if (board_step_ < 3 * o.capture_board.size() || (o.capture_drive && !driven_)) return true;
+  if (!o.capture_driving.empty() && !driving_done_) return true;
   if (o.capture_tape && (!tape_ || t_ < tape_t_ + kTapeRolls)) return true;
   return switch_index_ < o.capture_switches.size() && 0.5 * T + 0.5 * double(switch_index_) < T;
 }

@@ -81,7 +81,8 @@ void draw_keys_help() {
               {"B", "bell on / off"},
               {"X (hold)", "sand"},
               {"P", "pantographs down / up"},
-              {"Y / U", "left / right doors (standing)"}});
+              {"Y / U", "left / right doors (standing)"},
+              {"C", "the train back on its path's start (after a derailment)"}});
   note(
       "RTS cannot drive a locomotive without a DLL; Tarvelo drives MSTS stock without one and Track "
       "control's "

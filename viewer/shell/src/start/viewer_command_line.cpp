@@ -150,6 +150,7 @@ const std::vector<Option>& option_table() {
        }},
       {"--capture-drive", 1,
        [](P& p, Args a) { return p.window.capture_drive = unsigned_integer(a[0]), true; }},
+      {"--capture-driving", 1, [](P& p, Args a) { return p.window.capture_driving = a[0], true; }},
       {"--capture-cab", 0, [](P& p, Args) { return p.window.capture_cab = true, true; }},
       {"--capture-car", 1, [](P& p, Args a) { return p.window.capture_car = unsigned_integer(a[0]), true; }},
       {"--capture-camera", 6,

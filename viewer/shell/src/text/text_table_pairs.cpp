@@ -1314,6 +1314,8 @@ const TextPair text_pairs[text_pair_count] = {
     {"Waiting for a train", "Ожидание поезда"},
     {"Server %s: the dispatcher assigns a train to %s.", "Сервер %s: диспетчер назначает поезд игроку %s."},
     {"The server sends the game's state.", "Сервер передаёт состояние игры."},
+    {"the player's train could not be put on the track at its start (see tarvelo.log)", "поезд игрока не удалось поставить на путь в начале (см. tarvelo.log)"},
+    {"the train back on its path's start (after a derailment)", "поезд обратно в начало маршрута (после схода)"},
 };
 // clang-format on
 

@@ -238,6 +238,7 @@ SceneInput read_input(GLFWwindow* window, InputState& state) {
     in.pantographs_toggle = k.pressed(GLFW_KEY_P);
     in.doors_left = k.pressed(GLFW_KEY_Y);
     in.doors_right = k.pressed(GLFW_KEY_U);
+    in.put_on_path_start = k.pressed(GLFW_KEY_C);
   }
   in.walk_forward = k.held(GLFW_KEY_UP);
   in.walk_back = k.held(GLFW_KEY_DOWN);

@@ -1,6 +1,7 @@
 // An activity put on the route: the player's and the static trains on the track at once, the
 // traffic trains and block points registered for the traffic run, wagon groups and sounds on
 // the cars, and the player's start.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -142,6 +143,8 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     }
   }
 
+  const bool player_made = std::any_of(placement.trains.begin(), placement.trains.end(),
+                                       [](const TrainToPlace& t) { return t.role == kRoleDriven; });
   PendingTrains pending{std::move(placement.trains), "activity"};
   const std::string placed = restore_situation(pending, true);
 
@@ -164,6 +167,11 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     std::cout << "activity: WagonParameters " << console_text(key) << " not run yet" << std::endl;
 
   if (units.empty() || units[0].role != kRoleDriven) {
+    // Its stock was there: the place it was given is what failed.
+    if (player_made) {
+      std::cout << "activity: the player's train could not be put on the track at its start" << std::endl;
+      return tr("the player's train could not be put on the track at its start (see tarvelo.log)");
+    }
     std::string text = tr("the player's train could not be made (see tarvelo.log)");
     if (!placed.empty()) text += "; " + placed;
     return text;

@@ -29,6 +29,7 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
                                   const renderer::RenderModel* body, const glm::mat4& placement) {
   const Unit& unit = units[0];
   const dllhost::UnitOutput* dll = dll_cab_record(car);
+  if (!dll) dll = keyboard_cab_record(cab, car, train_signal_state(unit));
   draw_parts.clear();
   // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;

@@ -2,6 +2,7 @@
 // sleep, traffic trains are driven, every local train steps and its events become sounds,
 // counters and messages, broken couplers split their trains, and the traffic control advances.
 #include <cmath>
+#include <cstdio>
 
 #include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -124,6 +125,9 @@ void TrainView::step_trains() {
         case simulation::TrainEventKind::derailed:
           ++derailment_count;
           status_text = derailment_text(event.car + 1, m == 0, network_game);
+          std::printf("train %s: %s\n", unit.name.c_str(),
+                      derailment_log_line(event.car + 1, m == 0, network_game).c_str());
+          std::fflush(stdout);
           break;
       }
     }

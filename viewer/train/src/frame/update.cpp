@@ -133,6 +133,9 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   apply_train_settings();
   take_pending_work(audio);
 
+  // Last frame's steps may have left a message: it shows even without a train.
+  show_new_message(dt);
+  if (input.put_on_path_start && !units.empty() && units[0].train) put_on_path_request = true;
   if (units.empty() || !units[0].train) {
     update_engineer(input, camera, dt, models);
     return;
@@ -218,7 +221,11 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   }
   if (frame.cargo_text_time > 0) frame.cargo_text_time = std::max(0.0f, frame.cargo_text_time - dt);
 
-  for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) simulation_step(models);
+  for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) {
+    simulation_step(models);
+    if (capture_drive.parsed && !units.empty() && units[0].train)
+      capture_drive.run += std::abs(first_car_speed(*units[0].train)) * kStepSeconds;
+  }
   follow_camera(camera);
 
   if (car_view != 0) {

@@ -66,6 +66,9 @@ class SceneTrainsAdapter final : public SceneTrains {
   // Carried out by the next update, which refuses it while the train moves.
   void uncouple_at(std::uint64_t car) override { view.frame.uncouple_before = car; }
   void drive_train(std::uint64_t index) override { view.drive_train(static_cast<std::size_t>(index)); }
+  bool capture_driving(const std::string& plan, SceneInput& input) override {
+    return view.capture_driving(plan, input);
+  }
   void draw_overlay() override { view.draw_overlay(); }
   void draw_info_windows() override { view.draw_info_windows(); }
   void draw_trains_window() override { view.draw_trains_window(); }

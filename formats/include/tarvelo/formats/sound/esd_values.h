@@ -76,6 +76,8 @@ inline constexpr std::uint32_t esd_flag_disabled = 0x20000;
 inline constexpr std::uint32_t esd_flag_check_distance_on_press = 0x40000;
 inline constexpr std::uint32_t esd_flag_display_sequence = 0x40000;
 inline constexpr std::uint32_t esd_flag_stretch_uv = 0x80000;
+// A display that shows the train's speed in km/h when no locomotive DLL drives the cab.
+inline constexpr std::uint32_t esd_flag_speedometer = 0x100000;
 std::uint32_t parse_esd_flag_words(std::string_view text);
 
 AnimationNode parse_animation_node(const TextBlock& block);

@@ -57,6 +57,7 @@
 #include "tarvelo/viewer/train/engineer/walk_car_box.h"
 #include "tarvelo/viewer/train/engineer/walk_probes.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
+#include "tarvelo/viewer/train/frame/capture_driving.h"
 #include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/ground/walk_world.h"
 #include "tarvelo/viewer/train/lights/car_light_output.h"
@@ -213,6 +214,12 @@ class TrainView {
   // equalising reservoir on the indicator the engine names when the simulator works the valve;
   // null when the car has none.
   const dllhost::UnitOutput* dll_cab_record(std::uint64_t car);
+  // The cab record of the driven car worked by the keyboard, whose cab has a speedometer: every
+  // display at its initial state, the speedometers at the train's speed; null otherwise.
+  const dllhost::UnitOutput* keyboard_cab_record(const CabView& cab, std::uint64_t car,
+                                                 std::int32_t signal_state);
+  std::unique_ptr<dllhost::UnitOutput> keyboard_cab_state;
+  std::optional<float> speedometer_kmh;  // what the drawn cab's speedometer showed last
 
   // Paths for a train to follow.
   std::string set_train_path(std::uint64_t train, formats::TrackPath path,
@@ -578,6 +585,12 @@ class TrainView {
   // car, limits and stations windows; then the locomotive-DLL cab window and the prompt line.
   void draw_info_windows();
   void draw_overlay();
+  // A capture run's driving steps (";" between them) worked through the frame's keys, before
+  // the frame's update; true while some remain.
+  bool capture_driving(const std::string& plan, SceneInput& input);
+  CaptureDriving capture_drive;
+  // A message that changed goes on the screen for a while and into the log.
+  void show_new_message(float dt);
   // The trains tab, drawn inside a window the route scene opened.
   void draw_trains_window();
   void draw_car_info_window(Unit& unit);
@@ -850,6 +863,9 @@ class TrainView {
   std::int32_t start_path = 0;
   std::string driven_train_name;
   std::string status_text;  // the message shown to the player
+  // The message as the screen shows it, and the seconds it stays there.
+  std::string screen_message;
+  float screen_message_time = 0.0f;
 
   // The start-up train, its path and what is waiting for the next update.
   std::vector<formats::TrackPath> activity_paths;

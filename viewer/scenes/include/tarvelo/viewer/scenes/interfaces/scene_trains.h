@@ -187,6 +187,8 @@ class SceneTrains {
   virtual void uncouple_at(std::uint64_t) {}
   // The train at this place of the list becomes the driven one.
   virtual void drive_train(std::uint64_t) {}
+  // A capture run's driving steps for the player's train; true while some remain.
+  virtual bool capture_driving(const std::string&, SceneInput&) { return false; }
   // The trains' windows of the interface pass: the overlay (the locomotive-DLL cab window and the
   // prompt line), the information windows with the car menu, and the trains tab's content.
   virtual void draw_overlay() {}

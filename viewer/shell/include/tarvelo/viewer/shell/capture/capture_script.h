@@ -43,7 +43,7 @@ class CaptureScript {
   double t_ = 0.0, last_step_t_ = 0.0;  // of the last `run` and of the last step
   double tape_t_ = 0.0;                 // of the tape key
   std::uint64_t step1_frame_ = 0, step2_frame_ = 0, menu_frame_ = 0, inspect_frame_ = 0, board_frame_ = 0;
-  bool uncoupled_ = false, passage_ = false, tape_ = false, driven_ = false;
+  bool uncoupled_ = false, passage_ = false, tape_ = false, driven_ = false, driving_done_ = false;
   int inspect_phase_ = 0;       // 0 not yet, 1 pressed, 2 clicked
   std::size_t menu_step_ = 0;   // further car i, phase: even sets the key, odd opens the menu
   std::size_t board_step_ = 0;  // car j, phase s: 3 j + s

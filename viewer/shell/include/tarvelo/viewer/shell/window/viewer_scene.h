@@ -88,6 +88,7 @@ struct SceneInput {
   // whistle_toggle (B) is the bell.
   bool horn = false, sand = false, whistle_toggle = false, pantographs_toggle = false;
   bool doors_left = false, doors_right = false;
+  bool put_on_path_start = false;  // C: the player's train back to its path's start
   bool track_control_window = false, station_names = false, train_cars = false, shift_for_f5 = false;
   bool speed_limits = false, stations_ahead = false, cab_view_cycle = false, signal_names = false;
   bool activity_window = false, activity_menu = false, tape_window = false;
@@ -173,6 +174,8 @@ class ViewerScene {
   virtual void open_car_menu(std::uint64_t) {}
   virtual void uncouple_at(std::uint64_t) {}
   virtual void drive_train(std::uint64_t) {}
+  // A capture run's driving steps, worked through the frame's keys; true while some remain.
+  virtual bool capture_driving(const std::string&, SceneInput&) { return false; }
   virtual void test_boarding(std::uint64_t) {}
   virtual void test_passage(std::uint64_t) {}
   virtual std::string car_menu_report() const { return {}; }

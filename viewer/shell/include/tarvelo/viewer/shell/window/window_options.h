@@ -67,6 +67,8 @@ struct WindowOptions {
   bool capture_inspect = false;
   std::optional<std::uint64_t> capture_uncouple;
   std::optional<std::uint64_t> capture_drive;
+  // Driving steps for the player's train, separated by ";" (the scene runs them in turn).
+  std::string capture_driving;
   std::vector<std::uint64_t> capture_board;
   std::optional<std::uint64_t> capture_passage;
   bool capture_ok = false;

@@ -11,5 +11,7 @@ namespace tarvelo::viewer {
 std::string collision_text(double force);
 // `car` counts from 1; the first Unit's text tells how to put the train back.
 std::string derailment_text(std::uint32_t car, bool first_unit, bool network_game);
+// The same message in English, for the log.
+std::string derailment_log_line(std::uint32_t car, bool first_unit, bool network_game);
 
 }  // namespace tarvelo::viewer

@@ -1,0 +1,29 @@
+#pragma once
+// A capture run's driver of the player's train: steps worked through the frame's keys, as a
+// player presses them, each waiting for the train to do what it asked.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvelo::viewer {
+
+struct CaptureDriving {
+  std::vector<std::string> steps;
+  bool parsed = false;
+  std::size_t index = 0;       // the step at work
+  std::uint64_t frames = 0;    // frames the step has waited
+  std::uint64_t no_train = 0;  // frames without a driven train on the track
+  double run = 0.0;            // metres the train has run since the first step
+  double step_run = 0.0;       // `run` when the step began
+  double top_speed = 0.0;      // m/s
+  std::uint64_t still = 0;     // frames in a row the train has stood
+  bool asked = false;          // the step's one key was pressed
+};
+
+// "release; notch 4; run 500" gives its three steps, trimmed; empty steps are left out.
+std::vector<std::string> driving_steps(const std::string& plan);
+
+}  // namespace tarvelo::viewer

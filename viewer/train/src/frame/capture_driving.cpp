@@ -1,0 +1,185 @@
+// A capture run's driving steps: brakes released, reverser and throttle set, a distance run, a
+// stop at the next platform's far end, the train left to run until it stands, and put back on
+// its path. Each step prints what the player would read.
+#include "tarvelo/viewer/train/frame/capture_driving.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "tarvelo/simulation/track/look_ahead.h"
+#include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::viewer {
+namespace {
+
+constexpr std::uint64_t kNoTrainFrames = 3000;  // a run whose train never comes ends the steps
+constexpr std::uint64_t kStillFrames = 20;
+constexpr double kStandingSpeed = 0.05;  // m/s
+constexpr double kLookHalt = 3000.0;     // metres
+// The braking wanted on the way into a halt (m/s2): more asks for full service, less lets the
+// brakes off again.
+constexpr double kBrakeFrom = 0.35, kBrakeFull = 0.45, kBrakeLap = 0.25, kBrakeOff = 0.12;
+// A stop this near is at the stop point; one farther off creeps on in this notch, up to this speed.
+constexpr double kCloseEnough = 15.0;  // metres
+constexpr std::uint32_t kCreepNotch = 2;
+constexpr double kCreepSpeed = 12.0;  // km/h
+
+void say(const char* format, auto... values) {
+  std::printf(format, values...);
+  std::printf("\n");
+  std::fflush(stdout);
+}
+
+double kmh(double speed) { return std::abs(speed) * 3.6; }
+
+}  // namespace
+
+std::vector<std::string> driving_steps(const std::string& plan) {
+  std::vector<std::string> steps;
+  std::size_t at = 0;
+  while (at <= plan.size()) {
+    const std::size_t end = std::min(plan.find(';', at), plan.size());
+    std::string step = plan.substr(at, end - at);
+    const auto first = step.find_first_not_of(" \t"), last = step.find_last_not_of(" \t");
+    if (first != std::string::npos) steps.push_back(step.substr(first, last - first + 1));
+    at = end + 1;
+  }
+  return steps;
+}
+
+// Metres from the train's front to the far end of the first platform ahead; none without one.
+static std::optional<double> halt_distance(const simulation::TrackNetwork& network,
+                                           const simulation::Train& train) {
+  const std::optional<simulation::TrackTraveller> lead = train.leading_end();
+  if (!lead) return std::nullopt;
+  const auto& items = network.database().items;
+  const simulation::LookAhead look = simulation::look_ahead(
+      network, lead->node, lead->offset, lead->forward, kLookHalt,
+      [](const formats::TrackItem& item) { return item.kind == formats::TrackItemKind::Platform; }, 16);
+  std::optional<double> far;
+  const formats::TrackItem* first = nullptr;
+  for (const simulation::LookAheadItem& found : look.items) {
+    if (found.item >= items.size()) continue;
+    const formats::TrackItem& item = items[found.item];
+    if (!first) first = &item;
+    if (item.name == first->name && item.station == first->station) far = found.distance;
+  }
+  return far;
+}
+
+bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
+  CaptureDriving& d = capture_drive;
+  if (!d.parsed) {
+    d.parsed = true;
+    d.steps = driving_steps(plan);
+  }
+  if (d.index >= d.steps.size()) return false;
+  const bool ready = network && !units.empty() && units[0].train && units[0].train->network() &&
+                     units[0].role == kRoleDriven && keyboard_handles && !awaiting_path_start;
+  if (!ready) {
+    if (++d.no_train < kNoTrainFrames) return true;
+    say("driving: no train to drive");
+    d.index = d.steps.size();
+    return false;
+  }
+  simulation::Train& train = *units[0].train;
+  simulation::DriverHandles& h = *keyboard_handles;
+  const double speed = first_car_speed(train);
+  d.top_speed = std::max(d.top_speed, std::abs(speed));
+  d.still = std::abs(speed) < kStandingSpeed ? d.still + 1 : 0;
+  ++d.frames;
+
+  const std::string& step = d.steps[d.index];
+  const std::size_t blank = step.find(' ');
+  const std::string word = step.substr(0, blank);
+  const double value = blank == std::string::npos ? 0.0 : std::atof(step.c_str() + blank + 1);
+  bool done = false;
+  if (word == "release") {
+    if (h.valve_position > 1) input.train_brake_apply = true;
+    if (h.independent > 0) input.independent_apply = true;
+    done = h.valve_position <= 1 && h.independent <= 0;
+    if (done) say("driving: brakes released");
+  } else if (word == "forward") {
+    if (h.reverser == 0) input.reverser_forward = true;
+    done = h.reverser != 0;
+    if (done) say("driving: reverser forward");
+  } else if (word == "notch") {
+    const auto notch = static_cast<std::uint32_t>(std::clamp(value, 0.0, double(h.notch_count)));
+    input.throttle_up = h.notch < notch;
+    input.throttle_down = h.notch > notch;
+    done = h.notch == notch;
+    if (done) say("driving: throttle notch %u", notch);
+  } else if (word == "run") {
+    done = d.run - d.step_run >= value;
+    if (done) {
+      say("driving: ran %.0f m, speed %.0f km/h", d.run - d.step_run, kmh(speed));
+      if (speedometer_kmh) say("driving: the cab's speedometer shows %.0f km/h", double(*speedometer_kmh));
+    }
+  } else if (word == "halt") {
+    const std::optional<double> left = halt_distance(*network, train);
+    if (!left) {
+      say("driving: no platform ahead");
+      done = true;
+    } else if (d.still >= kStillFrames && d.frames > kStillFrames && *left < kCloseEnough) {
+      say("driving: speed reached %.0f km/h", kmh(d.top_speed));
+      say("driving: stopped at the halt, %.0f m from its stop point", *left);
+      done = true;
+    } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
+      // Short of the stop point: the brakes off and on at a walking pace.
+      input.train_brake_apply = h.valve_position > 1;
+      input.throttle_up = h.valve_position <= 1 && h.notch < kCreepNotch;
+    } else {
+      // The deceleration that stops the train at the stop point from its present speed.
+      const double wanted = speed * speed / (2.0 * std::max(*left, 1.0));
+      const bool braking = h.notch == 0 && h.valve_position > 1;
+      const bool creeping = h.notch > 0 && h.notch <= kCreepNotch && kmh(speed) > kCreepSpeed;
+      if (h.notch > 0 && (wanted >= kBrakeFrom || *left < kCloseEnough || creeping))
+        input.throttle_down = true;
+      if (h.notch == 0) {
+        std::uint8_t target = h.valve_position;
+        if (wanted >= kBrakeFull || *left < 2.0)
+          target = 5;
+        else if (braking && wanted < kBrakeOff)
+          target = 1;
+        else if (braking && wanted < kBrakeLap)
+          target = 2;
+        else if (!braking && wanted >= kBrakeFrom)
+          target = 5;
+        input.train_brake_release = h.valve_position < target;
+        input.train_brake_apply = h.valve_position > target;
+      }
+    }
+  } else if (word == "stopped") {
+    const bool off = train.any_derailed();
+    done = d.top_speed > 1.0 && d.still >= kStillFrames;
+    if (done) {
+      say("driving: speed reached %.0f km/h", kmh(d.top_speed));
+      say("driving: the train stands after %.0f m%s%s", d.run - d.step_run,
+          end_of_track ? ", at the end of the track" : "", off ? ", derailed" : "");
+    }
+  } else if (word == "putback") {
+    if (!d.asked) {
+      d.asked = true;
+      input.put_on_path_start = true;
+    } else {
+      const bool off = train.any_derailed();
+      done = !off && !put_on_path_request && d.frames > 2;
+      if (done) say("driving: put back on the rails: %s", status_text.c_str());
+    }
+  } else {
+    say("driving: unknown step '%s'", step.c_str());
+    done = true;
+  }
+  if (done) {
+    ++d.index;
+    d.frames = 0;
+    d.asked = false;
+    d.step_run = d.run;
+  }
+  return d.index < d.steps.size();
+}
+
+}  // namespace tarvelo::viewer
