@@ -11,7 +11,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import make_demo_root as demo  # noqa: E402
 from demo_gen import layout  # noqa: E402
 
-EXTRA = 20  # 100 m sections added to each of the two ends
+EXTRA = 30  # 100 m sections added to each of the two ends
 
 
 class LongLayout(layout.Layout):
