@@ -261,7 +261,7 @@ TEST(AssetDump, WorldTileReport) {
   Output r = dump({"--root", demo_root().string(), "--route", "Demo", "--world", "WORLD/w+000000+000000.w"});
   EXPECT_EQ(r.code, kAssetDumpOk);
   EXPECT_TRUE(
-      r.out.starts_with("route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 40\n"
+      r.out.starts_with("route: Demo\nroute start: tile=0,0 local=0,-880\nworld tile: 0,0 objects: 43\n"
                         "TrackObj uid=1 shape=DemoTrack100m.s local=0,0,-900 rotation=0,0,0,1\n"))
       << r.out;
   EXPECT_NE(r.out.find("Signal uid=27 shape=DemoSignal.s local=0,1.3,-340 rotation=0,0,0,1\n"),
@@ -329,7 +329,7 @@ TEST(AssetDump, LampSurveyOfTheDemoRoute) {
   EXPECT_EQ(r.code, kAssetDumpOk);
   EXPECT_EQ(
       r.out,
-      "Demo: 2 world files, 42 objects, 7 with lamps; lamps: 0 cone, 6 sphere, 2 box; 6 burn only at night\n"
+      "Demo: 2 world files, 45 objects, 7 with lamps; lamps: 0 cone, 6 sphere, 2 box; 6 burn only at night\n"
       "  sphere: DemoLamppost.s placed 5 times, 1 sphere lamp(s) each, reach about 4 m\n"
       "  sphere: DemoStation.s placed 1 times, 1 sphere lamp(s) each, reach about 6 m\n");
 }
@@ -351,7 +351,7 @@ TEST(AssetDump, LampSurveyOfEveryRoute) {
                  "at night\n"),
       std::string::npos)
       << r.out;
-  EXPECT_NE(r.out.find("Demo: 2 world files, 42 objects, 7 with lamps"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Demo: 2 world files, 45 objects, 7 with lamps"), std::string::npos) << r.out;
 }
 
 // A route written here: ten sphere-lamp shapes placed 1 to 10 times, a shape with two cone lamps

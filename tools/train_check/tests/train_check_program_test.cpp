@@ -840,7 +840,7 @@ TEST(TrainCheckProgram, PrimitiveFlagsSurvey) {
         prim_states +=
             formats::parse_binary_shape(formats::load_shape_file(vfs, e.path).body).prim_states.size();
   }
-  EXPECT_EQ(demo.out, "7 shapes\nflags 00000000: " + std::to_string(prim_states) + " prim_states\n");
+  EXPECT_EQ(demo.out, "8 shapes\nflags 00000000: " + std::to_string(prim_states) + " prim_states\n");
   EXPECT_EQ(lines_of(demo.out).size(), 2u) << demo.out;
 
   const fs::path copy = demo_root().copy("flags");

@@ -37,7 +37,7 @@ TEST_F(ProbeWindows, TheTrainsWindowTellsTheTrainItsHandlesKeysAndCounters) {
        {"Throttle 0/", "  reverser neutral  brake II running  independent 0.0 atm",
         "Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)",
         "Joints 0, junctions 0; coupler breaks 0, derailments 0",
-        "Home/End: throttle  PgUp/PgDn: reverser  ] [: brake valve V..I (hold [ in I)  , .: independent"})
+        "Home / End: throttle  Page Up / Page Down: reverser  ]: brake valve towards VI, [: towards I (hold [ in I)"})
     EXPECT_TRUE(has(text, line)) << line << "\n" << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("Throttle 0/\\d+  reverser neutral"))) << text;
   EXPECT_FALSE(has(text, "horn, bell")) << text;

@@ -67,7 +67,7 @@ TEST(DrivingCapture, TheGoodsTrainRunsAndStopsAtTheHaltWithItsSpeedOnTheCabsSpee
       numbers(r.out, "\ndriving: stopped at the halt, (-?[0-9]+) m from its stop point\n");
   ASSERT_EQ(stop.size(), 1u) << r.out;
   EXPECT_LT(std::abs(stop[0]), 15) << r.out;
-  EXPECT_EQ(r.out.find("derailed"), std::string::npos) << r.out;
+  EXPECT_EQ((r.out + r.err).find("derailed"), std::string::npos) << r.out << r.err;
 }
 
 TEST(DrivingCapture, NotchFourToTheEndOfTheLineDerailsWithItsMessageAndCPutsTheTrainBack) {
@@ -80,12 +80,11 @@ TEST(DrivingCapture, NotchFourToTheEndOfTheLineDerailsWithItsMessageAndCPutsTheT
   ASSERT_NE(end, std::string::npos) << r.out;
   // At its speed the engine leaves the rails: the log says so in English, the screen in the
   // player's language (Russian, the start value).
-  const std::size_t log =
-      r.out.find(": derailed: car 1; C or \"Put on the path start\" puts the train back\n");
-  const std::size_t shown = r.out.find("\non screen: сход: вагон 1; C или \"Поставить в начало маршрута\"");
-  ASSERT_NE(log, std::string::npos) << r.out;
-  ASSERT_NE(shown, std::string::npos) << r.out;
-  EXPECT_LT(log, stands);
+  EXPECT_NE(r.err.find(": derailed: car 1; C or \"Put on the path start\" puts the train back\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("on screen: сход: вагон 1; C или \"Поставить в начало маршрута\""), std::string::npos)
+      << r.err;
   const std::size_t back = r.out.find("\ndriving: put back on the rails: ", stands);
   ASSERT_NE(back, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Demo_Main", back), std::string::npos) << r.out.substr(back);

@@ -125,9 +125,11 @@ void TrainView::step_trains() {
         case simulation::TrainEventKind::derailed:
           ++derailment_count;
           status_text = derailment_text(event.car + 1, m == 0, network_game);
-          std::printf("train %s: %s\n", unit.name.c_str(),
-                      derailment_log_line(event.car + 1, m == 0, network_game).c_str());
-          std::fflush(stdout);
+          // On standard error, with the other log lines of the trains: a probe's answers own the
+          // standard output.
+          std::fprintf(stderr, "train %s: %s\n", unit.name.c_str(),
+                       derailment_log_line(event.car + 1, m == 0, network_game).c_str());
+          std::fflush(stderr);
           break;
       }
     }

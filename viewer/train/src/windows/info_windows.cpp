@@ -45,8 +45,9 @@ void TrainView::show_new_message(float dt) {
   screen_message = status_text;
   screen_message_time = screen_message.empty() ? 0.0f : kMessageSeconds;
   if (screen_message.empty()) return;
-  std::printf("on screen: %s\n", screen_message.c_str());
-  std::fflush(stdout);
+  // On standard error with the trains' other log lines: a probe's answers own the standard output.
+  std::fprintf(stderr, "on screen: %s\n", screen_message.c_str());
+  std::fflush(stderr);
 }
 
 void TrainView::draw_overlay() {
