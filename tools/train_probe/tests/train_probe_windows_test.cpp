@@ -33,11 +33,11 @@ TEST_F(ProbeWindows, TheTrainsWindowTellsTheTrainItsHandlesKeysAndCounters) {
       std::regex_search(text, m, std::regex("demo goods #1: 5 cars, (\\d+) m, 128 t", std::regex::icase)))
       << text;
   EXPECT_NEAR(std::stod(m[1].str()), 56, 1) << text;
-  for (const char* line :
-       {"Throttle 0/", "  reverser neutral  brake II running  independent 0.0 atm",
-        "Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)",
-        "Joints 0, junctions 0; coupler breaks 0, derailments 0",
-        "Home / End: throttle  Page Up / Page Down: reverser  ]: brake valve towards VI, [: towards I (hold [ in I)"})
+  for (const char* line : {"Throttle 0/", "  reverser neutral  brake II running  independent 0.0 atm",
+                           "Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)",
+                           "Joints 0, junctions 0; coupler breaks 0, derailments 0",
+                           "Home / End: throttle  Page Up / Page Down: reverser  ]: brake valve towards VI, "
+                           "[: towards I (hold [ in I)"})
     EXPECT_TRUE(has(text, line)) << line << "\n" << text;
   EXPECT_TRUE(std::regex_search(text, std::regex("Throttle 0/\\d+  reverser neutral"))) << text;
   EXPECT_FALSE(has(text, "horn, bell")) << text;
