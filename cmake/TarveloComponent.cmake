@@ -119,7 +119,8 @@ function(tarvelo_tests exe)
   # cost), so the quick tests fill the other cores beside them rather than leave those idle at the
   # end. Tests that measure real time, and the long window runs, run alone.
   # A window test's capture runs count on the scene's clock, at most 0.1 s of it a frame: on a
-  # slow machine's software renderer a run of several captures takes minutes.
+  # slow machine's software renderer a run of several captures takes minutes (the demo script's
+  # three, about eight on a loaded one).
   set(_serial "")
   if("timing" IN_LIST A_LABELS OR ("display" IN_LIST A_LABELS AND "slow" IN_LIST A_LABELS))
     set(_serial " RUN_SERIAL TRUE")
@@ -127,7 +128,7 @@ function(tarvelo_tests exe)
     set(_serial " RESOURCE_GROUPS displays:1 COST 1000")
   endif()
   if("display" IN_LIST A_LABELS)
-    string(APPEND _serial " TIMEOUT 900")
+    string(APPEND _serial " TIMEOUT 1800")
   endif()
   # Locomotive DLLs run under Wine: unless the run names a prefix (WINEPREFIX), every test shares
   # the build tree's, made once by the first host start, and the last test ends its wineserver.
