@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
@@ -27,8 +28,11 @@ constexpr double kCloseEnough = 15.0;  // metres
 constexpr std::uint32_t kCreepNotch = 2;
 constexpr double kCreepSpeed = 12.0;  // km/h
 
-void say(const char* format, auto... values) {
-  std::printf(format, values...);
+[[gnu::format(printf, 1, 2)]] void say(const char* format, ...) {
+  std::va_list values;
+  va_start(values, format);
+  std::vprintf(format, values);
+  va_end(values);
   std::printf("\n");
   std::fflush(stdout);
 }
