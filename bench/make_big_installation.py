@@ -19,7 +19,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(HERE), "demo"))
 
 from demo_gen import ace, route_files, shape, terrain  # noqa: E402
 from demo_gen.simis import block, fmt, header, write  # noqa: E402
-from demo_gen.track import GAUGE, NO_LINK, quaternion  # noqa: E402
+from demo_gen.track import NO_LINK, quaternion, tsection_dat  # noqa: E402
 
 ROUTE = "Big"
 TILES_X, TILES_Z = 20, 11  # 220 world tiles; the last row has no track
@@ -135,26 +135,6 @@ def build_network():
         tile = (c % TILES_X, c // TILES_X)
         chain(net, tile, ["loop", "loop", "siding"] if c < CHAINS // 2 else ["loop", "siding"])
     return net
-
-
-def tsection_dat():
-    sections = []
-    for sid, (length, radius, angle) in sorted(SECTIONS.items()):
-        kids = [block("SectionSize", GAUGE, 0.0 if radius else length, indent=2)]
-        if radius:
-            kids.append(block("SectionCurve", radius, angle, indent=2))
-        sections.append(block("TrackSection", sid, children=kids, indent=1))
-    shapes = []
-    for shid, (name, paths) in sorted(TRACK_SHAPES.items()):
-        kids = [block("FileName", name, indent=2), block("NumPaths", len(paths), indent=2)]
-        for path in paths:
-            kids.append(block("SectionIdx", len(path), 0.0, 0.0, 0.0, 0.0, *path, indent=2))
-        if len(paths) > 1:
-            kids.append(block("MainRoute", 0, indent=2))
-            kids.append(block("ClearanceDist", 50.0, indent=2))
-        shapes.append(block("TrackShape", shid, children=kids, indent=1))
-    return (header("T0t") + block("TrackSections", len(sections), children=sections) +
-            block("TrackShapes", len(shapes), children=shapes))
 
 
 def track_objects(net):
@@ -283,7 +263,7 @@ def main(argv):
     folder = os.path.join(root, "ROUTES", ROUTE)
     net = build_network()
     per_tile, uid_of, next_uid = track_objects(net)
-    write(os.path.join(root, "GLOBAL", "tsection.dat"), tsection_dat())
+    write(os.path.join(root, "GLOBAL", "tsection.dat"), tsection_dat(SECTIONS, TRACK_SHAPES))
     write(os.path.join(folder, ROUTE + ".tdb"), track_db(net, uid_of))
     write(os.path.join(folder, ROUTE + ".trk"), route_files.route_file(Pose(0.0, -850.0, 0.0)))
     world_tiles(folder, per_tile, next_uid)

@@ -8,15 +8,17 @@ GAUGE = 1.435
 NO_LINK = 4294967295
 
 
-def tsection_dat():
+def tsection_dat(section_table=SECTIONS, shape_table=SHAPES):
+    """The common tsection.dat of the sections {id: (length, radius, angle)} and the track shapes
+    {id: (file name, [[section ids of a path], ...])}."""
     sections = []
-    for sid, (length, radius, angle) in sorted(SECTIONS.items()):
+    for sid, (length, radius, angle) in sorted(section_table.items()):
         kids = [block("SectionSize", GAUGE, 0.0 if radius else length, indent=2)]
         if radius:
             kids.append(block("SectionCurve", radius, angle, indent=2))
         sections.append(block("TrackSection", sid, children=kids, indent=1))
     shapes = []
-    for shid, (name, paths) in sorted(SHAPES.items()):
+    for shid, (name, paths) in sorted(shape_table.items()):
         kids = [block("FileName", name, indent=2), block("NumPaths", len(paths), indent=2)]
         for path in paths:
             kids.append(block("SectionIdx", len(path), 0.0, 0.0, 0.0, 0.0, *path, indent=2))
