@@ -145,6 +145,29 @@ TEST_F(ShadowFittingTest, TheFocusMapNeedsTheSun) {
   EXPECT_EQ(wgpuTextureGetWidth(effects.sun_shadow_map()), 2048u);
 }
 
+// The cab's map turns with the cab: its up is the focus axis as seen from the sun, and the
+// world's up when the focus gives none.
+TEST_F(ShadowFittingTest, TheFocusMapsUpFollowsTheCabsAxis) {
+  SceneEffects effects(test_gpu().device);
+  const viewer::SceneEnvironment env = sunny_environment();
+  const glm::vec3 cases[][2] = {{{1, 0, 0}, {1, 0, 0}},
+                                {{0, 0, -2}, {0, 0, -1}},
+                                {{0.6f, 0, 0.8f}, {0.6f, 0, 0.8f}},
+                                {{0, 0, 0}, {0, 1, 0}}};
+  for (const auto& [axis, expected] : cases) {
+    frame(effects, env, effects_camera());
+    effects.update_shadows(ShadowFocus{{0, 2, -3}, 4, axis}, std::nullopt);
+    ASSERT_EQ(effects.statistics().focus_map, 1u);
+    const uint32_t layer = uint32_t(field<glm::vec4>(effects.block_bytes(), at_focus_params).x) - 1;
+    const glm::mat4 m = effects.pass_matrix(layer);
+    // Rows 1 and 2 of the map's matrix: its up and, negated, the way it looks.
+    const glm::vec3 up = glm::normalize(glm::vec3(m[0][1], m[1][1], m[2][1]));
+    const glm::vec3 looking = -glm::normalize(glm::vec3(m[0][2], m[1][2], m[2][2]));
+    const glm::vec3 wanted = glm::normalize(expected - glm::dot(expected, looking) * looking);
+    EXPECT_GT(glm::dot(up, wanted), 0.9999f) << axis.x << " " << axis.y << " " << axis.z;
+  }
+}
+
 TEST_F(ShadowFittingTest, LampChoiceLimitsHoldsAndSkips) {
   SceneEffects effects(test_gpu().device);
   viewer::SceneEnvironment env = sunny_environment();

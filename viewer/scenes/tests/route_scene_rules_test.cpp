@@ -166,6 +166,7 @@ TEST(RouteSceneRules, ShadowFocusOnTheGroundAhead) {
       shadow_focus_ahead({0.0f, 2.0f, 0.0f}, glm::normalize(glm::vec3(0.0f, -0.005f, -1.0f)), none);
   EXPECT_NEAR(glm::length(f.centre - glm::vec3(0.0f, 2.0f, 0.0f)), 24.0f, 1e-4f);
   EXPECT_FLOAT_EQ(f.radius, 35.0f);
+  EXPECT_EQ(f.axis, glm::vec3(0.0f, 0.0f, 1.0f)) << "the map's up";
 
   const GroundHeight ten_below = [](const glm::vec3&) { return std::optional<float>(-10.0f); };
   f = shadow_focus_ahead({0.0f, 0.0f, 0.0f}, {0.0f, -1.0f, 0.0f}, ten_below);

@@ -144,6 +144,7 @@ FocusSphere shadow_focus_ahead(const glm::vec3& eye, const glm::vec3& forward, c
   FocusSphere focus;
   focus.centre = eye + forward * (0.6f * d);
   focus.radius = std::max(0.5f * d + 15.0f, 25.0f);
+  focus.axis = glm::vec3(0.0f, 0.0f, 1.0f);
   return focus;
 }
 

@@ -202,14 +202,6 @@ void record_interface_pass(WGPUCommandEncoder encoder, WGPUTextureView frame_vie
   wgpuRenderPassEncoderRelease(pass);
 }
 
-std::optional<renderer::ShadowFocus> shadow_focus_of(const std::optional<FocusSphere>& sphere) {
-  if (!sphere) return std::nullopt;
-  renderer::ShadowFocus focus;
-  focus.centre = sphere->centre;
-  focus.radius = sphere->radius;
-  return focus;
-}
-
 // The cab's own near plane while seated in it, when one is set; else the camera's.
 float near_plane_of(const FrameSettings& live, const ViewerScene& scene, const ViewerCamera& camera) {
   return live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : camera.near_plane();
@@ -597,7 +589,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (drawn) {
       scene.submit(*r.renderer, view);
       const std::optional<FocusSphere> focus = scene.shadow_focus(input.camera);
-      r.effects->update_shadows(shadow_focus_of(scene.cab_shadow_focus()), shadow_focus_of(focus));
+      r.effects->update_shadows(scene.cab_shadow_focus(), focus);
       last_shadow_focus = focus;
     }
     stages.close(5);

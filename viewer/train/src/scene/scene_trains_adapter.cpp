@@ -34,7 +34,8 @@ class SceneTrainsAdapter final : public SceneTrains {
   const std::vector<CabScreenArea>& cab_screen_areas() const override { return view.screen_quads; }
   std::optional<FocusSphere> cab_shadow_focus() const override {
     if (!view.cab_shadow_focus) return std::nullopt;
-    return FocusSphere{view.cab_shadow_focus->centre, view.cab_shadow_focus->radius};
+    const CabShadowFocus& cab = *view.cab_shadow_focus;
+    return FocusSphere{cab.centre, cab.radius, cab.axis};
   }
   std::optional<float> terrain_height(const glm::vec3& point) const override {
     return view.terrain_height(point);

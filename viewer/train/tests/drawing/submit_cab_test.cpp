@@ -319,5 +319,31 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
   EXPECT_EQ(screens[1].vertices[0].colour, (std::array<std::uint8_t, 4>{0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
+// The scene hands the cab's focus to the shadow fitting with the cab's axis, along which the
+// cab's shadow map is laid.
+TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
+  testing::FrameView v;
+  const std::unique_ptr<SceneTrains> trains = make_scene_trains(v.vfs, v.folder, {}, v.network.get());
+  TrainView& view = *train_view_of(*trains);
+  ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
+  v.models.update(1);
+  trains->update({}, v.camera, kStepSeconds, v.models, nullptr);
+  EXPECT_EQ(trains->cab_shadow_focus(), std::nullopt) << "no cab drawn";
+  view.driven_car = 0;
+  view.engineer.mode = kEngineerStanding;
+  CabView* cab = ready_cab(view.driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+  RecordingSink sink(5.0f);
+  sink.bounds[cab->path.key] = {0.0f, 1.5f, 2.0f, 8.0f};
+  view.submit_to(sink, TrainDrawView{});
+  ASSERT_TRUE(view.cab_shadow_focus);
+  const std::optional<FocusSphere> focus = trains->cab_shadow_focus();
+  ASSERT_TRUE(focus);
+  const glm::vec3 backward = -glm::vec3(view.car_pose(view.units[0], 0, false).model[2]);
+  EXPECT_GT(glm::length(backward), 0.5f);
+  EXPECT_TRUE(testing::near(focus->axis, backward, 1e-4f)) << "the cab faces the car's rear";
+  EXPECT_TRUE(testing::near(focus->centre, view.cab_shadow_focus->centre, 1e-6f));
+  EXPECT_EQ(focus->radius, view.cab_shadow_focus->radius);
+}
+
 }  // namespace
 }  // namespace tarvelo::viewer

@@ -5,6 +5,7 @@
 
 #include "tarvelo/renderer/effects/depth_pass_kind.h"
 #include "tarvelo/renderer/effects/light_rings.h"
+#include "tarvelo/renderer/effects/shadow_focus.h"
 
 #include <webgpu/webgpu.h>
 
@@ -67,13 +68,6 @@ struct EffectsCamera {
   float near = 0.1f;
   float far = 1000;
   uint32_t width = 1, height = 1;
-};
-
-// A sphere a shadow map is fitted around; taken only with a radius above 0.
-struct ShadowFocus {
-  glm::vec3 centre{0.0f};
-  float radius = 0;
-  glm::vec3 axis{0.0f};  // an up direction for the map; may be zero
 };
 
 struct EffectsStatistics {

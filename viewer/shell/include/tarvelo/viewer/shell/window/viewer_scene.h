@@ -18,6 +18,7 @@
 
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/effects/scene_environment.h"
+#include "tarvelo/renderer/effects/shadow_focus.h"
 #include "tarvelo/renderer/models/model_instance.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 
@@ -120,10 +121,8 @@ struct FrameView {
   renderer::TaskPool* task_pool = nullptr;
 };
 
-struct FocusSphere {
-  glm::vec3 centre{0.0f};
-  float radius = 0.0f;
-};
+// The scene's shadow focus goes to the scene effects as it is, its map's up direction with it.
+using FocusSphere = renderer::ShadowFocus;
 
 // The fixed light of scenes without an environment of their own.
 SceneEnvironment fixed_light_environment();
