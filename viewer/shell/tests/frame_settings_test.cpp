@@ -8,9 +8,38 @@
 #include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/viewer/shell/frame/frame_settings.h"
 #include "tarvelo/viewer/shell/frame/frame_settings_start.h"
+#include "tarvelo/viewer/shell/window/frame_near_plane.h"
+#include "tarvelo/viewer/shell/window/viewer_scene.h"
 
 namespace tarvelo::viewer {
 namespace {
+
+// A scene the player sits in the cab of, or not.
+struct SeatScene : ViewerScene {
+  bool seated = false;
+  std::string_view display_name() const override { return "seat"; }
+  std::string attach(const SceneGpu&, ViewerCamera&) override { return {}; }
+  void detach() override {}
+  void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock&, const SceneInput&) override {}
+  void submit(renderer::ModelRenderer&, const FrameView&) override {}
+  bool seated_in_cab() const override { return seated; }
+};
+
+TEST(FrameNearPlane, TheCabsOwnOnlyWhileSeatedAndSet) {
+  ViewerCamera camera;
+  camera.distance = 10;  // the camera's own: 0.02 m
+  SeatScene scene;
+  FrameSettings live;
+  const struct {
+    bool seated;
+    float setting, near;
+  } cases[] = {{true, 0.2f, 0.2f}, {true, 0.0f, 0.02f}, {false, 0.2f, 0.02f}, {false, 0.0f, 0.02f}};
+  for (const auto& c : cases) {
+    scene.seated = c.seated;
+    live.cab_near_plane = c.setting;
+    EXPECT_FLOAT_EQ(frame_near_plane(live, scene, camera), c.near) << c.seated << " " << c.setting;
+  }
+}
 
 TEST(FrameSettingsStart, DefaultsThenKeysThenOptions) {
   WindowOptions options;

@@ -49,6 +49,7 @@
 #include "tarvelo/viewer/shell/start/loading_stages.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/shell/views/view_saving.h"
+#include "tarvelo/viewer/shell/window/frame_near_plane.h"
 #include "tarvelo/viewer/shell/window/window_geometry.h"
 #include "tarvelo/viewer/shell/window/window_input.h"
 #include "tarvelo/viewer/shell/window/window_surface.h"
@@ -200,11 +201,6 @@ void record_interface_pass(WGPUCommandEncoder encoder, WGPUTextureView frame_vie
   if (draw_interface) renderer::imgui_webgpu_render(ImGui::GetDrawData(), pass);
   wgpuRenderPassEncoderEnd(pass);
   wgpuRenderPassEncoderRelease(pass);
-}
-
-// The cab's own near plane while seated in it, when one is set; else the camera's.
-float near_plane_of(const FrameSettings& live, const ViewerScene& scene, const ViewerCamera& camera) {
-  return live.cab_near_plane > 0 && scene.seated_in_cab() ? live.cab_near_plane : camera.near_plane();
 }
 
 struct FrameTexture {
@@ -562,7 +558,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     view.width = float(fb_width);
     view.height = float(fb_height);
     view.aspect = view.width / view.height;
-    const float near = near_plane_of(live, scene, input.camera);
+    const float near = frame_near_plane(live, scene, input.camera);
     const float far = input.camera.far_plane();
     view.projection = reverse_depth_projection(view.fov, view.aspect, near, far);
     const bool experimental = r.renderer->shading_path() == 1;
@@ -737,7 +733,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     std::fputs(view_report(input.camera, last_shadow_focus, scene.world_origin()).c_str(), stdout);
     if (depth_readback.buffer) {
       ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback,
-                           near_plane_of(live, scene, input.camera), input.camera.far_plane());
+                           frame_near_plane(live, scene, input.camera), input.camera.far_plane());
     }
     std::fflush(stdout);
     code = written ? 0 : 3;
