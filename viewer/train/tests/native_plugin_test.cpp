@@ -210,6 +210,15 @@ TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   EXPECT_TRUE(std::isfinite(view.units[0].train->cars()[0].traction));
   EXPECT_TRUE(record.signal_valid);
   EXPECT_EQ(record.signal_word, 1) << "the lamps show the train's aspect";
+  // Each control carries its id, which is its place in the plug-in's list.
+  for (std::size_t i = 0; i < record.controls.size(); ++i) EXPECT_EQ(record.controls[i].switch_64, i);
+  // The plug-in's flag byte goes with it.
+  view.native_plugin->set_active(false);
+  view.refresh_plugin_cab_record();
+  EXPECT_FALSE(view.dll_cab_record(0)->signal_valid);
+  view.native_plugin->set_active(true);
+  view.refresh_plugin_cab_record();
+  EXPECT_TRUE(view.dll_cab_record(0)->signal_valid);
 
   // The plug-in gone, its record goes with it.
   view.units[0].role = kRoleStanding;

@@ -176,6 +176,7 @@ void TrainView::refresh_plugin_cab_record() {
     entry.settled = whole_notch(c.value, c.states);
     entry.commanded = whole_notch(c.target, c.states);
     entry.position = within_notches(c.position, c.states);
+    entry.switch_64 = static_cast<std::uint32_t>(i);  // the control's id: the plug-in keeps them by id
   }
   const std::vector<trainplugin::PluginDisplay>& displays = native_plugin->displays();
   record.displays.assign(displays.size(), dllhost::DisplayRecord{});
@@ -184,7 +185,8 @@ void TrainView::refresh_plugin_cab_record() {
     record.displays[i].value = std::isfinite(displays[i].value) ? displays[i].value : 0.0f;
     record.displays[i].state = displays[i].extra;
   }
-  // The cab's signal lamps show the aspect of the player's train.
+  // The plug-in's flag byte marks the signal as valid; the cab's signal lamps show the aspect of
+  // the player's train.
   record.signal_valid = native_plugin->active();
   record.signal_word = 1;
   record.signal_aspect = units.empty() ? 0 : train_signal_state(units[0]);
