@@ -29,6 +29,7 @@ float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float dt, Vi
   if (!cab_sway.started || cab_sway_car != id || dt > kLongestFrame) {
     cab_sway.reset(input);
     cab_sway_car = id;
+    cab_sway_total = 0;
   }
   const float v = moving->speed;
   cab_sway.step(input, glm::vec3(v * v * moving->curvature, 0.0f, moving->acceleration), dt);
@@ -47,15 +48,19 @@ float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float dt, Vi
   const SwayInput sway = BodySway::view_tilt(world, lag.y, forward, amount);
   camera.head_pitch = sway.forward_tilt;
   camera.head_roll = sway.side_tilt;
-  // The eye moves with the head; where it looks stays.
-  camera.fly_position += sway.offset;
-  camera.target += sway.offset;
-  return sway.offset.x;
+  // The eye moves up and along with the head and where it looks stays; the sideways part is
+  // gathered, the view's lean showing it.
+  const glm::vec3 moved(0.0f, sway.offset.y, sway.offset.z);
+  camera.fly_position += moved;
+  camera.target += moved;
+  cab_sway_total += sway.offset.x;
+  return cab_sway_total;
 }
 
 void TrainView::still_cab_sway(ViewerCamera& camera) {
   if (!cab_sway.started && camera.head_pitch == 0.0f && camera.head_roll == 0.0f) return;
   cab_sway.started = false;
+  cab_sway_total = 0;
   camera.head_pitch = 0.0f;
   camera.head_roll = 0.0f;
 }

@@ -54,6 +54,80 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   set_head_motion(0.25f);
 }
 
+// The sway's sideways part gathers frame by frame, shown by the view's lean, while the eye moves
+// only up and along: looking along -z, the lean is -1.5 times the frame's sideways sway.
+TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
+  set_head_motion(1.0f);
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  view.view_driven_cab();
+  for (int i = 0; i < 20; ++i) v.frame(kStepSeconds);
+  ASSERT_EQ(view.engineer.mode, kEngineerSeated);
+  const TrainView::Unit& unit = view.units[0];
+  const auto car = static_cast<std::uint64_t>(view.driven_car);
+  unit.train->set_asleep(false);
+  unit.train->add_speed(12.0f);
+
+  float gathered = 0, side = 0, most = 0;
+  for (int i = 0; i < 120; ++i) {
+    view.simulation_step(v.models);
+    ViewerCamera camera;
+    camera.yaw = 0;
+    camera.fly_position = {1.0f, 2.0f, 3.0f};
+    camera.target = camera.fly_position + glm::vec3(0.0f, 0.0f, -1.0f);
+    const float total = view.cab_body_sway(unit, car, kStepSeconds, camera);
+    const glm::vec3 moved = camera.fly_position - glm::vec3(1.0f, 2.0f, 3.0f);
+    EXPECT_EQ(moved.x, 0.0f);
+    EXPECT_EQ(camera.target - camera.fly_position, glm::vec3(0.0f, 0.0f, -1.0f)) << "where it looks stays";
+    const float sideways = total - gathered;
+    if (std::abs(camera.head_roll) < 0.2f) {
+      EXPECT_NEAR(camera.head_roll, -1.5f * sideways, 1e-5f) << i;
+    }
+    gathered = total;
+    side = std::max(side, std::abs(total));
+    most = std::max({most, std::abs(moved.y), std::abs(moved.z)});
+  }
+  EXPECT_GT(side, 1e-5f) << "the running train sways the head sideways";
+  EXPECT_GT(most, 1e-5f) << "and moves the eye";
+  EXPECT_EQ(view.cab_sway_total, gathered);
+
+  // At rest again, nothing is gathered.
+  ViewerCamera camera;
+  view.still_cab_sway(camera);
+  EXPECT_EQ(view.cab_sway_total, 0.0f);
+  set_head_motion(0.25f);
+}
+
+// The frame moves under the seated engineer: he stays in his seat and his eye keeps its place in
+// the world.
+TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
+  FrameView v;
+  ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+  TrainView& view = *v.view;
+  view.view_driven_cab();
+  for (int i = 0; i < 20; ++i) v.frame(kStepSeconds);
+  ASSERT_EQ(view.engineer.mode, kEngineerSeated);
+  const std::int64_t car = view.viewed_cab_car();
+  const auto world = [&](const glm::vec3& p) {
+    const formats::RoutePosition& o = view.world_origin;
+    return glm::dvec3(o.tile_x * 2048.0 + o.x + p.x, o.y + p.y, o.tile_z * 2048.0 + o.z + p.z);
+  };
+  const glm::dvec3 eye = world(v.camera.eye());
+  const glm::vec3 local = v.camera.eye();
+
+  const glm::vec3 shift(1400.0f, -6.0f, -1100.0f);
+  const formats::RoutePosition moved = renderer::route_position_from_local(shift, view.world_origin);
+  shift_camera(v.camera, shift);
+  view.set_world_origin(moved);
+  for (int i = 0; i < 3; ++i) v.frame(kStepSeconds);
+  EXPECT_EQ(view.engineer.mode, kEngineerSeated);
+  EXPECT_EQ(view.viewed_cab_car(), car);
+  EXPECT_TRUE(view.seated_in_cab());
+  EXPECT_LT(glm::length(world(v.camera.eye()) - eye), 0.01) << "the eye stays in the seat";
+  EXPECT_LT(glm::length(v.camera.eye() - (local - shift)), 0.01f) << "in the new frame's numbers";
+}
+
 // He runs east past 1000 m from the origin; the scene then moves its frame by the camera's eye,
 // as each frame's rebase does, and he goes on from the same place in the world.
 TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {

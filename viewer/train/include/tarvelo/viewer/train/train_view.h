@@ -359,8 +359,8 @@ class TrainView {
   std::uint8_t rail_condition_code() const;
   void set_world_origin(const formats::RoutePosition& origin);
   void stop_car_sounds(audio::VoiceSink& sink);
-  // The head's sway in the cab of the Unit's car: the camera's tilts and eye follow it; gives
-  // the eye's move sideways this frame (m).
+  // The head's sway in the cab of the Unit's car: the camera's tilts follow it and its eye moves
+  // up and along with it; the sideways part adds to the accumulated sway, which it gives (m).
   float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, ViewerCamera& camera);
   // The sway at rest, to start again from the car's motion; the camera without tilt.
   void still_cab_sway(ViewerCamera& camera);
@@ -796,6 +796,7 @@ class TrainView {
   std::optional<glm::vec3> look_along_request;
   BodySway cab_sway;
   std::optional<std::uint32_t> cab_sway_car;  // the id of the car it sways for
+  float cab_sway_total = 0;                   // the sideways sway gathered since it was at rest, m
   std::int64_t viewed_car = -1;
   // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
   // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.
