@@ -471,6 +471,38 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
   EXPECT_TRUE(view.dll_groups_match());
 }
 
+// A cut of the player's own train, while he is in its cab, stays in the set beside it: the set is
+// laid out anew with both trains and keeps the player on his driven car, and the steps after it
+// find nothing to lay out again.
+TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
+  TrainView& view = view_running_the_set(demo, set);
+  view.driven_car = 0;
+  view.driven_cab = std::make_unique<tarvelo::viewer::CabView>();
+  ASSERT_TRUE(view.units[0].in_dll_set);
+  ASSERT_EQ(view.dll_groups.size(), 1u);
+  const std::uint32_t driven = view.units[0].cars[0].id;
+
+  view.split_unit(0, 2, true, true);
+  ASSERT_EQ(view.units.size(), 2u);
+  const TrainView::Unit& cut = view.units[1];
+  EXPECT_TRUE(cut.in_dll_set);
+  EXPECT_EQ(view.units[0].cars.size(), 2u);
+  EXPECT_EQ(view.units[0].cars[0].id, driven);
+  EXPECT_EQ(view.units[0].role, kRoleDriven);
+  ASSERT_TRUE(view.legacy_dlls) << "kept through the cut";
+  EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
+  EXPECT_EQ(view.driven_car, 0);
+
+  view.step_legacy_dlls();
+  EXPECT_TRUE(view.dll_groups_match());
+  ASSERT_EQ(view.dll_groups.size(), 2u);
+  EXPECT_EQ(view.dll_groups[0], car_ids(view.units[0]));
+  EXPECT_EQ(view.dll_groups[1], car_ids(cut));
+  EXPECT_EQ(view.units[0].dll_group, 0);
+  EXPECT_EQ(cut.dll_group, 1);
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+}
+
 // A train of the set taken off the track leaves it at once.
 TEST_F(LegacyDllSet, ARemovedTrainLeavesTheSet) {
   TrainView& view = view_running_the_set(demo, set);
