@@ -455,8 +455,11 @@ TEST(RouteSceneObject, TheShadowFocusLiesOnTheGroundAheadOfTheEye) {
   const std::optional<FocusSphere> level = s.scene->shadow_focus(camera);
   ASSERT_TRUE(level);
   EXPECT_NEAR(glm::length(level->centre - camera.eye()), 24.0f, 1e-3f);
-  trains.cab_focus = FocusSphere{{0.0f, 2.0f, 0.0f}, 4.0f};
+  trains.cab_focus = FocusSphere{{0.0f, 2.0f, 0.0f}, 4.0f, {0.0f, 0.0f, -1.0f}};
   EXPECT_FALSE(s.scene->shadow_focus(camera)) << "the cab's focus holds";
+  const std::optional<FocusSphere> cab = s.scene->cab_shadow_focus();
+  ASSERT_TRUE(cab);
+  EXPECT_EQ(cab->axis, glm::vec3(0.0f, 0.0f, -1.0f)) << "the cab's axis goes on with it";
   s.peer().trains().reset();
 }
 
