@@ -166,15 +166,17 @@ void ModelRenderer::Impl::prepare() {
   f.portals.resize(n);
 
   // The shadow groups and the GPU instances need nothing of the candidates: with a pool they are
-  // made on the workers while this thread builds the draw list.
+  // made on the workers while this thread builds the draw list. Below one chunk of instances the
+  // work is shorter than waking a sleeping worker, so it stays on this thread.
   const LightRings& rings = lighting.rings;
+  const bool worth_workers = pool && n > instances_per_chunk;
   std::vector<Task> tasks;
-  if (shadows && pool)
+  if (shadows && worth_workers)
     tasks.push_back(
         [&] { shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count); });
   else if (shadows)
     shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count);
-  if (pool && n > instances_per_chunk) {
+  if (worth_workers) {
     for (size_t begin = 0; begin < n; begin += instances_per_chunk) {
       const size_t end = std::min<size_t>(begin + instances_per_chunk, n);
       tasks.push_back([this, &rings, local_total, begin, end, &f] {
