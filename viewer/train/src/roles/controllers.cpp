@@ -1,7 +1,9 @@
 // Controllers by role: an ai train gets a traffic driver, the driven first Unit its DLLs, its
 // native plug-in or keyboard controllers on its locomotives; standing trains get none.
 #include <algorithm>
+#include <cstdio>
 #include <iostream>
+#include <vector>
 
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -73,7 +75,23 @@ void TrainView::attach_driver_controls(const std::pair<std::uint32_t, std::uint3
     keyboard_handles->notch = std::min(old->notch, notches);
   }
   if (ids && keep_cab_through_change(*ids)) return;
+  // The set starts again for the player's train; after a change of its cars, the other trains
+  // that were in it (a cut part among them) stay in it.
+  std::vector<std::uint64_t> members;
+  if (ids)
+    for (std::size_t u = 1; u < units.size(); ++u)
+      if (units[u].in_dll_set && units[u].train) members.push_back(units[u].train->id());
   start_player_dlls();
+  if (!legacy_dlls || members.empty()) return;
+  bool joined = false;
+  for (Unit& unit : units)
+    if (!unit.in_dll_set && unit.train &&
+        std::find(members.begin(), members.end(), unit.train->id()) != members.end())
+      joined = unit.in_dll_set = true;
+  if (joined && !restart_legacy_dlls()) {
+    std::fprintf(stderr, "locomotive DLLs: the other trains of the set not taken in again\n");
+    std::fflush(stderr);
+  }
 }
 
 }  // namespace tarvelo::viewer

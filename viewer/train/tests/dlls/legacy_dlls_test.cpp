@@ -21,6 +21,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/dll_cab_content.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/platform/executable_path.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -500,6 +501,29 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
   EXPECT_EQ(view.dll_groups[1], car_ids(cut));
   EXPECT_EQ(view.units[0].dll_group, 0);
   EXPECT_EQ(cut.dll_group, 1);
+  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+}
+
+// Out of the cab the set starts again at a cut of the player's train, and the cut part stays in it.
+TEST_F(LegacyDllSet, ACutOfThePlayersTrainOutOfTheCabStaysInTheSetStartedAgain) {
+  TrainView& view = view_running_the_set(demo, set);
+  view.driven_car = 0;
+  view.driven_cab.reset();
+  ASSERT_TRUE(view.units[0].in_dll_set);
+  // The set started again finds the host beside the program, as the simulator's does.
+  std::error_code ignored;
+  fs::create_symlink(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM),
+                     tarvelo::platform::executable_path().parent_path() / "tarvelo-dllhost32", ignored);
+
+  view.split_unit(0, 2, true, true);
+  ASSERT_EQ(view.units.size(), 2u);
+  ASSERT_TRUE(view.legacy_dlls) << view.dll_problem;
+  EXPECT_TRUE(view.units[0].in_dll_set);
+  EXPECT_TRUE(view.units[1].in_dll_set);
+  view.step_legacy_dlls();
+  EXPECT_TRUE(view.dll_groups_match());
+  ASSERT_EQ(view.dll_groups.size(), 2u);
+  EXPECT_EQ(view.dll_groups[1], car_ids(view.units[1]));
   EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
 }
 
