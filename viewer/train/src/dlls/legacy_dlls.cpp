@@ -44,7 +44,7 @@ void TrainView::start_player_dlls() {
     pantographs_lowered = mode == 0;
   }
   legacy_dlls = start_legacy_dlls(*vfs, dll_cars(first), *first.train, dll_problem, mode, route_folder,
-                                  std::exchange(dll_enter_with_brakes, false));
+                                  std::exchange(dll_enter_with_brakes, false), dll_host);
   for (Unit& unit : units) {
     unit.in_dll_set = false;
     unit.dll_group = -1;

@@ -109,7 +109,7 @@ std::filesystem::path legacy_host_paths(const core::Vfs& vfs, const std::vector<
 std::unique_ptr<LegacyDlls> start_legacy_dlls(const core::Vfs& vfs, const std::vector<DllCar>& cars,
                                               simulation::Train& train, std::string& message,
                                               std::int32_t dll_mode, const core::VirtualPath& route_folder,
-                                              bool apply_brakes) {
+                                              bool apply_brakes, const fs::path& host) {
   message.clear();
   bool any = false;
   for (const DllCar& car : cars) any = any || is_dll_car(car);
@@ -120,7 +120,7 @@ std::unique_ptr<LegacyDlls> start_legacy_dlls(const core::Vfs& vfs, const std::v
   const fs::path rts = legacy_host_paths(vfs, cars, extract);
   std::string error;
   std::unique_ptr<trainplugin::LegacyConsist> consist =
-      trainplugin::LegacyConsist::setup(vfs, extract, std::move(infos), rts, &error, {}, route_folder);
+      trainplugin::LegacyConsist::setup(vfs, extract, std::move(infos), rts, &error, host, route_folder);
   if (!consist) {
     message = error;
     return nullptr;

@@ -21,7 +21,6 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/dll_cab_content.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
-#include "tarvelo/platform/executable_path.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -510,10 +509,7 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainOutOfTheCabStaysInTheSetStartedAgain) 
   view.driven_car = 0;
   view.driven_cab.reset();
   ASSERT_TRUE(view.units[0].in_dll_set);
-  // The set started again finds the host beside the program, as the simulator's does.
-  std::error_code ignored;
-  fs::create_symlink(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM),
-                     tarvelo::platform::executable_path().parent_path() / "tarvelo-dllhost32", ignored);
+  view.dll_host = tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM);
 
   view.split_unit(0, 2, true, true);
   ASSERT_EQ(view.units.size(), 2u);

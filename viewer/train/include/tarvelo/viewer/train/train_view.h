@@ -779,6 +779,7 @@ class TrainView {
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
   std::unique_ptr<LegacyDlls> legacy_dlls;
   std::string dll_problem;
+  std::filesystem::path dll_host;      // the DLL host a set starts; empty: the one beside the program
   bool dll_enter_with_brakes = false;  // the next start enters the DLLs with their brakes applied
   std::int32_t server_dll_mode = -1;   // the locomotives' start: 0 cold, 1 on, 2 running, -1 not given
   std::vector<std::vector<std::uint32_t>> dll_groups;  // car ids of each train in the set, group 0 first

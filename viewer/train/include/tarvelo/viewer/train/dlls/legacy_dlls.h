@@ -162,7 +162,7 @@ struct LegacyDlls {
 std::unique_ptr<LegacyDlls> start_legacy_dlls(const core::Vfs& vfs, const std::vector<DllCar>& cars,
                                               simulation::Train& train, std::string& message,
                                               std::int32_t dll_mode, const core::VirtualPath& route_folder,
-                                              bool apply_brakes);
+                                              bool apply_brakes, const std::filesystem::path& host = {});
 // The user's own extraction folder under the temporary folder, made private; empty with `error`
 // set when there is none or it is not private.
 std::filesystem::path legacy_extract_folder(std::string& error);
