@@ -1,19 +1,20 @@
 #include "server_process.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <condition_variable>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <thread>
 
+#include "tarvelo/platform/child_process.h"
+
 namespace tarvelo::bench {
 
 struct ServerProcess::Impl {
-  pid_t pid = -1;
+  std::optional<platform::ChildProcess> child;
   int console = -1;  // the program's standard input
   int output = -1;   // its standard output and error
   std::thread reader;
@@ -57,37 +58,33 @@ ServerProcess::~ServerProcess() {
 bool ServerProcess::start(const std::string& program, const std::vector<std::string>& arguments,
                           std::string& error) {
   int in[2], out[2];
-  if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) {
+  if (::pipe2(in, O_CLOEXEC) != 0) {
     error = "no pipe for the server";
     return false;
   }
-  std::vector<char*> argv{const_cast<char*>(program.c_str())};
-  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(in[0], 0);
-    ::dup2(out[1], 1);
-    ::dup2(out[1], 2);
-    ::execv(program.c_str(), argv.data());
-    ::_exit(127);
-  }
-  ::close(in[0]);
-  ::close(out[1]);
-  if (pid < 0) {
+  if (::pipe2(out, O_CLOEXEC) != 0) {
+    ::close(in[0]);
     ::close(in[1]);
-    ::close(out[0]);
-    error = "cannot start " + program;
+    error = "no pipe for the server";
     return false;
   }
-  impl_->pid = pid;
+  int error_number = 0;
+  impl_->child = platform::ChildProcess::spawn(program, arguments, &error_number, out[1], {}, nullptr, in[0]);
+  ::close(in[0]);
+  ::close(out[1]);
+  if (!impl_->child) {
+    ::close(in[1]);
+    ::close(out[0]);
+    error = "cannot start " + program + ": " + std::strerror(error_number);
+    return false;
+  }
   impl_->console = in[1];
   impl_->output = out[0];
   impl_->reader = std::thread(&Impl::read_lines, impl_.get());
   return true;
 }
 
-pid_t ServerProcess::pid() const { return impl_->pid; }
+pid_t ServerProcess::pid() const { return impl_->child ? impl_->child->pid() : -1; }
 
 void ServerProcess::type(const std::string& line) {
   if (impl_->console < 0) return;
@@ -121,30 +118,21 @@ std::size_t ServerProcess::line_count() const {
 }
 
 long ServerProcess::resident_kib() const {
-  std::ifstream status("/proc/" + std::to_string(impl_->pid) + "/status");
+  std::ifstream status("/proc/" + std::to_string(pid()) + "/status");
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
   return 0;
 }
 
 int ServerProcess::stop() {
-  if (impl_->pid < 0) return -1;
+  if (!impl_->child || impl_->child->collected()) return -1;
   type("quit");
   ::close(impl_->console);
   impl_->console = -1;
-  int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  pid_t done = 0;
-  while ((done = ::waitpid(impl_->pid, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  if (done == 0) {
-    ::kill(impl_->pid, SIGKILL);
-    ::waitpid(impl_->pid, &status, 0);
-    impl_->pid = -1;
-    return -1;
-  }
-  impl_->pid = -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  if (const auto code = impl_->child->wait(10000)) return *code;
+  impl_->child->kill();
+  impl_->child->wait(-1);
+  return -1;
 }
 
 }  // namespace tarvelo::bench

@@ -34,7 +34,8 @@ class ServerProcess {
   std::size_t line_count() const;
   // VmRSS in KiB; 0 when it cannot be read.
   long resident_kib() const;
-  // Types "quit" and waits for the end; the exit code, or -1 when it had to be killed.
+  // Types "quit" and waits for the end; the exit code (128 + the signal that ended it), or -1 when
+  // it had to be killed or has ended already.
   int stop();
 
   struct Impl;

@@ -23,12 +23,13 @@ struct SpawnSetup {
   posix_spawnattr_t attributes;
   int error = 0;
 
-  SpawnSetup(int output_fd, const std::string& working_folder) {
+  SpawnSetup(int input_fd, int output_fd, const std::string& working_folder) {
     posix_spawn_file_actions_init(&actions);
     posix_spawnattr_init(&attributes);
     for (int fd = 0; fd < 3 && error == 0; ++fd) {
-      if (fd > 0 && output_fd >= 0) {
-        error = posix_spawn_file_actions_adddup2(&actions, output_fd, fd);
+      const int given = fd == 0 ? input_fd : output_fd;
+      if (given >= 0) {
+        error = posix_spawn_file_actions_adddup2(&actions, given, fd);
       } else {
         error = posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
       }
@@ -65,8 +66,8 @@ int exit_code_of(int status) {
 std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                 const std::vector<std::string>& args, int* error_number,
                                                 int output_fd, const std::string& working_folder,
-                                                const std::vector<std::string>* environment) {
-  SpawnSetup setup(output_fd, working_folder);
+                                                const std::vector<std::string>* environment, int input_fd) {
+  SpawnSetup setup(input_fd, output_fd, working_folder);
   if (setup.error != 0) {
     if (error_number) *error_number = setup.error;
     return std::nullopt;

@@ -140,5 +140,39 @@ TEST(ChildProcess, OutputGoesToAGivenFileAndALeftChildRunsOn) {
   ::waitpid(pid, nullptr, 0);
 }
 
+// A console on a pipe: the child reads what is written as it comes, and the end of the file once
+// our end closes, which it only sees when it holds no copy of the writing end.
+TEST(ChildProcess, ReadsItsStandardInputFromAGivenPipe) {
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  int error = 0;
+  auto child = ChildProcess::spawn(
+      "/usr/bin/env",
+      {"python3", "-c",
+       "import os, sys\n"
+       "for line in sys.stdin:\n"
+       "    print(line.strip()[::-1], flush=True)\n"
+       "print([fd for fd in range(3, 1024) if os.path.exists('/proc/self/fd/%d' % fd)], flush=True)\n"},
+      &error, out[1], {}, nullptr, in[0]);
+  ::close(in[0]);
+  ::close(out[1]);
+  ASSERT_TRUE(child) << error;
+  const auto read_line = [&] {
+    std::string line;
+    char c;
+    while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    return line;
+  };
+  ASSERT_EQ(::write(in[1], "status\n", 7), 7);
+  EXPECT_EQ(read_line(), "sutats");
+  ASSERT_EQ(::write(in[1], "quit\n", 5), 5);
+  EXPECT_EQ(read_line(), "tiuq");
+  ::close(in[1]);
+  EXPECT_EQ(read_line(), "[]");
+  EXPECT_EQ(child->wait(10000), 0);
+  ::close(out[0]);
+}
+
 }  // namespace
 }  // namespace tarvelo::platform

@@ -21,10 +21,11 @@ import server_session as s  # noqa: E402
 from server_session import Client, Server, check, package, packages_until, tags  # noqa: E402
 
 SNAPSHOT, TRAIN_POS, JUNCTIONS, JUNCTION, JUNCTION_REQUEST = 0x4608, 0x4603, 0x4609, 0x460A, 0x4642
-PLAYER_POS, CAR_LIGHT, STATE_REQUEST, JOINT_ACTION = 0x462D, 0x4617, 0x4623, 0x461B
+PLAYER_POS, CAR_LIGHT, STATE_REQUEST, JOINT_ACTION, CAR_ACTION = 0x462D, 0x4617, 0x4623, 0x461B, 0x4640
 UNCOUPLE, COUPLE, TRAIN_ID, TRAIN_ASSIGN, TRAIN_STANDS, SIGNAL_HEAD = 0x460E, 0x460F, 0x4610, 0x4601, 0x4606, 0x460C
 CAR_CARGO, SNAPSHOT_AGAIN, DERAIL, TRAIN_WAKE = 0x461C, 0x4703, 0x4636, 0x4641
 CAR_STATE, SOUND_TRIGGER, SOUND_VALUES, SOUND_STATE = 0x463C, 0x4639, 0x463D, 0x463A
+OBJECT_STATE, OBJECT_SOUND, TRAIN_INFO = 0x461D, 0x463F, 0x4605
 
 
 def u32s(*values):
@@ -53,9 +54,9 @@ def camera(tile_x, tile_z, x, z):
 
 def nothing_between(sender, receiver, what):
     """The next package that `receiver` gets is the marker that `sender` sends now."""
-    sender.send(package(JOINT_ACTION, b"mark"))
+    sender.send(package(OBJECT_STATE, b"mark"))
     got = receiver.package()
-    check(what, got == (JOINT_ACTION, b"mark"), str(got))
+    check(what, got == (OBJECT_STATE, b"mark"), str(got))
 
 
 def head_of(client, item):
@@ -294,6 +295,8 @@ def scenario_senders(server):
         ("sound_values", SOUND_VALUES, u32s(1, 0, 1) + b"\0" * 40, None, 0, 0, u32s(1, 0, 1) + b"\1" * 40),
         ("sound_state", SOUND_STATE, u32s(1, 0, 3) + b"\0" * 8, None, 0, 0, u32s(1, 0, 3) + b"\1" * 8),
         ("train_wake", TRAIN_WAKE, u32s(1), None, 0, 0, u32s(1)),
+        ("joint_action", JOINT_ACTION, u32s(1, 2, 0xA11CE), None, 0, 0, u32s(1, 2, 0xB0B)),
+        ("car_action", CAR_ACTION, u32s(1, 2, 0xA11CE), None, 0, 0, u32s(1, 2, 0xB0B)),
         ("uncouple", UNCOUPLE, cut, (UNCOUPLE, u32s(1, 3, 3) + b"\0"), 1, 1, cut),
         ("couple", COUPLE, u32s(1, 3) + b"\0\1", None, 1, 0, u32s(1, 3) + b"\0\1"),
     ]
@@ -318,7 +321,25 @@ def scenario_senders(server):
         found = [out for out in server.out if out.endswith(line)]
         check("%s: one log line" % name, len(found) == 1, "\n".join(server.out))
 
-    _, world = world_of_a_newcomer(server, answer_len, "carol", 3)
+    # A standing train that nobody drives is woken by whoever runs into it, once.
+    server.type("place Demo_Light 2 100 back")
+    server.wait_for("placed at node 2")
+    for c in (alice, bob):
+        packages_until(c, TRAIN_STANDS)  # its train_add, position and stands
+    bob.send(package(TRAIN_WAKE, u32s(3)))
+    got = [alice.package(), alice.package()]
+    check("train_wake: bob's for a train nobody drives wakes it for her",
+          [p[0] if p else None for p in got] == [TRAIN_INFO, TRAIN_WAKE] and got[0][1][:4] == u32s(3) and
+          got[1][1] == u32s(3), str(got))
+    got = bob.package()
+    check("and for him", got is not None and got[0] == TRAIN_INFO and got[1][:4] == u32s(3), str(got))
+    # The world objects name no train: anybody's reach the others.
+    for tag in (OBJECT_STATE, OBJECT_SOUND):
+        bob.send(package(tag, b"gate"))
+        got = alice.package()
+        check("0x%04X from anybody reaches the others" % tag, got == (tag, b"gate"), str(got))
+
+    _, world = world_of_a_newcomer(server, answer_len, "carol", 4)
     check("the world keeps her cargo alone, back on car 3 after the cut and the couple",
           cargo_of(world) == [(1, 3, u32s(0xA11CE))], str(cargo_of(world)))
     check("and her derailment", first(world, DERAIL, 1) == u32s(1, 0xA11CE), str(first(world, DERAIL, 1)))

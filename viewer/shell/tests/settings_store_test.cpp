@@ -75,6 +75,28 @@ TEST(SettingsFile, ASaveLeavesSortedEntriesWithLineFeedsOnly) {
   EXPECT_EQ(entries, 2);
 }
 
+// Stored, these would read back as other entries, one of them a key the caller never set.
+TEST(SettingsFile, ASettingThatWouldSplitItsLineIsRefusedAndTheFileKept) {
+  TempDir dir;
+  const auto file = dir / "viewer_state.ini";
+  write_file(file, "fov=60\nvolume=0.8\n");
+  const std::pair<std::string_view, std::string_view> refused[] = {
+      {"content_root", "/home/a\nfov=1"},
+      {"content_root", "\n"},
+      {"content_root", "a\r\nvolume=0"},
+      {"fov\nvolume", "1"},
+      {"fov=1\nvolume", "0"},
+      {"a=b", "c"},
+  };
+  for (const auto& [key, value] : refused) {
+    EXPECT_FALSE(save_setting_in(file, key, value)) << key << "=" << value;
+    EXPECT_EQ(read_file(file), "fov=60\nvolume=0.8\n") << key << "=" << value;
+  }
+  // A carriage return alone does not end a line: it is stored and read back.
+  EXPECT_TRUE(save_setting_in(file, "nick", "a\rb"));
+  EXPECT_EQ(load_settings_file(file), (SettingsMap{{"fov", "60"}, {"nick", "a\rb"}, {"volume", "0.8"}}));
+}
+
 TEST(SettingsFile, SavingIntoAMissingFileCreatesItWithTheOneKey) {
   TempDir dir;
   const auto file = dir / "viewer_state.ini";

@@ -1,6 +1,7 @@
 #pragma once
 // A child program started with posix_spawn and watched through a process descriptor. It inherits
-// nothing but the environment and the current folder: its standard streams are /dev/null, no
+// nothing but the environment and the current folder: its standard streams are /dev/null (unless
+// given), no
 // other descriptor stays open, it leads a session of its own (no terminal's signals reach it),
 // and its signals start at their defaults, none blocked.
 
@@ -20,11 +21,13 @@ class ChildProcess {
   // With an `output_fd`, the child's standard output and standard error both go to it (the
   // descriptor itself is not inherited). With a `working_folder`, the child starts in it; a relative
   // `program` is then looked up from that folder. With an `environment` ("NAME=value" each), the
-  // child gets it in place of ours.
+  // child gets it in place of ours. With an `input_fd`, the child reads its standard input from it
+  // (such as a pipe's reading end; the descriptor itself is not inherited).
   static std::optional<ChildProcess> spawn(const std::string& program, const std::vector<std::string>& args,
                                            int* error_number, int output_fd = -1,
                                            const std::string& working_folder = {},
-                                           const std::vector<std::string>* environment = nullptr);
+                                           const std::vector<std::string>* environment = nullptr,
+                                           int input_fd = -1);
 
   ChildProcess(ChildProcess&& other) noexcept;
   ChildProcess& operator=(ChildProcess&& other) noexcept;

@@ -47,16 +47,24 @@ class SaveLock {
 
 // Writes the text beside the file and renames it over the file: a reader sees the old file or
 // the new one, never a part, and a crash in the middle leaves the old one.
-void replace_file(const fs::path& file, const std::string& text) {
+bool replace_file(const fs::path& file, const std::string& text) {
   std::string temporary = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return;
+  if (fd < 0) return false;
   struct stat old {};
   const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_t{0644};
   (void)::fchmod(fd, mode);  // mkstemp makes it private to the owner
   bool ok = write_all(fd, text) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (!ok || ::rename(temporary.c_str(), file.c_str()) != 0) ::unlink(temporary.c_str());
+  if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
+  ::unlink(temporary.c_str());
+  return false;
+}
+
+// A line feed would split the entry when the file is read back and could bring in keys of its
+// own; an "=" in a key would move the split.
+bool storable(std::string_view key, std::string_view value) {
+  return key.find_first_of("=\n") == std::string_view::npos && value.find('\n') == std::string_view::npos;
 }
 
 }  // namespace
@@ -91,7 +99,8 @@ SettingsMap load_settings_file(const fs::path& file) {
   return parse_settings(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));
 }
 
-void save_setting_in(const fs::path& file, std::string_view key, std::string_view value) {
+bool save_setting_in(const fs::path& file, std::string_view key, std::string_view value) {
+  if (!storable(key, value)) return false;
   // A link is followed, so the file it names is the one replaced.
   std::error_code ec;
   const fs::path target = fs::is_symlink(file, ec) ? fs::weakly_canonical(file, ec) : file;
@@ -99,7 +108,7 @@ void save_setting_in(const fs::path& file, std::string_view key, std::string_vie
   SaveLock lock(path);
   SettingsMap settings = load_settings_file(path);
   settings[std::string(key)] = std::string(value);
-  replace_file(path, settings_text(settings));
+  return replace_file(path, settings_text(settings));
 }
 
 SettingsMap load_settings() { return load_settings_file(settings_file()); }
@@ -111,8 +120,8 @@ std::optional<std::string> read_setting(std::string_view key) {
   return it->second;
 }
 
-void save_setting(std::string_view key, std::string_view value) {
-  save_setting_in(settings_file(), key, value);
+bool save_setting(std::string_view key, std::string_view value) {
+  return save_setting_in(settings_file(), key, value);
 }
 
 fs::path read_path_setting(std::string_view key) {
@@ -121,7 +130,9 @@ fs::path read_path_setting(std::string_view key) {
   return text ? fs::path(*text) : fs::path();
 }
 
-void save_path_setting(std::string_view key, const fs::path& path) { save_setting(key, path.string()); }
+bool save_path_setting(std::string_view key, const fs::path& path) {
+  return save_setting(key, path.string());
+}
 
 std::optional<WindowMode> parse_window_mode(std::string_view text) {
   if (text == "windowed" || text == "window") return WindowMode::windowed;

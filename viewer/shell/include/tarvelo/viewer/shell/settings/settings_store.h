@@ -24,9 +24,11 @@ std::filesystem::path settings_file();
 
 SettingsMap load_settings();
 std::optional<std::string> read_setting(std::string_view key);
-void save_setting(std::string_view key, std::string_view value);
+// False when the file could not be rewritten, or when the setting cannot be stored: a line break
+// in the key or the value, or an "=" in the key; the file is then left as it was.
+bool save_setting(std::string_view key, std::string_view value);
 std::filesystem::path read_path_setting(std::string_view key);
-void save_path_setting(std::string_view key, const std::filesystem::path& path);
+bool save_path_setting(std::string_view key, const std::filesystem::path& path);
 
 std::optional<WindowMode> parse_window_mode(std::string_view text);
 
@@ -50,6 +52,6 @@ std::string settings_text(const SettingsMap& settings);
 SettingsMap load_settings_file(const std::filesystem::path& file);
 // Rewrites the file with the key set, under a lock on a file beside it, through a temporary file
 // renamed over it: a reader never sees half a file and overlapping saves keep each other's keys.
-void save_setting_in(const std::filesystem::path& file, std::string_view key, std::string_view value);
+bool save_setting_in(const std::filesystem::path& file, std::string_view key, std::string_view value);
 
 }  // namespace tarvelo::viewer
