@@ -21,10 +21,10 @@ bool is_near_relayed(std::uint16_t tag) {
          tag == net::tag::kCarState || tag == net::tag::kSoundValues;
 }
 
-// The world objects' messages name no train: every client animates them for its own trains, and
-// the server keeps nothing of them.
+// Bodies the server does not read: it keeps nothing of them and relays them as they came.
 bool is_plain_relay(std::uint16_t tag) {
-  return tag == net::tag::kObjectState || tag == net::tag::kObjectSound;
+  return tag == net::tag::kJointAction || tag == net::tag::kObjectState || tag == net::tag::kObjectSound ||
+         tag == net::tag::kCarAction;
 }
 
 std::optional<std::uint32_t> leading_train(net::ByteView body) {
@@ -74,15 +74,12 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
       return handle_state_request(sender, body);
     case net::tag::kPlayerPos:
       return handle_player_pos(sender, body);
-    case net::tag::kDerail:
-    case net::tag::kJointAction:
-    case net::tag::kCarAction: {
-      // Acts on the cars of the train it names first, as every train message does.
+    case net::tag::kDerail: {
       const auto id = leading_train(body);
       TrainEntry* train = id ? impl_->find_train(*id) : nullptr;
       if (!train) return;
       if (train->owner != sender.id) return impl_->refuse_sender(sender, tag, *id);
-      if (tag == net::tag::kDerail) train->record.derail.emplace(body.begin(), body.end());
+      train->record.derail.emplace(body.begin(), body.end());
       return relay(tag, body, sender.id);
     }
     case net::tag::kCarCargo: {

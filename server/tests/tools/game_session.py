@@ -295,8 +295,6 @@ def scenario_senders(server):
         ("sound_values", SOUND_VALUES, u32s(1, 0, 1) + b"\0" * 40, None, 0, 0, u32s(1, 0, 1) + b"\1" * 40),
         ("sound_state", SOUND_STATE, u32s(1, 0, 3) + b"\0" * 8, None, 0, 0, u32s(1, 0, 3) + b"\1" * 8),
         ("train_wake", TRAIN_WAKE, u32s(1), None, 0, 0, u32s(1)),
-        ("joint_action", JOINT_ACTION, u32s(1, 2, 0xA11CE), None, 0, 0, u32s(1, 2, 0xB0B)),
-        ("car_action", CAR_ACTION, u32s(1, 2, 0xA11CE), None, 0, 0, u32s(1, 2, 0xB0B)),
         ("uncouple", UNCOUPLE, cut, (UNCOUPLE, u32s(1, 3, 3) + b"\0"), 1, 1, cut),
         ("couple", COUPLE, u32s(1, 3) + b"\0\1", None, 1, 0, u32s(1, 3) + b"\0\1"),
     ]
@@ -333,8 +331,8 @@ def scenario_senders(server):
           got[1][1] == u32s(3), str(got))
     got = bob.package()
     check("and for him", got is not None and got[0] == TRAIN_INFO and got[1][:4] == u32s(3), str(got))
-    # The world objects name no train: anybody's reach the others.
-    for tag in (OBJECT_STATE, OBJECT_SOUND):
+    # Bodies the server does not read: anybody's reach the others as they came.
+    for tag in (JOINT_ACTION, OBJECT_STATE, OBJECT_SOUND, CAR_ACTION):
         bob.send(package(tag, b"gate"))
         got = alice.package()
         check("0x%04X from anybody reaches the others" % tag, got == (tag, b"gate"), str(got))
