@@ -11,24 +11,23 @@ bool is_bracket(char c) { return c == '(' || c == ')'; }
 
 }  // namespace
 
-std::optional<std::string> TextCursor::next_token() {
+std::optional<std::string_view> TextCursor::next_token() {
   position = std::min(position, text.size());
   while (position < text.size() && is_c_space(text[position])) ++position;
   if (position >= text.size()) return std::nullopt;
   char c = text[position];
   if (is_bracket(c)) {
-    ++position;
-    return std::string(1, c);
+    return text.substr(position++, 1);
   }
   if (c == '"') {
     std::size_t start = position + 1, stop = start;
     while (stop < text.size() && text[stop] != '"') ++stop;
     position = stop < text.size() ? stop + 1 : stop;
-    return std::string(text.substr(start, stop - start));
+    return text.substr(start, stop - start);
   }
   std::size_t start = position;
   while (position < text.size() && !is_c_space(text[position]) && !is_bracket(text[position])) ++position;
-  return std::string(text.substr(start, position - start));
+  return text.substr(start, position - start);
 }
 
 std::optional<StfRange> find_stf_block(std::string_view text, std::string_view name, StfRange within) {

@@ -12,7 +12,7 @@ namespace {
 bool named(std::string_view name, std::string_view keyword) { return equals_ascii_nocase(name, keyword); }
 
 // A float field set from a whole decimal token; left as it is otherwise.
-void set_float(const std::optional<std::string>& token, float& field) {
+void set_float(const std::optional<std::string_view>& token, float& field) {
   if (!token) return;
   if (const auto v = parse_whole_double(*token)) field = narrow_to_float(*v);
 }
@@ -33,11 +33,11 @@ struct ObjectState {
 
 constexpr uint32_t kUnusedSection = 4294967295u;
 
-bool is_word(const std::optional<std::string>& token, std::string_view word) {
+bool is_word(const std::optional<std::string_view>& token, std::string_view word) {
   return token && named(*token, word);
 }
 
-std::optional<double> number_of(const std::optional<std::string>& token) {
+std::optional<double> number_of(const std::optional<std::string_view>& token) {
   if (!token || *token == "(" || *token == ")") return std::nullopt;
   return parse_whole_double(*token);
 }
@@ -88,15 +88,15 @@ void read_dynamic_sections(TextCursor& c, ObjectState& state) {
 }
 
 void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
-  std::vector<std::string> stack;
-  std::string last;
+  std::vector<std::string_view> stack;
+  std::string_view last;
   bool expect_index = false;
   WorldSignalUnit unit;
-  std::vector<std::string> item_values;
+  std::vector<std::string_view> item_values;
   while (auto token = c.next_token()) {
     if (*token == "(") {
       stack.push_back(std::move(last));
-      last.clear();
+      last = {};
       if (named(stack.back(), "SignalUnit")) {
         unit = {};
         expect_index = true;
@@ -107,9 +107,9 @@ void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
     }
     if (*token == ")") {
       if (stack.empty()) return;
-      const std::string name = std::move(stack.back());
+      const std::string_view name = stack.back();
       stack.pop_back();
-      last.clear();
+      last = {};
       if (named(name, "TrItemId") && !item_values.empty()) {
         if (const auto id = parse_uint32(item_values.back())) unit.track_item = *id;
       } else if (named(name, "SignalUnit")) {
