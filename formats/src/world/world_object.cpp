@@ -5,6 +5,7 @@
 #include "tarvelo/formats/text/token_numbers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tarvelo::formats {
 namespace {
@@ -260,11 +261,11 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
     return std::nullopt;
   }
   if (!state.has_position) return std::nullopt;
-  if (kind == kWorldCarSpawner || kind == kWorldPlatform) return o;
+  if (kind == kWorldCarSpawner || kind == kWorldPlatform) return std::move(o);
   if (kind == kWorldDyntrack) {
     // A section with garbage values would lay track nowhere: the object is left out, not guessed.
     if (state.damaged.empty() && o.dynamic_sections.empty()) state.damaged = "no track sections";
-    if (state.damaged.empty()) return o;
+    if (state.damaged.empty()) return std::move(o);
     if (warning)
       *warning = "Dyntrack UiD " + std::to_string(o.uid) + ": " + state.damaged + "; object left out";
     return std::nullopt;
@@ -273,10 +274,10 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
     o.forest_valid = !o.tree_texture.empty() && o.population != 0 && nonzero(o.tree_width) &&
                      nonzero(o.tree_height) && (nonzero(o.scale_min) || nonzero(o.scale_max));
     if (o.population > 10000) o.population = 10000;
-    return o;
+    return std::move(o);
   }
   if (!state.has_file) return std::nullopt;
-  return o;
+  return std::move(o);
 }
 
 }  // namespace tarvelo::formats
