@@ -1,17 +1,30 @@
 // The content readers on an installation at the scale of a real route, written by
 // bench/make_big_installation.py (1500 vector and 800 junction nodes, 2300 track sections, 220 world
-// tiles of 100 objects, 600 shapes, 800 ACE files): the track checker's whole run against `cat`
-// reading the same files, taken in turn.
+// tiles of 100 objects, 600 shapes, 800 ACE files): the track checker's whole run, and the
+// simulator's route load as a program up to its "loading: done" line, each against `cat` reading
+// the same files, taken in turn. The load runs on the display given, else on an Xvfb of its own.
 
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "bench_in_turn.h"
+#include "server_process.h"
+#include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/shapes/shape_binary.h"
+#include "tarvelo/formats/shapes/shape_file.h"
+#include "tarvelo/formats/world/terrain_tile.h"
+#include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/track_check.h"
 
@@ -52,6 +65,127 @@ void track_check_and_cat(benchmark::State& state) {
       "cat_ns", [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); });
 }
 BENCHMARK(track_check_and_cat)->Unit(benchmark::kMillisecond);
+
+// The start of the big route is in tile (0, 0).
+constexpr int kWorldReach = 1;                         // the 3x3 world tiles streamed at the start
+constexpr int kTerrainReachX = 3, kTerrainReachZ = 2;  // the terrain tiles it reads around them
+
+// What the route load reads, as a trace of its file opens shows: the route's files, the track
+// sections and shapes, the world tiles around the start, the shapes their objects name with those
+// shapes' images, and the terrain around.
+std::string cat_load_files(const std::string& root) {
+  namespace fs = std::filesystem;
+  const fs::path route = fs::path(root) / "ROUTES/Big";
+  std::vector<std::string> files{route / "Big.trk", route / "Big.tdb",
+                                 fs::path(root) / "GLOBAL/tsection.dat"};
+  for (const char* global : {"GLOBAL/SHAPES", "GLOBAL/TEXTURES"})
+    for (const auto& entry : fs::directory_iterator(fs::path(root) / global)) files.push_back(entry.path());
+  tarvelo::core::Vfs vfs;
+  vfs.mount_folder(root, tarvelo::core::MountOptions{});
+  std::set<std::string> shapes, images;
+  for (int x = -kWorldReach; x <= kWorldReach; ++x)
+    for (int z = -kWorldReach; z <= kWorldReach; ++z) {
+      char name[32];
+      std::snprintf(name, sizeof name, "w%+07d%+07d.w", x, z);
+      const auto tile = tarvelo::core::VirtualPath::parse(std::string("ROUTES/Big/WORLD/") + name);
+      const auto bytes = tile ? vfs.read(*tile) : std::nullopt;
+      if (!bytes) continue;
+      files.push_back(route / "WORLD" / name);
+      for (const auto& object : tarvelo::formats::parse_world_tile(*bytes, name).objects)
+        if (!object.file_name.empty()) shapes.insert(object.file_name.string());
+    }
+  for (const std::string& shape : shapes) {
+    const auto path = tarvelo::core::VirtualPath::parse("ROUTES/Big/SHAPES/" + shape);
+    if (!path || !vfs.exists(*path)) continue;  // a track shape, read from GLOBAL
+    files.push_back(route / "SHAPES" / shape);
+    const tarvelo::formats::ShapeBytes body = tarvelo::formats::load_shape_file(vfs, *path);
+    if (!body.ok) continue;
+    for (const std::string& image : tarvelo::formats::parse_binary_shape(body.body).images)
+      images.insert(image);
+  }
+  for (const std::string& image : images)
+    if (fs::exists(route / "TEXTURES" / image)) files.push_back(route / "TEXTURES" / image);
+  for (int x = -kTerrainReachX; x <= kTerrainReachX; ++x)
+    for (int z = -kTerrainReachZ; z <= kTerrainReachZ; ++z) {
+      const std::string stem = tarvelo::formats::terrain_tile_name(x, z);
+      for (const std::string& file : {stem + ".t", stem + "_y.raw"})
+        if (fs::exists(route / "TILES" / file)) files.push_back(route / "TILES" / file);
+    }
+  std::string command = "cat";
+  for (const std::string& file : files) command += " '" + file + "'";
+  return command + " >/dev/null";
+}
+
+// An Xvfb for the benchmark's run when no display is set; it is ended when the program exits.
+pid_t display_server = -1;
+
+bool ensure_display(std::string& error) {
+  static std::string failure;
+  static const bool ready = [] {
+    if (const char* display = std::getenv("DISPLAY"); display && *display) return true;
+    // Kept to the end: its destructor would wait for a quit that Xvfb does not read.
+    auto* server = new tarvelo::bench::ServerProcess();
+    if (!server->start("/usr/bin/Xvfb",
+                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, failure))
+      return false;
+    std::size_t from = 0;
+    const auto number = server->wait_for(
+        [](const std::string& line) {
+          return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
+        },
+        from, std::chrono::seconds(30));
+    if (!number) {
+      failure = "Xvfb gave no display";
+      return false;
+    }
+    ::setenv("DISPLAY", (":" + *number).c_str(), 1);
+    display_server = server->pid();
+    std::atexit([] { ::kill(display_server, SIGTERM); });
+    return true;
+  }();
+  error = failure;
+  return ready;
+}
+
+void route_load_and_cat(benchmark::State& state) {
+  const std::string& root = big_root();
+  const std::string cat = cat_load_files(root);
+  std::string error;
+  if (!ensure_display(error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  // The simulator's settings and saves stay out of the user's home.
+  const std::string home = root + "/home";
+  std::filesystem::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+  const std::string viewer = tarvelo::test_support::built(TARVELO_VIEWER);
+  // The program is killed once loaded; the quit typed to it afterwards must not end the benchmark.
+  ::signal(SIGPIPE, SIG_IGN);
+  tarvelo::bench::in_turn(
+      state, "route_load_ns",
+      [&] {
+        tarvelo::bench::ServerProcess program;
+        std::string failure;
+        if (!program.start(viewer, {"--window", "--route", root + "/ROUTES/Big", "--no-sound"}, failure)) {
+          state.SkipWithError(failure.c_str());
+          return;
+        }
+        std::size_t from = 0;
+        const auto done = program.wait_for(
+            [](const std::string& line) {
+              return line.starts_with("loading: done") || line.starts_with("loading: given up");
+            },
+            from, std::chrono::seconds(180));
+        if (!done || !done->starts_with("loading: done"))
+          state.SkipWithError("the big route's load did not end");
+        ::kill(program.pid(), SIGKILL);
+        program.stop();
+      },
+      "cat_ns", [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); });
+}
+BENCHMARK(route_load_and_cat)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace tarvelo::simulation {
 namespace {
@@ -251,6 +253,20 @@ TEST(TrackTraveller, SectionIndexIsTheSectionUnderTheOffset) {
   for (const Case& c : cases) {
     EXPECT_EQ(TrackTraveller(*net, c.node, c.offset, true).section_index(), c.index) << c.offset;
   }
+}
+
+TEST(TrackTraveller, SectionIndexFromANearOneAgreesWithTheSearch) {
+  // Zero-length sections share their start with the next one.
+  NetworkBuilder b;
+  b.straight(1, 40).straight(2, 60).straight(3, 0);
+  b.vector_node(2, {1, 3, 3, 2, 1, 3}, {at_end(1), at_start(3)});
+  const auto net = b.build();
+  const NetworkNode& node = *net->node(2);
+  std::vector<double> offsets{std::nan(""), -std::numeric_limits<double>::infinity(), 1e300};
+  for (double x = -5; x <= 150; x += 0.5) offsets.push_back(x);
+  for (const double x : offsets)
+    for (size_t near = 0; near <= node.sections.size() + 1; ++near)
+      EXPECT_EQ(node.section_index(x, near), node.section_index(x)) << x << " from " << near;
 }
 
 // Nodes 1, 3, ... 13 (100 m each) in a line, each but the last followed by facing points 2, 4,

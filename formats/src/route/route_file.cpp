@@ -17,7 +17,7 @@ void read_environment(TextCursor& cursor, std::vector<RouteEnvironment>& out) {
       skip_block(cursor);
       continue;
     }
-    std::string name = std::move(*token);
+    const std::string_view name = *token;
     auto open = cursor.next_token();
     if (!open || *open != "(") return;
     auto value = cursor.next_token();
@@ -28,7 +28,7 @@ void read_environment(TextCursor& cursor, std::vector<RouteEnvironment>& out) {
       skip_block(cursor);
       continue;
     }
-    out.push_back({std::move(name), std::move(*value)});
+    out.push_back({std::string(name), std::string(*value)});
     skip_block(cursor);
   }
 }
@@ -40,7 +40,7 @@ void read_float(FieldValues& values, float& field) {
 }
 
 void read_start(FieldValues& values, std::optional<RoutePosition>& start) {
-  std::optional<std::string> t[4];
+  std::optional<std::string_view> t[4];
   for (auto& token : t) token = values.next();
   if (!t[0] || !t[1] || !t[2] || !t[3]) return;
   const auto tile_x = parse_int32(*t[0]);
@@ -82,7 +82,7 @@ RouteFile parse_route(std::string_view bytes) {
     FieldValues values(cursor);
     switch (keyword) {
       case kId:
-        if (auto id = values.next()) route.route_id = std::move(*id);
+        if (auto id = values.next()) route.route_id = *id;
         break;
       case kStart:
         read_start(values, route.start);

@@ -12,7 +12,7 @@
 namespace tarvelo::formats {
 namespace {
 
-using Values = std::vector<std::string>;
+using Values = std::vector<std::string_view>;
 
 double decimal(const Values& v, size_t i) { return i < v.size() ? whole_double_or_zero(v[i]) : 0.0; }
 uint32_t unsigned_at(const Values& v, size_t i) { return saturate_to_u32(decimal(v, i)); }
@@ -39,12 +39,12 @@ Values read_values(TextCursor& c) {
 // child up to its ")"), until the block's own ")". Bare words only name the next block.
 template <typename OnBlock>
 void read_children(TextCursor& c, OnBlock on_block) {
-  std::string name;
+  std::string_view name;
   while (auto token = c.next_token()) {
     if (*token == ")") return;
     if (*token == "(") {
       on_block(name);
-      name.clear();
+      name = {};
       continue;
     }
     name = std::move(*token);
@@ -58,11 +58,11 @@ class Reader {
   Reader(TrackDatabase& db, size_t text_size) : db_(db), limit_(track_db_entry_limit(text_size)) {}
 
   void track_db(TextCursor& c) {
-    read_children(c, [&](const std::string& name) {
+    read_children(c, [&](std::string_view name) {
       if (named(name, "Serial")) {
         db_.serial = unsigned_at(read_values(c), 0);
       } else if (named(name, "TrackNodes")) {
-        read_children(c, [&](const std::string& child) {
+        read_children(c, [&](std::string_view child) {
           if (named(child, "TrackNode")) {
             track_node(c);
           } else {
@@ -70,7 +70,7 @@ class Reader {
           }
         });
       } else if (named(name, "TrItemTable")) {
-        read_children(c, [&](const std::string& child) { item(c, child); });
+        read_children(c, [&](std::string_view child) { item(c, child); });
       } else {
         skip_block(c);
       }
@@ -87,14 +87,14 @@ class Reader {
     } else {
       node.index = static_cast<uint32_t>(truncate_low32(whole_double_or_zero(*first)));
     }
-    read_children(c, [&](const std::string& name) {
+    read_children(c, [&](std::string_view name) {
       if (named(name, "TrVectorNode")) {
         node.kind = kTrackVectorNode;
-        read_children(c, [&](const std::string& child) {
+        read_children(c, [&](std::string_view child) {
           if (named(child, "TrVectorSections")) {
             vector_sections(read_values(c), node.sections);
           } else if (named(child, "TrItemRefs")) {
-            read_children(c, [&](const std::string& ref) {
+            read_children(c, [&](std::string_view ref) {
               if (named(ref, "TrItemRef")) {
                 const Values v = read_values(c);
                 if (!v.empty()) node.item_refs.push_back(unsigned_at(v, 0));
@@ -198,14 +198,14 @@ class Reader {
     if (counts.size() >= 2) node.out_pins = static_cast<uint32_t>(signed_at(counts, 1));
   }
 
-  void item(TextCursor& c, const std::string& block_name) {
+  void item(TextCursor& c, std::string_view block_name) {
     TrackItem it;
     it.kind = track_item_kind_from_name(block_name);
     it.block_name = block_name;
     bool has_id = false;
-    read_children(c, [&](const std::string& name) {
+    read_children(c, [&](std::string_view name) {
       if (named(name, "TrSignalDirs")) {
-        read_children(c, [&](const std::string& child) {
+        read_children(c, [&](std::string_view child) {
           if (named(child, "TrSignalDir")) {
             const Values v = read_values(c);
             it.signal_dirs.push_back(
@@ -318,7 +318,7 @@ TrackDatabase parse_track_db(std::string_view bytes) {
   TextCursor cursor{*text, 0};
   Reader reader(db, text->size());
   bool found = false;
-  std::string name;
+  std::string_view name;
   while (auto token = cursor.next_token()) {
     if (*token == ")") continue;
     if (*token == "(") {
@@ -328,7 +328,7 @@ TrackDatabase parse_track_db(std::string_view bytes) {
       } else {
         skip_block(cursor);
       }
-      name.clear();
+      name = {};
       continue;
     }
     name = std::move(*token);

@@ -15,7 +15,7 @@ namespace {
 
 bool named(std::string_view name, std::string_view keyword) { return equals_ascii_nocase(name, keyword); }
 
-bool is_bracket(const std::string& token) { return token == "(" || token == ")"; }
+bool is_bracket(std::string_view token) { return token == "(" || token == ")"; }
 
 // The next value of a field as a number: absent for a bracket, a missing value or a token that
 // is not a whole decimal number.
@@ -37,14 +37,14 @@ std::optional<uint32_t> non_negative(FieldValues& values) {
 // Reads the children of a section or shape block: "(" opens the child named by the word before it.
 template <typename OnBlock>
 void read_children(TextCursor& c, OnBlock on_block) {
-  std::string name;
+  std::string_view name;
   while (auto token = c.next_token()) {
     if (*token == ")") return;
     if (*token == "(") {
       FieldValues field(c);
       on_block(name, field);
       field.finish();
-      name.clear();
+      name = {};
       continue;
     }
     name = std::move(*token);
@@ -132,7 +132,7 @@ void read_section(TextCursor& c, TrackSections& out) {
   const auto id = block_id(c, closed);
   TrackSection section;
   if (!closed) {
-    read_children(c, [&](const std::string& name, FieldValues& v) {
+    read_children(c, [&](std::string_view name, FieldValues& v) {
       if (named(name, "SectionSize")) {
         section.gauge = number_or_zero(v);
         if (!section.curved) section.length = number_or_zero(v);
@@ -157,9 +157,9 @@ void read_shape(TextCursor& c, TrackSections& out) {
   const auto id = block_id(c, closed);
   TrackShape shape;
   if (!closed) {
-    read_children(c, [&](const std::string& name, FieldValues& v) {
+    read_children(c, [&](std::string_view name, FieldValues& v) {
       if (named(name, "FileName")) {
-        if (auto token = v.next()) shape.file_name = std::move(*token);
+        if (auto token = v.next()) shape.file_name = *token;
       } else if (named(name, "NumPaths")) {
         shape.num_paths = non_negative(v).value_or(0);
       } else if (named(name, "MainRoute")) {
@@ -242,7 +242,7 @@ void read_track_path(TextCursor& c, TrackSections& out) {
 
 void read_list(TextCursor& c, std::string_view child, void (*read)(TextCursor&, TrackSections&),
                TrackSections& out) {
-  std::string name;
+  std::string_view name;
   while (auto token = c.next_token()) {
     if (*token == ")") return;
     if (*token == "(") {
@@ -251,7 +251,7 @@ void read_list(TextCursor& c, std::string_view child, void (*read)(TextCursor&, 
       } else {
         skip_block(c);
       }
-      name.clear();
+      name = {};
       continue;
     }
     name = std::move(*token);
@@ -301,7 +301,7 @@ TrackSections parse_tsection(std::string_view bytes) {
   const auto text = route_text_utf8(bytes, &result.error);
   if (!text) return result;
   TextCursor cursor{*text, 0};
-  std::string name;
+  std::string_view name;
   while (auto token = cursor.next_token()) {
     if (*token == ")") continue;
     if (*token == "(") {
@@ -314,7 +314,7 @@ TrackSections parse_tsection(std::string_view bytes) {
       } else {
         skip_block(cursor);
       }
-      name.clear();
+      name = {};
       continue;
     }
     name = std::move(*token);

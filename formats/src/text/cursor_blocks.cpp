@@ -16,7 +16,7 @@ void skip_block(TextCursor& cursor) {
   }
 }
 
-std::optional<std::string> FieldValues::next() {
+std::optional<std::string_view> FieldValues::next() {
   if (depth_ == 0) {
     ran_short_ = true;
     return std::nullopt;

@@ -3,32 +3,40 @@
 #include "tarvelo/formats/text/text_scan.h"
 
 #include <algorithm>
+#include <array>
 
 namespace tarvelo::formats {
 namespace {
 
 bool is_bracket(char c) { return c == '(' || c == ')'; }
 
+// What ends a word, looked up a byte at a time: route files run to megabytes of short tokens.
+enum TokenClass : unsigned char { kWord, kSpace, kBracket };
+constexpr auto kTokenClass = [] {
+  std::array<unsigned char, 256> table{};
+  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = kSpace;
+  table['('] = table[')'] = kBracket;
+  return table;
+}();
+
 }  // namespace
 
-std::optional<std::string> TextCursor::next_token() {
+std::optional<std::string_view> TextCursor::next_token() {
   position = std::min(position, text.size());
-  while (position < text.size() && is_c_space(text[position])) ++position;
-  if (position >= text.size()) return std::nullopt;
-  char c = text[position];
-  if (is_bracket(c)) {
-    ++position;
-    return std::string(1, c);
-  }
+  const std::size_t size = text.size();
+  while (position < size && kTokenClass[static_cast<unsigned char>(text[position])] == kSpace) ++position;
+  if (position >= size) return std::nullopt;
+  const char c = text[position];
+  if (is_bracket(c)) return text.substr(position++, 1);
   if (c == '"') {
     std::size_t start = position + 1, stop = start;
-    while (stop < text.size() && text[stop] != '"') ++stop;
-    position = stop < text.size() ? stop + 1 : stop;
-    return std::string(text.substr(start, stop - start));
+    while (stop < size && text[stop] != '"') ++stop;
+    position = stop < size ? stop + 1 : stop;
+    return text.substr(start, stop - start);
   }
   std::size_t start = position;
-  while (position < text.size() && !is_c_space(text[position]) && !is_bracket(text[position])) ++position;
-  return std::string(text.substr(start, position - start));
+  while (position < size && kTokenClass[static_cast<unsigned char>(text[position])] == kWord) ++position;
+  return text.substr(start, position - start);
 }
 
 std::optional<StfRange> find_stf_block(std::string_view text, std::string_view name, StfRange within) {

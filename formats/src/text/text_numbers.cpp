@@ -6,7 +6,9 @@
 #include <stdlib.h>
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -22,12 +24,38 @@ int hex_digit(char c) {
   return -1;
 }
 
+// Only the characters of a plain decimal number, starting as one does.
+bool plain_decimal(std::string_view text) {
+  if (text.empty() || !(is_digit(text[0]) || text[0] == '-' || text[0] == '.')) return false;
+  for (const char c : text)
+    if (!is_digit(c) && c != '.' && c != '-' && c != '+' && c != 'e' && c != 'E') return false;
+  return true;
+}
+
 }  // namespace
 
 double c_strtod(std::string_view text, std::size_t* used) {
+  // Route text is mostly plain decimals: from_chars reads them with strtod's rounding, and when
+  // it takes the whole token strtod would have taken the same bytes. The rest goes to strtod.
+  if (plain_decimal(text)) {
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error == std::errc{} && end == text.data() + text.size()) {
+      if (used) *used = text.size();
+      return value;
+    }
+  }
   // strtod needs a terminated string; a copy also stops it at an embedded zero byte, as it would.
-  std::string copy(text);
-  const char* begin = copy.c_str();
+  char small[64];
+  std::string large;
+  const char* begin = small;
+  if (text.size() < sizeof small) {
+    std::memcpy(small, text.data(), text.size());
+    small[text.size()] = '\0';
+  } else {
+    large.assign(text);
+    begin = large.c_str();
+  }
   char* end = nullptr;
   double value = strtod_l(begin, &end, c_locale());
   std::size_t n = static_cast<std::size_t>(end - begin);

@@ -25,12 +25,12 @@ std::optional<EnvironmentBlock> build_environment_tree(std::string_view text, st
   // Open blocks, innermost last. A block's address is stable while it is open: only the
   // innermost block gains children.
   std::vector<EnvironmentBlock*> open{&root};
-  std::optional<std::string> pending;
+  std::optional<std::string_view> pending;
   TextCursor cursor{text};
-  while (std::optional<std::string> token = cursor.next_token()) {
+  while (std::optional<std::string_view> token = cursor.next_token()) {
     if (*token == "(") {
       EnvironmentBlock& parent = *open.back();
-      parent.children.push_back(EnvironmentBlock{pending.value_or(std::string()), {}, {}});
+      parent.children.push_back(EnvironmentBlock{std::string(pending.value_or(std::string_view())), {}, {}});
       pending.reset();
       if (open.size() > max_text_block_depth) {
         if (error) *error = "blocks nested deeper than " + std::to_string(max_text_block_depth) + " levels";
@@ -40,17 +40,17 @@ std::optional<EnvironmentBlock> build_environment_tree(std::string_view text, st
       continue;
     }
     if (pending) {
-      open.back()->values.push_back(std::move(*pending));
+      open.back()->values.emplace_back(*pending);
       pending.reset();
     }
     if (*token == ")") {
       if (open.size() == 1) return root;  // a stray ")" ends the root; the rest is not read
       open.pop_back();
     } else {
-      pending = std::move(*token);
+      pending = *token;
     }
   }
-  if (pending) open.back()->values.push_back(std::move(*pending));
+  if (pending) open.back()->values.emplace_back(*pending);
   return root;
 }
 

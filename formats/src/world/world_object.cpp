@@ -5,6 +5,7 @@
 #include "tarvelo/formats/text/token_numbers.h"
 
 #include <cmath>
+#include <utility>
 
 namespace tarvelo::formats {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 bool named(std::string_view name, std::string_view keyword) { return equals_ascii_nocase(name, keyword); }
 
 // A float field set from a whole decimal token; left as it is otherwise.
-void set_float(const std::optional<std::string>& token, float& field) {
+void set_float(const std::optional<std::string_view>& token, float& field) {
   if (!token) return;
   if (const auto v = parse_whole_double(*token)) field = narrow_to_float(*v);
 }
@@ -33,11 +34,11 @@ struct ObjectState {
 
 constexpr uint32_t kUnusedSection = 4294967295u;
 
-bool is_word(const std::optional<std::string>& token, std::string_view word) {
+bool is_word(const std::optional<std::string_view>& token, std::string_view word) {
   return token && named(*token, word);
 }
 
-std::optional<double> number_of(const std::optional<std::string>& token) {
+std::optional<double> number_of(const std::optional<std::string_view>& token) {
   if (!token || *token == "(" || *token == ")") return std::nullopt;
   return parse_whole_double(*token);
 }
@@ -88,15 +89,15 @@ void read_dynamic_sections(TextCursor& c, ObjectState& state) {
 }
 
 void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
-  std::vector<std::string> stack;
-  std::string last;
+  std::vector<std::string_view> stack;
+  std::string_view last;
   bool expect_index = false;
   WorldSignalUnit unit;
-  std::vector<std::string> item_values;
+  std::vector<std::string_view> item_values;
   while (auto token = c.next_token()) {
     if (*token == "(") {
       stack.push_back(std::move(last));
-      last.clear();
+      last = {};
       if (named(stack.back(), "SignalUnit")) {
         unit = {};
         expect_index = true;
@@ -107,9 +108,9 @@ void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
     }
     if (*token == ")") {
       if (stack.empty()) return;
-      const std::string name = std::move(stack.back());
+      const std::string_view name = stack.back();
       stack.pop_back();
-      last.clear();
+      last = {};
       if (named(name, "TrItemId") && !item_values.empty()) {
         if (const auto id = parse_uint32(item_values.back())) unit.track_item = *id;
       } else if (named(name, "SignalUnit")) {
@@ -260,11 +261,11 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
     return std::nullopt;
   }
   if (!state.has_position) return std::nullopt;
-  if (kind == kWorldCarSpawner || kind == kWorldPlatform) return o;
+  if (kind == kWorldCarSpawner || kind == kWorldPlatform) return std::move(o);
   if (kind == kWorldDyntrack) {
     // A section with garbage values would lay track nowhere: the object is left out, not guessed.
     if (state.damaged.empty() && o.dynamic_sections.empty()) state.damaged = "no track sections";
-    if (state.damaged.empty()) return o;
+    if (state.damaged.empty()) return std::move(o);
     if (warning)
       *warning = "Dyntrack UiD " + std::to_string(o.uid) + ": " + state.damaged + "; object left out";
     return std::nullopt;
@@ -273,10 +274,10 @@ std::optional<WorldObjectPlacement> parse_world_objects(TextCursor& cursor, Worl
     o.forest_valid = !o.tree_texture.empty() && o.population != 0 && nonzero(o.tree_width) &&
                      nonzero(o.tree_height) && (nonzero(o.scale_min) || nonzero(o.scale_max));
     if (o.population > 10000) o.population = 10000;
-    return o;
+    return std::move(o);
   }
   if (!state.has_file) return std::nullopt;
-  return o;
+  return std::move(o);
 }
 
 }  // namespace tarvelo::formats

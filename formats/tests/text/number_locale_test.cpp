@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace tarvelo::formats {
 namespace {
@@ -29,6 +30,44 @@ TEST(NumberLocale, ReadersIgnoreADecimalCommaLocale) {
   std::size_t used = 0;
   EXPECT_EQ(c_strtod("3.75kn", &used), 3.75);
   EXPECT_EQ(used, 4u);
+}
+
+TEST(NumberHelpers, CStrtodReadsEveryTokenAsStrtodDoes) {
+  // Plain decimals take a quicker road than the rest; both must give strtod's bytes and value.
+  const std::string long_digits = "0." + std::string(90, '3') + "e1";
+  const std::string zero_inside("1.5\0 2", 6);
+  const std::string tokens[] = {"1.5",       "-0",
+                                "0",         "17",
+                                "-2.25e1",   "2.5E+3",
+                                ".5",        "5.",
+                                "-.5",       "1e400",
+                                "-1e400",    "1e-400",
+                                "4.9e-324",  "2.2250738585072011e-308",
+                                "0.1",       "123456789012345678901234",
+                                "1e",        "1e+",
+                                "--1",       "1.2.3",
+                                "-",         ".",
+                                "e5",        "0x1p3",
+                                "+2",        " 7",
+                                "inf",       "-nan",
+                                "3.75kn",    "1-2",
+                                long_digits, zero_inside,
+                                ""};
+  for (const std::string& token : tokens) {
+    const std::string copy = token;  // strtod stops at the zero byte as the reader must
+    char* end = nullptr;
+    const double expected = std::strtod(copy.c_str(), &end);
+    const auto expected_used = static_cast<std::size_t>(end - copy.c_str());
+    std::size_t used = 99;
+    const double value = c_strtod(token, &used);
+    EXPECT_EQ(used, expected_used) << token;
+    if (std::isnan(expected)) {
+      EXPECT_TRUE(std::isnan(value)) << token;
+    } else {
+      EXPECT_EQ(value, expected_used == 0 ? 0.0 : expected) << token;
+      EXPECT_EQ(std::signbit(value), std::signbit(expected)) << token;
+    }
+  }
 }
 
 TEST(NumberHelpers, SaturateInsteadOfOverflowing) {

@@ -8,7 +8,7 @@ namespace {
 std::vector<std::string> all_tokens(std::string_view text) {
   TextCursor cursor{text};
   std::vector<std::string> out;
-  while (auto t = cursor.next_token()) out.push_back(*t);
+  while (auto t = cursor.next_token()) out.emplace_back(*t);
   EXPECT_EQ(cursor.position, text.size());
   return out;
 }
@@ -31,6 +31,16 @@ TEST(TextCursor, ReadsBracketsQuotedStringsAndWords) {
                        "b"),
             std::vector<std::string>{"a\x01"
                                      "b"});
+}
+
+TEST(TextCursor, TokensAreViewsIntoTheText) {
+  const std::string text = "Name ( \"a b\" )";
+  TextCursor cursor{text};
+  for (const std::size_t at : {0u, 5u, 8u, 13u}) {
+    const auto token = cursor.next_token();
+    ASSERT_TRUE(token);
+    EXPECT_EQ(token->data(), text.data() + at) << *token;
+  }
 }
 
 TEST(FindStfBlock, MatchesWholeKeywordsFollowedByABracket) {

@@ -12,6 +12,17 @@ size_t NetworkNode::section_index(double offset) const {
   return after == sections.begin() ? 0 : static_cast<size_t>(after - sections.begin()) - 1;
 }
 
+size_t NetworkNode::section_index_near(double offset, size_t near) const {
+  constexpr size_t kSteps = 4;  // beyond a few sections the search is as quick
+  if (near >= sections.size() || !std::isfinite(offset)) return section_index(offset);
+  size_t i = near;
+  for (size_t step = 0; i > 0 && offset < sections[i].start; ++step, --i)
+    if (step == kSteps) return section_index(offset);
+  for (size_t step = 0; i + 1 < sections.size() && !(offset < sections[i + 1].start); ++step, ++i)
+    if (step == kSteps) return section_index(offset);
+  return i;
+}
+
 std::optional<uint32_t> TrackNetwork::junction_for_shape(int32_t world_tile_x, int32_t world_tile_z,
                                                          uint32_t world_id) const {
   const auto found = junction_shapes_.find({world_tile_x, world_tile_z, world_id});

@@ -23,7 +23,9 @@ bool pass_visits_each_section(const simulation::TrackNetwork& network, const sim
   std::vector<uint64_t> visited{traveller.section_index()};
   for (double b = 0; node.length > b + kPassStep; b += kPassStep) {
     traveller.move(kPassStep, simulation::JunctionMode::plain, simulation::kNoHolder);
-    const uint64_t s = traveller.section_index();
+    // Within the node the section is looked for from the last one; the walk moves a step at a time.
+    const uint64_t s = traveller.node == node.index ? node.section_index(traveller.offset, visited.back())
+                                                    : traveller.section_index();
     if (s != visited.back()) visited.push_back(s);
   }
   size_t short_sections = 0;

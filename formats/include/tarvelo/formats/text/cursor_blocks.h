@@ -21,8 +21,9 @@ class FieldValues {
  public:
   explicit FieldValues(TextCursor& cursor) : cursor_(cursor) {}
   // The next token inside the field (nested brackets included, as tokens), or nothing at the
-  // field's closing bracket or the end of the text. Once nothing was given, nothing follows.
-  std::optional<std::string> next();
+  // field's closing bracket or the end of the text. Once nothing was given, nothing follows. The
+  // token is a view into the cursor's text.
+  std::optional<std::string_view> next();
   // A value was asked for and the field had none left.
   bool ran_short() const { return ran_short_; }
   // Passes the rest of the field up to and including its closing bracket.

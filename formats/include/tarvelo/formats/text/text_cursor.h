@@ -15,7 +15,8 @@ struct TextCursor {
   std::size_t position = 0;
 
   // Next token ("(", ")", a quoted string without its quotes, or a word); nothing at the end.
-  std::optional<std::string> next_token();
+  // The token is a view into `text`, valid as long as the text is.
+  std::optional<std::string_view> next_token();
 };
 
 // A byte range [begin, end) of a text.

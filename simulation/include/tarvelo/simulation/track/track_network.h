@@ -55,6 +55,15 @@ struct NetworkNode {
 
   // The last section starting at or before the offset; 0 when none does or there are none.
   size_t section_index(double offset) const;
+  // The same, looked for from a nearby index first: a walk along the node asks for the section
+  // it was in or the next one.
+  size_t section_index(double offset, size_t near) const {
+    const bool here = near < sections.size() && !(offset < sections[near].start) &&
+                      (near + 1 == sections.size() || offset < sections[near + 1].start);
+    return here ? near : section_index_near(offset, near);
+  }
+  // Its walk from `near` when the offset has left that section.
+  size_t section_index_near(double offset, size_t near) const;
   // The pin count less one; 0 with fewer than two pins.
   uint32_t branch_count() const { return pins.size() < 2 ? 0 : static_cast<uint32_t>(pins.size() - 1); }
 };
