@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
@@ -62,6 +63,7 @@ const fs::path& dll_root() {
 
 ChildResult capture(bool triggers) {
   const tarvelo::test_support::TempDir dir("tarvelo-dll-sound");
+  without_cloud_shadows(dir / "data");
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});

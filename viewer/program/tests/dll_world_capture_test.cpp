@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
@@ -46,6 +47,7 @@ std::vector<std::string> logged_run(const fs::path& root, const std::string& tim
   const tarvelo::test_support::TempDir home("tarvelo-dll-world");
   fs::remove(log);
   ChildSetup setup;
+  without_cloud_shadows(home / "data");
   setup.environment.push_back({"XDG_DATA_HOME", (home / "data").string()});
   setup.environment.push_back({"HOME", (home / "home").string()});
   for (const auto& e : env) setup.environment.push_back(e);

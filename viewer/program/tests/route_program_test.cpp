@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/test_support/files.h"
@@ -28,7 +29,10 @@ tarvelo::demo::ScratchDemoRoot& demo() {
 
 struct RouteRun {
   TempDir dir;
-  RouteRun() { fs::create_directories(dir / "home"); }
+  RouteRun() {
+    fs::create_directories(dir / "home");
+    without_cloud_shadows(dir / "data");
+  }
   ChildResult run(std::vector<std::string> args) const {
     ChildSetup setup;
     setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});

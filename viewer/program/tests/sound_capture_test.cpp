@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
@@ -31,6 +32,8 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
 ChildResult capture(const char* sound, bool trace, const fs::path& root = demo().root(),
                     const char* spawn = "car") {
   static const tarvelo::test_support::TempDir dir("tarvelo-sound-capture");
+  static const bool settings_written = (without_cloud_shadows(dir / "data"), true);
+  (void)settings_written;
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -69,6 +70,7 @@ ChildResult capture(bool track_control) {
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.directory = dir.path();
+  without_cloud_shadows(dir / "data");
   std::vector<std::string> args{"--window",     "--route",    (demo().root() / "ROUTES/Demo").string(),
                                 "--consist",    "Demo_Goods", "--path",
                                 "Demo_Main",    "--spawn",    "car",

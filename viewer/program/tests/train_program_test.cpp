@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/demo/dll_cab_content.h"
 #include "tarvelo/test_support/files.h"
@@ -33,6 +34,8 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
 
 const tarvelo::test_support::TempDir& work() {
   static const tarvelo::test_support::TempDir dir("tarvelo-train-program");
+  static const bool settings_written = (without_cloud_shadows(dir / "data"), true);
+  (void)settings_written;
   return dir;
 }
 
@@ -166,7 +169,7 @@ std::size_t count(const std::string& out, const std::string& pattern) {
 
 TEST(TrainProgram, TheStartTrainStandsOnItsPathAndEndsTheStatistics) {
   ASSERT_TRUE(demo().ok());
-  const ChildResult r = run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main"});
+  const ChildResult r = run_with_train(small_picture({"--consist", "Demo_Goods", "--path", "Demo_Main"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::regex order(
       "loading: done in [0-9.e+-]+ s\n(.*\n)*captured: c\\.ppm\n(.*\n)*world: .*\ntrains: 0 light glows, 0 "
@@ -267,11 +270,12 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     setup.environment.push_back({"TARVELO_DRIVE_DLL_LOG", runs.string()});
     if (c.refused) setup.environment.push_back({"TARVELO_DRIVE_DLL_REFUSE", "1"});
     setup.directory = work().path();
-    const ChildResult r = run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                                    {"--window", "--route", (c.copy / "ROUTES/Demo").string(), "--consist",
-                                     "Demo_Goods", "--path", "Demo_Main", "--spawn", "car", "--no-sound",
-                                     "--capture", "c.ppm", "--capture-at", "8", "--capture-switch", "0", "2"},
-                                    setup);
+    const ChildResult r =
+        run_child(tarvelo::test_support::built(TARVELO_VIEWER),
+                  {"--window", "--route", (c.copy / "ROUTES/Demo").string(), "--consist", "Demo_Goods",
+                   "--path", "Demo_Main", "--spawn", "car", "--no-sound", "--capture", "c.ppm",
+                   "--capture-at", "8", "--capture-switch", "0", "2", "--capture-size", "320x180"},
+                  setup);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(fs::exists(work() / "c.ppm"));
     EXPECT_NE(r.err.find("locomotive DLLs: running, the player is in car 1\n"), std::string::npos) << r.err;
@@ -351,8 +355,8 @@ TEST(TrainProgram, TheHeadSwaysInTheCabOfTheRunningTrain) {
                {"standing, in the cab", demo().root(), "cab", false},
                {"pulled, above", pulled, "above", false}};
   for (const auto& c : cases) {
-    const ChildResult r =
-        run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8", c.root);
+    const ChildResult r = run_with_train(
+        small_picture({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}), "8", c.root);
     ASSERT_EQ(r.exit_code, 0) << c.what << r.out << r.err;
     const ViewLines v = view_lines(r.out);
     ASSERT_TRUE(v.read) << c.what << r.out;
@@ -368,8 +372,8 @@ TEST(TrainProgram, TheHeadSwaysInTheCabOfTheRunningTrain) {
 // drawn cab the cab's own focus holds.
 TEST(TrainProgram, TheShadowFocusLiesAheadOnTheTrainsTrack) {
   ASSERT_TRUE(demo().ok());
-  const ChildResult above =
-      run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "above"}, "8");
+  const ChildResult above = run_with_train(
+      small_picture({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "above"}), "8");
   ASSERT_EQ(above.exit_code, 0) << above.out << above.err;
   const ViewLines v = view_lines(above.out);
   ASSERT_TRUE(v.focus) << above.out;
@@ -379,8 +383,8 @@ TEST(TrainProgram, TheShadowFocusLiesAheadOnTheTrainsTrack) {
   EXPECT_GE(v.radius, 25.0) << above.out;
   EXPECT_LT(std::abs(v.x), 0.5 * v.radius) << "the line runs through the focus" << above.out;
 
-  const ChildResult cab =
-      run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "cab"}, "8");
+  const ChildResult cab = run_with_train(
+      small_picture({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "cab"}), "8");
   ASSERT_EQ(cab.exit_code, 0) << cab.out << cab.err;
   const ViewLines in_cab = view_lines(cab.out);
   ASSERT_TRUE(in_cab.read) << cab.out;
@@ -410,7 +414,9 @@ TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
   static const fs::path dark =
       cab_copy("dark-screen", "Name ( SCREEN1 )", "InitialState ( 1 )", "InitialState ( 0 )");
   const auto capture = [](const fs::path& root, bool cab) {
-    std::vector<std::string> args{"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "car"};
+    // The checks read shares of the picture's parts, which a quarter of its pixels show as well.
+    std::vector<std::string> args{"--consist", "Demo_Goods", "--path",         "Demo_Main",
+                                  "--spawn",   "car",        "--capture-size", "640x360"};
     if (cab) args.emplace_back("--capture-cab");
     fs::remove(work() / "c.ppm");
     const ChildResult r = run_with_train(args, "8", root);
@@ -441,9 +447,10 @@ TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
 // to back, walking on through it into the second.
 TEST(TrainProgram, TheBoardingAndPassageTestsRunFromTheCommandLine) {
   ASSERT_TRUE(demo().ok());
-  const ChildResult board = run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn",
-                                            "cab", "--capture-board", "0", "--capture-board", "0"},
-                                           "12");
+  const ChildResult board =
+      run_with_train(small_picture({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", "cab",
+                                    "--capture-board", "0", "--capture-board", "0"}),
+                     "12");
   ASSERT_EQ(board.exit_code, 0) << board.out << board.err;
   const std::string doors = "; outer doors open: car 1 0 car 2 0 car 3 0 car 4 0 car 5 0\n";
   const std::regex order("test: the engineer was [a-z]+ in car 1, the cab of car 1 driven" + doors +
@@ -485,7 +492,7 @@ TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
       {{"--consist", "Demo_Goods", "--path", "Nope"}, "train: no path 'Nope' on the route", true},
   };
   for (const auto& c : cases) {
-    const ChildResult r = run_with_train(c.train);
+    const ChildResult r = run_with_train(small_picture(c.train));
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count(r.out, std::regex_replace(c.line, std::regex("[()'.]"), "\\$&")), 1u) << r.out;
     EXPECT_EQ(count(r.out, "captured: c\\.ppm"), 1u);
@@ -539,8 +546,8 @@ TEST(TrainProgram, ASituationPutsItsTrainBackAndARunSavesOne) {
 
   const fs::path saved = work() / "data/Tarvelo/situations/Demo/evening run.situation";
   fs::remove(saved);
-  const ChildResult r =
-      run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--save-situation", "evening run"});
+  const ChildResult r = run_with_train(
+      small_picture({"--consist", "Demo_Goods", "--path", "Demo_Main", "--save-situation", "evening run"}));
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(count(r.out, "situation evening run: saved, 1 trains"), 1u) << r.out;
   std::ifstream in(saved, std::ios::binary);
