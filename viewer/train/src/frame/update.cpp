@@ -235,6 +235,8 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   } else {
     update_engineer(input, camera, dt, models);
   }
+  frame.cab_eye.reset();
+  if (is_in_cab() && camera.flying) frame.cab_eye = camera.eye();
   refresh_plugin_cab_record();
   advance_cab_blink(dt);
   update_pantographs(dt);

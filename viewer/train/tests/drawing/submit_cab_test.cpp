@@ -162,6 +162,40 @@ TEST_F(CabFixture, TheSeatedFocusFollowsTheHeadOnlyPastAMetreAndStartsAfreshInAn
   EXPECT_TRUE(testing::near(focus_for_eye(nudged), nudged, 1e-3f));
 }
 
+// The engineer stays seated while a capture or a free look flies the camera out: from there the
+// cab car is its outside, swaying and culled as any car, and no cab is drawn.
+TEST_F(CabFixture, ACameraFlownOutOfTheCabSeesTheCabCarsOutside) {
+  v.frame(kStepSeconds);  // the engineer's update puts the camera at his eye
+  ASSERT_TRUE(view().is_in_cab());
+  const glm::vec3 eye = v.camera.eye();
+  struct Case {
+    const char* name;
+    glm::vec3 eye;
+    bool cab;
+  } cases[] = {{"the cab's camera", eye, true},
+               {"the head swayed a little", eye + glm::vec3(0.05f, 0.03f, 0.0f), true},
+               {"beside the line", eye + glm::vec3(14.0f, 2.0f, 6.0f), false},
+               {"two metres off", eye + glm::vec3(0.0f, 0.0f, 2.0f), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrainDrawView draw;
+    draw.eye = c.eye;
+    RecordingSink sink(5.0f);
+    view().submit_to(sink, draw);
+    EXPECT_EQ(sink.of(cab->path).size(), c.cab ? 1u : 0u);
+    EXPECT_EQ(bodies_of(sink, 0).size(), c.cab ? 0u : 1u);
+    EXPECT_EQ(view().cab_matrix.has_value(), c.cab);
+  }
+  // Out of the cab on foot, the camera at his eye is no cab's either.
+  view().engineer.place_outside(glm::vec3(0.0f));
+  v.frame(kStepSeconds);
+  TrainDrawView draw;
+  draw.eye = v.camera.eye();
+  RecordingSink sink(5.0f);
+  view().submit_to(sink, draw);
+  EXPECT_TRUE(sink.of(cab->path).empty());
+}
+
 TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
   RecordingSink drawn(5.0f);
   view().submit_to(drawn, TrainDrawView{});

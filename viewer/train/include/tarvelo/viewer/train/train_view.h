@@ -349,6 +349,8 @@ class TrainView {
   bool dll_set_takes_cab_keys() const;
   // The engineer seated or standing in a cab, or seated only, and no car view on (src/cabs).
   bool is_in_cab() const;
+  // Whether a camera at `eye` is the cab's own: where the engineer's update left it this frame.
+  bool camera_in_cab(const glm::vec3& eye) const;
   bool seated_in_cab() const;
   void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
   // A sound event for the driven car, and with `all_engines` for every engine of the first Unit.
