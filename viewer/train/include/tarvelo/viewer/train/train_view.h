@@ -590,6 +590,8 @@ class TrainView {
   // A capture run's driving steps (";" between them) worked through the frame's keys, before
   // the frame's update; true while some remain.
   bool capture_driving(const std::string& plan, SceneInput& input);
+  // Why the step at work has waited too long; empty while it may still finish.
+  std::string capture_step_overdue(const std::string& word, double value) const;
   CaptureDriving capture_drive;
   // A message that changed goes on the screen for a while and into the log.
   void show_new_message(float dt);
