@@ -6,6 +6,9 @@
 #include "../frame/frame_fixture.h"
 #include "../pose/glm_match.h"
 #include "recording_sink.h"
+#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/formats/sound/esd_values.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
@@ -194,6 +197,44 @@ TEST_F(CabFixture, ACameraFlownOutOfTheCabSeesTheCabCarsOutside) {
   RecordingSink sink(5.0f);
   view().submit_to(sink, draw);
   EXPECT_TRUE(sink.of(cab->path).empty());
+}
+
+// Driven by the keyboard, the cab's throttle and brake handle stand where the keys put them,
+// over their whole travel whatever their number of states; every other switch keeps its
+// initial state, a key its 0.
+TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
+  const auto a_switch = [](std::int32_t id, std::int32_t states, std::int32_t initial, std::uint32_t flags) {
+    formats::InteriorDetails::Switch s;
+    s.id = id, s.state_count = states, s.initial_state = initial, s.flags = flags;
+    return s;
+  };
+  cab->interior.switches = {a_switch(1, 3, 1, formats::esd_flag_throttle),
+                            a_switch(4, 7, 1, formats::esd_flag_train_brake), a_switch(2, 3, 2, 0),
+                            a_switch(3, 3, 0, formats::esd_flag_key)};
+  ASSERT_TRUE(view().keyboard_handles);
+  simulation::DriverHandles& h = *view().keyboard_handles;
+  h.notch_count = 10;
+  struct Case {
+    std::uint32_t notch;
+    std::uint8_t valve;
+    float throttle, brake;
+  } cases[] = {{0, 1, 0.0f, 1.0f}, {5, 3, 1.0f, 3.0f}, {10, 6, 2.0f, 6.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notch);
+    h.notch = c.notch;
+    h.valve_position = c.valve;
+    const dllhost::UnitOutput* record = view().keyboard_cab_record(*cab, 0, 0);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->controls.size(), 5u);
+    EXPECT_FLOAT_EQ(record->controls[1].position, c.throttle);
+    EXPECT_EQ(record->controls[1].settled, std::lround(c.throttle));
+    EXPECT_FLOAT_EQ(record->controls[4].position, c.brake);
+    EXPECT_FLOAT_EQ(record->controls[2].position, 2.0f);
+    EXPECT_EQ(record->controls[2].settled, 2);
+    EXPECT_EQ(record->controls[3].settled, 0);
+  }
+  // A DLL's cab or another car's is none of the keyboard's.
+  EXPECT_FALSE(view().keyboard_cab_record(*cab, 1, 0));
 }
 
 TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
