@@ -226,7 +226,7 @@ def rolling_stock(root):
     cab_folder = os.path.join(loco, "CABVIEW3D")
     write(os.path.join(cab_folder, cab.SHAPE), shape.compressed_shape(cab.parts(), cab.IMAGE, frames=60))
     write(os.path.join(cab_folder, cab.SHAPE[:-2] + ".sd"), cab.description())
-    write(os.path.join(cab_folder, cab.IMAGE), ace.plain(cab.COLOUR))
+    write(os.path.join(cab_folder, cab.IMAGE), cab.image())
     for name, colour in cab.SCREEN_TEXTURES:
         write(os.path.join(cab_folder, name), ace.plain(colour))
     write(os.path.join(loco, "CABVIEW", stock.ENGINE + ".cvf"), cab.cab_view_file())

@@ -7,7 +7,11 @@ from .simis import block, header, quote
 
 SHAPE = "DemoLocoCab.s"
 IMAGE = "DemoLocoCab.ace"
-COLOUR = (160, 55, 35, 255)  # red-brown, every part alike
+COLOUR = (160, 55, 35, 255)  # red-brown, the walls, desk and levers
+DIAL = (25, 25, 30, 255)  # the speedometer's face
+WHITE = (245, 245, 240, 255)  # its needle and the handles' knobs
+# The cab's image: a quadrant of each colour; a part takes one quadrant's middle texel.
+TONES = {COLOUR: (0.25, 0.25), DIAL: (0.75, 0.25), WHITE: (0.25, 0.75)}
 SCREEN_TEXTURES = [("DemoCabScreenImage.ace", (255, 255, 0, 255)), ("DemoCabScreenBar.ace", (40, 200, 40, 255)),
                    ("DemoCabScreenLabel.ace", (240, 240, 240, 255))]
 EYE = (0.0, 2.5, 3.2)
@@ -17,7 +21,9 @@ SEATED_EYE = 0.81  # the engineer's eye above the chair's sitting point
 SITTING = EYE[1] - SEATED_EYE
 DESK_Z = 3.6  # where he stands at the desk
 LEVER = (0.3, 2.2, 3.9)
+BRAKE = (-0.3, 2.32, 3.9)  # the driver's brake valve handle, on its post
 HORN = (-0.4, 2.25, 3.9)
+NEEDLE_AT = (-0.58, 2.42, 4.2)  # above the desk, left of the screen
 
 
 def _turn(axis, degrees):
@@ -29,17 +35,32 @@ def _keys(axis, frames, degrees):
     return [(f, _turn(axis, degrees * f / frames)) for f in (0, frames // 2, frames)]
 
 
-# name, parent name, world origin, half size or (low, high) around the origin, turns
+def image(size=32):
+    """The cab's texture: its colours in four quadrants (the fourth repeats the red-brown)."""
+    from .ace import ace
+
+    def texel(x, y):
+        for colour, (u, v) in TONES.items():
+            if int(u * 2) == x * 2 // size and int(v * 2) == y * 2 // size:
+                return colour
+        return COLOUR
+
+    return ace(size, size, texel)
+
+
+# name, parent name, world origin, half size or (low, high) around the origin, turns, colour
 _NODES = [
     # The root's matrix is the shape's own frame, so the plate's box is given in it.
     ("FLOOR", None, (0.0, 0.0, 0.0), ((-1.4, FLOOR_TOP - 0.1, -FLOOR_END), (1.4, FLOOR_TOP, FLOOR_END)), ()),
     ("DESK", "FLOOR", (0.0, 1.75, 4.05), (1.3, 0.45, 0.3), ()),
     # The lever leans back towards the seat as its frame grows: 60 frames over 60 degrees.
     ("LEVER", "FLOOR", LEVER, ((-0.05, 0.0, -0.05), (0.05, 0.4, 0.05)), _keys((1.0, 0.0, 0.0), 60, 60.0)),
-    ("LEVER_KNOB", "LEVER", (LEVER[0], LEVER[1] + 0.4, LEVER[2]), (0.04, 0.04, 0.04), ()),
+    ("LEVER_KNOB", "LEVER", (LEVER[0], LEVER[1] + 0.4, LEVER[2]), (0.04, 0.04, 0.04), (), WHITE),
     ("KEY", "FLOOR", (-0.8, 2.25, 3.9), (0.03, 0.05, 0.03), ()),
-    # The speedometer's needle: 0 to 100 km/h over half a turn.
-    ("NEEDLE", "FLOOR", (0.8, 2.3, 4.2), ((-0.01, 0.0, -0.01), (0.01, 0.15, 0.01)), _keys((0.0, 0.0, 1.0), 40, -180.0)),
+    # The speedometer: a white needle on a dark face, turning clockwise from 0 km/h down on the
+    # left over three quarters of a turn to 100 km/h down on the right.
+    ("NEEDLE", "FLOOR", NEEDLE_AT, ((-0.01, 0.0, -0.01), (0.01, 0.1, 0.01)),
+     [(f, _turn((0.0, 0.0, 1.0), a)) for f, a in ((0, -135.0), (20, 0.0), (40, 135.0))], WHITE),
     ("LAMP_GREEN", "FLOOR", (0.5, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
     ("LAMP_RED", "FLOOR", (0.6, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
     ("SCREEN1", "FLOOR", (-0.3, 2.45, 4.3), (0.15, 0.1, 0.01), ()),
@@ -50,19 +71,27 @@ _NODES = [
     ("FRONT_WALL", "FLOOR", (0.0, 1.85, 5.5), (1.4, 0.6, 0.05), ()),
     ("DOOR", "FLOOR", (1.4, 2.25, 3.2), (0.02, 1.0, 0.4), _keys((0.0, 1.0, 0.0), 30, 90.0)),
     ("DOOR_HANDLE", "DOOR", (1.35, 2.25, 3.5), (0.03, 0.03, 0.03), ()),
+    # Later parts go last, so that the first keep their node numbers.
+    # The brake handle turns a quarter round from I (release) to VI (emergency): 7 positions.
+    ("BRAKE_POST", "FLOOR", (BRAKE[0], 2.2, BRAKE[2]), ((-0.03, 0.0, -0.03), (0.03, 0.12, 0.03)), ()),
+    ("BRAKE", "FLOOR", BRAKE, ((-0.025, 0.0, -0.25), (0.025, 0.04, 0.025)), _keys((0.0, 1.0, 0.0), 60, -90.0)),
+    ("BRAKE_KNOB", "BRAKE", (BRAKE[0], BRAKE[1] + 0.04, BRAKE[2] - 0.23), (0.035, 0.035, 0.035), (), WHITE),
+    # The speedometer's dark face behind its needle.
+    ("DIAL", "FLOOR", (NEEDLE_AT[0], NEEDLE_AT[1], NEEDLE_AT[2] + 0.025), (0.12, 0.12, 0.01), (), DIAL),
 ]
 
 
 def parts():
     """The cab's nodes, one box each, every matrix a translation from its parent's origin."""
     index = {name: i for i, (name, *_rest) in enumerate(_NODES)}
-    origin = {name: at for name, _, at, _, _ in _NODES}
+    origin = {node[0]: node[2] for node in _NODES}
     made = []
-    for name, parent, at, size, turns in _NODES:
+    for name, parent, at, size, turns, *colour in _NODES:
         low, high = size if isinstance(size[0], tuple) else (tuple(-s for s in size), size)
         base = origin[parent] if parent else (0.0, 0.0, 0.0)
         local = tuple(a - b for a, b in zip(at, base))
-        made.append(Part(name, low, high, index[parent] if parent else -1, local, turns))
+        tone = TONES[colour[0] if colour else COLOUR]
+        made.append(Part(name, low, high, index[parent] if parent else -1, local, turns, tone))
     return made
 
 
@@ -74,14 +103,19 @@ def description():
     """The cab's shape description: its ESD_Interior with everything the cab view reads."""
     i = 3
     switches = [
+        # The throttle: driven by the keyboard it stands at the notch, 0 at the back of its travel.
         _item("Switch", block("ID", 1, indent=i + 1), block("Name", "LEVER", indent=i + 1),
               block("Position", *LEVER[:1], LEVER[1] + 0.2, LEVER[2], indent=i + 1),
               block("Radius", 2, indent=i + 1), block("States", 3, 1, indent=i + 1),
-              block("AnimTime", 1, indent=i + 1), indent=i),
+              block("AnimTime", 1, indent=i + 1), block("Flags", "throttle", indent=i + 1), indent=i),
         _item("Switch", block("ID", 2, indent=i + 1), block("Name", "HORN", indent=i + 1),
               block("Position", *HORN, indent=i + 1), block("States", 2, 0, indent=i + 1), indent=i),
         _item("Switch", block("ID", 3, indent=i + 1), block("Name", "KEY", indent=i + 1),
               block("Flags", "key", indent=i + 1), block("States", 3, 0, indent=i + 1), indent=i),
+        _item("Switch", block("ID", 4, indent=i + 1), block("Name", "BRAKE", indent=i + 1),
+              block("Position", BRAKE[0], BRAKE[1], BRAKE[2] - 0.2, indent=i + 1),
+              block("Radius", 0.15, indent=i + 1), block("States", 7, 1, indent=i + 1),
+              block("Flags", "trainbrake", indent=i + 1), indent=i),
     ]
     elements = [
         _item("SubObject", block("Type", "image", indent=i + 3), block("Area", 0, 0, 1, 0.5, indent=i + 3),

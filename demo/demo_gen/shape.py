@@ -50,11 +50,12 @@ def table(token, elements):
 
 class Part:
     """One box of a shape, in the frame of its own matrix. turns: (frame, rotation as x, y, z, w)
-    keys of the shape's animation that turn the part about its matrix's origin."""
+    keys of the shape's animation that turn the part about its matrix's origin. uv: one texture
+    point for every corner (the part takes that texel's colour), else the whole image."""
 
-    def __init__(self, name, low, high, parent=-1, at=(0.0, 0.0, 0.0), turns=()):
+    def __init__(self, name, low, high, parent=-1, at=(0.0, 0.0, 0.0), turns=(), uv=None):
         self.name, self.low, self.high, self.parent, self.at = name, low, high, parent, at
-        self.turns = turns
+        self.turns, self.uv = turns, uv
 
 
 def animations(parts, frames, rate=30):
@@ -78,6 +79,11 @@ def box_body(parts, image, distances=(2000.0,), frames=0):
     points, normals, vertices, prims = [], [], [], []
     for n, (_, normal) in enumerate(FACES):
         normals.append(normal)
+    # The single-colour points after the image's four corners, in the order parts first ask.
+    uvs = list(UVS)
+    for part in parts:
+        if part.uv is not None and part.uv not in uvs[len(UVS):]:
+            uvs.append(part.uv)
     for m, part in enumerate(parts):
         base = len(points)
         for corner in range(8):
@@ -85,7 +91,7 @@ def box_body(parts, image, distances=(2000.0,), frames=0):
         first = len(vertices)
         for face, (corners, _) in enumerate(FACES):
             for k, c in enumerate(corners):
-                vertices.append((base + c, face, k))
+                vertices.append((base + c, face, k if part.uv is None else len(UVS) + uvs[len(UVS):].index(part.uv)))
         idx = []
         for face in range(6):
             v = first + 4 * face
@@ -114,7 +120,7 @@ def box_body(parts, image, distances=(2000.0,), frames=0):
         table("shader_names", [rec("named_shader", string("TexDiff"))]),
         table("texture_filter_names", [rec("named_filter_mode", string("MipLinear"))]),
         table("points", [rec("point", f32(*p)) for p in points]),
-        table("uv_points", [rec("uv_point", f32(*uv)) for uv in UVS]),
+        table("uv_points", [rec("uv_point", f32(*uv)) for uv in uvs]),
         table("normals", [rec("vector", f32(*n)) for n in normals]),
         table("matrices", [rec("matrix", f32(1, 0, 0, 0, 1, 0, 0, 0, 1, *p.at), name=p.name) for p in parts]),
         table("images", [rec("image", string(image))]),

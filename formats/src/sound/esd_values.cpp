@@ -72,6 +72,8 @@ std::uint32_t parse_esd_flag_words(std::string_view text) {
       {"displaysequence", esd_flag_display_sequence},
       {"stretch_uv", esd_flag_stretch_uv},
       {"speedometer", esd_flag_speedometer},
+      {"throttle", esd_flag_throttle},
+      {"trainbrake", esd_flag_train_brake},
   };
   std::uint32_t bits = 0;
   std::size_t i = 0;

@@ -55,9 +55,9 @@ TEST(DllProbe, SettingsOfTheDemoEngineAsGenerated) {
   const fs::path tmp = demo().folder() / "tmp-plain";
   fs::create_directories(tmp);
   DllProbe probe({demo().root().string(), "Demo"}, {"TMPDIR=" + tmp.string()});
-  // The demo engine's 3D cab has three switches.
+  // The demo engine's 3D cab has four switches.
   EXPECT_EQ(probe.ask("settings DemoLoco DemoLoco"),
-            "settings kind 2 dll 0 aux 0/0 cab 1 switches 3 sets 0 path -");
+            "settings kind 2 dll 0 aux 0/0 cab 1 switches 4 sets 0 path -");
   EXPECT_EQ(probe.ask("settings DemoFlat DemoFlat"),
             "settings kind 0 dll 0 aux 0/0 cab 0 switches 0 sets 0 path -");
   EXPECT_THAT(probe.ask("settings Nowhere Nothing"), HasSubstr("error car Nowhere/Nothing: "));
@@ -101,9 +101,9 @@ TEST(DllProbe, PluginsThatDoNotLoad) {
             "error fake plugin: create failed");
   EXPECT_EQ(probe.ask("plugin " + missing + " DemoLoco DemoLoco"), "error cannot load " + missing);
   EXPECT_EQ(probe.ask("pstep 1"), "error no plugin");
-  // Values for the ids 0 to 3 of the demo cab's switches and displays.
+  // Values for the ids 0 to 4 of the demo cab's switches and 0 to 3 of its displays.
   EXPECT_EQ(probe.ask("plugin " + built(TARVELO_PLUGIN_SIZE64) + " DemoLoco DemoLoco"),
-            "plugin fake plugin controls 4 displays 4");
+            "plugin fake plugin controls 5 displays 4");
 }
 
 TEST(DllProbe, APluginDrivesTheDemoEngineThroughItsCab) {

@@ -111,8 +111,8 @@ TEST(TrainCheckCabProgram, TheDemoCabsReport) {
   EXPECT_EQ(all[1], "cab sd    TRAINS/TRAINSET/DemoLoco/CABVIEW3D/DemoLocoCab.sd");
   EXPECT_EQ(all[2], "image 0: DemoLocoCab.ace");
   EXPECT_EQ(all[3], "textures: 1, 1 of them name the image of their own index");
-  EXPECT_EQ(all[4], "shape: 16 nodes, 1 animations (first: 60 frames)");
-  EXPECT_EQ(all[5], "switches: 3, bound to a node: 2");
+  EXPECT_EQ(all[4], "shape: 20 nodes, 1 animations (first: 60 frames)");
+  EXPECT_EQ(all[5], "switches: 4, bound to a node: 3");
   EXPECT_EQ(all[6], "displays: 3, bound to a node: 2");
   EXPECT_TRUE(has("  no node: switch 2 HORN"));
   EXPECT_TRUE(has("  no node: display 2 LAMPS"));

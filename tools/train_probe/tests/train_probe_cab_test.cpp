@@ -60,18 +60,19 @@ TEST_F(ProbeCab, WithoutACabEveryCabRequestSaysSo) {
 TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
   Session s = session();
   ASSERT_EQ(words(s.ask("place Demo_Goods 2 300 1 0")).size(), 2u);
-  // 16 nodes of one box each; the lever and the key are named like nodes, the horn is not.
+  // 20 nodes of one box each; the lever, the key and the brake handle are named like nodes, the
+  // horn is not.
   EXPECT_EQ(
       s.ask("cab 0 0"),
-      "cab rear 0 seat 0.000 1.690 3.200 switches 3 displays 3 doors 4 windows 1 geometry 1 triangles 192 "
-      "frame_rate 30 animated 2 path TRAINS/TRAINSET/demoloco/cabview3d/demolococab.s");
+      "cab rear 0 seat 0.000 1.690 3.200 switches 4 displays 3 doors 4 windows 1 geometry 1 triangles 240 "
+      "frame_rate 30 animated 3 path TRAINS/TRAINSET/demoloco/cabview3d/demolococab.s");
   const std::pair<const char*, const char*> nodes[] = {
       {"FLOOR", "node 0 parent -1 owner 0 rest 0.000 0.000 0.000 frames 0.000"},
       {"desk", "node 1 parent 0 owner 0 rest 0.000 1.750 4.050 frames 0.000"},
       {"LEVER", "node 2 parent 0 owner 1 rest 0.300 2.200 3.900 frames 60.000"},
       {"LEVER_KNOB", "node 3 parent 2 owner 1 rest 0.300 2.600 3.900 frames 0.000"},  // the lever's
       {"KEY", "node 4 parent 0 owner 3 rest -0.800 2.250 3.900 frames 0.000"},
-      {"NEEDLE", "node 5 parent 0 owner -1 rest 0.800 2.300 4.200 frames 40.000"},
+      {"NEEDLE", "node 5 parent 0 owner -1 rest -0.580 2.420 4.200 frames 40.000"},
       {"SCREEN1", "node 8 parent 0 owner -3 rest -0.300 2.450 4.300 frames 0.000"},
       {"DOOR_HANDLE", "node 15 parent 14 owner 0 rest 1.350 2.250 3.500 frames 0.000"},
       {"HORN", "node none"},
@@ -85,8 +86,10 @@ TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
   EXPECT_LT(glm::distance(at_of(lever), glm::vec3(0.3f, 2.2f, 3.9f)), 0.5f) << lever;
   EXPECT_EQ(s.ask("switch 1"),
             "switch 1 part -1 frames 0.000 link 2 fps 0.000 at -0.400 2.250 3.900 known 1 centre 0");
-  EXPECT_EQ(s.ask("display 0"), "display 0 part 5 frames 40.000 at 0.800 2.375 4.200 known 1 centre 1");
-  EXPECT_EQ(s.ask("switch 3"), "error no switch 3");
+  EXPECT_EQ(s.ask("display 0"), "display 0 part 5 frames 40.000 at -0.580 2.470 4.200 known 1 centre 1");
+  EXPECT_EQ(s.ask("switch 3"),
+            "switch 3 part 17 frames 60.000 link 4 fps 1.000 at -0.300 2.358 3.780 known 1 centre 1");
+  EXPECT_EQ(s.ask("switch 4"), "error no switch 4");
 }
 
 TEST_F(ProbeCab, FromTheSeatTheLeverAndTheHornArePickedAndNothingElse) {
@@ -134,8 +137,9 @@ TEST_F(ProbeCab, PartsArePosedByTheInteriorOrTheCabRecord) {
   Session s = session();
   engine_cab(s);
   const std::string initial =
-      "poses 7 LEVER:pose:30.000 KEY:collapse NEEDLE:pose:0.000 LAMP_RED:hide DOOR:pose:0.000 SIG_Y:hide "
-      "SIG_R:hide";
+      "poses 8 LEVER:pose:30.000 KEY:collapse BRAKE:pose:10.000 NEEDLE:pose:0.000 LAMP_RED:hide "
+      "DOOR:pose:0.000 "
+      "SIG_Y:hide SIG_R:hide";
   EXPECT_EQ(s.ask("poses 0"), initial);
   // A record without values keeps the interior's states.
   EXPECT_EQ(s.ask("record on"), "ok");

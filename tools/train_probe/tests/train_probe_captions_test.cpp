@@ -58,10 +58,10 @@ TEST_F(ProbeCabCaptions, CaptionsNameTheNearControlsTheEngineerFaces) {
   ASSERT_EQ(cab[7], "switches");
   const glm::vec3 seat = vec_at(cab, 4);
   // The demo cab's switches have names and no hints; its displays have no hints.
-  const char* names[] = {"LEVER", "HORN", "KEY"};
-  ASSERT_EQ(cab[8], "3");
+  const char* names[] = {"LEVER", "HORN", "KEY", "BRAKE"};
+  ASSERT_EQ(cab[8], "4");
   std::vector<glm::vec3> points;
-  for (std::size_t i = 0; i < 3; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     const std::vector<std::string> w = words(s.ask("switch " + std::to_string(i)));
     ASSERT_EQ(w.size(), 18u) << i;
     ASSERT_EQ(w[15], "1") << "switch " << i << " has a known point";
@@ -101,7 +101,7 @@ TEST_F(ProbeCabCaptions, CaptionsNameTheNearControlsTheEngineerFaces) {
     for (const auto& [what, forward] : views)
       EXPECT_EQ(joined(s, request("captions 1", seat, forward)), seen(seat, forward)) << mode << " " << what;
   }
-  EXPECT_EQ(words(joined(s, request("captions 1", seat, {0, 0, 1})))[1], "3") << "every switch from the seat";
+  EXPECT_EQ(words(joined(s, request("captions 1", seat, {0, 0, 1})))[1], "4") << "every switch from the seat";
   EXPECT_THAT(joined(s, request("captions 1", seat, points[0] - seat)),
               HasSubstr("0xFF40FFFF 3565720503844864 LEVER"));
   EXPECT_EQ(joined(s, request("captions 0", seat, {0, 0, 1})), "captions 0")

@@ -26,17 +26,21 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
   return root;
 }
 
-ChildResult drive(const std::string& steps) {
+ChildResult drive(const std::string& steps, const std::string& spawn = "cab",
+                  const std::vector<std::string>& more = {}) {
   static const tarvelo::test_support::TempDir dir("tarvelo-driving-capture");
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.directory = dir.path();
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                   {"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--consist",
-                    "Demo_Goods", "--path", "Demo_Main", "--spawn", "cab", "--no-sound", "--capture", "c.ppm",
-                    "--capture-at", "2", "--capture-driving", steps},
-                   setup);
+  std::vector<std::string> args{"--window",     "--route",    (demo().root() / "ROUTES/Demo").string(),
+                                "--consist",    "Demo_Goods", "--path",
+                                "Demo_Main",    "--spawn",    spawn,
+                                "--no-sound",   "--capture",  "c.ppm",
+                                "--capture-at", "2",          "--capture-driving",
+                                steps};
+  args.insert(args.end(), more.begin(), more.end());
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
 }
 
 // The numbers of the first line that matches, empty when none does.
@@ -88,6 +92,19 @@ TEST(DrivingCapture, NotchFourToTheEndOfTheLineDerailsWithItsMessageAndCPutsTheT
   const std::size_t back = r.out.find("\ndriving: put back on the rails: ", stands);
   ASSERT_NE(back, std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Demo_Main", back), std::string::npos) << r.out.substr(back);
+}
+
+// Beside the train the keys drive nothing: the step waits its bound, says why, and the run fails
+// with the picture of where it stopped.
+TEST(DrivingCapture, AStepTheViewCannotDriveEndsTheRunWithItsReason) {
+  ASSERT_TRUE(demo().ok());
+  const ChildResult r = drive("release; forward; notch 4; run 500", "car", {"--capture-size", "320x180"});
+  EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+  const std::string why =
+      "driving: the reverser is not forward after 30 s; the driving keys work only in the driven cab\n";
+  EXPECT_NE(r.out.find("\n" + why), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\ncapture failed: " + why), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("driving: ran "), std::string::npos) << r.out;
 }
 
 // The goods run of the menu's activity list: its train on the line at its start, its welcome

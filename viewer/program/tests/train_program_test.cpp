@@ -406,11 +406,12 @@ fs::path cab_copy(const std::string& name, const std::string& after, const std::
 }
 
 // Seated in the demo engine's 3D cab the capture looks over its red-brown desk; from outside it
-// does not. The lever the cab starts with at state 2 instead of 1 is seen in another place. The
-// desk's screen shows its yellow picture, unless the screen starts switched off.
+// does not. The throttle lever stands at the keyboard's notch 0; a lever that keeps its initial
+// state 1 instead is seen in another place. The desk's screen shows its yellow picture, unless
+// the screen starts switched off.
 TEST(TrainProgram, TheCaptureSeatsThePlayerInTheDemoEnginesCab) {
   ASSERT_TRUE(demo().ok());
-  static const fs::path thrown = cab_copy("lever", "Name ( LEVER )", "States ( 3 1 )", "States ( 3 2 )");
+  static const fs::path thrown = cab_copy("lever", "Name ( LEVER )", "Flags ( throttle )", "Flags ( )");
   static const fs::path dark =
       cab_copy("dark-screen", "Name ( SCREEN1 )", "InitialState ( 1 )", "InitialState ( 0 )");
   const auto capture = [](const fs::path& root, bool cab) {

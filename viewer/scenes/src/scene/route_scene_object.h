@@ -124,6 +124,9 @@ class RouteScene final : public ViewerScene {
   bool capture_driving(const std::string& plan, SceneInput& input) override {
     return trains_ && trains_->capture_driving(plan, input);
   }
+  std::string capture_failure() const override {
+    return trains_ ? trains_->capture_failure() : std::string();
+  }
 
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
   // Attach makes the trains with it once the track network loaded.

@@ -735,8 +735,11 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
       ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback,
                            frame_near_plane(live, scene, input.camera), input.camera.far_plane());
     }
+    // A capture whose driving steps stopped short shows where they stopped, and fails.
+    const std::string failure = scene.capture_failure();
+    if (!failure.empty()) std::printf("capture failed: %s\n", failure.c_str());
     std::fflush(stdout);
-    code = written ? 0 : 3;
+    code = written && failure.empty() ? 0 : 3;
   }
   scene.detach();
   return code;

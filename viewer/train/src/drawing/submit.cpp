@@ -37,8 +37,8 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
   cab_shadow_focus.reset();
   if (!first_train_placed()) return;
   const float f = step_fraction();
-  const bool in_cab =
-      (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
+  // A camera flown out of the cab sees the cab car's outside, the engineer still in his seat.
+  const bool in_cab = is_in_cab() && camera_in_cab(view.eye);
   const std::int64_t cab_car = viewed_cab_car();
 
   for (std::size_t u = 0; u < units.size(); ++u) {

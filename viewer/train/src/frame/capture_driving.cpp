@@ -18,8 +18,7 @@ namespace {
 
 constexpr std::uint64_t kNoTrainFrames = 3000;  // a run whose train never comes ends the steps
 constexpr std::uint64_t kStillFrames = 20;
-constexpr double kStandingSpeed = 0.05;  // m/s
-constexpr double kLookHalt = 3000.0;     // metres
+constexpr double kLookHalt = 3000.0;  // metres
 // The braking wanted on the way into a halt (m/s2): more asks for full service, less lets the
 // brakes off again.
 constexpr double kBrakeFrom = 0.35, kBrakeFull = 0.45, kBrakeLap = 0.25, kBrakeOff = 0.12;
@@ -74,6 +73,46 @@ static std::optional<double> halt_distance(const simulation::TrackNetwork& netwo
   return far;
 }
 
+std::string TrainView::capture_step_overdue(const std::string& word, double value) const {
+  const CaptureDriving& d = capture_drive;
+  // Out of the driven cab the keys move no handle: the likeliest reason a step never ends.
+  const char* why = keys_live() ? "" : "; the driving keys work only in the driven cab";
+  char text[200];
+  const bool key_step = word == "release" || word == "forward" || word == "notch" || word == "putback";
+  if (key_step) {
+    if (d.step_seconds < kKeyStepSeconds) return {};
+    if (word == "release")
+      std::snprintf(text, sizeof text, "driving: the brakes are not released after %.0f s%s", d.step_seconds,
+                    why);
+    else if (word == "forward")
+      std::snprintf(text, sizeof text, "driving: the reverser is not forward after %.0f s%s", d.step_seconds,
+                    why);
+    else if (word == "notch")
+      std::snprintf(text, sizeof text, "driving: the throttle is not at notch %.0f after %.0f s%s", value,
+                    d.step_seconds, why);
+    else
+      std::snprintf(text, sizeof text, "driving: the train is not back on the rails after %.0f s%s",
+                    d.step_seconds, why);
+    return text;
+  }
+  const double standing = std::min(d.still_seconds, d.step_seconds);
+  if (standing >= kStandingSeconds) {
+    if (word == "run")
+      std::snprintf(text, sizeof text, "driving: the train has stood for %.0f s after %.0f m of %.0f m%s",
+                    standing, d.run - d.step_run, value, why);
+    else if (word == "halt")
+      std::snprintf(text, sizeof text, "driving: the train has stood for %.0f s short of the halt%s",
+                    standing, why);
+    else
+      std::snprintf(text, sizeof text, "driving: the train has not moved in %.0f s%s", standing, why);
+    return text;
+  }
+  if (d.step_seconds < kMovingStepSeconds) return {};
+  std::snprintf(text, sizeof text, "driving: '%s' is not done after %.0f s%s", d.steps[d.index].c_str(),
+                d.step_seconds, why);
+  return text;
+}
+
 bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
   CaptureDriving& d = capture_drive;
   if (!d.parsed) {
@@ -81,19 +120,24 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
     d.steps = driving_steps(plan);
   }
   if (d.index >= d.steps.size()) return false;
+  // A step that cannot finish ends the run's steps, told as the player would read it.
+  const auto fail = [&d](const std::string& why) {
+    say("%s", why.c_str());
+    d.failure = why;
+    d.index = d.steps.size();
+    return false;
+  };
   const bool ready = network && !units.empty() && units[0].train && units[0].train->network() &&
                      units[0].role == kRoleDriven && keyboard_handles && !awaiting_path_start;
   if (!ready) {
     if (++d.no_train < kNoTrainFrames) return true;
-    say("driving: no train to drive");
-    d.index = d.steps.size();
-    return false;
+    return fail("driving: no train to drive");
   }
   simulation::Train& train = *units[0].train;
   simulation::DriverHandles& h = *keyboard_handles;
   const double speed = first_car_speed(train);
   d.top_speed = std::max(d.top_speed, std::abs(speed));
-  d.still = std::abs(speed) < kStandingSpeed ? d.still + 1 : 0;
+  d.still = std::abs(speed) < kDrivingStandingSpeed ? d.still + 1 : 0;
   ++d.frames;
 
   const std::string& step = d.steps[d.index];
@@ -182,8 +226,11 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
     d.frames = 0;
     d.asked = false;
     d.step_run = d.run;
+    d.step_seconds = 0.0;
+    return d.index < d.steps.size();
   }
-  return d.index < d.steps.size();
+  if (const std::string why = capture_step_overdue(word, value); !why.empty()) return fail(why);
+  return true;
 }
 
 }  // namespace tarvelo::viewer

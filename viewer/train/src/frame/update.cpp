@@ -223,8 +223,13 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
 
   for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) {
     simulation_step(models);
-    if (capture_drive.parsed && !units.empty() && units[0].train)
-      capture_drive.run += std::abs(first_car_speed(*units[0].train)) * kStepSeconds;
+    if (capture_drive.parsed && !units.empty() && units[0].train) {
+      const double speed = std::abs(first_car_speed(*units[0].train));
+      capture_drive.run += speed * kStepSeconds;
+      capture_drive.step_seconds += kStepSeconds;
+      capture_drive.still_seconds =
+          speed < kDrivingStandingSpeed ? capture_drive.still_seconds + kStepSeconds : 0.0;
+    }
   }
   follow_camera(camera);
 
@@ -235,6 +240,8 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   } else {
     update_engineer(input, camera, dt, models);
   }
+  frame.cab_eye.reset();
+  if (is_in_cab() && camera.flying) frame.cab_eye = camera.eye();
   refresh_plugin_cab_record();
   advance_cab_blink(dt);
   update_pantographs(dt);

@@ -70,6 +70,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   bool capture_driving(const std::string& plan, SceneInput& input) override {
     return view.capture_driving(plan, input);
   }
+  std::string capture_failure() const override { return view.capture_drive.failure; }
   void draw_overlay() override { view.draw_overlay(); }
   void draw_info_windows() override { view.draw_info_windows(); }
   void draw_trains_window() override { view.draw_trains_window(); }

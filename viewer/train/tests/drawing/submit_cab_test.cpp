@@ -6,6 +6,9 @@
 #include "../frame/frame_fixture.h"
 #include "../pose/glm_match.h"
 #include "recording_sink.h"
+#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/formats/sound/esd_values.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
@@ -160,6 +163,78 @@ TEST_F(CabFixture, TheSeatedFocusFollowsTheHeadOnlyPastAMetreAndStartsAfreshInAn
   cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
   const glm::vec3 nudged = leaned + glm::vec3(0.3f, 0.0f, 0.0f);
   EXPECT_TRUE(testing::near(focus_for_eye(nudged), nudged, 1e-3f));
+}
+
+// The engineer stays seated while a capture or a free look flies the camera out: from there the
+// cab car is its outside, swaying and culled as any car, and no cab is drawn.
+TEST_F(CabFixture, ACameraFlownOutOfTheCabSeesTheCabCarsOutside) {
+  v.frame(kStepSeconds);  // the engineer's update puts the camera at his eye
+  ASSERT_TRUE(view().is_in_cab());
+  const glm::vec3 eye = v.camera.eye();
+  struct Case {
+    const char* name;
+    glm::vec3 eye;
+    bool cab;
+  } cases[] = {{"the cab's camera", eye, true},
+               {"the head swayed a little", eye + glm::vec3(0.05f, 0.03f, 0.0f), true},
+               {"beside the line", eye + glm::vec3(14.0f, 2.0f, 6.0f), false},
+               {"two metres off", eye + glm::vec3(0.0f, 0.0f, 2.0f), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TrainDrawView draw;
+    draw.eye = c.eye;
+    RecordingSink sink(5.0f);
+    view().submit_to(sink, draw);
+    EXPECT_EQ(sink.of(cab->path).size(), c.cab ? 1u : 0u);
+    EXPECT_EQ(bodies_of(sink, 0).size(), c.cab ? 0u : 1u);
+    EXPECT_EQ(view().cab_matrix.has_value(), c.cab);
+  }
+  // Out of the cab on foot, the camera at his eye is no cab's either.
+  view().engineer.place_outside(glm::vec3(0.0f));
+  v.frame(kStepSeconds);
+  TrainDrawView draw;
+  draw.eye = v.camera.eye();
+  RecordingSink sink(5.0f);
+  view().submit_to(sink, draw);
+  EXPECT_TRUE(sink.of(cab->path).empty());
+}
+
+// Driven by the keyboard, the cab's throttle and brake handle stand where the keys put them,
+// over their whole travel whatever their number of states; every other switch keeps its
+// initial state, a key its 0.
+TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
+  const auto a_switch = [](std::int32_t id, std::int32_t states, std::int32_t initial, std::uint32_t flags) {
+    formats::InteriorDetails::Switch s;
+    s.id = id, s.state_count = states, s.initial_state = initial, s.flags = flags;
+    return s;
+  };
+  cab->interior.switches = {a_switch(1, 3, 1, formats::esd_flag_throttle),
+                            a_switch(4, 7, 1, formats::esd_flag_train_brake), a_switch(2, 3, 2, 0),
+                            a_switch(3, 3, 0, formats::esd_flag_key)};
+  ASSERT_TRUE(view().keyboard_handles);
+  simulation::DriverHandles& h = *view().keyboard_handles;
+  h.notch_count = 10;
+  struct Case {
+    std::uint32_t notch;
+    std::uint8_t valve;
+    float throttle, brake;
+  } cases[] = {{0, 1, 0.0f, 1.0f}, {5, 3, 1.0f, 3.0f}, {10, 6, 2.0f, 6.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.notch);
+    h.notch = c.notch;
+    h.valve_position = c.valve;
+    const dllhost::UnitOutput* record = view().keyboard_cab_record(*cab, 0, 0);
+    ASSERT_TRUE(record);
+    ASSERT_EQ(record->controls.size(), 5u);
+    EXPECT_FLOAT_EQ(record->controls[1].position, c.throttle);
+    EXPECT_EQ(record->controls[1].settled, std::lround(c.throttle));
+    EXPECT_FLOAT_EQ(record->controls[4].position, c.brake);
+    EXPECT_FLOAT_EQ(record->controls[2].position, 2.0f);
+    EXPECT_EQ(record->controls[2].settled, 2);
+    EXPECT_EQ(record->controls[3].settled, 0);
+  }
+  // A DLL's cab or another car's is none of the keyboard's.
+  EXPECT_FALSE(view().keyboard_cab_record(*cab, 1, 0));
 }
 
 TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {

@@ -129,7 +129,7 @@ TEST(ModelRequests, TheDrivenCabsShapeIsLoadedAndBoundOnceOrItsFailureToldOnce) 
       EXPECT_EQ(out.find(line), out.rfind(line));
     } else {
       EXPECT_THAT(out, Not(HasSubstr("cab shape '")));
-      EXPECT_EQ(view.driven_cab->animated_switches, 2u);
+      EXPECT_EQ(view.driven_cab->animated_switches, 3u);  // the throttle, the key, the brake handle
       EXPECT_NE(v.models.find(view.driven_cab->path), nullptr);
     }
   }

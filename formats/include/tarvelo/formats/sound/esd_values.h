@@ -78,6 +78,10 @@ inline constexpr std::uint32_t esd_flag_display_sequence = 0x40000;
 inline constexpr std::uint32_t esd_flag_stretch_uv = 0x80000;
 // A display that shows the train's speed in km/h when no locomotive DLL drives the cab.
 inline constexpr std::uint32_t esd_flag_speedometer = 0x100000;
+// Switches that show the keyboard's throttle notch and driver's brake valve position when no
+// locomotive DLL drives the cab.
+inline constexpr std::uint32_t esd_flag_throttle = 0x200000;
+inline constexpr std::uint32_t esd_flag_train_brake = 0x400000;
 std::uint32_t parse_esd_flag_words(std::string_view text);
 
 AnimationNode parse_animation_node(const TextBlock& block);

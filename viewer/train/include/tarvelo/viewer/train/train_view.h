@@ -349,6 +349,8 @@ class TrainView {
   bool dll_set_takes_cab_keys() const;
   // The engineer seated or standing in a cab, or seated only, and no car view on (src/cabs).
   bool is_in_cab() const;
+  // Whether a camera at `eye` is the cab's own: where the engineer's update left it this frame.
+  bool camera_in_cab(const glm::vec3& eye) const;
   bool seated_in_cab() const;
   void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
   // A sound event for the driven car, and with `all_engines` for every engine of the first Unit.
@@ -588,6 +590,8 @@ class TrainView {
   // A capture run's driving steps (";" between them) worked through the frame's keys, before
   // the frame's update; true while some remain.
   bool capture_driving(const std::string& plan, SceneInput& input);
+  // Why the step at work has waited too long; empty while it may still finish.
+  std::string capture_step_overdue(const std::string& word, double value) const;
   CaptureDriving capture_drive;
   // A message that changed goes on the screen for a while and into the log.
   void show_new_message(float dt);

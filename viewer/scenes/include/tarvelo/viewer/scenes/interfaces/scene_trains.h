@@ -189,6 +189,8 @@ class SceneTrains {
   virtual void drive_train(std::uint64_t) {}
   // A capture run's driving steps for the player's train; true while some remain.
   virtual bool capture_driving(const std::string&, SceneInput&) { return false; }
+  // Why the driving steps stopped short; empty when they did not.
+  virtual std::string capture_failure() const { return {}; }
   // The trains' windows of the interface pass: the overlay (the locomotive-DLL cab window and the
   // prompt line), the information windows with the car menu, and the trains tab's content.
   virtual void draw_overlay() {}

@@ -175,6 +175,8 @@ class ViewerScene {
   virtual void drive_train(std::uint64_t) {}
   // A capture run's driving steps, worked through the frame's keys; true while some remain.
   virtual bool capture_driving(const std::string&, SceneInput&) { return false; }
+  // Why the driving steps stopped short, in English; empty when they did not.
+  virtual std::string capture_failure() const { return {}; }
   virtual void test_boarding(std::uint64_t) {}
   virtual void test_passage(std::uint64_t) {}
   virtual std::string car_menu_report() const { return {}; }

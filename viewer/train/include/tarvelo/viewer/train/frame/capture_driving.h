@@ -21,7 +21,18 @@ struct CaptureDriving {
   double top_speed = 0.0;      // m/s
   std::uint64_t still = 0;     // frames in a row the train has stood
   bool asked = false;          // the step's one key was pressed
+  double step_seconds = 0.0;   // simulated time the step has waited
+  double still_seconds = 0.0;  // simulated time in a row the train has stood
+  std::string failure;         // why the steps stopped short; empty while they hold
 };
+
+// How long a step waits, in simulated seconds: a handle moves within a few presses, so a key
+// step that does not finish cannot be done from the view; a train that stands this long while
+// it should run never gets there.
+inline constexpr double kDrivingStandingSpeed = 0.05;  // m/s
+inline constexpr double kKeyStepSeconds = 30.0;
+inline constexpr double kStandingSeconds = 120.0;
+inline constexpr double kMovingStepSeconds = 1800.0;
 
 // "release; notch 4; run 500" gives its three steps, trimmed; empty steps are left out.
 std::vector<std::string> driving_steps(const std::string& plan);
