@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -29,6 +30,8 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
 ChildResult drive(const std::string& steps, const std::string& spawn = "cab",
                   const std::vector<std::string>& more = {}) {
   static const tarvelo::test_support::TempDir dir("tarvelo-driving-capture");
+  static const bool settings_written = (without_cloud_shadows(dir / "data"), true);
+  (void)settings_written;
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
@@ -40,7 +43,8 @@ ChildResult drive(const std::string& steps, const std::string& spawn = "cab",
                                 "--capture-at", "2",          "--capture-driving",
                                 steps};
   args.insert(args.end(), more.begin(), more.end());
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+  // No check reads the picture.
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), small_picture(args), setup);
 }
 
 // The numbers of the first line that matches, empty when none does.
@@ -98,7 +102,7 @@ TEST(DrivingCapture, NotchFourToTheEndOfTheLineDerailsWithItsMessageAndCPutsTheT
 // with the picture of where it stopped.
 TEST(DrivingCapture, AStepTheViewCannotDriveEndsTheRunWithItsReason) {
   ASSERT_TRUE(demo().ok());
-  const ChildResult r = drive("release; forward; notch 4; run 500", "car", {"--capture-size", "320x180"});
+  const ChildResult r = drive("release; forward; notch 4; run 500", "car");
   EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
   const std::string why =
       "driving: the reverser is not forward after 30 s; the driving keys work only in the driven cab\n";
@@ -112,14 +116,15 @@ TEST(DrivingCapture, AStepTheViewCannotDriveEndsTheRunWithItsReason) {
 TEST(DrivingCapture, TheGoodsRunPutsItsTrainOnTheLineAndWelcomesThePlayer) {
   ASSERT_TRUE(demo().ok());
   static const tarvelo::test_support::TempDir dir("tarvelo-goods-run-capture");
+  without_cloud_shadows(dir / "data");
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.directory = dir.path();
   const ChildResult r =
       run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                {"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--activity", "Demo_Goods",
-                 "--no-sound", "--capture", "c.ppm", "--capture-at", "4"},
+                small_picture({"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--activity",
+                               "Demo_Goods", "--no-sound", "--capture", "c.ppm", "--capture-at", "4"}),
                 setup);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(
