@@ -68,6 +68,10 @@ struct FakeSceneTrains final : SceneTrains {
     unit_list.at(unit).time_limit = seconds;
   }
   std::uint8_t engineer_mode() const override { return engineer; }
+  void return_to_driven_cab(bool outside, const glm::vec3& place) override {
+    calls << "driven cab " << outside << " " << place.x << " " << place.y << " " << place.z << "\n";
+  }
+  void set_camera_follows(bool follows) override { calls << "follows " << follows << "\n"; }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
   std::vector<ActivityTrainId>& started_traffic() override { return started; }
   bool train_at_location(ActivityTrainId train, const formats::RoutePosition& at, double radius,

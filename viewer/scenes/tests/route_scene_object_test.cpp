@@ -356,6 +356,58 @@ TEST(RouteSceneObject, F3CyclesTheCarViewsOnTheWindowsCamera) {
   s.peer().trains().reset();
 }
 
+namespace {
+
+// An inspector that asks once to look from one point at another.
+struct LookingInspector final : SceneInspector {
+  bool is_open = true;
+  std::optional<InspectorCameraMove> move;
+  bool& open() override { return is_open; }
+  bool chooses_with_click() const override { return false; }
+  void draw(const InspectorWorld&) override {}
+  void outline(const InspectorWorld&, std::vector<renderer::WorldLine>&) const override {}
+  void choose_at(const glm::vec3&, const glm::vec3&, const InspectorWorld&) override {}
+  std::string report(const InspectorWorld&) const override { return {}; }
+  std::optional<InspectorCameraMove> take_camera_request() override {
+    return std::exchange(move, std::nullopt);
+  }
+};
+
+}  // namespace
+
+// The inspector's look-at sends an active engineer back to the driven cab, where he no longer
+// moves the camera, stops the camera following the train, and flies the camera to look at the
+// point, the orbit round it.
+TEST(RouteSceneObject, TheInspectorsLookAtTakesTheCameraFromTheEngineerAndTheTrain) {
+  for (const std::uint8_t engineer : {std::uint8_t{0}, std::uint8_t{1}, std::uint8_t{3}}) {
+    SCOPED_TRACE(int(engineer));
+    Scene s;
+    auto owned = std::make_unique<FakeSceneTrains>();
+    FakeSceneTrains& trains = *owned;
+    trains.engineer = engineer;
+    s.peer().trains() = std::move(owned);
+    auto inspector = std::make_unique<LookingInspector>();
+    inspector->move = InspectorCameraMove{glm::vec3(10.0f, 20.0f, 30.0f), glm::vec3(10.0f, 0.0f, 0.0f)};
+    s.peer().inspector() = std::move(inspector);
+    s.peer().last_eye() = glm::vec3(1.0f, 2.0f, 3.0f);
+    ViewerCamera camera;
+    SceneInput input;
+    s.peer().update_inspector(camera, input);
+    EXPECT_EQ(trains.calls.str(), std::string(engineer != 0 ? "driven cab 0 1 2 3\n" : "") + "follows 0\n");
+    EXPECT_TRUE(camera.flying);
+    EXPECT_EQ(camera.fly_position, glm::vec3(10.0f, 20.0f, 30.0f));
+    EXPECT_EQ(camera.target, glm::vec3(10.0f, 0.0f, 0.0f));
+    EXPECT_LT(glm::distance(camera.forward(), glm::normalize(glm::vec3(0.0f, -20.0f, -30.0f))), 1e-4f);
+    // Asked once: the next frame leaves all as it is.
+    trains.calls.str("");
+    camera.fly_position = glm::vec3(0.0f);
+    s.peer().update_inspector(camera, input);
+    EXPECT_EQ(trains.calls.str(), "");
+    EXPECT_EQ(camera.fly_position, glm::vec3(0.0f));
+    s.peer().trains().reset();
+  }
+}
+
 // The window keys reach the train view, its overlay and information windows come with the panel,
 // and the trains tab is its trains window.
 TEST(RouteSceneObject, TheTrainsWindowsAndTheirKeysGoToTheTrainView) {

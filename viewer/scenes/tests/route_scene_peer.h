@@ -34,6 +34,9 @@ struct RouteScenePeer {
   }
   void install_signal_callbacks() { scene.install_signal_callbacks(); }
   bool& experimental_shading() { return scene.experimental_shading_; }
+  std::unique_ptr<SceneInspector>& inspector() { return scene.inspector_; }
+  glm::vec3& last_eye() { return scene.last_eye_; }
+  void update_inspector(ViewerCamera& camera, SceneInput& input) { scene.update_inspector(camera, input); }
 };
 
 }  // namespace tarvelo::viewer

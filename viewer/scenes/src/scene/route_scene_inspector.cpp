@@ -34,10 +34,17 @@ void RouteScene::update_inspector(ViewerCamera& camera, SceneInput& input) {
   const float length = glm::length(way);
   if (!std::isfinite(length) || length <= 0.0f) return;
   const glm::vec3 d = way / length;
+  // The engineer goes back to the driven cab, where he moves the camera no more, and the camera
+  // stops following the train, so that it stays where the inspector puts it.
+  if (trains_) {
+    if (trains_->engineer_mode() != 0) trains_->return_to_driven_cab(false, last_eye_);
+    trains_->set_camera_follows(false);
+  }
   camera.flying = true;
   camera.fly_position = move->eye;
   camera.yaw = std::atan2(-d.x, -d.z);
   camera.pitch = std::asin(std::clamp(-d.y, -1.0f, 1.0f));
+  camera.target = move->target;
 }
 
 void RouteScene::draw_inspector() {

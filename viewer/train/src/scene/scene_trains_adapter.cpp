@@ -99,6 +99,10 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
   void view_driven_cab() override { view.view_driven_cab(); }
+  void return_to_driven_cab(bool outside, const glm::vec3& place) override {
+    view.return_to_driven_cab(outside, place);
+  }
+  void set_camera_follows(bool follows) override { view.camera_follows = follows; }
   void set_rts_config(std::string text) override { view.rts_config = std::move(text); }
   void test_boarding(std::uint64_t car) override { view.test_engineer(static_cast<std::size_t>(car)); }
   void test_passage(std::uint64_t car) override { view.test_passages(static_cast<std::size_t>(car)); }

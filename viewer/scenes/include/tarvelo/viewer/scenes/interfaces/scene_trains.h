@@ -167,6 +167,11 @@ class SceneTrains {
   virtual void set_status_text(std::string) {}
   // Seats the engineer in the driven train's cab (the capture's own start).
   virtual void view_driven_cab() {}
+  // Makes the driven car's cab the viewed one; `outside` puts the engineer on foot at the place,
+  // else his walk ends.
+  virtual void return_to_driven_cab(bool /*outside*/, const glm::vec3& /*place*/) {}
+  // Whether the camera follows the train.
+  virtual void set_camera_follows(bool) {}
   // The installed RTS's config.ini text, for what the trains read of it (the engineer's size).
   virtual void set_rts_config(std::string) {}
   // The engineer's self-tests at a car of the player's train: its cab door, its passage door.
