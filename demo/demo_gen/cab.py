@@ -21,7 +21,7 @@ SEATED_EYE = 0.81  # the engineer's eye above the chair's sitting point
 SITTING = EYE[1] - SEATED_EYE
 DESK_Z = 3.6  # where he stands at the desk
 LEVER = (0.3, 2.2, 3.9)
-BRAKE = (-0.3, 2.32, 3.9)  # the driver's brake valve handle, on its post
+BRAKE = (0.6, 2.32, 3.9)  # the driver's brake valve handle, on its post
 HORN = (-0.4, 2.25, 3.9)
 NEEDLE_AT = (-0.58, 2.42, 4.2)  # above the desk, left of the screen
 

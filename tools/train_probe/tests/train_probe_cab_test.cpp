@@ -88,7 +88,7 @@ TEST_F(ProbeCab, TheEngineCabLoadsWithItsSeatCountsAndGeometry) {
             "switch 1 part -1 frames 0.000 link 2 fps 0.000 at -0.400 2.250 3.900 known 1 centre 0");
   EXPECT_EQ(s.ask("display 0"), "display 0 part 5 frames 40.000 at -0.580 2.470 4.200 known 1 centre 1");
   EXPECT_EQ(s.ask("switch 3"),
-            "switch 3 part 17 frames 60.000 link 4 fps 1.000 at -0.300 2.358 3.780 known 1 centre 1");
+            "switch 3 part 17 frames 60.000 link 4 fps 1.000 at 0.600 2.358 3.780 known 1 centre 1");
   EXPECT_EQ(s.ask("switch 4"), "error no switch 4");
 }
 
