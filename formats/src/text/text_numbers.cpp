@@ -50,7 +50,7 @@ double c_strtod(std::string_view text, std::size_t* used) {
   std::string large;
   const char* begin = small;
   if (text.size() < sizeof small) {
-    std::memcpy(small, text.data(), text.size());
+    if (!text.empty()) std::memcpy(small, text.data(), text.size());  // an empty view may hold no pointer
     small[text.size()] = '\0';
   } else {
     large.assign(text);

@@ -68,6 +68,10 @@ TEST(NumberHelpers, CStrtodReadsEveryTokenAsStrtodDoes) {
       EXPECT_EQ(std::signbit(value), std::signbit(expected)) << token;
     }
   }
+  // An empty view that points nowhere, as a reader's missing token is.
+  std::size_t used = 99;
+  EXPECT_EQ(c_strtod(std::string_view{}, &used), 0.0);
+  EXPECT_EQ(used, 0u);
 }
 
 TEST(NumberHelpers, SaturateInsteadOfOverflowing) {
