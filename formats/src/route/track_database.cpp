@@ -30,7 +30,7 @@ Values read_values(TextCursor& c) {
       skip_block(c);
       continue;
     }
-    values.push_back(std::move(*token));
+    values.push_back(*token);
   }
   return values;
 }
@@ -47,7 +47,7 @@ void read_children(TextCursor& c, OnBlock on_block) {
       name = {};
       continue;
     }
-    name = std::move(*token);
+    name = *token;
   }
 }
 
@@ -191,7 +191,7 @@ class Reader {
         token = c.next_token();
         continue;
       }
-      counts.push_back(std::move(*token));
+      counts.push_back(*token);
       token = std::move(after);
     }
     if (!counts.empty()) node.in_pins = static_cast<uint32_t>(signed_at(counts, 0));
@@ -331,7 +331,7 @@ TrackDatabase parse_track_db(std::string_view bytes) {
       name = {};
       continue;
     }
-    name = std::move(*token);
+    name = *token;
   }
   if (!found) db.error = "No TrackDB block.";
   return db;

@@ -47,7 +47,7 @@ void read_children(TextCursor& c, OnBlock on_block) {
       name = {};
       continue;
     }
-    name = std::move(*token);
+    name = *token;
   }
 }
 
@@ -254,7 +254,7 @@ void read_list(TextCursor& c, std::string_view child, void (*read)(TextCursor&, 
       name = {};
       continue;
     }
-    name = std::move(*token);
+    name = *token;
   }
 }
 
@@ -317,7 +317,7 @@ TrackSections parse_tsection(std::string_view bytes) {
       name = {};
       continue;
     }
-    name = std::move(*token);
+    name = *token;
   }
   return result;
 }

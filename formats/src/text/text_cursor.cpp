@@ -14,7 +14,8 @@ bool is_bracket(char c) { return c == '(' || c == ')'; }
 enum TokenClass : unsigned char { kWord, kSpace, kBracket };
 constexpr auto kTokenClass = [] {
   std::array<unsigned char, 256> table{};
-  for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = kSpace;
+  for (int c = 0; c < 256; ++c)
+    if (is_c_space(static_cast<char>(c))) table[c] = kSpace;
   table['('] = table[')'] = kBracket;
   return table;
 }();

@@ -96,7 +96,7 @@ void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
   std::vector<std::string_view> item_values;
   while (auto token = c.next_token()) {
     if (*token == "(") {
-      stack.push_back(std::move(last));
+      stack.push_back(last);
       last = {};
       if (named(stack.back(), "SignalUnit")) {
         unit = {};
@@ -124,7 +124,7 @@ void read_signal_units(TextCursor& c, std::vector<WorldSignalUnit>& units) {
     } else if (!stack.empty() && named(stack.back(), "TrItemId")) {
       item_values.push_back(*token);
     }
-    last = std::move(*token);
+    last = *token;
   }
 }
 

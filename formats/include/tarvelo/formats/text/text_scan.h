@@ -8,7 +8,7 @@
 namespace tarvelo::formats {
 
 // White space as isspace gives it in the "C" locale.
-inline bool is_c_space(char c) {
+constexpr bool is_c_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
