@@ -27,8 +27,7 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
   return root;
 }
 
-ChildResult drive(const std::string& steps, const std::string& spawn = "cab",
-                  const std::vector<std::string>& more = {}) {
+ChildResult drive(const std::string& steps, const std::string& spawn = "cab") {
   static const tarvelo::test_support::TempDir dir("tarvelo-driving-capture");
   static const bool settings_written = (without_cloud_shadows(dir / "data"), true);
   (void)settings_written;
@@ -36,13 +35,12 @@ ChildResult drive(const std::string& steps, const std::string& spawn = "cab",
   setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.directory = dir.path();
-  std::vector<std::string> args{"--window",     "--route",    (demo().root() / "ROUTES/Demo").string(),
-                                "--consist",    "Demo_Goods", "--path",
-                                "Demo_Main",    "--spawn",    spawn,
-                                "--no-sound",   "--capture",  "c.ppm",
-                                "--capture-at", "2",          "--capture-driving",
-                                steps};
-  args.insert(args.end(), more.begin(), more.end());
+  const std::vector<std::string> args{"--window",     "--route",    (demo().root() / "ROUTES/Demo").string(),
+                                      "--consist",    "Demo_Goods", "--path",
+                                      "Demo_Main",    "--spawn",    spawn,
+                                      "--no-sound",   "--capture",  "c.ppm",
+                                      "--capture-at", "2",          "--capture-driving",
+                                      steps};
   // No check reads the picture.
   return run_child(tarvelo::test_support::built(TARVELO_VIEWER), small_picture(args), setup);
 }

@@ -272,9 +272,9 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     setup.directory = work().path();
     const ChildResult r =
         run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                  {"--window", "--route", (c.copy / "ROUTES/Demo").string(), "--consist", "Demo_Goods",
-                   "--path", "Demo_Main", "--spawn", "car", "--no-sound", "--capture", "c.ppm",
-                   "--capture-at", "8", "--capture-switch", "0", "2", "--capture-size", "320x180"},
+                  small_picture({"--window", "--route", (c.copy / "ROUTES/Demo").string(), "--consist",
+                                 "Demo_Goods", "--path", "Demo_Main", "--spawn", "car", "--no-sound",
+                                 "--capture", "c.ppm", "--capture-at", "8", "--capture-switch", "0", "2"}),
                   setup);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_TRUE(fs::exists(work() / "c.ppm"));

@@ -81,18 +81,15 @@ std::string TrainView::capture_step_overdue(const std::string& word, double valu
   const bool key_step = word == "release" || word == "forward" || word == "notch" || word == "putback";
   if (key_step) {
     if (d.step_seconds < kKeyStepSeconds) return {};
-    if (word == "release")
-      std::snprintf(text, sizeof text, "driving: the brakes are not released after %.0f s%s", d.step_seconds,
-                    why);
-    else if (word == "forward")
-      std::snprintf(text, sizeof text, "driving: the reverser is not forward after %.0f s%s", d.step_seconds,
-                    why);
-    else if (word == "notch")
-      std::snprintf(text, sizeof text, "driving: the throttle is not at notch %.0f after %.0f s%s", value,
-                    d.step_seconds, why);
+    char what[64];
+    if (word == "notch")
+      std::snprintf(what, sizeof what, "the throttle is not at notch %.0f", value);
     else
-      std::snprintf(text, sizeof text, "driving: the train is not back on the rails after %.0f s%s",
-                    d.step_seconds, why);
+      std::snprintf(what, sizeof what, "%s",
+                    word == "release"   ? "the brakes are not released"
+                    : word == "forward" ? "the reverser is not forward"
+                                        : "the train is not back on the rails");
+    std::snprintf(text, sizeof text, "driving: %s after %.0f s%s", what, d.step_seconds, why);
     return text;
   }
   const double standing = std::min(d.still_seconds, d.step_seconds);

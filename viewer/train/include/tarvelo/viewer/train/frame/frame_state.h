@@ -40,7 +40,8 @@ struct FrameState {
   glm::vec3 camera_forward{0.0f, 0.0f, -1.0f};  // as the frame left the camera
   bool has_eye = false;
   // Where the engineer's update left the camera in the cab; empty when he is not in it. A camera
-  // moved away from it later in the frame (a capture, a free look) sees the cab car from outside.
+  // that is elsewhere when the trains are drawn (a capture's, a free look) sees the cab car from
+  // outside.
   std::optional<glm::vec3> cab_eye;
   std::int32_t dll_air = 0;       // 0 RTS air, 1 the DLL's valve, 2 the own valve
   std::int32_t rail_setting = 1;  // 0 as RTS, 1 by the weather, 2 dry .. 6 leaves
