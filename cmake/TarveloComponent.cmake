@@ -69,6 +69,7 @@ function(tarvelo_library name)
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(tarvelo_${name} PUBLIC ${A_DEPS} PRIVATE ${A_PRIVATE_DEPS})
+  tarvelo_batches_later(tarvelo_${name})
   if(A_PRECOMPILE)
     # By its include path, so that the generated header names no folder of this checkout.
     tarvelo_pch(tarvelo_${name} library <${A_PRECOMPILE}>)
@@ -77,21 +78,52 @@ function(tarvelo_library name)
   endif()
 endfunction()
 
-# tarvelo_unity(<target> <batch size> [SKIP files...]): compiles the target's C++ files that many at
-#   a time, through one file per batch that includes them: the headers they share, most of a
-#   compile, are parsed once a batch. The batch files name their sources relative to the build
-#   tree's place in the checkout (CMake's own unity files hold absolute paths), so clones in other
-#   folders still share the compiler cache. SKIP lists files (relative to the calling folder)
-#   that compile alone, as those whose file-local names clash with another's in the same batch.
-function(tarvelo_unity target batch)
-  cmake_parse_arguments(A "" "" "SKIP" ${ARGN})
-  if(NOT TARVELO_UNITY OR NOT TARGET ${target})
+# Libraries and test programs compile their C++ files eight at a time, through one file per batch
+#   that includes them: the headers they share, most of a compile, are parsed once a batch (about
+#   half the processor time). The batch files name their sources relative to the build tree's place
+#   in the checkout (CMake's own unity files hold absolute paths), so clones in other folders still
+#   share the compiler cache. The batches are made at the end of the folder, so that
+#   tarvelo_compile_alone may come after the target.
+set(TARVELO_BATCH 8)
+
+# tarvelo_compile_alone(<target> files...): files (relative to the calling folder) that compile
+#   alone, as those whose file-local names clash with another's in the same batch.
+function(tarvelo_compile_alone target)
+  if(TARGET ${target})
+    set_property(TARGET ${target} APPEND PROPERTY TARVELO_ALONE ${ARGN})
+  endif()
+endfunction()
+
+# tarvelo_no_batches(targets...): targets whose files all compile alone (file-local helpers of the
+#   same names in most of them).
+function(tarvelo_no_batches)
+  foreach(_t IN LISTS ARGN)
+    if(TARGET ${_t})
+      set_property(TARGET ${_t} PROPERTY TARVELO_NO_BATCHES ON)
+    endif()
+  endforeach()
+endfunction()
+
+function(tarvelo_batches_later target)
+  if(TARVELO_UNITY)
+    cmake_language(EVAL CODE "cmake_language(DEFER CALL tarvelo_batches [[${target}]])")
+  endif()
+endfunction()
+
+function(tarvelo_batches target)
+  get_target_property(_none ${target} TARVELO_NO_BATCHES)
+  if(_none)
     return()
   endif()
   get_target_property(_srcs ${target} SOURCES)
+  get_target_property(_alone ${target} TARVELO_ALONE)
+  if(NOT _alone)
+    set(_alone "")
+  endif()
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/unity)
   file(RELATIVE_PATH _up ${_out} ${PROJECT_SOURCE_DIR})
   string(REGEX REPLACE "/$" "" _up "${_up}")
+  set(_kept "")
   set(_text "")
   set(_members "")
   set(_count 0)
@@ -99,32 +131,35 @@ function(tarvelo_unity target batch)
   list(APPEND _srcs "")  # the last batch is written at the end
   foreach(_s IN LISTS _srcs)
     if(_s)
-      if(NOT _s MATCHES "\\.cpp$")
+      get_filename_component(_abs ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      file(RELATIVE_PATH _here ${CMAKE_CURRENT_SOURCE_DIR} ${_abs})
+      string(FIND "${_abs}" "${PROJECT_SOURCE_DIR}/" _ours)
+      if(NOT _s MATCHES "\\.cpp$" OR _s MATCHES "^\\$<" OR _here IN_LIST _alone OR NOT _ours EQUAL 0)
+        list(APPEND _kept ${_s})
         continue()
       endif()
-      get_filename_component(_s ${_s} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-      file(RELATIVE_PATH _here ${CMAKE_CURRENT_SOURCE_DIR} ${_s})
-      if(_here IN_LIST A_SKIP)
-        continue()
-      endif()
-      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_s})
+      file(RELATIVE_PATH _rel ${PROJECT_SOURCE_DIR} ${_abs})
       string(APPEND _text "#include \"${_up}/${_rel}\"\n")
       list(APPEND _members ${_s})
       math(EXPR _count "${_count} + 1")
     endif()
-    if(_count GREATER 1 AND (_count EQUAL batch OR NOT _s))
-      set(_file ${_out}/${target}_${_index}.cpp)
-      file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}")
-      target_sources(${target} PRIVATE ${_file})
-      set_source_files_properties(${_members} PROPERTIES HEADER_FILE_ONLY ON)
-      math(EXPR _index "${_index} + 1")
-    endif()
-    if(_count EQUAL batch OR NOT _s)
+    if(_count EQUAL TARVELO_BATCH OR (NOT _s AND _count GREATER 0))
+      if(_count GREATER 1)
+        set(_file ${_out}/${target}_${_index}.cpp)
+        file(CONFIGURE OUTPUT ${_file} CONTENT "${_text}")
+        list(APPEND _kept ${_file})
+        math(EXPR _index "${_index} + 1")
+      else()
+        list(APPEND _kept ${_members})
+      endif()
       set(_text "")
       set(_members "")
       set(_count 0)
     endif()
   endforeach()
+  # The members leave the target's own list (a file's properties are its folder's, and another
+  # target may compile it alone).
+  set_property(TARGET ${target} PROPERTY SOURCES ${_kept})
 endfunction()
 
 # tarvelo_tests(<executable> [LABELS labels...] [SOURCES files...] [DEPS targets...] [GTEST targets...])
@@ -146,6 +181,7 @@ function(tarvelo_tests exe)
   endif()
   add_executable(${exe} ${A_SOURCES})
   target_link_libraries(${exe} PRIVATE ${A_DEPS} tarvelo_test_support ${A_GTEST})
+  tarvelo_batches_later(${exe})
   # Helpers shared by the tests of a component's families.
   target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   # Test code is mostly assertions that an optimiser works hard on for nothing: lighter
@@ -229,4 +265,6 @@ function(tarvelo_i386 target)
   set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra ${TARVELO_WERROR_FLAGS})
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
   set_property(TARGET ${target} PROPERTY DISABLE_PRECOMPILE_HEADERS ON)
+  # Batches would inline across files, and the x87 unit's results depend on what is inlined.
+  set_property(TARGET ${target} PROPERTY TARVELO_NO_BATCHES ON)
 endfunction()

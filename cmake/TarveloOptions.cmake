@@ -51,7 +51,7 @@ endif()
 
 # Precompiled headers (TarveloComponent) of the standard library and GoogleTest.
 option(TARVELO_PCH "Precompile the standard library and GoogleTest headers" ON)
-option(TARVELO_UNITY "Compile the files of the biggest targets in batches" ON)
+option(TARVELO_UNITY "Compile the files of the libraries and test programs in batches" ON)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

@@ -52,7 +52,12 @@ bool runs_on_cpu(WGPUAdapter adapter) {
 std::string gpu_info_report(const GpuDevice& gpu) {
   const AdapterDescription adapter = describe_adapter(gpu.adapter);
   std::string out;
-  out += std::string("renderer backend: ") + gpu_implementation_name() + " " + wgpu_version_text() + "\n";
+  // Appended piece by piece: GCC 12 sees the temporaries of a chain of + out of bounds.
+  out += "renderer backend: ";
+  out += gpu_implementation_name();
+  out += " ";
+  out += wgpu_version_text();
+  out += "\n";
   out += "adapter: " + adapter.name + "\n";
   out += "backend: " + adapter.backend + "\n";
   out += "driver: " + adapter.driver + "\n";
