@@ -22,8 +22,8 @@ uint32_t hex_at(const Values& v, size_t i) { return i < v.size() ? parse_hex_u32
 
 // The bare words of the block the cursor stands in, up to its ")"; nested blocks are skipped
 // (their names still count as values).
-Values read_values(TextCursor& c) {
-  Values values;
+void read_values(TextCursor& c, Values& values) {
+  values.clear();
   while (auto token = c.next_token()) {
     if (*token == ")") break;
     if (*token == "(") {
@@ -32,7 +32,6 @@ Values read_values(TextCursor& c) {
     }
     values.push_back(*token);
   }
-  return values;
 }
 
 // Calls on_block(name) at each "(" of the block the cursor stands in (the handler consumes the
@@ -60,7 +59,7 @@ class Reader {
   void track_db(TextCursor& c) {
     read_children(c, [&](std::string_view name) {
       if (named(name, "Serial")) {
-        db_.serial = unsigned_at(read_values(c), 0);
+        db_.serial = unsigned_at(values(c), 0);
       } else if (named(name, "TrackNodes")) {
         read_children(c, [&](std::string_view child) {
           if (named(child, "TrackNode")) {
@@ -92,11 +91,11 @@ class Reader {
         node.kind = kTrackVectorNode;
         read_children(c, [&](std::string_view child) {
           if (named(child, "TrVectorSections")) {
-            vector_sections(read_values(c), node.sections);
+            vector_sections(values(c), node.sections);
           } else if (named(child, "TrItemRefs")) {
             read_children(c, [&](std::string_view ref) {
               if (named(ref, "TrItemRef")) {
-                const Values v = read_values(c);
+                const Values& v = values(c);
                 if (!v.empty()) node.item_refs.push_back(unsigned_at(v, 0));
               } else {
                 skip_block(c);
@@ -108,7 +107,7 @@ class Reader {
         });
       } else if (named(name, "TrJunctionNode")) {
         node.kind = kTrackJunctionNode;
-        const Values v = read_values(c);
+        const Values& v = values(c);
         node.first_value = unsigned_at(v, 0);
         node.shape = unsigned_at(v, 1);
         node.third_value = unsigned_at(v, 2);
@@ -116,7 +115,7 @@ class Reader {
         node.kind = kTrackEndNode;
         skip_block(c);
       } else if (named(name, "UiD")) {
-        const Values v = read_values(c);
+        const Values& v = values(c);
         TrackUid& u = node.uid;
         u.world_tile_x = signed_at(v, 0);
         u.world_tile_z = signed_at(v, 1);
@@ -170,7 +169,7 @@ class Reader {
 
   // TrPins: words directly before "(" name child blocks, a word directly before the closing
   // ")" is dropped, every other word is a count.
-  static void track_pins(TextCursor& c, TrackNode& node) {
+  void track_pins(TextCursor& c, TrackNode& node) {
     Values counts;
     auto token = c.next_token();
     while (token && *token != ")") {
@@ -183,7 +182,7 @@ class Reader {
       if (!after || *after == ")") break;
       if (*after == "(") {
         if (named(*token, "TrPin")) {
-          const Values v = read_values(c);
+          const Values& v = values(c);
           node.pins.push_back({unsigned_at(v, 0), unsigned_at(v, 1)});
         } else {
           skip_block(c);
@@ -207,7 +206,7 @@ class Reader {
       if (named(name, "TrSignalDirs")) {
         read_children(c, [&](std::string_view child) {
           if (named(child, "TrSignalDir")) {
-            const Values v = read_values(c);
+            const Values& v = values(c);
             it.signal_dirs.push_back(
                 {unsigned_at(v, 0), unsigned_at(v, 1), unsigned_at(v, 2), unsigned_at(v, 3)});
           } else {
@@ -216,7 +215,7 @@ class Reader {
         });
         return;
       }
-      const Values v = read_values(c);
+      const Values& v = values(c);
       if (named(name, "TrItemId")) {
         it.id = unsigned_at(v, 0);
         has_id = true;
@@ -274,8 +273,16 @@ class Reader {
     db_.items[it.id] = std::move(it);
   }
 
+  // The words of the block the cursor stands in, in one list kept for the whole read: every
+  // block's words are used up before the next block's are read.
+  const Values& values(TextCursor& c) {
+    read_values(c, values_);
+    return values_;
+  }
+
   TrackDatabase& db_;
   uint32_t limit_;
+  Values values_;
 };
 
 }  // namespace

@@ -5,16 +5,7 @@
 
 namespace tarvelo::formats {
 
-void skip_block(TextCursor& cursor) {
-  size_t depth = 1;
-  while (auto token = cursor.next_token()) {
-    if (*token == "(") {
-      ++depth;
-    } else if (*token == ")") {
-      if (--depth == 0) return;
-    }
-  }
-}
+void skip_block(TextCursor& cursor) { cursor.skip_block(); }
 
 std::optional<std::string_view> FieldValues::next() {
   if (depth_ == 0) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace tarvelo::formats {
 namespace {
@@ -38,6 +39,45 @@ std::optional<std::string_view> TextCursor::next_token() {
   std::size_t start = position;
   while (position < size && kTokenClass[static_cast<unsigned char>(text[position])] == kWord) ++position;
   return text.substr(start, position - start);
+}
+
+// Scans the bytes as next_token reads them, without making the tokens: blocks passed over are
+// most of a route file.
+void TextCursor::skip_block() {
+  const std::size_t size = text.size();
+  const char* const p = text.data();
+  std::size_t i = std::min(position, size);
+  std::size_t depth = 1;
+  while (i < size) {
+    const char c = p[i];
+    const unsigned char k = kTokenClass[static_cast<unsigned char>(c)];
+    if (k == kSpace) {
+      ++i;
+    } else if (k == kBracket) {
+      ++i;
+      if (c == '(') {
+        ++depth;
+      } else if (--depth == 0) {
+        break;
+      }
+    } else if (c == '"') {
+      const std::size_t start = i + 1;
+      const void* quote = start < size ? std::memchr(p + start, '"', size - start) : nullptr;
+      const std::size_t stop = quote ? static_cast<std::size_t>(static_cast<const char*>(quote) - p) : size;
+      i = stop < size ? stop + 1 : stop;
+      // A quoted bracket is a bracket token all the same.
+      if (stop - start == 1 && is_bracket(p[start])) {
+        if (p[start] == '(') {
+          ++depth;
+        } else if (--depth == 0) {
+          break;
+        }
+      }
+    } else {
+      while (i < size && kTokenClass[static_cast<unsigned char>(p[i])] == kWord) ++i;
+    }
+  }
+  position = i;
 }
 
 std::optional<StfRange> find_stf_block(std::string_view text, std::string_view name, StfRange within) {

@@ -27,7 +27,8 @@ std::string_view world_object_kind_name(int32_t kind) {
   return kKindNames[static_cast<size_t>(kind)];
 }
 
-WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name) {
+WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name,
+                           std::optional<WorldObjectKind> only) {
   WorldTile tile;
   const auto coords = parse_world_tile_name(file_name);
   if (!coords) {
@@ -45,6 +46,11 @@ WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name) {
     const auto open = cursor.next_token();
     if (!open) break;
     if (*open != "(") continue;
+    if (only && *kind != *only) {
+      // Every object reader ends at the object's own closing bracket, and so does this.
+      skip_block(cursor);
+      continue;
+    }
     std::string warning;
     if (auto object = parse_world_objects(cursor, *coords, *kind, &warning)) {
       tile.objects.push_back(std::move(*object));
@@ -55,7 +61,8 @@ WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name) {
   return tile;
 }
 
-WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path) {
+WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path,
+                          std::optional<WorldObjectKind> only) {
   std::string error;
   const auto bytes = vfs.read(path, &error);
   if (!bytes) {
@@ -63,7 +70,7 @@ WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path) {
     tile.error = std::move(error);
     return tile;
   }
-  return parse_world_tile(*bytes, path.file_name());
+  return parse_world_tile(*bytes, path.file_name(), only);
 }
 
 }  // namespace tarvelo::formats

@@ -43,6 +43,34 @@ TEST(TextCursor, TokensAreViewsIntoTheText) {
   }
 }
 
+// Passing a block over ends where counting next_token's brackets ends, and the token after it is
+// the same.
+TEST(TextCursor, SkipBlockEndsWhereTheTokensSayTheBlockEnds) {
+  const std::vector<std::string> texts = {
+      "a b ) after",         " ( x ( y ) ) z ) after",
+      "\"(\" ) ) after",  // a quoted bracket is a bracket token
+      "\")\" after ) tail",
+      "\"a ( b\" ) after",    // brackets inside a longer quote are not
+      "wo\"rd ) \" ) after",  // a quote inside a word is part of it
+      "\t\r\n(\t)\n)after",  "( never closed",         "\"unterminated ( )", "", ")", "\"\"",
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    for (size_t from = 0; from <= text.size() + 1; ++from) {
+      TextCursor counted{text, from};
+      size_t depth = 1;
+      while (auto token = counted.next_token()) {
+        if (*token == "(") ++depth;
+        if (*token == ")" && --depth == 0) break;
+      }
+      TextCursor skipped{text, from};
+      skipped.skip_block();
+      EXPECT_EQ(skipped.position, counted.position) << "from " << from;
+      EXPECT_EQ(skipped.next_token(), counted.next_token()) << "from " << from;
+    }
+  }
+}
+
 TEST(FindStfBlock, MatchesWholeKeywordsFollowedByABracket) {
   struct Case {
     const char* text;

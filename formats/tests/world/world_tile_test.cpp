@@ -17,10 +17,10 @@ const f::WorldObjectPlacement* by_uid(const f::WorldTile& tile, uint32_t uid) {
   return nullptr;
 }
 
-f::WorldTile parse(std::string_view body) {
+f::WorldTile parse(std::string_view body, std::optional<f::WorldObjectKind> only = std::nullopt) {
   return f::parse_world_tile(
-      "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( " + std::string(body) + " )",
-      "w+000000+000000.w");
+      "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( " + std::string(body) + " )", "w+000000+000000.w",
+      only);
 }
 
 }  // namespace
@@ -159,6 +159,46 @@ TEST(WorldTile, ObjectsAndFields) {
   EXPECT_EQ(by_uid(tile, 8)->signal_sub_objects, 0u);  // not read for level crossings
   ASSERT_EQ(tile.warnings.size(), 1u);
   EXPECT_EQ(tile.warnings[0], "Static UiD 9: field QDirection holds too few values; object left out");
+}
+
+// Objects of one kind read alone are those the whole read gives, and the objects after one passed
+// over (nested blocks, brackets in quotes, a stray word) are still found.
+TEST(WorldTile, ObjectsOfOneKind) {
+  constexpr const char* kFixtureTile = "ROUTES/Demo/WORLD/w-000001+000002.w";
+  const std::string body =
+      "Static ( UiD ( 1 ) FileName ( \"a ( b.s\" ) Position ( 1 2 3 ) Extra ( ( ) ( x ) ) ) "
+      "TrackObj ( UiD ( 2 ) FileName ( t.s ) Position ( 0 0 0 ) ) "
+      "Signal ( UiD ( 3 ) FileName ( s.s ) Position ( 0 0 0 ) SignalUnits ( 1 SignalUnit ( 7 "
+      "TrItemId ( 0 5 ) ) ) ) "
+      "Static ( UiD ( 4 ) FileName ( q.s ) Position ( 0 0 0 ) QDirection ( 1 2 ) ) "
+      "Static x TrackObj ( UiD ( 5 ) FileName ( t.s ) Position ( 0 0 0 ) Stray ) "
+      "Dyntrack ( UiD ( 6 ) Position ( 0 0 0 ) TrackSections ( TrackSection ( x ) ) ) "
+      "TrackObj ( UiD ( 7 ) FileName ( t.s ) Position ( 1 1 1 ) )";
+  const auto vfs = mount_root(content_fixture_root());
+  const std::vector<f::WorldTile> tiles = {parse(body), f::load_world_tile(*vfs, vpath(kFixtureTile))};
+  for (size_t t = 0; t < tiles.size(); ++t) {
+    const f::WorldTile& whole = tiles[t];
+    ASSERT_EQ(whole.error, "");
+    for (int32_t k = f::kWorldStatic; k <= f::kWorldPlatform; ++k) {
+      SCOPED_TRACE(std::string(f::world_object_kind_name(k)) + " in tile " + std::to_string(t));
+      const auto kind = static_cast<f::WorldObjectKind>(k);
+      const f::WorldTile alone =
+          t == 0 ? parse(body, kind) : f::load_world_tile(*vfs, vpath(kFixtureTile), kind);
+      std::vector<f::WorldObjectPlacement> expected;
+      for (const auto& o : whole.objects)
+        if (o.kind == kind) expected.push_back(o);
+      EXPECT_EQ(alone.objects, expected);
+      std::vector<std::string> warnings;
+      for (const auto& w : whole.warnings)
+        if (w.starts_with(std::string(f::world_object_kind_name(k)) + " ")) warnings.push_back(w);
+      EXPECT_EQ(alone.warnings, warnings);
+      EXPECT_EQ(alone.tile_x, whole.tile_x);
+      EXPECT_EQ(alone.tile_z, whole.tile_z);
+    }
+  }
+  std::vector<uint32_t> tracks;
+  for (const auto& o : parse(body, f::kWorldTrackObj).objects) tracks.push_back(o.uid);
+  EXPECT_EQ(tracks, (std::vector<uint32_t>{2, 5, 7}));
 }
 
 TEST(WorldTile, ParseOneObjectFromACursor) {

@@ -21,12 +21,16 @@ bool pass_visits_each_section(const simulation::TrackNetwork& network, const sim
                               bool forward) {
   simulation::TrackTraveller traveller(network, node.index, forward ? 0.0 : node.length, forward);
   std::vector<uint64_t> visited{traveller.section_index()};
-  for (double b = 0; node.length > b + kPassStep; b += kPassStep) {
+  uint64_t last = visited.back();
+  // Steps counted whole, so that the count and the length stay in registers across the move's
+  // rare calls: k * kPassStep is exactly the sum of k steps.
+  const double length = node.length;
+  for (uint64_t k = 1; length > static_cast<double>(k) * kPassStep; ++k) {
     traveller.move(kPassStep, simulation::JunctionMode::plain, simulation::kNoHolder);
     // Within the node the section is looked for from the last one; the walk moves a step at a time.
-    const uint64_t s = traveller.node == node.index ? node.section_index(traveller.offset, visited.back())
-                                                    : traveller.section_index();
-    if (s != visited.back()) visited.push_back(s);
+    const uint64_t s =
+        traveller.node == node.index ? node.section_index(traveller.offset, last) : traveller.section_index();
+    if (s != last) visited.push_back(last = s);
   }
   size_t short_sections = 0;
   for (const simulation::NodeSection& s : node.sections)

@@ -20,11 +20,10 @@ std::map<TrackObjectKey, TrackObjectPosition> collect_track_objects(const core::
   if (!world) return out;
   for (const core::VfsListEntry& entry : vfs.list(*world)) {
     if (entry.is_directory || core::to_lower_utf8(entry.path.extension()) != ".w") continue;
-    const formats::WorldTile tile = formats::load_world_tile(vfs, entry.path);
+    const formats::WorldTile tile = formats::load_world_tile(vfs, entry.path, formats::kWorldTrackObj);
     if (!tile.error.empty()) continue;
     for (const formats::WorldObjectPlacement& p : tile.objects)
-      if (p.kind == formats::kWorldTrackObj)
-        out[{tile.tile_x, tile.tile_z, p.uid}] = {p.tile_x, p.tile_z, p.x, p.y, p.z};
+      out[{tile.tile_x, tile.tile_z, p.uid}] = {p.tile_x, p.tile_z, p.x, p.y, p.z};
   }
   return out;
 }

@@ -69,12 +69,13 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
       load = unit.traffic_driver->throttle();
 
     for (std::size_t i = 0; i < count; ++i) {
-      // Most cars make no smoke, so the pass is bound by fetching their records: ask for those of
-      // the car after next while this one is looked at.
-      if (i + 2 < count) {
-        __builtin_prefetch(&unit.cars[i + 2].definition);
-        __builtin_prefetch(&train_cars[i + 2].shoe_kind);
-        __builtin_prefetch(&train_cars[i + 2].shoes);
+      // Most cars make no smoke, so the pass is bound by fetching their records, each a few
+      // kilobytes apart: ask for those of the car eight ahead, so that several come in at once
+      // and have come by the time it is looked at.
+      if (i + 8 < count) {
+        __builtin_prefetch(&unit.cars[i + 8].definition);
+        __builtin_prefetch(&train_cars[i + 8].shoe_kind);
+        __builtin_prefetch(&train_cars[i + 8].shoes);
       }
       const formats::WagonDefinition* definition = unit.cars[i].definition;
       if (!definition) continue;
@@ -95,7 +96,8 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
         const dllhost::UnitOutput* dll = dll_car_output(u, i);
         for (std::size_t e = 0; e < diesel->exhausts.size(); ++e) {
           const formats::DieselExhaust& exhaust = diesel->exhausts[e];
-          SmokeSource s;
+          // Made in its place in the list, and taken back when a value is not finite.
+          SmokeSource& s = out.emplace_back();
           s.id = source_id(train, i, e);
           s.position = glm::vec3(
               pose.model * glm::vec4(exhaust.position[0], exhaust.position[1], exhaust.position[2], 1.0f));
@@ -127,7 +129,7 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
             s.colour = values.colour;
           }
           s.texture = exhaust_texture(unit.cars[i], e, exhaust.texture);
-          if (finite(s)) out.push_back(std::move(s));
+          if (!finite(s)) out.pop_back();
         }
       }
 
@@ -135,7 +137,7 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
         if (!shoes[k]) continue;
         const bool fire = moving.shoes[k].on_fire;
         const float along = (k == 0 ? 0.3f : -0.3f) * definition->length;
-        SmokeSource s;
+        SmokeSource& s = out.emplace_back();
         s.id = source_id(train, i, kShoeSource + k);
         s.position = at + 0.7f * up + along * forward;
         s.direction = up;
@@ -148,7 +150,7 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
         s.magnitude = fire ? 2.0f : 1.0f;
         s.colour = fire ? 0xD0302820u : 0x90B0B0B0u;
         s.texture = default_smoke_texture();
-        if (finite(s)) out.push_back(std::move(s));
+        if (!finite(s)) out.pop_back();
       }
     }
   }

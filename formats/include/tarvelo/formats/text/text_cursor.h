@@ -17,6 +17,9 @@ struct TextCursor {
   // Next token ("(", ")", a quoted string without its quotes, or a word); nothing at the end.
   // The token is a view into `text`, valid as long as the text is.
   std::optional<std::string_view> next_token();
+  // Passes the rest of a block whose "(" has been read, up to and including its ")", or to the
+  // end of the text: the brackets counted are the tokens next_token would give as "(" and ")".
+  void skip_block();
 };
 
 // A byte range [begin, end) of a text.

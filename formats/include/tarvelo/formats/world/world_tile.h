@@ -107,8 +107,12 @@ struct WorldTile {
   bool operator==(const WorldTile&) const = default;
 };
 
-WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path);
-WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name);
+// With `only` given the tile holds the objects of that kind alone: the others are passed over
+// unread, so neither they nor their warnings are in it.
+WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path,
+                          std::optional<WorldObjectKind> only = std::nullopt);
+WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name,
+                           std::optional<WorldObjectKind> only = std::nullopt);
 
 // Reads one object block from a cursor standing after its opening bracket, up to and including
 // its closing bracket. A field that is malformed loses this object only; when warning is given
