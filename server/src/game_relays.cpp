@@ -89,7 +89,8 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
       // Only the driver loads his train: a body taken from anybody would rewrite the loads of
       // another player's train for everyone and for every later world.
       TrainEntry* train = r.ok() ? impl_->find_train(id) : nullptr;
-      if (!train || train->owner != sender.id) return r.ok() ? impl_->refuse_sender(sender, tag, id) : void();
+      if (!train) return;
+      if (train->owner != sender.id) return impl_->refuse_sender(sender, tag, id);
       // One body per car the train has: any other index would grow every later world without end.
       if (car < train->record.cars.size()) {
         std::erase_if(train->record.car_cargo,
@@ -101,9 +102,9 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
     case net::tag::kTrainWake: {
       const auto id = leading_train(body);
       TrainEntry* train = id ? impl_->find_train(*id) : nullptr;
+      if (!train) return;
       // A train nobody drives is woken by whoever runs into it; a driven one only by its driver.
-      if (!train || (train->owner != 0 && train->owner != sender.id))
-        return id ? impl_->refuse_sender(sender, tag, *id) : void();
+      if (train->owner != 0 && train->owner != sender.id) return impl_->refuse_sender(sender, tag, *id);
       if (train->record.kind == net::kKindStatic) {
         train->record.kind = net::kKindLoose;
         broadcast(make_train_info(train->record, train->number));

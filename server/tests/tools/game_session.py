@@ -15,6 +15,7 @@ import os
 import signal
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import server_session as s  # noqa: E402
@@ -331,6 +332,17 @@ def scenario_senders(server):
           got[1][1] == u32s(3), str(got))
     got = bob.package()
     check("and for him", got is not None and got[0] == TRAIN_INFO and got[1][:4] == u32s(3), str(got))
+    # A train that is not there: nothing reaches anybody, and nobody is said not to drive it (from
+    # her, whose refusals of these were not logged yet).
+    alice.send(package(TRAIN_WAKE, u32s(77)) + package(CAR_CARGO, u32s(77, 0, 1)))
+    nothing_between(alice, bob, "train_wake and car_cargo for a train that is not there reach nobody")
+    # A new status answer: the lines before it are all read.
+    answers = sum("; trains: " in out for out in server.out)
+    server.type("status")
+    end = time.time() + 10
+    while sum("; trains: " in out for out in server.out) == answers and time.time() < end:
+        server.next_line(end - time.time())
+    check("and leave no log line", not [out for out in server.out if "for train 77" in out], "\n".join(server.out))
     # Bodies the server does not read: anybody's reach the others as they came.
     for tag in (JOINT_ACTION, OBJECT_STATE, OBJECT_SOUND, CAR_ACTION):
         bob.send(package(tag, b"gate"))
