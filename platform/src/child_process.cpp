@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "tarvelo/platform/pidfd.h"
+#include "tarvelo/platform/unique_fd.h"
 
 extern char** environ;
 
@@ -67,6 +68,14 @@ std::optional<ChildProcess> ChildProcess::spawn(const std::string& program,
                                                 const std::vector<std::string>& args, int* error_number,
                                                 int output_fd, const std::string& working_folder,
                                                 const std::vector<std::string>* environment, int input_fd) {
+  // A given descriptor among the standard ones (the parent had closed its own) would be overwritten
+  // by the child's set-up of another stream before its own turn: it is given from a copy above them.
+  const auto above_standard = [](int fd) {
+    return UniqueFd(fd >= 0 && fd < 3 ? ::fcntl(fd, F_DUPFD_CLOEXEC, 3) : -1);
+  };
+  const UniqueFd input_copy = above_standard(input_fd), output_copy = above_standard(output_fd);
+  if (input_copy) input_fd = input_copy.get();
+  if (output_copy) output_fd = output_copy.get();
   SpawnSetup setup(input_fd, output_fd, working_folder);
   if (setup.error != 0) {
     if (error_number) *error_number = setup.error;

@@ -174,5 +174,38 @@ TEST(ChildProcess, ReadsItsStandardInputFromAGivenPipe) {
   ::close(out[0]);
 }
 
+TEST(ChildProcess, GivenDescriptorsAmongTheStandardOnesReachTheRightStreams) {
+  // As in a parent that had closed its standard streams: the pipes' ends are its descriptors 0 and 1,
+  // and the child's output goes to 0, its input comes from 1.
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const int saved_in = ::dup(0), saved_out = ::dup(1);
+  ASSERT_GE(saved_in, 0);
+  ASSERT_GE(saved_out, 0);
+  ::dup2(out[1], 0);
+  ::dup2(in[0], 1);
+  int error = 0;
+  auto child = ChildProcess::spawn(
+      "/usr/bin/env",
+      {"python3", "-c", "import sys\nprint(sys.stdin.readline().strip()[::-1], flush=True)\n"}, &error, 0, {},
+      nullptr, 1);
+  ::dup2(saved_in, 0);
+  ::dup2(saved_out, 1);
+  ::close(saved_in);
+  ::close(saved_out);
+  ::close(in[0]);
+  ::close(out[1]);
+  ASSERT_TRUE(child) << error;
+  ASSERT_EQ(::write(in[1], "abc\n", 4), 4);
+  ::close(in[1]);
+  std::string line;
+  char c;
+  while (::read(out[0], &c, 1) == 1 && c != '\n') line += c;
+  EXPECT_EQ(line, "cba");
+  EXPECT_EQ(child->wait(10000), 0);
+  ::close(out[0]);
+}
+
 }  // namespace
 }  // namespace tarvelo::platform
