@@ -31,13 +31,14 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
   return root;
 }
 
-// A settings folder of its own for each run, in English.
+// A settings folder of its own for each run, in English, without the clouds' shadows (no check
+// looks at them, and on the software renderer they cost most of a frame).
 struct ViewerRun {
   tarvelo::test_support::TempDir dir{"tarvelo-cab-capture"};
   ViewerRun() {
     fs::create_directories(dir / "data/Tarvelo");
     fs::create_directories(dir / "home");
-    std::ofstream(dir / "data/Tarvelo/viewer_state.ini") << "language=en\n";
+    std::ofstream(dir / "data/Tarvelo/viewer_state.ini") << "language=en\ncloud_shadows=0\n";
   }
   ChildSetup setup() const {
     ChildSetup s;

@@ -31,7 +31,8 @@ ChildResult menu_run(const char* item) {
   setup.environment.push_back({"HOME", (home / "home").string()});
   setup.directory = home.path();
   std::filesystem::create_directories(home / "data/Tarvelo");
-  std::ofstream(home / "data/Tarvelo/viewer_state.ini") << "language=en\n";
+  // Without the clouds' shadows: no check looks at them, and they cost most of a frame.
+  std::ofstream(home / "data/Tarvelo/viewer_state.ini") << "language=en\ncloud_shadows=0\n";
   const std::vector<std::string> args{"--window",
                                       "--route",
                                       (demo().root() / "ROUTES/Demo").string(),

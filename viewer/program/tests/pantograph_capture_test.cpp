@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
@@ -69,6 +70,7 @@ ChildResult capture(const fs::path& root) {
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.environment.push_back({"TARVELO_SOUND_TRACE", "1"});
   setup.directory = dir.path();
+  tarvelo::viewer::testing::without_cloud_shadows(dir / "data");
   return run_child(
       tarvelo::test_support::built(TARVELO_VIEWER),
       {"--window", "--route", (root / "ROUTES/Demo").string(), "--consist", "Demo_Goods", "--path",

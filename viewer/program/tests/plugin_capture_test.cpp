@@ -11,6 +11,7 @@
 #include <string>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "shape_run.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
@@ -107,6 +108,7 @@ TEST(PluginCapture, TheCabKeyMovesThePluginsNotchItsSoundsAndPantographReachTheC
   setup.environment.push_back({"HOME", (dir / "home").string()});
   setup.environment.push_back({"TARVELO_SOUND_TRACE", "1"});
   setup.directory = dir.path();
+  tarvelo::viewer::testing::without_cloud_shadows(dir / "data");
   // The picture is never due: the test closes the window once it has heard what it waits for.
   Child child(
       tarvelo::test_support::built(TARVELO_VIEWER),
