@@ -178,6 +178,12 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
   std::set<std::string> seen;
   bool has_menu = false;
   for (const core::ZipEntry& e : entries) {
+    // The file system would take the name only up to its NUL: another file's.
+    if (const auto nul = e.stored_name.find('\0'); nul != std::string::npos) {
+      set_error(error, "a name with a NUL byte in the archive: " + e.stored_name.substr(0, nul) + "\\0" +
+                           e.stored_name.substr(nul + 1));
+      return false;
+    }
     if (unix_type(e) == S_IFLNK) {
       set_error(error, "a link in the archive: " + e.stored_name);
       return false;

@@ -100,6 +100,9 @@ TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
       {"[" + menu + R"(, {"name": "c:d", "data": "x"}])", "a path outside the folder in the archive: c:d"},
       {"[" + menu + R"(, {"name": "a//b", "data": "x"}])", "a path outside the folder in the archive: a//b"},
       {"[" + menu + R"(, {"name": "./a", "data": "x"}])", "a path outside the folder in the archive: ./a"},
+      // The file system would write the first name for the second.
+      {"[" + menu + R"(, {"name": "tarvelo_gameXdat", "data": "x", "nul_at": 12}])",
+       "a name with a NUL byte in the archive: tarvelo_game\\0dat"},
       {R"([{"name": "t/sub/tarvelo_game", "data": "m"}, {"name": "t/readme", "data": "r"}])",
        "not an Tarvelo archive (no tarvelo_game)"},
       {"[" + menu + R"(, {"name": "data", "data": "/etc", "mode": "120777"}])",

@@ -6,7 +6,8 @@ usage: make_zip.py OUT SPEC.json
 SPEC is a list of entries: {"name": text, "data": text, "size": repeat "data" to this many bytes,
 "mode": Unix mode (octal text, e.g. "100755"; absent: a DOS-made entry), "deflate": bool,
 "damage": true to flip a byte of the stored data so its CRC no longer matches,
-"declare": an uncompressed size written into the entry's central-directory record}.
+"declare": an uncompressed size written into the entry's central-directory record,
+"nul_at": the place in the name where a NUL byte takes the place of its character in both headers}.
 """
 import json
 import sys
@@ -19,6 +20,7 @@ def main():
         spec = json.load(f)
     damaged = []
     declared = {}
+    nuls = []
     with zipfile.ZipFile(out, "w") as z:
         for e in spec:
             info = zipfile.ZipInfo(e["name"], date_time=(2026, 1, 2, 3, 4, 6))
@@ -34,6 +36,8 @@ def main():
             z.writestr(info, data)
             if "declare" in e:
                 declared[e["name"].encode("utf-8")] = e["declare"]
+            if "nul_at" in e:
+                nuls.append((e["name"].encode("utf-8"), e["nul_at"]))
             if e.get("damage"):
                 damaged.append(z.infolist()[-1])
     if damaged:
@@ -58,6 +62,19 @@ def main():
                 if name in declared:
                     data[at + 24:at + 28] = declared[name].to_bytes(4, "little")
                 at = data.find(b"PK\x01\x02", at + 46)
+            f.seek(0)
+            f.write(data)
+
+    if nuls:
+        with open(out, "r+b") as f:
+            data = bytearray(f.read())
+            for name, at in nuls:
+                for signature, offset in ((b"PK\x03\x04", 30), (b"PK\x01\x02", 46)):
+                    head = data.find(signature)
+                    while head >= 0:
+                        if data[head + offset:head + offset + len(name)] == name:
+                            data[head + offset + at] = 0
+                        head = data.find(signature, head + 4)
             f.seek(0)
             f.write(data)
 
