@@ -37,6 +37,15 @@ std::vector<std::vector<uint8_t>> run_compute_probe(const GpuDevice& gpu, WGPUSh
     pipeline = wgpuDeviceCreateComputePipeline(gpu.device, &desc);
 
     for (const ProbeBinding& b : bindings) {
+      if (b.texture || b.sampler) {
+        WGPUBindGroupEntry entry = WGPU_BIND_GROUP_ENTRY_INIT;
+        entry.binding = b.binding;
+        entry.textureView = b.texture;
+        entry.sampler = b.sampler;
+        entries[b.group].push_back(entry);
+        buffers.push_back(nullptr);
+        continue;
+      }
       WGPUBufferDescriptor buffer_desc = WGPU_BUFFER_DESCRIPTOR_INIT;
       buffer_desc.usage = (b.uniform ? WGPUBufferUsage_Uniform : WGPUBufferUsage_Storage) |
                           WGPUBufferUsage_CopyDst | WGPUBufferUsage_CopySrc;
@@ -74,7 +83,7 @@ std::vector<std::vector<uint8_t>> run_compute_probe(const GpuDevice& gpu, WGPUSh
 
   std::vector<std::vector<uint8_t>> out;
   for (size_t i = 0; i < bindings.size() && error.empty(); ++i) {
-    if (!bindings[i].read_back) continue;
+    if (!bindings[i].read_back || !buffers[i]) continue;
     const uint64_t size = (bindings[i].bytes.size() + 15) / 16 * 16;
     WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
     desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
@@ -103,7 +112,8 @@ std::vector<std::vector<uint8_t>> run_compute_probe(const GpuDevice& gpu, WGPUSh
     wgpuBufferRelease(staging);
   }
   for (WGPUBindGroup g : groups) wgpuBindGroupRelease(g);
-  for (WGPUBuffer b : buffers) wgpuBufferRelease(b);
+  for (WGPUBuffer b : buffers)
+    if (b) wgpuBufferRelease(b);
   if (pipeline) wgpuComputePipelineRelease(pipeline);
   wgpuQueueRelease(queue);
   if (!error.empty()) out.clear();

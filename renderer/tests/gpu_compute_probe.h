@@ -18,6 +18,9 @@ struct ProbeBinding {
   uint64_t offset = 0;  // where the binding starts in the buffer
   uint64_t size = 0;    // 0: to the buffer's end
   bool read_back = false;
+  // In place of a buffer: a texture or a sampler (the bytes and the flags above are then unused).
+  WGPUTextureView texture = nullptr;
+  WGPUSampler sampler = nullptr;
 };
 
 // The bytes of every binding marked read_back, in binding order; empty with the reason in error.

@@ -139,4 +139,22 @@ std::vector<uint8_t> cloud_cover_map() {
   return bytes;
 }
 
+std::vector<uint8_t> neighbours_packed(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t depth) {
+  const size_t n = width, slice = n * n;
+  if (bytes.size() != slice * depth) return {};
+  std::vector<uint8_t> packed(bytes.size() * 4);
+  for (size_t z = 0; z < depth; ++z)
+    for (size_t y = 0; y < n; ++y)
+      for (size_t x = 0; x < n; ++x) {
+        const uint8_t* s = &bytes[z * slice];
+        const size_t x1 = (x + 1) % n, y1 = (y + 1) % n;
+        uint8_t* out = &packed[((z * n + y) * n + x) * 4];
+        out[0] = s[y * n + x];
+        out[1] = s[y * n + x1];
+        out[2] = s[y1 * n + x];
+        out[3] = s[y1 * n + x1];
+      }
+  return packed;
+}
+
 }  // namespace tarvelo::renderer

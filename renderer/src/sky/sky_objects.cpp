@@ -32,11 +32,12 @@ WGPUTexture make_texture(WGPUDevice device, const char* label, WGPUTextureDimens
   return wgpuDeviceCreateTexture(device, &desc);
 }
 
-void upload(WGPUQueue queue, WGPUTexture texture, const std::vector<uint8_t>& bytes, WGPUExtent3D size) {
+void upload(WGPUQueue queue, WGPUTexture texture, const std::vector<uint8_t>& bytes, WGPUExtent3D size,
+            uint32_t texel_bytes = 1) {
   WGPUTexelCopyTextureInfo target = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
   target.texture = texture;
   WGPUTexelCopyBufferLayout layout = WGPU_TEXEL_COPY_BUFFER_LAYOUT_INIT;
-  layout.bytesPerRow = size.width;
+  layout.bytesPerRow = size.width * texel_bytes;
   layout.rowsPerImage = size.height;
   wgpuQueueWriteTexture(queue, &target, bytes.data(), bytes.size(), &layout, &size);
 }
@@ -105,9 +106,12 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
   if (!device) return;
   std::vector<uint8_t> shapes, detail, cover;
   try {
-    shapes = volume(cloud_shape_size, cloud_shape_noise);
-    detail = volume(cloud_detail_size, cloud_detail_noise);
-    cover = cloud_cover_map();
+    // The clouds read each slice's four texels around a point at once (see the shader).
+    shapes =
+        neighbours_packed(volume(cloud_shape_size, cloud_shape_noise), cloud_shape_size, cloud_shape_size);
+    detail = neighbours_packed(volume(cloud_detail_size, cloud_detail_noise), cloud_detail_size,
+                               cloud_detail_size);
+    cover = neighbours_packed(cloud_cover_map(), cloud_cover_size, 1);
   } catch (const std::exception&) {
     return;  // a failed noise task leaves the sky not ready
   }
@@ -116,11 +120,11 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
   const WGPUExtent3D detail_size{cloud_detail_size, cloud_detail_size, cloud_detail_size};
   const WGPUExtent3D cover_size{cloud_cover_size, cloud_cover_size, 1};
   textures[0] = make_texture(device, "sky-cloud-shapes", WGPUTextureDimension_3D, shape_size,
-                             WGPUTextureFormat_R8Unorm, noise_usage);
+                             WGPUTextureFormat_RGBA8Unorm, noise_usage);
   textures[1] = make_texture(device, "sky-cloud-detail", WGPUTextureDimension_3D, detail_size,
-                             WGPUTextureFormat_R8Unorm, noise_usage);
+                             WGPUTextureFormat_RGBA8Unorm, noise_usage);
   textures[2] = make_texture(device, "sky-cloud-cover", WGPUTextureDimension_2D, cover_size,
-                             WGPUTextureFormat_R8Unorm, noise_usage);
+                             WGPUTextureFormat_RGBA8Unorm, noise_usage);
   textures[3] = make_texture(
       device, "sky-atmosphere", WGPUTextureDimension_2D, {sky_table_width, sky_table_height, 1},
       WGPUTextureFormat_RGBA16Float,
@@ -128,9 +132,9 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
   for (WGPUTexture t : textures)
     if (!t) return;
   queue = wgpuDeviceGetQueue(device);
-  upload(queue, textures[0], shapes, shape_size);
-  upload(queue, textures[1], detail, detail_size);
-  upload(queue, textures[2], cover, cover_size);
+  upload(queue, textures[0], shapes, shape_size, 4);
+  upload(queue, textures[1], detail, detail_size, 4);
+  upload(queue, textures[2], cover, cover_size, 4);
   for (size_t i = 0; i < textures.size(); ++i) views[i] = wgpuTextureCreateView(textures[i], nullptr);
   noise_sampler = make_sampler(device, WGPUAddressMode_Repeat, WGPUAddressMode_Repeat);
   table_sampler = make_sampler(device, WGPUAddressMode_Repeat, WGPUAddressMode_ClampToEdge);
@@ -160,7 +164,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
   }
   if (!resize_clouds(1, 1)) release_clouds();
 
-  module = create_wgsl_module(device, sky_wgsl, "sky");
+  module = create_wgsl_module(device, sky_wgsl(), "sky");
   if (!module) return;
   const WGPUBlendState keep_behind = keep_behind_blend();
   // The table and the clouds replace what their target held. Said as a blend, as a software

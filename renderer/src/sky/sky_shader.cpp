@@ -1,8 +1,10 @@
 #include "sky_shader.h"
 
+#include "tarvelo/renderer/sky/cloud_noise.h"
+
 namespace tarvelo::renderer {
 
-const std::string_view sky_wgsl = R"(
+const std::string_view sky_entries_wgsl = R"(
 override hdr_output: bool = false;
 
 struct Sky {
@@ -149,7 +151,7 @@ fn remap(v: f32, lo: f32, hi: f32, a: f32, b: f32) -> f32 {
 }
 
 fn weather_at(p: vec3<f32>) -> f32 {
-    return textureSampleLevel(weather_map, noise_sampler, (block.field.xy + p.xz) / 65536.0, 0.0).r;
+    return packed_map(weather_map, (block.field.xy + p.xz) / 65536.0, 128);
 }
 
 // The density before the detail noise erodes it, from the cover with the weather given and the
@@ -163,8 +165,7 @@ fn coarse_density_in(p: vec3<f32>, weather: f32) -> f32 {
     let at = block.field.xy + p.xz;
     let cover = clamp(block.clouds.x + (weather - 0.5) * 0.6, 0.0, 1.0);
     let profile = smoothstep(0.0, 0.12, fraction) * (1.0 - smoothstep(0.5, 1.0, fraction));
-    let shape = textureSampleLevel(shape_noise, noise_sampler,
-        vec3<f32>(at.x / 16384.0, height / 4096.0, at.y / 16384.0), 0.0).r;
+    let shape = packed_volume(shape_noise, vec3<f32>(at.x / 16384.0, height / 4096.0, at.y / 16384.0), 64);
     return max(remap(shape * profile, 1.0 - cover, 1.0, 0.0, 1.0), 0.0);
 }
 
@@ -179,7 +180,7 @@ fn eroded_density(p: vec3<f32>, coarse: f32) -> f32 {
     if (coarse <= 0.0) { return 0.0; }
     let at = block.field.xy + p.xz;
     let height = length(p) - planet;
-    let erosion = textureSampleLevel(detail_noise, noise_sampler, vec3<f32>(at.x, height, at.y) / 2048.0, 0.0).r;
+    let erosion = packed_volume(detail_noise, vec3<f32>(at.x, height, at.y) / 2048.0, 32);
     return clamp(remap(coarse, erosion * 0.4, 1.0, 0.0, 1.0), 0.0, 1.0);
 }
 
@@ -428,5 +429,7 @@ fn sky_colour(view: vec3<f32>, cloud: vec4<f32>) -> vec4<f32> {
     return vec4<f32>(exp(-sum * stride * cloud_sigma * block.shadow.w), 0.0, 0.0, 1.0);
 }
 )";
+
+std::string sky_wgsl() { return std::string(packed_noise_wgsl) + std::string(sky_entries_wgsl); }
 
 }  // namespace tarvelo::renderer

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 namespace tarvelo::renderer {
@@ -31,5 +32,15 @@ std::vector<uint8_t> volume(uint32_t n, const std::function<float(float, float, 
 
 // 128 × 128 bytes, row by row.
 std::vector<uint8_t> cloud_cover_map();
+
+// Four bytes a texel for `width` × `width` × `depth` bytes laid out as `volume` lays them: texel
+// (x, y, z) holds the bytes of (x, y, z), (x + 1, y, z), (x, y + 1, z) and (x + 1, y + 1, z), the
+// neighbours taken round the edge, so that one read of a slice gives the four texels a linear
+// filter blends in it.
+std::vector<uint8_t> neighbours_packed(const std::vector<uint8_t>& bytes, uint32_t width, uint32_t depth);
+
+// WGSL: `packed_volume(t, at, n)` and `packed_map(t, at, n)` read such textures (n texels a side,
+// a power of two) at `at` as a linear filter with repeating edges reads the unpacked ones.
+extern const std::string_view packed_noise_wgsl;
 
 }  // namespace tarvelo::renderer
