@@ -1,6 +1,7 @@
 // A train under the realistic air model: the driver's valve works the pipe, the distributors
 // fill the cylinders and the shoes turn them into brake force; the charging pipe shares the main
 // reservoirs, and the release handle and the valves act after the scripts.
+#include "tarvelo/simulation/brakes/brake_shoes.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "train_fixtures.h"
@@ -227,6 +228,46 @@ TEST(TrainAir, SkidDistanceGrowsWhileABogieSlides) {
   EXPECT_GT(sliding_steps, 10);
   EXPECT_EQ(t.cars()[0].speed, 0);
   EXPECT_GT(t.cars()[0].skid_distance, 5);
+}
+
+// The train's warm flag, which the smoke pass goes by, is what its shoes are after every step: it
+// rises as braking heats wooden shoes to charring, falls once they have cooled below it, and a
+// part cut off keeps it.
+TEST(TrainAir, ShoesAreWarmWhileSomeBogieIsAtCharringOrAlight) {
+  const auto net = straight_line(10);
+  auto w = make_wagon(400000, 14);
+  w.brakes.shoe_kind = formats::BrakeShoeKind::wood;
+  w.brakes.max_brake_force = 60000;
+  w.brakes.cylinder_pressure_for_max_force = 4;
+  Train t(specs(w, 2), TrainSettings{});
+  ASSERT_TRUE(t.put_on_track(net.get(), 2, 500, true));
+  t.set_realistic_air(1);
+  t.add_speed(30);
+  const auto warm = [&] {
+    for (const auto& car : t.cars())
+      for (const BogieShoes& s : car.shoes)
+        if (s.on_fire || s.temperature >= kShoesCharFrom) return true;
+    return false;
+  };
+  EXPECT_FALSE(t.shoes_warm());
+  bool released = false, was_warm = false, cooled = false;
+  for (int i = 0; i < 3000 && !cooled; ++i) {
+    released = released || t.cars()[0].shoes[0].temperature >= 300;
+    for (uint64_t car = 0; car < 2; ++car) t.apply_dll_brake_outputs(car, pressures(released ? 0 : 4));
+    t.step();
+    ASSERT_EQ(t.shoes_warm(), warm()) << "step " << i;
+    was_warm = was_warm || warm();
+    cooled = was_warm && !warm();
+  }
+  EXPECT_TRUE(cooled) << "the shoes never charred and cooled again";
+
+  BogieShoes alight;
+  alight.on_fire = true;
+  t.set_shoe_state(1, 0, alight);
+  EXPECT_TRUE(t.shoes_warm());
+  const std::unique_ptr<Train> tail = t.split(1, false, false);
+  ASSERT_TRUE(tail);
+  EXPECT_TRUE(tail->shoes_warm());
 }
 
 // Each case against the same train without it: after the scripts the release handle lowers the

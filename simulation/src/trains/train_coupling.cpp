@@ -106,6 +106,7 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
     each_car_vector(s, [](auto& to, auto& from) { append(to, from); });
     mine.rear = theirs.rear;
   }
+  shoes_warm_ = shoes_warm_ || s.shoes_warm_;
   s.network_ = nullptr;
   theirs.front.reset();
   theirs.rear.reset();
@@ -123,6 +124,7 @@ std::unique_ptr<Train> Train::split(uint64_t k, bool close_valves, bool open_loc
   State& st = *state_;
   st.clearing.clear();
   auto q = std::make_unique<Train>(std::vector<CarSpec>{}, settings_);
+  q->shoes_warm_ = shoes_warm_;
   State& qs = *q->state_;
   const double base = cars_.back().length() / 2.0;
   TrackTraveller q_front = *st.rear;

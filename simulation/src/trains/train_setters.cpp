@@ -132,6 +132,13 @@ void Train::renew_brake_shoes(uint64_t car, uint64_t bogie) {
   wake();
 }
 
+void Train::set_shoe_state(uint64_t car, uint64_t bogie, const BogieShoes& shoes) {
+  if (car >= cars_.size() || bogie > 1) return;
+  cars_[car].shoes[bogie] = shoes;
+  shoes_warm_ = shoes_warm_ || shoes.on_fire || shoes.temperature >= kShoesCharFrom;
+  wake();
+}
+
 void Train::apply_dll_brake_outputs(uint64_t car, const DllBrakeOutputs& p) {
   if (car >= cars_.size()) return;
   Car& c = cars_[car];

@@ -31,6 +31,7 @@ void Train::Step::shoe_brake_forces() {
   const TrainSettings& settings = train.settings_;
   const float rails = adhesion_factor(settings.rail_condition);
   const float wetness = rail_wetness_target(settings.rail_condition);
+  bool warm = false;
   for (size_t i = 0; i < cars.size(); ++i) {
     Car& c = cars[i];
     const formats::BrakeEquipment& b = c.type->brakes;
@@ -64,6 +65,7 @@ void Train::Step::shoe_brake_forces() {
       in.speed = kmh;
       force += update_bogie_shoes(c.shoes[k], in, static_cast<float>(kStep));
       sliding = sliding || c.shoes[k].sliding;
+      warm = warm || c.shoes[k].on_fire || c.shoes[k].temperature >= kShoesCharFrom;
     }
     if (sliding) c.skid_distance += std::fabs(c.speed) * static_cast<float>(kStep);
     if (c.chocks & kChockFront) force += 10000;
@@ -71,6 +73,7 @@ void Train::Step::shoe_brake_forces() {
     force += st.outputs[i].dynamic_brake;
     c.brake_force = static_cast<float>(force);
   }
+  train.shoes_warm_ = warm;
 }
 
 void Train::Step::share_main_reservoirs() {

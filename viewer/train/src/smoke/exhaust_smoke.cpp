@@ -13,7 +13,6 @@ namespace {
 
 constexpr std::uint8_t kDiesel = 1;
 constexpr std::uint8_t kWoodenShoes = 4;
-constexpr float kHotWood = 250.0f;
 constexpr std::uint64_t kShoeSource = 240;  // the low part of a bogie's source: 240 + the bogie
 
 std::uint64_t source_id(std::uint64_t train, std::uint64_t car, std::uint64_t low) {
@@ -34,8 +33,8 @@ bool finite(const SmokeSource& s) {
 // kind (elsewhere in the car) only for hot shoes.
 bool shoes_smoke(const simulation::TrainCar& car, std::size_t bogie) {
   const simulation::BogieShoes& shoes = car.shoes[bogie];
-  return shoes.on_fire ||
-         (shoes.temperature >= kHotWood && shoes.burn < 1.0f && car.shoe_kind[bogie] == kWoodenShoes);
+  return shoes.on_fire || (shoes.temperature >= simulation::kShoesCharFrom && shoes.burn < 1.0f &&
+                           car.shoe_kind[bogie] == kWoodenShoes);
 }
 
 const formats::EngineDefinition* diesel_with_exhaust(const formats::WagonDefinition& definition) {
@@ -68,20 +67,21 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
     else if (unit.traffic_driver)
       load = unit.traffic_driver->throttle();
 
+    const bool warm = unit.train->shoes_warm();
     for (std::size_t i = 0; i < count; ++i) {
       // Most cars make no smoke, so the pass is bound by fetching their records, each a few
       // kilobytes apart: ask for those of the car eight ahead, so that several come in at once
-      // and have come by the time it is looked at.
+      // and have come by the time it is looked at. The shoes are looked at only in a train whose
+      // shoes are warm.
       if (i + 8 < count) {
         __builtin_prefetch(&unit.cars[i + 8].definition);
-        __builtin_prefetch(&train_cars[i + 8].shoe_kind);
-        __builtin_prefetch(&train_cars[i + 8].shoes);
+        if (warm) __builtin_prefetch(&train_cars[i + 8].shoes);
       }
       const formats::WagonDefinition* definition = unit.cars[i].definition;
       if (!definition) continue;
       const simulation::TrainCar& moving = train_cars[i];
       const formats::EngineDefinition* diesel = diesel_with_exhaust(*definition);
-      const bool shoes[2] = {shoes_smoke(moving, 0), shoes_smoke(moving, 1)};
+      const bool shoes[2] = {warm && shoes_smoke(moving, 0), warm && shoes_smoke(moving, 1)};
       if (!diesel && !shoes[0] && !shoes[1]) continue;  // the pose is the costly part
       const CarPose pose = car_pose(unit, i, true);
       if (!pose.valid) continue;

@@ -164,10 +164,11 @@ TEST(BrakeShoeSmoke, HotWoodSmokesAndBurningShoesOfAnyKindGiveFire) {
   for (const Case& c : cases) {
     train.set_brake_shoes(1, {c.kind, c.kind});
     // The shoes' state comes from braking; the steps are not what is tested here.
-    auto& shoes = const_cast<simulation::TrainCar&>(train.cars()[1]).shoes[1];
+    simulation::BogieShoes shoes;
     shoes.temperature = c.temperature;
     shoes.burn = c.burn;
     shoes.on_fire = c.alight;
+    train.set_shoe_state(1, 1, shoes);
     const std::vector<SmokeSource> sources = smoke(view);
     if (c.colour == 0) {
       EXPECT_TRUE(sources.empty()) << c.what;

@@ -9,6 +9,9 @@
 namespace tarvelo::simulation {
 
 // Kinds: 1 cast iron, 2 composite, 3 disc, 4 wood; 0 not given.
+// °C from which wooden shoes char and smoke.
+inline constexpr float kShoesCharFrom = 250.0f;
+
 struct BogieShoes {
   float wetness = 0;      // 0..1
   float temperature = 0;  // 0..800

@@ -76,6 +76,9 @@ class Train {
   const TrackNetwork* network() const { return network_; }
   uint64_t id() const { return id_; }
   bool asleep() const { return asleep_; }
+  // Some bogie's shoes were alight or at kShoesCharFrom or more when they last changed; the smoke
+  // pass looks at the shoes of these trains alone.
+  bool shoes_warm() const { return shoes_warm_; }
   bool traffic_driven() const { return traffic_driven_; }
   float traffic_acceleration() const { return traffic_acceleration_; }
 
@@ -101,6 +104,7 @@ class Train {
   void set_car_extents(uint64_t car, float front, float rear);
   void set_brake_shoes(uint64_t car, std::array<uint8_t, 2> kinds);
   void renew_brake_shoes(uint64_t car, uint64_t bogie);
+  void set_shoe_state(uint64_t car, uint64_t bogie, const BogieShoes& shoes);
   void apply_dll_brake_outputs(uint64_t car, const DllBrakeOutputs& pressures);
   void stop_sliding(uint64_t car);
   // Forgets the body motion that earlier pushes left, so that the next push starts from rest.
@@ -147,6 +151,7 @@ class Train {
   const TrackNetwork* network_ = nullptr;
   uint64_t id_ = 0;
   bool asleep_ = false;
+  bool shoes_warm_ = false;
   bool traffic_driven_ = false;
   float traffic_acceleration_ = 0;
 };
