@@ -176,6 +176,6 @@ void load_200(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(load_200)->Name("load_200")->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(load_200)->Name("load_200")->Iterations(1)->Repetitions(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 BENCHMARK_MAIN();
