@@ -177,6 +177,8 @@ class RouteScene final : public ViewerScene {
   void rebase(ViewerCamera& camera);
   void stream(const formats::RoutePosition& eye, const SceneClock& clock);
   void create_models(const SceneClock& clock);
+  void keep_loading_busy();
+  void take_streamed_models();
   void loading_report();
   // The server's notices into the message area (route_scene_messages.cpp), and the area drawn.
   void take_server_notices();

@@ -41,6 +41,10 @@ void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clo
   streamer_->update(eye);
   streamer_->set_max_model_tasks(
       model_task_limit(status_.ready, clock.background, std::thread::hardware_concurrency()));
+  take_streamed_models();
+}
+
+void RouteScene::take_streamed_models() {
   streamer_->poll();
   if (models_)
     for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
@@ -51,21 +55,35 @@ void RouteScene::create_models(const SceneClock& clock) {
   if (!models_) return;
   models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
   models_->update(1);
-  if (renderer::async_model_creation) return;
-  // Models made on this thread get a bounded share of the frame: more while loading.
   const bool loading = !status_.ready;
+  if (renderer::async_model_creation) {
+    if (loading) keep_loading_busy();
+    return;
+  }
+  // Models made on this thread get a bounded share of the frame: more while loading.
   if (!loading && !clock.background) return;
   const std::int64_t budget = loading ? 20000000 : 12000000;
   const std::int64_t start = steady_clock_ns();
   for (;;) {
     if (steady_clock_ns() - start >= budget) break;
-    if (!loading && streamer_) {
-      streamer_->poll();
-      for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
-        models_->add_asset(std::move(asset));
-    }
+    if (!loading && streamer_) take_streamed_models();
     if (models_->statistics().loading == 0) break;
     models_->update(1);
+  }
+}
+
+// While loading, the frame hands finished reads on to the creation and starts the next ones as
+// they end, for a bounded share of the frame: one round a frame would pace the loading by frames.
+void RouteScene::keep_loading_busy() {
+  constexpr std::int64_t budget = 20000000;
+  const std::int64_t start = steady_clock_ns();
+  while (steady_clock_ns() - start < budget) {
+    if (streamer_) take_streamed_models();
+    models_->update(1);
+    const renderer::StreamerStatistics st =
+        streamer_ ? streamer_->statistics() : renderer::StreamerStatistics{};
+    if (st.loading_tiles == 0 && st.model_requests == 0 && models_->statistics().loading == 0) break;
+    std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
 }
 
