@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -163,6 +164,7 @@ void route_load_and_cat(benchmark::State& state) {
   const std::string viewer = tarvelo::test_support::built(TARVELO_VIEWER);
   // The program is killed once loaded; the quit typed to it afterwards must not end the benchmark.
   ::signal(SIGPIPE, SIG_IGN);
+  double scene_seconds = 0;
   tarvelo::bench::in_turn(
       state, "route_load_ns",
       [&] {
@@ -180,10 +182,15 @@ void route_load_and_cat(benchmark::State& state) {
             from, std::chrono::seconds(180));
         if (!done || !done->starts_with("loading: done"))
           state.SkipWithError("the big route's load did not end");
+        else
+          scene_seconds += std::strtod(done->c_str() + std::strlen("loading: done in "), nullptr);
         ::kill(program.pid(), SIGKILL);
         program.stop();
       },
       "cat_ns", [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); });
+  // The program's own figure: from the route scene's start, after the device, the window and the
+  // pipelines are made, to its loading's end.
+  state.counters["scene_load_ns"] = scene_seconds / double(state.iterations()) * 1e9;
 }
 BENCHMARK(route_load_and_cat)->Unit(benchmark::kMillisecond)->Iterations(2);
 
