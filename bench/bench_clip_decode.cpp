@@ -1,5 +1,7 @@
 // Decoding a 60 s stereo 44.1 kHz file of each format into a clip, against the same miniaudio
-// decoder read bare into a buffer made ready beforehand (the anchor), the two in turn. Aim: within
+// decoder read bare into a new buffer of the clip's kind and length (the anchor), the two in turn:
+// both then meet the same allocation and first touch of some 21 MB, which a buffer kept from
+// call to call would spare the anchor alone. Aim: within
 // 1.1 times the anchor. The files are made by sox, flac, oggenc and lame in a temporary folder.
 #include "tarvelo/audio/audio_clip.h"
 
@@ -43,10 +45,10 @@ std::string bytes_of(const char* name) {
   return s.str();
 }
 
-// Our decoding of the whole clip and the bare decoder's into a buffer it keeps, in turn.
+// Our decoding of the whole clip and the bare decoder's, in turn.
 void BM_DecodeClip(benchmark::State& state, const char* name) {
   const std::string bytes = bytes_of(name);
-  std::vector<float> ready(44100 * 62 * 2);
+  constexpr ma_uint64 kMostFrames = 44100 * 62;
   tarvelo::bench::in_turn(
       state, "clip_ns",
       [&] {
@@ -65,9 +67,11 @@ void BM_DecodeClip(benchmark::State& state, const char* name) {
         ma_uint64 length = 0;
         ma_decoder_get_length_in_pcm_frames(&decoder, &length);
         ma_uint64 read = 0;
-        if (length == 0 || length > ready.size() / 2) length = ready.size() / 2;
-        ma_decoder_read_pcm_frames(&decoder, ready.data(), length, &read);
+        if (length == 0 || length > kMostFrames) length = kMostFrames;
+        tarvelo::audio::SampleBuffer samples(length * decoder.outputChannels);
+        ma_decoder_read_pcm_frames(&decoder, samples.data(), length, &read);
         ma_decoder_uninit(&decoder);
+        benchmark::DoNotOptimize(samples.data());
         benchmark::DoNotOptimize(read);
       });
 }

@@ -1,12 +1,13 @@
 // One frame of the engineer on foot beside a standing train of 100 boxcars with two ladders each:
 // TrainView::update_engineer, whose boarding search tries the ladders of the cars near him,
 // against the same car poses and ladder reach and cosine tests written inline over the same
-// Unit. The frames start from 256 places along the train and headings in turn; a counting
-// allocator counts what a warm frame allocates.
+// Unit, the two in turn. The frames start from 256 places along the train and headings in turn;
+// a counting allocator counts what a warm frame allocates.
 
 #include <benchmark/benchmark.h>
 
 #include "allocation_count.h"
+#include "bench_in_turn.h"
 #include "bench_own_home.h"
 
 #include <algorithm>
@@ -181,13 +182,37 @@ Found inline_search(const viewer::TrainView& view, glm::vec3 eye, glm::vec3 look
 
 // --- The cases. ---
 
+// TrainView::update_engineer and the inline search in turn, 16 frames from the starts in order a
+// turn (the counters are a batch's time), once both have been seen to find the same ladders.
+constexpr std::size_t kBatch = 16;
+
 void BM_boarding_frame(benchmark::State& state) {
   const auto view = standing_train();
   renderer::ModelLibrary models(nullptr, nullptr, {});
   viewer::ViewerCamera camera;
   const viewer::SceneInput input;
   const std::vector<Start>& s = starts();
-  std::size_t i = 0, offered = 0;
+  const float eye_height = view->engineer.eye_height;
+  // Both must find the same ladders: the anchor is no shortcut.
+  std::size_t found_places = 0;
+  for (const Start& start : s) {
+    const glm::vec3 eye = start.feet + glm::vec3(0, eye_height, 0);
+    const std::optional<viewer::BoardingPlace> place =
+        view->nearest_boarding_place(eye, forward_of(start.yaw));
+    const Found found = inline_search(*view, eye, forward_of(start.yaw));
+    found_places += place.has_value();
+    if (place.has_value() != (found.car >= 0) ||
+        (place &&
+         (static_cast<int>(place->car) != found.car || static_cast<int>(place->ladder) != found.ladder))) {
+      state.SkipWithError("the inline search finds another ladder");
+      return;
+    }
+  }
+  if (found_places == 0) {
+    state.SkipWithError("no start is in reach of a ladder");
+    return;
+  }
+  std::size_t i = 0, j = 0, offered = 0;
   const auto frame = [&] {
     view->engineer.place_outside(s[i].feet);
     camera.yaw = s[i].yaw;
@@ -199,51 +224,28 @@ void BM_boarding_frame(benchmark::State& state) {
   };
   for (std::size_t k = 0; k < s.size(); ++k) frame();  // warm
   offered = 0;
-  const long before = tarvelo::bench::allocation_count();
-  for (auto _ : state) frame();
-  state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(tarvelo::bench::allocation_count() - before), benchmark::Counter::kAvgIterations);
-  state.counters["offered"] =
-      benchmark::Counter(static_cast<double>(offered), benchmark::Counter::kAvgIterations);
+  long allocations = 0;
+  tarvelo::bench::in_turn(
+      state, "frames_ns",
+      [&] {
+        const long before = tarvelo::bench::allocation_count();
+        for (std::size_t k = 0; k < kBatch; ++k) frame();
+        allocations += tarvelo::bench::allocation_count() - before;
+      },
+      "inline_ns",
+      [&] {
+        for (std::size_t k = 0; k < kBatch; ++k) {
+          const Found found =
+              inline_search(*view, s[j].feet + glm::vec3(0, eye_height, 0), forward_of(s[j].yaw));
+          benchmark::DoNotOptimize(found);
+          j = (j + 1) % s.size();
+        }
+      });
+  const double frames = static_cast<double>(state.iterations() * kBatch);
+  state.counters["allocations"] = static_cast<double>(allocations) / frames;
+  state.counters["offered"] = static_cast<double>(offered) / frames;
 }
 BENCHMARK(BM_boarding_frame)->Name("boarding_frame");
-
-void BM_inline_ladders(benchmark::State& state) {
-  const auto view = standing_train();
-  const std::vector<Start>& s = starts();
-  const float eye_height = view->engineer.eye_height;
-  // Both must find the same ladders: the anchor is no shortcut.
-  std::size_t offered = 0;
-  for (const Start& start : s) {
-    const glm::vec3 eye = start.feet + glm::vec3(0, eye_height, 0);
-    const std::optional<viewer::BoardingPlace> place =
-        view->nearest_boarding_place(eye, forward_of(start.yaw));
-    const Found found = inline_search(*view, eye, forward_of(start.yaw));
-    offered += place.has_value();
-    if (place.has_value() != (found.car >= 0) ||
-        (place &&
-         (static_cast<int>(place->car) != found.car || static_cast<int>(place->ladder) != found.ladder))) {
-      state.SkipWithError("the inline search finds another ladder");
-      return;
-    }
-  }
-  if (offered == 0) {
-    state.SkipWithError("no start is in reach of a ladder");
-    return;
-  }
-  std::size_t i = 0;
-  const long before = tarvelo::bench::allocation_count();
-  for (auto _ : state) {
-    const Found found = inline_search(*view, s[i].feet + glm::vec3(0, eye_height, 0), forward_of(s[i].yaw));
-    benchmark::DoNotOptimize(found);
-    i = (i + 1) % s.size();
-  }
-  state.counters["allocations"] = benchmark::Counter(
-      static_cast<double>(tarvelo::bench::allocation_count() - before), benchmark::Counter::kAvgIterations);
-  state.counters["offered"] = benchmark::Counter(static_cast<double>(offered) / static_cast<double>(s.size()),
-                                                 benchmark::Counter::kDefaults);
-}
-BENCHMARK(BM_inline_ladders)->Name("inline_ladders");
 
 }  // namespace
 

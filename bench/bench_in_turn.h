@@ -10,10 +10,11 @@
 
 namespace tarvelo::bench {
 
-// A case that sets an error on the state ends the run.
-template <class First, class Second>
+// A case that sets an error on the state ends the run. `after_first` runs after each turn of the
+// first case outside its time: work a frame does after it, such as a submission to the GPU.
+template <class First, class Second, class AfterFirst>
 void in_turn(benchmark::State& state, const char* first_name, First&& first, const char* second_name,
-             Second&& second) {
+             Second&& second, AfterFirst&& after_first) {
   double spent[2] = {0, 0};
   int lead = 0;
   for (auto _ : state) {
@@ -27,12 +28,19 @@ void in_turn(benchmark::State& state, const char* first_name, First&& first, con
       spent[which] +=
           std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
       if (state.error_occurred()) return;
+      if (which == 0) after_first();
     }
     lead ^= 1;
   }
   const auto n = static_cast<double>(state.iterations());
   state.counters[first_name] = spent[0] / n;
   state.counters[second_name] = spent[1] / n;
+}
+
+template <class First, class Second>
+void in_turn(benchmark::State& state, const char* first_name, First&& first, const char* second_name,
+             Second&& second) {
+  in_turn(state, first_name, first, second_name, second, [] {});
 }
 
 }  // namespace tarvelo::bench

@@ -1,9 +1,11 @@
 // Light sprites: an upload of 10^5 sprites over 16 textures (sort, draw ranges, GPU write) and the
-// sort alone, against std::stable_sort of the same sprites by texture in the same run.
+// sort alone; the upload against std::stable_sort of the same sprites by texture, the two in turn.
 
 #include "../renderer/tests/offscreen_target.h"
 
 #include "tarvelo/renderer/overlays/light_sprites.h"
+
+#include "bench_in_turn.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,6 +33,16 @@ std::vector<LightSprite> frame_sprites() {
   return sprites;
 }
 
+// The anchor: std::stable_sort of a copy of the sprites by texture.
+void std_stable_sort(const std::vector<LightSprite>& input) {
+  std::vector<LightSprite> sprites = input;
+  std::stable_sort(sprites.begin(), sprites.end(),
+                   [](const LightSprite& a, const LightSprite& b) { return a.texture < b.texture; });
+  benchmark::DoNotOptimize(sprites.data());
+}
+
+// The upload and the anchor in turn; the submission that takes the written bytes away, as in a
+// frame, runs after each upload outside its time.
 void BM_LightSpritesUpload(benchmark::State& state) {
   GpuDevice& gpu = testing::test_gpu();
   if (!gpu.device) {
@@ -42,14 +54,17 @@ void BM_LightSpritesUpload(benchmark::State& state) {
   while (sprites.texture_count() < texture_count) sprites.add_texture({4, 4, &white, nullptr});
   const std::vector<LightSprite> input = frame_sprites();
   WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
-  for (auto _ : state) {
-    sprites.upload(input);
-    benchmark::DoNotOptimize(sprites.draw_ranges().data());
-    state.PauseTiming();  // the written bytes leave with a submission, as in a frame
-    wgpuQueueSubmit(queue, 0, nullptr);
-    wgpuDevicePoll(gpu.device, true, nullptr);
-    state.ResumeTiming();
-  }
+  tarvelo::bench::in_turn(
+      state, "upload_ns",
+      [&] {
+        sprites.upload(input);
+        benchmark::DoNotOptimize(sprites.draw_ranges().data());
+      },
+      "stable_sort_ns", [&] { std_stable_sort(input); },
+      [&] {
+        wgpuQueueSubmit(queue, 0, nullptr);
+        wgpuDevicePoll(gpu.device, true, nullptr);
+      });
   wgpuQueueRelease(queue);
   state.SetItemsProcessed(int64_t(state.iterations() * sprite_count));
 }
@@ -65,20 +80,8 @@ void BM_SortSpritesByTexture(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations() * sprite_count));
 }
 
-void BM_StdStableSort(benchmark::State& state) {
-  const std::vector<LightSprite> input = frame_sprites();
-  for (auto _ : state) {
-    std::vector<LightSprite> sprites = input;
-    std::stable_sort(sprites.begin(), sprites.end(),
-                     [](const LightSprite& a, const LightSprite& b) { return a.texture < b.texture; });
-    benchmark::DoNotOptimize(sprites.data());
-  }
-  state.SetItemsProcessed(int64_t(state.iterations() * sprite_count));
-}
-
 }  // namespace
 
 BENCHMARK(BM_LightSpritesUpload)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortSpritesByTexture)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StdStableSort)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -129,21 +130,13 @@ const TrackNetwork& route() {
 constexpr uint32_t kStarts = 1024;
 uint32_t start_unit(size_t i) { return static_cast<uint32_t>((i % kStarts) * (kUnits - 20) / kStarts); }
 
-void BM_Move500(benchmark::State& state) {
-  const TrackNetwork& net = route();
-  size_t i = 0;
-  for (auto _ : state) {
-    TrackTraveller t(net, main_node(start_unit(i++)), 10, true);
-    MoveResult r = t.move(500, JunctionMode::plain, kNoHolder);
-    benchmark::DoNotOptimize(r);
-    benchmark::DoNotOptimize(t);
-  }
-}
-BENCHMARK(BM_Move500);
+// A move of 500 m from places spread over the route, and the anchor: the same walk over the nodes
+// a move passes, junctions included, as lengths and successors in two arrays. The two are taken
+// in turn, 256 starts a turn (the counters are a batch's time), since one move is too short for a
+// clock reading of its own.
+constexpr int kBatch = 256;
 
-// The same walk over the nodes a move passes, junctions included: lengths and successors in two
-// arrays.
-void BM_AnchorWalk500(benchmark::State& state) {
+void BM_Move500(benchmark::State& state) {
   const TrackNetwork& net = route();
   std::vector<uint32_t> next(net.node_count(), 0);
   std::vector<double> length(net.node_count(), 0);
@@ -155,21 +148,34 @@ void BM_AnchorWalk500(benchmark::State& state) {
     length[main_node(u)] = net.node(main_node(u))->length;
     length[straight(u)] = net.node(straight(u))->length;
   }
-  size_t i = 0;
-  for (auto _ : state) {
-    uint32_t node = main_node(start_unit(i++));
-    double offset = 10, remaining = 500;
-    while (length[node] - offset < remaining) {
-      remaining -= length[node] - offset;
-      offset = 0;
-      node = next[node];
-    }
-    offset += remaining;
-    benchmark::DoNotOptimize(node);
-    benchmark::DoNotOptimize(offset);
-  }
+  size_t i = 0, j = 0;
+  tarvelo::bench::in_turn(
+      state, "move_ns",
+      [&] {
+        for (int k = 0; k < kBatch; ++k) {
+          TrackTraveller t(net, main_node(start_unit(i++)), 10, true);
+          MoveResult r = t.move(500, JunctionMode::plain, kNoHolder);
+          benchmark::DoNotOptimize(r);
+          benchmark::DoNotOptimize(t);
+        }
+      },
+      "anchor_walk_ns",
+      [&] {
+        for (int k = 0; k < kBatch; ++k) {
+          uint32_t node = main_node(start_unit(j++));
+          double offset = 10, remaining = 500;
+          while (length[node] - offset < remaining) {
+            remaining -= length[node] - offset;
+            offset = 0;
+            node = next[node];
+          }
+          offset += remaining;
+          benchmark::DoNotOptimize(node);
+          benchmark::DoNotOptimize(offset);
+        }
+      });
 }
-BENCHMARK(BM_AnchorWalk500);
+BENCHMARK(BM_Move500);
 
 void BM_LookAhead3000(benchmark::State& state) {
   const TrackNetwork& net = route();

@@ -3,6 +3,7 @@
 #include "tarvelo/renderer/overlays/light_sprites.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tarvelo::renderer {
@@ -10,6 +11,8 @@ namespace tarvelo::renderer {
 namespace {
 
 constexpr size_t run_length = 32;
+// Sprites whose texture indices are all below this are sorted by counting.
+constexpr uint32_t counted_textures = 1024;
 
 void insertion_sort(LightSprite* first, LightSprite* last) {
   for (LightSprite* i = first + 1; i < last; ++i) {
@@ -49,6 +52,23 @@ void sort_sprites_by_texture(std::vector<LightSprite>& sprites, std::vector<Ligh
   const size_t n = sprites.size();
   if (n <= run_length) {
     if (n > 1) insertion_sort(sprites.data(), sprites.data() + n);
+    return;
+  }
+  // A frame's few textures: each sprite is moved once, straight to its place.
+  std::array<size_t, counted_textures + 1> place{};
+  bool counted = true;
+  for (const LightSprite& s : sprites) {
+    if (s.texture >= counted_textures) {
+      counted = false;
+      break;
+    }
+    ++place[s.texture + 1];
+  }
+  if (counted) {
+    for (uint32_t t = 1; t < counted_textures; ++t) place[t] += place[t - 1];
+    temporary.resize(n);
+    for (const LightSprite& s : sprites) temporary[place[s.texture]++] = s;
+    sprites.swap(temporary);
     return;
   }
   for (size_t a = 0; a < n; a += run_length)

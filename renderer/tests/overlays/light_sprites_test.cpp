@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace tarvelo::renderer {
 namespace {
 
@@ -79,6 +82,41 @@ TEST_F(LightSpritesTest, SpritesAreDrawnInOneRangePerTextureKeepingTheirOrder) {
   for (size_t i = 1; i < 100; ++i) {
     const LightSprite &a = sprites_->sprites()[i - 1], &b = sprites_->sprites()[i];
     ASSERT_TRUE(a.texture < b.texture || (a.texture == b.texture && a.centre.x < b.centre.x)) << i;
+  }
+}
+
+// The order by texture is std::stable_sort's whichever way it is reached: counted for small
+// indices, merged for large ones, with a kept buffer of any size.
+TEST(LightSpriteOrder, IsTheStableOrderByTexture) {
+  const struct {
+    const char* name;
+    size_t count;
+    uint32_t spread;  // the texture indices are i * 7919 % spread, plus the offset
+    uint32_t offset;
+    size_t kept;  // sprites already in the kept buffer
+  } cases[] = {
+      {"a few sprites", 20, 3, 0, 0},
+      {"many of few textures", 5000, 16, 0, 0},
+      {"indices up to 1023", 5000, 1024, 0, 9000},
+      {"an index of 1024", 5000, 1025, 0, 100},
+      {"large indices", 5000, 5, 4000000000u, 0},
+  };
+  for (const auto& c : cases) {
+    std::vector<LightSprite> sprites, temporary(c.kept, sprite(7, {-1, 0, 0}));
+    for (size_t i = 0; i < c.count; ++i)
+      sprites.push_back(sprite(uint32_t(i * 7919 % c.spread) + c.offset, {float(i), 0, 0}));
+    std::vector<LightSprite> expected = sprites;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [](const LightSprite& a, const LightSprite& b) { return a.texture < b.texture; });
+    for (int frame = 0; frame < 2; ++frame) {
+      std::vector<LightSprite> sorted = sprites;
+      sort_sprites_by_texture(sorted, temporary);
+      ASSERT_EQ(sorted.size(), expected.size()) << c.name;
+      for (size_t i = 0; i < sorted.size(); ++i) {
+        ASSERT_EQ(sorted[i].texture, expected[i].texture) << c.name << " at " << i;
+        ASSERT_EQ(sorted[i].centre.x, expected[i].centre.x) << c.name << " at " << i;
+      }
+    }
   }
 }
 

@@ -26,6 +26,7 @@ struct RoadSpec {
   std::vector<uint32_t> sections{};
   std::vector<double> items{};
   std::vector<size_t> crossings{};
+  float heading = 0, slope = 0;  // of every section's placement
 };
 
 std::unique_ptr<simulation::TrackNetwork> road_of(const RoadSpec& spec) {
@@ -34,6 +35,8 @@ std::unique_ptr<simulation::TrackNetwork> road_of(const RoadSpec& spec) {
   const float radii[] = {50, 50.5f, 500, 501, 150, 250};
   for (uint32_t i = 0; i < 6; ++i)
     sections.sections[10 + i] = formats::TrackSection{10 + i, 1.435f, 20, radii[i], 1, true, false};
+  sections.sections[20] = formats::TrackSection{20, 1.435f, 10, 0, 5, false, true};
+  sections.sections[21] = formats::TrackSection{21, 1.435f, 30, 80, -20, true, false};
   formats::TrackDatabase db;
   db.nodes.resize(4);
   formats::TrackNode& road = db.nodes[2];
@@ -43,7 +46,10 @@ std::unique_ptr<simulation::TrackNetwork> road_of(const RoadSpec& spec) {
   for (uint32_t id : spec.sections) {
     formats::TrackVectorSection v;
     v.section = v.shape = id;
-    v.z = float(along);
+    v.x = float(along * std::sin(spec.heading));
+    v.z = float(along * std::cos(spec.heading));
+    v.ay = spec.heading;
+    v.ax = spec.slope;
     road.sections.push_back(v);
     along += sections.find_section(id)->length;
   }
@@ -331,6 +337,44 @@ TEST(RoadCars, PoseWheelsAndCulling) {
   EXPECT_TRUE(car_in_view({1800.5f, 0, 0}, 1, eye, 1800, nullptr));
   EXPECT_FALSE(car_in_view({1802, 0, 0}, 1, eye, 1800, nullptr));
   EXPECT_TRUE(car_in_view({1e6f, 0, 0}, 1, eye, 0, nullptr));
+}
+
+// A car's place is midway between its two ends as travellers moved from the stretch's start put
+// them, to the bit: ends on one section, on two, on curves, skews and slopes, either way along.
+TEST(RoadCars, APoseLiesMidwayBetweenTheEndsTheTravellersReach) {
+  const RoadSpec road{{1, 21, 20, 11, 1, 14, 21, 20}, {5, 290}, {}, 0.7f, 0.02f};
+  const auto local = [](const simulation::WorldPose& p) {
+    return glm::vec3(float(double(p.tile_x) * 2048 + p.x), float(p.y), float(double(p.tile_z) * 2048 + p.z));
+  };
+  for (const std::vector<uint32_t>& items : {std::vector<uint32_t>{0, 1}, std::vector<uint32_t>{1, 0}}) {
+    Traffic t(road, {car_type(4)});
+    const RoadTraffic::Spawner s = t.prepared(items);
+    ASSERT_TRUE(s.has_start);
+    for (const float length : {4.0f, 33.0f})
+      for (double at = 0.3; at < s.length; at += 0.7) {
+        RoadTraffic::Car car;
+        car.position = at;
+        car.length = length;
+        const auto pose = t.traffic->car_pose(s, car);
+        ASSERT_TRUE(pose) << at;
+        simulation::TrackTraveller front = s.start, rear = s.start;
+        front.move(at, simulation::JunctionMode::plain, simulation::kNoHolder);
+        rear.move(std::max(0.0, at - length), simulation::JunctionMode::plain, simulation::kNoHolder);
+        const glm::vec3 middle = (local(front.pose()) + local(rear.pose())) * 0.5f;
+        ASSERT_EQ(glm::vec3((*pose)[3]), middle) << "at " << at << " length " << length;
+      }
+    // A car too short to point anywhere faces its front's heading, the way it drives.
+    RoadTraffic::Car dot;
+    dot.position = 150;
+    dot.length = 0.001f;
+    const auto pose = t.traffic->car_pose(s, dot);
+    ASSERT_TRUE(pose);
+    simulation::TrackTraveller front = s.start;
+    front.move(150, simulation::JunctionMode::plain, simulation::kNoHolder);
+    const float heading = front.pose().heading;
+    EXPECT_NEAR((*pose)[2].x, -std::sin(heading), 1e-5);
+    EXPECT_NEAR((*pose)[2].z, -std::cos(heading), 1e-5);
+  }
 }
 
 TEST(RoadTraffic, RoadDatabaseFailuresAreReportedOnce) {

@@ -1,9 +1,12 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <numbers>
 
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "tarvelo/renderer/device/async_tasks.h"
+#include "tarvelo/simulation/track/track_section.h"
 #include "tarvelo/viewer/scenes/roads/road_traffic.h"
 
 namespace tarvelo::viewer {
@@ -31,6 +34,59 @@ const float kShortSquare = short_car_square();
 float horizontal_length(float x, float z) {
   if (!std::isfinite(x) || !std::isfinite(z)) return std::hypot(x, z);
   return float(std::sqrt(double(x) * x + double(z) * z));
+}
+
+// Both ends of a car in the world. They mostly lie on one section of one node, which is then
+// found once and its placement's sines worked out once; the sums are the track's own
+// (TrackSection::pose_at), so the places are the same as the travellers' poses give.
+struct CarEnds {
+  simulation::WorldPose front, rear;
+};
+
+CarEnds car_ends(const simulation::TrackTraveller& front, const simulation::TrackTraveller& rear) {
+  const bool together = front.network && front.network == rear.network && front.node == rear.node;
+  const simulation::NetworkNode* n = together ? front.network->node(front.node) : nullptr;
+  if (!n || n->sections.empty()) return {front.pose(), rear.pose()};
+  const double a = std::isfinite(front.offset) ? std::clamp(front.offset, 0.0, n->length) : 0.0;
+  const double b = std::isfinite(rear.offset) ? std::clamp(rear.offset, 0.0, n->length) : 0.0;
+  const size_t at = n->section_index(a);
+  const simulation::NodeSection& s = n->sections[at];
+  if (n->section_index(b, at) != at || !s.section) return {front.pose(), rear.pose()};
+  const formats::TrackVectorSection& placement = *s.placement;
+  const formats::TrackSection& section = *s.section;
+  const double length = section.length;
+  const double h = placement.ay, sin_h = std::sin(h), cos_h = std::cos(h);
+  const double sin_ax = double{std::sin(placement.ax)};
+  const bool curved = section.curved && section.radius > 0;
+  const auto place = [&](double offset, bool forward) {
+    simulation::WorldPose pose = simulation::TrackSection::straight_pose(placement);
+    const double distance = offset - s.start;
+    const double d = std::isfinite(distance) ? std::clamp(distance, 0.0, std::max(length, 0.0)) : 0.0;
+    const double t = length > 0 ? d / length : 0.0;
+    const double radians = double{section.angle} * (std::numbers::pi / 180.0) * t;
+    double turn = 0, along = d, side = 0;
+    if (curved) {
+      const double r = section.radius;
+      turn = radians;
+      along = r * std::sin(std::fabs(turn));
+      side = r * (1.0 - std::cos(turn)) * (turn > 0 ? 1.0 : -1.0);
+      pose.curved = true;
+    } else if (section.skew) {
+      turn = radians;
+      along = d * std::cos(turn);
+      side = d * std::sin(turn);
+    }
+    pose.x += sin_h * along + cos_h * side;
+    pose.z += cos_h * along - sin_h * side;
+    pose.y -= sin_ax * along;
+    pose.heading = static_cast<float>(h + turn);
+    if (!forward) {
+      pose.heading += std::numbers::pi_v<float>;
+      pose.slope = -pose.slope;
+    }
+    return pose;
+  };
+  return {place(a, front.forward), place(b, rear.forward)};
 }
 
 }  // namespace
@@ -87,8 +143,8 @@ std::optional<glm::mat4> RoadTraffic::car_pose(const Spawner& spawner, const Car
                      float(p.y - origin_.y),
                      float(double(p.tile_z - origin_.tile_z) * 2048 + p.z - origin_.z));
   };
-  const simulation::WorldPose front_pose = front.pose();
-  const glm::vec3 f = local(front_pose), r = local(rear.pose());
+  const auto [front_pose, rear_pose] = car_ends(front, rear);
+  const glm::vec3 f = local(front_pose), r = local(rear_pose);
   glm::vec3 d = f - r;
   if (d.x * d.x + d.y * d.y + d.z * d.z < kShortSquare)
     d = glm::vec3(std::sin(front_pose.heading), 0.0f, std::cos(front_pose.heading));

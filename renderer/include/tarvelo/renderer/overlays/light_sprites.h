@@ -39,8 +39,9 @@ inline constexpr int sprite_mode_premultiplied = 1;
 // The built-in glow, 64 × 64 RGBA: a solid core out to radius 0.35 fading to a faint halo.
 std::vector<uint8_t> light_glow_pixels();
 
-// Stable by texture index: merge sort with a temporary buffer above 32 sprites, insertion below.
-// The buffer is the caller's, so that it can be kept from frame to frame.
+// Stable by texture index: insertion up to 32 sprites; above, counted into place when every index
+// is below 1024, else merge sort. The temporary buffer is the caller's, so that it
+// can be kept from frame to frame; the two vectors may swap their buffers.
 void sort_sprites_by_texture(std::vector<LightSprite>& sprites, std::vector<LightSprite>& temporary);
 
 class LightSprites {
