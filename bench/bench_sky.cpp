@@ -1,4 +1,4 @@
-// The sky's CPU work: a frame's update against its 32 radiance integrals alone (same run; aim at
+// The sky's CPU work: a frame's update against its 32 radiance integrals alone (in turn; aim at
 // most 1.2 times, under 1 ms), and the noise volumes on eight tasks against one thread (aim at
 // least 3 times faster with eight hardware threads).
 
@@ -7,6 +7,8 @@
 #include "tarvelo/renderer/sky/sky_frame_state.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_in_turn.h"
 
 #include <cmath>
 #include <vector>
@@ -17,6 +19,9 @@ using namespace tarvelo::renderer;
 
 const glm::dvec3 sun{0.0, 0.5, 0.8660254};
 
+// A frame's update against its anchor, the 32 radiance integrals of a frame (12 for the clouds'
+// ambient light, 8 for the fog colour, 12 for the fog ring) and nothing else, taken in turn.
+// Counters: update_ns, a frame's update; radiance_integrals_ns, the 32 integrals.
 void BM_SkyUpdate(benchmark::State& state) {
   SkyFrameState sky;
   SkyInput in;
@@ -25,28 +30,25 @@ void BM_SkyUpdate(benchmark::State& state) {
   in.cover = 0.5f;
   in.wind_x = 4.0f;
   in.dt = 0.016f;
-  for (auto _ : state) {
-    sky.update(in, {}, false);
-    benchmark::DoNotOptimize(sky.block());
-  }
-}
-BENCHMARK(BM_SkyUpdate)->Unit(benchmark::kMicrosecond);
-
-// The anchor: the 32 radiance integrals of a frame (12 for the clouds' ambient light, 8 for the
-// fog colour, 12 for the fog ring) and nothing else.
-void BM_SkyRadianceIntegrals(benchmark::State& state) {
   std::vector<glm::dvec3> views;
   for (int i = 0; i < 32; ++i) {
     const double az = i * 0.7, el = (i % 4) * 0.2 + 0.01;
     views.push_back({std::sin(az) * std::cos(el), std::sin(el), std::cos(az) * std::cos(el)});
   }
-  for (auto _ : state) {
-    glm::dvec3 sum(0.0);
-    for (const glm::dvec3& v : views) sum += atmosphere_radiance(v, sun, 40.0);
-    benchmark::DoNotOptimize(sum);
-  }
+  tarvelo::bench::in_turn(
+      state, "update_ns",
+      [&] {
+        sky.update(in, {}, false);
+        benchmark::DoNotOptimize(sky.block());
+      },
+      "radiance_integrals_ns",
+      [&] {
+        glm::dvec3 sum(0.0);
+        for (const glm::dvec3& v : views) sum += atmosphere_radiance(v, sun, 40.0);
+        benchmark::DoNotOptimize(sum);
+      });
 }
-BENCHMARK(BM_SkyRadianceIntegrals)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SkyUpdate)->Unit(benchmark::kMicrosecond);
 
 void BM_CloudVolumesEightTasks(benchmark::State& state) {
   for (auto _ : state) {
