@@ -1,9 +1,10 @@
 // The car menu's pick under the cursor: pick_car_part over 100 Units of 40 standing cars with
 // the cursor in the middle of the view, against the same work written inline (car_pose of every
-// car, then the projection and score of its two couplings and two bogies).
+// car, then the projection and score of its two couplings and two bogies), the two in turn.
 
 #include <benchmark/benchmark.h>
 
+#include "bench_in_turn.h"
 #include "bench_own_home.h"
 
 #include <cmath>
@@ -82,51 +83,50 @@ struct Camera {
       glm::lookAt(glm::vec3(202.5f, 31.3f, -17.25f), {200.0f, 31.3f, -17.25f}, {0, 1, 0});
 };
 
+// The pick and its inline anchor in turn, each on a view of its own. Counters: pick_car_part_ns
+// and inline_pick_ns, a pick each.
 void BM_pick_car_part(benchmark::State& state) {
   const auto view = view_with_trains();
+  const auto inline_view = view_with_trains();
   const Camera camera;
-  for (auto _ : state) {
-    view->menu_target.reset();
-    view->pick_car_part(camera.eye, camera.view_projection, glm::vec2(0.0f));
-    benchmark::DoNotOptimize(view->menu_target);
-  }
+  tarvelo::bench::in_turn(
+      state, "pick_car_part_ns",
+      [&] {
+        view->menu_target.reset();
+        view->pick_car_part(camera.eye, camera.view_projection, glm::vec2(0.0f));
+        benchmark::DoNotOptimize(view->menu_target);
+      },
+      "inline_pick_ns",
+      [&] {
+        float best = 1e9f;
+        std::size_t best_car = 0;
+        const auto score = [&](const glm::vec3& point, float reach, std::size_t id) {
+          const float d = glm::distance(point, camera.eye);
+          if (!(d < reach)) return;
+          const glm::vec4 clip = camera.view_projection * glm::vec4(point, 1.0f);
+          if (!(clip.w > 0) || !(std::abs(clip.x) <= clip.w) || !(std::abs(clip.y) <= clip.w)) return;
+          const float s = glm::length(glm::vec2(clip.x, clip.y) / clip.w) + 0.01f * d;
+          if (s < best) {
+            best = s;
+            best_car = id;
+          }
+        };
+        for (const auto& unit : inline_view->units) {
+          for (std::size_t c = 0; c < unit.cars.size(); ++c) {
+            const viewer::CarPose pose = inline_view->car_pose(unit, c, false);
+            if (!pose.valid) continue;
+            const glm::vec3 position(pose.model[3]), up(pose.model[1]), forward(pose.model[2]);
+            for (const float s : {1.0f, -1.0f}) score(position + up + s * kLength / 2 * forward, 5.0f, c);
+            for (const float s : {1.0f, -1.0f}) score(position + s * kLength / 4 * forward, 2 * kWidth, c);
+          }
+        }
+        benchmark::DoNotOptimize(best);
+        benchmark::DoNotOptimize(best_car);
+      });
   if (!view->menu_target) state.SkipWithError("nothing was picked");
   state.SetItemsProcessed(state.iterations() * kUnits * kCars);
 }
 BENCHMARK(BM_pick_car_part)->Name("pick_car_part");
-
-void BM_inline_pick(benchmark::State& state) {
-  const auto view = view_with_trains();
-  const Camera camera;
-  for (auto _ : state) {
-    float best = 1e9f;
-    std::size_t best_car = 0;
-    const auto score = [&](const glm::vec3& point, float reach, std::size_t id) {
-      const float d = glm::distance(point, camera.eye);
-      if (!(d < reach)) return;
-      const glm::vec4 clip = camera.view_projection * glm::vec4(point, 1.0f);
-      if (!(clip.w > 0) || !(std::abs(clip.x) <= clip.w) || !(std::abs(clip.y) <= clip.w)) return;
-      const float s = glm::length(glm::vec2(clip.x, clip.y) / clip.w) + 0.01f * d;
-      if (s < best) {
-        best = s;
-        best_car = id;
-      }
-    };
-    for (const auto& unit : view->units) {
-      for (std::size_t c = 0; c < unit.cars.size(); ++c) {
-        const viewer::CarPose pose = view->car_pose(unit, c, false);
-        if (!pose.valid) continue;
-        const glm::vec3 position(pose.model[3]), up(pose.model[1]), forward(pose.model[2]);
-        for (const float s : {1.0f, -1.0f}) score(position + up + s * kLength / 2 * forward, 5.0f, c);
-        for (const float s : {1.0f, -1.0f}) score(position + s * kLength / 4 * forward, 2 * kWidth, c);
-      }
-    }
-    benchmark::DoNotOptimize(best);
-    benchmark::DoNotOptimize(best_car);
-  }
-  state.SetItemsProcessed(state.iterations() * kUnits * kCars);
-}
-BENCHMARK(BM_inline_pick)->Name("inline_pick");
 
 }  // namespace
 
