@@ -6,10 +6,12 @@
 //
 // Then the train view's step of all its trains (step_trains: 50 Units of 20 cars a kilometre
 // apart on the line, 10 of them ai) against the same trains through the simulation's calls
-// alone (bare_steps: contacts, the traffic plan and driver, the step and its events). The view's
-// own share should stay within a fifth of the bare work.
+// alone (bare_steps: contacts, the traffic plan and driver, the step and its events), the two in
+// turn. The view's own share should stay within a fifth of the bare work.
 
 #include <benchmark/benchmark.h>
+
+#include "bench_in_turn.h"
 
 #include <chrono>
 #include <cstdint>
@@ -154,11 +156,9 @@ struct ViewTrains {
     }
   }
   // Back to the start before the last train reaches the end of the line.
-  void keep_on_line(benchmark::State& state) {
+  void keep_on_line() {
     if (view->units.back().train->front()->node < 2 + kNodes - 4) return;
-    state.PauseTiming();
     place();
-    state.ResumeTiming();
   }
 
   std::unique_ptr<TrackNetwork> net;
@@ -166,41 +166,40 @@ struct ViewTrains {
   std::unique_ptr<viewer::TrainView> view;
 };
 
+// The view's step and the bare calls in turn, each on trains of its own. Both sets go back to
+// the start outside the timing, after the view's turn. Counters: step_trains_ns and
+// bare_steps_ns, a step of all trains each.
 void step_trains(benchmark::State& state) {
-  ViewTrains trains;
-  for (auto _ : state) {
-    trains.view->step_trains();
-    trains.keep_on_line(state);
-  }
+  ViewTrains trains, bare;
+  viewer::TrainView& view = *bare.view;
+  std::vector<Train*> all;
+  for (const viewer::TrainView::Unit& unit : view.units) all.push_back(unit.train.get());
+  const std::vector<uint8_t> remote(all.size(), 0);
+  tarvelo::bench::in_turn(
+      state, "step_trains_ns", [&] { trains.view->step_trains(); }, "bare_steps_ns",
+      [&] {
+        benchmark::DoNotOptimize(collide_trains(all, remote));
+        for (viewer::TrainView::Unit& unit : view.units) {
+          if (!unit.traffic_driver) continue;
+          const TargetPlan plan =
+              plan_train_target(*unit.train, *view.traffic_control, nullptr, view.speed_limits.get(),
+                                TrainCategory::freight, *unit.traffic_driver, unit.station_wait, all);
+          unit.traffic_driver->control(0.05, *unit.train, plan);
+        }
+        for (Train* train : all) {
+          train->step();
+          benchmark::DoNotOptimize(take_train_events(*train));
+        }
+      },
+      [&] {
+        trains.keep_on_line();
+        bare.keep_on_line();
+      });
   state.counters["units"] = static_cast<double>(trains.view->units.size());
   state.counters["ai"] = static_cast<double>(kAiUnits);
 }
 
-void bare_steps(benchmark::State& state) {
-  ViewTrains trains;
-  viewer::TrainView& view = *trains.view;
-  std::vector<Train*> all;
-  for (const viewer::TrainView::Unit& unit : view.units) all.push_back(unit.train.get());
-  const std::vector<uint8_t> remote(all.size(), 0);
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(collide_trains(all, remote));
-    for (viewer::TrainView::Unit& unit : view.units) {
-      if (!unit.traffic_driver) continue;
-      const TargetPlan plan =
-          plan_train_target(*unit.train, *view.traffic_control, nullptr, view.speed_limits.get(),
-                            TrainCategory::freight, *unit.traffic_driver, unit.station_wait, all);
-      unit.traffic_driver->control(0.05, *unit.train, plan);
-    }
-    for (Train* train : all) {
-      train->step();
-      benchmark::DoNotOptimize(take_train_events(*train));
-    }
-    trains.keep_on_line(state);
-  }
-}
-
 BENCHMARK(step_trains)->Unit(benchmark::kMicrosecond);
-BENCHMARK(bare_steps)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
