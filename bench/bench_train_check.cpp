@@ -1,8 +1,10 @@
 // The train checker's test run of a 50-car goods train of the demo's stock (case test_run) against
 // the same train on the same track taking the same steps without the checker's scans of every
-// car (case bare_steps). Aim: test_run at most 1.1 times bare_steps.
+// car (bare_steps), the two in turn. Aim: test_run at most 1.1 times bare_steps.
 
 #include <benchmark/benchmark.h>
+
+#include "bench_in_turn.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -55,33 +57,33 @@ const GoodsTrain& goods_train() {
   return train;
 }
 
+// The checker's run and the bare steps in turn. Counters: test_run_ns and bare_steps_ns, a run
+// each.
 void test_run(benchmark::State& state) {
   const GoodsTrain& t = goods_train();
   if (!t.ok) return state.SkipWithError("the demo's goods train did not run");
-  for (auto _ : state) benchmark::DoNotOptimize(tools::run_test_consist(t.cars, simulation::TrainSettings{}));
-}
-
-void bare_steps(benchmark::State& state) {
-  const GoodsTrain& t = goods_train();
-  if (!t.ok) return state.SkipWithError("the demo's goods train did not run");
-  for (auto _ : state) {
-    const auto track = tools::build_test_track(t.length + 60000);
-    simulation::Train train(t.cars, simulation::TrainSettings{});
-    train.put_on_track(track.get(), 1, t.length + 100, true);
-    const auto handles = simulation::make_keyboard_controller(train, std::numeric_limits<uint64_t>::max());
-    handles->reverser = 1;
-    handles->notch = handles->notch_count;
-    for (int i = 0; i < 2400; ++i) train.step();
-    handles->notch = 0;
-    handles->valve_position = 6;
-    handles->independent = 4.0f;
-    for (int i = 0; i < t.braking_steps; ++i) train.step();
-    benchmark::DoNotOptimize(train.cars()[0].speed);
-  }
+  tarvelo::bench::in_turn(
+      state, "test_run_ns",
+      [&] { benchmark::DoNotOptimize(tools::run_test_consist(t.cars, simulation::TrainSettings{})); },
+      "bare_steps_ns",
+      [&] {
+        const auto track = tools::build_test_track(t.length + 60000);
+        simulation::Train train(t.cars, simulation::TrainSettings{});
+        train.put_on_track(track.get(), 1, t.length + 100, true);
+        const auto handles =
+            simulation::make_keyboard_controller(train, std::numeric_limits<uint64_t>::max());
+        handles->reverser = 1;
+        handles->notch = handles->notch_count;
+        for (int i = 0; i < 2400; ++i) train.step();
+        handles->notch = 0;
+        handles->valve_position = 6;
+        handles->independent = 4.0f;
+        for (int i = 0; i < t.braking_steps; ++i) train.step();
+        benchmark::DoNotOptimize(train.cars()[0].speed);
+      });
 }
 
 }  // namespace
 
 BENCHMARK(test_run)->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_steps)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();
