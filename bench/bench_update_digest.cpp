@@ -1,5 +1,7 @@
 // The updater's file digest over a 256 MiB file, beside the same file mapped and hashed by OpenSSL
-// in one EVP call.
+// in one EVP call, the two in turn.
+
+#include "bench_in_turn.h"
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -50,34 +52,34 @@ const BigFile& big_file() {
   return f;
 }
 
-void sha256_file(benchmark::State& state) {
+// The updater's digest and the mapped one in turn. Both meet the file in the page cache: it is
+// read whole once before the first turn, and each run of either reads it all. Counters:
+// sha256_file_ns and evp_mapped_ns, a digest of the whole file each.
+void digest(benchmark::State& state) {
   const fs::path& file = big_file().file;
-  for (auto _ : state) {
-    std::string hex = tarvelo::update::sha256_file(file);
-    benchmark::DoNotOptimize(hex);
-    if (hex.size() != 64) state.SkipWithError("no digest");
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+  if (tarvelo::update::sha256_file(file).size() != 64) return state.SkipWithError("no digest");
+  tarvelo::bench::in_turn(
+      state, "sha256_file_ns",
+      [&] {
+        std::string hex = tarvelo::update::sha256_file(file);
+        benchmark::DoNotOptimize(hex);
+        if (hex.size() != 64) state.SkipWithError("no digest");
+      },
+      "evp_mapped_ns",
+      [&] {
+        const int fd = ::open(file.c_str(), O_RDONLY);
+        void* map = ::mmap(nullptr, kFileSize, PROT_READ, MAP_PRIVATE, fd, 0);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned int length = 0;
+        EVP_Digest(map, kFileSize, digest, &length, EVP_sha256(), nullptr);
+        benchmark::DoNotOptimize(digest);
+        ::munmap(map, kFileSize);
+        ::close(fd);
+      });
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 2 *
                           static_cast<std::int64_t>(kFileSize));
 }
-BENCHMARK(sha256_file)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-void evp_mapped(benchmark::State& state) {
-  const fs::path& file = big_file().file;
-  for (auto _ : state) {
-    const int fd = ::open(file.c_str(), O_RDONLY);
-    void* map = ::mmap(nullptr, kFileSize, PROT_READ, MAP_PRIVATE, fd, 0);
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(map, kFileSize, digest, &length, EVP_sha256(), nullptr);
-    benchmark::DoNotOptimize(digest);
-    ::munmap(map, kFileSize);
-    ::close(fd);
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
-                          static_cast<std::int64_t>(kFileSize));
-}
-BENCHMARK(evp_mapped)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(digest)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
