@@ -15,4 +15,17 @@ struct TrackSection {
   static WorldPose straight_pose(const formats::TrackVectorSection& placement);
 };
 
+// pose_at for many distances along one placed section: the placement's sines and cosines, which
+// cost more than the rest of a pose, are taken once. Gives exactly what pose_at gives.
+class SectionPoses {
+ public:
+  SectionPoses(const formats::TrackVectorSection& placement, const formats::TrackSection& section);
+  WorldPose at(double distance) const;
+
+ private:
+  WorldPose start_;
+  const formats::TrackSection& section_;
+  double sin_heading_, cos_heading_, sin_slope_;
+};
+
 }  // namespace tarvelo::simulation
