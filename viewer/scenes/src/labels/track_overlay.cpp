@@ -164,7 +164,7 @@ void TrackOverlay::build_static_lines(std::vector<renderer::OverlayVertex>& out)
     // Sampled section by section: the section of every offset is known, so no search is needed.
     std::optional<glm::vec3> previous;
     auto join = [&](const simulation::WorldPose& at) {
-      const glm::vec3 p = local(at) + lift;
+      const glm::vec3 p = renderer::local_position(at.position(), origin_) + lift;
       if (previous) add_line(out, *previous, p, track_colours::centre_line);
       previous = p;
     };
