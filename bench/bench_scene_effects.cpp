@@ -41,11 +41,19 @@ void BM_SceneEffectsFrame(benchmark::State& state) {
   const SceneEnvironment env = lamp_environment();
   const EffectsCamera camera = testing::effects_camera({0, 3, 0}, {0, 0, -1}, 1920, 1080);
   const ShadowFocus cab{{0, 2, -4}, 4, {0, 1, 0}};
+  WGPUQueue queue = wgpuDeviceGetQueue(gpu.device);
   for (auto _ : state) {
     effects.begin_frame(camera, env, true, CloudShadow{});
     effects.update_shadows(cab, std::nullopt);
     benchmark::DoNotOptimize(effects.statistics());
+    // The written blocks leave with a submission, as in a frame: unsubmitted, each frame's writes
+    // would take fresh staging memory, its first touches timed with the frame.
+    state.PauseTiming();
+    wgpuQueueSubmit(queue, 0, nullptr);
+    wgpuDevicePoll(gpu.device, true, nullptr);
+    state.ResumeTiming();
   }
+  wgpuQueueRelease(queue);
   wgpuDevicePoll(gpu.device, true, nullptr);
 }
 BENCHMARK(BM_SceneEffectsFrame)->Unit(benchmark::kMicrosecond);

@@ -107,7 +107,7 @@ class TrainIndex {
     while (slots < 2 * trains) slots *= 2;
     slots_.assign(slots, kEmpty);
   }
-  TrainRecord* find(std::uint32_t id) {
+  [[gnu::always_inline]] TrainRecord* find(std::uint32_t id) {
     std::vector<TrainRecord>& trains = snapshot_.trains;
     if (last_ < count_ && trains[last_].id == id) return &trains[last_];
     if (slots_.empty()) return nullptr;

@@ -98,6 +98,7 @@ void SceneEffects::Impl::gather_lamps(const std::vector<LightRecord>& lights) {
     records.push_back(lamp_record(*c.light));
     spheres.push_back({glm::vec3(camera.view * glm::vec4(c.position, 1.0f)), c.reach});
     gathered.push_back(*c.light);
+    gathered_positions.push_back(c.position);
   }
   lamp_count = settings.effect_clusters ? uint32_t(kept) : 0;
   if (lamp_count) {
@@ -162,6 +163,7 @@ void SceneEffects::begin_frame(const EffectsCamera& camera, const viewer::SceneE
   s.lamp_count = 0;
   s.lamp_shadows = 0;
   s.gathered.clear();
+  s.gathered_positions.clear();
   if (effects_run && (set.effect_clusters || set.lamp_shadows != 0)) s.gather_lamps(env.lamps);
 
   if (effects_run) {

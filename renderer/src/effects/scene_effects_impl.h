@@ -86,7 +86,8 @@ struct SceneEffects::Impl {
   bool focus_on = false;
   uint32_t focus_layer = 0;
   float daylight = 0;
-  std::vector<LightRecord> gathered;  // in lamp-buffer order
+  std::vector<LightRecord> gathered;          // in lamp-buffer order
+  std::vector<glm::vec3> gathered_positions;  // lamp_position of each, found while gathering
   bool lamp_shadows_run = false;
   uint32_t lamp_shadows = 0, lamp_candidates = 0;
   float lamp_focus_radius = 0;

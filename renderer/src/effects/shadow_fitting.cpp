@@ -207,7 +207,7 @@ void SceneEffects::Impl::choose_lamp_shadows(const std::optional<ShadowFocus>& f
   std::vector<Candidate> candidates;
   for (uint32_t i = 0; i < gathered.size(); ++i) {
     const LightRecord& l = gathered[i];
-    const glm::vec3 position = lamp_position(l);
+    const glm::vec3& position = gathered_positions[i];
     const float d = glm::length(centre - position);
     if ((int(l.kind) & 31) == 2 && d < 1.3f * r) continue;  // the focus lies inside its light
     float strength = 0;
@@ -234,7 +234,7 @@ void SceneEffects::Impl::choose_lamp_shadows(const std::optional<ShadowFocus>& f
   for (uint32_t j = 0; j < count; ++j) {
     const uint32_t index = candidates[j].index;
     const LightRecord& l = gathered[index];
-    const glm::vec3 position = lamp_position(l);
+    const glm::vec3& position = gathered_positions[index];
     const glm::vec3 dir = lamp_way(l);
     const float d = glm::length(centre - position);
     const float reach = lamp_reach_of(l);

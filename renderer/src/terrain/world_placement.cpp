@@ -12,11 +12,6 @@ namespace tarvelo::renderer {
 
 namespace {
 
-// Tiles of two positions apart, in metres; 64-bit so that extreme tiles cannot overflow.
-double tile_offset(int32_t tile, int32_t origin_tile) {
-  return double(int64_t(tile) - int64_t(origin_tile)) * world_tile_size;
-}
-
 int32_t saturating_add(int32_t a, int32_t b) {
   const int64_t sum = int64_t(a) + int64_t(b);
   return int32_t(
@@ -32,11 +27,6 @@ void wrap_to_tile(double v, int32_t origin_tile, int32_t& tile, double& local) {
 }
 
 }  // namespace
-
-glm::vec3 local_position(const formats::RoutePosition& p, const formats::RoutePosition& origin) {
-  return {float(tile_offset(p.tile_x, origin.tile_x) + p.x - origin.x), float(p.y - origin.y),
-          float(tile_offset(p.tile_z, origin.tile_z) + p.z - origin.z)};
-}
 
 glm::mat4 world_item_transform(const formats::WorldObjectPlacement& object,
                                const formats::RoutePosition& origin) {

@@ -34,6 +34,14 @@ WorldPose TrackSection::pose_at(const formats::TrackVectorSection& placement,
   return pose;
 }
 
+// pose_at's arithmetic, step for step, with the placement's sines and cosines taken beforehand.
+SectionPoses::SectionPoses(const formats::TrackVectorSection& placement, const formats::TrackSection& section)
+    : start_(TrackSection::straight_pose(placement)),
+      section_(section),
+      sin_heading_(std::sin(double{placement.ay})),
+      cos_heading_(std::cos(double{placement.ay})),
+      sin_slope_(double{std::sin(placement.ax)}) {}
+
 WorldPose TrackSection::straight_pose(const formats::TrackVectorSection& placement) {
   WorldPose pose;
   pose.tile_x = placement.tile_x;

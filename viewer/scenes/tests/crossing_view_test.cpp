@@ -246,6 +246,21 @@ TEST_F(Crossings, ARearFirstTrainIsTimedFromItsRearAndDistanceZeroIsIgnored) {
   EXPECT_FALSE(blind.approach(item_));
 }
 
+TEST_F(Crossings, EachUpdateKeepsTheNearestApproachAndForgetsThoseOfTheUpdateBefore) {
+  auto v = view();
+  load(*v);
+  for (const auto& trains :
+       {std::vector{train(300, 10), train(60, 1)}, std::vector{train(60, 1), train(300, 10)}}) {
+    step(*v, trains);
+    ASSERT_TRUE(v->approach(item_));
+    EXPECT_NEAR(v->approach(item_)->distance, 60, 1e-6);
+    EXPECT_NEAR(v->approach(item_)->time, 60, 1e-6);
+  }
+  step(*v, {train(40, -1)});
+  EXPECT_FALSE(v->approach(item_));
+  EXPECT_FALSE(v->approach(item_ + 100000));
+}
+
 TEST_F(Crossings, TheGateTakesItsTravelTimeAndTheLightsSwing) {
   auto v = view();
   load(*v);

@@ -166,6 +166,31 @@ TEST(SignalViewLoad, LightTexturesAndWorldListing) {
   EXPECT_TRUE(load_signal_view(*vfs, vpath("ROUTES/T"), &cancelled).signal_objects.empty());
 }
 
+TEST(SignalViewLoad, TheSignalsOfEveryTileInOrderAndNothingElse) {
+  test_support::TempDir root("tarvelo-signals");
+  test_support::write_file(root / "ROUTES/T/sigcfg.dat", kSigcfg);
+  const std::string signal = " ) FileName ( s.s ) Position ( 1 2 3 ) SignalSubObj ( 00000001 ) )";
+  test_support::write_file(
+      root / "ROUTES/T/WORLD/w+000000+000000.w",
+      kTileHeader + "Tr_Worldfile ( Static ( UiD ( 1 ) FileName ( h.s ) ) Signal ( UiD ( 3" + signal +
+          " Static ( UiD ( 2 ) Position ( x ) ) Signal ( UiD ( 4" + signal + " )");
+  test_support::write_file(root / "ROUTES/T/WORLD/w+000001+000000.w",
+                           kTileHeader + "Tr_Worldfile ( Static ( UiD ( 6 ) FileName ( h.s ) ) )");
+  test_support::write_file(root / "ROUTES/T/WORLD/w+000002+000000.w", signal_tile(5));
+  const auto vfs = mount(root.path());
+
+  const SignalView::Loaded loaded = load_signal_view(*vfs, vpath("ROUTES/T"));
+  ASSERT_EQ(loaded.error, "");
+  std::vector<uint32_t> uids;
+  for (const auto& o : loaded.signal_objects) {
+    uids.push_back(o.uid);
+    EXPECT_EQ(o.kind, formats::kWorldSignal);
+    EXPECT_EQ(o.file_name, "s.s");
+    EXPECT_EQ(o.signal_sub_objects, 1u);
+  }
+  EXPECT_EQ(uids, (std::vector<uint32_t>{3, 4, 5}));
+}
+
 // An exception stored with the task (memory running out) is the failed state, never rethrown
 // into the frame.
 TEST(SignalViewLoad, ALoadTaskThatThrewBecomesTheFailedState) {

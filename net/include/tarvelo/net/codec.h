@@ -186,7 +186,7 @@ inline void Reader::text32(PooledText& out) {
   out.assign_units(units, count);
 }
 
-inline ByteView Reader::bytes(std::size_t n) {
+[[gnu::always_inline]] inline ByteView Reader::bytes(std::size_t n) {
   if (!ok_ || bytes_.size() - pos_ < n) {
     ok_ = false;
     return {};

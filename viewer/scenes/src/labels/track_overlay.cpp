@@ -21,8 +21,8 @@ std::array<std::uint8_t, 4> bytes(std::uint32_t colour) {
           std::uint8_t(colour >> 24)};
 }
 
-void add_line(std::vector<renderer::OverlayVertex>& out, const glm::vec3& a, const glm::vec3& b,
-              std::uint32_t colour) {
+[[gnu::always_inline]] inline void add_line(std::vector<renderer::OverlayVertex>& out, const glm::vec3& a,
+                                            const glm::vec3& b, std::uint32_t colour) {
   out.push_back({a, bytes(colour)});
   out.push_back({b, bytes(colour)});
 }
@@ -164,14 +164,14 @@ void TrackOverlay::build_static_lines(std::vector<renderer::OverlayVertex>& out)
     // Sampled section by section: the section of every offset is known, so no search is needed.
     std::optional<glm::vec3> previous;
     auto join = [&](const simulation::WorldPose& at) {
-      const glm::vec3 p = local(at) + lift;
+      const glm::vec3 p = renderer::local_position(at.position(), origin_) + lift;
       if (previous) add_line(out, *previous, p, track_colours::centre_line);
       previous = p;
     };
     for (const simulation::NodeSection& section : node->sections) {
       if (!section.section || !section.placement) continue;
-      for (int k = 0; double(k) * 5.0 < section.length; ++k)
-        join(simulation::TrackSection::pose_at(*section.placement, *section.section, double(k) * 5.0));
+      const simulation::SectionPoses poses(*section.placement, *section.section);
+      for (int k = 0; double(k) * 5.0 < section.length; ++k) join(poses.at(double(k) * 5.0));
     }
     if (const auto at = net.location_at(index, node->length)) join(*at);
     for (const simulation::NodeItem& item : node->items) {

@@ -160,13 +160,29 @@ void CrossingView::update(float dt, std::span<const renderer::LoadedObject> obje
 }
 
 void CrossingView::record(uint32_t item, float time, float distance) {
-  const auto [at, added] = approaches_.try_emplace(item, Approach{time, distance});
-  if (!added && distance < at->second.distance) at->second = Approach{time, distance};
+  if (item >= approaches_.size()) approaches_.resize(size_t(item) + 1);
+  ApproachSlot& slot = approaches_[item];
+  if (slot.mark != approach_mark_) {
+    slot = {Approach{time, distance}, approach_mark_};
+  } else if (distance < slot.approach.distance) {
+    slot.approach = Approach{time, distance};
+  }
+}
+
+const CrossingView::Approach* CrossingView::find_approach(uint32_t item) const {
+  if (item >= approaches_.size() || approaches_[item].mark != approach_mark_) return nullptr;
+  return &approaches_[item].approach;
 }
 
 void CrossingView::mark_trains(std::span<const CrossingTrain> trains) {
-  approaches_.clear();
+  // Mark 0 is that of no update; should the marks come round to it, every slot is emptied.
+  if (++approach_mark_ == 0) {
+    for (ApproachSlot& slot : approaches_) slot.mark = 0;
+    approach_mark_ = 1;
+  }
   if (!network_) return;
+  const size_t items = network_->database().items.size();
+  if (approaches_.size() < items) approaches_.resize(items);
   const simulation::TrackItemPredicate crossing_item = is_level_crossing;
   for (const CrossingTrain& train : trains) {
     const float v = train.speed;
@@ -205,9 +221,9 @@ void CrossingView::decide(Crossing& crossing, float dt) {
     const std::vector<formats::TrackItem>& items = network_->database().items;
     for (const uint32_t id : object.track_items) {
       if (id >= items.size() || !is_level_crossing(items[id])) continue;
-      const auto found = approaches_.find(id);
-      if (found == approaches_.end() || found->second.distance == 0) continue;
-      const Approach& a = found->second;
+      const Approach* found = find_approach(id);
+      if (!found || found->distance == 0) continue;
+      const Approach& a = *found;
       closing = closing || a.time < closing_time || a.distance < closing_distance;
       warning = warning || a.time < warning_time;
     }
@@ -321,9 +337,9 @@ void CrossingView::stop_sounds(audio::VoiceSink& sink) {
 }
 
 std::optional<CrossingView::Approach> CrossingView::approach(uint32_t item) const {
-  const auto at = approaches_.find(item);
-  if (at == approaches_.end()) return std::nullopt;
-  return at->second;
+  const Approach* found = find_approach(item);
+  if (!found) return std::nullopt;
+  return *found;
 }
 
 const CrossingView::Crossing* CrossingView::crossing(const WorldObjectKey& key) const {

@@ -8,6 +8,7 @@
 #include "tarvelo/formats/text/text_blocks.h"
 
 #include <utility>
+#include <vector>
 
 namespace tarvelo::viewer {
 namespace {
@@ -53,15 +54,25 @@ SignalView::Loaded load_signal_view(const core::Vfs& vfs, const core::VirtualPat
 
   const auto world = route.join("WORLD");
   if (!world) return loaded;
+  // Each tile's signals are kept until all are read, then moved once into a list of their exact
+  // size: appended tile by tile, the list would move every object again each time it grew.
+  std::vector<std::vector<formats::WorldObjectPlacement>> tiles;
+  std::size_t count = 0;
   for (const core::VfsListEntry& entry : vfs.list(*world)) {
     if (cancel && cancel->load(std::memory_order_relaxed)) break;
     if (entry.is_directory) continue;
     const std::string_view name = entry.path.file_name();
     if (name.empty() || (name.back() != 'w' && name.back() != 'W')) continue;
-    formats::WorldTile tile = formats::load_world_tile(vfs, entry.path);
-    for (formats::WorldObjectPlacement& object : tile.objects)
-      if (object.kind == formats::kWorldSignal) loaded.signal_objects.push_back(std::move(object));
+    // The signals alone: the tile's other objects are passed over unread.
+    formats::WorldTile tile = formats::load_world_tile(vfs, entry.path, formats::kWorldSignal);
+    if (tile.objects.empty()) continue;
+    count += tile.objects.size();
+    tiles.push_back(std::move(tile.objects));
   }
+  loaded.signal_objects.reserve(count);
+  for (std::vector<formats::WorldObjectPlacement>& objects : tiles)
+    for (formats::WorldObjectPlacement& object : objects)
+      if (object.kind == formats::kWorldSignal) loaded.signal_objects.push_back(std::move(object));
   return loaded;
 }
 

@@ -77,7 +77,7 @@ class PooledText {
   friend bool operator==(const PooledText& a, std::u16string_view b) noexcept { return a.view() == b; }
 
  private:
-  void release() noexcept {
+  [[gnu::always_inline]] void release() noexcept {
     if (owned_) delete[] data_;
     owned_ = false;
   }

@@ -6,7 +6,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <memory_resource>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -117,9 +116,15 @@ class CrossingView {
   const simulation::TrackNetwork* network_ = nullptr;
   WorldObjectTiles tiles_;
   std::map<WorldObjectKey, Crossing> crossings_;
-  // Rebuilt every update: its nodes come back to this pool when cleared, not to the heap.
-  std::pmr::unsynchronized_pool_resource approach_nodes_;
-  std::pmr::unordered_map<uint32_t, Approach> approaches_{&approach_nodes_};
+  // The nearest approach to each track item, by item id, rebuilt every update: a slot holds one
+  // of this update only when its mark is the update's, so the table is cleared by a new mark.
+  struct ApproachSlot {
+    Approach approach;
+    uint32_t mark = 0;
+  };
+  const Approach* find_approach(uint32_t item) const;
+  std::vector<ApproachSlot> approaches_;
+  uint32_t approach_mark_ = 0;
   std::unordered_map<uint32_t, uint8_t> road_states_;
   CrossingSoundMaker sounds_;
   struct SoundScriptState;
