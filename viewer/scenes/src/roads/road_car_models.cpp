@@ -37,8 +37,7 @@ float horizontal_length(float x, float z) {
 }
 
 // Both ends of a car in the world. They mostly lie on one section of one node, which is then
-// found once and its placement's sines worked out once; the sums are the track's own
-// (TrackSection::pose_at), so the places are the same as the travellers' poses give.
+// found once and its placement's sines worked out once: the places are the travellers' poses.
 struct CarEnds {
   simulation::WorldPose front, rear;
 };
@@ -52,34 +51,9 @@ CarEnds car_ends(const simulation::TrackTraveller& front, const simulation::Trac
   const size_t at = n->section_index(a);
   const simulation::NodeSection& s = n->sections[at];
   if (n->section_index(b, at) != at || !s.section) return {front.pose(), rear.pose()};
-  const formats::TrackVectorSection& placement = *s.placement;
-  const formats::TrackSection& section = *s.section;
-  const double length = section.length;
-  const double h = placement.ay, sin_h = std::sin(h), cos_h = std::cos(h);
-  const double sin_ax = double{std::sin(placement.ax)};
-  const bool curved = section.curved && section.radius > 0;
+  const simulation::SectionPoses poses(*s.placement, *s.section);
   const auto place = [&](double offset, bool forward) {
-    simulation::WorldPose pose = simulation::TrackSection::straight_pose(placement);
-    const double distance = offset - s.start;
-    const double d = std::isfinite(distance) ? std::clamp(distance, 0.0, std::max(length, 0.0)) : 0.0;
-    const double t = length > 0 ? d / length : 0.0;
-    const double radians = double{section.angle} * (std::numbers::pi / 180.0) * t;
-    double turn = 0, along = d, side = 0;
-    if (curved) {
-      const double r = section.radius;
-      turn = radians;
-      along = r * std::sin(std::fabs(turn));
-      side = r * (1.0 - std::cos(turn)) * (turn > 0 ? 1.0 : -1.0);
-      pose.curved = true;
-    } else if (section.skew) {
-      turn = radians;
-      along = d * std::cos(turn);
-      side = d * std::sin(turn);
-    }
-    pose.x += sin_h * along + cos_h * side;
-    pose.z += cos_h * along - sin_h * side;
-    pose.y -= sin_ax * along;
-    pose.heading = static_cast<float>(h + turn);
+    simulation::WorldPose pose = poses.at(offset - s.start);
     if (!forward) {
       pose.heading += std::numbers::pi_v<float>;
       pose.slope = -pose.slope;

@@ -19,8 +19,8 @@ struct TrackSection {
   static WorldPose straight_pose(const formats::TrackVectorSection& placement);
 };
 
-// pose_at for many distances along one placed section: the placement's sines and cosines, which
-// cost more than the rest of a pose, are taken once. Gives exactly what pose_at gives.
+// Poses at many distances along one placed section: the placement's sines and cosines, which
+// cost more than the rest of a pose, are taken once. pose_at is one of them.
 class SectionPoses {
  public:
   SectionPoses(const formats::TrackVectorSection& placement, const formats::TrackSection& section);
