@@ -168,8 +168,8 @@ void BM_DrawSubmission(benchmark::State& state) {
   for (int64_t i = 0; i < count; ++i)
     placements.push_back(glm::translate(glm::mat4(1.0f), glm::vec3(float(i % across - across / 2) * 30.0f,
                                                                    0.0f, float(i / across) * 30.0f + 40.0f)));
-  // The first frame makes what a renderer keeps for later ones (the scene effects it falls back
-  // on, the buffers at their size); a frame is timed as the frames after it run.
+  // An untimed first frame makes what a renderer keeps from frame to frame (the scene effects it
+  // falls back on, the buffers at their size), so the timed frames run as a running renderer's.
   one_thread.frame(placements);
   pooled.frame(placements);
   double spent[2] = {0, 0};

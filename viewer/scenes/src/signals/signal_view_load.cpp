@@ -71,8 +71,7 @@ SignalView::Loaded load_signal_view(const core::Vfs& vfs, const core::VirtualPat
   }
   loaded.signal_objects.reserve(count);
   for (std::vector<formats::WorldObjectPlacement>& objects : tiles)
-    for (formats::WorldObjectPlacement& object : objects)
-      if (object.kind == formats::kWorldSignal) loaded.signal_objects.push_back(std::move(object));
+    for (formats::WorldObjectPlacement& object : objects) loaded.signal_objects.push_back(std::move(object));
   return loaded;
 }
 
