@@ -1,8 +1,9 @@
 // The content readers on an installation at the scale of a real route, written by
 // bench/make_big_installation.py (1500 vector and 800 junction nodes, 2300 track sections, 220 world
-// tiles of 100 objects, 600 shapes, 800 ACE files): the track checker's whole run, and the
-// simulator's route load as a program up to its "loading: done" line, each against `cat` reading
-// the same files, taken in turn. The load runs on the display given, else on an Xvfb of its own.
+// tiles of 100 objects, 600 shapes, 800 ACE files): the track checker's whole run, and the route
+// scene's load up to its "loading: done" line in the simulator run as a program, each against `cat`
+// reading the same files, taken in turn. The load runs on the display given, else on an Xvfb of
+// its own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -188,8 +189,8 @@ void route_load_and_cat(benchmark::State& state) {
         program.stop();
       },
       "cat_ns", [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); });
-  // The program's own figure: from the route scene's start, after the device, the window and the
-  // pipelines are made, to its loading's end.
+  // The route scene's load as the program counts it: from the scene's start, after the device, the
+  // window and the renderer's pipelines are made, to its loading's end.
   state.counters["scene_load_ns"] = scene_seconds / double(state.iterations()) * 1e9;
 }
 BENCHMARK(route_load_and_cat)->Unit(benchmark::kMillisecond)->Iterations(2);
