@@ -64,10 +64,6 @@ class DecoderAllocations {
   void remove(void** at) {
     if (at >= live_ && at < live_ + in_place_) {
       *at = live_[--in_place_];
-      if (!more_.empty()) {
-        live_[in_place_++] = more_.back();
-        more_.pop_back();
-      }
     } else {
       *at = more_.back();
       more_.pop_back();

@@ -5,6 +5,7 @@ medians; cases of two benchmarks keep the ratio of their medians."""
 import importlib.machinery
 import importlib.util
 import os
+import statistics
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -23,7 +24,7 @@ def main():
         anchor = 150.0 if i >= 6 else 100.0
         ours = 150.0 if i >= 5 else 100.0
         runs["case"].append({"ours_ns": ours, "anchor_ns": anchor, "real_time": 1.0, "time_unit": "ns"})
-    medians = [bench.median([r[k] for r in runs["case"]]) for k in ("ours_ns", "anchor_ns")]
+    medians = [statistics.median([r[k] for r in runs["case"]]) for k in ("ours_ns", "anchor_ns")]
     if abs(medians[0] / medians[1] - 1.2) > 1e-9:
         failures.append(f"the fixture's medians read {medians[0] / medians[1]}, not 1.2")
     paired = bench.paired_ratio(runs, "case[ours_ns]", "case[anchor_ns]")
