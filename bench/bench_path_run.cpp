@@ -1,6 +1,6 @@
 // The path checker's driving on the demo route: 36000 steps (1800 s) of two trains with the
-// planner and the driver at every step, against the same two trains stepped bare in the same
-// program. The planner and the driver aim at under a quarter of the bare step time.
+// planner and the driver at every step, against the same two trains stepped bare, taken in turn.
+// The planner and the driver aim at under a quarter of the bare step time.
 
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "path_runs.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
@@ -80,35 +81,28 @@ struct Run {
   }
 };
 
-void drive(benchmark::State& state, bool planned) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    auto run = std::make_unique<Run>(planned);
-    state.ResumeTiming();
-    for (int s = 0; s < kSteps; ++s) {
-      for (const auto& t : run->trains) {
-        if (planned) {
-          const tools::PathTarget target =
-              tools::plan_path_target(*t->train, *run->traffic, nullptr, *run->limits,
-                                      simulation::TrainCategory::freight, t->waiting);
-          t->driver->step(0.05, *t->train, target);
-        }
-        t->train->step();
+void drive(Run& run, bool planned) {
+  for (int s = 0; s < kSteps; ++s) {
+    for (const auto& t : run.trains) {
+      if (planned) {
+        const tools::PathTarget target = tools::plan_path_target(
+            *t->train, *run.traffic, nullptr, *run.limits, simulation::TrainCategory::freight, t->waiting);
+        t->driver->step(0.05, *t->train, target);
       }
-      if (planned) run->traffic->step(run->list);
+      t->train->step();
     }
-    state.PauseTiming();
-    run.reset();  // the set-up and its end are no part of the figure
-    state.ResumeTiming();
+    if (planned) run.traffic->step(run.list);
   }
-  state.counters["per_step"] = benchmark::Counter(static_cast<double>(state.iterations()) * kSteps,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-void BM_PlannedTrains(benchmark::State& state) { drive(state, true); }
-void BM_BareTrains(benchmark::State& state) { drive(state, false); }
-BENCHMARK(BM_BareTrains)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlannedTrains)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The set-up and its end are no part of either figure.
+void planned_and_bare(benchmark::State& state) {
+  std::unique_ptr<Run> run;
+  tarvelo::bench::in_turn_around(
+      state, "planned_ns", [&] { drive(*run, true); }, "bare_ns", [&] { drive(*run, false); },
+      [&](int which) { run = std::make_unique<Run>(which == 0); }, [&](int) { run.reset(); });
+}
+BENCHMARK(planned_and_bare)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 }  // namespace
 
