@@ -74,12 +74,18 @@ constexpr int kTerrainReachX = 3, kTerrainReachZ = 2;  // the terrain tiles it r
 
 // What the route load reads, as a trace of its file opens shows: the route's files, the track
 // sections and shapes, the world tiles around the start, the shapes their objects name with those
-// shapes' images, and the terrain around.
+// shapes' images, the terrain around with its image, and the weather with the sky's images. (The
+// signals' look through every world tile runs beside it, and the loading does not wait for it.)
 std::string cat_load_files(const std::string& root) {
   namespace fs = std::filesystem;
   const fs::path route = fs::path(root) / "ROUTES/Big";
-  std::vector<std::string> files{route / "Big.trk", route / "Big.tdb",
-                                 fs::path(root) / "GLOBAL/tsection.dat"};
+  std::vector<std::string> files{route / "Big.trk",
+                                 route / "Big.tdb",
+                                 fs::path(root) / "GLOBAL/tsection.dat",
+                                 route / "ENVFILES/demo_clear.env",
+                                 route / "ENVFILES/TEXTURES/DemoSky.ace",
+                                 route / "ENVFILES/TEXTURES/DemoSun.ace",
+                                 route / "TERRTEX/BigTexture000.ace"};
   for (const char* global : {"GLOBAL/SHAPES", "GLOBAL/TEXTURES"})
     for (const auto& entry : fs::directory_iterator(fs::path(root) / global)) files.push_back(entry.path());
   tarvelo::core::Vfs vfs;

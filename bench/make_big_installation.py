@@ -17,7 +17,7 @@ import sys
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(os.path.dirname(HERE), "demo"))
 
-from demo_gen import ace, route_files, shape, terrain  # noqa: E402
+from demo_gen import ace, environments, route_files, shape, terrain  # noqa: E402
 from demo_gen.simis import block, fmt, header, write  # noqa: E402
 from demo_gen.track import NO_LINK, quaternion, tsection_dat  # noqa: E402
 
@@ -273,6 +273,14 @@ def main(argv):
             write(os.path.join(folder, "TILES", name + ".t"), terrain.terrain_file(0.0, "BigTexture000.ace"))
             write(os.path.join(folder, "TILES", name + "_y.raw"), terrain.flat_heights())
     shapes_and_textures(root, folder)
+    # The terrain's image, the weathers the route file names and the signals' configuration, as
+    # a route has them.
+    with open(os.path.join(folder, "TEXTURES", "BigTexture000.ace"), "rb") as image:
+        write(os.path.join(folder, "TERRTEX", "BigTexture000.ace"), image.read())
+    for path, data in environments.environment_files():
+        write(os.path.join(folder, *path.split("/")), data)
+    write(os.path.join(folder, "sigcfg.dat"), route_files.sigcfg())
+    write(os.path.join(folder, route_files.SIGNAL_SCRIPT_FILE), route_files.signal_script())
     return 0
 
 

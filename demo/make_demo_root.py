@@ -14,7 +14,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from demo_gen import ace, activity, cab, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
+from demo_gen import ace, activity, cab, environments, route_files, sd, shape, stock, terrain, track, wav, world  # noqa: E402
 from demo_gen.layout import CURVE, GRADE, HIGH, LEVEL, OFFSET, SECTIONS, SHAPES, THROW, Layout, section_length  # noqa: E402
 from demo_gen.shape import Part  # noqa: E402
 from demo_gen.simis import write  # noqa: E402
@@ -144,24 +144,8 @@ def route(root, layout):
           world.world_tile(None, [], [], None, [("DemoLamppost.s", far_lamp)], (300.0, -300.0)))
 
     route_shapes(folder)
-    # Densities are particle counts around the camera; each particle is a 4 m quad, so the
-    # textures hold a few small flakes or thin streaks each.
-    for name, fog, precipitation in [("demo_clear.env", 3000, None),
-                                     ("demo_rain.env", 1200, ("Rain", 2500, 8, "DemoRain.ace")),
-                                     ("demo_snow.env", 800, ("Snow", 1500, 1.5, "DemoSnow.ace"))]:
-        write(os.path.join(folder, "ENVFILES", name), route_files.environment(fog, precipitation))
-    flakes = [(5, 7), (20, 3), (12, 18), (27, 24), (8, 28)]
-    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSnow.ace"),
-          ace.ace(32, 32, lambda x, y: (255, 255, 255, 230 if any(abs(x - fx) + abs(y - fy) <= 1
-                                                                  for fx, fy in flakes) else 0), alpha=True))
-    streaks = [(4, 2), (15, 17), (26, 8)]
-    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoRain.ace"),
-          ace.ace(32, 32, lambda x, y: (190, 200, 220, 140 if any(x == sx and sy <= y < sy + 9
-                                                                  for sx, sy in streaks) else 0), alpha=True))
-    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSky.ace"),
-          ace.ace(16, 16, lambda x, y: (90 + 8 * y, 140 + 6 * y, 230, 255)))
-    write(os.path.join(folder, "ENVFILES", "TEXTURES", "DemoSun.ace"),
-          ace.ace(8, 8, lambda x, y: (255, 240, 200, 255 if (x - 3.5) ** 2 + (y - 3.5) ** 2 < 12 else 0), alpha=True))
+    for path, data in environments.environment_files():
+        write(os.path.join(folder, *path.split("/")), data)
 
     # The ground of tile (0, 0) follows the main line, which runs north along x = 0 and climbs its
     # grade beyond the level stretch at its south end; the tile east of it stays flat.
