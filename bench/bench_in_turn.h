@@ -43,10 +43,11 @@ void in_turn_around(benchmark::State& state, const char* first_name, First&& fir
 template <class First, class Second, class AfterFirst>
 void in_turn(benchmark::State& state, const char* first_name, First&& first, const char* second_name,
              Second&& second, AfterFirst&& after_first) {
-  in_turn_around(state, first_name, first, second_name, second, [](int) {},
-                 [&](int which) {
-                   if (which == 0) after_first();
-                 });
+  in_turn_around(
+      state, first_name, first, second_name, second, [](int) {},
+      [&](int which) {
+        if (which == 0) after_first();
+      });
 }
 
 template <class First, class Second>
