@@ -1,7 +1,8 @@
 // The signal tick on a generated 1000 km line with 2000 heads (one each way on every node) and
-// 20 five-car trains: `steady` with the trains standing, `moving` with each train advancing
-// 1 m a tick, and the anchor `all_heads` with every free head run every tick. Counters
-// free_runs and chain_runs give the scripts run per tick.
+// 20 five-car trains: `moving` with each train advancing 1 m a tick, and `steady_and_all_heads`,
+// the trains standing, taken in turn with its anchor, every free head run every tick (counters
+// steady_ns and all_heads_ns, a tick's mean time). Counters free_runs and chain_runs give the
+// scripts run per tick.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench_in_turn.h"
 #include "bench_signal_line.h"
 #include "tarvelo/simulation/trains/train.h"
 
@@ -48,29 +50,55 @@ std::unique_ptr<World> make_world() {
   return w;
 }
 
-void run(benchmark::State& state, bool moving, bool all) {
-  const auto w = make_world();
-  w->signals->run_all = all;
-  uint64_t free_runs = 0, chain_runs = 0, ticks = 0;
-  for (auto _ : state) {
-    if (moving)
-      for (Train* t : w->trains) t->advance(1.0);
-    w->signals->step(w->trains, 0.05);
-    free_runs += w->signals->free_runs;
-    chain_runs += w->signals->chain_runs;
+struct Runs {
+  uint64_t free = 0, chain = 0, ticks = 0;
+  void count(const SignalSystem& signals) {
+    free += signals.free_runs;
+    chain += signals.chain_runs;
     ++ticks;
   }
-  state.counters["free_runs"] = static_cast<double>(free_runs) / static_cast<double>(ticks);
-  state.counters["chain_runs"] = static_cast<double>(chain_runs) / static_cast<double>(ticks);
+  void report(benchmark::State& state) const {
+    state.counters["free_runs"] = static_cast<double>(free) / static_cast<double>(ticks);
+    state.counters["chain_runs"] = static_cast<double>(chain) / static_cast<double>(ticks);
+  }
+};
+
+void moving(benchmark::State& state) {
+  const auto w = make_world();
+  Runs runs;
+  for (auto _ : state) {
+    for (Train* t : w->trains) t->advance(1.0);
+    w->signals->step(w->trains, 0.05);
+    runs.count(*w->signals);
+  }
+  runs.report(state);
 }
 
-void steady(benchmark::State& state) { run(state, false, false); }
-void moving(benchmark::State& state) { run(state, true, false); }
-void all_heads(benchmark::State& state) { run(state, false, true); }
+// A simulator ticks one railway tick after tick: the steady world runs a few ticks a turn, so that
+// only the first of them finds its data out of the cache after the other world's tick. The runs
+// counted are the steady world's.
+constexpr int kSteadyTicks = 8;
+
+void steady_and_all_heads(benchmark::State& state) {
+  const auto steady = make_world();
+  const auto all = make_world();
+  all->signals->run_all = true;
+  Runs runs;
+  tarvelo::bench::in_turn(
+      state, "steady_ns",
+      [&] {
+        for (int k = 0; k < kSteadyTicks; ++k) {
+          steady->signals->step(steady->trains, 0.05);
+          runs.count(*steady->signals);
+        }
+      },
+      "all_heads_ns", [&] { all->signals->step(all->trains, 0.05); });
+  state.counters["steady_ns"] = state.counters["steady_ns"] / kSteadyTicks;
+  runs.report(state);
+}
 
 }  // namespace
 
-BENCHMARK(steady)->Unit(benchmark::kMicrosecond);
 BENCHMARK(moving)->Unit(benchmark::kMicrosecond);
-BENCHMARK(all_heads)->Unit(benchmark::kMicrosecond);
+BENCHMARK(steady_and_all_heads)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
