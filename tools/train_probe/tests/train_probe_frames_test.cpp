@@ -159,8 +159,7 @@ TEST_F(ProbeFrames, FramesWithinAStepMoveTheCarsEvenlyAndTheFollowCameraRidesBeh
   EXPECT_GT(first, 0.01);
   for (int i = 2; i < 4; ++i) EXPECT_NEAR(fronts[i][2] - fronts[i - 1][2], first, 0.0021) << i;
 
-  EXPECT_THAT(s.ask("camera"), MatchesRegex("camera 0 .*"));
-  EXPECT_EQ(s.ask("key follow"), "ok");
+  // A new view's camera rides behind the front from the first frame.
   s.ask("update 0.01 1");
   const std::vector<double> front = ends_of(s.ask("position 0 0"));
   const std::vector<std::string> cam = words(s.ask("camera"));
@@ -171,7 +170,7 @@ TEST_F(ProbeFrames, FramesWithinAStepMoveTheCarsEvenlyAndTheFollowCameraRidesBeh
   EXPECT_NEAR(std::stod(cam[3]), front[1] + 6.0, 0.002);
   EXPECT_NEAR(std::stod(cam[4]), front[2] - 22.0, 0.002);
   EXPECT_EQ(cam[5] + " " + cam[6], "3.142 0.120");
-  // Followed, it keeps up; let go, it stays where it was.
+  // Followed, it keeps up; let go (V), it stays where it was; V again, it rides behind again.
   s.ask("update 0.05 10");
   const std::string riding = s.ask("camera");
   EXPECT_GT(std::stod(words(riding)[4]), std::stod(cam[4]) + 0.1);
@@ -179,6 +178,9 @@ TEST_F(ProbeFrames, FramesWithinAStepMoveTheCarsEvenlyAndTheFollowCameraRidesBeh
   EXPECT_EQ(s.ask("key follow"), "ok");
   s.ask("update 0.05 10");
   EXPECT_EQ(s.ask("camera"), riding);
+  EXPECT_EQ(s.ask("key follow"), "ok");
+  s.ask("update 0.01 1");
+  EXPECT_NEAR(std::stod(words(s.ask("camera"))[4]), ends_of(s.ask("position 0 0"))[2] - 22.0, 0.002);
 }
 
 TEST_F(ProbeFrames, ShapesArriveOverFramesUntilTheTrainHasAll) {

@@ -66,8 +66,9 @@ void TrainView::simulation_step(renderer::ModelLibrary& models) {
   write_tape_step();
 }
 
+// A player in a cab or on foot sees through his own eyes: the follow camera leaves him alone.
 void TrainView::follow_camera(ViewerCamera& camera) {
-  if (!frame.follow || car_view != 0) return;
+  if (!camera_follows || car_view != 0 || engineer.mode != kEngineerOff) return;
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
   if (!unit && !units.empty()) unit = &units[0];
   if (!unit || unit->current_positions.empty()) return;

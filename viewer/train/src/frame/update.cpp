@@ -167,7 +167,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     std::fflush(stdout);
   }
   car_menu_pass(frame.eye);
-  if (input.toggle_follow) frame.follow = !frame.follow;
+  if (input.toggle_follow) camera_follows = !camera_follows;
   if (frame.uncouple_before) {
     const std::uint64_t car = *frame.uncouple_before;
     frame.uncouple_before.reset();

@@ -113,12 +113,13 @@ TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
   EXPECT_EQ(h.valve_position, 1);
 }
 
-TEST(TrainUpdate, TheFollowKeyPutsTheCameraBehindTheFrontAndTogglesOff) {
+// The trains window's "Camera follows (V)" box and the V key are one flag, on in a new view.
+TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
+  ASSERT_TRUE(view.camera_follows);
   v.frame(kStepSeconds);
-  v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
   const CarEnds ends = *view.car_position(view.units[0], 0);
   EXPECT_TRUE(v.camera.flying);
   EXPECT_NEAR(v.camera.fly_position.x, ends.front.x, 1e-3);
@@ -127,9 +128,30 @@ TEST(TrainUpdate, TheFollowKeyPutsTheCameraBehindTheFrontAndTogglesOff) {
   EXPECT_NEAR(v.camera.yaw, 3.1415927f, 1e-5);
   EXPECT_FLOAT_EQ(v.camera.pitch, 0.12f);
   v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
+  EXPECT_FALSE(view.camera_follows);
   v.camera.fly_position = glm::vec3(0.0f);
   v.frame(kStepSeconds);
   EXPECT_EQ(v.camera.fly_position, glm::vec3(0.0f));
+  v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
+  EXPECT_TRUE(view.camera_follows);
+  EXPECT_NEAR(v.camera.fly_position.y, ends.front.y + 6.0f, 1e-3);
+}
+
+// In a cab or on foot the player sees through his own eyes, wherever the follow camera would be.
+TEST(TrainUpdate, TheFollowCameraLeavesAPlayerInACabOrOnFootAlone) {
+  for (const EngineerMode mode : {kEngineerSeated, kEngineerStanding, kEngineerOnGround, kEngineerOnCar}) {
+    FrameView v;
+    ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
+    TrainView& view = *v.view;
+    ASSERT_TRUE(view.camera_follows);
+    view.engineer.mode = mode;
+    v.frame(kStepSeconds);
+    const CarEnds ends = *view.car_position(view.units[0], 0);
+    EXPECT_GT(std::abs(v.camera.fly_position.z - (ends.front.z - 22.0f)) +
+                  std::abs(v.camera.fly_position.y - (ends.front.y + 6.0f)),
+              0.5f)
+        << int(mode);
+  }
 }
 
 // A consist left for the frame is loaded by it; the train then waits for its cars and goes to a

@@ -821,6 +821,7 @@ class TrainView {
   double dll_searched_ahead = 0, dll_searched_behind = 0;
   std::uint32_t tape_car = 0;  // the car the tape records, 0 none
   double step_time = 0;        // since the last simulation step
+  // The camera rides behind `followed_train`, else the player's train (V, the trains window).
   bool camera_follows = true;
   bool service_marks = false;  // sidings named with a leading '%' are listed too
   // The tape, the last signal distance it knew, and the brake log with the controls of its last

@@ -54,7 +54,6 @@ struct FrameState {
   std::vector<float> dll_switch_values;   // by link id
   std::vector<float> dll_display_values;  // by display id
   std::int64_t dll_ids_car = -1;
-  bool follow = false;  // the camera rides behind `followed_train`, else the player's train
   std::optional<CouplingRepair> coupling_repair;
   float cargo_text_time = 0;
   std::optional<std::uint64_t> uncouple_before;  // a car index, from the trains window
