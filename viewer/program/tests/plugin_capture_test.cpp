@@ -1,9 +1,10 @@
 // A native train plug-in on the demo engine in a capture run of the simulator under Xvfb: the
 // build's fake plug-in, beside the engine file, drives the engine made electric from its 3D cab,
-// whose throttle lever the copy gives the keys D and A. The test presses D in the window until
-// the sound trace tells that the lever has reached its next notch (the plug-in sounds every
-// arrival on the car), then waits for the train to roll and for the plug-in's pantograph to rise,
-// both heard through the car's sound set, and reads the status line of the report.
+// whose throttle lever the copy gives the keys D and A. Once the scene is loaded, the test presses
+// D in the window until the sound trace tells that the lever has reached its next notch (the
+// plug-in sounds every arrival on the car), then waits for the train to roll and for the plug-in's
+// pantograph to rise, both heard through the car's sound set, and reads the status line of the
+// report.
 
 #include <gtest/gtest.h>
 
@@ -117,10 +118,12 @@ TEST(PluginCapture, TheCabKeyMovesThePluginsNotchItsSoundsAndPantographReachTheC
       setup);
   ASSERT_TRUE(child.wait_for_error("native plugin: fake plugin on car 1\n", std::chrono::seconds(60)))
       << child.error_so_far();
+  // Keys before the scene is ready are not read; on a busy machine the load can outlast the presses.
+  ASSERT_TRUE(child.wait_for_output("loading: done", std::chrono::seconds(120))) << child.output();
   const std::string window = visible_window(child.pid());
   ASSERT_FALSE(window.empty()) << "no visible window of the viewer";
 
-  // Each press steps the lever one notch up; keys before the scene is ready are not read.
+  // Each press steps the lever one notch up.
   bool notched = false;
   for (int press = 0; press < 30 && !notched && child.running(); ++press) {
     tarvelo::test_support::run("xdotool keydown --window " + window + " d sleep 0.2 keyup --window " +
