@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_in_turn.h"
 #include "bench_stacked_trains.h"
 #include "tarvelo/formats/activities/activity.h"
 
@@ -109,35 +110,32 @@ struct Traffic {
   viewer::TrainView* view = nullptr;
 };
 
-void BM_run_traffic(benchmark::State& state) {
-  Traffic traffic;
-  for (auto _ : state) traffic.view->run_traffic();
-  state.SetItemsProcessed(state.iterations() * (kStarts + kBlockPoints + kTraffic));
-}
-BENCHMARK(BM_run_traffic)->Name("run_traffic")->Unit(benchmark::kMicrosecond);
-
-void BM_plain_scan(benchmark::State& state) {
-  Traffic traffic;
-  const viewer::TrainView& view = *traffic.view;
+// The due test and the key lookups of a traffic run in one plain loop.
+std::size_t plain_scan(const viewer::TrainView& view) {
   const simulation::TrafficControl& control = *view.traffic_control;
-  for (auto _ : state) {
-    std::size_t due = 0, held = 0, runs = 0;
-    for (const viewer::TrafficStart& start : view.traffic_starts) {
-      const double since = std::fmod(view.time_of_day - start.start_time + 129600.0, 86400.0) - 43200.0;
-      due += !start.started && since >= 0;
-    }
-    for (const viewer::ActivityBlockPoint& point : view.activity_block_points) {
-      const std::uint32_t key = viewer::block_point_key(2, point.point->id);
-      held += control.block_point_holds(key) && point.point->release_on_time &&
-              std::fmod(view.time_of_day - *point.point->release_on_time + 129600.0, 86400.0) - 43200.0 < 0;
-    }
-    for (const viewer::TrainView::Unit& unit : view.units)
-      runs += unit.is_traffic && control.progress(unit.train->id()) != nullptr;
-    benchmark::DoNotOptimize(due + held + runs);
+  std::size_t due = 0, held = 0, runs = 0;
+  for (const viewer::TrafficStart& start : view.traffic_starts) {
+    const double since = std::fmod(view.time_of_day - start.start_time + 129600.0, 86400.0) - 43200.0;
+    due += !start.started && since >= 0;
   }
-  state.SetItemsProcessed(state.iterations() * (kStarts + kBlockPoints + kTraffic));
+  for (const viewer::ActivityBlockPoint& point : view.activity_block_points) {
+    const std::uint32_t key = viewer::block_point_key(2, point.point->id);
+    held += control.block_point_holds(key) && point.point->release_on_time &&
+            std::fmod(view.time_of_day - *point.point->release_on_time + 129600.0, 86400.0) - 43200.0 < 0;
+  }
+  for (const viewer::TrainView::Unit& unit : view.units)
+    runs += unit.is_traffic && control.progress(unit.train->id()) != nullptr;
+  return due + held + runs;
 }
-BENCHMARK(BM_plain_scan)->Name("plain_scan")->Unit(benchmark::kMicrosecond);
+
+// The run and its plain loop in turn over the same traffic, so that both meet the machine's swings.
+void BM_traffic_and_plain_scan(benchmark::State& state) {
+  Traffic traffic;
+  bench::in_turn(
+      state, "run_traffic_ns", [&] { traffic.view->run_traffic(); }, "plain_scan_ns",
+      [&] { benchmark::DoNotOptimize(plain_scan(*traffic.view)); });
+}
+BENCHMARK(BM_traffic_and_plain_scan)->Name("traffic_and_plain_scan")->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
