@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace tarvelo::simulation {
 
@@ -64,11 +65,12 @@ enum Name : int {
   kNoAccelerator,
   kNameCount
 };
-constexpr const char* kNames[kNameCount] = {
-    "",      "pipe",   "rate",     "zr",     "tc",   "ref",           "braking", "emergency",
-    "ep",    "tc_max", "ratio",    "v_pipe", "v_zr", "v_tc",          "mass",    "ep_wired",
-    "kind",  "load",   "mountain", "plug",   "step", "483",           "305",     "292",
-    "empty", "medium", "loaded",   "short",  "long", "no_accelerator"};
+constexpr const char* kNames[] = {"",         "pipe",      "rate",   "zr",       "tc",    "ref",
+                                  "braking",  "emergency", "ep",     "tc_max",   "ratio", "v_pipe",
+                                  "v_zr",     "v_tc",      "mass",   "ep_wired", "kind",  "load",
+                                  "mountain", "plug",      "step",   "483",      "305",   "292",
+                                  "empty",    "medium",    "loaded", "short",    "long",  "no_accelerator"};
+static_assert(std::size(kNames) == kNameCount, "a name for every entry of Name");
 
 // The names sit at 3 for the call: a stack slot is found quicker than an upvalue.
 constexpr int kNamesSlot = 3;
