@@ -172,7 +172,7 @@ class Reader {
     } else if (ext == ".eng" || ext == ".wag") {
       read_rolling_stock(path, ext == ".eng");
     } else if (ext == ".cvf") {
-      // A 2D cab that nothing reads yet: its blocks must close and hold its controls.
+      // A 2D cab, which no program draws: its blocks must still close and hold its controls.
       const auto bytes = vfs_.read(path);
       formats::TextBlock root;
       std::string error;
