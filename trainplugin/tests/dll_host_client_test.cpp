@@ -41,19 +41,19 @@ TEST(DllHostClientStart, FirstHostsOfAProcessAreNumberedFromZeroAndInheritNothin
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        StandIn stand_in("normal");
-        std::string error;
-        auto first = start_stand_in(&error);
-        auto second = start_stand_in(&error);
-        const auto lines = stand_in.reports();
-        bool ok = first && second && lines.size() == 2 &&
-                  lines[0].find(expected_argv(0)) != std::string::npos &&
-                  lines[1].find(expected_argv(1)) != std::string::npos &&
-                  lines[0].find("'fds': []") != std::string::npos;
-        for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
-        std::fprintf(stderr, "%s\n", error.c_str());
-        first.reset();
-        second.reset();
+        bool ok = false;
+        {  // ends before the exit, which runs no destructor of this scope: its folder goes
+          StandIn stand_in("normal");
+          std::string error;
+          auto first = start_stand_in(&error);
+          auto second = start_stand_in(&error);
+          const auto lines = stand_in.reports();
+          ok = first && second && lines.size() == 2 && lines[0].find(expected_argv(0)) != std::string::npos &&
+               lines[1].find(expected_argv(1)) != std::string::npos &&
+               lines[0].find("'fds': []") != std::string::npos;
+          for (const auto& line : lines) std::fprintf(stderr, "%s\n", line.c_str());
+          std::fprintf(stderr, "%s\n", error.c_str());
+        }
         std::exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
