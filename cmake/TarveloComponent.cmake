@@ -217,7 +217,7 @@ function(tarvelo_tests exe)
     string(APPEND _serial " TIMEOUT 1800")
   endif()
   # Locomotive DLLs run under Wine: unless the run names a prefix (WINEPREFIX), every test shares
-  # the build tree's, made once by the first host start, and the last test ends its wineserver.
+  # the build tree's, made once by the first host start.
   set(_labels_file ${CMAKE_CURRENT_BINARY_DIR}/${exe}_labels.cmake)
   file(WRITE ${_labels_file}
     "if(${exe}_TESTS)\n  set_tests_properties(\${${exe}_TESTS} PROPERTIES LABELS \"${A_LABELS}\"${_serial} FIXTURES_REQUIRED wine_prefix)\n"

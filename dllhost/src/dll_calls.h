@@ -7,11 +7,22 @@
 
 namespace tarvelo::dllhost {
 
+// The guarded call of one entry point, named in the session's call record while it runs: should
+// the host die or hang inside the DLL, the client can still say which DLL and entry it was.
+template <class Call>
+std::uint32_t named_dll_call(DllSession& session, const DllRecord& dll, std::u16string_view entry,
+                             const Call& call) {
+  session.begin_call(dll, entry);
+  const std::uint32_t code = guarded_dll_call(call);
+  session.end_call();
+  return code;
+}
+
 // True when the call returned.
 template <class Call>
 bool call_dll(DllSession& session, DllRecord& dll, std::u16string_view entry, const Call& call,
               bool write_back = true) {
-  const std::uint32_t code = guarded_dll_call(call);
+  const std::uint32_t code = named_dll_call(session, dll, entry, call);
   if (write_back) session.write_back_adapted();
   if (code == 0) return true;
   session.report_dll_crash(dll, entry, code);

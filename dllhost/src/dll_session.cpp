@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include <tarvelo/dllhost/protocol.h>
+
 #include "dll_session_impl.h"
 #include "tarvelo/dllhost/host/case_fold.h"
 #include "tarvelo/dllhost/host/code_address.h"
@@ -91,6 +93,16 @@ void DllSession::report_dll_crash(DllRecord& dll, std::u16string_view entry, std
     append_text(u"DLL " + dll.path +
                 u": it overflowed the stack; it stays switched off, as the stack's guard is spent");
 #endif
+}
+
+void DllSession::set_call_record(CallRecord* record) { impl_->call_record = record; }
+
+void DllSession::begin_call(const DllRecord& dll, std::u16string_view entry) {
+  if (impl_->call_record) write_call(*impl_->call_record, dll.path, entry);
+}
+
+void DllSession::end_call() {
+  if (impl_->call_record) clear_call(*impl_->call_record);
 }
 
 const std::vector<std::unique_ptr<UnitRecord>>& DllSession::units() const { return impl_->units; }

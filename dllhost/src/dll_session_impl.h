@@ -41,6 +41,7 @@ struct DllSession::Impl {
   std::vector<ItemAhead> items_ahead;
   std::vector<ItemAhead> track_item_results;
   std::vector<std::u16string> trace_keys;
+  CallRecord* call_record = nullptr;
   NameCache name_cache;
   bool name_check = false;
   std::uint32_t report_frames = 0;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tarvelo/dllhost/host/command_line.h"
 #include "tarvelo/dllhost/host/probe_dlls.h"
 #include "tarvelo/dllhost/host/serve_requests.h"
 
@@ -40,7 +41,10 @@ std::uint32_t parse_process_id(std::u16string_view text) {
   return negative ? static_cast<std::uint32_t>(0u - result) : result;
 }
 
-int main(const std::vector<std::u16string>& arguments) {
+int main(const std::vector<std::u16string>& given) {
+  // The wide command line where there is one: the narrow one may have lost letters of a path.
+  const std::vector<std::u16string> wide = wide_command_line();
+  const std::vector<std::u16string>& arguments = wide.empty() ? given : wide;
   std::vector<std::u16string> args(arguments.empty() ? arguments.begin() : arguments.begin() + 1,
                                    arguments.end());
   if (args.empty()) return usage();

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dll_calls.h"
 #include "tarvelo/dllhost/host/case_fold.h"
 #include "tarvelo/dllhost/host/dll_session.h"
 #include "tarvelo/dllhost/host/dll_version_check.h"
@@ -86,7 +87,8 @@ int probe_dlls(const std::vector<std::u16string>& arguments, std::u16string_view
     // Unlike serve mode, the floating-point setting is left as it is.
     bool ok = false;
     const std::uint32_t code =
-        guarded_dll_call(InitRtsLibraryCall{dll.init_rts_library, host_module_for(dll), &dll, &ok});
+        named_dll_call(session, dll, u"InitRTSLibrary",
+                       InitRtsLibraryCall{dll.init_rts_library, host_module_for(dll), &dll, &ok});
     if (code != 0)
       print(u"  InitRTSLibrary: crashed " + code_text(code) + u"\n");
     else

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "dll_calls.h"
 #include "dll_session_impl.h"
 #include "tarvelo/dllhost/host/case_fold.h"
 #include "tarvelo/dllhost/host/dll_version_check.h"
@@ -69,7 +70,7 @@ bool open_dll(DllRecord& dll, const std::string& file, std::u16string& error) {
   }
   if (image.kind == ImageKind::windows_i386) {
     dll.windows_module = true;
-    dll.module = load_windows_library(file, &error);
+    dll.module = load_windows_library(file, wide_to_utf8(search_directory), &error);
     return dll.module != nullptr;
   }
 #endif
@@ -111,8 +112,13 @@ void* host_module_for(const DllRecord& dll) {
 bool load_rts_dll(DllRecord& dll, std::u16string_view path, std::u16string* export_names) {
   dll.path = path;
   if (path.empty()) return refuse(dll, u"LoadLibrary: no file name");
+  // The state that loads it names its calls, the load too: its start-up code (DllMain) runs there.
+  DllSession* session = DllSession::current();
   std::u16string error;
-  if (!open_dll(dll, full_path(path), error)) return refuse(dll, u"LoadLibrary: " + error);
+  if (session) session->begin_call(dll, u"DllMain");
+  const bool opened = open_dll(dll, full_path(path), error);
+  if (session) session->end_call();
+  if (!opened) return refuse(dll, u"LoadLibrary: " + error);
 
   struct Entry {
     const char* name;
@@ -143,8 +149,10 @@ bool load_rts_dll(DllRecord& dll, std::u16string_view path, std::u16string* expo
   if (dll.init_rts_library == nullptr) return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
   if (version == nullptr) return refuse(dll, u"no _DLLVersion export");
   for (std::uint32_t slot = 1; slot < VERSION_SLOTS; ++slot) {
-    const std::uint32_t code = guarded_dll_call(DllVersionCall{version, slot, &dll.version_slots[slot]});
-    if (code != 0) return refuse(dll, u"DLLVersion(" + decimal(slot) + u") crashed: " + code_text(code));
+    const std::u16string entry = u"DLLVersion(" + decimal(slot) + u")";
+    const DllVersionCall call{version, slot, &dll.version_slots[slot]};
+    const std::uint32_t code = session ? named_dll_call(*session, dll, entry, call) : guarded_dll_call(call);
+    if (code != 0) return refuse(dll, entry + u" crashed: " + code_text(code));
   }
   return true;
 }
@@ -154,12 +162,10 @@ bool init_rts_library(DllSession& session, DllRecord& dll) {
   if (init == nullptr) return refuse(dll, u"no _InitRTSLibrary export: not an RTS DLL");
   set_dll_float_control();
   bool result = false;
-  const std::uint32_t code = guarded_dll_call(InitRtsLibraryCall{init, host_module_for(dll), &dll, &result});
-  session.write_back_adapted();
-  if (code != 0) {
-    session.report_dll_crash(dll, u"InitRTSLibrary", code);
+  // A fault is reported as a crash, which switches the DLL off.
+  if (!call_dll(session, dll, u"InitRTSLibrary",
+                InitRtsLibraryCall{init, host_module_for(dll), &dll, &result}))
     return false;
-  }
   dll.init_ok = result;
   if (result) return true;
   refuse(dll, u"InitRTSLibrary returned false (host functions missing?)");

@@ -27,6 +27,8 @@ int serve_requests(std::u16string_view name, std::uint32_t parent_pid) {
   if (!request_event || !reply_event) return CANNOT_OPEN;
 
   DllSession session;
+  // The client reads it when this process ends or stops answering inside a DLL.
+  session.set_call_record(view_call(view->data()));
   RequestServer server(session);
   for (;;) {
     // A request that is there is served before the parent's end is looked at.

@@ -87,6 +87,15 @@ void act_on(UnitRecord& target, const UnitRecord& reader, std::uint16_t code, st
   }
 }
 
+// True when the unit's main DLL has a record and it is switched off, whether it faulted in a call
+// or was refused when it was loaded (then the unit was never bound to it).
+bool main_dll_off(const DllSession& session, const UnitRecord& unit) {
+  if (unit.dll) return unit.dll->switched_off;
+  if (unit.settings.dll_path.empty()) return false;
+  const DllRecord* record = session.find_dll(unit.settings.dll_path);
+  return record && record->switched_off;
+}
+
 }  // namespace
 
 void drain_sms_queue(std::uint8_t* sms, std::vector<std::uint16_t>& triggers) {
@@ -109,7 +118,10 @@ void copy_dll_text(const char16_t* text, std::u16string& out) {
 
 void DllSession::read_unit_output(UnitRecord& unit, UnitOutput& out) {
   UnitObjects& o = unit.objects;
-  out.dll_ready = unit.initialised;
+  // A unit whose DLL is off drives no more: the outputs it left behind would hold the train on
+  // its last traction.
+  out.dll_off = main_dll_off(*this, unit);
+  out.dll_ready = unit.initialised && !out.dll_off;
   out.loco_13 = unit.loco[13];
   out.loco_14 = unit.loco[14];
   out.loco_flags = unit.is_locomotive() ? unit.loco_u32(LOCO_STATE) : 0;
@@ -175,7 +187,7 @@ void DllSession::read_unit_output(UnitRecord& unit, UnitOutput& out) {
     out.texture_changes[i] = get_u16(o.texture_changes.at(i), 10);
   out.sound_block = sms_values(o.sms.bytes);
   out.cab_sound_block = sms_values(o.cab_sms.bytes);
-  if (!unit.initialised) {
+  if (!out.dll_ready) {
     out.block = UnitOutputBlock{};
     return;
   }

@@ -2,9 +2,14 @@
 
 #include "tarvelo/dllhost/host/windows_loader.h"
 
-#include <windows.h>
+#include <string>
+#include <vector>
 
 #include "tarvelo/dllhost/host/host_text.h"
+#include "tarvelo/dllhost/host/missing_imports.h"
+
+// After the C++ headers, whose min and max its macros would replace.
+#include <windows.h>
 
 namespace tarvelo::dllhost {
 
@@ -18,8 +23,8 @@ std::u16string windows_path(const std::string& path) {
   return text;
 }
 
-std::u16string last_error_text() {
-  const DWORD code = GetLastError();
+// "error " + the code in decimal, then ": " + the system's text of it when it has one.
+std::u16string error_text(DWORD code) {
   WCHAR* buffer = nullptr;
   const DWORD n = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -30,18 +35,36 @@ std::u16string last_error_text() {
   while (!text.empty() &&
          (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' || text.back() == u'.'))
     text.pop_back();
-  if (text.empty()) text = u"error " + decimal(static_cast<std::uint32_t>(code));
-  return text;
+  const std::u16string number = u"error " + decimal(static_cast<std::uint32_t>(code));
+  return text.empty() ? number : number + u": " + text;
+}
+
+// Whether the system's loader finds a DLL of this name without our folders.
+bool system_has(const std::string& name) {
+  const std::u16string wide = utf8_to_wide(name);
+  HMODULE module = LoadLibraryExW(reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  if (module == nullptr) return false;
+  FreeLibrary(module);
+  return true;
 }
 
 }  // namespace
 
-void* load_windows_library(const std::string& path, std::u16string* error) {
+void* load_windows_library(const std::string& path, const std::string& search_folder, std::u16string* error) {
   const std::u16string wide = windows_path(path);
   HMODULE module =
       LoadLibraryExW(reinterpret_cast<LPCWSTR>(wide.c_str()), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (module == nullptr && error) *error = last_error_text();
-  return module;
+  if (module != nullptr || error == nullptr) return module;
+  const DWORD code = GetLastError();
+  *error = error_text(code);
+  // The file is there, so what is not found is a DLL it needs: the user can get that one.
+  if (code == ERROR_MOD_NOT_FOUND) {
+    const std::vector<std::string> missing = missing_imports(path, search_folder, system_has);
+    for (std::size_t i = 0; i < missing.size(); ++i)
+      *error += (i == 0 ? u" (missing: " : u", ") + utf8_to_wide(missing[i]);
+    if (!missing.empty()) *error += u")";
+  }
+  return nullptr;
 }
 
 void* windows_export(void* module, const char* name, unsigned argument_bytes) {

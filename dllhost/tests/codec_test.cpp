@@ -32,6 +32,35 @@ TEST(DllHostCodec, HelloReplyAndEmptyOutputsAreTheseBytes) {
             (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
+TEST(DllHostCodec, AUnitsFirstByteSaysReadyOrSwitchedOffBothWays) {
+  struct Case {
+    std::uint8_t byte;
+    bool ready, off;
+  };
+  // 3 is no state of its own: a reader takes it as a set flag.
+  for (const Case c :
+       {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{3, true, false}}) {
+    Bytes bytes = encoded([](Writer& w) { write_unit_output(w, UnitOutput{}); });
+    bytes[0] = c.byte;
+    Reader r(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    UnitOutput u;
+    u.dll_ready = !c.ready;
+    u.dll_off = !c.off;
+    read_unit_output(r, u);
+    EXPECT_FALSE(r.overflow());
+    EXPECT_EQ(u.dll_ready, c.ready) << int(c.byte);
+    EXPECT_EQ(u.dll_off, c.off) << int(c.byte);
+  }
+  // Switched off wins over ready.
+  for (const Case c :
+       {Case{0, false, false}, Case{1, true, false}, Case{2, false, true}, Case{2, true, true}}) {
+    UnitOutput u;
+    u.dll_ready = c.ready;
+    u.dll_off = c.off;
+    EXPECT_EQ(encoded([&](Writer& w) { write_unit_output(w, u); }).at(0), c.byte) << c.ready << c.off;
+  }
+}
+
 TEST(DllHostCodec, WideStringNeedsAllItsUnits) {
   struct Case {
     std::size_t bytes_after_count;

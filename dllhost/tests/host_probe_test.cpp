@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -256,6 +257,62 @@ TEST(HostProbe, DependenciesComeFromTheDllsFolderThenTheRtsFolderInAnyCase) {
     const Outcome o = host(arguments);
     EXPECT_EQ(o.code, 0) << o.out;
     EXPECT_NE(o.out.find("  TS_VERSION 104, adapter compliance 38, stack 77\n"), std::string::npos) << o.out;
+  }
+}
+
+// Under Wine the narrow command line has no letters for these: the host reads the wide one.
+TEST(HostProbe, PathsOfCyrillicLettersAndBlanksAreTakenAndPrintedAsGiven) {
+  test_support::TempDir folder("tarvelo-probe");
+  const fs::path dlls = folder / "Локомотивы и вагоны";
+  copy_dll("rts104.dll", dlls / "Локо.dll");
+  copy_dll("pe/rts104.dll", dlls / "Локо Windows.dll");
+  copy_dll("pe/helper_user.dll", dlls / "с помощником.dll");
+  copy_dll("pe/helper/rts_helper.dll", folder / "Папка RTS" / "rts_helper.dll");
+  const Outcome o = host("--probe " + quote(dlls / "Локо.dll") + " " + quote(dlls / "Локо Windows.dll") +
+                         " " + quote(dlls / "с помощником.dll") + " --rts " + quote(folder / "Папка RTS"));
+  EXPECT_EQ(o.code, 0) << o.out;
+  const auto got = lines(o.out);
+  for (const std::string name : {"Локо.dll", "Локо Windows.dll", "с помощником.dll"})
+    EXPECT_NE(std::find(got.begin(), got.end(), (dlls / name).string()), got.end()) << name << "\n" << o.out;
+  EXPECT_NE(o.out.find("\n3 DLL(s): 3 accepted, 0 refused, 0 not RTS DLLs\n"), std::string::npos) << o.out;
+}
+
+// What the Windows loader refuses, with the system's error number and, when a DLL that it needs is
+// missing, that DLL's name.
+TEST(HostProbe, AWindowsDllTheLoaderRefusesHasTheErrorAndTheMissingDll) {
+  test_support::TempDir folder("tarvelo-probe");
+  copy_dll("pe/helper_user.dll", folder / "alone" / "user.dll");
+  copy_dll("pe/helper_user.dll", folder / "beside" / "user.dll");
+  copy_dll("pe/helper/rts_helper.dll", folder / "beside" / "RTS_Helper.DLL");
+  struct Case {
+    fs::path dll;
+    std::string start, end;  // of the refusal's line; empty when accepted
+  };
+  const Case cases[] = {
+      {folder / "alone" / "user.dll", "  refused: LoadLibrary: error 126: ", " (missing: rts_helper.dll)"},
+      {folder / "beside" / "user.dll", "", ""},
+      {kKit / "pe/dllmain_false.dll", "  refused: LoadLibrary: error 1114: ", ""},
+      {kKit / "pe/bad/pe64.dll", "  refused: LoadLibrary: not a 32-bit Windows DLL: a 64-bit image", ""},
+      {kKit / "pe/bad/text.dll",
+       "  refused: LoadLibrary: not a 32-bit Windows DLL: no program image (no MZ header)", ""},
+  };
+  for (const Case& c : cases) {
+    const Outcome o = host("--probe " + quote(c.dll));
+    const auto got = lines(o.out);
+    ASSERT_GE(got.size(), 2u) << o.out;
+    EXPECT_EQ(got[0], c.dll.string());
+    if (c.start.empty()) {
+      EXPECT_EQ(o.code, 0) << o.out;
+      EXPECT_EQ(got[1], kAllExports.substr(0, kAllExports.size() - 1)) << o.out;
+      continue;
+    }
+    EXPECT_EQ(o.code, 2) << o.out;
+    EXPECT_EQ(got[1].rfind(c.start, 0), 0u) << o.out;
+    EXPECT_TRUE(got[1].ends_with(c.end)) << o.out;
+    // After the error number, the system's text of it.
+    if (c.start.ends_with(": ")) {
+      EXPECT_GT(got[1].size(), c.start.size() + c.end.size()) << o.out;
+    }
   }
 }
 

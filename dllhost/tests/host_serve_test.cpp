@@ -264,6 +264,10 @@ TEST_F(LoadingHost, WindowsDllsLoadAndEachFaultOrBadFileHasItsLine) {
       {"bad/truncated.dll", -1,
        "/truncated.dll: LoadLibrary: not a 32-bit Windows DLL: the image is cut short\n"},
       {"misaligned.dll", 0, ""},
+      // Its helper lies in a folder of its own, where the loader does not look.
+      {"helper_user.dll", -1, "/helper_user.dll: LoadLibrary: error 126: "},
+      {"helper_user.dll", -1, " (missing: rts_helper.dll)\n"},
+      {"dllmain_false.dll", -1, "/dllmain_false.dll: LoadLibrary: error 1114: "},
   };
   LoadRequest request;
   for (const Case& c : cases) {

@@ -95,6 +95,8 @@ TEST_F(PythonWire, MessagesDecodeFieldForFieldAndEncodeToTheSameBytes) {
   ASSERT_TRUE(decode(outputs_bytes, outputs, read_outputs_pair));
   EXPECT_EQ(outputs.units.at(0).events.at(0).text, u"Привет");
   EXPECT_EQ(outputs.units.at(1).cab_value, 8);
+  EXPECT_TRUE(outputs.units.at(2).dll_off);
+  EXPECT_FALSE(outputs.units.at(2).dll_ready);
   EXPECT_EQ(outputs.units, test::sample_unit_outputs());
   EXPECT_EQ(outputs.values, test::sample_consist_values());
   EXPECT_EQ(

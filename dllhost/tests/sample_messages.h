@@ -279,6 +279,15 @@ inline ConsistValues sample_consist_values() {
   return v;
 }
 
-inline std::vector<UnitOutput> sample_unit_outputs() { return {sample_unit_output(), UnitOutput{}}; }
+inline UnitOutput switched_off_unit_output() {
+  UnitOutput u;
+  u.dll_off = true;
+  u.sound_triggers = {4};
+  return u;
+}
+
+inline std::vector<UnitOutput> sample_unit_outputs() {
+  return {sample_unit_output(), UnitOutput{}, switched_off_unit_output()};
+}
 
 }  // namespace tarvelo::dllhost::test

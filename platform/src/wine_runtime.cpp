@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <system_error>
@@ -36,6 +38,21 @@ int run(const std::string& program, const std::vector<std::string>& args,
   std::optional<ChildProcess> child = ChildProcess::spawn(program, args, nullptr, -1, {}, &env);
   if (!child) return -1;
   return child->wait(-1).value_or(-1);
+}
+
+// The server's folder is made ours alone: another user's folder there could hold a socket of his.
+bool own_private_folder(const fs::path& folder, std::string& why) {
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+    why = "cannot make " + folder.string() + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat info {};
+  if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() ||
+      ((info.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0)) {
+    why = folder.string() + " is not a private folder of this user";
+    return false;
+  }
+  return true;
 }
 
 fs::path beside_wine(const char* name) {
@@ -71,8 +88,20 @@ fs::path wine_prefix_folder() {
   return {};
 }
 
+bool wine_prefix_made(const fs::path& prefix) { return !prefix.empty() && prefix_made(prefix); }
+
+fs::path wine_server_folder(const fs::path& prefix) {
+  // Wine's server socket lies below this folder, whose path must leave room in a socket address
+  // (108 bytes) for Wine's own "/wine-XXXXXX/server-<device>-<inode>/socket".
+  constexpr std::size_t kMostLength = 50;
+  fs::path beside = prefix;
+  beside += ".server";
+  if (!prefix.empty() && beside.native().size() <= kMostLength) return beside;
+  return fs::path("/tmp") / ("tarvelo-wine-" + std::to_string(::geteuid()));
+}
+
 std::vector<std::string> wine_environment(const fs::path& prefix) {
-  static const char* const OWN[] = {"WINEPREFIX=", "WINEARCH=", "WINEDEBUG=", "WINEDLLOVERRIDES="};
+  static const char* const OWN[] = {"WINEPREFIX=", "WINEARCH=", "WINEDEBUG=", "WINEDLLOVERRIDES=", "TMPDIR="};
   std::vector<std::string> env;
   for (char** e = environ; e && *e; ++e) {
     bool own = false;
@@ -84,6 +113,9 @@ std::vector<std::string> wine_environment(const fs::path& prefix) {
   env.emplace_back("WINEDEBUG=-all");
   // No debugger for an unhandled crash; no browser or .NET engine to install into a new prefix.
   env.emplace_back("WINEDLLOVERRIDES=winedbg.exe=d;mscoree=d;mshtml=d");
+  // Wine finds a prefix's server under TMPDIR: callers with other values would start a second
+  // server on the same prefix, and each writes its own registry back over the other's.
+  env.push_back("TMPDIR=" + wine_server_folder(prefix).string());
   return env;
 }
 
@@ -100,6 +132,7 @@ bool prepare_wine_prefix(const fs::path& prefix, const std::function<void(const 
   // from handing the server its own output to hold open.
   fs::create_directories(prefix, ec);
   if (ec) return fail("cannot make " + prefix.string() + ": " + ec.message());
+  if (std::string why; !own_private_folder(wine_server_folder(prefix), why)) return fail(why);
   const std::vector<std::string> env = wine_environment(prefix);
   const std::string server = beside_wine("wineserver").string();
   // A server that stays: each host started after it starts in a fraction of a second. One already

@@ -51,6 +51,26 @@ bool prepare_wine(std::string& error) {
   return false;
 }
 
+// "drive.dll._Run" for the DLL call the host was in when it ended or stopped answering; empty
+// when it was in none.
+std::string call_in_progress(const dllhost::CallRecord& call) {
+  const std::u16string_view entry = dllhost::call_entry(call);
+  if (entry.empty()) return {};
+  std::u16string_view dll = dllhost::call_dll(call);
+  if (const std::size_t slash = dll.find_last_of(u"\\/"); slash != std::u16string_view::npos)
+    dll.remove_prefix(slash + 1);
+  // The loader's call of the DLL's start-up code is no export of it.
+  if (entry == u"DllMain") return utf16_to_utf8(dll) + " (its DllMain)";
+  return utf16_to_utf8(dll) + "._" + utf16_to_utf8(entry);
+}
+
+// What ended the host, from its exit code as the process layer gives it.
+std::string end_cause(int exit_code) {
+  if (exit_code == 3) return "abort() or an uncaught C++ exception";
+  if (exit_code > 128 && exit_code < 160) return "killed by signal " + std::to_string(exit_code - 128);
+  return {};
+}
+
 }  // namespace
 
 struct DllHostClient::Impl {
@@ -94,10 +114,16 @@ struct DllHostClient::Impl {
     }
     dllhost::ViewHeader& header = *dllhost::view_header(view->data());
     dllhost::write_request_header(header, code, writer.length(), ++sequence);
-    const std::string timed_out =
-        "tarvelo-dllhost32 did not answer in " + std::to_string(timeout_ms) + " ms (a DLL hung?)";
+    dllhost::CallRecord& call = *dllhost::view_call(view->data());
+    dllhost::clear_call(call);
+    const auto timed_out = [&] {
+      const std::string text = "tarvelo-dllhost32 did not answer in " + std::to_string(timeout_ms) + " ms";
+      const std::string calling = call_in_progress(call);
+      return calling.empty() ? text + " (a DLL hung?)"
+                             : text + ": " + calling + " did not return (the DLL hung)";
+    };
     if (!request_event->signal()) {
-      kill(timed_out);
+      kill(timed_out());
       return false;
     }
     switch (reply_event->wait(process->pidfd(), static_cast<int>(timeout_ms))) {
@@ -112,11 +138,15 @@ struct DllHostClient::Impl {
         }
         last_error =
             "tarvelo-dllhost32 ended (exit code " + std::to_string(static_cast<unsigned>(exit_code)) + ")";
+        const std::string calling = call_in_progress(call);
+        const std::string cause = end_cause(exit_code);
+        // Ended inside a DLL: the DLL's own doing, which the exit code tells.
+        if (!calling.empty()) last_error += " while calling " + calling + (cause.empty() ? "" : ": " + cause);
         return false;
       }
       case platform::WaitResult::timed_out:
       case platform::WaitResult::failed:
-        kill(timed_out);
+        kill(timed_out());
         return false;
     }
     if (const std::u16string_view text = dllhost::host_text(header); !text.empty())

@@ -77,6 +77,41 @@ TEST_F(LegacyControllerTest, WithoutAValidUnitOutputTheCarGetsTheDefaults) {
   EXPECT_TRUE(is_default(step(*kept)));
 }
 
+// A DLL that faulted, or a host that ended, leaves no traction and the brake valve in emergency,
+// for good, whatever the outputs say later; the train's own brakes then run.
+TEST_F(LegacyControllerTest, AUnitWhoseDllIsOffBrakesInEmergencyForGood) {
+  const struct {
+    const char* name;
+    bool dll_off, stopped;
+  } cases[] = {{"switched off", true, false}, {"host stopped", false, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    outputs_->received = !c.stopped;
+    unit().dll_ready = !c.dll_off;
+    unit().dll_off = c.dll_off;
+    outputs_->stopped = c.stopped;
+    auto driver = controller();
+    EXPECT_TRUE(driver->controls_brakes());  // not yet updated: mode 0 is the DLL's
+    for (int i = 0; i < 2; ++i) {
+      const simulation::ControllerOutputs out = step(*driver);
+      EXPECT_EQ(out.force, 0);
+      EXPECT_TRUE(out.emergency);
+      EXPECT_LT(out.pipe_flow, 0);  // the valve vents the pipe
+      EXPECT_EQ(out.valve_flags[0] & 1, 1);
+      EXPECT_FALSE(driver->controls_brakes());
+      // A later reply that looks healthy does not bring the DLL back.
+      unit().dll_ready = true;
+      unit().dll_off = false;
+      outputs_->stopped = false;
+      outputs_->received = true;
+    }
+    outputs_.reset();  // the consist went: still braked
+    EXPECT_TRUE(step(*driver).emergency);
+    outputs_ = std::make_shared<LegacyConsist::Outputs>();
+    outputs_->units.resize(1);
+  }
+}
+
 TEST_F(LegacyControllerTest, ModeZeroCopiesTheBlockAndRunsTheBrakes) {
   unit().block.counter_step = std::numeric_limits<float>::quiet_NaN();
   unit().block.power = std::numeric_limits<float>::infinity();

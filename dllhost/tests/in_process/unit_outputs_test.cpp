@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "recording.h"
 #include "tarvelo/dllhost/host/dll_session.h"
 #include "tarvelo/dllhost/host/object_fields.h"
 #include "tarvelo/dllhost/host/unit_output_reading.h"
@@ -163,6 +164,47 @@ TEST(UnitOutputs, AnUninitialisedUnitGivesZerosButItsRingsAreRead) {
   EXPECT_EQ(get_u16(u.engine, 144), 1u);  // the queue waits for the first reading after _Init
   EXPECT_EQ(out.units[1].cab_value, 8);
   EXPECT_TRUE(out.units[1].controls.empty());
+}
+
+// A unit drives only while its main DLL runs: once the DLL is off, for a fault or a refusal, the
+// unit reads as switched off, with zeros for what the DLL left behind and its events kept.
+TEST(UnitOutputs, AUnitWhoseMainDllIsOffGivesZerosAndKeepsItsEvents) {
+  test::CallLog log;  // keeps the fakes' lines out of the test's folder
+  DllSession session;
+  UnitSettings faulting = test::dll_unit(KIND_ELECTRIC, "crash_read.dll");
+  UnitSettings with_aux_off = test::dll_unit(KIND_ELECTRIC);
+  AuxLibrary aux;
+  aux.name = u"aux";
+  aux.module_path = test::kit_dll("rts100.dll");  // refused: the main DLL still runs
+  with_aux_off.aux_libraries = {aux};
+  test::load_units(
+      session, {faulting, test::dll_unit(KIND_ELECTRIC, "rts100.dll"), with_aux_off, test::dll_unit(0, "")});
+  const std::vector<CarState> cars(4, CarState{});
+  OutputsRecord out;
+  ASSERT_TRUE(session.enter(EnterRequest{0, true, cars, -1}, out));
+  ASSERT_TRUE(session.enter(EnterRequest{2, true, cars, -1}, out));
+  EXPECT_TRUE(out.units[0].dll_ready);
+  for (int i : {0, 2}) {
+    put_f32(session.units()[i]->engine, 32, 1000.0f);
+    queue(*session.units()[i], {7, 5, 0});
+  }
+  session.run_frame(FrameState{}, out);  // _Run of the first unit faults
+
+  struct Expected {
+    bool ready, off;
+    float force;
+  };
+  const Expected expected[] = {
+      {false, true, 0.0f}, {false, true, 0.0f}, {true, false, 1000.0f}, {false, false, 0.0f}};
+  ASSERT_EQ(out.units.size(), 4u);
+  for (std::size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(out.units[i].dll_ready, expected[i].ready) << i;
+    EXPECT_EQ(out.units[i].dll_off, expected[i].off) << i;
+    EXPECT_EQ(out.units[i].block.force, expected[i].force) << i;
+  }
+  EXPECT_TRUE(out.units[0].events.empty());
+  EXPECT_EQ(get_u16(session.units()[0]->engine, 144), 7u);  // not run, not emptied
+  EXPECT_EQ(out.units[2].events, (std::vector<UnitEvent>{{7, 5, u""}}));
 }
 
 }  // namespace

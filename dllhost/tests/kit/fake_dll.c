@@ -9,7 +9,7 @@
  *   FAKE_CRASH       1 bad read, 2 bad write, 3 executing data, 4 integer division by zero,
  *                    5 abort, 6 hang, 7 stack overflow: in the entry point that the environment
  *                    variable TARVELO_FAKE_DLL_CRASH names ("Run" when it is not set), for instance
- *                    "InitRTSLibrary" or "DLLVersion(5)"
+ *                    "InitRTSLibrary" or "DLLVersion(5)" (and "DllMain" in the Windows build)
  *   FAKE_HELPER      _DLLVersion(19) answers what the helper library's helper_stack() gives
  *   FAKE_AUX         it is an aux library: the first argument of its calls is its AUXLIB object
  *
@@ -22,12 +22,16 @@
  *   TARVELO_FAKE_DLL_LOOKUP set: each _Run asks the host by name for an animation, a missing one, a
  *                           cab control and two sound triggers, and logs the names of what it gets
  *   TARVELO_FAKE_DLL_GATHER set: _Init sets bit 0 of LOCO+388, so the unit takes its linked units
+ *   TARVELO_FAKE_DLL_FORCE  a number: each _Run of a main DLL writes it as its force (ENGINE+32)
+ *                           before anything else
  *
  * Built by mingw it is a real 32-bit Windows DLL, where it finds the host's functions with
  * GetProcAddress; there FAKE_CRASH also has 8 RaiseException, 9 an x87 division by zero (with that
- * exception unmasked), and FAKE_MISALIGNED makes each _Run call the host's integer function with
- * the stack 4 bytes off its 16-byte alignment. FAKE_STDCALL exports the entry points with the
- * standard calling convention and their "@N" names, as some compilers do. */
+ * exception unmasked), 10 exit(7) and 11 a C++ exception that nothing catches (FAKE_THROW: linked
+ * with throw_from_dll.cpp by the C++ compiler), and FAKE_MISALIGNED makes each _Run call the
+ * host's integer function with the stack 4 bytes off its 16-byte alignment. FAKE_STDCALL exports
+ * the entry points with the standard calling convention and their "@N" names, as some compilers
+ * do. FAKE_DLLMAIN_FALSE: its DllMain refuses the load. */
 
 #include <stdint.h>
 #include <stdio.h>
@@ -100,6 +104,18 @@ static void record(const char* format, ...) {
   fclose(f);
 }
 
+#ifdef FAKE_THROW
+void fake_throw(void);
+#endif
+
+#if defined(_WIN32) && defined(FAKE_DLLMAIN_FALSE)
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reserved;
+  return reason != DLL_PROCESS_ATTACH;
+}
+#endif
+
 #ifdef FAKE_CRASH
 static volatile int zero = 0;
 static unsigned char data_code[16] = {0xC3};
@@ -150,6 +166,13 @@ static void crash(void) {
       deep_sink = (int)r;
       break;
     }
+    case 10:
+      exit(7);
+#ifdef FAKE_THROW
+    case 11:
+      fake_throw();
+      break;
+#endif
 #endif
   }
 }
@@ -161,6 +184,16 @@ static void maybe_crash(const char* entry) {
 #define CRASH_POINT(entry) maybe_crash(entry)
 #else
 #define CRASH_POINT(entry) ((void)0)
+#endif
+
+#if defined(_WIN32) && defined(FAKE_CRASH)
+/* "DllMain" in TARVELO_FAKE_DLL_CRASH: while it is being loaded. */
+BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  (void)instance;
+  (void)reserved;
+  if (reason == DLL_PROCESS_ATTACH) CRASH_POINT("DllMain");
+  return TRUE;
+}
 #endif
 
 #ifdef FAKE_HELPER
@@ -410,9 +443,15 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   IntegerFn get = (IntegerFn)host_function("_RTSGetInteger");
   if (get) record("misaligned time %d aligned %d", misaligned_get(get, loco), get(loco, 1, 0));
 #endif
+#ifndef FAKE_AUX
+  const char* force = env_value("TARVELO_FAKE_DLL_FORCE");
+  if (force && object) {
+    const float value = (float)atof(force);
+    memcpy((char*)object + 32, &value, 4);
+  }
+#endif
   record("Run flags %u step %g world %g speed %g accel %g aux %u", flags, step, world, loco_f32(loco, 68),
          loco_f32(loco, 72), AUX_BIT(object));
-  (void)object;
   CRASH_POINT("Run");
   ask_names(loco);
   ask_host(loco);

@@ -451,8 +451,14 @@ def write_load_reply(w, dlls):
     w.items(dlls, lambda w, d: (w.wstr(d["name"]), w.i32(d["status"]), w.raw(DLL_INFO, d["info"])))
 
 
+# The unit's first byte: 0 not initialised, 1 initialised and running, 2 its main DLL switched off.
+# A reader takes any other non-zero byte as 1.
+DLL_OFF = 2
+
+
 def write_unit_output(w, u):
-    w.boolean(u["dll_ready"]); w.raw(UNIT_OUTPUT_BLOCK, u["block"]); w.u8(u["loco_13"])
+    w.u8(DLL_OFF if u.get("dll_off") else 1 if u["dll_ready"] else 0)
+    w.raw(UNIT_OUTPUT_BLOCK, u["block"]); w.u8(u["loco_13"])
     w.u8(u["loco_14"]); w.u32(u["loco_flags"]); w.u16list(u["sound_triggers"])
     w.u16list(u["cab_sound_triggers"]); w.u32list(u["lights"])
     w.items(u["events"], lambda w, e: (w.u16(e["code"]), w.u16(e["argument"]), w.wstr(e["text"])))
@@ -469,7 +475,9 @@ def write_unit_output(w, u):
 
 
 def read_unit_output(r):
-    u = {"dll_ready": r.boolean(), "block": r.raw(UNIT_OUTPUT_BLOCK), "loco_13": r.u8(),
+    state = r.u8()
+    u = {"dll_ready": state not in (0, DLL_OFF), "dll_off": state == DLL_OFF,
+         "block": r.raw(UNIT_OUTPUT_BLOCK), "loco_13": r.u8(),
          "loco_14": r.u8(), "loco_flags": r.u32(), "sound_triggers": r.u16list(100000),
          "cab_sound_triggers": r.u16list(100000), "lights": r.u32list(100000),
          "events": r.items(100000, lambda r: {"code": r.u16(), "argument": r.u16(), "text": r.wstr()}),
@@ -625,7 +633,8 @@ def sample_layout_request():
 
 
 def default_unit_output():
-    return {"dll_ready": False, "block": UNIT_OUTPUT_BLOCK.full(), "loco_13": 0, "loco_14": 0,
+    return {"dll_ready": False, "dll_off": False, "block": UNIT_OUTPUT_BLOCK.full(), "loco_13": 0,
+            "loco_14": 0,
             "loco_flags": 0, "sound_triggers": [], "cab_sound_triggers": [], "lights": [],
             "events": [], "controls": [], "displays": [], "interior_lights": [],
             "texture_changes": [], "sound_block": UNIT_BLOCK.full(),
@@ -665,8 +674,15 @@ def sample_unit_output():
     return u
 
 
+def switched_off_unit_output():
+    u = default_unit_output()
+    u.update({"dll_off": True, "sound_triggers": [4]})
+    return u
+
+
 def sample_outputs():
-    return {"units": [sample_unit_output(), default_unit_output()], "code6_value": -5,
+    return {"units": [sample_unit_output(), default_unit_output(), switched_off_unit_output()],
+            "code6_value": -5,
             "track_item_distance": 812.5,
             "brake_states": [UNIT_BRAKE_STATE.full({"brake_pipe": 5.0, "second_brake_pipe": 4.75,
                                                     "brake_cylinder": 0.5, "auxiliary_reservoir": 5.0,

@@ -24,8 +24,10 @@ std::string log_text(std::string_view log) {
 }
 
 void print_second_line(const DllRun& run, std::ostream& out) {
+  // Without a reply (the host ended) the DLL's columns read as zero.
+  static const dllhost::UnitOutput kNone;
   const dllhost::UnitOutput* u = run.consist->unit_output(uint64_t(run.player));
-  if (!u) return;
+  if (!u) u = &kNone;
   const simulation::Train& train = *run.train;
   const auto cars = train.cars();
   const size_t p = size_t(run.player);

@@ -88,27 +88,49 @@ DllRun::~DllRun() {
 
 namespace {
 
-// Steps until the limit, or until an exchange fails.
+// One line for each unit whose DLL the host has switched off, with the host's reason.
+void report_switched_off(DllRun& run, std::ostream& out) {
+  for (const std::string& line : run.consist->take_dll_faults()) run.last_fault = line;
+  const std::shared_ptr<const trainplugin::LegacyConsist::Outputs> outputs = run.consist->outputs();
+  if (run.off_said.size() < outputs->units.size()) run.off_said.resize(outputs->units.size());
+  for (size_t u = 0; u < outputs->units.size(); ++u) {
+    if (!outputs->units[u].dll_off || run.off_said[u]) continue;
+    run.off_said[u] = true;
+    out << printf_text("%6.1f DLL switched off in car %zu: %s\n", run.t, u + 1,
+                       run.last_fault.empty() ? "it failed" : run.last_fault.c_str());
+    ++run.failures;
+  }
+}
+
+// Steps until the limit, or until an exchange fails while the host still runs.
 void step_loop(DllRun& run, const DllTestOptions& o, double limit, std::ostream& out) {
   double next_line = 0;
   for (run.t = 0; run.t <= limit; run.t += kStep) {
     run_due_commands(run, out);
     std::vector<const simulation::Train*> trains{run.train.get()};
     if (run.cut) trains.push_back(run.cut.get());
-    if (!run.consist->exchange(kStep, trains, run.world)) {
-      out << printf_text("%6.1f host failed: %s\n", run.t, run.consist->host_status_text().c_str());
-      ++run.failures;
-      return;
+    // A host that ended or a DLL switched off is a failure, said once; the train runs on, braked
+    // by its safety brake, so the table shows what the player would see.
+    if (run.host_failed || !run.consist->exchange(kStep, trains, run.world)) {
+      if (!run.host_failed) {
+        out << log_text(run.consist->take_log());
+        out << printf_text("%6.1f host failed: %s\n", run.t, run.consist->host_status_text().c_str());
+        ++run.failures;
+        run.host_failed = !run.consist->host_running();
+        if (!run.host_failed) return;
+      }
+    } else {
+      scan_units(run, o.triggers, out);
+      out << log_text(run.consist->take_log());
+      report_switched_off(run, out);
     }
-    scan_units(run, o.triggers, out);
-    out << log_text(run.consist->take_log());
     run.train->step();
     if (run.cut) run.cut->step();
     run.world.time_of_day = std::fmod(run.world.time_of_day + kStep, 86400.0);
     if (run.t >= next_line - 1e-9) {
       next_line += 1.0;
+      if (run.player >= 0) print_second_line(run, out);
       if (run.player >= 0 && run.consist->unit_output(uint64_t(run.player))) {
-        print_second_line(run, out);
         if (o.screens) print_screens(run, out);
         if (o.cars) print_unit_blocks(run, o.light_defs, out);
       }
@@ -234,7 +256,7 @@ int dll_test(const core::Vfs& vfs, const std::filesystem::path& root, const std:
                      "rev", "panto", "BV", "TM", "UR", "GR", "TC", "brake,kN", "snd");
   step_loop(run, o, length + 1e-9, out);
 
-  if (!run.consist->host_running()) {
+  if (!run.consist->host_running() && !run.host_failed) {
     out << printf_text("host ended: %s\n", run.consist->host_status_text().c_str());
     ++run.failures;
   }

@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <regex>
+#include <sstream>
 
 namespace tarvelo::tools {
 namespace {
@@ -73,6 +75,63 @@ TEST(TrainCheckDllProgram, SetUpFailuresGiveOneLineAndExitTwo) {
     } else {
       EXPECT_TRUE(r.err.starts_with(c.err)) << r.err;
     }
+  }
+}
+
+// A DLL that fails in _Run after 3 s fails the check with one line that says why; the train is
+// braked from then on and never runs faster than it did then.
+TEST(TrainCheckDllProgram, ADllThatFailsInRunFailsTheCheckAndTheTrainIsBraked) {
+  ASSERT_TRUE(testing::dll_demo().ok());
+  static const std::string cxx_root = [] {
+    const std::filesystem::path copy = drive_copy("drive-cxx", false, true);
+    const std::filesystem::path built = test_support::built(TARVELO_DRIVE_DLL);
+    std::filesystem::copy_file(built.parent_path() / "pe" / "drive_cxx.dll",
+                               copy / "TRAINS/TRAINSET/DemoLoco/drive.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    return copy.string();
+  }();
+  const struct {
+    const char* kind;
+    const std::string& root;
+    const char* reason;
+  } cases[] = {
+      {"write", windows_drive_root(),
+       "DLL switched off in car 1: .*drive\\.dll: Run crashed \\(0xC0000005 .*"},
+      {"loop", windows_drive_root(),
+       "host failed: tarvelo-dllhost32 did not answer in 3000 ms: drive\\.dll\\._Run did not return .*"},
+      {"throw", cxx_root,
+       "host failed: tarvelo-dllhost32 ended \\(exit code 3\\) while calling drive\\.dll\\._Run: .*"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    const CheckRun r = run_check({c.root, "--dll", "DemoLoco", "DemoLoco", "--seconds", "20"},
+                                 "TARVELO_DRIVE_DLL_FAIL=" + test_support::quote(std::string(c.kind) + " 3"));
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    std::vector<std::string> kept;
+    const std::vector<std::smatch> seconds = second_lines(r.out, kept);
+    std::size_t reasons = 0;
+    for (const std::string& l : kept)
+      if (std::regex_match(l, std::regex(" *[0-9]+\\.[0-9] (host failed|DLL switched off).*"))) {
+        ++reasons;
+        EXPECT_TRUE(std::regex_match(l, std::regex(" *[0-9]+\\.[0-9] " + std::string(c.reason)))) << l;
+      }
+    EXPECT_EQ(reasons, 1u) << r.out;
+    EXPECT_EQ(kept.empty() ? "" : kept.back(), "FAILED");
+    ASSERT_GE(seconds.size(), 15u) << r.out;
+    double at_fault = 0, top = 0;
+    for (const std::smatch& m : seconds) {
+      const double t = std::stod(m[1]), speed = std::stod(m[2]);
+      if (t <= 3.0) at_fault = speed;
+      top = std::max(top, speed);
+    }
+    EXPECT_GT(at_fault, 1.0) << r.out;
+    EXPECT_LE(top, at_fault + 5.0) << r.out;
+    const std::smatch& last = seconds.back();
+    EXPECT_LT(std::stod(last[2]), at_fault) << r.out;
+    std::istringstream columns(last.str());
+    std::vector<std::string> words{std::istream_iterator<std::string>(columns), {}};
+    ASSERT_GT(words.size(), 10u);
+    EXPECT_GT(std::stod(words[10]), 0.0) << r.out;  // the engine's brake cylinder
   }
 }
 
@@ -174,8 +233,14 @@ TEST(TrainCheckDllProgram, AHungDllEndsTheRunWithinTheTimeOut) {
   EXPECT_LT(took, 10.0);
   const std::vector<std::string> all = lines(r.out);
   ASSERT_GE(all.size(), 3u);
-  EXPECT_TRUE(std::regex_match(all[all.size() - 3], std::regex(R"( +\d+\.\d host failed: .+)"))) << r.out;
-  EXPECT_TRUE(all[all.size() - 2].starts_with("host ended: ")) << r.out;
+  // Said once; the braked train runs on to the run's end.
+  std::size_t failed = 0;
+  for (const std::string& l : all) {
+    if (std::regex_match(l, std::regex(R"( +\d+\.\d host failed: .+drive\.dll\._Run did not return.*)")))
+      ++failed;
+    EXPECT_FALSE(l.starts_with("host ended: ")) << r.out;
+  }
+  EXPECT_EQ(failed, 1u) << r.out;
   EXPECT_EQ(all.back(), "FAILED");
 }
 

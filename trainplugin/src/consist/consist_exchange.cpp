@@ -38,7 +38,10 @@ bool LegacyConsist::exchange(double step, std::span<const simulation::Train* con
                              const LegacyWorld& world) {
   Impl& c = *impl_;
   if (!c.running()) {
-    c.outputs->received = false;
+    if (c.host)
+      c.stop();
+    else
+      c.outputs->received = false;
     return false;
   }
   dllhost::FrameState& f = c.frame;
@@ -79,6 +82,12 @@ bool LegacyConsist::exchange(double step, std::span<const simulation::Train* con
   const bool ok = c.host->request_frame(f, c.reply, c.values);
   c.take_host_text();
   if (!ok) {
+    // A reply that came (a status other than 0) still carries what each unit does; a host that
+    // ended or hung does not.
+    if (!c.host->running()) {
+      c.stop();
+      return false;
+    }
     c.outputs->received = false;
     return false;
   }

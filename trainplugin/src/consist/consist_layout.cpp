@@ -102,7 +102,7 @@ bool LegacyConsist::send_layout(const core::Vfs& vfs, std::vector<std::vector<Un
   c.log += messages;
   c.take_host_text();
   if (!ok) {
-    c.outputs->received = false;
+    c.stop();
     c.broken = "layout change failed: " + c.host->last_error();
     return false;
   }

@@ -1,5 +1,6 @@
 // A legacy consist's life and its accessors.
 
+#include <string_view>
 #include <utility>
 
 #include "legacy_consist_impl.h"
@@ -30,6 +31,21 @@ std::string LegacyConsist::host_status_text() const {
 }
 
 std::string LegacyConsist::take_log() { return std::exchange(impl_->log, {}); }
+
+std::vector<std::string> LegacyConsist::take_dll_faults() { return std::exchange(impl_->dll_faults, {}); }
+
+void LegacyConsist::Impl::take_host_text() {
+  if (!host) return;
+  const std::string text = host->take_log();
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    if (line.starts_with("DLL ")) dll_faults.emplace_back(line);
+    at = end + 1;
+  }
+  log += text;
+}
 
 const formats::InteriorDetails* LegacyConsist::unit_settings(std::uint64_t i) const {
   const std::uint64_t u = impl_->resolve(0, i);

@@ -61,9 +61,14 @@ struct LegacyConsist::Impl {
   // Unit index of (g, j), or NO_UNIT.
   std::uint64_t resolve(std::uint64_t g, std::uint64_t j) const;
   bool running() const { return host && host->running() && broken.empty(); }
-  // Moves the host's texts of the last request into the log.
-  void take_host_text() {
-    if (host) log += host->take_log();
+  std::vector<std::string> dll_faults;
+  // Moves the host's texts of the last request into the log, and its lines about failed DLLs
+  // into `dll_faults`.
+  void take_host_text();
+  // From now on no DLL drives: the controllers brake their cars.
+  void stop() {
+    outputs->received = false;
+    outputs->stopped = true;
   }
   void fill_car_states(std::vector<dllhost::CarState>& out, std::span<const simulation::Train* const> trains,
                        const LegacyWorld* world) const;

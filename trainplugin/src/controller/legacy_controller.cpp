@@ -17,6 +17,9 @@
 namespace tarvelo::trainplugin {
 namespace {
 
+// The independent brake cylinder's pressure the safety brake asks for, kgf/cm2 (the keyboard's most).
+constexpr float kSafetyIndependent = 4.0f;
+
 // A DLL's non-finite value counts as the field's default.
 using core::finite_or;
 
@@ -28,6 +31,12 @@ class LegacyController final : public simulation::LocomotiveController {
 
   void update(float dt, const simulation::LocomotiveInputs& in, simulation::ControllerOutputs& out) override {
     const std::shared_ptr<const LegacyConsist::Outputs> shared = outputs_.lock();
+    if (shared && unit_ < shared->units.size() && (shared->stopped || shared->units[unit_].dll_off))
+      switched_off_ = true;
+    if (switched_off_) {
+      safety_brake(dt, in, out);
+      return;
+    }
     if (!shared || !shared->received || unit_ >= shared->units.size() || !shared->units[unit_].dll_ready) {
       out = {};
       return;
@@ -58,9 +67,30 @@ class LegacyController final : public simulation::LocomotiveController {
     air_modes(dt, in, unit, out);
   }
 
-  bool controls_brakes() const override { return !air_ || air_->mode == 0; }
+  // A unit whose DLL is off runs the simulator's brakes, which its safety brake then works.
+  bool controls_brakes() const override { return !switched_off_ && (!air_ || air_->mode == 0); }
 
  private:
+  // What a locomotive's safety device does when its control fails: no traction, and the train's
+  // brake valve in its emergency position for good.
+  void safety_brake(float dt, const simulation::LocomotiveInputs& in, simulation::ControllerOutputs& out) {
+    out = {};
+    out.compressor_rate = simulation::compressor_governor(compressor_on_, in);
+    const simulation::DriverValveInputs valve_in{
+        in.brake_pipe, in.main_reservoir, in.brake_cylinder, 5.0f, in.scripted_air, false, false};
+    simulation::DriverValveOutput valve_out;
+    simulation::driver_brake_valve_step(valve_out, safety_valve_,
+                                        static_cast<std::uint8_t>(simulation::DriverValvePosition::emergency),
+                                        valve_in, dt);
+    out.pipe_flow = valve_out.rate;
+    out.equalising = valve_out.equalising;
+    out.valve_flags = {static_cast<std::uint8_t>(valve_out.flags & 0xFF),
+                       static_cast<std::uint8_t>(valve_out.flags >> 8)};
+    out.emergency = true;
+    // The engine's own brake from its main reservoir holds it also where the pipe was never charged.
+    out.independent_target = kSafetyIndependent;
+  }
+
   void air_modes(float dt, const simulation::LocomotiveInputs& in, const dllhost::UnitOutput& unit,
                  simulation::ControllerOutputs& out) {
     const dllhost::UnitOutputBlock& b = unit.block;
@@ -119,6 +149,8 @@ class LegacyController final : public simulation::LocomotiveController {
   bool compressor_on_ = false;
   float last_reservoir_ = 0;
   bool have_last_ = false;
+  bool switched_off_ = false;
+  simulation::DriverValveState safety_valve_;
 };
 
 }  // namespace

@@ -6,7 +6,12 @@
  * 20th _Run (once a simulated second) queues sound trigger N in the unit's sound object and N+1 in
  * its cab's. An i386 library named drive.dll, as the host's kit builds its fakes, and the same as a
  * 32-bit Windows DLL (kit/pe/drive.dll); the consist, probe, program and train check tests share
- * it. */
+ * it.
+ *
+ * TARVELO_DRIVE_DLL_FAIL="KIND SECONDS" makes it fail once its _Run calls have covered SECONDS of
+ * steps: KIND "write" writes through a null pointer, "loop" never returns, "abort" calls abort(),
+ * "throw" lets a C++ exception escape (built as C++: kit/pe/drive_cxx.dll; elsewhere it aborts);
+ * KIND "init" writes through a null pointer in _Init instead. */
 
 #include <stdint.h>
 #include <stdio.h>
@@ -27,7 +32,7 @@ static uint32_t u32_at(const void* object, unsigned at) {
   memcpy(&v, (const char*)object + at, 4);
   return v;
 }
-static void* ptr_at(const void* object, unsigned at) { return (void*)(uintptr_t)u32_at(object, at); }
+static char* ptr_at(const void* object, unsigned at) { return (char*)(uintptr_t)u32_at(object, at); }
 
 /* The host's own layout: TS_VERSION 104 and its structure sizes. */
 static const uint32_t host_slots[22] = {0,   104, 104, 108, 76,  480, 520, 516, 208, 216, 224,
@@ -35,6 +40,35 @@ static const uint32_t host_slots[22] = {0,   104, 104, 108, 76,  480, 520, 516, 
 
 static long runs;
 static long trigger_runs;
+static double run_seconds;
+
+#ifdef __cplusplus
+#include <stdexcept>
+#define DRIVE_EXTERN extern "C"
+#else
+#define DRIVE_EXTERN
+#endif
+
+/* The failure TARVELO_DRIVE_DLL_FAIL asks for, when its kind is `kind`. */
+static int fail_due(const char* kind, double seconds_run) {
+  const char* fail = getenv("TARVELO_DRIVE_DLL_FAIL");
+  const size_t n = strlen(kind);
+  if (!fail || strncmp(fail, kind, n) != 0 || fail[n] != ' ') return 0;
+  return seconds_run >= atof(fail + n + 1) - 1e-6;
+}
+
+static void fail_now(const char* kind) {
+  volatile int* nowhere = 0;
+  if (strcmp(kind, "loop") == 0)
+    for (;;) pause();
+  if (strcmp(kind, "abort") == 0) abort();
+#ifdef __cplusplus
+  if (strcmp(kind, "throw") == 0) throw std::runtime_error("drive.dll gave up");
+#else
+  if (strcmp(kind, "throw") == 0) abort();
+#endif
+  *nowhere = 1;
+}
 
 /* Puts `trigger` in the first free cell of an SMS object's ring, read from its start on. */
 static void queue_trigger(char* sms, uint16_t trigger) {
@@ -50,21 +84,26 @@ static void queue_trigger(char* sms, uint16_t trigger) {
   }
 }
 
-EXPORT uint32_t _DLLVersion(uint32_t slot) { return slot < 22 ? host_slots[slot] : 0; }
+DRIVE_EXTERN EXPORT uint32_t _DLLVersion(uint32_t slot) { return slot < 22 ? host_slots[slot] : 0; }
 
-EXPORT uint32_t _InitRTSLibrary(void* module, void* record) {
+DRIVE_EXTERN EXPORT uint32_t _InitRTSLibrary(void* module, void* record) {
   (void)module;
   (void)record;
   return 1;
 }
 
-EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero, float world) {
+DRIVE_EXTERN EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero, float world) {
   (void)object, (void)loco, (void)state, (void)zero, (void)world;
+  if (fail_due("init", 0)) fail_now("write");
   return 1;
 }
 
-EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
+DRIVE_EXTERN EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float world) {
   (void)object, (void)flags, (void)world;
+  run_seconds += step;
+  static const char* const kinds[] = {"write", "loop", "abort", "throw"};
+  for (unsigned k = 0; k < sizeof kinds / sizeof kinds[0]; ++k)
+    if (fail_due(kinds[k], run_seconds)) fail_now(kinds[k]);
   const char* hang = getenv("TARVELO_DRIVE_DLL_HANG");
   if (hang && ++runs == atol(hang))
     for (;;) pause();
@@ -93,7 +132,7 @@ EXPORT void _Run(void* object, void* loco, uint32_t flags, float step, float wor
   fclose(f);
 }
 
-EXPORT uint32_t _CanSwitch(void* loco, void* object, uint32_t control, uint32_t position) {
+DRIVE_EXTERN EXPORT uint32_t _CanSwitch(void* loco, void* object, uint32_t control, uint32_t position) {
   (void)loco, (void)object, (void)position;
   return control != 6 && !(control == 0 && getenv("TARVELO_DRIVE_DLL_REFUSE"));
 }

@@ -135,7 +135,8 @@ TEST_P(HungDll, AFrameWhoseRunNeverReturnsFailsAfterThreeSecondsAndTheHostIsKill
   const auto waited = elapsed_since(start);
   EXPECT_GE(waited, 3000ms);
   EXPECT_LT(waited, 4500ms);
-  EXPECT_EQ(client->last_error(), "tarvelo-dllhost32 did not answer in 3000 ms (a DLL hung?)");
+  EXPECT_EQ(client->last_error(),
+            "tarvelo-dllhost32 did not answer in 3000 ms: hang.dll._Run did not return (the DLL hung)");
   EXPECT_FALSE(client->running());
   const auto end = Clock::now();
   client.reset();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tarvelo/platform/wine_runtime.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -53,7 +54,9 @@ TEST(WineStart, TheFirstStartMakesThePrefixOnceAndTheSecondIsQuick) {
   EXPECT_TRUE(std::filesystem::exists(prefix + "/drive_c")) << said;
   EXPECT_LT(second, 1.0);
 
-  test_support::run("WINEPREFIX='" + prefix + "' wineserver -k; WINEPREFIX='" + prefix + "' wineserver -w");
+  const std::string wine =
+      "WINEPREFIX='" + prefix + "' TMPDIR='" + platform::wine_server_folder(prefix).string() + "' ";
+  test_support::run(wine + "wineserver -k; " + wine + "wineserver -w");
   ::unsetenv("XDG_CACHE_HOME");
   if (shared) ::setenv("WINEPREFIX", kept.c_str(), 1);
 }

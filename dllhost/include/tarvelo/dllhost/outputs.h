@@ -31,6 +31,8 @@ struct ScreenOutput {
 
 struct UnitOutput {
   bool dll_ready = false;  // the DLL was initialised; nothing else counts without it
+  // The unit's main DLL is switched off (a fault, a refused load): its outputs are zero and stay so.
+  bool dll_off = false;
   // The cab signal as a native plug-in gives it; the DLL host's replies leave it unset.
   bool signal_valid = false;  // the signal word is to be read
   std::int16_t signal_word = 0;

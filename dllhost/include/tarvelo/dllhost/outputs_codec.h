@@ -2,15 +2,32 @@
 // Wire form of the Outputs reply, with the client's caps. The transfer functions list the fields
 // once, for the Reader and the Writer alike.
 
+#include <cstdint>
+#include <type_traits>
+
 #include "tarvelo/dllhost/caps.h"
 #include "tarvelo/dllhost/codec.h"
 #include "tarvelo/dllhost/outputs.h"
 
 namespace tarvelo::dllhost {
 
+// The unit's first byte: 0 not initialised, 1 initialised and running, 2 its main DLL switched
+// off. A reader takes any other non-zero byte as 1, as it takes a flag.
+inline constexpr std::uint8_t UNIT_DLL_OFF = 2;
+
+template <class Io, class Output>
+void transfer_dll_state(Io& io, Output& u) {
+  std::uint8_t state = u.dll_off ? UNIT_DLL_OFF : u.dll_ready ? 1 : 0;
+  io.u8(state);
+  if constexpr (!std::is_const_v<Output>) {
+    u.dll_off = state == UNIT_DLL_OFF;
+    u.dll_ready = state != 0 && !u.dll_off;
+  }
+}
+
 template <class Io, class Output>
 void transfer_unit_output(Io& io, Output& u) {
-  io.boolean(u.dll_ready);
+  transfer_dll_state(io, u);
   io.raw(u.block);
   io.u8(u.loco_13);
   io.u8(u.loco_14);

@@ -56,8 +56,47 @@ static_assert(offsetof(ViewHeader, reply_length) == 20);
 static_assert(offsetof(ViewHeader, sequence) == 24);
 static_assert(offsetof(ViewHeader, text) == 32);
 
+// What the host is calling now, in the spare room after the header, so that the client can name
+// the DLL when the host dies or stops answering inside it. The host fills it before each DLL call
+// and empties `entry` when the call returns; the client empties it before each request.
+inline constexpr std::uint32_t CALL_OFFSET = 2080;
+inline constexpr std::size_t CALL_DLL_UNITS = 400;
+inline constexpr std::size_t CALL_ENTRY_UNITS = 32;
+struct CallRecord {
+  char16_t dll[CALL_DLL_UNITS];      // the DLL's path as the host loaded it, ended by a 0 unit
+  char16_t entry[CALL_ENTRY_UNITS];  // "Run", "Init (aux)", ...; empty while no DLL is called
+};
+static_assert(CALL_OFFSET + sizeof(CallRecord) <= PAYLOAD_OFFSET);
+
 inline ViewHeader* view_header(void* view) { return static_cast<ViewHeader*>(view); }
 inline std::uint8_t* view_payload(void* view) { return static_cast<std::uint8_t*>(view) + PAYLOAD_OFFSET; }
+
+inline CallRecord* view_call(void* view) {
+  return reinterpret_cast<CallRecord*>(static_cast<std::uint8_t*>(view) + CALL_OFFSET);
+}
+
+namespace detail {
+inline void put_units(char16_t* to, std::size_t room, std::u16string_view text) {
+  const std::size_t n = std::min(text.size(), room - 1);
+  std::copy_n(text.data(), n, to);
+  to[n] = 0;
+}
+inline std::u16string_view get_units(const char16_t* from, std::size_t room) {
+  std::size_t n = 0;
+  while (n < room && from[n] != 0) ++n;
+  return std::u16string_view(from, n);
+}
+}  // namespace detail
+
+inline void write_call(CallRecord& c, std::u16string_view dll, std::u16string_view entry) {
+  detail::put_units(c.dll, CALL_DLL_UNITS, dll);
+  detail::put_units(c.entry, CALL_ENTRY_UNITS, entry);
+}
+inline void clear_call(CallRecord& c) { c.entry[0] = 0; }
+inline std::u16string_view call_dll(const CallRecord& c) { return detail::get_units(c.dll, CALL_DLL_UNITS); }
+inline std::u16string_view call_entry(const CallRecord& c) {
+  return detail::get_units(c.entry, CALL_ENTRY_UNITS);
+}
 
 // The client's header of one request, written once its payload is in place.
 inline void write_request_header(ViewHeader& h, Request code, std::uint32_t request_length,

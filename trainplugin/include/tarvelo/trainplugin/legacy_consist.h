@@ -57,6 +57,8 @@ class LegacyConsist {
   struct Outputs {
     std::vector<dllhost::UnitOutput> units;
     bool received = false;
+    // The host ended, stopped answering or no longer matches the consist: no DLL drives any more.
+    bool stopped = false;
   };
 
   // One car of the consist as its owner describes it, in consist order.
@@ -108,6 +110,9 @@ class LegacyConsist {
                    std::span<const simulation::Train* const> trains);
 
   bool host_running() const;
+  // The host's lines about DLLs that failed or were switched off ("DLL <path>: ..."), oldest
+  // first, since the last call.
+  std::vector<std::string> take_dll_faults();
   // Why the host stopped; "no host" without a client.
   std::string host_status_text() const;
   std::string take_log();

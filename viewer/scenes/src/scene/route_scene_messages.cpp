@@ -33,6 +33,13 @@ void RouteScene::take_server_notices() {
   }
 }
 
+std::vector<std::string> RouteScene::screen_messages() const {
+  std::vector<std::string> all = screen_messages_.history();
+  if (trains_)
+    for (std::string& text : trains_->shown_messages()) all.push_back(std::move(text));
+  return all;
+}
+
 bool RouteScene::showing_messages() const { return !screen_messages_.shown(seconds_now()).empty(); }
 
 void RouteScene::draw_screen_messages() const { screen_messages_.draw(seconds_now()); }

@@ -164,7 +164,7 @@ class RouteScene final : public ViewerScene {
     return (track_control_ && track_control_->is_open()) || activity_ != nullptr ||
            (tape_window_ && tape_window_->open()) || showing_messages();
   }
-  std::vector<std::string> screen_messages() const override { return screen_messages_.history(); }
+  std::vector<std::string> screen_messages() const override;
   void draw_capture_interface(ViewerCamera& camera) override;
   // The tape window's checkbox (in the panel) and its frame, every frame.
   void draw_tape_window(bool checkbox);

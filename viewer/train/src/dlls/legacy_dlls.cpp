@@ -1,12 +1,14 @@
 // The locomotive-DLL set's share of the frame: its start for the player's train, its keys, and
 // its exchange once per simulation step.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <utility>
 
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
+#include "tarvelo/platform/wine_runtime.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
@@ -28,6 +30,26 @@ std::vector<std::uint32_t> car_ids(const ViewUnit& unit) {
   return ids;
 }
 
+// A driven unit that the host has bound but not initialised after some seconds never will: the
+// player hears why, with what the host said last.
+void watch_dll_start(LegacyDlls& set) {
+  constexpr double kStartSeconds = 5.0;
+  if (set.uninitialised_seconds < 0 || set.uninitialised_told || set.host_stop_told) return;
+  const dllhost::UnitOutput* driven = set.output_of(-1);
+  if (driven && driven->dll_ready) {
+    set.uninitialised_seconds = -1;
+    return;
+  }
+  if (driven && driven->dll_off) return;  // said as a switched-off DLL
+  set.uninitialised_seconds += 0.05;
+  if (set.uninitialised_seconds < kStartSeconds) return;
+  set.uninitialised_told = true;
+  std::string why = set.messages.empty() ? set.consist->host_status_text() : set.messages.back();
+  if (why.empty()) why = "the host said nothing";
+  set.stop_notices.push_back({"The locomotive DLLs did not start: " + why + ".",
+                              trf("The locomotive DLLs did not start: %s.", why.c_str())});
+}
+
 }  // namespace
 
 void TrainView::start_player_dlls() {
@@ -38,6 +60,24 @@ void TrainView::start_player_dlls() {
     return;
   }
   Unit& first = units[0];
+  // The first DLL start of a machine makes the Wine prefix, which takes seconds: made aside, and
+  // said on the screen, the DLLs start once it is there.
+  if (dll_prefix_job.valid()) return;
+  const std::filesystem::path prefix = platform::wine_prefix_folder();
+  if (any_dll_car(dll_cars(first)) && !platform::wine_program().empty() && !prefix.empty() &&
+      !platform::wine_prefix_made(prefix)) {
+    dll_prefix_job = std::async(std::launch::async, [prefix] {
+      std::string error;
+      platform::prepare_wine_prefix(prefix, nullptr, &error);
+      return error;
+    });
+    status_text = tr("Preparing Windows DLL support (once, a few seconds)");
+    std::fprintf(stderr, "locomotive DLLs: Preparing Windows DLL support (once, a few seconds): %s\n",
+                 prefix.c_str());
+    std::fflush(stderr);
+    attach_native();
+    return;
+  }
   std::int32_t mode = server_dll_mode;
   if (first.dll_mode) {
     mode = *first.dll_mode;
@@ -169,6 +209,12 @@ bool TrainView::dll_groups_match() const {
 // Its consistency with the Units, the world inputs, the exchange, in this order, and only for the
 // player's driven train.
 void TrainView::step_legacy_dlls() {
+  if (dll_prefix_job.valid() &&
+      dll_prefix_job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+    if (const std::string error = dll_prefix_job.get(); !error.empty())
+      std::fprintf(stderr, "locomotive DLLs: %s\n", error.c_str());
+    start_player_dlls();
+  }
   if (units.empty() || units[0].role != kRoleDriven) return;
   if (legacy_dlls && !dll_groups_match() && !restart_legacy_dlls())
     std::fprintf(stderr, "locomotive DLLs: the trains could not be laid out anew\n");
@@ -183,6 +229,12 @@ void TrainView::step_legacy_dlls() {
     }
   std::vector<LegacyDlls::TrainTriggers>& triggers = legacy_dlls->step_triggers;
   poll_legacy_host(*legacy_dlls, trains, triggers);
+  watch_dll_start(*legacy_dlls);
+  for (const LegacyDlls::StopNotice& notice : std::exchange(legacy_dlls->stop_notices, {})) {
+    status_text = notice.screen;
+    std::fprintf(stderr, "locomotive DLLs: %s\n", notice.log.c_str());
+    std::fflush(stderr);
+  }
   take_dll_tape_request();
   // The triggers the DLLs raised join the cars' queues, which the train sounds take.
   const auto append = [](std::vector<std::uint32_t>& to, const std::vector<std::int32_t>& codes) {

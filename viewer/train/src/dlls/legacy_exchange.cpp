@@ -1,5 +1,6 @@
 // The exchange of each simulation step, the host's texts, and what the train sounds read of the
 // last reply.
+#include "tarvelo/core/printf_text.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/trainplugin/utf16_text.h"
@@ -36,6 +37,46 @@ void LegacyDlls::take_host_text(std::string_view text) {
   while (messages.size() > kMessageLimit) messages.pop_front();
 }
 
+std::string short_dll_fault(std::string_view line) {
+  if (line.starts_with("DLL ")) line.remove_prefix(4);
+  // The path ends at the first ": " after its last separator.
+  const std::size_t slash = line.find_last_of("\\/", line.find(": "));
+  const std::size_t name = slash == std::string_view::npos ? 0 : slash + 1;
+  std::string text(line.substr(name));
+  constexpr std::string_view kTail = "; the DLL is switched off";
+  if (text.ends_with(kTail)) text.resize(text.size() - kTail.size());
+  return text;
+}
+
+namespace {
+
+// Once for each unit whose DLL the host switched off, and once when the host itself stops.
+void tell_stops(LegacyDlls& set, bool host_stopped) {
+  trainplugin::LegacyConsist& consist = *set.consist;
+  for (const std::string& line : consist.take_dll_faults()) set.last_fault = short_dll_fault(line);
+  if (host_stopped) {
+    if (set.host_stop_told) return;
+    set.host_stop_told = true;
+    const std::string why = consist.host_status_text();
+    set.stop_notices.push_back({"The locomotive DLLs stopped: " + why + ". The train is braked.",
+                                trf("The locomotive DLLs stopped: %s. The train is braked.", why.c_str())});
+    return;
+  }
+  const std::shared_ptr<const trainplugin::LegacyConsist::Outputs> outputs = consist.outputs();
+  if (!outputs) return;
+  if (set.unit_off_told.size() < outputs->units.size()) set.unit_off_told.resize(outputs->units.size());
+  for (std::size_t u = 0; u < outputs->units.size(); ++u) {
+    if (!outputs->units[u].dll_off || set.unit_off_told[u]) continue;
+    set.unit_off_told[u] = true;
+    const std::string why = set.last_fault.empty() ? "it failed" : set.last_fault;
+    constexpr const char* kText = "The locomotive DLL of car %zu was switched off: %s. The train is braked.";
+    set.stop_notices.push_back(
+        {core::printf_text(kText, u + 1, why.c_str()), trf(kText, u + 1, why.c_str())});
+  }
+}
+
+}  // namespace
+
 void poll_legacy_host(LegacyDlls& set, const std::vector<const simulation::Train*>& trains,
                       std::vector<LegacyDlls::TrainTriggers>& triggers) {
   triggers.assign(trains.size(), {});
@@ -43,9 +84,14 @@ void poll_legacy_host(LegacyDlls& set, const std::vector<const simulation::Train
   trainplugin::LegacyConsist& consist = *set.consist;
   if (!consist.exchange(0.05, trains, set.world)) {
     set.take_consist_log();
-    set.take_host_text(std::string(tr("the DLL host stopped: ")) + consist.host_status_text());
+    const bool stopped = !consist.host_running();
+    // One line for the host's end, not one a frame.
+    if (stopped && !set.host_stop_told)
+      set.take_host_text(std::string(tr("the DLL host stopped: ")) + consist.host_status_text());
+    tell_stops(set, stopped);
     return;
   }
+  tell_stops(set, false);
   for (std::size_t i = 0; i < trains.size(); ++i) {
     if (!trains[i]) continue;
     LegacyDlls::TrainTriggers& record = triggers[i];

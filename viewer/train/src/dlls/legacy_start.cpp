@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <system_error>
 
@@ -60,6 +61,10 @@ void install_first_group_controllers(const trainplugin::LegacyConsist& consist, 
 }
 
 }  // namespace
+
+bool any_dll_car(const std::vector<DllCar>& cars) {
+  return std::any_of(cars.begin(), cars.end(), is_dll_car);
+}
 
 std::vector<trainplugin::LegacyConsist::UnitInfo> legacy_unit_infos(const std::vector<DllCar>& cars) {
   std::vector<trainplugin::LegacyConsist::UnitInfo> infos;

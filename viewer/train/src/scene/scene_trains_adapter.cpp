@@ -42,6 +42,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   float outside_heard() const override { return view.outside_heard; }
   void set_status_text(std::string text) override { view.status_text = std::move(text); }
+  std::vector<std::string> shown_messages() const override { return view.shown_messages; }
 
   // The running DLL set's driven unit and the native plug-in, each that runs; the state is the
   // plug-in's while it drives, else the DLL set's.

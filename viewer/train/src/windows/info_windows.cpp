@@ -45,6 +45,7 @@ void TrainView::show_new_message(float dt) {
   screen_message = status_text;
   screen_message_time = screen_message.empty() ? 0.0f : kMessageSeconds;
   if (screen_message.empty()) return;
+  shown_messages.push_back(screen_message);
   // On standard error with the trains' other log lines: a probe's answers own the standard output.
   std::fprintf(stderr, "on screen: %s\n", screen_message.c_str());
   std::fflush(stderr);

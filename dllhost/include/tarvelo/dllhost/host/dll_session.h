@@ -21,6 +21,8 @@
 
 namespace tarvelo::dllhost {
 
+struct CallRecord;
+
 // What requests 3, 4 and 8 answer.
 struct OutputsRecord {
   std::vector<UnitOutput> units;
@@ -90,6 +92,13 @@ class DllSession {
   const std::vector<std::unique_ptr<DllRecord>>& dlls() const;
   // Switches the DLL off and reports the fault of the thread's fault record as one line.
   void report_dll_crash(DllRecord& dll, std::u16string_view entry, std::uint32_t code);
+
+  // The view's record of the DLL call in progress, which the client reads when the host dies or
+  // hangs inside a DLL; null (without a view) names no call.
+  void set_call_record(CallRecord* record);
+  // Names the DLL call about to run there, and empties its entry once the call has returned.
+  void begin_call(const DllRecord& dll, std::u16string_view entry);
+  void end_call();
 
   // Layout copies handed to the DLL call now running, written back after it.
   void note_write_back(UnitRecord& unit, std::uint32_t kind);

@@ -14,7 +14,8 @@ inline constexpr std::string_view USAGE =
     "tarvelo-dllhost32 --probe <dll|folder>... [--rts <RTS folder>]\n"
     "tarvelo-dllhost32 --serve <name> --parent <pid>\n";
 
-// The arguments as UTF-16 texts, the program's name first.
+// The arguments as UTF-16 texts, the program's name first; under Wine the wide command line is
+// taken in their place.
 int main(const std::vector<std::u16string>& arguments);
 
 // A process id as the C library's wcstoul reads it in base 10: blanks, a sign, digits, and

@@ -32,6 +32,7 @@ inline constexpr std::string_view kTestPrograms[] = {
     "tail",        //
     "tesseract",   // tesseract-ocr
     "unzip",       //
+    "wine",        // wine
     "wineserver",  // wine
     "xdotool",     // xdotool
     "xxd",         //

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -783,6 +784,9 @@ class TrainView {
   // The running locomotive-DLL set of the player's trains, and why the last start gave none.
   std::unique_ptr<LegacyDlls> legacy_dlls;
   std::string dll_problem;
+  // The Wine prefix that a first DLL start makes, in the background while the player reads why
+  // the DLLs wait; its result is the failure text, empty when made.
+  std::future<std::string> dll_prefix_job;
   std::filesystem::path dll_host;      // the DLL host a set starts; empty: the one beside the program
   bool dll_enter_with_brakes = false;  // the next start enters the DLLs with their brakes applied
   std::int32_t server_dll_mode = -1;   // the locomotives' start: 0 cold, 1 on, 2 running, -1 not given
@@ -872,6 +876,7 @@ class TrainView {
   std::string status_text;  // the message shown to the player
   // The message as the screen shows it, and the seconds it stays there.
   std::string screen_message;
+  std::vector<std::string> shown_messages;  // every message shown, for a capture's report
   float screen_message_time = 0.0f;
 
   // The start-up train, its path and what is waiting for the next update.

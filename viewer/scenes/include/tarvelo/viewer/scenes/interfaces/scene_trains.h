@@ -165,6 +165,8 @@ class SceneTrains {
   virtual float outside_heard() const { return 1.0f; }
   // The one-line message shown to the player.
   virtual void set_status_text(std::string) {}
+  // Every message the trains have shown the player, in order.
+  virtual std::vector<std::string> shown_messages() const { return {}; }
   // Seats the engineer in the driven train's cab (the capture's own start).
   virtual void view_driven_cab() {}
   // Makes the driven car's cab the viewed one; `outside` puts the engineer on foot at the place,

@@ -155,7 +155,23 @@ struct LegacyDlls {
   bool keys_enabled = false;
   bool engineer_active = false;
   char switch_filter[64] = {};
+  // What the player is told once when DLLs stop driving, and what has been told already.
+  struct StopNotice {
+    std::string log;     // English
+    std::string screen;  // in the player's language
+  };
+  std::vector<StopNotice> stop_notices;
+  bool host_stop_told = false;
+  std::vector<bool> unit_off_told;
+  std::string last_fault;  // the host's last line about a failed DLL, without its "DLL " and path
+  // Seconds the set has run since its start without its driven unit initialised; -1 once it is.
+  double uninitialised_seconds = 0;
+  bool uninitialised_told = false;
 };
+
+// "drive.dll: Run crashed (0xC0000005 at drive.dll+0x1010)" of the host's line "DLL <path>: Run
+// crashed (...); the DLL is switched off".
+std::string short_dll_fault(std::string_view line);
 
 // Null when no car has a DLL (then `message` stays empty) or when the set does not start (then
 // `message` says why).
@@ -169,6 +185,8 @@ std::filesystem::path legacy_extract_folder(std::string& error);
 // The RTS folder that holds the first car file found as a real file; empty when none is.
 std::filesystem::path legacy_host_paths(const core::Vfs& vfs, const std::vector<DllCar>& cars,
                                         const std::filesystem::path& extract_folder);
+// Whether any of the cars names a locomotive DLL.
+bool any_dll_car(const std::vector<DllCar>& cars);
 std::vector<trainplugin::LegacyConsist::UnitInfo> legacy_unit_infos(const std::vector<DllCar>& cars);
 KeyChord parse_cab_key(std::string_view name);
 // One trigger record per entry of `trains` (null entries allowed), filled from the reply.
