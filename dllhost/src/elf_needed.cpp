@@ -3,14 +3,13 @@
 #include <elf.h>
 
 #include <cstring>
-#include <fstream>
 #include <optional>
+
+#include "library_bytes.h"
 
 namespace tarvelo::dllhost {
 
 namespace {
-
-constexpr std::uint64_t LARGEST_FILE = 256u << 20;
 
 template <class T>
 std::optional<T> read_at(const std::string& bytes, std::uint64_t offset) {
@@ -31,14 +30,9 @@ std::optional<std::uint64_t> file_offset(const std::vector<Elf32_Phdr>& loads, s
 }  // namespace
 
 std::vector<std::string> elf_needed_libraries(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<std::uint64_t>(size) > LARGEST_FILE) return {};
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return {};
+  const std::optional<std::string> read = read_library_bytes(path);
+  if (!read) return {};
+  const std::string& bytes = *read;
 
   const auto header = read_at<Elf32_Ehdr>(bytes, 0);
   if (!header || std::memcmp(header->e_ident, ELFMAG, SELFMAG) != 0 ||

@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <optional>
 #include <string_view>
+
+#include "library_bytes.h"
 
 namespace tarvelo::dllhost {
 
 namespace {
 
-constexpr std::uint64_t LARGEST_FILE = 256u << 20;
 constexpr std::uint16_t MAGIC_PE32 = 0x010B;
 constexpr std::uint32_t IMPORT_DIRECTORY = 1;
 constexpr std::size_t DESCRIPTOR_SIZE = 20;
@@ -50,14 +50,9 @@ std::optional<std::uint64_t> file_offset(const std::vector<Section>& sections, s
 }  // namespace
 
 std::vector<std::string> pe_imported_libraries(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return {};
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size <= 0 || static_cast<std::uint64_t>(size) > LARGEST_FILE) return {};
-  std::string bytes(static_cast<std::size_t>(size), '\0');
-  in.seekg(0);
-  if (!in.read(bytes.data(), size)) return {};
+  const std::optional<std::string> read = read_library_bytes(path);
+  if (!read) return {};
+  const std::string& bytes = *read;
   return pe_image_imports(bytes);
 }
 

@@ -184,6 +184,31 @@ class LegacyDllSet : public ::testing::Test {
   LegacyDlls set;
 };
 
+// A host whose DLL never returns from _Run, and is stopped: one line for its end in the DLL
+// messages, not one a frame, and one notice for the player naming the DLL call.
+class LegacyDllSetThatHangs : public LegacyDllSet {
+ protected:
+  void SetUp() override {
+    ::setenv("TARVELO_DRIVE_DLL_FAIL", "loop 0.1", 1);
+    LegacyDllSet::SetUp();
+    ::unsetenv("TARVELO_DRIVE_DLL_FAIL");
+  }
+};
+
+TEST_F(LegacyDllSetThatHangs, AHostThatStoppedIsOneMessageAndOneNotice) {
+  std::vector<LegacyDlls::TrainTriggers> triggers;
+  for (int i = 0; i < 20; ++i) tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
+  EXPECT_FALSE(set.consist->host_running());
+  std::size_t ends = 0;
+  for (const std::string& m : set.messages) ends += m.find("the DLL host stopped: ") != std::string::npos;
+  EXPECT_EQ(ends, 1u);
+  ASSERT_EQ(set.stop_notices.size(), 1u);
+  EXPECT_NE(set.stop_notices[0].log.find("drive.dll._Run did not return"), std::string::npos)
+      << set.stop_notices[0].log;
+  EXPECT_NE(set.stop_notices[0].log.find("The train is braked."), std::string::npos);
+  EXPECT_TRUE(set.consist->outputs()->stopped);
+}
+
 TEST_F(LegacyDllSet, OnlyTheFirstTwoKeyNamesBindAndAPushedKeySwitchIsLetGo) {
   std::vector<std::string> keys;
   for (const LegacyDlls::CabKey& k : set.cab_keys)
