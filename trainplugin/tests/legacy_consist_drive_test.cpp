@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <signal.h>
+
+#include <algorithm>
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -109,6 +113,100 @@ TEST_P(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
   ::unsetenv("TARVELO_DRIVE_DLL_LOG");
   consist.reset();
   EXPECT_TRUE(test::names_left().empty());
+}
+
+// The hosts this process started, by the name of their objects on their command line.
+std::vector<pid_t> own_hosts() {
+  std::vector<pid_t> pids;
+  const std::string mark = "tarvelo-dllhost-" + std::to_string(::getpid()) + "-";
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    if (test_support::read_file(e.path() / "cmdline").find(mark) != std::string::npos)
+      pids.push_back(static_cast<pid_t>(std::stoi(name)));
+  }
+  return pids;
+}
+
+// A DLL that fails, whenever it fails, and a host killed from outside: the train is braked and
+// stops, the consist says why, and neither a host nor a shared-memory name is left.
+TEST_P(LegacyConsistDrive, AFailingDllOrAKilledHostLeavesABrakedStoppedTrain) {
+  const std::string drive = kKit + GetParam() + "/drive.dll";
+  const struct {
+    const char* name;
+    const char* fail;  // TARVELO_DRIVE_DLL_FAIL, or empty
+    bool kill;         // the host killed after a second
+    const char* said;  // in the consist's texts
+  } cases[] = {
+      {"crash in Init", "init 0", false, "Init crashed"},
+      {"crash at the first Run", "write 0", false, "Run crashed"},
+      {"crash after a second", "write 1", false, "Run crashed"},
+      {"killed from outside", "", true, "tarvelo-dllhost32 ended (exit code 137)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (*c.fail) ::setenv("TARVELO_DRIVE_DLL_FAIL", c.fail, 1);
+    formats::WagonDefinition engine = simulation::testing::make_engine();
+    formats::WagonDefinition wagon = simulation::testing::make_wagon(20000);
+    const auto reader = [&](UnitDllSettings& s, const core::Vfs&, const std::filesystem::path&,
+                            const LegacyConsist::UnitInfo& unit, const std::optional<core::VirtualPath>&,
+                            SoundSetTable&, std::string&) {
+      s.car_id = unit.car_id;
+      if (unit.wagon != &engine) return;
+      s.engine_kind = 2;
+      s.dll_path = utf8_to_utf16(drive);
+      s.dll_found = true;
+    };
+    test_support::TempDir folder("tarvelo-drive-fails");
+    core::Vfs vfs;
+    std::string error;
+    auto consist = LegacyConsist::setup(reader, vfs, folder.path(), {{&engine, {}, 1, 1}, {&wagon, {}, 2, 2}},
+                                        {}, &error, kHost);
+    ::unsetenv("TARVELO_DRIVE_DLL_FAIL");
+    ASSERT_TRUE(consist) << error;
+    const auto network = simulation::testing::straight_line(20);
+    simulation::Train train(simulation::testing::specs({&engine, &wagon}), simulation::TrainSettings{});
+    ASSERT_TRUE(train.put_on_track(network.get(), 2, 300, true, &error)) << error;
+    const bool entered = consist->enter(0, train, true, -1);
+    std::string said = consist->take_log();
+    if (std::string_view(c.fail) == "init 0") {
+      // The DLL never ran: its owner gives the train to another controller (the viewer's keyboard).
+      EXPECT_FALSE(entered);
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      consist.reset();
+      EXPECT_TRUE(own_hosts().empty());
+      EXPECT_TRUE(test::names_left().empty());
+      continue;
+    }
+    ASSERT_TRUE(entered) << consist->host_status_text() << said;
+    train.set_controller(0, consist->make_first_group_controller(0));
+    const simulation::Train* trains[] = {&train};
+    LegacyWorld world;
+    float top = 0;
+    for (int i = 0; i < 400; ++i) {
+      if (c.kill && i == 20)
+        for (const pid_t pid : own_hosts()) ::kill(pid, SIGKILL);
+      consist->exchange(0.05, trains, world);
+      train.step();
+      world.time_of_day += 0.05;
+      top = std::max(top, std::abs(train.cars()[0].speed));
+    }
+    said += consist->take_log() + consist->host_status_text();
+    EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    // It drove until the DLL failed, unless that was at once.
+    if (std::string_view(c.fail) == "write 0")
+      EXPECT_EQ(top, 0.0f);
+    else
+      EXPECT_GT(top, 0.2f);
+    EXPECT_EQ(train.cars()[0].speed, 0.0f) << "top " << top;
+    EXPECT_GT(std::max(train.cars()[0].brake_cylinder, train.cars()[0].independent_cylinder), 0.0f);
+    EXPECT_TRUE(train.car_outputs(0)->emergency);
+    EXPECT_EQ(train.car_outputs(0)->force, 0.0f);
+    consist.reset();
+    EXPECT_TRUE(own_hosts().empty());
+    EXPECT_TRUE(test::names_left().empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LegacyConsistDrive, ::testing::Values("", "/pe"),

@@ -23,6 +23,7 @@ using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using ::testing::StartsWith;
@@ -179,7 +180,8 @@ TEST_F(ProbeDll, TheCabWindowShowsTheDllsOutputsAndSwitches) {
   EXPECT_EQ(s.finish(), 0);
 }
 
-// A DLL that fails its enter leaves the player's train to the keyboard, which then drives it.
+// A DLL that fails its enter leaves the player's train braked to the keyboard, which drives it
+// once the player has released the brake.
 TEST(ProbeDllEnter, AFailedEnterGivesTheTrainBackToTheKeyboard) {
   const tarvelo::demo::ScratchDemoRoot demo("train-probe-dll-enter-tests");
   ASSERT_TRUE(demo.ok());
@@ -190,15 +192,24 @@ TEST(ProbeDllEnter, AFailedEnterGivesTheTrainBackToTheKeyboard) {
   ASSERT_EQ(s.ask("startup Demo_Goods Demo_Main"), "ok");
   const std::vector<std::string> message = s.lines("message");
   ASSERT_FALSE(message.empty());
-  EXPECT_THAT(message[0], StartsWith("message locomotive DLLs: enter: "));
+  EXPECT_THAT(message[0],
+              StartsWith("message The locomotive DLLs did not start: drive.dll: Init crashed (0x"));
+  EXPECT_THAT(message[0], EndsWith(". The train is braked; the keyboard drives it."));
   ASSERT_EQ(s.ask("onpath Demo_Main"), "ok");
+  EXPECT_THAT(s.ask("handles"), HasSubstr(" valve 6 "));
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(s.ask("key brake_down"), "ok");
+    s.ask("update 0.05 1");
+  }
+  EXPECT_THAT(s.ask("handles"), HasSubstr(" valve 1 "));
   const std::vector<std::string> before = words(s.ask("position 0 0"));
   EXPECT_EQ(s.ask("key reverser_forward"), "ok");
   EXPECT_EQ(s.ask("key throttle_up"), "ok");
   ASSERT_EQ(before.size(), 10u);
   // The train waits at its path start for its models, which a busy machine loads slowly.
   std::vector<std::string> after;
-  for (int i = 0; i < 20; ++i) {
+  // It also waits for its brake pipe to charge again after the emergency.
+  for (int i = 0; i < 60; ++i) {
     s.ask("update 0.05 100");
     after = words(s.ask("position 0 0"));
     ASSERT_EQ(after.size(), 10u);

@@ -1002,6 +1002,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"The locomotive DLLs stopped: %s. The train is braked.", "DLL локомотивов остановились: %s. Поезд заторможен."},
     {"The locomotive DLL of car %zu was switched off: %s. The train is braked.", "DLL локомотива вагона %zu отключена: %s. Поезд заторможен."},
     {"The locomotive DLLs did not start: %s.", "DLL локомотивов не запустились: %s."},
+    {"The locomotive DLLs did not start: %s. The train is braked; the keyboard drives it.", "DLL локомотивов не запустились: %s. Поезд заторможен; его ведёт клавиатура."},
     {"Preparing Windows DLL support (once, a few seconds)", "Подготовка поддержки DLL Windows (один раз, несколько секунд)"},
     {"Cab (locomotive DLL)###legacy_cab", "Кабина (DLL локомотива)###legacy_cab"},
     {"The DLL host stopped:", "Хост DLL остановился:"},

@@ -9,6 +9,7 @@
 #include <glm/matrix.hpp>
 
 #include "tarvelo/platform/wine_runtime.h"
+#include "tarvelo/simulation/brakes/driver_brake_valve.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
@@ -100,6 +101,8 @@ void TrainView::start_player_dlls() {
       *keyboard_handles = handles;
       keyboard_handles->notch_count = notches;
       keyboard_handles->notch = std::min(handles.notch, notches);
+      // The DLL's safety never ran: the train stays braked until the player releases it.
+      keyboard_handles->valve_position = static_cast<std::uint8_t>(simulation::DriverValvePosition::emergency);
     }
   }
   if (legacy_dlls) {
@@ -121,7 +124,12 @@ void TrainView::start_player_dlls() {
     select_driven_cab(static_cast<std::uint64_t>(dll_car));
   else if (const std::optional<std::uint64_t> car = choose_driven_car(first))
     select_driven_cab(*car);
-  if (!dll_problem.empty()) {
+  if (dll_problem.starts_with("enter: ") && keyboard_handles) {
+    const std::string why = dll_problem.substr(7, dll_problem.find('\n') - 7);
+    status_text =
+        trf("The locomotive DLLs did not start: %s. The train is braked; the keyboard drives it.", why.c_str());
+    std::fprintf(stderr, "locomotive DLLs: %s\n", dll_problem.c_str());
+  } else if (!dll_problem.empty()) {
     status_text = std::string(tr("locomotive DLLs: ")) + dll_problem;
     std::fprintf(stderr, "locomotive DLLs: %s\n", dll_problem.c_str());
   }
