@@ -102,7 +102,8 @@ void TrainView::start_player_dlls() {
       keyboard_handles->notch_count = notches;
       keyboard_handles->notch = std::min(handles.notch, notches);
       // The DLL's safety never ran: the train stays braked until the player releases it.
-      keyboard_handles->valve_position = static_cast<std::uint8_t>(simulation::DriverValvePosition::emergency);
+      keyboard_handles->valve_position =
+          static_cast<std::uint8_t>(simulation::DriverValvePosition::emergency);
     }
   }
   if (legacy_dlls) {
@@ -126,8 +127,8 @@ void TrainView::start_player_dlls() {
     select_driven_cab(*car);
   if (dll_problem.starts_with("enter: ") && keyboard_handles) {
     const std::string why = dll_problem.substr(7, dll_problem.find('\n') - 7);
-    status_text =
-        trf("The locomotive DLLs did not start: %s. The train is braked; the keyboard drives it.", why.c_str());
+    status_text = trf("The locomotive DLLs did not start: %s. The train is braked; the keyboard drives it.",
+                      why.c_str());
     std::fprintf(stderr, "locomotive DLLs: %s\n", dll_problem.c_str());
   } else if (!dll_problem.empty()) {
     status_text = std::string(tr("locomotive DLLs: ")) + dll_problem;
