@@ -101,7 +101,7 @@ TEST(DllSoundCapture, TheTriggersTheDllRaisesStartTheirLoopsInTheEngineAndItsCab
       "\ntrains: .*; dll items [0-9]+ ahead [0-9]+ under [0-9]+ behind \\(searched [0-9]+ / [0-9]+ m, asked "
       "[0-9]+ m\\), alsn signals [0-9]+, [0-9]+ with an entry; dll player car 1, cab car 1, engineer "
       "(seated|standing|outside|off) in car 1; dll host trains 1 \\(5 cars 1/1 DLLs bound\\)");
-  EXPECT_TRUE(std::regex_search(r.out, segment)) << r.out;
+  EXPECT_TRUE(std::regex_search(r.out, segment)) << r.out << dll_lines(r.err);
 
   const ChildResult quiet = capture(false);
   ASSERT_EQ(quiet.exit_code, 0) << quiet.out << quiet.err;

@@ -283,7 +283,7 @@ TEST(TrainProgram, ALocomotiveDllDrivesTheStartTrainAndTakesTheCabSwitch) {
     // The status line's DLL segment: the player's car is the DLL's, its unit initialised and bound.
     EXPECT_TRUE(std::regex_search(
         r.out, std::regex("; dll player car 1, [^;]*; dll host trains 1 \\([0-9]+ cars 1/1 DLLs bound\\)")))
-        << r.out;
+        << r.out << dll_lines(r.err);
     if (c.refused) continue;
     std::ifstream log(runs);
     const std::regex run("run step 0\\.050 switch ([0-9]+) speed ([0-9.]+)");

@@ -161,4 +161,20 @@ inline ChildResult run_child(const std::string& program, const std::vector<std::
   return child.finish();
 }
 
+// The simulator's lines about locomotive DLLs and their host, for a failed test's message.
+inline std::string dll_lines(const std::string& err) {
+  std::string out;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    std::size_t end = err.find('\n', start);
+    if (end == std::string::npos) end = err.size();
+    const std::string_view line(err.data() + start, end - start);
+    if (line.starts_with("locomotive DLLs: ") || line.starts_with("dll host: ") ||
+        line.find("tarvelo-dllhost32") != std::string_view::npos)
+      out.append(line).append("\n");
+    start = end + 1;
+  }
+  return out;
+}
+
 }  // namespace tarvelo::viewer::testing

@@ -1,5 +1,7 @@
 // The exchange of each simulation step, the host's texts, and what the train sounds read of the
 // last reply.
+#include <cstdio>
+
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
@@ -27,7 +29,13 @@ const formats::InteriorDetails* LegacyDlls::interior_of(std::int64_t unit) const
 }
 
 void LegacyDlls::take_consist_log() {
-  if (consist) take_host_text(consist->take_log());
+  if (!consist) return;
+  const std::string text = consist->take_log();
+  if (text.empty()) return;
+  // The host's lines also go to the log, where a player's report or a failed test shows them.
+  std::fprintf(stderr, "dll host: %s%s", text.c_str(), text.ends_with('\n') ? "" : "\n");
+  std::fflush(stderr);
+  take_host_text(text);
 }
 
 void LegacyDlls::take_host_text(std::string_view text) {
