@@ -29,6 +29,30 @@ namespace {
 const std::filesystem::path kHost = test_support::built(TARVELO_DLLHOST_PROGRAM);
 const std::string kKit = test_support::built(TARVELO_TRAINPLUGIN_KIT);
 
+// The settings that give `engine` the DLL at `drive`, with a cab of seven switches when `cab`;
+// the other cars run none.
+LegacyConsist::SettingsReader drive_settings(const formats::WagonDefinition& engine, const std::string& drive,
+                                             bool cab) {
+  return [&engine, drive, cab](UnitDllSettings& s, const core::Vfs&, const std::filesystem::path&,
+                               const LegacyConsist::UnitInfo& unit, const std::optional<core::VirtualPath>&,
+                               SoundSetTable&, std::string&) {
+    s.car_id = unit.car_id;
+    if (unit.wagon != &engine) return;
+    s.engine_kind = 2;
+    s.dll_path = utf8_to_utf16(drive);
+    s.dll_found = true;
+    if (!cab) return;
+    s.cab.parsed = true;
+    for (std::uint32_t i = 0; i < 7; ++i) {
+      dllhost::CabSwitch c;
+      c.id = i;
+      c.state_count = 3;
+      c.animation_time = 0.05f;
+      s.cab.switches.push_back(c);
+    }
+  };
+}
+
 // The kit's folder: the i386 stand-in, or the same DLL as a Windows DLL.
 class LegacyConsistDrive : public ::testing::TestWithParam<const char*> {};
 
@@ -40,23 +64,7 @@ TEST_P(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
 
   formats::WagonDefinition engine = simulation::testing::make_engine();
   formats::WagonDefinition wagon = simulation::testing::make_wagon(20000);
-  const auto reader = [&](UnitDllSettings& s, const core::Vfs&, const std::filesystem::path&,
-                          const LegacyConsist::UnitInfo& unit, const std::optional<core::VirtualPath>&,
-                          SoundSetTable&, std::string&) {
-    s.car_id = unit.car_id;
-    if (unit.wagon != &engine) return;
-    s.engine_kind = 2;
-    s.dll_path = utf8_to_utf16(drive);
-    s.dll_found = true;
-    s.cab.parsed = true;
-    for (std::uint32_t i = 0; i < 7; ++i) {
-      dllhost::CabSwitch c;
-      c.id = i;
-      c.state_count = 3;
-      c.animation_time = 0.05f;
-      s.cab.switches.push_back(c);
-    }
-  };
+  const LegacyConsist::SettingsReader reader = drive_settings(engine, drive, true);
   core::Vfs vfs;
   std::string error;
   auto consist = LegacyConsist::setup(reader, vfs, folder.path(), {{&engine, {}, 1, 1}, {&wagon, {}, 2, 2}},
@@ -149,15 +157,7 @@ TEST_P(LegacyConsistDrive, AFailingDllOrAKilledHostLeavesABrakedStoppedTrain) {
     if (*c.fail) ::setenv("TARVELO_DRIVE_DLL_FAIL", c.fail, 1);
     formats::WagonDefinition engine = simulation::testing::make_engine();
     formats::WagonDefinition wagon = simulation::testing::make_wagon(20000);
-    const auto reader = [&](UnitDllSettings& s, const core::Vfs&, const std::filesystem::path&,
-                            const LegacyConsist::UnitInfo& unit, const std::optional<core::VirtualPath>&,
-                            SoundSetTable&, std::string&) {
-      s.car_id = unit.car_id;
-      if (unit.wagon != &engine) return;
-      s.engine_kind = 2;
-      s.dll_path = utf8_to_utf16(drive);
-      s.dll_found = true;
-    };
+    const LegacyConsist::SettingsReader reader = drive_settings(engine, drive, false);
     test_support::TempDir folder("tarvelo-drive-fails");
     core::Vfs vfs;
     std::string error;
