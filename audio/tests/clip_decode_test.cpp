@@ -148,5 +148,37 @@ TEST_F(ClipDecode, AStatedLengthIsNotTrustedBeyondTheBytes) {
   EXPECT_EQ(clip->samples.size(), real_frames * 2);
 }
 
+// An MS-ADPCM block whose nibbles all ask for the largest step: the step size would overflow an
+// int within twenty nibbles; bounded, the samples climb to full scale and stay there.
+TEST_F(ClipDecode, AnMsAdpcmBlockOfLargestStepsClimbsToFullScale) {
+  const std::string d = quote(dir_->path());
+  ASSERT_EQ(
+      test_support::run("cd " + d + " && sox -n -r 8000 -c 1 -b 16 quiet.wav synth 0.5 sine 440 vol 0.1" +
+                        " && sox quiet.wav -e ms-adpcm adpcm.wav"),
+      0);
+  std::string bytes = test_support::read_file(dir_->path() / "adpcm.wav");
+  const std::size_t fmt = bytes.find("fmt "), data = bytes.find("data");
+  ASSERT_NE(fmt, std::string::npos);
+  ASSERT_NE(data, std::string::npos);
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<unsigned>(static_cast<unsigned char>(bytes[at]) |
+                                 static_cast<unsigned char>(bytes[at + 1]) << 8);
+  };
+  ASSERT_EQ(u16(fmt + 8), 2u);  // WAVE_FORMAT_ADPCM
+  const std::size_t block = u16(fmt + 8 + 12), frames_per_block = u16(fmt + 8 + 18);
+  ASSERT_GT(block, 7u);
+  // The first block: its step and samples as sox wrote them, every nibble 7.
+  const std::size_t first = data + 8;
+  ASSERT_LE(first + block, bytes.size());
+  bytes[first] = 2;  // coefficients 0 and 0: each sample is its nibble times the step
+  for (std::size_t i = 7; i < block; ++i) bytes[first + i] = '\x77';
+  std::string error;
+  const auto clip = decode_clip(bytes.data(), bytes.size(), &error);
+  ASSERT_TRUE(clip) << error;
+  ASSERT_GE(clip->samples.size(), frames_per_block);
+  for (std::size_t i = frames_per_block / 2; i < frames_per_block; ++i)
+    EXPECT_GT(clip->samples[i], 0.99f) << "frame " << i;
+}
+
 }  // namespace
 }  // namespace tarvelo::audio
