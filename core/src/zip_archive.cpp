@@ -70,6 +70,9 @@ bool allocate(std::string& out, std::uint64_t size, std::string* error) {
 // names why); the largest window is that of the frame headers read up to there.
 struct ZstdFrames {
   std::optional<std::uint64_t> bound;
+  // Malformed frames: what the blocks before the fault can give, one block of output past it
+  // included (the decoder stops there at the latest).
+  std::uint64_t before_fault = 0;
   bool claim_too_large = false;
   std::uint64_t largest_window = 0;
 };
@@ -78,38 +81,45 @@ ZstdFrames walk_zstd_frames(std::span<const char> body) {
   const auto* p = reinterpret_cast<const unsigned char*>(body.data());
   const std::size_t n = body.size();
   ZstdFrames out;
-  std::uint64_t total = 0;
+  std::uint64_t total = 0, frame = 0;
+  const auto fault = [&] {
+    out.before_fault = total + frame + ZSTD_BLOCKSIZE_MAX;
+    return out;
+  };
   std::size_t at = 0;
   while (at < n) {
     ZSTD_frameHeader h{};
-    if (ZSTD_getFrameHeader(&h, p + at, n - at) != 0) return out;
+    if (ZSTD_getFrameHeader(&h, p + at, n - at) != 0) return fault();
     if (h.frameType == ZSTD_skippableFrame) {
-      if (h.frameContentSize > n - at - h.headerSize) return out;
-      at += h.headerSize + static_cast<std::size_t>(h.frameContentSize);
+      // The library leaves a skippable frame's header size unset: it is always eight bytes.
+      constexpr std::size_t header = ZSTD_SKIPPABLEHEADERSIZE;
+      if (n - at < header || h.frameContentSize > n - at - header) return fault();
+      at += header + static_cast<std::size_t>(h.frameContentSize);
       continue;
     }
     out.largest_window = std::max<std::uint64_t>(out.largest_window, h.windowSize);
     at += h.headerSize;
-    std::uint64_t frame = 0;
+    frame = 0;
     for (bool last = false; !last;) {
-      if (n - at < 3) return out;
+      if (n - at < 3) return fault();
       const std::uint32_t header = p[at] | (p[at + 1] << 8) | (std::uint32_t(p[at + 2]) << 16);
       at += 3;
       last = header & 1;
       const std::uint32_t type = (header >> 1) & 3, size = header >> 3;
-      if (type == 3) return out;
+      if (type == 3) return fault();
       const std::size_t stored = type == 1 ? 1 : size;  // an RLE block holds one byte
-      if (n - at < stored) return out;
+      if (n - at < stored) return fault();
       at += stored;
       frame += type == 2 ? h.blockSizeMax : size;
     }
     if (h.checksumFlag) {
-      if (n - at < 4) return out;
+      if (n - at < 4) return fault();
       at += 4;
     }
     if (h.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && h.frameContentSize > frame)
       out.claim_too_large = true;
     total += frame;
+    frame = 0;
   }
   out.bound = total;
   return out;
@@ -145,8 +155,9 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
   }
-  // One byte past the declared size shows frames that give more.
-  const std::uint64_t limit = declared + 1;
+  // One byte past the declared size shows frames that give more; malformed frames get no more
+  // room than their blocks before the fault can fill, whatever size the entry claims.
+  const std::uint64_t limit = frames.bound ? declared + 1 : std::min(declared + 1, frames.before_fault + 1);
   std::uint64_t capacity =
       std::min<std::uint64_t>(limit, std::max<std::uint64_t>(body.size() * 4ull, 1u << 16));
   std::string out;

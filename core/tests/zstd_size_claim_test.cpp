@@ -136,6 +136,28 @@ TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
   expect_refused_in_bounded_memory(pack, "huge/a.bin", "Zstandard data is corrupt: size mismatch");
 }
 
+// Frames whose blocks cannot be walked to their end give no bound of their own, and get no more
+// room than the blocks before the fault can fill, whatever the entry says it holds: a block of the
+// reserved type after the claim. A skippable frame first is walked past (the library leaves its
+// header size unset), and the claim behind it is seen.
+TEST(ZstdSizeClaim, FramesThatCannotBeWalkedGetNoRoomForTheirClaim) {
+  std::string skippable = "\x50\x2A\x4D\x18";
+  test::put32(skippable, 3);
+  skippable += "xyz";
+  // The claiming frame's header, then a block of the reserved type.
+  std::string reserved = claiming_frame().substr(0, 9);
+  reserved += char(3 << 1);
+  reserved += std::string(2, '\0');
+  reserved += "hello";
+  for (const std::string& body : {skippable + claiming_frame(), reserved}) {
+    test::RawEntry entry = test::stored("huge/a.bin", body);
+    entry.method = 93;
+    entry.uncompressed_size = 0xF0000000u;
+    entry.crc = 0x12345678;
+    expect_refused_in_bounded_memory(test::build_zip({entry}), "huge/a.bin", "Zstandard data is corrupt");
+  }
+}
+
 TEST(ZstdSizeClaim, AWindowOfGigabytesIsRefusedWithoutAllocatingIt) {
   // No content size; the window descriptor asks for 2 GiB (exponent 21, so 1 << 31), which the
   // decoder would allocate before reading the first block. Neither a small entry nor a large
