@@ -90,6 +90,7 @@ TEST_F(LegacyControllerTest, AUnitWhoseDllIsOffBrakesInEmergencyForGood) {
     unit().dll_ready = !c.dll_off;
     unit().dll_off = c.dll_off;
     outputs_->stopped = c.stopped;
+    outputs_->ran = {true};
     auto driver = controller();
     EXPECT_TRUE(driver->controls_brakes());  // not yet updated: mode 0 is the DLL's
     for (int i = 0; i < 2; ++i) {
@@ -110,6 +111,14 @@ TEST_F(LegacyControllerTest, AUnitWhoseDllIsOffBrakesInEmergencyForGood) {
     outputs_ = std::make_shared<LegacyConsist::Outputs>();
     outputs_->units.resize(1);
   }
+  // A unit whose DLL never ran (refused at its load, say) is left alone: it neither pulls nor brakes.
+  unit().dll_ready = false;
+  unit().dll_off = true;
+  outputs_->received = true;
+  outputs_->ran = {false};
+  auto never_ran = controller();
+  EXPECT_TRUE(is_default(step(*never_ran)));
+  EXPECT_TRUE(never_ran->controls_brakes());
 }
 
 TEST_F(LegacyControllerTest, ModeZeroCopiesTheBlockAndRunsTheBrakes) {

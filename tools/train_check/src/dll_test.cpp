@@ -94,7 +94,8 @@ void report_switched_off(DllRun& run, std::ostream& out) {
   const std::shared_ptr<const trainplugin::LegacyConsist::Outputs> outputs = run.consist->outputs();
   if (run.off_said.size() < outputs->units.size()) run.off_said.resize(outputs->units.size());
   for (size_t u = 0; u < outputs->units.size(); ++u) {
-    if (!outputs->units[u].dll_off || run.off_said[u]) continue;
+    const bool ran = u < outputs->ran.size() && outputs->ran[u];
+    if (!outputs->units[u].dll_off || !ran || run.off_said[u]) continue;
     run.off_said[u] = true;
     out << printf_text("%6.1f DLL switched off in car %zu: %s\n", run.t, u + 1,
                        run.last_fault.empty() ? "it failed" : run.last_fault.c_str());

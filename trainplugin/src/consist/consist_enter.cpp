@@ -34,6 +34,7 @@ bool LegacyConsist::send_enter(std::uint64_t unit, const simulation::Train& trai
   c.entered_unit = unit;
   c.brake_states = std::move(values.brake_states);
   c.outputs->units = std::move(reply.units);
+  c.note_ran();
   c.outputs->received = true;
   return true;
 }

@@ -93,6 +93,7 @@ bool LegacyConsist::exchange(double step, std::span<const simulation::Train* con
   }
   // The reply's record becomes the shared one's units; the old storage is reused next frame.
   std::swap(c.outputs->units, c.reply.units);
+  c.note_ran();
   c.outputs->received = true;
   c.look_ahead_request = c.values.track_item_distance;
   if (c.values.tape_changed) c.control_change = {true, c.values.tape_started != 0, c.values.tape_unit};

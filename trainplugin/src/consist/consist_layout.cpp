@@ -108,6 +108,7 @@ bool LegacyConsist::send_layout(const core::Vfs& vfs, std::vector<std::vector<Un
   }
   c.entered_unit = new_entered;
   c.outputs->units = std::move(reply.units);
+  c.note_ran();
   c.outputs->received = true;
   return true;
 }

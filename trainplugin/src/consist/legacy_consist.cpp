@@ -34,6 +34,17 @@ std::string LegacyConsist::take_log() { return std::exchange(impl_->log, {}); }
 
 std::vector<std::string> LegacyConsist::take_dll_faults() { return std::exchange(impl_->dll_faults, {}); }
 
+void LegacyConsist::Impl::note_ran() {
+  const std::vector<dllhost::UnitOutput>& out = outputs->units;
+  outputs->ran.assign(out.size(), false);
+  for (std::size_t u = 0; u < out.size(); ++u) {
+    const std::uint32_t id = u < units.size() ? units[u].car_id : 0;
+    const std::uint64_t key = id != 0 ? id : (std::uint64_t{1} << 40) | u;
+    if (out[u].dll_ready) ran_keys.insert(key);
+    outputs->ran[u] = ran_keys.contains(key);
+  }
+}
+
 void LegacyConsist::Impl::take_host_text() {
   if (!host) return;
   const std::string text = host->take_log();

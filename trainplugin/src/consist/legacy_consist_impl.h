@@ -62,6 +62,10 @@ struct LegacyConsist::Impl {
   std::uint64_t resolve(std::uint64_t g, std::uint64_t j) const;
   bool running() const { return host && host->running() && broken.empty(); }
   std::vector<std::string> dll_faults;
+  // The cars (by id, or by place when they have none) whose DLL a reply showed initialised.
+  std::unordered_set<std::uint64_t> ran_keys;
+  // Marks in the outputs the units whose DLL has driven, after each reply.
+  void note_ran();
   // Moves the host's texts of the last request into the log, and its lines about failed DLLs
   // into `dll_faults`.
   void take_host_text();

@@ -31,7 +31,8 @@ class LegacyController final : public simulation::LocomotiveController {
 
   void update(float dt, const simulation::LocomotiveInputs& in, simulation::ControllerOutputs& out) override {
     const std::shared_ptr<const LegacyConsist::Outputs> shared = outputs_.lock();
-    if (shared && unit_ < shared->units.size() && (shared->stopped || shared->units[unit_].dll_off))
+    if (shared && unit_ < shared->units.size() && unit_ < shared->ran.size() && shared->ran[unit_] &&
+        (shared->stopped || shared->units[unit_].dll_off))
       switched_off_ = true;
     if (switched_off_) {
       safety_brake(dt, in, out);

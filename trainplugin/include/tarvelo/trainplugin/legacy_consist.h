@@ -59,6 +59,9 @@ class LegacyConsist {
     bool received = false;
     // The host ended, stopped answering or no longer matches the consist: no DLL drives any more.
     bool stopped = false;
+    // Per unit: its DLL has driven it (a reply showed it initialised). Only such a unit brakes
+    // when its DLL stops; one whose DLL never ran is left alone.
+    std::vector<bool> ran;
   };
 
   // One car of the consist as its owner describes it, in consist order.

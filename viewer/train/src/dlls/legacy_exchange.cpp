@@ -74,7 +74,8 @@ void tell_stops(LegacyDlls& set, bool host_stopped) {
   if (!outputs) return;
   if (set.unit_off_told.size() < outputs->units.size()) set.unit_off_told.resize(outputs->units.size());
   for (std::size_t u = 0; u < outputs->units.size(); ++u) {
-    if (!outputs->units[u].dll_off || set.unit_off_told[u]) continue;
+    const bool ran = u < outputs->ran.size() && outputs->ran[u];
+    if (!outputs->units[u].dll_off || !ran || set.unit_off_told[u]) continue;
     set.unit_off_told[u] = true;
     const std::string why = set.last_fault.empty() ? "it failed" : set.last_fault;
     constexpr const char* kText = "The locomotive DLL of car %zu was switched off: %s. The train is braked.";
