@@ -11,14 +11,6 @@ namespace tarvelo::dllhost {
 
 namespace {
 
-template <class T>
-std::optional<T> read_at(const std::string& bytes, std::uint64_t offset) {
-  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
-  T value;
-  std::memcpy(&value, bytes.data() + offset, sizeof(T));
-  return value;
-}
-
 // The file offset of a virtual address inside one of the loaded segments.
 std::optional<std::uint64_t> file_offset(const std::vector<Elf32_Phdr>& loads, std::uint32_t address) {
   for (const Elf32_Phdr& p : loads)

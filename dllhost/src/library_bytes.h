@@ -1,11 +1,13 @@
 #pragma once
-// A library file read whole for a look at its headers; the size limit keeps a huge or endless
-// file (a device, say) from being read.
+// A library file read whole for a look at its headers, and its values read with bounds; the size
+// limit keeps a huge or endless file (a device, say) from being read.
 
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvelo::dllhost {
 
@@ -21,6 +23,15 @@ inline std::optional<std::string> read_library_bytes(const std::string& path) {
   in.seekg(0);
   if (!in.read(bytes.data(), size)) return std::nullopt;
   return bytes;
+}
+
+// A little-endian value of the file's bytes at `offset`; none when it does not lie wholly inside.
+template <class T>
+std::optional<T> read_at(std::string_view bytes, std::uint64_t offset) {
+  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return std::nullopt;
+  T value;
+  std::memcpy(&value, bytes.data() + offset, sizeof(T));
+  return value;
 }
 
 }  // namespace tarvelo::dllhost

@@ -21,16 +21,10 @@ constexpr std::size_t MOST_IMPORTS = 4096;
 constexpr std::size_t LONGEST_NAME = 260;
 
 std::optional<std::uint32_t> u32(std::string_view b, std::uint64_t at) {
-  if (at > b.size() || b.size() - at < 4) return std::nullopt;
-  std::uint32_t v;
-  std::memcpy(&v, b.data() + at, 4);
-  return v;
+  return read_at<std::uint32_t>(b, at);
 }
 std::optional<std::uint16_t> u16(std::string_view b, std::uint64_t at) {
-  if (at > b.size() || b.size() - at < 2) return std::nullopt;
-  std::uint16_t v;
-  std::memcpy(&v, b.data() + at, 2);
-  return v;
+  return read_at<std::uint16_t>(b, at);
 }
 
 struct Section {

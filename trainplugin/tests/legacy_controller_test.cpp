@@ -78,7 +78,7 @@ TEST_F(LegacyControllerTest, WithoutAValidUnitOutputTheCarGetsTheDefaults) {
 }
 
 // A DLL that faulted, or a host that ended, leaves no traction and the brake valve in emergency,
-// for good, whatever the outputs say later; the train's own brakes then run.
+// from then on, whatever the outputs say after; the train's own brakes then run.
 TEST_F(LegacyControllerTest, AUnitWhoseDllIsOffBrakesInEmergencyForGood) {
   const struct {
     const char* name;
@@ -92,7 +92,7 @@ TEST_F(LegacyControllerTest, AUnitWhoseDllIsOffBrakesInEmergencyForGood) {
     outputs_->stopped = c.stopped;
     outputs_->ran = {true};
     auto driver = controller();
-    EXPECT_TRUE(driver->controls_brakes());  // not yet updated: mode 0 is the DLL's
+    EXPECT_TRUE(driver->controls_brakes());  // before its first update: mode 0 is the DLL's
     for (int i = 0; i < 2; ++i) {
       const simulation::ControllerOutputs out = step(*driver);
       EXPECT_EQ(out.force, 0);
@@ -100,7 +100,7 @@ TEST_F(LegacyControllerTest, AUnitWhoseDllIsOffBrakesInEmergencyForGood) {
       EXPECT_LT(out.pipe_flow, 0);  // the valve vents the pipe
       EXPECT_EQ(out.valve_flags[0] & 1, 1);
       EXPECT_FALSE(driver->controls_brakes());
-      // A later reply that looks healthy does not bring the DLL back.
+      // A reply after it that looks healthy does not bring the DLL back.
       unit().dll_ready = true;
       unit().dll_off = false;
       outputs_->stopped = false;

@@ -90,15 +90,9 @@ namespace {
 
 // One line for each unit whose DLL the host has switched off, with the host's reason.
 void report_switched_off(DllRun& run, std::ostream& out) {
-  for (const std::string& line : run.consist->take_dll_faults()) run.last_fault = line;
-  const std::shared_ptr<const trainplugin::LegacyConsist::Outputs> outputs = run.consist->outputs();
-  if (run.off_said.size() < outputs->units.size()) run.off_said.resize(outputs->units.size());
-  for (size_t u = 0; u < outputs->units.size(); ++u) {
-    const bool ran = u < outputs->ran.size() && outputs->ran[u];
-    if (!outputs->units[u].dll_off || !ran || run.off_said[u]) continue;
-    run.off_said[u] = true;
-    out << printf_text("%6.1f DLL switched off in car %zu: %s\n", run.t, u + 1,
-                       run.last_fault.empty() ? "it failed" : run.last_fault.c_str());
+  for (const trainplugin::LegacyConsist::SwitchedOff& off : run.consist->take_switched_off()) {
+    out << printf_text("%6.1f DLL switched off in car %zu: %s\n", run.t, static_cast<size_t>(off.unit + 1),
+                       off.fault.empty() ? "it failed" : off.fault.c_str());
     ++run.failures;
   }
 }

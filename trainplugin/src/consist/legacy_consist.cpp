@@ -32,7 +32,11 @@ std::string LegacyConsist::host_status_text() const {
 
 std::string LegacyConsist::take_log() { return std::exchange(impl_->log, {}); }
 
-std::vector<std::string> LegacyConsist::take_dll_faults() { return std::exchange(impl_->dll_faults, {}); }
+const std::string& LegacyConsist::last_dll_fault() const { return impl_->last_fault; }
+
+std::vector<LegacyConsist::SwitchedOff> LegacyConsist::take_switched_off() {
+  return std::exchange(impl_->switched_off, {});
+}
 
 void LegacyConsist::Impl::note_ran() {
   const std::vector<dllhost::UnitOutput>& out = outputs->units;
@@ -42,6 +46,8 @@ void LegacyConsist::Impl::note_ran() {
     const std::uint64_t key = id != 0 ? id : (std::uint64_t{1} << 40) | u;
     if (out[u].dll_ready) ran_keys.insert(key);
     outputs->ran[u] = ran_keys.contains(key);
+    if (outputs->ran[u] && out[u].dll_off && off_keys.insert(key).second)
+      switched_off.push_back({u, last_fault});
   }
 }
 
@@ -52,7 +58,7 @@ void LegacyConsist::Impl::take_host_text() {
     std::size_t end = text.find('\n', at);
     if (end == std::string::npos) end = text.size();
     const std::string_view line(text.data() + at, end - at);
-    if (line.starts_with("DLL ")) dll_faults.emplace_back(line);
+    if (line.starts_with("DLL ")) last_fault = line;
     at = end + 1;
   }
   log += text;

@@ -61,13 +61,17 @@ struct LegacyConsist::Impl {
   // Unit index of (g, j), or NO_UNIT.
   std::uint64_t resolve(std::uint64_t g, std::uint64_t j) const;
   bool running() const { return host && host->running() && broken.empty(); }
-  std::vector<std::string> dll_faults;
-  // The cars (by id, or by place when they have none) whose DLL a reply showed initialised.
+  std::string last_fault;
+  // The cars (by id, or by place when they have none) whose DLL a reply showed initialised, and
+  // those of them whose switching off has been taken.
   std::unordered_set<std::uint64_t> ran_keys;
-  // Marks in the outputs the units whose DLL has driven, after each reply.
+  std::unordered_set<std::uint64_t> off_keys;
+  std::vector<SwitchedOff> switched_off;
+  // After each reply: marks in the outputs the units whose DLL has driven, and notes those of
+  // them newly switched off.
   void note_ran();
-  // Moves the host's texts of the last request into the log, and its lines about failed DLLs
-  // into `dll_faults`.
+  // Moves the host's texts of the last request into the log; its last line about a failed DLL
+  // becomes `last_fault`.
   void take_host_text();
   // From now on no DLL drives: the controllers brake their cars.
   void stop() {

@@ -113,9 +113,17 @@ class LegacyConsist {
                    std::span<const simulation::Train* const> trains);
 
   bool host_running() const;
-  // The host's lines about DLLs that failed or were switched off ("DLL <path>: ..."), oldest
-  // first, since the last call.
-  std::vector<std::string> take_dll_faults();
+  // The host's last line about a DLL that failed or was switched off ("DLL <path>: ..."); empty
+  // while it has said none.
+  const std::string& last_dll_fault() const;
+  // A unit whose DLL had driven it and was then switched off, with the host's last line about a
+  // failed DLL at the time (empty when it said none).
+  struct SwitchedOff {
+    std::uint64_t unit = 0;
+    std::string fault;
+  };
+  // The units switched off since the last call, each once for the consist's life.
+  std::vector<SwitchedOff> take_switched_off();
   // Why the host stopped; "no host" without a client.
   std::string host_status_text() const;
   std::string take_log();

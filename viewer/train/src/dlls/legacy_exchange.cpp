@@ -61,7 +61,6 @@ namespace {
 // Once for each unit whose DLL the host switched off, and once when the host itself stops.
 void tell_stops(LegacyDlls& set, bool host_stopped) {
   trainplugin::LegacyConsist& consist = *set.consist;
-  for (const std::string& line : consist.take_dll_faults()) set.last_fault = short_dll_fault(line);
   if (host_stopped) {
     if (set.host_stop_told) return;
     set.host_stop_told = true;
@@ -70,17 +69,11 @@ void tell_stops(LegacyDlls& set, bool host_stopped) {
                                 trf("The locomotive DLLs stopped: %s. The train is braked.", why.c_str())});
     return;
   }
-  const std::shared_ptr<const trainplugin::LegacyConsist::Outputs> outputs = consist.outputs();
-  if (!outputs) return;
-  if (set.unit_off_told.size() < outputs->units.size()) set.unit_off_told.resize(outputs->units.size());
-  for (std::size_t u = 0; u < outputs->units.size(); ++u) {
-    const bool ran = u < outputs->ran.size() && outputs->ran[u];
-    if (!outputs->units[u].dll_off || !ran || set.unit_off_told[u]) continue;
-    set.unit_off_told[u] = true;
-    const std::string why = set.last_fault.empty() ? "it failed" : set.last_fault;
+  for (const trainplugin::LegacyConsist::SwitchedOff& off : consist.take_switched_off()) {
+    const std::string why = off.fault.empty() ? "it failed" : short_dll_fault(off.fault);
+    const std::size_t car = off.unit + 1;
     constexpr const char* kText = "The locomotive DLL of car %zu was switched off: %s. The train is braked.";
-    set.stop_notices.push_back(
-        {core::printf_text(kText, u + 1, why.c_str()), trf(kText, u + 1, why.c_str())});
+    set.stop_notices.push_back({core::printf_text(kText, car, why.c_str()), trf(kText, car, why.c_str())});
   }
 }
 

@@ -145,7 +145,7 @@ std::unique_ptr<LegacyDlls> start_legacy_dlls(const core::Vfs& vfs, const std::v
   if (!ok) {
     // The first line says why in short: the DLL's own failure when the host named one.
     std::string why = consist->host_status_text();
-    for (const std::string& line : consist->take_dll_faults()) why = short_dll_fault(line);
+    if (!consist->last_dll_fault().empty()) why = short_dll_fault(consist->last_dll_fault());
     message = "enter: " + why + "\n" + consist->take_log();
     // Controllers that would never drive: the caller's own controller takes the train back.
     for (std::size_t i : installed) train.set_controller(i, nullptr);

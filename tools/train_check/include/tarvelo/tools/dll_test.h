@@ -68,9 +68,7 @@ struct DllRun {
   const formats::InteriorDetails* interior = nullptr;
   trainplugin::LegacyWorld world;
   std::int32_t failures = 0;
-  bool host_failed = false;    // the host ended or stopped answering: the train runs on without it
-  std::vector<bool> off_said;  // per unit: its DLL's switching off was reported
-  std::string last_fault;      // the host's last line about a failed DLL
+  bool host_failed = false;  // the host ended or stopped answering: the train runs on without it
   std::uint64_t sound_total = 0;
   double t = 0;
   std::vector<ScriptCommand> commands;

@@ -162,8 +162,6 @@ struct LegacyDlls {
   };
   std::vector<StopNotice> stop_notices;
   bool host_stop_told = false;
-  std::vector<bool> unit_off_told;
-  std::string last_fault;  // the host's last line about a failed DLL, without its "DLL " and path
   // Seconds the set has run since its start without its driven unit initialised; -1 once it is.
   double uninitialised_seconds = 0;
   bool uninitialised_told = false;
