@@ -166,7 +166,8 @@ std::string bracket_balance_error(std::string_view text) {
   size_t line = 1;
   size_t line_start = 0;
   bool quoted = false;
-  std::optional<size_t> suspect;  // the line of the last block that closed out of its indentation
+  std::optional<size_t> suspect;       // the line of the last block that closed out of its indentation
+  std::optional<size_t> first_astray;  // the first line whose ")" closed a block out of its indentation
   const auto indent_of = [&](size_t start) {
     size_t end = start;
     while (end < text.size() && (text[end] == ' ' || text[end] == '\t')) ++end;
@@ -185,12 +186,21 @@ std::string bracket_balance_error(std::string_view text) {
     } else if (c == '(') {
       open.push_back({line, indent_of(line_start)});
     } else if (c == ')') {
-      if (open.empty())
-        return "unbalanced brackets: the \")\" on line " + std::to_string(line) + " closes no block";
+      if (open.empty()) {
+        // A stray ")" is only found at the end, where the file's last bracket is left over; the
+        // first block closed out of its indentation is nearer the fault.
+        std::string error =
+            "unbalanced brackets: the \")\" on line " + std::to_string(line) + " closes no block";
+        if (first_astray && *first_astray != line)
+          error += "; the brackets first go wrong on line " + std::to_string(*first_astray);
+        return error;
+      }
       const Open o = open.back();
       open.pop_back();
-      if (o.line != line && o.indent != indent_of(line_start) && (!suspect || o.line > *suspect))
-        suspect = o.line;
+      if (o.line != line && o.indent != indent_of(line_start)) {
+        if (!first_astray) first_astray = line;
+        if (!suspect || o.line > *suspect) suspect = o.line;
+      }
     }
   }
   if (open.empty()) return {};

@@ -327,6 +327,17 @@ TEST(SoundScript, UnbalancedBracketsAreReportedWithTheirLine) {
       {"a ( b ( ) )", ""},
       {"a ( \"(\" )", ""},
       {"a ( b )\n)\n", "unbalanced brackets: the \")\" on line 2 closes no block"},
+      // A stray ")" inside the second block shows only at the end of the file; the hint names it.
+      {"Tr_SMS (\n"
+       "\tStreams ( 2\n"
+       "\t\tStream (\n"
+       "\t\t\tVolume ( 1 ) )\n"
+       "\t\t)\n"
+       "\t\tStream (\n"
+       "\t\t)\n"
+       "\t)\n"
+       ")\n",
+       "unbalanced brackets: the \")\" on line 9 closes no block; the brackets first go wrong on line 4"},
       {"a (\n  b ( c",
        "unbalanced brackets: 2 blocks not closed at the end of the file, most likely the one opened on line "
        "2"},
