@@ -300,7 +300,12 @@ Activity parse_activity(std::string_view bytes) {
   }
   const TextBlock* header = root.find_child("tr_activity_header");
   if (!header) {
-    a.error = "no Tr_Activity_Header";
+    const TextBlock* wrapper = root.find_child("tr_activity");
+    a.error =
+        wrapper && wrapper->find_child("tr_activity_header")
+            ? "an activity in the wrapped form Tr_Activity ( Tr_Activity_Header ( ... ) ... ), which is not "
+              "read here: its blocks must stand at the top of the file"
+            : "no Tr_Activity_Header";
     return a;
   }
   read_header(*header, a);

@@ -110,8 +110,11 @@ TEST(Activity, ReadsTheSampleFileCompletely) {
 
 TEST(Activity, FailuresComeInTheErrorText) {
   EXPECT_EQ(parse_activity("").error, "no blocks");
-  EXPECT_EQ(parse_activity("Tr_Activity ( Tr_Activity_Header ( Name ( x ) ) )").error,
-            "no Tr_Activity_Header");
+  EXPECT_EQ(
+      parse_activity("Tr_Activity ( Tr_Activity_Header ( Name ( x ) ) )").error,
+      "an activity in the wrapped form Tr_Activity ( Tr_Activity_Header ( ... ) ... ), which is not read "
+      "here: its blocks must stand at the top of the file");
+  EXPECT_EQ(parse_activity("Serial ( 1 )").error, "no Tr_Activity_Header");
   EXPECT_EQ(parse_activity(std::string("\xff\xfe\x41", 3)).error, "UTF-16LE file has an odd byte count.");
   Activity deep = parse_activity("Tr_Activity_Header ( " + std::string(5000, '('));
   EXPECT_EQ(deep.error, "blocks nested deeper than 256 levels");
