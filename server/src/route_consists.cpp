@@ -2,6 +2,7 @@
 #include <set>
 
 #include "tarvelo/core/utf8.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/net/codec.h"
 #include "tarvelo/server/route_services.h"
 
@@ -12,9 +13,7 @@ const formats::WagonDefinition& cached_wagon(ServerRoute& route,
                                              const formats::ConsistDefinition::Entry& entry,
                                              const std::string& key) {
   auto& slot = route.wagon_cache[key];
-  if (!slot)
-    slot = std::make_unique<formats::WagonDefinition>(
-        formats::load_rolling_stock_file(route.vfs, entry.folder, entry.file, entry.engine));
+  if (!slot) slot = std::make_unique<formats::WagonDefinition>(formats::load_entry_stock(route.vfs, entry));
   return *slot;
 }
 

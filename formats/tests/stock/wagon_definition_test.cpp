@@ -1,5 +1,6 @@
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 
 #include "content_vfs.h"
 #include "temp_tree.h"
@@ -19,8 +20,7 @@ TEST_F(RollingStock, EveryCarOfTheConsistLoadsCompletely) {
   ConsistDefinition consist = load_consist(vfs, "Local_Goods");
   ASSERT_EQ(consist.entries.size(), 4u);
   std::vector<WagonDefinition> cars;
-  for (const auto& e : consist.entries)
-    cars.push_back(load_rolling_stock_file(vfs, e.folder, e.file, e.engine));
+  for (const auto& e : consist.entries) cars.push_back(load_entry_stock(vfs, e));
 
   const WagonDefinition& loco = cars[0];
   EXPECT_EQ(loco.error, "");
@@ -227,6 +227,14 @@ TEST_F(RollingStock, ReadFailuresGiveADefaultDefinition) {
   EXPECT_EQ(d.derail_rail_force, 240000);
   EXPECT_FALSE(d.engine);
   EXPECT_EQ(d.brakes.triple_valve_ratio, 1.0f);
+
+  // A consist's car that is missing is named as the consist wrote it.
+  const ConsistDefinition consist = parse_consist("TrainCfg ( x Wagon ( WagonData ( GhostCar NoWhere ) ) )");
+  ASSERT_EQ(consist.entries.size(), 1u);
+  EXPECT_EQ(entry_name_as_written(consist.entries[0]), "NoWhere/GhostCar");
+  const WagonDefinition ghost = load_entry_stock(vfs, consist.entries[0]);
+  EXPECT_EQ(ghost.error, "Not found: TRAINS/TRAINSET/NoWhere/GhostCar.wag");
+  EXPECT_EQ(ghost.name, "ghostcar");
 }
 
 TEST(TrainsetPaths, BuildCarAndExtensionPaths) {

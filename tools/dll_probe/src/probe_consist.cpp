@@ -1,6 +1,7 @@
 #include "probe_consist.h"
 
 #include <tarvelo/formats/stock/consist.h>
+#include <tarvelo/formats/stock/consist_stock.h>
 #include <tarvelo/simulation/trains/locomotive_controller.h>
 
 namespace tarvelo::tools::dll_probe {
@@ -24,10 +25,9 @@ std::unique_ptr<ProbeConsist> load_probe_consist(const core::Vfs& vfs, std::stri
   }
   auto consist = std::make_unique<ProbeConsist>();
   for (const auto& entry : definition.entries) {
-    formats::WagonDefinition& wagon = consist->wagons.emplace_back(
-        formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine));
+    formats::WagonDefinition& wagon = consist->wagons.emplace_back(formats::load_entry_stock(vfs, entry));
     if (!wagon.error.empty()) {
-      error = "car " + entry.folder + "/" + entry.file + ": " + wagon.error;
+      error = "car " + formats::entry_name_as_written(entry) + ": " + wagon.error;
       return nullptr;
     }
     trainplugin::LegacyConsist::UnitInfo unit;

@@ -3,6 +3,7 @@
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -175,8 +176,9 @@ std::string make_consist_train(const core::Vfs& vfs, const std::string& consist,
   if (!definition.error.empty()) return "consist: " + definition.error;
   std::vector<simulation::Train::CarSpec> specs;
   for (const auto& entry : definition.entries) {
-    t.cars.push_back(formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine));
-    if (!t.cars.back().error.empty()) return entry.file + ": " + t.cars.back().error;
+    t.cars.push_back(formats::load_entry_stock(vfs, entry));
+    if (!t.cars.back().error.empty())
+      return formats::entry_name_as_written(entry) + ": " + t.cars.back().error;
     if (t.cars.back().type == formats::WagonType::carriage) t.freight = false;
     specs.push_back({&t.cars.back(),
                      static_cast<uint8_t>(entry.flip ? 1 : 0),

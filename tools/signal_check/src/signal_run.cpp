@@ -5,6 +5,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -167,7 +168,7 @@ int run_signals(const core::Vfs& vfs, const core::VirtualPath& route_folder,
   std::deque<formats::WagonDefinition> stock;  // the cars point into it
   std::vector<simulation::Train::CarSpec> cars;
   for (const auto& entry : definition.entries) {
-    stock.push_back(formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine));
+    stock.push_back(formats::load_entry_stock(vfs, entry));
     cars.push_back({&stock.back(), static_cast<uint8_t>(entry.flip ? 1 : 0), 0, {}});
   }
   // The defaults: one coupler step, breaks and derailments on, built-in brakes, the simple swing.

@@ -1,5 +1,6 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/test_track.h"
@@ -114,11 +115,9 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
       return 2;
     }
     for (const formats::ConsistDefinition::Entry& entry : consist.entries) {
-      formats::WagonDefinition& type =
-          types.emplace_back(formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine));
+      formats::WagonDefinition& type = types.emplace_back(formats::load_entry_stock(vfs, entry));
       if (!type.error.empty()) {
-        err << printf_text("%s/%s: %s\n", entry.folder_as_written.c_str(), entry.file_as_written.c_str(),
-                           type.error.c_str());
+        err << formats::entry_name_as_written(entry) << ": " << type.error << "\n";
         return 2;
       }
       simulation::Train::CarSpec spec;

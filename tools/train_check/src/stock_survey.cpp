@@ -1,4 +1,5 @@
 #include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/test_track.h"
 #include "tarvelo/tools/train_check.h"
@@ -62,11 +63,7 @@ int stock_survey(const core::Vfs& vfs, const std::vector<core::VirtualPath>& con
       }
       auto found = stock.find(file.key);
       spellings.emplace(file.key, spelled);
-      if (found == stock.end())
-        found = stock
-                    .emplace(file.key,
-                             formats::load_rolling_stock_file(vfs, entry.folder, entry.file, entry.engine))
-                    .first;
+      if (found == stock.end()) found = stock.emplace(file.key, formats::load_entry_stock(vfs, entry)).first;
       if (!found->second.error.empty()) {
         broken[spelled] = found->second.error;
         loadable = false;

@@ -207,7 +207,8 @@ TEST_F(TrainProbe, PlacesThatFailAddNoTrainNameNumberOrTrainNumber) {
     const char* answer;  // its start
   } cases[] = {
       {"place Nope 2 300 1 0", "error consist 'Nope': consist not found"},
-      {"place Demo_Broken 2 300 1 0", "error demoboxcar/nope: "},
+      {"place Demo_Broken 2 300 1 0",
+       "error DemoBoxcar/Nope: Not found: TRAINS/TRAINSET/DemoBoxcar/Nope.wag"},
       {"place Demo_Goods 2 30 1 0", "error not enough track behind the front for the train"},
       {"place Demo_Goods 9999 300 1 0", "error no track at that place"},
       {"place Demo_Goods 2 5000 1 0", "error no track at that place"},
@@ -219,8 +220,6 @@ TEST_F(TrainProbe, PlacesThatFailAddNoTrainNameNumberOrTrainNumber) {
     EXPECT_THAT(answer, StartsWith(c.answer)) << c.request;
     EXPECT_EQ(s.ask("unit 0"), "error no unit 0") << c.request;
   }
-  // The broken consist's car file is named with the reader's own text after the prefix.
-  EXPECT_GT(s.ask("place Demo_Broken 2 300 1 0").size(), std::string("error demoboxcar/nope: ").size());
   s.id("place Demo_Light 2 300 1 0");
   EXPECT_EQ(unit_fields(s.ask("unit 0"))["name"], "demo light engine #1");
   for (const CarField& car : car_fields(s.ask("cars 0"))) EXPECT_EQ(car.number >> 18, 1u);

@@ -4,6 +4,7 @@
 
 #include "smoke/exhaust_textures.h"
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/units/car_ids.h"
@@ -50,12 +51,11 @@ std::string TrainView::build_cars(const std::string& name,
   bool no_carriage = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const formats::ConsistDefinition::Entry& entry = entries[i];
-    auto definition = std::make_unique<formats::WagonDefinition>(
-        formats::load_rolling_stock_file(*vfs, entry.folder, entry.file, entry.engine));
+    auto definition = std::make_unique<formats::WagonDefinition>(formats::load_entry_stock(*vfs, entry));
     if (!definition->error.empty()) {
       // Nothing of the failed train stays behind, its definitions neither.
       store.erase(store.begin() + static_cast<std::ptrdiff_t>(store_mark), store.end());
-      return entry.folder + "/" + entry.file + ": " + definition->error;
+      return formats::entry_name_as_written(entry) + ": " + definition->error;
     }
     if (definition->type == formats::WagonType::carriage) no_carriage = false;
     for (const formats::FreightAnimation& load : entry.freight_animations)
