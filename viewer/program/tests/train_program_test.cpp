@@ -224,14 +224,33 @@ TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
   const struct {
     const char* spawn;
     const char* line;
+    bool has_cab = true;
   } cases[] = {{"above", "start: above, engineer off, eye 43\\.0465 m from the train's head, 22 m above it"},
-               {"car", "start: car, .*"}};
+               {"car", "start: car, .*"},
+               {"cab", "start: car, .*", false}};
+  // An engine with a 2D cab alone: the player asked for the cab stands beside the engine, told so
+  // in the player's language.
+  static const fs::path without_cab = [] {
+    const fs::path copy = demo().copy("no-3d-cab");
+    const fs::path eng = copy / "TRAINS/TRAINSET/DemoLoco/DemoLoco.eng";
+    std::string text = tarvelo::test_support::read_file(eng);
+    const std::size_t at = text.find("Cabin (");
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos) text.erase(at, text.find('\n', at) - at);
+    tarvelo::test_support::write_file(eng, text);
+    return copy;
+  }();
   for (const auto& c : cases) {
     fs::remove(work() / "c.ppm");
-    const ChildResult r = run_with_train(
-        {"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8", red_demo());
+    const ChildResult r =
+        run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8",
+                       c.has_cab ? red_demo() : without_cab);
     ASSERT_EQ(r.exit_code, 0) << c.spawn << r.out << r.err;
     EXPECT_EQ(count(r.out, c.line), 1u) << c.spawn << r.out;
+    // The line under the path's name, which the report's "screen message: " line begins.
+    EXPECT_EQ(count(r.out, "У локомотива нет трёхмерной кабины: вы стоите рядом с ним\\."),
+              c.has_cab ? 0u : 1u)
+        << c.spawn << r.out;
     if (std::string(c.spawn) == "above") {
       EXPECT_GT(red_share(work() / "c.ppm"), 0.2) << r.out;
     }

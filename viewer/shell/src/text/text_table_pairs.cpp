@@ -1321,6 +1321,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"The server sends the game's state.", "Сервер передаёт состояние игры."},
     {"the player's train could not be put on the track at its start (see tarvelo.log)", "поезд игрока не удалось поставить на путь в начале (см. tarvelo.log)"},
     {"the train back on its path's start (after a derailment)", "поезд обратно в начало маршрута (после схода)"},
+    {"The engine has no 3D cab: you stand beside it.", "У локомотива нет трёхмерной кабины: вы стоите рядом с ним."},
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 
 #include <glm/geometric.hpp>
 
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/view_helpers.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -53,6 +54,14 @@ void TrainView::apply_start_view(ViewerCamera& camera) {
   camera_follows = false;
 
   const bool has_place = mode == 4 && start_place;
+  // Only a 3D cab can be sat in; an engine with none (a 2D cab alone is drawn by nothing) is
+  // stood beside, and the player is told so.
+  const bool no_cab = mode == 1 && !driven_cab;
+  if (no_cab) {
+    // Beside the path's name, which is shown as the train is placed.
+    const std::string said = tr("The engine has no 3D cab: you stand beside it.");
+    status_text = status_text.empty() ? said : status_text + "\n" + said;
+  }
   if (mode == 1 && driven_cab) {
     drop_second_cab(true);
   } else if (has_place || mode == 1 || mode == 2) {
@@ -87,7 +96,7 @@ void TrainView::apply_start_view(ViewerCamera& camera) {
   } else {
     return;  // no start place for mode 4, or no mode at all
   }
-  start_text(camera, mode);
+  start_text(camera, no_cab ? 2 : mode);
 }
 
 void TrainView::start_text(const ViewerCamera& camera, std::uint8_t mode) const {
