@@ -1,12 +1,12 @@
 #include "tarvelo/formats/route/track_sections.h"
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/route/dynamic_piece.h"
 #include "tarvelo/formats/text/cursor_blocks.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/formats/text/token_numbers.h"
 
 #include <cmath>
-#include <cstdio>
 #include <map>
 #include <numbers>
 
@@ -61,15 +61,7 @@ std::optional<uint32_t> block_id(TextCursor& c, bool& block_closed) {
   return id;
 }
 
-std::string number_text(std::optional<double> v) {
-  if (!v) return "missing";
-  char buffer[32];
-  std::snprintf(buffer, sizeof buffer, "%g", *v);
-  return buffer;
-}
-
-// A route's own form: SectionCurve ( K ) ID A B, where K 0 is a straight of A metres and K 1 a
-// curve of A radians (signed as it turns) on a radius of B metres.
+// A route's own form: SectionCurve ( K ) ID A B, a piece of dynamic track.
 void read_route_section(TextCursor& c, TrackSections& out) {
   FieldValues kind_values(c);
   const auto kind = number(kind_values);
@@ -84,31 +76,22 @@ void read_route_section(TextCursor& c, TrackSections& out) {
     return;
   }
   const std::string name = "track section " + std::to_string(*id);
+  if (*id == kEmptyPieceId) {
+    out.problems.push_back(name + ": the empty id, left out");
+    return;
+  }
+  if (const auto fault = dynamic_piece_fault(kind, a, b)) {
+    out.problems.push_back(name + ": " + *fault + " left out");
+    return;
+  }
   TrackSection section;
   section.id = *id;
-  if (kind && *kind == 0) {
-    if (!a || !std::isfinite(*a) || !(*a > 0)) {
-      out.problems.push_back(name + ": straight of length " + number_text(a) + " left out");
-      return;
-    }
-    section.length = narrow_to_float(*a);
-  } else if (kind && *kind == 1) {
-    if (!a || !std::isfinite(*a) || *a == 0) {
-      out.problems.push_back(name + ": curve of angle " + number_text(a) + " left out");
-      return;
-    }
-    if (!b || !std::isfinite(*b) || !(*b > 0)) {
-      out.problems.push_back(name + ": curve of radius " + number_text(b) + " left out");
-      return;
-    }
+  if (*kind == 1) {
     section.curved = true;
     section.radius = narrow_to_float(*b);
     section.angle = narrow_to_float(*a * 180.0 / std::numbers::pi);
-    section.length = narrow_to_float(std::fabs(*a) * *b);
-  } else {
-    out.problems.push_back(name + ": section kind " + number_text(kind) + " left out");
-    return;
   }
+  section.length = narrow_to_float(dynamic_piece_length(section.curved ? 1 : 0, *a, b.value_or(0)));
   out.sections.insert_or_assign(*id, section);
 }
 
@@ -213,12 +196,18 @@ void read_track_path(TextCursor& c, TrackSections& out) {
   const auto id = non_negative(values);
   const auto count = non_negative(values);
   std::vector<uint32_t> sections;
+  std::vector<uint32_t> empty_slots;  // counted from 1
   bool damaged = false;
   for (uint32_t i = 0; count && i < *count; ++i) {
     const auto s = non_negative(values);
     if (!s) {
       damaged = true;
       break;
+    }
+    // An unused slot lays nothing: the path goes on from where the slot before it ends.
+    if (*s == kEmptyPieceId) {
+      empty_slots.push_back(i + 1);
+      continue;
     }
     sections.push_back(*s);
   }
@@ -228,10 +217,16 @@ void read_track_path(TextCursor& c, TrackSections& out) {
     return;
   }
   const std::string name = "dynamic track shape " + std::to_string(*id);
-  if (!count || *count == 0 || damaged) {
+  if (*id == kEmptyPieceId) {
+    out.problems.push_back(name + ": the empty id, left out");
+    return;
+  }
+  if (!count || *count == 0 || damaged || sections.empty()) {
     out.problems.push_back(name + ": section list damaged, left out");
     return;
   }
+  for (const uint32_t slot : empty_slots)
+    out.problems.push_back(name + ": section " + std::to_string(slot) + " of the empty id left out");
   TrackShape shape;
   shape.id = *id;
   shape.num_paths = 1;

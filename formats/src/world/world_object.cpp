@@ -1,5 +1,6 @@
 #include "tarvelo/formats/world/world_tile.h"
 
+#include "tarvelo/formats/route/dynamic_piece.h"
 #include "tarvelo/formats/text/cursor_blocks.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/formats/text/token_numbers.h"
@@ -32,8 +33,6 @@ struct ObjectState {
   std::string damaged;  // what was wrong with a Dyntrack's sections
 };
 
-constexpr uint32_t kUnusedSection = 4294967295u;
-
 bool is_word(const std::optional<std::string_view>& token, std::string_view word) {
   return token && named(*token, word);
 }
@@ -43,29 +42,24 @@ std::optional<double> number_of(const std::optional<std::string_view>& token) {
   return parse_whole_double(*token);
 }
 
-// One TrackSection ( SectionCurve ( curve ) id a b ) after its opening bracket; nothing when it is
-// not of that form. An unused slot gives the id 4294967295.
-std::optional<DynamicTrackSection> read_dynamic_section(FieldValues& v) {
+// One TrackSection ( SectionCurve ( curve ) id a b ) after its opening bracket: the piece, or
+// what is wrong with it. An unused slot gives the empty id.
+std::optional<DynamicTrackSection> read_dynamic_section(FieldValues& v, std::string& fault) {
+  fault = "track section damaged";
   if (!is_word(v.next(), "SectionCurve") || v.next() != "(") return std::nullopt;
   const auto curve = number_of(v.next());
   if (v.next() != ")") return std::nullopt;
   const auto id_token = v.next();
-  const uint32_t id = id_token ? parse_uint32(*id_token).value_or(0) : 0;
-  const bool has_id = id_token && parse_uint32(*id_token);
+  const auto id = id_token ? parse_uint32(*id_token) : std::nullopt;
   const auto a = number_of(v.next());
   const auto b = number_of(v.next());
-  if (!curve || !has_id || !a || !b || v.next() != ")") return std::nullopt;
-  if (id == kUnusedSection) return DynamicTrackSection{id, 0, 0, 0};
-  DynamicTrackSection s{id, 0, narrow_to_float(*a), narrow_to_float(*b)};
-  if (*curve == 0) {
-    if (!std::isfinite(*a) || !(*a > 0)) return std::nullopt;
-  } else if (*curve == 1) {
-    if (!std::isfinite(*a) || *a == 0 || !std::isfinite(*b) || !(*b > 0)) return std::nullopt;
-    s.curve = 1;
-  } else {
+  if (!curve || !id || !a || !b || v.next() != ")") return std::nullopt;
+  if (*id == kEmptyPieceId) return DynamicTrackSection{*id, 0, 0, 0};
+  if (const auto why = dynamic_piece_fault(curve, a, b)) {
+    fault = "track section " + std::to_string(*id) + ": " + *why;
     return std::nullopt;
   }
-  return s;
+  return DynamicTrackSection{*id, *curve == 0 ? 0u : 1u, narrow_to_float(*a), narrow_to_float(*b)};
 }
 
 // A Dyntrack's TrackSections, the cursor after its opening bracket; up to its closing bracket.
@@ -74,12 +68,13 @@ void read_dynamic_sections(TextCursor& c, ObjectState& state) {
   while (auto token = v.next()) {
     if (number_of(token)) continue;  // the count
     if (named(*token, "TrackSection") && v.next() == "(") {
-      const auto section = read_dynamic_section(v);
+      std::string fault;
+      const auto section = read_dynamic_section(v, fault);
       if (!section) {
-        state.damaged = "track section damaged";
+        state.damaged = std::move(fault);
         break;
       }
-      if (section->id != kUnusedSection) state.object.dynamic_sections.push_back(*section);
+      if (section->id != kEmptyPieceId) state.object.dynamic_sections.push_back(*section);
       continue;
     }
     state.damaged = "track sections damaged";

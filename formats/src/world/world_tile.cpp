@@ -28,7 +28,7 @@ std::string_view world_object_kind_name(int32_t kind) {
 }
 
 WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name,
-                           std::optional<WorldObjectKind> only) {
+                           std::optional<WorldObjectKinds> only) {
   WorldTile tile;
   const auto coords = parse_world_tile_name(file_name);
   if (!coords) {
@@ -46,7 +46,7 @@ WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name,
     const auto open = cursor.next_token();
     if (!open) break;
     if (*open != "(") continue;
-    if (only && *kind != *only) {
+    if (only && !only->contains(*kind)) {
       // Every object reader ends at the object's own closing bracket, and so does this.
       skip_block(cursor);
       continue;
@@ -62,7 +62,7 @@ WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name,
 }
 
 WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path,
-                          std::optional<WorldObjectKind> only) {
+                          std::optional<WorldObjectKinds> only) {
   std::string error;
   const auto bytes = vfs.read(path, &error);
   if (!bytes) {

@@ -147,7 +147,9 @@ TEST(TrackSections, ShapeDetails) {
 }
 
 // A route that lays dynamic track carries its sections as SectionCurve ( kind ) id a b and its
-// shapes as TrackPath ( id count sections ) beside them; both merge with the common file.
+// shapes as TrackPath ( id count sections ) beside them; both merge with the common file. Pieces
+// of no length, as editors write unused slots, are kept; pieces that cannot be laid are left out
+// with a line each.
 TEST(TrackSections, RouteFormSectionsAndPathsMerge) {
   const auto root = scratch_root();
   write_file(root / "GLOBAL/tsection.dat",
@@ -160,16 +162,27 @@ TEST(TrackSections, RouteFormSectionsAndPathsMerge) {
              "\tTrackSection ( SectionCurve ( 1 ) 40002 0.5 60 )\r\n"
              "\tTrackSection ( SectionCurve ( 0 ) 50004 0 5.19882e-43 )\r\n"
              "\tTrackSection ( SectionCurve ( 1 ) 50005 0 500 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 50010 0.3 0 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 50011 0 )\r\n"
              "\tTrackSection ( SectionCurve ( 1 ) 50006 0.1 -300 )\r\n"
              "\tTrackSection ( SectionCurve ( 1 ) 50007 0.1 inf )\r\n"
              "\tTrackSection ( SectionCurve ( 0 ) 50008 nan 0 )\r\n"
              "\tTrackSection ( SectionCurve ( 2 ) 50009 1 1 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 50012 -12 0 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 50013 -inf 0 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 50014 nan 300 )\r\n"
+             "\tTrackSection ( SectionCurve ( 1 ) 50015 1e200 1e200 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 50016 )\r\n"
+             "\tTrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\r\n"
              "\tTrackSection ( SectionCurve ( 0 ) -4 1 1 )\r\n)\r\n"
              "SectionIdx ( 30002\r\n"
              "\tTrackPath ( 30000 3 40000 40001 40002 )\r\n"
              "\tTrackPath ( 30001 2 1 40000 )\r\n"
              "\tTrackPath ( 30002 2 40000 49999 )\r\n"
-             "\tTrackPath ( 30003 3 40000 )\r\n)\r\n");
+             "\tTrackPath ( 30003 3 40000 )\r\n"
+             "\tTrackPath ( 30004 5 40000 50004 4294967295 50005 4294967295 )\r\n"
+             "\tTrackPath ( 30005 2 4294967295 4294967295 )\r\n"
+             "\tTrackPath ( 4294967295 1 40000 )\r\n)\r\n");
   const auto vfs = mount_root(root);
   const f::TrackSections ts = f::load_tsection(*vfs, vpath("ROUTES/R"));
   EXPECT_EQ(ts.error, "");
@@ -189,9 +202,25 @@ TEST(TrackSections, RouteFormSectionsAndPathsMerge) {
   EXPECT_FLOAT_EQ(right->angle, 28.64789f);
   EXPECT_FLOAT_EQ(right->length, 30.0f);
   EXPECT_NE(ts.find_section(1), nullptr);
-  for (const uint32_t bad : {50004u, 50005u, 50006u, 50007u, 50008u, 50009u})
+  // Pieces of no length: a straight, a curve of no angle and one of no radius.
+  struct Empty {
+    uint32_t id;
+    bool curved;
+    float radius, angle;
+  };
+  for (const Empty& e : {Empty{50004, false, 0, 0}, Empty{50005, true, 500, 0},
+                         Empty{50010, true, 0, 17.188734f}, Empty{50011, false, 0, 0}}) {
+    const f::TrackSection* s = ts.find_section(e.id);
+    ASSERT_NE(s, nullptr) << e.id;
+    EXPECT_EQ(s->length, 0.0f) << e.id;
+    EXPECT_EQ(s->curved, e.curved) << e.id;
+    EXPECT_EQ(s->radius, e.radius) << e.id;
+    EXPECT_FLOAT_EQ(s->angle, e.angle) << e.id;
+  }
+  for (const uint32_t bad :
+       {50006u, 50007u, 50008u, 50009u, 50012u, 50013u, 50014u, 50015u, 50016u, 4294967295u})
     EXPECT_EQ(ts.find_section(bad), nullptr) << bad;
-  EXPECT_EQ(ts.sections.size(), 4u);
+  EXPECT_EQ(ts.sections.size(), 8u);
 
   const f::TrackShape* path = ts.find_shape(30000);
   ASSERT_NE(path, nullptr);
@@ -202,15 +231,29 @@ TEST(TrackSections, RouteFormSectionsAndPathsMerge) {
   ASSERT_NE(ts.find_shape(30001), nullptr);
   EXPECT_EQ(ts.find_shape(30002), nullptr);
   EXPECT_EQ(ts.find_shape(30003), nullptr);
+  // Pieces of no length stay in a path; slots of the empty id lay nothing.
+  const f::TrackShape* slots = ts.find_shape(30004);
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(slots->paths[0].sections, (std::vector<uint32_t>{40000, 50004, 50005}));
+  EXPECT_EQ(ts.find_shape(30005), nullptr);
+  EXPECT_EQ(ts.find_shape(4294967295u), nullptr);
   EXPECT_EQ(ts.problems, (std::vector<std::string>{
-                             "track section 50004: straight of length 0 left out",
-                             "track section 50005: curve of angle 0 left out",
                              "track section 50006: curve of radius -300 left out",
                              "track section 50007: curve of radius inf left out",
                              "track section 50008: straight of length nan left out",
                              "track section 50009: section kind 2 left out",
+                             "track section 50012: straight of length -12 left out",
+                             "track section 50013: straight of length -inf left out",
+                             "track section 50014: curve of angle nan left out",
+                             "track section 50015: curve of length inf left out",
+                             "track section 50016: straight of length missing left out",
+                             "track section 4294967295: the empty id, left out",
                              "track section without a usable id left out",
                              "dynamic track shape 30003: section list damaged, left out",
+                             "dynamic track shape 30004: section 3 of the empty id left out",
+                             "dynamic track shape 30004: section 5 of the empty id left out",
+                             "dynamic track shape 30005: section list damaged, left out",
+                             "dynamic track shape 4294967295: the empty id, left out",
                              "dynamic track shape 30002: names missing section 49999, left out",
                          }));
 }

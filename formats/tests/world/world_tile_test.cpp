@@ -17,7 +17,7 @@ const f::WorldObjectPlacement* by_uid(const f::WorldTile& tile, uint32_t uid) {
   return nullptr;
 }
 
-f::WorldTile parse(std::string_view body, std::optional<f::WorldObjectKind> only = std::nullopt) {
+f::WorldTile parse(std::string_view body, std::optional<f::WorldObjectKinds> only = std::nullopt) {
   return f::parse_world_tile(
       "SIMISA@@@@@@@@@@JINX0w0t______\r\n\r\nTr_Worldfile ( " + std::string(body) + " )", "w+000000+000000.w",
       only);
@@ -199,6 +199,14 @@ TEST(WorldTile, ObjectsOfOneKind) {
   std::vector<uint32_t> tracks;
   for (const auto& o : parse(body, f::kWorldTrackObj).objects) tracks.push_back(o.uid);
   EXPECT_EQ(tracks, (std::vector<uint32_t>{2, 5, 7}));
+  // Two kinds at once: the objects and warnings of both, in file order.
+  const f::WorldTile two = parse(body, f::WorldObjectKinds{f::kWorldTrackObj, f::kWorldDyntrack});
+  std::vector<f::WorldObjectPlacement> expected;
+  for (const auto& o : parse(body).objects)
+    if (o.kind == f::kWorldTrackObj || o.kind == f::kWorldDyntrack) expected.push_back(o);
+  EXPECT_EQ(two.objects, expected);
+  EXPECT_EQ(two.warnings,
+            (std::vector<std::string>{"Dyntrack UiD 6: track section damaged; object left out"}));
 }
 
 TEST(WorldTile, ParseOneObjectFromACursor) {
@@ -230,9 +238,11 @@ TEST(WorldTile, TruncatedAndFlippedFilesStaySafe) {
   }
 }
 
-// Dynamic track and platforms as a route editor writes them; a Dyntrack whose sections cannot be
-// read is reported and left out, and the objects after it are read.
+// Dynamic track and platforms as a route editor writes them. Pieces of no length are kept and
+// unused slots lay nothing; a Dyntrack with a piece that cannot be laid, or with nothing to lay,
+// is reported and left out, and the objects after it are read.
 TEST(WorldTile, DyntrackAndPlatformObjects) {
+  const std::string empty_slot = " TrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )";
   const f::WorldTile tile = parse(
       "Dyntrack ( UiD ( 20 ) TrackSections ( 5\r\n"
       " TrackSection ( SectionCurve ( 0 ) 40000 120 0 )\r\n"
@@ -249,15 +259,34 @@ TEST(WorldTile, DyntrackAndPlatformObjects) {
       ")\r\n"
       "Platform ( UiD ( 24 ) PlatformData ( ffff0000 ) TrItemId ( 0 12 ) TrItemId ( 0 13 )"
       " PlatformName ( \"Up main\" ) Station ( \"Halt\" ) Position ( 1 2 3 ) QDirection ( 0 0 0 1 ) )\r\n"
-      "Static ( UiD ( 25 ) FileName ( a.s ) Position ( 1 2 3 ) )");
+      "Static ( UiD ( 25 ) FileName ( a.s ) Position ( 1 2 3 ) )\r\n"
+      "Dyntrack ( UiD ( 26 ) TrackSections ( 5 TrackSection ( SectionCurve ( 0 ) 50004 0 5.19882e-43 )"
+      " TrackSection ( SectionCurve ( 0 ) 40000 120 0 ) TrackSection ( SectionCurve ( 1 ) 50005 0 500 )" +
+      empty_slot + empty_slot + " ) SectionIdx ( 30004 ) Position ( 4 5 6 ) )\r\n" +
+      "Dyntrack ( UiD ( 27 ) TrackSections ( 5" + empty_slot + empty_slot + empty_slot + empty_slot +
+      empty_slot + " ) Position ( 0 0 0 ) )\r\n" +
+      "Dyntrack ( UiD ( 28 ) TrackSections ( 5 TrackSection ( SectionCurve ( 0 ) 40005 -3 0 ) ) "
+      "Position ( 0 0 0 ) )\r\n"
+      "Dyntrack ( UiD ( 29 ) TrackSections ( 5 TrackSection ( SectionCurve ( 0 ) 40006 10 0 ) "
+      "TrackSection ( SectionCurve ( 1 ) 40007 0.2 inf ) ) Position ( 0 0 0 ) )\r\n"
+      "Static ( UiD ( 30 ) FileName ( b.s ) Position ( 1 2 3 ) )");
   ASSERT_EQ(tile.error, "");
   std::vector<uint32_t> uids;
   for (const auto& o : tile.objects) uids.push_back(o.uid);
-  EXPECT_EQ(uids, (std::vector<uint32_t>{20, 24, 25}));
+  EXPECT_EQ(uids, (std::vector<uint32_t>{20, 24, 25, 26, 30}));
   EXPECT_EQ(tile.warnings,
-            (std::vector<std::string>{"Dyntrack UiD 21: no track sections; object left out",
-                                      "Dyntrack UiD 22: track section damaged; object left out",
-                                      "Dyntrack UiD 23: track section damaged; object left out"}));
+            (std::vector<std::string>{
+                "Dyntrack UiD 21: no track sections; object left out",
+                "Dyntrack UiD 22: track section 40003: straight of length nan; object left out",
+                "Dyntrack UiD 23: track section damaged; object left out",
+                "Dyntrack UiD 27: no track sections; object left out",
+                "Dyntrack UiD 28: track section 40005: straight of length -3; object left out",
+                "Dyntrack UiD 29: track section 40007: curve of radius inf; object left out"}));
+  const f::WorldObjectPlacement* slots = by_uid(tile, 26);
+  ASSERT_NE(slots, nullptr);
+  EXPECT_EQ(slots->dynamic_sections,
+            (std::vector<f::DynamicTrackSection>{
+                {50004, 0, 0, 5.19882e-43f}, {40000, 0, 120, 0}, {50005, 1, 0, 500}}));
   const f::WorldObjectPlacement* dyn = by_uid(tile, 20);
   ASSERT_NE(dyn, nullptr);
   EXPECT_EQ(dyn->kind, f::kWorldDyntrack);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,20 @@ enum WorldObjectKind : int32_t {
 
 // The keyword of a kind; "Unknown" for any other value.
 std::string_view world_object_kind_name(int32_t kind);
+
+// Some kinds of object, for reading a tile's objects of those kinds alone.
+class WorldObjectKinds {
+ public:
+  WorldObjectKinds(WorldObjectKind kind) : bits_(bit(kind)) {}  // NOLINT(google-explicit-constructor)
+  WorldObjectKinds(std::initializer_list<WorldObjectKind> kinds) {
+    for (const WorldObjectKind kind : kinds) bits_ |= bit(kind);
+  }
+  bool contains(WorldObjectKind kind) const { return (bits_ & bit(kind)) != 0; }
+
+ private:
+  static uint32_t bit(WorldObjectKind kind) { return kind >= 0 && kind < 32 ? 1u << kind : 0u; }
+  uint32_t bits_ = 0;
+};
 
 struct WorldSignalUnit {
   uint32_t index = 0;
@@ -107,12 +122,12 @@ struct WorldTile {
   bool operator==(const WorldTile&) const = default;
 };
 
-// With `only` given the tile holds the objects of that kind alone: the others are passed over
+// With `only` given the tile holds the objects of those kinds alone: the others are passed over
 // unread, so neither they nor their warnings are in it.
 WorldTile load_world_tile(const core::Vfs& vfs, const core::VirtualPath& path,
-                          std::optional<WorldObjectKind> only = std::nullopt);
+                          std::optional<WorldObjectKinds> only = std::nullopt);
 WorldTile parse_world_tile(std::string_view bytes, std::string_view file_name,
-                           std::optional<WorldObjectKind> only = std::nullopt);
+                           std::optional<WorldObjectKinds> only = std::nullopt);
 
 // Reads one object block from a cursor standing after its opening bracket, up to and including
 // its closing bracket. A field that is malformed loses this object only; when warning is given
