@@ -148,12 +148,12 @@ std::unique_ptr<TrackNetwork> two_lines() {
   return b.build();
 }
 
-TEST(TrackNetwork, NearestLocationTakesTheCloserSampleAndRefinesIt) {
+TEST(TrackNetwork, NearestLocationTakesTheCloserTrackAtItsNearestPlace) {
   const auto net = two_lines();
   const auto found = net->nearest_location({0, 0, -7, 0, 33.3}, 20, 2);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->node, 2u);
-  EXPECT_NEAR(found->offset, 33.3, 0.01);
+  EXPECT_NEAR(found->offset, 33.3, 1e-9);
   EXPECT_NEAR(found->distance, 3, 1e-3);
 }
 
@@ -174,6 +174,36 @@ TEST(TrackNetwork, NearestLocationFindsNothingOutOfReachOrWithAStepThatNeverEnds
   // Tiles count 2048 m: the same point one tile over is out of reach.
   EXPECT_FALSE(net->nearest_location({1, 0, -9, 0, 50}, 20, 2));
   EXPECT_TRUE(net->nearest_location({1, 0, -2048 - 9, 0, 50}, 20, 2));
+}
+
+// A fan of twelve tracks, 0.15 m apart where they start and splaying out, each a straight, a
+// curve and a straight, their starts staggered along the fan: a point on or beside one of them
+// finds that one, whatever the sampling step.
+TEST(TrackNetwork, NearestLocationInAFanFindsTheTrackThePointLiesOn) {
+  NetworkBuilder b;
+  b.straight(1, 7.3f).curve(2, 600, 3).straight(3, 40);
+  constexpr uint32_t kTracks = 12;
+  for (uint32_t k = 0; k < kTracks; ++k)
+    b.vector_node(k + 1, {1, 2, 3}, {}, 0.15f * float(k), 0.37f * float(k), 0.002f * float(k));
+  const auto net = b.build();
+  for (uint32_t k = 1; k <= kTracks; ++k) {
+    const double length = net->node(k)->length;
+    for (const double offset : {0.0, 0.4, 1.1, 3.7, 7.3, 9.9, 20.5, 33.0, 47.3, length}) {
+      const WorldPose on = *net->location_at(k, offset);
+      for (const double aside : {0.0, 0.05, -0.05}) {
+        // Sideways across the track at that place.
+        const formats::RoutePosition point{on.tile_x, on.tile_z, on.x + std::cos(double{on.heading}) * aside,
+                                           on.y, on.z - std::sin(double{on.heading}) * aside};
+        for (const double step : {2.0, 0.5, 10.0}) {
+          const auto found = net->nearest_location(point, 20, step);
+          ASSERT_TRUE(found) << k << " " << offset;
+          EXPECT_EQ(found->node, k) << "offset " << offset << ", aside " << aside << ", step " << step;
+          EXPECT_NEAR(found->offset, offset, 1e-3) << k << " " << offset << " " << aside;
+          EXPECT_NEAR(found->distance, std::fabs(aside), 1e-4) << k << " " << offset << " " << aside;
+        }
+      }
+    }
+  }
 }
 
 TEST(TrackNetwork, JointGapsMeasureSectionJointsAndLinks) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace tarvelo::simulation {
 
@@ -61,38 +62,25 @@ std::optional<NearestTrack> TrackNetwork::nearest_location(const formats::RouteP
                                                            double max_distance, double step) const {
   // A step that is no positive number would never end the sampling.
   if (!(std::isfinite(step) && step > 0)) return std::nullopt;
+  // A pose moves at most this far for every metre along its section, rise included.
+  constexpr double kReach = std::numbers::sqrt2;
   std::optional<NearestTrack> best;
-  auto consider = [&](uint32_t index, double offset) {
-    const auto pose = location_at(index, offset);
-    if (!pose) return;
-    const double d = pose->distance_to(point);
-    if (d <= max_distance && (!best || d < best->distance)) best = NearestTrack{index, offset, d};
-  };
   for (const NetworkNode& n : nodes_) {
     if (n.index == 0 || n.kind != formats::kTrackVectorNode || n.sections.empty()) continue;
     const auto start = location_at(n.index, 0);
     if (!start || start->distance_to(point) > n.length + max_distance) continue;
-    for (double k = 0;; ++k) {
-      const double offset = k * step;
-      if (!(offset < n.length)) break;
-      consider(n.index, offset);
-    }
-    consider(n.index, n.length);
-  }
-  if (!best) return std::nullopt;
-  const double length = nodes_[best->node].length;
-  while (step > 0.01) {
-    step /= 2;
-    const double base = best->offset;
-    for (const double offset : {base - step, base + step}) {
-      if (offset < 0 || offset > length) continue;
-      const auto pose = location_at(best->node, offset);
+    // Every section's own nearest place, so that in a fan of close tracks each is measured at
+    // the point itself rather than at samples a step apart.
+    for (const NodeSection& s : n.sections) {
+      const double bound = best ? std::min(best->distance, max_distance) : max_distance;
+      if (TrackSection::straight_pose(*s.placement).distance_to(point) - s.length * kReach > bound) continue;
+      const double along =
+          s.section ? SectionPoses(*s.placement, *s.section).nearest_along(point, step) : 0.0;
+      const double offset = s.start + std::clamp(along, 0.0, s.length);
+      const auto pose = location_at(n.index, offset);
       if (!pose) continue;
       const double d = pose->distance_to(point);
-      if (d < best->distance) {
-        best->offset = offset;
-        best->distance = d;
-      }
+      if (d <= max_distance && (!best || d < best->distance)) best = NearestTrack{n.index, offset, d};
     }
   }
   return best;

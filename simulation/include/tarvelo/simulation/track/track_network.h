@@ -131,7 +131,9 @@ class TrackNetwork {
 
   std::optional<WorldPose> node_position(uint32_t index) const;
   std::optional<WorldPose> location_at(uint32_t index, double offset) const;
-  // A step that is not positive and finite finds nothing.
+  // The place on the track nearest the point within max_distance, every section measured at its
+  // own nearest place; the step spaces the samples of skewed sections only. A step that is not
+  // positive and finite finds nothing.
   std::optional<NearestTrack> nearest_location(const formats::RoutePosition& point, double max_distance,
                                                double step) const;
   JointGapReport joint_gaps(size_t worst) const;

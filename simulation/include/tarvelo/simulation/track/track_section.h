@@ -26,6 +26,11 @@ class SectionPoses {
   SectionPoses(const formats::TrackVectorSection& placement, const formats::TrackSection& section);
   // Inline: a caller sampling a section every few metres takes this in its own loop.
   WorldPose at(double distance) const;
+  // The distance along the section whose pose lies nearest the point. Exact for straights and
+  // for curves across the plane (a curve's rise follows its chord, so on a sloping curve the
+  // height may shift it a little); skewed sections are sampled every `step` metres at most and
+  // refined.
+  double nearest_along(const formats::RoutePosition& point, double step) const;
 
  private:
   WorldPose start_;
