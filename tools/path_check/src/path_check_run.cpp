@@ -47,9 +47,14 @@ struct ChosenPaths {
   size_t not_chosen = 0;  // names of the command line that select no path
 };
 
+std::string unusable_reason(const formats::TrackPath& path) {
+  return path.error.empty() ? "no points" : path.error;
+}
+
 // Usable paths labelled #1, #2, ... in listing order, then those the command line names. A name
 // that selects nothing is reported, with the reason when the route has such a path but it cannot
-// be driven: a mistyped name must not pass for a checked path.
+// be driven: a mistyped name must not pass for a checked path. Without names every path that
+// cannot be driven is reported, so that none is passed over unsaid.
 ChosenPaths chosen_paths(const core::Vfs& vfs, const core::VirtualPath& route,
                          const std::vector<std::string>& names, std::ostream& out) {
   ChosenPaths chosen;
@@ -57,6 +62,7 @@ ChosenPaths chosen_paths(const core::Vfs& vfs, const core::VirtualPath& route,
   size_t usable = 0;
   for (formats::TrackPath& path : formats::list_route_paths(vfs, route)) {
     if (!path.error.empty() || path.points.empty()) {
+      if (names.empty()) out << "path " << path.name << ": " << unusable_reason(path) << '\n';
       unusable.push_back(std::move(path));
       continue;
     }
@@ -69,9 +75,7 @@ ChosenPaths chosen_paths(const core::Vfs& vfs, const core::VirtualPath& route,
     const auto selects = [&](const formats::TrackPath& p) { return name == p.name || name == p.path_name; };
     if (std::any_of(chosen.paths.begin(), chosen.paths.end(), selects)) continue;
     const auto broken = std::find_if(unusable.begin(), unusable.end(), selects);
-    const std::string why = broken == unusable.end() ? "not found"
-                            : broken->error.empty()  ? "no points"
-                                                     : broken->error;
+    const std::string why = broken == unusable.end() ? "not found" : unusable_reason(*broken);
     out << "path " << name << ": " << why << '\n';
     ++chosen.not_chosen;
   }

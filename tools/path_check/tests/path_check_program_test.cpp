@@ -98,6 +98,12 @@ TEST(PathCheckProgram, NamesThatSelectNoPathFailTheCheck) {
     EXPECT_EQ(r.out.find("\n  #2 Demo_Main   leg 1/1 at ") != std::string::npos, c.drives) << context;
     EXPECT_EQ(r.out.ends_with("no paths\n"), !c.drives) << context;
   }
+  // Without names every path is checked: the one that cannot be read is said, as a train that
+  // cannot be placed is, and the others are driven.
+  const auto all = path_check({copy.string(), "Demo", "Demo_Goods", "--seconds", "1"});
+  EXPECT_EQ(all.code, 0) << all.out;
+  EXPECT_NE(all.out.find(kHeader + "path Demo_Broken: no TrackPath block\n"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("\n  #2 Demo_Main   leg 1/1 at "), std::string::npos) << all.out;
 }
 
 TEST(PathCheckProgram, JunctionAndReplanReports) {

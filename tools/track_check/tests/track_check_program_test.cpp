@@ -153,7 +153,39 @@ TEST(TrackCheckProgram, ScriptRoutesGiveTheirWorkedOutLines) {
       EXPECT_EQ(seen, !absent) << route << ": " << line << "\n" << r.out;
     }
   }
-  EXPECT_EQ(routes, 16u);
+  EXPECT_EQ(routes, 18u);
+}
+
+// Dynamic track whose sections, shapes and Dyntrack objects hold pieces of no length loads whole;
+// entries that cannot be laid are left out, each with one line, and the rest is kept.
+TEST(TrackCheckProgram, DynamicTrackOfNoLengthIsKeptAndEachBadEntryLeftOutOnce) {
+  const fs::path root = script_root();
+  const auto count = [](const std::string& out, const std::string& part) {
+    size_t n = 0;
+    for (const std::string& line : lines_of(out)) n += line.find(part) != std::string::npos;
+    return n;
+  };
+  const auto good = track_check({root.string(), "DYN"});
+  EXPECT_EQ(good.code, 0) << good.out;
+  EXPECT_EQ(count(good.out, "left out"), 0u) << good.out;
+  EXPECT_EQ(count(good.out, "unknown"), 0u) << good.out;
+  EXPECT_EQ(count(good.out, "  Dyntrack: 2 objects, 6 pieces (2 of no length), 1050.000 m laid; "), 1u)
+      << good.out;
+
+  const auto bad = track_check({root.string(), "DYNBAD"});
+  EXPECT_EQ(bad.code, 0) << bad.out;
+  EXPECT_EQ(count(bad.out, "unknown"), 0u) << bad.out;
+  std::ifstream in(root / "expected" / "DYNBAD.txt");
+  size_t left_out = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (line.find("left out") == std::string::npos) continue;
+    ++left_out;
+    EXPECT_EQ(count(bad.out, line), 1u) << line << "\n" << bad.out;
+  }
+  EXPECT_EQ(left_out, 9u);
+  EXPECT_EQ(count(bad.out, "left out"), left_out) << bad.out;
+  EXPECT_EQ(count(bad.out, "  Dyntrack: 2 objects, 6 pieces (2 of no length), 1050.000 m laid; "), 1u)
+      << bad.out;
 }
 
 TEST(TrackCheckProgram, ProblemLinesAndExitCodes) {
@@ -164,8 +196,12 @@ TEST(TrackCheckProgram, ProblemLinesAndExitCodes) {
     return n;
   };
   EXPECT_EQ(count_problems(track_check({root.string(), "PATHS10"}).out), 2u);
+  // Twelve that do not resolve and one file that cannot be read: none goes unsaid.
   const auto twelve = track_check({root.string(), "PATHS12"});
   EXPECT_EQ(count_problems(twelve.out), 8u);
+  EXPECT_NE(twelve.out.find("\n    bad07: the path has fewer than two points\n    and 5 more\n"),
+            std::string::npos)
+      << twelve.out;
   EXPECT_EQ(twelve.code, 0);
 
   // A failing route first and a passing one after it still fails the run.

@@ -62,6 +62,8 @@ class Route:
     def __init__(self, name):
         self.name, self.nodes, self.items, self.expected, self.paths = name, {}, [], [], {}
         self.track_objects = []  # (world id, x, z) on tile (0, 0)
+        self.dyntracks = []  # (world id, dynamic track shape, pieces: (id, kind, a, b) or None for an unused slot)
+        self.broken_paths = {}  # name: the text of a path file that holds no path
         self.own_tsection = None  # the text of the route's own tsection.dat
 
     def end(self, index, pin, z, x=0.0):
@@ -128,16 +130,30 @@ class Route:
         write(os.path.join(folder, self.name + ".tdb"), self.tdb())
         if self.own_tsection is not None:
             write(os.path.join(folder, "tsection.dat"), self.own_tsection)
-        if self.track_objects:
+        if self.track_objects or self.dyntracks:
             objs = [block("TrackObj", children=[block("UiD", uid), block("SectionIdx", 1), block("FileName", "Track100m.s"),
                                                 block("Position", x, 0.0, z), block("QDirection", 0, 0, 0, 1),
                                                 block("StaticDetailLevel", 0)])
                     for uid, x, z in self.track_objects]
+            objs += [dyntrack(uid, shape, pieces) for uid, shape, pieces in self.dyntracks]
             write(os.path.join(folder, "WORLD", "w+000000+000000.w"),
                   header("w0t") + block("Tr_Worldfile", children=objs))
         for name, points in self.paths.items():
             write(os.path.join(folder, "PATHS", name + ".pat"), path_file(name, points))
+        for name, text in self.broken_paths.items():
+            write(os.path.join(folder, "PATHS", name + ".pat"), text)
         write(os.path.join(root, "expected", self.name + ".txt"), "".join(line + "\n" for line in self.expected))
+
+
+def dyntrack(uid, shape, pieces):
+    """A Dyntrack as an editor writes it: five slots, the unused ones of the empty id."""
+    slots = []
+    for piece in pieces + [None] * (5 - len(pieces)):
+        sid, kind, a, b = piece if piece else (NO_LINK, 0, 0, 0)
+        slots.append("TrackSection ( SectionCurve ( %d ) %d %s %s )\n" % (kind, sid, fmt(a), fmt(b)))
+    return ("Dyntrack (\n" + block("UiD", uid) + "TrackSections ( 5\n" + "".join(slots) + ")\n" +
+            block("SectionIdx", shape) + block("Elevation", 0) + block("CollideFlags", 39) +
+            block("Position", 0.0, 0.0, 0.0) + block("QDirection", 0, 0, 0, 1) + block("VDbId", 1) + ")\n")
 
 
 def path_file(name, points):
@@ -164,21 +180,32 @@ def tsection():
 
 
 # Dynamic track: the route's own sections (kind, length or angle in radians, radius) and the
-# shapes that hold them; the vector node runs over them in this order.
-DYNAMIC_SECTIONS = [(40000, 0, 400.0, 0.0), (40001, 1, -0.25, 400.0), (40002, 1, 0.25, 600.0), (40003, 0, 400.0, 0.0)]
-DYNAMIC_SHAPES = {30000: [40000, 40001, 40002], 30001: [40003]}
+# shapes that hold them; the vector node runs over them in this order. 50004 and 50005 are pieces
+# of no length, as editors leave them in unused slots.
+DYNAMIC_SECTIONS = [(40000, 0, 400.0, 0.0), (50004, 0, 0.0, "5.19882e-43"), (40001, 1, -0.25, 400.0),
+                    (40002, 1, 0.25, 600.0), (50005, 1, 0.0, 500.0), (40003, 0, 400.0, 0.0)]
+DYNAMIC_SHAPES = {30000: [40000, 50004, 40001, 40002, 50005], 30001: [40003]}
 # Entries an author's tool may leave behind, each left out with its line.
-BAD_SECTIONS = ["TrackSection ( SectionCurve ( 0 ) 50004 0 5.19882e-43 )\n",
-                "TrackSection ( SectionCurve ( 1 ) 50005 0 500 )\n",
-                "TrackSection ( SectionCurve ( 1 ) 50006 0.1 -300 )\n",
+BAD_SECTIONS = ["TrackSection ( SectionCurve ( 1 ) 50006 0.1 -300 )\n",
                 "TrackSection ( SectionCurve ( 0 ) 50007 nan 0 )\n",
-                "TrackSection ( SectionCurve ( 0 ) 50008 -12 0 )\n"]
-BAD_LINES = ["  data: tsection.dat: track section 50004: straight of length 0 left out",
-             "  data: tsection.dat: track section 50005: curve of angle 0 left out",
-             "  data: tsection.dat: track section 50006: curve of radius -300 left out",
+                "TrackSection ( SectionCurve ( 0 ) 50008 -12 0 )\n",
+                "TrackSection ( SectionCurve ( 1 ) 50009 0.2 inf )\n",
+                "TrackSection ( SectionCurve ( 0 ) 4294967295 0 0 )\n"]
+BAD_LINES = ["  data: tsection.dat: track section 50006: curve of radius -300 left out",
              "  data: tsection.dat: track section 50007: straight of length nan left out",
              "  data: tsection.dat: track section 50008: straight of length -12 left out",
+             "  data: tsection.dat: track section 50009: curve of radius inf left out",
+             "  data: tsection.dat: track section 4294967295: the empty id, left out",
              "  data: tsection.dat: dynamic track shape 30009: names missing section 49999, left out"]
+# Dyntrack objects that cannot be laid, each left out with its line; the rest of the tile stays.
+BAD_DYNTRACKS = [(7, 30000, [(40000, 0, 400.0, 0.0), (50007, 0, "nan", 0)]),
+                 (8, 30001, []),
+                 (9, 30001, [(50008, 0, -12.0, 0)])]
+BAD_DYNTRACK_LINES = ["  data: w+000000+000000.w: Dyntrack UiD 7: track section 50007: straight of length nan; "
+                      "object left out",
+                      "  data: w+000000+000000.w: Dyntrack UiD 8: no track sections; object left out",
+                      "  data: w+000000+000000.w: Dyntrack UiD 9: track section 50008: straight of length -12; "
+                      "object left out"]
 
 
 def walk(x, z, heading, kind, a, radius):
@@ -190,21 +217,21 @@ def walk(x, z, heading, kind, a, radius):
             z + math.cos(heading) * along - math.sin(heading) * side, heading + a)
 
 
-def dynamic_tsection(leave_out=()):
-    secs = [BAD_SECTIONS[0]]
-    for sid, kind, a, radius in DYNAMIC_SECTIONS:
-        if sid not in leave_out:
-            secs.append("TrackSection ( SectionCurve ( %d ) %d %s %s )\n" % (kind, sid, fmt(a), fmt(radius)))
-    secs += BAD_SECTIONS[1:]
+def dynamic_tsection(leave_out=(), bad=False):
+    secs = ["TrackSection ( SectionCurve ( %d ) %d %s %s )\n" % (kind, sid, fmt(a), fmt(radius))
+            for sid, kind, a, radius in DYNAMIC_SECTIONS if sid not in leave_out]
     paths = ["TrackPath ( %d %d %s )\n" % (shid, len(ids), " ".join(str(i) for i in ids))
              for shid, ids in sorted(DYNAMIC_SHAPES.items())]
-    paths.append("TrackPath ( 30009 2 40000 49999 )\n")
+    if bad:
+        secs += BAD_SECTIONS
+        paths.append("TrackPath ( 30009 2 40000 49999 )\n")
     return (header("T0t") + "TrackSections ( 50008\n" + "".join(secs) + ")\n" +
             "SectionIdx ( 30009\n" + "".join(paths) + ")\n")
 
 
-def dynamic_route(name, leave_out=()):
-    """end 1 - vector 2 over the dynamic sections, walked from the origin - end 3; one path."""
+def dynamic_route(name, leave_out=(), bad=False):
+    """end 1 - vector 2 over the dynamic sections, walked from the origin - end 3; one path, and a
+    Dyntrack object for each dynamic track shape."""
     r = Route(name)
     shape_of = {sid: shid for shid, ids in DYNAMIC_SHAPES.items() for sid in ids}
     rows, x, z, heading = [], 0.0, 0.0, 0.0
@@ -214,8 +241,39 @@ def dynamic_route(name, leave_out=()):
     r.end(1, (2, 1), 0.0)
     r.vector(2, [(1, 1), (3, 0)], rows)
     r.end(3, (2, 0), z, x=x)
-    r.own_tsection = dynamic_tsection(leave_out)
+    r.own_tsection = dynamic_tsection(leave_out, bad)
+    pieces = {sid: (sid, kind, a, radius) for sid, kind, a, radius in DYNAMIC_SECTIONS}
+    r.dyntracks = [(5 + k, shid, [pieces[sid] for sid in ids]) for k, (shid, ids) in enumerate(sorted(DYNAMIC_SHAPES.items()))]
+    if bad:
+        r.dyntracks += BAD_DYNTRACKS
     r.paths[name + "_Through"] = [(0.0, 5.0), (x - math.sin(heading) * 5.0, z - math.cos(heading) * 5.0)]
+    return r
+
+
+def dynamic_track_line():
+    """The Dyntrack line of the good objects: lengths as written, in single precision."""
+    pieces = [p for shid, ids in DYNAMIC_SHAPES.items() for p in DYNAMIC_SECTIONS if p[0] in ids]
+    laid = sum(f32(a) if kind == 0 else abs(f32(a)) * f32(radius) for _, kind, a, radius in pieces)
+    empty = sum(1 for _, kind, a, radius in pieces if a == 0)
+    return ("  Dyntrack: %d objects, %d pieces (%d of no length), %.3f m laid; 0 name no dynamic track shape, "
+            "0 differ from theirs in length" % (len(DYNAMIC_SHAPES), len(pieces), empty, laid))
+
+
+def fan_route():
+    """Twelve sidings side by side, 0.15 m apart where they end at their buffers and splaying
+    out from there, their ends staggered along the fan; a path along each from just past its
+    buffer."""
+    r = Route("FAN")
+    for k in range(12):
+        heading, x0, z0 = 0.002 * k, 0.15 * k, 0.37 * k
+        ends = [(x0 + math.sin(heading) * 100.0 * j, z0 + math.cos(heading) * 100.0 * j) for j in range(3)]
+        end_a, node, end_b = 1 + 3 * k, 2 + 3 * k, 3 + 3 * k
+        r.end(end_a, (node, 1), ends[0][1], x=ends[0][0])
+        r.vector(node, [(end_a, 1), (end_b, 0)], [(1, ends[j][0], ends[j][1], None, heading, 1) for j in range(2)])
+        r.end(end_b, (node, 0), ends[2][1], x=ends[2][0])
+        r.paths["Fan%02d" % k] = [(x0 + math.sin(heading) * along, z0 + math.cos(heading) * along) for along in (0.9, 150.0)]
+    r.expected += ["FAN: 12 vector, 0 junction, 24 end nodes; ", "  paths: 12 of 12 resolve (12 legs, 0 junction passes)",
+                   "!    Fan", "!  FAIL"]
     return r
 
 
@@ -398,10 +456,13 @@ def routes():
     r.paths["bad1"] = [(0.0, 60.0)]
     r.expected += ["  paths: 8 of 10 resolve (8 legs, 0 junction passes)"]
     out.append(r)
+    # Twelve that do not resolve and a file that holds no path: eight lines, then the count of the
+    # rest.
     r = simple("PATHS12", 3)
     for k in range(12):
         r.paths["bad%02d" % k] = [(0.0, 10.0 + k)]
-    r.expected += ["  paths: 0 of 12 resolve (0 legs, 0 junction passes)"]
+    r.broken_paths["bad_file"] = header("P0t") + block("Serial", 1)
+    r.expected += ["  paths: 0 of 12 resolve (0 legs, 0 junction passes)", "    and 5 more"]
     out.append(r)
 
     # Switch shapes: two junctions share the 8-frame shape, one has a 16-frame shape, one a missing
@@ -418,12 +479,21 @@ def routes():
     out.append(r)
 
     out.append(speed_route())
+    out.append(fan_route())
 
-    # Dynamic track from the route's own file: every section known, every joint closed.
+    # Dynamic track from the route's own file, pieces of no length among its sections and in its
+    # Dyntrack objects: every section known, every joint closed, nothing left out.
     r = dynamic_route("DYN")
-    r.expected += ["DYN: 1 vector, 0 junction, 2 end nodes; 0 items (); "] + BAD_LINES + [
-        "  joints: 5, median 0.0000 m", "  paths: 1 of 1 resolve (1 legs, 0 junction passes)",
-        "!  data: node", "!  data: 1 dangling", "!  FAIL"]
+    r.expected += ["DYN: 1 vector, 0 junction, 2 end nodes; 0 items (); 8 track sections, ",
+                   "  joints: 7, median 0.0000 m", "  paths: 1 of 1 resolve (1 legs, 0 junction passes)",
+                   dynamic_track_line(), "!  data:", "!  FAIL"]
+    out.append(r)
+    # The same with entries that cannot be laid: each is left out with its line, the rest is kept.
+    r = dynamic_route("DYNBAD", bad=True)
+    r.expected += BAD_LINES + BAD_DYNTRACK_LINES + [
+        "DYNBAD: 1 vector, 0 junction, 2 end nodes; 0 items (); 8 track sections, ",
+        "  joints: 7, median 0.0000 m", "  paths: 1 of 1 resolve (1 legs, 0 junction passes)",
+        dynamic_track_line(), "!  data: node", "!  FAIL"]
     out.append(r)
     # The same with one section left out of the file: it is unknown, and the check fails.
     r = dynamic_route("DYNGAP", leave_out=(40002,))

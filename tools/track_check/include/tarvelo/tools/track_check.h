@@ -3,6 +3,8 @@
 // and checks route by route. The strict checks (vector-node passes, unknown track sections,
 // dangling pins, joint gaps) decide the exit code.
 
+#include "tarvelo/formats/world/world_tile.h"
+
 #include <cstdint>
 #include <iosfwd>
 #include <map>
@@ -49,8 +51,15 @@ struct TrackObjectPosition {
 };
 // (world tile x, world tile z, object id) of every TrackObj in the route's world files.
 using TrackObjectKey = std::tuple<int32_t, int32_t, uint32_t>;
-std::map<TrackObjectKey, TrackObjectPosition> collect_track_objects(const core::Vfs& vfs,
-                                                                    const core::VirtualPath& route_folder);
+// What the route's world files hold of its track: every TrackObj's position, every Dyntrack, and
+// for each of these objects that was left out its file and the reason.
+struct WorldTrack {
+  std::map<TrackObjectKey, TrackObjectPosition> track_objects;
+  std::vector<formats::WorldObjectPlacement> dynamic_track;
+  std::vector<std::string> left_out;
+};
+WorldTrack collect_world_track(const core::Vfs& vfs, const core::VirtualPath& route_folder);
+// The objects left out, the TrackObj agreement and the Dyntrack line.
 void check_track_objects(const core::Vfs& vfs, const core::VirtualPath& route_folder,
                          const simulation::TrackNetwork& network, std::ostream& out);
 
