@@ -13,6 +13,8 @@ usage: make_seeds.py SOURCE_ROOT OUT_FOLDER
                   names, links, names twice, names the install gives its own files, lying sizes
   situations/     situation files of a few trains, one broken
   console/        console lines of every command
+  dynamic/        two routes laid with dynamic track, one with entries that cannot be laid
+                  (tools/track_check/tests/tools/make_track_routes.py writes them)
   tarvelo.ini, tarvelo-pack.ini, cube.s.tarvelo, viewer_state.ini
 """
 import os
@@ -210,6 +212,11 @@ def main():
     # Network frames of every message kind, from the protocol's independent Python coder.
     tool = os.path.join(source_root, "net", "tests", "tools", "net_codec.py")
     subprocess.run([sys.executable, tool, os.path.join(out, "net")], check=True)
+    # Dynamic track as editors lay it: pieces of no length, unused slots, and entries that cannot
+    # be laid, in a route's own tsection.dat, its track database and its Dyntrack objects.
+    tool = os.path.join(source_root, "tools", "track_check", "tests", "tools", "make_track_routes.py")
+    for flag, route in (("--dynamic", "Dyn"), ("--dynamic-bad", "DynBad")):
+        subprocess.run([sys.executable, tool, os.path.join(out, "dynamic"), flag, route], check=True)
     write_feeds(os.path.join(out, "update-feeds"))
     write_archives(os.path.join(out, "update-archives"))
     write_situations(os.path.join(out, "situations"))

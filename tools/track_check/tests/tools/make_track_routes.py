@@ -2,11 +2,12 @@
 """Writes small installations for the track checker, straight from the file layouts, with the
 report lines their figures must give.
 
-usage: make_track_routes.py <root> [--long UNITS | --dynamic ROUTE]
+usage: make_track_routes.py <root> [--long UNITS | --dynamic ROUTE | --dynamic-bad ROUTE]
 
 With --long only one route LONG is written, for benchmarks: UNITS times a 1 km line, facing
 points, two 500 m branches and trailing points (5 nodes and 2 km of track a unit). With --dynamic
-only a route laid with dynamic track is written, under the given name.
+only a route laid with dynamic track is written, under the given name; with --dynamic-bad the same
+with the sections and Dyntrack objects that cannot be laid beside the others.
 
 Text track files: SIMIS header, then bracketed blocks of whitespace-separated values. A track
 database holds TrackNodes (vector nodes with TrVectorSections rows of 16 values: section, shape,
@@ -585,9 +586,9 @@ def long_route(units):
 
 def main():
     root = sys.argv[1]
-    if len(sys.argv) > 3 and sys.argv[2] == "--dynamic":
+    if len(sys.argv) > 3 and sys.argv[2] in ("--dynamic", "--dynamic-bad"):
         # Only the dynamic-track route, into an installation that has its own GLOBAL folder.
-        dynamic_route(sys.argv[3]).write(root)
+        dynamic_route(sys.argv[3], bad=sys.argv[2] == "--dynamic-bad").write(root)
         return
     if len(sys.argv) > 3 and sys.argv[2] == "--long":
         write(os.path.join(root, "GLOBAL", "tsection.dat"), tsection())
