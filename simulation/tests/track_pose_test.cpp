@@ -98,6 +98,54 @@ TEST(TrackPoses, DistancesBeforeBeyondOrNoNumberReadAsTheSectionsEnds) {
   }
 }
 
+// The nearest place along a section, against a search of every millimetre: straights level and
+// sloping, curves either way and past half a turn, a skewed section, one of no length; points on
+// the track, beside it, above it, beyond its ends and in the next tile.
+TEST(TrackPoses, TheNearestPlaceAlongASectionIsTheNearestOfAll) {
+  struct Case {
+    formats::TrackSection section;
+    float pitch;
+  };
+  const Case cases[] = {
+      {shape(50), 0},
+      {shape(50), 0.08f},
+      {shape(formats::track_curve_length(100, 40), 100, 40, true), 0},
+      {shape(formats::track_curve_length(80, -70), 80, -70, true), 0},
+      {shape(formats::track_curve_length(30, 250), 30, 250, true), 0},
+      {shape(formats::track_curve_length(300, 12), 300, 12, true), 0.05f},
+      {shape(20, 0, 30, false, true), 0},
+      {shape(0), 0},
+  };
+  const formats::TrackVectorSection at = placed(100, 5, -40, 0.6f, 0);
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    formats::TrackVectorSection v = at;
+    v.ax = cases[c].pitch;
+    const formats::TrackSection& section = cases[c].section;
+    const SectionPoses poses(v, section);
+    for (const double along : {0.0, 0.3, 0.5, 0.9, 1.0}) {
+      const WorldPose on = poses.at(along * section.length);
+      for (const auto& [side, up] :
+           {std::pair{0.0, 0.0}, {3.5, 0.0}, {-7.0, 1.2}, {0.0, 40.0}, {60.0, 0.0}}) {
+        const formats::RoutePosition point{on.tile_x, on.tile_z, on.x + std::cos(double{on.heading}) * side,
+                                           on.y + up, on.z - std::sin(double{on.heading}) * side};
+        double nearest = poses.at(0).distance_to(point);
+        const int steps = int(std::ceil(section.length / 0.001));
+        for (int i = 1; i <= steps; ++i)
+          nearest = std::min(nearest, poses.at(section.length * i / steps).distance_to(point));
+        const double found = poses.nearest_along(point, 2);
+        EXPECT_GE(found, 0) << c;
+        EXPECT_LE(found, section.length) << c;
+        EXPECT_NEAR(poses.at(found).distance_to(point), nearest, 1e-3)
+            << "case " << c << ", along " << along << ", side " << side << ", up " << up;
+      }
+    }
+    // The same place seen from the next tile.
+    const WorldPose mid = poses.at(section.length / 2);
+    const formats::RoutePosition across{mid.tile_x + 1, mid.tile_z, mid.x - 2048, mid.y, mid.z};
+    EXPECT_NEAR(poses.nearest_along(across, 2), section.length / 2, 1e-3) << c;
+  }
+}
+
 TEST(TrackPoses, ATravellerFacingBackTurnsByPiAndNegatesTheSlope) {
   NetworkBuilder b;
   b.straight(1, 100);

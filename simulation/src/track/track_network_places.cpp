@@ -67,8 +67,9 @@ std::optional<NearestTrack> TrackNetwork::nearest_location(const formats::RouteP
   std::optional<NearestTrack> best;
   for (const NetworkNode& n : nodes_) {
     if (n.index == 0 || n.kind != formats::kTrackVectorNode || n.sections.empty()) continue;
-    const auto start = location_at(n.index, 0);
-    if (!start || start->distance_to(point) > n.length + max_distance) continue;
+    // The pose at offset 0 is the first section's start, which needs no sines.
+    const WorldPose start = TrackSection::straight_pose(*n.sections.front().placement);
+    if (start.distance_to(point) > n.length + max_distance) continue;
     // Every section's own nearest place, so that in a fan of close tracks each is measured at
     // the point itself rather than at samples a step apart.
     for (const NodeSection& s : n.sections) {
