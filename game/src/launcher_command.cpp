@@ -6,6 +6,7 @@
 #include "tarvelo/game/menu_settings.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/consist_fault_text.h"
 
 namespace tarvelo::game {
 
@@ -38,12 +39,18 @@ std::filesystem::path Launcher::situation_path() const {
   return viewer::settings_folder_cached() / "situations" / utf8_to_wide(state_->routes[state_->route_index]);
 }
 
+std::string Launcher::consist_fault() const {
+  const State& s = *state_;
+  if (!uses_consist() || !in_range(s.consist_checks, s.consist_index)) return {};
+  return viewer::consist_fault_text(s.consist_checks[s.consist_index]);
+}
+
 bool Launcher::is_ready(int mode) const {
   const State& s = *state_;
   if (mode == 1) return can_connect();
   return in_range(s.routes, s.route_index) &&
          (s.spawn == spawn_none || in_range(s.situations, s.situation_index) || selected_activity() ||
-          in_range(s.consists, s.consist_index));
+          (in_range(s.consists, s.consist_index) && consist_fault().empty()));
 }
 
 std::vector<std::string> Launcher::game_arguments(int mode) const {

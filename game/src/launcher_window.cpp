@@ -85,6 +85,8 @@ StartSummary start_bar_summary(const Launcher& launcher) {
       path = path_display_name(s.paths[s.path_index]);
     std::snprintf(text, sizeof text, "%s  \u00b7  %02d:%02d  \u00b7  %s  \u00b7  %s", path.c_str(), hours,
                   minutes, season, weather);
+    if (std::string fault = launcher.consist_fault(); !fault.empty())
+      return {route_name + separator + s.consists[s.consist_index], false, std::move(fault)};
     return {route_name + separator + s.consists[s.consist_index], false, text};
   }
   if (const formats::RouteActivity* scenario = launcher.selected_activity(); scenario && !situation) {
@@ -137,7 +139,10 @@ void draw_start_bar(Launcher& launcher, float width, float height, float message
     ImGui::TextDisabled("%s", summary.first.c_str());
   else
     ImGui::TextUnformatted(summary.first.c_str());
-  if (!summary.second.empty()) ImGui::TextDisabled("%s", summary.second.c_str());
+  if (!launcher.consist_fault().empty())
+    warning_text(summary.second.c_str());
+  else if (!summary.second.empty())
+    ImGui::TextDisabled("%s", summary.second.c_str());
   ImGui::EndGroup();
   ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMax().x - width, bar_top));
   ImFont* heading = viewer::heading_font();

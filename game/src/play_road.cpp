@@ -33,6 +33,14 @@ void Launcher::start_game(int mode) {
   State& s = *state_;
   if (s.game_process) return;
   const bool network = mode == 1;
+  if (!network) {
+    // A consist that cannot run is refused here, with its reason, not left to an empty world.
+    if (std::string fault = consist_fault(); !fault.empty()) {
+      s.status_message = std::move(fault);
+      s.status_tab = tab_single;
+      return;
+    }
+  }
   if (!is_ready(mode)) return;
   std::vector<std::string> arguments = game_arguments(mode);
   if (arguments.empty()) {

@@ -3,6 +3,7 @@
 
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/core/installation.h"
+#include "tarvelo/formats/stock/consist_stock_check.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/rts_scan.h"
@@ -47,9 +48,14 @@ std::vector<std::string> list_routes(const core::Vfs& vfs) {
   return routes;
 }
 
+struct ListedConsist {
+  std::string name;
+  core::VirtualPath file;
+};
+
 // CONSISTS and its sub-folders come first (the stack's last entry): a name in both keeps that spelling.
-std::vector<std::string> list_consists(const core::Vfs& vfs) {
-  std::vector<std::string> consists;
+std::vector<ListedConsist> list_consists(const core::Vfs& vfs) {
+  std::vector<ListedConsist> consists;
   std::vector<core::VirtualPath> stack;
   for (const char* start : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
     if (auto path = core::VirtualPath::parse(start)) stack.push_back(std::move(*path));
@@ -65,10 +71,25 @@ std::vector<std::string> list_consists(const core::Vfs& vfs) {
       const std::string_view name = child.path.file_name();
       if (!ends_with_lower(name, ".con")) continue;
       std::string consist(name.substr(0, name.size() - 4));
-      if (seen.insert(core::to_lower_ascii(consist)).second) consists.push_back(std::move(consist));
+      if (seen.insert(core::to_lower_ascii(consist)).second)
+        consists.push_back({std::move(consist), std::move(child.path)});
     }
   }
   return consists;
+}
+
+// Each consist file is read, its car files only looked up in the index: whether it can run is
+// known for the whole list without reading any engine or wagon.
+formats::ConsistStockCheck check_listed_consist(const core::Vfs& vfs, const ListedConsist& listed) {
+  std::string error;
+  const auto bytes = vfs.read(listed.file, &error);
+  formats::ConsistDefinition consist;
+  if (bytes) {
+    consist = formats::parse_consist(*bytes);
+  } else {
+    consist.error = error.empty() ? "cannot be read" : error;
+  }
+  return formats::check_consist_stock(vfs, consist);
 }
 
 std::string display_key(const formats::TrackPath& path) {
@@ -81,6 +102,7 @@ void Launcher::scan_rts_folder() {
   State& s = *state_;
   s.routes.clear();
   s.consists.clear();
+  s.consist_checks.clear();
   s.paths.clear();
   s.route_index = s.consist_index = s.path_index = -1;
   s.vfs.reset();
@@ -94,9 +116,15 @@ void Launcher::scan_rts_folder() {
   core::mount_installation(*s.vfs, s.root, core::read_vfs_config(s.root));
   s.vfs->rebuild_index();
   s.routes = list_routes(*s.vfs);
-  s.consists = list_consists(*s.vfs);
   sort_by_lower(s.routes);
-  sort_by_lower(s.consists);
+  std::vector<ListedConsist> consists = list_consists(*s.vfs);
+  std::stable_sort(consists.begin(), consists.end(), [](const ListedConsist& a, const ListedConsist& b) {
+    return core::to_lower_ascii(a.name) < core::to_lower_ascii(b.name);
+  });
+  for (const ListedConsist& listed : consists) {
+    s.consists.push_back(listed.name);
+    s.consist_checks.push_back(check_listed_consist(*s.vfs, listed));
+  }
   s.route_index = index_of_name(s.routes, viewer::read_setting("launcher_route"));
   s.consist_index = index_of_name(s.consists, viewer::read_setting("launcher_consist"));
   scan_route_paths();

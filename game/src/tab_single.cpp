@@ -15,6 +15,7 @@
 #include "tarvelo/game/menu_tabs.h"
 #include "tarvelo/game/menu_window.h"
 #include "tarvelo/viewer/shell/panels/slider_aside.h"
+#include "tarvelo/viewer/shell/text/consist_fault_text.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
@@ -119,7 +120,18 @@ void draw_choice_lists(Launcher& launcher) {
   if (ImGui::BeginListBox("##consists", ImVec2(-FLT_MIN, -FLT_MIN))) {
     for (int i = 0; i < static_cast<int>(s.consists.size()); ++i) {
       if (!filter.empty() && core::to_lower_ascii(s.consists[i]).find(filter) == std::string::npos) continue;
-      if (ImGui::Selectable(s.consists[i].c_str(), i == s.consist_index)) launcher.choose_consist(i);
+      const bool runs = i >= static_cast<int>(s.consist_checks.size()) || s.consist_checks[i].can_run();
+      if (runs) {
+        if (ImGui::Selectable(s.consists[i].c_str(), i == s.consist_index)) launcher.choose_consist(i);
+        continue;
+      }
+      // Still chosen like any other, so that the start bar says why it does not start.
+      const std::string label = s.consists[i] + "  (" + tr("cannot run") + ")##" + s.consists[i];
+      ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+      if (ImGui::Selectable(label.c_str(), i == s.consist_index)) launcher.choose_consist(i);
+      ImGui::PopStyleColor();
+      if (ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", viewer::consist_fault_text(s.consist_checks[i]).c_str());
     }
     ImGui::EndListBox();
   }

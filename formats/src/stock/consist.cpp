@@ -157,7 +157,7 @@ ConsistDefinition load_consist(const core::Vfs& vfs, std::string_view name) {
     return def;
   };
   auto path = find_consist_file(vfs, name);
-  if (!path) return not_loaded("consist not found");
+  if (!path) return not_loaded(std::string(kConsistNotFound));
   std::string error;
   auto bytes = vfs.read(*path, &error);
   if (!bytes) return not_loaded(error);

@@ -1,6 +1,7 @@
 #include "tarvelo/renderer/terrain/route_streamer.h"
 
 #include "tarvelo/core/vfs.h"
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/formats/world/world_tile_name.h"
 #include "tarvelo/renderer/models/built_shape.h"
@@ -26,6 +27,7 @@ using TileKey = std::pair<int, int>;  // (x, z)
 struct TileLoadResult {
   std::vector<LoadedObject> objects;
   std::string error;
+  std::optional<formats::UnreadableWorldTile> unreadable;
 };
 
 // The model an object is drawn with; nothing when it has none.
@@ -57,6 +59,7 @@ TileLoadResult load_tile(const std::shared_ptr<const core::Vfs>& vfs, const Cont
   const formats::WorldTile tile = formats::load_world_tile(*vfs, world_file);
   if (!tile.error.empty()) {
     result.error = tile.error;
+    result.unreadable = formats::unreadable_world_tile(world_file, tile);
     return result;
   }
   SearchContext context;
@@ -94,6 +97,7 @@ void place(LoadedObject& object, const formats::RoutePosition& origin) {
 struct RouteStreamer::TileEntry {
   bool wanted = false;
   bool loaded = false;
+  bool failed = false;  // loaded, but its file could not be read
   std::future<TileLoadResult> future;
   std::vector<LoadedObject> objects;
 };
@@ -114,6 +118,7 @@ class RouteStreamer::Impl {
   std::set<std::string> requested;
   std::deque<core::VirtualPath> queue;
   std::vector<StreamedModelAsset> finished;
+  std::vector<formats::UnreadableWorldTile> unreadable;
   uint64_t max_model_tasks = 4;
   std::vector<TileKey> wanted;
   bool tile_set_changed = false;
@@ -163,7 +168,11 @@ class RouteStreamer::Impl {
       if (!task_ready(entry.future)) continue;
       TileLoadResult result = take_task_result(entry.future);
       entry.loaded = true;
-      if (!result.error.empty()) continue;
+      if (!result.error.empty()) {
+        entry.failed = true;
+        if (result.unreadable) unreadable.push_back(std::move(*result.unreadable));
+        continue;
+      }
       entry.objects = std::move(result.objects);
       for (LoadedObject& o : entry.objects) place(o, origin);
       objects_dirty = true;
@@ -280,6 +289,10 @@ std::vector<StreamedModelAsset> RouteStreamer::take_finished_models() {
   return out;
 }
 
+std::vector<formats::UnreadableWorldTile> RouteStreamer::take_unreadable_tiles() {
+  return std::exchange(impl_->unreadable, {});
+}
+
 const std::vector<core::VirtualPath>& RouteStreamer::texture_folders() const {
   return impl_->texture_folders;
 }
@@ -309,6 +322,7 @@ StreamerStatistics RouteStreamer::statistics() const {
     if (entry.wanted) ++st.wanted_tiles;
     if (entry.loaded) ++st.loaded_tiles;
     if (entry.wanted && !entry.loaded) ++st.loading_tiles;
+    if (entry.wanted && entry.failed) ++st.failed_tiles;
     if (entry.wanted && entry.loaded) st.objects += entry.objects.size();
   }
   st.model_requests = impl_->queue.size() + impl_->running.size();

@@ -9,6 +9,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/test_support/compressed_simis.h"
 
 #include <gtest/gtest.h>
 
@@ -214,6 +215,30 @@ TEST(RouteStreamer, ObjectsWithoutShapeFiles) {
   EXPECT_EQ(objects[1].kind, formats::kWorldTransfer);
   EXPECT_EQ(objects[1].model_path.text, "ROUTES/R/WORLD/w+000000+000000.3.transfer");
   EXPECT_EQ(streamer.statistics().model_requests, 1u);  // the transfer only
+  tasks.run_all();
+}
+
+// A tile that cannot be read is loaded as far as the loading goes, but it is no ready tile, has no
+// objects, and is handed out to be told once each time it is read.
+TEST(RouteStreamer, ATileThatCannotBeReadIsToldAndNotCountedAsReady) {
+  ContentFolder folder;
+  testing::add_world(folder, "w+000000+000000.w", "CarSpawner ( UiD ( 1 ) Position ( 0 0 0 ) )\r\n");
+  folder.write("ROUTES/R/WORLD/w+000001+000000.w", tarvelo::test_support::compressed_binary_world_tile());
+  HeldTasks tasks;
+  RouteStreamer streamer(folder.mount(), vpath("ROUTES/R"), {0, 0, 0, 0, 0}, 1, &tasks);
+  streamer.update({0, 0, 0, 0, 0});
+  tasks.run_all();
+  streamer.poll();
+  const StreamerStatistics st = streamer.statistics();
+  EXPECT_EQ(st.wanted_tiles, 2u);
+  EXPECT_EQ(st.loading_tiles, 0u);
+  EXPECT_EQ(st.failed_tiles, 1u);
+  EXPECT_EQ(tiles_of(streamer.loaded_objects()), (std::set<Tile>{{0, 0}}));
+  const std::vector<formats::UnreadableWorldTile> told = streamer.take_unreadable_tiles();
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].text(),
+            "world tile w+000001+000000.w cannot be read: binary SIMIS file; only text files can be read");
+  EXPECT_TRUE(streamer.take_unreadable_tiles().empty());
   tasks.run_all();
 }
 

@@ -5,11 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <sstream>
 
 #include "stand_in_viewer.h"
+#include "tarvelo/demo/consist_text.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/game/game_command.h"
 #include "tarvelo/test_support/line_session.h"
@@ -84,6 +86,52 @@ TEST_F(MenuProbeTest, TheDemoListsItsContent) {
   EXPECT_EQ(p->lines("routes"), (std::vector<std::string>{"routes 0"}));
   EXPECT_EQ(p->ask("get status_message"),
             "status_message There is no ROUTES folder here: give the RTS folder.");
+}
+
+// Consists that cannot be the player's train are marked in the list, and Start refuses them with
+// the reason in the player's language, while a consist that runs still starts.
+TEST_F(MenuProbeTest, AConsistThatCannotRunIsMarkedAndStartRefusesItWithItsReason) {
+  write_text(demo_.root() / "TRAINS/CONSISTS/Demo_Wagons.con",
+             demo::consist_text("wagons", {{"DemoBoxcar", "DemoBoxcar", false, 1}}));
+  write_text(
+      demo_.root() / "TRAINS/CONSISTS/Demo_Missing.con",
+      demo::consist_text("missing", {{"DemoLoco", "DemoLoco", true, 1}, {"DemoGone", "DemoGone", false, 2}}));
+  testing::write_stand_in_viewer(menu_.path(), settings());
+  auto p = probe(menu_.path());
+  EXPECT_EQ(p->lines("consists"), (std::vector<std::string>{"consists 4", "Demo_Goods", "Demo_Light",
+                                                            "Demo_Missing", "Demo_Wagons"}));
+  const auto shows = [&](const std::string& line) {
+    const std::vector<std::string> frame = p->lines("frame");
+    return std::find(frame.begin(), frame.end(), line) != frame.end();
+  };
+  EXPECT_TRUE(shows("Demo_Wagons  (cannot run)"));
+  EXPECT_TRUE(shows("Demo_Missing  (cannot run)"));
+  EXPECT_TRUE(shows("Demo_Goods"));
+
+  const std::string no_engine = "The consist cannot run: it has no engine.";
+  EXPECT_EQ(p->ask("consist 3"), "ok");
+  EXPECT_EQ(p->ask("enabled").substr(0, 8), "start 0 ");
+  EXPECT_EQ(p->ask("command 0"), "command ");
+  EXPECT_EQ(p->ask("start 0"), "status " + no_engine);
+  EXPECT_EQ(p->ask("poll 0"), "phase 0 running 0 status " + no_engine);
+  EXPECT_TRUE(shows(no_engine));
+
+  EXPECT_EQ(p->ask("consist 2"), "ok");
+  EXPECT_EQ(p->ask("start 0"),
+            "status The consist cannot run: its stock is not found: DemoGone/DemoGone.wag.");
+  EXPECT_EQ(p->ask("lang ru"), "ok");
+  EXPECT_EQ(p->ask("start 0"),
+            "status Состав не может ехать: не найден его подвижной состав: DemoGone/DemoGone.wag.");
+  EXPECT_TRUE(shows("Demo_Missing  (не может ехать)"));
+  EXPECT_EQ(p->ask("consist 3"), "ok");
+  EXPECT_EQ(p->ask("start 0"), "status Состав не может ехать: в нём нет локомотива.");
+
+  // Flying over the route takes no consist: the one chosen does not stop it.
+  EXPECT_EQ(p->ask("set spawn 3"), "ok");
+  EXPECT_EQ(p->ask("enabled").substr(0, 8), "start 1 ");
+  EXPECT_EQ(p->ask("set spawn 0"), "ok");
+  EXPECT_EQ(p->ask("consist 0"), "ok");
+  EXPECT_EQ(p->ask("enabled").substr(0, 8), "start 1 ");
 }
 
 const std::string kWaitingForATrain =

@@ -6,6 +6,7 @@
 #include "tarvelo/formats/route/track_database.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/signal_assembly.h"
@@ -24,6 +25,7 @@ constexpr size_t kShownMessages = 8;
 struct WorldCounts {
   size_t signals = 0, heads = 0, unknown_shapes = 0, without_item = 0, non_signal = 0, unknown_type = 0;
   std::vector<formats::WorldObjectPlacement> kept;
+  std::vector<formats::UnreadableWorldTile> unreadable;  // their signals are not counted
 };
 
 WorldCounts count_world_signals(const core::Vfs& vfs, const core::VirtualPath& folder,
@@ -34,6 +36,8 @@ WorldCounts count_world_signals(const core::Vfs& vfs, const core::VirtualPath& f
   for (const core::VfsListEntry& entry : vfs.list(*world)) {
     if (entry.is_directory || !is_world_file_name(entry.path.file_name())) continue;
     const formats::WorldTile tile = formats::load_world_tile(vfs, entry.path);
+    if (auto unreadable = formats::unreadable_world_tile(entry.path, tile))
+      c.unreadable.push_back(std::move(*unreadable));
     for (const formats::WorldObjectPlacement& object : tile.objects) {
       if (object.kind != formats::kWorldSignal) continue;
       ++c.signals;
@@ -110,6 +114,9 @@ void check_signal_route(const core::Vfs& vfs, const std::string& route, const Si
       "item, %zu of an unknown type\n",
       world.signals, world.heads, world.unknown_shapes, world.without_item, world.non_signal,
       world.unknown_type);
+  for (const formats::UnreadableWorldTile& tile : world.unreadable)
+    out << printf_text("  FAIL %s\n", tile.text().c_str());
+  totals.failures += world.unreadable.size();
   totals.scripts += scripts.scripts.size();
   totals.with_errors += with_errors;
   totals.heads += world.heads;

@@ -1,5 +1,7 @@
 // The route report of tarvelo-signal-check: command line, counters, messages, world files.
 #include "signal_check_program.h"
+#include "tarvelo/test_support/compressed_simis.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/signal_check.h"
 
@@ -160,6 +162,23 @@ TEST(SignalCheckProgram, WorldFilesAreThoseEndingInW) {
   const auto r = signal_check({root.string()});
   EXPECT_EQ(r.code, 0) << r.out;
   EXPECT_NE(r.out.find("total: 1 scripts, 0 with errors, 6 heads\n"), std::string::npos) << r.out;
+}
+
+// A compressed binary tile beside the text tiles loses its signals: the report names it, and the
+// check fails however well the other tiles read.
+TEST(SignalCheckProgram, AWorldTileThatCannotBeReadFailsTheCheck) {
+  ASSERT_TRUE(demo_root().ok());
+  const auto root = demo_root().copy("binary-tile");
+  test_support::write_file(root / "ROUTES/Demo/WORLD/w+000000+000001.w",
+                           test_support::compressed_binary_world_tile());
+  const auto r = signal_check({root.string(), "Demo"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(r.out.find("  world: 3 signals, 3 heads; "), std::string::npos) << r.out;
+  EXPECT_NE(
+      r.out.find("\n  FAIL world tile w+000000+000001.w cannot be read: binary SIMIS file; only text files "
+                 "can be read\n"),
+      std::string::npos)
+      << r.out;
 }
 
 }  // namespace

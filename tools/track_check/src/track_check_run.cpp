@@ -164,7 +164,7 @@ void check_route(const core::Vfs& vfs, const std::string& route, std::ostream& o
   check_signal_look_ahead(*network, out);
   check_switch_shapes(vfs, *network, out);
   check_joint_gaps(*network, route, out);
-  check_track_objects(vfs, *folder, *network, out);
+  check_track_objects(vfs, *folder, route, *network, out);
   check_paths(vfs, *folder, *network, out);
   check_speed_posts(*network, out);
 }

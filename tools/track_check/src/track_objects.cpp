@@ -2,9 +2,11 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/dynamic_piece.h"
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_section.h"
+#include "tarvelo/tools/failure_report.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/track_check.h"
 
@@ -102,7 +104,11 @@ WorldTrack collect_world_track(const core::Vfs& vfs, const core::VirtualPath& ro
   for (const core::VfsListEntry& entry : vfs.list(*world)) {
     if (entry.is_directory || core::to_lower_utf8(entry.path.extension()) != ".w") continue;
     formats::WorldTile tile = formats::load_world_tile(vfs, entry.path, kinds);
-    if (!tile.error.empty()) continue;
+    if (!tile.error.empty()) {
+      if (auto failed = formats::unreadable_world_tile(entry.path, tile))
+        out.unreadable.push_back(std::move(*failed));
+      continue;
+    }
     for (const std::string& warning : tile.warnings)
       out.left_out.push_back(std::string(entry.path.file_name()) + ": " + warning);
     for (formats::WorldObjectPlacement& p : tile.objects) {
@@ -117,8 +123,10 @@ WorldTrack collect_world_track(const core::Vfs& vfs, const core::VirtualPath& ro
 }
 
 void check_track_objects(const core::Vfs& vfs, const core::VirtualPath& route_folder,
-                         const simulation::TrackNetwork& network, std::ostream& out) {
+                         const std::string& route, const simulation::TrackNetwork& network,
+                         std::ostream& out) {
   const WorldTrack world = collect_world_track(vfs, route_folder);
+  for (const formats::UnreadableWorldTile& tile : world.unreadable) report_failure(out, route, tile.text());
   for (const std::string& line : world.left_out) out << "  data: " << line << '\n';
   check_track_object_agreement(world, network, out);
   check_dynamic_track(world, network, out);

@@ -1,6 +1,8 @@
 // The checker program on the demo installation and on small routes written by a script that
 // works out the figures they must give.
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/compressed_simis.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
@@ -118,6 +120,26 @@ TEST(TrackCheckProgram, DemoJointsCloseAndItsSwitchesMove) {
   EXPECT_NE(r.out.find("\n  switch shapes: 2 (0 not loadable)\n    2 x 2 frames, 2 animated nodes\n"),
             std::string::npos)
       << r.out;
+}
+
+// A compressed binary tile beside the text tiles: its track objects cannot be compared, which is
+// a strict failure that names the tile, while the text tiles are still compared.
+TEST(TrackCheckProgram, AWorldTileThatCannotBeReadFailsTheCheck) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path root = demo_root().folder() / "binary-tile";
+  fs::remove_all(root);
+  fs::copy(demo_root().root(), root, fs::copy_options::recursive);
+  test_support::write_file(root / "ROUTES/Demo/WORLD/w+000000+000001.w",
+                           test_support::compressed_binary_world_tile());
+  const auto r = track_check({root.string(), "Demo"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_NE(
+      r.out.find("\n  FAIL Demo: world tile w+000000+000001.w cannot be read: binary SIMIS file; only text "
+                 "files can be read\n"),
+      std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\n  TrackObj agreement: "), std::string::npos) << r.out;
+  EXPECT_TRUE(r.out.ends_with("\ntrack check: FAILURES\n")) << r.out;
 }
 
 TEST(TrackCheckProgram, EachRouteReportsAsItsSoloRun) {

@@ -11,6 +11,7 @@
 #include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/net/snapshot.h"
+#include "tarvelo/test_support/compressed_simis.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
@@ -68,6 +69,12 @@ void expect_once_in_order(const std::string& out, const std::vector<std::string>
       ++count;
     EXPECT_EQ(count, 1u) << pattern;
   }
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // The RGB bytes of a 1280×720 PPM capture, empty when the file is not one.
@@ -273,6 +280,27 @@ TEST(RouteProgram, ARouteWithoutItsTrackDatabaseStillRuns) {
   EXPECT_EQ(r.out.find("signals: "), std::string::npos) << r.out;
 }
 
+// A compressed binary tile beside the demo's text tiles: its objects are lost, which the player
+// reads once on the screen (in Russian, the default language) and the log once, the tile count
+// does not claim it, and the capture run fails.
+TEST(RouteProgram, AWorldTileThatCannotBeReadIsSaidOnceAndFailsTheCapture) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path root = demo().copy("binary_tile");
+  tarvelo::test_support::write_file(root / "ROUTES/Demo/WORLD/w+000000+000001.w",
+                                    tarvelo::test_support::compressed_binary_world_tile());
+  const RouteRun s;
+  const ChildResult r = s.run({"--route", (root / "ROUTES/Demo").string(), "--no-sound", "--capture", "w.ppm",
+                               "--capture-at", "1.0"});
+  EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+  const std::string reason = "binary SIMIS file; only text files can be read";
+  expect_once_in_order(
+      r.out, {"captured: w.ppm", "world: .*; terrain tiles [0-9]+, world tiles 2 of 3, .*",
+              "screen message: Тайл мира w\\+000000\\+000001\\.w не читается, его объектов нет: " + reason,
+              "capture failed: world tile w\\+000000\\+000001\\.w cannot be read: " + reason});
+  EXPECT_EQ(count_of(r.err, "world: world tile w+000000+000001.w cannot be read: " + reason + "\n"), 1u)
+      << r.err;
+}
+
 // The signal view's summary comes once, followed only by indented script messages; a signal
 // configuration that does not read gives its one error line, and the run still captures.
 TEST(RouteProgram, TheDemoSignalsReportOnceOrTheirError) {
@@ -374,12 +402,6 @@ TEST(RouteProgram, AnOfflineSnapshotSetsJunctionsTrainsAndThenTheSignalHeads) {
 }
 
 // The route world's parts: the environment of the weather and the track overlay's lines.
-
-size_t count_of(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 TEST(RouteProgram, ABrokenRainEnvironmentIsReportedOnceAndTheRunGoesOn) {
   ASSERT_TRUE(demo().ok());

@@ -15,6 +15,7 @@
 
 #include "child_process.h"
 #include "quick_capture.h"
+#include "tarvelo/demo/consist_text.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/demo/dll_cab_content.h"
 #include "tarvelo/test_support/files.h"
@@ -501,6 +502,27 @@ TEST(TrainProgram, TheBoardingAndPassageTestsRunFromTheCommandLine) {
   EXPECT_EQ(occurrences(passage.out, "the engineer goes through into car 2 "), 1u) << passage.out;
 }
 
+// The demo with consists that cannot be the player's train: wagons alone, and a car whose file
+// is not there.
+const fs::path& broken_consists_demo() {
+  static const fs::path root = [] {
+    const fs::path copy = demo().copy("broken-consists");
+    tarvelo::test_support::write_file(
+        copy / "TRAINS/CONSISTS/Demo_Wagons.con",
+        tarvelo::demo::consist_text(
+            "wagons", {{"DemoBoxcar", "DemoBoxcar", false, 1}, {"DemoBoxcar", "DemoBoxcar", false, 2}}));
+    tarvelo::test_support::write_file(
+        copy / "TRAINS/CONSISTS/Demo_Missing.con",
+        tarvelo::demo::consist_text("missing",
+                                    {{"DemoLoco", "DemoLoco", true, 1}, {"DemoGone", "DemoGone", false, 2}}));
+    return copy;
+  }();
+  return root;
+}
+
+// A start train that cannot be made opens the world without it, said once in the log and on the
+// screen (in Russian, the default language), and the capture run fails; a missing path only
+// leaves the train where it stands.
 TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
   ASSERT_TRUE(demo().ok());
   const struct {
@@ -509,14 +531,26 @@ TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
     bool placed;  // the consist stays loaded when only its path is missing
   } cases[] = {
       {{"--consist", "Nope", "--path", "Demo_Main"}, "train: consist 'Nope': consist not found", false},
+      {{"--consist", "Demo_Wagons", "--path", "Demo_Main"}, "train: consist 'Demo_Wagons': no engine", false},
+      {{"--consist", "Demo_Missing", "--path", "Demo_Main"}, "train: demogone/demogone: [^\n]+", false},
       {{"--consist", "Demo_Goods", "--path", "Nope"}, "train: no path 'Nope' on the route", true},
   };
   for (const auto& c : cases) {
-    const ChildResult r = run_with_train(small_picture(c.train));
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_EQ(count(r.out, std::regex_replace(c.line, std::regex("[()'.]"), "\\$&")), 1u) << r.out;
+    SCOPED_TRACE(c.line);
+    const ChildResult r = run_with_train(small_picture(c.train), "2", broken_consists_demo());
+    const std::string line = std::regex_replace(c.line, std::regex("[()'.]"), "\\$&");
+    EXPECT_EQ(count(r.out, line), 1u) << r.out;
     EXPECT_EQ(count(r.out, "captured: c\\.ppm"), 1u);
     EXPECT_EQ(count(r.out, "trains: .*demo goods \\(driven, 5 cars\\).*"), c.placed ? 1u : 0u) << r.out;
+    if (c.placed) {
+      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+      EXPECT_EQ(r.out.find("screen message: Поезд игрока"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
+    const std::string told = line.substr(std::string("train: ").size());
+    EXPECT_EQ(count(r.out, "screen message: Поезд игрока не удалось составить: " + told), 1u) << r.out;
+    EXPECT_EQ(count(r.out, "capture failed: " + line), 1u) << r.out;
   }
 }
 

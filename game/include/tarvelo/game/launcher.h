@@ -69,8 +69,11 @@ class Launcher : public viewer::ViewerScene {
   // The same as the argument list, the program first.
   std::vector<std::string> game_arguments(int mode) const;
   // Network: can_connect; single player: a route, and a situation, activity or consist unless the
-  // spawn is "none".
+  // spawn is "none"; a consist that cannot run is no choice.
   bool is_ready(int mode) const;
+  // Why the chosen consist cannot run, in the player's language, when a single-player start
+  // would take it; empty otherwise.
+  std::string consist_fault() const;
   bool can_connect() const;
   const formats::RouteActivity* selected_activity() const;
   bool uses_consist() const;

@@ -13,6 +13,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/route_activity.h"
 #include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/stock/consist_stock_check.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/platform/child_process.h"
 #include "tarvelo/update/updater.h"
@@ -48,6 +49,8 @@ struct Launcher::State {
   std::shared_ptr<core::Vfs> vfs;
   std::vector<std::string> routes;
   std::vector<std::string> consists;
+  // Whether each consist of the list can run as the player's train, in the list's order.
+  std::vector<formats::ConsistStockCheck> consist_checks;
   std::vector<formats::TrackPath> paths;
   std::int32_t route_index = -1;
   std::int32_t consist_index = -1;

@@ -1,4 +1,7 @@
-// What the server tells the player, in the player's language, in the window's message area.
+// What the server tells the player, and what the scene could not load, in the player's language,
+// in the window's message area.
+
+#include <cstdio>
 
 #include "route_scene_object.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
@@ -31,6 +34,38 @@ void RouteScene::take_server_notices() {
         break;
     }
   }
+}
+
+void RouteScene::tell_unreadable_tiles(std::vector<formats::UnreadableWorldTile> tiles) {
+  for (const formats::UnreadableWorldTile& tile : tiles) {
+    if (!told_tiles_.insert(tile.file).second) continue;
+    const std::string text = tile.text();
+    std::fprintf(stderr, "world: %s\n", text.c_str());
+    std::fflush(stderr);
+    if (world_failure_.empty()) world_failure_ = text;
+    screen_messages_.add(trf("World tile %s cannot be read, its objects are missing: %s", tile.file.c_str(),
+                             tile.reason.c_str()),
+                         seconds_now());
+  }
+}
+
+void RouteScene::tell_start_train_failure(const std::string& error) {
+  start_train_failure_ = "train: " + error;
+  std::printf("%s\n", start_train_failure_.c_str());
+  std::fflush(stdout);
+  screen_messages_.add(trf("The player's train cannot be made: %s", error.c_str()), seconds_now(), true);
+}
+
+std::string RouteScene::capture_failure() const {
+  std::vector<std::string> failures;
+  if (!start_train_failure_.empty()) failures.push_back(start_train_failure_);
+  if (!world_failure_.empty()) failures.push_back(world_failure_);
+  if (trains_)
+    if (std::string driving = trains_->capture_failure(); !driving.empty())
+      failures.push_back(std::move(driving));
+  std::string all;
+  for (const std::string& failure : failures) all += (all.empty() ? "" : "; ") + failure;
+  return all;
 }
 
 std::vector<std::string> RouteScene::screen_messages() const {

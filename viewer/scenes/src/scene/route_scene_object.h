@@ -124,9 +124,7 @@ class RouteScene final : public ViewerScene {
   bool capture_driving(const std::string& plan, SceneInput& input) override {
     return trains_ && trains_->capture_driving(plan, input);
   }
-  std::string capture_failure() const override {
-    return trains_ ? trains_->capture_failure() : std::string();
-  }
+  std::string capture_failure() const override;
 
   std::optional<glm::mat4> car_view_pose(std::uint64_t car) const override;
   // Attach makes the trains with it once the track network loaded.
@@ -182,6 +180,12 @@ class RouteScene final : public ViewerScene {
   void loading_report();
   // The server's notices into the message area (route_scene_messages.cpp), and the area drawn.
   void take_server_notices();
+  // Each world tile that cannot be read is told once, on the screen and in the log; a capture
+  // run that lost its objects fails.
+  void tell_unreadable_tiles(std::vector<formats::UnreadableWorldTile> tiles);
+  // The player's train that could not be made: the world opens without it, which a capture run
+  // does not count as done.
+  void tell_start_train_failure(const std::string& error);
   bool showing_messages() const;
   void draw_screen_messages() const;
   LoadingCounts loading_counts() const;
@@ -294,6 +298,9 @@ class RouteScene final : public ViewerScene {
   PlayClientMaker play_client_maker_;
   std::unique_ptr<PlayClient> net_;
   ScreenMessages screen_messages_;
+  std::set<std::string> told_tiles_;  // the files of the world tiles told as unreadable
+  std::string world_failure_;         // the first of them, for a capture run
+  std::string start_train_failure_;
   std::unique_ptr<SceneTrackControl> track_control_;
   std::unique_ptr<SceneInspector> inspector_;
   std::unique_ptr<SceneTapeWindow> tape_window_;

@@ -29,7 +29,7 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   }
   if (streamer_) {
     const renderer::StreamerStatistics st = streamer_->statistics();
-    state.tiles_ready = st.wanted_tiles - st.loading_tiles;
+    state.tiles_ready = st.wanted_tiles - st.loading_tiles - st.failed_tiles;
     state.tiles = st.wanted_tiles;
     state.instances = st.objects;
     state.pending_loads = st.model_requests;
@@ -92,7 +92,7 @@ RouteStatistics RouteScene::statistics() const {
       s.platforms += object.kind == platform_kind;
     }
     const renderer::StreamerStatistics st = streamer_->statistics();
-    s.world_tiles_ready = st.wanted_tiles - st.loading_tiles;
+    s.world_tiles_ready = st.wanted_tiles - st.loading_tiles - st.failed_tiles;
     s.world_tiles = st.wanted_tiles;
     s.instances = st.objects;
   }

@@ -35,7 +35,7 @@ void RouteScene::attach_trains() {
   if (setup_.activity) trains_->set_activity(setup_.activity, setup_.activity_file.parent());
   if (setup_.activity || setup_.consist.empty()) return;
   if (const std::string error = trains_->load_startup_consist(setup_.consist); !error.empty()) {
-    std::printf("train: %s\n", error.c_str());
+    tell_start_train_failure(error);
   } else if (const formats::TrackPath* path = trains_->route_path(setup_.path)) {
     trains_->set_start_path(*path);
   } else {

@@ -46,6 +46,7 @@ void RouteScene::stream(const formats::RoutePosition& eye, const SceneClock& clo
 
 void RouteScene::take_streamed_models() {
   streamer_->poll();
+  tell_unreadable_tiles(streamer_->take_unreadable_tiles());
   if (models_)
     for (renderer::StreamedModelAsset& asset : streamer_->take_finished_models())
       models_->add_asset(std::move(asset));
@@ -127,6 +128,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
     const std::vector<simulation::Train*> placed =
         trains_ ? trains_->placed_trains() : std::vector<simulation::Train*>{};
     signals_->update(clock.dt, trains_ ? trains_->first_train() : nullptr, placed, eye);
+    tell_unreadable_tiles(signals_->take_unreadable_tiles());
     if (signal_heads_pending_ && signals_->system && setup_.snapshot) {
       signal_heads_pending_ = false;
       apply_snapshot_signal_heads(*setup_.snapshot, *signals_->system);

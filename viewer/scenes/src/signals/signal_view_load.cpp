@@ -3,6 +3,7 @@
 
 #include "tarvelo/formats/signals/signal_script_file.h"
 #include "tarvelo/formats/textures/ace_reader.h"
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
 
 #include "tarvelo/formats/text/text_blocks.h"
@@ -65,6 +66,8 @@ SignalView::Loaded load_signal_view(const core::Vfs& vfs, const core::VirtualPat
     if (name.empty() || (name.back() != 'w' && name.back() != 'W')) continue;
     // The signals alone: the tile's other objects are passed over unread.
     formats::WorldTile tile = formats::load_world_tile(vfs, entry.path, formats::kWorldSignal);
+    if (auto unreadable = formats::unreadable_world_tile(entry.path, tile))
+      loaded.unreadable_tiles.push_back(std::move(*unreadable));
     if (tile.objects.empty()) continue;
     count += tile.objects.size();
     tiles.push_back(std::move(tile.objects));

@@ -70,6 +70,10 @@ void SignalView::update(float dt, simulation::Train* player, std::span<simulatio
   }
 }
 
+std::vector<formats::UnreadableWorldTile> SignalView::take_unreadable_tiles() {
+  return loaded ? std::exchange(loaded->unreadable_tiles, {}) : std::vector<formats::UnreadableWorldTile>{};
+}
+
 void SignalView::build_system() {
   system = std::make_unique<simulation::SignalSystem>(network, loaded->config, loaded->scripts,
                                                       loaded->signal_objects);

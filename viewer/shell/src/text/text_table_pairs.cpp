@@ -1322,6 +1322,14 @@ const TextPair text_pairs[text_pair_count] = {
     {"the player's train could not be put on the track at its start (see tarvelo.log)", "поезд игрока не удалось поставить на путь в начале (см. tarvelo.log)"},
     {"the train back on its path's start (after a derailment)", "поезд обратно в начало маршрута (после схода)"},
     {"The engine has no 3D cab: you stand beside it.", "У локомотива нет трёхмерной кабины: вы стоите рядом с ним."},
+    {"World tile %s cannot be read, its objects are missing: %s", "Тайл мира %s не читается, его объектов нет: %s"},
+    {"The player's train cannot be made: %s", "Поезд игрока не удалось составить: %s"},
+    {"The consist cannot run: it has no engine.", "Состав не может ехать: в нём нет локомотива."},
+    {"The consist cannot run: its stock is not found: %s.", "Состав не может ехать: не найден его подвижной состав: %s."},
+    {"The consist cannot run: it has no cars.", "Состав не может ехать: в нём нет вагонов."},
+    {"The consist cannot run: %s.", "Состав не может ехать: %s."},
+    {"The consist %s is not found.", "Состав %s не найден."},
+    {"cannot run", "не может ехать"},
 };
 // clang-format on
 

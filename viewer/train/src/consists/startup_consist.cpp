@@ -1,4 +1,7 @@
 // The player's start-up train: every train of the route replaced by one new driven train.
+#include <algorithm>
+
+#include "tarvelo/formats/stock/consist_stock_check.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -7,6 +10,10 @@ std::string TrainView::load_startup_consist(std::string_view name) {
   Unit unit;
   WagonStore definitions;
   if (std::string error = make_unit_from_consist(name, unit, definitions); !error.empty()) return error;
+  // The player drives the train: wagons alone are no train to start with.
+  if (std::none_of(unit.cars.begin(), unit.cars.end(), [](const Car& car) { return car.engine; }))
+    return "consist '" + std::string(name) +
+           "': " + formats::ConsistStockCheck{formats::ConsistFault::no_engine}.message();
   // The old trains let go of their track and junctions, and their cabs are forgotten, as
   // removing a train does: otherwise the track would stay occupied by trains no longer there.
   for (const Unit& old : units) {

@@ -56,6 +56,8 @@ struct ConsistDefinition {
   std::string error;  // empty on success; name and entries may be set anyway
 };
 
+// The error of a name that no consist file has.
+inline constexpr std::string_view kConsistNotFound = "consist not found";
 // TRAINS/CONSISTS_RTS/<name>.con, then TRAINS/CONSISTS/<name>.con; a name with a slash is a path.
 std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::string_view name);
 ConsistDefinition load_consist(const core::Vfs& vfs, std::string_view name);

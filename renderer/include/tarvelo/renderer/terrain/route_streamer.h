@@ -4,6 +4,7 @@
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/renderer/device/async_tasks.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
@@ -37,6 +38,7 @@ struct StreamerStatistics {
   uint64_t wanted_tiles = 0;
   uint64_t loaded_tiles = 0;     // wanted or not
   uint64_t loading_tiles = 0;    // wanted and still loading
+  uint64_t failed_tiles = 0;     // wanted, and their files could not be read
   uint64_t model_requests = 0;   // queued or running
   uint64_t finished_models = 0;  // not yet taken
   uint64_t objects = 0;          // of the wanted loaded tiles
@@ -62,6 +64,9 @@ class RouteStreamer {
   // For model tasks started from now on.
   void set_texture_variant(const TextureVariant& variant);
   std::vector<StreamedModelAsset> take_finished_models();
+  // The tiles whose files could not be read since the last call, each time one is read; their
+  // objects are missing.
+  std::vector<formats::UnreadableWorldTile> take_unreadable_tiles();
   const std::vector<core::VirtualPath>& texture_folders() const;
   // The objects of the wanted loaded tiles, by tile (x, then z); valid until the next call.
   const std::vector<LoadedObject>& loaded_objects();

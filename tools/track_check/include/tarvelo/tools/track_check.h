@@ -1,8 +1,9 @@
 #pragma once
 // tarvelo-track-check: loads the track network of an installation's routes and reports figures
 // and checks route by route. The strict checks (vector-node passes, unknown track sections,
-// dangling pins, joint gaps) decide the exit code.
+// dangling pins, joint gaps, world tiles that cannot be read) decide the exit code.
 
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/formats/world/world_tile.h"
 
 #include <cstdint>
@@ -57,11 +58,14 @@ struct WorldTrack {
   std::map<TrackObjectKey, TrackObjectPosition> track_objects;
   std::vector<formats::WorldObjectPlacement> dynamic_track;
   std::vector<std::string> left_out;
+  std::vector<formats::UnreadableWorldTile> unreadable;
 };
 WorldTrack collect_world_track(const core::Vfs& vfs, const core::VirtualPath& route_folder);
-// The objects left out, the TrackObj agreement and the Dyntrack line.
+// The tiles that cannot be read (strict failures: their objects are not compared), the objects
+// left out, the TrackObj agreement and the Dyntrack line.
 void check_track_objects(const core::Vfs& vfs, const core::VirtualPath& route_folder,
-                         const simulation::TrackNetwork& network, std::ostream& out);
+                         const std::string& route, const simulation::TrackNetwork& network,
+                         std::ostream& out);
 
 void check_switch_shapes(const core::Vfs& vfs, const simulation::TrackNetwork& network, std::ostream& out);
 

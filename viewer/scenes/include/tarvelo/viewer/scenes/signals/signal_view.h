@@ -10,6 +10,7 @@
 #include "tarvelo/formats/route/route_signal_database.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_program.h"
+#include "tarvelo/formats/world/unreadable_world_tile.h"
 #include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/renderer/models/model_instance.h"
 #include "tarvelo/renderer/overlays/light_sprites.h"
@@ -83,6 +84,7 @@ class SignalView {
     std::map<std::string, SignalLightImage> light_textures;  // lower-cased name
     std::shared_ptr<const formats::SignalScriptFile> scripts;
     std::vector<formats::WorldObjectPlacement> signal_objects;
+    std::vector<formats::UnreadableWorldTile> unreadable_tiles;  // their signals are missing
     std::string error;
   };
 
@@ -101,6 +103,8 @@ class SignalView {
   void set_driven_train_callback(std::function<bool(const simulation::Train&)> callback);
   std::string object_name(uint32_t index) const;
   bool loading() const { return !system && load_task.valid(); }
+  // The world tiles the load could not read, handed out once.
+  std::vector<formats::UnreadableWorldTile> take_unreadable_tiles();
 
   // Drawing (signal_view_drawing.cpp).
   std::vector<renderer::PartOverride> part_overrides(const renderer::LoadedObject& object,
