@@ -175,7 +175,8 @@ class ViewerScene {
   virtual void drive_train(std::uint64_t) {}
   // A capture run's driving steps, worked through the frame's keys; true while some remain.
   virtual bool capture_driving(const std::string&, SceneInput&) { return false; }
-  // Why the driving steps stopped short, in English; empty when they did not.
+  // Why a capture run cannot count as done, in English (driving steps that stopped short, content
+  // that was lost, the player's train that could not be made); empty when nothing failed.
   virtual std::string capture_failure() const { return {}; }
   virtual void test_boarding(std::uint64_t) {}
   virtual void test_passage(std::uint64_t) {}
