@@ -532,7 +532,9 @@ TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
   } cases[] = {
       {{"--consist", "Nope", "--path", "Demo_Main"}, "train: consist 'Nope': consist not found", false},
       {{"--consist", "Demo_Wagons", "--path", "Demo_Main"}, "train: consist 'Demo_Wagons': no engine", false},
-      {{"--consist", "Demo_Missing", "--path", "Demo_Main"}, "train: demogone/demogone: [^\n]+", false},
+      {{"--consist", "Demo_Missing", "--path", "Demo_Main"},
+       "train: DemoGone/DemoGone: Not found: TRAINS/TRAINSET/DemoGone/DemoGone.wag",
+       false},
       {{"--consist", "Demo_Goods", "--path", "Nope"}, "train: no path 'Nope' on the route", true},
   };
   for (const auto& c : cases) {
