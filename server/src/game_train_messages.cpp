@@ -1,6 +1,7 @@
 // The messages in which drivers report their trains: positions, stands, cuts and couplings.
 
 #include <cmath>
+#include <cstdio>
 
 #include "game_server_impl.h"
 #include "tarvelo/net/message_table.h"
@@ -9,21 +10,26 @@
 #include "tarvelo/server/message_builders.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/simulation/traffic/remote_path.h"
+#include "tarvelo/simulation/trains/train_contacts.h"
 
 namespace tarvelo::server {
 namespace {
 
 constexpr float kRunningSpeed = 0.01f;
 constexpr double kCouplingReach = 50.0;
+// Faster than this two players' trains meet as a collision and stay two trains: their buffers take
+// the blow on both screens.
+constexpr double kMostCouplingSpeed = 10.0 / 3.6;
 
 bool has_cars(const TrainEntry& entry) { return entry.train && !entry.train->cars().empty(); }
 
-// Where a train's coupling end lies, facing the way a search towards the other train starts.
-std::optional<simulation::TrackLocation> coupling_end(const simulation::Train& train, bool front, bool turn) {
-  const auto end = front ? train.front() : train.rear();
-  if (!end || !end->network) return std::nullopt;
-  simulation::TrackLocation at{end->node, end->offset, end->forward};
-  return turn ? simulation::turned_round(at) : at;
+// How fast the two coupling ends close on each other, from the simulated trains.
+double closing_speed(const simulation::Train& a, bool at_front, const simulation::Train& b, bool its_front) {
+  const auto end_speed = [](const simulation::Train& t, bool front) {
+    const double v = front ? t.cars().front().speed : t.cars().back().speed;
+    return front ? v : -v;
+  };
+  return end_speed(a, at_front) + end_speed(b, its_front);
 }
 
 // A's cargo bodies and B's under the indices that their cars have in A after the couple (the car
@@ -140,11 +146,24 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
   if (a->owner != sender.id && b->owner != sender.id)
     return impl_->refuse_sender(sender, net::tag::kCouple, couple->train);
   std::optional<double> gap;
+  // A couple of two trains of one driver is already made on his screen; one with another's train
+  // waits there for this answer.
+  const bool one_driver = a->owner == sender.id && b->owner == sender.id;
+  if (!one_driver && has_cars(*a) && has_cars(*b)) {
+    const double closing = closing_speed(*a->train, couple->at_front, *b->train, couple->its_front);
+    if (closing > kMostCouplingSpeed) {
+      char speed[32];
+      std::snprintf(speed, sizeof speed, "%.0f", closing * 3.6);
+      impl_->log("train " + std::to_string(couple->train) + " did not take in train " +
+                 std::to_string(couple->other) + ": they met at " + speed + " km/h (" +
+                 nick_for_log(sender.nick) + ")");
+      return;
+    }
+  }
   if (has_cars(*a) && has_cars(*b)) {
-    const auto from = coupling_end(*a->train, couple->at_front, !couple->at_front);
-    const auto to = coupling_end(*b->train, couple->its_front, couple->its_front);
-    if (from && to) {
-      gap = simulation::find_way_either_direction(impl_->network, *from, *to, kCouplingReach);
+    if (const auto ends =
+            simulation::coupling_ends(*a->train, couple->at_front, *b->train, couple->its_front)) {
+      gap = simulation::find_way_either_direction(impl_->network, ends->first, ends->second, kCouplingReach);
       // Two trains on the track whose ends no way joins would merge across kilometres.
       if (!gap) return;
     }
@@ -163,7 +182,8 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
   }
   impl_->routes.erase(couple->other);
   impl_->trains.erase(couple->other);
-  broadcast_except(make_package(net::tag::kCouple, body), sender.id);
+  // The sender too: his screen joins the trains on this answer.
+  broadcast(make_package(net::tag::kCouple, body));
   if (b_other_driver && b_player != impl_->players.end())
     send_to_player(b_player->second, make_train_id(couple->other, couple->train));
   if (a->record.position && a->record.position->cars.size() == a->record.cars.size())

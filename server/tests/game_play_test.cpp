@@ -295,8 +295,44 @@ TEST_F(Play, ACutMakesANewTrainAndACoupleTakesItBackIn) {
   EXPECT_EQ(entry(id).record.cars.size(), 5u);
   EXPECT_EQ(entry(id).train->cars().size(), 5u);
   EXPECT_EQ(entry(id).record.car_cargo, (std::vector<net::Bytes>{u32s({id, 2, 8}), u32s({id, 4, 7})}));
-  EXPECT_TRUE(transport_.sent[1].empty());
+  // Alice's screen joins bob's train to hers on this answer.
+  EXPECT_EQ(tags(1), std::vector<std::uint16_t>{0x460F});
+  EXPECT_EQ(packages(1, 0x460F), std::vector<net::Bytes>{make_package(0x460F, couple)});
   EXPECT_EQ(game_.take_log(), std::vector<std::string>{"train 1 took in train 2 (alice)"});
+}
+
+TEST_F(Play, TwoPlayersTrainsCoupleOnlyAtCouplingSpeed) {
+  // Alice's train (front at 200 m) runs into bob's, standing 10 m ahead; a train of alice's own
+  // joins at any speed: her screen joined it already.
+  struct Case {
+    const char* what;
+    float speed;  // m/s, alice's train
+    bool bobs;
+    bool joined;
+  } cases[] = {
+      {"bob's at 5 km/h", 5 / 3.6f, true, true},
+      {"bob's at 30 km/h", 30 / 3.6f, true, false},
+      {"bob's backing away from it at 30 km/h", 0, true, true},
+      {"her own at 30 km/h", 30 / 3.6f, false, true},
+  };
+  join_both();
+  for (const Case& c : cases) {
+    state().trains.clear();
+    const std::uint32_t a = add_train(alice_, 2, 200);
+    const std::uint32_t b = add_train(c.bobs ? bob_ : alice_, 2, 230);
+    entry(a).train->add_speed(c.speed);
+    if (c.speed == 0) entry(b).train->add_speed(30 / 3.6f);
+    game_.take_log();
+    clear();
+    game_.on_message(1, 0x460F, net::encode_couple({a, b, true, false}));
+    EXPECT_EQ(game_.train_count(), c.joined ? 1u : 2u) << c.what;
+    if (c.joined) continue;
+    EXPECT_TRUE(transport_.sent[1].empty() && transport_.sent[2].empty()) << c.what;
+    EXPECT_EQ(entry(b).owner, bob_) << c.what;
+    EXPECT_EQ(game_.take_log(),
+              std::vector<std::string>{"train 1 did not take in train 2: they met at 30 km/h (alice)"})
+        << c.what;
+  }
 }
 
 TEST_F(Play, CargoFollowsItsCarWhenTheFrontLeavesAndWhenTheTrainComesInTurned) {

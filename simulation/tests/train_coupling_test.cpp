@@ -131,12 +131,41 @@ TEST(TrainContacts, ContactKindsFollowTheCouplingsTheSpeedAndTheForce) {
       EXPECT_EQ(m.b->cars()[1].derail_state, 2);
     }
   }
-  // Trains that another player drives are not tested against each other.
-  Meeting m(wagon, 2, true, wagon, 2, true, 0.01);
-  m.set_velocities(1, 0);
-  const uint8_t both[] = {1, 1}, one[] = {1, 0};
-  EXPECT_TRUE(collide_trains(m.trains, both).empty());
-  EXPECT_EQ(collide_trains(m.trains, one).size(), 1u);
+  // Trains that another player drives are not tested against each other; one of them meets ours
+  // at the buffers and asks for the coupling, whichever end of the list it stands at. It runs
+  // where its driver reports it: ours (a, running into it) stops at its buffers, and ours standing
+  // (b) is not moved by it.
+  for (const bool ours_first : {true, false}) {
+    Meeting m(wagon, 2, true, wagon, 2, true, 0.01);
+    m.set_velocities(1, 0);
+    const uint8_t both[] = {1, 1};
+    const uint8_t one[] = {uint8_t(ours_first ? 0 : 1), uint8_t(ours_first ? 1 : 0)};
+    EXPECT_TRUE(collide_trains(m.trains, both).empty());
+    const auto contacts = collide_trains(m.trains, one);
+    ASSERT_EQ(contacts.size(), 1u);
+    const TrainContact& c = contacts[0];
+    EXPECT_EQ(c.kind, uint8_t(TrainContactKind::coupling_asked));
+    EXPECT_EQ(c.first, ours_first ? m.trains[0] : m.trains[1]);
+    EXPECT_EQ(c.second, ours_first ? m.trains[1] : m.trains[0]);
+    EXPECT_EQ(c.end, ours_first ? 1 : 0) << "a's front meets b's rear";
+    EXPECT_EQ(c.same_ends, 0);
+    EXPECT_EQ(m.a->cars().size(), 2u) << "not joined here";
+    EXPECT_EQ(m.b->cars().size(), 2u);
+    EXPECT_NEAR(m.a->cars()[0].speed, ours_first ? 0.0 : 1.0, 1e-6);
+    EXPECT_NEAR(m.b->cars()[0].speed, 0.0, 1e-6);
+  }
+  // Too hard for the couplers, and over the buffers' force: ours is stopped and pushed off the rails,
+  // the other's train is left to its driver; nothing is asked.
+  Meeting hit(fragile, 2, true, fragile, 2, true, 0.01);
+  hit.set_velocities(3, 0);
+  const uint8_t theirs_b[] = {0, 1};
+  const auto contacts = collide_trains(hit.trains, theirs_b);
+  ASSERT_EQ(contacts.size(), 1u);
+  EXPECT_EQ(contacts[0].kind, uint8_t(TrainContactKind::hard_buffers));
+  EXPECT_NEAR(hit.a->cars()[0].speed, 0.0, 1e-6);
+  EXPECT_EQ(hit.a->cars()[0].derail_state, 2);
+  EXPECT_EQ(hit.b->cars()[1].derail_state, 0);
+  EXPECT_NEAR(hit.b->cars()[0].speed, 0.0, 1e-6);
 }
 
 TEST(TrainContacts, MeetingsKeepMomentumAndNeverRaiseTheEnergy) {

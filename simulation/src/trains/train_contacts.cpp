@@ -6,6 +6,7 @@
 #include "tarvelo/simulation/trains/train.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace tarvelo::simulation {
@@ -29,6 +30,24 @@ double mean_speed(const Train& t, double total) {
   double sum = 0;
   for (const TrainCar& c : t.cars()) sum += c.mass() * c.speed;
   return total > 0 ? sum / total : 0.0;
+}
+
+std::array<float, 3> push_direction(bool front) { return {0, 0, front ? -1.0f : 1.0f}; }
+
+// Another player's train runs where its driver reports it: ours cannot move it, so ours stops at its
+// buffers (or follows it at its speed when it runs away) and takes the whole overlap. Its own
+// screen stops it at ours. Signs and mean speeds as in collide_trains.
+void stop_at_remote(Train& ours, double our_sign, size_t our_end, double our_speed, double their_sign,
+                    double their_speed, double force, double gap, bool hard) {
+  const double closing = our_sign * our_speed;
+  const double allowed = std::max(0.0, -their_sign * their_speed);
+  if (closing <= allowed) return;
+  ours.add_speed(static_cast<float>(our_sign * (allowed - closing)));
+  const bool front = our_sign > 0;
+  if (hard && force > coupling_at(ours.cars()[our_end], front).break_force[0])
+    ours.set_car_flags(our_end, 1, front ? car_flags::kDamagedFront : car_flags::kDamagedRear, true);
+  ours.push_car(our_end, static_cast<float>(force), push_direction(front), 0.05f);
+  if (gap < 0 && ours.network()) ours.advance(-our_sign * std::fabs(gap));
 }
 
 }  // namespace
@@ -77,9 +96,24 @@ std::optional<TrainAhead> Train::train_ahead(bool from_front, std::span<Train* c
   return find_train_ahead(*network_, *end, this, trains, max_distance);
 }
 
+std::optional<std::pair<TrackLocation, TrackLocation>> coupling_ends(const Train& a, bool a_front,
+                                                                     const Train& b, bool b_front) {
+  const auto place = [](const Train& train, bool front, bool turn) -> std::optional<TrackLocation> {
+    const auto end = front ? train.front() : train.rear();
+    if (!end || !end->network) return std::nullopt;
+    const TrackLocation at{end->node, end->offset, end->forward};
+    return turn ? turned_round(at) : at;
+  };
+  const auto from = place(a, a_front, !a_front);
+  const auto to = place(b, b_front, b_front);
+  if (!from || !to) return std::nullopt;
+  return std::pair{*from, *to};
+}
+
 std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::span<const uint8_t> flags) {
   std::vector<TrainContact> contacts;
   std::vector<bool> absorbed(trains.size(), false);
+  std::vector<std::pair<size_t, size_t>> met_remote;
   auto flagged = [&](size_t i) { return i < flags.size() && flags[i] != 0; };
   auto index_of = [&](const Train* t) {
     return static_cast<size_t>(std::find(trains.begin(), trains.end(), t) - trains.begin());
@@ -97,6 +131,12 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
       Train* k = found->train;
       const size_t ki = index_of(k);
       if (ki >= trains.size() || absorbed[ki] || (flagged(hi) && flagged(ki)) || k->cars().empty()) continue;
+      // Another player's train is not stopped by ours here, so it would meet ours from both ends.
+      if (flagged(hi) || flagged(ki)) {
+        const std::pair<size_t, size_t> pair{std::min(hi, ki), std::max(hi, ki)};
+        if (std::find(met_remote.begin(), met_remote.end(), pair) != met_remote.end()) continue;
+        met_remote.push_back(pair);
+      }
       const bool their_front = found->end == 1;
       const double l = mine.sign, n = their_front ? 1.0 : -1.0;
       const TrainCar& mh = mine.front ? h->cars().front() : h->cars().back();
@@ -113,8 +153,11 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
       const bool hard = over(mh) || over(mk);
       const double needed =
           std::max(coupling_at(mh, mine.front).velocity, coupling_at(mk, their_front).velocity);
-      if (can_couple_at(mh, mine.front) && can_couple_at(mk, their_front) && !hard && closing >= needed &&
-          !h->any_derailed() && !k->any_derailed()) {
+      const bool couples = can_couple_at(mh, mine.front) && can_couple_at(mk, their_front) && !hard &&
+                           closing >= needed && !h->any_derailed() && !k->any_derailed();
+      // Another player's train is his to give: the server joins it or not, and both screens follow.
+      const bool asked = couples && (flagged(hi) || flagged(ki));
+      if (couples && !asked) {
         const bool h_keeps = hi < ki;
         Train* keeper = h_keeps ? h : k;
         Train* other = h_keeps ? k : h;
@@ -131,13 +174,29 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
       const double sh = h->total_mass(), sk = k->total_mass();
       const double vh = mean_speed(*h, sh), vk = mean_speed(*k, sk);
       const double common = (sh * l * vh - sk * n * vk) / (sh + sk);
-      contacts.push_back(
-          {static_cast<uint8_t>(hard ? TrainContactKind::hard_buffers : TrainContactKind::buffers), h, k, 0,
-           0, force});
-      h->add_speed(static_cast<float>(common * l - vh));
-      k->add_speed(static_cast<float>(-n * common - vk));
+      if (asked) {
+        Train* ours = flagged(hi) ? k : h;
+        Train* theirs = flagged(hi) ? h : k;
+        const bool ours_front = flagged(hi) ? their_front : mine.front;
+        contacts.push_back({static_cast<uint8_t>(TrainContactKind::coupling_asked), ours, theirs,
+                            static_cast<uint8_t>(ours_front), static_cast<uint8_t>(mine.front == their_front),
+                            force});
+      } else {
+        contacts.push_back(
+            {static_cast<uint8_t>(hard ? TrainContactKind::hard_buffers : TrainContactKind::buffers), h, k, 0,
+             0, force});
+      }
       const size_t h_end = mine.front ? 0 : h->cars().size() - 1;
       const size_t k_end = their_front ? 0 : k->cars().size() - 1;
+      if (flagged(hi) || flagged(ki)) {
+        if (flagged(hi))
+          stop_at_remote(*k, n, k_end, vk, l, vh, force, gap, hard);
+        else
+          stop_at_remote(*h, l, h_end, vh, n, vk, force, gap, hard);
+        continue;
+      }
+      h->add_speed(static_cast<float>(common * l - vh));
+      k->add_speed(static_cast<float>(-n * common - vk));
       if (hard) {
         using namespace car_flags;
         const uint8_t h_bit = mine.front ? kDamagedFront : kDamagedRear;
@@ -147,9 +206,8 @@ std::vector<TrainContact> collide_trains(std::span<Train* const> trains, std::sp
         if (sh * force / (sh + sk) > coupling_at(mk, their_front).break_force[0])
           k->set_car_flags(k_end, 1, k_bit, true);
       }
-      const auto push = [](bool front) { return std::array<float, 3>{0, 0, front ? -1.0f : 1.0f}; };
-      h->push_car(h_end, static_cast<float>(force), push(mine.front), 0.05f);
-      k->push_car(k_end, static_cast<float>(force), push(their_front), 0.05f);
+      h->push_car(h_end, static_cast<float>(force), push_direction(mine.front), 0.05f);
+      k->push_car(k_end, static_cast<float>(force), push_direction(their_front), 0.05f);
       if (gap < 0) {
         const double apart = std::fabs(gap);
         if (h->network()) h->advance(-l * apart * sk / (sh + sk));

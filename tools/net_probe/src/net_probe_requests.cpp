@@ -74,6 +74,16 @@ std::string run(Session& s, const Fields& f) {
   return "ran " + std::to_string(frames);
 }
 
+// Game time without waiting for it: the frames back to back, as a machine that is fast enough
+// would run them; the client's clock and the server's go on as they do.
+std::string step(Session& s, const Fields& f) {
+  const auto seconds = f.size() == 2 ? read_number(f[1]) : std::nullopt;
+  if (!seconds || *seconds < 0) return "error usage: step S";
+  const auto frames = std::uint64_t(std::llround(*seconds / kFrame));
+  for (std::uint64_t i = 0; i < frames; ++i) frame(s);
+  return "stepped " + std::to_string(frames);
+}
+
 std::string signals(Session& s, const Fields& f) {
   if (f.size() != 1) return "error usage: signals";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSignalWait);
@@ -133,6 +143,7 @@ std::string client_state(Session& s, const Fields& f) {
 constexpr Request kRequests[] = {
     // The frames and the world the client works on.
     {"run", run},
+    {"step", step},
     {"signals", signals},
     {"camera", camera},
     {"junction", junction},

@@ -1,5 +1,9 @@
 // Our trains cut and coupled here, told to the server; a cut part carries an id of its own until
-// the server names it.
+// the server names it. A couple of ours with another player's train is asked of the server, which
+// joins them or not.
+#include <algorithm>
+#include <iterator>
+
 #include "net_client_impl.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -15,12 +19,17 @@ std::map<std::uint32_t, NetClient::OwnTrain>::iterator own_of(
   return own.end();
 }
 
+// A couple that the server did not answer is asked for again after this long, if the trains still
+// meet as they would couple.
+constexpr double kCoupleAskAgain = 2.0;
+
 }  // namespace
 
 void NetClient::send_consist_changes(TrainView& view) {
   Impl& s = *impl_;
   const std::vector<SplitRecord> splits = std::exchange(view.splits, {});
   const std::vector<CouplingRecord> couplings = std::exchange(view.couplings, {});
+  const std::vector<CouplingRecord> asks = std::exchange(view.coupling_asks, {});
 
   for (const SplitRecord& cut : splits) {
     const auto it = own_of(s.own_trains, cut.old_train);
@@ -67,8 +76,8 @@ void NetClient::send_consist_changes(TrainView& view) {
       auto remote = s.remote_trains.end();
       for (auto r = s.remote_trains.begin(); r != s.remote_trains.end() && coupling.second != 0; ++r)
         if (r->second.local_train == coupling.second) remote = r;
-      // A train the client does not know of has no id the server could take in; said, because
-      // the server drops our positions from now on for their car count.
+      // Another player's train is joined only on the server's answer (the coupling asks below):
+      // one joined here is not in the game as the server holds it.
       if (remote == s.remote_trains.end()) {
         say("our train " + std::to_string(id) + " took in a train that is not in the game: not sent");
         continue;
@@ -87,6 +96,26 @@ void NetClient::send_consist_changes(TrainView& view) {
       s.send(net::tag::kCouple, net::encode_couple(net::Couple{id, other_id, at_front, its_front}));
     say("our train " + std::to_string(id) + " took train " + std::to_string(other_id) +
         " in: " + std::to_string(own.record.cars.size()) + " cars");
+  }
+
+  const double now = s.now();
+  for (auto it = s.couples_asked.begin(); it != s.couples_asked.end();)
+    it = now - it->second >= kCoupleAskAgain ? s.couples_asked.erase(it) : std::next(it);
+  for (const CouplingRecord& ask : asks) {
+    const auto it = own_of(s.own_trains, ask.first);
+    if (it == s.own_trains.end() || ask.second == 0) continue;
+    const auto remote = std::find_if(s.remote_trains.begin(), s.remote_trains.end(),
+                                     [&](const auto& r) { return r.second.local_train == ask.second; });
+    if (remote == s.remote_trains.end()) continue;
+    const std::uint32_t id = it->first;
+    const std::uint32_t other_id = remote->first;
+    if (!s.couples_asked.try_emplace({id, other_id}, now).second) continue;
+    const bool at_front = ask.in_front != 0;
+    const bool its_front = (ask.in_front != 0) == (ask.turned != 0);
+    if (!s.connected()) continue;
+    s.send(net::tag::kCouple, net::encode_couple(net::Couple{id, other_id, at_front, its_front}));
+    say("our train " + std::to_string(id) + " meets train " + std::to_string(other_id) +
+        ": the server is asked to couple them");
   }
 }
 

@@ -58,6 +58,9 @@ struct NetClient::Impl {
     bool waiting = false;
   };
   std::map<std::uint32_t, StateAnswer> state_answers;
+  // Couples of ours with another player's train that the server was asked for: (ours, theirs) to
+  // the client time of the ask.
+  std::map<std::pair<std::uint32_t, std::uint32_t>, double> couples_asked;
 
   double now() const {
     if (held_clock) return *held_clock + clock_offset;

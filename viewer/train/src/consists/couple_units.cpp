@@ -1,4 +1,5 @@
-// Two Units become one after the simulation has coupled their trains.
+// Two Units become one after the simulation has coupled their trains; a coupling with another
+// player's train is asked of the server instead.
 #include <algorithm>
 #include <iterator>
 
@@ -19,6 +20,12 @@ std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
 }
 
 }  // namespace
+
+void TrainView::ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front,
+                             bool turned) {
+  keep_recent(coupling_asks, CouplingRecord{a.id(), b.id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
+                                            static_cast<std::uint8_t>(turned ? 1 : 0)});
+}
 
 std::size_t TrainView::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
                                     bool turned) {

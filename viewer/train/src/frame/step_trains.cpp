@@ -48,6 +48,8 @@ void TrainView::step_trains() {
                           units[joined].cars.size());
         break;  // the Units have changed under the rest of the list
       }
+    } else if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::coupling_asked)) {
+      ask_coupling(*contact.first, *contact.second, contact.end == 1, contact.same_ends != 0);
     } else if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::hard_buffers)) {
       status_text = collision_text(contact.force);
     } else {

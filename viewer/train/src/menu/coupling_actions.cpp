@@ -48,8 +48,16 @@ void couple(TrainView& view, std::size_t u, const CarPart& part) {
   if (!theirs) return;
   const bool mine_remote = view.units[u].remote;
   if (mine_remote && theirs->remote) return;
+  if (mine_remote != theirs->remote) {
+    // Another player's train joins ours only when the server says so.
+    if (mine_remote)
+      view.ask_coupling(other, train, their_front, their_front == my_front);
+    else
+      view.ask_coupling(train, other, my_front, my_front == their_front);
+    return;
+  }
   const std::size_t their_index = static_cast<std::size_t>(theirs - view.units.data());
-  const bool mine_stays = mine_remote != theirs->remote ? !mine_remote : u < their_index;
+  const bool mine_stays = u < their_index;
   simulation::Train& staying = mine_stays ? train : other;
   simulation::Train& joining = mine_stays ? other : train;
   const bool staying_front = mine_stays ? my_front : their_front;

@@ -118,6 +118,7 @@ class NetClient final : public PlayClient {
                                                   const simulation::TrackLocation& place, std::string* error);
   void take_own_train_off(OwnTrain& train, TrainView& view);
   void apply_couple(const net::Couple& message, TrainView& view);
+  void join_into_own_train(const net::Couple& message, TrainView& view);
   void apply_uncouple(const net::Uncouple& message, TrainView& view);
   void apply_train_id(const net::TrainIdChange& message);
   void move_remote_trains(const simulation::TrackNetwork& network, TrainView& view, double now);

@@ -176,6 +176,9 @@ class TrainView {
   // nothing was joined.
   std::size_t couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
                            bool turned);
+  // Our train a would couple with another player's train b (the flags as for couple_units): the
+  // server joins them, so the ask waits in `coupling_asks` for the network client.
+  void ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front, bool turned);
   // A standing, sleeping train on the track; its id, or 0 with `error` set.
   std::uint64_t add_consist(const TrainToPlace& place, bool is_remote, std::string* error);
   std::uint64_t take_in_network_train(const TrainToPlace& place, std::string* error);
@@ -711,7 +714,9 @@ class TrainView {
   std::set<std::uint64_t> others_trains;
   std::set<std::uint64_t> own_network_trains;
   bool network_game = false;
-  std::vector<CouplingRecord> couplings;                                    // the most recent 16
+  std::vector<CouplingRecord> couplings;  // the most recent 16
+  // Our trains that met another player's as they would couple (first ours): the server joins them.
+  std::vector<CouplingRecord> coupling_asks;                                // the most recent 16
   std::vector<std::pair<std::uint64_t, std::uint64_t>> activity_couplings;  // activity ids, for the activity
 
   // Cab views of cars other than the driven and the viewed one, by car id.
