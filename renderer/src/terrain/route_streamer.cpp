@@ -28,6 +28,8 @@ struct TileLoadResult {
   std::vector<LoadedObject> objects;
   std::string error;
   std::optional<formats::UnreadableWorldTile> unreadable;
+  uint64_t track_objects = 0;  // TrackObj and Dyntrack
+  uint64_t drawn_track_objects = 0;
 };
 
 // The model an object is drawn with; nothing when it has none.
@@ -66,6 +68,10 @@ TileLoadResult load_tile(const std::shared_ptr<const core::Vfs>& vfs, const Cont
   context.route = route_name;
   for (const formats::WorldObjectPlacement& object : tile.objects) {
     std::optional<core::VirtualPath> model = model_path_of(object, world_file, search, context);
+    if (object.kind == formats::kWorldTrackObj || object.kind == formats::kWorldDyntrack) {
+      ++result.track_objects;
+      if (model && !model->key.empty()) ++result.drawn_track_objects;
+    }
     if (!model) continue;
     LoadedObject o;
     o.model_path = std::move(*model);
@@ -98,6 +104,8 @@ struct RouteStreamer::TileEntry {
   bool wanted = false;
   bool loaded = false;
   bool failed = false;  // loaded, but its file could not be read
+  uint64_t track_objects = 0;
+  uint64_t drawn_track_objects = 0;
   std::future<TileLoadResult> future;
   std::vector<LoadedObject> objects;
 };
@@ -174,6 +182,8 @@ class RouteStreamer::Impl {
         continue;
       }
       entry.objects = std::move(result.objects);
+      entry.track_objects = result.track_objects;
+      entry.drawn_track_objects = result.drawn_track_objects;
       for (LoadedObject& o : entry.objects) place(o, origin);
       objects_dirty = true;
       for (const LoadedObject& o : entry.objects) {
@@ -323,7 +333,11 @@ StreamerStatistics RouteStreamer::statistics() const {
     if (entry.loaded) ++st.loaded_tiles;
     if (entry.wanted && !entry.loaded) ++st.loading_tiles;
     if (entry.wanted && entry.failed) ++st.failed_tiles;
-    if (entry.wanted && entry.loaded) st.objects += entry.objects.size();
+    if (entry.wanted && entry.loaded) {
+      st.objects += entry.objects.size();
+      st.track_objects += entry.track_objects;
+      st.drawn_track_objects += entry.drawn_track_objects;
+    }
   }
   st.model_requests = impl_->queue.size() + impl_->running.size();
   st.finished_models = impl_->finished.size();

@@ -301,6 +301,34 @@ TEST(RouteProgram, AWorldTileThatCannotBeReadIsSaidOnceAndFailsTheCapture) {
       << r.err;
 }
 
+// A route whose track objects have no shape files: the trains would stand on nothing to be seen,
+// which the player is told once; the demo itself draws its track and says nothing of it.
+TEST(RouteProgram, TrackWithNoShapesToDrawIsSaidOnce) {
+  ASSERT_TRUE(demo().ok());
+  const fs::path root = demo().copy("no_track_shapes");
+  for (const fs::directory_entry& e : fs::directory_iterator(root / "GLOBAL/SHAPES")) {
+    const std::string name = e.path().filename().string();
+    if (name.starts_with("DemoTrack") || name.starts_with("DemoPoints")) fs::remove(e.path());
+  }
+  const RouteRun s;
+  const std::string said = "track has no shapes to draw";
+  for (const fs::path& route : {demo().root(), root}) {
+    const ChildResult r = s.run({"--route", (route / "ROUTES/Demo").string(), "--no-sound", "--capture",
+                                 "t.ppm", "--capture-at", "1.0"});
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    if (route == demo().root()) {
+      EXPECT_EQ(r.out.find(said), std::string::npos) << r.out;
+      EXPECT_EQ(r.out.find("У пути маршрута здесь нет моделей"), std::string::npos) << r.out;
+      continue;
+    }
+    expect_once_in_order(
+        r.out,
+        {"world: the route's track has no shapes to draw \\([0-9]+ track objects around, none with a "
+         "shape\\)",
+         "screen message: У пути маршрута здесь нет моделей: поезда едут по пути, которого не видно\\."});
+  }
+}
+
 // The signal view's summary comes once, followed only by indented script messages; a signal
 // configuration that does not read gives its one error line, and the run still captures.
 TEST(RouteProgram, TheDemoSignalsReportOnceOrTheirError) {

@@ -49,6 +49,22 @@ void RouteScene::tell_unreadable_tiles(std::vector<formats::UnreadableWorldTile>
   }
 }
 
+void RouteScene::tell_track_without_shapes() {
+  if (track_shapes_checked_ || !streamer_) return;
+  track_shapes_checked_ = true;
+  const renderer::StreamerStatistics st = streamer_->statistics();
+  if (st.track_objects == 0 || st.drawn_track_objects > 0) return;
+  // Dynamic track has no model of its own, and a route may ship no track shapes: the trains
+  // would seem to float over nothing.
+  std::printf(
+      "world: the route's track has no shapes to draw (%llu track objects around, none with a shape)\n",
+      static_cast<unsigned long long>(st.track_objects));
+  std::fflush(stdout);
+  screen_messages_.add(
+      tr("The route's track has no shapes to draw here: the trains run on track that is not shown."),
+      seconds_now());
+}
+
 void RouteScene::tell_start_train_failure(const std::string& error) {
   start_train_failure_ = "train: " + error;
   std::printf("%s\n", start_train_failure_.c_str());

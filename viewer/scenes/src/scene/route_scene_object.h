@@ -183,6 +183,8 @@ class RouteScene final : public ViewerScene {
   // Each world tile that cannot be read is told once, on the screen and in the log; a capture
   // run that lost its objects fails.
   void tell_unreadable_tiles(std::vector<formats::UnreadableWorldTile> tiles);
+  // Once the route is loaded: track objects around the player, none of which has a shape to draw.
+  void tell_track_without_shapes();
   // The player's train that could not be made: the world opens without it, which a capture run
   // does not count as done.
   void tell_start_train_failure(const std::string& error);
@@ -300,6 +302,7 @@ class RouteScene final : public ViewerScene {
   ScreenMessages screen_messages_;
   std::set<std::string> told_tiles_;  // the files of the world tiles told as unreadable
   std::string world_failure_;         // the first of them, for a capture run
+  bool track_shapes_checked_ = false;
   std::string start_train_failure_;
   std::unique_ptr<SceneTrackControl> track_control_;
   std::unique_ptr<SceneInspector> inspector_;

@@ -223,6 +223,7 @@ void RouteScene::loading_report() {
   if (status_.ready) {
     stages.mark("first frame", now);
     lines += stages.line();
+    tell_track_without_shapes();
   }
   if (lines.empty()) return;
   std::fputs(lines.c_str(), stdout);

@@ -1330,6 +1330,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"The consist cannot run: %s.", "Состав не может ехать: %s."},
     {"The consist %s is not found.", "Состав %s не найден."},
     {"cannot run", "не может ехать"},
+    {"The route's track has no shapes to draw here: the trains run on track that is not shown.", "У пути маршрута здесь нет моделей: поезда едут по пути, которого не видно."},
 };
 // clang-format on
 

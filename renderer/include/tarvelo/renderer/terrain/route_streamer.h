@@ -42,6 +42,9 @@ struct StreamerStatistics {
   uint64_t model_requests = 0;   // queued or running
   uint64_t finished_models = 0;  // not yet taken
   uint64_t objects = 0;          // of the wanted loaded tiles
+  // TrackObj and Dyntrack objects of the wanted loaded tiles, and those with a shape to draw.
+  uint64_t track_objects = 0;
+  uint64_t drawn_track_objects = 0;
 };
 
 class RouteStreamer {
