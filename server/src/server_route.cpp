@@ -9,6 +9,7 @@
 #include "tarvelo/formats/route/route_signal_database.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
+#include "tarvelo/formats/world/world_signals.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
 
@@ -38,8 +39,11 @@ void load_signals(ServerRoute& route) {
     if (!s.error.empty()) route.notes.push_back("signal script " + s.name + " did not compile");
   route.signal_config = config;
   route.signal_scripts = scripts;
-  route.signals = std::make_unique<simulation::SignalSystem>(
-      *route.network, config, scripts, collect_world_signals(route.vfs, route.route_path));
+  formats::WorldSignals world = formats::load_world_signals(route.vfs, route.route_path);
+  for (const formats::UnreadableWorldTile& tile : world.unreadable)
+    route.notes.push_back(tile.text() + "; its signals are not in the game");
+  route.signals =
+      std::make_unique<simulation::SignalSystem>(*route.network, config, scripts, std::move(world.signals));
 }
 
 void load_signal_names(ServerRoute& route) {
@@ -92,21 +96,6 @@ std::unique_ptr<ServerRoute> load_route(const std::filesystem::path& root, const
     if (p.error.empty() && !p.nodes.empty()) route->paths.push_back(std::move(p));
   load_signal_names(*route);
   return route;
-}
-
-std::vector<formats::WorldObjectPlacement> collect_world_signals(const core::Vfs& vfs,
-                                                                 const core::VirtualPath& route_path) {
-  std::vector<formats::WorldObjectPlacement> out;
-  const auto world = core::VirtualPath::parse(route_path.text + "/WORLD");
-  if (!world) return out;
-  for (const core::VfsListEntry& e : vfs.list(*world)) {
-    const std::string_view file = e.path.file_name();
-    if (e.is_directory || file.size() < 2 || (file.back() != 'w' && file.back() != 'W')) continue;
-    formats::WorldTile tile = formats::load_world_tile(vfs, e.path);
-    for (formats::WorldObjectPlacement& o : tile.objects)
-      if (o.kind == formats::kWorldSignal) out.push_back(std::move(o));
-  }
-  return out;
 }
 
 std::vector<std::uint32_t> find_signals_by_name(const ServerRoute& route, const std::string& name) {

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/compressed_simis.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
@@ -134,6 +135,16 @@ TEST_F(ServerProgram, LoadingFailuresAndNotes) {
   EXPECT_NE(bare.out.find("\nnote: sigcfg: "), std::string::npos) << bare.out;
   EXPECT_NE(bare.out.find("; the server runs without signals\n"), std::string::npos);
   EXPECT_NE(bare.out.find("electrosections; no signals, "), std::string::npos) << bare.out;
+
+  const fs::path binary = demo_->copy("binary-tile");
+  tarvelo::test_support::write_file(binary / "ROUTES/Demo/WORLD/w+000000+000001.w",
+                                    tarvelo::test_support::compressed_binary_world_tile());
+  const ServerRun lost = server(demo_args(binary) + "--run 0");
+  EXPECT_EQ(lost.code, 0) << lost.err;
+  EXPECT_NE(lost.out.find("\nnote: world tile w+000000+000001.w cannot be read: binary SIMIS file; only text "
+                          "files can be read; its signals are not in the game\n"),
+            std::string::npos)
+      << lost.out;
 }
 
 TEST_F(ServerProgram, LoginAnswersRefusalsAndTakeover) {

@@ -4,7 +4,7 @@
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/track_database.h"
-#include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/formats/world/world_signals.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/net_dump.h"
@@ -14,21 +14,10 @@ namespace {
 
 constexpr std::size_t kShownProblems = 10;
 
-// Any file whose name ends in the letter w, whatever comes before it.
-bool is_world_file(std::string_view name) {
-  return !name.empty() && (name.back() == 'w' || name.back() == 'W');
-}
-
-std::unordered_set<std::uint32_t> world_signal_items(const core::Vfs& vfs, const core::VirtualPath& route) {
+std::unordered_set<std::uint32_t> signal_items(const formats::WorldSignals& world) {
   std::unordered_set<std::uint32_t> items;
-  const std::optional<core::VirtualPath> world = route.join("WORLD");
-  if (!world) return items;
-  for (const core::VfsListEntry& entry : vfs.list(*world)) {
-    if (entry.is_directory || !is_world_file(entry.path.file_name())) continue;
-    for (const formats::WorldObjectPlacement& object : formats::load_world_tile(vfs, entry.path).objects)
-      if (object.kind == formats::kWorldSignal)
-        for (const formats::WorldSignalUnit& unit : object.signal_units) items.insert(unit.track_item);
-  }
+  for (const formats::WorldObjectPlacement& object : world.signals)
+    for (const formats::WorldSignalUnit& unit : object.signal_units) items.insert(unit.track_item);
   return items;
 }
 
@@ -130,7 +119,12 @@ std::uint32_t check_snapshot_route(const net::Snapshot& s, const std::filesystem
   // The settings stay applied while the trains are placed.
   const simulation::EditReport junctions = simulation::apply_junctions(*network, s.junctions);
   report_fit(total, junctions.messages, "junctions", junctions.applied);
-  check_signal_heads(total, s, *network, world_signal_items(vfs, *folder));
+  const formats::WorldSignals world = formats::load_world_signals(vfs, *folder);
+  for (const formats::UnreadableWorldTile& tile : world.unreadable) {
+    std::printf("route: %s\n", tile.text().c_str());
+    ++total;
+  }
+  check_signal_heads(total, s, *network, signal_items(world));
   check_trains(total, s, *network);
   check_car_files(total, s, vfs);
   check_piece_supplies(total, s, *network);

@@ -8,7 +8,7 @@
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/signals/signal_script_file.h"
-#include "tarvelo/formats/world/world_tile.h"
+#include "tarvelo/formats/world/world_signals.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -28,19 +28,6 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarvelo-path-check <installation root> <route> <consist> [path...] [--seconds N] [--together] "
     "[--following M]\n";
-
-std::vector<formats::WorldObjectPlacement> world_signals(const core::Vfs& vfs,
-                                                         const core::VirtualPath& route) {
-  std::vector<formats::WorldObjectPlacement> out;
-  const auto world = route.join("WORLD");
-  if (!world) return out;
-  for (const core::VfsListEntry& entry : vfs.list(*world)) {
-    if (entry.is_directory) continue;
-    for (formats::WorldObjectPlacement& object : formats::load_world_tile(vfs, entry.path).objects)
-      if (object.kind == formats::kWorldSignal) out.push_back(std::move(object));
-  }
-  return out;
-}
 
 struct ChosenPaths {
   std::vector<formats::TrackPath> paths;
@@ -110,7 +97,11 @@ int run_path_check(const std::vector<std::string>& args, std::ostream& out, std:
   auto config = std::make_shared<const formats::SignalConfig>(formats::load_signal_config(vfs, *route));
   auto scripts =
       std::make_shared<const formats::SignalScriptFile>(formats::load_signal_scripts(vfs, *route, *config));
-  simulation::SignalSystem signals(*network, config, scripts, world_signals(vfs, *route));
+  formats::WorldSignals world = formats::load_world_signals(vfs, *route);
+  // The paths are still driven, but past signals that are not there: the check cannot pass.
+  for (const formats::UnreadableWorldTile& tile : world.unreadable)
+    out << tile.text() << "; its signals are not run\n";
+  simulation::SignalSystem signals(*network, config, scripts, std::move(world.signals));
   simulation::TrafficControl traffic(*network, simulation::TrafficSettings{3000.0, 30.0});
   signals.set_first_callback(
       [&traffic](const simulation::Train& train) { return traffic.distance_left(train.id()); });
@@ -129,7 +120,7 @@ int run_path_check(const std::vector<std::string>& args, std::ostream& out, std:
     out << "no paths\n";
     return kPathCheckFailed;
   }
-  const int code = chosen.not_chosen > 0 ? kPathCheckFailed : kPathCheckOk;
+  const int code = chosen.not_chosen > 0 || !world.unreadable.empty() ? kPathCheckFailed : kPathCheckOk;
   if (o->replan) {
     replan_report(*network, paths, out);
     return code;

@@ -1,5 +1,7 @@
 // The path checker on the demo installation and on copies with a path of its own.
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/compressed_simis.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
@@ -63,6 +65,20 @@ TEST(PathCheckProgram, UsageAndFailures) {
   const auto no_consist = path_check({root, "Demo", "Nope", "#1"});
   EXPECT_EQ(no_consist.code, 0);
   EXPECT_EQ(no_consist.out, kHeader + "  Demo_Loop: consist: consist not found\n");
+}
+
+// A world tile that cannot be read loses its signals, so the run cannot count as passed.
+TEST(PathCheckProgram, AWorldTileThatCannotBeReadFailsTheCheck) {
+  ASSERT_TRUE(demo_root().ok());
+  const fs::path root = demo_root().copy("binary_tile");
+  test_support::write_file(root / "ROUTES/Demo/WORLD/w+000000+000001.w",
+                           test_support::compressed_binary_world_tile());
+  const auto r = path_check({root.string(), "Demo", "Demo_Goods", "#1", "--seconds", "5"});
+  EXPECT_EQ(r.code, 1) << r.out;
+  EXPECT_TRUE(
+      r.out.starts_with("world tile w+000000+000001.w cannot be read: binary SIMIS file; only text files can "
+                        "be read; its signals are not run\n"))
+      << r.out;
 }
 
 TEST(PathCheckProgram, NamesThatSelectNoPathFailTheCheck) {

@@ -59,9 +59,6 @@ struct ServerRoute {
 std::unique_ptr<ServerRoute> load_route(const std::filesystem::path& root, const std::string& name,
                                         std::string& error);
 
-std::vector<formats::WorldObjectPlacement> collect_world_signals(const core::Vfs& vfs,
-                                                                 const core::VirtualPath& route_path);
-
 // The item ids of every signal named so, letter case aside.
 std::vector<std::uint32_t> find_signals_by_name(const ServerRoute& route, const std::string& name);
 
