@@ -129,6 +129,30 @@ ConsistDefinition parse_consist(std::string_view bytes) {
   return def;
 }
 
+namespace {
+
+// The consist lists offer the consists of sub-folders too, by their names alone: such a name is
+// found as they walk, TRAINS/CONSISTS and its sub-folders first.
+std::optional<core::VirtualPath> find_consist_in_sub_folders(const core::Vfs& vfs, const std::string& file) {
+  std::vector<core::VirtualPath> stack;
+  for (const char* start : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
+    if (auto path = core::VirtualPath::parse(start)) stack.push_back(std::move(*path));
+  while (!stack.empty()) {
+    const core::VirtualPath folder = std::move(stack.back());
+    stack.pop_back();
+    for (core::VfsName& child : vfs.list_names(folder)) {
+      if (child.is_directory) {
+        stack.push_back(std::move(child.path));
+      } else if (core::to_lower_utf8(child.path.file_name()) == file) {
+        return std::move(child.path);
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
     std::string text(name);
@@ -146,7 +170,7 @@ std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::st
     auto path = core::VirtualPath::parse(std::string(prefix) + std::string(base) + ".con");
     if (path && vfs.exists(*path)) return path;
   }
-  return std::nullopt;
+  return find_consist_in_sub_folders(vfs, core::to_lower_utf8(std::string(base) + ".con"));
 }
 
 ConsistDefinition load_consist(const core::Vfs& vfs, std::string_view name) {

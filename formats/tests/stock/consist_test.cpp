@@ -100,6 +100,20 @@ TEST(Consist, EntryRules) {
   EXPECT_EQ(parse_consist("TrainCfg ( )").name, "");
 }
 
+// The menu lists the consists of sub-folders by their names: the simulator finds them by those.
+TEST(Consist, ANameFoundOnlyInASubFolderIsFound) {
+  testing::TempTree tree;
+  tree.write("TRAINS/CONSISTS/Freight/Coal Train.con", "TrainCfg ( coal Wagon ( WagonData ( a b ) ) )");
+  core::Vfs vfs;
+  vfs.mount_folder(tree.root(), core::MountOptions{});
+  vfs.rebuild_index();
+  const auto found = find_consist_file(vfs, "coal train");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->text, "TRAINS/CONSISTS/Freight/Coal Train.con");
+  EXPECT_EQ(load_consist(vfs, "Coal Train").name, "coal");
+  EXPECT_FALSE(find_consist_file(vfs, "Freight"));
+}
+
 TEST(Consist, LoadKeepsTheRequestedNameWhenTheFileHasNone) {
   testing::TempTree tree;
   tree.write("TRAINS/CONSISTS/Nameless.con", "TrainCfg ( Wagon ( WagonData ( a b ) ) )");
