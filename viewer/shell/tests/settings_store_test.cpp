@@ -4,10 +4,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
+
+#include <imgui.h>
 
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace {
@@ -134,6 +139,33 @@ TEST(SettingsFile, OverlappingSavesOfSeveralProcessesKeepEveryKey) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   }
   EXPECT_EQ(load_settings_file(file).size(), static_cast<size_t>(processes * saves));
+}
+
+// The window layout and the settings are replaced whole, never written into: a second name of the
+// old file keeps the old bytes, so a kill in the middle of a save leaves the old file whole.
+TEST(SettingsFile, SavesReplaceTheFileAndNeverWriteIntoIt) {
+  const TempDir dir("tarvelo-replace-file");
+  const std::filesystem::path file = dir / "imgui.ini";
+  write_file(file, "old layout");
+  std::filesystem::create_hard_link(file, dir / "old");
+  ASSERT_TRUE(replace_file(file, "new layout"));
+  EXPECT_EQ(read_file(file), "new layout");
+  EXPECT_EQ(read_file(dir / "old"), "old layout");
+
+  std::filesystem::remove(dir / "old");
+  std::filesystem::create_hard_link(file, dir / "old");
+  ImGuiContext* context = create_headless_imgui(640, 480);
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(12, 34));
+  ImGui::Begin("Layout probe");
+  ImGui::End();
+  ImGui::Render();
+  EXPECT_TRUE(save_interface_settings(file.string()));
+  ImGui::DestroyContext(context);
+  EXPECT_NE(read_file(file).find("[Window][Layout probe]\nPos=12,34\n"), std::string::npos)
+      << read_file(file);
+  EXPECT_EQ(read_file(dir / "old"), "new layout");
+  EXPECT_FALSE(replace_file(dir / "no such folder" / "imgui.ini", "x"));
 }
 
 TEST(SettingsFile, WindowModesAreExactWords) {

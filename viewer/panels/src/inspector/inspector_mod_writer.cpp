@@ -7,6 +7,7 @@
 #include "tarvelo/renderer/models/texture_resolution.h"
 #include "tarvelo/viewer/panels/mods_ini.h"
 #include "tarvelo/viewer/panels/utf8_path_text.h"
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 

@@ -4,6 +4,7 @@
 #include "tarvelo/viewer/panels/mods_ini.h"
 
 #include "tarvelo/viewer/panels/inspector.h"
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 
 #include <unistd.h>
 
@@ -44,28 +45,6 @@ std::optional<long long> leading_integer(std::string_view text) {
 }
 
 }  // namespace
-
-bool replace_file(const std::filesystem::path& target, std::string_view bytes) {
-  std::filesystem::path temporary = target;
-  temporary += ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
-    std::filesystem::remove(temporary, error);
-    return false;
-  }
-  return true;
-}
 
 ModListing add_mod_to_ini(const std::filesystem::path& root, std::string_view mod) {
   const std::filesystem::path file = root / "tarvelo.ini";

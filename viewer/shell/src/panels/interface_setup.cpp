@@ -15,6 +15,7 @@
 
 #include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
 #include "tarvelo/viewer/shell/panels/window_fit.h"
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -82,7 +83,10 @@ bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_f
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ini_path = imgui_ini_path(menu_window);
-  ImGui::GetIO().IniFilename = ini_path.c_str();
+  // The library would write its file in place, which a kill in the middle leaves empty: it is
+  // read here and written whole by save_interface_settings instead.
+  ImGui::GetIO().IniFilename = nullptr;
+  ImGui::LoadIniSettingsFromDisk(ini_path.c_str());
   ImGui::StyleColorsDark();
   load_ui_fonts();
   glfw_backend = ImGui_ImplGlfw_InitForOther(window, false);
@@ -99,8 +103,17 @@ bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_f
   return glfw_backend && webgpu_backend;
 }
 
+bool save_interface_settings(const std::string& path) {
+  if (!ImGui::GetCurrentContext()) return false;
+  ImGui::GetIO().WantSaveIniSettings = false;
+  std::size_t size = 0;
+  const char* text = ImGui::SaveIniSettingsToMemory(&size);
+  return replace_file(path, std::string_view(text, size));
+}
+
 void shutdown_imgui() {
   if (!ImGui::GetCurrentContext()) return;
+  if (!ini_path.empty()) save_interface_settings(ini_path);
   if (webgpu_backend) renderer::imgui_webgpu_shutdown();
   if (glfw_backend) ImGui_ImplGlfw_Shutdown();
   webgpu_backend = glfw_backend = false;
@@ -123,7 +136,10 @@ void begin_interface_frame() {
   fit_windows_to_display();
 }
 
-void end_interface_frame() { ImGui::Render(); }
+void end_interface_frame() {
+  ImGui::Render();
+  if (ImGui::GetIO().WantSaveIniSettings && !ini_path.empty()) save_interface_settings(ini_path);
+}
 
 std::uint64_t interface_draw_hash() {
   const ImDrawData* data = ImGui::GetCurrentContext() ? ImGui::GetDrawData() : nullptr;

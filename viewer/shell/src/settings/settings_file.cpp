@@ -1,3 +1,4 @@
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 #include <fcntl.h>
@@ -13,17 +14,6 @@ namespace tarvelo::viewer {
 namespace fs = std::filesystem;
 
 namespace {
-
-bool write_all(int fd, const std::string& text) {
-  size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // Held for the whole read-modify-write of a save, so the menu and the simulator saving at once
 // both keep their keys. A separate file, since the settings file itself is replaced by rename.
@@ -44,22 +34,6 @@ class SaveLock {
  private:
   int fd_ = -1;
 };
-
-// Writes the text beside the file and renames it over the file: a reader sees the old file or
-// the new one, never a part, and a crash in the middle leaves the old one.
-bool replace_file(const fs::path& file, const std::string& text) {
-  std::string temporary = file.string() + ".XXXXXX";
-  const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
-  struct stat old {};
-  const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_t{0644};
-  (void)::fchmod(fd, mode);  // mkstemp makes it private to the owner
-  bool ok = write_all(fd, text) && ::fsync(fd) == 0;
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
-  ::unlink(temporary.c_str());
-  return false;
-}
 
 // A line feed would split the entry when the file is read back and could bring in keys of its
 // own; an "=" in a key would move the split.

@@ -18,8 +18,4 @@ enum class ModListing {
 // Adds the mod's line to the [Mods] section of ROOT/tarvelo.ini unless the mod is listed there.
 ModListing add_mod_to_ini(const std::filesystem::path& root, std::string_view mod);
 
-// Writes the bytes to a temporary file beside the target and renames it over the target, so a
-// failed write leaves the old file whole; false when any step failed (the temporary is removed).
-bool replace_file(const std::filesystem::path& target, std::string_view bytes);
-
 }  // namespace tarvelo::viewer

@@ -24,6 +24,9 @@ std::string imgui_ini_path(bool menu_window);
 bool init_imgui(GLFWwindow* window, WGPUDevice device, WGPUTextureFormat frame_format, std::uint32_t samples,
                 bool menu_window, bool hdr_frame = false);
 void shutdown_imgui();
+// The current context's window layout written to `path` by replacing the file whole; false when
+// there is no context or the file could not be written.
+bool save_interface_settings(const std::string& path);
 void load_ui_fonts();
 // The 20-pixel proportional font that load_ui_fonts added to the current context; null when it
 // found none.
