@@ -41,7 +41,9 @@ bool ExclusiveFile::close() {
   if (fd_ < 0) return false;
   const int fd = fd_;
   fd_ = -1;
-  return ::close(fd) == 0;
+  // On the disk before anything is renamed over it: a crash then finds the whole file or none.
+  const bool synced = ::fsync(fd) == 0;
+  return ::close(fd) == 0 && synced;
 }
 
 }  // namespace tarvelo::update

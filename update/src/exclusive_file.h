@@ -22,7 +22,7 @@ class ExclusiveFile {
   bool write_all(const char* bytes, std::size_t count);
   // The exact mode, whatever the umask took away at the open.
   bool set_mode(mode_t mode);
-  // Flushes and closes; false when the data may not have reached the file.
+  // Flushes to the disk and closes; false when the data may not have reached it.
   bool close();
 
  private:

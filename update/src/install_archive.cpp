@@ -1,12 +1,14 @@
 #include "tarvelo/update/install.h"
 
 #include "exclusive_file.h"
+#include "install_journal.h"
 #include "tarvelo/core/ascii.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <system_error>
@@ -64,10 +66,15 @@ mode_t mode_for(const core::ZipEntry& e, const fs::path& target, bool menu_progr
   return mode;
 }
 
+bool exists_no_follow(const fs::path& p) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(p, ec));
+}
+
 // Makes the folders between the game folder and `parent` one by one, none of them a link; those
 // it made are added to `made`, so a failed install can take them away again.
 bool make_parents(const fs::path& game_folder, const fs::path& relative_parent, std::vector<fs::path>& made,
-                  std::string* error) {
+                  InstallJournal& journal, InstallFaults& faults, std::string* error) {
   fs::path at = game_folder;
   for (const fs::path& part : relative_parent) {
     at /= part;
@@ -78,19 +85,41 @@ bool make_parents(const fs::path& game_folder, const fs::path& relative_parent, 
       return false;
     }
     if (fs::is_directory(st)) continue;
+    if (!journal.folder_made_next(at)) {
+      set_error(error, "cannot write the install journal");
+      return false;
+    }
+    faults.step();
     if (!fs::create_directory(at, ec) || ec) {
       if (!ec) ec = std::make_error_code(std::errc::file_exists);
       set_error(error, "cannot make the folder " + at.string() + ": " + ec.message());
       return false;
     }
     made.push_back(at);
+    faults.step();
   }
   return true;
 }
 
-bool exists_no_follow(const fs::path& p) {
-  std::error_code ec;
-  return fs::exists(fs::symlink_status(p, ec));
+// A line break would split the journal's and the list's lines; no release needs one, nor any
+// other control character.
+bool has_control_character(std::string_view name) {
+  return std::any_of(name.begin(), name.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+}
+
+// The name the file in place is moved aside to: ".old", or ".old1" to ".old9" when an earlier one
+// cannot be removed. Empty when nothing is in place.
+fs::path old_name_for(const fs::path& target) {
+  if (!exists_no_follow(target)) return {};
+  fs::path old_name = with_suffix(target, ".old");
+  for (int attempt = 1; attempt <= 9; ++attempt) {
+    if (!exists_no_follow(old_name)) break;
+    std::error_code ec;
+    fs::remove(old_name, ec);
+    if (exists_no_follow(old_name)) old_name = with_suffix(target, ".old" + std::to_string(attempt));
+  }
+  return old_name;
 }
 
 // An entry named as another entry's ".new" or moved-aside file would be swapped with that
@@ -153,6 +182,13 @@ void remove_new_files(const std::vector<InstallItem>& items) {
 
 bool install_archive(const fs::path& archive_path, const fs::path& game_folder, const fs::path& list_path,
                      std::string* error) {
+  // An install killed before this one is undone first: its files would be taken for this one's.
+  recover_install(list_path);
+  if (has_control_character(game_folder.string())) {
+    set_error(error, "a game folder whose name holds a control character: " + game_folder.string());
+    return false;
+  }
+  InstallFaults faults;
   std::string reader_error;
   const auto archive = core::ZipArchive::open(archive_path, &reader_error);
   if (!archive) {
@@ -182,6 +218,10 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
     if (const auto nul = e.stored_name.find('\0'); nul != std::string::npos) {
       set_error(error, "a name with a NUL byte in the archive: " + e.stored_name.substr(0, nul) + "\\0" +
                            e.stored_name.substr(nul + 1));
+      return false;
+    }
+    if (has_control_character(e.stored_name)) {
+      set_error(error, "a name with a control character in the archive: " + e.stored_name);
       return false;
     }
     if (unix_type(e) == S_IFLNK) {
@@ -230,10 +270,21 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
     }
   }
 
+  for (InstallItem& item : items) item.old_path = old_name_for(item.target);
+  const std::unique_ptr<InstallJournal> journal =
+      InstallJournal::start(install_journal_path(list_path), items, error);
+  if (!journal) return false;
+  faults.step();
   std::vector<fs::path> made_folders;
+  const auto give_up = [&] {
+    remove_new_files(items);
+    remove_made_folders(made_folders);
+    journal->remove();
+  };
   for (InstallItem& item : items) {
     const fs::path relative_parent = item.target.parent_path().lexically_relative(game_folder);
-    bool ok = relative_parent == "." || make_parents(game_folder, relative_parent, made_folders, error);
+    bool ok = relative_parent == "." ||
+              make_parents(game_folder, relative_parent, made_folders, *journal, faults, error);
     if (ok) {
       std::string read_error;
       const auto data = archive->read_entry(*item.entry, &read_error);
@@ -248,50 +299,59 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
       }
     }
     if (!ok) {
-      remove_new_files(items);
-      remove_made_folders(made_folders);
+      give_up();
       return false;
     }
+    faults.step();
   }
 
+  if (!journal->swap_begins()) {
+    set_error(error, "cannot write the install journal");
+    give_up();
+    return false;
+  }
+  faults.step();
   for (InstallItem& item : items) {
     std::error_code ec;
-    if (exists_no_follow(item.target)) {
-      fs::path old_name = with_suffix(item.target, ".old");
-      for (int attempt = 1; attempt <= 9; ++attempt) {
-        if (!exists_no_follow(old_name)) break;
-        fs::remove(old_name, ec);
-        if (exists_no_follow(old_name)) old_name = with_suffix(item.target, ".old" + std::to_string(attempt));
-      }
-      fs::rename(item.target, old_name, ec);
+    if (!item.old_path.empty()) {
+      fs::rename(item.target, item.old_path, ec);
       if (ec) {
         set_error(error, "cannot rename " + item.target.string() + ": " + ec.message());
         roll_back(items, made_folders);
+        journal->remove();
         return false;
       }
-      item.old_path = old_name;
       item.moved = true;
+      faults.step();
     }
     fs::rename(item.new_path, item.target, ec);
     if (ec) {
       set_error(error, "cannot put " + item.target.string() + " in place: " + ec.message());
       roll_back(items, made_folders);
+      journal->remove();
       return false;
     }
     item.placed = true;
+    faults.step();
   }
 
-  std::error_code ec;
-  fs::create_directories(list_path.parent_path(), ec);
-  if (const int fd = ::open(list_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-      fd >= 0) {
-    std::string lines;
-    for (const InstallItem& item : items) {
-      if (item.moved) lines += item.old_path.string() + "\n";
+  // The renames on the disk before the journal says they are done.
+  std::set<fs::path> folders;
+  for (const InstallItem& item : items) folders.insert(item.target.parent_path());
+  for (const fs::path& folder : folders) {
+    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
+      ::fsync(fd);
+      ::close(fd);
     }
-    [[maybe_unused]] const ssize_t n = ::write(fd, lines.data(), lines.size());
-    ::close(fd);
   }
+  journal->swap_ended();
+  faults.step();
+  std::vector<fs::path> moved;
+  for (const InstallItem& item : items)
+    if (item.moved) moved.push_back(item.old_path);
+  append_to_old_files_list(list_path, moved);
+  faults.step();
+  journal->remove();
   if (error) error->clear();
   return true;
 }

@@ -1,5 +1,6 @@
 #include "tarvelo/update/old_files.h"
 #include "exclusive_file.h"
+#include "install_journal.h"
 #include "tarvelo/update/install.h"
 
 #include <fstream>
@@ -19,6 +20,7 @@ bool is_moved_aside_name(const fs::path& path) {
 }
 
 void remove_old_files(const fs::path& list_path) {
+  recover_install(list_path);
   std::ifstream in(list_path, std::ios::binary);
   if (!in) return;
   std::vector<std::string> kept;

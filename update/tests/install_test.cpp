@@ -3,7 +3,9 @@
 #include "tarvelo/update/install.h"
 #include "release_fixture.h"
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -83,12 +85,13 @@ TEST_F(Install, StripsTheTopFolderSetsModesAndListsWhatItMovedAside) {
       (game_ / "tarvelo_game.old").string() + "\n" + (game_ / "data/readme.txt.old").string() + "\n";
   EXPECT_EQ(read_file(list_), first);
 
-  // A second install without a start between appends its own; a stale ".old" is replaced.
+  // A second install without a start between appends what it moved aside unless the list names it
+  // already; a stale ".old" is replaced.
   ASSERT_EQ(install(R"([{"name": "tarvelo_game", "data": "newer menu"}, {"name": "top/a", "data": "a"}])"),
             "");
   EXPECT_EQ(read_file(game_ / "top/a"), "a");
   EXPECT_EQ(read_file(game_ / "tarvelo_game.old"), "new menu");
-  EXPECT_EQ(read_file(list_), first + (game_ / "tarvelo_game.old").string() + "\n");
+  EXPECT_EQ(read_file(list_), first);
 }
 
 TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
@@ -126,6 +129,9 @@ TEST_F(Install, RefusesUnsafeArchivesAndLeavesTheFolderAsItWas) {
        "a name the install gives another entry's files in the archive: data/readme.txt.old"},
       {"[" + menu + R"(, {"name": "t.old3", "data": "x"}, {"name": "t", "data": "y"}])",
        "a name the install gives another entry's files in the archive: t.old3"},
+      // A line break would split the journal's lines and the list's.
+      {"[" + menu + R"(, {"name": "a\nb", "data": "x"}])",
+       "a name with a control character in the archive: a\nb"},
   };
   const auto before = snapshot(game_.path());
   for (const auto& [spec, message] : cases) {
@@ -186,6 +192,61 @@ TEST_F(Install, RollsBackWhenATargetCannotBeMovedAside) {
                                         {"name": "c", "data": "c"}, {"name": "d", "data": "d"}])");
   EXPECT_TRUE(error.starts_with("cannot rename " + (game_ / "d").string() + ": ")) << error;
   EXPECT_EQ(snapshot(game_.path()), before);
+}
+
+// The install killed at each of its steps in turn (a journal entry, a folder, a new file, a
+// rename), in a process of its own: the next start leaves the old release or the new one, file by
+// file and mode by mode, and nothing of the install beside it.
+TEST_F(Install, AKillAtAnyStepLeavesTheOldReleaseOrTheNewOneAfterTheNextStart) {
+  ASSERT_TRUE(make_zip(zip_, R"([{"name": "tarvelo_game", "data": "new menu"},
+                                 {"name": "data/readme.txt", "data": "new readme"},
+                                 {"name": "bin/deep/tool", "data": "tool", "mode": "100755"},
+                                 {"name": "new.txt", "data": "new"}])"));
+  const auto old_release = [&](const fs::path& folder) {
+    write_file(folder / "tarvelo_game", "old menu");
+    fs::permissions(folder / "tarvelo_game", fs::perms(0755));
+    write_file(folder / "data/readme.txt", "old readme");
+    write_file(folder / "data/mine.txt", "not in the release");
+  };
+  const fs::path first = dir_ / "whole";
+  old_release(first);
+  const auto before = snapshot(first);
+  std::string error;
+  ASSERT_TRUE(install_archive(zip_, first, dir_ / "whole-list/old_files.txt", &error)) << error;
+  remove_old_files(dir_ / "whole-list/old_files.txt");
+  const auto after = snapshot(first);
+  ASSERT_NE(before, after);
+
+  int killed = 0;
+  for (int at = 1; at < 200; ++at) {
+    const fs::path game = dir_ / ("run" + std::to_string(at));
+    const fs::path list = dir_ / ("list" + std::to_string(at)) / "old_files.txt";
+    old_release(game);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::setenv("TARVELO_INSTALL_FAULT_AT", std::to_string(at).c_str(), 1);
+      std::string child_error;
+      ::_exit(install_archive(zip_, game, list, &child_error) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    const bool ended = WIFEXITED(status);
+    if (ended) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << at;
+    } else {
+      EXPECT_EQ(WTERMSIG(status), SIGKILL) << at;
+      ++killed;
+    }
+    remove_old_files(list);  // what the next start does first
+    const auto now = snapshot(game);
+    EXPECT_TRUE(now == before || now == after) << "killed at step " << at;
+    EXPECT_FALSE(fs::exists(list.parent_path() / "install_journal.txt")) << at;
+    EXPECT_FALSE(fs::exists(list)) << at;  // every moved-aside file deleted
+    if (ended) break;
+  }
+  // The journal, two folders, four new files, the swap, six renames, its end and the list.
+  EXPECT_GE(killed, 15);
 }
 
 TEST(OldFiles, DeletesOnlyWhatAnInstallMovedAsideAndKeepsTheRest) {

@@ -1,7 +1,8 @@
 #pragma once
 // Installing a release archive over the game folder it runs from: every file is written beside
 // its target as ".new", then each target is moved aside to ".old" and the new file put in its
-// place; any failure before the end puts the folder back as it was.
+// place; any failure before the end puts the folder back as it was, and a journal lets the next
+// start do the same after a kill.
 
 #include "tarvelo/core/zip_archive.h"
 #include "tarvelo/update/old_files.h"
@@ -25,7 +26,7 @@ struct InstallItem {
   const core::ZipEntry* entry = nullptr;
   std::filesystem::path target;
   std::filesystem::path new_path;
-  std::filesystem::path old_path;  // empty until the previous target is moved there
+  std::filesystem::path old_path;  // where the file in place is moved; empty when there is none
   bool moved = false;
   bool placed = false;
   mode_t mode = 0644;

@@ -5,8 +5,9 @@
 
 namespace tarvelo::update {
 
-// Deletes what earlier installs moved aside and keeps the lines of what is still there; lines that
-// name anything but a moved-aside file are kept and their files left alone.
+// Rolls back an install that was killed during its swap, or finishes one killed after it (see the
+// install's journal); then deletes what earlier installs moved aside and keeps the lines of what is still
+// there; lines that name anything but a moved-aside file are kept and their files left alone.
 void remove_old_files(const std::filesystem::path& list_path);
 
 }  // namespace tarvelo::update
