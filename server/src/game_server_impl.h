@@ -63,6 +63,9 @@ struct GameServer::Impl {
   void refuse_sender(const Player& sender, std::uint16_t tag, std::uint32_t train);
   // Moves the simulated train to its record's position and speed.
   void apply_train_position(TrainEntry& train);
+  // Why a driver's report cannot be where his train is: off the track, faster than any train, or
+  // further from his last report than the train could have run since; empty when it can.
+  std::string position_refusal(const TrainEntry& train, const net::TrainPosition& position) const;
 };
 
 // The camera of the player's last reported position: its tile and its place in the tile.

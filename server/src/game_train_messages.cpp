@@ -63,6 +63,15 @@ void GameServer::handle_train_pos(Player& sender, net::ByteView body) {
   if (!train) return;
   if (train->owner != sender.id) return impl_->refuse_sender(sender, net::tag::kTrainPos, message->train);
   if (train->record.kind != net::kKindPlayer || position.cars.size() != train->record.cars.size()) return;
+  // A report that jumps would put the train anywhere, onto another's too, and a couple there.
+  if (const std::string refusal = impl_->position_refusal(*train, position); !refusal.empty()) {
+    if (!train->refusal_logged)
+      impl_->log("train " + std::to_string(message->train) + " position refused: " + refusal + " (" +
+                 nick_for_log(sender.nick) + ")");
+    train->refusal_logged = true;
+    return;
+  }
+  train->refusal_logged = false;
   train->record.position = position;
   train->record.forced = false;
   if (std::fabs(position.speed) > kRunningSpeed) {
@@ -165,7 +174,12 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
             simulation::coupling_ends(*a->train, couple->at_front, *b->train, couple->its_front)) {
       gap = simulation::find_way_either_direction(impl_->network, ends->first, ends->second, kCouplingReach);
       // Two trains on the track whose ends no way joins would merge across kilometres.
-      if (!gap) return;
+      if (!gap) {
+        impl_->log("train " + std::to_string(couple->train) + " did not take in train " +
+                   std::to_string(couple->other) + ": no way of 50 m joins them (" +
+                   nick_for_log(sender.nick) + ")");
+        return;
+      }
     }
   }
   const std::uint32_t b_driver = b->owner;

@@ -1,6 +1,9 @@
 // What the game's handlers ask of its trains: lookups, world positions and reported positions.
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "game_server_impl.h"
 #include "tarvelo/net/codec.h"
@@ -64,6 +67,36 @@ std::optional<std::array<double, 2>> GameServer::Impl::train_world_position(cons
 
 std::size_t GameServer::Impl::purge_state_requests() {
   return std::erase_if(state_requests, [this](const auto& window) { return window.second < now; });
+}
+
+std::string GameServer::Impl::position_refusal(const TrainEntry& entry, const net::TrainPosition& p) const {
+  // Beyond any train's speed; the run allowed between reports adds a hard acceleration, the
+  // train's length (its rear may be reported from its other end after a reversal) and a margin.
+  constexpr double kMostSpeed = 150.0;  // m/s
+  constexpr double kMostAcceleration = 5.0;
+  constexpr double kMargin = 25.0;
+  const simulation::NetworkNode* node = network.node(p.node);
+  if (!node || node->kind != formats::kTrackVectorNode)
+    return "node " + std::to_string(p.node) + " is no track";
+  if (!(p.offset >= -kMargin && p.offset <= node->length + kMargin))
+    return "offset " + std::to_string(p.offset) + " m is outside node " + std::to_string(p.node);
+  if (!(std::fabs(p.speed) <= kMostSpeed)) return "a speed of " + std::to_string(p.speed) + " m/s";
+  if (!entry.record.position) return {};
+  const net::TrainPosition& last = *entry.record.position;
+  const auto from = network.location_at(last.node, last.offset);
+  const auto to = network.location_at(p.node, p.offset);
+  if (!from || !to) return {};
+  const double dt = entry.position_time < 0 ? 0.0 : std::max(0.0, now - entry.position_time);
+  double length = 0;
+  for (const net::TrainCar& car : entry.record.cars) length += std::max(0.0f, car.length);
+  const double speed = std::max(std::fabs(double(last.speed)), std::fabs(double(p.speed)));
+  const double ramp = std::min(dt, 10.0);
+  const double reach = speed * dt * 1.2 + 0.5 * kMostAcceleration * ramp * ramp + length + kMargin;
+  const double moved = from->distance_to({to->tile_x, to->tile_z, to->x, to->y, to->z});
+  if (moved <= reach) return {};
+  char text[96];
+  std::snprintf(text, sizeof text, "%.0f m from the last report in %.1f s", moved, dt);
+  return text;
 }
 
 void GameServer::Impl::apply_train_position(TrainEntry& entry) {

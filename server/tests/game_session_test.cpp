@@ -60,6 +60,8 @@ TEST_F(GameSession, MessagesThatChangeATrainAreTakenFromItsDriverAloneAndLoggedO
 
 TEST_F(GameSession, CargoBodiesFollowTheirCarsThroughACutAndACouple) { session("cut-cargo"); }
 
+TEST_F(GameSession, AReportThatJumpsOntoAnotherPlayersTrainIsRefusedAndSoIsItsCouple) { session("teleport"); }
+
 TEST_F(GameSession, StopsCleanlyWithPlayersInTheGame) {
   for (const char* scenario : {"stop-quit", "stop-term"}) {
     const std::string out = session(scenario);

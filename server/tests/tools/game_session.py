@@ -7,7 +7,8 @@ usage: game_session.py SERVER ROOT SCENARIO
 Prints one line per check, "ok <what>" or "bad <what>: <details>", then "exit <code>" and the
 server's output after a line "--- server". Scenarios: game (their messages, the relays, junction
 requests, cuts and couplings, signals), cargo (car_cargo for cars the train has not), senders (every
-message that changes a train, from its driver and from another player), cut-cargo (cargo bodies through
+message that changes a train, from its driver and from another player), teleport (a driver's report
+that jumps onto another player's train, and a couple from there), cut-cargo (cargo bodies through
 a cut and a couple), stop-quit and stop-term (both in the game and a train moving when the server stops).
 """
 
@@ -241,6 +242,45 @@ def scenario_game(server):
     server.type("quit")
 
 
+def at_node(position, node, offset):
+    """A train_pos body of the same train and cars placed elsewhere."""
+    return position[:12] + struct.pack("<If", node, offset) + position[20:]
+
+
+def scenario_teleport(server):
+    """Alice reports her train beside bob's in one jump, then asks to couple it."""
+    alice, bob, world, _ = join(server)
+    position = first(world, TRAIN_POS, 1)
+    bob_position = first(world, TRAIN_POS, 2)
+    check("both trains are in the world", position is not None and bob_position is not None)
+    node, offset = struct.unpack_from("<If", bob_position, 12)
+    alice.send(package(TRAIN_POS, at_node(with_speed(position, 0.0), node, offset - 20.0)))
+    nothing_between(alice, bob, "her jump reaches nobody")
+    check("the jump is logged", server.wait_for("train 1 position refused: ") is not None, "\n".join(server.out))
+    alice.send(package(TRAIN_POS, at_node(with_speed(position, 0.0), node, offset - 30.0)))
+    alice.send(package(COUPLE, u32s(1, 2) + b"\0\1"))
+    alice.send(package(COUPLE, u32s(1, 2) + b"\1\0"))
+    nothing_between(alice, bob, "nor does her couple from there")
+    check("the couple is refused",
+          server.wait_for("train 1 did not take in train 2: no way of 50 m joins them (alice)") is not None,
+          "\n".join(server.out))
+    check("the jump is logged once", sum("position refused" in line for line in server.out) == 1,
+          "\n".join(server.out))
+    for bad, what in ((at_node(position, 4294967295, 0.0), "a node that is not there"),
+                      (at_node(with_speed(position, 1e30), struct.unpack_from("<I", position, 12)[0],
+                               struct.unpack_from("<f", position, 16)[0]), "a speed of 1e30")):
+        alice.send(package(TRAIN_POS, bad))
+        nothing_between(alice, bob, "%s reaches nobody" % what)
+    report = moved(with_speed(position, 0.0), 3.0)
+    alice.send(package(TRAIN_POS, report))
+    got = bob.package()
+    check("a report near the last one is taken", got == (TRAIN_POS, report), str(got))
+    server.type("status")
+    server.wait_for("; trains: ")
+    check("bob keeps his train", any("trains: 2" in line for line in server.out), "\n".join(server.out))
+    server.type("quit")
+
+
 def scenario_cargo(server):
     alice, bob, world, answer_len = join(server)
     # Car indices 0 to 999 of her five-car train, well within the flood limit; her world request
@@ -403,6 +443,8 @@ def main():
         scenario_game(server)
     elif name == "cargo":
         scenario_cargo(server)
+    elif name == "teleport":
+        scenario_teleport(server)
     elif name == "senders":
         scenario_senders(server)
     elif name == "cut-cargo":

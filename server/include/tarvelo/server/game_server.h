@@ -80,8 +80,9 @@ struct TrainEntry {
   std::unique_ptr<simulation::Train> train;  // on the server's track network; may be null
   std::uint32_t owner = 0;
   std::uint32_t number = 0;
-  double position_time = -1;   // server clock of the last position; -1 for none
-  double standing_since = -1;  // -1 while it runs or when it never stood
+  double position_time = -1;    // server clock of the last position; -1 for none
+  double standing_since = -1;   // -1 while it runs or when it never stood
+  bool refusal_logged = false;  // a refused position was logged since the last one taken
 };
 
 // A route laid and held ahead of a train; the tick gives its junctions back behind the train.
