@@ -41,7 +41,7 @@ void GameServer::on_message(std::uint32_t connection, std::uint16_t tag, net::By
   }
   if (impl_->flooded.contains(connection)) return;
   Player* sender = find_player_by_connection(connection);
-  if (!sender || !check_flood(*sender, tag)) return;
+  if (!sender || !check_flood(*sender, tag, body.size())) return;
   if (tag == net::tag::kSnapshot) return handle_world_request(*sender);
   if (!sender->in_game) return;
   handle_game_message(*sender, connection, tag, body);

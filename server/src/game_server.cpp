@@ -180,20 +180,27 @@ void GameServer::handle_login(std::uint32_t connection, std::uint16_t tag, net::
                      make_train_assign(id, true, train.number, train.record.train_class, train.record.kind));
 }
 
-bool GameServer::check_flood(Player& player, std::uint16_t tag) {
+bool GameServer::check_flood(Player& player, std::uint16_t tag, std::size_t body_size) {
   if (impl_->now - player.flood_window_start >= kFloodWindow) {
     player.flood_window_start = impl_->now;
     player.flood_messages = player.flood_sounds = 0;
+    player.flood_bytes = 0;
   }
   ++player.flood_messages;
   if (is_sound_tag(tag)) ++player.flood_sounds;
-  if (player.flood_messages <= kFloodMessages && player.flood_sounds <= kFloodSounds) return true;
+  player.flood_bytes += body_size + 6;
+  const bool too_much = player.flood_bytes > kFloodBytes;
+  if (player.flood_messages <= kFloodMessages && player.flood_sounds <= kFloodSounds && !too_much)
+    return true;
   transport_.send(player.connection, make_code_reply(kFlooding));
   transport_.disconnect(player.connection);
   // The player stays bound, so that the close leaves like any other and stands the trains;
   // until then the connection's messages are neither counted nor handled.
   impl_->flooded.insert(player.connection);
-  impl_->log("user " + nick_for_log(player.nick) + " flooded: dropped");
+  impl_->log("user " + nick_for_log(player.nick) + " flooded: dropped" +
+             (too_much ? " (more than " + std::to_string(kFloodBytes >> 20) + " MiB in " +
+                             std::to_string(static_cast<int>(kFloodWindow)) + " s)"
+                       : ""));
   player.in_game = false;
   return false;
 }

@@ -269,6 +269,15 @@ def scenario_flood(server):
     check("the sound flooder leaves", server.wait_for("user Dave left") is not None)
     floods = [line for line in server.out if "user Dave flooded" in line]
     check("one flood line", len(floods) == 1, repr(floods))
+
+    # Few messages, but each of the largest body: relayed to every other player they would fill
+    # their queues, so the bytes count as well as the messages.
+    eve = Client(server.port)
+    eve.login("Eve", answer_len)
+    eve.send(package(CAR_ACTION, b"\xAA" * 15354) * 150)
+    got = eve.read(2)
+    check("2 MiB in 5 s flood", got.hex() == "0647" and eve.ends(), got.hex())
+    check("the byte flood is logged", server.wait_for("user Eve flooded: dropped (more than 2 MiB in 5 s)") is not None)
     carol.send(package(SNAPSHOT))
     got = carol.read(6)
     check("the others are answered", got == bytes.fromhex("034706000000"), got.hex())

@@ -40,6 +40,9 @@ inline constexpr std::uint16_t kConsoleLogin = 0x4500;
 inline constexpr double kFloodWindow = 5.0;
 inline constexpr int kFloodMessages = 5000;
 inline constexpr int kFloodSounds = 2500;
+// What one player may make the server relay in a window, headers included: every body may be sent
+// on to every other player, so the count of messages alone would let one player fill their queues.
+inline constexpr std::uint64_t kFloodBytes = 2u << 20;
 // A connection that has not logged in by then is dropped.
 inline constexpr double kLoginTimeLimit = 30.0;
 
@@ -73,6 +76,7 @@ struct Player {
   double flood_window_start = 0;
   int flood_messages = 0;
   int flood_sounds = 0;
+  std::uint64_t flood_bytes = 0;
 };
 
 struct TrainEntry {
@@ -222,7 +226,7 @@ class GameServer {
  private:
   void handle_login(std::uint32_t connection, std::uint16_t tag, net::ByteView body,
                     const std::string& address);
-  bool check_flood(Player& player, std::uint16_t tag);
+  bool check_flood(Player& player, std::uint16_t tag, std::size_t body_size);
   void refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,
               const std::string& reason);
   // Messages of a player in the game, and the tick's steps after the clock.
