@@ -19,7 +19,25 @@ bool is_sound_tag(std::uint16_t tag) {
 }
 
 bool local_address(std::string_view address) {
-  return address.starts_with("127.") || address.starts_with("::1") || address.starts_with("::ffff:127.");
+  return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
+}
+
+// A nick is shown on every screen, in the log and typed at the console to kick its player: control
+// characters, quotes, NUL and halves of a surrogate pair would break each of these.
+bool printable_nick(std::u16string_view nick) {
+  for (std::size_t i = 0; i < nick.size(); ++i) {
+    const char16_t c = nick[i];
+    if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0) || c == u'"' || c == u'\'' || c == 0xFEFF ||
+        (c >= 0x2028 && c <= 0x2029))
+      return false;
+    if (c >= 0xD800 && c <= 0xDBFF) {
+      if (i + 1 >= nick.size() || nick[i + 1] < 0xDC00 || nick[i + 1] > 0xDFFF) return false;
+      ++i;
+    } else if (c >= 0xDC00 && c <= 0xDFFF) {
+      return false;
+    }
+  }
+  return true;
 }
 
 net::Bytes login_answer(const ServerOptions& o) {
@@ -138,6 +156,11 @@ void GameServer::handle_login(std::uint32_t connection, std::uint16_t tag, net::
   if (nick.empty() || nick.size() > 15) {
     transport_.disconnect(connection);
     impl_->log(address + ": refused (a nickname of " + std::to_string(nick.size()) + " characters)");
+    return;
+  }
+  if (!printable_nick(nick)) {
+    transport_.disconnect(connection);
+    impl_->log(address + ": refused (a nickname with a character that cannot be shown)");
     return;
   }
   if (console) {

@@ -68,13 +68,16 @@ TEST_F(Login, TakeoverKeepsTheRecordAndTheOldCloseLogsNothing) {
   EXPECT_EQ(game_.take_log(), std::vector<std::string>{"user Alice left"});
 }
 
-TEST_F(Login, ANickCannotForgeALogLine) {
+// A nick is shown, logged and typed at the console: one that cannot be is refused, and its line
+// names none of it.
+TEST_F(Login, ANickThatCannotBeShownIsRefusedAndForgesNoLogLine) {
   login(1, u"a\nb\x1b");
   const std::vector<std::string> log = game_.take_log();
   ASSERT_EQ(log.size(), 1u);
-  EXPECT_EQ(log[0], "user a\\x0Ab\\x1B (1) logged in from 10.0.0.1:1");
+  EXPECT_EQ(log[0], "10.0.0.1:1: refused (a nickname with a character that cannot be shown)");
+  EXPECT_EQ(transport_.dropped, std::vector<std::uint32_t>{1});
   std::string error;
-  EXPECT_TRUE(game_.say("a\nb\x1b", u"hi", error)) << error;  // the nick itself stays as sent
+  EXPECT_FALSE(game_.say("a\nb\x1b", u"hi", error));
 }
 
 TEST_F(Login, AConnectionWithoutALoginIsDroppedAfter30s) {

@@ -158,7 +158,8 @@ TEST_F(ServerProgram, LoginAnswersRefusalsAndTakeover) {
   for (const char* reason :
        {": refused (not a login)", ": refused (protocol 100)", ": refused (a short login)",
         ": refused (a dispatcher console: not taken yet)", ": refused (a nickname of 0 characters)",
-        ": refused (a nickname of 16 characters)"})
+        ": refused (a nickname of 16 characters)",
+        ": refused (a nickname with a character that cannot be shown)"})
     EXPECT_NE(out.find(reason), std::string::npos) << reason;
   EXPECT_NE(out.find("\n1 Alice in the menu from "), std::string::npos) << out;
   EXPECT_NE(out.find("; players: 3 connected, 0 playing; trains: 0\n"), std::string::npos) << out;

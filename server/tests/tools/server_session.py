@@ -202,6 +202,10 @@ def scenario_login(server):
         ("nick of 0", package(LOGIN, struct.pack("<HH", 101, 0)), ""),
         ("nick of 16", package(LOGIN, login_body("A" * 16)), ""),
         ("nick of 8 beyond the plane", package(LOGIN, login_body("\U0001F682" * 8)), ""),
+        ("nick with a line break", package(LOGIN, login_body("Bad\nNick")), ""),
+        ("nick with a quote", package(LOGIN, login_body('Say"hi')), ""),
+        ("nick with a NUL", package(LOGIN, login_body("A\0B")), ""),
+        ("nick with a lone surrogate", package(LOGIN, struct.pack("<HHHH", 101, 1, 0xD83D, 0)), ""),
     ]
     for what, data, code in refusals:
         c = Client(server.port)
