@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -166,6 +167,18 @@ TEST(SettingsFile, SavesReplaceTheFileAndNeverWriteIntoIt) {
       << read_file(file);
   EXPECT_EQ(read_file(dir / "old"), "new layout");
   EXPECT_FALSE(replace_file(dir / "no such folder" / "imgui.ini", "x"));
+
+  // What a save killed before its rename left is taken away by the next save of that file, once
+  // it is a minute old; one of another file or of a save going on now stays.
+  for (const char* name : {"imgui.ini.Ab12Cd", "imgui.ini.Zz99zz", "other.ini.Ab12Cd", "imgui.ini.keep"})
+    write_file(dir / name, "part");
+  const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
+  for (const char* name : {"imgui.ini.Ab12Cd", "other.ini.Ab12Cd", "imgui.ini.keep"})
+    std::filesystem::last_write_time(dir / name, long_ago);
+  ASSERT_TRUE(replace_file(file, "newest layout"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "imgui.ini.Ab12Cd"));
+  for (const char* name : {"imgui.ini.Zz99zz", "other.ini.Ab12Cd", "imgui.ini.keep"})
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST(SettingsFile, WindowModesAreExactWords) {

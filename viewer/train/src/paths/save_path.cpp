@@ -5,8 +5,8 @@
 
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
-#include "tarvelo/viewer/train/files/replace_file.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 #include "tarvelo/viewer/train/train_view.h"

@@ -1,8 +1,8 @@
 // Saving the trains that stand on the track as a situation file.
 #include <system_error>
 
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/files/replace_file.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 #include "tarvelo/viewer/train/train_view.h"
