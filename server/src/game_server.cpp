@@ -18,6 +18,15 @@ bool is_sound_tag(std::uint16_t tag) {
   return tag == net::tag::kSoundTrigger || tag == net::tag::kSoundState || tag == net::tag::kSoundValues;
 }
 
+// Players of one address beyond this are refused: each holds a queue of everything the game sends.
+constexpr std::size_t kMostPlayersPerAddress = 64;
+
+// The address without its port.
+std::string_view host_of(std::string_view address) {
+  const std::size_t colon = address.rfind(':');
+  return colon == std::string_view::npos ? address : address.substr(0, colon);
+}
+
 bool local_address(std::string_view address) {
   return address.starts_with("127.") || address == "::1" || address.starts_with("::ffff:127.");
 }
@@ -175,6 +184,14 @@ void GameServer::handle_login(std::uint32_t connection, std::uint16_t tag, net::
   Player* player = find_player_by_nick(nick);
   if (player && player->console != console && player->connection != 0)
     return refuse(connection, kNickBusy, address, "the nick is taken");
+  if (!player || player->connection == 0) {
+    std::size_t same_host = 0;
+    for (const auto& [id, p] : impl_->players)
+      same_host += p.connection != 0 && host_of(p.address) == host_of(address);
+    if (same_host >= kMostPlayersPerAddress)
+      return refuse(connection, kNotAdmitted, address,
+                    "more than " + std::to_string(kMostPlayersPerAddress) + " players from one address");
+  }
   if (player && player->connection != 0) {
     // No credential travels: the nick alone lets a player whose connection broke come back.
     impl_->connection_players.erase(player->connection);

@@ -80,6 +80,24 @@ TEST_F(Login, ANickThatCannotBeShownIsRefusedAndForgesNoLogLine) {
   EXPECT_FALSE(game_.say("a\nb\x1b", u"hi", error));
 }
 
+// Each player holds a queue of everything the game sends: one address gets no more than 64, but
+// one of them coming back, or another address, still does.
+TEST_F(Login, OneAddressHoldsAtMost64Players) {
+  for (std::uint32_t c = 1; c <= 65; ++c)
+    login(c, u"p" + std::u16string(1, char16_t(u'A' + c % 26)) + char16_t(u'0' + c / 26));
+  const std::vector<std::string> log = game_.take_log();
+  ASSERT_EQ(log.size(), 65u);
+  EXPECT_EQ(log.back(), "10.0.0.1:65: refused (more than 64 players from one address)");
+  EXPECT_EQ(transport_.dropped, std::vector<std::uint32_t>{65});
+  login(66, u"pB0");  // the second player's takeover
+  game_.on_connect(67, "10.0.0.2:67");
+  game_.on_message(67, 0x4600, login_body(u"Other"));
+  const std::vector<std::string> more = game_.take_log();
+  ASSERT_EQ(more.size(), 2u);
+  EXPECT_TRUE(more[0].starts_with("user pB0 (")) << more[0];
+  EXPECT_TRUE(more[1].starts_with("user Other (")) << more[1];
+}
+
 TEST_F(Login, AConnectionWithoutALoginIsDroppedAfter30s) {
   game_.update(0);
   game_.on_connect(1, "10.0.0.1:1");
