@@ -59,6 +59,9 @@ struct Shared {
   bool stopping = false;
   // Per address: the connections that have not sent their first package yet.
   std::map<std::string, int> waiting;
+  // Per address: the refusals since its first of a burst, which alone has a line; the others are
+  // counted in one line once the address has room again.
+  std::map<std::string, int> refused;
   std::vector<std::string> log;
 
   // With the mutex held.
@@ -207,9 +210,16 @@ struct TcpServer::Impl {
       // `accepted` as the loop turns.
       int& waiting = shared->waiting[address];
       if (waiting >= shared->limits.waiting_logins) {
-        shared->log.push_back(accepted.peer + ": refused (" + std::to_string(waiting) +
-                              " connections from this address wait for their login)");
+        if (shared->refused[address]++ == 0)
+          shared->log.push_back(accepted.peer + ": refused (" + std::to_string(waiting) +
+                                " connections from this address wait for their login)");
         continue;
+      }
+      if (const auto burst = shared->refused.find(address); burst != shared->refused.end()) {
+        if (burst->second > 1)
+          shared->log.push_back(address + ": " + std::to_string(burst->second - 1) +
+                                " more connections refused while the address was full");
+        shared->refused.erase(burst);
       }
       ++waiting;
       auto c = std::make_shared<Connection>(std::move(accepted.socket));

@@ -320,9 +320,9 @@ def scenario_waiting(server):
     check("the 9th to 20th are closed at once", all(c.ends() for c in quiet[8:]))
     check("the first 8 wait", all(c.waits() for c in quiet[:8]))
     reason = ": refused (8 connections from this address wait for their login)"
-    server.wait_for("127.0.0.1:%d%s" % (quiet[19].sock.getsockname()[1], reason))
+    server.wait_for("127.0.0.1:%d%s" % (quiet[8].sock.getsockname()[1], reason))
     lines = [line for line in server.out if line.endswith(reason)]
-    check("one line each", len(lines) == 12, "\n".join(lines))
+    check("one line for the burst", len(lines) == 1, "\n".join(lines))
     remote = Client(server.port, source="127.0.0.2")
     got = remote.login("Remote", answer_len)
     check("127.0.0.2 logs in", len(got) == answer_len and got[:2] == b"\x00\x46", got.hex())
@@ -334,6 +334,9 @@ def scenario_waiting(server):
     late = Client(server.port)
     got = late.login("Late", answer_len)
     check("then one more gets in", len(got) == answer_len, got.hex())
+    check("the rest of the burst in one line",
+          server.wait_for("127.0.0.1: 11 more connections refused while the address was full") is not None,
+          "\n".join(server.out))
     server.type("quit")
 
 

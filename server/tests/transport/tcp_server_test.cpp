@@ -249,10 +249,11 @@ TEST_F(Transport, OneAddressHasAFewConnectionsWaitingForTheirFirstPackage) {
     held.push_back(connect());
     EXPECT_EQ(next(TransportEvent::kOpened), std::uint32_t(i + 1));
   }
-  // The next ones are closed at accept, each with a line, and never become connections.
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(ends(connect().get()));
+  // The next ones are closed at accept and never become connections; the first of the burst has
+  // a line, the others one line together once the address has room again.
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(ends(connect().get()));
   const std::vector<std::string> log = limited.take_log();
-  ASSERT_EQ(log.size(), 2u);
+  ASSERT_EQ(log.size(), 1u);
   EXPECT_TRUE(log[0].ends_with(": refused (3 connections from this address wait for their login)")) << log[0];
   EXPECT_TRUE(log[0].starts_with("::ffff:127.0.0.1:") || log[0].starts_with("127.0.0.1:")) << log[0];
   // A first package or a close lets the next one in; then the address is full again.
@@ -260,6 +261,9 @@ TEST_F(Transport, OneAddressHasAFewConnectionsWaitingForTheirFirstPackage) {
   EXPECT_EQ(next(TransportEvent::kMessage), 1u);
   platform::UniqueFd after_package = connect();
   EXPECT_EQ(next(TransportEvent::kOpened), 4u);
+  const std::vector<std::string> summary = limited.take_log();
+  ASSERT_EQ(summary.size(), 1u);
+  EXPECT_TRUE(summary[0].ends_with(": 2 more connections refused while the address was full")) << summary[0];
   held[1].reset();
   EXPECT_EQ(next(TransportEvent::kClosed), 2u);
   platform::UniqueFd after_close = connect();
