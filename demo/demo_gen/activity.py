@@ -1,6 +1,7 @@
-"""The demo's stopping service: the player's train at the halt, a standing train in the siding,
-a traffic train round the loop with a block point on its way, and a cancelled one; a welcome
-message, a hint, a report menu and events that finish the activity from it."""
+"""The demo's stopping service: the player's train well short of the halt, a standing train in
+the siding, a traffic train round the loop with a block point on its way, and a cancelled one; a
+welcome message and a hint, and once the train stands at the halt a report menu and events that
+finish the activity from it."""
 from .simis import block, header, quote
 
 
@@ -33,8 +34,8 @@ def message(kind, title, text, indent, extra=()):
 
 
 def global_events():
-    """The welcome message, the hint and the report menu after it, a post at five seconds, the
-    two reports and an event whose trigger is not known."""
+    """The welcome message and the hint after it, a post at five seconds, the two reports and an
+    event whose trigger is not known."""
     welcome = message("ShowMessage", "Demo stopping service", "Welcome. Stop at Demo Halt, then report.", 4, [
         block("MsgID", 1, indent=5), block("Buttons", "MB_OKCANCEL", indent=5), block("ShowModal", 1, indent=5)])
     closed = block("OnCloseMessageBox", children=[block("MsgID", 1, indent=5), block("ButtonID", "ID_OK", indent=5)],
@@ -43,8 +44,8 @@ def global_events():
                     indent=4) for item in (2, 3)]
     return block("GlobalEvents", children=[
         event(1, [block("ActivityStarts", indent=4)], [welcome, block("DemoOutcome", indent=4)]),
-        event(2, [closed], [block("ShowHint", children=[block("Text", quote("Report with F8"), indent=5)], indent=4),
-                            block("SetMainMenu", 1, indent=4)]),
+        event(2, [closed], [block("ShowHint", children=[block("Text", quote("Drive to Demo Halt"), indent=5)],
+                                  indent=4)]),
         event(3, [block("ActivateByTimer", 5, indent=4)],
               [message("PostMessage", "Dispatcher", "The loop train is on its way.", 4)]),
         event(4, [chosen[0]], [block("SuccessfullyCompleteActivity", indent=4)]),
@@ -77,9 +78,12 @@ def service(ident, name, kind, path, trains, starts="10:00", flags=(), block_poi
     return block("Service", children=kids, indent=1)
 
 
-def stopping_service(v, route_id, platform):
+def stopping_service(v, route_id, platform, start=None):
     """v: the layout's vector nodes; each place is a distance into one of them; platform: the
-    halt's middle."""
+    halt's middle; start: the player's train's front and a point ahead of it, by default on the
+    grade, far enough short of the halt that the train is driven there, and ahead of the loop
+    train's start."""
+    start = start or (v[2].at(340.0), v[2].at(350.0))
     head = block("Tr_Activity_Header", children=[
         block("RouteID", route_id, indent=1), block("Name", quote("Demo stopping service"), indent=1),
         block("Description", quote("Call at the halt, mind the loop train and the siding."), indent=1),
@@ -89,9 +93,12 @@ def stopping_service(v, route_id, platform):
         point("Location", platform, 5), block("TrainID", 1, 1, indent=5), block("Radius", 150, indent=5),
         block("Reach", "wagon_all", indent=5), block("SpeedNotAbove", 0.5, indent=5)], indent=4)
     player = service(1, "Demo stopping service", "Player", "Demo_Main",
-                     [train(1, "Demo_Goods", v[4].at(300.0), v[4].at(310.0))],
-                     events=[event(1, [halt], [message("PostMessage", "Demo Halt", "The train stands at the halt.", 4)],
-                                   indent=3)])
+                     [train(1, "Demo_Goods", *start)],
+                     # Only a train standing at the halt can report its arrival.
+                     events=[event(1, [halt], [message("PostMessage", "Demo Halt", "The train stands at the halt.", 4),
+                                               block("ShowHint", children=[block("Text", quote("Report with F8"), indent=5)],
+                                                     indent=4),
+                                               block("SetMainMenu", 1, indent=4)], indent=3)])
     loop_train = train(1, "Demo_Light", extra=[
         block("TrainStartTime", "10:00:05", indent=4), block("TrainRemoveTime", "10:00:40", indent=4),
         block("TrainMaxSpeed", 15, indent=4), block("TrainAcceleration", 0.5, 0.4, indent=4),

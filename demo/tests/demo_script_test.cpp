@@ -63,12 +63,17 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
                                                 "Demo_Main --spawn cab")))
       << out;
   for (const char* line :
-       {"\ndriving: brakes released\n", "\ndriving: throttle notch 4\n", "\nactivity: completed at 10:00"})
+       {"\ndriving: brakes released\n", "\ndriving: throttle notch 4\n", "\nactivity: completed at 10:0"})
     EXPECT_NE(out.find(line), std::string::npos) << line << "\n" << out;
   EXPECT_TRUE(std::regex_search(out, std::regex("\ndriving: speed reached [1-9][0-9]* km/h\n"))) << out;
-  EXPECT_TRUE(
-      std::regex_search(out, std::regex("\ndriving: stopped at the halt, -?[0-9]+ m from its stop point\n")))
+  // The stopping service is driven to its halt from well short of it, and completes only after.
+  std::smatch halted;
+  ASSERT_TRUE(std::regex_search(
+      out, halted,
+      std::regex("\ndriving: stopped at the halt after ([0-9]+) m run, -?[0-9]+ m from its stop point\n")))
       << out;
+  EXPECT_GE(std::stoi(halted[1]), 500) << out;
+  EXPECT_GT(out.find("\nactivity: completed at 10:0"), std::size_t(halted.position(0))) << out;
   EXPECT_NE(out.find("\nloading: done in "), std::string::npos) << out;
   for (const char* name : {"cab", "beside", "halt"}) {
     const std::string png = (build / "demo-out" / (std::string(name) + ".png")).string();

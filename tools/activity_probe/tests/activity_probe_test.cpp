@@ -1,6 +1,7 @@
 // The activity probe as a process over the demo's stopping service: its start, the welcome
-// message that holds the activity, the hint and report notice after it, the halt, the traffic
-// train, the timer, the report that ends it, the windows' places, and the usage and load errors.
+// message that holds the activity, the hint after it, the halt with its hint and report notice,
+// the traffic train, the timer, the report that ends it, the windows' places, and the usage and
+// load errors.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -47,11 +48,19 @@ class Probe : public test_support::LineSession {
       if (line.starts_with("activity: ")) out.push_back(line);
     return out;
   }
-  // Started, the welcome message closed with OK and one update run: the report menu is offered.
-  void offered() {
+  // Started, the welcome message closed with OK and one update run.
+  void welcomed() {
     story("start 36000");
     story("close ID_OK");
     story("update 0.1 36000");
+  }
+  // Welcomed, then the train standing at the halt: the report menu is offered.
+  void offered() {
+    welcomed();
+    EXPECT_EQ(ask("at 1/1 1"), "ok");
+    EXPECT_EQ(ask("value velocity 0"), "ok");
+    EXPECT_THAT(story("update 0.1 36000"),
+                ::testing::ElementsAre("activity: event 1/1 at 10:00", "activity: menu 1"));
   }
 };
 
@@ -90,20 +99,20 @@ TEST(ActivityProbe, StartsOnceAndTheWelcomeMessageHoldsTheActivity) {
   EXPECT_THAT(p.ask("state"), HasSubstr(" modal 1 queue 1 "));
 }
 
-TEST(ActivityProbe, OkOnTheWelcomeGivesTheHintAndTheReportNoticeButCancelGivesNothing) {
+TEST(ActivityProbe, OkOnTheWelcomeGivesTheHintButCancelGivesNothing) {
   Probe p;
   p.story("start 36000");
   p.story("close ID_OK");
   EXPECT_THAT(p.story("update 0.1 36000"),
               ElementsAre("activity: event 0/2 at 10:00", "activity: condition demotrigger not run yet",
-                          "activity: outcome demooutcome not run yet", "activity: menu 1"));
-  EXPECT_THAT(p.ask("state"),
-              HasSubstr(" hint 12 'Report with F8' notice 6 'A report is possible: F8 (Report to the "
-                        "dispatcher)' menu 1 open 0 "));
+                          "activity: outcome demooutcome not run yet"));
+  // Away from the halt nothing can be reported.
+  EXPECT_THAT(p.ask("state"), HasSubstr(" hint 12 'Drive to Demo Halt' "));
+  EXPECT_THAT(p.ask("state"), HasSubstr(" menu -1 "));
   for (int i = 0; i < 5; ++i) EXPECT_THAT(p.story("update 0.1 36000"), ElementsAre());
   EXPECT_EQ(p.ask("entry 0"),
             "entry 0 10:00 'Demo stopping service' 'Welcome. Stop at Demo Halt, then report.'");
-  EXPECT_EQ(p.ask("entry 1"), "entry 1 10:00 '' 'Report with F8'");
+  EXPECT_EQ(p.ask("entry 1"), "entry 1 10:00 '' 'Drive to Demo Halt'");
   EXPECT_EQ(p.ask("entry 2"), "error no entry 2");
 
   Probe q;
@@ -115,9 +124,9 @@ TEST(ActivityProbe, OkOnTheWelcomeGivesTheHintAndTheReportNoticeButCancelGivesNo
   EXPECT_THAT(q.ask("state"), HasSubstr(" menu -1 "));
 }
 
-TEST(ActivityProbe, TheHaltNeedsTheTrainStandingThereAndTheTrafficTrainStartsItsService) {
+TEST(ActivityProbe, TheHaltNeedsTheTrainStandingThereOffersTheReportAndTheTrafficTrainStartsItsService) {
   Probe p;
-  p.offered();
+  p.welcomed();
   EXPECT_EQ(p.ask("at 1/1 1"), "ok");
   EXPECT_EQ(p.ask("value velocity 3"), "ok");
   std::vector<std::string> got = p.lines("update 0.1 36001");
@@ -129,7 +138,12 @@ TEST(ActivityProbe, TheHaltNeedsTheTrainStandingThereAndTheTrafficTrainStartsIts
   got = p.lines("update 0.1 36001");
   EXPECT_NE(std::find(got.begin(), got.end(), "world at 1/1 0 0 0 1.5 -13.4392 150 wagon_all"), got.end());
   EXPECT_NE(std::find(got.begin(), got.end(), "activity: event 1/1 at 10:00"), got.end());
-  EXPECT_THAT(p.ask("state"), HasSubstr(" notice 6 'A new message of the scenario (F11)' "));
+  EXPECT_NE(std::find(got.begin(), got.end(), "activity: menu 1"), got.end());
+  EXPECT_THAT(p.ask("state"),
+              HasSubstr(" hint 12 'Report with F8' notice 6 'A report is possible: F8 (Report to the "
+                        "dispatcher)' menu 1 open 0 "));
+  EXPECT_EQ(p.ask("entry 2"), "entry 2 10:00 'Demo Halt' 'The train stands at the halt.'");
+  EXPECT_EQ(p.ask("entry 3"), "entry 3 10:00 '' 'Report with F8'");
 
   EXPECT_EQ(p.ask("traffic 2/1"), "ok");
   EXPECT_THAT(p.story("update 0.1 36002"),
@@ -171,9 +185,14 @@ TEST(ActivityProbe, TheWindowsStandWhereTheyBelong) {
   ASSERT_EQ(m.size(), 4u) << answer;
   EXPECT_EQ(m[2], 360) << answer;
 
-  // Enter answers with the first button, and the hint and notice come after the update.
+  // Enter answers with the first button; the hint comes after the update, and the report's
+  // notice once the train stands at the halt.
   answer = p.ask("draw 1280 720 enter");
   EXPECT_EQ(p.ask("message"), "message none");
+  p.story("update 0.1 36000");
+  EXPECT_THAT(p.ask("draw 1280 720"), StartsWith("windows 1 hint "));
+  EXPECT_EQ(p.ask("at 1/1 1"), "ok");
+  EXPECT_EQ(p.ask("value velocity 0"), "ok");
   p.story("update 0.1 36000");
   answer = p.ask("draw 1280 720");
   EXPECT_THAT(answer, StartsWith("windows 2 hint ")) << answer;
@@ -200,8 +219,8 @@ TEST(ActivityProbe, TheWindowsStandWhereTheyBelong) {
   EXPECT_EQ(p.ask("keys journal"), "ok");
   answer = p.ask("draw 1280 720");
   EXPECT_EQ(window(answer, "journal"), (std::vector<long>{630, 60, 640, 360})) << answer;
-  for (const char* text :
-       {"Starts at 10:00, lasts 00:30", "Welcome. Stop at Demo Halt, then report.", "Report with F8"})
+  for (const char* text : {"Starts at 10:00, lasts 00:30", "Welcome. Stop at Demo Halt, then report.",
+                           "Drive to Demo Halt", "The train stands at the halt.", "Report with F8"})
     EXPECT_THAT(answer, HasSubstr(text));
 }
 

@@ -94,7 +94,7 @@ TEST_F(ProbeActivity, EachStartUpConsistIsANewGenerationOfLabelNumbers) {
   EXPECT_EQ(s.ask("unit 1"), "error no unit 1");
 }
 
-TEST_F(ProbeActivity, LoadingTheServicePutsThePlayerAtTheHaltAndTheStaticTrainInTheSiding) {
+TEST_F(ProbeActivity, LoadingTheServicePutsThePlayerShortOfTheHaltAndTheStaticTrainInTheSiding) {
   Session s = session();
   const std::vector<std::string> lines = load(s);
   const std::vector<std::string> expected = {
@@ -120,12 +120,13 @@ TEST_F(ProbeActivity, LoadingTheServicePutsThePlayerAtTheHaltAndTheStaticTrainIn
   EXPECT_THAT(s.ask("unit 0"), HasSubstr(" role 0 placed 1 "));
   EXPECT_THAT(s.ask("unit 1"), HasSubstr(" role 2 placed 1 "));
   EXPECT_EQ(s.ask("playerstart"), "playerstart mode 2 cab 0 state 0 cold 1 position none");
-  // 300 m into node 4 is the tile's middle; the engine's front stands there, facing north, so
-  // its middle is half its length behind.
+  // 340 m into node 2 (from z -900), on the grade: the engine's front stands there, facing
+  // north, so its middle is half its length behind; the halt's middle is more than 500 m on.
   const std::vector<double> engine = pose(s, 0, 0);
   EXPECT_NEAR(engine[0], 0.0, 0.05);
-  EXPECT_NEAR(engine[2], -6.0, 0.3);
+  EXPECT_NEAR(engine[2], -900.0 + 340.0 - 6.0, 0.3);
   EXPECT_GT(engine[6], engine[9]);
+  EXPECT_GT(-13.44 - engine[2], 500.0);
 
   // The platform's and the siding's items: the halt under its station's name, each once.
   EXPECT_EQ(s.ask("places 2:10 3:25 8:40 9:55"),

@@ -70,7 +70,7 @@ TEST(DrivingCapture, TheGoodsTrainRunsAndStopsAtTheHaltWithItsSpeedOnTheCabsSpee
   EXPECT_GE(top[0], ran[1]);
   // The far end of the halt's platform is the stop point.
   const std::vector<double> stop =
-      numbers(r.out, "\ndriving: stopped at the halt, (-?[0-9]+) m from its stop point\n");
+      numbers(r.out, "\ndriving: stopped at the halt after [0-9]+ m run, (-?[0-9]+) m from its stop point\n");
   ASSERT_EQ(stop.size(), 1u) << r.out;
   EXPECT_LT(std::abs(stop[0]), 15) << r.out;
   EXPECT_EQ((r.out + r.err).find("derailed"), std::string::npos) << r.out << r.err;

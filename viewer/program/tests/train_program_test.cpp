@@ -258,6 +258,23 @@ TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
   }
 }
 
+// An activity that says nothing of where the player starts: the menu's "In the cab" seats him in
+// the cab of its train, and beside the train when he asked for that.
+TEST(TrainProgram, TheActivityStartsThePlayerWhereTheMenuChose) {
+  ASSERT_TRUE(demo().ok());
+  const struct {
+    const char* spawn;
+    const char* line;
+  } cases[] = {{"cab", "start: cab, engineer seated in chair 0 of car 1"},
+               {"car", "start: car, engineer outside, .*"}};
+  for (const auto& c : cases) {
+    const ChildResult r = run_with_train(
+        small_picture({"--activity", "Demo_Service", "--capture-ok", "--spawn", c.spawn}), "3");
+    ASSERT_EQ(r.exit_code, 0) << c.spawn << r.out << r.err;
+    EXPECT_EQ(count(r.out, c.line), 1u) << c.spawn << r.out;
+  }
+}
+
 // The start train whose engine names the tests' own DLL, as an i386 stand-in and as a real 32-bit
 // Windows DLL: the DLL drives it in steps of 0.05 s and takes the cab switch that the capture asks
 // for, unless it refuses it.
@@ -659,31 +676,51 @@ std::vector<std::size_t> line_positions(const std::string& out, const std::vecto
   return at;
 }
 
-// The demo's stopping service played through: the welcome closed, the hint and the report menu,
-// the halt, the traffic train, the report from the menu and the end; without the capture's
-// answers the welcome message holds the time and stays in the middle of the picture.
+// The demo with the stopping service's train already standing at the halt, whose report the
+// menu offers at once.
+const fs::path& at_halt_demo() {
+  static const fs::path root = [] {
+    const fs::path copy = demo().copy("at-halt");
+    const fs::path act = copy / "ROUTES/Demo/RTS_ACT/Demo_Service.act";
+    const std::string command =
+        "cd " + tarvelo::test_support::quote(tarvelo::test_support::source_dir() + "/demo") +
+        " && python3 -c 'import sys; from demo_gen import activity, route_files, simis; "
+        "from demo_gen.layout import THROW, Layout; v = Layout().vectors; "
+        "simis.write(sys.argv[1], activity.stopping_service(v, route_files.ROUTE, v[4].at(THROW + 250.0), "
+        "(v[4].at(300.0), v[4].at(310.0))))' " +
+        tarvelo::test_support::quote(act);
+    EXPECT_EQ(tarvelo::test_support::run(command), 0);
+    return copy;
+  }();
+  return root;
+}
+
+// The demo's stopping service played through with its train at the halt: the welcome closed, the
+// hint, the halt and its report menu, the traffic train, the report from the menu and the end;
+// without the capture's answers the welcome message holds the time and stays in the middle of
+// the picture.
 TEST(TrainProgram, TheActivityIsPlayedToItsEndOrHeldByItsWelcomeMessage) {
   ASSERT_TRUE(demo().ok());
   fs::remove(work() / "c.ppm");
   // The first report comes at half the capture time of the scene's own clock: 8 s of it, after
   // the traffic train's start at 10:00:05 and the dispatcher's message 5 s in, however slow the
   // machine draws.
-  const ChildResult r =
-      run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-report"}, "16");
+  const ChildResult r = run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-report"},
+                                       "16", at_halt_demo());
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::vector<std::size_t> at = line_positions(
       r.out,
       {"activity: event 0/1 at .*", "activity: started at 10:00, the player's train 1 1, 8 events",
-       "activity: event 0/2 at .*", "activity: menu 1", "activity: traffic train 2 1 started at .*",
-       "activity: event 2/1 at .*", "activity: reported Report to the dispatcher: Arrived at Demo Halt",
-       "activity: event 0/4 at .*", "activity: completed at 10:00"});
-  ASSERT_EQ(at.size(), 9u) << r.out;
+       "activity: event 0/2 at .*", "activity: traffic train 2 1 started at .*", "activity: event 2/1 at .*",
+       "activity: reported Report to the dispatcher: Arrived at Demo Halt", "activity: event 0/4 at .*",
+       "activity: completed at 10:00"});
+  ASSERT_EQ(at.size(), 8u) << r.out;
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << r.out;
-  for (const char* between : {"activity: event 1/1 at .*", "activity: event 0/3 at .*"}) {
+  for (const char* between : {"activity: event 1/1 at .*", "activity: menu 1", "activity: event 0/3 at .*"}) {
     const std::vector<std::size_t> b = line_positions(r.out, {between});
     ASSERT_EQ(b.size(), 1u) << between << r.out;
     EXPECT_GT(b[0], at[1]) << between;
-    EXPECT_LT(b[0], at[6]) << between;
+    EXPECT_LT(b[0], at[5]) << between;
   }
   EXPECT_EQ(r.out.find("failed"), std::string::npos) << r.out;
   const double played = message_dark_share(work() / "c.ppm");

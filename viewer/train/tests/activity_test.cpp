@@ -335,20 +335,21 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   }
 }
 
-// The activity puts the player in the cab ("CABIN"); a start place given on the command line (the
-// menu's "Start at") is kept over it.
+// The activity puts the player in the cab ("CABIN") or, saying nothing, beside the train; a start
+// place given on the command line (the menu's "Start at") is kept over either.
 TEST(ActivityLoad, TheStartPlaceChosenForTheGameIsKeptOverTheActivitys) {
   struct Case {
     std::uint8_t chosen, spawn;
-    bool in_cab;
+    bool in_cab, cabin = true;
   };
-  for (const Case& c : {Case{0, 1, true}, Case{1, 1, true}, Case{2, 2, false}, Case{3, 3, false}}) {
-    SCOPED_TRACE(int(c.chosen));
+  for (const Case& c : {Case{0, 1, true}, Case{1, 1, true}, Case{2, 2, false}, Case{3, 3, false},
+                        Case{0, 2, false, false}, Case{1, 1, true, false}, Case{3, 3, false, false}}) {
+    SCOPED_TRACE(std::to_string(c.chosen) + (c.cabin ? " cabin" : " no start entry"));
     testing::DemoView demo;
     TrainView& view = *demo.view;
     view.spawn = view.chosen_spawn = c.chosen;
     formats::Activity a = with_player();
-    a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "CABIN"};
+    if (c.cabin) a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "CABIN"};
     EXPECT_EQ(load(view, a), "");
     EXPECT_EQ(view.spawn, c.spawn);
     EXPECT_EQ(view.start_in_cab, c.in_cab);

@@ -102,7 +102,9 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     }
   }
   if (o.capture_ok) scene.confirm_message();
-  if (o.capture_report && t >= 0.5 * T && t - last_report_ >= 2.0) {
+  // A report comes after the driving, as a player reports once he stands where he was sent.
+  if (o.capture_report && t >= 0.5 * T && t - last_report_ >= 2.0 &&
+      (o.capture_driving.empty() || driving_done_)) {
     last_report_ = t;
     acted();
     scene.report_activity();

@@ -214,8 +214,10 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     start_place = act.player_position;
     spawn = 4;
   } else {
-    spawn = 2;
-    start_in_cab = false;
+    // Nothing in the scenario says where: the start place chosen for the game, the menu's "In the
+    // cab" among them, holds.
+    spawn = chosen_spawn ? chosen_spawn : 2;
+    start_in_cab = spawn == 1;
   }
   return placed;
 }

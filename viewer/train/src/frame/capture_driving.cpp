@@ -170,7 +170,7 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
       done = true;
     } else if (d.still >= kStillFrames && d.frames > kStillFrames && *left < kCloseEnough) {
       say("driving: speed reached %.0f km/h", kmh(d.top_speed));
-      say("driving: stopped at the halt, %.0f m from its stop point", *left);
+      say("driving: stopped at the halt after %.0f m run, %.0f m from its stop point", d.run, *left);
       done = true;
     } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
       // Short of the stop point: the brakes off and on at a walking pace.
