@@ -2,6 +2,8 @@
 interior's switches, displays, lamps, chair, floor, door and window, and a small 2D cab file."""
 import math
 
+from . import dial
+
 from .shape import Part
 from .simis import block, header, quote
 
@@ -10,8 +12,13 @@ IMAGE = "DemoLocoCab.ace"
 COLOUR = (160, 55, 35, 255)  # red-brown, the walls, desk and levers
 DIAL = (25, 25, 30, 255)  # the speedometer's face
 WHITE = (245, 245, 240, 255)  # its needle and the handles' knobs
-# The cab's image: a quadrant of each colour; a part takes one quadrant's middle texel.
+# The cab's image: a quadrant of each colour, and the speedometer's face in the fourth; a part
+# takes one quadrant's middle texel, the dial's face the whole of its quadrant.
 TONES = {COLOUR: (0.25, 0.25), DIAL: (0.75, 0.25), WHITE: (0.25, 0.75)}
+IMAGE_SIZE = 256
+FACE = "FACE"  # the dial's face, drawn over the image's fourth quadrant
+SPEED_RANGE = (0, 100)  # km/h of the needle's travel, as the display gives it
+SWEEP = 135.0  # degrees either side of straight up that the needle turns
 SCREEN_TEXTURES = [("DemoCabScreenImage.ace", (255, 255, 0, 255)), ("DemoCabScreenBar.ace", (40, 200, 40, 255)),
                    ("DemoCabScreenLabel.ace", (240, 240, 240, 255))]
 EYE = (0.0, 2.5, 3.2)
@@ -35,11 +42,16 @@ def _keys(axis, frames, degrees):
     return [(f, _turn(axis, degrees * f / frames)) for f in (0, frames // 2, frames)]
 
 
-def image(size=32):
-    """The cab's texture: its colours in four quadrants (the fourth repeats the red-brown)."""
+def image(size=IMAGE_SIZE):
+    """The cab's texture: its colours in three quadrants, the speedometer's face in the fourth."""
     from .ace import ace
 
+    half = size // 2
+    face = dial.face(half, DIAL, WHITE, SPEED_RANGE, SWEEP)
+
     def texel(x, y):
+        if x >= half and y >= half:
+            return face[y - half][x - half]
         for colour, (u, v) in TONES.items():
             if int(u * 2) == x * 2 // size and int(v * 2) == y * 2 // size:
                 return colour
@@ -60,7 +72,7 @@ _NODES = [
     # The speedometer: a white needle on a dark face, turning clockwise from 0 km/h down on the
     # left over three quarters of a turn to 100 km/h down on the right.
     ("NEEDLE", "FLOOR", NEEDLE_AT, ((-0.01, 0.0, -0.01), (0.01, 0.1, 0.01)),
-     [(f, _turn((0.0, 0.0, 1.0), a)) for f, a in ((0, -135.0), (20, 0.0), (40, 135.0))], WHITE),
+     [(f, _turn((0.0, 0.0, 1.0), a)) for f, a in ((0, -SWEEP), (20, 0.0), (40, SWEEP))], WHITE),
     ("LAMP_GREEN", "FLOOR", (0.5, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
     ("LAMP_RED", "FLOOR", (0.6, 2.25, 4.15), (0.03, 0.03, 0.03), ()),
     ("SCREEN1", "FLOOR", (-0.3, 2.45, 4.3), (0.15, 0.1, 0.01), ()),
@@ -76,8 +88,8 @@ _NODES = [
     ("BRAKE_POST", "FLOOR", (BRAKE[0], 2.2, BRAKE[2]), ((-0.03, 0.0, -0.03), (0.03, 0.12, 0.03)), ()),
     ("BRAKE", "FLOOR", BRAKE, ((-0.025, 0.0, -0.25), (0.025, 0.04, 0.025)), _keys((0.0, 1.0, 0.0), 60, -90.0)),
     ("BRAKE_KNOB", "BRAKE", (BRAKE[0], BRAKE[1] + 0.04, BRAKE[2] - 0.23), (0.035, 0.035, 0.035), (), WHITE),
-    # The speedometer's dark face behind its needle.
-    ("DIAL", "FLOOR", (NEEDLE_AT[0], NEEDLE_AT[1], NEEDLE_AT[2] + 0.025), (0.12, 0.12, 0.01), (), DIAL),
+    # The speedometer's face behind its needle, its scale in km/h.
+    ("DIAL", "FLOOR", (NEEDLE_AT[0], NEEDLE_AT[1], NEEDLE_AT[2] + 0.025), (0.12, 0.12, 0.01), (), FACE),
 ]
 
 
@@ -90,7 +102,12 @@ def parts():
         low, high = size if isinstance(size[0], tuple) else (tuple(-s for s in size), size)
         base = origin[parent] if parent else (0.0, 0.0, 0.0)
         local = tuple(a - b for a, b in zip(at, base))
-        tone = TONES[colour[0] if colour else COLOUR]
+        if colour and colour[0] == FACE:
+            # The face's quadrant, half a texel in from its edges, laid over the box from the front.
+            inset = 0.5 / IMAGE_SIZE
+            tone = (0.5 + inset, 0.5 + inset, 1.0 - inset, 1.0 - inset)
+        else:
+            tone = TONES[colour[0] if colour else COLOUR]
         made.append(Part(name, low, high, index[parent] if parent else -1, local, turns, tone))
     return made
 
@@ -131,7 +148,7 @@ def description():
     ]
     displays = [
         _item("Display", block("ID", 1, indent=i + 1), block("Name", "NEEDLE", indent=i + 1),
-              block("DisplayType", "arrow", indent=i + 1), block("ValuesRange", 0, 100, 0, 0, indent=i + 1),
+              block("DisplayType", "arrow", indent=i + 1), block("ValuesRange", *SPEED_RANGE, 0, 0, indent=i + 1),
               block("Flags", "speedometer", indent=i + 1), indent=i),
         _item("Display", block("ID", 2, indent=i + 1), block("Name", "LAMPS", indent=i + 1),
               block("DisplayType", "display", indent=i + 1), block("InitialState", 1, indent=i + 1),

@@ -51,7 +51,9 @@ def table(token, elements):
 class Part:
     """One box of a shape, in the frame of its own matrix. turns: (frame, rotation as x, y, z, w)
     keys of the shape's animation that turn the part about its matrix's origin. uv: one texture
-    point for every corner (the part takes that texel's colour), else the whole image."""
+    point for every corner (the part takes that texel's colour), or a rectangle (u0, v0, u1, v1)
+    of the image laid over the box as seen from its front (-z: u along +x, v down from +y), else
+    the whole image on each face."""
 
     def __init__(self, name, low, high, parent=-1, at=(0.0, 0.0, 0.0), turns=(), uv=None):
         self.name, self.low, self.high, self.parent, self.at = name, low, high, parent, at
@@ -79,11 +81,14 @@ def box_body(parts, image, distances=(2000.0,), frames=0):
     points, normals, vertices, prims = [], [], [], []
     for n, (_, normal) in enumerate(FACES):
         normals.append(normal)
-    # The single-colour points after the image's four corners, in the order parts first ask.
+    # The parts' own points after the image's four corners, in the order parts first ask.
     uvs = list(UVS)
-    for part in parts:
-        if part.uv is not None and part.uv not in uvs[len(UVS):]:
-            uvs.append(part.uv)
+
+    def uv_index(uv):
+        if uv not in uvs[len(UVS):]:
+            uvs.append(uv)
+        return len(UVS) + uvs[len(UVS):].index(uv)
+
     for m, part in enumerate(parts):
         base = len(points)
         for corner in range(8):
@@ -91,7 +96,14 @@ def box_body(parts, image, distances=(2000.0,), frames=0):
         first = len(vertices)
         for face, (corners, _) in enumerate(FACES):
             for k, c in enumerate(corners):
-                vertices.append((base + c, face, k if part.uv is None else len(UVS) + uvs[len(UVS):].index(part.uv)))
+                if part.uv is None:
+                    uv = k
+                elif len(part.uv) == 4:
+                    u0, v0, u1, v1 = part.uv
+                    uv = uv_index((u1 if c & 1 else u0, v0 if c & 2 else v1))
+                else:
+                    uv = uv_index(part.uv)
+                vertices.append((base + c, face, uv))
         idx = []
         for face in range(6):
             v = first + 4 * face
