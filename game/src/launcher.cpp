@@ -17,7 +17,7 @@ Launcher::Launcher(const std::filesystem::path& game_folder) : state_(std::make_
   s.cleanup_at = viewer::steady_clock_ns() + 5'000'000'000;
   s.update_check = read_int_setting("update_check", 1) != 0;
   // The scan's texts are made through the table, so the language must be known before it.
-  viewer::set_language(viewer::read_setting("language") == "en" ? 1 : 0);
+  apply_language_setting();
   load_settings();
   scan_rts_folder();
   if (!s.vfs) s.tab = tab_settings;

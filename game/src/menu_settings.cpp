@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::game {
 
@@ -22,6 +23,8 @@ std::string_view number_start(std::string_view text) {
 }
 
 }  // namespace
+
+void apply_language_setting() { viewer::set_language(viewer::read_setting("language") == "en" ? 1 : 0); }
 
 std::int32_t parse_int_setting(std::string_view text, std::int32_t fallback) {
   text = number_start(text);

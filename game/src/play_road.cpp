@@ -8,6 +8,7 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
+#include "tarvelo/game/run_end.h"
 #include "tarvelo/viewer/shell/frame/frame_timer.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
@@ -113,16 +114,20 @@ void Launcher::poll_game() {
   const auto mode = viewer::parse_window_mode(viewer::read_setting("window_mode").value_or(""));
   s.window_mode = mode ? static_cast<std::uint8_t>(*mode) : 0;
   load_graphics_settings();
+  // The simulator's settings window may have changed the language the menu speaks.
+  apply_language_setting();
   s.status_tab = s.game_is_network ? tab_network : tab_single;
   if (s.game_cancelled) {
     s.phase = phase_none;
     s.status_message = viewer::tr("The connection was cancelled.");
   } else if (!(s.game_is_network && s.phase == phase_failed)) {
     s.phase = phase_none;
-    s.status_message = *code == 0 ? std::string(viewer::tr("The game is over."))
-                                  : viewer::trf("The game ended with code %lu: see tarvelo.log in %s.",
-                                                static_cast<unsigned long>(*code),
-                                                path_utf8(viewer::settings_folder_cached()).c_str());
+    // What the run ended with, as its log tells it: the scenario's end, or the last failure.
+    s.status_message =
+        run_end_message(read_run_end(read_log_tail(log_path().string())), static_cast<unsigned long>(*code),
+                        path_utf8(viewer::settings_folder_cached()));
+  } else {
+    s.status_message = status_text();
   }
 }
 

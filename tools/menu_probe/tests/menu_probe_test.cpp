@@ -189,6 +189,39 @@ TEST_F(PlayTest, TheGameGetsItsArgumentsAndTheLogAndNothingElse) {
                                 settings().string() + ".");
 }
 
+// After a run the menu tells what the run ended with, as its log says: the scenario's end, or
+// the last failure line before a failing exit code; and it speaks the language the simulator
+// left in the settings.
+TEST_F(PlayTest, TheEndOfARunIsToldFromItsLogInTheLanguageTheGameLeft) {
+  const std::string folder = settings().string();
+  const struct {
+    std::string script, status;
+  } cases[] = {
+      {"print activity: started at 10:00\nprint activity: completed at 10:01\nexit 0\n",
+       "The game is over: the scenario is completed."},
+      {"print activity: failed at 10:01\nexit 0\n", "The game is over: the scenario has failed."},
+      // A content line that tells of a fault is no end of the run when the run ends well.
+      {"print activity: Demo sidings: consist Demo_Missing: consist not found\nexit 0\n",
+       "The game is over."},
+      {"print loading\nprint activity: x: consist not found\nprint Cannot locate Nope (give an existing "
+       "path, or --root with a route name).\nprint status: failed\nexit 2\n",
+       "The game ended with code 2: Cannot locate Nope (give an existing path, or --root with a route name). "
+       "(see tarvelo.log in " +
+           folder + ")."},
+      {"print " + std::string(300, 'e') + "rror\nexit 3\n",
+       "The game ended with code 3: " + std::string(200, 'e') + "... (see tarvelo.log in " + folder + ")."},
+      {"print all well\nexit 4\n", "The game ended with code 4: see tarvelo.log in " + folder + "."},
+  };
+  for (const auto& c : cases) {
+    script(c.script);
+    ask("start 0");
+    EXPECT_EQ(ask("poll 10"), "phase 0 running 0 status " + c.status) << c.script;
+  }
+  script("setting language=ru\nprint activity: completed at 10:01\nexit 0\n");
+  ask("start 0");
+  EXPECT_EQ(ask("poll 10"), "phase 0 running 0 status Игра окончена: сценарий выполнен.");
+}
+
 TEST_F(PlayTest, StatusLinesOfANetworkGameShowInTurn) {
   ask("set nick Ivan");
   ask("set address 127.0.0.1:30000");

@@ -2,7 +2,7 @@
 // A stand-in tarvelo_viewer: a script that records its arguments and open descriptors into
 // "record.txt" beside it and then plays "script.txt": "print TEXT" (a line), "part TEXT" (no line
 // end), "wait NAME" (until the file NAME beside it exists), "situation NAME" (a saved situation
-// of the route Demo), "exit CODE".
+// of the route Demo), "setting KEY=VALUE" (saved into the settings file), "exit CODE".
 
 #include <filesystem>
 #include <fstream>
@@ -41,6 +41,13 @@ for line in open(os.path.join(here, 'script.txt')).read().split('\n'):
                                 settings.string() + R"(', 'situations', 'Demo')
         os.makedirs(folder, exist_ok=True)
         open(os.path.join(folder, rest + '.situation'), 'w').close()
+    elif word == 'setting':
+        # As the simulator's settings window saves a key: the file rewritten whole.
+        key = rest.partition('=')[0]
+        path = os.path.join(')" +
+                                settings.string() + R"(', 'viewer_state.ini')
+        kept = [l for l in open(path).read().split('\n') if l and l.partition('=')[0].strip() != key]
+        open(path, 'w').write('\n'.join(kept + [rest]) + '\n')
     elif word == 'exit':
         code = int(rest)
         break

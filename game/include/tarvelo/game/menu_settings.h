@@ -15,6 +15,9 @@ namespace tarvelo::game {
 std::int32_t read_int_setting(std::string_view key, std::int32_t fallback);
 // As above with a floating-point reading; the default for a value that is not finite.
 float read_float_setting(std::string_view key, float fallback);
+// Sets the text table's language from the shared settings file, which the simulator changes too:
+// English for "en", else Russian.
+void apply_language_setting();
 // The same readings of a text.
 std::int32_t parse_int_setting(std::string_view text, std::int32_t fallback);
 float parse_float_setting(std::string_view text, float fallback);
