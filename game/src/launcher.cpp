@@ -21,6 +21,12 @@ Launcher::Launcher(const std::filesystem::path& game_folder) : state_(std::make_
   load_settings();
   scan_rts_folder();
   if (!s.vfs) s.tab = tab_settings;
+  // Said on standard error by the store; here in the menu's message line.
+  if (const std::string& problem = viewer::settings_write_problem(); !problem.empty()) {
+    if (!s.status_message.empty()) s.status_message += " ";
+    s.status_message += viewer::trf(
+        "The settings cannot be saved: %s. The choices of this game are not kept.", problem.c_str());
+  }
 }
 
 Launcher::~Launcher() {

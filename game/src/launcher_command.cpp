@@ -53,6 +53,24 @@ bool Launcher::is_ready(int mode) const {
           (in_range(s.consists, s.consist_index) && consist_fault().empty()));
 }
 
+std::string Launcher::command_problem(int mode) const {
+  const State& s = *state_;
+  if (!s.vfs) return "no RTS folder with a ROUTES folder is open: give it in the Settings tab";
+  if (mode == 1) {
+    if (address_text().empty()) return "no server address is given";
+    const std::size_t nick = count_characters(nick_text());
+    if (nick < 1 || nick > 15)
+      return "the nick has " + std::to_string(nick) + " characters: give 1 to 15 in the Network tab";
+  } else {
+    if (!in_range(s.routes, s.route_index)) return "no route is chosen";
+    if (std::string fault = consist_fault(); !fault.empty()) return fault;
+    if (!is_ready(mode)) return "no consist, activity or saved situation is chosen";
+  }
+  if (find_viewer(s.game_folder).empty())
+    return "tarvelo_viewer is not found beside the menu in " + path_utf8(s.game_folder);
+  return {};
+}
+
 std::vector<std::string> Launcher::game_arguments(int mode) const {
   const State& s = *state_;
   if (!is_ready(mode)) return {};

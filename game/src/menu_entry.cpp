@@ -71,6 +71,33 @@ int run_release_command(const std::vector<std::string>& args) {
   return 1;
 }
 
+std::string menu_usage() {
+  return R"(usage: tarvelo_game [--tab single|network|settings|graphics|info] [--no-update-check]
+       tarvelo_game --print-command            the simulator's command lines that the settings give
+       tarvelo_game --check-update             asks for the latest release
+       tarvelo_game --install-latest <folder>  installs the latest release into the folder
+       tarvelo_game --help                     this text
+The menu opens its window, where the player chooses the trip and starts the simulator.
+The RTS folder (the installation with ROUTES, TRAINS, GLOBAL) is the one saved as "root" in the
+settings, else the first folder with a ROUTES folder at or above the working folder or the menu's
+folder (six levels up at most); the Settings tab changes it.
+The settings and tarvelo.log lie in $XDG_DATA_HOME/Tarvelo (~/.local/share/Tarvelo), or beside the
+menu when a file portable.txt is there.
+)";
+}
+
+// The summary and both command lines; a line that cannot be built is empty, and why is said on
+// standard error. Without any command line the run fails.
+int print_commands(const Launcher& launcher) {
+  const std::string single = launcher.single_command(), network = launcher.network_command();
+  std::printf("%s\n%s\n%s\n", launcher.summary_text().c_str(), single.c_str(), network.c_str());
+  std::fflush(stdout);
+  if (single.empty())
+    std::fprintf(stderr, "no single-player command: %s\n", launcher.command_problem(0).c_str());
+  if (network.empty()) std::fprintf(stderr, "no network command: %s\n", launcher.command_problem(1).c_str());
+  return single.empty() && network.empty() ? 1 : 0;
+}
+
 int run_window(Launcher& launcher, const std::vector<std::string>& args,
                const std::filesystem::path& folder) {
   viewer::WindowOptions options;
@@ -107,11 +134,11 @@ int run_menu(int argc, char** argv) {
   const std::vector<std::string> args(argv + std::min(argc, 1), argv + argc);
   if (!args.empty() && (args.front() == "--check-update" || args.front() == "--install-latest"))
     return run_release_command(args);
-  if (!args.empty() && args.front() == "--print-command") {
-    std::printf("%s\n%s\n%s\n", launcher.summary_text().c_str(), launcher.single_command().c_str(),
-                launcher.network_command().c_str());
+  if (!args.empty() && (args.front() == "--help" || args.front() == "-h")) {
+    std::fputs(menu_usage().c_str(), stdout);
     return 0;
   }
+  if (!args.empty() && args.front() == "--print-command") return print_commands(launcher);
   return run_window(launcher, args, folder);
 }
 

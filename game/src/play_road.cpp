@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 
 #include "tarvelo/game/game_command.h"
 #include "tarvelo/game/launcher.h"
@@ -69,10 +71,15 @@ void Launcher::start_game(int mode) {
   save_settings();
 
   const int log = ::open(log_path().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  const int log_error = errno;
+  if (log < 0)
+    std::fprintf(stderr, "menu: cannot create %s: %s; the game's lines go to this standard error\n",
+                 log_path().c_str(), std::strerror(log_error));
   int error = 0;
   const std::string program = arguments.front();
   arguments.erase(arguments.begin());
-  auto child = platform::ChildProcess::spawn(program, arguments, &error, log);
+  // Without the log the game's lines come here rather than to nowhere.
+  auto child = platform::ChildProcess::spawn(program, arguments, &error, log >= 0 ? log : STDERR_FILENO);
   if (log >= 0) ::close(log);
   if (!child) {
     s.phase = phase_none;
@@ -83,6 +90,12 @@ void Launcher::start_game(int mode) {
   s.status_message =
       network ? status_text()
               : std::string(viewer::tr("The game is running. The menu comes back when it is closed."));
+  if (log < 0)
+    s.status_message +=
+        " " + viewer::trf(
+                  "tarvelo.log cannot be written in %s (%s): the game's lines go to "
+                  "the menu's standard error.",
+                  path_utf8(viewer::settings_folder_cached()).c_str(), std::strerror(log_error));
 }
 
 bool Launcher::cancel_game() {

@@ -91,6 +91,10 @@ void draw_join(Launcher& launcher, float width) {
     note_text(tr("When the dispatcher assigns your train, you sit at its desk."));
   note_text(tr(
       "The port is 800 when none is given. The nick is how the other players and the dispatcher see you."));
+  // Port 800 is the players' default, and below 1024 only root may open it here.
+  note_text(
+      tr("A tarvelo-server started by a normal user cannot open port 800: start it with --port 8000 "
+         "and join 127.0.0.1:8000."));
   const std::size_t characters = nick_characters(launcher.nick_text());
   if (characters == 0)
     warning_text(tr("Give a nick: 1 to 15 characters."));

@@ -13,30 +13,50 @@ namespace {
 
 constexpr int kBacklog = 16;
 
-UniqueFd bound_socket(int family, const sockaddr* address, socklen_t size) {
+// The errno of the step that failed is kept for the message.
+UniqueFd bound_socket(int family, const sockaddr* address, socklen_t size, int& failure_errno) {
   UniqueFd fd(::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
-  if (!fd) return fd;
+  if (!fd) {
+    failure_errno = errno;
+    return fd;
+  }
   const int one = 1;
   ::setsockopt(fd.get(), SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
   if (family == AF_INET6) {
     const int zero = 0;
-    if (::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) return UniqueFd();
+    if (::setsockopt(fd.get(), IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero) != 0) {
+      failure_errno = errno;
+      return UniqueFd();
+    }
   }
-  if (::bind(fd.get(), address, size) != 0) return UniqueFd();
+  if (::bind(fd.get(), address, size) != 0) {
+    failure_errno = errno;
+    return UniqueFd();
+  }
   return fd;
 }
 
 }  // namespace
 
+std::string bind_failure_text(std::uint16_t port, int error_number) {
+  const std::string name = "port " + std::to_string(port);
+  if (error_number == EADDRINUSE) return name + " is taken";
+  if (error_number == EACCES)
+    return name + " needs privileges: ports below 1024 are opened only by root; give --port 1024 or above, " +
+           "such as 8000";
+  return name + " cannot be opened: " + std::strerror(error_number);
+}
+
 TcpListener listen_tcp(std::uint16_t port, bool loopback_only) {
   TcpListener result;
   UniqueFd fd;
+  int bind_errno = 0;
   if (!loopback_only) {
     sockaddr_in6 any6{};
     any6.sin6_family = AF_INET6;
     any6.sin6_addr = in6addr_any;
     any6.sin6_port = htons(port);
-    fd = bound_socket(AF_INET6, reinterpret_cast<const sockaddr*>(&any6), sizeof any6);
+    fd = bound_socket(AF_INET6, reinterpret_cast<const sockaddr*>(&any6), sizeof any6, bind_errno);
   }
   if (!fd) {
     UniqueFd probe(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
@@ -49,9 +69,9 @@ TcpListener listen_tcp(std::uint16_t port, bool loopback_only) {
     any4.sin_family = AF_INET;
     any4.sin_addr.s_addr = htonl(loopback_only ? INADDR_LOOPBACK : INADDR_ANY);
     any4.sin_port = htons(port);
-    fd = bound_socket(AF_INET, reinterpret_cast<const sockaddr*>(&any4), sizeof any4);
+    fd = bound_socket(AF_INET, reinterpret_cast<const sockaddr*>(&any4), sizeof any4, bind_errno);
     if (!fd) {
-      result.error = "port " + std::to_string(port) + " is taken";
+      result.error = bind_failure_text(port, bind_errno);
       return result;
     }
   }

@@ -5,7 +5,7 @@
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
-  // Refused even as an option's value: "--route --help" would otherwise look for a route "--help".
-  if (tarvelo::tools::asks_for_help(args)) return tarvelo::server::server_usage();
+  // Taken even as an option's value: "--route --help" would otherwise look for a route "--help".
+  if (tarvelo::tools::asks_for_help(args)) return tarvelo::server::server_usage(true);
   return tarvelo::server::run_server(args);
 }

@@ -46,16 +46,20 @@ struct Options {
 
 }  // namespace
 
-int server_usage() {
+int server_usage(bool asked) {
   const std::string indent(22, ' ');
-  std::cerr << "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n"
-            << indent << "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n"
-            << indent << "[--no-admit] [--run <seconds>] [--command \"<line>\"]... [--dispatcher <nick>]...\n"
-            << "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
-            << "  --dispatcher takes dispatcher consoles: any nick from this computer, from elsewhere\n"
-            << "              only a nick given with it\n"
-            << "  players get their trains from the dispatcher at the server's console\n";
-  return 2;
+  std::ostream& out = asked ? std::cout : std::cerr;
+  out << "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n"
+      << indent << "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n"
+      << indent << "[--no-admit] [--run <seconds>] [--command \"<line>\"]... [--dispatcher <nick>]...\n"
+      << "  --port      800 by default, as the players' simulators expect; a port below 1024 needs\n"
+      << "              root's privileges on Linux: give 8000 (players then join HOST:8000)\n"
+      << "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
+      << "  --dispatcher takes dispatcher consoles: any nick from this computer, from elsewhere\n"
+      << "              only a nick given with it\n"
+      << "  players get their trains from the dispatcher at the server's console\n"
+      << std::flush;
+  return asked ? 0 : 2;
 }
 
 namespace {

@@ -40,8 +40,11 @@ struct Viewer {
   fs::path work = dir / "work";
   fs::path data = dir / "data";
   Viewer() { fs::create_directories(work); }
+  // No display: a start that fails says why on standard error alone, as without a window.
   ChildSetup setup() const {
-    return {{{"XDG_DATA_HOME", data.string()}, {"HOME", dir.path().string()}}, {}, work};
+    return {{{"XDG_DATA_HOME", data.string()}, {"HOME", dir.path().string()}},
+            {"DISPLAY", "WAYLAND_DISPLAY"},
+            work};
   }
   fs::path settings() const { return data / "Tarvelo"; }
   ChildResult run(const std::vector<std::string>& args) const {
@@ -49,7 +52,8 @@ struct Viewer {
   }
 };
 
-TEST(ViewerProgram, FormsThatStartNothingPrintTheBannerAndEndWithZero) {
+// A command line that starts nothing is said with the usage, and fails; "--help" asks for it.
+TEST(ViewerProgram, FormsThatStartNothingPrintTheUsageAndFail) {
   const Viewer v;
   for (const auto& args : std::vector<std::vector<std::string>>{{},
                                                                 {"--ace"},
@@ -58,10 +62,17 @@ TEST(ViewerProgram, FormsThatStartNothingPrintTheBannerAndEndWithZero) {
                                                                 {"--window", "--other", "T"},
                                                                 {"--route", "a", "b"}}) {
     const ChildResult r = v.run(args);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, 2) << r.err;
     EXPECT_EQ(r.out, banner);
-    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.err.starts_with("usage: tarvelo_viewer --window --route ")) << r.err;
   }
+  const ChildResult help = v.run({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_EQ(help.err, "");
+  EXPECT_TRUE(help.out.starts_with(banner + "usage: tarvelo_viewer --window --route ")) << help.out;
+  // Every step word of a capture run's driving is in it.
+  for (const char* word : {"release", "forward", "notch <n>", "run <metres>", "halt", "stopped", "putback"})
+    EXPECT_NE(help.out.find("\n      " + std::string(word) + " "), std::string::npos) << word;
 }
 
 TEST(ViewerProgram, BadOptionsEndWithOneLineAndTwo) {
@@ -87,21 +98,22 @@ TEST(ViewerProgram, EveryOptionOfTheTableEndsOnlyWithTheLocateLine) {
   const Viewer v;
   write_file(v.work / "dusk.view", "root = /srv\nmode = route\ncontent = ROUTES/Dusk\n");
   // Every option of the table once, with its arguments (none of them holds a blank).
-  const std::vector<std::string> args = words(
-      "--window --route /nonexistent/R --view dusk.view --root /srv/rts --mount /srv/mod "
-      "--no-hot-reload --consist c --path p --start cold --activity a --situation s "
-      "--mp-save-snapshot snap.bin --mp-nick n --mp-console "
-      "--mp-snapshot old.bin --save-situation x --spawn cab --track-control --no-sound "
-      "--sound-offline --capture c.ppm --capture-at 5 --capture-size 1600x900 --capture-switch 1 2 "
-      "--capture-menu 1 "
-      "--capture-inspect --capture-ok --capture-report --capture-tape --capture-uncouple 2 "
-      "--capture-board 3 --capture-passage 4 --fps-limit 60 --capture-drive 1 --capture-cab "
-      "--capture-car 0 --capture-camera 1 2 3 4 5 6 --hdr --reshade-depth on --backend vulkan "
-      "--volume 0.3 --msaa 8 --no-batching --no-vsync --shadow-cache off --cab-shadows on "
-      "--window-mode borderless --parallel-recording off --paused --multi-draw on "
-      "--shadow-settings 250,2048,3,1 --headlight-reach 2 --lamp-shadows 3 --ground-bounce 0.2 "
-      "--lamps-daylight 0.5 --light-range 100 --effects shadows,ao --experimental --time 7:30 "
-      "--speed 2 --season winter --weather snow");
+  const std::vector<std::string> args =
+      words("--window --route /nonexistent/R --view dusk.view --root " + v.work.string() +
+            " --mount /srv/mod "
+            "--no-hot-reload --consist c --path p --start cold --activity a --situation s "
+            "--mp-save-snapshot snap.bin --mp-nick n --mp-console "
+            "--mp-snapshot old.bin --save-situation x --spawn cab --track-control --no-sound "
+            "--sound-offline --capture c.ppm --capture-at 5 --capture-size 1600x900 --capture-switch 1 2 "
+            "--capture-menu 1 "
+            "--capture-inspect --capture-ok --capture-report --capture-tape --capture-uncouple 2 "
+            "--capture-board 3 --capture-passage 4 --fps-limit 60 --capture-drive 1 --capture-cab "
+            "--capture-car 0 --capture-camera 1 2 3 4 5 6 --hdr --reshade-depth on --backend vulkan "
+            "--volume 0.3 --msaa 8 --no-batching --no-vsync --shadow-cache off --cab-shadows on "
+            "--window-mode borderless --parallel-recording off --paused --multi-draw on "
+            "--shadow-settings 250,2048,3,1 --headlight-reach 2 --lamp-shadows 3 --ground-bounce 0.2 "
+            "--lamps-daylight 0.5 --light-range 100 --effects shadows,ao --experimental --time 7:30 "
+            "--speed 2 --season winter --weather snow");
   const ChildResult r = v.run(args);
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_EQ(r.out, banner + "debug view: dusk.view\n");
@@ -132,7 +144,9 @@ TEST(ViewerProgram, ANetworkStartEndsWithNineAndItsStatusWord) {
 TEST(ViewerProgram, SavedViewsNameTheModeAndTheirProblems) {
   const Viewer v;
   const fs::path views = v.settings() / "debug_views";
-  write_file(views / "last.view", "root = /srv/none\nmode = shape\ncontent = GLOBAL/SHAPES/tank.s\n");
+  fs::create_directories(v.dir / "none");
+  write_file(views / "last.view",
+             "root = " + (v.dir / "none").string() + "\nmode = shape\ncontent = GLOBAL/SHAPES/tank.s\n");
   write_file(v.work / "last", "not a view");
   write_file(views / "half.view", "content = ROUTES/X\n");
 
@@ -140,7 +154,7 @@ TEST(ViewerProgram, SavedViewsNameTheModeAndTheirProblems) {
   EXPECT_EQ(last.exit_code, 2);
   // Located with the view's root: a shape name below it, which is not there to load.
   EXPECT_EQ(last.out.rfind(banner + "debug view: " + (views / "last.view").string() + "\n" +
-                               "content: /srv/none -> GLOBAL/SHAPES/tank.s (",
+                               "content: " + (v.dir / "none").string() + " -> GLOBAL/SHAPES/tank.s (",
                            0),
             0u)
       << last.out;
@@ -157,9 +171,12 @@ TEST(ViewerProgram, AFirstStartCopiesTheWorkingDirectorysSettingsOnce) {
   const Viewer v;
   write_file(v.work / "viewer_state.ini", "volume=0.1\n");
   write_file(v.work / "debug_views" / "dusk.view", "mode = route\ncontent = ROUTES/Dusk\n");
-  const std::vector<std::string> args = {"--window", "--route", "Dusk", "--root", "/srv/rts"};
+  const fs::path rts = v.dir / "rts";
+  write_file(rts / "ROUTES/Dusk/notes.txt", "no route file yet");
+  const std::vector<std::string> args = {"--window", "--route", "Dusk", "--root", rts.string()};
   const ChildResult first = v.run(args);
-  const std::string content = "content: /srv/rts -> ROUTES/Dusk (0 sources, 0 files)\n";
+  const std::string content =
+      "content: " + rts.string() + " -> ROUTES/Dusk (1 sources, 1 files)\n  folder: ROUTES (1 files)\n";
   EXPECT_EQ(first.out, banner + "settings: copied from " + v.work.string() + " to " + v.settings().string() +
                            "\n" + content);
   EXPECT_EQ(read_file(v.settings() / "viewer_state.ini"), "volume=0.1\n");
@@ -171,9 +188,11 @@ TEST(ViewerProgram, AFirstStartCopiesTheWorkingDirectorysSettingsOnce) {
 
 TEST(ViewerProgram, ArgumentsReachTheLauncherAsTheirBytes) {
   const Viewer v;
-  const ChildResult r = v.run({"--window", "--route", "Дорога ü", "--root", "/srv/корень"});
+  const fs::path root = v.dir / "корень";
+  write_file(root / "ROUTES/Дорога ü/notes.txt", "no route file yet");
+  const ChildResult r = v.run({"--window", "--route", "Дорога ü", "--root", root.string()});
   EXPECT_EQ(r.err, "Route load failed: No .trk file in ROUTES/Дорога ü\n");
-  EXPECT_NE(r.out.find("content: /srv/корень -> ROUTES/Дорога ü ("), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("content: " + root.string() + " -> ROUTES/Дорога ü ("), std::string::npos) << r.out;
 }
 
 // Blocked opening a FIFO that nobody writes, the program is sent SIGSEGV and reports once.

@@ -8,6 +8,7 @@
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/shell/start/content_paths.h"
 #include "tarvelo/viewer/shell/start/launcher_steps.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace {
 
@@ -89,11 +90,17 @@ TEST(LaunchActivity, AMissingScenarioNamesTheRoutesActivityFolder) {
   launch.activity = "A";
   WindowOptions window;
   testing::internal::CaptureStderr();
-  EXPECT_EQ(load_launch_activity("--route", launch, window, setup), 2);
+  const std::optional<StartFailure> failure = load_launch_activity("--route", launch, window, setup);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "No scenario A in ROUTES/R/RTS_ACT\n");
+  ASSERT_TRUE(failure);
+  EXPECT_EQ(failure->exit_code, 2);
+  set_language(1);
+  EXPECT_EQ(failure->said(), "There is no activity A in ROUTES/R/RTS_ACT.");
+  set_language(0);
+  EXPECT_EQ(failure->said(), "Задания A нет в ROUTES/R/RTS_ACT.");
   EXPECT_EQ(setup.activity, nullptr);
   launch.activity.clear();
-  EXPECT_EQ(load_launch_activity("--shape", launch, window, setup), std::nullopt);
+  EXPECT_FALSE(load_launch_activity("--shape", launch, window, setup));
 }
 
 }  // namespace

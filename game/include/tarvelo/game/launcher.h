@@ -71,6 +71,8 @@ class Launcher : public viewer::ViewerScene {
   // Network: can_connect; single player: a route, and a situation, activity or consist unless the
   // spawn is "none"; a consist that cannot run is no choice.
   bool is_ready(int mode) const;
+  // Why no command line can be built for the mode, as a console line says it; empty when one can.
+  std::string command_problem(int mode) const;
   // Why the chosen consist cannot run, in the player's language, when a single-player start
   // would take it; empty otherwise.
   std::string consist_fault() const;

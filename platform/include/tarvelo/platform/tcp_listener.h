@@ -14,8 +14,12 @@ namespace tarvelo::platform {
 struct TcpListener {
   UniqueFd socket;         // invalid on failure
   std::uint16_t port = 0;  // the port bound, read back from the socket
-  std::string error;       // "no socket", "port N is taken" or "cannot listen"
+  std::string error;       // "no socket", bind_failure_text or "cannot listen"
 };
+
+// Why a port could not be bound, from the bind's errno: "port N is taken" (EADDRINUSE), that a port
+// below 1024 needs privileges (EACCES), else "port N cannot be opened: " and the errno's text.
+std::string bind_failure_text(std::uint16_t port, int error_number);
 
 // Without loopback_only it first tries one IPv6 socket that also takes IPv4 peers, then IPv4
 // on every address. SO_REUSEADDR lets a restart bind while old connections linger.

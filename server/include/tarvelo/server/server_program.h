@@ -20,7 +20,8 @@ void request_stop(int signal);
 // The arguments without the program name; the exit code.
 int run_server(const std::vector<std::string>& args);
 
-// Writes the usage text to standard error; the exit code of a refused command line.
-int server_usage();
+// The usage text: asked for ("--help"), on standard output with exit code 0; otherwise on standard
+// error with the exit code of a refused command line, 2.
+int server_usage(bool asked = false);
 
 }  // namespace tarvelo::server

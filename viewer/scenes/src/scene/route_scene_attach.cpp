@@ -107,6 +107,7 @@ std::string RouteScene::attach(const SceneGpu& gpu, ViewerCamera& camera) {
     }
   }
   attach_trains();
+  tell_settings_problem();
   // The network game's client applies the server's snapshot itself, on its first update.
   if (trains_ && overlay_ && setup_.snapshot && setup_.connection && play_client_maker_)
     net_ = play_client_maker_(setup_, *trains_);

@@ -5,6 +5,7 @@
 
 #include "route_scene_object.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
@@ -70,6 +71,17 @@ void RouteScene::tell_start_train_failure(const std::string& error) {
   std::printf("%s\n", start_train_failure_.c_str());
   std::fflush(stdout);
   screen_messages_.add(trf("The player's train cannot be made: %s", error.c_str()), seconds_now(), true);
+}
+
+// Once a run: the store said it on standard error when it first looked.
+void RouteScene::tell_settings_problem() {
+  if (told_settings_problem_) return;
+  const std::string& problem = settings_write_problem();
+  if (problem.empty()) return;
+  told_settings_problem_ = true;
+  screen_messages_.add(
+      trf("The settings cannot be saved: %s. The choices of this game are not kept.", problem.c_str()),
+      seconds_now());
 }
 
 std::string RouteScene::capture_failure() const {

@@ -188,6 +188,7 @@ class RouteScene final : public ViewerScene {
   // The player's train that could not be made: the world opens without it, which a capture run
   // does not count as done.
   void tell_start_train_failure(const std::string& error);
+  void tell_settings_problem();
   bool showing_messages() const;
   void draw_screen_messages() const;
   LoadingCounts loading_counts() const;
@@ -304,6 +305,7 @@ class RouteScene final : public ViewerScene {
   std::string world_failure_;         // the first of them, for a capture run
   bool track_shapes_checked_ = false;
   std::string start_train_failure_;
+  bool told_settings_problem_ = false;
   std::unique_ptr<SceneTrackControl> track_control_;
   std::unique_ptr<SceneInspector> inspector_;
   std::unique_ptr<SceneTapeWindow> tape_window_;

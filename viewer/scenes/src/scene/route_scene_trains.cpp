@@ -34,14 +34,17 @@ void RouteScene::attach_trains() {
     trains_->put_back_trains(std::exchange(pending_trains_.trains, {}), pending_trains_.source);
   if (setup_.activity) trains_->set_activity(setup_.activity, setup_.activity_file.parent());
   if (setup_.activity || setup_.consist.empty()) return;
-  if (const std::string error = trains_->load_startup_consist(setup_.consist); !error.empty()) {
-    tell_start_train_failure(error);
-  } else if (const formats::TrackPath* path = trains_->route_path(setup_.path)) {
-    trains_->set_start_path(*path);
-  } else {
-    std::printf("train: no path '%s' on the route\n", setup_.path.c_str());
-  }
-  std::fflush(stdout);
+  // A path that is not the route's own is said, not swapped for another one.
+  const StartPath path = start_path_of(setup_.path, route_folder_, setup_.content_root);
+  const formats::TrackPath* found = path.error.empty() ? trains_->route_path(path.name) : nullptr;
+  if (path.error.empty() && !found)
+    return tell_start_train_failure(setup_.path.empty() ? "the route " + route_folder_.text + " has no path"
+                                                        : "no path '" + setup_.path + "' in " +
+                                                              route_folder_.text + "/PATHS");
+  if (!path.error.empty()) return tell_start_train_failure(path.error);
+  if (const std::string error = trains_->load_startup_consist(setup_.consist); !error.empty())
+    return tell_start_train_failure(error);
+  trains_->set_start_path(*found);
 }
 
 void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, const SceneInput& input) {

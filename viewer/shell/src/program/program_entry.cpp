@@ -7,6 +7,7 @@
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/viewer/shell/program/ace_upload_check.h"
 #include "tarvelo/viewer/shell/program/viewer_launcher.h"
+#include "tarvelo/viewer/shell/program/viewer_usage.h"
 
 namespace tarvelo::viewer {
 
@@ -30,13 +31,23 @@ int run_program(const std::vector<std::string>& arguments, const SceneMakers& ma
 
   const std::vector<std::string_view> args(arguments.begin(), arguments.end());
   const size_t n = args.size();
+  if (n >= 1 && (args[0] == "--help" || args[0] == "-h")) {
+    std::fputs(viewer_usage().c_str(), stdout);
+    return 0;
+  }
   if (n == 2 && args[0] == "--ace") return check_ace_upload(args[1]);
-  if (n < 3 || args[0] != "--window") return 0;
+  // Anything else that is no window start is said, not taken for a start that did nothing.
+  const auto usage = [] {
+    std::fputs(viewer_usage().c_str(), stderr);
+    return 2;
+  };
+  if (n < 3 || args[0] != "--window") return usage();
   const std::vector<std::string_view> from_second(args.begin() + 1, args.end());
   if (args[1] == "--view") return run_viewer("--view", "", from_second, makers);
   if (args[1] != "--route" && args[1] != "--shape" &&
       std::find(args.begin(), args.end(), "--mp-connect") != args.end())
     return run_viewer("--route", "", from_second, makers);
+  if (args[1] != "--route" && args[1] != "--shape") return usage();
   return run_viewer(args[1], args[2], std::vector<std::string_view>(args.begin() + 3, args.end()), makers);
 }
 

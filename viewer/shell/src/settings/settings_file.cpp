@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -95,7 +97,41 @@ std::optional<std::string> read_setting(std::string_view key) {
 }
 
 bool save_setting(std::string_view key, std::string_view value) {
-  return save_setting_in(settings_file(), key, value);
+  if (save_setting_in(settings_file(), key, value)) return true;
+  // A choice that is not kept is said once, not lost in silence.
+  static bool told = false;
+  if (storable(key, value) && !told && settings_write_problem().empty()) {
+    told = true;
+    std::fprintf(stderr, "settings: %s cannot be written: the choices of this run are not kept\n",
+                 settings_file().string().c_str());
+  }
+  return false;
+}
+
+std::string settings_write_problem_in(const fs::path& folder) {
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return "the settings folder " + folder.string() + " is not there";
+  const fs::path file = folder / "viewer_state.ini";
+  if (fs::is_directory(file, ec)) return file.string() + " is a folder";
+  // As a save writes: a temporary file beside the settings file.
+  std::string probe = file.string() + ".XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return "the settings folder " + folder.string() + " cannot be written: " + std::strerror(errno);
+  ::close(fd);
+  ::unlink(probe.c_str());
+  return {};
+}
+
+const std::string& settings_write_problem() {
+  static const std::string problem = [] {
+    std::string text = settings_write_problem_in(settings_folder_cached());
+    if (!text.empty()) {
+      std::fprintf(stderr, "settings: %s; the choices of this run are not kept\n", text.c_str());
+      std::fflush(stderr);
+    }
+    return text;
+  }();
+  return problem;
 }
 
 fs::path read_path_setting(std::string_view key) {

@@ -8,6 +8,7 @@
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/viewer/shell/text/clock_text.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 
@@ -26,12 +27,14 @@ std::shared_ptr<const net::Snapshot> take_snapshot(const std::vector<std::uint8_
   return snapshot;
 }
 
-std::optional<int> read_snapshot_file(const LaunchOptions& launch, WindowOptions& window, SceneSetup& setup) {
+std::optional<StartFailure> read_snapshot_file(const LaunchOptions& launch, WindowOptions& window,
+                                               SceneSetup& setup) {
   if (launch.snapshot_file.empty()) return std::nullopt;
   std::ifstream file(launch.snapshot_file, std::ios::binary);
   if (!file) {
-    std::fprintf(stderr, "Cannot read %s\n", launch.snapshot_file.string().c_str());
-    return 2;
+    const std::string name = launch.snapshot_file.string();
+    std::fprintf(stderr, "Cannot read %s\n", name.c_str());
+    return StartFailure{2, [name] { return trf("The saved game %s cannot be read.", name.c_str()); }};
   }
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file),
                                         std::istreambuf_iterator<char>()};
@@ -39,24 +42,29 @@ std::optional<int> read_snapshot_file(const LaunchOptions& launch, WindowOptions
   return std::nullopt;
 }
 
-std::optional<int> load_launch_activity(std::string_view mode, const LaunchOptions& launch,
-                                        WindowOptions& window, SceneSetup& setup) {
+std::optional<StartFailure> load_launch_activity(std::string_view mode, const LaunchOptions& launch,
+                                                 WindowOptions& window, SceneSetup& setup) {
   if (launch.activity.empty()) return std::nullopt;
   if (mode != "--route") {
     std::fputs("--activity needs a route\n", stderr);
-    return 2;
+    return StartFailure{2, [] { return std::string(tr("An activity needs a route.")); }};
   }
   std::optional<formats::LoadedActivity> loaded =
       formats::load_activity(*setup.vfs, setup.target, launch.activity);
   if (!loaded) {
     std::fprintf(stderr, "No scenario %s in %s/RTS_ACT\n", launch.activity.c_str(),
                  setup.target.text.c_str());
-    return 2;
+    const std::string folder = setup.target.text + "/RTS_ACT";
+    return StartFailure{2, [name = launch.activity, folder] {
+                          return trf("There is no activity %s in %s.", name.c_str(), folder.c_str());
+                        }};
   }
   const formats::Activity& activity = loaded->activity;
   if (!activity.error.empty()) {
     std::fprintf(stderr, "%s: %s\n", loaded->path.text.c_str(), activity.error.c_str());
-    return 2;
+    return StartFailure{2, [file = loaded->path.text, error = activity.error] {
+                          return trf("The activity %s cannot be read: %s", file.c_str(), error.c_str());
+                        }};
   }
   std::printf("activity: %s: \"%s\", %zu services, %zu events, starts %s\n", loaded->path.text.c_str(),
               activity.name.c_str(), activity.services.size(), activity.event_count(),

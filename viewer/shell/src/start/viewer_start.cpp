@@ -15,6 +15,7 @@
 #include "tarvelo/viewer/shell/network/server_texts.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/start/launcher_steps.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 
@@ -117,6 +118,30 @@ std::optional<core::VirtualPath> content_route(const core::Vfs& vfs, const core:
   return std::nullopt;
 }
 
+PreparedStart& fail(PreparedStart& start, StartFailure failure) {
+  start.exit_code = failure.exit_code;
+  start.said = std::move(failure.said);
+  return start;
+}
+
+// A root that is given must be there: a route name under a missing root is no route of it.
+std::optional<StartFailure> missing_root(const LaunchOptions& launch) {
+  std::error_code ec;
+  if (!launch.root || fs::is_directory(*launch.root, ec)) return std::nullopt;
+  const std::string root = launch.root->string();
+  std::fprintf(stderr, "The RTS folder %s does not exist.\n", root.c_str());
+  return StartFailure{2, [root] { return trf("The RTS folder %s does not exist.", root.c_str()); }};
+}
+
+std::optional<StartFailure> missing_route(const core::Vfs& vfs, const ContentPaths& content) {
+  if (vfs.is_directory(content.target)) return std::nullopt;
+  const std::string route(content.target.file_name());
+  const std::string folder = (content.root / content.target.parent().text).string();
+  std::fprintf(stderr, "There is no route %s in %s.\n", route.c_str(), folder.c_str());
+  return StartFailure{
+      2, [route, folder] { return trf("There is no route %s in %s.", route.c_str(), folder.c_str()); }};
+}
+
 void save_copy(const std::vector<std::uint8_t>& bytes, const fs::path& path) {
   const std::string error = save_snapshot_file(bytes, path);
   if (error.empty())
@@ -173,15 +198,23 @@ PreparedStart prepare_viewer_start(ParsedCommandLine& parsed, bool join_in_windo
       return start.exit_code = code, start;
   }
   apply_start_settings(parsed, load_settings());
-  if (parsed.mode != "--route" && parsed.mode != "--shape") return start.exit_code = 0, start;
+  if (parsed.mode != "--route" && parsed.mode != "--shape") {
+    std::fprintf(stderr, "Unknown viewer mode: %s\n", parsed.mode.c_str());
+    return start.exit_code = 2, start;
+  }
 
   const std::optional<DebugView>& view = parsed.window.initial_view;
   if (!launch.root && view && !view->root.empty()) launch.root = fs::path(view->root);
+  if (std::optional<StartFailure> failure = missing_root(launch)) return fail(start, std::move(*failure));
   const std::optional<ContentPaths> content = locate(parsed, start.network_game);
   if (!content) {
     std::fprintf(stderr, "Cannot locate %s (give an existing path, or --root with a route name).\n",
                  parsed.target.c_str());
-    return start.exit_code = 2, start;
+    return fail(start, {2, [target = parsed.target] {
+                          return trf(
+                              "%s cannot be found: give an existing folder, or --root with a route name.",
+                              target.c_str());
+                        }});
   }
   start.content = *content;
   core::VfsConfig config;
@@ -204,9 +237,15 @@ PreparedStart prepare_viewer_start(ParsedCommandLine& parsed, bool join_in_windo
       std::fprintf(stderr, "The server plays route %s: it is not in %s\n", route.c_str(),
                    content->root.string().c_str());
       write_status("no-route " + route);
-      return start.exit_code = 2, start;
+      return fail(start, {2, [route] {
+                            return trf("The server plays route %s, and it is not in the RTS folder.",
+                                       route.c_str());
+                          }});
     }
     setup.target = start.content.target = *folder;
+  } else if (parsed.mode == "--route") {
+    if (std::optional<StartFailure> failure = missing_route(*setup.vfs, *content))
+      return fail(start, std::move(*failure));
   }
   if (launch.hot_reload && config.hotreload.value_or(true)) {
     core::WatchOptions watch;
@@ -226,11 +265,11 @@ PreparedStart prepare_viewer_start(ParsedCommandLine& parsed, bool join_in_windo
     if (!world) return start.exit_code = 9, start;
     start.connection = std::move(connection);
     finish_network_start(start, parsed, std::move(*world));
-  } else if (const std::optional<int> code = read_snapshot_file(launch, parsed.window, setup)) {
-    return start.exit_code = code, start;
+  } else if (std::optional<StartFailure> failure = read_snapshot_file(launch, parsed.window, setup)) {
+    return fail(start, std::move(*failure));
   }
-  if (const std::optional<int> code = load_launch_activity(parsed.mode, launch, parsed.window, setup))
-    return start.exit_code = code, start;
+  if (std::optional<StartFailure> failure = load_launch_activity(parsed.mode, launch, parsed.window, setup))
+    return fail(start, std::move(*failure));
   return start;
 }
 

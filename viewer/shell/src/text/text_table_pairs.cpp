@@ -1334,6 +1334,19 @@ const TextPair text_pairs[text_pair_count] = {
     {"The consist %s is not found.", "Состав %s не найден."},
     {"cannot run", "не может ехать"},
     {"The route's track has no shapes to draw here: the trains run on track that is not shown.", "У пути маршрута здесь нет моделей: поезда едут по пути, которого не видно."},
+    {"The game cannot start", "Игра не может начаться"},
+    {"Close this window to choose again in the menu.", "Закройте это окно, чтобы выбрать заново в меню."},
+    {"The saved game %s cannot be read.", "Сохранённую игру %s не удалось прочитать."},
+    {"An activity needs a route.", "Для задания нужен участок."},
+    {"There is no activity %s in %s.", "Задания %s нет в %s."},
+    {"The activity %s cannot be read: %s", "Задание %s не читается: %s"},
+    {"The RTS folder %s does not exist.", "Папки RTS %s не существует."},
+    {"There is no route %s in %s.", "Участка %s нет в %s."},
+    {"%s cannot be found: give an existing folder, or --root with a route name.", "%s не найден: укажите существующую папку или --root с именем участка."},
+    {"The content cannot be shown: %s", "Не удалось показать: %s"},
+    {"The settings cannot be saved: %s. The choices of this game are not kept.", "Настройки не сохраняются: %s. Выбор в этой игре не запомнится."},
+    {"tarvelo.log cannot be written in %s (%s): the game's lines go to the menu's standard error.", "tarvelo.log не записывается в %s (%s): строки игры идут в стандартный поток ошибок меню."},
+    {"A tarvelo-server started by a normal user cannot open port 800: start it with --port 8000 and join 127.0.0.1:8000.", "tarvelo-server, запущенный обычным пользователем, не может открыть порт 800: запустите его с --port 8000 и подключайтесь к 127.0.0.1:8000."},
 };
 // clang-format on
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -74,6 +75,27 @@ bool start_glfw() {
   if (!glfw_error.empty()) std::fprintf(stderr, "%s\n", glfw_error.c_str());
   return false;
 }
+
+}  // namespace
+
+bool window_system_available() {
+  // Without a display named there is nothing to wait for.
+  const char* x11 = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x11 || !*x11) && (!wayland || !*wayland)) return false;
+  platform::quiet_window_system_probe();
+  glfwSetErrorCallback([](int, const char*) {});
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (glfwInit()) {
+      glfwTerminate();
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
 
 constexpr double perf_interval = 10.0;
 // The idle menu looks at its game at least this often (seconds), and draws this many frames after

@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/formats/world/environment_file.h"
 #include "tarvelo/renderer/sky/sky_environment.h"
@@ -39,6 +40,16 @@ WorldToggles read_world_toggles();
 // A bare situation name lies in the route's situations folder with the extension ".situation";
 // a name with a folder part is taken as given.
 std::filesystem::path resolve_situation_path(std::string_view name, const std::filesystem::path& situations);
+
+// The "--path" of a start: a name stays a name of the route's own paths; a path file (a text with
+// a "/" or ending in ".pat", a native file or a content path) gives its name when it lies in the
+// route's PATHS, and an error naming where it lies otherwise.
+struct StartPath {
+  std::string name;
+  std::string error;  // empty when `name` holds
+};
+StartPath start_path_of(std::string_view given, const core::VirtualPath& route,
+                        const std::filesystem::path& content_root);
 
 // The whole-metre shift that moves the local frame to the camera, once the eye is 1000 m or more
 // from the origin along x or z; none for an eye that is not finite.

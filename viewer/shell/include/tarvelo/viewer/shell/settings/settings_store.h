@@ -28,6 +28,13 @@ std::optional<std::string> read_setting(std::string_view key);
 // in the key or the value, or an "=" in the key; the file is then left as it was.
 bool save_setting(std::string_view key, std::string_view value);
 std::filesystem::path read_path_setting(std::string_view key);
+
+// Why the settings folder cannot keep what is saved in it (a folder that cannot be written, or a
+// settings file that is a folder), looked at once for the process; empty when saving works. The
+// first time it is not empty it is said on standard error, with what follows for the run.
+const std::string& settings_write_problem();
+// The same test on a given folder, every time it is called; nothing is printed.
+std::string settings_write_problem_in(const std::filesystem::path& folder);
 bool save_path_setting(std::string_view key, const std::filesystem::path& path);
 
 std::optional<WindowMode> parse_window_mode(std::string_view text);

@@ -11,6 +11,7 @@
 
 #include "tarvelo/viewer/shell/start/launch_options.h"
 #include "tarvelo/viewer/shell/start/scene_setup.h"
+#include "tarvelo/viewer/shell/start/start_failure.h"
 #include "tarvelo/viewer/shell/window/window_options.h"
 
 namespace tarvelo::viewer {
@@ -22,10 +23,11 @@ std::shared_ptr<const net::Snapshot> take_snapshot(const std::vector<std::uint8_
                                                    const LaunchOptions& launch, WindowOptions& window);
 
 // The saved snapshot file of "--mp-snapshot": 2 with "Cannot read <file>" when it cannot be opened.
-std::optional<int> read_snapshot_file(const LaunchOptions& launch, WindowOptions& window, SceneSetup& setup);
+std::optional<StartFailure> read_snapshot_file(const LaunchOptions& launch, WindowOptions& window,
+                                               SceneSetup& setup);
 
 // The activity of "--activity" into the setup; an exit code of 2 with its line when it cannot be.
-std::optional<int> load_launch_activity(std::string_view mode, const LaunchOptions& launch,
-                                        WindowOptions& window, SceneSetup& setup);
+std::optional<StartFailure> load_launch_activity(std::string_view mode, const LaunchOptions& launch,
+                                                 WindowOptions& window, SceneSetup& setup);
 
 }  // namespace tarvelo::viewer

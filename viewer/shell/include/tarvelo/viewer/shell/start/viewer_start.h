@@ -12,12 +12,14 @@
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/viewer/shell/start/content_paths.h"
 #include "tarvelo/viewer/shell/start/scene_setup.h"
+#include "tarvelo/viewer/shell/start/start_failure.h"
 #include "tarvelo/viewer/shell/start/viewer_command_line.h"
 
 namespace tarvelo::viewer {
 
 struct PreparedStart {
   std::optional<int> exit_code;  // set when the start ends before the window
+  ScreenText said;               // with it, when the player is to read why in the window
   SceneSetup setup;
   ContentPaths content;
   bool network_game = false;  // "status: playing" is due once the scene has the world
@@ -26,8 +28,9 @@ struct PreparedStart {
   std::string route;
 };
 
-// 0 for a mode other than "--route" and "--shape"; 2 for content, a snapshot file or an activity
-// that cannot be had, or a server route that is not in the content; 9 for a failed login or join.
+// 2 for a mode other than "--route" and "--shape", for a root or route that is not there, for
+// content, a snapshot file or an activity that cannot be had, or a server route that is not in the
+// content; 9 for a failed login or join.
 // With `join_in_window` a network game stops before the join and leaves it to the caller's
 // window, which ends the start with finish_network_start.
 PreparedStart prepare_viewer_start(ParsedCommandLine& parsed, bool join_in_window = false);

@@ -18,6 +18,8 @@ struct WindowLoopFaults {
 };
 
 int run_window_viewer(ViewerScene& scene, const WindowOptions& options);
+// Whether a window can be opened at all (a display to open it on); nothing is printed.
+bool window_system_available();
 int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const WindowLoopFaults& faults);
 
 }  // namespace tarvelo::viewer
