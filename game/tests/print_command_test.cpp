@@ -1,10 +1,12 @@
 // tarvelo_game --print-command: the summary and the two command lines that the saved settings give.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <map>
 
 #include "menu_fixture.h"
 #include "tarvelo/demo/demo_root.h"
+#include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 
@@ -27,10 +29,13 @@ class PrintCommandTest : public ::testing::Test {
     std::string text = "language=en\nupdate_check=0\n";
     for (const auto& [key, value] : settings) text += key + "=" + value + "\n";
     write_file(data_ / "Tarvelo/viewer_state.ini", text);
-    const auto result = test_support::output(
-        "env -C " + test_support::quote(folder) + " XDG_DATA_HOME=" + test_support::quote(data_.path()) +
-        " " + test_support::quote(program.empty() ? menu_ : program) + " --print-command");
-    EXPECT_EQ(result.code, 0);
+    const fs::path err = data_ / "stderr.txt";
+    const auto result = test_support::output("env -C " + test_support::quote(folder) +
+                                             " XDG_DATA_HOME=" + test_support::quote(data_.path()) + " " +
+                                             test_support::quote(program.empty() ? menu_ : program) +
+                                             " --print-command 2>" + test_support::quote(err));
+    code_ = result.code;
+    err_ = test_support::read_file(err);
     std::vector<std::string> lines;
     std::string line;
     std::istringstream in(result.out);
@@ -45,6 +50,8 @@ class PrintCommandTest : public ::testing::Test {
     return print(all, rts_ / "deep/er")[1];
   }
 
+  int code_ = -1;    // of the last print
+  std::string err_;  // its standard error
   demo::ScratchDemoRoot demo_{"game_print_tests"};
   test_support::TempDir data_{"menu-print"};
   fs::path rts_;
@@ -65,6 +72,9 @@ TEST_F(PrintCommandTest, TheSavedChoiceIsFoundWithoutRegardToCase) {
                 " --consist Demo_Goods --path Demo_Loop --spawn cab --time 12:00 --season summer --weather "
                 "clear --volume 0.500000");
   EXPECT_EQ(lines[2], "");
+  // Without a nick there is no network line, and that is said; the single-player line holds.
+  EXPECT_EQ(code_, 0);
+  EXPECT_EQ(err_, "no network command: the nick has 0 characters: give 1 to 15 in the Network tab\n");
 }
 
 TEST_F(PrintCommandTest, ClampedSettingsReachTheCommandLine) {
@@ -126,11 +136,18 @@ TEST_F(PrintCommandTest, TheRtsFolderIsFoundFromTheMenusParentsAndTheTabIsRead) 
   const fs::path menu = rts_ / "Tarvelo/bin/tarvelo_game";
   fs::create_directories(menu.parent_path());
   fs::copy_file(menu_, menu);
-  auto lines = print({{"launcher_tab", "controls"}}, data_.path(), menu.string());
+  auto lines =
+      print({{"launcher_tab", "controls"}, {"launcher_route", "Demo"}, {"launcher_consist", "Demo_Goods"}},
+            data_.path(), menu.string());
   EXPECT_EQ(lines[0].substr(0, 6 + rts_.string().size()), "root " + rts_.string() + ":");
   EXPECT_NE(lines[0].find("; tab info;"), std::string::npos) << lines[0];
-  // No simulator beside that menu.
+  // No simulator beside that menu: no command line at all, and the run fails saying so.
   EXPECT_EQ(lines[1], "");
+  EXPECT_EQ(code_, 1);
+  EXPECT_NE(err_.find("no single-player command: tarvelo_viewer is not found beside the menu in " +
+                      menu.parent_path().string() + "\n"),
+            std::string::npos)
+      << err_;
   lines = print({{"launcher_tab", "Network"}}, data_.path(), menu.string());
   EXPECT_NE(lines[0].find("; tab single;"), std::string::npos) << lines[0];
 }
@@ -141,6 +158,43 @@ TEST_F(PrintCommandTest, WithoutAnRtsFolderItSaysWhereToGiveIt) {
                 "root : 0 routes, 0 consists, 0 paths of the chosen route; tab settings; server "
                 "127.0.0.1 as  (There is no ROUTES folder here: give the RTS folder.)",
                 "", ""}));
+  EXPECT_EQ(code_, 1);
+  const std::string reason = "no RTS folder with a ROUTES folder is open: give it in the Settings tab\n";
+  EXPECT_EQ(err_, "no single-player command: " + reason + "no network command: " + reason);
+}
+
+// A settings folder that cannot keep the choices is said in the menu's message line and on
+// standard error. Root, whom no mode bit stops, meets it as a settings file that is a folder; the
+// settings then read as none, in the default language.
+TEST_F(PrintCommandTest, ASettingsFolderThatCannotBeWrittenIsSaid) {
+  const fs::path folder = data_ / "Tarvelo";
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    fs::remove_all(folder);
+    fs::create_directories(folder / "viewer_state.ini");
+  } else {
+    write_file(folder / "viewer_state.ini", "language=en\nupdate_check=0\n");
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  const fs::path err = data_ / "err.txt";
+  const auto result = test_support::output(
+      "env -C " + test_support::quote(rts_) + " XDG_DATA_HOME=" + test_support::quote(data_.path()) + " " +
+      test_support::quote(menu_) + " --print-command 2>" + test_support::quote(err));
+  fs::permissions(folder, fs::perms::owner_all);
+  const std::string said = root ? "Настройки не сохраняются: " : "The settings cannot be saved: ";
+  EXPECT_NE(result.out.substr(0, result.out.find('\n')).find(said), std::string::npos) << result.out;
+  EXPECT_TRUE(test_support::read_file(err).starts_with("settings: ")) << test_support::read_file(err);
+}
+
+// "--help" is answered with the usage, which says where the menu looks for the RTS folder.
+TEST_F(PrintCommandTest, HelpPrintsTheUsage) {
+  for (const char* asked : {" --help", " -h"}) {
+    const auto result = test_support::output("env XDG_DATA_HOME=" + test_support::quote(data_.path()) + " " +
+                                             test_support::quote(menu_) + asked);
+    EXPECT_EQ(result.code, 0) << asked;
+    EXPECT_TRUE(result.out.starts_with("usage: tarvelo_game [--tab ")) << result.out;
+    EXPECT_NE(result.out.find("saved as \"root\" in the"), std::string::npos) << result.out;
+  }
 }
 
 // A failed check ends both release commands with its one line.

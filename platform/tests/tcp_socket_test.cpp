@@ -1,13 +1,16 @@
 // Whole reads with a time limit on a connected socket pair: the limit holds for the read as a whole,
-// however the peer cuts its bytes.
+// however the peer cuts its bytes; and what a listening socket says when its port cannot be bound.
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
+#include "tarvelo/platform/tcp_listener.h"
 #include "tarvelo/platform/tcp_socket.h"
 
 namespace tarvelo::platform {
@@ -52,6 +55,40 @@ TEST(ReceiveExact, TheLimitCoversTheWholeReadNotEachPiece) {
     }
     peer.join();
   }
+}
+
+}  // namespace
+}  // namespace tarvelo::platform
+
+namespace tarvelo::platform {
+namespace {
+
+// A port that cannot be bound says why: taken by another listener, or below 1024 for a user who
+// may not open it; anything else with the errno's text.
+TEST(ListenTcp, ABindFailureSaysWhy) {
+  const TcpListener first = listen_tcp(0, true);
+  ASSERT_TRUE(first.socket) << first.error;
+  const TcpListener second = listen_tcp(first.port, true);
+  EXPECT_FALSE(second.socket);
+  EXPECT_EQ(second.error, "port " + std::to_string(first.port) + " is taken");
+  // Root opens low ports, so only a normal user meets the refusal for real.
+  if (::geteuid() != 0) {
+    const TcpListener low = listen_tcp(800, false);
+    EXPECT_FALSE(low.socket);
+    EXPECT_EQ(low.error, bind_failure_text(800, EACCES));
+  }
+  const struct {
+    int error_number;
+    const char* text;
+  } cases[] = {
+      {EADDRINUSE, "port 800 is taken"},
+      {EACCES,
+       "port 800 needs privileges: ports below 1024 are opened only by root; give --port 1024 or above, such "
+       "as "
+       "8000"},
+      {EADDRNOTAVAIL, "port 800 cannot be opened: Cannot assign requested address"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bind_failure_text(800, c.error_number), c.text);
 }
 
 }  // namespace

@@ -71,6 +71,8 @@ TEST_F(ServerProgram, RefusedCommandLinesPrintTheUsageAndEndWith2) {
       "usage: tarvelo-server --route <folder> [--root <RTS installation>] [--port 800]\n" + indent +
       "[--season spring|summer|autumn|winter] [--weather clear|snow|rain] [--time HH:MM]\n" + indent +
       "[--no-admit] [--run <seconds>] [--command \"<line>\"]... [--dispatcher <nick>]...\n"
+      "  --port      800 by default, as the players' simulators expect; a port below 1024 needs\n"
+      "              root's privileges on Linux: give 8000 (players then join HOST:8000)\n"
       "  --run       stop after so many seconds (tests); --command runs a console line at start\n"
       "  --dispatcher takes dispatcher consoles: any nick from this computer, from elsewhere\n"
       "              only a nick given with it\n"
@@ -86,6 +88,13 @@ TEST_F(ServerProgram, RefusedCommandLinesPrintTheUsageAndEndWith2) {
     EXPECT_EQ(r.code, 2) << args;
     EXPECT_EQ(r.err, usage) << args;
     EXPECT_EQ(r.out, "") << args;
+  }
+  // Asked for, the usage is the answer, on standard output.
+  for (const char* args : {"--help", "-h", "--route demo --help"}) {
+    const ServerRun r = server(args);
+    EXPECT_EQ(r.code, 0) << args;
+    EXPECT_EQ(r.out, usage) << args;
+    EXPECT_EQ(r.err, "") << args;
   }
 }
 

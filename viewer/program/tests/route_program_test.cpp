@@ -260,10 +260,13 @@ TEST(RouteProgram, RoutesThatCannotBeOpened) {
       {"NoStart", "Route load failed: RouteStart missing.\n"},
       {"NoId", "Route load failed: Route file contains no RouteID.\n"},
   };
+  // The window says it too: a capture run reports it and ends.
   for (const auto& [name, message] : cases) {
-    const ChildResult r = s.run({"--route", (root / "ROUTES" / name).string(), "--no-sound"});
+    const ChildResult r = s.run({"--route", (root / "ROUTES" / name).string(), "--no-sound", "--capture",
+                                 "t.ppm", "--capture-at", "0.2"});
     EXPECT_EQ(r.exit_code, 2) << name << r.out << r.err;
     EXPECT_EQ(r.err, message) << name;
+    EXPECT_NE(r.out.find("\nscreen message: Не удалось показать: " + message), std::string::npos) << r.out;
   }
 }
 

@@ -1,8 +1,9 @@
 // The simulator with a start train, as a real process under Xvfb on lavapipe: the train stands on
-// its path and reports its status with the statistics; a consist or path that is not there is
-// said once and the route still runs.
+// its path and reports its status with the statistics; a consist, path, route or root that is not
+// there is said on the screen and fails the start.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -519,8 +520,8 @@ TEST(TrainProgram, TheBoardingAndPassageTestsRunFromTheCommandLine) {
   EXPECT_EQ(occurrences(passage.out, "the engineer goes through into car 2 "), 1u) << passage.out;
 }
 
-// The demo with consists that cannot be the player's train: wagons alone, and a car whose file
-// is not there.
+// The demo with consists that cannot be the player's train (wagons alone, and a car whose file
+// is not there) and a second route with a path of its own.
 const fs::path& broken_consists_demo() {
   static const fs::path root = [] {
     const fs::path copy = demo().copy("broken-consists");
@@ -532,44 +533,110 @@ const fs::path& broken_consists_demo() {
         copy / "TRAINS/CONSISTS/Demo_Missing.con",
         tarvelo::demo::consist_text("missing",
                                     {{"DemoLoco", "DemoLoco", true, 1}, {"DemoGone", "DemoGone", false, 2}}));
+    // A second route that has a path of its own.
+    fs::create_directories(copy / "ROUTES/Other/PATHS");
+    fs::copy_file(copy / "ROUTES/Demo/PATHS/Demo_Main.pat", copy / "ROUTES/Other/PATHS/Other_Main.pat");
     return copy;
   }();
   return root;
 }
 
-// A start train that cannot be made opens the world without it, said once in the log and on the
-// screen (in Russian, the default language), and the capture run fails; a missing path only
-// leaves the train where it stands.
-TEST(TrainProgram, AConsistOrPathThatIsNotThereIsSaidOnce) {
+// The text as a regular expression that matches it alone.
+std::string literal(const std::string& text) {
+  return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), "\\$&");
+}
+
+// A settings folder that keeps nothing: read-only for a normal user; for root, whom no mode bit
+// stops, a settings file that is a folder.
+fs::path unwritable_settings(const std::string& name) {
+  const fs::path data = work() / name;
+  const fs::path folder = data / "Tarvelo";
+  fs::create_directories(folder);
+  if (::geteuid() == 0)
+    fs::create_directories(folder / "viewer_state.ini");
+  else
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  return data;
+}
+
+// What the player meets when the start names something that is not there: the reason on the
+// screen (in Russian, the default language) and in the capture report, and the exit code. A
+// missing root or route ends the start in a window of its own (2); a train that cannot be made
+// leaves the world without it and fails the capture (3); a settings folder that cannot keep the
+// choices is said, and the run goes on.
+TEST(TrainProgram, AStartWithSomethingThatIsNotThereSaysWhatOnTheScreen) {
   ASSERT_TRUE(demo().ok());
+  const fs::path& root = broken_consists_demo();
+  const std::string demo_route = (root / "ROUTES/Demo").string();
+  const std::string other_path = (root / "ROUTES/Other/PATHS/Other_Main.pat").string();
+  const std::string own_path = (root / "ROUTES/Demo/PATHS/Demo_Main.pat").string();
+  const std::string train_said = "Поезд игрока не удалось составить: ";
   const struct {
-    std::vector<std::string> train;
-    std::string line;
-    bool placed;  // the consist stays loaded when only its path is missing
+    std::vector<std::string> args;
+    std::string screen;  // the whole screen message, a regular expression
+    int exit_code;
+    bool placed;         // the goods train is on its path
+    fs::path data = {};  // a settings folder of its own
   } cases[] = {
-      {{"--consist", "Nope", "--path", "Demo_Main"}, "train: consist 'Nope': consist not found", false},
-      {{"--consist", "Demo_Wagons", "--path", "Demo_Main"}, "train: consist 'Demo_Wagons': no engine", false},
-      {{"--consist", "Demo_Missing", "--path", "Demo_Main"},
-       "train: DemoGone/DemoGone: Not found: TRAINS/TRAINSET/DemoGone/DemoGone.wag",
+      {{"--route", demo_route, "--consist", "Nope", "--path", "Demo_Main"},
+       train_said + "consist 'Nope': consist not found",
+       3,
        false},
-      {{"--consist", "Demo_Goods", "--path", "Nope"}, "train: no path 'Nope' on the route", true},
+      {{"--route", demo_route, "--consist", "Demo_Wagons", "--path", "Demo_Main"},
+       train_said + "consist 'Demo_Wagons': no engine",
+       3,
+       false},
+      {{"--route", demo_route, "--consist", "Demo_Missing", "--path", "Demo_Main"},
+       literal(train_said + "DemoGone/DemoGone: Not found: TRAINS/TRAINSET/DemoGone/DemoGone.wag"),
+       3,
+       false},
+      {{"--route", demo_route, "--consist", "Demo_Goods", "--path", "Nope"},
+       literal(train_said + "no path 'Nope' in ROUTES/Demo/PATHS"),
+       3,
+       false},
+      // Another route's path, by its name and by its file.
+      {{"--route", demo_route, "--consist", "Demo_Goods", "--path", "Other_Main"},
+       literal(train_said + "no path 'Other_Main' in ROUTES/Demo/PATHS"),
+       3,
+       false},
+      {{"--route", demo_route, "--consist", "Demo_Goods", "--path", other_path},
+       literal(train_said + "path file " + other_path + " is of route Other, not of Demo"),
+       3,
+       false},
+      {{"--route", demo_route, "--consist", "Demo_Goods", "--path", own_path}, "", 0, true},
+      {{"--route", "Nope", "--root", root.string(), "--consist", "Demo_Goods"},
+       literal("Участка Nope нет в " + (root / "ROUTES").string() + "."),
+       2,
+       false},
+      {{"--route", "Demo", "--root", (root / "gone").string(), "--consist", "Demo_Goods"},
+       literal("Папки RTS " + (root / "gone").string() + " не существует."),
+       2,
+       false},
+      {{"--route", demo_route, "--consist", "Demo_Goods", "--path", "Demo_Main"},
+       "Настройки не сохраняются: [^\n]+\\. Выбор в этой игре не запомнится\\.",
+       0,
+       true,
+       unwritable_settings("read-only-data")},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    const ChildResult r = run_with_train(small_picture(c.train), "2", broken_consists_demo());
-    const std::string line = std::regex_replace(c.line, std::regex("[()'.]"), "\\$&");
-    EXPECT_EQ(count(r.out, line), 1u) << r.out;
-    EXPECT_EQ(count(r.out, "captured: c\\.ppm"), 1u);
+    SCOPED_TRACE(c.args[1] + " " + c.args.back());
+    ChildSetup setup;
+    setup.environment = {{"XDG_DATA_HOME", (c.data.empty() ? work() / "data" : c.data).string()},
+                         {"HOME", (work() / "home").string()}};
+    setup.directory = work().path();
+    std::vector<std::string> args{"--window"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    for (const char* a : {"--no-sound", "--capture", "c.ppm", "--capture-at", "2"}) args.emplace_back(a);
+    const ChildResult r = run_child(tarvelo::test_support::built(TARVELO_VIEWER), small_picture(args), setup);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out << r.err;
+    EXPECT_EQ(count(r.out, "captured: c\\.ppm"), 1u) << r.out;
     EXPECT_EQ(count(r.out, "trains: .*demo goods \\(driven, 5 cars\\).*"), c.placed ? 1u : 0u) << r.out;
-    if (c.placed) {
-      EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-      EXPECT_EQ(r.out.find("screen message: Поезд игрока"), std::string::npos) << r.out;
+    if (c.screen.empty()) {
+      EXPECT_EQ(r.out.find("screen message: " + train_said), std::string::npos) << r.out;
       continue;
     }
-    EXPECT_EQ(r.exit_code, 3) << r.out << r.err;
-    const std::string told = line.substr(std::string("train: ").size());
-    EXPECT_EQ(count(r.out, "screen message: Поезд игрока не удалось составить: " + told), 1u) << r.out;
-    EXPECT_EQ(count(r.out, "capture failed: " + line), 1u) << r.out;
+    EXPECT_EQ(count(r.out, "screen message: " + c.screen), 1u) << r.out;
+    if (c.exit_code != 0) EXPECT_NE(r.out.find("capture failed: "), std::string::npos) << r.out;
   }
 }
 

@@ -111,10 +111,15 @@ TEST(WindowProgram, StartFailuresEndWithTheirCodesAndMessages) {
 
   const fs::path broken = s.dir / "rts/GLOBAL/SHAPES/broken.s";
   ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(cube_tool) + " " + quote(broken) + " --broken"), 0);
-  const ChildResult damaged = s.run({"--window", "--shape", broken.string()});
+  // A shape that cannot be loaded is said in the window too, which the capture reports.
+  const ChildResult damaged = s.run({"--window", "--shape", broken.string(), "--capture-at", "0.5",
+                                     "--capture", (s.dir / "d.ppm").string()});
   EXPECT_EQ(damaged.exit_code, 2);
   EXPECT_EQ(damaged.err.rfind("Shape load failed: ", 0), 0u) << damaged.err;
   EXPECT_GT(damaged.err.size(), std::string("Shape load failed: \n").size()) << "no reason given";
+  const std::string reason = damaged.err.substr(0, damaged.err.find('\n'));
+  EXPECT_NE(damaged.out.find("\nscreen message: Не удалось показать: " + reason + "\n"), std::string::npos)
+      << damaged.out;
 }
 
 // A normal run driven as a window manager and a user would: a resize is saved about a second later,

@@ -70,6 +70,9 @@ std::string settings_text(const SettingsMap& settings) {
 }
 
 SettingsMap load_settings_file(const fs::path& file) {
+  // A folder opens as a stream whose first read throws: it reads as no settings.
+  std::error_code ec;
+  if (fs::is_directory(file, ec)) return {};
   std::ifstream in(file, std::ios::binary);
   if (!in) return {};
   return parse_settings(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()));

@@ -133,8 +133,11 @@ std::optional<StartFailure> missing_root(const LaunchOptions& launch) {
   return StartFailure{2, [root] { return trf("The RTS folder %s does not exist.", root.c_str()); }};
 }
 
+// A folder on disk is there even while it holds nothing that the content file system lists.
 std::optional<StartFailure> missing_route(const core::Vfs& vfs, const ContentPaths& content) {
-  if (vfs.is_directory(content.target)) return std::nullopt;
+  std::error_code ec;
+  if (vfs.is_directory(content.target) || fs::is_directory(content.root / content.target.text, ec))
+    return std::nullopt;
   const std::string route(content.target.file_name());
   const std::string folder = (content.root / content.target.parent().text).string();
   std::fprintf(stderr, "There is no route %s in %s.\n", route.c_str(), folder.c_str());
