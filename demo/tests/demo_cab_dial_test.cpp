@@ -77,7 +77,9 @@ TEST(DemoCab, TheSpeedometerFaceCarriesTheNeedlesScaleWithItsFigures) {
     const auto [tx, ty] = face.at(k / 10.0, 0.46);
     EXPECT_TRUE(face.light(tx, ty));
     const auto [gx, gy] = face.at((k + 0.5) / 10.0, 0.46);
-    if (k < 10) EXPECT_FALSE(face.lit_around(gx, gy, 1, 1).first);
+    if (k < 10) {
+      EXPECT_FALSE(face.lit_around(gx, gy, 1, 1).first);
+    }
     if (k % 2) continue;
     // The figure of the value: as many digits wide as it has, 5 dots and a gap each.
     const double value = low + (high - low) * k / 10.0;

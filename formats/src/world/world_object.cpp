@@ -50,16 +50,17 @@ std::optional<DynamicTrackSection> read_dynamic_section(FieldValues& v, std::str
   const auto curve = number_of(v.next());
   if (v.next() != ")") return std::nullopt;
   const auto id_token = v.next();
-  const auto id = id_token ? parse_uint32(*id_token) : std::nullopt;
+  const std::optional<std::uint32_t> parsed_id = id_token ? parse_uint32(*id_token) : std::nullopt;
   const auto a = number_of(v.next());
   const auto b = number_of(v.next());
-  if (!curve || !id || !a || !b || v.next() != ")") return std::nullopt;
-  if (*id == kEmptyPieceId) return DynamicTrackSection{*id, 0, 0, 0};
+  if (!curve || !parsed_id || !a || !b || v.next() != ")") return std::nullopt;
+  const std::uint32_t id = parsed_id.value_or(kEmptyPieceId);
+  if (id == kEmptyPieceId) return DynamicTrackSection{id, 0, 0, 0};
   if (const auto why = dynamic_piece_fault(curve, a, b)) {
-    fault = "track section " + std::to_string(*id) + ": " + *why;
+    fault = "track section " + std::to_string(id) + ": " + *why;
     return std::nullopt;
   }
-  return DynamicTrackSection{*id, *curve == 0 ? 0u : 1u, narrow_to_float(*a), narrow_to_float(*b)};
+  return DynamicTrackSection{id, *curve == 0 ? 0u : 1u, narrow_to_float(*a), narrow_to_float(*b)};
 }
 
 // A Dyntrack's TrackSections, the cursor after its opening bracket; up to its closing bracket.

@@ -636,7 +636,9 @@ TEST(TrainProgram, AStartWithSomethingThatIsNotThereSaysWhatOnTheScreen) {
       continue;
     }
     EXPECT_EQ(count(r.out, "screen message: " + c.screen), 1u) << r.out;
-    if (c.exit_code != 0) EXPECT_NE(r.out.find("capture failed: "), std::string::npos) << r.out;
+    if (c.exit_code != 0) {
+      EXPECT_NE(r.out.find("capture failed: "), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -13,7 +13,7 @@ std::string TrainView::load_startup_consist(std::string_view name) {
   // The player drives the train: wagons alone are no train to start with.
   if (std::none_of(unit.cars.begin(), unit.cars.end(), [](const Car& car) { return car.engine; }))
     return "consist '" + std::string(name) +
-           "': " + formats::ConsistStockCheck{formats::ConsistFault::no_engine}.message();
+           "': " + formats::ConsistStockCheck{formats::ConsistFault::no_engine, {}}.message();
   // The old trains let go of their track and junctions, and their cabs are forgotten, as
   // removing a train does: otherwise the track would stay occupied by trains no longer there.
   for (const Unit& old : units) {
