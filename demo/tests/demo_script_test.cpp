@@ -58,9 +58,12 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   EXPECT_TRUE(fs::is_regular_file(build / "demo-root" / "GLOBAL" / "tsection.dat"));
   // The player's job: the menu's command line for the demo's route, consist and path, the train
   // driven to the halt, the stopping service to its end, and the pictures of each.
-  EXPECT_TRUE(std::regex_search(out, std::regex("\n== tarvelo_game --print-command\n[^\n]*tarvelo_viewer "
-                                                "--window --route Demo [^\n]*--consist Demo_Goods --path "
-                                                "Demo_Main --spawn cab")))
+  // The menu says why it has no network command line (the demo's player has no nick yet).
+  EXPECT_TRUE(
+      std::regex_search(out, std::regex("\n== tarvelo_game --print-command\n(no network command: [^\n]*\n)?"
+                                        "[^\n]*tarvelo_viewer "
+                                        "--window --route Demo [^\n]*--consist Demo_Goods --path "
+                                        "Demo_Main --spawn cab")))
       << out;
   for (const char* line :
        {"\ndriving: brakes released\n", "\ndriving: throttle notch 4\n", "\nactivity: completed at 10:0"})

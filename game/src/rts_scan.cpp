@@ -48,35 +48,7 @@ std::vector<std::string> list_routes(const core::Vfs& vfs) {
   return routes;
 }
 
-struct ListedConsist {
-  std::string name;
-  core::VirtualPath file;
-};
-
-// CONSISTS and its sub-folders come first (the stack's last entry): a name in both keeps that spelling.
-std::vector<ListedConsist> list_consists(const core::Vfs& vfs) {
-  std::vector<ListedConsist> consists;
-  std::vector<core::VirtualPath> stack;
-  for (const char* start : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
-    if (auto path = core::VirtualPath::parse(start)) stack.push_back(std::move(*path));
-  std::unordered_set<std::string> seen;
-  while (!stack.empty()) {
-    const core::VirtualPath folder = std::move(stack.back());
-    stack.pop_back();
-    for (core::VfsName& child : vfs.list_names(folder)) {
-      if (child.is_directory) {
-        stack.push_back(std::move(child.path));
-        continue;
-      }
-      const std::string_view name = child.path.file_name();
-      if (!ends_with_lower(name, ".con")) continue;
-      std::string consist(name.substr(0, name.size() - 4));
-      if (seen.insert(core::to_lower_ascii(consist)).second)
-        consists.push_back({std::move(consist), std::move(child.path)});
-    }
-  }
-  return consists;
-}
+using ListedConsist = formats::ListedConsistFile;
 
 // Each consist file is read, its car files only looked up in the index: whether it can run is
 // known for the whole list without reading any engine or wagon.
@@ -117,7 +89,7 @@ void Launcher::scan_rts_folder() {
   s.vfs->rebuild_index();
   s.routes = list_routes(*s.vfs);
   sort_by_lower(s.routes);
-  std::vector<ListedConsist> consists = list_consists(*s.vfs);
+  std::vector<ListedConsist> consists = formats::list_consist_files(*s.vfs);
   std::stable_sort(consists.begin(), consists.end(), [](const ListedConsist& a, const ListedConsist& b) {
     return core::to_lower_ascii(a.name) < core::to_lower_ascii(b.name);
   });

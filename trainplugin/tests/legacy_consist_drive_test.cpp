@@ -2,6 +2,9 @@
 // controller: the DLL's force moves the train, a cab switch that the DLL allows raises it, one
 // that it refuses stays, and every run sees the speed of the step before.
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -124,6 +127,19 @@ TEST_P(LegacyConsistDrive, TheDllDrivesThePlacedTrainAndItsCabSwitches) {
 }
 
 // The hosts this process started, by the name of their objects on their command line.
+// A process of the machine may end while its command line is read: that read fails with ESRCH,
+// which a stream would throw.
+std::string command_line_of(const std::filesystem::path& process) {
+  std::string text;
+  const int fd = ::open((process / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return text;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+    text.append(buffer, static_cast<std::size_t>(n));
+  ::close(fd);
+  return text;
+}
+
 std::vector<pid_t> own_hosts() {
   std::vector<pid_t> pids;
   const std::string mark = "tarvelo-dllhost-" + std::to_string(::getpid()) + "-";
@@ -131,7 +147,7 @@ std::vector<pid_t> own_hosts() {
   for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
     const std::string name = e.path().filename().string();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    if (test_support::read_file(e.path() / "cmdline").find(mark) != std::string::npos)
+    if (command_line_of(e.path()).find(mark) != std::string::npos)
       pids.push_back(static_cast<pid_t>(std::stoi(name)));
   }
   return pids;

@@ -1,4 +1,7 @@
 #include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/core/ascii.h"
+
+#include <unordered_set>
 
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/stock/rolling_stock_text.h"
@@ -129,29 +132,30 @@ ConsistDefinition parse_consist(std::string_view bytes) {
   return def;
 }
 
-namespace {
-
-// The consist lists offer the consists of sub-folders too, by their names alone: such a name is
-// found as they walk, TRAINS/CONSISTS and its sub-folders first.
-std::optional<core::VirtualPath> find_consist_in_sub_folders(const core::Vfs& vfs, const std::string& file) {
+std::vector<ListedConsistFile> list_consist_files(const core::Vfs& vfs) {
+  std::vector<ListedConsistFile> consists;
   std::vector<core::VirtualPath> stack;
   for (const char* start : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
     if (auto path = core::VirtualPath::parse(start)) stack.push_back(std::move(*path));
+  std::unordered_set<std::string> seen;
   while (!stack.empty()) {
     const core::VirtualPath folder = std::move(stack.back());
     stack.pop_back();
     for (core::VfsName& child : vfs.list_names(folder)) {
       if (child.is_directory) {
         stack.push_back(std::move(child.path));
-      } else if (core::to_lower_utf8(child.path.file_name()) == file) {
-        return std::move(child.path);
+        continue;
       }
+      const std::string_view name = child.path.file_name();
+      if (name.size() < 4 || core::to_lower_ascii(std::string(name.substr(name.size() - 4))) != ".con")
+        continue;
+      std::string consist(name.substr(0, name.size() - 4));
+      if (seen.insert(core::to_lower_ascii(consist)).second)
+        consists.push_back({std::move(consist), std::move(child.path)});
     }
   }
-  return std::nullopt;
+  return consists;
 }
-
-}  // namespace
 
 std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::string_view name) {
   if (name.find('/') != std::string_view::npos || name.find('\\') != std::string_view::npos) {
@@ -170,7 +174,11 @@ std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::st
     auto path = core::VirtualPath::parse(std::string(prefix) + std::string(base) + ".con");
     if (path && vfs.exists(*path)) return path;
   }
-  return find_consist_in_sub_folders(vfs, core::to_lower_utf8(std::string(base) + ".con"));
+  // The lists offer the consists of sub-folders too, by their names alone.
+  const std::string wanted = core::to_lower_ascii(std::string(base));
+  for (ListedConsistFile& listed : list_consist_files(vfs))
+    if (core::to_lower_ascii(listed.name) == wanted) return std::move(listed.file);
+  return std::nullopt;
 }
 
 ConsistDefinition load_consist(const core::Vfs& vfs, std::string_view name) {

@@ -75,6 +75,8 @@ TEST(HelpRequest, EveryToolAnswersWithItsUsage) {
     std::vector<std::string> wrong;
     // Where the word would otherwise be a route, a file or an option's value.
     std::vector<std::string> before_help;
+    // The usage asked for is an answer: on standard output with exit code 0.
+    bool help_succeeds = false;
   };
   const Tool tools[] = {
       {TARVELO_TRACK_CHECK_EXE, 64, true, {}, {root}},
@@ -83,7 +85,7 @@ TEST(HelpRequest, EveryToolAnswersWithItsUsage) {
       {TARVELO_PATH_CHECK_EXE, 2, false, {}, {root, "Demo", "Demo_Goods"}},
       {TARVELO_NET_DUMP_EXE, 2, false, {}, {"snapshot.bin", "--route"}},
       {TARVELO_PACK_EXE, 64, true, {}, {"list", "snapshot.bin", "--level"}},
-      {TARVELO_SERVER_EXE, 2, false, {}, {"--route"}},
+      {TARVELO_SERVER_EXE, 2, false, {}, {"--route"}, true},
       {TARVELO_BRAKE_STAND_EXE, 2, false, {"--kind"}, {"--script"}},
       {TARVELO_ASSET_DUMP_EXE, 64, true, {}, {"--root", root, "--lights"}},
   };
@@ -97,9 +99,10 @@ TEST(HelpRequest, EveryToolAnswersWithItsUsage) {
         args.push_back(word);
         const ToolRun r = run_tool(dir, tool.exe, args);
         const std::string context = std::string(tool.exe) + " " + ::testing::PrintToString(args);
-        EXPECT_EQ(r.code, tool.code) << context;
-        EXPECT_EQ(tool.usage_on_stdout ? r.out : r.err, usage) << context;
-        EXPECT_EQ(tool.usage_on_stdout ? r.err : r.out, "") << context;
+        const bool on_stdout = tool.usage_on_stdout || tool.help_succeeds;
+        EXPECT_EQ(r.code, tool.help_succeeds ? 0 : tool.code) << context;
+        EXPECT_EQ(on_stdout ? r.out : r.err, usage) << context;
+        EXPECT_EQ(on_stdout ? r.err : r.out, "") << context;
         EXPECT_FALSE(names_word(r.out + r.err, word)) << context;
       }
     }

@@ -122,6 +122,9 @@ class RouteScene final : public ViewerScene {
     if (trains_) trains_->drive_train(index);
   }
   bool capture_driving(const std::string& plan, SceneInput& input) override {
+    // An activity's train replaces the start train when the activity starts: driving before that
+    // would drive the other, however long the loading takes.
+    if (activity_ && !activity_->started()) return true;
     return trains_ && trains_->capture_driving(plan, input);
   }
   std::string capture_failure() const override;

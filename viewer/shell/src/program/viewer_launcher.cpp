@@ -65,7 +65,7 @@ int run_viewer(std::string_view mode, std::string_view target, const std::vector
   if (!scene) {
     std::fprintf(stderr, "%s\n", error.c_str());
     return show_start_failure(
-        2, [error] { return trf("The content cannot be shown: %s", error.c_str()); }, parsed.window);
+        2, [why = error] { return trf("The content cannot be shown: %s", why.c_str()); }, parsed.window);
   }
   const int code = run_window_viewer(*scene, parsed.window);
   scene.reset();

@@ -58,7 +58,16 @@ struct ConsistDefinition {
 
 // The error of a name that no consist file has.
 inline constexpr std::string_view kConsistNotFound = "consist not found";
+struct ListedConsistFile {
+  std::string name;  // the file name without ".con"
+  core::VirtualPath file;
+};
+// Every ".con" (any letter case) under TRAINS/CONSISTS and its sub-folders, then under
+// TRAINS/CONSISTS_RTS; a name in both (letter case aside) is listed once, as it was met first.
+std::vector<ListedConsistFile> list_consist_files(const core::Vfs& vfs);
+
 // TRAINS/CONSISTS_RTS/<name>.con, then TRAINS/CONSISTS/<name>.con; a name with a slash is a path.
+// A name found in neither is looked for in their sub-folders, as the consist lists give it.
 std::optional<core::VirtualPath> find_consist_file(const core::Vfs& vfs, std::string_view name);
 ConsistDefinition load_consist(const core::Vfs& vfs, std::string_view name);
 // The error of a TrainCfg without Engine or Wagon entries: well formed, but no train.
