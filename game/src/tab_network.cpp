@@ -26,23 +26,23 @@ constexpr ImGuiChildFlags panel_flags = ImGuiChildFlags_Borders | ImGuiChildFlag
 void draw_own_server(Launcher::State& s, float width) {
   const float label_width = std::clamp(width * 0.4f, 150.0f, 210.0f);
   ImGui::SeparatorText(tr("Own server"));
-  note_text(tr(
-      "Not there yet: an Tarvelo server is the next stage. For now start an RTS server (rts_server.exe) and "
-      "join it."));
+  note_text(
+      tr("Start tarvelo-server from the game's folder (tarvelo-server --help lists its options), then join "
+         "it on the left at its address and port. This form does not start it."));
   ImGui::Spacing();
   ImGui::BeginDisabled();
   if (begin_form_table("##host_form", label_width)) {
     form_row("Port");
     ImGui::InputInt("##host_port", &s.own_server_port, 0, 0);
     form_row("Players");
-    const char* players[] = {tr("RTS and Tarvelo (Legacy)"), tr("Tarvelo only")};
+    const char* players[] = {tr("RTS and Tarvelo"), tr("Tarvelo only")};
     int choice = std::clamp(s.own_server_players, 0, 1);
     if (ImGui::Combo("##host_players", &choice, players, 2)) s.own_server_players = choice;
     ImGui::EndTable();
   }
   note_text(s.own_server_players == 1
                 ? tr("Tarvelo only: its own protocol, and the server's simulation settings.")
-                : tr("Legacy: rts1.exe joins too; the simulation follows RTS for everyone."));
+                : tr("RTS and Tarvelo: RTS players join too; the simulation follows RTS for everyone."));
   ImGui::Spacing();
   ImGui::Button(tr("Start the server"), ImVec2(-FLT_MIN, 0));
   ImGui::EndDisabled();
@@ -125,7 +125,7 @@ void draw_join(Launcher& launcher, float width) {
   note_text(
       tr("The server gives the route, the season, the weather and the time. Your train is assigned by the "
          "dispatcher on the console; until then the game waits, and this menu says so."));
-  note_text(tr("An RTS server (rts_server.exe) takes Tarvelo and RTS (rts1.exe) players together."));
+  note_text(tr("An RTS server takes Tarvelo and RTS players together."));
 }
 
 }  // namespace

@@ -74,7 +74,12 @@ void draw_game_settings(Launcher& launcher, float label_width) {
   if (begin_form_table("##game_form", label_width)) {
     form_row("RTS folder");
     const char* browse = tr("Browse...");
+#ifdef _WIN32
     const char* registry = tr("From the registry");
+#else
+    // Off Windows the installer's registry is that of the Windows-compatibility prefix.
+    const char* registry = tr("From the Wine registry");
+#endif
     const char* read = tr("Read");
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float row_end = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
@@ -149,9 +154,15 @@ void draw_game_settings(Launcher& launcher, float label_width) {
   else
     warning_text(tr("There is no ROUTES folder here: give the RTS folder."));
   if (s.registry_has_no_root)
+#ifdef _WIN32
     warning_text(
         tr("Windows's registry names no RTS folder with ROUTES (Microsoft Games\\Train Simulator\\1.0, "
            "Path)."));
+#else
+    warning_text(
+        tr("The Wine prefix's registry names no RTS folder with ROUTES (Microsoft Games\\Train "
+           "Simulator\\1.0, Path)."));
+#endif
 }
 
 }  // namespace

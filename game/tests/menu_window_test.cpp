@@ -241,11 +241,12 @@ TEST_F(MenuWindowTest, APresetTurnsGreenAgainOnceEveryOneOfItsValuesIsSetByHand)
   EXPECT_EQ(tarvelo::viewer::read_graphics_settings(), g) << "each value saved by its frame";
 }
 
-// "From the registry" finds the RTS folder that a compatibility prefix's registry names and reads
+// "From the Wine registry" finds the RTS folder that a compatibility prefix's registry names and reads
 // it; a prefix that names none, or no prefix, leaves the folder and shows the tab's warning.
 TEST_F(MenuWindowTest, TheRegistryButtonReadsTheFolderAPrefixNamesOrWarns) {
   const std::string warning =
-      "Windows's registry names no RTS folder with ROUTES (Microsoft Games\\Train Simulator\\1.0, Path).";
+      "The Wine prefix's registry names no RTS folder with ROUTES (Microsoft Games\\Train Simulator\\1.0, "
+      "Path).";
   launcher_->select_tab("settings");
   frame();
   const tarvelo::test_support::CompatibilityPrefix prefix;
@@ -255,7 +256,7 @@ TEST_F(MenuWindowTest, TheRegistryButtonReadsTheFolderAPrefixNamesOrWarns) {
       tarvelo::test_support::registry_key(
           "Software\\\\Wow6432Node\\\\Microsoft\\\\Microsoft Games\\\\Train Simulator\\\\1.0",
           "\"Path\"=\"C:\\\\Program Files (x86)\\\\Microsoft Games\\\\Train Simulator\\\\\""));
-  click_game_button("From the registry");
+  click_game_button("From the Wine registry");
   EXPECT_EQ(fs::weakly_canonical(s().root), fs::canonical(installed));
   EXPECT_FALSE(s().registry_has_no_root);
   EXPECT_EQ(tarvelo::viewer::read_setting("root"), s().root.string()) << "a folder with ROUTES is kept";
@@ -269,7 +270,7 @@ TEST_F(MenuWindowTest, TheRegistryButtonReadsTheFolderAPrefixNamesOrWarns) {
                   7));
   for (const bool with_prefix : {true, false}) {
     if (!with_prefix) setenv("WINEPREFIX", (prefix.path() / "gone").c_str(), 1);
-    click_game_button("From the registry");
+    click_game_button("From the Wine registry");
     EXPECT_EQ(s().root, kept) << with_prefix;
     EXPECT_TRUE(s().registry_has_no_root) << with_prefix;
     EXPECT_NE(frame().find(warning), std::string::npos) << with_prefix;

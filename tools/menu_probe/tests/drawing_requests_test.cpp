@@ -159,7 +159,7 @@ TEST_F(DrawingRequestsTest, NoRtsFolderOpensTheSettingsTabWithItsWarning) {
   const auto frame = p->lines("frame");
   EXPECT_TRUE(has_line(frame, "There is no ROUTES folder here: give the RTS folder."));
   EXPECT_TRUE(has_text(frame, "Browse..."));
-  EXPECT_TRUE(has_text(frame, "From the registry"));
+  EXPECT_TRUE(has_text(frame, "From the Wine registry"));
   EXPECT_FALSE(has_text(frame, "[ Start ]"));
   p->ask("set tab single");
   EXPECT_TRUE(has_text(p->lines("frame"), "[ Go to Settings ]"));

@@ -397,7 +397,7 @@ TEST(RouteSceneObject, AMadeSceneWithoutTrackHoldsItsStartAndNeedsNoGpuToGo) {
   EXPECT_EQ(out.rfind("track network not loaded: ", 0), 0u) << out;
   EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1);
   EXPECT_EQ(scene->world_origin(), (formats::RoutePosition{3, -2, 10.0, 0.0, -20.0}));
-  EXPECT_EQ(scene->display_name(), "Route props");
+  EXPECT_EQ(scene->display_name(), "Plain");
   EXPECT_TRUE(scene->has_train_panel());
   EXPECT_FALSE(scene->wants_close());
   const SceneStatus status = scene->status();

@@ -50,9 +50,9 @@ std::size_t trailing_spaces(std::string_view s) {
 
 TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
   const auto pairs = text_table_pairs();
-  ASSERT_EQ(pairs.size(), 1339u);
+  ASSERT_EQ(pairs.size(), 1341u);
   EXPECT_EQ(pairs.front().english, "Track control (Ctrl+Shift+F7, Ctrl+Alt+F7)");
-  EXPECT_EQ(pairs[1281].english.substr(0, 30), "The dispatcher's console of an");
+  EXPECT_EQ(pairs[1283].english.substr(0, 30), "The dispatcher's console of an");
   std::set<std::string_view> keys;
   std::size_t with_conversions = 0;
   for (const TextPairView& p : pairs) {
@@ -69,8 +69,8 @@ TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
     EXPECT_EQ(std::count(p.russian.begin(), p.russian.end(), '\n'),
               std::count(p.english.begin(), p.english.end(), '\n'));
   }
-  EXPECT_EQ(keys.size(), 1336u);
-  EXPECT_EQ(translation_table().size(), 1336u);
+  EXPECT_EQ(keys.size(), 1338u);
+  EXPECT_EQ(translation_table().size(), 1338u);
   EXPECT_GE(with_conversions, 263u);  // the repeated keys carry none
 }
 

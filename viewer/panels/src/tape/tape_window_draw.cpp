@@ -43,7 +43,7 @@ void legend() {
                {"above the limit", {0.95f, 0, 0, 1}},
                {"brake pipe", {0.10f, 0.33f, 0.69f, 1}},
                {"brake cylinder", {0.67f, 0.29f, 0.08f, 1}},
-               {"independent brake cylinder (also a DLL's ЭПТ)", {0.89f, 0.55f, 0.15f, 1}},
+               {"independent brake cylinder (also a DLL's EP brake)", {0.89f, 0.55f, 0.15f, 1}},
                {"equalising reservoir", {0.45f, 0.45f, 0.45f, 1}}};
   bool first = true;
   for (const auto& item : items) {

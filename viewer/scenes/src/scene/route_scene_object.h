@@ -58,7 +58,8 @@ class RouteScene final : public ViewerScene {
              std::unique_ptr<simulation::TrackNetwork> network);
   ~RouteScene() override;
 
-  std::string_view display_name() const override { return "Route props"; }
+  // The route's folder name, as the menu lists it.
+  std::string_view display_name() const override { return route_folder_.file_name(); }
   std::string attach(const SceneGpu& gpu, ViewerCamera& camera) override;
   void detach() override;
   void update(renderer::ModelRenderer& renderer, ViewerCamera& camera, const SceneClock& clock,

@@ -98,10 +98,10 @@ void TrainView::draw_train_settings() {
   }
   static const char* const kAirNotes[] = {
       "(as RTS: the DLL works RTS's pipe and triple valves)",
-      "(the DLL keeps its valve, gauges and protections; the pipe follows its УР, its ЭПК vents it)",
-      "(the cab's 395 handle (BR_395ID1) works Tarvelo's valve; the УР gauge shows it; Brakes.dll's ЭПК, "
-      "КЛУБ "
-      "and ЭПТ stay)"};
+      "(the DLL keeps its valve, gauges and protections; the pipe follows its equalising reservoir, its EPK "
+      "vents it)",
+      "(the cab's 395 handle (BR_395ID1) works Tarvelo's valve; the equalising reservoir gauge shows it; "
+      "Brakes.dll's EPK, KLUB and EP brake stay)"};
   note(realistic_air ? tr(kAirNotes[air]) : tr("(works with the realistic air on)"));
 
   const char* rails[] = {tr("as RTS (no weather)"),
