@@ -167,11 +167,12 @@ bool interface_wants_mouse() { return ImGui::GetCurrentContext() && ImGui::GetIO
 
 bool interface_wants_keyboard() { return ImGui::GetCurrentContext() && ImGui::GetIO().WantCaptureKeyboard; }
 
-ImGuiContext* create_headless_imgui(float width, float height) {
+ImGuiContext* create_headless_imgui(float width, float height, bool ui_fonts) {
   ImGuiContext* context = ImGui::CreateContext();
   ImGui::SetCurrentContext(context);
   ImGuiIO& io = ImGui::GetIO();
   io.IniFilename = nullptr;
+  if (ui_fonts) load_ui_fonts();
   io.DisplaySize = ImVec2(width, height);
   io.DeltaTime = 1.0f / 60.0f;
   unsigned char* pixels = nullptr;

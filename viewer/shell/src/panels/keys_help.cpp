@@ -43,7 +43,8 @@ bool begin_keys_table(const char* title, const char* id) {
   if (!ImGui::BeginTable(
           id, 2, ImGuiTableFlags_RowBg | ImGuiTableFlags_BordersInnerV | ImGuiTableFlags_SizingStretchProp))
     return false;
-  ImGui::TableSetupColumn("##keys", ImGuiTableColumnFlags_WidthFixed, 9.5f * ImGui::GetFontSize());
+  // The key column is as wide as its widest label.
+  ImGui::TableSetupColumn("##keys", ImGuiTableColumnFlags_WidthFixed);
   ImGui::TableSetupColumn("##action", ImGuiTableColumnFlags_WidthStretch);
   return true;
 }

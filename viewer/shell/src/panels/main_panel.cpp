@@ -76,14 +76,21 @@ void draw_panel_window(ViewerScene& scene, ViewerCamera& camera, ClockState& clo
                        renderer::ModelRenderer* renderer, ViewerState& state, bool has_environment) {
   FrameSettings& fs = state.settings;
   draw_fps_overlay(state);
+  // A fixed first width, so that the wrapped labels do not steer the fit to the content; the
+  // height fits the first tab.
+  ImGui::SetNextWindowSize(ImVec2(33.0f * ImGui::GetFontSize(), 0.0f), ImGuiCond_FirstUseEver);
   ImGui::Begin(tr("Tarvelo viewer###viewer"));
   const std::string name(scene.display_name());
   ImGui::TextUnformatted(name.c_str());
   ImGui::TextUnformatted(trf("FPS %.0f  |  %.2f ms avg, %.2f ms worst", state.stats.fps, state.stats.avg_ms,
                              state.stats.worst_ms)
                              .c_str());
+  const char* counter = fs.fps_counter ? tr("FPS on screen: on") : tr("FPS on screen: off");
+  // Beside the figures while it fits there, else under them.
+  const float counter_width = ImGui::CalcTextSize(counter).x + 2.0f * ImGui::GetStyle().FramePadding.x;
   ImGui::SameLine();
-  if (ImGui::SmallButton(fs.fps_counter ? tr("FPS on screen: on") : tr("FPS on screen: off"))) {
+  if (ImGui::GetContentRegionAvail().x < counter_width) ImGui::NewLine();
+  if (ImGui::SmallButton(counter)) {
     fs.fps_counter = !fs.fps_counter;
     panel::save_flag("fps_counter", fs.fps_counter);
   }
@@ -195,7 +202,7 @@ bool slider_with_entry(const char* label, float& value, float min, float max, co
   }
   if (!visible.empty()) {
     ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    ImGui::TextUnformatted(visible.c_str());
+    ImGui::TextWrapped("%s", visible.c_str());
   }
   ImGui::PopID();
   return changed;

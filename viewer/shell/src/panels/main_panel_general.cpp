@@ -58,7 +58,7 @@ void draw_general_tab(FrameSettings& fs, ClockState& clock, bool has_environment
     save_setting("key_layout", layout == 1 ? "tarvelo" : "rts");
   }
   bool hints = key_hints();
-  if (ImGui::Checkbox(tr("Key hints at the bottom of the screen"), &hints)) {
+  if (wrapped_checkbox(tr("Key hints at the bottom of the screen"), &hints)) {
     set_key_hints(hints);
     panel::save_flag("key_hints", hints);
   }
@@ -107,7 +107,7 @@ void draw_general_tab(FrameSettings& fs, ClockState& clock, bool has_environment
     panel::explanation(
         tr("(1: a smooth push of the bogie, harder with the speed and on the diverging route; 0: none)"));
   }
-  ImGui::Checkbox(tr("Pause (Pause)"), &fs.paused);
+  wrapped_checkbox(tr("Pause (Pause)"), &fs.paused);
   draw_sound(fs);
   ImGui::SeparatorText(tr("Time and weather"));
   draw_time_panel(clock, has_environment);

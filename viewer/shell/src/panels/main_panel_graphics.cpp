@@ -172,11 +172,11 @@ void draw_graphics_tab(FrameSettings& fs, renderer::ModelRenderer* renderer) {
   panel::explanation(trf("now: %s", fs.backend_name.c_str()).c_str());
   const std::string vsync = std::string(tr("VSync")) + " (" + fs.present_mode_name + ")###vsync";
   ImGui::BeginDisabled(!fs.vsync_switchable);
-  ImGui::Checkbox(vsync.c_str(), &fs.vsync);
+  wrapped_checkbox(vsync.c_str(), &fs.vsync);
   ImGui::EndDisabled();
   draw_fps_limit(fs);
   draw_window_mode(fs);
-  slider(graphics_width, tr("Field of view (Num+ / Num-)"), fs.fov, 15.0f, 100.0f, tr("%.1f degrees"), "%.1f",
+  slider(graphics_width, tr("Field of view (Num+ / Num-)"), fs.fov, 15.0f, 100.0f, "%.1f\u00b0", "%.1f",
          "fov");
   ImGui::BeginDisabled(!fs.depth_readable);
   panel::flag(tr("Depth for ReShade"), fs.reshade_depth, "reshade_depth");
@@ -207,10 +207,10 @@ void draw_graphics_tab(FrameSettings& fs, renderer::ModelRenderer* renderer) {
   draw_sky(fs);
   if (renderer) {
     bool merge = renderer->merge_identical();
-    if (ImGui::Checkbox(tr("Merge identical primitives (instancing)"), &merge))
+    if (wrapped_checkbox(tr("Merge identical primitives (instancing)"), &merge))
       renderer->set_merge_identical(merge);
     bool cull = renderer->cull_back_faces();
-    if (ImGui::Checkbox(tr("Cull back faces (RTS)"), &cull)) renderer->set_cull_back_faces(cull);
+    if (wrapped_checkbox(tr("Cull back faces (RTS)"), &cull)) renderer->set_cull_back_faces(cull);
   }
   draw_hdr(fs);
 }
@@ -264,7 +264,7 @@ void draw_experimental_section(FrameSettings& fs) {
   slider(w, tr("Headlight reach"), fs.headlight_reach, 1.0f, 5.0f, "x%.1f", "%.1f", "headlight_reach");
   panel::hover(
       tr("How far the trains' headlights and searchlights reach, as a factor of their .eng; 1 as RTS."));
-  if (ImGui::Checkbox(tr("Physical light falloff"), &fs.physical_falloff))
+  if (wrapped_checkbox(tr("Physical light falloff"), &fs.physical_falloff))
     save_setting("light_falloff", fs.physical_falloff ? "physical" : "rts");
   panel::hover(
       tr("Headlights and lamps fall off as 1/distance squared with a soft cone edge; off: the RTS light "
@@ -278,13 +278,12 @@ void draw_experimental_section(FrameSettings& fs) {
   panel::hover(tr("Darkens the sky light in corners and creases, from the depth of the scene."));
   if (fs.effect_ao) {
     ImGui::Indent();
+    // One choice a line: the first one's label is long for a narrow panel.
     ImGui::TextUnformatted(tr("Occlusion quality:"));
-    ImGui::SameLine();
     if (ImGui::RadioButton(tr("low (half resolution, several times faster)"), fs.ao_low)) {
       fs.ao_low = true;
       save_setting("effect_ao_quality", "low");
     }
-    ImGui::SameLine();
     if (ImGui::RadioButton(tr("high##occlusion"), !fs.ao_low)) {
       fs.ao_low = false;
       save_setting("effect_ao_quality", "high");

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -30,7 +31,7 @@ inline void save_int(const char* key, std::int64_t value) { save_setting(key, st
 
 // A checkbox that saves its flag when clicked.
 inline bool flag(const char* label, bool& value, const char* key) {
-  const bool changed = ImGui::Checkbox(label, &value);
+  const bool changed = wrapped_checkbox(label, &value);
   if (changed) save_flag(key, value);
   return changed;
 }

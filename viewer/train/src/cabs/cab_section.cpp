@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -15,7 +16,7 @@ constexpr float kSliderWidth = 160.0f;  // pixels
 
 void option(const char* label, std::uint8_t& value) {
   bool on = value != 0;
-  if (ImGui::Checkbox(label, &on)) value = on ? 1 : 0;
+  if (wrapped_checkbox(label, &on)) value = on ? 1 : 0;
 }
 
 }  // namespace
@@ -50,7 +51,6 @@ void TrainView::draw_cab_section() {
   float run = engineer.run_speed;
   ImGui::SetNextItemWidth(kSliderWidth);
   bool changed = ImGui::SliderFloat(tr("Walk, m/s"), &walk, 0.5f, 10.0f, "%.1f");
-  ImGui::SameLine();
   ImGui::SetNextItemWidth(kSliderWidth);
   changed |=
       ImGui::SliderFloat(tr("With Shift, m/s"), &run, 1.0f, 150.0f, "%.1f", ImGuiSliderFlags_Logarithmic);

@@ -49,8 +49,9 @@ bool interface_wants_mouse();
 bool interface_wants_keyboard();
 
 // A current interface context with no window, settings file or renderer, its fonts built: for
-// drawing panels off screen. The caller destroys it.
-ImGuiContext* create_headless_imgui(float width, float height);
+// drawing panels off screen; with `ui_fonts` the fonts are those of load_ui_fonts, as on the
+// screen. The caller destroys it.
+ImGuiContext* create_headless_imgui(float width, float height, bool ui_fonts = false);
 
 // One frame of the current context with `body` drawn in a window of `width` x `height` at the
 // top left (`flags` are the window's); the texts the interface library logged meanwhile.
