@@ -22,11 +22,14 @@ struct CabSection : ::testing::Test {
   }
   TrainView& view() { return *demo.view; }
   // The screen rectangle of a widget of the section, found through keyboard navigation.
-  ImRect rect_of(const char* label) {
+  ImRect rect_of(const char* label, bool wrapped_box = false) {
     ImGuiWindow* window = ImGui::FindWindowByName("panel");
     EXPECT_NE(window, nullptr);
     ImGui::FocusWindow(window);
-    ImGui::SetFocusID(ImHashStr(label, 0, window->ID), window);
+    // A check box whose label wraps is its box under the label's id.
+    const ImGuiID id = wrapped_box ? ImHashStr("##box", 0, ImHashStr(label, 0, window->ID))
+                                   : ImHashStr(label, 0, window->ID);
+    ImGui::SetFocusID(id, window);
     frame();
     return ImGui::WindowRectRelToAbs(window, window->NavRectRel[0]);
   }
@@ -40,6 +43,7 @@ struct CabSection : ::testing::Test {
     frame();
   }
   void click(const char* label) { click(rect_of(label).GetCenter()); }
+  void click_box(const char* label) { click(rect_of(label, true).GetCenter()); }
 
   testing::DemoView demo;
   testing::HeadlessUi ui;
@@ -60,7 +64,7 @@ TEST_F(CabSection, TheCabSwitchTheOptionsAndTheSpeeds) {
   EXPECT_THAT(text, HasSubstr("[x] On foot outside: collide with objects"));
   EXPECT_THAT(text, HasSubstr("[x] Through an open passage door"));
   EXPECT_THAT(text, HasSubstr("[ ] And through a shut one"));
-  EXPECT_THAT(text, HasSubstr("{ 1.6 } Walk, m/s { 5.0 } With Shift, m/s"));
+  EXPECT_THAT(text, HasSubstr("{ 1.6 } Walk, m/s\n{ 5.0 } With Shift, m/s"));
   EXPECT_THAT(text, HasSubstr("From config.ini (engineer.velocity, engineer.velocity1)."));
 
   // Once the shape is bound the section counts the switches that have a node in it.
@@ -68,8 +72,8 @@ TEST_F(CabSection, TheCabSwitchTheOptionsAndTheSpeeds) {
   view().driven_cab->switch_parts = {{3, 1}, {-1, 0}, {5, 2}};
   EXPECT_THAT(frame(), HasSubstr("[x] 3D cab view (2 controls in the shape)"));
 
-  click("On foot outside: collide with objects (off: only the ground and trains)");
-  click("And through a shut one (its glass)");
+  click_box("On foot outside: collide with objects (off: only the ground and trains)");
+  click_box("And through a shut one (its glass)");
   EXPECT_EQ(view().walk_collides_objects, 0);
   EXPECT_EQ(view().see_through_open_passage, 1);
   EXPECT_EQ(view().see_through_shut_passage, 1);
