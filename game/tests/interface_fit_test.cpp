@@ -14,6 +14,7 @@
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
 #include "tarvelo/game/menu_settings.h"
+#include "tarvelo/test_support/paths.h"
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/shell/panels/main_panel.h"
 #include "tarvelo/viewer/shell/panels/text_fit.h"
@@ -123,7 +124,9 @@ TEST(InterfaceFit, EveryTabOfThePanelAndTheMenuShowsItsTextsWhole) {
       EXPECT_TRUE(cut.empty()) << "cut texts:" << report(cut);
       frame();
       std::string error;
-      EXPECT_TRUE(viewer::write_interface_picture(fs::path(TARVELO_PICTURE_DIR) / (label + ".ppm"), error))
+      EXPECT_TRUE(viewer::write_interface_picture(
+          fs::path(tarvelo::test_support::binary_dir()) / "game/interface_pictures" / (label + ".ppm"),
+          error))
           << error;
       menu.launcher.reset();
       ImGui::DestroyContext(context);
