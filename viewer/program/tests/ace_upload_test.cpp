@@ -13,7 +13,7 @@ using namespace tarvelo::viewer::testing;
 using tarvelo::test_support::quote;
 using tarvelo::test_support::TempDir;
 
-const std::string banner = "Tarvelo viewer skeleton\nassets: tarvelo_assets\nrenderer backend: wgpu-native\n";
+const std::string banner = "Tarvelo viewer\nassets: tarvelo_assets\nrenderer backend: wgpu-native\n";
 
 class AceUpload : public ::testing::Test {
  protected:

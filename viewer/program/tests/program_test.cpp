@@ -32,7 +32,7 @@ std::vector<std::string> words(const std::string& line) {
   return out;
 }
 
-const std::string banner = "Tarvelo viewer skeleton\nassets: tarvelo_assets\nrenderer backend: wgpu-native\n";
+const std::string banner = "Tarvelo viewer\nassets: tarvelo_assets\nrenderer backend: wgpu-native\n";
 
 // Each run keeps its settings in a folder of its own.
 struct Viewer {
@@ -64,7 +64,8 @@ TEST(ViewerProgram, FormsThatStartNothingPrintTheUsageAndFail) {
     const ChildResult r = v.run(args);
     EXPECT_EQ(r.exit_code, 2) << r.err;
     EXPECT_EQ(r.out, banner);
-    EXPECT_TRUE(r.err.starts_with("usage: tarvelo_viewer --window --route ")) << r.err;
+    EXPECT_TRUE(r.err.starts_with("tarvelo_viewer: ")) << r.err;
+    EXPECT_NE(r.err.find("\nusage: tarvelo_viewer --window --route "), std::string::npos) << r.err;
   }
   const ChildResult help = v.run({"--help"});
   EXPECT_EQ(help.exit_code, 0);

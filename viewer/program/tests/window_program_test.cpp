@@ -177,7 +177,7 @@ TEST(WindowProgram, LinesReachAFileWhileTheProgramRuns) {
   }
   EXPECT_NE(log.find("\nsurface format: "), std::string::npos) << log;
   EXPECT_TRUE(running_after_seen);
-  EXPECT_EQ(log.rfind("Tarvelo viewer skeleton\n", 0), 0u) << log;
+  EXPECT_EQ(log.rfind("Tarvelo viewer\n", 0), 0u) << log;
   const std::string window = visible_window(child.pid());
   ASSERT_FALSE(window.empty()) << "no visible window of the viewer";
   ASSERT_EQ(tarvelo::test_support::run("python3 " + quote(close_tool) + " " + window), 0);

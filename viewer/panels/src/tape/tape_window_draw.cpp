@@ -4,6 +4,7 @@
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
 #include "tarvelo/viewer/panels/tape/wide_to_utf8.h"
+#include "tarvelo/viewer/shell/panels/flow_layout.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
@@ -47,14 +48,13 @@ void legend() {
                {"equalising reservoir", {0.45f, 0.45f, 0.45f, 1}}};
   bool first = true;
   for (const auto& item : items) {
-    if (!first) ImGui::SameLine();
+    if (!first) same_line_if_fits(ImGui::CalcTextSize(tr(item.text)).x);
     first = false;
     ImGui::TextColored(item.colour, "%s", tr(item.text));
   }
-  ImGui::SameLine();
-  ImGui::TextDisabled("%s",
-                      tr("wheel: scale; drag: scroll; double click: the whole tape; below: the line under "
-                         "the cursor (else the last)"));
+  flowing_text(tr("wheel: scale; drag: scroll; double click: the whole tape; below: the line under "
+                  "the cursor (else the last)"),
+               ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
 }
 
 }  // namespace

@@ -105,6 +105,9 @@ std::vector<std::string> RouteScene::screen_messages() const {
 
 bool RouteScene::showing_messages() const { return !screen_messages_.shown(seconds_now()).empty(); }
 
-void RouteScene::draw_screen_messages() const { screen_messages_.draw(seconds_now()); }
+void RouteScene::draw_screen_messages() const {
+  if (trains_) trains_->post_screen_message();
+  screen_messages_.draw(seconds_now());
+}
 
 }  // namespace tarvelo::viewer

@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include "tarvelo/viewer/shell/panels/screen_message_area.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -24,22 +26,7 @@ std::vector<std::string> ScreenMessages::shown(double now) const {
 }
 
 void ScreenMessages::draw(double now) const {
-  const std::vector<std::string> texts = shown(now);
-  if (texts.empty() || !ImGui::GetCurrentContext()) return;
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float wrap = std::max(200.0f, display.x * 0.7f);
-  // Below the pause banner, above the cab's instruments.
-  float y = display.y * 0.18f;
-  ImDrawList* list = ImGui::GetForegroundDrawList();
-  for (const std::string& text : texts) {
-    const ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, wrap);
-    const float x = (display.x - size.x) / 2.0f;
-    list->AddRectFilled(ImVec2(x - 10.0f, y - 5.0f), ImVec2(x + size.x + 10.0f, y + size.y + 5.0f),
-                        IM_COL32(0, 0, 0, 0xB0), 4.0f);
-    list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), ImVec2(x, y), IM_COL32(0xFF, 0xFF, 0xFF, 0xFF),
-                  text.c_str(), nullptr, wrap);
-    y += size.y + 14.0f;
-  }
+  for (std::string& text : shown(now)) post_screen_message(std::move(text), IM_COL32(0xFF, 0xFF, 0xFF, 0xFF));
 }
 
 }  // namespace tarvelo::viewer

@@ -1,4 +1,5 @@
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
+#include "tarvelo/viewer/shell/panels/screen_message_area.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -134,9 +135,11 @@ void begin_interface_frame() {
   if (webgpu_backend) renderer::imgui_webgpu_new_frame();
   ImGui::NewFrame();
   fit_windows_to_display();
+  draw_posted_screen_messages();  // what was posted outside a frame is not shown in this one
 }
 
 void end_interface_frame() {
+  draw_posted_screen_messages();
   ImGui::Render();
   if (ImGui::GetIO().WantSaveIniSettings && !ini_path.empty()) save_interface_settings(ini_path);
 }

@@ -11,8 +11,10 @@
 #include "main_panel_tabs.h"
 #include "panel_widgets.h"
 #include "tarvelo/formats/text/text_numbers.h"
+#include "tarvelo/viewer/shell/panels/flow_layout.h"
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/shell/panels/keys_help.h"
+#include "tarvelo/viewer/shell/panels/screen_message_area.h"
 #include "tarvelo/viewer/shell/panels/slider_aside.h"
 #include "tarvelo/viewer/shell/panels/time_panel.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
@@ -32,18 +34,6 @@ void draw_fade(FrameSettings& fs, double now) {
   const int alpha = static_cast<int>((3.0 - 2.0 * a) * a * a * 255.0);
   ImGui::GetForegroundDrawList()->AddRectFilled(ImVec2(0, 0), ImGui::GetIO().DisplaySize,
                                                 loading_colour(alpha));
-}
-
-void draw_pause_banner() {
-  const char* text = tr("PAUSE (Pause)");
-  const ImVec2 size = ImGui::CalcTextSize(text);
-  const ImVec2 display = ImGui::GetIO().DisplaySize;
-  const float x = (display.x - size.x) / 2.0f;
-  const float y = 0.12f * display.y;
-  ImDrawList* list = ImGui::GetForegroundDrawList();
-  list->AddRectFilled(ImVec2(x - 10.0f, y - 6.0f), ImVec2(x + size.x + 10.0f, y + size.y + 6.0f),
-                      IM_COL32(0, 0, 0, 0xB0), 4.0f);
-  list->AddText(ImVec2(x, y), IM_COL32(0xFF, 0xE0, 0x40, 0xFF), text);
 }
 
 void draw_escape_hint() {
@@ -88,8 +78,7 @@ void draw_panel_window(ViewerScene& scene, ViewerCamera& camera, ClockState& clo
   const char* counter = fs.fps_counter ? tr("FPS on screen: on") : tr("FPS on screen: off");
   // Beside the figures while it fits there, else under them.
   const float counter_width = ImGui::CalcTextSize(counter).x + 2.0f * ImGui::GetStyle().FramePadding.x;
-  ImGui::SameLine();
-  if (ImGui::GetContentRegionAvail().x < counter_width) ImGui::NewLine();
+  same_line_if_fits(counter_width);
   if (ImGui::SmallButton(counter)) {
     fs.fps_counter = !fs.fps_counter;
     panel::save_flag("fps_counter", fs.fps_counter);
@@ -162,7 +151,7 @@ void draw_main_panel(ViewerScene& scene, ViewerCamera& camera, ClockState& clock
   }
   const double now = ImGui::GetTime();
   draw_fade(fs, now);
-  if (fs.paused) draw_pause_banner();
+  if (fs.paused) post_screen_message(tr("PAUSE (Pause)"), IM_COL32(0xFF, 0xE0, 0x40, 0xFF));
   if (ImGui::IsKeyPressed(ImGuiKey_Escape, false) && !scene.handles_escape() &&
       !ImGui::GetIO().WantTextInput) {
     set_panel_visible(!panel_visible());

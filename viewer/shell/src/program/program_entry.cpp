@@ -25,7 +25,7 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
 int run_program(const std::vector<std::string>& arguments, const SceneMakers& makers) {
   // Line by line even into a file: the menu follows the log as it grows.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  std::printf("Tarvelo viewer skeleton\nassets: %s\nrenderer backend: %s\n", assets_folder,
+  std::printf("Tarvelo viewer\nassets: %s\nrenderer backend: %s\n", assets_folder,
               renderer::gpu_implementation_name());
   std::fflush(stdout);
 
@@ -37,18 +37,25 @@ int run_program(const std::vector<std::string>& arguments, const SceneMakers& ma
   }
   if (n == 2 && args[0] == "--ace") return check_ace_upload(args[1]);
   // Anything else that is no window start is said, not taken for a start that did nothing.
-  const auto usage = [] {
+  const auto usage = [](const char* why) {
+    std::fprintf(stderr, "tarvelo_viewer: %s\n", why);
     std::fputs(viewer_usage().c_str(), stderr);
     return 2;
   };
-  if (n < 3 || args[0] != "--window") return usage();
+  if (n == 0) return usage("nothing to start");
+  if (args[0] != "--window") return usage("a start begins with --window");
   const std::vector<std::string_view> from_second(args.begin() + 1, args.end());
-  if (args[1] == "--view") return run_viewer("--view", "", from_second, makers);
-  if (args[1] != "--route" && args[1] != "--shape" &&
-      std::find(args.begin(), args.end(), "--mp-connect") != args.end())
+  if (n >= 2 && args[1] == "--view") return run_viewer("--view", "", from_second, makers);
+  // The scene's option may stand anywhere after --window; its value is the next word.
+  for (std::size_t i = 1; i + 1 < n; ++i) {
+    if (args[i] != "--route" && args[i] != "--shape") continue;
+    std::vector<std::string_view> rest(args.begin() + 1, args.begin() + std::ptrdiff_t(i));
+    rest.insert(rest.end(), args.begin() + std::ptrdiff_t(i) + 2, args.end());
+    return run_viewer(args[i], args[i + 1], rest, makers);
+  }
+  if (std::find(args.begin(), args.end(), "--mp-connect") != args.end())
     return run_viewer("--route", "", from_second, makers);
-  if (args[1] != "--route" && args[1] != "--shape") return usage();
-  return run_viewer(args[1], args[2], std::vector<std::string_view>(args.begin() + 3, args.end()), makers);
+  return usage("--window needs --route <route>, --shape <file>, --view <view> or --mp-connect <host>");
 }
 
 }  // namespace tarvelo::viewer

@@ -73,6 +73,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   std::string capture_failure() const override { return view.capture_drive.failure; }
   void draw_overlay() override { view.draw_overlay(); }
+  void post_screen_message() override { view.post_screen_message(); }
   void draw_info_windows() override { view.draw_info_windows(); }
   void draw_trains_window() override { view.draw_trains_window(); }
   void toggle_limits_window() override { view.limits_window_open = !view.limits_window_open; }

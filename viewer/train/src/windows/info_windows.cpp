@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "tarvelo/viewer/shell/panels/screen_message_area.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -51,19 +52,14 @@ void TrainView::show_new_message(float dt) {
   std::fflush(stderr);
 }
 
+void TrainView::post_screen_message() const {
+  if (screen_message_time > 0 && !screen_message.empty())
+    viewer::post_screen_message(screen_message, 0xFF40E0FFu);
+}
+
 void TrainView::draw_overlay() {
   if (legacy_dlls && legacy_dlls->consist && panel_visible())
     draw_legacy_cab_window(*legacy_dlls, [this] { draw_cab_section(); });
-  if (screen_message_time > 0 && !screen_message.empty()) {
-    const ImGuiIO& io = ImGui::GetIO();
-    const float wrap = io.DisplaySize.x * 0.6f;
-    const ImVec2 size = ImGui::CalcTextSize(screen_message.c_str(), nullptr, false, wrap);
-    const ImVec2 at((io.DisplaySize.x - size.x) * 0.5f, io.DisplaySize.y * 0.12f);
-    ImDrawList* list = ImGui::GetForegroundDrawList();
-    list->AddRectFilled(ImVec2(at.x - 10, at.y - 6), ImVec2(at.x + size.x + 10, at.y + size.y + 6),
-                        0xB0000000u, 4.0f);
-    list->AddText(nullptr, 0.0f, at, 0xFF40E0FFu, screen_message.c_str(), nullptr, wrap);
-  }
   if (!key_hints() || engineer.mode == kEngineerOff || car_view != 0) return;
   const std::string& prompt = boarding_prompt.empty() ? engineer.prompt : boarding_prompt;
   if (prompt.empty()) return;

@@ -591,6 +591,7 @@ class TrainView {
   // car, limits and stations windows; then the locomotive-DLL cab window and the prompt line.
   void draw_info_windows();
   void draw_overlay();
+  void post_screen_message() const;
   // A capture run's driving steps (";" between them) worked through the frame's keys, before
   // the frame's update; true while some remain.
   bool capture_driving(const std::string& plan, SceneInput& input);

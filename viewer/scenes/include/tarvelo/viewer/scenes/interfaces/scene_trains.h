@@ -201,6 +201,8 @@ class SceneTrains {
   // The trains' windows of the interface pass: the overlay (the locomotive-DLL cab window and the
   // prompt line), the information windows with the car menu, and the trains tab's content.
   virtual void draw_overlay() {}
+  // The train's own message, if one is shown now, into the interface frame's message area.
+  virtual void post_screen_message() {}
   virtual void draw_info_windows() {}
   virtual void draw_trains_window() {}
   // The keys of the limits and the stations windows.

@@ -20,7 +20,7 @@ class ScreenMessages {
   std::vector<std::string> shown(double now) const;
   // Every text added, in order.
   const std::vector<std::string>& history() const { return history_; }
-  // Onto the interface's foreground, under the top of the window; nothing when none is shown.
+  // Into the interface frame's message area; nothing when none is shown.
   void draw(double now) const;
 
  private:

@@ -1,0 +1,21 @@
+#include "tarvelo/viewer/shell/panels/flow_layout.h"
+
+#include <imgui.h>
+
+namespace tarvelo::viewer {
+
+void same_line_if_fits(float width) {
+  ImGui::SameLine();
+  if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
+}
+
+void flowing_text(const char* text, const ImVec4& colour) {
+  same_line_if_fits(ImGui::CalcTextSize(text).x);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextUnformatted(text);
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+}
+
+}  // namespace tarvelo::viewer
