@@ -55,7 +55,7 @@ void draw_tabs(Launcher& launcher) {
   ImGui::PopStyleVar();
 }
 
-StartSummary start_bar_summary(const Launcher& launcher) {
+StartSummary start_bar_summary(const Launcher& launcher, bool file_names) {
   const Launcher::State& s = launcher.state();
   constexpr const char* separator = "  \u00b7  ";
   constexpr const char* seasons[] = {"Spring", "Summer", "Autumn", "Winter"};
@@ -94,8 +94,9 @@ StartSummary start_bar_summary(const Launcher& launcher) {
     const formats::Activity& a = scenario->activity;
     const std::string consist = activity_player_consist(a);
     std::snprintf(text, sizeof text, "%s  \u00b7  %02d:%02d  \u00b7  %s  \u00b7  %s",
-                  activity_display_name(*scenario).c_str(), static_cast<int>((a.start_time / 3600) % 24),
-                  static_cast<int>((a.start_time / 60) % 60), tr(seasons[std::clamp<int>(a.season, 0, 3)]),
+                  file_names ? scenario->id.c_str() : activity_display_name(*scenario).c_str(),
+                  static_cast<int>((a.start_time / 3600) % 24), static_cast<int>((a.start_time / 60) % 60),
+                  tr(seasons[std::clamp<int>(a.season, 0, 3)]),
                   tr(weathers[std::clamp<int>(a.weather, 0, 2)]));
     return {route_name + separator + (consist.empty() ? std::string(tr("no player train")) : consist), false,
             text};
@@ -134,7 +135,12 @@ void draw_start_bar(Launcher& launcher, float width, float height, float message
                         std::max((ImGui::GetContentRegionAvail().y - message_reserve - height) * 0.5f, 0.0f);
   ImGui::SetCursorPosY(bar_top + std::max((height - 2 * line) * 0.5f, 0.0f));
   ImGui::BeginGroup();
-  const StartSummary summary = start_bar_summary(launcher);
+  // The lines stop short of the button: a scenario's long name gives way to its file's.
+  const float room = ImGui::GetWindowContentRegionMax().x - width - 2 * ImGui::GetStyle().ItemSpacing.x -
+                     ImGui::GetCursorPosX();
+  StartSummary summary = start_bar_summary(launcher);
+  if (ImGui::CalcTextSize(summary.second.c_str()).x > room) summary = start_bar_summary(launcher, true);
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + room);
   if (summary.first_disabled)
     ImGui::TextDisabled("%s", summary.first.c_str());
   else
@@ -143,6 +149,7 @@ void draw_start_bar(Launcher& launcher, float width, float height, float message
     warning_text(summary.second.c_str());
   else if (!summary.second.empty())
     ImGui::TextDisabled("%s", summary.second.c_str());
+  ImGui::PopTextWrapPos();
   ImGui::EndGroup();
   ImGui::SetCursorPos(ImVec2(ImGui::GetWindowContentRegionMax().x - width, bar_top));
   ImFont* heading = viewer::heading_font();

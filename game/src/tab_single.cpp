@@ -159,10 +159,16 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
   const float label_width = std::clamp(panel_width * 0.48f, 190.0f, 240.0f);
   ImGui::SeparatorText(tr("Trip"));
   const formats::RouteActivity* scenario = launcher.selected_activity();
+  bool named_below = false;
   if (begin_form_table("##scenario_form", label_width)) {
     form_row("Scenario");
     ImGui::BeginDisabled(s.activities.empty());
-    const std::string preview = scenario ? activity_display_name(*scenario) : std::string(tr("none"));
+    std::string preview = scenario ? activity_display_name(*scenario) : std::string(tr("none"));
+    // A name longer than the field: the field shows the file's name, the note under it the whole.
+    const float field =
+        ImGui::CalcItemWidth() - ImGui::GetFrameHeight() - 2 * ImGui::GetStyle().FramePadding.x;
+    named_below = scenario && ImGui::CalcTextSize(preview.c_str()).x > field;
+    if (named_below) preview = scenario->id;
     if (ImGui::BeginCombo("##activity", preview.c_str())) {
       if (ImGui::Selectable(tr("none"), s.activity_index < 0)) launcher.choose_activity(-1);
       for (int i = 0; i < static_cast<int>(s.activities.size()); ++i) {
@@ -174,6 +180,7 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
     ImGui::EndDisabled();
     ImGui::EndTable();
   }
+  if (named_below) note_text(activity_display_name(*scenario).c_str());
   scenario = launcher.selected_activity();
   if (scenario) {
     const formats::Activity& a = scenario->activity;

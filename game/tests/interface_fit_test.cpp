@@ -6,10 +6,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "isolated_settings.h"
+#include "main_panel_frames.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/game/launcher.h"
 #include "tarvelo/game/launcher_state.h"
@@ -27,6 +31,9 @@ namespace fs = std::filesystem;
 using namespace tarvelo;
 
 constexpr float kWidth = 1280.0f, kHeight = 720.0f;
+constexpr const char* kLongScenario =
+    "Demo stopping service in the morning rush, with the goods train waiting at the loop and two stops "
+    "on request";
 
 const demo::ScratchDemoRoot& demo_root() {
   static const demo::ScratchDemoRoot root("interface_fit_tests");
@@ -45,30 +52,6 @@ class PanelScene : public viewer::ViewerScene {
   bool has_train_panel() const override { return false; }
 };
 
-// The main panel as a new player opens it: on its first tab, then the tab clicked.
-struct MainPanel {
-  PanelScene scene;
-  viewer::ViewerCamera camera;
-  viewer::ClockState clock;
-  viewer::ViewerState state;
-  void frame() {
-    ImGui::GetIO().DeltaTime = 0.25f;  // past the fade-in within the first frames
-    viewer::draw_main_panel(scene, camera, clock, nullptr, state, true);
-  }
-  void open(const char* label) {
-    viewer::set_panel_visible(true);
-    frame();
-    frame();
-    ImGuiWindow* window = ImGui::FindWindowByName("###viewer");
-    ASSERT_NE(window, nullptr);
-    ImGuiTabBar* bar = ImGui::GetCurrentContext()->TabBars.GetByKey(ImHashStr("##panel_tabs", 0, window->ID));
-    ASSERT_NE(bar, nullptr);
-    bar->NextSelectedTabId = ImHashStr(viewer::tr(label), 0, bar->ID);
-    frame();
-    frame();
-  }
-};
-
 struct Menu {
   std::unique_ptr<game::Launcher> launcher;
   void frame() {
@@ -85,6 +68,24 @@ struct Menu {
   }
 };
 
+// A copy of the demo with a scenario whose name is longer than the menu's scenario field.
+const fs::path& long_name_root() {
+  static const fs::path root = [] {
+    const fs::path copy = demo_root().copy("long_names");
+    const fs::path folder = copy / "ROUTES/Demo/RTS_ACT";
+    std::ifstream in(folder / "Demo_Service.act", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string name = "Name ( \"Demo stopping service\" )";
+    const std::size_t at = text.find(name);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      text.replace(at, name.size(), "Name ( \"" + std::string(kLongScenario) + "\" )");
+    std::ofstream(folder / "Long_Name.act", std::ios::binary) << text;
+    return copy;
+  }();
+  return root;
+}
+
 std::string report(const std::vector<viewer::CutText>& cut) {
   std::string text;
   for (const viewer::CutText& c : cut) text += "\n  [" + c.window + "] " + c.text;
@@ -96,32 +97,50 @@ TEST(InterfaceFit, EveryTabOfThePanelAndTheMenuShowsItsTextsWhole) {
   struct Tab {
     bool menu;
     const char* name;  // the panel's tab label, or the menu's tab word
+    bool long_scenario = false;
   };
   const Tab tabs[] = {
-      {false, "General"},  {false, "Graphics"}, {false, "World"},  {false, "Performance"},
-      {false, "Controls"}, {true, "single"},    {true, "network"}, {true, "settings"},
-      {true, "graphics"},  {true, "info"},
+      {false, "General"},  {false, "Graphics"}, {false, "World"},       {false, "Performance"},
+      {false, "Controls"}, {true, "single"},    {true, "network"},      {true, "settings"},
+      {true, "graphics"},  {true, "info"},      {true, "single", true},
   };
+  PanelScene panel_scene;
   for (const char* language : {"ru", "en"})
     for (const Tab& tab : tabs) {
-      const std::string label = std::string(tab.menu ? "menu-" : "panel-") + tab.name + "-" + language;
+      const std::string label = std::string(tab.menu ? "menu-" : "panel-") + tab.name +
+                                (tab.long_scenario ? "-long-scenario-" : "-") + language;
       SCOPED_TRACE(label);
-      viewer::testing::write_settings(std::string("language=") + language + "\nupdate_check=0\nroot=" +
-                                      demo_root().root().string() + "\nlauncher_route=Demo\n");
+      const fs::path root = tab.long_scenario ? long_name_root() : demo_root().root();
+      viewer::testing::write_settings(std::string("language=") + language +
+                                      "\nupdate_check=0\nroot=" + root.string() + "\nlauncher_route=Demo\n");
       viewer::set_language(std::string_view(language) == "en" ? 1 : 0);
       ImGuiContext* context = viewer::create_headless_imgui(kWidth, kHeight, true);
-      MainPanel panel;
+      viewer::testing::MainPanelFrames panel(panel_scene);
       Menu menu;
       const auto frame = [&] { tab.menu ? menu.frame() : panel.frame(); };
       if (tab.menu)
         menu.open(tab.name);
       else
         panel.open(tab.name);
-      std::vector<viewer::CutText> cut = viewer::cut_texts(frame);
-      // The RTS folder's field scrolls a path longer than itself, as a text field does.
-      const std::string root = demo_root().root().string();
-      std::erase_if(cut, [&](const viewer::CutText& c) { return root.starts_with(c.text); });
-      EXPECT_TRUE(cut.empty()) << "cut texts:" << report(cut);
+      if (tab.long_scenario) {
+        const auto& activities = menu.launcher->state().activities;
+        const auto chosen = std::find_if(activities.begin(), activities.end(), [](const auto& entry) {
+          return entry.activity.name == kLongScenario;
+        });
+        ASSERT_NE(chosen, activities.end());
+        menu.launcher->choose_activity(int(chosen - activities.begin()));
+        menu.frame();
+        menu.frame();
+      }
+      if (tab.menu) {
+        std::vector<viewer::CutText> cut = viewer::cut_texts(frame);
+        // The RTS folder's field scrolls a path longer than itself, as a text field does.
+        std::erase_if(cut, [&](const viewer::CutText& c) { return root.string().starts_with(c.text); });
+        EXPECT_TRUE(cut.empty()) << "cut texts:" << report(cut);
+      } else {
+        const std::string cut = panel.cut_report();
+        EXPECT_TRUE(cut.empty()) << "cut texts:" << cut;
+      }
       frame();
       std::string error;
       EXPECT_TRUE(viewer::write_interface_picture(

@@ -39,7 +39,8 @@ struct StartSummary {
   bool first_disabled = false;
   std::string second;  // disabled; empty for none
 };
-StartSummary start_bar_summary(const Launcher& launcher);
+// With `file_names`, a scenario is named by its file (shorter) rather than by its own name.
+StartSummary start_bar_summary(const Launcher& launcher, bool file_names = false);
 bool start_bar_shown(const Launcher& launcher);
 // A network game that connects, waits or loads: the bar's button is Cancel.
 bool cancel_shown(const Launcher& launcher);

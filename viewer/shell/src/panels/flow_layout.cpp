@@ -2,6 +2,9 @@
 
 #include <imgui.h>
 
+#include <cstring>
+#include <string>
+
 namespace tarvelo::viewer {
 
 void same_line_if_fits(float width) {
@@ -16,6 +19,14 @@ void flowing_text(const char* text, const ImVec4& colour) {
   ImGui::TextUnformatted(text);
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
+}
+
+void label_aside(const char* label) {
+  const char* mark = std::strstr(label, "##");
+  const std::string visible = mark ? std::string(label, mark) : std::string(label);
+  if (visible.empty()) return;
+  ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
+  ImGui::TextWrapped("%s", visible.c_str());
 }
 
 }  // namespace tarvelo::viewer

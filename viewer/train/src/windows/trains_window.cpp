@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tarvelo/viewer/shell/panels/flow_layout.h"
+#include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
@@ -16,8 +18,13 @@
 namespace tarvelo::viewer {
 namespace {
 
-void text(const std::string& line) { ImGui::TextUnformatted(line.c_str()); }
-void disabled(const char* line) { ImGui::TextDisabled("%s", line); }
+// Wrapped at the panel's edge: the panel is narrower than the longest lines.
+void text(const std::string& line) { ImGui::TextWrapped("%s", line.c_str()); }
+void disabled(const char* line) {
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextDisabled("%s", line);
+  ImGui::PopTextWrapPos();
+}
 
 // A choice of a list, kept within it.
 std::int32_t clamped(std::int32_t index, std::size_t size) {
@@ -34,7 +41,7 @@ void TrainView::draw_trains_window() {
     const bool forced = legacy_dlls->engineer_active;
     bool keys = legacy_dlls->keys_enabled || forced;
     ImGui::BeginDisabled(forced);
-    if (ImGui::Checkbox(tr("Cab keys of the locomotive DLL (on foot always on)"), &keys) && !forced)
+    if (wrapped_checkbox(tr("Cab keys of the locomotive DLL (on foot always on)"), &keys) && !forced)
       legacy_dlls->keys_enabled = keys;
     ImGui::EndDisabled();
   } else if (!dll_problem.empty()) {
@@ -107,8 +114,7 @@ void TrainView::draw_route_choices() {
     ImGui::SetNextItemWidth(160.0f);
     if (ImGui::Combo(tr("Start state##consist"), &state, states, 3))
       consist_start_state = start_state_of_item(state);
-    ImGui::SameLine();
-    disabled(tr("(at the next load)"));
+    flowing_text(tr("(at the next load)"), ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     if (selected_consist >= 0 && static_cast<std::size_t>(selected_consist) < files.size() &&
         ImGui::Button(tr("Load on the path"))) {
       pending_consist = files[static_cast<std::size_t>(selected_consist)];

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
+#include "tarvelo/viewer/shell/panels/flow_layout.h"
+#include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
@@ -17,17 +19,21 @@
 namespace tarvelo::viewer {
 namespace {
 
-void text(const std::string& line) { ImGui::TextUnformatted(line.c_str()); }
+// Wrapped at the panel's edge: the panel is narrower than the longest lines.
+void text(const std::string& line) { ImGui::TextWrapped("%s", line.c_str()); }
+
+void disabled(const char* line) {
+  ImGui::PushTextWrapPos(0.0f);
+  ImGui::TextDisabled("%s", line);
+  ImGui::PopTextWrapPos();
+}
 
 // Whether the route has an electrification network.
 bool has_wire(const simulation::Electrification* electrification) {
   return electrification && !electrification->node_entries.empty();
 }
 
-void note(const char* line) {
-  ImGui::SameLine();
-  ImGui::TextDisabled("%s", line);
-}
+void note(const char* line) { flowing_text(line, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled)); }
 
 const char* rails_note(std::int32_t rails, std::uint8_t weather) {
   if (rails == 1) rails = weather == 2 ? 3 : weather == 1 ? 4 : 2;
@@ -58,21 +64,25 @@ void TrainView::draw_train_settings() {
     ImGui::SameLine();
     ImGui::Checkbox(tr("EP brake (K)"), &keyboard_handles->ep_brake);
   }
-  ImGui::SliderFloat(tr("Body sway"), &body_sway_scale, 0.0f, 10.0f, "%.1f");
+  ImGui::SliderFloat((std::string("##") + tr("Body sway")).c_str(), &body_sway_scale, 0.0f, 10.0f, "%.1f");
+  label_aside(tr("Body sway"));
   note(tr("(1 = RTS model; RTS shows it in the cab only)"));
   bool loops = random_loop_starts != 0;
-  if (ImGui::Checkbox(tr("Car loops start at random points"), &loops)) random_loop_starts = loops ? 1 : 0;
+  if (wrapped_checkbox(tr("Car loops start at random points"), &loops)) random_loop_starts = loops ? 1 : 0;
   note(tr("(Tarvelo: identical loops on many cars do not add up in phase; RTS starts them together)"));
 
   int substeps = std::clamp(coupler_substeps, 1, 4);
-  if (ImGui::SliderInt(tr("Coupler sub-steps"), &substeps, 1, 4, "%d")) {
+  const bool substeps_changed =
+      ImGui::SliderInt((std::string("##") + tr("Coupler sub-steps")).c_str(), &substeps, 1, 4, "%d");
+  label_aside(tr("Coupler sub-steps"));
+  if (substeps_changed) {
     coupler_substeps = substeps;
     for (Unit& unit : units)
       if (unit.train) unit.train->set_coupler_substeps(static_cast<std::uint32_t>(substeps));
   }
   note(substeps == 1 ? tr("(RTS)") : tr("(experimental)"));
 
-  if (ImGui::Checkbox(tr("Realistic air (Tarvelo)"), &realistic_air))
+  if (wrapped_checkbox(tr("Realistic air (Tarvelo)"), &realistic_air))
     for (Unit& unit : units)
       if (unit.train) unit.train->set_realistic_air(realistic_air ? 1 : 0);
   note(realistic_air && !units.empty() && units[0].train && !units[0].train->scripted_air_active()
@@ -86,7 +96,9 @@ void TrainView::draw_train_settings() {
                            tr("Tarvelo valve over Brakes.dll (experimental)")};
   int air = std::clamp(frame.dll_air, 0, 2);
   ImGui::SetNextItemWidth(330.0f);
-  if (ImGui::Combo(tr("Trains with DLLs##dll_air"), &air, dll_air, 3)) {
+  const bool air_changed = ImGui::Combo("##dll_air", &air, dll_air, 3);
+  label_aside(tr("Trains with DLLs##dll_air"));
+  if (air_changed) {
     frame.dll_air = air;
     frame.dll_air_read = true;
     save_setting("dll_air", std::to_string(air));
@@ -113,14 +125,16 @@ void TrainView::draw_train_settings() {
                          tr("leaves")};
   int rail = std::clamp(frame.rail_setting, 0, 6);
   ImGui::SetNextItemWidth(200.0f);
-  if (ImGui::Combo(tr("Rails##rails"), &rail, rails, 7)) {
+  const bool rail_changed = ImGui::Combo("##rails", &rail, rails, 7);
+  label_aside(tr("Rails##rails"));
+  if (rail_changed) {
     frame.rail_setting = rail;
     frame.rails_read = true;
     save_setting("rails", std::to_string(rail));
   }
   note(rails_note(rail, weather));
 
-  if (ImGui::Checkbox(tr("Limit the brake force to real stock's (Tarvelo)"), &frame.limit_brake_force)) {
+  if (wrapped_checkbox(tr("Limit the brake force to real stock's (Tarvelo)"), &frame.limit_brake_force)) {
     frame.rails_read = true;
     save_setting("limit_brake_force", frame.limit_brake_force ? "1" : "0");
   }
@@ -129,7 +143,7 @@ void TrainView::draw_train_settings() {
                 "content brakes 3x harder and slides on dry rails)")
            : tr("(off: the brake force as the stock's files give it)"));
 
-  if (ImGui::Checkbox(tr("Distributor stability in the RTS model (Tarvelo)"), &distributor_stability)) {
+  if (wrapped_checkbox(tr("Distributor stability in the RTS model (Tarvelo)"), &distributor_stability)) {
     distributor_setting_read = true;
     save_setting("distributor_stability", distributor_stability ? "1" : "0");
     for (Unit& unit : units)
@@ -142,9 +156,9 @@ void TrainView::draw_train_settings() {
                 "one too)"));
 
   if (has_wire(electrification.get())) {
-    ImGui::Checkbox(tr("pantographs can burn the wire"), &electrification->burning);
+    wrapped_checkbox(tr("pantographs can burn the wire"), &electrification->burning);
     ImGui::SameLine();
-    ImGui::Checkbox(tr("each engine its own voltage##line"), &electrification->engine_supply);
+    wrapped_checkbox(tr("each engine its own voltage##line"), &electrification->engine_supply);
     if (electrification->mode != simulation::Electrification::sections && !electrification->engine_supply)
       note(electrification->mode == simulation::Electrification::one_supply
                ? tr("(the route's one supply type)")
@@ -178,8 +192,7 @@ void TrainView::draw_train_settings() {
              other.empty() ? 0.0 : other[0].brake_pipe, train->any_derailed() ? tr(", derailed") : ""}));
       }
     }
-    ImGui::TextDisabled(
-        "%s", tr("Push gently into a cut with automatic couplers to couple; open couplers only push."));
+    disabled(tr("Push gently into a cut with automatic couplers to couple; open couplers only push."));
     ImGui::TreePop();
   }
 }
@@ -209,7 +222,7 @@ void TrainView::draw_train_now() {
   const std::int64_t driven = driven_car_index();
   const bool dll_driven = driven >= 0 && dll_car_flag(0, static_cast<std::uint64_t>(driven));
   if (dll_driven) {
-    ImGui::TextUnformatted(tr("The locomotive DLL drives it: its handles are in the cab."));
+    text(tr("The locomotive DLL drives it: its handles are in the cab."));
     const char* air = !train.scripted_air_active() ? tr("the DLL's valve, RTS air") : tr("the DLL's valve");
     if (train.scripted_air_active() && frame.dll_air == 2) air = tr("Tarvelo valve over Brakes.dll");
     const std::optional<float> er = car_equalising_pressure(unit, static_cast<std::uint64_t>(driven));
@@ -227,8 +240,7 @@ void TrainView::draw_train_now() {
   text(window_format("Pipe %.2f  cylinder %.2f  aux %.2f  main reservoir %.2f atm",
                      {first.brake_pipe, first.brake_cylinder, first.aux_reservoir, first.main_reservoir}));
   if (keyboard_handles && !legacy_dlls && !native_plugin) {
-    ImGui::TextDisabled("%s",
-                        tr("Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)"));
+    disabled(tr("Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)"));
     std::string active;
     if (horn_on) append_list_item(active, "horn");
     if (bell_on) append_list_item(active, "bell");

@@ -12,4 +12,8 @@ void same_line_if_fits(float width);
 // start of a new line at the window's edge.
 void flowing_text(const char* text, const ImVec4& colour);
 
+// An item's label (what comes before any "##") beside the item, wrapping at the window's edge;
+// the item itself is drawn with its label hidden, as "##" + label.
+void label_aside(const char* label);
+
 }  // namespace tarvelo::viewer
