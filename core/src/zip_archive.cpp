@@ -30,6 +30,8 @@ constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
 // Deflate cannot expand one input byte into more than 1032 output bytes.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
+// No file of a route comes near it; a larger claim is refused before anything is read.
+constexpr std::uint64_t kLargestEntry = std::uint64_t{1} << 30;
 
 std::uint16_t u16(std::span<const char> b, std::size_t at) { return load_le16(b.data() + at); }
 
@@ -66,13 +68,12 @@ bool allocate(std::string& out, std::uint64_t size, std::string* error) {
 
 // What the frames can really produce, from their block headers: raw and RLE blocks give exactly
 // their size, compressed ones at most the frame's largest block. Frame headers may claim any
-// content size, so none is trusted. The bound is empty when the frames are malformed (the decoder
-// names why); the largest window is that of the frame headers read up to there.
+// content size, so none is trusted. The bound is empty when the frames are malformed, with the
+// reason: the decoder would stop at the same place, so they are refused without decoding; the
+// largest window is that of the frame headers read up to there.
 struct ZstdFrames {
   std::optional<std::uint64_t> bound;
-  // Malformed frames: what the blocks before the fault can give, one block of output past it
-  // included (the decoder stops there at the latest).
-  std::uint64_t before_fault = 0;
+  std::string fault;
   bool claim_too_large = false;
   std::uint64_t largest_window = 0;
 };
@@ -82,18 +83,20 @@ ZstdFrames walk_zstd_frames(std::span<const char> body) {
   const std::size_t n = body.size();
   ZstdFrames out;
   std::uint64_t total = 0, frame = 0;
-  const auto fault = [&] {
-    out.before_fault = total + frame + ZSTD_BLOCKSIZE_MAX;
+  const auto fault = [&](const char* why) {
+    out.fault = why;
     return out;
   };
+  constexpr const char* cut = "the last frame is cut short";
   std::size_t at = 0;
   while (at < n) {
     ZSTD_frameHeader h{};
-    if (ZSTD_getFrameHeader(&h, p + at, n - at) != 0) return fault();
+    if (const std::size_t r = ZSTD_getFrameHeader(&h, p + at, n - at); r != 0)
+      return fault(ZSTD_isError(r) ? ZSTD_getErrorName(r) : cut);
     if (h.frameType == ZSTD_skippableFrame) {
       // The library leaves a skippable frame's header size unset: it is always eight bytes.
       constexpr std::size_t header = ZSTD_SKIPPABLEHEADERSIZE;
-      if (n - at < header || h.frameContentSize > n - at - header) return fault();
+      if (n - at < header || h.frameContentSize > n - at - header) return fault(cut);
       at += header + static_cast<std::size_t>(h.frameContentSize);
       continue;
     }
@@ -101,19 +104,21 @@ ZstdFrames walk_zstd_frames(std::span<const char> body) {
     at += h.headerSize;
     frame = 0;
     for (bool last = false; !last;) {
-      if (n - at < 3) return fault();
+      if (n - at < 3) return fault(cut);
       const std::uint32_t header = p[at] | (p[at + 1] << 8) | (std::uint32_t(p[at + 2]) << 16);
       at += 3;
       last = header & 1;
       const std::uint32_t type = (header >> 1) & 3, size = header >> 3;
-      if (type == 3) return fault();
+      if (type == 3) return fault("a block of the reserved type");
+      // No block, whatever its type, holds or gives more than the frame's block size.
+      if (size > h.blockSizeMax) return fault("a block is larger than its frame allows");
       const std::size_t stored = type == 1 ? 1 : size;  // an RLE block holds one byte
-      if (n - at < stored) return fault();
+      if (n - at < stored) return fault(cut);
       at += stored;
       frame += type == 2 ? h.blockSizeMax : size;
     }
     if (h.checksumFlag) {
-      if (n - at < 4) return fault();
+      if (n - at < 4) return fault(cut);
       at += 4;
     }
     if (h.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && h.frameContentSize > frame)
@@ -148,6 +153,7 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
       std::max<std::uint64_t>(std::uint64_t{1} << ZSTD_WINDOWLOG_LIMIT_DEFAULT, frames.bound ? declared : 0);
   if (frames.largest_window > window_limit)
     return corrupt(ZSTD_getErrorString(ZSTD_error_frameParameter_windowTooLarge));
+  if (!frames.bound) return corrupt(frames.fault);
   if (body.empty()) return corrupt("the last frame is cut short");
   // A context per thread, reset for each entry: making one costs more than a small entry's frames.
   thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
@@ -155,9 +161,8 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
     set_error(error, "Not enough memory for the entry.");
     return std::nullopt;
   }
-  // One byte past the declared size shows frames that give more; malformed frames get no more
-  // room than their blocks before the fault can fill, whatever size the entry claims.
-  const std::uint64_t limit = frames.bound ? declared + 1 : std::min(declared + 1, frames.before_fault + 1);
+  // One byte past the declared size shows frames that give more.
+  const std::uint64_t limit = declared + 1;
   std::uint64_t capacity =
       std::min<std::uint64_t>(limit, std::max<std::uint64_t>(body.size() * 4ull, 1u << 16));
   std::string out;
@@ -373,6 +378,12 @@ std::optional<std::string> ZipArchive::read_entry(const ZipEntry& entry, std::st
   }
   if (entry.method != 0 && entry.method != 8 && entry.method != 93) {
     set_error(error, "Unsupported compression method " + std::to_string(entry.method) + ".");
+    return std::nullopt;
+  }
+  if (entry.uncompressed_size > kLargestEntry || entry.compressed_size > kLargestEntry) {
+    set_error(error, "Entry " + entry.name + " claims " +
+                         std::to_string(std::max(entry.uncompressed_size, entry.compressed_size)) +
+                         " bytes, more than the 1 GiB an entry may hold.");
     return std::nullopt;
   }
   // One open of the archive for the header and the body: small entries pay mostly for opens.

@@ -282,7 +282,8 @@ TEST(ZipArchive, ReadErrorsAreExact) {
   EXPECT_EQ(read_error(*z, "encrypted"), "Encrypted entries are not supported.");
   EXPECT_EQ(read_error(*z, "mismatch"), "Stored entry size mismatch.");
   EXPECT_EQ(read_error(*z, "short"), "Deflate data is corrupt (zlib status 1).");
-  EXPECT_EQ(read_error(*z, "huge"), "Deflate data is corrupt (zlib status -5).");
+  EXPECT_EQ(read_error(*z, "huge"),
+            "Entry huge claims 4294967296 bytes, more than the 1 GiB an entry may hold.");
   EXPECT_EQ(read_error(*z, "garbage"), "Deflate data is corrupt (zlib status -3).");
   EXPECT_EQ(read_error(*z, "badzstd"), "Zstandard data is corrupt: Unknown frame descriptor");
   EXPECT_EQ(read_error(*z, "empty"), "read");
@@ -337,9 +338,19 @@ TEST(ZipArchive, HostileSizesNeverAllocateBeyondTheFile) {
   stored_bomb.zip64 = true;
   const auto z = open_bytes(dir, build_zip({deflate_bomb, zstd_bomb, stored_bomb}), &error);
   ASSERT_TRUE(z) << error;
-  EXPECT_EQ(read_error(*z, "d"), "Deflate data is corrupt (zlib status -3).");
-  EXPECT_EQ(read_error(*z, "z"), "Zstandard data is corrupt: size mismatch");
-  EXPECT_EQ(read_error(*z, "s"), "Archive is truncated.");
+  EXPECT_EQ(read_error(*z, "d"), "Entry d claims 4294967280 bytes, more than the 1 GiB an entry may hold.");
+  EXPECT_EQ(read_error(*z, "z"),
+            "Entry z claims 1099511627775 bytes, more than the 1 GiB an entry may hold.");
+  EXPECT_EQ(read_error(*z, "s"),
+            "Entry s claims 140737488355327 bytes, more than the 1 GiB an entry may hold.");
+  // Within the limit, the bodies' own bounds refuse them.
+  for (RawEntry* e : {&deflate_bomb, &zstd_bomb, &stored_bomb}) e->uncompressed_size = 0x3FFFFFF0u;
+  stored_bomb.compressed_size = 0x3FFFFFF0u;
+  const auto within = open_bytes(dir, build_zip({deflate_bomb, zstd_bomb, stored_bomb}), &error);
+  ASSERT_TRUE(within) << error;
+  EXPECT_EQ(read_error(*within, "d"), "Deflate data is corrupt (zlib status -3).");
+  EXPECT_EQ(read_error(*within, "z"), "Zstandard data is corrupt: size mismatch");
+  EXPECT_EQ(read_error(*within, "s"), "Archive is truncated.");
 
   // An end record declaring 65535 entries and a huge ZIP64 count in a few hundred bytes.
   RawZipOptions z64;

@@ -129,7 +129,7 @@ void expect_refused_in_bounded_memory(const std::string& pack, const std::string
 TEST(ZstdSizeClaim, AFrameClaimingGigabytesIsRefusedWithoutAllocatingThem) {
   test::RawEntry entry = test::stored("huge/a.bin", claiming_frame());
   entry.method = 93;
-  entry.uncompressed_size = 0xF0000000u;
+  entry.uncompressed_size = 0x3F000000u;  // within the largest entry, far beyond the blocks
   entry.crc = 0x12345678;
   const std::string pack = test::build_zip({entry});
   ASSERT_EQ(pack.size(), 139u);
@@ -152,9 +152,49 @@ TEST(ZstdSizeClaim, FramesThatCannotBeWalkedGetNoRoomForTheirClaim) {
   for (const std::string& body : {skippable + claiming_frame(), reserved}) {
     test::RawEntry entry = test::stored("huge/a.bin", body);
     entry.method = 93;
-    entry.uncompressed_size = 0xF0000000u;
+    entry.uncompressed_size = 0x3F000000u;  // within the largest entry, far beyond the blocks
     entry.crc = 0x12345678;
     expect_refused_in_bounded_memory(test::build_zip({entry}), "huge/a.bin", "Zstandard data is corrupt");
+  }
+}
+
+// A pack of 1.6 KB: one frame of RLE blocks that each claim 2 MiB, past the 128 KiB a block may
+// hold, 760 MiB in all and as much declared; then the same blocks with no last one, the pack
+// claiming 1 GiB. Each is refused with its reason in a few megabytes.
+TEST(ZstdSizeClaim, APackOfAFewBlocksClaimingTooMuchIsRefusedInLittleMemory) {
+  const auto rle_blocks = [](int count, bool last) {
+    std::string f = "\x28\xB5\x2F\xFD";
+    f += '\x00';  // no content size, not single segment
+    f += '\x58';  // a window of 8 MiB
+    for (int i = 0; i < count; ++i) {
+      const std::uint32_t size = (1u << 21) - 1;
+      const std::uint32_t block = (last && i + 1 == count ? 1 : 0) | (1 << 1) | (size << 3);  // RLE
+      f += char(block & 0xFF);
+      f += char((block >> 8) & 0xFF);
+      f += char((block >> 16) & 0xFF);
+      f += 'r';
+    }
+    return f;
+  };
+  const struct {
+    std::string body;
+    std::uint64_t declared;
+    const char* expected;
+  } cases[] = {
+      {rle_blocks(380, true), 380ull * ((1u << 21) - 1),
+       "Zstandard data is corrupt: a block is larger than its frame allows"},
+      {rle_blocks(380, false), 0x3FFFFFFFull,
+       "Zstandard data is corrupt: a block is larger than its frame allows"},
+  };
+  for (const auto& c : cases) {
+    test::RawEntry entry = test::stored("huge/a.bin", c.body);
+    entry.method = 93;
+    entry.uncompressed_size = c.declared;
+    entry.crc = 0x12345678;
+    const std::string pack = test::build_zip({entry});
+    ASSERT_LT(pack.size(), 1700u);
+    SCOPED_TRACE(c.declared);
+    expect_in_bounded_memory(pack, "huge/a.bin", nullptr, c.expected, std::size_t(64) << 20);
   }
 }
 
@@ -167,7 +207,7 @@ TEST(ZstdSizeClaim, AWindowOfGigabytesIsRefusedWithoutAllocatingIt) {
     std::uint64_t declared;
   } cases[] = {
       {1 | (0 << 1) | (5 << 3), 5},              // last, raw, 5 bytes
-      {0 | (3 << 1) | (5 << 3), 0x40000020ull},  // reserved block type
+      {0 | (3 << 1) | (5 << 3), 0x3FFFFFF0ull},  // reserved block type
   };
   for (const auto& c : cases) {
     std::string frame = "\x28\xB5\x2F\xFD";
@@ -237,7 +277,7 @@ TEST(ZstdSizeClaim, TinyBlocksThatCouldGiveTheDeclaredSizeGetNoWindowOfThatSize)
     const char* expected;
   } cases[] = {
       {'\xA0', 8192, "Zstandard data is corrupt: size mismatch"},
-      {'\xA8', 8300, "Zstandard data is corrupt: Frame requires too much memory for decoding"},
+      {'\xA8', 8192, "Zstandard data is corrupt: Frame requires too much memory for decoding"},
   };
   for (const auto& c : cases) {
     const std::string frame = empty_blocks_frame(c.window, c.blocks);

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
+
+#include "tarvelo/platform/durable_writes.h"
 
 namespace tarvelo::update {
 
@@ -23,16 +26,7 @@ ExclusiveFile::~ExclusiveFile() {
 }
 
 bool ExclusiveFile::write_all(const char* bytes, std::size_t count) {
-  while (count > 0) {
-    const ssize_t n = ::write(fd_, bytes, count);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += n;
-    count -= static_cast<std::size_t>(n);
-  }
-  return true;
+  return fd_ >= 0 && platform::write_all(fd_, std::string_view(bytes, count));
 }
 
 bool ExclusiveFile::set_mode(mode_t mode) { return fd_ >= 0 && ::fchmod(fd_, mode) == 0; }

@@ -3,6 +3,7 @@
 #include "exclusive_file.h"
 #include "install_journal.h"
 #include "tarvelo/core/ascii.h"
+#include "tarvelo/platform/durable_writes.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -338,12 +339,7 @@ bool install_archive(const fs::path& archive_path, const fs::path& game_folder, 
   // The renames on the disk before the journal says they are done.
   std::set<fs::path> folders;
   for (const InstallItem& item : items) folders.insert(item.target.parent_path());
-  for (const fs::path& folder : folders) {
-    if (const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); fd >= 0) {
-      ::fsync(fd);
-      ::close(fd);
-    }
-  }
+  for (const fs::path& folder : folders) platform::sync_folder(folder);
   journal->swap_ended();
   faults.step();
   std::vector<fs::path> moved;

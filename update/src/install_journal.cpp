@@ -14,6 +14,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "tarvelo/platform/durable_writes.h"
+
 namespace tarvelo::update {
 
 namespace fs = std::filesystem;
@@ -21,17 +23,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr char kHeader[] = "tarvelo install journal 1\n";
-
-bool write_all(int fd, const std::string& text) {
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + at, text.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 bool exists_no_follow(const fs::path& p) {
   std::error_code ec;
@@ -106,13 +97,6 @@ void roll_back(const Journal& j) {
   }
 }
 
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
 }  // namespace
 
 fs::path install_journal_path(const fs::path& list_path) {
@@ -134,13 +118,13 @@ std::unique_ptr<InstallJournal> InstallJournal::start(const fs::path& path,
     return nullptr;
   }
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0 || !write_all(fd, text) || ::fsync(fd) != 0) {
+  if (fd < 0 || !platform::write_all(fd, text) || ::fsync(fd) != 0) {
     if (fd >= 0) ::close(fd);
     ::unlink(path.c_str());
     if (error) *error = "cannot write the install journal " + path.string();
     return nullptr;
   }
-  sync_folder(path.parent_path());
+  platform::sync_folder(path.parent_path());
   return std::unique_ptr<InstallJournal>(new InstallJournal(path, fd));
 }
 
@@ -148,7 +132,9 @@ InstallJournal::~InstallJournal() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-bool InstallJournal::append(const std::string& lines) { return write_all(fd_, lines) && ::fsync(fd_) == 0; }
+bool InstallJournal::append(const std::string& lines) {
+  return platform::write_all(fd_, lines) && ::fsync(fd_) == 0;
+}
 
 bool InstallJournal::folder_made_next(const fs::path& folder) {
   return append("folder\n" + folder.string() + "\n");
@@ -162,7 +148,7 @@ void InstallJournal::remove() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
   ::unlink(path_.c_str());
-  sync_folder(path_.parent_path());
+  platform::sync_folder(path_.parent_path());
 }
 
 void append_to_old_files_list(const fs::path& list_path, const std::vector<fs::path>& moved) {
@@ -179,7 +165,7 @@ void append_to_old_files_list(const fs::path& list_path, const std::vector<fs::p
   fs::create_directories(list_path.parent_path(), ec);
   const int fd = ::open(list_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) return;
-  write_all(fd, lines);
+  platform::write_all(fd, lines);
   ::fsync(fd);
   ::close(fd);
 }
@@ -198,9 +184,9 @@ void recover_install(const fs::path& list_path) {
   }
   std::set<fs::path> folders;
   for (const JournalItem& item : j.items) folders.insert(item.target.parent_path());
-  for (const fs::path& folder : folders) sync_folder(folder);
+  for (const fs::path& folder : folders) platform::sync_folder(folder);
   ::unlink(path.c_str());
-  sync_folder(path.parent_path());
+  platform::sync_folder(path.parent_path());
 }
 
 InstallFaults::InstallFaults() {

@@ -1,5 +1,7 @@
 #include "tarvelo/viewer/shell/settings/replace_file.h"
 
+#include "tarvelo/platform/durable_writes.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,21 +10,11 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <string>
 
 namespace tarvelo::viewer {
 namespace {
-
-bool write_all(int fd, std::string_view bytes) {
-  size_t at = 0;
-  while (at < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + at, bytes.size() - at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    at += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The temporaries of saves killed before their rename: the file's name and the six characters
 // mkstemp adds, untouched for a minute (a save of another process now is younger).
@@ -45,17 +37,25 @@ void remove_killed_temporaries(const std::filesystem::path& file) {
 
 }  // namespace
 
-bool replace_file(const std::filesystem::path& file, std::string_view bytes) {
+bool replace_file(const std::filesystem::path& file, std::string_view bytes, std::string* error) {
+  const auto failed = [error] {
+    if (error) *error = std::strerror(errno);
+    return false;
+  };
   remove_killed_temporaries(file);
   std::string temporary = file.string() + ".XXXXXX";
   const int fd = ::mkstemp(temporary.data());
-  if (fd < 0) return false;
+  if (fd < 0) return failed();
   struct stat old {};
   const mode_t mode = ::stat(file.c_str(), &old) == 0 ? (old.st_mode & 07777) : mode_t{0644};
   (void)::fchmod(fd, mode);  // mkstemp makes it private to the owner
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  bool ok = platform::write_all(fd, bytes) && ::fsync(fd) == 0;
   ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) return true;
+  if (ok && ::rename(temporary.c_str(), file.c_str()) == 0) {
+    platform::sync_folder(file.parent_path());
+    return true;
+  }
+  failed();
   ::unlink(temporary.c_str());
   return false;
 }

@@ -13,6 +13,7 @@
 #include "tarvelo/net/rts_connection.h"
 #include "tarvelo/viewer/shell/network/network_start.h"
 #include "tarvelo/viewer/shell/network/server_texts.h"
+#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/start/launcher_steps.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -157,22 +158,10 @@ void save_copy(const std::vector<std::uint8_t>& bytes, const fs::path& path) {
 }  // namespace
 
 std::string save_snapshot_file(const std::vector<std::uint8_t>& bytes, const fs::path& path) {
-  const fs::path part = fs::path(path).concat(".part");
-  std::FILE* file = std::fopen(part.c_str(), "wb");
-  if (!file) return std::strerror(errno);
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  const int write_errno = errno;
-  if (std::fclose(file) != 0 || !written) {
-    const std::string error = std::strerror(written ? errno : write_errno);
-    std::remove(part.c_str());
-    return error;
-  }
-  std::error_code ec;
-  fs::rename(part, path, ec);
-  if (ec) {
-    std::remove(part.c_str());
-    return ec.message();
-  }
+  std::string error;
+  if (!replace_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    &error))
+    return error.empty() ? std::string("cannot be written") : error;
   return {};
 }
 

@@ -3,11 +3,13 @@
 // a reader, or the next start after a kill, sees the old file or the new one, never a part.
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace tarvelo::viewer {
 
-// False when the new file could not be written; the old one is then left as it was.
-bool replace_file(const std::filesystem::path& file, std::string_view bytes);
+// False when the new file could not be written, with the system's reason in `error` when given;
+// the old one is then left as it was.
+bool replace_file(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
 
 }  // namespace tarvelo::viewer
