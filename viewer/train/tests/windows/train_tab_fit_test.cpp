@@ -33,6 +33,15 @@ class TrainTabScene : public ViewerScene {
   TrainView& view_;
 };
 
+// The frame drawn last, beside the test for a look.
+void expect_picture(const std::string& label) {
+  std::string error;
+  EXPECT_TRUE(write_interface_picture(std::filesystem::path(tarvelo::test_support::binary_dir()) /
+                                          "viewer/train/interface_pictures" / (label + ".ppm"),
+                                      error))
+      << error;
+}
+
 TEST(TrainTabFit, TheTrainTabShowsItsTextsWholeInBothLanguages) {
   testing::DemoView demo;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
@@ -53,11 +62,7 @@ TEST(TrainTabFit, TheTrainTabShowsItsTextsWholeInBothLanguages) {
     const std::string report = panel.cut_report();
     EXPECT_TRUE(report.empty()) << "cut texts:" << report;
     panel.frame();
-    std::string error;
-    EXPECT_TRUE(write_interface_picture(std::filesystem::path(tarvelo::test_support::binary_dir()) /
-                                            "viewer/train/interface_pictures" / (label + ".ppm"),
-                                        error))
-        << error;
+    expect_picture(label);
     ImGui::DestroyContext(context);
   }
   set_panel_visible(false);
@@ -96,11 +101,7 @@ TEST(TrainTabFit, TheInformationWindowsShowTheirTextsWholeInBothLanguages) {
       for (const CutText& c : cut_texts(frame)) report += "\n  [" + c.window + "] " + c.text;
       EXPECT_TRUE(report.empty()) << "cut texts:" << report;
       frame();
-      std::string error;
-      EXPECT_TRUE(write_interface_picture(std::filesystem::path(tarvelo::test_support::binary_dir()) /
-                                              "viewer/train/interface_pictures" / (label + ".ppm"),
-                                          error))
-          << error;
+      expect_picture(label);
       ImGui::DestroyContext(context);
     }
   view.car_info_open = view.limits_window_open = view.stations_window_open = false;
