@@ -46,8 +46,9 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
     if (sender.console) handle_console_request(sender, tag, body);
     return;
   }
+  if (!fits_layout(tag, body)) return;
   if (is_near_relayed(tag)) return near_relay(sender, tag, body);
-  if (is_plain_relay(tag)) return relay(tag, body, sender.id);
+  if (is_plain_relay(tag)) return relay_unread(sender, tag, body);
   switch (tag) {
     case net::tag::kTrainPos:
       return handle_train_pos(sender, body);
@@ -113,6 +114,20 @@ void GameServer::handle_game_message(Player& sender, std::uint32_t connection, s
     }
     default:
       return;
+  }
+}
+
+void GameServer::relay_unread(const Player& sender, std::uint16_t tag, net::ByteView body) {
+  const net::Bytes package = make_package(tag, body);
+  for (auto& [id, p] : impl_->players) {
+    if (id == sender.id || !p.in_game || p.connection == 0) continue;
+    if (impl_->now - p.unread_window_start >= kUnreadRelayWindow) {
+      p.unread_window_start = impl_->now;
+      p.unread_bytes = 0;
+    }
+    if (p.unread_bytes + package.size() > kUnreadRelayBytes) continue;
+    p.unread_bytes += package.size();
+    transport_.send(p.connection, package);
   }
 }
 

@@ -141,6 +141,7 @@ void GameServer::on_disconnect(std::uint32_t connection) {
     train.standing_since = impl_->now;
     broadcast(make_package(net::tag::kTrainStands, net::encode_u32_body(id)));
   }
+  impl_->forget_if_unneeded(player.id);
 }
 
 void GameServer::refuse(std::uint32_t connection, std::uint16_t code, const std::string& address,

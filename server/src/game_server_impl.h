@@ -50,6 +50,10 @@ struct GameServer::Impl {
   std::set<std::pair<std::uint32_t, std::uint16_t>> logged_refusals;
 
   void log(std::string line) { log_lines.push_back(std::move(line)); }
+  // Frees the record of a player who is not connected, when nothing waits for him: he drives no
+  // train and never had the world. A driver keeps his, so that his next login finds his trains by
+  // his id; one who had the world, so that he gets it at once again.
+  void forget_if_unneeded(std::uint32_t player);
   TrainEntry* find_train(std::uint32_t id);
   std::uint32_t free_train_id() const;
   std::optional<std::uint32_t> route_holding_junction(std::uint32_t node) const;
@@ -96,6 +100,9 @@ inline std::optional<std::uint32_t> cargo_car(const net::Bytes& body) {
   const std::uint32_t car = r.u32();
   return r.ok() ? std::optional(car) : std::nullopt;
 }
+
+// False for a body of a relayed kind that does not fit the layout its kind has; kinds without one fit.
+bool fits_layout(std::uint16_t tag, net::ByteView body);
 
 // A kept car_cargo body for its car's new place: the train that now holds the car and its index there.
 net::Bytes cargo_moved(const net::Bytes& body, std::uint32_t train, std::uint32_t car);

@@ -204,6 +204,7 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
     broadcast_except(make_train_pos_package(a->record), sender.id);
   impl_->log("train " + std::to_string(couple->train) + " took in train " + std::to_string(couple->other) +
              " (" + nick_for_log(sender.nick) + ")");
+  if (b_other_driver) impl_->forget_if_unneeded(b_driver);
 }
 
 }  // namespace tarvelo::server

@@ -95,6 +95,7 @@ bool GameServer::assign_train(std::uint32_t train, const std::string& nick, std:
     return false;
   }
   const std::uint16_t kind_before = t->record.kind;
+  const std::uint32_t owner_before = t->owner;
   if (t->owner != 0 && t->owner != player->id) {
     const auto old = impl_->players.find(t->owner);
     if (old != impl_->players.end())
@@ -106,6 +107,7 @@ bool GameServer::assign_train(std::uint32_t train, const std::string& nick, std:
   send_to_player(*player, make_train_assign(train, true, t->number, t->record.train_class, 1));
   if (kind_before != 1) broadcast_except(make_train_info(t->record, t->number), player->id);
   impl_->log("train " + std::to_string(train) + " assigned to " + nick);
+  if (owner_before != player->id) impl_->forget_if_unneeded(owner_before);
   return true;
 }
 
@@ -121,7 +123,9 @@ bool GameServer::unassign_train(std::uint32_t train, std::string& error) {
       send_to_player(owner->second,
                      make_train_assign(train, false, t->number, t->record.train_class, t->record.kind));
   }
+  const std::uint32_t owner_before = t->owner;
   t->owner = 0;
+  impl_->forget_if_unneeded(owner_before);
   t->record.kind = 0;
   t->record.stands = true;
   if (t->standing_since < 0) t->standing_since = impl_->now;

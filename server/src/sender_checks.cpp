@@ -1,5 +1,5 @@
-// What the server keeps of a message whose sender may not change its train, and kept cargo bodies
-// that follow their cars into another train or place.
+// What the server keeps of a message whose sender may not change its train, the records of players
+// who left, and kept cargo bodies that follow their cars into another train or place.
 
 #include <algorithm>
 #include <cstring>
@@ -14,6 +14,16 @@ void GameServer::Impl::refuse_sender(const Player& sender, std::uint16_t tag, st
   if (!logged_refusals.emplace(sender.id, tag).second) return;
   log("user " + nick_for_log(sender.nick) + ": " + net::package_label(tag) + " for train " +
       std::to_string(train) + " dropped (not its driver)");
+}
+
+void GameServer::Impl::forget_if_unneeded(std::uint32_t id) {
+  const auto p = players.find(id);
+  if (p == players.end() || p->second.connection != 0 || p->second.had_world) return;
+  for (const auto& [train_id, train] : trains)
+    if (train.owner == id) return;
+  players.erase(p);
+  std::erase_if(state_requests, [&](const auto& entry) { return entry.first.second == id; });
+  std::erase_if(logged_refusals, [&](const auto& entry) { return entry.first == id; });
 }
 
 net::Bytes cargo_moved(const net::Bytes& body, std::uint32_t train, std::uint32_t car) {

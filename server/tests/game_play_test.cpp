@@ -2,6 +2,7 @@
 // relays and the near relay, junction requests, cuts and couplings.
 
 #include "game_play_fixture.h"
+#include "tarvelo/net/car_messages.h"
 #include "tarvelo/net/world_messages.h"
 
 namespace tarvelo::server {
@@ -182,13 +183,13 @@ TEST_F(Play, PlayerPosIsStoredAndSentOnWithTheNickname) {
 TEST_F(Play, CarMessagesReachCamerasWithin3000MetresOrAfterAStateRequest) {
   const std::uint32_t id = add_train(alice_, 2, 500);
   join_both();
-  const net::Bytes light = u32s({id, 1});
+  const net::Bytes light = net::encode_car_light({id, 1, 0, true});
   game_.on_message(1, 0x4617, light);  // bob's camera is unknown: he gets it
   EXPECT_EQ(packages(2, 0x4617).size(), 1u);
   game_.on_message(2, 0x462D, camera(0, 3, 0, 0));  // 6144 m away
   clear();
   game_.on_message(1, 0x4617, light);
-  game_.on_message(1, 0x463D, light);
+  game_.on_message(1, 0x463D, net::encode_sound_values(id, 1, 3, {}));
   EXPECT_TRUE(transport_.sent[2].empty());
 
   const net::Bytes ask = u32s({0, id});
@@ -205,11 +206,11 @@ TEST_F(Play, CarMessagesReachCamerasWithin3000MetresOrAfterAStateRequest) {
 
   // Near enough, then spoken for by somebody who does not drive the train.
   game_.on_message(2, 0x462D, camera(0, 0, 100, 2900));
-  game_.on_message(1, 0x463C, light);
+  game_.on_message(1, 0x463C, net::encode_car_state({id, 1}));
   EXPECT_EQ(packages(2, 0x463C).size(), 1u);
   clear();
   game_.on_message(2, 0x4617, light);
-  game_.on_message(1, 0x4617, u32s({99}));
+  game_.on_message(1, 0x4617, net::encode_car_light({99, 1, 0, true}));
   EXPECT_TRUE(transport_.sent[1].empty());
   EXPECT_TRUE(transport_.sent[2].empty());
 }
@@ -245,9 +246,10 @@ TEST_F(Play, CargoWakeDerailAndPlainRelays) {
   EXPECT_EQ(tags(1), (std::vector<std::uint16_t>{0x4605}));
 
   clear();
-  game_.on_message(2, 0x4636, u32s({id, 5}));  // not bob's train
-  game_.on_message(1, 0x4636, u32s({id, 6}));
-  EXPECT_EQ(entry(id).record.derail, u32s({id, 6}));
+  const net::Bytes hers = net::encode_derail(id, {0, 1}, {net::DerailedCar{1}});
+  game_.on_message(2, 0x4636, net::encode_derail(id, {1, 0}, {net::DerailedCar{0}}));  // not bob's train
+  game_.on_message(1, 0x4636, hers);
+  EXPECT_EQ(entry(id).record.derail, hers);
   for (const std::uint16_t tag : {0x461B, 0x461D, 0x463F, 0x4640}) game_.on_message(1, tag, u32s({1}));
   game_.on_message(1, 0x4619, u32s({id}));  // route_left from a player
   game_.on_message(1, 0x463E, u32s({id}));

@@ -4,11 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
+#include "python_session.h"
 #include "tarvelo/demo/demo_root.h"
-#include "tarvelo/test_support/paths.h"
-#include "tarvelo/test_support/shell.h"
 
 namespace tarvelo::server {
 namespace {
@@ -22,23 +19,8 @@ class GameSession : public ::testing::Test {
   }
   void SetUp() override { ASSERT_TRUE(demo_->ok()); }
 
-  // Every check of the Python session must be "ok"; returns the server's output after them.
   static std::string session(const std::string& scenario) {
-    const test_support::Outcome o = test_support::output(
-        "python3 " + test_support::quote(test_support::source_dir() + "/server/tests/tools/game_session.py") +
-        " " + test_support::quote(test_support::built(TARVELO_SERVER_EXE)) + " " +
-        test_support::quote(demo_->root()) + " " + scenario);
-    EXPECT_EQ(o.code, 0);
-    std::istringstream lines(o.out);
-    std::string line, server;
-    bool checks = false;
-    while (std::getline(lines, line) && line != "--- server") {
-      EXPECT_TRUE(line.starts_with("ok ") || line == "exit 0") << scenario << ": " << line << "\n" << o.out;
-      checks = checks || line.starts_with("ok ");
-    }
-    EXPECT_TRUE(checks) << o.out;
-    for (; std::getline(lines, line);) server += line + "\n";
-    return server;
+    return python_session("game_session.py", *demo_, scenario);
   }
 
   static demo::ScratchDemoRoot* demo_;

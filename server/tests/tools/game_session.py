@@ -50,6 +50,22 @@ def without_last_car(position):
     return position[:21] + struct.pack("<I", count - 1) + position[25:len(position) - size]
 
 
+def car_light(train, on):
+    """Its 33 bytes: train, car 0, light 0, on, and the light's state."""
+    return u32s(train, 0, 0) + bytes([on]) + b"\0" * 20
+
+
+def sound_head(train):
+    """Train, car 0 and kind 3, which the car's sound bodies begin with."""
+    return u32s(train, 0) + struct.pack("<H", 3)
+
+
+def derail(train, car, cars=5):
+    """Per-car flags with one derailed car, and that car's record."""
+    flags = bytes(1 if i == car else 0 for i in range(cars))
+    return u32s(train, cars) + flags + package(0x4638, u32s(car) + b"\0" * 67)
+
+
 def camera(tile_x, tile_z, x, z):
     return b"\0" * 12 + struct.pack("<hhfff", tile_x, tile_z, x, 0.0, z) + b"\0" * 16
 
@@ -182,7 +198,7 @@ def scenario_game(server):
           len(got[1]) == 128 and got[1][:44] == u32s(1) + bytes(range(5, 45)) and
           got[1][44:] == nick + b"\0" * (84 - len(nick)), str(got))
 
-    light = u32s(1) + b"\1\0\0\0"
+    light = car_light(1, True)
     bob.send(package(PLAYER_POS, camera(3, 0, 0.0, -900.0)))  # about 6 km east of the line
     alice.package()
     alice.send(package(CAR_LIGHT, light))
@@ -328,13 +344,15 @@ def scenario_senders(server):
     rows = [
         ("train_pos", TRAIN_POS, moved(position, 2), None, 0, 0, moved(position, 4)),
         ("train_stands", TRAIN_STANDS, u32s(1), None, 1, 0, u32s(1)),
-        ("derail", DERAIL, u32s(1, 0xA11CE), None, 0, 0, u32s(1, 0xB0B)),
+        ("derail", DERAIL, derail(1, 2), None, 0, 0, derail(1, 4)),
         ("car_cargo", CAR_CARGO, u32s(1, 3, 0xA11CE), None, 0, 0, u32s(1, 3, 0xB0B)),
-        ("car_light", CAR_LIGHT, u32s(1) + b"\1\0\0\0", None, 0, 0, u32s(1) + b"\1\1\0\0"),
+        ("car_light", CAR_LIGHT, car_light(1, True), None, 0, 0, car_light(1, False)),
         ("car_state", CAR_STATE, u32s(1, 0) + b"\0" * 12, None, 0, 0, u32s(1, 0) + b"\1" * 12),
-        ("sound_trigger", SOUND_TRIGGER, u32s(1, 0, 1, 2), None, 0, 0, u32s(1, 0, 1, 3)),
-        ("sound_values", SOUND_VALUES, u32s(1, 0, 1) + b"\0" * 40, None, 0, 0, u32s(1, 0, 1) + b"\1" * 40),
-        ("sound_state", SOUND_STATE, u32s(1, 0, 3) + b"\0" * 8, None, 0, 0, u32s(1, 0, 3) + b"\1" * 8),
+        ("sound_trigger", SOUND_TRIGGER, sound_head(1) + struct.pack("<HII", 1, 2, 0), None, 0, 0,
+         sound_head(1) + struct.pack("<HII", 1, 3, 0)),
+        ("sound_values", SOUND_VALUES, sound_head(1) + b"\0" * 40, None, 0, 0, sound_head(1) + b"\1" * 40),
+        ("sound_state", SOUND_STATE, sound_head(1) + b"\0" * 40 + u32s(0), None, 0, 0,
+         sound_head(1) + b"\1" * 40 + u32s(0)),
         ("train_wake", TRAIN_WAKE, u32s(1), None, 0, 0, u32s(1)),
         ("uncouple", UNCOUPLE, cut, (UNCOUPLE, u32s(1, 3, 3) + b"\0"), 1, 1, cut),
         ("couple", COUPLE, u32s(1, 3) + b"\0\1", None, 1, 0, u32s(1, 3) + b"\0\1"),
@@ -392,7 +410,7 @@ def scenario_senders(server):
     _, world = world_of_a_newcomer(server, answer_len, "carol", 4)
     check("the world keeps her cargo alone, back on car 3 after the cut and the couple",
           cargo_of(world) == [(1, 3, u32s(0xA11CE))], str(cargo_of(world)))
-    check("and her derailment", first(world, DERAIL, 1) == u32s(1, 0xA11CE), str(first(world, DERAIL, 1)))
+    check("and her derailment", first(world, DERAIL, 1) == derail(1, 2), str(first(world, DERAIL, 1)))
     server.type("quit")
 
 

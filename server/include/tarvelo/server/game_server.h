@@ -43,6 +43,12 @@ inline constexpr int kFloodSounds = 2500;
 // What one player may make the server relay in a window, headers included: every body may be sent
 // on to every other player, so the count of messages alone would let one player fill their queues.
 inline constexpr std::uint64_t kFloodBytes = 2u << 20;
+// What one player is sent in a second of the kinds relayed unread (joint_action, object_state,
+// object_sound, car_action), from all others together, headers included; beyond it those are not
+// sent to him in that second. Several players each under their budget cannot fill his queue, nor
+// hold his positions behind their bodies.
+inline constexpr std::size_t kUnreadRelayBytes = 256u << 10;
+inline constexpr double kUnreadRelayWindow = 1.0;
 // A connection that has not logged in by then is dropped.
 inline constexpr double kLoginTimeLimit = 30.0;
 
@@ -77,6 +83,9 @@ struct Player {
   int flood_messages = 0;
   int flood_sounds = 0;
   std::uint64_t flood_bytes = 0;
+  // Sent to this player of the kinds relayed unread, in the window that began then.
+  double unread_window_start = 0;
+  std::size_t unread_bytes = 0;
 };
 
 struct TrainEntry {
@@ -240,6 +249,8 @@ class GameServer {
   void handle_state_request(Player& sender, net::ByteView body);
   void handle_player_pos(Player& sender, net::ByteView body);
   void near_relay(const Player& sender, std::uint16_t tag, net::ByteView body);
+  // The kinds the server does not read, to every other player in the game who has room this second.
+  void relay_unread(const Player& sender, std::uint16_t tag, net::ByteView body);
   void send_console_state();
   void reckon_trains(double dt);
   void follow_routes();
