@@ -188,6 +188,7 @@ std::string JoiningScene::tape_report() const { return inner_ ? inner_->tape_rep
 std::vector<std::string> JoiningScene::screen_messages() const {
   return inner_ ? inner_->screen_messages() : std::vector<std::string>{};
 }
+std::string JoiningScene::capture_report() const { return inner_ ? inner_->capture_report() : std::string(); }
 std::optional<FocusSphere> JoiningScene::cab_shadow_focus() const {
   return inner_ ? inner_->cab_shadow_focus() : std::nullopt;
 }

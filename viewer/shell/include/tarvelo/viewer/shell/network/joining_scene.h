@@ -89,6 +89,7 @@ class JoiningScene final : public ViewerScene {
   std::string inspector_report() const override;
   std::string tape_report() const override;
   std::vector<std::string> screen_messages() const override;
+  std::string capture_report() const override;
   std::optional<FocusSphere> cab_shadow_focus() const override;
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
 
