@@ -124,6 +124,25 @@ TEST(Reader, TextsRefuseCountsBeyondTheBodyAndMissingTerminators) {
   Reader b(view_of(unterminated));
   EXPECT_EQ(b.text32(), u"ab");
   EXPECT_FALSE(b.ok());
+  // Every form of the read gives the units, also with an odd byte where the terminator belongs.
+  Bytes odd = unterminated;
+  odd.push_back(0);
+  for (const Bytes* bytes : {&unterminated, static_cast<const Bytes*>(&odd)}) {
+    Reader into(view_of(*bytes));
+    std::u16string text = u"old";
+    into.text32(text);
+    EXPECT_EQ(text, u"ab");
+    EXPECT_FALSE(into.ok());
+    EXPECT_EQ(into.position(), 8u);
+    Reader pooled(view_of(*bytes));
+    PooledText units;
+    pooled.text32(units);
+    EXPECT_EQ(units.str(), u"ab");
+    EXPECT_FALSE(pooled.ok());
+    Reader whole(view_of(*bytes));
+    EXPECT_EQ(whole.text32(), u"ab");
+    EXPECT_EQ(whole.position(), 8u);
+  }
 
   const Bytes any_terminator =
       hex("01000000"

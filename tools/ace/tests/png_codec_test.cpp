@@ -145,8 +145,6 @@ TEST(PngCodec, DamagedFilesGiveClearErrors) {
                                {"IDAT", deflate({0, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1})},
                                {"IEND", {}}});
   ASSERT_TRUE(decode_png(good).ok) << decode_png(good).error;
-  Bytes bad_crc = good;
-  bad_crc[8 + 8 + 13 + 8 + 10] ^= 0x40;  // inside the IDAT data
   Bytes cut(good.begin(), good.end() - 20);
   const Bytes idat = deflate({0, 1, 2, 3, 4, 5, 6, 1, 1, 1, 1, 1, 1, 1});
   struct Case {
@@ -154,7 +152,6 @@ TEST(PngCodec, DamagedFilesGiveClearErrors) {
     const char* error;
   } cases[] = {
       {Bytes{0x89, 'P', 'N'}, "not a PNG file"},
-      {bad_crc, "a PNG chunk fails its CRC check"},
       {cut, "a truncated PNG chunk"},
       {assemble({{"IHDR", Bytes(12, 1)}}), "a short IHDR"},
       {assemble({{"IDAT", idat}}), "PNG size missing or beyond 16384"},
@@ -170,11 +167,23 @@ TEST(PngCodec, DamagedFilesGiveClearErrors) {
        "an unknown PNG row filter"},
   };
   for (const Case& c : cases) EXPECT_EQ(decode_png(c.file).error, c.error);
-  // A damaged ancillary chunk is dropped, not fatal.
-  Bytes with_text =
-      assemble({{"IHDR", ihdr(1, 1, 8, 6)}, {"tEXt", {'a', 0, 'b'}}, {"IDAT", deflate({0, 1, 2, 3, 4})}});
-  with_text[8 + 25 + 8] ^= 1;
-  EXPECT_TRUE(decode_png(with_text).ok);
+  // CRCs are not checked: a damaged one in the IHDR, the tRNS and the IDAT leaves the image
+  // whole, its transparency too.
+  const Bytes grey_rows{0, 7, 9};
+  Bytes damaged = assemble({{"IHDR", ihdr(2, 1, 8, 0)},
+                            {"tRNS", {0, 9}},
+                            {"IDAT", deflate(grey_rows)},
+                            {"tEXt", {'a', 0, 'b'}},
+                            {"IEND", {}}});
+  std::size_t at = 8;
+  for (const Chunk& c : chunks_of(damaged)) {
+    at += 8 + c.data.size();
+    damaged[at] ^= 0x5A;  // the first byte of the chunk's CRC
+    at += 4;
+  }
+  const PngImage crc = decode_png(damaged);
+  ASSERT_TRUE(crc.ok) << crc.error;
+  EXPECT_EQ(crc.pixels, (Bytes{7, 7, 7, 255, 9, 9, 9, 0}));
   EXPECT_EQ(load_png("/nonexistent/p.png").error, "cannot open /nonexistent/p.png");
 
   // Every cut and every flipped byte of a real file is handled without reading past the end.

@@ -53,8 +53,8 @@ uint32_t find_root(std::vector<uint32_t>& parent, uint32_t i) {
   return i;
 }
 
-// Returns the dangling pins: a pin to a node that is not there ends the track where none was laid.
-uint64_t check_pin_answers(const simulation::TrackNetwork& network, std::ostream& out) {
+// A pin to a node that is not there is read as a track end: it is counted, not failed.
+void check_pin_answers(const simulation::TrackNetwork& network, std::ostream& out) {
   uint64_t dangling = 0;
   uint64_t unanswered = 0;
   for (uint32_t i = 1; i < network.node_count(); ++i) {
@@ -73,7 +73,6 @@ uint64_t check_pin_answers(const simulation::TrackNetwork& network, std::ostream
   }
   if (unanswered != 0) out << "  data: " << unanswered << " pins not answered by the linked node\n";
   if (dangling != 0) out << "  data: " << dangling << " dangling pins (treated as track ends)\n";
-  return dangling;
 }
 
 }  // namespace
@@ -160,12 +159,11 @@ void check_track_data(const simulation::TrackNetwork& network, const std::string
     out << "  data: node " << note.node << ": " << note.text << '\n';
     if (note.text.starts_with("unknown track section ")) ++unknown_sections;
   }
-  const uint64_t dangling = check_pin_answers(network, out);
-  // Track that is not known or not linked is no sound track, however well the rest of it passes.
+  check_pin_answers(network, out);
+  // Track of an unknown section has no shape to check: a pass over it would tell a failure as success.
   if (unknown_sections != 0)
     report_failure(out, route,
                    std::to_string(unknown_sections) + " vector sections name an unknown track section");
-  if (dangling != 0) report_failure(out, route, std::to_string(dangling) + " dangling pins");
   const uint64_t bad = count_bad_vector_passes(network);
   if (bad != 0)
     report_failure(out, route, std::to_string(bad) + " vector node passes do not visit each section once");

@@ -175,7 +175,7 @@ TEST(TrackCheckProgram, ScriptRoutesGiveTheirWorkedOutLines) {
       EXPECT_EQ(seen, !absent) << route << ": " << line << "\n" << r.out;
     }
   }
-  EXPECT_EQ(routes, 18u);
+  EXPECT_EQ(routes, 19u);
 }
 
 // Dynamic track whose sections, shapes and Dyntrack objects hold pieces of no length loads whole;
@@ -226,6 +226,9 @@ TEST(TrackCheckProgram, ProblemLinesAndExitCodes) {
       << twelve.out;
   EXPECT_EQ(twelve.code, 0);
 
+  // Dangling pins are track ends, never failures.
+  EXPECT_EQ(track_check({root.string(), "ONEPIN"}).code, 0);
+  EXPECT_EQ(track_check({root.string(), "DANGLE"}).code, 0);
   // A failing route first and a passing one after it still fails the run.
   const auto mixed = track_check({root.string(), "GAPFAIL", "PASS3"});
   EXPECT_EQ(mixed.code, 1);

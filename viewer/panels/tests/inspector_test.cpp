@@ -78,6 +78,39 @@ struct InspectorOnDemo : ::testing::Test {
   Inspector inspector;
 };
 
+// A car's properties: an engine with a locomotive DLL names it in a row of its own, a car without
+// one has no such row.
+TEST_F(InspectorOnDemo, AnEngineWithALocomotiveDllNamesIt) {
+  testing::DemoView demo;
+  const std::uint64_t train = demo.place("Demo_Goods", 300.0);
+  ASSERT_NE(train, 0u);
+  std::vector<TrainView::Car>& cars = demo.view->units.back().cars;
+  const auto engine = std::find_if(cars.begin(), cars.end(), [](const TrainView::Car& car) {
+    return car.definition && car.definition->engine;
+  });
+  ASSERT_NE(engine, cars.end());
+  formats::WagonDefinition with_dll = *engine->definition;
+  with_dll.engine->library_module = "drive.dll";
+  engine->definition = &with_dll;
+  Inspector::Context context;
+  context.trains = demo.view.get();
+  inspector.open = true;
+  inspector.selection = {};
+  inspector.selection.kind = 2;
+  inspector.selection.train = train;
+  testing::HeadlessUi ui;
+  const auto shown = [&](std::uint64_t car) {
+    inspector.selection.car = car;
+    return ui.frame([&] { inspector.draw(context); });
+  };
+  const std::string text = shown(std::uint64_t(engine - cars.begin()));
+  EXPECT_NE(text.find("\n| DLL | drive.dll |\n"), std::string::npos) << text;
+  set_language(0);
+  EXPECT_NE(shown(std::uint64_t(engine - cars.begin())).find("\n| DLL | drive.dll |\n"), std::string::npos);
+  const std::size_t wagon = engine == cars.begin() ? 1 : 0;
+  EXPECT_EQ(shown(wagon).find("DLL"), std::string::npos);
+}
+
 TEST_F(InspectorOnDemo, ClickChoosesTheObjectSeenFromOutsideOverOneAroundTheCamera) {
   auto& w = world();
   const renderer::LoadedObject& station = w.object("DemoStation.s");

@@ -513,6 +513,41 @@ TEST(RouteProgram, TheTrackLinesShowWhenTheSettingSaysSo) {
   EXPECT_EQ(saved.find("track_lines"), std::string::npos) << saved;
 }
 
+// With the track lines on, the set branches are marked around the player's train, not around the
+// camera: flown 2000 m behind the train, the report still lists the three junctions ahead of it
+// (the nearest some 600 m, the farthest some 1400 m from its front), though all lie beyond 2500 m
+// of the camera.
+TEST(RouteProgram, TheSetBranchesAreMarkedAroundTheTrainWhereverTheCameraIs) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  tarvelo::test_support::write_file(s.dir / "data/Tarvelo/viewer_state.ini",
+                                    "cloud_shadows=0\ntrack_lines=1\n");
+  const ChildResult r = s.run(small_picture({"--route",
+                                             (demo().root() / "ROUTES/Demo").string(),
+                                             "--consist",
+                                             "Demo_Goods",
+                                             "--path",
+                                             "Demo_Main",
+                                             "--no-sound",
+                                             "--capture-car",
+                                             "0",
+                                             "--capture-camera",
+                                             "0",
+                                             "300",
+                                             "-2000",
+                                             "0",
+                                             "0",
+                                             "0",
+                                             "--capture",
+                                             "m.ppm",
+                                             "--capture-at",
+                                             "1"}));
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  expect_once_in_order(r.out, {"captured: m.ppm",
+                               "track markers around the train: J3 branch [0-9], "
+                               "J6 branch [0-9], J8 branch [0-9]"});
+}
+
 // The number of forest clearance pieces the simulator reports, and the one an independent
 // script counts over the same route files.
 TEST(RouteProgram, ForestClearanceCountsTrackAndTheRoadDatabaseItPicks) {

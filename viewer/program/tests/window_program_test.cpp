@@ -37,10 +37,13 @@ TEST(WindowProgram, ACaptureRunWritesThePictureOfTheShapeAndItsReport) {
   const ChildResult r =
       s.run({"--window", "--shape", s.shape.string(), "--capture", "c.ppm", "--capture-at", "2"});
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-  expect_in_order(r.out, {"content: " + (s.dir / "rts").string() + " -> GLOBAL/SHAPES/cube.s (",
-                          "\nGPU: ", "\nantialiasing: 4x MSAA, alpha-to-coverage, anisotropy ",
-                          "\nsurface format: ", "\ncaptured: c.ppm\n",
-                          "\nframe times: ", "\nmodels: 1 instances, ", "\ntextures on the GPU: "});
+  expect_in_order(
+      r.out, {"content: " + (s.dir / "rts").string() + " -> GLOBAL/SHAPES/cube.s (",
+              "\nGPU: ", "\nantialiasing: 4x MSAA, alpha-to-coverage, anisotropy ",
+              "\nsurface format: ", "\ncaptured: c.ppm\n", "\nframe times: ", "\nmodels: 1 instances, ",
+              // The panel's lines, in Russian without settings: the cube's two frames.
+              "\npanel: GLOBAL/SHAPES/cube.s\npanel: XYZ: ", "\npanel: Кадр анимации 0.00 из 2 (Up/Down)\n",
+              "\ntextures on the GPU: "});
 
   // A capture window is never focused: it paces as a background window, 30 frames a second at most.
   const size_t times = r.out.find("frame times: ");

@@ -89,6 +89,37 @@ TEST_F(PanelTest, UntickingCarsOnTheRoadsSavesItAtOnce) {
   EXPECT_EQ(read_setting("world_traffic"), std::optional<std::string>("1"));
 }
 
+// The on-foot checkbox follows the engineer and tells a change; the names checkboxes share a line.
+TEST_F(PanelTest, TheOnFootAndNamesCheckboxesInBothLanguages) {
+  bool names = false, signal_names = true;
+  std::optional<bool> changed;
+  const auto draw = [&] {
+    changed = draw_on_foot_checkbox(true);
+    draw_name_toggles(names, signal_names);
+  };
+  EXPECT_EQ(
+      ui.frame(draw),
+      "[x] On foot (arrows walk, Enter at a cab door gets in)\n[ ] Names (F7) [x] Signal names (Ctrl+F7)");
+  EXPECT_EQ(changed, std::nullopt);
+  set_language(0);
+  EXPECT_EQ(
+      ui.frame(draw),
+      "[x] Пешком (стрелки — ходьба, Enter у двери кабины — войти)\n[ ] Имена (F7) [x] Имена светофоров "
+      "(Ctrl+F7)");
+  set_language(1);
+  // A click on the on-foot box unticks it.
+  ImGuiIO& io = ImGui::GetIO();
+  io.AddMousePosEvent(ImGui::GetStyle().WindowPadding.x + 4, ImGui::GetStyle().WindowPadding.y + 4);
+  ui.frame(draw);
+  io.AddMouseButtonEvent(0, true);
+  ui.frame(draw);
+  io.AddMouseButtonEvent(0, false);
+  ui.frame(draw);
+  EXPECT_EQ(changed, std::optional<bool>(false));
+  EXPECT_FALSE(names);
+  EXPECT_TRUE(signal_names);
+}
+
 TEST_F(PanelTest, TheTrainsTabWithoutATrain) {
   EXPECT_EQ(ui.frame([] { draw_no_train_panel(); }), "No train yet.");
   set_language(0);

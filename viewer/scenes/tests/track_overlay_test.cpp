@@ -81,14 +81,21 @@ TEST(TrackOverlay, TheSetBranchIsMarkedWithin1500Metres) {
   NetworkBuilder b = junction_network(5.0f);
   Overlay o;
   o.make(b);
-  auto lines = o.overlay->branch_lines(glm::vec3(1500, 0, 0));
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> marked;
+  auto lines = o.overlay->branch_lines(glm::vec3(1500, 0, 0), &marked);
   ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(marked, (std::vector<std::pair<std::uint32_t, std::uint32_t>>{{12, 0}}));
   EXPECT_FLOAT_EQ(lines[0].position.y, 0.55f);
   EXPECT_NEAR(lines[1].position.z, 5.0f, 1e-4f);  // the 5 m branch entered at its start: at 5 m
-  EXPECT_TRUE(o.overlay->branch_lines(glm::vec3(1500.1f, 0, 0)).empty());
+  marked.clear();
+  EXPECT_TRUE(o.overlay->branch_lines(glm::vec3(1500.1f, 0, 0), &marked).empty());
+  EXPECT_TRUE(marked.empty());
   // A branch without its pin gets nothing.
   o.overlay->network().set_branch(12, 2);
-  EXPECT_TRUE(o.overlay->branch_lines(glm::vec3(0)).empty());
+  EXPECT_TRUE(o.overlay->branch_lines(glm::vec3(0), &marked).empty());
+  EXPECT_TRUE(marked.empty());
+  // Without a line renderer nothing is drawn, so nothing is marked.
+  EXPECT_EQ(o.overlay->drawn_markers(), "");
 }
 
 TEST(TrackOverlay, BladesThrowIn30thOfASecondAndStartWhereTheyAre) {

@@ -9,6 +9,7 @@
 #include "tarvelo/viewer/scenes/scene/shape_scene.h"
 #include "tarvelo/viewer/shell/frame/frame_stats.h"
 #include "tarvelo/viewer/shell/frame/scene_clock_state.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/shell/views/view_saving.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/shell/window/window_geometry.h"
@@ -198,6 +199,18 @@ TEST(ShapeScene, TheOrbitFitsTheBoxOfTheVertices) {
   EXPECT_FLOAT_EQ(camera.yaw, 0.7f);  // the direction stays
   orbit_shape(formats::ShapeModel{}, camera);
   EXPECT_FLOAT_EQ(camera.distance, 16.0f);
+}
+
+// The path as it is, the camera's place, and the frame line only for a shape that animates; the
+// texts in the player's language.
+TEST(ShapeScene, ThePanelLinesNameThePathThePlaceAndTheFrame) {
+  set_language(1);
+  EXPECT_EQ(shape_panel_lines("GLOBAL/SHAPES/Кубик.s", {1.25f, -2.0f, 30.04f}, 1.5f, 30),
+            (std::vector<std::string>{"GLOBAL/SHAPES/Кубик.s", "XYZ: 1.2, -2.0, 30.0",
+                                      "Animation frame 1.50 of 30 (Up/Down)"}));
+  EXPECT_EQ(shape_panel_lines("a.s", {0, 0, 0}, 0.0f, 0).size(), 2u);
+  set_language(0);
+  EXPECT_EQ(shape_panel_lines("a.s", {0, 0, 0}, 2.0f, 4).back(), "Кадр анимации 2.00 из 4 (Up/Down)");
 }
 
 TEST(ShapeScene, UpAndDownStepTheAnimationWithinItsFrames) {

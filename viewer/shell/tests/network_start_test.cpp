@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "tarvelo/net/rts_connection.h"
+#include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
 #include "tarvelo/test_support/temp_dir.h"
+#include "tarvelo/viewer/shell/network/joining_scene.h"
 #include "tarvelo/viewer/shell/network/network_start.h"
 #include "tarvelo/viewer/shell/network/server_texts.h"
 #include "tarvelo/viewer/shell/start/viewer_start.h"
@@ -149,6 +151,53 @@ TEST(NetworkStart, AJoinThatCannotHaveTheWorldFailsWithItsWord) {
     EXPECT_EQ(o.err, "Server " + server.address() + c.err + "\n");
     EXPECT_TRUE(o.out.ends_with("status: " + c.word + "\n")) << o.out;
   }
+}
+
+// The scene made from the world: it drives a capture's steps as far as "stop" and tells why not.
+class DrivingScene final : public ViewerScene {
+ public:
+  std::string_view display_name() const override { return "world"; }
+  std::string attach(const SceneGpu&, ViewerCamera&) override { return {}; }
+  void detach() override {}
+  void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock&, const SceneInput&) override {}
+  void submit(renderer::ModelRenderer&, const FrameView&) override {}
+  bool capture_driving(const std::string& plan, SceneInput& input) override {
+    input.throttle_up = true;
+    return plan != "stop";
+  }
+  std::string capture_failure() const override { return "the train stood"; }
+};
+
+// A capture's driving steps wait while the join waits, then go to the scene that took over.
+TEST(NetworkStart, AJoiningSceneHandsTheCaptureStepsToTheSceneItMade) {
+  StandIn server("world");
+  JoinRequest request;
+  request.connection = std::make_shared<net::RtsConnection>();
+  request.server = server.address();
+  request.nickname = "bob";
+  request.route = "Demo";
+  request.console = true;
+  captured([&] { EXPECT_TRUE(connect_to_server(*request.connection, server.address(), "bob", true)); });
+  JoiningScene scene(std::move(request), "joining", [](std::vector<std::uint8_t>, std::vector<net::Message>) {
+    return std::make_pair(std::unique_ptr<ViewerScene>(std::make_unique<DrivingScene>()), std::string());
+  });
+  ViewerCamera camera;
+  SceneInput input;
+  ASSERT_EQ(scene.attach(SceneGpu{}, camera), "");
+  EXPECT_TRUE(scene.capture_driving("stop", input));
+  EXPECT_FALSE(input.throttle_up);
+  EXPECT_EQ(scene.capture_failure(), "");
+  renderer::ModelRenderer renderer;
+  captured([&] {
+    for (int frame = 0; frame < 500 && !scene.inner() && !scene.exit_code(); ++frame)
+      scene.update(renderer, camera, SceneClock{}, SceneInput{});
+  });
+  ASSERT_NE(scene.inner(), nullptr);
+  EXPECT_TRUE(scene.capture_driving("run 5", input));
+  EXPECT_TRUE(input.throttle_up);
+  EXPECT_FALSE(scene.capture_driving("stop", input));
+  EXPECT_EQ(scene.capture_failure(), "the train stood");
+  scene.detach();
 }
 
 TEST(NetworkStart, ServerTextsArePrintedWithoutControlsAndRoutesAreOneFolder) {

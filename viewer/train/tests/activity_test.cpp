@@ -285,6 +285,20 @@ TEST(ActivityLoad, BlockPointsStayRegisteredWhenNoTrainCanBePlaced) {
             "activity: no block point 5 4\nactivity: no block point 70000 -1\n");
 }
 
+// The player's train is made but does not fit at its start, 20 m from the end of the line: the
+// player is told it could not be made, and the log says why.
+TEST(ActivityLoad, APlayersTrainThatCannotBePlacedIsSaidNotMade) {
+  testing::DemoView demo;
+  TrainView& view = *demo.view;
+  formats::Activity a = with_player();
+  a.services[0].trains[0].point_start = formats::RoutePosition{0, 0, 0.0, 0.0, -880.0};
+  a.services[0].trains[0].point_heading = formats::RoutePosition{0, 0, 0.0, 0.0, -870.0};
+  std::string out;
+  const std::string text = load(view, a, &out);
+  EXPECT_TRUE(text.starts_with("the player's train could not be made (see tarvelo.log)")) << text;
+  EXPECT_THAT(out, HasSubstr("activity: the player's train could not be put on the track at its start\n"));
+}
+
 TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   struct Case {
     ActivityServiceKind player_kind;

@@ -116,11 +116,12 @@ class Reader {
     }
   }
   std::u16string text32();
-  // The same into `out`, whose buffer is kept; empty when the text is not all there.
+  // The same into `out`, whose buffer is kept.
   void text32(std::u16string& out);
   void text32(PooledText& out);
   // A text's units as they stand in the bytes (2 * count of them, not aligned), or null with ok
-  // cleared when they are not all there; null with count 0 for an empty text.
+  // cleared when they are not all there; null with count 0 for an empty text. Units without
+  // their terminator are given, with ok cleared.
   const std::uint8_t* text32_bytes(std::uint32_t& count);
   // The units of a text whose count was read already.
   std::u16string text_units(std::uint32_t count);
@@ -162,14 +163,18 @@ class Reader {
     count = 0;
     return nullptr;
   }
-  // The units and the terminator, whose value is not checked.
-  if ((bytes_.size() - pos_) / 2 <= count) {
+  if ((bytes_.size() - pos_) / 2 < count) {
     ok_ = false;
     count = 0;
     return nullptr;
   }
   const std::uint8_t* units = bytes_.data() + pos_;
-  pos_ += 2 * std::size_t(count) + 2;
+  pos_ += 2 * std::size_t(count);
+  // The terminator's value is not checked; without one the units stand, with ok cleared.
+  if (bytes_.size() - pos_ < 2)
+    ok_ = false;
+  else
+    pos_ += 2;
   return units;
 }
 

@@ -387,6 +387,15 @@ def routes():
                    "  graph: 2 components (largest 3 nodes); 2 (node, direction) states explored, 0 revisits (cycles) handled"]
     out.append(r)
 
+    # One dangling pin and nothing else wrong: the pin is counted as a track end and the run passes.
+    r = Route("ONEPIN")
+    r.end(1, (2, 1), 0.0)
+    r.straight(2, [(1, 1), (3, 1)], 0.0, 0.0, 2)
+    r.expected += ["ONEPIN: 1 vector, 0 junction, 1 end nodes; 0 items (); ",
+                   "  data: node 2: pin to missing node 3", "  data: 1 dangling pins (treated as track ends)",
+                   "!  data: 1 pins not answered", "!  FAIL", "track check: all strict checks passed"]
+    out.append(r)
+
     # Four sections, each start shifted sideways by the gap against the last one's end: three
     # section joints of that gap and two pin joints of none, so the median (entry 5 / 2 = 2,
     # largest first) is the gap. Starts are stored as 32-bit floats; near 2 m a gap of 0.05 m

@@ -98,6 +98,7 @@ void Inspector::draw_properties(const Context& context) {
         property(tr("File"), car.file.text);
         property(tr("Mass"), format("%.1f t", car.mass / 1000.0));
         property(tr("Size (W x H x L)"), format("%.2f x %.2f x %.2f m", car.width, car.height, car.length));
+        if (!car.dll.empty()) property(tr("DLL"), car.dll);
       }
     }
     property(tr("Shape"), chosen->shape.text);

@@ -184,7 +184,8 @@ void TrackOverlay::build_static_lines(std::vector<renderer::OverlayVertex>& out)
   }
 }
 
-std::vector<renderer::OverlayVertex> TrackOverlay::branch_lines(const glm::vec3& reference) const {
+std::vector<renderer::OverlayVertex> TrackOverlay::branch_lines(
+    const glm::vec3& reference, std::vector<std::pair<std::uint32_t, std::uint32_t>>* marked) const {
   std::vector<renderer::OverlayVertex> out;
   const simulation::TrackNetwork& net = *network_;
   const glm::vec3 lift(0, 0.55f, 0);
@@ -204,15 +205,24 @@ std::vector<renderer::OverlayVertex> TrackOverlay::branch_lines(const glm::vec3&
     const auto into = net.location_at(pin.node, offset);
     if (!into) continue;
     add_line(out, p + lift, local(*into) + lift, track_colours::set_branch);
+    if (marked) marked->emplace_back(index, std::uint32_t(state.branch));
   }
   return out;
 }
 
 void TrackOverlay::draw(WGPURenderPassEncoder pass, const glm::mat4& view_projection,
                         const glm::vec3& reference) {
+  drawn_markers_.clear();
   if (!visible_ || !lines_) return;
-  lines_->set_lines_on_top(branch_lines(reference));
+  lines_->set_lines_on_top(branch_lines(reference, &drawn_markers_));
   lines_->draw(pass, view_projection);
+}
+
+std::string TrackOverlay::drawn_markers() const {
+  std::string text;
+  for (const auto& [node, branch] : drawn_markers_)
+    text += (text.empty() ? "J" : ", J") + std::to_string(node) + " branch " + std::to_string(branch);
+  return text;
 }
 
 std::string junction_label_text(std::uint32_t node, const simulation::JunctionState& state,

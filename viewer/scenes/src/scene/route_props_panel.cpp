@@ -64,6 +64,18 @@ void draw_route_props(const RoutePanelState& s, bool& culling, WorldToggles& tog
   ImGui::Checkbox(tr("Labels: junctions and signals (L)"), &labels);
 }
 
+std::optional<bool> draw_on_foot_checkbox(bool on_foot) {
+  if (!ImGui::Checkbox(tr("On foot (arrows walk, Enter at a cab door gets in)"), &on_foot))
+    return std::nullopt;
+  return on_foot;
+}
+
+void draw_name_toggles(bool& names, bool& signal_names) {
+  ImGui::Checkbox(tr("Names (F7)"), &names);
+  ImGui::SameLine();
+  ImGui::Checkbox(tr("Signal names (Ctrl+F7)"), &signal_names);
+}
+
 void draw_no_train_panel() { ImGui::TextDisabled("%s", tr("No train yet.")); }
 
 }  // namespace tarvelo::viewer

@@ -94,7 +94,12 @@ void RouteScene::draw_background(WGPURenderPassEncoder pass, const FrameView& vi
 void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& view) {
   draw_own_sky(pass, view);
   if (terrain_) terrain_->draw_surfaces(pass);
-  if (overlay_) overlay_->draw(pass, view.projection * view.view, view.eye);
+  if (overlay_) {
+    // The junctions the player's train is about to take, however far the camera flies from it.
+    markers_around_train_ = trains_ && trains_->first_train_placed();
+    overlay_->draw(pass, view.projection * view.view,
+                   markers_around_train_ ? trains_->first_car_position() : view.eye);
+  }
   if (signals_) {
     signals_->draw_aspect_posts(pass, view);
     if (labels_ || signal_names_) signals_->add_head_markers(line_list_, view.eye, labels_ ? 600.0f : 150.0f);
@@ -104,6 +109,13 @@ void RouteScene::draw_after_opaque(WGPURenderPassEncoder pass, const FrameView& 
     lines_->draw(pass, line_list_, view.projection * view.view, view.height * view.aspect, view.height);
   line_list_.clear();
   if (occlusion_) occlusion_->draw(pass);
+}
+
+std::string RouteScene::capture_report() const {
+  if (!overlay_ || !overlay_->visible() || !overlay_->has_lines()) return {};
+  const std::string marked = overlay_->drawn_markers();
+  return std::string("track markers around the ") + (markers_around_train_ ? "train" : "camera") + ": " +
+         (marked.empty() ? "none" : marked) + "\n";
 }
 
 void RouteScene::draw_depth(WGPURenderPassEncoder pass, std::uint32_t index, const glm::mat4& view_projection,

@@ -167,6 +167,8 @@ class RouteScene final : public ViewerScene {
            (tape_window_ && tape_window_->open()) || showing_messages();
   }
   std::vector<std::string> screen_messages() const override;
+  // With the track lines shown: the junctions whose set branch the last frame marked.
+  std::string capture_report() const override;
   void draw_capture_interface(ViewerCamera& camera) override;
   // The tape window's checkbox (in the panel) and its frame, every frame.
   void draw_tape_window(bool checkbox);
@@ -257,6 +259,7 @@ class RouteScene final : public ViewerScene {
   // View state.
   bool culling_ = true;
   bool labels_ = false;
+  bool markers_around_train_ = false;  // the last frame's branch markers stood around the train
   glm::mat4 last_view_projection_{1.0f};
   glm::vec3 last_eye_{0.0f};
   float last_fov_ = 0.0f;              // radians

@@ -50,6 +50,9 @@ void RouteScene::draw_panel(ViewerCamera& camera) {
   }
   if (smoke_) state.smoke_puffs = smoke_->puff_count();
   draw_route_props(state, culling_, toggles_, labels_);
+  if (trains_)
+    if (const std::optional<bool> on_foot = draw_on_foot_checkbox(trains_->engineer_mode() == 3))
+      trains_->return_to_driven_cab(*on_foot, last_eye_);
   if (overlay_) overlay_->draw_panel();
   if (trains_) trains_->draw_overlay();
   draw_screen_messages();

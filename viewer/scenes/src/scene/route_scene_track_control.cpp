@@ -9,6 +9,7 @@
 #include "route_scene_object.h"
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
+#include "tarvelo/viewer/scenes/scene/route_props_panel.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
@@ -29,6 +30,8 @@ void RouteScene::attach_track_control() {
 void RouteScene::draw_track_control(ViewerCamera& camera) {
   if (!track_control_ || !trains_) return;
   ImGui::Checkbox(tr("Track control (Ctrl+Shift+F7, Ctrl+Alt+F7)"), &track_control_->open());
+  ImGui::SameLine();
+  draw_name_toggles(names_, signal_names_);
   track_control_->set_camera(camera.eye(), camera.forward(), origin_);
   track_control_->draw(*trains_, signals_ ? signals_->system.get() : nullptr);
   if (net_ && net_->console_login()) track_control_->draw_console(*trains_, *net_);

@@ -5,11 +5,14 @@
 #include <limits>
 #include <thread>
 
+#include <imgui.h>
+
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
 #include "tarvelo/viewer/scenes/scene/content_section.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 
@@ -20,6 +23,13 @@ float step_animation_frame(float frame, std::uint32_t frames, std::uint32_t rate
   if (up) frame += step;
   if (down) frame -= step;
   return std::clamp(frame, 0.0f, float(frames));
+}
+
+std::vector<std::string> shape_panel_lines(const std::string& path, const glm::vec3& eye, float frame,
+                                           std::uint32_t frames) {
+  std::vector<std::string> lines = {path, trf("XYZ: %.1f, %.1f, %.1f", eye.x, eye.y, eye.z)};
+  if (frames > 0) lines.push_back(trf("Animation frame %.2f of %u (Up/Down)", frame, frames));
+  return lines;
 }
 
 void orbit_shape(const formats::ShapeModel& shape, ViewerCamera& camera) {
@@ -66,8 +76,9 @@ class ShapeScene final : public ViewerScene {
 
   void detach() override { models_.reset(); }
 
-  void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock& clock,
+  void update(renderer::ModelRenderer&, ViewerCamera& camera, const SceneClock& clock,
               const SceneInput& input) override {
+    eye_ = camera.eye();
     if (!models_) return;
     reload_changed_content(setup_, *models_, reloaded_files_);
     models_->update(1);
@@ -78,7 +89,20 @@ class ShapeScene final : public ViewerScene {
     }
   }
 
-  void draw_panel(ViewerCamera&) override { draw_content_section(setup_, models_.get(), reloaded_files_); }
+  void draw_panel(ViewerCamera& camera) override {
+    for (const std::string& line :
+         shape_panel_lines(shape_path_.text, camera.eye(), animation_frame_, frames()))
+      ImGui::TextUnformatted(line.c_str());
+    draw_content_section(setup_, models_.get(), reloaded_files_);
+  }
+
+  // The panel's lines as the last update's camera saw the shape.
+  std::string capture_report() const override {
+    std::string text;
+    for (const std::string& line : shape_panel_lines(shape_path_.text, eye_, animation_frame_, frames()))
+      text += "panel: " + line + "\n";
+    return text;
+  }
 
   void submit(renderer::ModelRenderer& renderer, const FrameView&) override {
     if (!models_) return;
@@ -94,6 +118,13 @@ class ShapeScene final : public ViewerScene {
   core::VirtualPath shape_path_;
   std::unique_ptr<renderer::ModelLibrary> models_;
   float animation_frame_ = 0.0f;
+  glm::vec3 eye_{0.0f};
+
+  // The frames of the model's first animation; 0 without one or without the model.
+  std::uint32_t frames() const {
+    const renderer::RenderModel* model = models_ ? models_->find(shape_path_) : nullptr;
+    return model ? model->animation_info().first : 0;
+  }
 };
 
 // Why a loaded shape cannot be drawn; empty when it can.

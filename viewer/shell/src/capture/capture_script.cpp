@@ -168,6 +168,7 @@ std::string CaptureScript::scene_report(const ViewerScene& scene) const {
   if (options_.capture_menu) out << "car menu: " << scene.car_menu_report() << "\n";
   if (options_.capture_inspect) out << "inspector: " << scene.inspector_report() << "\n";
   if (options_.capture_tape) out << "tape window: " << scene.tape_report() << "\n";
+  out << scene.capture_report();
   for (const std::string& text : scene.screen_messages()) out << "screen message: " << text << "\n";
   return out.str();
 }

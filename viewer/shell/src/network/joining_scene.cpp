@@ -159,6 +159,13 @@ void JoiningScene::uncouple_at(std::uint64_t car) {
 void JoiningScene::drive_train(std::uint64_t car) {
   if (inner_) inner_->drive_train(car);
 }
+// While the join waits, the steps wait with it: none has been worked through.
+bool JoiningScene::capture_driving(const std::string& plan, SceneInput& input) {
+  return inner_ ? inner_->capture_driving(plan, input) : !exit_code_;
+}
+std::string JoiningScene::capture_failure() const {
+  return inner_ ? inner_->capture_failure() : std::string();
+}
 void JoiningScene::test_boarding(std::uint64_t car) {
   if (inner_) inner_->test_boarding(car);
 }
@@ -181,6 +188,7 @@ std::string JoiningScene::tape_report() const { return inner_ ? inner_->tape_rep
 std::vector<std::string> JoiningScene::screen_messages() const {
   return inner_ ? inner_->screen_messages() : std::vector<std::string>{};
 }
+std::string JoiningScene::capture_report() const { return inner_ ? inner_->capture_report() : std::string(); }
 std::optional<FocusSphere> JoiningScene::cab_shadow_focus() const {
   return inner_ ? inner_->cab_shadow_focus() : std::nullopt;
 }

@@ -1324,7 +1324,6 @@ const TextPair text_pairs[text_pair_count] = {
     {"Waiting for a train", "Ожидание поезда"},
     {"Server %s: the dispatcher assigns a train to %s.", "Сервер %s: диспетчер назначает поезд игроку %s."},
     {"The server sends the game's state.", "Сервер передаёт состояние игры."},
-    {"the player's train could not be put on the track at its start (see tarvelo.log)", "поезд игрока не удалось поставить на путь в начале (см. tarvelo.log)"},
     {"the train back on its path's start (after a derailment)", "поезд обратно в начало маршрута (после схода)"},
     {"The engine has no 3D cab: you stand beside it.", "У локомотива нет трёхмерной кабины: вы стоите рядом с ним."},
     {"World tile %s cannot be read, its objects are missing: %s", "Тайл мира %s не читается, его объектов нет: %s"},
@@ -1349,6 +1348,7 @@ const TextPair text_pairs[text_pair_count] = {
     {"The settings cannot be saved: %s. The choices of this game are not kept.", "Настройки не сохраняются: %s. Выбор в этой игре не запомнится."},
     {"tarvelo.log cannot be written in %s (%s): the game's lines go to the menu's standard error.", "tarvelo.log не записывается в %s (%s): строки игры идут в стандартный поток ошибок меню."},
     {"A tarvelo-server started by a normal user cannot open port 800: start it with --port 8000 and join 127.0.0.1:8000.", "tarvelo-server, запущенный обычным пользователем, не может открыть порт 800: запустите его с --port 8000 и подключайтесь к 127.0.0.1:8000."},
+    {"XYZ: %.1f, %.1f, %.1f", "XYZ: %.1f, %.1f, %.1f"},
 };
 // clang-format on
 

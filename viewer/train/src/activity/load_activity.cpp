@@ -167,11 +167,9 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     std::cout << "activity: WagonParameters " << console_text(key) << " not run yet" << std::endl;
 
   if (units.empty() || units[0].role != kRoleDriven) {
-    // Its stock was there: the place it was given is what failed.
-    if (player_made) {
+    // Its stock was there: the log says that the place it was given is what failed.
+    if (player_made)
       std::cout << "activity: the player's train could not be put on the track at its start" << std::endl;
-      return tr("the player's train could not be put on the track at its start (see tarvelo.log)");
-    }
     std::string text = tr("the player's train could not be made (see tarvelo.log)");
     if (!placed.empty()) text += "; " + placed;
     return text;

@@ -63,7 +63,10 @@ std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
       row.length = car.definition->length;
       row.width = car.definition->width;
       row.height = car.definition->height;
-      if (car.definition->engine) row.engine_name = car.definition->name;
+      if (car.definition->engine) {
+        row.engine_name = car.definition->name;
+        row.dll = car.definition->engine->library_module;
+      }
     }
     const CarPose pose = car_pose(*unit, i, false);
     if (pose.valid) {

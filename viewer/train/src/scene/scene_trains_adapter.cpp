@@ -170,6 +170,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   void cycle_car_view(ViewerCamera& camera) override { view.cycle_car_view(camera); }
   bool first_train_placed() const override { return view.first_train_placed(); }
+  glm::vec3 first_car_position() const override { return view.first_car_position(); }
   simulation::Train* first_train() const override { return view.first_train(); }
   std::vector<simulation::Train*> placed_trains() const override { return view.placed_trains(); }
   void set_light_environment(bool night, float daylight) override {

@@ -101,6 +101,8 @@ class SceneTrains {
   // F3: the view from the first car, then the last, then back to the camera as it was.
   virtual void cycle_car_view(ViewerCamera&) {}
   virtual bool first_train_placed() const { return false; }
+  // The front of the first car of the first train, in the scene's frame; the origin without one.
+  virtual glm::vec3 first_car_position() const { return glm::vec3(0.0f); }
   virtual simulation::Train* first_train() const { return nullptr; }
   // The trains on the track, for the signals and the level crossings.
   virtual std::vector<simulation::Train*> placed_trains() const { return {}; }

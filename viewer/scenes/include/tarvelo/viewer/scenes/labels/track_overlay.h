@@ -65,6 +65,9 @@ class TrackOverlay {
   // The blade frame of a loaded junction track shape; none for any other object.
   std::optional<float> junction_frame(const renderer::LoadedObject& object);
   void draw(WGPURenderPassEncoder pass, const glm::mat4& view_projection, const glm::vec3& reference);
+  // The junctions whose set branch the last draw marked, as "J<node> branch <b>" joined by ", ";
+  // empty when it marked none or drew nothing.
+  std::string drawn_markers() const;
   void junction_labels(std::vector<WorldLabel>& labels, const glm::vec3& camera, float max_distance) const;
   void platform_labels(std::vector<WorldLabel>& labels, std::vector<WorldLine>& lines,
                        const glm::vec3& camera, float max_distance);
@@ -78,7 +81,11 @@ class TrackOverlay {
   // place, so a rebuild at every origin move reuses its storage.
   void build_static_lines(std::vector<renderer::OverlayVertex>& out) const;
   std::vector<renderer::OverlayVertex> static_lines() const;
-  std::vector<renderer::OverlayVertex> branch_lines(const glm::vec3& reference) const;
+  // The set-branch markers around the reference; each marked junction's node and branch go to
+  // `marked` when it is given.
+  std::vector<renderer::OverlayVertex> branch_lines(
+      const glm::vec3& reference,
+      std::vector<std::pair<std::uint32_t, std::uint32_t>>* marked = nullptr) const;
   glm::vec3 local(const simulation::WorldPose& pose) const;
 
  private:
@@ -89,6 +96,7 @@ class TrackOverlay {
   std::filesystem::path settings_file_;
   std::unique_ptr<renderer::OverlayLines> lines_;
   std::vector<renderer::OverlayVertex> static_vertices_;
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn_markers_;
   bool visible_ = false;
   std::map<std::int32_t, float> blades_;
   simulation::JointGapReport joints_;

@@ -31,6 +31,10 @@ struct RoutePanelState {
 void draw_route_props(const RoutePanelState& state, bool& culling, WorldToggles& toggles, bool& labels);
 // The three world checkboxes on one line.
 void draw_world_toggles(WorldToggles& toggles);
+// The on-foot checkbox, ticked while the engineer walks; the new state when the player changed it.
+std::optional<bool> draw_on_foot_checkbox(bool on_foot);
+// The names and signal names checkboxes on one line.
+void draw_name_toggles(bool& names, bool& signal_names);
 // The trains tab without a train view.
 void draw_no_train_panel();
 

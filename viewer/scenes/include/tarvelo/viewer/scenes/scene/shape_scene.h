@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include <glm/vec3.hpp>
 
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/shapes/shape_model.h"
@@ -16,6 +19,11 @@ namespace tarvelo::viewer {
 // The scene, or null and "Shape load failed: " with the reason.
 std::pair<std::unique_ptr<ViewerScene>, std::string> make_shape_scene(SceneSetup setup,
                                                                       const core::VirtualPath& shape_path);
+
+// The panel's lines: the shape's path as it is, the camera's place and, when the first animation
+// has frames, the frame shown of how many.
+std::vector<std::string> shape_panel_lines(const std::string& path, const glm::vec3& eye, float frame,
+                                           std::uint32_t frames);
 
 // Centres the orbit on the box of the vertices, at 1.6 times its largest extent (at least 1 m);
 // nothing without vertices.

@@ -79,6 +79,8 @@ class JoiningScene final : public ViewerScene {
   void open_car_menu(std::uint64_t item) override;
   void uncouple_at(std::uint64_t car) override;
   void drive_train(std::uint64_t car) override;
+  bool capture_driving(const std::string& plan, SceneInput& input) override;
+  std::string capture_failure() const override;
   void test_boarding(std::uint64_t car) override;
   void test_passage(std::uint64_t step) override;
   std::string car_menu_report() const override;
@@ -87,6 +89,7 @@ class JoiningScene final : public ViewerScene {
   std::string inspector_report() const override;
   std::string tape_report() const override;
   std::vector<std::string> screen_messages() const override;
+  std::string capture_report() const override;
   std::optional<FocusSphere> cab_shadow_focus() const override;
   std::optional<FocusSphere> shadow_focus(ViewerCamera& camera) const override;
 

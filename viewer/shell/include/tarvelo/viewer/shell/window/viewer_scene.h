@@ -187,6 +187,8 @@ class ViewerScene {
   virtual std::string tape_report() const { return {}; }
   // Every text the window's message area showed, in order, each on a line of its own.
   virtual std::vector<std::string> screen_messages() const { return {}; }
+  // The scene's own lines of a capture's report, each ending in a line break; empty for none.
+  virtual std::string capture_report() const { return {}; }
   virtual std::optional<FocusSphere> cab_shadow_focus() const { return std::nullopt; }
   virtual std::optional<FocusSphere> shadow_focus(ViewerCamera&) const { return std::nullopt; }
 };

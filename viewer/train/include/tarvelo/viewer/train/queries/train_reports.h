@@ -108,6 +108,7 @@ struct CarFile {
   float width = 0;
   float height = 0;
   std::string engine_name;
+  std::string dll;  // the engine's locomotive DLL; empty without one
   std::array<glm::vec4, 2> pose{};
   glm::mat4 model{1.0f};  // the body in the local frame, when placed
   bool placed = false;
