@@ -93,9 +93,8 @@ std::vector<std::string> Launcher::game_arguments(int mode) const {
     const std::string& route = s.routes[s.route_index];
     a.insert(a.end(), {"--route", route, "--root", path_utf8(s.root)});
     if (activity) {
+      // The scenario sets the train, the trip and where the player starts.
       a.insert(a.end(), {"--activity", activity->id});
-      // Where the player starts stays the menu's choice; the scenario sets the rest.
-      if (s.spawn != spawn_none) a.insert(a.end(), {"--spawn", spawn_word(s.spawn)});
     } else {
       if (has_situation)
         a.insert(a.end(),

@@ -216,16 +216,7 @@ void draw_trip_panel(Launcher& launcher, float panel_width) {
     form_row("Train start");
     option_combo("##start", s.start_mode, starts);
     form_row("Start at");
-    // The scenario sets the trip but not where the player starts.
-    ImGui::EndDisabled();
-    if (scenario) {
-      // No train is no choice for a scenario.
-      const char* const scenario_spawns[] = {spawns[0], spawns[1], spawns[2]};
-      option_combo("##spawn", s.spawn, scenario_spawns);
-    } else {
-      option_combo("##spawn", s.spawn, spawns);
-    }
-    ImGui::BeginDisabled(!trip_enabled(launcher));
+    option_combo("##spawn", s.spawn, spawns);
     form_row("Situation");
     ImGui::BeginDisabled(s.situations.empty());
     const bool situation =

@@ -242,10 +242,10 @@ TEST_F(CommandTest, SinglePlayerArgumentsFollowTheChoice) {
   EXPECT_EQ(single(), route + " --time 01:05 --season winter --weather clear --start cold --volume 0.500000");
   launcher_->choose_activity(0);
   EXPECT_EQ(single(), route + " --activity Demo_Goods --volume 0.500000");
-  // The scenario sets the train and the trip; where the player starts is still the menu's choice.
-  for (const auto& [spawn, word] : {std::pair{0, "cab"}, std::pair{1, "car"}, std::pair{2, "above"}}) {
+  // The scenario sets the train, the trip and where the player starts.
+  for (const int spawn : {0, 1, 2}) {
     s.spawn = spawn;
-    EXPECT_EQ(single(), route + " --activity Demo_Goods --spawn " + word + " --volume 0.500000");
+    EXPECT_EQ(single(), route + " --activity Demo_Goods --volume 0.500000");
   }
   // No route: not ready.
   launcher_->choose_route(-1);

@@ -349,25 +349,33 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   }
 }
 
-// The activity puts the player in the cab ("CABIN") or, saying nothing, beside the train; a start
-// place given on the command line (the menu's "Start at") is kept over either.
-TEST(ActivityLoad, TheStartPlaceChosenForTheGameIsKeptOverTheActivitys) {
+// The activity says where the player starts: in the cab ("CABIN"), beside the train (another
+// word), at its start place, or, saying nothing, beside the train; a start place given on the
+// command line (0 none, 1 cab, 2 car, 3 above) never wins over it.
+TEST(ActivityLoad, TheActivitysStartPlaceWinsOverTheCommandLines) {
+  enum class Start { cabin, other_word, place, nothing };
   struct Case {
-    std::uint8_t chosen, spawn;
-    bool in_cab, cabin = true;
+    Start start;
+    std::uint8_t spawn;
+    bool in_cab;
   };
-  for (const Case& c : {Case{0, 1, true}, Case{1, 1, true}, Case{2, 2, false}, Case{3, 3, false},
-                        Case{0, 2, false, false}, Case{1, 1, true, false}, Case{3, 3, false, false}}) {
-    SCOPED_TRACE(std::to_string(c.chosen) + (c.cabin ? " cabin" : " no start entry"));
-    testing::DemoView demo;
-    TrainView& view = *demo.view;
-    view.spawn = view.chosen_spawn = c.chosen;
-    formats::Activity a = with_player();
-    if (c.cabin) a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "CABIN"};
-    EXPECT_EQ(load(view, a), "");
-    EXPECT_EQ(view.spawn, c.spawn);
-    EXPECT_EQ(view.start_in_cab, c.in_cab);
-  }
+  for (const Case& c : {Case{Start::cabin, 1, true}, Case{Start::other_word, 2, false},
+                        Case{Start::place, 4, false}, Case{Start::nothing, 2, false}})
+    for (const std::uint8_t chosen : {0, 1, 2, 3}) {
+      SCOPED_TRACE(std::to_string(int(c.start)) + " chosen " + std::to_string(chosen));
+      testing::DemoView demo;
+      TrainView& view = *demo.view;
+      view.spawn = chosen;
+      view.start_in_cab = chosen == 1;
+      formats::Activity a = with_player();
+      if (c.start == Start::cabin) a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "CABIN"};
+      if (c.start == Start::other_word) a.player_train = formats::ActivityPlayerTrain{1, 1, 0, "Outside"};
+      if (c.start == Start::place) a.player_position = formats::RoutePosition{0, 0, 5.0, 0.0, -850.0};
+      EXPECT_EQ(load(view, a), "");
+      EXPECT_EQ(view.spawn, c.spawn);
+      EXPECT_EQ(view.start_in_cab, c.in_cab);
+      EXPECT_EQ(view.start_place.has_value(), c.start == Start::place);
+    }
 }
 
 TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTakeThem) {

@@ -205,17 +205,17 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     }
   }
 
+  // The activity says where the player starts, whatever start the command line chose.
   if (act.player_train) {
-    spawn = chosen_spawn ? chosen_spawn : core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
+    spawn = core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
     start_in_cab = spawn == 1;
   } else if (act.player_position) {
     start_place = act.player_position;
     spawn = 4;
+    start_in_cab = false;
   } else {
-    // Nothing in the scenario says where: the start place chosen for the game, the menu's "In the
-    // cab" among them, holds.
-    spawn = chosen_spawn ? chosen_spawn : 2;
-    start_in_cab = spawn == 1;
+    spawn = 2;
+    start_in_cab = false;
   }
   return placed;
 }

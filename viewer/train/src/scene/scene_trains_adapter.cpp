@@ -199,7 +199,6 @@ class SceneTrainsAdapter final : public SceneTrains {
   void set_start(std::int32_t mode, std::uint8_t spawn, bool in_cab) override {
     view.start_mode = mode;
     view.spawn = spawn;
-    view.chosen_spawn = spawn;
     view.start_in_cab = in_cab;
   }
   void set_situation_path(const std::string& path) override { view.pending_situation = path; }

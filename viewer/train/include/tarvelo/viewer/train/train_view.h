@@ -892,7 +892,6 @@ class TrainView {
   std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
   std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
   bool start_in_cab = false;
-  std::uint8_t chosen_spawn = 0;  // the command line's start place, kept over the activity's; 0 none
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
   std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
