@@ -88,7 +88,9 @@ def stopping_service(v, route_id, platform, start=None):
         block("RouteID", route_id, indent=1), block("Name", quote("Demo stopping service"), indent=1),
         block("Description", quote("Call at the halt, mind the loop train and the siding."), indent=1),
         block("ActivityStarts", "10:00:00", indent=1), block("Duration", "00:30", indent=1),
-        block("Season", 1, indent=1), block("Weather", 0, indent=1)])
+        block("Season", 1, indent=1), block("Weather", 0, indent=1),
+        # The player starts in the cab of the service's train.
+        block("PlayerStartsInTrain", 1, 1, 0, "CABIN", indent=1)])
     halt = block("ReachLocation", children=[
         point("Location", platform, 5), block("TrainID", 1, 1, indent=5), block("Radius", 150, indent=5),
         block("Reach", "wagon_all", indent=5), block("SpeedNotAbove", 0.5, indent=5)], indent=4)

@@ -119,7 +119,8 @@ TEST_F(ProbeActivity, LoadingTheServicePutsThePlayerShortOfTheHaltAndTheStaticTr
   EXPECT_EQ(s.ask("aunit 2"), "error no unit 2");
   EXPECT_THAT(s.ask("unit 0"), HasSubstr(" role 0 placed 1 "));
   EXPECT_THAT(s.ask("unit 1"), HasSubstr(" role 2 placed 1 "));
-  EXPECT_EQ(s.ask("playerstart"), "playerstart mode 2 cab 0 state 0 cold 1 position none");
+  // The service puts the player in the cab of its train.
+  EXPECT_EQ(s.ask("playerstart"), "playerstart mode 1 cab 1 state 0 cold 1 position none");
   // 340 m into node 2 (from z -900), on the grade: the engine's front stands there, facing
   // north, so its middle is half its length behind; the halt's middle is more than 500 m on.
   const std::vector<double> engine = pose(s, 0, 0);

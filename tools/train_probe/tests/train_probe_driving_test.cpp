@@ -206,9 +206,9 @@ TEST_F(ProbeDriving, TheStartViewPlacesTheCameraOnceBesideOrAboveTheTrain) {
       {"3", "start: above, engineer off, eye 43.0465 m from the train's head, 22 m above it", -12, 22, -35,
        -2.661, 0.704},
       // Half the 2.9 m width plus 2 m aside, the engineer on foot there, at his eye height over the
-      // demo's ground (level with the line), looking along the train.
+      // demo's ground (level with the line), looking at the engine's front end, where its cab door is.
       {"2", "start: car, engineer outside, eye 3.90683 m from the train's head, 1.83325 m above it", -3.45,
-       1.833, 0, -3.142, 0},
+       1.833, 0, 0.855, 0},
   };
   for (const auto& c : cases) {
     const std::vector<std::string> lines = s.lines(std::string("startview ") + c.mode);

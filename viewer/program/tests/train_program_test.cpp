@@ -259,20 +259,30 @@ TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
   }
 }
 
-// An activity that says nothing of where the player starts: the menu's "In the cab" seats him in
-// the cab of its train, and beside the train when he asked for that.
-TEST(TrainProgram, TheActivityStartsThePlayerWhereTheMenuChose) {
+// The activity says where the player starts, whatever start was asked for: the stopping service in
+// the cab of its train ("CABIN"), the goods activity, which says nothing of it, beside the train,
+// and the player is told there where the train is and how to get in.
+TEST(TrainProgram, TheActivitySaysWhereThePlayerStarts) {
   ASSERT_TRUE(demo().ok());
+  const std::string told =
+      "(screen message: )?Вы начинаете пешком рядом со своим поездом: подойдите к двери кабины \\(стрелки\\) "
+      "и нажмите Enter, чтобы войти\\.";
   const struct {
+    const char* activity;
     const char* spawn;
     const char* line;
-  } cases[] = {{"cab", "start: cab, engineer seated in chair 0 of car 1"},
-               {"car", "start: car, engineer outside, .*"}};
+    bool told;
+  } cases[] = {{"Demo_Service", "car", "start: cab, engineer seated in chair 0 of car 1", false},
+               {"Demo_Service", "above", "start: cab, engineer seated in chair 0 of car 1", false},
+               {"Demo_Goods", "cab", "start: car, engineer outside, .*", true}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.activity) + " --spawn " + c.spawn);
     const ChildResult r = run_with_train(
-        small_picture({"--activity", "Demo_Service", "--capture-ok", "--spawn", c.spawn}), "3");
-    ASSERT_EQ(r.exit_code, 0) << c.spawn << r.out << r.err;
-    EXPECT_EQ(count(r.out, c.line), 1u) << c.spawn << r.out;
+        small_picture({"--activity", c.activity, "--capture-ok", "--spawn", c.spawn, "--capture-report"}),
+        "3");
+    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(count(r.out, c.line), 1u) << r.out;
+    EXPECT_EQ(count(r.out, told), c.told ? 1u : 0u) << r.out;
   }
 }
 

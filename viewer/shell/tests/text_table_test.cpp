@@ -50,7 +50,7 @@ std::size_t trailing_spaces(std::string_view s) {
 
 TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
   const auto pairs = text_table_pairs();
-  ASSERT_EQ(pairs.size(), 1341u);
+  ASSERT_EQ(pairs.size(), 1343u);
   EXPECT_EQ(pairs.front().english, "Track control (Ctrl+Shift+F7, Ctrl+Alt+F7)");
   EXPECT_EQ(pairs[1283].english.substr(0, 30), "The dispatcher's console of an");
   std::set<std::string_view> keys;
@@ -69,8 +69,8 @@ TEST(TextTable, HoldsEveryPairInOrderAndEveryRussianTextKeepsItsKeysRules) {
     EXPECT_EQ(std::count(p.russian.begin(), p.russian.end(), '\n'),
               std::count(p.english.begin(), p.english.end(), '\n'));
   }
-  EXPECT_EQ(keys.size(), 1338u);
-  EXPECT_EQ(translation_table().size(), 1338u);
+  EXPECT_EQ(keys.size(), 1340u);
+  EXPECT_EQ(translation_table().size(), 1340u);
   EXPECT_GE(with_conversions, 263u);  // the repeated keys carry none
 }
 

@@ -1349,6 +1349,8 @@ const TextPair text_pairs[text_pair_count] = {
     {"tarvelo.log cannot be written in %s (%s): the game's lines go to the menu's standard error.", "tarvelo.log не записывается в %s (%s): строки игры идут в стандартный поток ошибок меню."},
     {"A tarvelo-server started by a normal user cannot open port 800: start it with --port 8000 and join 127.0.0.1:8000.", "tarvelo-server, запущенный обычным пользователем, не может открыть порт 800: запустите его с --port 8000 и подключайтесь к 127.0.0.1:8000."},
     {"XYZ: %.1f, %.1f, %.1f", "XYZ: %.1f, %.1f, %.1f"},
+    {"You start on foot beside your train: walk to a cab door (arrows) and press Enter to get in.", "Вы начинаете пешком рядом со своим поездом: подойдите к двери кабины (стрелки) и нажмите Enter, чтобы войти."},
+    {"You start on foot, your train %.0f m away: walk to a cab door (arrows) and press Enter to get in.", "Вы начинаете пешком, ваш поезд в %.0f м: подойдите к двери кабины (стрелки) и нажмите Enter, чтобы войти."},
 };
 // clang-format on
 

@@ -10,7 +10,7 @@ struct TextPair {
   const char* russian;
 };
 
-inline constexpr std::size_t text_pair_count = 1341;
+inline constexpr std::size_t text_pair_count = 1343;
 extern const TextPair text_pairs[text_pair_count];
 
 }  // namespace tarvelo::viewer

@@ -166,8 +166,8 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
   } else if (word == "halt") {
     const std::optional<double> left = halt_distance(*network, train);
     if (!left) {
-      say("driving: no platform ahead");
-      done = true;
+      // A halt with no platform to stop at is a step that cannot finish.
+      return fail("driving: no platform ahead within 3000 m");
     } else if (d.still >= kStillFrames && d.frames > kStillFrames && *left < kCloseEnough) {
       say("driving: speed reached %.0f km/h", kmh(d.top_speed));
       say("driving: stopped at the halt after %.0f m run, %.0f m from its stop point", d.run, *left);

@@ -75,7 +75,8 @@ void TrainView::apply_start_view(ViewerCamera& camera) {
           i < first.cars.size() && first.cars[i].definition ? first.cars[i].definition->width : 0.0f;
       p = front + q * ((width > 0.0f ? width * 0.5f : 1.6f) + 2.0f);
       if (const std::optional<float> ground = terrain_height(p)) p.y = *ground;
-      look_along(camera, t);
+      // Towards the driven car's front end, where its cab door is.
+      look_along(camera, horizontal(p, front - 3.0f * t, t));
     }
     camera.flying = true;
     glm::vec3 eye = p + glm::vec3(0.0f, 1.7f, 0.0f);
@@ -86,6 +87,16 @@ void TrainView::apply_start_view(ViewerCamera& camera) {
     }
     camera.fly_position = eye;
     camera.target = eye + camera.forward() * camera.distance;
+    if (driven_cab) {
+      // On foot by the start's own choice (a scenario's): where the train is and how to board.
+      const std::string said =
+          has_place ? trf("You start on foot, your train %.0f m away: walk to a cab door (arrows) and press "
+                          "Enter to get in.",
+                          double(glm::length(front - p)))
+                    : std::string(tr("You start on foot beside your train: walk to a cab door (arrows) and "
+                                     "press Enter to get in."));
+      status_text = status_text.empty() ? said : status_text + "\n" + said;
+    }
   } else if (mode == 3) {
     const glm::vec3 f = to_local(first.current_positions[0][0].position());
     const glm::vec3 eye = f - 35.0f * t + 12.0f * q + glm::vec3(0.0f, 22.0f, 0.0f);
