@@ -149,7 +149,8 @@ TEST_F(ClipDecode, AStatedLengthIsNotTrustedBeyondTheBytes) {
 }
 
 // An MS-ADPCM block whose nibbles all ask for the largest step: the step size would overflow an
-// int within twenty nibbles; bounded, the samples climb to full scale and stay there.
+// int within twenty nibbles; bounded, the samples climb to full scale and stay there. A block
+// after it with a predictor beyond the table ends the stream.
 TEST_F(ClipDecode, AnMsAdpcmBlockOfLargestStepsClimbsToFullScale) {
   const std::string d = quote(dir_->path());
   ASSERT_EQ(
@@ -178,6 +179,16 @@ TEST_F(ClipDecode, AnMsAdpcmBlockOfLargestStepsClimbsToFullScale) {
   ASSERT_GE(clip->samples.size(), frames_per_block);
   for (std::size_t i = frames_per_block / 2; i < frames_per_block; ++i)
     EXPECT_GT(clip->samples[i], 0.99f) << "frame " << i;
+
+  // The second block names coefficient pair 73 of 7: the stream ends with the first block, and
+  // nothing reads past the table (the sanitizer trees would say so).
+  bytes[first + block] = 73;
+  const auto cut = decode_clip(bytes.data(), bytes.size(), &error);
+  if (cut) {
+    EXPECT_LE(cut->frames, frames_per_block);
+  } else {
+    EXPECT_FALSE(error.empty());
+  }
 }
 
 }  // namespace
