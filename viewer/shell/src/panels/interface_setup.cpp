@@ -135,7 +135,7 @@ void begin_interface_frame() {
   if (webgpu_backend) renderer::imgui_webgpu_new_frame();
   ImGui::NewFrame();
   fit_windows_to_display();
-  draw_posted_screen_messages();  // what was posted outside a frame is not shown in this one
+  discard_posted_screen_messages();  // what was posted outside a frame is not shown in this one
 }
 
 void end_interface_frame() {

@@ -84,6 +84,8 @@ void post_screen_message(std::string text, std::uint32_t colour) {
   if (!text.empty()) posted().push_back({std::move(text), colour});
 }
 
+void discard_posted_screen_messages() { posted().clear(); }
+
 void draw_posted_screen_messages() {
   std::vector<Posted> texts = std::move(posted());
   posted().clear();
@@ -98,11 +100,11 @@ void draw_posted_screen_messages() {
   float below_messages = top;
   ImDrawList* list = ImGui::GetForegroundDrawList();
   for (const Posted& message : texts) {
-    // A narrower column where the wide one finds no room beside the windows.
     float wrap = 0.0f;
     ImVec2 size;
     std::optional<MessageBox> box;
-    // Then anywhere on the display, above the windows or under them, before any text is hidden.
+    // In the message area, wide, then in a narrower column beside the windows; then the same
+    // anywhere on the display, above the windows or under them, before any text is hidden.
     for (const bool anywhere : {false, true})
       for (const float share : {0.6f, 0.35f}) {
         if (box) break;

@@ -28,6 +28,8 @@ void post_screen_message(std::string text, std::uint32_t colour);
 // Places and draws the texts posted since the last call onto the foreground; the interface frame's
 // end calls it.
 void draw_posted_screen_messages();
+// Forgets the texts posted outside a frame; the interface frame's start calls it.
+void discard_posted_screen_messages();
 
 struct ShownScreenMessage {
   std::string text;
