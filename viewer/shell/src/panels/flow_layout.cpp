@@ -12,8 +12,7 @@ void same_line_if_fits(float width) {
   if (ImGui::GetContentRegionAvail().x < width) ImGui::NewLine();
 }
 
-void flowing_text(const char* text, const ImVec4& colour) {
-  same_line_if_fits(ImGui::CalcTextSize(text).x);
+void wrapped_text(const char* text, const ImVec4& colour) {
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
   ImGui::PushTextWrapPos(0.0f);
   ImGui::TextUnformatted(text);
@@ -21,12 +20,18 @@ void flowing_text(const char* text, const ImVec4& colour) {
   ImGui::PopStyleColor();
 }
 
-void label_aside(const char* label) {
+void flowing_text(const char* text, const ImVec4& colour) {
+  same_line_if_fits(ImGui::CalcTextSize(text).x);
+  wrapped_text(text, colour);
+}
+
+bool label_aside(const char* label) {
   const char* mark = std::strstr(label, "##");
   const std::string visible = mark ? std::string(label, mark) : std::string(label);
-  if (visible.empty()) return;
+  if (visible.empty()) return false;
   ImGui::SameLine(0.0f, ImGui::GetStyle().ItemInnerSpacing.x);
   ImGui::TextWrapped("%s", visible.c_str());
+  return true;
 }
 
 }  // namespace tarvelo::viewer

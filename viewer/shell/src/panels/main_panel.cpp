@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #include "main_panel_tabs.h"
@@ -167,8 +166,6 @@ void draw_main_panel(ViewerScene& scene, ViewerCamera& camera, ClockState& clock
 bool slider_with_entry(const char* label, float& value, float min, float max, const char* display_format,
                        const char* entry_format, int slider_flags) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  const char* mark = std::strstr(label, "##");
-  const std::string visible = mark ? std::string(label, mark) : std::string(label);
   const float entry_width = ImGui::CalcTextSize("000000.0").x + 2.0f * style.FramePadding.x;
   const float slider_width = std::max(40.0f, ImGui::CalcItemWidth() - entry_width - style.ItemInnerSpacing.x);
   bool changed = false;
@@ -189,10 +186,7 @@ bool slider_with_entry(const char* label, float& value, float min, float max, co
       changed = true;
     }
   }
-  if (!visible.empty()) {
-    ImGui::SameLine(0.0f, style.ItemInnerSpacing.x);
-    ImGui::TextWrapped("%s", visible.c_str());
-  }
+  label_aside(label);
   ImGui::PopID();
   return changed;
 }

@@ -22,11 +22,7 @@ namespace {
 // Wrapped at the panel's edge: the panel is narrower than the longest lines.
 void text(const std::string& line) { ImGui::TextWrapped("%s", line.c_str()); }
 
-void disabled(const char* line) {
-  ImGui::PushTextWrapPos(0.0f);
-  ImGui::TextDisabled("%s", line);
-  ImGui::PopTextWrapPos();
-}
+void disabled(const char* line) { wrapped_text(line, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled)); }
 
 // Whether the route has an electrification network.
 bool has_wire(const simulation::Electrification* electrification) {
