@@ -30,6 +30,7 @@ constexpr std::size_t kCentralHeaderSize = 46;
 constexpr std::size_t kLocalHeaderSize = 30;
 // Deflate cannot expand one input byte into more than 1032 output bytes.
 constexpr std::uint64_t kDeflateMaxRatio = 1032;
+constexpr const char* kCutShort = "the last frame is cut short";
 // No file of a route comes near it; a larger claim is refused before anything is read.
 constexpr std::uint64_t kLargestEntry = std::uint64_t{1} << 30;
 
@@ -87,16 +88,15 @@ ZstdFrames walk_zstd_frames(std::span<const char> body) {
     out.fault = why;
     return out;
   };
-  constexpr const char* cut = "the last frame is cut short";
   std::size_t at = 0;
   while (at < n) {
     ZSTD_frameHeader h{};
     if (const std::size_t r = ZSTD_getFrameHeader(&h, p + at, n - at); r != 0)
-      return fault(ZSTD_isError(r) ? ZSTD_getErrorName(r) : cut);
+      return fault(ZSTD_isError(r) ? ZSTD_getErrorName(r) : kCutShort);
     if (h.frameType == ZSTD_skippableFrame) {
       // The library leaves a skippable frame's header size unset: it is always eight bytes.
       constexpr std::size_t header = ZSTD_SKIPPABLEHEADERSIZE;
-      if (n - at < header || h.frameContentSize > n - at - header) return fault(cut);
+      if (n - at < header || h.frameContentSize > n - at - header) return fault(kCutShort);
       at += header + static_cast<std::size_t>(h.frameContentSize);
       continue;
     }
@@ -104,7 +104,7 @@ ZstdFrames walk_zstd_frames(std::span<const char> body) {
     at += h.headerSize;
     frame = 0;
     for (bool last = false; !last;) {
-      if (n - at < 3) return fault(cut);
+      if (n - at < 3) return fault(kCutShort);
       const std::uint32_t header = p[at] | (p[at + 1] << 8) | (std::uint32_t(p[at + 2]) << 16);
       at += 3;
       last = header & 1;
@@ -113,12 +113,12 @@ ZstdFrames walk_zstd_frames(std::span<const char> body) {
       // No block, whatever its type, holds or gives more than the frame's block size.
       if (size > h.blockSizeMax) return fault("a block is larger than its frame allows");
       const std::size_t stored = type == 1 ? 1 : size;  // an RLE block holds one byte
-      if (n - at < stored) return fault(cut);
+      if (n - at < stored) return fault(kCutShort);
       at += stored;
       frame += type == 2 ? h.blockSizeMax : size;
     }
     if (h.checksumFlag) {
-      if (n - at < 4) return fault(cut);
+      if (n - at < 4) return fault(kCutShort);
       at += 4;
     }
     if (h.frameContentSize != ZSTD_CONTENTSIZE_UNKNOWN && h.frameContentSize > frame)
@@ -154,7 +154,7 @@ std::optional<std::string> decompress_zstd(std::span<const char> body, std::uint
   if (frames.largest_window > window_limit)
     return corrupt(ZSTD_getErrorString(ZSTD_error_frameParameter_windowTooLarge));
   if (!frames.bound) return corrupt(frames.fault);
-  if (body.empty()) return corrupt("the last frame is cut short");
+  if (body.empty()) return corrupt(kCutShort);
   // A context per thread, reset for each entry: making one costs more than a small entry's frames.
   thread_local std::unique_ptr<ZSTD_DCtx, std::size_t (*)(ZSTD_DCtx*)> dctx(ZSTD_createDCtx(), ZSTD_freeDCtx);
   if (!dctx) {
