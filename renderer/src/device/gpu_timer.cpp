@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <limits>
 #include <utility>
 
@@ -68,6 +69,7 @@ struct GpuTimer::Impl {
   bool closed = false;
   double period = 1.0;
   GpuTimerResults results;
+  std::deque<GpuTimerResults> recent;  // the last frames measured, one each
 
   bool any_in_flight() const {
     return std::any_of(slots.begin(), slots.end(), [](const Slot& s) { return s.in_flight; });
@@ -87,7 +89,17 @@ struct GpuTimer::Impl {
     if (data) std::memcpy(stamps.data(), data, bytes);
     wgpuBufferUnmap(slot.buffer);
     if (!data) return;
-    add_frame_stamps(results, stamps.data(), slot.kinds.data(), slot.n, period);
+    GpuTimerResults frame;
+    add_frame_stamps(frame, stamps.data(), slot.kinds.data(), slot.n, period);
+    if (frame.frames_measured == 0) return;
+    for (uint32_t k = 0; k < pass_kind::count; ++k) {
+      results.milliseconds[k] += frame.milliseconds[k];
+      results.seen[k] |= frame.seen[k];
+    }
+    results.frame_span_ms += frame.frame_span_ms;
+    results.frames_measured += 1;
+    recent.push_back(frame);
+    if (recent.size() > gpu_timer_kept_frames) recent.pop_front();
   }
 };
 
@@ -193,5 +205,9 @@ void GpuTimer::read_back() {
 }
 
 GpuTimerResults GpuTimer::take_results() { return std::exchange(impl_->results, GpuTimerResults{}); }
+
+std::vector<GpuTimerResults> GpuTimer::recent_frames() const {
+  return {impl_->recent.begin(), impl_->recent.end()};
+}
 
 }  // namespace tarvelo::renderer

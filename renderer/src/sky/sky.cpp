@@ -28,7 +28,39 @@ void draw_triangle(WGPURenderPassEncoder pass, WGPURenderPipeline pipeline, WGPU
 }  // namespace
 
 void Sky::Impl::write_slot(uint32_t slot) const {
-  wgpuQueueWriteBuffer(queue, uniforms, uint64_t(slot) * sky_slot_bytes, &state.block(), sizeof(SkyBlock));
+  const SkyBlock& block = slot == sky_shadow_slot ? state.shadow_block() : state.block();
+  wgpuQueueWriteBuffer(queue, uniforms, uint64_t(slot) * sky_slot_bytes, &block, sizeof(SkyBlock));
+}
+
+// A quarter is a band of rows of the next map, drawn by the same triangle through a scissor, so its
+// texels are those of the whole map; the fourth band completes it and it replaces the map in use.
+void Sky::Impl::record_shadow(WGPUCommandEncoder encoder, const ShadowStep& step) {
+  const bool whole = step.work == ShadowStep::Work::whole;
+  write_slot(sky_shadow_slot);
+  WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
+  colour.view = whole ? shadow_view : shadow_next_view;
+  colour.loadOp = whole || step.quarter == 0 ? WGPULoadOp_Clear : WGPULoadOp_Load;
+  colour.storeOp = WGPUStoreOp_Store;
+  colour.clearValue = {1, 0, 0, 1};
+  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
+  desc.colorAttachmentCount = 1;
+  desc.colorAttachments = &colour;
+  WGPURenderPassEncoder pass = begin_timed_pass(encoder, desc, pass_kind::cloud_shadows);
+  if (!whole) {
+    const uint32_t rows = cloud_shadow_size / cloud_shadow_quarters;
+    wgpuRenderPassEncoderSetScissorRect(pass, 0, step.quarter * rows, cloud_shadow_size, rows);
+  }
+  draw_triangle(pass, shadow_pipeline, cloud_groups[parity], sky_shadow_slot);
+  end_pass(pass);
+  if (!whole && step.quarter + 1 == cloud_shadow_quarters) {
+    WGPUTexelCopyTextureInfo from = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
+    from.texture = shadow_next;
+    WGPUTexelCopyTextureInfo to = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
+    to.texture = shadow_texture;
+    const WGPUExtent3D size{cloud_shadow_size, cloud_shadow_size, 1};
+    wgpuCommandEncoderCopyTextureToTexture(encoder, &from, &to, &size);
+  }
+  state.shadow_drawn();
 }
 
 Sky::Sky() = default;
@@ -66,13 +98,8 @@ void Sky::record_clouds(WGPUCommandEncoder encoder, const glm::mat4& projection,
   draw_triangle(pass, s.clouds_pipeline, s.cloud_groups[s.parity ^ 1], sky_cloud_slot);
   end_pass(pass);
 
-  const CloudShadowSettings settings = cloud_shadow_settings();
-  if (s.shadow_pipeline && s.state.shadow_wanted(settings)) {
-    pass = begin_target_pass(encoder, s.shadow_view, {1, 0, 0, 1}, pass_kind::cloud_shadows);
-    draw_triangle(pass, s.shadow_pipeline, s.cloud_groups[s.parity], sky_cloud_slot);
-    end_pass(pass);
-    s.state.shadow_drawn();
-  }
+  const ShadowStep step = s.state.shadow_step(cloud_shadow_settings());
+  if (s.shadow_pipeline && step.work != ShadowStep::Work::none) s.record_shadow(encoder, step);
   s.state.end_cloud_pass(vp);
   s.clouds_fresh = true;
 }
@@ -127,6 +154,7 @@ FogRing Sky::fog_ring() const { return impl_ ? impl_->state.fog_ring() : FogRing
 glm::vec3 Sky::fog_colour() const { return impl_ ? impl_->state.fog_colour() : glm::vec3(0.6f); }
 
 WGPUTexture Sky::atmosphere_table() const { return impl_ ? impl_->textures[3] : nullptr; }
+WGPUTexture Sky::cloud_shadow_texture() const { return impl_ ? impl_->shadow_texture : nullptr; }
 uint32_t Sky::cloud_width() const { return impl_ ? impl_->cloud_w : 0; }
 uint32_t Sky::cloud_height() const { return impl_ ? impl_->cloud_h : 0; }
 float Sky::last_cloud_weight() const { return impl_ ? impl_->last_weight : 0.0f; }

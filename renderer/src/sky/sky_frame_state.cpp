@@ -64,23 +64,25 @@ void SkyFrameState::update(const SkyInput& in, const CloudShadowSettings& settin
   middle_above_eye_ = middle - h;
   sun_factor_ = std::clamp((sun_.y - 0.02f) / 0.1f, 0.0f, 1.0f);
   if (!settings.enabled || sun_factor_ == 0.0f) shadow_valid_ = false;
-  const bool reuse = shadow_valid_ && frame_ - shadow_frame_ < 4 && glm::dot(sun_, shadow_sun_) >= 0.99999f &&
-                     glm::length(field_ - shadow_field_) <= 300.0 && sharpness == shadow_sharpness_;
-  if (reuse) {
-    shadow_due_ = false;
-  } else {
+  // The newest map, drawn or in quarters, decides when the next is begun, so that a whole new one
+  // stands every fourth frame.
+  const bool reuse = shadow_valid_ && frame_ - newest_.frame < 4 && glm::dot(sun_, newest_.sun) >= 0.99999f &&
+                     glm::length(field_ - newest_.field) <= 300.0 && sharpness == newest_.sharpness;
+  const bool begun = !reuse;
+  if (begun) {
+    newest_ = {frame_, field_, glm::vec2(sun_.x, sun_.z) * middle_above_eye_ / std::max(0.05f, sun_.y), sun_,
+               sharpness};
     shadow_due_ = true;
-    shadow_frame_ = frame_;
-    shadow_field_ = field_;
-    shadow_sun_ = sun_;
-    shadow_sharpness_ = sharpness;
-    shadow_offset_ = glm::vec2(sun_.x, sun_.z) * middle_above_eye_ / std::max(0.05f, sun_.y);
+    shadow_whole_ = !shadow_valid_;
+    quarters_drawn_ = 0;
+    if (shadow_whole_) shown_ = newest_;
   }
-  block_.shadow = {shadow_offset_.x, shadow_offset_.y, cloud_shadow_half_width, shadow_sharpness_};
+  block_.shadow = {newest_.offset.x, newest_.offset.y, cloud_shadow_half_width, newest_.sharpness};
 
   block_.field.x = float(wrapped_.x);
   block_.field.y = float(wrapped_.y);
   block_.field.z = float(std::fmod(double(frame_) * 0.6180339887498949, 1.0));
+  if (begun) shadow_block_ = block_;
 
   const glm::dvec3 glow = airglow * double(night);
   const glm::dvec3 t_mid = transmittance_at_height(middle, sun);
@@ -134,11 +136,15 @@ void SkyFrameState::end_cloud_pass(const glm::mat4& view_projection) {
   cloud_wrapped_ = wrapped_;
 }
 
-bool SkyFrameState::shadow_wanted(const CloudShadowSettings& settings) const {
-  return shadow_due_ && settings.enabled && sun_factor_ > 0.0f;
+ShadowStep SkyFrameState::shadow_step(const CloudShadowSettings& settings) const {
+  if (!shadow_due_ || !settings.enabled || sun_factor_ <= 0.0f) return {};
+  if (shadow_whole_) return {ShadowStep::Work::whole, 0};
+  return {ShadowStep::Work::quarter, quarters_drawn_};
 }
 
 void SkyFrameState::shadow_drawn() {
+  if (!shadow_whole_ && ++quarters_drawn_ < cloud_shadow_quarters) return;
+  shown_ = newest_;
   shadow_valid_ = true;
   shadow_due_ = false;
 }
@@ -147,17 +153,17 @@ CloudShadow SkyFrameState::cloud_shadow(WGPUTextureView view, const CloudShadowS
   CloudShadow out;
   if (!view) return out;
   out.view = view;
-  out.offset_x = float(shadow_offset_.x - (field_.x - shadow_field_.x));
-  out.offset_z = float(shadow_offset_.y - (field_.y - shadow_field_.y));
+  out.offset_x = float(shown_.offset.x - (field_.x - shown_.field.x));
+  out.offset_z = float(shown_.offset.y - (field_.y - shown_.field.y));
   out.half_width = cloud_shadow_half_width;
   out.middle_above_eye = middle_above_eye_;
-  out.sun_x = shadow_sun_.x;
-  out.sun_y = shadow_sun_.y;
-  out.sun_z = shadow_sun_.z;
-  out.strength = (shadow_valid_ || shadow_due_) && settings.enabled
+  out.sun_x = shown_.sun.x;
+  out.sun_y = shown_.sun.y;
+  out.sun_z = shown_.sun.z;
+  out.strength = (shadow_valid_ || (shadow_due_ && shadow_whole_)) && settings.enabled
                      ? std::clamp(settings.darkness, 0.0f, 1.0f) * sun_factor_
                      : 0.0f;
-  const float s = std::max(shadow_sharpness_, 1.0f);
+  const float s = std::max(shown_.sharpness, 1.0f);
   out.edge_low = 0.5f - 0.5f / std::sqrt(s);
   out.edge_high = 0.5f + 0.5f / std::sqrt(s);
   return out;

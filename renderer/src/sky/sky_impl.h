@@ -10,6 +10,8 @@ namespace tarvelo::renderer {
 inline constexpr uint32_t sky_slot_bytes = 256;
 inline constexpr uint32_t sky_table_slot = 7;
 inline constexpr uint32_t sky_cloud_slot = 8;
+inline constexpr uint32_t sky_shadow_slot = 9;  // the block the shadow map being drawn was begun with
+inline constexpr uint32_t sky_slots = 10;
 inline constexpr uint32_t cloud_shadow_size = 1024;
 
 struct Sky::Impl {
@@ -24,6 +26,9 @@ struct Sky::Impl {
   WGPUTextureFormat colour_format = WGPUTextureFormat_Undefined;
   WGPUTexture shadow_texture = nullptr;
   WGPUTextureView shadow_view = nullptr;
+  // The next map, drawn into a quarter a frame while shadow_texture stays in use, then copied to it.
+  WGPUTexture shadow_next = nullptr;
+  WGPUTextureView shadow_next_view = nullptr;
   WGPUBuffer uniforms = nullptr;
   // shapes, detail, cover, atmosphere table
   std::array<WGPUTexture, 4> textures{};
@@ -54,6 +59,7 @@ struct Sky::Impl {
   WGPURenderPipeline sky_marched();
   bool resize_clouds(uint32_t width, uint32_t height);
   void write_slot(uint32_t slot) const;
+  void record_shadow(WGPUCommandEncoder encoder, const ShadowStep& step);
   bool table_due();
 };
 

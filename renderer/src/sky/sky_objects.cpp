@@ -139,7 +139,7 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
   noise_sampler = make_sampler(device, WGPUAddressMode_Repeat, WGPUAddressMode_Repeat);
   table_sampler = make_sampler(device, WGPUAddressMode_Repeat, WGPUAddressMode_ClampToEdge);
   clamp_sampler = make_sampler(device, WGPUAddressMode_ClampToEdge, WGPUAddressMode_ClampToEdge);
-  uniforms = create_filled_buffer(device, WGPUBufferUsage_Uniform, sky_slot_bytes * 9, "sky");
+  uniforms = create_filled_buffer(device, WGPUBufferUsage_Uniform, sky_slot_bytes * sky_slots, "sky");
 
   const WGPUBindGroupLayoutEntry uniform_entry =
       buffer_layout_entry(0, WGPUShaderStage_Fragment, WGPUBufferBindingType_Uniform, sky_slot_bytes, true);
@@ -191,14 +191,20 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
         return make_pipeline(device, module,
                              {"vs_sky", "fs_clouds", sky_layout, WGPUTextureFormat_RGBA16Float, &replace});
       }};
-  shadow_texture = make_texture(
-      device, "sky-cloud-shadow", WGPUTextureDimension_2D, {cloud_shadow_size, cloud_shadow_size, 1},
-      WGPUTextureFormat_R8Unorm,
-      WGPUTextureUsage_CopyDst | WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment);
+  shadow_texture = make_texture(device, "sky-cloud-shadow", WGPUTextureDimension_2D,
+                                {cloud_shadow_size, cloud_shadow_size, 1}, WGPUTextureFormat_R8Unorm,
+                                WGPUTextureUsage_CopyDst | WGPUTextureUsage_CopySrc |
+                                    WGPUTextureUsage_TextureBinding | WGPUTextureUsage_RenderAttachment);
   if (shadow_texture) {
     upload(queue, shadow_texture, std::vector<uint8_t>(size_t(cloud_shadow_size) * cloud_shadow_size, 255),
            {cloud_shadow_size, cloud_shadow_size, 1});
     shadow_view = wgpuTextureCreateView(shadow_texture, nullptr);
+    shadow_next = make_texture(device, "sky-cloud-shadow-next", WGPUTextureDimension_2D,
+                               {cloud_shadow_size, cloud_shadow_size, 1}, WGPUTextureFormat_R8Unorm,
+                               WGPUTextureUsage_RenderAttachment | WGPUTextureUsage_CopySrc);
+    if (shadow_next) shadow_next_view = wgpuTextureCreateView(shadow_next, nullptr);
+  }
+  if (shadow_view && shadow_next_view) {
     makes.push_back([&] {
       return make_pipeline(device, module,
                            {"vs_table", "fs_cloud_shadow", sky_layout, WGPUTextureFormat_R8Unorm});
@@ -279,6 +285,8 @@ Sky::Impl::~Impl() {
   if (marched_pipeline) wgpuRenderPipelineRelease(marched_pipeline);
   if (module) wgpuShaderModuleRelease(module);
   if (table_group) wgpuBindGroupRelease(table_group);
+  if (shadow_next_view) wgpuTextureViewRelease(shadow_next_view);
+  if (shadow_next) wgpuTextureRelease(shadow_next);
   if (shadow_view) wgpuTextureViewRelease(shadow_view);
   if (shadow_texture) wgpuTextureRelease(shadow_texture);
   if (shadow_pipeline) wgpuRenderPipelineRelease(shadow_pipeline);

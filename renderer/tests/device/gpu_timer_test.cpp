@@ -115,6 +115,16 @@ TEST_F(GpuTimerTest, TimesPassesByKindOnLavapipe) {
       EXPECT_EQ(r.milliseconds[kind], 0.0) << int(kind);
     }
   }
+  // Each frame stays apart in the recent ones, whatever was taken.
+  const std::vector<GpuTimerResults> recent = timer.recent_frames();
+  ASSERT_EQ(recent.size(), 3u);
+  double spans = 0.0;
+  for (const GpuTimerResults& f : recent) {
+    EXPECT_EQ(f.frames_measured, 1u);
+    EXPECT_EQ(f.seen[pass_kind::clouds], 1);
+    spans += f.frame_span_ms;
+  }
+  EXPECT_NEAR(spans, r.frame_span_ms, 1e-9);
   const GpuTimerResults again = timer.take_results();
   EXPECT_EQ(again.frames_measured, 0u);
   EXPECT_EQ(again.frame_span_ms, 0.0);

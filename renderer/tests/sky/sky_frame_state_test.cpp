@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <string>
 
 namespace tarvelo::renderer {
 namespace {
@@ -154,30 +155,41 @@ TEST(SkyFrameState, UnusableSunKeepsThePreviousOne) {
   }
 }
 
-TEST(SkyFrameState, CloudShadowIsReusedWhileNothingChanges) {
+TEST(SkyFrameState, CloudShadowIsRedrawnAQuarterAFrameWhileAMapIsInUse) {
   const CloudShadowSettings on{};
   SkyFrameState s;
+  // What the frame's cloud pass draws: W the whole map, 0 to 3 a quarter, . nothing.
   const auto step = [&](glm::vec3 sun, double x, const CloudShadowSettings& settings) {
     SkyInput in = input_with(sun);
     in.eye_x = x;
     s.update(in, settings, false);
-    const bool due = s.shadow_due();
-    if (s.shadow_wanted(settings)) s.shadow_drawn();
-    return due;
+    const ShadowStep drawn = s.shadow_step(settings);
+    if (drawn.work != ShadowStep::Work::none) s.shadow_drawn();
+    if (drawn.work == ShadowStep::Work::whole) return 'W';
+    return drawn.work == ShadowStep::Work::quarter ? char('0' + drawn.quarter) : '.';
   };
   const glm::vec3 sun = sun_at(40.0f);
-  EXPECT_TRUE(step(sun, 0, on));
-  EXPECT_FALSE(step(sun, 100, on));
-  EXPECT_FALSE(step(sun, 300, on));  // 300 m still holds
-  EXPECT_FALSE(step(sun, 300, on));
-  EXPECT_TRUE(step(sun, 300, on));            // the fourth frame since the render
-  EXPECT_TRUE(step(sun, 601, on));            // moved more than 300 m
-  EXPECT_TRUE(step(sun_at(40.5f), 601, on));  // the sun turned
-  EXPECT_FALSE(step(sun_at(40.5f), 601, on));
+  std::string frames;
+  for (double x : {0.0, 100.0, 300.0, 300.0, 300.0, 300.0, 300.0, 300.0, 300.0}) frames += step(sun, x, on);
+  // 300 m still holds; the fourth frame since a map was begun begins the next.
+  EXPECT_EQ(frames, "W...01230");
+  // Moved more than 300 m from where the newest map was begun, or the sun turned: begun again, the
+  // map in use kept until the new one is whole.
+  EXPECT_EQ(step(sun, 601, on), '0');
+  EXPECT_EQ(step(sun_at(40.5f), 601, on), '0');
+  EXPECT_EQ(step(sun_at(40.5f), 601, on), '1');
   CloudShadowSettings sharper = on;
   sharper.sharpness = 4.0f;
-  EXPECT_TRUE(step(sun_at(40.5f), 601, sharper));
-  const CloudShadow shadow = s.cloud_shadow(reinterpret_cast<WGPUTextureView>(1), sharper);
+  EXPECT_EQ(step(sun_at(40.5f), 601, sharper), '0');
+  const auto shown = [&] { return s.cloud_shadow(reinterpret_cast<WGPUTextureView>(1), sharper); };
+  EXPECT_FLOAT_EQ(shown().edge_low, 0.5f - 0.5f / std::sqrt(on.sharpness));
+  // Still the map in use, begun 301 m back under the sun before it turned.
+  EXPECT_NEAR(shown().offset_x, -301.0f, 0.01f);
+  EXPECT_NEAR(shown().sun_y, sun_at(40.0f).y, 1e-6f);
+  frames.clear();
+  for (int i = 0; i < 3; ++i) frames += step(sun_at(40.5f), 601, sharper);
+  EXPECT_EQ(frames, "123");
+  const CloudShadow shadow = shown();
   EXPECT_FLOAT_EQ(shadow.edge_low, 0.25f);
   EXPECT_FLOAT_EQ(shadow.edge_high, 0.75f);
   EXPECT_FLOAT_EQ(shadow.strength, 0.85f);
@@ -186,6 +198,9 @@ TEST(SkyFrameState, CloudShadowIsReusedWhileNothingChanges) {
   const glm::vec3 sun_now = s.sun();
   EXPECT_NEAR(shadow.offset_z, sun_now.z * shadow.middle_above_eye / sun_now.y, 0.01f);
   EXPECT_EQ(shadow.middle_above_eye, 1500.0f + 1100.0f - 100.0f);
+  // The quarters are drawn from the block as the map was begun.
+  EXPECT_EQ(s.shadow_block().shadow, s.block().shadow);
+  EXPECT_EQ(s.shadow_block().field.x, s.block().field.x);
 
   // Off, or a sun too low: no strength, even with a shadow drawn.
   CloudShadowSettings off = on;
@@ -194,9 +209,10 @@ TEST(SkyFrameState, CloudShadowIsReusedWhileNothingChanges) {
   step(sun_at(40.5f), 601, off);
   EXPECT_FALSE(s.shadow_valid());
   EXPECT_EQ(s.cloud_shadow(reinterpret_cast<WGPUTextureView>(1), off).strength, 0.0f);
+  EXPECT_EQ(step(sun_at(40.5f), 601, on), 'W');  // on again: no map in use, so drawn at once
   step(sun_at(1.0f), 601, on);
   EXPECT_EQ(s.sun_factor(), 0.0f);
-  EXPECT_FALSE(s.shadow_wanted(on));
+  EXPECT_EQ(s.shadow_step(on).work, ShadowStep::Work::none);
   EXPECT_EQ(s.cloud_shadow(reinterpret_cast<WGPUTextureView>(1), on).strength, 0.0f);
   // No shadow texture: the default.
   const CloudShadow none = s.cloud_shadow(nullptr, on);

@@ -22,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <numbers>
 #include <optional>
@@ -58,21 +60,22 @@ void submit(const GpuDevice& gpu, WGPUCommandEncoder encoder, WGPUCommandBuffer 
   wgpuCommandEncoderRelease(encoder);
 }
 
-// The RGBA16Float table as floats, rows packed.
-std::vector<glm::vec4> read_table(const GpuDevice& gpu, WGPUTexture table) {
-  const uint32_t row = sky_table_width * 8;
+// A texture's texels, rows packed; its rows must be a multiple of 256 bytes.
+std::vector<uint8_t> read_texels(const GpuDevice& gpu, WGPUTexture texture, uint32_t texel_bytes) {
+  const uint32_t width = wgpuTextureGetWidth(texture), height = wgpuTextureGetHeight(texture);
+  const uint32_t row = width * texel_bytes;
   WGPUBufferDescriptor desc = WGPU_BUFFER_DESCRIPTOR_INIT;
-  desc.size = uint64_t(row) * sky_table_height;
+  desc.size = uint64_t(row) * height;
   desc.usage = WGPUBufferUsage_MapRead | WGPUBufferUsage_CopyDst;
   WGPUBuffer buffer = wgpuDeviceCreateBuffer(gpu.device, &desc);
   WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
   WGPUTexelCopyTextureInfo source = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
-  source.texture = table;
+  source.texture = texture;
   WGPUTexelCopyBufferInfo target = WGPU_TEXEL_COPY_BUFFER_INFO_INIT;
   target.buffer = buffer;
   target.layout.bytesPerRow = row;
-  target.layout.rowsPerImage = sky_table_height;
-  const WGPUExtent3D size{sky_table_width, sky_table_height, 1};
+  target.layout.rowsPerImage = height;
+  const WGPUExtent3D size{width, height, 1};
   wgpuCommandEncoderCopyTextureToBuffer(encoder, &source, &target, &size);
   submit(gpu, encoder);
   bool done = false;
@@ -83,17 +86,25 @@ std::vector<glm::vec4> read_table(const GpuDevice& gpu, WGPUTexture table) {
   };
   info.userdata1 = &done;
   wgpuBufferMapAsync(buffer, WGPUMapMode_Read, 0, desc.size, info);
-  std::vector<glm::vec4> out;
+  std::vector<uint8_t> out;
   if (testing::wait_until(gpu, done)) {
-    const auto* halves = static_cast<const uint16_t*>(wgpuBufferGetConstMappedRange(buffer, 0, desc.size));
-    for (size_t i = 0; halves && i < size_t(sky_table_width) * sky_table_height; ++i) {
-      uint64_t packed = 0;
-      std::memcpy(&packed, halves + 4 * i, 8);
-      out.push_back(glm::unpackHalf4x16(packed));
-    }
+    const auto* bytes = static_cast<const uint8_t*>(wgpuBufferGetConstMappedRange(buffer, 0, desc.size));
+    if (bytes) out.assign(bytes, bytes + desc.size);
     wgpuBufferUnmap(buffer);
   }
   wgpuBufferRelease(buffer);
+  return out;
+}
+
+// The RGBA16Float table as floats, rows packed.
+std::vector<glm::vec4> read_table(const GpuDevice& gpu, WGPUTexture table) {
+  const std::vector<uint8_t> bytes = read_texels(gpu, table, 8);
+  std::vector<glm::vec4> out;
+  for (size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+    uint64_t packed = 0;
+    std::memcpy(&packed, bytes.data() + at, 8);
+    out.push_back(glm::unpackHalf4x16(packed));
+  }
   return out;
 }
 
@@ -326,13 +337,12 @@ TEST_F(SkyTest, PassesAreTimedUnderTheirKinds) {
   EXPECT_NE(sky_->cloud_shadow().view, nullptr);
 }
 
-TEST_F(SkyTest, TheCloudShadowIsDrawnOnceInFourStillFramesAndAtOnceWhenTheSunTurns) {
+TEST_F(SkyTest, EveryFrameDrawsPartOfTheCloudShadowWhileTheSunIsUp) {
   const GpuDevice& gpu = test_gpu();
   GpuTimer& timer = time_passes();
   ASSERT_TRUE(timer.has_query_set());
   set_cloud_shadow_settings({});
   const glm::vec3 turned = glm::normalize(glm::vec3(0.1f, 0.5f, 0.8660254f));
-  std::string drawn;
   for (int frame = 0; frame < 6; ++frame) {
     timer.begin_frame();
     update(0.0, frame == 0 ? turned : sun_30);
@@ -346,11 +356,49 @@ TEST_F(SkyTest, TheCloudShadowIsDrawnOnceInFourStillFramesAndAtOnceWhenTheSunTur
     }
     const GpuTimerResults r = timer.take_results();
     EXPECT_EQ(r.seen[pass_kind::clouds], 1) << frame;
-    drawn += r.seen[pass_kind::cloud_shadows] ? "s" : ".";
+    EXPECT_EQ(r.seen[pass_kind::cloud_shadows], 1) << frame;
   }
-  // Turned back at once, then kept for three frames and drawn again on the fourth.
-  EXPECT_EQ(drawn, "ss...s");
   EXPECT_GT(sky_->cloud_shadow().strength, 0.0f);
+}
+
+// The map drawn a band a frame from the block it was begun with is the map drawn whole, though the
+// eye moves on while it is drawn.
+TEST_F(SkyTest, TheMapDrawnInQuartersIsTheMapDrawnWhole) {
+  const GpuDevice& gpu = test_gpu();
+  Sky sky(gpu.device, WGPUTextureFormat_RGBA8Unorm);
+  ASSERT_TRUE(sky.is_ready());
+  set_cloud_shadow_settings({});
+  const auto frame = [&](double eye_x) {
+    SkyInput in;
+    in.sun = sun_30;
+    in.eye_height = 20.0f;
+    in.eye_x = eye_x;
+    in.cover = 0.55f;
+    in.wind_x = 8.0f;
+    in.dt = eye_x == 0.0 ? 0.0f : 0.05f;
+    sky.update(in);
+    WGPUCommandEncoder encoder = wgpuDeviceCreateCommandEncoder(gpu.device, nullptr);
+    sky.record_clouds(encoder, projection(), look({0, 0.3f, 1}), 64, 48);
+    submit(gpu, encoder);
+  };
+  for (int i = 0; i < 4; ++i) frame(0.0);
+  const std::vector<uint8_t> whole = read_texels(gpu, sky.cloud_shadow_texture(), 1);
+  frame(0.0);  // the fifth frame begins the next map where the first was begun
+  for (double x : {90.0, 180.0, 270.0}) frame(x);
+  const std::vector<uint8_t> quarters = read_texels(gpu, sky.cloud_shadow_texture(), 1);
+  ASSERT_EQ(whole.size(), size_t(1024) * 1024);
+  ASSERT_EQ(quarters.size(), whole.size());
+  size_t shaded = 0, apart = 0;
+  int worst = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    shaded += whole[i] < 200;
+    const int d = std::abs(int(whole[i]) - int(quarters[i]));
+    apart += d > 0;
+    worst = std::max(worst, d);
+  }
+  EXPECT_GT(shaded, whole.size() / 100) << "the map should hold cloud shadows";
+  EXPECT_LE(worst, 1) << apart << " texels differ";
+  wgpuDevicePoll(gpu.device, true, nullptr);
 }
 
 TEST_F(SkyTest, TheAtmosphereTableIsDrawnAgainOnlyWhenTheSunOrTheHeightMoved) {

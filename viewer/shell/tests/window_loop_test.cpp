@@ -722,4 +722,32 @@ TEST(PerformanceReport, ShowsTheGpuPassesOnlyWithATimer) {
   gpu.release_webgpu();
 }
 
+// The capture's frames of the pass timer: a line each, then their median and worst against it and
+// against each frame's main pass.
+TEST(PerformanceReport, TheCaptureListsTheTimersLastFramesAndTheirWorst) {
+  const auto frame = [](double span, double clouds, double shadows, double main) {
+    renderer::GpuTimerResults f;
+    f.frame_span_ms = span;
+    f.frames_measured = 1;
+    f.milliseconds[renderer::pass_kind::clouds] = clouds;
+    f.seen[renderer::pass_kind::clouds] = 1;
+    f.milliseconds[renderer::pass_kind::main_pass] = main;
+    f.seen[renderer::pass_kind::main_pass] = 1;
+    if (shadows > 0.0) {
+      f.milliseconds[renderer::pass_kind::cloud_shadows] = shadows;
+      f.seen[renderer::pass_kind::cloud_shadows] = 1;
+    }
+    return f;
+  };
+  const std::vector<renderer::GpuTimerResults> frames{frame(99, 1, 0, 1), frame(20, 4, 0, 10),
+                                                      frame(30, 6, 14, 10), frame(25, 5, 0, 10)};
+  EXPECT_EQ(gpu_frames_report(frames, 3),
+            "gpu frame 1: 20.000 ms: clouds 4.000, main pass 10.000\n"
+            "gpu frame 2: 30.000 ms: clouds 6.000, cloud shadows 14.000, main pass 10.000\n"
+            "gpu frame 3: 25.000 ms: clouds 5.000, main pass 10.000\n"
+            "gpu frames: 3, median 25.000 ms, worst 30.000 ms (1.200x the median); at most 3.000x the main "
+            "pass; clouds and cloud shadows at most 2.000x the main pass\n");
+  EXPECT_EQ(gpu_frames_report({}, 40), "gpu frames: none measured\n");
+}
+
 }  // namespace tarvelo::viewer

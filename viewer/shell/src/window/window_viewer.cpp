@@ -98,6 +98,7 @@ bool window_system_available() {
 namespace {
 
 constexpr double perf_interval = 10.0;
+constexpr size_t capture_gpu_frames = 40;  // the capture report's frames of the pass timer
 // The idle menu looks at its game at least this often (seconds), and draws this many frames after
 // each input event before it waits again.
 constexpr double menu_idle_wait = 0.25;
@@ -753,6 +754,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
                    .c_str(),
                stdout);
     std::fputs(view_report(input.camera, last_shadow_focus, scene.world_origin()).c_str(), stdout);
+    if (options.capture_report && r.timer)
+      std::fputs(gpu_frames_report(r.timer->recent_frames(), capture_gpu_frames).c_str(), stdout);
     if (depth_readback.buffer) {
       ReshadeDepth::report(r.gpu.instance, r.gpu.device, depth_readback,
                            frame_near_plane(live, scene, input.camera), input.camera.far_plane());

@@ -1,8 +1,10 @@
 #include "tarvelo/viewer/shell/window/window_viewer_report.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <sstream>
+#include <vector>
 
 #include "tarvelo/renderer/device/gpu_texture.h"
 #include "tarvelo/renderer/device/gpu_timer.h"
@@ -25,19 +27,61 @@ void workers_passes(std::ostream& out, const renderer::EffectsStatistics& e) {
   out << " focus " << e.focus_ms << " lamps " << e.lamps_ms << " camera " << e.camera_ms;
 }
 
-}  // namespace
-
-std::string gpu_pass_times_text(const FrameStats& stats) {
+template <class Seen>
+std::string pass_times_text(const std::array<double, gpu_pass_count>& ms, const Seen& seen) {
   std::string out;
-  for (int i = 0; i < gpu_pass_count; ++i) {
-    if (!stats.gpu_seen_published[size_t(i)]) continue;
+  for (size_t i = 0; i < size_t(gpu_pass_count); ++i) {
+    if (!seen[i]) continue;
     if (!out.empty()) out += ", ";
     char time[32];
-    std::snprintf(time, sizeof time, " %.3f", stats.gpu_ms[size_t(i)]);
+    std::snprintf(time, sizeof time, " %.3f", ms[i]);
     out += renderer::pass_name(uint32_t(i));
     out += time;
   }
   return out;
+}
+
+double median_of(std::vector<double> values) {
+  if (values.empty()) return 0.0;
+  std::sort(values.begin(), values.end());
+  const size_t n = values.size();
+  return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+}  // namespace
+
+std::string gpu_pass_times_text(const FrameStats& stats) {
+  return pass_times_text(stats.gpu_ms, stats.gpu_seen_published);
+}
+
+std::string gpu_frames_report(const std::vector<renderer::GpuTimerResults>& frames, size_t last) {
+  const size_t first = frames.size() > last ? frames.size() - last : 0;
+  std::ostringstream out;
+  std::vector<double> spans;
+  double worst_over_main = 0.0, worst_sky_over_main = 0.0;
+  for (size_t i = first; i < frames.size(); ++i) {
+    const renderer::GpuTimerResults& f = frames[i];
+    char head[64];
+    std::snprintf(head, sizeof head, "gpu frame %zu: %.3f ms: ", i - first + 1, f.frame_span_ms);
+    out << head << pass_times_text(f.milliseconds, f.seen) << "\n";
+    spans.push_back(f.frame_span_ms);
+    const double main = f.milliseconds[size_t(main_pass)];
+    if (main <= 0.0) continue;
+    const double sky =
+        f.milliseconds[renderer::pass_kind::clouds] + f.milliseconds[renderer::pass_kind::cloud_shadows];
+    worst_over_main = std::max(worst_over_main, f.frame_span_ms / main);
+    worst_sky_over_main = std::max(worst_sky_over_main, sky / main);
+  }
+  if (spans.empty()) return "gpu frames: none measured\n";
+  const double median = median_of(spans), worst = *std::max_element(spans.begin(), spans.end());
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "gpu frames: %zu, median %.3f ms, worst %.3f ms (%.3fx the median); at most %.3fx the main "
+                "pass; clouds and cloud shadows at most %.3fx the main pass\n",
+                spans.size(), median, worst, median > 0.0 ? worst / median : 0.0, worst_over_main,
+                worst_sky_over_main);
+  out << line;
+  return out.str();
 }
 
 std::string performance_report(const FrameStats& stats, const renderer::ModelRenderer& renderer,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace tarvelo::renderer {
 
@@ -34,6 +35,7 @@ inline constexpr uint32_t count = 15;
 
 inline constexpr uint32_t gpu_timer_max_passes = 64;  // per frame; two queries each
 inline constexpr uint32_t gpu_timer_slots = 3;
+inline constexpr size_t gpu_timer_kept_frames = 64;
 
 // The text of a kind for the performance panel; "" for unknown kinds.
 std::string_view pass_name(uint32_t kind);
@@ -73,6 +75,8 @@ class GpuTimer {
   // After the submission: maps the frame's stamps; the callback adds them to the results.
   void read_back();
   GpuTimerResults take_results();
+  // Each of the last frames measured (at most gpu_timer_kept_frames), oldest first, whatever was taken.
+  std::vector<GpuTimerResults> recent_frames() const;
 
   struct Impl;
 

@@ -41,9 +41,11 @@ class Sky {
   FogRing fog_ring() const;
   glm::vec3 fog_colour() const;
 
-  // For inspection: the atmosphere table (RGBA16Float, 256 × 128), the size of the cloud
-  // targets and the history weight of the last cloud pass.
+  // For inspection: the atmosphere table (RGBA16Float, 256 × 128), the cloud shadow map in use
+  // (R8Unorm, 1024 × 1024), the size of the cloud targets and the history weight of the last cloud
+  // pass.
   WGPUTexture atmosphere_table() const;
+  WGPUTexture cloud_shadow_texture() const;
   uint32_t cloud_width() const;
   uint32_t cloud_height() const;
   float last_cloud_weight() const;

@@ -66,6 +66,13 @@ glm::vec2 cloud_band(float cover);
 inline constexpr double cloud_field_period = 65536.0;
 inline constexpr float cloud_shadow_half_width = 8192.0f;
 inline constexpr float cloud_history_weight = 0.12f;
+inline constexpr uint32_t cloud_shadow_quarters = 4;
+
+struct ShadowStep {
+  enum class Work { none, whole, quarter };
+  Work work = Work::none;
+  uint32_t quarter = 0;  // of a quarter: which band of rows, from the top
+};
 
 class SkyFrameState {
  public:
@@ -77,9 +84,12 @@ class SkyFrameState {
   float begin_cloud_pass(const glm::mat4& view_projection, bool new_target);
   // After recording it: the view-projection becomes the next pass's previous one.
   void end_cloud_pass(const glm::mat4& view_projection);
-  // Whether the cloud shadow is to be drawn in this frame's cloud pass; then mark it drawn.
-  bool shadow_wanted(const CloudShadowSettings& settings) const;
+  // What this frame's cloud pass draws of the cloud shadow map; then mark it drawn. A map in use is
+  // replaced by one drawn a quarter a frame from the block as it stood when the map was begun
+  // (shadow_block), so no frame pays for the whole; with no map in use it is drawn whole at once.
+  ShadowStep shadow_step(const CloudShadowSettings& settings) const;
   void shadow_drawn();
+  const SkyBlock& shadow_block() const { return shadow_block_; }
 
   CloudShadow cloud_shadow(WGPUTextureView view, const CloudShadowSettings& settings) const;
   const FogRing& fog_ring() const { return fog_ring_; }
@@ -102,12 +112,21 @@ class SkyFrameState {
   FogRing fog_ring_;
   uint64_t frame_ = 0;
 
-  bool shadow_valid_ = false, shadow_due_ = false;
-  uint64_t shadow_frame_ = 0;
-  glm::dvec2 shadow_field_{0.0};
-  glm::vec2 shadow_offset_{0.0f};
-  glm::vec3 shadow_sun_{0.0f};
-  float shadow_sharpness_ = 0;
+  // A cloud shadow map as it was begun: when, where the eye was in the field, where its middle lay
+  // from the eye, the sun and the sharpness.
+  struct ShadowMap {
+    uint64_t frame = 0;
+    glm::dvec2 field{0.0};
+    glm::vec2 offset{0.0f};
+    glm::vec3 sun{0.0f};
+    float sharpness = 0;
+  };
+  bool shadow_valid_ = false;  // the map in use holds a drawn shadow
+  bool shadow_due_ = false;    // the newest map is still to be drawn, or its quarters
+  bool shadow_whole_ = false;  // it is drawn at once, as no map is in use
+  uint32_t quarters_drawn_ = 0;
+  ShadowMap shown_, newest_;
+  SkyBlock shadow_block_;
   float middle_above_eye_ = 0;
   float sun_factor_ = 0;
 

@@ -3,6 +3,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "tarvelo/formats/route/route_position.h"
 #include "tarvelo/renderer/effects/scene_effects.h"
@@ -12,12 +13,18 @@
 
 namespace tarvelo::renderer {
 class ModelRenderer;
+struct GpuTimerResults;
 }  // namespace tarvelo::renderer
 
 namespace tarvelo::viewer {
 
 // ", "-separated measured GPU passes, each its name and " %.3f".
 std::string gpu_pass_times_text(const FrameStats& stats);
+
+// "gpu frame K: T ms: passes" for each of the last frames the timer measured (at most `last`), then
+// "gpu frames: " with their median and worst, the most a frame took over its main pass, and the
+// most the clouds with the cloud shadows took over it; each line ended.
+std::string gpu_frames_report(const std::vector<renderer::GpuTimerResults>& frames, size_t last);
 
 // "perf: ..." (and "perf gpu: ..." with a GPU timer).
 // The "perf:" line; with a GPU timer also the "perf gpu:" line.
