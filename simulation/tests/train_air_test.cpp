@@ -256,6 +256,8 @@ TEST(TrainAir, ShoesAreWarmWhileSomeBogieIsAtCharringOrAlight) {
     for (uint64_t car = 0; car < 2; ++car) t.apply_dll_brake_outputs(car, pressures(released ? 0 : 4));
     t.step();
     ASSERT_EQ(t.shoes_warm(), warm()) << "step " << i;
+    for (uint32_t key : t.warm_shoes())
+      ASSERT_TRUE(is_warm(t.cars()[key / 2].shoes[key % 2])) << "step " << i;
     was_warm = was_warm || warm();
     cooled = was_warm && !warm();
   }
@@ -268,6 +270,12 @@ TEST(TrainAir, ShoesAreWarmWhileSomeBogieIsAtCharringOrAlight) {
   const std::unique_ptr<Train> tail = t.split(1, false, false);
   ASSERT_TRUE(tail);
   EXPECT_TRUE(tail->shoes_warm());
+  // The alight bogie went with the tail, now its first car.
+  EXPECT_EQ(std::vector<uint32_t>(tail->warm_shoes().begin(), tail->warm_shoes().end()),
+            std::vector<uint32_t>{0});
+  BogieShoes cold;
+  tail->set_shoe_state(0, 0, cold);
+  EXPECT_FALSE(tail->shoes_warm());
 }
 
 // Each case against the same train without it: after the scripts the release handle lowers the

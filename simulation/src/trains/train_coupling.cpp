@@ -106,7 +106,7 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
     each_car_vector(s, [](auto& to, auto& from) { append(to, from); });
     mine.rear = theirs.rear;
   }
-  shoes_warm_ = shoes_warm_ || s.shoes_warm_;
+  note_warm_shoes();
   s.network_ = nullptr;
   theirs.front.reset();
   theirs.rear.reset();
@@ -118,13 +118,19 @@ bool Train::merge(Train& s, bool a, bool b, double c) {
   return true;
 }
 
+void Train::note_warm_shoes() {
+  warm_shoes_.clear();
+  for (size_t i = 0; i < cars_.size(); ++i)
+    for (size_t k = 0; k < 2; ++k)
+      if (is_warm(cars_[i].shoes[k])) warm_shoes_.push_back(static_cast<uint32_t>(i * 2 + k));
+}
+
 std::unique_ptr<Train> Train::split(uint64_t k, bool close_valves, bool open_locks) {
   if (!placed() || k == 0 || k >= cars_.size()) return nullptr;
   release_track();
   State& st = *state_;
   st.clearing.clear();
   auto q = std::make_unique<Train>(std::vector<CarSpec>{}, settings_);
-  q->shoes_warm_ = shoes_warm_;
   State& qs = *q->state_;
   const double base = cars_.back().length() / 2.0;
   TrackTraveller q_front = *st.rear;
@@ -161,6 +167,7 @@ std::unique_ptr<Train> Train::split(uint64_t k, bool close_valves, bool open_loc
     head.coupling_flags |= kLockFront;
   }
   for (Train* t : {this, q.get()}) {
+    t->note_warm_shoes();
     for (Car& car : t->cars_) car.coupler_force = 0;
     t->occupy_track();
     t->move_ends(0, 0);

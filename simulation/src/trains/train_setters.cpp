@@ -135,7 +135,11 @@ void Train::renew_brake_shoes(uint64_t car, uint64_t bogie) {
 void Train::set_shoe_state(uint64_t car, uint64_t bogie, const BogieShoes& shoes) {
   if (car >= cars_.size() || bogie > 1) return;
   cars_[car].shoes[bogie] = shoes;
-  shoes_warm_ = shoes_warm_ || shoes.on_fire || shoes.temperature >= kShoesCharFrom;
+  const auto key = static_cast<uint32_t>(car * 2 + bogie);
+  const auto at = std::lower_bound(warm_shoes_.begin(), warm_shoes_.end(), key);
+  const bool listed = at != warm_shoes_.end() && *at == key;
+  if (is_warm(shoes) && !listed) warm_shoes_.insert(at, key);
+  if (!is_warm(shoes) && listed) warm_shoes_.erase(at);
   wake();
 }
 

@@ -31,7 +31,8 @@ void Train::Step::shoe_brake_forces() {
   const TrainSettings& settings = train.settings_;
   const float rails = adhesion_factor(settings.rail_condition);
   const float wetness = rail_wetness_target(settings.rail_condition);
-  bool warm = false;
+  std::vector<uint32_t>& warm = train.warm_shoes_;
+  warm.clear();
   for (size_t i = 0; i < cars.size(); ++i) {
     Car& c = cars[i];
     const formats::BrakeEquipment& b = c.type->brakes;
@@ -65,7 +66,7 @@ void Train::Step::shoe_brake_forces() {
       in.speed = kmh;
       force += update_bogie_shoes(c.shoes[k], in, static_cast<float>(kStep));
       sliding = sliding || c.shoes[k].sliding;
-      warm = warm || c.shoes[k].on_fire || c.shoes[k].temperature >= kShoesCharFrom;
+      if (is_warm(c.shoes[k])) warm.push_back(static_cast<uint32_t>(i * 2 + k));
     }
     if (sliding) c.skid_distance += std::fabs(c.speed) * static_cast<float>(kStep);
     if (c.chocks & kChockFront) force += 10000;
@@ -73,7 +74,6 @@ void Train::Step::shoe_brake_forces() {
     force += st.outputs[i].dynamic_brake;
     c.brake_force = static_cast<float>(force);
   }
-  train.shoes_warm_ = warm;
 }
 
 void Train::Step::share_main_reservoirs() {

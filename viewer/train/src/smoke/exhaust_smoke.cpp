@@ -2,6 +2,7 @@
 // fire of hot wooden or burning brake shoes at a bogie. The route scene makes the puffs.
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "smoke/exhaust_textures.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
@@ -29,8 +30,7 @@ bool finite(const SmokeSource& s) {
          std::isfinite(s.dispersion) && std::isfinite(s.mass);
 }
 
-// Every car of every train is asked each frame: the shoes' own record is looked at first, the
-// kind (elsewhere in the car) only for hot shoes.
+// The shoes' own record is looked at first, the kind (elsewhere in the car) only for hot shoes.
 bool shoes_smoke(const simulation::TrainCar& car, std::size_t bogie) {
   const simulation::BogieShoes& shoes = car.shoes[bogie];
   return shoes.on_fire || (shoes.temperature >= simulation::kShoesCharFrom && shoes.burn < 1.0f &&
@@ -67,21 +67,22 @@ void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
     else if (unit.traffic_driver)
       load = unit.traffic_driver->throttle();
 
-    const bool warm = unit.train->shoes_warm();
+    // The train keeps the bogies whose shoes are warm, so the cars' own records are read only for
+    // those and for diesels.
+    const std::span<const std::uint32_t> warm = unit.train->warm_shoes();
+    std::size_t next_warm = 0;
     for (std::size_t i = 0; i < count; ++i) {
-      // Most cars make no smoke, so the pass is bound by fetching their records, each a few
-      // kilobytes apart: ask for those of the car eight ahead, so that several come in at once
-      // and have come by the time it is looked at. The shoes are looked at only in a train whose
-      // shoes are warm.
-      if (i + 8 < count) {
-        __builtin_prefetch(&unit.cars[i + 8].definition);
-        if (warm) __builtin_prefetch(&train_cars[i + 8].shoes);
-      }
+      // Most cars make no smoke, so the pass is bound by fetching their definitions, each a few
+      // kilobytes apart: ask for that of the car eight ahead, so that several come in at once and
+      // have come by the time it is looked at.
+      if (i + 8 < count) __builtin_prefetch(&unit.cars[i + 8].definition);
       const formats::WagonDefinition* definition = unit.cars[i].definition;
-      if (!definition) continue;
       const simulation::TrainCar& moving = train_cars[i];
+      bool shoes[2] = {false, false};
+      for (; next_warm < warm.size() && warm[next_warm] / 2 <= i; ++next_warm)
+        if (warm[next_warm] / 2 == i) shoes[warm[next_warm] % 2] = shoes_smoke(moving, warm[next_warm] % 2);
+      if (!definition) continue;
       const formats::EngineDefinition* diesel = diesel_with_exhaust(*definition);
-      const bool shoes[2] = {warm && shoes_smoke(moving, 0), warm && shoes_smoke(moving, 1)};
       if (!diesel && !shoes[0] && !shoes[1]) continue;  // the pose is the costly part
       const CarPose pose = car_pose(unit, i, true);
       if (!pose.valid) continue;

@@ -20,6 +20,9 @@ struct BogieShoes {
   bool on_fire = false;
 };
 
+// Alight, or hot enough to char wood: what the smoke pass looks at.
+inline bool is_warm(const BogieShoes& shoes) { return shoes.on_fire || shoes.temperature >= kShoesCharFrom; }
+
 struct BogieShoeInputs {
   uint8_t kind = 1;
   float force = 0;             // N the shoes give at the current speed

@@ -76,9 +76,10 @@ class Train {
   const TrackNetwork* network() const { return network_; }
   uint64_t id() const { return id_; }
   bool asleep() const { return asleep_; }
-  // Some bogie's shoes were alight or at kShoesCharFrom or more when they last changed; the smoke
-  // pass looks at the shoes of these trains alone.
-  bool shoes_warm() const { return shoes_warm_; }
+  // The bogies (car x 2 + bogie, in order) whose shoes were alight or at kShoesCharFrom or more when
+  // they last changed: the smoke pass looks at these shoes alone.
+  std::span<const uint32_t> warm_shoes() const { return warm_shoes_; }
+  bool shoes_warm() const { return !warm_shoes_.empty(); }
   bool traffic_driven() const { return traffic_driven_; }
   float traffic_acceleration() const { return traffic_acceleration_; }
 
@@ -144,6 +145,8 @@ class Train {
   void reset_body(Car& car);
   template <typename F>
   void each_car_vector(Train& other, F&& f);
+  // warm_shoes_ taken anew from the cars, after they moved between trains.
+  void note_warm_shoes();
 
   std::unique_ptr<State> state_;
   std::vector<Car> cars_;
@@ -151,7 +154,7 @@ class Train {
   const TrackNetwork* network_ = nullptr;
   uint64_t id_ = 0;
   bool asleep_ = false;
-  bool shoes_warm_ = false;
+  std::vector<uint32_t> warm_shoes_;
   bool traffic_driven_ = false;
   float traffic_acceleration_ = 0;
 };
