@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_display.h"
 #include "bench_in_turn.h"
 #include "server_process.h"
 #include "tarvelo/core/vfs.h"
@@ -124,42 +125,11 @@ std::string cat_load_files(const std::string& root) {
   return command + " >/dev/null";
 }
 
-// An Xvfb for the benchmark's run when no display is set; it is ended when the program exits.
-pid_t display_server = -1;
-
-bool ensure_display(std::string& error) {
-  static std::string failure;
-  static const bool ready = [] {
-    if (const char* display = std::getenv("DISPLAY"); display && *display) return true;
-    // Kept to the end: its destructor would wait for a quit that Xvfb does not read.
-    auto* server = new tarvelo::bench::ServerProcess();
-    if (!server->start("/usr/bin/Xvfb",
-                       {"-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"}, failure))
-      return false;
-    std::size_t from = 0;
-    const auto number = server->wait_for(
-        [](const std::string& line) {
-          return !line.empty() && line.find_first_not_of("0123456789") == std::string::npos;
-        },
-        from, std::chrono::seconds(30));
-    if (!number) {
-      failure = "Xvfb gave no display";
-      return false;
-    }
-    ::setenv("DISPLAY", (":" + *number).c_str(), 1);
-    display_server = server->pid();
-    std::atexit([] { ::kill(display_server, SIGTERM); });
-    return true;
-  }();
-  error = failure;
-  return ready;
-}
-
 void route_load_and_cat(benchmark::State& state) {
   const std::string& root = big_root();
   const std::string cat = cat_load_files(root);
   std::string error;
-  if (!ensure_display(error)) {
+  if (!tarvelo::bench::ensure_display(error)) {
     state.SkipWithError(error.c_str());
     return;
   }
