@@ -1,8 +1,9 @@
 // The sky's share of the frame in the simulator itself: a capture of the demo at 1600 x 900 on this
-// machine's GPU, and its report's last 40 frames of the pass timer. Counters: the most that the
-// clouds with the cloud shadows took of a frame's main pass (sky_over_main), the most that a frame
-// took of its main pass (frame_over_main), and the worst frame over the median (worst_over_median).
-// The capture runs on the display given, else on an Xvfb of its own.
+// machine's GPU, and its report's last 40 frames of the pass timer, in the RTS look and with the
+// effects, whose lighting alone reads the cloud shadow map. Counters: the most that the clouds with
+// the cloud shadows took of a frame's main pass (sky_over_main), the most that a frame took of its
+// main pass (frame_over_main), and the worst frame over the median (worst_over_median). The
+// capture runs on the display given, else on an Xvfb of its own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
@@ -12,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_display.h"
 #include "server_process.h"
@@ -37,7 +39,7 @@ bool read_figures(const std::string& line, FrameFigures& out) {
          frames >= 40;
 }
 
-void capture_frames(benchmark::State& state) {
+void capture(benchmark::State& state, bool effects) {
   static tarvelo::demo::ScratchDemoRoot demo("bench-sky-frames");
   std::string error;
   if (!demo.ok()) {
@@ -59,11 +61,12 @@ void capture_frames(benchmark::State& state) {
   FrameFigures sum;
   for (auto _ : state) {
     tarvelo::bench::ServerProcess program;
-    if (!program.start(
-            viewer,
-            {"--window", "--route", "Demo", "--root", demo.root().string(), "--no-sound", "--capture",
-             picture, "--capture-size", "1600x900", "--capture-at", "4", "--capture-report"},
-            error)) {
+    std::vector<std::string> arguments{"--window",           "--route",    "Demo",         "--root",
+                                       demo.root().string(), "--no-sound", "--capture",    picture,
+                                       "--capture-size",     "1600x900",   "--capture-at", "4",
+                                       "--capture-report"};
+    if (effects) arguments.push_back("--experimental");
+    if (!program.start(viewer, arguments, error)) {
       state.SkipWithError(error.c_str());
       return;
     }
@@ -85,7 +88,11 @@ void capture_frames(benchmark::State& state) {
   state.counters["frame_over_main"] = sum.frame_over_main / n;
   state.counters["worst_over_median"] = sum.worst_over_median / n;
 }
+void capture_frames(benchmark::State& state) { capture(state, false); }
 BENCHMARK(capture_frames)->Unit(benchmark::kSecond)->Iterations(1);
+
+void capture_frames_with_effects(benchmark::State& state) { capture(state, true); }
+BENCHMARK(capture_frames_with_effects)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 

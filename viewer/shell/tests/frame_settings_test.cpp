@@ -162,6 +162,10 @@ TEST(FrameSettingsStart, SwitchesReachTheirProcessWidePlaces) {
   EXPECT_TRUE(renderer::shading_switches().physical_light_falloff);
   EXPECT_FLOAT_EQ(renderer::shading_switches().night_ambient, 0.5f);
   EXPECT_FLOAT_EQ(renderer::cloud_shadow_settings().darkness, 0.5f);
+  EXPECT_TRUE(renderer::cloud_shadow_settings().enabled);
+  publish_frame_switches(s, false);  // the RTS look: nothing reads the map
+  EXPECT_FALSE(renderer::cloud_shadow_settings().enabled);
+  publish_frame_switches(s);
   EXPECT_FALSE(renderer::screen_supersampling());
   EXPECT_FLOAT_EQ(renderer::forest_clearance_distance(), 7.0f);
   EXPECT_FLOAT_EQ(scene_switches().cloud_cover, 0.25f);

@@ -148,7 +148,7 @@ SceneSwitches scene_switches() {
   return current_switches;
 }
 
-void publish_frame_switches(const FrameSettings& s) {
+void publish_frame_switches(const FrameSettings& s, bool effects_run) {
   renderer::ShadingSwitches shading;
   shading.physical_light_falloff = s.physical_falloff;
   shading.light_fullbright = s.light_fullbright;
@@ -156,7 +156,7 @@ void publish_frame_switches(const FrameSettings& s) {
   shading.native_water = s.native_water;
   renderer::set_shading_switches(shading);
   renderer::CloudShadowSettings clouds;
-  clouds.enabled = s.cloud_shadows;
+  clouds.enabled = s.cloud_shadows && effects_run;
   clouds.darkness = s.cloud_shadow_darkness / 100.0f;
   clouds.sharpness = s.cloud_shadow_sharpness;
   renderer::set_cloud_shadow_settings(clouds);

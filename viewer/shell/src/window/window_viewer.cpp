@@ -483,7 +483,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     if (key_edge(r.window, GLFW_KEY_PAUSE, input.pause_was_down) && !interface_wants_keyboard())
       live.paused = !live.paused;
     if (r.audio) r.audio->set_paused(live.paused || !status.ready);
-    publish_frame_switches(live);
+    publish_frame_switches(live, r.renderer->shading_path() == 1);
 
     SceneInput scene_input = read_input(r.window, input);
     if (!status.ready) {

@@ -50,6 +50,8 @@ struct SceneSwitches {
 SceneSwitches scene_switches();
 
 // The renderer's shading, cloud-shadow, cab-screen and forest-clearance switches and the scenes'.
-void publish_frame_switches(const FrameSettings& settings);
+// Only the effects' lighting reads the sky's cloud shadow map: where effects do not run the cloud
+// shadows are switched off, so that the sky does not draw a map nothing shows.
+void publish_frame_switches(const FrameSettings& settings, bool effects_run = true);
 
 }  // namespace tarvelo::viewer
