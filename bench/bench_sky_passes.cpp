@@ -1,9 +1,9 @@
 // The sky's GPU passes on the renderer tests' device (lavapipe's Vulkan), timed by the GPU pass
 // timer as the viewer times them: the cloud pass of a 1600 × 900 view with its history, and a
 // quarter of the 1024² cloud-shadow map, a new map begun each time by turning the sun; both under
-// the clear sky's cover
-// and under rain's, and the shadow also under a low sun, whose steps lie far apart. Manual time is the pass's
-// GPU time alone; counter "cpu_ms" the whole frame's CPU time over all threads.
+// the clear sky's cover and under rain's, and the shadow also under a low sun, whose steps lie far
+// apart. Manual time is the pass's GPU time alone; counter "cpu_ms" the whole frame's CPU time over
+// all threads.
 #include <benchmark/benchmark.h>
 
 #include <webgpu/wgpu.h>
