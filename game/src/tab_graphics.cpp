@@ -2,6 +2,8 @@
 
 #include <imgui.h>
 
+#include <string>
+
 #include <algorithm>
 #include <cfloat>
 #include <optional>
@@ -15,6 +17,7 @@
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/viewer/shell/frame/frame_timer.h"
 #include "tarvelo/viewer/shell/panels/graphics_api_texts.h"
+#include "tarvelo/viewer/shell/panels/graphics_sliders.h"
 #include "tarvelo/viewer/shell/panels/main_panel.h"
 #include "tarvelo/viewer/shell/panels/slider_aside.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
@@ -33,14 +36,19 @@ constexpr float default_rts_fov = 48.7f;
 
 void check(const char* id, bool& value) { ImGui::Checkbox(id, &value); }
 
-void slider(const char* id, float& value, float min, float max, const char* display, const char* entry,
-            int flags = 0) {
-  viewer::slider_with_entry(id, value, min, max, display, entry, flags);
+// The setting's row, its slider (id "##" and its key) and its note.
+void slider(const viewer::GraphicsSlider& s, float& value, Load cpu = Load::NoEffect,
+            Load gpu = Load::NoEffect) {
+  graphics_row(s.label, cpu, gpu);
+  viewer::draw_graphics_slider((std::string("##") + s.key).c_str(), value, s);
+  if (s.help) note_text(tr(s.help));
 }
 
-void int_slider(const char* id, std::int32_t& value, int min, int max) {
+void int_slider(const viewer::GraphicsIntSlider& s, std::int32_t& value, Load cpu, Load gpu) {
+  graphics_row(s.label, cpu, gpu);
   int v = value;
-  if (viewer::slider_int_aside(id, &v, min, max, "%d")) value = v;
+  if (viewer::slider_int_aside((std::string("##") + s.key).c_str(), &v, s.min, s.max, "%d")) value = v;
+  if (s.help) note_text(tr(s.help));
 }
 
 Load shadow_distance_load(float metres) {
@@ -143,7 +151,8 @@ void draw_screen(Launcher& launcher, float label_width) {
 
   graphics_row("Field of view", Load::AlmostNone, Load::AlmostNone);
   float fov = current_fov(launcher);
-  if (viewer::slider_with_entry("##fov", fov, 15.0f, 100.0f, tr("%.1f degrees"), "%.1f")) {
+  const viewer::GraphicsSlider& range = viewer::graphics_sliders::fov;
+  if (viewer::slider_with_entry("##fov", fov, range.min, range.max, tr("%.1f degrees"), range.entry)) {
     s.fov = fov;
     viewer::save_setting("fov", viewer::float_to_text(fov));
   }
@@ -172,14 +181,9 @@ void draw_renderer(viewer::GraphicsSettings& g, float label_width) {
                            tr("auto: Khronos by day, AgX by night")};
     int tone = std::clamp(g.tone_mode, 0, 4);
     if (ImGui::Combo("##tone", &tone, tones, 5)) g.tone_mode = tone;
-    graphics_row("Exposure", Load::NoEffect, Load::NoEffect);
-    slider("##exposure", g.exposure, 0.25f, 4.0f, "%.2f", "%.2f", ImGuiSliderFlags_Logarithmic);
-    if (g.tone_mode == 4) {
-      graphics_row("Night exposure", Load::NoEffect, Load::NoEffect);
-      slider("##night_exposure", g.night_exposure, 0.5f, 6.0f, "%.2f", "%.2f", ImGuiSliderFlags_Logarithmic);
-    }
-    graphics_row("Saturation", Load::NoEffect, Load::NoEffect);
-    slider("##saturation", g.saturation, 0.5f, 1.8f, "%.2f", "%.2f");
+    slider(viewer::graphics_sliders::exposure, g.exposure);
+    if (g.tone_mode == 4) slider(viewer::graphics_sliders::night_exposure, g.night_exposure);
+    slider(viewer::graphics_sliders::saturation, g.saturation);
   }
   ImGui::EndTable();
 }
@@ -191,8 +195,7 @@ void draw_shadows(viewer::GraphicsSettings& g, float label_width) {
   check("##shadows", g.effect_shadows);
   ImGui::BeginDisabled(!g.effect_shadows);
   const Load distance = shadow_distance_load(g.shadow_distance);
-  graphics_row("Shadow distance", distance, distance);
-  slider("##shadow_distance", g.shadow_distance, 100.0f, 1000.0f, tr("%.0f m"), "%.0f");
+  slider(viewer::graphics_sliders::shadow_distance, g.shadow_distance, distance, distance);
   const int quality = shadow_quality_index(g.shadow_quality);
   graphics_row("Shadow quality", Load::NoEffect,
                quality == 0   ? Load::Medium
@@ -205,12 +208,8 @@ void draw_shadows(viewer::GraphicsSettings& g, float label_width) {
   note_text(
       tr("Texels a side of each cascade's map: sharper shadows, more video memory (4096: 64 MB a cascade)."));
   const Load cascades = cascade_load(g.shadow_cascades);
-  graphics_row("Shadow cascades", cascades, cascades);
-  int_slider("##shadow_cascades", g.shadow_cascades, 2, 4);
-  note_text(tr(
-      "Pieces the shadow distance is split into: more keeps the middle distance sharp, each one more pass."));
-  graphics_row("Shadow softness", Load::NoEffect, Load::AlmostNone);
-  slider("##shadow_softness", g.shadow_softness, 0.5f, 4.0f, "%.1f", "%.1f");
+  int_slider(viewer::graphics_sliders::shadow_cascades, g.shadow_cascades, cascades, cascades);
+  slider(viewer::graphics_sliders::shadow_softness, g.shadow_softness, Load::NoEffect, Load::AlmostNone);
   graphics_row("Keep the far cascades", Load::AlmostNone, Load::AlmostNone);
   check("##shadow_cache", g.shadow_cache);
   note_text(tr("The far cascades are drawn every other frame, and at once when the view leaves them."));
@@ -244,42 +243,18 @@ void draw_lamps(viewer::GraphicsSettings& g, float label_width) {
   check("##clusters", g.effect_clusters);
   note_text(tr("Every lamp and headlight near the camera lights the scene, not RTS's nine a ring."));
   const Load lamp_shadows = lamp_shadow_load(g.lamp_shadows);
-  graphics_row("Lamp shadows", lamp_shadows, lamp_shadows);
-  int_slider("##lamp_shadows", g.lamp_shadows, 0, 8);
-  note_text(
-      tr("Lamps that throw shadows: those lighting the cab (or the view) most, by power, direction and "
-         "reach, so a floodlight does not shine through the roof. Each is one more pass."));
+  int_slider(viewer::graphics_sliders::lamp_shadows, g.lamp_shadows, lamp_shadows, lamp_shadows);
   const Load range = light_range_load(g.light_range);
-  graphics_row("Light range", range, range);
-  slider("##light_range", g.light_range, 0.0f, 3000.0f, g.light_range < 1.0f ? tr("as RTS") : tr("%.0f m"),
-         "%.0f");
-  note_text(
-      tr("How far the scenery's lamps and floodlights still light the scene; at 0 as RTS's "
-         "MaxLightDistance."));
-  graphics_row("Headlight reach", Load::NoEffect, Load::AlmostNone);
-  slider("##headlight_reach", g.headlight_reach, 1.0f, 5.0f, "x%.1f", "%.1f");
-  note_text(
-      tr("How far the trains' headlights and searchlights reach, as a factor of their .eng; 1 as RTS."));
+  slider(viewer::graphics_sliders::light_range, g.light_range, range, range);
+  slider(viewer::graphics_sliders::headlight_reach, g.headlight_reach, Load::NoEffect, Load::AlmostNone);
   graphics_row("Physical light falloff", Load::NoEffect, Load::NoEffect);
   check("##light_falloff", g.physical_falloff);
   note_text(
       tr("Headlights and lamps fall off as 1/distance squared with a soft cone edge; off: the RTS light "
          "shapes."));
-  graphics_row("Lamps in daylight", Load::NoEffect, Load::NoEffect);
-  slider("##lamps_daylight", g.lamps_daylight, 0.0f, 1.0f, "%.2f", "%.2f");
-  note_text(
-      tr("How strong lamps are in full daylight against the night: an eye used to the sun hardly sees a cab "
-         "lamp. 1: as at night."));
-  graphics_row("Night sky light", Load::NoEffect, Load::NoEffect);
-  slider("##night_ambient", g.night_ambient, 0.5f, 8.0f, "%.2f", "%.2f", ImGuiSliderFlags_Logarithmic);
-  note_text(
-      tr("The environment's ambient light at night, as a factor: the unlit surroundings brighter, the lamps "
-         "as they are. No effect by day."));
-  graphics_row("Ground bounce", Load::NoEffect, Load::AlmostNone);
-  slider("##ground_bounce", g.ground_bounce, 0.0f, 0.5f, "%.2f", "%.2f");
-  note_text(
-      tr("Light the sunlit ground throws back onto bogies and the underframe, as the ground's reflectance "
-         "(ballast and grass about 0.2). 0: none."));
+  slider(viewer::graphics_sliders::lamps_daylight, g.lamps_daylight);
+  slider(viewer::graphics_sliders::night_ambient, g.night_ambient);
+  slider(viewer::graphics_sliders::ground_bounce, g.ground_bounce, Load::NoEffect, Load::AlmostNone);
   graphics_row("Light FullBright as ordinary surfaces", Load::NoEffect, Load::NoEffect);
   check("##fullbright", g.light_fullbright);
   note_text(
@@ -301,17 +276,14 @@ void draw_sky(viewer::GraphicsSettings& g, float label_width) {
                Load::NoEffect);
   check("##cloud_cover_weather", g.cloud_cover_weather);
   ImGui::BeginDisabled(g.cloud_cover_weather);
-  graphics_row("Cloud cover", Load::NoEffect, Load::AlmostNone);
-  slider("##cloud_cover", g.cloud_cover, 0.0f, 100.0f, "%.0f %%", "%.0f");
+  slider(viewer::graphics_sliders::cloud_cover, g.cloud_cover, Load::NoEffect, Load::AlmostNone);
   ImGui::EndDisabled();
   ImGui::BeginDisabled(!g.experimental);
   graphics_row("Cloud shadows on the ground (experimental renderer)", Load::NoEffect, Load::Medium);
   check("##cloud_shadows", g.cloud_shadows);
   ImGui::BeginDisabled(!g.cloud_shadows);
-  graphics_row("Cloud shadow darkness (the sun a thick cloud takes)", Load::NoEffect, Load::NoEffect);
-  slider("##cloud_shadow_darkness", g.cloud_shadow_darkness, 0.0f, 100.0f, "%.0f %%", "%.0f");
-  graphics_row("Cloud shadow sharpness (1: soft, as the clouds)", Load::NoEffect, Load::NoEffect);
-  slider("##cloud_shadow_sharpness", g.cloud_shadow_sharpness, 1.0f, 10.0f, "%.1f", "%.1f");
+  slider(viewer::graphics_sliders::cloud_shadow_darkness, g.cloud_shadow_darkness);
+  slider(viewer::graphics_sliders::cloud_shadow_sharpness, g.cloud_shadow_sharpness);
   ImGui::EndDisabled();
   ImGui::EndDisabled();
   ImGui::EndDisabled();
@@ -333,8 +305,7 @@ void draw_world(viewer::GraphicsSettings& g, float label_width) {
   graphics_row("Keep trees off tracks and roads (not as in RTS)", Load::AlmostNone, Load::NoEffect);
   check("##forest_clearance", g.forest_clearance);
   ImGui::BeginDisabled(!g.forest_clearance);
-  graphics_row("Trees from the track's or road's edge", Load::NoEffect, Load::NoEffect);
-  slider("##forest_clearance_distance", g.forest_clearance_distance, 0.5f, 20.0f, tr("%.1f m"), "%.1f");
+  slider(viewer::graphics_sliders::forest_clearance_distance, g.forest_clearance_distance);
   ImGui::EndDisabled();
   graphics_row("Signal lights at the lens's size, far off a dot (not as in RTS)", Load::NoEffect,
                Load::NoEffect);

@@ -6,7 +6,14 @@
 #include <string>
 
 #include "isolated_settings.h"
+#include "tarvelo/viewer/shell/panels/graphics_sliders.h"
 #include "tarvelo/viewer/shell/settings/graphics_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
+
+#include <algorithm>
+#include <cctype>
+#include <regex>
+#include <set>
 
 namespace {
 
@@ -160,6 +167,34 @@ TEST(GraphicsSettings, SavingWritesOnlyTheKeysWhoseTextChanged) {
   EXPECT_EQ(settings_text_now(), "shadow_distance=250.000000\n");
   EXPECT_FLOAT_EQ(read_float_setting("shadow_distance", 1.0f, 100.0f, 1000.0f), 250.0f);
   EXPECT_EQ(read_int_setting("missing", 7, 0, 8), 7);
+}
+
+// The sliders both screens draw: saved under keys the settings file holds (the field of view has a
+// key of its own), their words keys of the text table.
+TEST(GraphicsSliders, SaveUnderTheFilesKeysAndSayTheirWordsThroughTheTextTable) {
+  std::set<std::string> file_keys{"fov"};
+  for (const auto& [key, value] : write_graphics_settings(GraphicsSettings{})) file_keys.insert(key);
+  std::set<std::string_view> texts;
+  for (const TextPairView& pair : text_table_pairs()) texts.insert(pair.english);
+  const auto worded = [](const char* text) {
+    if (!text) return false;
+    const std::string words = std::regex_replace(std::string(text), std::regex("%[-+ #0-9.]*[a-z%]"), "");
+    return std::count_if(words.begin(), words.end(), [](unsigned char c) { return std::isalpha(c); }) > 1;
+  };
+  const auto expect_key = [&](const char* text, const char* key) {
+    if (worded(text)) {
+      EXPECT_TRUE(texts.count(text)) << key << ": " << text;
+    }
+  };
+  for (const GraphicsSlider* s : graphics_sliders::all) {
+    EXPECT_TRUE(file_keys.count(s->key)) << s->key;
+    EXPECT_LT(s->min, s->max) << s->key;
+    for (const char* text : {s->label, s->display, s->help, s->below_one}) expect_key(text, s->key);
+  }
+  for (const GraphicsIntSlider* s : graphics_sliders::all_int) {
+    EXPECT_TRUE(file_keys.count(s->key)) << s->key;
+    for (const char* text : {s->label, s->help}) expect_key(text, s->key);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/viewer/shell/panels/graphics_api_texts.h"
+#include "tarvelo/viewer/shell/panels/graphics_sliders.h"
 #include "tarvelo/viewer/shell/panels/main_panel.h"
 #include "tarvelo/viewer/shell/window/window_geometry.h"
 
@@ -21,23 +22,25 @@ constexpr float graphics_width = 220.0f;
 constexpr float experimental_width = 200.0f;
 constexpr const char* opengl_text = graphics_api_not_on_opengl;
 
-bool slider(float width, const char* label, float& value, float min, float max, const char* display,
-            const char* entry, const char* key, int flags = 0) {
-  ImGui::SetNextItemWidth(width);
-  const bool changed = slider_with_entry(label, value, min, max, display, entry, flags);
+void save_if(bool changed, const char* key, float value) {
   if (changed) panel::save_float(key, value);
-  return changed;
 }
 
-bool int_slider(float width, const char* label, std::int32_t& value, int min, int max, const char* key) {
+// The setting's slider, saved as it changes, with its note as the tooltip.
+void slider(float width, float& value, const GraphicsSlider& s) {
+  ImGui::SetNextItemWidth(width);
+  save_if(draw_graphics_slider(tr(s.label), value, s), s.key, value);
+  if (s.help) panel::hover(tr(s.help));
+}
+
+void int_slider(float width, std::int32_t& value, const GraphicsIntSlider& s) {
   ImGui::SetNextItemWidth(width);
   int v = value;
-  const bool changed = ImGui::SliderInt(label, &v, min, max, "%d", ImGuiSliderFlags_AlwaysClamp);
-  if (changed) {
+  if (ImGui::SliderInt(tr(s.label), &v, s.min, s.max, "%d", ImGuiSliderFlags_AlwaysClamp)) {
     value = v;
-    panel::save_int(key, v);
+    panel::save_int(s.key, v);
   }
-  return changed;
+  if (s.help) panel::hover(tr(s.help));
 }
 
 void draw_preset(FrameSettings& fs) {
@@ -118,14 +121,12 @@ void draw_sky(FrameSettings& fs) {
   panel::flag(tr("Cloud cover by the weather (clear 42 %, snow 85 %, rain 92 %)"), fs.cloud_cover_weather,
               "cloud_cover_weather");
   ImGui::BeginDisabled(fs.cloud_cover_weather);
-  slider(graphics_width, tr("Cloud cover"), fs.cloud_cover, 0.0f, 100.0f, "%.0f %%", "%.0f", "cloud_cover");
+  slider(graphics_width, fs.cloud_cover, graphics_sliders::cloud_cover);
   ImGui::EndDisabled();
   panel::flag(tr("Cloud shadows on the ground (experimental renderer)"), fs.cloud_shadows, "cloud_shadows");
   ImGui::BeginDisabled(!fs.cloud_shadows);
-  slider(graphics_width, tr("Cloud shadow darkness (the sun a thick cloud takes)"), fs.cloud_shadow_darkness,
-         0.0f, 100.0f, "%.0f %%", "%.0f", "cloud_shadow_darkness");
-  slider(graphics_width, tr("Cloud shadow sharpness (1: soft, as the clouds)"), fs.cloud_shadow_sharpness,
-         1.0f, 10.0f, "%.1f", "%.1f", "cloud_shadow_sharpness");
+  slider(graphics_width, fs.cloud_shadow_darkness, graphics_sliders::cloud_shadow_darkness);
+  slider(graphics_width, fs.cloud_shadow_sharpness, graphics_sliders::cloud_shadow_sharpness);
   ImGui::EndDisabled();
   ImGui::Unindent();
 }
@@ -141,14 +142,12 @@ void draw_hdr(FrameSettings& fs) {
     fs.tone_mode = mode;
     panel::save_int("tone_mode", mode);
   }
-  slider(graphics_width, tr("Exposure"), fs.exposure, 0.25f, 4.0f, "%.2f", "%.2f", "exposure",
-         ImGuiSliderFlags_Logarithmic);
+  slider(graphics_width, fs.exposure, graphics_sliders::exposure);
   if (fs.tone_mode == 4) {
-    slider(graphics_width, tr("Night exposure"), fs.night_exposure, 0.5f, 6.0f, "%.2f", "%.2f",
-           "night_exposure", ImGuiSliderFlags_Logarithmic);
+    slider(graphics_width, fs.night_exposure, graphics_sliders::night_exposure);
     panel::explanation(trf("night %.0f %%", fs.night_factor * 100.0).c_str());
   }
-  slider(graphics_width, tr("Saturation"), fs.saturation, 0.5f, 1.8f, "%.2f", "%.2f", "saturation");
+  slider(graphics_width, fs.saturation, graphics_sliders::saturation);
 }
 
 }  // namespace
@@ -176,8 +175,13 @@ void draw_graphics_tab(FrameSettings& fs, renderer::ModelRenderer* renderer) {
   ImGui::EndDisabled();
   draw_fps_limit(fs);
   draw_window_mode(fs);
-  slider(graphics_width, tr("Field of view (Num+ / Num-)"), fs.fov, 15.0f, 100.0f, "%.1f\u00b0", "%.1f",
-         "fov");
+  {
+    const GraphicsSlider& fov = graphics_sliders::fov;
+    ImGui::SetNextItemWidth(graphics_width);
+    save_if(slider_with_entry(tr("Field of view (Num+ / Num-)"), fs.fov, fov.min, fov.max, "%.1f\u00b0",
+                              fov.entry),
+            fov.key, fs.fov);
+  }
   ImGui::BeginDisabled(!fs.depth_readable);
   panel::flag(tr("Depth for ReShade"), fs.reshade_depth, "reshade_depth");
   ImGui::EndDisabled();
@@ -188,8 +192,7 @@ void draw_graphics_tab(FrameSettings& fs, renderer::ModelRenderer* renderer) {
                    : tr(opengl_text));
   panel::flag(tr("Keep trees off tracks and roads (not as in RTS)"), fs.forest_clearance, "forest_clearance");
   ImGui::BeginDisabled(!fs.forest_clearance);
-  slider(graphics_width, tr("Trees from the track's or road's edge"), fs.forest_clearance_distance, 0.5f,
-         20.0f, tr("%.1f m"), "%.1f", "forest_clearance_distance");
+  slider(graphics_width, fs.forest_clearance_distance, graphics_sliders::forest_clearance_distance);
   ImGui::EndDisabled();
   panel::flag(tr("Tarvelo water: waves, sky reflection, soft shores (not as in RTS)"), fs.native_water,
               "native_water");
@@ -200,8 +203,10 @@ void draw_graphics_tab(FrameSettings& fs, renderer::ModelRenderer* renderer) {
   panel::explanation(
       tr("(each screen drawn into an image of its own and blended in linear light: thin lines keep "
          "their brightness, no steps on edges and needles)"));
-  slider(graphics_width, tr("Near plane seated in the cab (experiment)"), fs.cab_near_plane, 0.0f, 0.3f,
-         tr("%.2f m"), "%.2f", "cab_near_plane");
+  ImGui::SetNextItemWidth(graphics_width);
+  save_if(slider_with_entry(tr("Near plane seated in the cab (experiment)"), fs.cab_near_plane, 0.0f, 0.3f,
+                            tr("%.2f m"), "%.2f"),
+          "cab_near_plane", fs.cab_near_plane);
   panel::explanation(
       tr("(0: as anywhere else, 1 cm; RTS draws with 0.2 m: what is nearer the eye is cut away)"));
   draw_sky(fs);
@@ -224,8 +229,7 @@ void draw_experimental_section(FrameSettings& fs) {
   panel::hover(tr("Cascaded shadow maps of the sun, as far from the camera as set below."));
   if (fs.effect_shadows) {
     ImGui::Indent();
-    slider(w, tr("Shadow distance"), fs.shadow_distance, 100.0f, 1000.0f, tr("%.0f m"), "%.0f",
-           "shadow_distance");
+    slider(w, fs.shadow_distance, graphics_sliders::shadow_distance);
     panel::hover(tr("How far from the camera things cast shadows; farther makes the far cascade coarser."));
     const char* sizes[] = {"1024", "2048", "4096"};
     int size = fs.shadow_quality <= 1024 ? 0 : fs.shadow_quality < 4096 ? 1 : 2;
@@ -237,11 +241,8 @@ void draw_experimental_section(FrameSettings& fs) {
     panel::hover(
         tr("Texels a side of each cascade's map: sharper shadows, more video memory (4096: 64 MB a "
            "cascade)."));
-    int_slider(w, tr("Shadow cascades"), fs.shadow_cascades, 2, 4, "shadow_cascades");
-    panel::hover(
-        tr("Pieces the shadow distance is split into: more keeps the middle distance sharp, each one more "
-           "pass."));
-    slider(w, tr("Shadow softness"), fs.shadow_softness, 0.5f, 4.0f, "%.1f", "%.1f", "shadow_softness");
+    int_slider(w, fs.shadow_cascades, graphics_sliders::shadow_cascades);
+    slider(w, fs.shadow_softness, graphics_sliders::shadow_softness);
     panel::hover(tr("How blurred shadow edges are, in shadow map texels."));
     panel::flag(tr("Keep the far cascades"), fs.shadow_cache, "shadow_cache");
     panel::hover(tr("The far cascades are drawn every other frame, and at once when the view leaves them."));
@@ -252,27 +253,15 @@ void draw_experimental_section(FrameSettings& fs) {
   ImGui::SeparatorText(tr("Lamps"));
   panel::flag(tr("Every lamp, clustered"), fs.effect_clusters, "effect_clusters");
   panel::hover(tr("Every lamp and headlight near the camera lights the scene, not RTS's nine a ring."));
-  int_slider(w, tr("Lamp shadows"), fs.lamp_shadows, 0, 8, "lamp_shadows");
-  panel::hover(
-      tr("Lamps that throw shadows: those lighting the cab (or the view) most, by power, direction and "
-         "reach, so a floodlight does not shine through the roof. Each is one more pass."));
-  slider(w, tr("Light range"), fs.light_range, 0.0f, 3000.0f,
-         fs.light_range < 1.0f ? tr("as RTS") : tr("%.0f m"), "%.0f", "light_range");
-  panel::hover(
-      tr("How far the scenery's lamps and floodlights still light the scene; at 0 as RTS's "
-         "MaxLightDistance."));
-  slider(w, tr("Headlight reach"), fs.headlight_reach, 1.0f, 5.0f, "x%.1f", "%.1f", "headlight_reach");
-  panel::hover(
-      tr("How far the trains' headlights and searchlights reach, as a factor of their .eng; 1 as RTS."));
+  int_slider(w, fs.lamp_shadows, graphics_sliders::lamp_shadows);
+  slider(w, fs.light_range, graphics_sliders::light_range);
+  slider(w, fs.headlight_reach, graphics_sliders::headlight_reach);
   if (wrapped_checkbox(tr("Physical light falloff"), &fs.physical_falloff))
     save_setting("light_falloff", fs.physical_falloff ? "physical" : "rts");
   panel::hover(
       tr("Headlights and lamps fall off as 1/distance squared with a soft cone edge; off: the RTS light "
          "shapes."));
-  slider(w, tr("Lamps in daylight"), fs.lamps_daylight, 0.0f, 1.0f, "%.2f", "%.2f", "lamps_daylight");
-  panel::hover(
-      tr("How strong lamps are in full daylight against the night: an eye used to the sun hardly sees a cab "
-         "lamp. 1: as at night."));
+  slider(w, fs.lamps_daylight, graphics_sliders::lamps_daylight);
   ImGui::SeparatorText(tr("Sky and surroundings"));
   panel::flag(tr("Ambient occlusion, GTAO"), fs.effect_ao, "effect_ao");
   panel::hover(tr("Darkens the sky light in corners and creases, from the depth of the scene."));
@@ -293,15 +282,8 @@ void draw_experimental_section(FrameSettings& fs) {
   panel::flag(tr("Aerial perspective"), fs.effect_aerial, "effect_aerial");
   panel::hover(
       tr("Distance haze thinning with height and brighter towards the sun, instead of RTS's linear fog."));
-  slider(w, tr("Night sky light"), fs.night_ambient, 0.5f, 8.0f, "%.2f", "%.2f", "night_ambient",
-         ImGuiSliderFlags_Logarithmic);
-  panel::hover(
-      tr("The environment's ambient light at night, as a factor: the unlit surroundings brighter, the lamps "
-         "as they are. No effect by day."));
-  slider(w, tr("Ground bounce"), fs.ground_bounce, 0.0f, 0.5f, "%.2f", "%.2f", "ground_bounce");
-  panel::hover(
-      tr("Light the sunlit ground throws back onto bogies and the underframe, as the ground's reflectance "
-         "(ballast and grass about 0.2). 0: none."));
+  slider(w, fs.night_ambient, graphics_sliders::night_ambient);
+  slider(w, fs.ground_bounce, graphics_sliders::ground_bounce);
   // The FullBright explanation belongs to the FullBright switch.
   panel::flag(tr("Light FullBright as ordinary surfaces"), fs.light_fullbright, "light_fullbright");
   panel::hover(
