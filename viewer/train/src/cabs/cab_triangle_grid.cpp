@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include <glm/geometric.hpp>
 
@@ -153,6 +154,26 @@ bool CabTriangleGrid::walk(const glm::vec3& from, const glm::vec3& to, Visit&& v
   return false;
 }
 
+namespace {
+
+// Where the line origin + at x way crosses the triangle, as at (in lengths of way), by the
+// Moeller-Trumbore test; none when it passes beside it or runs along its plane.
+std::optional<float> ray_meets(const CabTriangle& t, const glm::vec3& origin, const glm::vec3& way) {
+  const glm::vec3 e1 = t.b - t.a, e2 = t.c - t.a;
+  const glm::vec3 p = glm::cross(way, e2);
+  const float det = glm::dot(e1, p);
+  if (std::abs(det) < 1e-12f) return std::nullopt;
+  const glm::vec3 s = origin - t.a;
+  const float u = glm::dot(s, p) / det;
+  if (u < 0.0f || u > 1.0f) return std::nullopt;
+  const glm::vec3 q = glm::cross(s, e1);
+  const float v = glm::dot(way, q) / det;
+  if (v < 0.0f || u + v > 1.0f) return std::nullopt;
+  return glm::dot(e2, q) / det;
+}
+
+}  // namespace
+
 CabRayHit CabTriangleGrid::ray_hit(const glm::vec3& origin, const glm::vec3& end,
                                    const CabRayQuery& query) const {
   CabRayHit best;
@@ -162,17 +183,9 @@ CabRayHit CabTriangleGrid::ray_hit(const glm::vec3& origin, const glm::vec3& end
   const glm::vec3& o = query.origin;
   walk(origin, end, [&](const CabTriangle& t) {
     if (skipped(query.skip, t.part)) return false;
-    const glm::vec3 e1 = t.b - t.a, e2 = t.c - t.a;
-    const glm::vec3 p = glm::cross(d, e2);
-    const float det = glm::dot(e1, p);
-    if (std::abs(det) < 1e-12f) return false;
-    const glm::vec3 s = o - t.a;
-    const float u = glm::dot(s, p) / det;
-    if (u < 0.0f || u > 1.0f) return false;
-    const glm::vec3 q = glm::cross(s, e1);
-    const float v = glm::dot(d, q) / det;
-    if (v < 0.0f || u + v > 1.0f) return false;
-    const float distance = glm::dot(e2, q) / det;
+    const std::optional<float> meets = ray_meets(t, o, d);
+    if (!meets) return false;
+    const float distance = *meets;
     if (distance < 0.0f || distance > query.reach) return false;
     if (!best.found || distance < best.distance) best = {distance, t.part, true};
     return false;
@@ -187,18 +200,8 @@ bool CabTriangleGrid::segment_blocked(const glm::vec3& from, const glm::vec3& to
   const glm::vec3 d = to - from;
   return walk(from, to, [&](const CabTriangle& t) {
     if (skipped(skip, t.part)) return false;
-    const glm::vec3 e1 = t.b - t.a, e2 = t.c - t.a;
-    const glm::vec3 p = glm::cross(d, e2);
-    const float det = glm::dot(e1, p);
-    if (std::abs(det) < 1e-9f) return false;
-    const glm::vec3 s = from - t.a;
-    const float u = glm::dot(s, p) / det;
-    if (u < 0.0f || u > 1.0f) return false;
-    const glm::vec3 q = glm::cross(s, e1);
-    const float v = glm::dot(d, q) / det;
-    if (v < 0.0f || u + v > 1.0f) return false;
-    const float at = glm::dot(e2, q) / det;
-    return at >= 0.0f && at <= 1.0f;
+    const std::optional<float> at = ray_meets(t, from, d);
+    return at && *at >= 0.0f && *at <= 1.0f;
   });
 }
 

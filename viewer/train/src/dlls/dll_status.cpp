@@ -5,22 +5,6 @@
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
-namespace {
-
-const char* engineer_word(EngineerMode mode) {
-  switch (mode) {
-    case kEngineerSeated:
-      return "seated";
-    case kEngineerStanding:
-      return "standing";
-    case kEngineerOnGround:
-      return "outside";
-    default:
-      return "off";
-  }
-}
-
-}  // namespace
 
 std::string TrainView::dll_status() const {
   if (!legacy_dlls) return {};
@@ -49,7 +33,7 @@ std::string TrainView::dll_status() const {
   const std::int64_t player = set.consist ? set.driven_unit() + 1 : 0;
   line += core::printf_text("; dll player car %zu, cab car %zu, engineer %s in car %zu",
                             static_cast<std::size_t>(player), static_cast<std::size_t>(driven_car + 1),
-                            engineer_word(engineer.mode), static_cast<std::size_t>(viewed_car + 1));
+                            engineer_mode_word(engineer.mode), static_cast<std::size_t>(viewed_car + 1));
   const std::size_t trains = set.dll_host_train_count();
   line += "; dll host trains " + std::to_string(trains) + " (";
   for (std::size_t g = 0; g < trains; ++g) {

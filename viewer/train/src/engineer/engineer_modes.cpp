@@ -30,6 +30,19 @@ std::optional<std::size_t> window_of(const CabView& cab, const Engineer& e) {
 
 }  // namespace
 
+const char* engineer_mode_word(std::uint8_t mode) {
+  switch (mode) {
+    case kEngineerSeated:
+      return "seated";
+    case kEngineerStanding:
+      return "standing";
+    case kEngineerOnGround:
+      return "outside";
+    default:
+      return "off";
+  }
+}
+
 void Engineer::reset() {
   mode = kEngineerOff;
   in_seat = false;

@@ -22,19 +22,6 @@ glm::vec3 horizontal(const glm::vec3& from, const glm::vec3& to, const glm::vec3
   return length > 0.001f ? d / length : fallback;
 }
 
-const char* engineer_word(std::uint8_t mode) {
-  switch (mode) {
-    case kEngineerSeated:
-      return "seated";
-    case kEngineerStanding:
-      return "standing";
-    case kEngineerOnGround:
-      return "outside";
-    default:
-      return "off";
-  }
-}
-
 }  // namespace
 
 void TrainView::apply_start_view(ViewerCamera& camera) {
@@ -122,7 +109,7 @@ void TrainView::start_text(const ViewerCamera& camera, std::uint8_t mode) const 
     if (!units.empty() && !units[0].current_positions.empty())
       head = to_local(units[0].current_positions[0][0].position());
     const glm::vec3 eye = camera.eye();
-    line << "start: " << word << ", engineer " << engineer_word(engineer.mode) << ", eye "
+    line << "start: " << word << ", engineer " << engineer_mode_word(engineer.mode) << ", eye "
          << glm::length(eye - head) << " m from the train's head, " << eye.y - head.y << " m above it";
   }
   std::cout << line.str() << '\n' << std::flush;

@@ -29,6 +29,9 @@ enum EngineerMode : std::uint8_t {
   kEngineerOnCar = 4
 };
 
+// The mode as the report lines say it: "seated", "standing", "outside", else "off".
+const char* engineer_mode_word(std::uint8_t mode);
+
 // A point of a followed path and how the walk slows or speeds towards it (0 plain, 1 slowing
 // down, 2 a climb, 3 speeding up away, 4 a ladder rung, 5 reached at once, 6 a level step).
 struct WalkPoint {
