@@ -1,4 +1,5 @@
 #include "tarvelo/server/console_commands.h"
+#include "tarvelo/core/speed_units.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -96,7 +97,7 @@ std::string trains_text(const GameServer& game) {
     if (t.route_junctions != 0) out += ", route holds " + std::to_string(t.route_junctions) + " junctions";
     if (!t.place.empty()) {
       char speed[64];
-      std::snprintf(speed, sizeof speed, ", %.1f km/h", static_cast<double>(t.speed) * 3.6);
+      std::snprintf(speed, sizeof speed, ", %.1f km/h", core::kmh_of(static_cast<double>(t.speed)));
       out += ", " + t.place + speed;
     }
     out += "\n";

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "game_server_impl.h"
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/server/game_server.h"
@@ -19,7 +20,7 @@ constexpr float kRunningSpeed = 0.01f;
 constexpr double kCouplingReach = 50.0;
 // Faster than this two players' trains meet as a collision and stay two trains: their buffers take
 // the blow on both screens.
-constexpr double kMostCouplingSpeed = 10.0 / 3.6;
+constexpr double kMostCouplingSpeed = core::metres_per_second_of(10.0);
 
 bool has_cars(const TrainEntry& entry) { return entry.train && !entry.train->cars().empty(); }
 
@@ -162,7 +163,7 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
     const double closing = closing_speed(*a->train, couple->at_front, *b->train, couple->its_front);
     if (closing > kMostCouplingSpeed) {
       char speed[32];
-      std::snprintf(speed, sizeof speed, "%.0f", closing * 3.6);
+      std::snprintf(speed, sizeof speed, "%.0f", core::kmh_of(double(closing)));
       impl_->log("train " + std::to_string(couple->train) + " did not take in train " +
                  std::to_string(couple->other) + ": they met at " + speed + " km/h (" +
                  nick_for_log(sender.nick) + ")");

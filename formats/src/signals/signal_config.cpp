@@ -1,4 +1,5 @@
 #include "tarvelo/formats/signals/signal_config.h"
+#include "tarvelo/core/speed_units.h"
 
 #include <algorithm>
 #include <array>
@@ -216,7 +217,8 @@ void parse_signal_type(const TextBlock& block, SignalConfig& config) {
     a.draw_state_name = value_of(b, 1);
     double speed = -1.0;
     if (const TextBlock* mph = b.find_child("speedmph")) speed = num(*mph, 0) * 1609.0 / 3600.0;
-    if (const TextBlock* kph = b.find_child("speedkph")) speed = num(*kph, 0) / 3.6;
+    if (const TextBlock* kph = b.find_child("speedkph"))
+      speed = core::metres_per_second_of(double(num(*kph, 0)));
     a.speed = narrow_to_float(speed);
     t.aspects.push_back(std::move(a));
   });

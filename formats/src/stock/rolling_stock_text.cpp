@@ -1,5 +1,7 @@
 #include "tarvelo/formats/stock/rolling_stock_text.h"
 
+#include "tarvelo/core/speed_units.h"
+
 #include "tarvelo/formats/text/text_blocks.h"
 #include "tarvelo/formats/text/text_numbers.h"
 #include "tarvelo/formats/text/text_scan.h"
@@ -50,15 +52,23 @@ struct UnitFactor {
 
 // Units that change the number; every other suffix (m, n, kg, s, psi, compound units...) leaves it.
 constexpr UnitFactor measure_units[] = {
-    {"kn", 1000.0},       {"lbf", 4.4482216152605},
-    {"kw", 1000.0},       {"mw", 1000000.0},
-    {"hp", 745.7},        {"cm", 0.01},
-    {"mm", 0.001},        {"ft", 0.3048},
-    {"in", 0.0254},       {"mph", 0.44704},
-    {"km", 1.0 / 3.6},  // written for speeds in these files, as km/h
-    {"km/h", 1.0 / 3.6},  {"kmh", 1.0 / 3.6},
-    {"kph", 1.0 / 3.6},   {"kmph", 1.0 / 3.6},
-    {"gal", 3.785411784}, {"t", 1000.0},
+    {"kn", 1000.0},
+    {"lbf", 4.4482216152605},
+    {"kw", 1000.0},
+    {"mw", 1000000.0},
+    {"hp", 745.7},
+    {"cm", 0.01},
+    {"mm", 0.001},
+    {"ft", 0.3048},
+    {"in", 0.0254},
+    {"mph", 0.44704},
+    {"km", core::metres_per_second_of(1.0)},  // written for speeds in these files, as km/h
+    {"km/h", core::metres_per_second_of(1.0)},
+    {"kmh", core::metres_per_second_of(1.0)},
+    {"kph", core::metres_per_second_of(1.0)},
+    {"kmph", core::metres_per_second_of(1.0)},
+    {"gal", 3.785411784},
+    {"t", 1000.0},
 };
 
 // Units that may stand after a "/" in a compound unit (kn/m, n/m/s, mph/s).

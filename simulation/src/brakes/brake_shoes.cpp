@@ -1,4 +1,5 @@
 #include "tarvelo/simulation/brakes/brake_shoes.h"
+#include "tarvelo/core/speed_units.h"
 
 #include "tarvelo/simulation/brakes/brake_valve.h"
 
@@ -97,7 +98,7 @@ float update_bogie_shoes(BogieShoes& s, const BogieShoeInputs& in, float dt) {
   float force = 0, heat = 0;
   auto grip = [&] {
     force = std::min(limit, shoe);
-    heat = force * v / 3.6f;
+    heat = core::metres_per_second_of(force * v);
   };
   if (v < 1) {
     s.sliding = false;
@@ -114,7 +115,7 @@ float update_bogie_shoes(BogieShoes& s, const BogieShoeInputs& in, float dt) {
     force = 0.75f * limit;
   } else {
     force = shoe;
-    heat = force * v / 3.6f;
+    heat = core::metres_per_second_of(force * v);
   }
   const float capacity = wood ? 12500.0f : 25000.0f;
   const float fire = wood && s.on_fire ? 4.0f : 0.0f;

@@ -1,3 +1,4 @@
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/log/train_log.h"
 
 #include <algorithm>
@@ -6,9 +7,9 @@
 namespace tarvelo::simulation {
 namespace {
 
-constexpr float kStandstill = 0.1f;             // m/s
-constexpr size_t kStopRecords = 10;             // seconds at a standstill that make a stop
-constexpr double kOverspeedMargin = 0.5 / 3.6;  // m/s, 0.5 km/h
+constexpr float kStandstill = 0.1f;  // m/s
+constexpr size_t kStopRecords = 10;  // seconds at a standstill that make a stop
+constexpr double kOverspeedMargin = core::metres_per_second_of(0.5);  // m/s, 0.5 km/h
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The brakes of a step under the realistic air model: each bogie's shoes, then the main reservoirs
 // over the charging pipe, the brake-valve scripts, the release handle and the valves car by car.
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/brakes/air_brakes.h"
 #include "tarvelo/simulation/brakes/brake_shoes.h"
 #include "tarvelo/simulation/trains/car_equipment.h"
@@ -41,7 +42,7 @@ void Train::Step::shoe_brake_forces() {
     const float fraction = full > 0 ? cylinder / full : 0.0f;
     const bool sands = c.type->engine && (c.sanding || c.sand_trail >= 0);
     const float limit = std::min(kSandedAdhesionLimit, rails * (sands ? 1.25f : 1.0f));
-    const float kmh = std::fabs(c.speed) * 3.6f;
+    const float kmh = core::kmh_of(std::fabs(c.speed));
     const bool own_force = b.tarv_brake_force > 0;
     const float half_weight = static_cast<float>(mass[i] * kGravity / 2);
     double force = 0;

@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/simulation/net/network_edits.h"
 #include "tarvelo/tools/net_dump.h"
@@ -50,7 +51,7 @@ void print_train(const net::TrainRecord& t) {
   const std::string label = simulation::train_label(t);
   std::printf("train %u \"%s\": %s, %s, %s, top %.0f km/h, %zu cars%s%s\n", t.id, label.c_str(),
               kind_text(t.kind), category_text(t.train_class), state_text(t.state),
-              double(t.top_speed * 3.6f), t.cars.size(), t.stands ? ", stands" : "",
+              double(core::kmh_of(t.top_speed)), t.cars.size(), t.stands ? ", stands" : "",
               t.assignment && t.assignment->yours ? ", mine" : "");
   if (t.position)
     std::printf("  rear end: node %u offset %.2f %s, %.2f m/s; front %.2f m ahead%s\n", t.position->node,

@@ -2,6 +2,7 @@
 #include "path_runs.h"
 #include "signal_database_report.h"
 #include "tarvelo/core/installation.h"
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/path_file.h"
@@ -110,7 +111,7 @@ int run_path_check(const std::vector<std::string>& args, std::ostream& out, std:
   const simulation::SpeedLimits limits(*network, route_limit);
   out << printf_text("%s: %zu signal heads, %zu limit posts, route limit %.0f km/h\n", o->route.c_str(),
                      static_cast<size_t>(signals.head_count), limits.posts().size(),
-                     double{limits.default_limit()} * 3.6);
+                     core::kmh_of(double{limits.default_limit()}));
   signal_database_report(vfs, *route, network->database(), out);
   if (o->junction) return junction_report(*network, *o->junction, out);
 

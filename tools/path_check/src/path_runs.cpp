@@ -1,5 +1,6 @@
 #include "path_runs.h"
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/formats/stock/consist.h"
@@ -88,7 +89,7 @@ void report_passed_signal(const PathRunContext& c, PathTrain& t, const simulatio
   out << printf_text(
       "    %s passed signal object %u (UiD %u) at %s, %.0f km/h, at %.0f m, way reserved to %.0f m\n",
       t.label.c_str(), static_cast<uint32_t>(event.signal), uid, aspect_name(event.aspect),
-      speed_of(*t.train) * 3.6, p ? p->position : -1.0, p ? p->target : -1.0);
+      core::kmh_of(double(speed_of(*t.train))), p ? p->position : -1.0, p ? p->target : -1.0);
   if (known) {
     for (const uint32_t h : c.signals.signals[event.signal].heads) {
       if (h >= c.signals.heads.size()) continue;
@@ -121,7 +122,7 @@ void report_derailment(const PathRunContext& c, const PathTrain& t, uint32_t ind
       "    derailment: car %u, %.0f km/h, curve radius %.0f m, kind %d, at %.0f m of the leg; m v^2/R %.0f "
       "kN vs "
       "DerailRailForce %.0f kN\n",
-      index + 1, v * 3.6, r, int{car.derailed}, p ? p->position : -1.0, force,
+      index + 1, core::kmh_of(double(v)), r, int{car.derailed}, p ? p->position : -1.0, force,
       car.type ? car.type->derail_rail_force / 1000 : 0.0);
 }
 
@@ -162,8 +163,9 @@ void summarise(const PathRunContext& c, PathTrain& t, std::ostream& out) {
       "  %-14s %s; ran %.0f m, top %.0f km/h, worst over the limit %+.1f km/h, %zu stops, %zu signals passed "
       "at "
       "danger%s\n",
-      t.label.c_str(), leg.c_str(), t.distance_run, t.top_speed * 3.6, t.worst_excess * 3.6, t.stops,
-      t.passed_at_danger, t.train->any_derailed() ? ", DERAILED" : "");
+      t.label.c_str(), leg.c_str(), t.distance_run, core::kmh_of(double(t.top_speed)),
+      core::kmh_of(double(t.worst_excess)), t.stops, t.passed_at_danger,
+      t.train->any_derailed() ? ", DERAILED" : "");
   if (!t.retired) leave_track(c, t);
 }
 
@@ -225,8 +227,8 @@ void drive_path(const PathRunContext& c, const std::vector<const formats::TrackP
           cut(printf_text("next signal %u at %.1f m: %s; speed %.1f km/h, stop in %.0f m, "
                           "target %.0f km/h",
                           static_cast<uint32_t>(next.signal), next.distance,
-                          next.valid ? aspect_name(next.aspect) : "-", speed * 3.6, target.stop_distance,
-                          t->driver->aimed_speed * 3.6),
+                          next.valid ? aspect_name(next.aspect) : "-", core::kmh_of(double(speed)),
+                          target.stop_distance, core::kmh_of(double(t->driver->aimed_speed))),
               159));
       if (t->last_lines.size() > kLastLines) t->last_lines.pop_front();
     }

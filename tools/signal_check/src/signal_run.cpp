@@ -1,6 +1,7 @@
 // The live run: both evaluations settle without trains, then a test train drives from the start
 // of each path while the changed-only system's numbers are printed and the two are compared.
 #include "tarvelo/tools/signal_run.h"
+#include "tarvelo/core/speed_units.h"
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/path_file.h"
@@ -194,7 +195,7 @@ int run_signals(const core::Vfs& vfs, const core::VirtualPath& route_folder,
     const TestTrainRun r =
         drive_test_train(*train, *handles, changed, compare ? &every : nullptr, run.mismatches);
     const auto train_cars = train->cars();
-    const double kmh = train_cars.empty() ? 0.0 : train_cars.front().speed * 3.6;
+    const double kmh = train_cars.empty() ? 0.0 : core::kmh_of(double(train_cars.front().speed));
     const double steps = static_cast<double>(std::max<size_t>(r.steps, 1));
     out << printf_text(
         "  path %s: first signal %s; passed %zu (%zu at danger); %.1f km/h at the end; %.3f ms/step, "

@@ -1,4 +1,5 @@
 #include "tarvelo/core/installation.h"
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/track_database.h"
@@ -73,7 +74,8 @@ ReadingCounts count_agreement(const simulation::TrackNetwork& network, const Spe
       for (const simulation::LookAheadItem& item : seen.items) {
         const auto other = sites.find(item.item);
         if (other == sites.end() || !is_plain_limit(other->second)) continue;
-        if (std::fabs(static_cast<float>(other->second.post.speed * 3.6f) - site.post.number) > 1) continue;
+        if (std::fabs(static_cast<float>(core::kmh_of(other->second.post.speed)) - site.post.number) > 1)
+          continue;
         distance[forward ? 0 : 1] = item.distance;
         break;
       }

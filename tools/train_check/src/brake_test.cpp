@@ -1,3 +1,4 @@
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/formats/stock/consist.h"
 #include "tarvelo/formats/stock/consist_stock.h"
@@ -132,7 +133,7 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
     length += s.wagon->length;
     mass += s.wagon->mass;
   }
-  const double target = kmh / 3.6;
+  const double target = core::metres_per_second_of(double(kmh));
   // Half an hour at the target speed on top, so that the end of the track never stops the run.
   const double reserve = std::isfinite(target) ? std::clamp(target, 0.0, 1000.0) * 1800 : 0;
   std::optional<PlacedTestTrain> placed =
@@ -156,7 +157,8 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
     ++steps;
   }
   if (cars()[0].speed < target) {
-    out << printf_text("did not reach %.0f km/h in 30 min (top %.1f km/h)\n", kmh, cars()[0].speed * 3.6);
+    out << printf_text("did not reach %.0f km/h in 30 min (top %.1f km/h)\n", kmh,
+                       core::kmh_of(double(cars()[0].speed)));
     return 1;
   }
   out << printf_text(
@@ -179,7 +181,7 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
   while (fastest_car(train) > 0.01f && braking_steps < 18000) {
     if (braking_steps >= next_sample) {
       samples += printf_text("%s%.0f s %.0f km/h", samples.empty() ? "" : ", ", braking_steps * 0.05,
-                             cars()[0].speed * 3.6);
+                             core::kmh_of(double(cars()[0].speed)));
       next_sample += 200;
     }
     train.step();
@@ -199,13 +201,14 @@ int brake_test(const core::Vfs& vfs, const std::vector<core::VirtualPath>& consi
       slide_reported = true;
       out << printf_text(
           "  car 1 slides from %.1f km/h: cylinder %.2f, independent %.2f, brake %.0f kN, shoes wet %.2f\n",
-          std::fabs(head.speed) * 3.6, head.brake_cylinder, head.independent_cylinder,
+          core::kmh_of(double(std::fabs(head.speed))), head.brake_cylinder, head.independent_cylinder,
           head.brake_force / 1000, head.shoes[0].wetness);
     }
   }
   const double now_offset = train.front() ? train.front()->offset : 0;
-  out << printf_text("emergency at %.1f km/h: stopped after %.0f m in %.0f s\n", start_speed * 3.6,
-                     std::fabs(now_offset - start_offset), braking_steps * 0.05);
+  out << printf_text("emergency at %.1f km/h: stopped after %.0f m in %.0f s\n",
+                     core::kmh_of(double(start_speed)), std::fabs(now_offset - start_offset),
+                     braking_steps * 0.05);
   out << printf_text("  brakes: the first car after %.1f s, the last after %.1f s (cylinder above 0.1 atm)\n",
                      first_brakes, last_brakes);
   size_t slid = 0;

@@ -1,5 +1,6 @@
 // Reading command scripts, the named values of the expect commands and their comparison.
 #include "tarvelo/tools/command_script.h"
+#include "tarvelo/core/speed_units.h"
 
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
@@ -60,7 +61,7 @@ double expect_value(std::string_view name, const trainplugin::LegacyConsist& con
                     const simulation::Train& train) {
   const auto cars = train.cars();
   if (name == "alive") return consist.host_running() ? 1 : 0;
-  if (name == "speed") return cars.empty() ? 0 : std::fabs(double(cars[0].speed)) * 3.6;
+  if (name == "speed") return cars.empty() ? 0 : core::kmh_of(std::fabs(double(cars[0].speed)));
   if (name == "pipe") return car < cars.size() ? double(cars[car].brake_pipe) : kNone;
   if (name == "mr") return car < cars.size() ? double(cars[car].main_reservoir) : kNone;
   const dllhost::UnitOutput* u = consist.unit_output(car);

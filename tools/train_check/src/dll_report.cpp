@@ -1,5 +1,6 @@
 // What the drive test prints of the DLLs' outputs and the cars: the per-second line, the cab
 // screens, the unit blocks and the sound triggers and messages of every step.
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/tools/dll_test.h"
 #include "tarvelo/tools/printf_text.h"
@@ -41,8 +42,8 @@ void print_second_line(const DllRun& run, std::ostream& out) {
   const float tail_cylinder = cars.empty() ? 0.0f : cars.back().brake_cylinder;
   out << printf_text(
       "%6.1f %7.2f %9.1f %5u %4d %5u %3u %6.2f %6.2f %6.2f %6.2f %8.1f %5llu  tail %.2f/%.2f\n", run.t,
-      cars.empty() ? 0.0 : double(cars[0].speed) * 3.6, double(u->block.force) / 1000.0, u->block.engine_132,
-      std::int32_t(u->block.engine_128), unsigned(u->loco_13), unsigned(u->loco_14),
+      cars.empty() ? 0.0 : core::kmh_of(double(cars[0].speed)), double(u->block.force) / 1000.0,
+      u->block.engine_132, std::int32_t(u->block.engine_128), unsigned(u->loco_13), unsigned(u->loco_14),
       car ? double(car->brake_pipe) : 0.0, double(ur), car ? double(car->main_reservoir) : 0.0,
       car ? double(std::max(car->brake_cylinder, car->independent_cylinder)) : 0.0, brake / 1000.0,
       static_cast<unsigned long long>(run.sound_total), double(tail_pipe), double(tail_cylinder));

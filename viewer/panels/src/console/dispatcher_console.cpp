@@ -2,6 +2,7 @@
 // Texts from the server and the content are always arguments, never formats.
 
 #include "tarvelo/viewer/panels/console/dispatcher_console.h"
+#include "tarvelo/core/speed_units.h"
 
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/net/codec.h"
@@ -165,7 +166,7 @@ void draw_trains(DispatcherConsole& c, Frame& f, PlayClient& client, TrainView& 
       if (t.stands)
         grey(tr("stands"));
       else
-        ImGui::TextUnformatted(trf("%.0f km/h", std::fabs(t.speed) * 3.6).c_str());
+        ImGui::TextUnformatted(trf("%.0f km/h", core::kmh_of(double(std::fabs(t.speed)))).c_str());
       ImGui::TableNextColumn();
       if (t.route_junctions)
         ImGui::TextUnformatted(trf("%u junctions", t.route_junctions).c_str());

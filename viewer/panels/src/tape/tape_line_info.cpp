@@ -1,5 +1,6 @@
 // The three text lines on one line of the tape, and the x value and lookup of lines.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
 #include "tarvelo/viewer/shell/text/clock_text.h"
@@ -22,8 +23,9 @@ void TapeWindow::draw_line_info(std::uint64_t i) const {
   if (r.kilometre >= 0) first += ", " + trf("kilometre %.3f", double(r.kilometre));
   first += ", " + trf("line %zu of %zu", static_cast<std::size_t>(i + 1), reader->records().size());
 
-  std::string second = trf("speed %.1f km/h", std::fabs(double(r.speed)) * 3.6) + ", ";
-  second += r.limit >= 99.9f ? std::string(tr("no limit")) : trf("limit %.0f km/h", double(r.limit) * 3.6);
+  std::string second = trf("speed %.1f km/h", core::kmh_of(std::fabs(double(r.speed)))) + ", ";
+  second +=
+      r.limit >= 99.9f ? std::string(tr("no limit")) : trf("limit %.0f km/h", core::kmh_of(double(r.limit)));
   second +=
       ", " + trf("signal %s, %.0f m to it", cab_signal_letters(r.signal_code), double(r.signal_distance));
   second += ", " + trf("throttle %u", static_cast<unsigned>(r.throttle));

@@ -2,6 +2,7 @@
 // pressures, the view's zoom, scroll, follow and fit, and the line under the cursor. Only the
 // visible lines are walked, and each series keeps at most four points per pixel column.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/viewer/panels/tape/polyline_reducer.h"
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
@@ -140,7 +141,7 @@ void TapeWindow::draw_paper() {
   offset = std::max(offset, -0.5 * span);
 
   const auto sx = [&](double v) { return static_cast<float>(left + (v - offset) * scale); };
-  const int vmax = double(top_speed) * 3.6 > 145 ? 220 : 150;
+  const int vmax = core::kmh_of(double(top_speed)) > 145 ? 220 : 150;
   stats = {};
   stats.font_size = fs;
   stats.plot_width = plot_width;
@@ -366,7 +367,7 @@ void TapeWindow::draw_paper() {
   pressure_series(4, rgb(26, 84, 176), 1.5f, v.brake_pipe);
   {
     const auto limit_y = [&](float limit) {
-      const double kmh = double(limit) * 3.6;
+      const double kmh = core::kmh_of(double(limit));
       return std::isfinite(kmh) && kmh <= vmax ? speed_y(kmh) : nan();
     };
     PolylineReducer limit(list, rgb(205, 36, 36), 1.3f);
@@ -384,7 +385,7 @@ void TapeWindow::draw_paper() {
     stats.points[5] = limit.drawn_points();
   }
   const auto speed_at = [&](std::uint64_t i) {
-    const double kmh = std::fabs(double(v.speed[i - g0])) * 3.6;
+    const double kmh = core::kmh_of(std::fabs(double(v.speed[i - g0])));
     return std::isfinite(kmh) ? speed_y(std::clamp(kmh, 0.0, double(vmax))) : nan();
   };
   {

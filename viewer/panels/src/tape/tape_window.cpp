@@ -1,6 +1,7 @@
 // The tape window's state: tracking the rolling tape, the list, opening and reading a tape.
 
 #include "tarvelo/viewer/panels/tape/tape_window.h"
+#include "tarvelo/core/speed_units.h"
 
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/wide_to_utf8.h"
@@ -91,8 +92,9 @@ std::string tape_summary(const TapeWindow& w) {
   char text[256];
   std::snprintf(text, sizeof text,
                 ": %zu lines (%" PRIu64 " not read), path %.1f m, top %.1f km/h, stops %zu, overspeeds %zu%s",
-                w.reader->records().size(), w.reader->unreadable(), w.total_path, double(w.top_speed) * 3.6,
-                w.stops.size(), w.overspeeds.size(), rolling ? ", rolling" : "");
+                w.reader->records().size(), w.reader->unreadable(), w.total_path,
+                core::kmh_of(double(w.top_speed)), w.stops.size(), w.overspeeds.size(),
+                rolling ? ", rolling" : "");
   return name + text;
 }
 

@@ -1,6 +1,7 @@
 // The tape window per frame: tracking, reading every half second, the controls, the summary,
 // the legend, the chart and the line information.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/viewer/panels/tape/tape_texts.h"
 #include "tarvelo/viewer/panels/tape/tape_window.h"
 #include "tarvelo/viewer/panels/tape/wide_to_utf8.h"
@@ -20,14 +21,15 @@ namespace {
 bool same_path(const fs::path& a, const fs::path& b) { return a.compare(b) == 0; }
 
 std::string summary_line(const TapeWindow& w) {
-  std::string line = trf("path %.2f km, time %s, top speed %.0f km/h, stops: %zu", w.total_path / 1000,
-                         duration_text(w.duration).c_str(), double(w.top_speed) * 3.6, w.stops.size());
+  std::string line =
+      trf("path %.2f km, time %s, top speed %.0f km/h, stops: %zu", w.total_path / 1000,
+          duration_text(w.duration).c_str(), core::kmh_of(double(w.top_speed)), w.stops.size());
   line += ", ";
   if (w.overspeeds.empty())
     line += tr("above the limit: none");
   else
     line += trf("above the limit: %zu times, by %.1f km/h at most", w.overspeeds.size(),
-                double(w.max_excess) * 3.6);
+                core::kmh_of(double(w.max_excess)));
   if (w.reader && w.reader->unreadable() > 0) {
     line += ", ";
     line += trf("lines not read: %zu", static_cast<std::size_t>(w.reader->unreadable()));

@@ -2,6 +2,7 @@
 // the consist being placed, the camera and a scale bar; zoom, pan, picking and the placing
 // input. Drawn every frame from the traces built once, culled by each trace's bounds.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/electrification/electrification.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/track_network.h"
@@ -276,7 +277,7 @@ void TrackControlPanel::draw_hover_tooltip(float sx, float sy, simulation::Signa
         const auto aspect = static_cast<formats::SignalAspect>(std::clamp(static_cast<int>(state), 0, 9));
         if (head.speed >= 0)
           ImGui::TextDisabled("%s", trf("%s: %s, %.0f km/h", type, formats::signal_aspect_name(aspect),
-                                        double(head.speed) * 3.6)
+                                        core::kmh_of(double(head.speed)))
                                         .c_str());
         else
           ImGui::TextDisabled("%s: %s", type, formats::signal_aspect_name(aspect));  // nothing to translate
@@ -659,7 +660,8 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
       list->AddLine(a, b, colour, width);
     }
     const ImVec2 first = screen_of(poses[0][0]);
-    const std::string text = trf("%s %.0f km/h", summary.name.c_str(), std::abs(summary.speed) * 3.6);
+    const std::string text =
+        trf("%s %.0f km/h", summary.name.c_str(), core::kmh_of(double(std::abs(summary.speed))));
     list->AddText(ImVec2(first.x + 6, first.y - 16), kBlack, text.c_str());
   }
 

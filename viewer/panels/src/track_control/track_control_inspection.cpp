@@ -1,5 +1,6 @@
 // The signal window and the electrification section of the side panel.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/electrification/electrification.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
@@ -82,7 +83,7 @@ void TrackControlPanel::draw_signal_info(simulation::SignalSystem* signals) {
         for (const formats::SignalDrawState& state : head.type->draw_states)
           if (state.index == static_cast<std::int32_t>(head.draw_state)) lights = state.name;
       const std::string limit =
-          head.speed >= 0 ? trf("%.0f km/h", head.speed * 3.6) : std::string(tr("no limit"));
+          head.speed >= 0 ? trf("%.0f km/h", core::kmh_of(double(head.speed))) : std::string(tr("no limit"));
       ImGui::TextWrapped(
           "%s", trf("Aspect %s, lights %s (%.0f), speed limit %s",
                     formats::signal_aspect_name(static_cast<formats::SignalAspect>(head.aspect_index())),

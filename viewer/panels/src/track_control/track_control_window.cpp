@@ -1,6 +1,7 @@
 // The window and its side panel: the trains, the selected train with its buttons, the "Show"
 // options, the status line and the help texts.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/trains/train.h"
@@ -53,8 +54,9 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
     for (const TrainSummary& summary : summaries) {
       const std::string role = summary.awake ? train_role_name(summary.role) : std::string("STATIC");
       const std::string label =
-          trf("%s  [%s]  %.0f km/h%s##%llu", summary.name.c_str(), role.c_str(), summary.speed * 3.6,
-              summary.marked ? tr("  DERAILED") : "", static_cast<unsigned long long>(summary.id));
+          trf("%s  [%s]  %.0f km/h%s##%llu", summary.name.c_str(), role.c_str(),
+              core::kmh_of(double(summary.speed)), summary.marked ? tr("  DERAILED") : "",
+              static_cast<unsigned long long>(summary.id));
       if (ImGui::Selectable(label.c_str(), summary.id == selected_train)) selected_train = summary.id;
       if (ImGui::IsItemHovered() && ImGui::IsMouseDoubleClicked(ImGuiMouseButton_Left))
         trains.jump_to_train(summary.id);
@@ -72,7 +74,8 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
                                static_cast<std::size_t>(chosen->cars), chosen->length)
                                .c_str());
     if (chosen->driver_value >= 0)
-      ImGui::TextUnformatted(trf("Test driver aims at %.0f km/h", chosen->driver_value * 3.6).c_str());
+      ImGui::TextUnformatted(
+          trf("Test driver aims at %.0f km/h", core::kmh_of(double(chosen->driver_value))).c_str());
     if (signals) {
       const simulation::TrainSignalChoice choice = signals->train_choice(id);
       if (choice.has_mode || choice.obeys_distance || choice.obeys_shunting || choice.obeys_info) {
@@ -90,11 +93,12 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
       const simulation::SpeedLimit limit =
           trains.speed_limits->evaluate(train->ends(), simulation::TrainCategory::passenger, 3000);
       if (limit.current > 0 && limit.next > 0)
-        ImGui::TextUnformatted(trf("Speed limit %.0f km/h, next %.0f km/h in %.0f m", limit.current * 3.6,
-                                   limit.next * 3.6, limit.next_distance)
+        ImGui::TextUnformatted(trf("Speed limit %.0f km/h, next %.0f km/h in %.0f m",
+                                   core::kmh_of(double(limit.current)), core::kmh_of(double(limit.next)),
+                                   limit.next_distance)
                                    .c_str());
       else if (limit.current > 0)
-        ImGui::TextUnformatted(trf("Speed limit %.0f km/h", limit.current * 3.6).c_str());
+        ImGui::TextUnformatted(trf("Speed limit %.0f km/h", core::kmh_of(double(limit.current))).c_str());
     }
     if (panel_button(tr("Jump to"))) trains.jump_to_train(id);
     ImGui::SameLine();

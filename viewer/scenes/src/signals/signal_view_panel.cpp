@@ -1,6 +1,7 @@
 // The "Signals" section of the route scene's panel: loading state, the system's size and last
 // step, the lamps with their toggles, the next signal of the player's train and the nearest head.
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/viewer/scenes/signals/signal_view.h"
 
 #include "tarvelo/simulation/trains/train.h"
@@ -44,7 +45,8 @@ void SignalView::draw_window() {
     if (next.valid) {
       std::string limit;
       if (next.speed >= 0.0f)  // whole km/h, cut rather than rounded
-        limit = " (" + trf("limit %.0f km/h", std::trunc(static_cast<double>(next.speed) * 3.6)) + ")";
+        limit =
+            " (" + trf("limit %.0f km/h", std::trunc(core::kmh_of(static_cast<double>(next.speed)))) + ")";
       ImGui::TextUnformatted(trf("Next signal: %s in %.0f m%s",
                                  formats::signal_aspect_name(static_cast<formats::SignalAspect>(next.aspect)),
                                  next.distance, limit.c_str())

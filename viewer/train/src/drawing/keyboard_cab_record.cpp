@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
@@ -44,7 +45,7 @@ const dllhost::UnitOutput* TrainView::keyboard_cab_record(const CabView& cab, st
   record.signal_valid = false;
   record.signal_aspect = signal_state;
   record.displays.assign(static_cast<std::size_t>(most) + 1, dllhost::DisplayRecord{});
-  const float speed = static_cast<float>(std::abs(first_car_speed(*units[0].train)) * 3.6);
+  const float speed = static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*units[0].train)))));
   for (const auto& d : displays) {
     if (d.id < 0) continue;
     dllhost::DisplayRecord& shown = record.displays[static_cast<std::size_t>(d.id)];

@@ -2,6 +2,7 @@
 // stop at the next platform's far end, the train left to run until it stands, and put back on
 // its path. Each step prints what the player would read.
 #include "tarvelo/viewer/train/frame/capture_driving.h"
+#include "tarvelo/core/speed_units.h"
 
 #include <algorithm>
 #include <cmath>
@@ -36,7 +37,7 @@ constexpr double kCreepSpeed = 12.0;  // km/h
   std::fflush(stdout);
 }
 
-double kmh(double speed) { return std::abs(speed) * 3.6; }
+double kmh(double speed) { return core::kmh_of(std::abs(speed)); }
 
 }  // namespace
 

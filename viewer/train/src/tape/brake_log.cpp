@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/brakes/brake_valve.h"
 #include "tarvelo/simulation/signals/signal_system.h"
@@ -189,7 +190,7 @@ void TrainView::update_brake_log(double dt) {
   row.cell(time_cell(time_of_day));
   row.number(brake_log_time, 2);
   row.cell(events);
-  row.number(cars ? double{train.cars()[0].speed} * 3.6 : 0.0, 2);
+  row.number(cars ? core::kmh_of(double{train.cars()[0].speed}) : 0.0, 2);
   row.optional_number(km, 3);
   row.cell(next ? formats::signal_aspect_name(static_cast<formats::SignalAspect>(next->aspect)) : "");
   row.optional_number(next ? std::optional(next->distance) : std::nullopt, 0);

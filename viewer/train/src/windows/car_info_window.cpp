@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/brakes/brake_valve.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -88,12 +89,14 @@ void TrainView::draw_car_info_window(Unit& unit) {
   const double in_force = limit.current > 0                                   ? limit.current
                           : speed_limits && speed_limits->default_limit() > 0 ? speed_limits->default_limit()
                                                                               : 0.0;
-  const std::string next = limit.next > 0
-                               ? window_format("%.0f km/h in %.0f m", {limit.next * 3.6, limit.next_distance})
-                               : std::string(tr("none"));
+  const std::string next =
+      limit.next > 0
+          ? window_format("%.0f km/h in %.0f m", {core::kmh_of(double(limit.next)), limit.next_distance})
+          : std::string(tr("none"));
   text(
       window_format("Overall: speed %.2f km/h, acceleration %.3f m/s2, limit %.0f km/h, next limit %s, km %s",
-                    {speed * 3.6, acceleration, in_force * 3.6, next, kilometre_text(ordinate)}));
+                    {core::kmh_of(double(speed)), acceleration, core::kmh_of(double(in_force)), next,
+                     kilometre_text(ordinate)}));
 
   const std::size_t first = std::min(car_info_first, cars.empty() ? 0 : cars.size() - 1);
   const std::size_t end = std::min(first + kCarsPerPage, cars.size());

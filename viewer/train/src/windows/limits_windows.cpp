@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
@@ -47,13 +48,13 @@ void TrainView::draw_limits_window(Unit& unit) {
   const double in_force = limit.current > 0                                   ? limit.current
                           : speed_limits && speed_limits->default_limit() > 0 ? speed_limits->default_limit()
                                                                               : 0.0;
-  text(window_format("Limit %.0f km/h", {in_force * 3.6}));
+  text(window_format("Limit %.0f km/h", {core::kmh_of(double(in_force))}));
   ImGui::Separator();
   if (!ahead.empty() && ImGui::BeginTable("##limits_ahead", 2)) {
     for (const auto& [speed, distance] : ahead) {
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      text(window_format("%4.0f km/h", {speed * 3.6}));
+      text(window_format("%4.0f km/h", {core::kmh_of(double(speed))}));
       ImGui::TableNextColumn();
       text(distance_text(distance, "%.2f km", "%.0f m"));
     }
@@ -64,7 +65,8 @@ void TrainView::draw_limits_window(Unit& unit) {
     if (next.valid) {
       ImGui::Separator();
       const std::string speed =
-          next.speed > 0 ? ", " + window_format("%.0f", {next.speed * 3.6}) + " km/h" : std::string();
+          next.speed > 0 ? ", " + window_format("%.0f", {core::kmh_of(double(next.speed))}) + " km/h"
+                         : std::string();
       text(window_format("Signal %s in %.0f m%s",
                          {formats::signal_aspect_name(static_cast<formats::SignalAspect>(next.aspect)),
                           next.distance, speed}));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvelo/core/speed_units.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/panels/flow_layout.h"
 #include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
@@ -184,7 +185,7 @@ void TrainView::draw_train_settings() {
         const auto& other = train->cars();
         text(window_format(
             "Cut %zu: %zu cars, %.1f km/h, pipe %.2f atm%s",
-            {i, other.size(), other.empty() ? 0.0 : other[0].speed * 3.6,
+            {i, other.size(), other.empty() ? 0.0 : core::kmh_of(double(other[0].speed)),
              other.empty() ? 0.0 : other[0].brake_pipe, train->any_derailed() ? tr(", derailed") : ""}));
       }
     }
@@ -213,8 +214,9 @@ void TrainView::draw_train_now() {
     return;
   }
   const simulation::TrainCar& first = cars.front();
-  text(window_format("Speed %.1f km/h, acceleration %.2f m/s2%s",
-                     {first.speed * 3.6, first.acceleration, train.any_derailed() ? tr("  DERAILED") : ""}));
+  text(window_format(
+      "Speed %.1f km/h, acceleration %.2f m/s2%s",
+      {core::kmh_of(double(first.speed)), first.acceleration, train.any_derailed() ? tr("  DERAILED") : ""}));
   const std::int64_t driven = driven_car_index();
   const bool dll_driven = driven >= 0 && dll_car_flag(0, static_cast<std::uint64_t>(driven));
   if (dll_driven) {
