@@ -1,14 +1,14 @@
 #include "tarvelo/update/updater.h"
 
-#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/platform/settings_store.h"
 #include "updater_impl.h"
 
 namespace tarvelo::update {
 
 UpdateSource update_source_from_settings() {
   UpdateSource s;
-  s.feed_url = viewer::read_setting("update_url").value_or("");
-  s.ca_file = viewer::read_setting("update_ca").value_or("");
+  s.feed_url = platform::read_setting("update_url").value_or("");
+  s.ca_file = platform::read_setting("update_ca").value_or("");
   return s;
 }
 

@@ -10,10 +10,10 @@
 
 #include <imgui.h>
 
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
-#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace {
@@ -149,7 +149,7 @@ TEST(SettingsFile, SavesReplaceTheFileAndNeverWriteIntoIt) {
   const std::filesystem::path file = dir / "imgui.ini";
   write_file(file, "old layout");
   std::filesystem::create_hard_link(file, dir / "old");
-  ASSERT_TRUE(replace_file(file, "new layout"));
+  ASSERT_TRUE(tarvelo::platform::replace_file(file, "new layout"));
   EXPECT_EQ(read_file(file), "new layout");
   EXPECT_EQ(read_file(dir / "old"), "old layout");
 
@@ -166,7 +166,7 @@ TEST(SettingsFile, SavesReplaceTheFileAndNeverWriteIntoIt) {
   EXPECT_NE(read_file(file).find("[Window][Layout probe]\nPos=12,34\n"), std::string::npos)
       << read_file(file);
   EXPECT_EQ(read_file(dir / "old"), "new layout");
-  EXPECT_FALSE(replace_file(dir / "no such folder" / "imgui.ini", "x"));
+  EXPECT_FALSE(tarvelo::platform::replace_file(dir / "no such folder" / "imgui.ini", "x"));
 
   // What a save killed before its rename left is taken away by the next save of that file, once
   // it is a minute old; one of another file or of a save going on now stays.
@@ -175,7 +175,7 @@ TEST(SettingsFile, SavesReplaceTheFileAndNeverWriteIntoIt) {
   const auto long_ago = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(5);
   for (const char* name : {"imgui.ini.Ab12Cd", "other.ini.Ab12Cd", "imgui.ini.keep"})
     std::filesystem::last_write_time(dir / name, long_ago);
-  ASSERT_TRUE(replace_file(file, "newest layout"));
+  ASSERT_TRUE(tarvelo::platform::replace_file(file, "newest layout"));
   EXPECT_FALSE(std::filesystem::exists(dir / "imgui.ini.Ab12Cd"));
   for (const char* name : {"imgui.ini.Zz99zz", "other.ini.Ab12Cd", "imgui.ini.keep"})
     EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;

@@ -4,10 +4,10 @@
 #include "tarvelo/viewer/panels/inspector.h"
 
 #include "tarvelo/core/utf8.h"
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/renderer/models/texture_resolution.h"
 #include "tarvelo/viewer/panels/mods_ini.h"
 #include "tarvelo/viewer/panels/utf8_path_text.h"
-#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
@@ -78,7 +78,7 @@ void Inspector::save_mod(const Context& context, const core::VirtualPath& shape)
     // A link made inside the mod while the folders were created must not lead the file out.
     const std::filesystem::path made = resolved(file.parent_path());
     if (made.empty() || !lies_within(made, mods / utf8_to_path_text(name)) ||
-        !replace_file(file, formats::write_shape_override(formats::ShapeOverride{edits}))) {
+        !platform::replace_file(file, formats::write_shape_override(formats::ShapeOverride{edits}))) {
       message = trf("Could not write %s", shown.c_str());
       return;
     }

@@ -3,8 +3,8 @@
 
 #include "tarvelo/viewer/panels/mods_ini.h"
 
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/viewer/panels/inspector.h"
-#include "tarvelo/viewer/shell/settings/replace_file.h"
 
 #include <unistd.h>
 
@@ -114,7 +114,7 @@ ModListing add_mod_to_ini(const std::filesystem::path& root, std::string_view mo
   }
   std::string out;
   for (const std::string& l : lines) out += l + line_end;
-  return replace_file(file, out) ? ModListing::added : ModListing::not_written;
+  return platform::replace_file(file, out) ? ModListing::added : ModListing::not_written;
 }
 
 }  // namespace tarvelo::viewer

@@ -14,9 +14,9 @@
 #include <initializer_list>
 #include <utility>
 
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/renderer/overlays/imgui_webgpu_backend.h"
 #include "tarvelo/viewer/shell/panels/window_fit.h"
-#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -109,7 +109,7 @@ bool save_interface_settings(const std::string& path) {
   ImGui::GetIO().WantSaveIniSettings = false;
   std::size_t size = 0;
   const char* text = ImGui::SaveIniSettingsToMemory(&size);
-  return replace_file(path, std::string_view(text, size));
+  return platform::replace_file(path, std::string_view(text, size));
 }
 
 void shutdown_imgui() {

@@ -11,9 +11,9 @@
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/net/rts_connection.h"
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/viewer/shell/network/network_start.h"
 #include "tarvelo/viewer/shell/network/server_texts.h"
-#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/start/launcher_steps.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -159,8 +159,8 @@ void save_copy(const std::vector<std::uint8_t>& bytes, const fs::path& path) {
 
 std::string save_snapshot_file(const std::vector<std::uint8_t>& bytes, const fs::path& path) {
   std::string error;
-  if (!replace_file(path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                    &error))
+  if (!platform::replace_file(
+          path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &error))
     return error.empty() ? std::string("cannot be written") : error;
   return {};
 }

@@ -4,8 +4,8 @@
 #include <system_error>
 
 #include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "tarvelo/viewer/shell/settings/replace_file.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
@@ -38,7 +38,7 @@ std::string TrainView::save_path(std::uint64_t train, const std::string& name) {
   const fs::path file = folder / fs::path(clean + ".pat");  // the name's bytes are UTF-8
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!replace_file(file, formats::write_path(written))) return "cannot write " + file.string();
+  if (!platform::replace_file(file, formats::write_path(written))) return "cannot write " + file.string();
   load_user_paths(route_paths, folder);
   return {};
 }

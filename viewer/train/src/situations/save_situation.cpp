@@ -1,7 +1,7 @@
 // Saving the trains that stand on the track as a situation file.
 #include <system_error>
 
-#include "tarvelo/viewer/shell/settings/replace_file.h"
+#include "tarvelo/platform/replace_file.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
@@ -26,7 +26,7 @@ std::string TrainView::save_situation(const std::string& name) {
   // The old file gives way only to a whole one that holds a train; a failed or empty save
   // leaves it as it was.
   if (written == 0) return tr("there are no trains on the track to save");
-  if (!replace_file(file, text)) return "cannot write " + file.string();
+  if (!platform::replace_file(file, text)) return "cannot write " + file.string();
   return {};
 }
 

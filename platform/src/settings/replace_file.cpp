@@ -1,4 +1,4 @@
-#include "tarvelo/viewer/shell/settings/replace_file.h"
+#include "tarvelo/platform/replace_file.h"
 
 #include "tarvelo/platform/durable_writes.h"
 
@@ -13,7 +13,7 @@
 #include <cstring>
 #include <string>
 
-namespace tarvelo::viewer {
+namespace tarvelo::platform {
 namespace {
 
 // The temporaries of saves killed before their rename: the file's name and the six characters
@@ -60,4 +60,4 @@ bool replace_file(const std::filesystem::path& file, std::string_view bytes, std
   return false;
 }
 
-}  // namespace tarvelo::viewer
+}  // namespace tarvelo::platform

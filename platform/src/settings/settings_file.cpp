@@ -1,5 +1,5 @@
-#include "tarvelo/viewer/shell/settings/replace_file.h"
-#include "tarvelo/viewer/shell/settings/settings_store.h"
+#include "tarvelo/platform/replace_file.h"
+#include "tarvelo/platform/settings_store.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,7 +12,7 @@
 #include <fstream>
 #include <iterator>
 
-namespace tarvelo::viewer {
+namespace tarvelo::platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -147,11 +147,4 @@ bool save_path_setting(std::string_view key, const fs::path& path) {
   return save_setting(key, path.string());
 }
 
-std::optional<WindowMode> parse_window_mode(std::string_view text) {
-  if (text == "windowed" || text == "window") return WindowMode::windowed;
-  if (text == "borderless") return WindowMode::borderless;
-  if (text == "fullscreen") return WindowMode::fullscreen;
-  return std::nullopt;
-}
-
-}  // namespace tarvelo::viewer
+}  // namespace tarvelo::platform

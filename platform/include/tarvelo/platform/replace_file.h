@@ -6,10 +6,10 @@
 #include <string>
 #include <string_view>
 
-namespace tarvelo::viewer {
+namespace tarvelo::platform {
 
 // False when the new file could not be written, with the system's reason in `error` when given;
 // the old one is then left as it was.
 bool replace_file(const std::filesystem::path& file, std::string_view bytes, std::string* error = nullptr);
 
-}  // namespace tarvelo::viewer
+}  // namespace tarvelo::platform

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "tarvelo/platform/executable_path.h"
+#include "tarvelo/platform/settings_store.h"
 #include "tarvelo/platform/user_folders.h"
-#include "tarvelo/viewer/shell/settings/settings_store.h"
 
-namespace tarvelo::viewer {
+namespace tarvelo::platform {
 namespace fs = std::filesystem;
 
 namespace {
@@ -100,4 +100,4 @@ const fs::path& settings_folder_cached() {
 
 fs::path settings_file() { return settings_folder_cached() / settings_name; }
 
-}  // namespace tarvelo::viewer
+}  // namespace tarvelo::platform
