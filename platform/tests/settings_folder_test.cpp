@@ -4,13 +4,13 @@
 
 #include <chrono>
 
+#include "tarvelo/platform/settings_store.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/temp_dir.h"
-#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace {
 
-using namespace tarvelo::viewer;
+using namespace tarvelo::platform;
 namespace fs = std::filesystem;
 using tarvelo::test_support::read_file;
 using tarvelo::test_support::TempDir;
