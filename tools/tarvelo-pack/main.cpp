@@ -1,7 +1,7 @@
 // tarvelo-pack: builds, converts, lists, verifies and unpacks content packs, and shows which
 // content paths of an installation are overridden.
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/core/utf8.h"
-#include "tarvelo/tools/help_request.h"
 #include "tarvelo/tools/pack_archive_commands.h"
 #include "tarvelo/tools/pack_arguments.h"
 #include "tarvelo/tools/pack_commands.h"
@@ -14,7 +14,7 @@
 using namespace tarvelo::tools;
 
 int main(int argc, char** argv) {
-  if (argc < 2 || asks_for_help(std::vector<std::string>(argv + 1, argv + argc))) {
+  if (argc < 2 || tarvelo::core::asks_for_help(std::vector<std::string>(argv + 1, argv + argc))) {
     print_pack_usage();
     return 64;
   }

@@ -1,5 +1,5 @@
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/tools/asset_dump.h"
-#include "tarvelo/tools/help_request.h"
 
 #include <ostream>
 
@@ -15,7 +15,7 @@ void print_asset_dump_usage(std::ostream& out) {
 }
 
 std::optional<AssetDumpOptions> parse_asset_dump_arguments(const std::vector<std::string>& args) {
-  if (args.empty() || asks_for_help(args)) return std::nullopt;
+  if (args.empty() || core::asks_for_help(args)) return std::nullopt;
   AssetDumpOptions o;
   for (size_t i = 0; i < args.size(); i += 2) {
     if (i + 1 >= args.size()) return std::nullopt;

@@ -1,5 +1,5 @@
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/tools/brake_stand.h"
-#include "tarvelo/tools/help_request.h"
 
 #include <charconv>
 #include <cmath>
@@ -19,7 +19,7 @@ double read_stand_number(const std::string& text) {
 }
 
 std::optional<StandOptions> parse_stand_options(const std::vector<std::string>& args) {
-  if (asks_for_help(args)) return std::nullopt;
+  if (core::asks_for_help(args)) return std::nullopt;
   StandOptions o;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

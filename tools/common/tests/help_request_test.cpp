@@ -1,5 +1,5 @@
 // Every tool run as a program and asked for help: its usage text, as for any wrong command line.
-#include "tarvelo/tools/help_request.h"
+#include "tarvelo/core/help_request.h"
 
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
@@ -60,7 +60,7 @@ TEST(HelpRequest, AnyArgumentThatAsksForHelp) {
       {{"--Help", "-H", "-help", "--help=1", "h"}, false},
   };
   for (const auto& [args, asks] : cases)
-    EXPECT_EQ(asks_for_help(args), asks) << ::testing::PrintToString(args);
+    EXPECT_EQ(core::asks_for_help(args), asks) << ::testing::PrintToString(args);
 }
 
 TEST(HelpRequest, EveryToolAnswersWithItsUsage) {

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "tarvelo/tools/help_request.h"
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/tools/net_dump.h"
 
 namespace tarvelo::tools {
@@ -12,7 +12,7 @@ constexpr const char* kUsage =
 }  // namespace
 
 int run_net_dump(const std::vector<std::string>& args) {
-  if (args.empty() || asks_for_help(args)) {
+  if (args.empty() || core::asks_for_help(args)) {
     std::fputs(kUsage, stderr);
     return kNetDumpUsage;
   }

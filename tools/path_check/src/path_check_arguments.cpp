@@ -1,4 +1,4 @@
-#include "tarvelo/tools/help_request.h"
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/tools/path_check.h"
 
 #include <charconv>
@@ -27,7 +27,7 @@ uint64_t step_count(double seconds) {
 }
 
 std::optional<PathCheckOptions> parse_path_check_arguments(const std::vector<std::string>& args) {
-  if (args.size() < 3 || asks_for_help(args)) return std::nullopt;
+  if (args.size() < 3 || core::asks_for_help(args)) return std::nullopt;
   PathCheckOptions o;
   o.root = args[0];
   o.route = args[1];

@@ -1,4 +1,4 @@
-#include "tarvelo/tools/help_request.h"
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/tools/signal_check.h"
 
 #include <charconv>
@@ -19,7 +19,7 @@ std::optional<uint32_t> head_number(const std::string& text) {
 }  // namespace
 
 std::optional<SignalCheckOptions> parse_signal_check_arguments(const std::vector<std::string>& args) {
-  if (args.empty() || asks_for_help(args)) return std::nullopt;
+  if (args.empty() || core::asks_for_help(args)) return std::nullopt;
   SignalCheckOptions o;
   o.root = args[0];
   const size_t n = args.size();

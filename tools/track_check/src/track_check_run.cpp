@@ -1,3 +1,4 @@
+#include "tarvelo/core/help_request.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/core/vfs.h"
@@ -6,7 +7,6 @@
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/failure_report.h"
-#include "tarvelo/tools/help_request.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/track_check.h"
 #include "track_paths.h"
@@ -183,7 +183,7 @@ std::vector<std::string> listed_routes(const core::Vfs& vfs) {
 }  // namespace
 
 int run_track_check(const std::vector<std::string>& args, std::ostream& out) {
-  if (args.empty() || asks_for_help(args)) {
+  if (args.empty() || core::asks_for_help(args)) {
     out << "usage: tarvelo-track-check <installation root> [route...]\n";
     return kTrackCheckUsage;
   }

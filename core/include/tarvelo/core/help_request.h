@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace tarvelo::tools {
+namespace tarvelo::core {
 
 // The arguments without the program name.
 bool asks_for_help(const std::vector<std::string>& args);
 
-}  // namespace tarvelo::tools
+}  // namespace tarvelo::core
