@@ -34,7 +34,7 @@ void BM_EncodeBlocks(benchmark::State& state) {
   for (auto _ : state) {
     std::uint64_t sum = 0;
     for (std::size_t b = 0; b + 64 <= pixels.size(); b += 64)
-      sum += tarvelo::formats::encode_dxt1_block(&pixels[b], false);
+      sum += tarvelo::tools::encode_dxt1_block(&pixels[b], false);
     benchmark::DoNotOptimize(sum);
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size()));
@@ -46,8 +46,8 @@ void BM_WriteAceDxt1(benchmark::State& state) {
   const auto threads = unsigned(state.range(1));
   const auto pixels = picture(side, side);
   for (auto _ : state) {
-    auto result = tarvelo::formats::write_ace(side, side, pixels,
-                                              {tarvelo::formats::AceFormat::dxt1, true, false, threads});
+    auto result = tarvelo::tools::write_ace(side, side, pixels,
+                                            {tarvelo::tools::AceFormat::dxt1, true, false, threads});
     benchmark::DoNotOptimize(result.bytes.data());
   }
   state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(pixels.size()));

@@ -30,10 +30,10 @@ using testing::test_gpu;
 std::string solid_ace(uint8_t r, uint8_t g, uint8_t b) {
   std::vector<uint8_t> pixels;
   for (int i = 0; i < 64; ++i) pixels.insert(pixels.end(), {r, g, b, 255});
-  formats::AceWriteOptions options;
-  options.format = formats::AceFormat::rgb;
+  tools::AceWriteOptions options;
+  options.format = tools::AceFormat::rgb;
   options.zlib = false;
-  const formats::AceWriteResult ace = formats::write_ace(8, 8, pixels, options);
+  const tools::AceWriteResult ace = tools::write_ace(8, 8, pixels, options);
   return std::string(ace.bytes.begin(), ace.bytes.end());
 }
 

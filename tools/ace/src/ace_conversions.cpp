@@ -15,15 +15,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* format_name(formats::AceFormat format) {
+const char* format_name(tools::AceFormat format) {
   switch (format) {
-    case formats::AceFormat::dxt1:
+    case tools::AceFormat::dxt1:
       return "DXT1";
-    case formats::AceFormat::rgb:
+    case tools::AceFormat::rgb:
       return "RGB";
-    case formats::AceFormat::rgb_mask:
+    case tools::AceFormat::rgb_mask:
       return "RGB + маска";
-    case formats::AceFormat::rgba:
+    case tools::AceFormat::rgba:
       return "RGBA";
   }
   return "?";
@@ -81,10 +81,10 @@ bool write_file(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   return bool(file);
 }
 
-formats::AceFormat choose_auto_format(const std::vector<std::uint8_t>& rgba) {
+tools::AceFormat choose_auto_format(const std::vector<std::uint8_t>& rgba) {
   for (std::size_t i = 3; i < rgba.size(); i += 4)
-    if (rgba[i] != 0 && rgba[i] != 255) return formats::AceFormat::rgba;
-  return formats::AceFormat::dxt1;
+    if (rgba[i] != 0 && rgba[i] != 255) return tools::AceFormat::rgba;
+  return tools::AceFormat::dxt1;
 }
 
 std::optional<fs::path> ace_to_png(const fs::path& input, const AceToolOptions& options, std::ostream& out) {
@@ -126,9 +126,9 @@ bool png_to_ace(const fs::path& input, const AceToolOptions& options, std::ostre
     out << input.string() << ": " << png.error << "\n";
     return false;
   }
-  formats::AceWriteOptions write = options.write_options;
+  tools::AceWriteOptions write = options.write_options;
   write.format = options.format_choice.fixed ? options.format_choice.format : choose_auto_format(png.pixels);
-  const formats::AceWriteResult ace = formats::write_ace(png.width, png.height, png.pixels, write);
+  const tools::AceWriteResult ace = tools::write_ace(png.width, png.height, png.pixels, write);
   if (!ace.error.empty()) {
     out << input.string() << ": " << ace.error << "\n";
     return false;

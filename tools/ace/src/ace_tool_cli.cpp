@@ -123,7 +123,7 @@ bool refuse_double_names(const std::vector<FoundFile>& files, AceToolOptions opt
 
 std::optional<FormatChoice> parse_ace_format(const std::string& text) {
   const std::string value = formats::lower_copy(text);
-  using formats::AceFormat;
+  using tools::AceFormat;
   if (value == "dxt1") return FormatChoice{AceFormat::dxt1, true};
   if (value == "rgb") return FormatChoice{AceFormat::rgb, true};
   if (value == "rgb-mask" || value == "mask") return FormatChoice{AceFormat::rgb_mask, true};
@@ -143,7 +143,7 @@ FormatChoice ask_ace_format(const std::string& name, std::istream& in, std::ostr
   std::string line;
   std::getline(in, line);
   if (!line.empty() && line.back() == '\r') line.pop_back();
-  using formats::AceFormat;
+  using tools::AceFormat;
   if (line == "1") return {AceFormat::dxt1, true};
   if (line == "2") return {AceFormat::rgb, true};
   if (line == "3") return {AceFormat::rgb_mask, true};

@@ -8,7 +8,7 @@
 #include "dxt1_surface.h"
 #include "tarvelo/formats/textures/ace_reader.h"
 
-namespace tarvelo::formats {
+namespace tarvelo::tools {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -102,7 +102,7 @@ AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes&
   std::vector<Bytes> chain;
   std::vector<Level> levels{{width, height, &pixels}};
   if (mipmaps) {
-    chain = build_mip_chain(width, height, pixels);
+    chain = formats::build_mip_chain(width, height, pixels);
     for (const Bytes& level : chain) {
       if (!dxt1 && levels.back().height <= 1) break;
       const std::uint32_t k = std::uint32_t(levels.size());
@@ -176,4 +176,4 @@ AceWriteResult write_ace(std::uint32_t width, std::uint32_t height, const Bytes&
   return result;
 }
 
-}  // namespace tarvelo::formats
+}  // namespace tarvelo::tools

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace tarvelo::formats {
+namespace tarvelo::tools {
 namespace {
 
 constexpr float kFloatMax = 3.4028235e38f;
@@ -177,4 +177,4 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
   return best;
 }
 
-}  // namespace tarvelo::formats
+}  // namespace tarvelo::tools

@@ -7,7 +7,7 @@
 
 #include "tarvelo/ace_tool/dxt1_encoder.h"
 
-namespace tarvelo::formats {
+namespace tarvelo::tools {
 namespace {
 
 // Rows of blocks below this many blocks per worker are not worth a thread's start.
@@ -67,4 +67,4 @@ void encode_dxt1_surfaces(const std::vector<Dxt1Surface>& surfaces, bool transpa
   for (std::thread& w : workers) w.join();
 }
 
-}  // namespace tarvelo::formats
+}  // namespace tarvelo::tools

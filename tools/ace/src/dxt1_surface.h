@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tarvelo::formats {
+namespace tarvelo::tools {
 
 struct Dxt1Surface {
   std::uint32_t width = 0, height = 0;   // at least 4 x 4
@@ -15,4 +15,4 @@ struct Dxt1Surface {
 // (0: one per core).
 void encode_dxt1_surfaces(const std::vector<Dxt1Surface>& surfaces, bool transparency, unsigned threads);
 
-}  // namespace tarvelo::formats
+}  // namespace tarvelo::tools

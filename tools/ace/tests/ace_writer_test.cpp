@@ -9,6 +9,7 @@
 #include "tarvelo/formats/textures/ace_reader.h"
 
 using namespace tarvelo::formats;
+using namespace tarvelo::tools;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

@@ -9,6 +9,7 @@
 #include "textures/ace_test_support.h"
 
 using namespace tarvelo::formats;
+using namespace tarvelo::tools;
 using Bytes = std::vector<std::uint8_t>;
 
 namespace {

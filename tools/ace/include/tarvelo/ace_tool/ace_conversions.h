@@ -11,7 +11,7 @@
 namespace tarvelo::tools {
 
 struct FormatChoice {
-  formats::AceFormat format = formats::AceFormat::dxt1;
+  tools::AceFormat format = tools::AceFormat::dxt1;
   bool fixed = false;  // false: chosen per image
 };
 
@@ -25,7 +25,7 @@ struct AceToolOptions {
   std::filesystem::path input_folder;
   bool format_given = false;
   FormatChoice format_choice;
-  formats::AceWriteOptions write_options;
+  tools::AceWriteOptions write_options;
 };
 
 std::optional<std::filesystem::path> ace_to_png(const std::filesystem::path& input,
@@ -35,7 +35,7 @@ bool png_to_ace(const std::filesystem::path& input, const AceToolOptions& option
 std::filesystem::path output_path(const std::filesystem::path& input, const AceToolOptions& options,
                                   const std::string& extension);
 bool write_file(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes);
-formats::AceFormat choose_auto_format(const std::vector<std::uint8_t>& rgba);
+tools::AceFormat choose_auto_format(const std::vector<std::uint8_t>& rgba);
 
 // The per-user private folder for PNGs that could not be written beside their ACE; empty when it
 // cannot be made safely.

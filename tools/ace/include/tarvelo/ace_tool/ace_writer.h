@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace tarvelo::formats {
+namespace tarvelo::tools {
 
 enum class AceFormat : std::uint32_t { dxt1 = 0, rgb = 1, rgb_mask = 2, rgba = 3 };
 
@@ -34,4 +34,4 @@ void write_ace_rows(std::vector<std::uint8_t>& body, const std::vector<std::uint
                     std::uint32_t width, std::uint32_t height, const std::vector<AceChannel>& channels,
                     std::vector<std::uint32_t>* row_offsets);
 
-}  // namespace tarvelo::formats
+}  // namespace tarvelo::tools

@@ -3,7 +3,7 @@
 // two least-squares refinements, keeping the best try.
 #include <cstdint>
 
-namespace tarvelo::formats {
+namespace tarvelo::tools {
 
 // pixels: 16 RGBA8 pixels in row order. With transparency allowed, alpha below 128 is transparent.
 // Returns colour 0 in bits 0-15, colour 1 in bits 16-31 and the indices above (little-endian on disk).
@@ -11,4 +11,4 @@ std::uint64_t encode_dxt1_block(const std::uint8_t pixels[64], bool transparency
 
 std::uint16_t pack_rgb565(float r, float g, float b);
 
-}  // namespace tarvelo::formats
+}  // namespace tarvelo::tools
