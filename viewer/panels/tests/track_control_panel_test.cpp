@@ -321,7 +321,7 @@ TEST_F(PanelOnDemo, AStaticTrainIsListedAsStatic) {
   panel.open = true;
   panel.selected_train = train;
   const std::string name = demo.view->train_summaries()[0].name;
-  const std::string role = train_role_name(demo.view->train_summaries()[0].role);
+  const std::string role = train_role_text(demo.view->train_summaries()[0].role);
   const struct {
     bool asleep;
     std::string row, details;

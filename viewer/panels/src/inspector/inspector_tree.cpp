@@ -2,6 +2,7 @@
 // filtered by file or car name and rebuilt at every drawing.
 
 #include "tarvelo/viewer/panels/inspector.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -24,19 +25,6 @@ std::string lower_bytes(std::string_view text) {
 
 bool matches(std::string_view name, const std::string& filter) {
   return filter.empty() || lower_bytes(name).find(filter) != std::string::npos;
-}
-
-const char* role_text(std::uint8_t role) {
-  switch (role) {
-    case 0:
-      return tr("driven");
-    case 1:
-      return tr("traffic (AI)");
-    case 2:
-      return tr("standing");
-    default:
-      return "?";
-  }
 }
 
 }  // namespace
@@ -124,7 +112,7 @@ void Inspector::draw_tree(const Context& context) {
       for (const TrainSummary& train : trains) {
         if (scroll_to_selection && selection.kind == 2 && selection.train == train.id)
           ImGui::SetNextItemOpen(true);
-        const std::string label = train.name + "  (" + role_text(train.role) + ", " +
+        const std::string label = train.name + "  (" + train_role_text(train.role) + ", " +
                                   trf("%zu cars", static_cast<std::size_t>(train.cars)) + ")###train" +
                                   std::to_string(train.id);
         if (!ImGui::TreeNode(label.c_str())) continue;

@@ -5,6 +5,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -46,19 +47,6 @@ std::string fold_case_utf8(const std::string& text) {
     out.push_back(static_cast<char>(c));
   }
   return out;
-}
-
-std::string train_role_name(std::uint8_t role) {
-  switch (role) {
-    case 0:
-      return tr("driven");
-    case 1:
-      return tr("traffic (AI)");
-    case 2:
-      return tr("standing");
-    default:
-      return "?";
-  }
 }
 
 TrackControlPanel::TrackControlPanel(const simulation::TrackNetwork& network_in,

@@ -6,6 +6,7 @@
 #include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -180,7 +181,7 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
       if (found == summaries.end()) break;
       const TrainSummary summary = *found;
       selected_train = summary.id;
-      menu_grey(trf("%s (%s, %zu cars)", summary.name.c_str(), train_role_name(summary.role).c_str(),
+      menu_grey(trf("%s (%s, %zu cars)", summary.name.c_str(), train_role_text(summary.role),
                     static_cast<std::size_t>(summary.cars)));
       if (menu_item(tr("Jump to train"), nullptr, std::nullopt, true)) trains.jump_to_train(summary.id);
       if (net) {

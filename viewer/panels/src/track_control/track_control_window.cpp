@@ -6,6 +6,7 @@
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -52,7 +53,8 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
   const TrainSummary* chosen = nullptr;
   if (ImGui::BeginListBox("##trains", ImVec2(-1, 150))) {
     for (const TrainSummary& summary : summaries) {
-      const std::string role = summary.awake ? train_role_name(summary.role) : std::string("STATIC");
+      const std::string role =
+          summary.awake ? std::string(train_role_text(summary.role)) : std::string("STATIC");
       const std::string label =
           trf("%s  [%s]  %.0f km/h%s##%llu", summary.name.c_str(), role.c_str(),
               core::kmh_of(double(summary.speed)), summary.marked ? tr("  DERAILED") : "",
@@ -69,7 +71,7 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
   if (chosen) {
     const std::uint64_t id = chosen->id;
     ImGui::SeparatorText(chosen->name.c_str());
-    ImGui::TextUnformatted(trf("%s%s, %zu cars, %.0f m", train_role_name(chosen->role).c_str(),
+    ImGui::TextUnformatted(trf("%s%s, %zu cars, %.0f m", train_role_text(chosen->role),
                                chosen->awake ? "" : tr(" (STATIC: not simulated until moved)"),
                                static_cast<std::size_t>(chosen->cars), chosen->length)
                                .c_str());

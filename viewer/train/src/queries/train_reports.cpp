@@ -1,16 +1,11 @@
 // The trains as the track control panel lists them, and the train view's share of the statistics
 // line.
 #include "tarvelo/core/printf_text.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
-namespace {
-
-const char* role_word(std::uint8_t role) {
-  return role == kRoleDriven ? "driven" : role == kRoleAi ? "ai" : "standing";
-}
-
-}  // namespace
+namespace {}  // namespace
 
 std::vector<TrainSummary> TrainView::train_summaries() const {
   std::vector<TrainSummary> out;
@@ -41,8 +36,8 @@ std::string TrainView::status_line() const {
     std::size_t lit = 0;
     for (const Car& car : unit.cars)
       for (const simulation::Ramp& light : car.light_states) lit += light.level > 0.0f ? 1 : 0;
-    line += core::printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(), role_word(unit.role),
-                              unit.cars.size(), lit);
+    line += core::printf_text("; %s (%s, %zu cars): lights %zu", unit.name.c_str(),
+                              train_role_word(unit.role), unit.cars.size(), lit);
     const std::size_t cars = unit.train ? std::min(unit.cars.size(), unit.train->cars().size()) : 0;
     for (std::size_t i = 0; i < cars; ++i) {
       if (!unit.cars[i].definition || !unit.cars[i].definition->engine) continue;

@@ -6,17 +6,12 @@
 
 #include "roles/track_place.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 namespace {
-
-const char* role_word(std::uint8_t role) {
-  if (role == kRoleDriven) return "driven";
-  if (role == kRoleAi) return "ai";
-  return "standing";
-}
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
@@ -120,8 +115,8 @@ std::string TrainView::restore_situation(PendingTrains& pending, bool skip_missi
   }
   awaiting_path_start = false;
   step_time = 0;
-  say(source + ": " + std::to_string(units.size()) + " trains put back, the first " + role_word(first.role) +
-      " (" + first.name + ")");
+  say(source + ": " + std::to_string(units.size()) + " trains put back, the first " +
+      train_role_word(first.role) + " (" + first.name + ")");
 
   std::string result;
   if (not_made > 0)

@@ -2,6 +2,7 @@
 #include <locale>
 #include <sstream>
 
+#include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 
 namespace tarvelo::viewer {
@@ -23,12 +24,6 @@ std::string one_field(std::string_view text) {
   return field;
 }
 
-const char* role_word(std::uint8_t role) {
-  if (role == kRoleDriven) return "driven";
-  if (role == kRoleAi) return "ai";
-  return "standing";
-}
-
 }  // namespace
 
 std::string situation_offset_text(double offset) {
@@ -48,7 +43,7 @@ std::string situation_text(std::string_view route, std::span<const ViewUnit> uni
     if (!unit.train) continue;
     const std::optional<simulation::TrackTraveller> front = unit.train->front();
     if (!front || !unit.train->network()) continue;
-    text += "\n[train]\nname=" + one_line(unit.name) + "\nrole=" + role_word(unit.role) +
+    text += "\n[train]\nname=" + one_line(unit.name) + "\nrole=" + train_role_word(unit.role) +
             "\nfront=" + std::to_string(front->node) + " " + situation_offset_text(front->offset) + " " +
             (front->forward ? "1" : "0") + "\n";
     const std::span<const simulation::Train::Car> train_cars = unit.train->cars();

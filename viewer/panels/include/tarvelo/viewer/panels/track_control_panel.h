@@ -35,8 +35,6 @@ class TrainView;
 
 // Lower case of Latin and Cyrillic letters (Ё included) in UTF-8; other bytes are copied.
 std::string fold_case_utf8(const std::string& text);
-// "driven", "traffic (AI)", "standing", translated; "?" for any other role.
-std::string train_role_name(std::uint8_t role);
 // Distance from p to the segment a-b and the segment's parameter of the nearest point.
 std::pair<float, float> segment_distance(float px, float py, float ax, float ay, float bx, float by);
 // "NORMAL", "SHUNT", "FAILED", "EXCL" of a signal mode, truncated and clamped to 0 to 3.

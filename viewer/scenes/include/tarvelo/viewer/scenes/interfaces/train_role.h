@@ -8,4 +8,10 @@ namespace tarvelo::viewer {
 
 enum TrainRole : std::uint8_t { kRoleDriven = 0, kRoleAi = 1, kRoleStanding = 2 };
 
+// As report and situation lines write it: "driven", "ai", else "standing".
+const char* train_role_word(std::uint8_t role);
+// As the panels show it, through the text table: "driven", "traffic (AI)", "standing"; "?" for a
+// value that is no role.
+const char* train_role_text(std::uint8_t role);
+
 }  // namespace tarvelo::viewer
