@@ -1,0 +1,132 @@
+#include "driving/probe_driving.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "cab/probe_cab.h"
+#include "session/probe_fields.h"
+#include "driving/probe_frames.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/train/train_view.h"
+
+namespace tarvelo::tools::train_probe {
+namespace {
+
+std::string flag(bool on) { return on ? "1" : "0"; }
+
+// What drives one car: '-' nothing, 'k' a keyboard, 'K' the keyboard at the brake valve, 'n' the
+// native plug-in, 'd' a locomotive DLL, '?' anything else.
+char controller_letter(const viewer::TrainView& view, std::size_t unit, std::size_t car) {
+  const auto& controllers = view.units[unit].train->state().controllers;
+  if (car >= controllers.size() || !controllers[car]) return '-';
+  if (const auto* keyboard = dynamic_cast<const simulation::KeyboardController*>(controllers[car].get()))
+    return keyboard->driven() ? 'K' : 'k';
+  if (unit == 0 && view.native_plugin && static_cast<std::int64_t>(car) == view.plugin_car) return 'n';
+  if (view.dll_car_flag(unit, car)) return 'd';
+  return '?';
+}
+
+template <class Code>
+std::string joined(const std::vector<Code>& codes) {
+  if (codes.empty()) return "-";
+  std::string out;
+  for (Code code : codes) out += (out.empty() ? "" : ",") + std::to_string(unsigned(code));
+  return out;
+}
+
+}  // namespace
+
+std::string controllers(ProbeContext& c, const Fields& f) {
+  const auto index = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
+  if (!index) return "error usage: controllers I";
+  const viewer::TrainView& view = c.view;
+  if (*index >= view.units.size() || !view.units[*index].train) return "error no unit " + std::string(f[1]);
+  const viewer::TrainView::Unit& unit = view.units[*index];
+  std::string line = "controllers " + std::string(f[1]) + " traffic " + flag(unit.traffic_driver != nullptr) +
+                     " rigid " + flag(unit.train->traffic_driven());
+  for (std::size_t car = 0; car < unit.train->cars().size(); ++car)
+    line += std::string(" ") + controller_letter(view, *index, car);
+  return line;
+}
+
+std::string driver(ProbeContext& c, const Fields& f) {
+  if (f.size() != 1) return "error usage: driver";
+  if (!c.view.keyboard_handles) return "driver none";
+  const simulation::DriverHandles& h = *c.view.keyboard_handles;
+  char independent[32];
+  std::snprintf(independent, sizeof independent, "%.1f", static_cast<double>(h.independent));
+  return "driver notches " + std::to_string(h.notch_count) + " notch " + std::to_string(h.notch) +
+         " reverser " + std::to_string(h.reverser) + " valve " + std::to_string(h.valve_position) +
+         " independent " + independent + " ep " + flag(h.ep_brake) + " sand " + flag(h.sanding);
+}
+
+std::string input(ProbeContext& c, const Fields& f) {
+  static constexpr std::pair<std::string_view, bool viewer::SceneInput::*> kFlags[] = {
+      {"throttle_up", &viewer::SceneInput::throttle_up},
+      {"throttle_down", &viewer::SceneInput::throttle_down},
+      {"reverser_forward", &viewer::SceneInput::reverser_forward},
+      {"reverser_back", &viewer::SceneInput::reverser_back},
+      {"brake_up", &viewer::SceneInput::train_brake_release},
+      {"brake_down", &viewer::SceneInput::train_brake_apply},
+      {"brake_down_held", &viewer::SceneInput::train_brake_apply_held},
+      {"independent_up", &viewer::SceneInput::independent_release},
+      {"independent_down", &viewer::SceneInput::independent_apply},
+      {"ep", &viewer::SceneInput::ep_brake_toggle},
+      {"horn", &viewer::SceneInput::horn},
+      {"sand", &viewer::SceneInput::sand},
+      {"bell", &viewer::SceneInput::whistle_toggle},
+      {"pantographs", &viewer::SceneInput::pantographs_toggle},
+      {"left_doors", &viewer::SceneInput::doors_left},
+      {"right_doors", &viewer::SceneInput::doors_right},
+  };
+  viewer::SceneInput frame;
+  for (std::size_t i = 1; i < f.size(); ++i) {
+    bool known = false;
+    for (const auto& [name, member] : kFlags)
+      if (name == f[i]) {
+        frame.*member = true;
+        known = true;
+      }
+    if (!known) return "error unknown key " + std::string(f[i]);
+  }
+  c.view.handle_toggle_keys(frame);
+  c.view.apply_driving_keys(frame);
+  return "ok";
+}
+
+std::string toggles(ProbeContext& c, const Fields& f) {
+  if (f.size() != 1) return "error usage: toggles";
+  const viewer::TrainView& v = c.view;
+  return "toggles horn " + flag(v.horn_on) + " bell " + flag(v.bell_on) + " pantographs_lowered " +
+         flag(v.pantographs_lowered) + " left " + flag(v.left_doors_open) + " right " +
+         flag(v.right_doors_open);
+}
+
+std::string events(ProbeContext& c, const Fields& f) {
+  if (f.size() == 1) return cab_events(c, f);  // the cab view's own
+  const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
+  const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
+  if (!index || !car) return "error usage: events I CAR";
+  viewer::TrainView& view = c.view;
+  if (*index >= view.units.size() || *car >= view.units[*index].cars.size())
+    return "error no car " + std::string(f[1]) + " " + std::string(f[2]);
+  viewer::TrainView::Car& found = view.units[*index].cars[*car];
+  const std::string line = "events " + std::string(f[1]) + " " + std::string(f[2]) + " pending " +
+                           joined(found.pending_events) + " cab " + joined(found.cab_events) + " track " +
+                           joined(found.track_events);
+  found.pending_events.clear();
+  found.cab_events.clear();
+  found.track_events.clear();
+  return line;
+}
+
+std::string startview(ProbeContext& c, const Fields& f) {
+  const auto mode = f.size() == 2 ? read_u32(f[1]) : std::nullopt;
+  if (!mode || *mode > 255) return "error usage: startview MODE";
+  c.camera = viewer::ViewerCamera{};
+  c.view.spawn = static_cast<std::uint8_t>(*mode);
+  c.view.apply_start_view(c.camera);
+  return camera(c, {"camera"});
+}
+
+}  // namespace tarvelo::tools::train_probe
