@@ -8,6 +8,7 @@
 #include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
+#include "tarvelo/viewer/scenes/scene/loading_files.h"
 #include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
 #include "tarvelo/viewer/shell/start/loading_stages.h"
@@ -223,6 +224,12 @@ void RouteScene::loading_report() {
   if (status_.ready) {
     stages.mark("first frame", now);
     lines += stages.line();
+    if (setup_.vfs) {
+      const core::VfsReadTally files = setup_.vfs->take_read_tally();
+      lines += loading_files_line(files);
+      if (const std::string failure = write_loading_files(files); !failure.empty())
+        std::fprintf(stderr, "loading files: %s\n", failure.c_str());
+    }
     tell_track_without_shapes();
   }
   if (lines.empty()) return;
