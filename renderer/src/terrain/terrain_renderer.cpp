@@ -3,6 +3,7 @@
 #include "tarvelo/renderer/terrain/terrain_renderer.h"
 
 #include "device/gpu_layout_entries.h"
+#include "device/parallel_pipelines.h"
 #include "device/texture_bytes.h"
 #include "device/wgsl_module.h"
 #include "tarvelo/renderer/device/render_switches.h"
@@ -38,8 +39,8 @@ void release_handle(T& handle, void (*release)(T)) {
 }  // namespace
 
 // A device that compiles on the CPU takes tens of milliseconds a pipeline: they compile side by
-// side on the background queue while the tiles stream, and the modules and layouts they use are
-// let go once all are in.
+// side, each on a thread of its own, while the tiles stream on the background queue, and the
+// modules and layouts they use are let go once all are in.
 struct TerrainRenderer::Impl::PipelineJobs {
   std::vector<std::pair<WGPURenderPipeline*, std::future<WGPURenderPipeline>>> pipelines;
   std::vector<WGPUShaderModule> modules;
@@ -47,7 +48,7 @@ struct TerrainRenderer::Impl::PipelineJobs {
 
   template <class Make>
   void add(WGPURenderPipeline& into, Make make) {
-    pipelines.emplace_back(&into, start_task<WGPURenderPipeline>(background_tasks(), std::move(make)));
+    pipelines.emplace_back(&into, start_pipeline(std::move(make)));
   }
   bool running() const {
     return std::any_of(pipelines.begin(), pipelines.end(),
