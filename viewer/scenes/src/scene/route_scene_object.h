@@ -180,8 +180,8 @@ class RouteScene final : public ViewerScene {
   friend struct RouteScenePeer;  // the tests' way in, to hand the scene fake parts
   void rebase(ViewerCamera& camera);
   void stream(const formats::RoutePosition& eye, const SceneClock& clock);
-  void create_models(const SceneClock& clock);
-  void keep_loading_busy();
+  void create_models(const SceneClock& clock, const formats::RoutePosition& eye);
+  void keep_loading_busy(const formats::RoutePosition& eye);
   void take_streamed_models();
   void loading_report();
   // The server's notices into the message area (route_scene_messages.cpp), and the area drawn.

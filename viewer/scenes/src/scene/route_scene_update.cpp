@@ -53,13 +53,13 @@ void RouteScene::take_streamed_models() {
       models_->add_asset(std::move(asset));
 }
 
-void RouteScene::create_models(const SceneClock& clock) {
+void RouteScene::create_models(const SceneClock& clock, const formats::RoutePosition& eye) {
   if (!models_) return;
   models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
   models_->update(1);
   const bool loading = !status_.ready;
   if (renderer::async_model_creation) {
-    if (loading) keep_loading_busy();
+    if (loading) keep_loading_busy(eye);
     return;
   }
   // Models made on this thread get a bounded share of the frame: more while loading.
@@ -75,16 +75,20 @@ void RouteScene::create_models(const SceneClock& clock) {
 }
 
 // While loading, the frame hands finished reads on to the creation and starts the next ones as
-// they end, for a bounded share of the frame: one round a frame would pace the loading by frames.
-void RouteScene::keep_loading_busy() {
+// they end, and the terrain its next meshes, for a bounded share of the frame: one round a frame
+// would pace the loading by frames.
+void RouteScene::keep_loading_busy(const formats::RoutePosition& eye) {
   constexpr std::int64_t budget = 20000000;
   const std::int64_t start = steady_clock_ns();
   while (steady_clock_ns() - start < budget) {
     if (streamer_) take_streamed_models();
     models_->update(1);
+    if (terrain_) terrain_->update(eye);
     const renderer::StreamerStatistics st =
         streamer_ ? streamer_->statistics() : renderer::StreamerStatistics{};
-    if (st.loading_tiles == 0 && st.model_requests == 0 && models_->statistics().loading == 0) break;
+    if (st.loading_tiles == 0 && st.model_requests == 0 && models_->statistics().loading == 0 &&
+        (!terrain_ || terrain_->loading_tile_count() == 0))
+      break;
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
 }
@@ -157,7 +161,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
     if (models_) models_->reload_file(".forest");
   }
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
-  create_models(clock);
+  create_models(clock, eye_position);
 
   if (input.flashlight) {
     flashlight_ = !flashlight_;
