@@ -76,9 +76,10 @@ void RouteScene::create_models(const SceneClock& clock, const formats::RoutePosi
 
 // While loading, the frame hands finished reads on to the creation and starts the next ones as
 // they end, and the terrain its next meshes, for a bounded share of the frame: one round a frame
-// would pace the loading by frames.
+// would pace the loading by frames. Up to 40 ms of it: the loading screen, then redrawn some
+// twenty times a second, leaves more of a rasteriser on the CPU to the loads.
 void RouteScene::keep_loading_busy(const formats::RoutePosition& eye) {
-  constexpr std::int64_t budget = 20000000;
+  constexpr std::int64_t budget = 40000000;
   const std::int64_t start = steady_clock_ns();
   while (steady_clock_ns() - start < budget) {
     if (streamer_) take_streamed_models();
