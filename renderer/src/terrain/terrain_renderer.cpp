@@ -81,9 +81,13 @@ TerrainRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format, std::shared_
   samples = frame_sample_count();
   hdr = hdr_frame();
   jobs = std::make_unique<PipelineJobs>();
+  // The waves' image is some milliseconds of arithmetic that needs nothing of the device: it is
+  // worked out beside the making of the shaders and layouts.
+  std::future<WaterWavesImage> waves_image =
+      std::async(std::launch::async | std::launch::deferred, make_water_waves);
   build_drawing(*jobs);
-  build_water(*jobs);
   build_depth(*jobs);
+  build_water(*jobs, waves_image.get());
 }
 
 void TerrainRenderer::Impl::finish_pipelines() const { jobs.reset(); }
@@ -130,7 +134,7 @@ void TerrainRenderer::Impl::build_drawing(PipelineJobs& jobs) {
   }
 }
 
-void TerrainRenderer::Impl::build_water(PipelineJobs& jobs) {
+void TerrainRenderer::Impl::build_water(PipelineJobs& jobs, const WaterWavesImage& image) {
   WGPUShaderModule module = create_wgsl_module(device, surface_shader_source(), "water-surface");
   surface_layout0 =
       make_layout(device, "water-surface-textures",
@@ -145,7 +149,6 @@ void TerrainRenderer::Impl::build_water(PipelineJobs& jobs) {
     jobs.add(surface_pipelines[size_t(path)],
              [setup, path] { return create_surface_pipeline(setup, path == 1); });
 
-  const WaterWavesImage image = make_water_waves();
   const std::vector<std::vector<uint8_t>> further(image.levels.begin() + 1, image.levels.end());
   waves = upload_texture_rgba8(device, {image.size, image.size, &image.levels[0], &further}, "water-waves",
                                texture_format_rgba8)
