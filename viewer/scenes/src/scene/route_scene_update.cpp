@@ -76,8 +76,9 @@ void RouteScene::create_models(const SceneClock& clock, const formats::RoutePosi
 
 // While loading, the frame hands finished reads on to the creation and starts the next ones as
 // they end, and the terrain its next meshes, for a bounded share of the frame: one round a frame
-// would pace the loading by frames. Up to 40 ms of it: the loading screen, then redrawn some
-// twenty times a second, leaves more of a rasteriser on the CPU to the loads.
+// would pace the loading by frames. Up to 40 ms of it, also while only pipelines still compile: the
+// loading screen, then redrawn some twenty times a second, leaves more of a rasteriser on the CPU
+// to the loads and the compiles.
 void RouteScene::keep_loading_busy(const formats::RoutePosition& eye) {
   constexpr std::int64_t budget = 40000000;
   const std::int64_t start = steady_clock_ns();
@@ -88,7 +89,7 @@ void RouteScene::keep_loading_busy(const formats::RoutePosition& eye) {
     const renderer::StreamerStatistics st =
         streamer_ ? streamer_->statistics() : renderer::StreamerStatistics{};
     if (st.loading_tiles == 0 && st.model_requests == 0 && models_->statistics().loading == 0 &&
-        (!terrain_ || terrain_->loading_tile_count() == 0))
+        (!terrain_ || terrain_->loading_tile_count() == 0) && !gpu_parts_compiling())
       break;
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
