@@ -1,48 +1,52 @@
 // The content readers on an installation at the scale of a real route, written by
 // bench/make_big_installation.py (1500 vector and 800 junction nodes, 2300 track sections, 220 world
-// tiles of 100 objects, 600 shapes, 800 ACE files): the track checker's whole run, and the route
-// scene's load up to its "loading: done" line in the simulator run as a program, each against `cat`
-// reading the same files, taken in turn. The load runs on the display given, else on an Xvfb of
-// its own.
+// tiles of 100 objects, 600 shapes, 800 ACE files): the track checker's whole run against `cat`
+// reading the same files, taken in turn; and the route scene's load in the simulator run as a
+// program, up to its "loading: done" line, against the demo route's load and against `cat`
+// reading the files the program says its load read, the three taken in turn. The loads run on the
+// display given, else on an Xvfb of their own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
 #include <stdlib.h>
 
+#include <array>
 #include <chrono>
-#include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <optional>
-#include <set>
+#include <fstream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "bench_display.h"
 #include "bench_in_turn.h"
 #include "server_process.h"
-#include "tarvelo/core/vfs.h"
-#include "tarvelo/formats/shapes/shape_binary.h"
-#include "tarvelo/formats/shapes/shape_file.h"
-#include "tarvelo/formats/world/terrain_tile.h"
-#include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/track_check.h"
 
 namespace {
 
-// The folder is left behind for the next run to look at; the system cleans its temporary folder.
+// An installation written by one of the source's scripts into a new temporary folder. The folder is
+// left behind for the next run to look at; the system cleans its temporary folder.
+std::string made_root(const char* name, const char* script) {
+  std::string templ = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) std::abort();
+  const std::string command =
+      "python3 '" + tarvelo::test_support::source_dir() + "/" + script + "' '" + templ + "' >/dev/null";
+  if (std::system(command.c_str()) != 0) std::abort();
+  return templ;
+}
+
 const std::string& big_root() {
-  static const std::string root = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-big-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
-    const std::string command = "python3 '" + tarvelo::test_support::source_dir() +
-                                "/bench/make_big_installation.py' '" + templ + "'";
-    if (std::system(command.c_str()) != 0) std::abort();
-    return templ;
-  }();
+  static const std::string root = made_root("tarvelo-bench-big", "bench/make_big_installation.py");
+  return root;
+}
+
+// The demo route, beside the big one: a load of a few tiles.
+const std::string& demo_root() {
+  static const std::string root = made_root("tarvelo-bench-demo", "demo/make_demo_root.py");
   return root;
 }
 
@@ -69,65 +73,86 @@ void track_check_and_cat(benchmark::State& state) {
 }
 BENCHMARK(track_check_and_cat)->Unit(benchmark::kMillisecond);
 
-// The start of the big route is in tile (0, 0).
-constexpr int kWorldReach = 1;                         // the 3x3 world tiles streamed at the start
-constexpr int kTerrainReachX = 3, kTerrainReachZ = 2;  // the terrain tiles it reads around them
+// A route's load as the program tells it.
+struct RouteLoad {
+  std::string error;         // empty when it loaded
+  double done_s = 0;         // its "loading: done in" figure
+  double own_stages_ns = 0;  // its loading stages, without the GPU's fixed ones
+  std::uint64_t files = 0;   // its "loading files" count
+};
 
-// What the route load reads, as a trace of its file opens shows: the route's files, the track
-// sections and shapes, the world tiles around the start, the shapes their objects name with those
-// shapes' images, the terrain around with its image, and the weather with the sky's images. (The
-// signals' look through every world tile runs beside it, and the loading does not wait for it.)
-std::string cat_load_files(const std::string& root) {
-  namespace fs = std::filesystem;
-  const fs::path route = fs::path(root) / "ROUTES/Big";
-  std::vector<std::string> files{route / "Big.trk",
-                                 route / "Big.tdb",
-                                 fs::path(root) / "GLOBAL/tsection.dat",
-                                 route / "ENVFILES/demo_clear.env",
-                                 route / "ENVFILES/TEXTURES/DemoSky.ace",
-                                 route / "ENVFILES/TEXTURES/DemoSun.ace",
-                                 route / "TERRTEX/BigTexture000.ace"};
-  for (const char* global : {"GLOBAL/SHAPES", "GLOBAL/TEXTURES"})
-    for (const auto& entry : fs::directory_iterator(fs::path(root) / global)) files.push_back(entry.path());
-  tarvelo::core::Vfs vfs;
-  vfs.mount_folder(root, tarvelo::core::MountOptions{});
-  std::set<std::string> shapes, images;
-  for (int x = -kWorldReach; x <= kWorldReach; ++x)
-    for (int z = -kWorldReach; z <= kWorldReach; ++z) {
-      char name[32];
-      std::snprintf(name, sizeof name, "w%+07d%+07d.w", x, z);
-      const auto tile = tarvelo::core::VirtualPath::parse(std::string("ROUTES/Big/WORLD/") + name);
-      const auto bytes = tile ? vfs.read(*tile) : std::nullopt;
-      if (!bytes) continue;
-      files.push_back(route / "WORLD" / name);
-      for (const auto& object : tarvelo::formats::parse_world_tile(*bytes, name).objects)
-        if (!object.file_name.empty()) shapes.insert(object.file_name.string());
-    }
-  for (const std::string& shape : shapes) {
-    const auto path = tarvelo::core::VirtualPath::parse("ROUTES/Big/SHAPES/" + shape);
-    if (!path || !vfs.exists(*path)) continue;  // a track shape, read from GLOBAL
-    files.push_back(route / "SHAPES" / shape);
-    const tarvelo::formats::ShapeBytes body = tarvelo::formats::load_shape_file(vfs, *path);
-    if (!body.ok) continue;
-    for (const std::string& image : tarvelo::formats::parse_binary_shape(body.body).images)
-      images.insert(image);
-  }
-  for (const std::string& image : images)
-    if (fs::exists(route / "TEXTURES" / image)) files.push_back(route / "TEXTURES" / image);
-  for (int x = -kTerrainReachX; x <= kTerrainReachX; ++x)
-    for (int z = -kTerrainReachZ; z <= kTerrainReachZ; ++z) {
-      const std::string stem = tarvelo::formats::terrain_tile_name(x, z);
-      for (const std::string& file : {stem + ".t", stem + "_y.raw"})
-        if (fs::exists(route / "TILES" / file)) files.push_back(route / "TILES" / file);
-    }
-  std::string command = "cat";
-  for (const std::string& file : files) command += " '" + file + "'";
-  return command + " >/dev/null";
+// The stages that are the GPU's fixed cost on any route: the device, the window, the renderer's
+// pipelines, and the first frame, in which the driver compiles the shaders the frame draws with.
+bool gpu_stage(const std::string& name) {
+  return name == "device" || name == "window" || name == "pipelines" || name == "first frame";
 }
 
+// "loading stages: device 12 ms, window 40 ms, ..." summed without the GPU's stages; negative
+// when the line lacks one of them, since the sum would then hold it.
+double own_stages_ns(const std::string& line) {
+  std::istringstream in(line.substr(std::strlen("loading stages: ")));
+  double sum = 0;
+  int gpu = 0;
+  for (std::string stage; std::getline(in, stage, ',');) {
+    // " sky and terrain pipelines 12 ms": the name is all before the number.
+    const std::size_t first = stage.find_first_not_of(' ');
+    if (first == std::string::npos || !stage.ends_with(" ms")) return -1;
+    stage = stage.substr(first, stage.size() - first - 3);
+    const std::size_t space = stage.rfind(' ');
+    if (space == std::string::npos) return -1;
+    if (gpu_stage(stage.substr(0, space)))
+      ++gpu;
+    else
+      sum += std::strtod(stage.c_str() + space + 1, nullptr) * 1e6;
+  }
+  return gpu == 4 ? sum : -1;
+}
+
+// The simulator started as a player starts it on the route, killed once it has loaded. It writes
+// the files its load read to `file_list` (the test hook TARVELO_LOADING_FILES).
+RouteLoad load_route(const std::string& viewer, const std::string& route, const std::string& file_list) {
+  RouteLoad load;
+  ::setenv("TARVELO_LOADING_FILES", file_list.c_str(), 1);
+  tarvelo::bench::ServerProcess program;
+  if (!program.start(viewer, {"--window", "--route", route, "--no-sound"}, load.error)) return load;
+  std::size_t from = 0;
+  const auto done = program.wait_for(
+      [](const std::string& line) {
+        return line.starts_with("loading: done") || line.starts_with("loading: given up");
+      },
+      from, std::chrono::seconds(180));
+  const auto stages = program.wait_for("loading stages: ", from, std::chrono::seconds(10));
+  const auto files = program.wait_for("loading files: ", from, std::chrono::seconds(10));
+  ::kill(program.pid(), SIGKILL);
+  program.stop();
+  if (!done || !done->starts_with("loading: done")) {
+    load.error = route + ": the load did not end";
+  } else if (!stages || (load.own_stages_ns = own_stages_ns(*stages)) < 0) {
+    load.error = route + ": no loading stages line with the device, window, pipelines and first frame";
+  } else if (!files) {
+    load.error = route + ": no loading files line";
+  } else {
+    load.done_s = std::strtod(done->c_str() + std::strlen("loading: done in "), nullptr);
+    load.files = std::strtoull(files->c_str() + std::strlen("loading files: "), nullptr, 10);
+  }
+  return load;
+}
+
+// cat of the files in the list, one a line; empty when the list does not hold `count` of them.
+std::string cat_listed(const std::string& file_list, std::uint64_t count) {
+  std::ifstream in(file_list);
+  std::string command = "cat";
+  std::uint64_t listed = 0;
+  for (std::string file; std::getline(in, file); ++listed) command += " '" + file + "'";
+  return listed == count ? command + " >/dev/null" : std::string();
+}
+
+// The big route's load against the demo route's, both to their "loading: done"; and the big load's
+// own stages, without the GPU's fixed ones, against cat reading the files that load read, as the
+// program lists them.
 void route_load_and_cat(benchmark::State& state) {
   const std::string& root = big_root();
-  const std::string cat = cat_load_files(root);
+  const std::string& demo = demo_root();
   std::string error;
   if (!tarvelo::bench::ensure_display(error)) {
     state.SkipWithError(error.c_str());
@@ -139,37 +164,53 @@ void route_load_and_cat(benchmark::State& state) {
   ::setenv("HOME", home.c_str(), 1);
   ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
   const std::string viewer = tarvelo::test_support::built(TARVELO_VIEWER);
+  const std::string big_route = root + "/ROUTES/Big", demo_route = demo + "/ROUTES/Demo";
+  const std::string big_files = root + "/loading-files.txt", demo_files = demo + "/loading-files.txt";
   // The program is killed once loaded; the quit typed to it afterwards must not end the benchmark.
   ::signal(SIGPIPE, SIG_IGN);
-  double scene_seconds = 0;
-  tarvelo::bench::in_turn(
-      state, "route_load_ns",
-      [&] {
-        tarvelo::bench::ServerProcess program;
-        std::string failure;
-        if (!program.start(viewer, {"--window", "--route", root + "/ROUTES/Big", "--no-sound"}, failure)) {
-          state.SkipWithError(failure.c_str());
-          return;
-        }
-        std::size_t from = 0;
-        const auto done = program.wait_for(
-            [](const std::string& line) {
-              return line.starts_with("loading: done") || line.starts_with("loading: given up");
-            },
-            from, std::chrono::seconds(180));
-        if (!done || !done->starts_with("loading: done"))
-          state.SkipWithError("the big route's load did not end");
-        else
-          scene_seconds += std::strtod(done->c_str() + std::strlen("loading: done in "), nullptr);
-        ::kill(program.pid(), SIGKILL);
-        program.stop();
+
+  RouteLoad big;
+  double big_done_s = 0, demo_done_s = 0, own_stages_ns = 0;
+  std::string cat;
+  const auto loaded = [&](const RouteLoad& load) {
+    if (!load.error.empty()) state.SkipWithError(load.error.c_str());
+    return load.error.empty();
+  };
+  const auto take_cat = [&] {
+    cat = cat_listed(big_files, big.files);
+    if (cat.empty()) state.SkipWithError("the list of the load's files does not hold the files it counted");
+  };
+  // A first load of each fills the caches of files and shaders for all the timed ones, and gives
+  // the list for the first cat.
+  if (!loaded(big = load_route(viewer, big_route, big_files)) ||
+      !loaded(load_route(viewer, demo_route, demo_files)))
+    return;
+  take_cat();
+  if (cat.empty()) return;
+  tarvelo::bench::in_turns_around(
+      state, std::array<const char*, 3>{"big_run_ns", "demo_run_ns", "cat_ns"}, [](std::size_t) {},
+      [&](std::size_t which) {
+        if (which == 0) take_cat();
       },
-      "cat_ns", [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); });
-  // The route scene's load as the program counts it: from the scene's start, after the device, the
-  // window and the renderer's pipelines are made, to its loading's end.
-  state.counters["scene_load_ns"] = scene_seconds / double(state.iterations()) * 1e9;
+      [&] {
+        if (!loaded(big = load_route(viewer, big_route, big_files))) return;
+        big_done_s += big.done_s;
+        own_stages_ns += big.own_stages_ns;
+      },
+      [&] {
+        const RouteLoad demo_load = load_route(viewer, demo_route, demo_files);
+        if (loaded(demo_load)) demo_done_s += demo_load.done_s;
+      },
+      [&] { benchmark::DoNotOptimize(std::system(cat.c_str())); });
+  // The loads as the program counts them: from the scene's start, after the device, the window and
+  // the renderer's pipelines are made, to the loading's end.
+  const double n = double(state.iterations());
+  state.counters["big_load_ns"] = big_done_s / n * 1e9;
+  state.counters["demo_load_ns"] = demo_done_s / n * 1e9;
+  state.counters["own_stages_ns"] = own_stages_ns / n;
+  state.counters["files"] = double(big.files);
 }
-BENCHMARK(route_load_and_cat)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(route_load_and_cat)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

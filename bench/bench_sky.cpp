@@ -58,6 +58,16 @@ void BM_CloudVolumesEightTasks(benchmark::State& state) {
 }
 BENCHMARK(BM_CloudVolumesEightTasks)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The volumes as the sky builds them, each task keeping a lattice cell's values for the voxels in
+// it; shown beside the two above.
+void BM_SkyCloudVolumes(benchmark::State& state) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(cloud_shape_volume());
+    benchmark::DoNotOptimize(cloud_detail_volume());
+  }
+}
+BENCHMARK(BM_SkyCloudVolumes)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The anchor: the same voxels on the calling thread.
 std::vector<uint8_t> volume_one_thread(uint32_t n, float (*f)(float, float, float)) {
   std::vector<uint8_t> bytes(size_t(n) * n * n);

@@ -462,13 +462,17 @@ FileStamp Source::stamp_of(const SourceEntry& entry) const {
   });
 }
 
+std::filesystem::path Source::file_of(const SourceEntry& entry) const {
+  return archive ? root : root / utf8_to_path(entry.location);
+}
+
 std::optional<std::string> Source::read_entry(const SourceEntry& entry, std::string* error) const {
   if (archive) {
     if (zip && entry.index < zip->entries.size()) return zip->read_entry(zip->entries[entry.index], error);
     if (error) *error = "Archive entry unavailable.";
     return std::nullopt;
   }
-  const std::filesystem::path file = root / utf8_to_path(entry.location);
+  const std::filesystem::path file = file_of(entry);
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (error) *error = "Cannot open " + name + "/" + entry.location;

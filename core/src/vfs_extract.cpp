@@ -81,7 +81,7 @@ std::optional<fs::path> Vfs::extract_to_file(const VirtualPath& path, const fs::
   }
   const Source& source = *f->second.source;
   const SourceEntry& entry = *f->second.entry;
-  if (!source.archive) return source.root / utf8_to_path(entry.location);
+  if (!source.archive) return source.file_of(entry);
 
   const std::string stamp_text = to_generic_utf8(source.root) + "|" + std::to_string(source.archive_size) +
                                  "|" + std::to_string(source.archive_time);

@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "published.h"
@@ -47,6 +48,17 @@ class Vfs::Impl {
   std::uint64_t next_mount_order = 0;
   std::uint64_t next_generation = 1;
   Published<const VfsIndex> index{std::make_shared<const VfsIndex>()};
+
+  // The reads counted while `counting` is on: each file's real file and bytes, by key.
+  struct CountedRead {
+    std::filesystem::path file;
+    std::uint64_t bytes = 0;
+  };
+  std::atomic<bool> counting{false};
+  std::mutex reads_mutex;
+  std::unordered_map<std::string, CountedRead> reads;
+  std::uint64_t read_calls = 0;
+  void count_read(const std::string& key, const FileRef& file, std::uint64_t size);
 
   std::mutex changes_mutex;
   std::vector<VirtualPath> pending_changes;

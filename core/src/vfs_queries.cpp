@@ -1,4 +1,5 @@
-#include "tarvelo/core/utf8.h"
+#include <algorithm>
+
 #include "tarvelo/core/vfs.h"
 #include "vfs_impl.h"
 
@@ -67,7 +68,43 @@ std::optional<std::string> Vfs::read(const VirtualPath& path, std::string* error
     if (error) *error = "Not found: " + path.text;
     return std::nullopt;
   }
-  return f->second.source->read_entry(*f->second.entry, error);
+  std::optional<std::string> bytes = f->second.source->read_entry(*f->second.entry, error);
+  if (bytes && impl_->counting.load(std::memory_order_relaxed))
+    impl_->count_read(path.key, f->second, bytes->size());
+  return bytes;
+}
+
+void Vfs::Impl::count_read(const std::string& key, const FileRef& file, std::uint64_t size) {
+  const std::lock_guard<std::mutex> lock(reads_mutex);
+  if (!counting.load(std::memory_order_relaxed)) return;
+  ++read_calls;
+  if (const auto [at, added] = reads.try_emplace(key); added)
+    at->second = {file.source->file_of(*file.entry), size};
+}
+
+void Vfs::count_reads() {
+  const std::lock_guard<std::mutex> lock(impl_->reads_mutex);
+  impl_->reads.clear();
+  impl_->read_calls = 0;
+  impl_->counting.store(true);
+}
+
+VfsReadTally Vfs::take_read_tally() {
+  const std::lock_guard<std::mutex> lock(impl_->reads_mutex);
+  impl_->counting.store(false);
+  VfsReadTally tally;
+  tally.files = impl_->reads.size();
+  tally.reads = impl_->read_calls;
+  for (auto& [key, read] : impl_->reads) {
+    tally.bytes += read.bytes;
+    tally.real_files.push_back(std::move(read.file));
+  }
+  std::sort(tally.real_files.begin(), tally.real_files.end());
+  tally.real_files.erase(std::unique(tally.real_files.begin(), tally.real_files.end()),
+                         tally.real_files.end());
+  impl_->reads.clear();
+  impl_->read_calls = 0;
+  return tally;
 }
 
 std::optional<FileOrigin> Vfs::source_of(const VirtualPath& path) const {
@@ -81,12 +118,8 @@ std::optional<FileOrigin> Vfs::source_of(const VirtualPath& path) const {
   origin.source_name = s.name;
   origin.kind = s.kind;
   origin.archive = s.archive;
-  if (s.archive) {
-    origin.file = s.root;
-    origin.entry = e.location;
-  } else {
-    origin.file = s.root / utf8_to_path(e.location);
-  }
+  origin.file = s.file_of(e);
+  if (s.archive) origin.entry = e.location;
   origin.size = s.stamp_of(e).size;
   return origin;
 }

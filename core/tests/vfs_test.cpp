@@ -2,6 +2,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "test_support.h"
@@ -306,6 +308,48 @@ TEST(Vfs, NewArchiveExtractsIntoANewFolder) {
   EXPECT_NE(first->parent_path(), second->parent_path());
   EXPECT_EQ(test::read_file(*second), "newer");
   EXPECT_EQ(test::read_file(*first), "old");
+}
+
+// A file read twice counts once, a pack's entries name the pack, a read that fails counts not at
+// all, and only the reads between the start and the taking count.
+TEST(Vfs, ReadTallyCountsEachFileOnceWithItsRealFile) {
+  test::TempDir dir;
+  test::write_file(dir / "f" / "Routes" / "A.trk", "route");
+  test::write_file(dir / "f" / "b.s", std::string(1000, 'b'));
+  test::write_file(dir / "f" / "before.s", "read before counting");
+  test::write_file(dir / "p.zip", test::build_zip({test::deflated("x.s", std::string(5000, 'x')),
+                                                   test::stored("y.s", "yy")}));
+  Vfs vfs;
+  vfs.mount_folder(dir / "f", opts(SourceKind::folder));
+  vfs.mount_archive(dir / "p.zip", opts(SourceKind::mod));
+  vfs.rebuild_index();
+  ASSERT_TRUE(vfs.read(vp("before.s")));
+
+  vfs.count_reads();
+  for (const char* path : {"routes/a.trk", "ROUTES/A.TRK", "b.s", "x.s", "y.s", "x.s", "missing.s"})
+    (void)vfs.read(vp(path));
+  VfsReadTally tally = vfs.take_read_tally();
+  EXPECT_EQ(tally.files, 4u);
+  EXPECT_EQ(tally.bytes, 5u + 1000u + 5000u + 2u);
+  EXPECT_EQ(tally.reads, 6u);
+  const std::vector<std::filesystem::path> files{dir / "f" / "Routes" / "A.trk", dir / "f" / "b.s",
+                                                 dir / "p.zip"};
+  std::vector<std::filesystem::path> sorted = files;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(tally.real_files, sorted);
+
+  (void)vfs.read(vp("b.s"));  // after the tally: not counted
+  tally = vfs.take_read_tally();
+  EXPECT_EQ(tally.files, 0u);
+  EXPECT_EQ(tally.reads, 0u);
+  EXPECT_TRUE(tally.real_files.empty());
+
+  vfs.count_reads();
+  (void)vfs.read(vp("y.s"));
+  tally = vfs.take_read_tally();
+  EXPECT_EQ(tally.files, 1u);
+  EXPECT_EQ(tally.bytes, 2u);
+  EXPECT_EQ(tally.real_files, std::vector<std::filesystem::path>{dir / "p.zip"});
 }
 
 TEST(Vfs, CacheKeyAndVersion) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -110,6 +111,43 @@ TEST(VfsConcurrency, SizesLeftForLaterAreReadOnceForAllThreads) {
       EXPECT_EQ(entry.size, std::stoul(name.substr(4, name.size() - 6))) << name;
     }
   }
+}
+
+// Loading tasks read on their own threads while the reads are counted and the tally is taken.
+TEST(VfsConcurrency, ReadsCountedFromManyThreads) {
+  test::TempDir dir;
+  for (int i = 0; i < 64; ++i) test::write_file(dir / "f" / ("file" + std::to_string(i) + ".s"), "abc");
+  Vfs vfs;
+  vfs.mount_folder(dir / "f", MountOptions{});
+  vfs.rebuild_index();
+  vfs.count_reads();
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 8; ++t)
+    readers.emplace_back([&] {
+      for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < 64; ++i)
+          EXPECT_TRUE(vfs.read(*VirtualPath::parse("file" + std::to_string(i) + ".s")));
+    });
+  for (auto& r : readers) r.join();
+  const VfsReadTally tally = vfs.take_read_tally();
+  EXPECT_EQ(tally.files, 64u);
+  EXPECT_EQ(tally.bytes, 64u * 3u);
+  EXPECT_EQ(tally.reads, 8u * 4u * 64u);
+  EXPECT_EQ(tally.real_files.size(), 64u);
+
+  // A tally taken while reads go on counts each of them or none, and stops the counting.
+  vfs.count_reads();
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done.load()) (void)vfs.read(*VirtualPath::parse("file1.s"));
+  });
+  const VfsReadTally midway = vfs.take_read_tally();
+  EXPECT_LE(midway.files, 1u);
+  EXPECT_EQ(midway.bytes, midway.files * 3u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(vfs.take_read_tally().reads, 0u);
+  done.store(true);
+  reader.join();
 }
 
 TEST(VfsConcurrency, ReadersDuringHotReload) {

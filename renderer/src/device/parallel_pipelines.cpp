@@ -1,5 +1,6 @@
 #include "device/parallel_pipelines.h"
 
+#include <exception>
 #include <future>
 
 #include "tarvelo/renderer/device/async_tasks.h"
@@ -18,11 +19,7 @@ std::vector<WGPURenderPipeline> compile_pipelines(
       futures.push_back(start_task<WGPURenderPipeline>(background_tasks(), make));
       continue;
     }
-    try {
-      futures.push_back(std::async(std::launch::async, make));
-    } catch (...) {
-      futures.push_back(std::async(std::launch::deferred, make));  // no thread to be had: here
-    }
+    futures.push_back(start_pipeline(make));
   }
   std::vector<WGPURenderPipeline> pipelines;
   pipelines.reserve(futures.size());
@@ -34,6 +31,21 @@ std::vector<WGPURenderPipeline> compile_pipelines(
     }
   }
   return pipelines;
+}
+
+std::future<WGPURenderPipeline> start_pipeline(std::function<WGPURenderPipeline()> make) {
+  try {
+    return std::async(std::launch::async, make);
+  } catch (...) {
+  }
+  // No thread to be had: made here, so that the future is ready when it comes back.
+  std::promise<WGPURenderPipeline> made;
+  try {
+    made.set_value(make());
+  } catch (...) {
+    made.set_exception(std::current_exception());
+  }
+  return made.get_future();
 }
 
 }  // namespace tarvelo::renderer

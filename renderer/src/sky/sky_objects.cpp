@@ -107,10 +107,8 @@ Sky::Impl::Impl(WGPUDevice d, WGPUTextureFormat format) : device(d), colour_form
   std::vector<uint8_t> shapes, detail, cover;
   try {
     // The clouds read each slice's four texels around a point at once (see the shader).
-    shapes =
-        neighbours_packed(volume(cloud_shape_size, cloud_shape_noise), cloud_shape_size, cloud_shape_size);
-    detail = neighbours_packed(volume(cloud_detail_size, cloud_detail_noise), cloud_detail_size,
-                               cloud_detail_size);
+    shapes = neighbours_packed(cloud_shape_volume(), cloud_shape_size, cloud_shape_size);
+    detail = neighbours_packed(cloud_detail_volume(), cloud_detail_size, cloud_detail_size);
     cover = neighbours_packed(cloud_cover_map(), cloud_cover_size, 1);
   } catch (const std::exception&) {
     return;  // a failed noise task leaves the sky not ready

@@ -3,6 +3,7 @@
 #include "tarvelo/renderer/terrain/terrain_renderer.h"
 
 #include "device/gpu_layout_entries.h"
+#include "device/parallel_pipelines.h"
 #include "device/texture_bytes.h"
 #include "device/wgsl_module.h"
 #include "tarvelo/renderer/device/render_switches.h"
@@ -38,8 +39,8 @@ void release_handle(T& handle, void (*release)(T)) {
 }  // namespace
 
 // A device that compiles on the CPU takes tens of milliseconds a pipeline: they compile side by
-// side on the background queue while the tiles stream, and the modules and layouts they use are
-// let go once all are in.
+// side, each on a thread of its own, while the tiles stream on the background queue, and the
+// modules and layouts they use are let go once all are in.
 struct TerrainRenderer::Impl::PipelineJobs {
   std::vector<std::pair<WGPURenderPipeline*, std::future<WGPURenderPipeline>>> pipelines;
   std::vector<WGPUShaderModule> modules;
@@ -47,7 +48,7 @@ struct TerrainRenderer::Impl::PipelineJobs {
 
   template <class Make>
   void add(WGPURenderPipeline& into, Make make) {
-    pipelines.emplace_back(&into, start_task<WGPURenderPipeline>(background_tasks(), std::move(make)));
+    pipelines.emplace_back(&into, start_pipeline(std::move(make)));
   }
   bool running() const {
     return std::any_of(pipelines.begin(), pipelines.end(),
@@ -80,9 +81,13 @@ TerrainRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format, std::shared_
   samples = frame_sample_count();
   hdr = hdr_frame();
   jobs = std::make_unique<PipelineJobs>();
+  // The waves' image is some milliseconds of arithmetic that needs nothing of the device: it is
+  // worked out beside the making of the shaders and layouts.
+  std::future<WaterWavesImage> waves_image =
+      std::async(std::launch::async | std::launch::deferred, make_water_waves);
   build_drawing(*jobs);
-  build_water(*jobs);
   build_depth(*jobs);
+  build_water(*jobs, waves_image.get());
 }
 
 void TerrainRenderer::Impl::finish_pipelines() const { jobs.reset(); }
@@ -129,7 +134,7 @@ void TerrainRenderer::Impl::build_drawing(PipelineJobs& jobs) {
   }
 }
 
-void TerrainRenderer::Impl::build_water(PipelineJobs& jobs) {
+void TerrainRenderer::Impl::build_water(PipelineJobs& jobs, const WaterWavesImage& image) {
   WGPUShaderModule module = create_wgsl_module(device, surface_shader_source(), "water-surface");
   surface_layout0 =
       make_layout(device, "water-surface-textures",
@@ -144,7 +149,6 @@ void TerrainRenderer::Impl::build_water(PipelineJobs& jobs) {
     jobs.add(surface_pipelines[size_t(path)],
              [setup, path] { return create_surface_pipeline(setup, path == 1); });
 
-  const WaterWavesImage image = make_water_waves();
   const std::vector<std::vector<uint8_t>> further(image.levels.begin() + 1, image.levels.end());
   waves = upload_texture_rgba8(device, {image.size, image.size, &image.levels[0], &further}, "water-waves",
                                texture_format_rgba8)

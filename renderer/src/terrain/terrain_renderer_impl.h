@@ -8,6 +8,7 @@
 #include "tarvelo/renderer/terrain/terrain_gpu_records.h"
 #include "tarvelo/renderer/terrain/terrain_mesh.h"
 #include "tarvelo/renderer/terrain/terrain_renderer.h"
+#include "tarvelo/renderer/terrain/water_waves.h"
 
 #include <array>
 #include <future>
@@ -182,7 +183,7 @@ class TerrainRenderer::Impl {
 
  private:
   void build_drawing(PipelineJobs& jobs);
-  void build_water(PipelineJobs& jobs);
+  void build_water(PipelineJobs& jobs, const WaterWavesImage& image);
   void build_depth(PipelineJobs& jobs);
 };
 

@@ -59,6 +59,10 @@ TEST(CloudNoise, AgreesWithTheScript) {
   EXPECT_GE(double(exact), 0.999 * double(compared)) << exact << " of " << compared;
 
   EXPECT_EQ(volume(cloud_shape_size, cloud_shape_noise), shape);  // the same bytes every run
+  // The sky's volumes, which keep each lattice cell's values while the voxels stay in it, are the
+  // same bytes as the noises taken voxel by voxel.
+  EXPECT_EQ(cloud_shape_volume(), shape);
+  EXPECT_EQ(cloud_detail_volume(), detail);
 }
 
 TEST(CloudNoise, RepeatsWithItsPeriodIncludingNegativeCells) {

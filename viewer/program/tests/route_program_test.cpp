@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -34,8 +35,10 @@ struct RouteRun {
     fs::create_directories(dir / "home");
     without_cloud_shadows(dir / "data");
   }
-  ChildResult run(std::vector<std::string> args) const {
+  ChildResult run(std::vector<std::string> args,
+                  std::vector<std::pair<std::string, std::string>> environment = {}) const {
     ChildSetup setup;
+    setup.environment = std::move(environment);
     setup.environment.push_back({"XDG_DATA_HOME", (dir / "data").string()});
     setup.environment.push_back({"HOME", (dir / "home").string()});
     setup.directory = dir.path();
@@ -122,7 +125,8 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
               "pipelines [0-9]+ ms, sound [0-9]+ ms, clearance [0-9]+ ms, streamer [0-9]+ ms, sky [0-9]+ ms, "
               "terrain [0-9]+ ms, scene [0-9]+ ms, ((terrain tiles|sky and terrain pipelines|streaming) "
               "[0-9]+ ms, ){3}settled frames [0-9]+ ms, first frame [0-9]+ ms",
-              "captured: r.ppm",
+              // What the load read through the content file system: each file once, every read.
+              "loading files: [1-9][0-9]* files, [1-9][0-9]* bytes, [1-9][0-9]* reads", "captured: r.ppm",
               "world: water [0-9]+ quads.*; terrain tiles [1-9][0-9]*, world tiles [0-9]+ of [0-9]+, "
               "instances [1-9][0-9]*"});
   EXPECT_EQ(r.out.find("status: playing"), std::string::npos) << r.out;
@@ -134,6 +138,49 @@ TEST(RouteProgram, ACaptureRunOnTheDemoLoadsStreamsAndShowsTheHalt) {
              "--capture", "s.ppm", "--capture-at", "0.2"});
   ASSERT_EQ(sky.exit_code, 0) << sky.out << sky.err;
   EXPECT_EQ(red_in_centre(s.dir / "s.ppm"), 0u);
+}
+
+// Asked for through its test hook, the program lists the real files its load read: as many as its
+// "loading files" line counts, each once and in the demo, the route's own files and the start's
+// world tile among them. A list that cannot be written is said, and the run goes on.
+TEST(RouteProgram, TheLoadListsTheFilesItCountsWhenAsked) {
+  ASSERT_TRUE(demo().ok());
+  const RouteRun s;
+  const std::string route = (demo().root() / "ROUTES/Demo").string();
+  const fs::path list = s.dir / "files.txt";
+  const ChildResult r = s.run({"--route", route, "--no-sound", "--capture", "f.ppm", "--capture-at", "0.2"},
+                              {{"TARVELO_LOADING_FILES", list.string()}});
+  ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+  const std::regex counts("\nloading files: ([0-9]+) files, ([0-9]+) bytes, ([0-9]+) reads\n");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(r.out, m, counts)) << r.out;
+  const std::uint64_t files = std::stoull(m[1]), bytes = std::stoull(m[2]), reads = std::stoull(m[3]);
+  EXPECT_GE(reads, files);
+  std::ifstream in(list);
+  std::vector<std::string> listed;
+  std::uint64_t sizes = 0;
+  for (std::string line; std::getline(in, line);) {
+    listed.push_back(line);
+    EXPECT_EQ(line.rfind(demo().root().string() + "/", 0), 0u) << line;
+    std::error_code ec;
+    sizes += fs::file_size(line, ec);
+    EXPECT_FALSE(ec) << line;
+  }
+  EXPECT_EQ(listed.size(), files);
+  EXPECT_EQ(sizes, bytes);
+  EXPECT_TRUE(std::is_sorted(listed.begin(), listed.end()));
+  EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end());
+  for (const char* file :
+       {"ROUTES/Demo/Demo.trk", "ROUTES/Demo/Demo.tdb", "ROUTES/Demo/WORLD/w+000000+000000.w"})
+    EXPECT_NE(std::find(listed.begin(), listed.end(), (demo().root() / file).string()), listed.end()) << file;
+
+  const fs::path nowhere = s.dir / "no-such-folder" / "files.txt";
+  const ChildResult unwritten =
+      s.run({"--route", route, "--no-sound", "--capture", "g.ppm", "--capture-at", "0.2"},
+            {{"TARVELO_LOADING_FILES", nowhere.string()}});
+  EXPECT_EQ(unwritten.exit_code, 0) << unwritten.out << unwritten.err;
+  EXPECT_EQ(count_of(unwritten.err, "loading files: cannot write " + nowhere.string() + "\n"), 1u)
+      << unwritten.err;
 }
 
 // The share of the capture's lower right (x 800 on, rows 500 on) that shows grass: green well

@@ -105,6 +105,8 @@ struct Source {
   std::string error;
 
   std::optional<std::string> read_entry(const SourceEntry& entry, std::string* error) const;
+  // The real file that holds the entry: the folder's own file, or the archive.
+  std::filesystem::path file_of(const SourceEntry& entry) const;
   // The entry's size and time; a deferred one's are read from disk on first use ({0, 0} when the
   // file can no longer be looked at).
   FileStamp stamp_of(const SourceEntry& entry) const;

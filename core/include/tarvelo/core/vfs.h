@@ -70,6 +70,15 @@ struct VfsStats {
   bool watching = false;
 };
 
+// The reads made while counting: each file once, however often it was read.
+struct VfsReadTally {
+  std::uint64_t files = 0;
+  std::uint64_t bytes = 0;  // of those files, each once
+  std::uint64_t reads = 0;  // every read, a file read again counted again
+  // The real files read, each once, sorted: a file in a pack is named by its pack.
+  std::vector<std::filesystem::path> real_files;
+};
+
 struct WatchOptions {
   std::int64_t debounce = 300;   // ms of quiet after the last change before a rescan
   std::int64_t reconcile = 180;  // s between full reconciles; below 1 switches them off
@@ -104,6 +113,12 @@ class Vfs {
   std::vector<SourceInfo> sources() const;
   VfsStats stats() const;
   std::shared_ptr<const VfsIndex> snapshot() const;
+
+  // Counts the reads from now on, what was counted before forgotten, until the tally is taken:
+  // for a program's account of what its loading read.
+  void count_reads();
+  // What was counted; counting stops.
+  VfsReadTally take_read_tally();
 
   // A real file with the content: the folder file itself, or a copy in the private cache.
   std::optional<std::filesystem::path> extract_to_file(const VirtualPath& path,

@@ -12,6 +12,8 @@ std::pair<std::unique_ptr<ViewerScene>, std::string> make_route_scene(
     SceneSetup setup, const core::VirtualPath& route_folder, SceneTrainsMaker trains,
     SceneTrackControlMaker track_control, SceneActivityMaker activity, SceneInspectorMaker inspector,
     SceneTapeWindowMaker tape_window, PlayClientMaker play_client) {
+  // The loading's files are counted from the route file on, to the end of loading.
+  setup.vfs->count_reads();
   const formats::RouteFile route = formats::find_route_file(*setup.vfs, route_folder);
   if (!route.error.empty()) return {nullptr, "Route load failed: " + route.error};
   if (!route.start) return {nullptr, "Route load failed: RouteStart missing."};

@@ -15,8 +15,11 @@ void RouteScene::take_gpu_parts(bool wait) {
 }
 
 std::uint64_t RouteScene::gpu_parts_in_making() const {
-  const bool terrain_compiling = terrain_unchecked_ && terrain_ && terrain_->compiling();
-  return (sky_in_making_.pending() ? 1 : 0) + (terrain_compiling ? 1 : 0);
+  return (sky_in_making_.pending() ? 1 : 0) + (terrain_compiling() ? 1 : 0);
 }
+
+bool RouteScene::gpu_parts_compiling() const { return sky_in_making_.in_making() || terrain_compiling(); }
+
+bool RouteScene::terrain_compiling() const { return terrain_unchecked_ && terrain_ && terrain_->compiling(); }
 
 }  // namespace tarvelo::viewer

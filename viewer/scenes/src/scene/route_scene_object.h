@@ -180,8 +180,8 @@ class RouteScene final : public ViewerScene {
   friend struct RouteScenePeer;  // the tests' way in, to hand the scene fake parts
   void rebase(ViewerCamera& camera);
   void stream(const formats::RoutePosition& eye, const SceneClock& clock);
-  void create_models(const SceneClock& clock);
-  void keep_loading_busy();
+  void create_models(const SceneClock& clock, const formats::RoutePosition& eye);
+  void keep_loading_busy(const formats::RoutePosition& eye);
   void take_streamed_models();
   void loading_report();
   // The server's notices into the message area (route_scene_messages.cpp), and the area drawn.
@@ -202,6 +202,9 @@ class RouteScene final : public ViewerScene {
   // waited for when the scene must draw; a part that could not be set up is dropped then.
   void take_gpu_parts(bool wait);
   std::uint64_t gpu_parts_in_making() const;
+  // Some part's pipelines still compile (a part made but not yet taken is not counted).
+  bool gpu_parts_compiling() const;
+  bool terrain_compiling() const;
   float terrain_height_at_origin() const;
   RouteStatistics statistics() const;
   // The route's world sounds, only with a sound engine (route_scene_sounds.cpp).

@@ -8,6 +8,7 @@
 #include "tarvelo/renderer/terrain/forest_clearance.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
+#include "tarvelo/viewer/scenes/scene/loading_files.h"
 #include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
 #include "tarvelo/viewer/shell/start/loading_stages.h"
@@ -52,13 +53,13 @@ void RouteScene::take_streamed_models() {
       models_->add_asset(std::move(asset));
 }
 
-void RouteScene::create_models(const SceneClock& clock) {
+void RouteScene::create_models(const SceneClock& clock, const formats::RoutePosition& eye) {
   if (!models_) return;
   models_->set_max_loads(model_creation_limit(status_.ready, clock.background));
   models_->update(1);
   const bool loading = !status_.ready;
   if (renderer::async_model_creation) {
-    if (loading) keep_loading_busy();
+    if (loading) keep_loading_busy(eye);
     return;
   }
   // Models made on this thread get a bounded share of the frame: more while loading.
@@ -74,16 +75,22 @@ void RouteScene::create_models(const SceneClock& clock) {
 }
 
 // While loading, the frame hands finished reads on to the creation and starts the next ones as
-// they end, for a bounded share of the frame: one round a frame would pace the loading by frames.
-void RouteScene::keep_loading_busy() {
-  constexpr std::int64_t budget = 20000000;
+// they end, and the terrain its next meshes, for a bounded share of the frame: one round a frame
+// would pace the loading by frames. Up to 40 ms of it, also while only pipelines still compile: the
+// loading screen, then redrawn some twenty times a second, leaves more of a rasteriser on the CPU
+// to the loads and the compiles.
+void RouteScene::keep_loading_busy(const formats::RoutePosition& eye) {
+  constexpr std::int64_t budget = 40000000;
   const std::int64_t start = steady_clock_ns();
   while (steady_clock_ns() - start < budget) {
     if (streamer_) take_streamed_models();
     models_->update(1);
+    if (terrain_) terrain_->update(eye);
     const renderer::StreamerStatistics st =
         streamer_ ? streamer_->statistics() : renderer::StreamerStatistics{};
-    if (st.loading_tiles == 0 && st.model_requests == 0 && models_->statistics().loading == 0) break;
+    if (st.loading_tiles == 0 && st.model_requests == 0 && models_->statistics().loading == 0 &&
+        (!terrain_ || terrain_->loading_tile_count() == 0) && !gpu_parts_compiling())
+      break;
     std::this_thread::sleep_for(std::chrono::microseconds(250));
   }
 }
@@ -156,7 +163,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
     if (models_) models_->reload_file(".forest");
   }
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
-  create_models(clock);
+  create_models(clock, eye_position);
 
   if (input.flashlight) {
     flashlight_ = !flashlight_;
@@ -223,6 +230,12 @@ void RouteScene::loading_report() {
   if (status_.ready) {
     stages.mark("first frame", now);
     lines += stages.line();
+    if (setup_.vfs) {
+      const core::VfsReadTally files = setup_.vfs->take_read_tally();
+      lines += loading_files_line(files);
+      if (const std::string failure = write_loading_files(files); !failure.empty())
+        std::fprintf(stderr, "loading files: %s\n", failure.c_str());
+    }
     tell_track_without_shapes();
   }
   if (lines.empty()) return;

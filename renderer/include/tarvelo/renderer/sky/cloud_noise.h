@@ -30,6 +30,12 @@ uint8_t unit_byte(float value);
 // here once every task has ended.
 std::vector<uint8_t> volume(uint32_t n, const std::function<float(float, float, float)>& f);
 
+// volume(cloud_shape_size, cloud_shape_noise) and volume(cloud_detail_size, cloud_detail_noise),
+// byte for byte, each task working out what the noises need of a lattice cell once for all the
+// voxels in it.
+std::vector<uint8_t> cloud_shape_volume();
+std::vector<uint8_t> cloud_detail_volume();
+
 // 128 × 128 bytes, row by row.
 std::vector<uint8_t> cloud_cover_map();
 
