@@ -4,8 +4,8 @@
 #include <utility>
 
 #include "cab/probe_cab.h"
-#include "session/probe_fields.h"
 #include "driving/probe_frames.h"
+#include "session/probe_fields.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/train_view.h"
 

@@ -2,7 +2,7 @@
 // choice, two block uploads), against std::sort of 2000 floats in the same run. Aim: at most
 // 0.5 ms a frame.
 
-#include "../renderer/tests/effects/effects_fixture.h"
+#include "../../renderer/tests/effects/effects_fixture.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 
 #include <tarvelo/core/vfs.h>
 
-#include "../renderer/tests/offscreen_target.h"
+#include "../../renderer/tests/offscreen_target.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/renderer/device/task_pool.h"
 #include "tarvelo/renderer/models/model_renderer.h"

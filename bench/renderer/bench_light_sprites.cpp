@@ -1,7 +1,7 @@
 // Light sprites: an upload of 10^5 sprites over 16 textures (sort, draw ranges, GPU write) and the
 // sort alone; the upload against std::stable_sort of the same sprites by texture, the two in turn.
 
-#include "../renderer/tests/offscreen_target.h"
+#include "../../renderer/tests/offscreen_target.h"
 
 #include "tarvelo/renderer/overlays/light_sprites.h"
 

@@ -13,7 +13,7 @@
 #include <memory>
 #include <thread>
 
-#include "../renderer/tests/offscreen_target.h"
+#include "../../renderer/tests/offscreen_target.h"
 #include "bench_route_fixture.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/renderer/terrain/terrain_renderer.h"

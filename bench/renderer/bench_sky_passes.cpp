@@ -15,7 +15,7 @@
 #include <ctime>
 #include <memory>
 
-#include "../renderer/tests/offscreen_target.h"
+#include "../../renderer/tests/offscreen_target.h"
 #include "tarvelo/renderer/device/gpu_device.h"
 #include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/renderer/device/render_switches.h"
