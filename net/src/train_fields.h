@@ -93,12 +93,12 @@ template <class Io, class Id, Is<TrainPosition> Position>
 }
 
 template <class Io, Is<TrainPositionMessage> Message>
-void transfer(Io& io, Message& m) {
+[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
   transfer_train_pos(io, m.train, m.position);
 }
 
 template <class Io, Is<TrainAssignment> Assignment>
-void transfer(Io& io, Assignment& a) {
+[[gnu::always_inline]] inline void transfer(Io& io, Assignment& a) {
   io.block([&](auto& f) {
     f.boolean(a.yours);
     f.u32(a.number);
@@ -108,13 +108,13 @@ void transfer(Io& io, Assignment& a) {
 }
 
 template <class Io, Is<TrainNames> Names>
-void transfer(Io& io, Names& names) {
+[[gnu::always_inline]] inline void transfer(Io& io, Names& names) {
   io.text32(names.name);
   io.text32(names.notes);
 }
 
 template <class Io, Is<TrainBrakes> Brakes>
-void transfer(Io& io, Brakes& b) {
+[[gnu::always_inline]] inline void transfer(Io& io, Brakes& b) {
   io.block([&](auto& f) {
     f.f32(b.brake_pipe);
     f.f32(b.main_reservoir);
@@ -124,25 +124,34 @@ void transfer(Io& io, Brakes& b) {
 }
 
 template <class Io, Is<RouteLeft> Route>
-void transfer(Io& io, Route& route) {
+[[gnu::always_inline]] inline void transfer(Io& io, Route& route) {
   io.f32(route.metres);
   io.u8(route.flags);
 }
 
 // The bodies of one train's id and one record about that train.
-template <class Io, class Message>
-requires Is<Message, TrainAssign> || Is<Message, TrainNamesMessage> || Is<Message, TrainBrakesMessage> ||
-    Is<Message, RouteLeftMessage>
-void transfer(Io& io, Message& m) {
+template <class Io, Is<TrainAssign> Message>
+[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
   io.u32(m.train);
-  if constexpr (Is<Message, TrainAssign>)
-    transfer(io, m.assignment);
-  else if constexpr (Is<Message, TrainNamesMessage>)
-    transfer(io, m.names);
-  else if constexpr (Is<Message, TrainBrakesMessage>)
-    transfer(io, m.brakes);
-  else
-    transfer(io, m.route);
+  transfer(io, m.assignment);
+}
+
+template <class Io, Is<TrainNamesMessage> Message>
+[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  transfer(io, m.names);
+}
+
+template <class Io, Is<TrainBrakesMessage> Message>
+[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  transfer(io, m.brakes);
+}
+
+template <class Io, Is<RouteLeftMessage> Message>
+[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  transfer(io, m.route);
 }
 
 }  // namespace tarvelo::net

@@ -105,7 +105,7 @@ class Writer {
   }
   // A package of the tag around what `fields` writes.
   template <class Fields>
-  void nested(std::uint16_t tag, Fields&& fields) {
+  [[gnu::always_inline]] void nested(std::uint16_t tag, Fields&& fields) {
     begin_package(tag);
     fields(*this);
     end_package();
@@ -255,7 +255,7 @@ class Reader {
   }
   // The next package, refused unless it has the tag and `fields` use up its body.
   template <class Fields>
-  void nested(std::uint16_t tag, Fields&& fields) {
+  [[gnu::always_inline]] void nested(std::uint16_t tag, Fields&& fields) {
     Reader body(nested_body(tag));
     if (!ok_) return;
     fields(body);
