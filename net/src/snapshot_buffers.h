@@ -224,7 +224,7 @@ class BufferReader : public Reader {
 
   template <class Item>
   [[gnu::always_inline]] void fixed_list(PooledList<CarPosition>& positions, std::uint32_t cap, Item&& item) {
-    const std::size_t size = fixed_size<CarPosition>(item);
+    const std::size_t size = detail::fixed_size<CarPosition>(item);
     const std::uint32_t count = list_count(u32(), cap, size);
     if (!ok()) return positions.clear();
     read_fixed(storage_.positions(positions, count), count, size, item);

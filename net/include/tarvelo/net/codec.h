@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -96,12 +95,12 @@ class Writer {
   template <class List, class Item>
   void list(const List& items, std::uint32_t /*cap*/, std::size_t /*min_size*/, Item&& item) {
     u32(static_cast<std::uint32_t>(items.size()));
-    for (const auto& i : items) item(*this, i);
+    write_items(items, item);
   }
   template <class List, class Item>
   void list16(const List& items, std::uint32_t /*cap*/, std::size_t /*min_size*/, Item&& item) {
     u16(static_cast<std::uint16_t>(items.size()));
-    for (const auto& i : items) item(*this, i);
+    write_items(items, item);
   }
   // A package of the tag around what `fields` writes.
   template <class Fields>
@@ -124,18 +123,15 @@ class Writer {
   template <class List, class Item>
   [[gnu::always_inline]] void fixed_list(const List& items, std::uint32_t /*cap*/, Item&& item) {
     using T = typename List::value_type;
-    static_assert(std::is_trivially_copyable_v<T>);
     u32(static_cast<std::uint32_t>(items.size()));
-    detail::FieldCounter size;
-    const T probe{};
-    item(size, probe);
-    const std::size_t all = size.bytes * items.size();
+    const std::size_t size = detail::fixed_size<T>(item);
+    const std::size_t all = size * items.size();
     if (buffer_.size() - size_ < all) grow(all);
     std::uint8_t* at = buffer_.data() + size_;
     for (const T& i : items) {
       detail::FieldWriter out(at);
       item(out, i);
-      at += size.bytes;
+      at += size;
     }
     size_ += all;
   }
@@ -153,6 +149,10 @@ class Writer {
   }
 
  private:
+  template <class List, class Item>
+  void write_items(const List& items, Item& item) {
+    for (const auto& i : items) item(*this, i);
+  }
   // The buffer is kept at its capacity and size_ says how much of it is written, so that a
   // field costs a copy and a compare.
   void put(const void* p, std::size_t n) {
@@ -276,7 +276,7 @@ class Reader {
   // expected values differ refuses the list.
   template <class List, class Item>
   [[gnu::always_inline]] void fixed_list(List& items, std::uint32_t cap, Item&& item) {
-    const std::size_t size = fixed_size<typename List::value_type>(item);
+    const std::size_t size = detail::fixed_size<typename List::value_type>(item);
     const std::uint32_t count = list_count(u32(), cap, size);
     if (!ok_) return items.clear();
     items.resize(count);
@@ -309,14 +309,6 @@ class Reader {
       item(*this, i);
       if (!ok_) return;
     }
-  }
-  template <class T, class Item>
-  static std::size_t fixed_size(Item& item) {
-    static_assert(std::is_trivially_copyable_v<T>);
-    detail::FieldCounter size;
-    T probe{};
-    item(size, probe);
-    return size.bytes;
   }
   // `count` items of `size` bytes each, which the rest was found to hold.
   template <class T, class Item>

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace tarvelo::net::detail {
 
@@ -92,5 +93,16 @@ class FieldReader {
   const std::uint8_t* at_;
   bool ok_ = true;
 };
+
+// The size of an item of fixed-size fields alone, listed by `item(fields, element)`: counted on a
+// value-made element, which costs nothing for the plain records it serves.
+template <class T, class Item>
+std::size_t fixed_size(Item& item) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  FieldCounter size;
+  const T probe{};
+  item(size, probe);
+  return size.bytes;
+}
 
 }  // namespace tarvelo::net::detail
