@@ -129,29 +129,23 @@ template <class Io, Is<RouteLeft> Route>
   io.u8(route.flags);
 }
 
-// The bodies of one train's id and one record about that train.
-template <class Io, Is<TrainAssign> Message>
-[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
-  io.u32(m.train);
-  transfer(io, m.assignment);
-}
+// The bodies of one train's id and one record about that train, by the member that holds it.
+template <class Message>
+constexpr auto kTrainRecord = nullptr;
+template <>
+constexpr auto kTrainRecord<TrainAssign> = &TrainAssign::assignment;
+template <>
+constexpr auto kTrainRecord<TrainNamesMessage> = &TrainNamesMessage::names;
+template <>
+constexpr auto kTrainRecord<TrainBrakesMessage> = &TrainBrakesMessage::brakes;
+template <>
+constexpr auto kTrainRecord<RouteLeftMessage> = &RouteLeftMessage::route;
 
-template <class Io, Is<TrainNamesMessage> Message>
-[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
+template <class Io, class Message>
+requires(kTrainRecord<std::remove_const_t<Message>> != nullptr)
+    [[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
   io.u32(m.train);
-  transfer(io, m.names);
-}
-
-template <class Io, Is<TrainBrakesMessage> Message>
-[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
-  io.u32(m.train);
-  transfer(io, m.brakes);
-}
-
-template <class Io, Is<RouteLeftMessage> Message>
-[[gnu::always_inline]] inline void transfer(Io& io, Message& m) {
-  io.u32(m.train);
-  transfer(io, m.route);
+  transfer(io, m.*kTrainRecord<std::remove_const_t<Message>>);
 }
 
 }  // namespace tarvelo::net
