@@ -89,7 +89,7 @@ TEST(FieldCalls, OneListWritesTheLayoutAndReadsItBack) {
   EXPECT_EQ(back.tail, 1.0f);
 }
 
-// Each case breaks the sample in one place only, so that no later field refuses it instead.
+// Each case breaks the sample in one place only, so that no field after it refuses it instead.
 TEST(FieldCalls, ReadersRefuseWhatTheLayoutDoesNotAllow) {
   const auto edited = [](std::size_t at, const Bytes& with, std::size_t length = 0) {
     Bytes body = kSample;
