@@ -1,11 +1,18 @@
 #pragma once
-// The acceptance rules every decoder shares.
+// The acceptance rules every decoder shares, and the encoders and decoders of records whose
+// fields one transfer(io, record) lists for the Writer and the Reader alike.
 
+#include <concepts>
 #include <optional>
+#include <type_traits>
 
 #include "tarvelo/net/codec.h"
 
 namespace tarvelo::net {
+
+// A transfer's record: the Reader's to fill or the Writer's to read.
+template <class T, class Record>
+concept Is = std::same_as<std::remove_const_t<T>, Record>;
 
 // The record when `read` consumed the body exactly.
 template <class Record, class Read>
@@ -27,14 +34,31 @@ std::optional<Record> decode_lenient(ByteView body, Read read) {
   return record;
 }
 
-// The body of the next nested package when it has the expected tag; else ok is cleared.
-inline ByteView nested_body(Reader& reader, std::uint16_t expected) {
-  const PackageRef package = reader.package();
-  if (!reader.ok() || package.tag != expected) {
-    reader.fail();
-    return {};
-  }
-  return package.body;
+template <class Record>
+std::optional<Record> decode_exact(ByteView body) {
+  return decode_exact<Record>(body, [](Reader& r, Record& record) { transfer(r, record); });
 }
+
+template <class Record>
+std::optional<Record> decode_lenient(ByteView body) {
+  return decode_lenient<Record>(body, [](Reader& r, Record& record) { transfer(r, record); });
+}
+
+// The body that `write` gives of the value.
+template <class Value, class Write>
+Bytes encode_fields(const Value& value, Write write, std::size_t expected = 0) {
+  Writer w(expected);
+  write(w, value);
+  return w.take();
+}
+
+template <class Record>
+Bytes encode_record(const Record& record, std::size_t expected = 0) {
+  return encode_fields(
+      record, [](Writer& w, const Record& r) { transfer(w, r); }, expected);
+}
+
+// A body of one u32, which a train's bodies also begin with.
+inline constexpr auto one_u32 = [](auto& io, auto& value) { io.u32(value); };
 
 }  // namespace tarvelo::net

@@ -27,4 +27,17 @@ std::u16string Reader::text_units(std::uint32_t count) {
   return text;
 }
 
+void Reader::loose_text32(std::u16string& out) {
+  const std::uint32_t count = u32();
+  const ByteView units = bytes(2 * std::size_t(count));
+  if (!ok_) return;
+  out.resize(count);
+  if (count) std::memcpy(out.data(), units.data(), units.size());
+}
+
+void Reader::raw(std::span<std::uint8_t> fixed) {
+  const ByteView in = bytes(fixed.size());
+  if (ok_ && !in.empty()) std::memcpy(fixed.data(), in.data(), in.size());
+}
+
 }  // namespace tarvelo::net

@@ -1,6 +1,6 @@
 #pragma once
-// The buffers a read snapshot's trains view, and the storage through which the train readers fill
-// them: buffers grow by blocks as the trains are read, so no run moves once taken.
+// The buffers a read snapshot's trains view, and the storage and reader through which the train
+// fields fill them: buffers grow by blocks as the trains are read, so no run moves once taken.
 
 #include <algorithm>
 #include <cstdint>
@@ -10,8 +10,8 @@
 #include <type_traits>
 #include <vector>
 
+#include "tarvelo/net/codec.h"
 #include "tarvelo/net/snapshot.h"
-#include "train_reading.h"
 
 namespace tarvelo::net {
 
@@ -192,6 +192,54 @@ class BufferStorage {
   }
 
   SnapshotBuffers::Impl& b_;
+};
+
+// A Reader whose car lists, car positions and texts take their runs from the storage. It reads
+// the train fields (train_fields.h), which call these by name as they call the Reader's.
+class BufferReader : public Reader {
+ public:
+  BufferReader(ByteView bytes, BufferStorage& storage) : Reader(bytes), storage_(storage) {}
+
+  using Reader::text32;
+  [[gnu::always_inline]] void text32(PooledText& text) {
+    std::uint32_t count = 0;
+    const std::uint8_t* units = text32_bytes(count);
+    if (!ok()) return;
+    // The units, their terminator and the rest of the body.
+    storage_.text(text, units, count, 2 * std::size_t(count) + 2 + remaining());
+  }
+
+  template <class Item>
+  [[gnu::always_inline]] void list(PooledList<TrainCar>& cars, std::uint32_t cap, std::size_t min_size,
+                                   Item&& item) {
+    const std::uint32_t count = list_count(u32(), cap, min_size);
+    if (!ok()) return cars.clear();
+    TrainCar* run = storage_.cars(cars, count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+      storage_.make(run + i);
+      item(*this, run[i]);
+      if (!ok()) return;
+    }
+  }
+
+  template <class Item>
+  [[gnu::always_inline]] void fixed_list(PooledList<CarPosition>& positions, std::uint32_t cap, Item&& item) {
+    const std::size_t size = detail::fixed_size<CarPosition>(item);
+    const std::uint32_t count = list_count(u32(), cap, size);
+    if (!ok()) return positions.clear();
+    read_fixed(storage_.positions(positions, count), count, size, item);
+  }
+
+  template <class Fields>
+  [[gnu::always_inline]] void nested(std::uint16_t tag, Fields&& fields) {
+    BufferReader body(nested_body(tag), storage_);
+    if (!ok()) return;
+    fields(body);
+    if (!body.finished()) fail();
+  }
+
+ private:
+  BufferStorage& storage_;
 };
 
 }  // namespace tarvelo::net

@@ -4,11 +4,12 @@
 #include <string_view>
 #include <utility>
 
-#include "decoding.h"
+#include "player_record_fields.h"
 #include "snapshot_buffers.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/net/train_messages.h"
+#include "train_fields.h"
 
 namespace tarvelo::net {
 namespace {
@@ -19,7 +20,7 @@ bool read_nested_list(ByteView body, std::uint16_t tag, Decode decode, std::vect
   std::vector<Record> list;
   Reader r(body);
   while (r.remaining() > 0) {
-    const ByteView nested = nested_body(r, tag);
+    const ByteView nested = r.nested_body(tag);
     if (!r.ok()) return false;
     std::optional<Record> record = decode(nested);
     if (!record) return false;
@@ -29,25 +30,10 @@ bool read_nested_list(ByteView body, std::uint16_t tag, Decode decode, std::vect
   return true;
 }
 
-std::optional<PlayerRecord> decode_player_record(ByteView body) {
-  return decode_exact<PlayerRecord>(body, [](Reader& r, PlayerRecord& p) {
-    p.id = r.u32();
-    p.train = r.u32();
-    p.value_a = r.u32();
-    p.tile = r.u32();
-    p.x = r.f32();
-    p.y = r.f32();
-    p.z = r.f32();
-    p.value_b = r.u32();
-    r.f32s(p.values);
-    const ByteView name = r.bytes(p.name.size());
-    if (r.ok()) std::copy(name.begin(), name.end(), p.name.begin());
-  });
-}
+std::optional<PlayerRecord> decode_player_record(ByteView body) { return decode_exact<PlayerRecord>(body); }
 
-std::optional<std::uint32_t> first_u32(ByteView body) {
-  return decode_lenient<std::uint32_t>(body, [](Reader& r, std::uint32_t& v) { v = r.u32(); });
-}
+// The train id that a train's bodies begin with.
+std::optional<std::uint32_t> first_u32(ByteView body) { return decode_lenient<std::uint32_t>(body, one_u32); }
 
 // A list's run, let go so that moving its record copies none of it, and viewed again after.
 template <class T>
@@ -135,8 +121,8 @@ class TrainIndex {
     }
     // The id's slot is looked at once the cars are read; asked for now, it is there by then.
     if (body.size() >= 4) __builtin_prefetch(&slots_[home(detail::load<std::uint32_t>(body.data()))]);
-    Reader r(body);
-    detail::read_record(r, train, storage_);
+    BufferReader r(body, storage_);
+    transfer(r, train);
     // A refused record stays past the count, to be read into again or dropped at the end.
     if (!r.finished()) return "a broken train";
     const std::size_t slot = probe(train.id);
@@ -316,66 +302,56 @@ class SnapshotReader {
     return true;
   }
 
+  // The extras are read into records of their own, whose runs and texts view the buffers, and
+  // handed to their train without copying them.
   const char* train_pos(const PackageRef& p) {
-    Reader r(p.body);
-    const std::uint32_t id = r.u32();
-    TrainRecord* train = r.ok() ? trains_.find(id) : nullptr;
+    BufferReader r(p.body, storage_);
+    std::uint32_t id = 0;
+    TrainPosition position;
+    transfer_train_pos(r, id, position);
+    TrainRecord* train = r.finished() ? trains_.find(id) : nullptr;
     if (!train) return "a position for no train";
-    if (train->position) {
-      TrainPosition second;
-      read_train_position(r, second);
-      return r.finished() ? "a second position" : "a position for no train";
-    }
-    detail::read_position(r, train->position.emplace(), storage_);
-    if (!r.finished()) {
-      train->position.reset();
-      return "a position for no train";
-    }
+    if (train->position) return "a second position";
+    const std::span<CarPosition> cars = let_go(position.cars);
+    view_again(train->position.emplace(std::move(position)).cars, cars);
     train->forced = p.tag == tag::kTrainPosForced;
     return nullptr;
   }
 
-  // Both read in place, their bodies being of one size: a message decoded first costs more than
-  // its few fields.
   bool assignment(const PackageRef& p) {
-    constexpr std::size_t kSize = 4 + 1 + 4 + 2 + 2;
-    if (p.body.size() != kSize) return false;
-    const std::uint8_t* f = p.body.data();
-    TrainRecord* train = trains_.find(detail::load<std::uint32_t>(f));
+    Reader r(p.body);
+    TrainAssign m;
+    transfer(r, m);
+    TrainRecord* train = r.finished() ? trains_.find(m.train) : nullptr;
     if (!train) return false;
     auto& slot = p.tag == tag::kHelperAssign ? train->helper_assignment : train->assignment;
     if (slot) return false;
-    slot = TrainAssignment{f[4] != 0, detail::load<std::uint32_t>(f + 5), detail::load<std::uint16_t>(f + 9),
-                           detail::load<std::uint16_t>(f + 11)};
+    slot = m.assignment;
     return true;
   }
 
   bool brakes(ByteView body) {
-    constexpr std::size_t kSize = 4 + 4 * 4;
-    if (body.size() != kSize) return false;
-    const std::uint8_t* f = body.data();
-    TrainRecord* train = trains_.find(detail::load<std::uint32_t>(f));
+    Reader r(body);
+    TrainBrakesMessage m;
+    transfer(r, m);
+    TrainRecord* train = r.finished() ? trains_.find(m.train) : nullptr;
     if (!train || train->brakes) return false;
-    train->brakes = TrainBrakes{detail::load<float>(f + 4), detail::load<float>(f + 8),
-                                detail::load<float>(f + 12), detail::load<float>(f + 16)};
+    train->brakes = m.brakes;
     return true;
   }
 
-  // Read straight into the train, which keeps them only when the whole body was right.
   bool train_names(ByteView body) {
-    Reader r(body);
-    const std::uint32_t id = r.u32();
-    TrainRecord* train = r.ok() ? trains_.find(id) : nullptr;
+    BufferReader r(body, storage_);
+    TrainNamesMessage m;
+    transfer(r, m);
+    TrainRecord* train = r.finished() ? trains_.find(m.train) : nullptr;
     if (!train || train->names) return false;
+    const std::u16string_view name = let_go(m.names.name);
+    const std::u16string_view notes = let_go(m.names.notes);
     TrainNames& names = train->names.emplace();
-    std::uint32_t units = 0;
-    const std::uint8_t* name = r.text32_bytes(units);
-    storage_.text(names.name, name, units, r.remaining() + 2 * std::size_t(units));
-    const std::uint8_t* notes = r.text32_bytes(units);
-    storage_.text(names.notes, notes, units, r.remaining() + 2 * std::size_t(units));
-    if (r.finished()) return true;
-    train->names.reset();
-    return false;
+    view_again(names.name, name);
+    view_again(names.notes, notes);
+    return true;
   }
 
   bool train_body(const PackageRef& p) {

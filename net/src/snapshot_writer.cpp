@@ -1,3 +1,4 @@
+#include "player_record_fields.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/snapshot.h"
 #include "tarvelo/net/train_messages.h"
@@ -6,18 +7,7 @@ namespace tarvelo::net {
 namespace {
 
 void write_player(Writer& w, std::uint16_t tag, const PlayerRecord& p) {
-  w.begin_package(tag);
-  w.u32(p.id);
-  w.u32(p.train);
-  w.u32(p.value_a);
-  w.u32(p.tile);
-  w.f32(p.x);
-  w.f32(p.y);
-  w.f32(p.z);
-  w.u32(p.value_b);
-  w.f32s(p.values);
-  w.bytes(p.name);
-  w.end_package();
+  w.nested(tag, [&](Writer& body) { transfer(body, p); });
 }
 
 void write_train(Writer& w, const TrainRecord& t) {

@@ -1,193 +1,82 @@
-#include "decoding.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
+#include "train_fields.h"
 
 namespace tarvelo::net {
 
-namespace {
-
-void read_assignment(Reader& r, TrainAssignment& a) {
-  a.yours = r.boolean();
-  a.number = r.u32();
-  a.train_class = r.u16();
-  a.kind = r.u16();
+template <class Io, Is<TrainRemove> Message>
+void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  io.boolean(m.deleted);
 }
 
-void read_route_left(Reader& r, RouteLeftMessage& m) {
-  m.train = r.u32();
-  m.route.metres = r.f32();
-  m.route.flags = r.u8();
+template <class Io, Is<TrainInfo> Message>
+void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  io.u16(m.kind);
+  io.u16(m.train_class);
+  io.u32(m.number);
+  io.u8(m.state);
+  io.u32(m.value);
 }
 
-}  // namespace
+template <class Io, Is<TrainIdChange> Message>
+void transfer(Io& io, Message& m) {
+  io.u32(m.old_id);
+  io.u32(m.new_id);
+}
+
+template <class Io, Is<Couple> Message>
+void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  io.u32(m.other);
+  io.boolean(m.at_front);
+  io.boolean(m.its_front);
+}
+
+template <class Io, Is<Uncouple> Message>
+void transfer(Io& io, Message& m) {
+  io.u32(m.train);
+  io.u32(m.car_index);
+  io.u32(m.new_train);
+  io.boolean(m.front_leaves);
+}
 
 std::optional<std::uint32_t> decode_train_stands(ByteView body) {
-  return decode_exact<std::uint32_t>(body, [](Reader& r, std::uint32_t& train) { train = r.u32(); });
+  return decode_exact<std::uint32_t>(body, one_u32);
 }
-
-std::optional<TrainRemove> decode_train_remove(ByteView body) {
-  return decode_exact<TrainRemove>(body, [](Reader& r, TrainRemove& m) {
-    m.train = r.u32();
-    m.deleted = r.boolean();
-  });
-}
-
-std::optional<TrainInfo> decode_train_info(ByteView body) {
-  return decode_exact<TrainInfo>(body, [](Reader& r, TrainInfo& m) {
-    m.train = r.u32();
-    m.kind = r.u16();
-    m.train_class = r.u16();
-    m.number = r.u32();
-    m.state = r.u8();
-    m.value = r.u32();
-  });
-}
-
-std::optional<TrainAssign> decode_train_assign(ByteView body) {
-  return decode_exact<TrainAssign>(body, [](Reader& r, TrainAssign& m) {
-    m.train = r.u32();
-    read_assignment(r, m.assignment);
-  });
-}
-
-std::optional<TrainIdChange> decode_train_id(ByteView body) {
-  return decode_exact<TrainIdChange>(body, [](Reader& r, TrainIdChange& m) {
-    m.old_id = r.u32();
-    m.new_id = r.u32();
-  });
-}
-
-std::optional<Couple> decode_couple(ByteView body) {
-  return decode_exact<Couple>(body, [](Reader& r, Couple& m) {
-    m.train = r.u32();
-    m.other = r.u32();
-    m.at_front = r.boolean();
-    m.its_front = r.boolean();
-  });
-}
-
-std::optional<Uncouple> decode_uncouple(ByteView body) {
-  return decode_exact<Uncouple>(body, [](Reader& r, Uncouple& m) {
-    m.train = r.u32();
-    m.car_index = r.u32();
-    m.new_train = r.u32();
-    m.front_leaves = r.boolean();
-  });
-}
-
+std::optional<TrainRemove> decode_train_remove(ByteView body) { return decode_exact<TrainRemove>(body); }
+std::optional<TrainInfo> decode_train_info(ByteView body) { return decode_exact<TrainInfo>(body); }
+std::optional<TrainAssign> decode_train_assign(ByteView body) { return decode_exact<TrainAssign>(body); }
+std::optional<TrainIdChange> decode_train_id(ByteView body) { return decode_exact<TrainIdChange>(body); }
+std::optional<Couple> decode_couple(ByteView body) { return decode_exact<Couple>(body); }
+std::optional<Uncouple> decode_uncouple(ByteView body) { return decode_exact<Uncouple>(body); }
 std::optional<RouteLeftMessage> decode_route_left(ByteView body) {
-  return decode_lenient<RouteLeftMessage>(body, read_route_left);
+  return decode_lenient<RouteLeftMessage>(body);
 }
-
 std::optional<RouteLeftMessage> decode_route_left_exact(ByteView body) {
-  return decode_exact<RouteLeftMessage>(body, read_route_left);
+  return decode_exact<RouteLeftMessage>(body);
 }
-
 std::optional<TrainNamesMessage> decode_train_names(ByteView body) {
-  return decode_exact<TrainNamesMessage>(body, [](Reader& r, TrainNamesMessage& m) {
-    m.train = r.u32();
-    r.text32(m.names.name);
-    r.text32(m.names.notes);
-  });
+  return decode_exact<TrainNamesMessage>(body);
 }
-
 std::optional<TrainBrakesMessage> decode_train_brakes(ByteView body) {
-  return decode_exact<TrainBrakesMessage>(body, [](Reader& r, TrainBrakesMessage& m) {
-    m.train = r.u32();
-    m.brakes.brake_pipe = r.f32();
-    m.brakes.main_reservoir = r.f32();
-    m.brakes.auxiliary_reservoir = r.f32();
-    m.brakes.brake_cylinders = r.f32();
-  });
+  return decode_exact<TrainBrakesMessage>(body);
 }
 
-Bytes encode_u32_body(std::uint32_t value) {
-  Writer w;
-  w.u32(value);
-  return w.take();
-}
-
+Bytes encode_u32_body(std::uint32_t value) { return encode_fields(value, one_u32); }
 Bytes encode_train_stands(std::uint32_t train) { return encode_u32_body(train); }
+Bytes encode_train_remove(const TrainRemove& m) { return encode_record(m); }
+Bytes encode_train_info(const TrainInfo& m) { return encode_record(m); }
+Bytes encode_train_assign(const TrainAssign& m) { return encode_record(m); }
+Bytes encode_train_id(const TrainIdChange& m) { return encode_record(m); }
+Bytes encode_couple(const Couple& m) { return encode_record(m); }
+Bytes encode_uncouple(const Uncouple& m) { return encode_record(m); }
+Bytes encode_route_left(const RouteLeftMessage& m) { return encode_record(m); }
+Bytes encode_train_names(const TrainNamesMessage& m) { return encode_record(m); }
+Bytes encode_train_brakes(const TrainBrakesMessage& m) { return encode_record(m); }
 
-Bytes encode_train_remove(const TrainRemove& m) {
-  Writer w;
-  w.u32(m.train);
-  w.boolean(m.deleted);
-  return w.take();
-}
-
-Bytes encode_train_info(const TrainInfo& m) {
-  Writer w;
-  w.u32(m.train);
-  w.u16(m.kind);
-  w.u16(m.train_class);
-  w.u32(m.number);
-  w.u8(m.state);
-  w.u32(m.value);
-  return w.take();
-}
-
-Bytes encode_train_assign(const TrainAssign& m) {
-  Writer w;
-  w.u32(m.train);
-  w.boolean(m.assignment.yours);
-  w.u32(m.assignment.number);
-  w.u16(m.assignment.train_class);
-  w.u16(m.assignment.kind);
-  return w.take();
-}
-
-Bytes encode_train_id(const TrainIdChange& m) {
-  Writer w;
-  w.u32(m.old_id);
-  w.u32(m.new_id);
-  return w.take();
-}
-
-Bytes encode_couple(const Couple& m) {
-  Writer w;
-  w.u32(m.train);
-  w.u32(m.other);
-  w.boolean(m.at_front);
-  w.boolean(m.its_front);
-  return w.take();
-}
-
-Bytes encode_uncouple(const Uncouple& m) {
-  Writer w;
-  w.u32(m.train);
-  w.u32(m.car_index);
-  w.u32(m.new_train);
-  w.boolean(m.front_leaves);
-  return w.take();
-}
-
-Bytes encode_route_left(const RouteLeftMessage& m) {
-  Writer w;
-  w.u32(m.train);
-  w.f32(m.route.metres);
-  w.u8(m.route.flags);
-  return w.take();
-}
-
-Bytes encode_train_names(const TrainNamesMessage& m) {
-  Writer w;
-  w.u32(m.train);
-  w.text32(m.names.name);
-  w.text32(m.names.notes);
-  return w.take();
-}
-
-Bytes encode_train_brakes(const TrainBrakesMessage& m) {
-  Writer w;
-  w.u32(m.train);
-  w.f32(m.brakes.brake_pipe);
-  w.f32(m.brakes.main_reservoir);
-  w.f32(m.brakes.auxiliary_reservoir);
-  w.f32(m.brakes.brake_cylinders);
-  return w.take();
-}
-
+// Written only: its readers check its layout or keep it raw.
 Bytes encode_derail(std::uint32_t train, const std::vector<std::uint8_t>& car_flags,
                     const std::vector<DerailedCar>& cars) {
   Writer w;

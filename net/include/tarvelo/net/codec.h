@@ -1,20 +1,30 @@
 #pragma once
 // Packages (u16 tag, u32 total length, body) and the little-endian primitives inside bodies.
+//
+// Writer and Reader share the calls that take a field (u32(field), text32(field), list(field, cap,
+// min_size, item), nested(tag, fields), ...), so that a body's fields are listed once, in one
+// function that both directions use. Caps and least sizes are the reader's; the writer takes
+// them only to share its calls.
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "tarvelo/net/field_run.h"
 #include "tarvelo/simulation/net/net_records.h"
 
 namespace tarvelo::net {
 
 using ByteView = std::span<const std::uint8_t>;
+
+// The cap of a list that only its body's length bounds.
+inline constexpr std::uint32_t kAnyCount = 0xFFFFFFFF;
 
 // Builds bodies; packages may nest to any depth.
 class Writer {
@@ -48,6 +58,23 @@ class Writer {
   void f32(float v) { put(&v, 4); }
   void f64(double v) { put(&v, 8); }
   void boolean(bool v) { u8(v ? 1 : 0); }
+  void i16(std::int16_t v) { u16(static_cast<std::uint16_t>(v)); }
+  // Fields always written with one value, which readers skip.
+  void constant_u16(std::uint16_t v) { u16(v); }
+  void constant_u32(std::uint32_t v) { u32(v); }
+  void constant_f32(float v) { f32(v); }
+  // Bools as the bits of one u8, the first the lowest.
+  template <class... Bits>
+  void bit_flags(const Bits&... bits) {
+    std::uint8_t flags = 0;
+    std::uint8_t bit = 1;
+    ((flags |= bits ? bit : 0, bit <<= 1), ...);
+    u8(flags);
+  }
+  // A trailing value, written when present.
+  void tail_f32(const std::optional<float>& v) {
+    if (v) f32(*v);
+  }
   // Each value as f32, in one append.
   void f32s(std::span<const float> values) {
     if (!values.empty()) put(values.data(), 4 * values.size());
@@ -55,8 +82,58 @@ class Writer {
   // The count is 16 bits wide: callers pass no more than 65535 units.
   void text16(std::u16string_view text);
   void text32(std::u16string_view text);
+  // Written as any text32; its reader goes without the terminator.
+  void loose_text32(std::u16string_view text) { text32(text); }
   void bytes(ByteView raw) {
     if (!raw.empty()) put(raw.data(), raw.size());
+  }
+  // Bytes of a fixed count, and the bytes that end a body.
+  void raw(ByteView fixed) { bytes(fixed); }
+  void rest(ByteView tail) { bytes(tail); }
+
+  // A u32 count and each item; list16 with a u16 count.
+  template <class List, class Item>
+  void list(const List& items, std::uint32_t /*cap*/, std::size_t /*min_size*/, Item&& item) {
+    u32(static_cast<std::uint32_t>(items.size()));
+    write_items(items, item);
+  }
+  template <class List, class Item>
+  void list16(const List& items, std::uint32_t /*cap*/, std::size_t /*min_size*/, Item&& item) {
+    u16(static_cast<std::uint16_t>(items.size()));
+    write_items(items, item);
+  }
+  // A package of the tag around what `fields` writes.
+  template <class Fields>
+  [[gnu::always_inline]] void nested(std::uint16_t tag, Fields&& fields) {
+    begin_package(tag);
+    fields(*this);
+    end_package();
+  }
+  // A run of fixed-size fields, in room made once (field_run.h).
+  template <class Fields>
+  [[gnu::always_inline]] void block(Fields&& fields) {
+    detail::FieldCounter size;
+    fields(size);
+    if (buffer_.size() - size_ < size.bytes) grow(size.bytes);
+    detail::FieldWriter out(buffer_.data() + size_);
+    fields(out);
+    size_ += size.bytes;
+  }
+  // A u32 count and items of fixed-size fields alone, in room made once for all of them.
+  template <class List, class Item>
+  [[gnu::always_inline]] void fixed_list(const List& items, std::uint32_t /*cap*/, Item&& item) {
+    using T = typename List::value_type;
+    u32(static_cast<std::uint32_t>(items.size()));
+    const std::size_t size = detail::fixed_size<T>(item);
+    const std::size_t all = size * items.size();
+    if (buffer_.size() - size_ < all) grow(all);
+    std::uint8_t* at = buffer_.data() + size_;
+    for (const T& i : items) {
+      detail::FieldWriter out(at);
+      item(out, i);
+      at += size;
+    }
+    size_ += all;
   }
 
   void reserve(std::size_t n) {
@@ -72,6 +149,10 @@ class Writer {
   }
 
  private:
+  template <class List, class Item>
+  void write_items(const List& items, Item& item) {
+    for (const auto& i : items) item(*this, i);
+  }
   // The buffer is kept at its capacity and size_ says how much of it is written, so that a
   // field costs a copy and a compare.
   void put(const void* p, std::size_t n) {
@@ -105,6 +186,30 @@ class Reader {
   [[gnu::always_inline]] float f32() { return read<float>(); }
   [[gnu::always_inline]] double f64() { return read<double>(); }
   [[gnu::always_inline]] bool boolean() { return u8() != 0; }
+  [[gnu::always_inline]] void u8(std::uint8_t& v) { v = u8(); }
+  [[gnu::always_inline]] void u16(std::uint16_t& v) { v = u16(); }
+  [[gnu::always_inline]] void u32(std::uint32_t& v) { v = u32(); }
+  [[gnu::always_inline]] void f32(float& v) { v = f32(); }
+  [[gnu::always_inline]] void f64(double& v) { v = f64(); }
+  [[gnu::always_inline]] void boolean(bool& v) { v = boolean(); }
+  void i16(std::int16_t& v) { v = static_cast<std::int16_t>(u16()); }
+  // Read past, whatever they hold.
+  void constant_u16(std::uint16_t) { u16(); }
+  void constant_u32(std::uint32_t) { u32(); }
+  void constant_f32(float) { f32(); }
+  template <class... Bits>
+  void bit_flags(Bits&... bits) {
+    const std::uint8_t flags = u8();
+    std::uint8_t bit = 1;
+    ((bits = (flags & bit) != 0, bit <<= 1), ...);
+  }
+  // Read when four bytes remain, else absent.
+  void tail_f32(std::optional<float>& v) {
+    if (remaining() >= 4)
+      v = f32();
+    else
+      v.reset();
+  }
   // Fills `out` with f32 values, or clears ok and zeroes it when they are not all there.
   void f32s(std::span<float> out) {
     if (ok_ && (bytes_.size() - pos_) / 4 >= out.size()) {
@@ -125,9 +230,58 @@ class Reader {
   const std::uint8_t* text32_bytes(std::uint32_t& count);
   // The units of a text whose count was read already.
   std::u16string text_units(std::uint32_t count);
+  // A text32 whose terminator may be missing: the count and the units are read, the terminator
+  // is left unread.
+  void loose_text32(std::u16string& out);
   ByteView bytes(std::size_t n);
   ByteView rest();
+  // Fills `fixed` whole, or clears ok and leaves it when its bytes are not all there.
+  void raw(std::span<std::uint8_t> fixed);
+  // Copies what is left.
+  void rest(Bytes& tail);
   PackageRef package();
+  // The body of the next package when it has the tag; else empty, with ok cleared.
+  ByteView nested_body(std::uint16_t tag);
+
+  // A count that is above the cap or more than the rest can hold with `min_size` bytes an item
+  // clears ok and the list; else the items are read in order, up to the first that fails.
+  template <class List, class Item>
+  void list(List& items, std::uint32_t cap, std::size_t min_size, Item&& item) {
+    read_items(items, list_count(u32(), cap, min_size), item);
+  }
+  template <class List, class Item>
+  void list16(List& items, std::uint32_t cap, std::size_t min_size, Item&& item) {
+    read_items(items, list_count(u16(), cap, min_size), item);
+  }
+  // The next package, refused unless it has the tag and `fields` use up its body.
+  template <class Fields>
+  [[gnu::always_inline]] void nested(std::uint16_t tag, Fields&& fields) {
+    Reader body(nested_body(tag));
+    if (!ok_) return;
+    fields(body);
+    if (!body.finished()) fail();
+  }
+  // A run of fixed-size fields, checked once (field_run.h).
+  template <class Fields>
+  [[gnu::always_inline]] void block(Fields&& fields) {
+    detail::FieldCounter size;
+    fields(size);
+    const std::uint8_t* at = bytes(size.bytes).data();
+    if (!ok_) return;
+    detail::FieldReader in(at);
+    fields(in);
+    if (!in.ok()) fail();
+  }
+  // A u32 count and items of fixed-size fields alone, the whole list checked once; an item whose
+  // expected values differ refuses the list.
+  template <class List, class Item>
+  [[gnu::always_inline]] void fixed_list(List& items, std::uint32_t cap, Item&& item) {
+    const std::size_t size = detail::fixed_size<typename List::value_type>(item);
+    const std::uint32_t count = list_count(u32(), cap, size);
+    if (!ok_) return items.clear();
+    items.resize(count);
+    read_fixed(items.data(), count, size, item);
+  }
 
   // Refuses what is being read (a wrong nested tag, a count the body cannot hold).
   void fail() { ok_ = false; }
@@ -137,6 +291,35 @@ class Reader {
   std::size_t remaining() const { return ok_ ? bytes_.size() - pos_ : 0; }
   // Clears ok unless `count` elements of at least `min_size` bytes each can still follow.
   bool can_hold(std::uint64_t count, std::size_t min_size);
+
+ protected:
+  // The count when it is within the cap and the rest can hold it; else 0 with ok cleared.
+  std::uint32_t list_count(std::uint32_t count, std::uint32_t cap, std::size_t min_size) {
+    if (count > cap || !can_hold(count, min_size)) {
+      ok_ = false;
+      return 0;
+    }
+    return count;
+  }
+  template <class List, class Item>
+  void read_items(List& items, std::uint32_t count, Item& item) {
+    if (!ok_) return items.clear();
+    items.resize(count);
+    for (auto& i : items) {
+      item(*this, i);
+      if (!ok_) return;
+    }
+  }
+  // `count` items of `size` bytes each, which the rest was found to hold.
+  template <class T, class Item>
+  [[gnu::always_inline]] void read_fixed(T* run, std::uint32_t count, std::size_t size, Item& item) {
+    const std::uint8_t* at = bytes(size * count).data();
+    for (std::uint32_t i = 0; i < count; ++i, at += size) {
+      detail::FieldReader in(at);
+      item(in, run[i]);
+      if (!in.ok()) return fail();
+    }
+  }
 
  private:
   template <class T>
@@ -208,6 +391,14 @@ inline ByteView Reader::rest() {
   return out;
 }
 
+[[gnu::always_inline]] inline void Reader::rest(Bytes& tail) {
+  const ByteView in = rest();
+  if (in.empty())
+    tail.clear();  // the common case, without a call into the vector
+  else
+    tail.assign(in.begin(), in.end());
+}
+
 inline PackageRef Reader::package() {
   if (!ok_ || bytes_.size() - pos_ < 6) {
     ok_ = false;
@@ -226,6 +417,15 @@ inline PackageRef Reader::package() {
   }
   pos_ = start + total;
   return {tag, bytes_.subspan(start + 6, total - 6), start};
+}
+
+inline ByteView Reader::nested_body(std::uint16_t tag) {
+  const PackageRef p = package();
+  if (!ok_ || p.tag != tag) {
+    ok_ = false;
+    return {};
+  }
+  return p.body;
 }
 
 inline bool Reader::can_hold(std::uint64_t count, std::size_t min_size) {
