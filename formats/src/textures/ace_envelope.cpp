@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -22,6 +23,34 @@ AceDecodeResult fail(std::string message) {
 // cannot be met, so it must not size a buffer.
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
+constexpr std::size_t kHeaderBytes = 24;
+
+// The header's six words from the first bytes the zlib stream at `data` gives; false when it does
+// not give that many.
+bool inflate_header(const std::uint8_t* data, std::size_t size, std::uint8_t (&header)[kHeaderBytes]) {
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK) return false;
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(std::min<std::size_t>(size, 1u << 30));
+  z.next_out = header;
+  z.avail_out = kHeaderBytes;
+  int status = Z_OK;
+  while (z.avail_out > 0 && status == Z_OK) status = inflate(&z, Z_SYNC_FLUSH);
+  const bool whole = z.avail_out == 0;
+  inflateEnd(&z);
+  return whole;
+}
+
+void take_header(AceEnvelope& envelope, const std::uint8_t* header) {
+  envelope.version = core::load_le32(header);
+  envelope.options = core::load_le32(header + 4);
+  envelope.width = core::load_le32(header + 8);
+  envelope.height = core::load_le32(header + 12);
+  envelope.format_code = core::load_le32(header + 16);
+  envelope.channels = core::load_le32(header + 20);
+  envelope.has_header = true;
+}
+
 }  // namespace
 
 AceEnvelope probe_ace_envelope(const std::uint8_t* data, std::size_t size) {
@@ -31,7 +60,13 @@ AceEnvelope probe_ace_envelope(const std::uint8_t* data, std::size_t size) {
       envelope.kind = AceEnvelopeKind::Compressed;
       envelope.has_inflated_size = true;
       envelope.inflated_size = core::load_le32(data + 8);
-      envelope.note = "Narrow compressed SIMIS ACE; decoded header is not inspected yet.";
+      std::uint8_t header[kHeaderBytes];
+      if (inflate_header(data + 16, size - 16, header)) {
+        take_header(envelope, header);
+        envelope.note = "Compressed SIMIS ACE; its header read from the zlib stream at byte 16.";
+      } else {
+        envelope.note = "Compressed SIMIS ACE whose zlib stream at byte 16 gives no whole header.";
+      }
     } else {
       envelope.note = "Truncated compressed ACE envelope.";
     }
@@ -40,13 +75,7 @@ AceEnvelope probe_ace_envelope(const std::uint8_t* data, std::size_t size) {
   if (size >= 16 && std::memcmp(data, "SIMISA@@@@@@@@@@", 16) == 0) {
     if (size >= 40) {
       envelope.kind = AceEnvelopeKind::Uncompressed;
-      envelope.version = core::load_le32(data + 16);
-      envelope.options = core::load_le32(data + 20);
-      envelope.width = core::load_le32(data + 24);
-      envelope.height = core::load_le32(data + 28);
-      envelope.format_code = core::load_le32(data + 32);
-      envelope.channels = core::load_le32(data + 36);
-      envelope.has_header = true;
+      take_header(envelope, data + 16);
       envelope.note = "Uncompressed ACE with a fixed header; pixel data was not interpreted.";
     } else {
       envelope.note = "Truncated uncompressed ACE header.";

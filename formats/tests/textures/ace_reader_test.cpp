@@ -198,7 +198,16 @@ TEST(AceReader, EnvelopeProbeAndTruncations) {
   const AceEnvelope ce = probe_ace_envelope(packed.data(), packed.size());
   EXPECT_EQ(ce.kind, AceEnvelopeKind::Compressed);
   EXPECT_EQ(ce.inflated_size, body.size());
+  EXPECT_TRUE(ce.has_header);
+  EXPECT_EQ(ce.width, 2u);
+  EXPECT_EQ(ce.channels, 3u);
   EXPECT_TRUE(decode_ace(packed).image);
+  // A stream cut before the header's end gives none.
+  const Bytes cut(packed.begin(), packed.begin() + 18);
+  const AceEnvelope ch = probe_ace_envelope(cut.data(), cut.size());
+  EXPECT_EQ(ch.kind, AceEnvelopeKind::Compressed);
+  EXPECT_FALSE(ch.has_header);
+  EXPECT_EQ(ch.note, "Compressed SIMIS ACE whose zlib stream at byte 16 gives no whole header.");
 
   EXPECT_EQ(error_of(compressed(body, 0)), "Compressed ACE has no valid declared inflated size.");
   EXPECT_EQ(error_of(compressed(body, std::uint32_t(body.size() - 1))),

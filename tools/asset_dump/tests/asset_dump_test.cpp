@@ -197,6 +197,7 @@ TEST(AssetDump, ShapeDescriptionFollowsItsShapeAndTextures) {
       << r.out;
   EXPECT_NE(r.out.find("texture references: 1\ntexture reference: DemoStation.ace\n"), std::string::npos);
   EXPECT_NE(r.out.find("ace representation: compressed\n"), std::string::npos);
+  EXPECT_NE(r.out.find("ace header: version=1 options=0 size=16x16 "), std::string::npos) << r.out;
   EXPECT_TRUE(r.out.ends_with("ace decoded RGBA8: 16x16 (1024 bytes)\n")) << r.out;
   // Without the route only GLOBAL/SHAPES is searched.
   r = dump({"--root", demo_root().string(), "--sd", "DemoStation.sd"});
