@@ -282,7 +282,7 @@ TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {
 // The eye beside the joint between cars 0 and 1 looks at it; the cursor in the middle.
 TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
   GoodsView g;
-  g.frame(kStepSeconds);
+  g.frame(static_cast<float>(kStepSeconds));
   const TrainView::Unit& unit = g.view->units[0];
   const CarPose pose = g.view->car_pose(unit, 0, false);
   ASSERT_TRUE(pose.valid);
