@@ -1,9 +1,9 @@
 add_compile_options(-Wall -Wextra)
 # Held to our own code only (TarveloComponent adds them after the targets of TarveloDeps): shadowed
-# names and C casts hide faults that compile quietly.
+# names, silent narrowing and C casts hide faults that compile quietly.
 set(TARVELO_WARNING_FLAGS -Wshadow -Wimplicit-fallthrough)
-# The rest are C++'s.
-foreach(_flag -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+# The rest for C++ only: C's -Wconversion takes in every change of sign as well.
+foreach(_flag -Wconversion -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
   list(APPEND TARVELO_WARNING_FLAGS $<$<COMPILE_LANGUAGE:CXX>:${_flag}>)
 endforeach()
 # CI turns every warning of our own code into an error, so that a new one fails the build. Third-party
