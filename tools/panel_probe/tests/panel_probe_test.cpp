@@ -25,8 +25,6 @@
 namespace tarvelo::tools {
 namespace {
 
-namespace fs = std::filesystem;
-
 const demo::ScratchDemoRoot& root() {
   static const demo::ScratchDemoRoot r("panel-probe-tests");
   return r;

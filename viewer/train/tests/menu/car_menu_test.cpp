@@ -17,7 +17,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-using testing::DemoView;
 using testing::FrameView;
 constexpr std::uint8_t kCoupling = CarPart::kCoupling, kBogie = CarPart::kBogie;
 constexpr std::uint8_t kFront = CarPart::kFront, kRear = CarPart::kRear;

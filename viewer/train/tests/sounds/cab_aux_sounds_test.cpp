@@ -13,7 +13,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 const std::string kLoco = "TRAINS/TRAINSET/DemoLoco/";
