@@ -1,5 +1,5 @@
 # Every target made from here on is ours: TarveloDeps, included before, made the third-party ones.
-add_compile_options(${TARVELO_WERROR_FLAGS})
+add_compile_options(${TARVELO_WARNING_FLAGS} ${TARVELO_WERROR_FLAGS})
 
 # Precompiled headers: the standard library for our libraries and programs, and GoogleTest besides
 # for the test programs. Parsing them took a third to a half of a typical file's compile. Each set
@@ -262,7 +262,8 @@ endfunction()
 # have SSE2; floating point stays on the x87 unit that the DLLs expect. Third-party code built so
 # adds tarvelo_third_party after it.
 function(tarvelo_i386 target)
-  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra ${TARVELO_WERROR_FLAGS})
+  set_property(TARGET ${target} PROPERTY COMPILE_OPTIONS -m32 -msse2 -O2 -g -Wall -Wextra ${TARVELO_WARNING_FLAGS}
+               ${TARVELO_WERROR_FLAGS})
   set_property(TARGET ${target} PROPERTY LINK_OPTIONS -m32)
   set_property(TARGET ${target} PROPERTY DISABLE_PRECOMPILE_HEADERS ON)
   # Batches would inline across files, and the x87 unit's results depend on what is inlined.

@@ -1,4 +1,14 @@
 add_compile_options(-Wall -Wextra)
+# Held to our own code only (TarveloComponent adds them after the targets of TarveloDeps): shadowed
+# names, silent narrowing and C casts hide faults that compile quietly.
+set(TARVELO_WARNING_FLAGS -Wshadow -Wimplicit-fallthrough)
+# The rest for C++ only: C's -Wconversion takes in every change of sign as well.
+foreach(_flag -Wconversion -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
+  list(APPEND TARVELO_WARNING_FLAGS $<$<COMPILE_LANGUAGE:CXX>:${_flag}>)
+endforeach()
+# clang's -Wconversion takes in changes of sign too, which gcc's leaves out for C++: both hold the
+# same narrowings.
+list(APPEND TARVELO_WARNING_FLAGS $<$<CXX_COMPILER_ID:Clang>:-Wno-sign-conversion>)
 # CI turns every warning of our own code into an error, so that a new one fails the build. Third-party
 # code compiles with -w (tarvelo_third_party) and is not held to it: TarveloComponent applies the
 # flag to the targets made after those of TarveloDeps, and tarvelo_i386 to its own.

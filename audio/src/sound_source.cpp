@@ -44,7 +44,7 @@ void SoundSource::Impl::trace(const StreamState& stream, const std::string& mess
 }
 
 float SoundSource::Impl::draw(float min, float max) {
-  const uint32_t u = rng();
+  const uint32_t u = static_cast<uint32_t>(rng());
   return min + float(u >> 8) * (1.0f / 16777216.0f) * (std::max(min, max) - min);
 }
 

@@ -43,7 +43,8 @@ inline double tone_frequency(const std::vector<float>& x, double rate) {
 inline double tone_share(const std::vector<float>& x, double frequency, double rate) {
   double ss = 0, cc = 0, sc = 0, xs = 0, xc = 0, xx = 0;
   for (size_t n = 0; n < x.size(); ++n) {
-    const double s = std::sin(2 * M_PI * frequency * n / rate), c = std::cos(2 * M_PI * frequency * n / rate);
+    const double s = std::sin(2 * M_PI * frequency * static_cast<double>(n) / rate),
+                 c = std::cos(2 * M_PI * frequency * static_cast<double>(n) / rate);
     ss += s * s, cc += c * c, sc += s * c, xs += x[n] * s, xc += x[n] * c, xx += double(x[n]) * x[n];
   }
   const double det = ss * cc - sc * sc;
@@ -60,7 +61,7 @@ inline std::shared_ptr<AudioClip> sine_clip(double frequency, uint32_t rate, uin
   clip->frames = frames;
   clip->samples.resize(frames);
   for (uint64_t n = 0; n < frames; ++n)
-    clip->samples[n] = amplitude * float(std::sin(2 * M_PI * frequency * n / rate));
+    clip->samples[n] = amplitude * float(std::sin(2 * M_PI * frequency * static_cast<double>(n) / rate));
   return clip;
 }
 

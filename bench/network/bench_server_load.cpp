@@ -154,10 +154,10 @@ void load_200(benchmark::State& state) {
     state.counters["unmatched"] = double(steady.unmatched);
     state.counters["worst_delay_ms"] = steady.worst_delay_ms;
     state.counters["late_ms"] = steady.worst_late_ms;
-    state.counters["rss_early_mib"] = rss_early / 1024.0;
-    state.counters["rss_end_mib"] = rss_end / 1024.0;
+    state.counters["rss_early_mib"] = static_cast<double>(rss_early) / 1024.0;
+    state.counters["rss_end_mib"] = static_cast<double>(rss_end) / 1024.0;
     state.counters["rss_change_pct"] =
-        rss_early > 0 ? std::fabs(double(rss_end - rss_early)) * 100.0 / rss_early : 100;
+        rss_early > 0 ? std::fabs(double(rss_end - rss_early)) * 100.0 / static_cast<double>(rss_early) : 100;
     state.counters["stalled_kept"] = dropped ? 0 : 1;
     state.counters["stall_drop_s"] = drop_s;
     state.counters["stall_delay_ms"] = stall.worst_delay_ms;
@@ -168,8 +168,9 @@ void load_200(benchmark::State& state) {
                  clients, took, state.counters["messages_in_s"].value, state.counters["messages_out_s"].value,
                  static_cast<unsigned long long>(steady.positions),
                  static_cast<unsigned long long>(steady.unmatched), steady.worst_delay_ms,
-                 steady.worst_late_ms, rss_early / 1024.0, early, rss_end / 1024.0,
-                 dropped ? "dropped" : "NOT dropped", drop_s, stall.worst_delay_ms);
+                 steady.worst_late_ms, static_cast<double>(rss_early) / 1024.0, early,
+                 static_cast<double>(rss_end) / 1024.0, dropped ? "dropped" : "NOT dropped", drop_s,
+                 stall.worst_delay_ms);
     process.stop();
   }
 }

@@ -74,7 +74,10 @@ std::vector<uint8_t> volume_one_thread(uint32_t n, float (*f)(float, float, floa
   for (uint32_t z = 0; z < n; ++z)
     for (uint32_t y = 0; y < n; ++y)
       for (uint32_t x = 0; x < n; ++x)
-        bytes[(size_t(z) * n + y) * n + x] = unit_byte(f((x + 0.5f) / n, (y + 0.5f) / n, (z + 0.5f) / n));
+        bytes[(size_t(z) * n + y) * n + x] =
+            unit_byte(f((static_cast<float>(x) + 0.5f) / static_cast<float>(n),
+                        (static_cast<float>(y) + 0.5f) / static_cast<float>(n),
+                        (static_cast<float>(z) + 0.5f) / static_cast<float>(n)));
   return bytes;
 }
 

@@ -54,7 +54,7 @@ std::unique_ptr<TrackNetwork> generated_line() {
       v.z = static_cast<float>(along - tile * 2048.0);
       node.sections.push_back(v);
     }
-    node.pins = {{n == first ? 1u : n - 1, n == first ? 0u : 0u}, {n == last ? last + 1 : n + 1, 1}};
+    node.pins = {{n == first ? 1u : n - 1, 0u}, {n == last ? last + 1 : n + 1, 1}};
   }
   auto& end = db.nodes[last + 1];
   end.index = last + 1;

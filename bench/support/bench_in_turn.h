@@ -26,14 +26,14 @@ void in_turns_around(benchmark::State& state, const std::array<const char*, N>& 
   for (auto _ : state) {
     for (std::size_t k = 0; k < N; ++k) {
       const std::size_t which = (k + lead) % N;
-      before(which);
+      before(static_cast<int>(which));
       const auto start = std::chrono::steady_clock::now();
       std::size_t index = 0;
       ((index++ == which ? void(cases()) : void()), ...);
       spent[which] +=
           std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count();
       if (state.error_occurred()) return;
-      after(which);
+      after(static_cast<int>(which));
     }
     lead = (lead + 1) % N;
   }

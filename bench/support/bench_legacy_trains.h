@@ -59,7 +59,7 @@ struct LegacyTrains {
       tdb.items[i].id = i;
       tdb.items[i].kind = tarvelo::formats::TrackItemKind::SpeedPost;
       tdb.items[i].speedpost_values = {2, 80, 0};
-      world.items_ahead.push_back(dh::ItemAhead{100.0f * i, 0, 2, 0, i});
+      world.items_ahead.push_back(dh::ItemAhead{100.0f * static_cast<float>(i), 0, 2, 0, i});
     }
     world.track_database = &tdb;
     world.look_ahead = 5000;

@@ -238,11 +238,11 @@ struct LoadSwarm::Impl {
     p.in_used -= pos;
   }
 
-  void run(int thread, int threads) {
+  void run(int thread, int thread_count) {
     const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
     std::vector<Player*> mine;
     for (Player& p : players) {
-      if (p.index % threads != thread) continue;
+      if (p.index % thread_count != thread) continue;
       mine.push_back(&p);
       epoll_event e{};
       e.events = EPOLLIN;

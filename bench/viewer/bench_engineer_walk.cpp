@@ -88,7 +88,7 @@ std::shared_ptr<const viewer::CabCollision> building(int seed) {
 // Platform pieces: a low slab, a bench, a wall and a slab turned about y.
 std::shared_ptr<const viewer::WalkBoxes> furniture(int kind) {
   auto boxes = std::make_shared<viewer::WalkBoxes>();
-  const float turn = 15.0f * kind;
+  const float turn = 15.0f * static_cast<float>(kind);
   boxes->push_back({{0, 0, 0, 0, 0, 0}, {-2, 0, -2}, {2, 0.25f, 2}});
   boxes->push_back({{0, turn, 0, 3, 0, 1}, {-0.3f, 0, -1}, {0.3f, 0.5f, 1}});
   boxes->push_back({{0, 0, 0, -3, 0, 0}, {-0.5f, 0, -3}, {0.5f, 3, 3}});
@@ -110,7 +110,8 @@ const Scene& scene() {
     Scene out;
     for (int u = 0; u < kUnits; ++u)
       for (int c = 0; c < kCars; ++c) {
-        const glm::vec3 middle(4.5f * u, 0, (c - kCars / 2) * kCarLength);
+        const glm::vec3 middle(4.5f * static_cast<float>(u), 0,
+                               static_cast<float>(c - kCars / 2) * kCarLength);
         if (std::hypot(middle.x - kCentre.x, middle.z - kCentre.z) > kCarLength + 25) continue;
         out.cars.push_back(
             viewer::walk_car_box(glm::translate(glm::mat4(1.0f), middle), 3.1f, kCarLength, 4.2f));

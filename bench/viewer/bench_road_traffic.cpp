@@ -79,12 +79,12 @@ struct Scene {
       traffic->prepare(s);
       if (s.inactive) std::abort();
       for (int c = 0; c < kCarsEach; ++c) {
-        viewer::RoadTraffic::Car car;
-        car.type = uint64_t(c % 2);
-        car.length = 4;
-        car.position = 7800.0 - c * 390.0;
-        car.speed = car.cruise_speed = 15.0f + float(c % 5);
-        s.cars.push_back(car);
+        viewer::RoadTraffic::Car spawned;
+        spawned.type = uint64_t(c % 2);
+        spawned.length = 4;
+        spawned.position = 7800.0 - c * 390.0;
+        spawned.speed = spawned.cruise_speed = 15.0f + float(c % 5);
+        s.cars.push_back(spawned);
       }
       spawners.push_back(std::move(s));
     }

@@ -36,15 +36,16 @@ struct Chart {
     std::ofstream out(file, std::ios::binary);
     for (int i = 0; i < kLines; ++i) {
       simulation::TrainLogRecord r;
-      r.speed = 15 + 10 * std::sin(i * 0.013f) + 2 * std::sin(i * 0.7f);
-      r.limit = 22 + (i / 700 % 3) * 3;
+      r.speed =
+          15 + 10 * std::sin(static_cast<float>(i) * 0.013f) + 2 * std::sin(static_cast<float>(i) * 0.7f);
+      r.limit = static_cast<float>(22 + (i / 700 % 3) * 3);
       r.time = 36000 + i;
       r.signal_code = i / 900 % 9;
-      r.brake_pipe = 5 - std::fabs(std::sin(i * 0.002f));
-      r.brake_cylinder = std::fabs(std::sin(i * 0.002f)) * 2;
+      r.brake_pipe = 5 - std::fabs(std::sin(static_cast<float>(i) * 0.002f));
+      r.brake_cylinder = std::fabs(std::sin(static_cast<float>(i) * 0.002f)) * 2;
       r.independent_cylinder = i % 5000 < 300 ? 1.5f : 0;
       r.equalising_reservoir = 5.1f;
-      r.kilometre = i * 0.015f;
+      r.kilometre = static_cast<float>(i) * 0.015f;
       out << simulation::format_tape_line(r);
     }
     out.close();

@@ -466,16 +466,16 @@ std::filesystem::path Source::file_of(const SourceEntry& entry) const {
   return archive ? root : root / utf8_to_path(entry.location);
 }
 
-std::optional<std::string> Source::read_entry(const SourceEntry& entry, std::string* error) const {
+std::optional<std::string> Source::read_entry(const SourceEntry& entry, std::string* failure) const {
   if (archive) {
-    if (zip && entry.index < zip->entries.size()) return zip->read_entry(zip->entries[entry.index], error);
-    if (error) *error = "Archive entry unavailable.";
+    if (zip && entry.index < zip->entries.size()) return zip->read_entry(zip->entries[entry.index], failure);
+    if (failure) *failure = "Archive entry unavailable.";
     return std::nullopt;
   }
   const std::filesystem::path file = file_of(entry);
   const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    if (error) *error = "Cannot open " + name + "/" + entry.location;
+    if (failure) *failure = "Cannot open " + name + "/" + entry.location;
     return std::nullopt;
   }
   struct stat st {};
@@ -490,7 +490,7 @@ std::optional<std::string> Source::read_entry(const SourceEntry& entry, std::str
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       ::close(fd);
-      if (error) *error = "Cannot read " + name + "/" + entry.location;
+      if (failure) *failure = "Cannot read " + name + "/" + entry.location;
       return std::nullopt;
     }
     if (n == 0) break;

@@ -26,18 +26,18 @@ Vfs::Vfs() : impl_(std::make_unique<Impl>()) {}
 
 Vfs::~Vfs() = default;
 
-std::uint64_t Vfs::Impl::add_source(const std::filesystem::path& root, MountOptions options, bool archive,
+std::uint64_t Vfs::Impl::add_source(const std::filesystem::path& root, MountOptions mount, bool archive,
                                     std::size_t pack_dir, bool from_pack_dir) {
   Source templ;
   templ.id = next_source_id++;
-  templ.name = options.name.empty() ? last_component_utf8(root) : std::move(options.name);
-  templ.kind = options.kind;
-  templ.priority = options.priority;
+  templ.name = mount.name.empty() ? last_component_utf8(root) : std::move(mount.name);
+  templ.kind = mount.kind;
+  templ.priority = mount.priority;
   templ.mount_order = next_mount_order++;
   templ.archive = archive;
   templ.root = root;
-  templ.mount_point = std::move(options.mount_point);
-  templ.links = std::move(options.links);
+  templ.mount_point = std::move(mount.mount_point);
+  templ.links = std::move(mount.links);
 
   std::shared_ptr<const Source> source;
   if (archive) {
@@ -81,9 +81,9 @@ bool Vfs::Impl::scan_pack_directory(std::size_t pack_dir) {
       return s.from_pack_dir && s.pack_dir == pack_dir && s.source->root == path;
     });
     if (known) continue;
-    MountOptions options;
-    options.kind = dir.kind;
-    add_source(path, std::move(options), true, pack_dir, true);
+    MountOptions mount;
+    mount.kind = dir.kind;
+    add_source(path, std::move(mount), true, pack_dir, true);
   }
   return true;
 }

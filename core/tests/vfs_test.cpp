@@ -141,12 +141,12 @@ TEST(Vfs, QueriesFoldCaseAndListInKeyOrder) {
   // The names-only listing gives the same children without looking at sizes.
   for (const char* folder : {"", "ROUTES/caf\xC3\xA9", "global/shapes", "Sound/x.wav"}) {
     const auto full = vfs.list(vp(folder));
-    const auto names = vfs.list_names(vp(folder));
-    ASSERT_EQ(names.size(), full.size()) << folder;
-    for (std::size_t i = 0; i < names.size(); ++i) {
-      EXPECT_EQ(names[i].path.text, full[i].path.text);
-      EXPECT_EQ(names[i].path.key, full[i].path.key);
-      EXPECT_EQ(names[i].is_directory, full[i].is_directory);
+    const auto only_names = vfs.list_names(vp(folder));
+    ASSERT_EQ(only_names.size(), full.size()) << folder;
+    for (std::size_t i = 0; i < only_names.size(); ++i) {
+      EXPECT_EQ(only_names[i].path.text, full[i].path.text);
+      EXPECT_EQ(only_names[i].path.key, full[i].path.key);
+      EXPECT_EQ(only_names[i].is_directory, full[i].is_directory);
     }
   }
   const auto shapes = vfs.list(vp("global/shapes"));

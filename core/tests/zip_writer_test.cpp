@@ -91,7 +91,8 @@ TEST(ZipMethodNames, ParseAndNameAreExactAndRoundTrip) {
   EXPECT_EQ(parse_zip_method("ZSTD"), std::nullopt);
   EXPECT_EQ(zip_method_name(12), "unknown");
   EXPECT_EQ(zip_method_name(1), "unknown");
-  for (std::uint16_t m : {0, 8, 93}) EXPECT_EQ(parse_zip_method(zip_method_name(m)), m);
+  for (std::uint16_t m : std::initializer_list<std::uint16_t>{0, 8, 93})
+    EXPECT_EQ(parse_zip_method(zip_method_name(m)), m);
 }
 
 TEST(ZipCompression, LevelsAndMethodsFollowTheirDefaults) {

@@ -52,7 +52,9 @@ struct DllSession::Impl {
     return unit < units.size() && control < units[unit]->objects.switches.size();
   }
   UnitRecord* unit_at(std::int64_t index) const {
-    return index >= 0 && static_cast<std::uint64_t>(index) < units.size() ? units[index].get() : nullptr;
+    return index >= 0 && static_cast<std::uint64_t>(index) < units.size()
+               ? units[static_cast<std::size_t>(index)].get()
+               : nullptr;
   }
   void set_named_blocks_from(const std::vector<NamedBlock>& blocks, bool append);
   // The named block at `index` of the list, null when there is none.

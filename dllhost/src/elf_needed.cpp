@@ -64,7 +64,8 @@ std::vector<std::string> elf_needed_libraries(const std::string& path) {
     const std::uint64_t begin = *table + offset;
     if (begin >= table_end) continue;
     const char* name = bytes.data() + begin;
-    const auto* end = static_cast<const char*>(std::memchr(name, '\0', table_end - begin));
+    const auto* end =
+        static_cast<const char*>(std::memchr(name, '\0', static_cast<std::size_t>(table_end - begin)));
     if (!end) continue;
     names.emplace_back(name, end);
   }

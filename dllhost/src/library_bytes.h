@@ -21,7 +21,7 @@ inline std::optional<std::string> read_library_bytes(const std::string& path) {
   if (size <= 0 || static_cast<std::uint64_t>(size) > LARGEST_LIBRARY_FILE) return std::nullopt;
   std::string bytes(static_cast<std::size_t>(size), '\0');
   in.seekg(0);
-  if (!in.read(bytes.data(), size)) return std::nullopt;
+  if (!in.read(bytes.data(), static_cast<std::streamsize>(size))) return std::nullopt;
   return bytes;
 }
 

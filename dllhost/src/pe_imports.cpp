@@ -79,11 +79,14 @@ std::vector<std::string> pe_image_imports(std::string_view bytes) {
   for (std::size_t i = 0; i < MOST_IMPORTS; ++i) {
     const auto at = file_offset(sections, *imports + static_cast<std::uint32_t>(DESCRIPTOR_SIZE * i));
     if (!at || *at + DESCRIPTOR_SIZE > bytes.size()) break;
-    if (bytes.substr(*at, DESCRIPTOR_SIZE).find_first_not_of('\0') == std::string_view::npos) break;
+    if (bytes.substr(static_cast<std::size_t>(*at), DESCRIPTOR_SIZE).find_first_not_of('\0') ==
+        std::string_view::npos)
+      break;
     const auto name_rva = u32(bytes, *at + 12);
     const auto name_at = name_rva ? file_offset(sections, *name_rva) : std::nullopt;
     if (!name_at || *name_at >= bytes.size()) continue;
-    const std::size_t room = std::min<std::uint64_t>(bytes.size() - *name_at, LONGEST_NAME);
+    const std::size_t room =
+        static_cast<std::size_t>(std::min<std::uint64_t>(bytes.size() - *name_at, LONGEST_NAME));
     const char* name = bytes.data() + *name_at;
     const auto* end = static_cast<const char*>(std::memchr(name, '\0', room));
     if (end && end != name) names.emplace_back(name, end);

@@ -99,7 +99,7 @@ TEST(DllHostCodec, CountAtTheCapReadsAndOneAboveFailsLeavingTheList) {
   {
     Reader r(four.data(), static_cast<std::uint32_t>(four.size()));
     std::vector<std::uint32_t> items = {9};
-    r.list(items, 3, [](Reader& r, std::uint32_t& v) { v = r.u32(); });
+    r.list(items, 3, [](Reader& item, std::uint32_t& v) { v = item.u32(); });
     EXPECT_TRUE(r.overflow());
     EXPECT_EQ(items, (std::vector<std::uint32_t>{9}));
   }

@@ -150,8 +150,8 @@ TEST_F(ServingHost, AWrongHeaderKeepsThePendingTextForTheNextAnswer) {
   std::u16string expected;
   for (int i = 0; i < 20; ++i) {
     UnitSettings unit;
-    unit.dll_path =
-        u"/nonexistent/folder/for/the/dll/host/test/missing" + std::u16string(1, u'a' + i) + u".dll";
+    unit.dll_path = u"/nonexistent/folder/for/the/dll/host/test/missing" +
+                    std::u16string(1, static_cast<char16_t>(u'a' + i)) + u".dll";
     expected += u"DLL " + unit.dll_path + u": LoadLibrary: " + unit.dll_path + u": no such file\n";
     request.units.push_back(unit);
   }
@@ -235,7 +235,7 @@ TEST_P(LoadingKit, LoadAnswersEachNameOnceWithItsVersionSlotsAndKeepsRefusals) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LoadingKit, ::testing::Values("", "/pe"),
-                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
+                         [](const auto& test) { return test.index == 0 ? "Linux" : "Windows"; });
 
 // Real 32-bit Windows DLLs, built by mingw: each fault in _InitRTSLibrary gives its line with the
 // DLL's file and offset, files that are no 32-bit DLL are refused with the reason, and the good

@@ -92,14 +92,15 @@ StartSummary start_bar_summary(const Launcher& launcher, bool file_names) {
   if (const formats::RouteActivity* scenario = launcher.selected_activity(); scenario && !situation) {
     // The scenario sets the train, the time, the season and the weather.
     const formats::Activity& a = scenario->activity;
-    const std::string consist = activity_player_consist(a);
+    const std::string player_consist = activity_player_consist(a);
     std::snprintf(text, sizeof text, "%s  \u00b7  %02d:%02d  \u00b7  %s  \u00b7  %s",
                   file_names ? scenario->id.c_str() : activity_display_name(*scenario).c_str(),
                   static_cast<int>((a.start_time / 3600) % 24), static_cast<int>((a.start_time / 60) % 60),
                   tr(seasons[std::clamp<int>(a.season, 0, 3)]),
                   tr(weathers[std::clamp<int>(a.weather, 0, 2)]));
-    return {route_name + separator + (consist.empty() ? std::string(tr("no player train")) : consist), false,
-            text};
+    return {route_name + separator +
+                (player_consist.empty() ? std::string(tr("no player train")) : player_consist),
+            false, text};
   }
   const std::string train = situation ? viewer::trf("situation %s", s.situations[s.situation_index].c_str())
                                       : std::string(tr("no train"));

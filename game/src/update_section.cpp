@@ -136,11 +136,12 @@ void draw_update_popup(Launcher& launcher) {
       }
       break;
     case update::downloading: {
-      const float fraction =
-          snapshot.total == 0 ? 0.0f
-                              : static_cast<float>(static_cast<double>(snapshot.received) / snapshot.total);
-      const std::string label = viewer::trf("Downloading: %.1f of %.1f MB", snapshot.received / 1048576.0,
-                                            snapshot.total / 1048576.0);
+      const float fraction = snapshot.total == 0 ? 0.0f
+                                                 : static_cast<float>(static_cast<double>(snapshot.received) /
+                                                                      static_cast<double>(snapshot.total));
+      const std::string label =
+          viewer::trf("Downloading: %.1f of %.1f MB", static_cast<double>(snapshot.received) / 1048576.0,
+                      static_cast<double>(snapshot.total) / 1048576.0);
       ImGui::ProgressBar(std::min(fraction, 1.0f), ImVec2(-1, 0), label.c_str());
       ImGui::Spacing();
       if (button(s, "Cancel")) s.updater.cancel() = true;

@@ -19,7 +19,6 @@
 namespace {
 
 using namespace tarvelo::game;
-namespace fs = std::filesystem;
 
 struct English {
   English() { tarvelo::viewer::set_language(1); }

@@ -70,8 +70,8 @@ void transfer(Io& io, State& s) {
   io.u32(s.car);
   io.u16(s.kind);
   io.f32s(s.values);
-  io.list(s.streams, kAnyCount, kMinStreamPackage, [](auto& io, auto& stream) {
-    io.nested(tag::kSoundStream, [&](auto& body) {
+  io.list(s.streams, kAnyCount, kMinStreamPackage, [](auto& item, auto& stream) {
+    item.nested(tag::kSoundStream, [&](auto& body) {
       body.constant_u32(0);
       body.u32(stream.state);
       body.constant_u32(0);
@@ -79,7 +79,7 @@ void transfer(Io& io, State& s) {
       body.constant_u32(0);
       body.f32(stream.value);
       body.constant_f32(1.0f);
-      body.list(stream.states, kAnyCount, 4, [](auto& io, auto& v) { io.u32(v); });
+      body.list(stream.states, kAnyCount, 4, [](auto& inner, auto& v) { inner.u32(v); });
     });
   });
 }

@@ -28,26 +28,26 @@ void transfer(Io& io, State& s) {
   io.f32(s.time);
   io.boolean(s.paused);
   io.boolean(s.admitting);
-  io.list(s.players, kMaxConsolePlayers, kMinPlayerRow, [](auto& io, auto& p) {
-    io.u32(p.id);
-    io.text32(p.nickname);
-    io.u8(p.flags);
-    io.f32(p.x);
-    io.f32(p.z);
-    io.list(p.trains, kMaxConsolePlayerTrains, 4, [](auto& io, auto& id) { io.u32(id); });
+  io.list(s.players, kMaxConsolePlayers, kMinPlayerRow, [](auto& item, auto& p) {
+    item.u32(p.id);
+    item.text32(p.nickname);
+    item.u8(p.flags);
+    item.f32(p.x);
+    item.f32(p.z);
+    item.list(p.trains, kMaxConsolePlayerTrains, 4, [](auto& inner, auto& id) { inner.u32(id); });
   });
-  io.list(s.trains, kMaxConsoleTrains, kMinTrainRow, [](auto& io, auto& t) {
-    io.u32(t.id);
-    io.u32(t.number);
-    io.u16(t.kind);
-    io.u16(t.train_class);
-    io.u8(t.state);
-    io.u32(t.driver);
-    io.u32(t.route_junctions);
-    io.f32(t.speed);
-    io.boolean(t.stands);
-    io.u32(t.cars);
-    io.text32(t.first_car);
+  io.list(s.trains, kMaxConsoleTrains, kMinTrainRow, [](auto& item, auto& t) {
+    item.u32(t.id);
+    item.u32(t.number);
+    item.u16(t.kind);
+    item.u16(t.train_class);
+    item.u8(t.state);
+    item.u32(t.driver);
+    item.u32(t.route_junctions);
+    item.f32(t.speed);
+    item.boolean(t.stands);
+    item.u32(t.cars);
+    item.text32(t.first_car);
   });
 }
 
@@ -60,11 +60,11 @@ void transfer(Io& io, Place& p) {
   io.u32(p.node);
   io.f64(p.offset);
   io.boolean(p.forward);
-  io.list(p.cars, kMaxConsolePlaceCars, kMinPlaceCar, [](auto& io, auto& car) {
-    io.text32(car.folder);
-    io.text32(car.file);
-    io.bit_flags(car.engine, car.flipped, car.cold);
-    io.f32(car.hand_brake_percent);
+  io.list(p.cars, kMaxConsolePlaceCars, kMinPlaceCar, [](auto& item, auto& car) {
+    item.text32(car.folder);
+    item.text32(car.file);
+    item.bit_flags(car.engine, car.flipped, car.cold);
+    item.f32(car.hand_brake_percent);
   });
 }
 

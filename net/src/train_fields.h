@@ -133,13 +133,13 @@ template <class Io, Is<RouteLeft> Route>
 template <class Message>
 constexpr auto kTrainRecord = nullptr;
 template <>
-constexpr auto kTrainRecord<TrainAssign> = &TrainAssign::assignment;
+inline constexpr auto kTrainRecord<TrainAssign> = &TrainAssign::assignment;
 template <>
-constexpr auto kTrainRecord<TrainNamesMessage> = &TrainNamesMessage::names;
+inline constexpr auto kTrainRecord<TrainNamesMessage> = &TrainNamesMessage::names;
 template <>
-constexpr auto kTrainRecord<TrainBrakesMessage> = &TrainBrakesMessage::brakes;
+inline constexpr auto kTrainRecord<TrainBrakesMessage> = &TrainBrakesMessage::brakes;
 template <>
-constexpr auto kTrainRecord<RouteLeftMessage> = &RouteLeftMessage::route;
+inline constexpr auto kTrainRecord<RouteLeftMessage> = &RouteLeftMessage::route;
 
 template <class Io, class Message>
 requires(kTrainRecord<std::remove_const_t<Message>> != nullptr)

@@ -43,9 +43,9 @@ void transfer(Io& io, Source& s) {
 
 template <class Io, Is<std::vector<PhaseVoltages>> List>
 void transfer(Io& io, List& list) {
-  io.list(list, kAnyCount, 4 + 2, [](auto& io, auto& entry) {
-    io.u32(entry.substation);
-    io.list16(entry.voltages, kAnyCount, 4, [](auto& io, auto& v) { io.f32(v); });
+  io.list(list, kAnyCount, 4 + 2, [](auto& item, auto& entry) {
+    item.u32(entry.substation);
+    item.list16(entry.voltages, kAnyCount, 4, [](auto& inner, auto& v) { inner.f32(v); });
   });
 }
 

@@ -39,7 +39,7 @@ void transfer_sample(Io& io, S& s) {
   io.bit_flags(s.a, s.b, s.c);
   io.constant_u16(7);
   io.nested(0x4242, [&](auto& body) { body.text32(s.name); });
-  io.list(s.trains, 3, 4, [](auto& io, auto& t) { io.u32(t); });
+  io.list(s.trains, 3, 4, [](auto& item, auto& t) { item.u32(t); });
   io.fixed_list(s.positions, kAnyCount, [](auto& f, auto& p) {
     f.expect_u16(0x4604);
     f.f64(p.distance);

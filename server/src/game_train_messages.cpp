@@ -104,7 +104,8 @@ void GameServer::handle_uncouple(Player& sender, net::ByteView body) {
   if (!train) return;
   if (train->owner != sender.id) return impl_->refuse_sender(sender, net::tag::kUncouple, cut->train);
   if (cut->car_index == 0 || cut->car_index >= train->record.cars.size()) return;
-  auto [kept, leaving] = net::split_car_list(train->record.cars, cut->car_index, cut->front_leaves);
+  auto [kept, leaving] = net::split_car_list(std::span<const net::TrainCar>(train->record.cars),
+                                             cut->car_index, cut->front_leaves);
   TrainEntry part;
   part.record = train->record;
   part.record.id = impl_->free_train_id();
@@ -121,13 +122,13 @@ void GameServer::handle_uncouple(Player& sender, net::ByteView body) {
   train->record.car_cargo.clear();
   part.record.car_cargo.clear();
   const std::uint32_t count = static_cast<std::uint32_t>(train->record.cars.size() + part.record.cars.size());
-  for (const net::Bytes& kept : cargo) {
-    const auto car = cargo_car(kept);
+  for (const net::Bytes& cargo_body : cargo) {
+    const auto car = cargo_car(cargo_body);
     if (!car || *car >= count) continue;
     const bool stays = (*car < cut->car_index) != cut->front_leaves;
     const std::uint32_t index = *car >= cut->car_index ? *car - cut->car_index : *car;
     TrainEntry& holder = stays ? *train : part;
-    holder.record.car_cargo.push_back(cargo_moved(kept, holder.record.id, index));
+    holder.record.car_cargo.push_back(cargo_moved(cargo_body, holder.record.id, index));
   }
   if (has_cars(*train)) {
     part.train = train->train->split(cut->car_index, false, false);
@@ -190,7 +191,9 @@ void GameServer::handle_couple(Player& sender, net::ByteView body) {
     send_to_player(b_player->second,
                    make_train_assign(b->record.id, false, b->number, b->record.train_class, b->record.kind));
   take_cargo(*a, *b, couple->at_front, couple->its_front);
-  a->record.cars = net::join_car_lists(a->record.cars, b->record.cars, couple->at_front, couple->its_front);
+  a->record.cars = net::join_car_lists(std::span<const net::TrainCar>(a->record.cars),
+                                       std::span<const net::TrainCar>(b->record.cars), couple->at_front,
+                                       couple->its_front);
   if (has_cars(*a) && has_cars(*b)) {
     a->train->merge(*b->train, couple->at_front, couple->its_front, std::max(0.0, gap.value_or(0.0)));
     if (auto rear = simulation::snapshot_train_rear(*a->train)) a->record.position = std::move(rear);

@@ -250,7 +250,8 @@ TEST_F(Play, CargoWakeDerailAndPlainRelays) {
   game_.on_message(2, 0x4636, net::encode_derail(id, {1, 0}, {net::DerailedCar{0}}));  // not bob's train
   game_.on_message(1, 0x4636, hers);
   EXPECT_EQ(entry(id).record.derail, hers);
-  for (const std::uint16_t tag : {0x461B, 0x461D, 0x463F, 0x4640}) game_.on_message(1, tag, u32s({1}));
+  for (const std::uint16_t tag : std::initializer_list<std::uint16_t>{0x461B, 0x461D, 0x463F, 0x4640})
+    game_.on_message(1, tag, u32s({1}));
   game_.on_message(1, 0x4619, u32s({id}));  // route_left from a player
   game_.on_message(1, 0x463E, u32s({id}));
   EXPECT_EQ(tags(2), (std::vector<std::uint16_t>{0x4636, 0x461B, 0x461D, 0x463F, 0x4640}));

@@ -12,9 +12,7 @@
 namespace tarvelo::server {
 namespace {
 
-using testing::camera;
 using testing::GameFixture;
-using testing::u32s;
 
 class Tick : public GameFixture {};
 

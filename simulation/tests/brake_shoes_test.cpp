@@ -12,7 +12,8 @@ TEST(BrakeShoes, FrictionTables) {
   EXPECT_FLOAT_EQ(shoe_friction(2, 0, 0), 0.44f);
   EXPECT_FLOAT_EQ(shoe_friction(3, 120, 50), 0.35f);
   EXPECT_FLOAT_EQ(shoe_friction(4, 0, 10), 0.45f);
-  for (uint8_t kind : {1, 2, 3, 4}) EXPECT_FLOAT_EQ(shoe_friction_ratio(kind, 40, 1), 1.0f) << int(kind);
+  for (uint8_t kind : std::initializer_list<uint8_t>{1, 2, 3, 4})
+    EXPECT_FLOAT_EQ(shoe_friction_ratio(kind, 40, 1), 1.0f) << int(kind);
   EXPECT_FLOAT_EQ(shoe_friction_ratio(1, 10, 2), shoe_friction_ratio(1, 10, 1.5f));
   EXPECT_FLOAT_EQ(shoe_friction_base(3), 0.165f);
   EXPECT_LT(shoe_friction_base(1), 0.165f);

@@ -172,7 +172,7 @@ TEST(BrakeScript, LuauCarriageDistributorMatchesTheBuiltIn) {
   ValveState b = a;
   // Pipe down to 4.5 atm over a second, held, then back to 5.0.
   for (int i = 0; i < 600 * 20; ++i) {
-    const float t = i * kH;
+    const float t = static_cast<float>(i) * kH;
     const float pipe = t < 1 ? 5.0f - 0.5f * t : t < 8 ? 4.5f : std::min(5.0f, 4.5f + 0.5f * (t - 8));
     a.pipe = b.pipe = pipe;
     builtin_distributor_step(a, p, 0, -1, kH);

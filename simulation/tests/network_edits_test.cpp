@@ -14,8 +14,6 @@
 namespace tarvelo::simulation {
 namespace {
 
-using testing::at_end;
-using testing::at_start;
 using testing::NetworkBuilder;
 using testing::points;
 

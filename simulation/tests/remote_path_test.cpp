@@ -23,7 +23,7 @@ std::unique_ptr<TrackNetwork> chain() {
   b.end_node(1, {at_start(2)});
   b.vector_node(2, {1}, {at_end(1), at_start(3)});
   for (uint32_t n = 3; n < 73; ++n)
-    b.vector_node(n, {2}, {at_end(n - 1), at_start(n + 1)}, 0, 5000 + (n - 3) * 100.0f);
+    b.vector_node(n, {2}, {at_end(n - 1), at_start(n + 1)}, 0, 5000 + static_cast<float>(n - 3) * 100.0f);
   b.end_node(73, {at_end(72)});
   return b.build();
 }

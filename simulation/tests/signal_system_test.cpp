@@ -410,8 +410,8 @@ TEST(SignalSystemStep, ChangeDetectionMatchesRunningEveryHead) {
   const double moves[] = {0, 0, 0.0004, 0.0009, 0.3, 2.5, -0.0007, -1.0};
   for (int tick = 0; tick < 600; ++tick) {
     const double move[2] = {moves[random() % 8], moves[random() % 8]};
-    const uint32_t head = random() % 5;
-    const uint32_t edit = random() % 20;
+    const uint32_t head = static_cast<uint32_t>(random() % 5);
+    const uint32_t edit = static_cast<uint32_t>(random() % 20);
     SignalOverride forced;
     forced.has_aspect = edit == 0;
     forced.aspect = 7;

@@ -52,7 +52,8 @@ TEST(TrackPoses, SectionGeometry) {
     bool curved;
   } cases[] = {
       {"straight along +z", placed(1, 2, 3, 0), shape(50), 20, 1, 2, 23, 0, false},
-      {"straight along +x", placed(0, 0, 0, kPi / 2), shape(50), 20, 20, 0, 0, kPi / 2, false},
+      {"straight along +x", placed(0, 0, 0, static_cast<float>(kPi / 2)), shape(50), 20, 20, 0, 0, kPi / 2,
+       false},
       {"beyond the length: the end", placed(0, 0, 0, 0), shape(50), 80, 0, 0, 50, 0, false},
       {"negative: the start", placed(0, 0, 0, 0), shape(50), -8, 0, 0, 0, 0, false},
       {"no length: the start", placed(0, 0, 0, 0), shape(0), 8, 0, 0, 0, 0, false},
@@ -131,7 +132,9 @@ TEST(TrackPoses, TheNearestPlaceAlongASectionIsTheNearestOfAll) {
         double nearest = poses.at(0).distance_to(point);
         const int steps = int(std::ceil(section.length / 0.001));
         for (int i = 1; i <= steps; ++i)
-          nearest = std::min(nearest, poses.at(section.length * i / steps).distance_to(point));
+          nearest =
+              std::min(nearest, poses.at(section.length * static_cast<float>(i) / static_cast<float>(steps))
+                                    .distance_to(point));
         const double found = poses.nearest_along(point, 2);
         EXPECT_GE(found, 0) << c;
         EXPECT_LE(found, section.length) << c;

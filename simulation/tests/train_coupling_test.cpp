@@ -83,7 +83,7 @@ TEST(TrainContacts, ContactsComeWithinOneTickOfClosing) {
   }
   ASSERT_EQ(contacts.size(), 1u);
   EXPECT_EQ(contacts[0].kind, uint8_t(TrainContactKind::coupled)) << "1 m/s on automatic couplings";
-  EXPECT_NEAR(ticks, 10 / 0.05 + 1, 2);
+  EXPECT_NEAR(static_cast<double>(ticks), 10 / 0.05 + 1, 2);
   EXPECT_EQ(m.a->cars().size(), 4u);
   EXPECT_TRUE(m.b->cars().empty());
   EXPECT_FALSE(m.b->network());

@@ -137,29 +137,29 @@ TEST(Train, SettersClampTheirValuesAndWakeOnlyWhereTheyShould) {
     void (*change)(Train&);
     bool wakes;
   } cases[] = {
-      {"flags of kind 5", [](Train& t) { t.set_car_flags(0, 5, 0xFF, true); }, false},
-      {"end flags", [](Train& t) { t.set_car_flags(0, 0, 0x01, true); }, true},
-      {"hand brake", [](Train& t) { t.set_hand_brake(1, 0.5f); }, true},
-      {"hand brake of a car past the end", [](Train& t) { t.set_hand_brake(7, 0.5f); }, false},
+      {"flags of kind 5", [](Train& train) { train.set_car_flags(0, 5, 0xFF, true); }, false},
+      {"end flags", [](Train& train) { train.set_car_flags(0, 0, 0x01, true); }, true},
+      {"hand brake", [](Train& train) { train.set_hand_brake(1, 0.5f); }, true},
+      {"hand brake of a car past the end", [](Train& train) { train.set_hand_brake(7, 0.5f); }, false},
       {"distributor",
-       [](Train& t) {
-         t.set_distributor_modes(0, {1, 0, 2});
+       [](Train& train) {
+         train.set_distributor_modes(0, {1, 0, 2});
        },
        true},
       {"shoes",
-       [](Train& t) {
-         t.set_brake_shoes(0, {1, 1});
+       [](Train& train) {
+         train.set_brake_shoes(0, {1, 1});
        },
        true},
-      {"renew bogie 2", [](Train& t) { t.renew_brake_shoes(0, 2); }, false},
+      {"renew bogie 2", [](Train& train) { train.renew_brake_shoes(0, 2); }, false},
       {"DLL pressures",
-       [](Train& t) {
-         t.apply_dll_brake_outputs(0, {5, 0, 1, 4.8f, 4.8f, 9});
+       [](Train& train) {
+         train.apply_dll_brake_outputs(0, {5, 0, 1, 4.8f, 4.8f, 9});
        },
        true},
-      {"speed", [](Train& t) { t.add_speed(1); }, false},
-      {"substeps", [](Train& t) { t.set_coupler_substeps(3); }, false},
-      {"bogies", [](Train& t) { t.set_car_extents(0, -1, 3); }, false},
+      {"speed", [](Train& train) { train.add_speed(1); }, false},
+      {"substeps", [](Train& train) { train.set_coupler_substeps(3); }, false},
+      {"bogies", [](Train& train) { train.set_car_extents(0, -1, 3); }, false},
   };
   for (const Case& c : cases) {
     Train u(specs(wagon, 2), TrainSettings{});

@@ -114,7 +114,8 @@ TEST(DllHostClientStart, AnExistingViewNameIsNeitherUsedNorRemoved) {
   const std::string first = stand_in.reports().at(0);
   const std::size_t at = first.find("-dllhost-") + 9;
   const std::string n = first.substr(first.find('-', at) + 1, first.find('\'', at) - first.find('-', at) - 1);
-  const std::string taken = dllhost::object_key(dllhost::object_name(::getpid(), std::stoul(n) + 1));
+  const std::string taken =
+      dllhost::object_key(dllhost::object_name(::getpid(), static_cast<std::uint32_t>(std::stoul(n) + 1)));
   test_support::write_file("/dev/shm/" + taken, "someone else's");
   std::string error;
   EXPECT_FALSE(start_stand_in(&error));

@@ -226,7 +226,7 @@ TEST_P(LegacyConsistDrive, AFailingDllOrAKilledHostLeavesABrakedStoppedTrain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LegacyConsistDrive, ::testing::Values("", "/pe"),
-                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
+                         [](const auto& test) { return test.index == 0 ? "Linux" : "Windows"; });
 
 }  // namespace
 }  // namespace tarvelo::trainplugin

@@ -277,7 +277,7 @@ TEST(RealDllHostCallbacks, AMisalignedCallFromAWindowsDllIsAnswered) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealDllHostConsist, ::testing::Values("", "/pe"),
-                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
+                         [](const auto& test) { return test.index == 0 ? "Linux" : "Windows"; });
 
 }  // namespace
 }  // namespace tarvelo::trainplugin

@@ -67,7 +67,7 @@ TEST_P(RealDllHostKit, LoadsTheDllsOfAConsistAndServesUntilItIsShutDown) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RealDllHostKit, ::testing::Values("", "/pe"),
-                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
+                         [](const auto& test) { return test.index == 0 ? "Linux" : "Windows"; });
 
 // Without Wine on the PATH no host starts: the simulator is told why, once in its log however
 // often it tries, and leaves nothing behind.

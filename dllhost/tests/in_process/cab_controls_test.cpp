@@ -14,7 +14,7 @@ using test::CallLog;
 
 TEST(ControlMotion, StepsJumpsAcrossStopGroupsAndCapsTheJumps) {
   std::vector<std::vector<float>> many;
-  for (int k = 0; k < 40; ++k) many.push_back({k + 0.5f, k + 1.0f});
+  for (int k = 0; k < 40; ++k) many.push_back({static_cast<float>(k) + 0.5f, static_cast<float>(k) + 1.0f});
   const std::vector<std::vector<float>> one_to_three = {{1, 2, 3}};
   const std::vector<std::vector<float>> down = {{1, 2}};
   struct Case {

@@ -200,7 +200,7 @@ TEST(WorkWith, ARefusedLocomotiveIsNeitherTakenNorListed) {
 }
 
 TEST(FrameRun, TrainsOfKind2And4AreNotRun) {
-  for (std::uint8_t kind : {2, 4, 5}) {
+  for (std::uint8_t kind : std::initializer_list<std::uint8_t>{2, 4, 5}) {
     CallLog log;
     DllSession session;
     test::load_units(session, {dll_unit(KIND_ELECTRIC)}, kind);

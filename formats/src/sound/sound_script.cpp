@@ -9,7 +9,6 @@
 namespace tarvelo::formats {
 namespace {
 
-using sound::at;
 using sound::code_list;
 using sound::count_of;
 using sound::first_inside;

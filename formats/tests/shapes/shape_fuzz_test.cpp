@@ -179,8 +179,8 @@ TEST(ShapeFuzzDeep, TextCutAndClosedAtEveryByte) {
 
 INSTANTIATE_TEST_SUITE_P(Envelopes, ShapeFuzz,
                          testing::Values("cube.s", "cube_compressed.s", "cube_text.s", "cube_utf16.s"),
-                         [](const testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
+                         [](const testing::TestParamInfo<const char*>& test) {
+                           std::string name = test.param;
                            return name.substr(0, name.find('.'));
                          });
 

@@ -433,7 +433,7 @@ TEST(AceReader, DamagedBytesAreRefusedOrDecodedWhole) {
   };
   for (const Bytes& file : files) {
     for (std::size_t i = 16; i < file.size(); ++i) {
-      for (std::uint8_t x : {0xFF, 0x80, 0x01}) {
+      for (std::uint8_t x : std::initializer_list<std::uint8_t>{0xFF, 0x80, 0x01}) {
         Bytes damaged = file;
         damaged[i] ^= x;
         const AceDecodeResult r = decode_ace(damaged);

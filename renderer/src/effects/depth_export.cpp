@@ -57,17 +57,17 @@ struct DepthExport::Impl {
       WGPUFragmentState fragment = WGPU_FRAGMENT_STATE_INIT;
       fragment.module = module;
       fragment.entryPoint = pipeline_text("fs_main");
-      WGPURenderPipelineDescriptor d = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
-      d.label = pipeline_text("depth-export");
-      d.layout = pipeline_layout;
-      d.vertex.module = module;
-      d.vertex.entryPoint = pipeline_text("vs_main");
-      d.primitive.topology = WGPUPrimitiveTopology_TriangleList;
-      d.depthStencil = &depth;
-      d.multisample.count = 1;
-      d.multisample.mask = 0xFFFFFFFF;
-      d.fragment = &fragment;
-      pipeline = wgpuDeviceCreateRenderPipeline(device, &d);
+      WGPURenderPipelineDescriptor desc = WGPU_RENDER_PIPELINE_DESCRIPTOR_INIT;
+      desc.label = pipeline_text("depth-export");
+      desc.layout = pipeline_layout;
+      desc.vertex.module = module;
+      desc.vertex.entryPoint = pipeline_text("vs_main");
+      desc.primitive.topology = WGPUPrimitiveTopology_TriangleList;
+      desc.depthStencil = &depth;
+      desc.multisample.count = 1;
+      desc.multisample.mask = 0xFFFFFFFF;
+      desc.fragment = &fragment;
+      pipeline = wgpuDeviceCreateRenderPipeline(device, &desc);
     }
     release_handle(module, wgpuShaderModuleRelease);
     release_handle(pipeline_layout, wgpuPipelineLayoutRelease);

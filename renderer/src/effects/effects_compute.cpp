@@ -359,12 +359,12 @@ void SceneEffects::Impl::ensure_ao_targets(bool on, uint32_t width, uint32_t hei
     const float one = 1.0f;
     WGPUTexelCopyTextureInfo where = WGPU_TEXEL_COPY_TEXTURE_INFO_INIT;
     where.texture = ao_fallback.texture;
-    WGPUTexelCopyBufferLayout layout = WGPU_TEXEL_COPY_BUFFER_LAYOUT_INIT;
-    layout.bytesPerRow = 4;
-    layout.rowsPerImage = 1;
+    WGPUTexelCopyBufferLayout row_layout = WGPU_TEXEL_COPY_BUFFER_LAYOUT_INIT;
+    row_layout.bytesPerRow = 4;
+    row_layout.rowsPerImage = 1;
     const WGPUExtent3D size{1, 1, 1};
     WGPUQueue queue = wgpuDeviceGetQueue(device);
-    wgpuQueueWriteTexture(queue, &where, &one, 4, &layout, &size);
+    wgpuQueueWriteTexture(queue, &where, &one, 4, &row_layout, &size);
     wgpuQueueRelease(queue);
   }
   ao_targets = false;

@@ -156,7 +156,7 @@ void ModelRenderer::Impl::prepare() {
   if (instance_total < instances.size()) instances.resize(instance_total);
   instance_count = instances.size();
 
-  const FrameSubmissions frame{instances, self_lit_parts, hidden_parts, texture_overrides, eye};
+  const FrameSubmissions submissions{instances, self_lit_parts, hidden_parts, texture_overrides, eye};
   const int path = shading_path == 1 ? 1 : 0;
   const bool shadows = path == 1 && shadow_casting;
   const size_t n = instances.size();
@@ -173,9 +173,9 @@ void ModelRenderer::Impl::prepare() {
   std::vector<Task> tasks;
   if (shadows && worth_workers)
     tasks.push_back(
-        [&] { shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count); });
+        [&] { shadow_builder.build(submissions, f.shadow_groups, f.shadow_instances, f.shadow_id_count); });
   else if (shadows)
-    shadow_builder.build(frame, f.shadow_groups, f.shadow_instances, f.shadow_id_count);
+    shadow_builder.build(submissions, f.shadow_groups, f.shadow_instances, f.shadow_id_count);
   if (worth_workers) {
     for (size_t begin = 0; begin < n; begin += instances_per_chunk) {
       const size_t end = std::min<size_t>(begin + instances_per_chunk, n);
@@ -189,7 +189,7 @@ void ModelRenderer::Impl::prepare() {
   if (on_workers) pool->run(std::move(tasks));
 
   draw_list_builder.build_candidates(
-      path, frame,
+      path, submissions,
       [this](const ModelInstance& instance, const RenderModel::Primitive& p) {
         return candidate_bind_group(instance, p);
       },

@@ -60,13 +60,13 @@ struct BoundState {
   void forget() { *this = BoundState{}; }
 
   // Binds what the draw needs; false when its pipeline is missing and it is to be skipped.
-  bool bind(WGPURenderPassEncoder pass, DrawRun& run, int index, WGPURenderPipeline pipeline,
+  bool bind(WGPURenderPassEncoder pass, DrawRun& run, int index, WGPURenderPipeline draw_pipeline,
             RenderModel::Impl* draw_model, WGPUBindGroup draw_group) {
     if (index != this->pipeline) {
       run.flush();
       this->pipeline = index;
-      pipeline_missing = !pipeline;
-      if (pipeline) wgpuRenderPassEncoderSetPipeline(pass, pipeline);
+      pipeline_missing = !draw_pipeline;
+      if (draw_pipeline) wgpuRenderPassEncoderSetPipeline(pass, draw_pipeline);
     }
     if (pipeline_missing) return false;
     if (draw_model != model) {

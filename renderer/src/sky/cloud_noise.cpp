@@ -69,7 +69,8 @@ float gradient_at(const GradientCorners& corners, float x, float y, float z, flo
     for (int b = 0; b < 2; ++b)
       for (int a = 0; a < 2; ++a) {
         const float* g = corners.g[c * 4 + b * 2 + a];
-        corner[c][b][a] = g[0] * (fx - a) + g[1] * (fy - b) + g[2] * (fz - c);
+        corner[c][b][a] = g[0] * (fx - static_cast<float>(a)) + g[1] * (fy - static_cast<float>(b)) +
+                          g[2] * (fz - static_cast<float>(c));
       }
   const float u = fade(fx), v = fade(fy), w = fade(fz);
   const float y0 =

@@ -89,8 +89,8 @@ void TerrainRenderer::Impl::draw(WGPURenderPassEncoder pass, const glm::mat4& vi
       const TerrainPatch& patch = tile.patches[p];
       const glm::vec3 centre = at + patch.centre;
       if (!sphere_in_frustum(planes, centre, patch.radius)) continue;
-      WGPUBindGroup textures = patch_bind_group(patch);
-      if (!textures) continue;
+      WGPUBindGroup patch_textures = patch_bind_group(patch);
+      if (!patch_textures) continue;
       // A tile with nothing in view binds nothing; neighbouring patches mostly share textures.
       if (!tile_bound) {
         wgpuRenderPassEncoderSetBindGroup(pass, 1, draws_bind_group, 1, &offset);
@@ -99,8 +99,8 @@ void TerrainRenderer::Impl::draw(WGPURenderPassEncoder pass, const glm::mat4& vi
                                             WGPU_WHOLE_SIZE);
         tile_bound = true;
       }
-      if (textures != bound) wgpuRenderPassEncoderSetBindGroup(pass, 0, textures, 0, nullptr);
-      bound = textures;
+      if (patch_textures != bound) wgpuRenderPassEncoderSetBindGroup(pass, 0, patch_textures, 0, nullptr);
+      bound = patch_textures;
       const uint32_t ring = uint32_t(environment.rings.ring_index(centre, patch.radius));
       wgpuRenderPassEncoderSetVertexBuffer(pass, 1, tile.patch_buffer, p * sizeof(TerrainPatchUv),
                                            sizeof(TerrainPatchUv));

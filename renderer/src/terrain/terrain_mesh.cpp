@@ -530,13 +530,13 @@ void TerrainMeshBuilder::Impl::build(const formats::TerrainTile& tile, const uns
   fill_row(row(1), neighbours, own, 1);
   bounds.reset(g);
   const float inverse_two_e = 1 / (2 * g.e);
-  const RowBuilder build = row_builder();
+  const RowBuilder build_row = row_builder();
   for (uint32_t r = 0; r <= g.n; ++r) {
     if (r >= 1 && r < g.n) fill_row(row(r + 1), neighbours, own, r + 1);  // over row r − 2
     const float* here = row(r) + 1;
     const float* north = r == 0 ? here : row(r - 1) + 1;
-    const float* south = r == g.n ? here : row(r + 1) + 1;
-    build(mesh.vertices.data() + size_t(r) * w, north, here, south, w, inverse_two_e);
+    const float* south_row = r == g.n ? here : row(r + 1) + 1;
+    build_row(mesh.vertices.data() + size_t(r) * w, north, here, south_row, w, inverse_two_e);
     bounds.add_row(here, g, r);
   }
   const size_t patches = size_t(g.p) * g.p;

@@ -92,7 +92,7 @@ TerrainRenderer::Impl::Impl(WGPUDevice d, WGPUTextureFormat format, std::shared_
 
 void TerrainRenderer::Impl::finish_pipelines() const { jobs.reset(); }
 
-void TerrainRenderer::Impl::build_drawing(PipelineJobs& jobs) {
+void TerrainRenderer::Impl::build_drawing(PipelineJobs& pipeline_jobs) {
   const WGPUShaderStage both = WGPUShaderStage_Vertex | WGPUShaderStage_Fragment;
   layout0 = make_layout(device, "terrain-textures",
                         {texture_layout_entry(0, WGPUTextureSampleType_Float, WGPUTextureViewDimension_2D),
@@ -122,19 +122,20 @@ void TerrainRenderer::Impl::build_drawing(PipelineJobs& jobs) {
   WGPUShaderModule module = create_wgsl_module(device, terrain_shader_source(), "terrain");
   effects_layout = create_effects_layout(device);
   WGPUPipelineLayout layout = make_pipeline_layout(device, {layout0, layout1, effects_layout});
-  jobs.modules.push_back(module);
-  jobs.layouts.push_back(layout);
+  pipeline_jobs.modules.push_back(module);
+  pipeline_jobs.layouts.push_back(layout);
   const TerrainPipelineSetup setup{device, module, layout, colour_format, samples, hdr};
   for (int path = 0; path < 2; ++path) {
-    jobs.add(terrain_pipelines[size_t(path)],
-             [setup, path] { return create_terrain_pipeline(setup, path == 1); });
+    pipeline_jobs.add(terrain_pipelines[size_t(path)],
+                      [setup, path] { return create_terrain_pipeline(setup, path == 1); });
     for (int blended = 0; blended < 2; ++blended)
-      jobs.add(water_pipelines[size_t(path)][size_t(blended)],
-               [setup, path, blended] { return create_water_pipeline(setup, path == 1, blended == 1); });
+      pipeline_jobs.add(water_pipelines[size_t(path)][size_t(blended)], [setup, path, blended] {
+        return create_water_pipeline(setup, path == 1, blended == 1);
+      });
   }
 }
 
-void TerrainRenderer::Impl::build_water(PipelineJobs& jobs, const WaterWavesImage& image) {
+void TerrainRenderer::Impl::build_water(PipelineJobs& pipeline_jobs, const WaterWavesImage& image) {
   WGPUShaderModule module = create_wgsl_module(device, surface_shader_source(), "water-surface");
   surface_layout0 =
       make_layout(device, "water-surface-textures",
@@ -142,12 +143,12 @@ void TerrainRenderer::Impl::build_water(PipelineJobs& jobs, const WaterWavesImag
                    texture_layout_entry(1, WGPUTextureSampleType_Float, WGPUTextureViewDimension_Cube),
                    sampler_layout_entry(2, WGPUSamplerBindingType_Filtering)});
   WGPUPipelineLayout layout = make_pipeline_layout(device, {surface_layout0, layout1, effects_layout});
-  jobs.modules.push_back(module);
-  jobs.layouts.push_back(layout);
+  pipeline_jobs.modules.push_back(module);
+  pipeline_jobs.layouts.push_back(layout);
   const TerrainPipelineSetup setup{device, module, layout, colour_format, samples, hdr};
   for (int path = 0; path < 2; ++path)
-    jobs.add(surface_pipelines[size_t(path)],
-             [setup, path] { return create_surface_pipeline(setup, path == 1); });
+    pipeline_jobs.add(surface_pipelines[size_t(path)],
+                      [setup, path] { return create_surface_pipeline(setup, path == 1); });
 
   const std::vector<std::vector<uint8_t>> further(image.levels.begin() + 1, image.levels.end());
   waves = upload_texture_rgba8(device, {image.size, image.size, &image.levels[0], &further}, "water-waves",
@@ -164,18 +165,18 @@ void TerrainRenderer::Impl::build_water(PipelineJobs& jobs, const WaterWavesImag
   }
 }
 
-void TerrainRenderer::Impl::build_depth(PipelineJobs& jobs) {
+void TerrainRenderer::Impl::build_depth(PipelineJobs& pipeline_jobs) {
   depth_layout = make_layout(device, "terrain-depth-draws",
                              {buffer_layout_entry(0, WGPUShaderStage_Vertex, WGPUBufferBindingType_Uniform,
                                                   terrain_draw_bytes, true)});
   WGPUShaderModule module = create_wgsl_module(device, terrain_depth_shader_source(), "terrain-depth");
   WGPUPipelineLayout layout = make_pipeline_layout(device, {depth_layout});
-  jobs.modules.push_back(module);
-  jobs.layouts.push_back(layout);
+  pipeline_jobs.modules.push_back(module);
+  pipeline_jobs.layouts.push_back(layout);
   const TerrainPipelineSetup setup{device, module, layout, colour_format, 1, hdr};
-  jobs.add(shadow_pipeline, [setup] { return create_depth_pipeline(setup, DepthPassKind::shadow); });
-  jobs.add(camera_depth_pipeline,
-           [setup] { return create_depth_pipeline(setup, DepthPassKind::camera_depth); });
+  pipeline_jobs.add(shadow_pipeline, [setup] { return create_depth_pipeline(setup, DepthPassKind::shadow); });
+  pipeline_jobs.add(camera_depth_pipeline,
+                    [setup] { return create_depth_pipeline(setup, DepthPassKind::camera_depth); });
 }
 
 TerrainRenderer::Impl::~Impl() {

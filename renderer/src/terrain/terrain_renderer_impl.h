@@ -182,9 +182,9 @@ class TerrainRenderer::Impl {
   void finish_pipelines() const;
 
  private:
-  void build_drawing(PipelineJobs& jobs);
-  void build_water(PipelineJobs& jobs, const WaterWavesImage& image);
-  void build_depth(PipelineJobs& jobs);
+  void build_drawing(PipelineJobs& pipeline_jobs);
+  void build_water(PipelineJobs& pipeline_jobs, const WaterWavesImage& image);
+  void build_depth(PipelineJobs& pipeline_jobs);
 };
 
 }  // namespace tarvelo::renderer

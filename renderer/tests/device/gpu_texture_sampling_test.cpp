@@ -122,7 +122,7 @@ TEST_P(TextureSampling, ShadersSeeTheUploadedLevels) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, TextureSampling, ::testing::Values(backend_vulkan, backend_opengl),
-                         [](const auto& info) { return std::string(backend_setting_name(info.param)); });
+                         [](const auto& test) { return std::string(backend_setting_name(test.param)); });
 
 }  // namespace
 }  // namespace tarvelo::renderer

@@ -322,7 +322,7 @@ TEST_F(DepthPassRecordingTest, TheBlurKeepsTheBottomOfADeepWellAtItsFloor) {
   Casters well(well_wgsl, 30, DepthPassKind::camera_depth);
   // The hole spans pixels 25 to 38; from 28 to 36 every tap of either blur lies on the floor.
   const uint32_t inner_first = 28, inner_last = 36;
-  for (const uint8_t low : {0, 1}) {
+  for (const uint8_t low : std::initializer_list<uint8_t>{0, 1}) {
     const std::vector<float> ao = occlusion_alone(camera, well, low);
     ASSERT_EQ(ao.size(), 64u * 64) << int(low);
     EXPECT_GE(*std::min_element(ao.begin(), ao.end()), 0.03f) << int(low);
@@ -341,7 +341,7 @@ TEST_F(DepthPassRecordingTest, AnOpenWallIsUnoccludedUpToTheFrameEdges) {
   camera.far = 100;
   camera.projection = glm::perspectiveRH_ZO(camera.fov, camera.aspect, camera.far, camera.near);
   Casters wall(well_wgsl, 6, DepthPassKind::camera_depth);
-  for (const uint8_t low : {0, 1}) {
+  for (const uint8_t low : std::initializer_list<uint8_t>{0, 1}) {
     const std::vector<float> ao = occlusion_alone(camera, wall, low);
     ASSERT_EQ(ao.size(), 64u * 48) << int(low);
     for (uint32_t y = 0; y < 48; ++y)

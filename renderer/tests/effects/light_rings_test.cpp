@@ -57,7 +57,8 @@ TEST(LightRings, AFullRingKeepsTheNearestNine) {
   LightRings rings;
   rings.reset({0, 0, 0}, 0.0f, 1000.0f);
   // Nine lights 10 to 50 m away: inside ring 0's band [0, 200], short of ring 1's [100, 300].
-  for (int i = 0; i < lights_per_ring; ++i) rings.add(tagged(float(i)), {0, 0, 10.0f + 5.0f * i}, 0.0f);
+  for (int i = 0; i < lights_per_ring; ++i)
+    rings.add(tagged(float(i)), {0, 0, 10.0f + 5.0f * static_cast<float>(i)}, 0.0f);
   ASSERT_EQ(rings.ring_lights[0].size(), 9u);
   EXPECT_TRUE(rings.ring_lights[1].empty());
 

@@ -314,7 +314,7 @@ TEST_F(ToneCurveTest, DepthCopyTakesSampleZeroAndFollowsTheSize) {
     for (uint32_t x = 0; x < 8; ++x) {
       float d;
       std::memcpy(&d, bytes.data() + (y * 8 + x) * 4, 4);
-      EXPECT_FLOAT_EQ(d, (x + 8.0f * y) / 256.0f) << x << ", " << y;
+      EXPECT_FLOAT_EQ(d, (static_cast<float>(x) + 8.0f * static_cast<float>(y)) / 256.0f) << x << ", " << y;
     }
 
   // A smaller frame remakes the target; a size of 0 then leaves it as it was.

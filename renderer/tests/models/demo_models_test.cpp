@@ -303,10 +303,10 @@ INSTANTIATE_TEST_SUITE_P(BackendsPathsAndSamples, DemoModels,
                          ::testing::Values(Setup{backend_vulkan, 0, 1}, Setup{backend_vulkan, 1, 1},
                                            Setup{backend_vulkan, 0, 4}, Setup{backend_vulkan, 1, 4},
                                            Setup{backend_opengl, 0, 1}, Setup{backend_opengl, 0, 4}),
-                         [](const auto& info) {
-                           return std::string(info.param.backend == backend_opengl ? "opengl" : "vulkan") +
-                                  "_path" + std::to_string(info.param.path) + "_" +
-                                  std::to_string(info.param.samples) + "samples";
+                         [](const auto& test) {
+                           return std::string(test.param.backend == backend_opengl ? "opengl" : "vulkan") +
+                                  "_path" + std::to_string(test.param.path) + "_" +
+                                  std::to_string(test.param.samples) + "samples";
                          });
 
 }  // namespace

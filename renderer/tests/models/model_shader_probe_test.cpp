@@ -128,7 +128,7 @@ fn probe() {
 LightRecord make_light(float kind, glm::vec4 size, glm::vec4 attenuation, float exponent,
                        uint32_t array_count = 0, glm::vec4 array_step = glm::vec4(0), int seed = 0) {
   LightRecord l;
-  l.diffuse = {0.9f - 0.05f * seed, 0.7f, 0.3f + 0.04f * seed, 1.0f};
+  l.diffuse = {0.9f - 0.05f * static_cast<float>(seed), 0.7f, 0.3f + 0.04f * static_cast<float>(seed), 1.0f};
   l.kind = kind;
   l.size = size;
   l.attenuation = attenuation;
@@ -137,9 +137,11 @@ LightRecord make_light(float kind, glm::vec4 size, glm::vec4 attenuation, float 
   l.array_step = array_step;
   l.direction = glm::normalize(glm::vec3(0.1f, -0.3f, 1.0f));
   // World to light: turned a little about x and y, placed near the origin.
-  const glm::mat4 turn = glm::rotate(glm::rotate(glm::mat4(1), 0.11f * seed, glm::vec3(0, 1, 0)),
-                                     -0.07f * seed, glm::vec3(1, 0, 0));
-  l.translation = turn * glm::translate(glm::mat4(1), -glm::vec3(0.1f * seed, 0.05f * seed, -0.5f));
+  const glm::mat4 turn =
+      glm::rotate(glm::rotate(glm::mat4(1), 0.11f * static_cast<float>(seed), glm::vec3(0, 1, 0)),
+                  -0.07f * static_cast<float>(seed), glm::vec3(1, 0, 0));
+  l.translation = turn * glm::translate(glm::mat4(1), -glm::vec3(0.1f * static_cast<float>(seed),
+                                                                 0.05f * static_cast<float>(seed), -0.5f));
   return l;
 }
 
@@ -191,7 +193,8 @@ struct ProbeScene {
     lighting.fog_ring_on = true;
     lighting.sun_way = {0.6f, 0.8f};
     for (int i = 0; i < fog_ring_colours; ++i)
-      lighting.fog_ring[size_t(i)] = {0.05f * i, 1 - 0.05f * i, 0.5f + 0.01f * i};
+      lighting.fog_ring[size_t(i)] = {0.05f * static_cast<float>(i), 1 - 0.05f * static_cast<float>(i),
+                                      0.5f + 0.01f * static_cast<float>(i)};
 
     auto& ring0 = lighting.rings.ring_lights[0];
     ring0 = {make_light(1, {1, 0.5f, 2, 0.2f}, {2, 3, 4, 0}, 40, 0, {}, 0),

@@ -21,7 +21,6 @@ using testing::make_asset;
 using testing::Rgba;
 using testing::ShapeBuilder;
 using testing::solid_image;
-using testing::test_gpu;
 
 constexpr WGPUColor clear{0, 0, 1, 0};
 

@@ -133,8 +133,8 @@ TEST(ShapeMaterial, PrimitivesInPassesOverEveryCombination) {
   int accepted = 0;
   for (int pass : {-2, -1, 0, 1, 2, 3, 4})
     for (int a : {-2, -1, 0, 1, 2, 3})
-      for (uint16_t mask : {0, 1, 2, 3})
-        for (uint16_t bits : {0, 1, 2, 3})
+      for (uint16_t mask : std::initializer_list<uint16_t>{0, 1, 2, 3})
+        for (uint16_t bits : std::initializer_list<uint16_t>{0, 1, 2, 3})
           for (uint32_t flags : {0u, 0x40000u, 0x200000u}) {
             const bool in = primitive_in_pass(pass, a, mask, bits, flags);
             accepted += in;

@@ -201,7 +201,8 @@ TEST_F(SkyTest, AtmosphereTableMatchesTheCpu) {
   int checked = 0;
   for (uint32_t k = 0; k < 20; ++k) {
     const uint32_t x = (k * 53 + 7) % sky_table_width, y = (k * 29 + 3) % (sky_table_height / 2 + 10);
-    const glm::vec2 uv{(x + 0.5f) / sky_table_width, (y + 0.5f) / sky_table_height};
+    const glm::vec2 uv{(static_cast<float>(x) + 0.5f) / sky_table_width,
+                       (static_cast<float>(y) + 0.5f) / sky_table_height};
     const glm::dvec3 cpu = atmosphere_radiance(glm::dvec3(table_direction(uv)), sun, 20.0);
     const glm::vec4 gpu_value = table[size_t(y) * sky_table_width + x];
     for (int c = 0; c < 3; ++c)

@@ -60,8 +60,8 @@ struct SignalSystem::Impl {
   std::map<uint64_t, TrainSignals> train_signals;
   std::vector<PassedSignal> pending;
 
-  SignalWalk walk(const std::vector<SignalHead>& heads) const {
-    return SignalWalk{network, &heads, &node_heads, &occupancy, nullptr, nullptr};
+  SignalWalk walk(const std::vector<SignalHead>& signal_heads) const {
+    return SignalWalk{network, &signal_heads, &node_heads, &occupancy, nullptr, nullptr};
   }
 };
 

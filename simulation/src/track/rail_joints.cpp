@@ -49,7 +49,7 @@ std::vector<double> rail_joint_positions(uint32_t node, double length) {
     total += size;
   }
   const double grouped = total * kShortRail;
-  if (strings * 200.0 > length - grouped) return every_rail(length);
+  if (static_cast<double>(strings) * 200.0 > length - grouped) return every_rail(length);
   std::vector<double> weights(static_cast<size_t>(strings));
   double sum = 0;
   for (double& w : weights) {

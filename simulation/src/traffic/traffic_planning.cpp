@@ -49,8 +49,8 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
   const auto& passes = run.passes;
   size_t first = 0;
   while (first < passes.size() && !(passes[first].distance > p.position + 0.01)) ++first;
-  std::vector<uint64_t>& claimed = this->claimed;
-  claimed.clear();
+  std::vector<uint64_t>& claims = this->claimed;
+  claims.clear();
   End end = End::none;
   size_t at = 0;
   auto stop_at = [&](size_t k, End why) {
@@ -122,7 +122,7 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
       stop_at(k, End::queue);
       break;
     }
-    claimed.push_back(k);
+    claims.push_back(k);
   }
 
   // Facing the blocking train on the track between the last two junctions: give up the nearer
@@ -142,7 +142,7 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
     }
     if (facing) {
       network->cancel_request(passes[at - 1].node, e.train);
-      std::erase(claimed, at - 1);
+      std::erase(claims, at - 1);
       p.target = passes[at - 1].distance;
       p.target_junction = passes[at - 1].node;
       p.waits = true;
@@ -151,13 +151,13 @@ void TrafficControl::Impl::plan(TrafficEntry& e) {
 
   for (const uint64_t i : p.requested) {
     if (i < first || i >= passes.size()) continue;
-    if (std::find(claimed.begin(), claimed.end(), i) != claimed.end()) continue;
+    if (std::find(claims.begin(), claims.end(), i) != claims.end()) continue;
     if (end == End::queue && i == at) continue;
     network->cancel_request(passes[i].node, e.train);
   }
   if (end == End::head_on) network->cancel_request(passes[at].node, e.train);
   // The scratch takes the old list's room for the next plan.
-  p.requested.swap(claimed);
+  p.requested.swap(claims);
   if (end == End::queue) p.requested.push_back(at);
 
   if (held_found && p.target > held) {

@@ -177,8 +177,8 @@ TEST(ActivityProbe, TheWindowsStandWhereTheyBelong) {
   std::vector<long> m = window(answer, "message");
   ASSERT_EQ(m.size(), 4u) << answer;
   EXPECT_EQ(m[2], 640) << answer;
-  EXPECT_NEAR(m[0] + m[2] / 2.0, 640, 1) << answer;
-  EXPECT_NEAR(m[1] + m[3] / 2.0, 288, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(m[0]) + static_cast<double>(m[2]) / 2.0, 640, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(m[1]) + static_cast<double>(m[3]) / 2.0, 288, 1) << answer;
   EXPECT_THAT(answer, HasSubstr("Welcome. Stop at Demo Halt, then report."));
   answer = p.ask("draw 400 300");
   m = window(answer, "message");
@@ -199,17 +199,17 @@ TEST(ActivityProbe, TheWindowsStandWhereTheyBelong) {
   const std::vector<long> hint = window(answer, "hint"), notice = window(answer, "notice");
   ASSERT_EQ(hint.size(), 4u);
   ASSERT_EQ(notice.size(), 4u);
-  EXPECT_NEAR(hint[0] + hint[2] / 2.0, 640, 1) << answer;
-  EXPECT_NEAR(hint[1], 86, 1) << answer;
-  EXPECT_NEAR(notice[0] + notice[2], 1270, 1) << answer;
-  EXPECT_NEAR(notice[1], 144, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(hint[0]) + static_cast<double>(hint[2]) / 2.0, 640, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(hint[1]), 86, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(notice[0] + notice[2]), 1270, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(notice[1]), 144, 1) << answer;
 
   EXPECT_EQ(p.ask("keys menu"), "ok");
   answer = p.ask("draw 1280 720");
   const std::vector<long> menu = window(answer, "menu");
   ASSERT_EQ(menu.size(), 4u) << answer;
-  EXPECT_NEAR(menu[0] + menu[2] / 2.0, 640, 1) << answer;
-  EXPECT_NEAR(menu[1] + menu[3] / 2.0, 396, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(menu[0]) + static_cast<double>(menu[2]) / 2.0, 640, 1) << answer;
+  EXPECT_NEAR(static_cast<double>(menu[1]) + static_cast<double>(menu[3]) / 2.0, 396, 1) << answer;
   EXPECT_THAT(answer, HasSubstr("Arrived at Demo Halt"));
   EXPECT_THAT(answer, HasSubstr("Cannot go on"));
   EXPECT_THAT(answer, HasSubstr("F8 closes this menu."));

@@ -24,7 +24,6 @@ using tarvelo::tools::testing::DllProbe;
 using tarvelo::tools::testing::host_names_left;
 using tarvelo::tools::testing::kLoco;
 using tarvelo::tools::testing::root_with_dll_cab;
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 

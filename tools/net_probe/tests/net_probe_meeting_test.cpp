@@ -26,7 +26,7 @@ TEST_P(NetProbeMeeting, TheServerAndBothPlayersKeepOneWorld) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, NetProbeMeeting, ::testing::Values("couple", "collision", "three"),
-                         [](const auto& info) { return std::string(info.param); });
+                         [](const auto& test) { return std::string(test.param); });
 
 }  // namespace
 }  // namespace tarvelo::tools

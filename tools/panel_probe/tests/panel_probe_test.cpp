@@ -25,8 +25,6 @@
 namespace tarvelo::tools {
 namespace {
 
-namespace fs = std::filesystem;
-
 const demo::ScratchDemoRoot& root() {
   static const demo::ScratchDemoRoot r("panel-probe-tests");
   return r;
@@ -94,7 +92,7 @@ TEST(PanelProbe, TracesStationsAndPlaces) {
   for (std::size_t i = 1; i < traces.size(); ++i) {
     const auto w = words(traces[i]);
     ASSERT_EQ(w.size(), 3u) << traces[i];
-    const auto node = vector_lengths.find(std::stoul(w[0]));
+    const auto node = vector_lengths.find(static_cast<std::uint32_t>(std::stoul(w[0])));
     ASSERT_NE(node, vector_lengths.end()) << traces[i];
     EXPECT_EQ(w[2], fixed3(node->second)) << "the last sample lies at the node's length";
     const double length = node->second;

@@ -136,7 +136,9 @@ PathTarget plan_path_target(const simulation::Train& train, simulation::TrafficC
   // in place since a plan is made at every tick.
   std::pair<double, double> targets[3];
   size_t target_count = 0;
-  auto add_target = [&](double speed, double distance) { targets[target_count++] = {speed, distance}; };
+  auto add_target = [&](double target_speed, double distance) {
+    targets[target_count++] = {target_speed, distance};
+  };
   if (limit.next >= 0) add_target(limit.next, limit.next_distance);
   if (signals) {
     const simulation::NextSignal next = signals->train_state(train);

@@ -38,7 +38,7 @@ void throw_junctions(const simulation::TrackNetwork& network, std::mt19937& rand
     // A junction with fewer than two pins has no branch to draw: it takes no draw at all,
     // which moves every later draw and so every later figure of the route.
     if (node->pins.size() < 2) continue;
-    const uint32_t branch = random() % static_cast<uint32_t>(node->pins.size() - 1);
+    const uint32_t branch = static_cast<uint32_t>(random() % static_cast<uint32_t>(node->pins.size() - 1));
     network.set_junction(node->index, branch, simulation::kNoHolder);
   }
 }

@@ -607,7 +607,8 @@ TEST(TrainCheckProgram, BrakeRatioTable) {
   // The force scale k: the same stop per F/W for 3.8 atm rows, and 1.5 times the friction
   // ratio's scale at 2.0 atm where 64 psi gives less.
   const auto find = [&](const std::string& name) {
-    return std::find_if(rows.begin(), rows.end(), [&](const auto& r) { return r.first == name; })->second;
+    return std::find_if(rows.begin(), rows.end(), [&](const auto& entry) { return entry.first == name; })
+        ->second;
   };
   const RatioRow full = find("Ratio/Full"), other = find("Ratio/Other"), low = find("Ratio/Low");
   const double r0_full = simulation::shoe_friction_ratio(1, 0, 1),

@@ -15,7 +15,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;

@@ -22,8 +22,6 @@ using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::ElementsAre;
-using ::testing::EndsWith;
-using ::testing::HasSubstr;
 
 // A saved train as the file states it.
 struct SavedTrain {

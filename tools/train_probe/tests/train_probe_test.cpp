@@ -40,7 +40,6 @@ using tarvelo::tools::testing::DemoProbeSuite;
 using tarvelo::tools::testing::Session;
 using tarvelo::tools::testing::words;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 struct Pose {

@@ -146,7 +146,7 @@ TEST_P(HungDll, AFrameWhoseRunNeverReturnsFailsAfterThreeSecondsAndTheHostIsKill
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, HungDll, ::testing::Values("", "/pe"),
-                         [](const auto& info) { return info.index == 0 ? "Linux" : "Windows"; });
+                         [](const auto& test) { return test.index == 0 ? "Linux" : "Windows"; });
 
 }  // namespace
 }  // namespace tarvelo::trainplugin

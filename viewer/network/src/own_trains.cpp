@@ -28,9 +28,9 @@ std::vector<net::DerailedCar> derailed_cars(const DerailReport& report) {
     out.car_index = static_cast<std::uint32_t>(car.car);
     out.heading_x = car.heading[0];
     out.heading_z = car.heading[2];
-    out.x = car.position.x;
-    out.y = car.position.y;
-    out.z = car.position.z;
+    out.x = static_cast<float>(car.position.x);
+    out.y = static_cast<float>(car.position.y);
+    out.z = static_cast<float>(car.position.z);
     out.value1 = car.angles[0];
     out.value2 = car.angles[1];
     out.mass = static_cast<float>(car.weight / 9.81);

@@ -8,8 +8,6 @@
 namespace tarvelo::viewer::testing {
 namespace {
 
-using ::testing::HasSubstr;
-
 // Train 1 (an engine and four wagons) added and placed with its rear at 100 m on node 2.
 struct PlacedRemote : ClientRig {
   PlacedRemote() {

@@ -17,7 +17,8 @@
 namespace tarvelo::viewer::testing {
 
 struct InspectorWorld {
-  explicit InspectorWorld(const std::filesystem::path& root = demo_root().root()) : demo(root), root(root) {
+  explicit InspectorWorld(const std::filesystem::path& folder = demo_root().root())
+      : demo(folder), root(folder) {
     models.set_model_factory(
         [this](const renderer::ModelRenderer&, const renderer::StreamedModelAsset& asset) {
           renderer::StreamedModelAsset changed = asset;

@@ -119,7 +119,7 @@ TEST(TapeReading, SummaryAgainstFiguresComputedHereAndAGrowingOrShrinkingFile) {
   // Starts standing, runs, stops 12 s, runs over the limit, stops 5 s (too short to count).
   std::vector<TrainLogRecord> records;
   for (int i = 0; i < 3; ++i) records.push_back(line(0));
-  for (int i = 0; i < 20; ++i) records.push_back(line(10 + i * 0.5f));
+  for (int i = 0; i < 20; ++i) records.push_back(line(10 + static_cast<float>(i) * 0.5f));
   for (int i = 0; i < 12; ++i) records.push_back(line(0.05f));
   for (int i = 0; i < 6; ++i) records.push_back(line(-35, 30));
   for (int i = 0; i < 5; ++i) records.push_back(line(0));
@@ -321,8 +321,10 @@ TEST(TapePaper, ALongTapeKeepsFourPointsAColumnAndOneLineIsADot) {
   testing::HeadlessUi ui;
   std::vector<TrainLogRecord> records;
   for (int i = 0; i < 100000; ++i) {
-    TrainLogRecord r = line(10 + 5 * std::sin(i * 0.37f), 20 + (i / 500 % 2) * 5, 36000 + i);
-    r.brake_pipe = 5 + std::sin(i * 0.1f), r.brake_cylinder = 1 + std::cos(i * 0.2f);
+    TrainLogRecord r = line(10 + 5 * std::sin(static_cast<float>(i) * 0.37f),
+                            static_cast<float>(20 + (i / 500 % 2) * 5), 36000 + i);
+    r.brake_pipe = 5 + std::sin(static_cast<float>(i) * 0.1f),
+    r.brake_cylinder = 1 + std::cos(static_cast<float>(i) * 0.2f);
     r.independent_cylinder = 0.5f, r.equalising_reservoir = 5.2f;
     records.push_back(r);
   }
@@ -360,7 +362,7 @@ TEST(TapePaper, AnEmptyTapeDrawsNoSeries) {
 TEST(PolylineReducer, ColumnsGapsPiecesAndDots) {
   {
     PolylineReducer r(nullptr, 0, 1);
-    for (int i = 0; i < 100; ++i) r.add(10.5f + i * 0.001f, float(i % 7));  // one column
+    for (int i = 0; i < 100; ++i) r.add(10.5f + static_cast<float>(i) * 0.001f, float(i % 7));  // one column
     r.add(12, 3);
     r.finish();
     // First and lowest are the same point; then highest, last and the next column.

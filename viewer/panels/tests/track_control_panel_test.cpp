@@ -184,18 +184,17 @@ TEST_F(PanelOnDemo, AConsistLongerThanTheTrackFitsNowhere) {
     out << testing::consist_text("Long Goods", cars);
   }
   DemoView long_demo(root);
-  TrackControlPanel panel(*long_demo.network, formats::RoutePosition{});
-  auto& demo = long_demo;
-  panel.start_placing(*demo.view, "Long_Goods", {2, 300, true});
-  ASSERT_TRUE(panel.placing.active) << panel.status;
-  EXPECT_FALSE(panel.placing.fits);
-  EXPECT_TRUE(panel.placing.location.forward) << "stays forward when neither way fits";
-  EXPECT_FALSE(panel.placing.car_segments.empty()) << "the cars that fit are drawn";
-  panel.place_consist(*demo.view);
-  EXPECT_EQ(panel.status, "the consist does not fit here: not enough track");
-  EXPECT_TRUE(panel.placing.active);
-  panel.turn_placing(*demo.view);
-  EXPECT_EQ(panel.status, "turning needs the whole consist on the track");
+  TrackControlPanel long_panel(*long_demo.network, formats::RoutePosition{});
+  long_panel.start_placing(*long_demo.view, "Long_Goods", {2, 300, true});
+  ASSERT_TRUE(long_panel.placing.active) << long_panel.status;
+  EXPECT_FALSE(long_panel.placing.fits);
+  EXPECT_TRUE(long_panel.placing.location.forward) << "stays forward when neither way fits";
+  EXPECT_FALSE(long_panel.placing.car_segments.empty()) << "the cars that fit are drawn";
+  long_panel.place_consist(*long_demo.view);
+  EXPECT_EQ(long_panel.status, "the consist does not fit here: not enough track");
+  EXPECT_TRUE(long_panel.placing.active);
+  long_panel.turn_placing(*long_demo.view);
+  EXPECT_EQ(long_panel.status, "turning needs the whole consist on the track");
 }
 
 TEST_F(PanelOnDemo, PathPointsKeepTheEndPointLast) {

@@ -20,7 +20,6 @@
 namespace {
 
 using namespace tarvelo::viewer::testing;
-namespace fs = std::filesystem;
 
 const tarvelo::demo::ScratchDemoRoot& demo() {
   static const tarvelo::demo::ScratchDemoRoot root("viewer_driving_capture_tests");

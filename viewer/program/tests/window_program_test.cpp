@@ -20,7 +20,6 @@ namespace {
 using namespace tarvelo::viewer::testing;
 namespace fs = std::filesystem;
 using tarvelo::test_support::quote;
-using tarvelo::test_support::TempDir;
 
 // Each text appears in the output after the one before.
 void expect_in_order(const std::string& out, const std::vector<std::string>& texts) {

@@ -84,7 +84,7 @@ class StandInServer {
 
 // A play client that only says whether it is the dispatcher's console.
 struct ConsoleFlagClient final : PlayClient {
-  explicit ConsoleFlagClient(bool console) : console(console) {}
+  explicit ConsoleFlagClient(bool is_console) : console(is_console) {}
   bool console_login() const override { return console; }
   const std::optional<net::ConsoleState>& console_state() const override { return state; }
   const std::vector<std::string>& console_log() const override { return log; }

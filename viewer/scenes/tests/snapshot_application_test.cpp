@@ -16,9 +16,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-using simulation::testing::at_end;
-using simulation::testing::at_start;
-
 std::unique_ptr<simulation::TrackNetwork> points() {
   simulation::testing::NetworkBuilder b;
   return simulation::testing::points(b);

@@ -27,7 +27,7 @@ void real_waits(int fps) {
   }
   for (int i = 0; i < frames; ++i) EXPECT_GE(starts[i], deadlines[i]) << "frame " << i << " started early";
   const double average = static_cast<double>(starts.back() - starts.front()) / (frames - 1);
-  EXPECT_NEAR(average, static_cast<double>(period), 0.02 * period);
+  EXPECT_NEAR(average, static_cast<double>(period), 0.02 * static_cast<double>(period));
 }
 
 TEST(FrameTimerRealWaits, At60FramesASecond) { real_waits(60); }

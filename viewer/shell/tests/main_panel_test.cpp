@@ -112,8 +112,9 @@ class Panel : public ::testing::Test {
     frame();  // a new popup takes its size a frame later
     frame();
     const float line = ImGui::GetFontSize() + ImGui::GetStyle().ItemSpacing.y;
-    return ImVec2(popup->Pos.x + popup->Size.x / 2.0f,
-                  popup->DC.CursorStartPos.y + index * line + ImGui::GetFontSize() / 2.0f);
+    return ImVec2(
+        popup->Pos.x + popup->Size.x / 2.0f,
+        popup->DC.CursorStartPos.y + static_cast<float>(index) * line + ImGui::GetFontSize() / 2.0f);
   }
   // The texts one frame renders into its windows, through the interface's own text log.
   std::string logged_frame() {

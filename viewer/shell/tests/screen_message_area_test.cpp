@@ -86,7 +86,7 @@ TEST(ScreenMessageArea, TheFrameKeepsItsMessagesOffItsWindowsAndOffEachOther) {
   for (std::size_t i = 0; i < shown.size(); ++i) {
     SCOPED_TRACE(shown[i].text);
     EXPECT_TRUE(inside(shown[i].box, W, H));
-    for (const MessageBox& window : last_message_obstacles()) EXPECT_FALSE(shown[i].box.overlaps(window));
+    for (const MessageBox& obstacle : last_message_obstacles()) EXPECT_FALSE(shown[i].box.overlaps(obstacle));
     for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(shown[i].box.overlaps(shown[j].box)) << shown[j].text;
   }
   // Posted outside a frame: not carried into the next one.

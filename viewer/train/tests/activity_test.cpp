@@ -361,7 +361,7 @@ TEST(ActivityLoad, TheActivitysStartPlaceWinsOverTheCommandLines) {
   };
   for (const Case& c : {Case{Start::cabin, 1, true}, Case{Start::other_word, 2, false},
                         Case{Start::place, 4, false}, Case{Start::nothing, 2, false}})
-    for (const std::uint8_t chosen : {0, 1, 2, 3}) {
+    for (const std::uint8_t chosen : std::initializer_list<std::uint8_t>{0, 1, 2, 3}) {
       SCOPED_TRACE(std::to_string(int(c.start)) + " chosen " + std::to_string(chosen));
       testing::DemoView demo;
       TrainView& view = *demo.view;

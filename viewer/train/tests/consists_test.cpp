@@ -14,7 +14,6 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::write_file;
 using ::testing::ElementsAre;
-using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 std::vector<std::uint32_t> ids_of(const TrainView::Unit& unit) {

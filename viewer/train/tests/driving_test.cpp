@@ -143,7 +143,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   EXPECT_NEAR(camera.pitch, 0.0f, 1e-6);
   EXPECT_NEAR(glm::length(camera.target - camera.fly_position), camera.distance, 1e-3);
   // Applied once: nothing is due until a mode is set again, and a mode beyond them does nothing.
-  for (std::uint8_t mode : {0, 5}) {
+  for (std::uint8_t mode : std::initializer_list<std::uint8_t>{0, 5}) {
     view.spawn = mode;
     EXPECT_EQ(printed([&] { view.apply_start_view(camera); }), "") << int(mode);
   }

@@ -52,8 +52,8 @@ TEST(TrainViewQueries, DistancesLookAtTheEndsOfTrainsOnTheGround) {
   EXPECT_EQ(view.distance_from_player(player), 0.0f);
   // The player's front stands at 300 m up node 2; the other train's rear about 600 m up less
   // its length.
-  const float front = player.current_positions[0][0].z;
-  const float other_rear = other.current_positions.back()[1].z;
+  const float front = static_cast<float>(player.current_positions[0][0].z);
+  const float other_rear = static_cast<float>(other.current_positions.back()[1].z);
   EXPECT_NEAR(view.distance_from_player(other), other_rear - front, 0.01);
   // Height does not count; a point beside the line is as far as it lies sideways.
   EXPECT_NEAR(view.distance_to_unit(other, {30.0f, 500.0f, other_rear}), 30.0f, 0.01);
@@ -132,7 +132,7 @@ TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
   EXPECT_EQ(view.status_line().find("; dll"), std::string::npos);
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   trainplugin::LegacyWorld& world = view.legacy_dlls->world;
-  for (const std::uint16_t where : {1, 1, 1, 4, 2, 2})
+  for (const std::uint16_t where : std::initializer_list<std::uint16_t>{1, 1, 1, 4, 2, 2})
     world.items_ahead.push_back({10.0f, 0.0f, where, 0, 0});
   dllhost::SignalRecord signal{};
   signal.signal_unit = -1;

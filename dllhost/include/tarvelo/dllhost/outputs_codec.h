@@ -35,10 +35,10 @@ void transfer_unit_output(Io& io, Output& u) {
   io.rawlist(u.sound_triggers, caps::entries);
   io.rawlist(u.cab_sound_triggers, caps::entries);
   io.rawlist(u.lights, caps::entries);
-  io.list(u.events, caps::entries, [](auto& io, auto& e) {
-    io.u16(e.code);
-    io.u16(e.argument);
-    io.wstr(e.text);
+  io.list(u.events, caps::entries, [](auto& item, auto& e) {
+    item.u16(e.code);
+    item.u16(e.argument);
+    item.wstr(e.text);
   });
   io.rawlist(u.controls, caps::entries);
   io.rawlist(u.displays, caps::entries);
@@ -47,14 +47,14 @@ void transfer_unit_output(Io& io, Output& u) {
   io.raw(u.sound_block);
   io.raw(u.cab_sound_block);
   io.i32(u.cab_value);
-  io.list(u.aux_sounds, caps::entries, [](auto& io, auto& a) {
-    io.rawlist(a.triggers, caps::entries);
-    io.raw(a.values);
+  io.list(u.aux_sounds, caps::entries, [](auto& item, auto& a) {
+    item.rawlist(a.triggers, caps::entries);
+    item.raw(a.values);
   });
-  io.list(u.screens, caps::screens, [](auto& io, auto& s) {
-    io.u32(s.display);
-    io.rawlist(s.elements, caps::screen_elements);
-    io.wstr_list(s.texts, caps::screen_elements);
+  io.list(u.screens, caps::screens, [](auto& item, auto& s) {
+    item.u32(s.display);
+    item.rawlist(s.elements, caps::screen_elements);
+    item.wstr_list(s.texts, caps::screen_elements);
   });
   io.rawlist(u.doors, caps::doors);
   io.rawlist(u.diesel_parts, caps::diesel_parts);
@@ -62,7 +62,7 @@ void transfer_unit_output(Io& io, Output& u) {
 
 template <class Io, class Units, class Values>
 void transfer_outputs(Io& io, Units& units, Values& v) {
-  io.list(units, caps::units, [](auto& io, auto& u) { transfer_unit_output(io, u); });
+  io.list(units, caps::units, [](auto& item, auto& u) { transfer_unit_output(item, u); });
   io.i32(v.code6_value);
   io.f32(v.track_item_distance);
   io.rawlist(v.brake_states, caps::units);

@@ -25,16 +25,16 @@ template <class Io, class Request>
 void transfer_load_request(Io& io, Request& q) {
   io.wstr(q.dll_folder);
   io.u8(q.train_kind);
-  io.list(q.units, caps::units, [](auto& io, auto& u) { transfer_unit_settings(io, u); });
-  io.list(q.named_blocks, caps::named_blocks, [](auto& io, auto& b) { transfer_named_block(io, b); });
+  io.list(q.units, caps::units, [](auto& item, auto& u) { transfer_unit_settings(item, u); });
+  io.list(q.named_blocks, caps::named_blocks, [](auto& item, auto& b) { transfer_named_block(item, b); });
 }
 
 template <class Io, class Dlls>
 void transfer_load_reply(Io& io, Dlls& dlls) {
-  io.list(dlls, caps::loaded_dlls, [](auto& io, auto& d) {
-    io.wstr(d.name);
-    io.i32(d.status);
-    io.raw(d.info);
+  io.list(dlls, caps::loaded_dlls, [](auto& item, auto& d) {
+    item.wstr(d.name);
+    item.i32(d.status);
+    item.raw(d.info);
   });
 }
 
@@ -89,9 +89,9 @@ void transfer_frame_request(Io& io, Frame& f) {
   for (auto& list : f.signals) io.rawlist(list, caps::signals);
   io.f32(f.next_limit);
   io.f32(f.next_limit_distance);
-  io.list(f.signal_units, caps::signal_units, [](auto& io, auto& s) { transfer_signal_unit(io, s); });
+  io.list(f.signal_units, caps::signal_units, [](auto& item, auto& s) { transfer_signal_unit(item, s); });
   io.rawlist(f.block_updates, caps::block_updates);
-  io.list(f.track_items, caps::track_items, [](auto& io, auto& t) { transfer_track_item(io, t); });
+  io.list(f.track_items, caps::track_items, [](auto& item, auto& t) { transfer_track_item(item, t); });
   io.rawlist(f.items_ahead, caps::items_ahead);
   io.f32(f.look_ahead);
   io.i32(f.control_holder);
@@ -99,12 +99,12 @@ void transfer_frame_request(Io& io, Frame& f) {
 
 template <class Io, class Request>
 void transfer_layout_request(Io& io, Request& q) {
-  io.list(q.named_blocks, caps::named_blocks, [](auto& io, auto& b) { transfer_named_block(io, b); });
-  io.list(q.trains, caps::trains, [](auto& io, auto& t) {
-    io.u8(t.kind);
-    io.list(t.units, caps::units, [](auto& io, auto& u) {
-      io.i32(u.source);
-      transfer_unit_settings(io, u.settings);
+  io.list(q.named_blocks, caps::named_blocks, [](auto& item, auto& b) { transfer_named_block(item, b); });
+  io.list(q.trains, caps::trains, [](auto& item, auto& t) {
+    item.u8(t.kind);
+    item.list(t.units, caps::units, [](auto& inner, auto& u) {
+      inner.i32(u.source);
+      transfer_unit_settings(inner, u.settings);
     });
   });
   io.boolean(q.moving);

@@ -10,10 +10,10 @@ namespace tarvelo::dllhost {
 
 template <class Io, class Parameters>
 void transfer_parameters(Io& io, Parameters& items) {
-  io.list(items, caps::entries, [](auto& io, auto& p) {
-    io.wstr(p.name);
-    io.f32(p.value);
-    io.wstr(p.text);
+  io.list(items, caps::entries, [](auto& item, auto& p) {
+    item.wstr(p.name);
+    item.f32(p.value);
+    item.wstr(p.text);
   });
 }
 
@@ -23,9 +23,9 @@ void transfer_aux_library(Io& io, Aux& a) {
   io.wstr(a.module_path);
   io.u32(a.variable_stack);
   transfer_parameters(io, a.parameters);
-  io.list(a.calls, caps::entries, [](auto& io, auto& c) {
-    io.u16(c.code);
-    io.u16(c.flags);
+  io.list(a.calls, caps::entries, [](auto& item, auto& c) {
+    item.u16(c.code);
+    item.u16(c.flags);
   });
   io.boolean(a.has_sound);
   io.i32(a.sound);
@@ -45,7 +45,7 @@ void transfer_cab_switch(Io& io, Switch& s) {
   io.f32(s.second_precision);
   io.i16(s.parent);
   io.list(s.shortcut_states, caps::shortcuts,
-          [](auto& io, auto& states) { io.rawlist(states, caps::shortcut_states); });
+          [](auto& item, auto& states) { item.rawlist(states, caps::shortcut_states); });
 }
 
 template <class Io, class Display>
@@ -66,8 +66,8 @@ void transfer_cab_display(Io& io, Display& d) {
 template <class Io, class Cab>
 void transfer_cab_settings(Io& io, Cab& c) {
   io.boolean(c.parsed);
-  io.list(c.switches, caps::entries, [](auto& io, auto& s) { transfer_cab_switch(io, s); });
-  io.list(c.displays, caps::entries, [](auto& io, auto& d) { transfer_cab_display(io, d); });
+  io.list(c.switches, caps::entries, [](auto& item, auto& s) { transfer_cab_switch(item, s); });
+  io.list(c.displays, caps::entries, [](auto& item, auto& d) { transfer_cab_display(item, d); });
   io.u32(c.light_source_count);
   io.u32(c.texture_change_count);
   io.u32(c.interior_door_count);
@@ -104,7 +104,7 @@ void transfer_unit_settings(Io& io, Settings& u) {
   io.u32(u.engine_count);
   io.u32(u.axle_count);
   transfer_parameters(io, u.engine_parameters);
-  io.list(u.aux_libraries, caps::entries, [](auto& io, auto& a) { transfer_aux_library(io, a); });
+  io.list(u.aux_libraries, caps::entries, [](auto& item, auto& a) { transfer_aux_library(item, a); });
   transfer_cab_settings(io, u.cab);
   io.i32(u.exterior_sound);
   io.i32(u.cab_sound);
@@ -115,7 +115,7 @@ void transfer_named_block(Io& io, Block& b) {
   io.wstr_list(b.trigger_names, caps::triggers);
   io.rawlist(b.trigger_numbers, caps::triggers);
   io.list(b.trigger_groups, caps::trigger_groups,
-          [](auto& io, auto& g) { io.rawlist(g, caps::group_triggers); });
+          [](auto& item, auto& g) { item.rawlist(g, caps::group_triggers); });
 }
 
 inline void write_unit_settings(Writer& w, const UnitSettings& u) { transfer_unit_settings(w, u); }

@@ -28,9 +28,9 @@ bool sendable_nick(std::string_view nick) {
 std::string console_clock_text(float seconds) {
   // The server's value is not trusted to be finite or in range.
   const double s = std::isfinite(seconds) ? std::floor(static_cast<double>(seconds)) : 0.0;
-  const long long day = 86400;
-  long long t = static_cast<long long>(std::fmod(s, static_cast<double>(day)));
-  if (t < 0) t += day;
+  const long long day_seconds = 86400;
+  long long t = static_cast<long long>(std::fmod(s, static_cast<double>(day_seconds)));
+  if (t < 0) t += day_seconds;
   char text[16];
   std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld", t / 3600 % 24, t / 60 % 60, t % 60);
   return text;

@@ -146,8 +146,9 @@ void TrackControlPanel::draw_electrification(TrainView& trains) {
     return;
   }
   for (const formats::ElectricSupplyType& type : types) {
-    const ImVec4 colour(((type.colour >> 16) & 0xFF) / 255.0f, ((type.colour >> 8) & 0xFF) / 255.0f,
-                        (type.colour & 0xFF) / 255.0f, 1.0f);
+    const ImVec4 colour(static_cast<float>((type.colour >> 16) & 0xFF) / 255.0f,
+                        static_cast<float>((type.colour >> 8) & 0xFF) / 255.0f,
+                        static_cast<float>(type.colour & 0xFF) / 255.0f, 1.0f);
     ImGui::ColorButton((std::to_string(type.id) + "##supply").c_str(), colour, ImGuiColorEditFlags_NoTooltip,
                        ImVec2(14, 14));
     ImGui::SameLine();

@@ -30,8 +30,8 @@ struct Atlas {
 
   float alpha_and(float u, float v, float rgb[3]) const {
     if (!pixels) return 1.0f;
-    const int x = std::clamp(static_cast<int>(u * width), 0, width - 1);
-    const int y = std::clamp(static_cast<int>(v * height), 0, height - 1);
+    const int x = std::clamp(static_cast<int>(u * static_cast<float>(width)), 0, width - 1);
+    const int y = std::clamp(static_cast<int>(v * static_cast<float>(height)), 0, height - 1);
     const unsigned char* p = pixels + (static_cast<std::size_t>(y) * width + x) * 4;
     for (int c = 0; c < 3; ++c) rgb[c] = p[c] / 255.0f;
     return p[3] / 255.0f;
@@ -39,7 +39,7 @@ struct Atlas {
 };
 
 void unpack(ImU32 colour, float out[4]) {
-  for (int c = 0; c < 4; ++c) out[c] = ((colour >> (8 * c)) & 0xFF) / 255.0f;
+  for (int c = 0; c < 4; ++c) out[c] = static_cast<float>((colour >> (8 * c)) & 0xFF) / 255.0f;
 }
 
 void triangle(Picture& picture, const Atlas& atlas, const ImDrawVert* v[3], const ImVec4& clip) {
@@ -56,7 +56,7 @@ void triangle(Picture& picture, const Atlas& atlas, const ImDrawVert* v[3], cons
   for (int k = 0; k < 3; ++k) unpack(v[k]->col, colours[k]);
   for (int y = static_cast<int>(std::floor(top)); y < static_cast<int>(std::ceil(bottom)); ++y)
     for (int x = static_cast<int>(std::floor(left)); x < static_cast<int>(std::ceil(right)); ++x) {
-      const float px = x + 0.5f, py = y + 0.5f;
+      const float px = static_cast<float>(x) + 0.5f, py = static_cast<float>(y) + 0.5f;
       float w[3];
       for (int k = 0; k < 3; ++k) {
         const ImDrawVert* a = v[(k + 1) % 3];

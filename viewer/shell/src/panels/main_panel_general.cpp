@@ -162,7 +162,8 @@ void draw_performance_tab(ViewerState& state, renderer::ModelRenderer* renderer)
                              static_cast<unsigned long long>(memory.completed_frame))
                              .c_str());
   ImGui::TextUnformatted(trf("Textures on the GPU: %.0f MB, the trains' %.0f MB",
-                             memory.texture_bytes / 1048576.0, memory.trains_texture_bytes / 1048576.0)
+                             static_cast<double>(memory.texture_bytes) / 1048576.0,
+                             static_cast<double>(memory.trains_texture_bytes) / 1048576.0)
                              .c_str());
   ImGui::TextUnformatted(
       trf("Models: %zu instances, %zu primitives, %zu draw calls", static_cast<std::size_t>(memory.instances),

@@ -441,7 +441,7 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     quiet_frames = input.events != seen_events ? 0 : quiet_frames + 1;
     seen_events = input.events;
     input.skip_next_move = false;
-    const double start = glfwGetTime();
+    const double frame_start = glfwGetTime();
     const std::array<double, stage_count> last_stages = stages.sums();  // of the frame before
     stages.clear();
 
@@ -461,10 +461,10 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     input.alt_enter_was_down = alt_enter;
     if (r.geometry && switcher.current() == WindowMode::windowed &&
         !glfwGetWindowAttrib(r.window, GLFW_ICONIFIED))
-      r.geometry->track(r.window, start);
+      r.geometry->track(r.window, frame_start);
 
-    const double dt = start - previous_start;
-    previous_start = start;
+    const double dt = frame_start - previous_start;
+    previous_start = frame_start;
     stats.add(dt, last_stages, r.timer ? gpu_results_of(r.timer->take_results()) : GpuResults{});
     const float step = float(std::min(dt, 0.1));
 
@@ -735,8 +735,8 @@ int run_window_viewer(ViewerScene& scene, const WindowOptions& options, const Wi
     r.renderer->poll_device();
     stages.close(14);
 
-    if (!capture && !options.menu_window && start - last_perf >= perf_interval) {
-      last_perf = start;
+    if (!capture && !options.menu_window && frame_start - last_perf >= perf_interval) {
+      last_perf = frame_start;
       std::fputs(performance_report(stats, *r.renderer, r.effects->statistics(), r.timer != nullptr).c_str(),
                  stdout);
       std::fflush(stdout);

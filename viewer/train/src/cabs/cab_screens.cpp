@@ -114,7 +114,7 @@ CabView::Screens::Screens(const formats::InteriorDetails& details, const core::V
     for (const Control& e : source->controls) {
       ElementState element;
       for (const std::string& name : e.textures)
-        if (auto path = folder.join(name)) element.textures.push_back(std::move(*path));
+        if (auto texture = folder.join(name)) element.textures.push_back(std::move(*texture));
       element.area = element.dll_area = e.area;
       element.uv = e.uv;
       element.value = smoothed(e.type) && e.value_range[0] < 0 ? e.value_range[0] : 0.0f;

@@ -19,17 +19,17 @@ std::string TrainView::dll_status() const {
     else
       ++behind;
   }
-  std::size_t signals = 0, with_entry = 0;
+  std::size_t signal_count = 0, with_entry = 0;
   for (std::size_t list = 1; list < w.signals.size(); ++list)
     for (const dllhost::SignalRecord& signal : w.signals[list]) {
-      ++signals;
+      ++signal_count;
       if (signal.signal_unit >= 0) ++with_entry;
     }
   std::string line = core::printf_text(
       "; dll items %zu ahead %zu under %zu behind (searched %.0f / %.0f m, asked %.0f m), alsn signals %zu, "
       "%zu with an entry",
       ahead, under, behind, dll_searched_ahead, dll_searched_behind, static_cast<double>(set.scan_distance()),
-      signals, with_entry);
+      signal_count, with_entry);
   const std::int64_t player = set.consist ? set.driven_unit() + 1 : 0;
   line += core::printf_text("; dll player car %zu, cab car %zu, engineer %s in car %zu",
                             static_cast<std::size_t>(player), static_cast<std::size_t>(driven_car + 1),

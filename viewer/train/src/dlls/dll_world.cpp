@@ -82,14 +82,15 @@ void TrainView::feed_world() {
   w.track_database = nullptr;
 
   // 4 The items around the train, signals aside: they reach the DLLs through the signal lists.
-  if (const simulation::TrackNetwork* network = train.network()) {
-    w.track_database = &network->database();
+  if (const simulation::TrackNetwork* track_network = train.network()) {
+    w.track_database = &track_network->database();
     const double reach = scan_reach(legacy_dlls->scan_distance());
     w.look_ahead = static_cast<float>(reach);
     const double length = train.length();
     if (const std::optional<simulation::TrackTraveller> rear = train.rear()) {
-      const simulation::LookAhead ahead = simulation::look_ahead(
-          *network, rear->node, rear->offset, rear->forward, length + reach, non_signal_item, kMostItems);
+      const simulation::LookAhead ahead =
+          simulation::look_ahead(*track_network, rear->node, rear->offset, rear->forward, length + reach,
+                                 non_signal_item, kMostItems);
       dll_searched_ahead = ahead.distance - length;
       for (const simulation::LookAheadItem& item : ahead.items) {
         const double from_front = item.distance - length;
@@ -97,7 +98,7 @@ void TrainView::feed_world() {
                                  static_cast<std::uint16_t>(from_front >= 0 ? 1 : 4), 0, item.item});
       }
       const simulation::LookAhead behind = simulation::look_ahead(
-          *network, rear->node, rear->offset, !rear->forward, reach, non_signal_item, kMostItems);
+          *track_network, rear->node, rear->offset, !rear->forward, reach, non_signal_item, kMostItems);
       dll_searched_behind = behind.distance;
       for (const simulation::LookAheadItem& item : behind.items)
         w.items_ahead.push_back(

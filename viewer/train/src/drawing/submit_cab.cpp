@@ -37,8 +37,8 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
     blend = CabView::DllBlend{frame.dll_switch_values, frame.dll_display_values, step_fraction()};
   // A switch the mouse drags shows where the DLL has it now, not a blend towards it.
   if (blend && legacy_dlls && legacy_dlls->drag) {
-    const std::int64_t unit = legacy_dlls->drag->unit;
-    if ((unit < 0 ? driven_car : unit) == static_cast<std::int64_t>(car)) {
+    const std::int64_t dragged_unit = legacy_dlls->drag->unit;
+    if ((dragged_unit < 0 ? driven_car : dragged_unit) == static_cast<std::int64_t>(car)) {
       blend->dragged = static_cast<std::int32_t>(legacy_dlls->drag->id);
       blend->dragging = true;
     }

@@ -98,10 +98,10 @@ void TrainView::test_passages(std::size_t car) {
   engineer.enter_through_door(cab, *chosen);
   const CarPose pose = car_pose(unit, car, false);
   if (pose.valid) {
-    const glm::mat4 frame = pose.model * cab.orientation();
+    const glm::mat4 cab_frame = pose.model * cab.orientation();
     const auto& p = cab.interior.doors[*chosen].position;
-    const glm::vec3 door(frame * glm::vec4(p[0], p[1], p[2], 1.0f));
-    const glm::vec3 eye(frame * glm::vec4(engineer.eye_in_cab(cab), 1.0f));
+    const glm::vec3 door(cab_frame * glm::vec4(p[0], p[1], p[2], 1.0f));
+    const glm::vec3 eye(cab_frame * glm::vec4(engineer.eye_in_cab(cab), 1.0f));
     look_along_request = door - eye;
   }
   std::cout << "test: on foot in car " << car + 1 << " at its door " << cab.interior.doors[*chosen].name

@@ -7,15 +7,15 @@ namespace tarvelo::viewer {
 
 void TrainView::car_lights(const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway) {
   if (units.empty()) return;
-  CabLampFrame frame;
-  frame.night = night;
-  frame.daylight = daylight;
-  frame.dt = this->frame.frame_time;
+  CabLampFrame lamps;
+  lamps.night = night;
+  lamps.daylight = daylight;
+  lamps.dt = this->frame.frame_time;
   const dllhost::UnitOutput* dll = dll_car_flag(0, car) ? dll_car_output(0, car) : nullptr;
-  if (dll) frame.dll = &dll->interior_lights;
+  if (dll) lamps.dll = &dll->interior_lights;
   const CarPose pose = car_pose(units[0], car, sway);
   if (!pose.valid) return;
-  step_cab_lamps(cab.interior.light_sources, frame, pose.model * cab.orientation(), levels, spot_lights);
+  step_cab_lamps(cab.interior.light_sources, lamps, pose.model * cab.orientation(), levels, spot_lights);
 }
 
 }  // namespace tarvelo::viewer

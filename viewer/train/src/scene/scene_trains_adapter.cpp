@@ -219,8 +219,8 @@ class SceneTrainsAdapter final : public SceneTrains {
   TrainView view;
 
  private:
-  std::vector<TrainCoupling> couplings;
-  std::vector<ActivityTrainId> started;
+  std::vector<TrainCoupling> couplings_;
+  std::vector<ActivityTrainId> started_;
 };
 
 }  // namespace

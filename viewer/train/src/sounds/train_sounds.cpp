@@ -69,8 +69,8 @@ void TrainView::listener_room(const ViewerCamera& camera) {
     const CabView* cab = viewed_cab_view();
     const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(car), false);
     if (cab && !cab->rooms.rooms.empty() && pose.valid) {
-      const glm::mat4 frame = pose.model * cab->orientation();
-      listener_in_cab = glm::vec3(glm::inverse(frame) * glm::vec4(camera.eye(), 1.0f));
+      const glm::mat4 cab_frame = pose.model * cab->orientation();
+      listener_in_cab = glm::vec3(glm::inverse(cab_frame) * glm::vec4(camera.eye(), 1.0f));
       listener_room_index = cab->rooms.room_at(listener_in_cab.x, listener_in_cab.z);
       outside_heard = cab->room_openness(listener_room_index, -1);
       listener_cab = cab;

@@ -45,7 +45,9 @@ void window(InteriorDetails& in, float x, float z, float closed, float open, boo
 // Rooms side by side along x, 0..1, 2..3, 4..5, ..., each 0..1 in z, named "r0", "r1", ...
 InteriorDetails row_of_rooms(int count) {
   InteriorDetails in;
-  for (int i = 0; i < count; ++i) area(in, "r" + std::to_string(i), 2.0f * i, 1.0f, 2.0f * i + 1.0f, 0.0f);
+  for (int i = 0; i < count; ++i)
+    area(in, "r" + std::to_string(i), 2.0f * static_cast<float>(i), 1.0f, 2.0f * static_cast<float>(i) + 1.0f,
+         0.0f);
   return in;
 }
 
@@ -246,7 +248,7 @@ TEST(CabRooms, ACabOfManyRoomsAndDoorsAnswersRightInTime) {
     door(in, "r" + std::to_string(rng() % kRooms), "r" + std::to_string(rng() % kRooms), 0.2f * unit(rng),
          unit(rng));
   for (int i = 0; i < kRooms; i += 10) door(in, "r" + std::to_string(i), "exterior", 0.01f, 0.5f);
-  for (int i = 3; i < kRooms; i += 7) window(in, 2.0f * i + 0.5f, 0.5f, 0.0f, 0.3f);
+  for (int i = 3; i < kRooms; i += 7) window(in, 2.0f * static_cast<float>(i) + 0.5f, 0.5f, 0.0f, 0.3f);
   std::vector<float> da, wa(in.windows.size());
   for (std::size_t i = 0; i < in.doors.size(); ++i) da.push_back(unit(rng));
   for (float& w : wa) w = unit(rng);

@@ -29,7 +29,7 @@ CabView* ready_cab(std::unique_ptr<CabView>& slot, const char* path, bool faces_
 struct CabFixture : ::testing::Test {
   void SetUp() override {
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-    v.frame(kStepSeconds);
+    v.frame(static_cast<float>(kStepSeconds));
     view().driven_car = 0;
     cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
     view().engineer.mode = kEngineerStanding;
@@ -168,7 +168,7 @@ TEST_F(CabFixture, TheSeatedFocusFollowsTheHeadOnlyPastAMetreAndStartsAfreshInAn
 // The engineer stays seated while a capture or a free look flies the camera out: from there the
 // cab car is its outside, swaying and culled as any car, and no cab is drawn.
 TEST_F(CabFixture, ACameraFlownOutOfTheCabSeesTheCabCarsOutside) {
-  v.frame(kStepSeconds);  // the engineer's update puts the camera at his eye
+  v.frame(static_cast<float>(kStepSeconds));  // the engineer's update puts the camera at his eye
   ASSERT_TRUE(view().is_in_cab());
   const glm::vec3 eye = v.camera.eye();
   struct Case {
@@ -191,7 +191,7 @@ TEST_F(CabFixture, ACameraFlownOutOfTheCabSeesTheCabCarsOutside) {
   }
   // Out of the cab on foot, the camera at his eye is no cab's either.
   view().engineer.place_outside(glm::vec3(0.0f));
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   TrainDrawView draw;
   draw.eye = v.camera.eye();
   RecordingSink sink(5.0f);
@@ -332,7 +332,7 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
   TrainView& view = *train_view_of(*trains);
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   v.models.update(1);
-  trains->update({}, v.camera, kStepSeconds, v.models, nullptr);
+  trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
   view.driven_car = 0;
   view.engineer.mode = kEngineerStanding;
   std::unique_ptr<CabView>& slot = view.driven_cab;
@@ -402,7 +402,7 @@ TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   TrainView& view = *train_view_of(*trains);
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   v.models.update(1);
-  trains->update({}, v.camera, kStepSeconds, v.models, nullptr);
+  trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
   EXPECT_EQ(trains->cab_shadow_focus(), std::nullopt) << "no cab drawn";
   view.driven_car = 0;
   view.engineer.mode = kEngineerStanding;

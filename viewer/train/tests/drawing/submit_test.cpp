@@ -16,7 +16,7 @@ using testing::RecordingSink;
 struct DrawFixture : ::testing::Test {
   void SetUp() override {
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-    v.frame(kStepSeconds);
+    v.frame(static_cast<float>(kStepSeconds));
   }
   glm::vec3 middle(std::size_t car) {
     return glm::vec3(v.view->car_pose(v.view->units[0], car, true).model[3]);
@@ -90,7 +90,7 @@ TEST_F(DrawFixture, PartsAreTurnedPosedOrHiddenByTheCarsState) {
 
   const auto parts_of_car1 = [&](bool flipped, float frames) {
     car.flipped = flipped;
-    d.pantograph_frames = frames;
+    d.pantograph_frames = static_cast<std::int32_t>(frames);
     RecordingSink sink(5.0f);
     v.view->submit_to(sink, TrainDrawView{});
     std::map<std::int32_t, renderer::PartOverride> parts;

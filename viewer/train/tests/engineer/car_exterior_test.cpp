@@ -360,7 +360,7 @@ TEST(CarExterior, FromTheRoofHeClimbsDownTheLadderOntoTheGround) {
   }
   ASSERT_EQ(e.mode, kEngineerOnGround);
   // 0.2 + 0.46 + 3.71 m along the ladder at 1.6 m/s, and a frame at each of its points.
-  EXPECT_NEAR(frames * 0.02f, 4.37f / 1.6f, 0.1f);
+  EXPECT_NEAR(static_cast<float>(frames) * 0.02f, 4.37f / 1.6f, 0.1f);
   EXPECT_LT(glm::distance(e.position, world(car, {1.8f, 0.2f, 4.6f})), 0.021f) << "at the ladder's foot";
   EXPECT_GT(e.fall_speed, 0.0f);
   EXPECT_EQ(e.path_end, "");

@@ -23,7 +23,7 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
   view.view_driven_cab();
-  for (int i = 0; i < 20; ++i) v.frame(kStepSeconds);
+  for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_TRUE(view.engineer.mode == kEngineerSeated) << int(view.engineer.mode);
   EXPECT_EQ(tilt(v.camera), 0.0f) << "a standing train leaves the head at rest";
   EXPECT_TRUE(view.cab_sway.started);
@@ -32,7 +32,7 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   view.units[0].train->add_speed(12.0f);
   float most = 0;
   for (int i = 0; i < 200; ++i) {
-    v.frame(kStepSeconds);
+    v.frame(static_cast<float>(kStepSeconds));
     most = std::max(most, tilt(v.camera));
     // The tilts stay within what the spring gives.
     EXPECT_LE(std::abs(v.camera.head_pitch), 0.2f);
@@ -42,13 +42,13 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
 
   // Without head motion, and out of the cab, the free camera has no tilt left.
   set_head_motion(0.0f);
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(tilt(v.camera), 0.0f);
   EXPECT_FALSE(view.cab_sway.started);
   set_head_motion(1.0f);
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   view.engineer.reset();
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(tilt(v.camera), 0.0f);
   EXPECT_FALSE(view.cab_sway.started);
   set_head_motion(0.25f);
@@ -62,7 +62,7 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
   view.view_driven_cab();
-  for (int i = 0; i < 20; ++i) v.frame(kStepSeconds);
+  for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);
   const TrainView::Unit& unit = view.units[0];
   const auto car = static_cast<std::uint64_t>(view.driven_car);
@@ -76,7 +76,7 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
     camera.yaw = 0;
     camera.fly_position = {1.0f, 2.0f, 3.0f};
     camera.target = camera.fly_position + glm::vec3(0.0f, 0.0f, -1.0f);
-    const float total = view.cab_body_sway(unit, car, kStepSeconds, camera);
+    const float total = view.cab_body_sway(unit, car, static_cast<float>(kStepSeconds), camera);
     const glm::vec3 moved = camera.fly_position - glm::vec3(1.0f, 2.0f, 3.0f);
     EXPECT_EQ(moved.x, 0.0f);
     EXPECT_EQ(camera.target - camera.fly_position, glm::vec3(0.0f, 0.0f, -1.0f)) << "where it looks stays";
@@ -106,7 +106,7 @@ TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
   view.view_driven_cab();
-  for (int i = 0; i < 20; ++i) v.frame(kStepSeconds);
+  for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);
   const std::int64_t car = view.viewed_cab_car();
   const auto world = [&](const glm::vec3& p) {
@@ -120,7 +120,7 @@ TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
   const formats::RoutePosition moved = renderer::route_position_from_local(shift, view.world_origin);
   shift_camera(v.camera, shift);
   view.set_world_origin(moved);
-  for (int i = 0; i < 3; ++i) v.frame(kStepSeconds);
+  for (int i = 0; i < 3; ++i) v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.engineer.mode, kEngineerSeated);
   EXPECT_EQ(view.viewed_cab_car(), car);
   EXPECT_TRUE(view.seated_in_cab());

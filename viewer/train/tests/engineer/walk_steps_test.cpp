@@ -84,7 +84,7 @@ TEST(FallTo, GravityLandsExactlyOnTheFloor) {
   EXPECT_EQ(feet.y, 1.5f);
   EXPECT_EQ(speed, 0.0f);
   // 0.9 m under gravity takes about 0.43 s.
-  EXPECT_NEAR(frames * 0.02f, std::sqrt(2 * 0.9f / 9.8f), 0.03f);
+  EXPECT_NEAR(static_cast<float>(frames) * 0.02f, std::sqrt(2 * 0.9f / 9.8f), 0.03f);
 
   // At or below the floor the feet are set on it; a frame time that is no number drops nothing.
   glm::vec3 low(0, 1.2f, 0);

@@ -15,7 +15,7 @@ std::string drive(FrameView& v, const std::string& plan) {
     SceneInput input;
     const bool more = v.view->capture_driving(plan, input);
     if (!more) return v.view->capture_drive.failure;
-    v.frame(kStepSeconds, input);
+    v.frame(static_cast<float>(kStepSeconds), input);
   }
   return "the steps never ended";
 }
@@ -38,7 +38,7 @@ TEST(CaptureDriving, AStepThatCannotFinishEndsTheStepsWithWhy) {
     SCOPED_TRACE(c.name);
     FrameView v;
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-    v.frame(kStepSeconds);
+    v.frame(static_cast<float>(kStepSeconds));
     if (c.on_foot) v.view->engineer.place_outside(v.camera.eye() - glm::vec3(0.0f, 1.7f, 0.0f));
     EXPECT_EQ(drive(v, c.plan), c.failure);
     // Once ended, the steps stay ended.

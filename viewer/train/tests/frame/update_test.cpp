@@ -26,9 +26,9 @@ TEST(TrainUpdate, StepsMoveTheDrivenTrainAndFramesWithinAStepBlendEvenly) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
-  v.frame(kStepSeconds, keys(&SceneInput::reverser_forward));
-  for (int i = 0; i < 8; ++i) v.frame(kStepSeconds, keys(&SceneInput::throttle_up));
-  for (int i = 0; i < 40; ++i) v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::reverser_forward));
+  for (int i = 0; i < 8; ++i) v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::throttle_up));
+  for (int i = 0; i < 40; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.keyboard_handles->notch, 8u);
   EXPECT_GT(view.units[0].train->cars()[0].speed, 0.1f);
 
@@ -54,13 +54,13 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   TrainView& view = *v.view;
   view.units[0].train->add_speed(0.2f);
   view.frame.uncouple_before = 3;
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.status_text, "stop the train to uncouple");
   EXPECT_EQ(view.units.size(), 1u);
 
   view.units[0].train->add_speed(-view.units[0].train->cars()[0].speed);
   view.frame.uncouple_before = 3;
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.status_text, "uncoupled before car 4 (end cocks closed)");
   ASSERT_EQ(view.units.size(), 2u);
   for (const auto& unit : view.units) {
@@ -72,7 +72,7 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   // Before the first car, or past the last, there is no coupling to open.
   for (const std::uint64_t car : {std::uint64_t{0}, view.units[0].cars.size(), std::uint64_t{99}}) {
     view.frame.uncouple_before = car;
-    v.frame(kStepSeconds);
+    v.frame(static_cast<float>(kStepSeconds));
     EXPECT_EQ(view.status_text, "no coupling there") << car;
     EXPECT_EQ(view.units.size(), 2u) << car;
   }
@@ -119,7 +119,7 @@ TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
   ASSERT_TRUE(view.camera_follows);
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   const CarEnds ends = *view.car_position(view.units[0], 0);
   EXPECT_TRUE(v.camera.flying);
   EXPECT_NEAR(v.camera.fly_position.x, ends.front.x, 1e-3);
@@ -127,12 +127,12 @@ TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   EXPECT_NEAR(v.camera.fly_position.z, ends.front.z - 22.0f, 1e-3);
   EXPECT_NEAR(v.camera.yaw, 3.1415927f, 1e-5);
   EXPECT_FLOAT_EQ(v.camera.pitch, 0.12f);
-  v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
+  v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::toggle_follow));
   EXPECT_FALSE(view.camera_follows);
   v.camera.fly_position = glm::vec3(0.0f);
-  v.frame(kStepSeconds);
+  v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(v.camera.fly_position, glm::vec3(0.0f));
-  v.frame(kStepSeconds, keys(&SceneInput::toggle_follow));
+  v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::toggle_follow));
   EXPECT_TRUE(view.camera_follows);
   EXPECT_NEAR(v.camera.fly_position.y, ends.front.y + 6.0f, 1e-3);
 }
@@ -145,7 +145,7 @@ TEST(TrainUpdate, TheFollowCameraLeavesAPlayerInACabOrOnFootAlone) {
     TrainView& view = *v.view;
     ASSERT_TRUE(view.camera_follows);
     view.engineer.mode = mode;
-    v.frame(kStepSeconds);
+    v.frame(static_cast<float>(kStepSeconds));
     const CarEnds ends = *view.car_position(view.units[0], 0);
     EXPECT_GT(std::abs(v.camera.fly_position.z - (ends.front.z - 22.0f)) +
                   std::abs(v.camera.fly_position.y - (ends.front.y + 6.0f)),
@@ -227,7 +227,7 @@ TEST(TrainUpdate, TheJointSettingReachesTheNetworkAndTheTrainMeetsItsJoints) {
     const double start = view.units[0].train->front()->offset;
     float rang = 0;
     while (view.units[0].train->front()->offset < start + 200.0 && view.units[0].train->cars()[0].speed > 1) {
-      v.frame(kStepSeconds);
+      v.frame(static_cast<float>(kStepSeconds));
       for (const auto& car : view.units[0].train->cars())
         rang = std::max(
             {rang, std::abs(car.body_model.joint_position[0]), std::abs(car.body_model.joint_position[1])});

@@ -17,7 +17,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-using testing::DemoView;
 using testing::FrameView;
 constexpr std::uint8_t kCoupling = CarPart::kCoupling, kBogie = CarPart::kBogie;
 constexpr std::uint8_t kFront = CarPart::kFront, kRear = CarPart::kRear;
@@ -282,7 +281,7 @@ TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {
 // The eye beside the joint between cars 0 and 1 looks at it; the cursor in the middle.
 TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
   GoodsView g;
-  g.frame(kStepSeconds);
+  g.frame(static_cast<float>(kStepSeconds));
   const TrainView::Unit& unit = g.view->units[0];
   const CarPose pose = g.view->car_pose(unit, 0, false);
   ASSERT_TRUE(pose.valid);

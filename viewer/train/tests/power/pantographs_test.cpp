@@ -72,7 +72,7 @@ TEST(Pantographs, AnotherPlayersCarShowsWhatTheNetworkSentEvenOnAStandingDiesel)
   t.engine_file().type = 1;
   t.unit().remote = true;
   auto& events = t.engine().pending_events;
-  for (const std::uint8_t sent : {2, 2, 3, 0}) {
+  for (const std::uint8_t sent : std::initializer_list<std::uint8_t>{2, 2, 3, 0}) {
     t.engine().remote_pantograph_bits = sent;
     t.view->update_pantographs(0.05f);
     EXPECT_EQ(t.engine().pantograph_bits, sent);
@@ -107,7 +107,7 @@ TEST(Pantographs, TheAnimationMovesAtTheRaiseTimeAndOnlyAFullyRaisedOneTouchesTh
       EXPECT_EQ(at[1], 0.0f) << c.what;
     }
     // Without an animation to watch, pantograph 1 counts as up on a train that runs.
-    const bool up = c.frames > 1 ? c.after >= c.frames - 1 : true;
+    const bool up = c.frames > 1 ? c.after >= static_cast<float>(c.frames - 1) : true;
     EXPECT_EQ(t.view->raised_pantographs(t.view->units.size() - 1, 0), up ? 1 : 0) << c.what;
   }
 }

@@ -25,8 +25,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr std::uint32_t kNone = kNoSignalUnit;
 
 // Items 0 and 4 stand at unit 1 (unit 2, at the same place, comes later), item 1 is a speed post

@@ -13,7 +13,6 @@ namespace {
 
 using namespace testing;
 namespace fs = std::filesystem;
-using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
 const std::string kLoco = "TRAINS/TRAINSET/DemoLoco/";
@@ -49,7 +48,7 @@ const fs::path& with_three_engines(const fs::path& root) {
 
 // Three demo engines driven by a DLL set with no host.
 struct ThreeEngines : SoundView {
-  explicit ThreeEngines(const fs::path& root) : SoundView(with_three_engines(root)) {
+  explicit ThreeEngines(const fs::path& demo_folder) : SoundView(with_three_engines(demo_folder)) {
     EXPECT_NE(place("Three", 300, kRoleDriven), 0u);
     view->legacy_dlls = std::make_unique<LegacyDlls>();
     view->units[0].dll_group = 0;
@@ -98,7 +97,7 @@ TEST(CabSounds, TheCabSetStopsOffTheDrivenCarAndComesBackWithItsSeed) {
 }
 
 TEST(CabSounds, FromTheFirstOrLastCarViewEverySetHearsTheOutside) {
-  for (const std::uint8_t car_view : {1, 2}) {
+  for (const std::uint8_t car_view : std::initializer_list<std::uint8_t>{1, 2}) {
     const fs::path root = demo_root().copy("car-view-sounds");
     // Heard only from outside: the exterior, the cab and an aux set of the driven engine.
     write_sms(root, kLoco + "SOUND/DemoLoco.sms",

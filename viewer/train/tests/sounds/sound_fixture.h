@@ -122,7 +122,7 @@ class FrameSink : public audio::VoiceSink {
 
 // A demo copy with the files a test adds, and a view over it whose camera looks at a point.
 struct SoundView : DemoView {
-  explicit SoundView(const std::filesystem::path& root) : DemoView(root), root(root) {}
+  explicit SoundView(const std::filesystem::path& demo_folder) : DemoView(demo_folder), root(demo_folder) {}
 
   void frames(int count, FrameSink& sink, float dt = 0.05f) {
     for (int i = 0; i < count; ++i, ++sink.frame) view->update_sound(dt, camera, sink);

@@ -203,10 +203,11 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
     w.frame(&TrainView::draw_info_windows);
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ASSERT_FALSE(g.OpenPopupStack.empty());
-    const ImGuiWindow* popup = g.OpenPopupStack.back().Window;
-    ASSERT_NE(popup, nullptr);
+    const ImGuiWindow* open_popup = g.OpenPopupStack.back().Window;
+    ASSERT_NE(open_popup, nullptr);
     const float line = ImGui::GetTextLineHeightWithSpacing();
-    const ImVec2 at(popup->Pos.x + 30.0f, popup->Pos.y + g.Style.WindowPadding.y + line * (c.line + 0.5f));
+    const ImVec2 at(open_popup->Pos.x + 30.0f,
+                    open_popup->Pos.y + g.Style.WindowPadding.y + line * (static_cast<float>(c.line) + 0.5f));
     ImGuiIO& io = ImGui::GetIO();
     for (const bool down : {false, true, false}) {
       io.AddMousePosEvent(at.x, at.y);

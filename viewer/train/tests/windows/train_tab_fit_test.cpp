@@ -49,7 +49,7 @@ TEST(TrainTabFit, TheTrainTabShowsItsTextsWholeInBothLanguages) {
   for (const int language : {0, 1}) {
     const std::string label = std::string("panel-Train-") + (language ? "en" : "ru");
     SCOPED_TRACE(label);
-    set_language(language);
+    set_language(static_cast<std::uint8_t>(language));
     ImGuiContext* context = create_headless_imgui(1280.0f, 720.0f, true);
     testing::MainPanelFrames panel(scene);
     panel.open("Train");
@@ -85,7 +85,7 @@ TEST(TrainTabFit, TheInformationWindowsShowTheirTextsWholeInBothLanguages) {
     for (const Window& window : windows) {
       const std::string label = std::string("window-") + window.name + (language ? "-en" : "-ru");
       SCOPED_TRACE(label);
-      set_language(language);
+      set_language(static_cast<std::uint8_t>(language));
       ImGuiContext* context = create_headless_imgui(1280.0f, 720.0f, true);
       view.car_info_open = view.limits_window_open = view.stations_window_open = false;
       view.*window.open = true;

@@ -53,9 +53,18 @@ class PooledList {
     }
     return *this;
   }
-  PooledList& operator=(std::initializer_list<T> items) { return *this = PooledList(items); }
-  PooledList& operator=(std::vector<T>&& items) { return *this = PooledList(std::move(items)); }
-  PooledList& operator=(const std::vector<T>& items) { return *this = PooledList(items); }
+  PooledList& operator=(std::initializer_list<T> items) {
+    *this = PooledList(items);
+    return *this;
+  }
+  PooledList& operator=(std::vector<T>&& items) {
+    *this = PooledList(std::move(items));
+    return *this;
+  }
+  PooledList& operator=(const std::vector<T>& items) {
+    *this = PooledList(items);
+    return *this;
+  }
   ~PooledList() { reset(); }
 
   operator std::span<const T>() const noexcept { return {data_, size_}; }
