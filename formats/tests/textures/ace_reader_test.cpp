@@ -203,8 +203,8 @@ TEST(AceReader, EnvelopeProbeAndTruncations) {
   EXPECT_EQ(ce.channels, 3u);
   EXPECT_TRUE(decode_ace(packed).image);
   // A stream cut before the header's end gives none.
-  const Bytes cut(packed.begin(), packed.begin() + 18);
-  const AceEnvelope ch = probe_ace_envelope(cut.data(), cut.size());
+  const Bytes early_end(packed.begin(), packed.begin() + 18);
+  const AceEnvelope ch = probe_ace_envelope(early_end.data(), early_end.size());
   EXPECT_EQ(ch.kind, AceEnvelopeKind::Compressed);
   EXPECT_FALSE(ch.has_header);
   EXPECT_EQ(ch.note, "Compressed SIMIS ACE whose zlib stream at byte 16 gives no whole header.");
