@@ -154,20 +154,14 @@ void route_load_and_cat(benchmark::State& state) {
   const std::string& root = big_root();
   const std::string& demo = demo_root();
   std::string error;
-  if (!tarvelo::bench::ensure_display(error)) {
+  // The program is killed once loaded.
+  if (!tarvelo::bench::ready_for_simulator(root + "/home", error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  // The simulator's settings and saves stay out of the user's home.
-  const std::string home = root + "/home";
-  std::filesystem::create_directories(home);
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
   const std::string viewer = tarvelo::test_support::built(TARVELO_VIEWER);
   const std::string big_route = root + "/ROUTES/Big", demo_route = demo + "/ROUTES/Demo";
   const std::string big_files = root + "/loading-files.txt", demo_files = demo + "/loading-files.txt";
-  // The program is killed once loaded; the quit typed to it afterwards must not end the benchmark.
-  ::signal(SIGPIPE, SIG_IGN);
 
   RouteLoad big;
   double big_done_s = 0, demo_done_s = 0, own_stages_ns = 0;

@@ -7,7 +7,6 @@
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdio>
@@ -46,16 +45,11 @@ void capture(benchmark::State& state, bool effects) {
     state.SkipWithError("the demo content could not be made");
     return;
   }
-  if (!tarvelo::bench::ensure_display(error)) {
+  const std::filesystem::path home = demo.root().parent_path() / "home";
+  if (!tarvelo::bench::ready_for_simulator(home, error)) {
     state.SkipWithError(error.c_str());
     return;
   }
-  // The simulator's settings and saves stay out of the user's home.
-  const std::filesystem::path home = demo.root().parent_path() / "home";
-  std::filesystem::create_directories(home);
-  ::setenv("HOME", home.c_str(), 1);
-  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  ::signal(SIGPIPE, SIG_IGN);  // the quit typed to a program that has ended
   const std::string viewer = tarvelo::test_support::built(TARVELO_VIEWER);
   const std::string picture = (home / "sky.ppm").string();
   FrameFigures sum;

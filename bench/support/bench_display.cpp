@@ -44,4 +44,13 @@ bool ensure_display(std::string& error) {
   return ready;
 }
 
+bool ready_for_simulator(const std::filesystem::path& home, std::string& error) {
+  if (!ensure_display(error)) return false;
+  std::filesystem::create_directories(home);
+  ::setenv("HOME", home.c_str(), 1);
+  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+  ::signal(SIGPIPE, SIG_IGN);
+  return true;
+}
+
 }  // namespace tarvelo::bench

@@ -18,11 +18,12 @@ inline WGPURenderPassEncoder begin_timed_pass(WGPUCommandEncoder encoder, WGPURe
   return wgpuCommandEncoderBeginRenderPass(encoder, &desc);
 }
 
+// With `keep`, the target is loaded rather than cleared.
 inline WGPURenderPassEncoder begin_target_pass(WGPUCommandEncoder encoder, WGPUTextureView view,
-                                               WGPUColor clear, uint8_t kind) {
+                                               WGPUColor clear, uint8_t kind, bool keep = false) {
   WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
   colour.view = view;
-  colour.loadOp = WGPULoadOp_Clear;
+  colour.loadOp = keep ? WGPULoadOp_Load : WGPULoadOp_Clear;
   colour.storeOp = WGPUStoreOp_Store;
   colour.clearValue = clear;
   WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;

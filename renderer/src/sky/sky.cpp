@@ -37,15 +37,9 @@ void Sky::Impl::write_slot(uint32_t slot) const {
 void Sky::Impl::record_shadow(WGPUCommandEncoder encoder, const ShadowStep& step) {
   const bool whole = step.work == ShadowStep::Work::whole;
   write_slot(sky_shadow_slot);
-  WGPURenderPassColorAttachment colour = WGPU_RENDER_PASS_COLOR_ATTACHMENT_INIT;
-  colour.view = whole ? shadow_view : shadow_next_view;
-  colour.loadOp = whole || step.quarter == 0 ? WGPULoadOp_Clear : WGPULoadOp_Load;
-  colour.storeOp = WGPUStoreOp_Store;
-  colour.clearValue = {1, 0, 0, 1};
-  WGPURenderPassDescriptor desc = WGPU_RENDER_PASS_DESCRIPTOR_INIT;
-  desc.colorAttachmentCount = 1;
-  desc.colorAttachments = &colour;
-  WGPURenderPassEncoder pass = begin_timed_pass(encoder, desc, pass_kind::cloud_shadows);
+  WGPURenderPassEncoder pass =
+      begin_target_pass(encoder, whole ? shadow_view : shadow_next_view, {1, 0, 0, 1},
+                        pass_kind::cloud_shadows, !whole && step.quarter > 0);
   if (!whole) {
     const uint32_t rows = cloud_shadow_size / cloud_shadow_quarters;
     wgpuRenderPassEncoderSetScissorRect(pass, 0, step.quarter * rows, cloud_shadow_size, rows);

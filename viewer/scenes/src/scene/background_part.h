@@ -28,7 +28,7 @@ class BackgroundPart {
     future_ = renderer::start_task<std::unique_ptr<Part>>(renderer::background_tasks(), std::move(make));
   }
   bool pending() const { return future_.valid(); }
-  // Started and not yet made; a part made waits to be taken.
+  // Started and still being made; a part made waits to be taken.
   bool in_making() const { return future_.valid() && !renderer::task_ready(future_); }
   // The part once made (now, when `wait`), into `into` when it is ready, else dropped; false while
   // it is still being made or when none was.

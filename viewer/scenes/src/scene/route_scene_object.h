@@ -202,7 +202,7 @@ class RouteScene final : public ViewerScene {
   // waited for when the scene must draw; a part that could not be set up is dropped then.
   void take_gpu_parts(bool wait);
   std::uint64_t gpu_parts_in_making() const;
-  // Some part's pipelines still compile (a part made but not yet taken is not counted).
+  // Some part's pipelines are compiling (a part made and waiting to be taken is not counted).
   bool gpu_parts_compiling() const;
   bool terrain_compiling() const;
   float terrain_height_at_origin() const;
