@@ -5,13 +5,13 @@
 #include <mutex>
 #include <thread>
 
+#include "login_fields.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/platform/tcp_socket.h"
 
 namespace tarvelo::net {
 namespace {
 
-constexpr std::uint16_t kConsoleLogin = 0x4500;
 constexpr std::size_t kMaxNickname = 15;
 
 ConnectResult failure(std::string error, std::uint16_t refusal = 0) {
@@ -26,23 +26,26 @@ bool receive_value(int socket, T& value, int timeout_ms) {
   return platform::receive_exact(socket, &value, sizeof value, timeout_ms);
 }
 
-bool receive_reply(int socket, LoginReply& reply, int timeout_ms) {
-  std::uint8_t season_weather[2];
-  std::uint32_t counts[4];
-  if (!receive_value(socket, reply.protocol, timeout_ms) ||
-      !receive_text16(socket, reply.description, timeout_ms) ||
-      !platform::receive_exact(socket, season_weather, 2, timeout_ms) ||
-      !receive_text16(socket, reply.route, timeout_ms) ||
-      !platform::receive_exact(socket, counts, sizeof counts, timeout_ms))
-    return false;
-  reply.season = season_weather[0];
-  reply.weather = season_weather[1];
-  reply.track_nodes = counts[0];
-  reply.track_items = counts[1];
-  reply.substations = counts[2];
-  reply.electrosections = counts[3];
-  return true;
-}
+// Fields read straight from the socket: the login reply has no length before them.
+class SocketFields {
+ public:
+  SocketFields(int socket, int timeout_ms) : socket_(socket), timeout_ms_(timeout_ms) {}
+  void u8(std::uint8_t& v) { take(v); }
+  void u16(std::uint16_t& v) { take(v); }
+  void u32(std::uint32_t& v) { take(v); }
+  void text16(std::u16string& text) { ok_ = ok_ && receive_text16(socket_, text, timeout_ms_); }
+  bool ok() const { return ok_; }
+
+ private:
+  template <class T>
+  void take(T& value) {
+    ok_ = ok_ && receive_value(socket_, value, timeout_ms_);
+  }
+
+  int socket_;
+  int timeout_ms_;
+  bool ok_ = true;
+};
 
 }  // namespace
 
@@ -109,18 +112,17 @@ ConnectResult RtsConnection::connect(std::string_view address, std::u16string_vi
   const int fd = tcp.socket.get();
   platform::set_no_delay(fd);
 
-  Writer login;
-  login.begin_package(console ? kConsoleLogin : tag::kLogin);
-  login.u16(kProtocolVersion);
-  login.text16(nickname);
-  login.end_package();
-  if (!send_all(fd, login.data())) return failure("the server closed the connection");
+  LoginRequest request;
+  request.nickname = nickname;
+  if (!send_all(fd, encode_login(request, console))) return failure("the server closed the connection");
 
   std::uint16_t code = 0;
   if (!receive_value(fd, code, timeout_ms)) return failure("no reply to the login");
   if (code != tag::kLogin) return failure("the server refused the login", code);
   LoginReply reply;
-  if (!receive_reply(fd, reply, timeout_ms)) return failure("the login reply was cut short");
+  SocketFields fields(fd, timeout_ms);
+  transfer(fields, reply);
+  if (!fields.ok()) return failure("the login reply was cut short");
 
   impl_->socket = std::move(tcp.socket);
   impl_->connected.exchange(true);

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <tuple>
+
 #include "tarvelo/net/car_messages.h"
+#include "tarvelo/net/login_messages.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/net/world_messages.h"
@@ -134,6 +138,41 @@ TEST(WorldMessages, ExactAndLenientBodies) {
   zero_last.u16(0);
   EXPECT_EQ(decode_message(zero_last.data()), u"ab");
   EXPECT_FALSE(decode_message(view_of(Bytes{3, 0, 0, 0, 'a', 0})));
+}
+
+// The login's bytes as the protocol lays them out, read back by the server's decoder; the reply
+// read back likewise; every shorter body refused.
+TEST(LoginMessages, WrittenAndReadFromOneFieldList) {
+  const Bytes player = encode_login({101, u"ann"}, false);
+  const Bytes console = encode_login({101, u"ann"}, true);
+  const Bytes body{101, 0, 3, 0, 'a', 0, 'n', 0, 'n', 0, 0, 0};
+  const auto package = [&](std::uint8_t tag_high) {
+    Bytes bytes{0x00, tag_high, 18, 0, 0, 0};
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+  };
+  EXPECT_EQ(player, package(0x46));
+  EXPECT_EQ(console, package(0x45));
+  const std::optional<LoginRequest> read = decode_login(view_of(body));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->protocol, 101);
+  EXPECT_EQ(read->nickname, u"ann");
+  for (std::size_t n = 0; n < body.size(); ++n) EXPECT_FALSE(decode_login(view_of(body).first(n))) << n;
+
+  LoginReply reply{101, u"Маршрут", 3, 1, u"Demo", 1234, 56, 7, 8};
+  const Bytes sent = encode_login_reply(reply);
+  ASSERT_GE(sent.size(), 2u);
+  EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 2), (Bytes{0x00, 0x46}));
+  const ByteView fields = view_of(sent).subspan(2);
+  const std::optional<LoginReply> back = decode_login_reply(fields);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->description, reply.description);
+  EXPECT_EQ(back->route, reply.route);
+  EXPECT_EQ(std::tie(back->protocol, back->season, back->weather, back->track_nodes, back->track_items,
+                     back->substations, back->electrosections),
+            std::tie(reply.protocol, reply.season, reply.weather, reply.track_nodes, reply.track_items,
+                     reply.substations, reply.electrosections));
+  for (std::size_t n = 0; n < fields.size(); ++n) EXPECT_FALSE(decode_login_reply(fields.first(n))) << n;
 }
 
 TEST(WorldMessages, ConsoleStateRowLimits) {

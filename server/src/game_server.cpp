@@ -50,18 +50,17 @@ bool printable_nick(std::u16string_view nick) {
 }
 
 net::Bytes login_answer(const ServerOptions& o) {
-  net::Writer w;
-  w.u16(net::tag::kLogin);
-  w.u16(kProtocolVersion);
-  w.text16(o.description);
-  w.u8(o.season);
-  w.u8(o.weather);
-  w.text16(net::utf8_to_utf16(o.route));
-  w.u32(o.track_nodes);
-  w.u32(o.track_items);
-  w.u32(o.substations);
-  w.u32(o.electrosections);
-  return w.take();
+  net::LoginReply reply;
+  reply.protocol = kProtocolVersion;
+  reply.description = o.description;
+  reply.season = o.season;
+  reply.weather = o.weather;
+  reply.route = net::utf8_to_utf16(o.route);
+  reply.track_nodes = o.track_nodes;
+  reply.track_items = o.track_items;
+  reply.substations = o.substations;
+  reply.electrosections = o.electrosections;
+  return net::encode_login_reply(reply);
 }
 
 }  // namespace
@@ -156,13 +155,11 @@ void GameServer::handle_login(std::uint32_t connection, std::uint16_t tag, net::
   if (tag != kConsoleLogin && tag != net::tag::kLogin)
     return refuse(connection, kNotALogin, address, "not a login");
   const bool console = tag == kConsoleLogin;
-  net::Reader r(body);
-  const std::uint16_t version = r.u16();
-  const std::uint16_t count = r.u16();
-  const std::u16string nick = r.ok() ? r.text_units(count) : std::u16string();
-  if (!r.ok()) return refuse(connection, kDropBad, address, "a short login");
-  if (version != kProtocolVersion)
-    return refuse(connection, kBadVersion, address, "protocol " + std::to_string(version));
+  const std::optional<net::LoginRequest> request = net::decode_login(body);
+  if (!request) return refuse(connection, kDropBad, address, "a short login");
+  if (request->protocol != kProtocolVersion)
+    return refuse(connection, kBadVersion, address, "protocol " + std::to_string(request->protocol));
+  const std::u16string& nick = request->nickname;
   if (nick.empty() || nick.size() > 15) {
     transport_.disconnect(connection);
     impl_->log(address + ": refused (a nickname of " + std::to_string(nick.size()) + " characters)");

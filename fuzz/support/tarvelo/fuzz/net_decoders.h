@@ -7,6 +7,7 @@
 
 #include "tarvelo/net/car_messages.h"
 #include "tarvelo/net/codec.h"
+#include "tarvelo/net/login_messages.h"
 #include "tarvelo/net/train_messages.h"
 #include "tarvelo/net/world_messages.h"
 
@@ -50,6 +51,8 @@ inline int decode_with_every_decoder(net::ByteView b) {
       n::decode_sound_state(b).has_value(),
       n::decode_state_request(b).has_value(),
       n::decode_player_pos(b).has_value(),
+      n::decode_login(b).has_value(),
+      n::decode_login_reply(b).has_value(),
   };
   int count = 0;
   for (bool a : accepted) count += a ? 1 : 0;

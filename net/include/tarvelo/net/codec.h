@@ -221,6 +221,8 @@ class Reader {
     }
   }
   std::u16string text32();
+  // A u16 count and the units, as Writer::text16 writes them.
+  void text16(std::u16string& out) { out = text_units(u16()); }
   // The same into `out`, whose buffer is kept.
   void text32(std::u16string& out);
   void text32(PooledText& out);

@@ -10,26 +10,14 @@
 #include <vector>
 
 #include "tarvelo/net/codec.h"
+#include "tarvelo/net/login_messages.h"
 #include "tarvelo/net/message.h"
 
 namespace tarvelo::net {
 
-inline constexpr std::uint16_t kProtocolVersion = 101;
 inline constexpr std::uint16_t kDefaultServerPort = 800;
 // The largest package, header included, that the receive thread takes.
 inline constexpr std::uint32_t kMaxPackageTotal = 20480000;
-
-struct LoginReply {
-  std::uint16_t protocol = 0;
-  std::u16string description;
-  std::uint8_t season = 0;   // 0 spring .. 3 winter
-  std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
-  std::u16string route;
-  std::uint32_t track_nodes = 0;
-  std::uint32_t track_items = 0;
-  std::uint32_t substations = 0;
-  std::uint32_t electrosections = 0;
-};
 
 struct ConnectResult {
   std::optional<LoginReply> reply;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tarvelo/net/codec.h"
+#include "tarvelo/net/login_messages.h"
 #include "tarvelo/net/world_messages.h"
 #include "tarvelo/server/transport.h"
 #include "tarvelo/simulation/track/track_run.h"
@@ -26,7 +27,8 @@ class SignalSystem;
 
 namespace tarvelo::server {
 
-inline constexpr std::uint16_t kProtocolVersion = 101;
+using net::kConsoleLogin;
+using net::kProtocolVersion;
 // Bare codes of the login exchange and of the drop of a flooding player.
 inline constexpr std::uint16_t kNickBusy = 0x4701;
 inline constexpr std::uint16_t kNotAdmitted = 0x4702;
@@ -35,7 +37,6 @@ inline constexpr std::uint16_t kNotALogin = 0x4704;
 inline constexpr std::uint16_t kBadVersion = 0x4705;
 inline constexpr std::uint16_t kFlooding = 0x4706;
 inline constexpr std::uint16_t kDropBad = 0x47FF;
-inline constexpr std::uint16_t kConsoleLogin = 0x4500;
 
 inline constexpr double kFloodWindow = 5.0;
 inline constexpr int kFloodMessages = 5000;
