@@ -1,7 +1,9 @@
 add_compile_options(-Wall -Wextra)
 # Held to our own code only (TarveloComponent adds them after the targets of TarveloDeps): shadowed
 # names, silent narrowing and C casts hide faults that compile quietly.
-set(TARVELO_WARNING_FLAGS -Wshadow -Wimplicit-fallthrough)
+# The test DLLs that mingw builds by commands of their own, which are C, take the C ones.
+set(TARVELO_C_WARNING_FLAGS -Wshadow -Wimplicit-fallthrough)
+set(TARVELO_WARNING_FLAGS ${TARVELO_C_WARNING_FLAGS})
 # The rest for C++ only: C's -Wconversion takes in every change of sign as well.
 foreach(_flag -Wconversion -Wold-style-cast -Wnon-virtual-dtor -Woverloaded-virtual)
   list(APPEND TARVELO_WARNING_FLAGS $<$<COMPILE_LANGUAGE:CXX>:${_flag}>)

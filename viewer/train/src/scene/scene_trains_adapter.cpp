@@ -217,10 +217,6 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
 
   TrainView view;
-
- private:
-  std::vector<TrainCoupling> couplings_;
-  std::vector<ActivityTrainId> started_;
 };
 
 }  // namespace
