@@ -1,6 +1,7 @@
 #include "load_swarm.h"
 
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <sys/epoll.h>
 #include <sys/socket.h>
 
@@ -290,9 +291,33 @@ LoadSwarm::LoadSwarm(int players) : impl_(std::make_unique<Impl>()) {
 
 LoadSwarm::~LoadSwarm() { stop(); }
 
+namespace {
+
+// The server takes at most 64 players from one address: the swarm's players come from loopback
+// addresses of their own, 127.0.0.2 upwards, 50 to an address.
+constexpr int kPlayersPerAddress = 50;
+
+platform::UniqueFd connect_from_loopback(int index, std::uint16_t port) {
+  platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!fd) return fd;
+  sockaddr_in from{};
+  from.sin_family = AF_INET;
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<std::uint32_t>(index / kPlayersPerAddress));
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(port);
+  to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&from), sizeof from) != 0 ||
+      ::connect(fd.get(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0)
+    return platform::UniqueFd();
+  return fd;
+}
+
+}  // namespace
+
 bool LoadSwarm::log_in(std::uint16_t port, std::string& error) {
   for (Player& p : impl_->players) {
-    p.socket = std::move(platform::connect_tcp("127.0.0.1", port).socket);
+    p.socket = connect_from_loopback(p.index, port);
     net::Writer w;
     w.begin_package(net::tag::kLogin);
     w.u16(101);

@@ -45,6 +45,7 @@ void Launcher::update(renderer::ModelRenderer&, viewer::ViewerCamera&, const vie
                       const viewer::SceneInput&) {
   poll_game();
   poll_update();
+  take_consist_checks(false);
 }
 
 void Launcher::submit(renderer::ModelRenderer&, const viewer::FrameView&) {}

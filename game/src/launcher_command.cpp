@@ -40,6 +40,8 @@ std::filesystem::path Launcher::situation_path() const {
 }
 
 std::string Launcher::consist_fault() const {
+  // A chosen consist is not started before its check is known.
+  if (in_range(state_->consists, state_->consist_index)) take_consist_checks(true);
   const State& s = *state_;
   if (!uses_consist() || !in_range(s.consist_checks, s.consist_index)) return {};
   return viewer::consist_fault_text(s.consist_checks[s.consist_index]);

@@ -1,5 +1,12 @@
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
+#include <vector>
 
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/core/installation.h"
@@ -64,6 +71,48 @@ formats::ConsistStockCheck check_listed_consist(const core::Vfs& vfs, const List
   return formats::check_consist_stock(vfs, consist);
 }
 
+// One file read each: spread over the processors, the list of a large installation is checked in
+// the time a small part of its files take. A thread that cannot start leaves its share to the rest.
+std::vector<formats::ConsistStockCheck> check_listed_consists(const core::Vfs& vfs,
+                                                              const std::vector<ListedConsist>& listed) {
+  constexpr std::size_t kShare = 128;  // consists a worker takes at a time
+  std::vector<formats::ConsistStockCheck> checks(listed.size());
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t from = next.fetch_add(kShare); from < listed.size(); from = next.fetch_add(kShare))
+      for (std::size_t i = from; i < std::min(from + kShare, listed.size()); ++i)
+        checks[i] = check_listed_consist(vfs, listed[i]);
+  };
+  const std::size_t shares = (listed.size() + kShare - 1) / kShare;
+  const std::size_t helpers =
+      std::min<std::size_t>({std::size_t(std::thread::hardware_concurrency()), shares, std::size_t(4)});
+  std::vector<std::thread> threads;
+  for (std::size_t i = 1; i < helpers; ++i) {
+    try {
+      threads.emplace_back(work);
+    } catch (const std::system_error&) {
+      break;
+    }
+  }
+  work();
+  for (std::thread& thread : threads) thread.join();
+  return checks;
+}
+
+// The checks run beside the menu, whose lists show at once and their marks once the checks end;
+// where no thread can start they run here.
+void start_consist_checks(Launcher::State& s, std::vector<ListedConsist> consists) {
+  const auto listed = std::make_shared<const std::vector<ListedConsist>>(std::move(consists));
+  const auto check = [vfs = std::shared_ptr<const core::Vfs>(s.vfs), listed] {
+    return check_listed_consists(*vfs, *listed);
+  };
+  try {
+    s.pending_consist_checks = std::async(std::launch::async, check);
+  } catch (const std::system_error&) {
+    s.consist_checks = check();
+  }
+}
+
 std::string display_key(const formats::TrackPath& path) {
   return core::to_lower_ascii(path.display_name.empty() ? path.name : path.display_name);
 }
@@ -74,6 +123,8 @@ void Launcher::scan_rts_folder() {
   State& s = *state_;
   s.routes.clear();
   s.consists.clear();
+  // A scan still checking waits here: its checks read the content of the folder before.
+  s.pending_consist_checks = {};
   s.consist_checks.clear();
   s.paths.clear();
   s.route_index = s.consist_index = s.path_index = -1;
@@ -93,10 +144,8 @@ void Launcher::scan_rts_folder() {
   std::stable_sort(consists.begin(), consists.end(), [](const ListedConsist& a, const ListedConsist& b) {
     return core::to_lower_ascii(a.name) < core::to_lower_ascii(b.name);
   });
-  for (const ListedConsist& listed : consists) {
-    s.consists.push_back(listed.name);
-    s.consist_checks.push_back(check_listed_consist(*s.vfs, listed));
-  }
+  for (const ListedConsist& listed : consists) s.consists.push_back(listed.name);
+  start_consist_checks(s, std::move(consists));
   s.route_index = index_of_name(s.routes, viewer::read_setting("launcher_route"));
   s.consist_index = index_of_name(s.consists, viewer::read_setting("launcher_consist"));
   scan_route_paths();
@@ -106,6 +155,14 @@ void Launcher::scan_rts_folder() {
       if (core::to_lower_ascii(s.paths[i].name) == key) s.path_index = static_cast<std::int32_t>(i);
   }
   if (s.routes.empty()) s.status_message = viewer::tr("No routes in this folder.");
+}
+
+void Launcher::take_consist_checks(bool wait) const {
+  State& s = *state_;
+  if (!s.pending_consist_checks.valid()) return;
+  if (!wait && s.pending_consist_checks.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+    return;
+  s.consist_checks = s.pending_consist_checks.get();
 }
 
 void Launcher::scan_route_paths() {

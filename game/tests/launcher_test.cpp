@@ -2,7 +2,10 @@
 // status lines.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "menu_fixture.h"
 #include "tarvelo/demo/demo_root.h"
@@ -140,6 +143,30 @@ TEST_F(ScanTest, ListsFollowTheirOrderAndCaseRules) {
   launcher->choose_route(2);
   EXPECT_EQ(s.path_index, -1);
   EXPECT_EQ(s.activity_index, -1);
+}
+
+// Hundreds of consists are checked on several threads: each check lands on its own consist.
+TEST_F(ScanTest, EveryConsistOfALargeListHasItsOwnCheck) {
+  std::ifstream goods(root_ / "TRAINS/CONSISTS/Demo_Goods.con", std::ios::binary);
+  const std::string runs((std::istreambuf_iterator<char>(goods)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(runs.empty());
+  for (int i = 0; i < 300; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "Many_%03d.con", i);
+    write_file(root_ / "TRAINS/CONSISTS/many" / name, i % 3 == 0 ? runs : std::string());
+  }
+  const auto launcher = menu();
+  launcher->take_consist_checks(true);
+  const Launcher::State& s = launcher->state();
+  ASSERT_EQ(s.consist_checks.size(), s.consists.size());
+  int seen = 0;
+  for (std::size_t i = 0; i < s.consists.size(); ++i) {
+    int n = -1;
+    if (std::sscanf(s.consists[i].c_str(), "Many_%d", &n) != 1) continue;
+    ++seen;
+    EXPECT_EQ(s.consist_checks[i].can_run(), n % 3 == 0) << s.consists[i];
+  }
+  EXPECT_EQ(seen, 300);
 }
 
 TEST_F(ScanTest, SituationsMatchByteForByteAndFollowTheirName) {

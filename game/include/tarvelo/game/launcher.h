@@ -76,6 +76,8 @@ class Launcher : public viewer::ViewerScene {
   // Why the chosen consist cannot run, in the player's language, when a single-player start
   // would take it; empty otherwise.
   std::string consist_fault() const;
+  // The consist checks of the last scan into the state once they are made; `wait` waits for them.
+  void take_consist_checks(bool wait) const;
   bool can_connect() const;
   const formats::RouteActivity* selected_activity() const;
   bool uses_consist() const;

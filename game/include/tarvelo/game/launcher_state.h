@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,8 +50,10 @@ struct Launcher::State {
   std::shared_ptr<core::Vfs> vfs;
   std::vector<std::string> routes;
   std::vector<std::string> consists;
-  // Whether each consist of the list can run as the player's train, in the list's order.
+  // Whether each consist of the list can run as the player's train, in the list's order; empty
+  // while the checks of the last scan still run beside the menu.
   std::vector<formats::ConsistStockCheck> consist_checks;
+  std::future<std::vector<formats::ConsistStockCheck>> pending_consist_checks;
   std::vector<formats::TrackPath> paths;
   std::int32_t route_index = -1;
   std::int32_t consist_index = -1;
