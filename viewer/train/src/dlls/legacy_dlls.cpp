@@ -297,6 +297,13 @@ const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
   return dll_cab_state.get();
 }
 
+const CabReadings* TrainView::dll_cab_readings(std::uint64_t car) {
+  const dllhost::UnitOutput* record = dll_cab_record(car);
+  if (!record) return nullptr;
+  read_dll_cab(*record, dll_cab_readings_state);
+  return &dll_cab_readings_state;
+}
+
 bool TrainView::dll_set_takes_cab_keys() const {
   return legacy_dlls && (legacy_dlls->keys_enabled || legacy_dlls->engineer_active);
 }

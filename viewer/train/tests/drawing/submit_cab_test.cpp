@@ -6,9 +6,9 @@
 #include "../frame/frame_fixture.h"
 #include "../pose/glm_match.h"
 #include "recording_sink.h"
-#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
@@ -223,7 +223,7 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
     SCOPED_TRACE(c.notch);
     h.notch = c.notch;
     h.valve_position = c.valve;
-    const dllhost::UnitOutput* record = view().keyboard_cab_record(*cab, 0, 0);
+    const CabReadings* record = view().keyboard_cab_record(*cab, 0, 0);
     ASSERT_TRUE(record);
     ASSERT_EQ(record->controls.size(), 5u);
     EXPECT_FLOAT_EQ(record->controls[1].position, c.throttle);
@@ -235,6 +235,61 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
   }
   // A DLL's cab or another car's is none of the keyboard's.
   EXPECT_FALSE(view().keyboard_cab_record(*cab, 1, 0));
+}
+
+// The keyboard's cab reads the train's speed, whichever way it runs, on its speedometer and no
+// other gauge, and the handles where the keys put them; the drawn cab shows the same.
+TEST_F(CabFixture, TheKeyboardCabReadsTheTrainsSpeedAndHandlesIntoItsDrawing) {
+  const auto a_gauge = [](std::int32_t id, std::uint32_t flags) {
+    formats::InteriorDetails::Display d;
+    d.id = id, d.kind = 1, d.initial_state = 1, d.flags = flags, d.value_range = {0, 100, 0, 0};
+    return d;
+  };
+  cab->interior.displays = {a_gauge(3, formats::esd_flag_speedometer), a_gauge(1, 0)};
+  cab->display_parts = {{20, 10.0f}, {21, 10.0f}};
+  formats::InteriorDetails::Switch throttle, brake;
+  throttle.id = 0, throttle.state_count = 5, throttle.flags = formats::esd_flag_throttle;
+  brake.id = 2, brake.state_count = 7, brake.flags = formats::esd_flag_train_brake;
+  cab->interior.switches = {throttle, brake};
+  cab->switch_parts = {{30, 8.0f}, {31, 12.0f}};
+  ASSERT_TRUE(view().keyboard_handles);
+  simulation::DriverHandles& h = *view().keyboard_handles;
+  h.notch_count = 8;
+  h.notch = 4;
+  h.valve_position = 3;
+  simulation::Train& train = *view().units[0].train;
+  train.add_speed(-12.5f - static_cast<float>(first_car_speed(train)));  // 45 km/h, backwards
+
+  const CabReadings* readings = view().keyboard_cab_record(*cab, 0, 7);
+  ASSERT_TRUE(readings);
+  ASSERT_EQ(readings->displays.size(), 4u);
+  EXPECT_FLOAT_EQ(readings->displays[3].value, 45.0f);
+  EXPECT_FLOAT_EQ(readings->displays[1].value, 0.0f);
+  EXPECT_EQ(readings->displays[3].state, 1);
+  EXPECT_EQ(readings->displays[1].state, 1);
+  ASSERT_TRUE(view().speedometer_kmh);
+  EXPECT_FLOAT_EQ(*view().speedometer_kmh, 45.0f);
+  ASSERT_EQ(readings->controls.size(), 3u);
+  EXPECT_FLOAT_EQ(readings->controls[0].position, 2.0f);  // notch 4 of 8 over states 0 .. 4
+  EXPECT_FLOAT_EQ(readings->controls[2].position, 3.0f);  // valve position 3 of 6 over 0 .. 6
+  EXPECT_FALSE(readings->signal_valid);
+  EXPECT_EQ(readings->signal_aspect, 7);
+  EXPECT_FALSE(readings->screens);
+  EXPECT_FALSE(readings->texture_changes);
+
+  RecordingSink sink(5.0f);
+  view().submit_to(sink, TrainDrawView{});
+  const std::vector<Drawn> drawn = sink.of(cab->path);
+  ASSERT_EQ(drawn.size(), 1u);
+  const auto frame_of = [&](std::int32_t part) {
+    for (const renderer::PartOverride& o : drawn[0].parts)
+      if (o.part == part) return o.frame;
+    return -2.0f;
+  };
+  EXPECT_FLOAT_EQ(frame_of(20), 4.5f);  // 45 of 0 .. 100 over 10 frames
+  EXPECT_FLOAT_EQ(frame_of(21), 0.0f);
+  EXPECT_FLOAT_EQ(frame_of(30), 4.0f);  // half way along both handles
+  EXPECT_FLOAT_EQ(frame_of(31), 6.0f);
 }
 
 TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
