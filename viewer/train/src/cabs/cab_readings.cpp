@@ -2,7 +2,7 @@
 // signal copied into the cab's readings, its screens and texture changes pointed at.
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 
 namespace tarvelo::viewer {
 

@@ -9,7 +9,7 @@
 #include <glm/geometric.hpp>
 
 #include "cab_screen_emit.h"
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 
 namespace tarvelo::viewer {
