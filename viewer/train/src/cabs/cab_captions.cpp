@@ -106,7 +106,8 @@ void TrainView::collect_cab_captions(std::vector<WorldLabel>& out, const glm::ve
   if (!show_all && !under_cursor) return;
   const CabView* cab = viewed_cab_view();
   const std::int64_t car = viewed_cab_car();
-  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= units[0].cars.size()) return;
+  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= player_unit().cars.size())
+    return;
   const std::optional<glm::mat4> transform = viewed_cab_transform();
   if (!transform) return;
   CabCaption::Context context;

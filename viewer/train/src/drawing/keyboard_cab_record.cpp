@@ -26,7 +26,7 @@ float along(const formats::InteriorDetails::Switch& s, float fraction) {
 
 const CabReadings* TrainView::keyboard_cab_record(const CabView& cab, std::uint64_t car,
                                                   std::int32_t signal_state) {
-  if (legacy_dlls || native_plugin || units.empty() || !units[0].train ||
+  if (legacy_dlls || native_plugin || units.empty() || !player_unit().train ||
       static_cast<std::int64_t>(car) != driven_car)
     return nullptr;
   const auto& displays = cab.interior.displays;
@@ -44,7 +44,7 @@ const CabReadings* TrainView::keyboard_cab_record(const CabView& cab, std::uint6
   record.signal_valid = false;
   record.signal_aspect = signal_state;
   record.displays.assign(static_cast<std::size_t>(most) + 1, CabReadings::Display{});
-  const float speed = static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*units[0].train)))));
+  const float speed = static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*player_unit().train)))));
   for (const auto& d : displays) {
     if (d.id < 0) continue;
     CabReadings::Display& shown = record.displays[static_cast<std::size_t>(d.id)];

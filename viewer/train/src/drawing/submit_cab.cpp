@@ -27,7 +27,7 @@ glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
 bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
                                   const renderer::RenderModel& cab_model, std::size_t car,
                                   const renderer::RenderModel* body, const glm::mat4& placement) {
-  const Unit& unit = units[0];
+  const Unit& unit = player_unit();
   const CabReadings* readings = dll_cab_readings(car);
   if (!readings) readings = keyboard_cab_record(cab, car, train_signal_state(unit));
   draw_parts.clear();

@@ -36,9 +36,9 @@ struct CabFixture : ::testing::Test {
   }
   TrainView& view() { return *v.view; }
   // Car k without its body motion, as the cab car is drawn, and its cab in the world.
-  glm::mat4 placement(std::size_t k) { return view().car_pose(view().units[0], k, false).model; }
+  glm::mat4 placement(std::size_t k) { return view().car_pose(view().player_unit(), k, false).model; }
   glm::mat4 cab_frame() { return placement(0) * cab->orientation(); }
-  const core::VirtualPath& body(std::size_t k) { return view().units[0].cars[k].shape_path; }
+  const core::VirtualPath& body(std::size_t k) { return view().player_unit().cars[k].shape_path; }
   // The instances of car k's body: cars may share a shape, not a place.
   std::vector<Drawn> bodies_of(const RecordingSink& sink, std::size_t k) {
     std::vector<Drawn> out;
@@ -111,7 +111,7 @@ TEST_F(CabFixture, TheStandingFocusTakesTheCabsRadiusWithinLimits) {
 }
 
 TEST_F(CabFixture, TheBodyIsDrawnWithTheCabOnlyWhenTheCabShowsIt) {
-  ViewCar& car = view().units[0].cars[0];
+  ViewCar& car = view().player_unit().cars[0];
   car.freight_loads.resize(1);
   car.freight_shapes = {*core::VirtualPath::parse("TRAINS/TRAINSET/TEST/load.s")};
   formats::WagonDefinition shown = *car.definition;
@@ -312,9 +312,9 @@ TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   // The engineer's car 0 sees car 1 through opening 1; car 1 has a cab of its own.
   view().door_view_cars = {{1, 1}};
   view().door_views.resize(2);
-  view().units[0].cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
-  CabView* neighbour =
-      ready_cab(view().cab_view_cache[view().units[0].cars[1].id], "TRAINS/TRAINSET/TEST/CAB/next.s", false);
+  view().player_unit().cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
+  CabView* neighbour = ready_cab(view().cab_view_cache[view().player_unit().cars[1].id],
+                                 "TRAINS/TRAINSET/TEST/CAB/next.s", false);
   RecordingSink sink(5.0f);
   view().submit_to(sink, TrainDrawView{});
 
@@ -333,7 +333,7 @@ TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   ASSERT_EQ(next_cab.size(), 1u);
   EXPECT_EQ(next_cab[0].mark, 1 + 1);
   EXPECT_TRUE(testing::near(next_cab[0].placement,
-                            view().car_pose(view().units[0], 1, true).model * neighbour->orientation(),
+                            view().car_pose(view().player_unit(), 1, true).model * neighbour->orientation(),
                             1e-4f));
 
   // A neighbour whose cab is not ready is drawn as a plain body.
@@ -418,7 +418,7 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
 
   RecordingSink sink(5.0f);
   view.submit_to(sink, TrainDrawView{});
-  const glm::mat4 frame = view.car_pose(view.units[0], 0, false).model * cab->orientation();
+  const glm::mat4 frame = view.car_pose(view.player_unit(), 0, false).model * cab->orientation();
   const auto world = [&](const std::array<float, 3>& p) {
     return glm::vec3(frame * glm::vec4(p[0], p[1], p[2], 1.0f));
   };
@@ -468,7 +468,7 @@ TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   ASSERT_TRUE(view.cab_shadow_focus);
   const std::optional<FocusSphere> focus = trains->cab_shadow_focus();
   ASSERT_TRUE(focus);
-  const glm::vec3 backward = -glm::vec3(view.car_pose(view.units[0], 0, false).model[2]);
+  const glm::vec3 backward = -glm::vec3(view.car_pose(view.player_unit(), 0, false).model[2]);
   EXPECT_GT(glm::length(backward), 0.5f);
   EXPECT_TRUE(testing::near(focus->axis, backward, 1e-4f)) << "the cab faces the car's rear";
   EXPECT_TRUE(testing::near(focus->centre, view.cab_shadow_focus->centre, 1e-6f));

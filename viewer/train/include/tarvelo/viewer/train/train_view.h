@@ -746,6 +746,9 @@ class TrainView {
   std::vector<std::unique_ptr<audio::SoundSource>> retired_sound_sources;
   WagonStore wagon_definitions;  // every car's definition; outlives the Units
   std::vector<Unit> units;       // the first is the player's train when its role is driven
+  // The first Unit, the player's train whenever there is one; not while there are no Units.
+  Unit& player_unit() { return units.front(); }
+  const Unit& player_unit() const { return units.front(); }
   std::unique_ptr<simulation::TrafficControl> traffic_control;
   std::unique_ptr<simulation::SpeedLimits> speed_limits;
   std::unique_ptr<simulation::Electrification> electrification;
