@@ -44,7 +44,8 @@ const CabReadings* TrainView::keyboard_cab_record(const CabView& cab, std::uint6
   record.signal_valid = false;
   record.signal_aspect = signal_state;
   record.displays.assign(static_cast<std::size_t>(most) + 1, CabReadings::Display{});
-  const float speed = static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*player_unit().train)))));
+  const float speed =
+      static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*player_unit().train)))));
   for (const auto& d : displays) {
     if (d.id < 0) continue;
     CabReadings::Display& shown = record.displays[static_cast<std::size_t>(d.id)];

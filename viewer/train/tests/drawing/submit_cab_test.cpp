@@ -257,7 +257,7 @@ TEST_F(CabFixture, TheKeyboardCabReadsTheTrainsSpeedAndHandlesIntoItsDrawing) {
   h.notch_count = 8;
   h.notch = 4;
   h.valve_position = 3;
-  simulation::Train& train = *view().units[0].train;
+  simulation::Train& train = *view().player_unit().train;
   train.add_speed(-12.5f - static_cast<float>(first_car_speed(train)));  // 45 km/h, backwards
 
   const CabReadings* readings = view().keyboard_cab_record(*cab, 0, 7);
