@@ -29,7 +29,7 @@ struct LongTrains {
     bench::write_long_consist(root, kCars, 1, "DemoLoco DemoLoco");
     placed = std::make_unique<bench::StackedTrains>(root, 4, kTrains);  // over node 2 behind it
     for (std::size_t i = 0; i < placed->view->units.size(); ++i) placed->view->units[i].activity_id = i + 1;
-    const auto& first = placed->view->units[0].current_positions[0][0];
+    const auto& first = placed->view->player_unit().current_positions[0][0];
     // Far enough to the side that every car is within reach: the whole train is looked at.
     place = {first.tile_x, first.tile_z, first.x + 5.0, first.y, first.z};
   }
@@ -78,7 +78,7 @@ struct Traffic {
     bench::write_long_consist(root, 2, 1, "DemoLoco DemoLoco");
     placed = std::make_unique<bench::StackedTrains>(root, 2, 1);
     viewer::TrainView& v = *placed->view;
-    v.units[0].role = viewer::kRoleDriven;
+    v.player_unit().role = viewer::kRoleDriven;
     for (int i = 0; i < kTraffic; ++i)
       if (!v.place_consist("Demo_Light", {2, 300, true}, viewer::kRoleStanding).empty())
         throw std::runtime_error("place");

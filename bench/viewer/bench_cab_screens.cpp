@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 
 namespace {
@@ -21,6 +22,7 @@ using tarvelo::dllhost::ScreenOutput;
 using tarvelo::dllhost::UnitOutput;
 using tarvelo::formats::InteriorDetails;
 using tarvelo::renderer::ScreenVertex;
+using tarvelo::viewer::CabReadings;
 using tarvelo::viewer::CabScreen;
 using tarvelo::viewer::CabScreenArea;
 using tarvelo::viewer::CabView;
@@ -100,12 +102,15 @@ const auto kShape = *tarvelo::core::VirtualPath::parse("TRAINS/TRAINSET/DemoLoco
 void BM_compose(benchmark::State& state) {
   CabView::Screens screens(interior(), kShape);
   const UnitOutput dll = record();
+  CabReadings readings;
   std::vector<CabScreen> batches;
   std::vector<CabScreenArea> quads;
+  // As the drawing does each frame: the DLL's record read, then composed.
   const auto frame = [&] {
     tarvelo::viewer::recycle_screen_batches(batches);
     quads.clear();
-    screens.compose(&dll, 0.05f, batches, nullptr, &quads);
+    tarvelo::viewer::read_dll_cab(dll, readings);
+    screens.compose(&readings, 0.05f, batches, nullptr, &quads);
   };
   frame();
   frame();

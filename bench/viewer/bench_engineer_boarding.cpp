@@ -139,7 +139,7 @@ glm::vec3 local(const simulation::WorldPose& p, const formats::RoutePosition& o)
 Found inline_search(const viewer::TrainView& view, glm::vec3 eye, glm::vec3 look) {
   const formats::RoutePosition origin = view.world_origin;
   const glm::vec3 up(0, 1, 0), side(1, 0, 0);
-  const viewer::TrainView::Unit& unit = view.units[0];
+  const viewer::TrainView::Unit& unit = view.player_unit();
   const auto cars = unit.train->cars();
   const float u = static_cast<float>(std::clamp(view.step_time / 0.05, 0.0, 1.0));
   Found best;

@@ -50,7 +50,7 @@ struct Trains {
       definition->lights = {bench_light(0, 0, 6.0f), bench_light(0, 1, -6.0f), bench_light(1, 0, 6.0f),
                             bench_light(1, 3, -6.0f)};
     for (viewer::TrainView::Unit& unit : view->units) unit.role = viewer::kRoleAi;
-    const viewer::CarPose pose = view->car_pose(view->units[0], 0, true);
+    const viewer::CarPose pose = view->car_pose(view->player_unit(), 0, true);
     viewpoint = glm::vec3(pose.model * glm::vec4(0.0f, 2.5f, 30.0f, 1.0f));
   }
 
@@ -149,11 +149,11 @@ DllWorld& dll_world() {
 // list, in turn.
 void BM_feed_and_look_ahead(benchmark::State& state) {
   DllWorld& w = dll_world();
-  if (!w.view->units[0].train->rear()) {
+  if (!w.view->player_unit().train->rear()) {
     state.SkipWithError("the train is not on the line");
     return;
   }
-  const simulation::Train& train = *w.view->units[0].train;
+  const simulation::Train& train = *w.view->player_unit().train;
   const simulation::TrackTraveller rear = *train.rear();
   const double length = train.length();
   std::vector<simulation::LookAheadItem> found;

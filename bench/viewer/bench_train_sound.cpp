@@ -44,7 +44,7 @@ struct Trains {
     bench::write_long_consist(root, kCars, 0, "");
     placed = std::make_unique<bench::StackedTrains>(root, 9, kTrains);
     view = placed->view.get();
-    const auto ends = view->car_position(view->units[0], kCars / 2);
+    const auto ends = view->car_position(view->player_unit(), kCars / 2);
     if (ends) camera.target = (ends->front + ends->rear) * 0.5f;
     view->update_sound(0.05f, camera, sink);  // makes the sources
   }

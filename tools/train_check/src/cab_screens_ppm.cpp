@@ -6,6 +6,7 @@
 #include "tarvelo/formats/textures/ace_reader.h"
 #include "tarvelo/tools/printf_text.h"
 #include "tarvelo/tools/shape_inspection.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 
 #include <algorithm>
@@ -145,7 +146,9 @@ void write_cab_screens(const core::Vfs& vfs, const trainplugin::LegacyConsist::U
   if (!shape || unit.wagon->engine->cabin.empty()) return;
   viewer::CabView::Screens screens(*interior, *shape);
   std::vector<viewer::CabScreen> items;
-  screens.compose(&output, 0.0f, items, nullptr, nullptr);
+  viewer::CabReadings readings;
+  viewer::read_dll_cab(output, readings);
+  screens.compose(&readings, 0.0f, items, nullptr, nullptr);
 
   std::map<std::string, formats::AceDecodeResult> cache;
   const auto texture_of = [&](const core::VirtualPath& path) -> ScreenTexel {

@@ -240,7 +240,7 @@ TEST_F(ProbeSituations, HandWrittenFilesShowTheReaderRules) {
       EXPECT_EQ(s.ask("unit 1"), "error no unit 1") << c.what;
       continue;
     }
-    if (c.units[0] == "-") {
+    if (c.units.front() == "-") {
       EXPECT_EQ(s.ask("unit 0"), "error no unit 0") << c.what;
       continue;
     }

@@ -2,6 +2,9 @@
 // order of detach against a real connection on 127.0.0.1, the parts a rebase tells, the
 // activity's start and step, the world toggles read once, and the cab slots.
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -297,8 +300,8 @@ TEST(RouteSceneObject, CabCaptionsAreAskedEachFrameAndCarLabelsWhileTheLabelsAre
   };
   for (std::size_t i = 0; i < std::size(frames); ++i) {
     SceneInput input;
-    input.alt_held = frames[i].alt;
-    input.toggle_labels = frames[i].toggle_labels;
+    input.keys.alt = frames[i].alt;
+    if (frames[i].toggle_labels) input.keys.press(GLFW_KEY_L);
     s.scene->update(renderer, camera, clock, input);
     trains.label_calls.clear();
     ui.frame([&] { s.scene->draw_panel(camera); });
@@ -318,7 +321,7 @@ TEST(RouteSceneObject, TheCarMenuKeyPicksAtTheCursorAndAnOpenMenuTakesEscape) {
   ViewerCamera camera;
   SceneClock clock;
   SceneInput input;
-  input.car_menu = true;
+  input.keys.press(GLFW_KEY_KP_3);
   s.scene->update(renderer, camera, clock, input);
   input.cursor_in_window = true;
   input.cursor_ndc_x = 0.5f;
@@ -349,7 +352,7 @@ TEST(RouteSceneObject, F3CyclesTheCarViewsOnTheWindowsCamera) {
   SceneClock clock;
   SceneInput input;
   s.scene->update(renderer, camera, clock, input);
-  input.cab_view_cycle = true;
+  input.keys.press(GLFW_KEY_F3);
   s.scene->update(renderer, camera, clock, input);
   EXPECT_EQ(trains.calls.str(), "car view\n");
   EXPECT_FLOAT_EQ(camera.yaw, yaw + 1.0f);
@@ -420,10 +423,11 @@ TEST(RouteSceneObject, TheTrainsWindowsAndTheirKeysGoToTheTrainView) {
   ViewerCamera camera;
   SceneClock clock;
   SceneInput input;
-  input.train_cars = true;
-  input.shift_for_f5 = true;
-  input.speed_limits = true;
-  input.stations_ahead = true;
+  // F5 and Ctrl+F5 cannot go down in one frame: their actions are asked for by name.
+  input.keys.ask("car_info_pages");
+  input.keys.shift = true;
+  input.keys.ask("limits_window");
+  input.keys.press(GLFW_KEY_F6);
   s.scene->update(renderer, camera, clock, input);
   ui.frame([&] { s.scene->draw_panel(camera); });
   ui.frame([&] { s.scene->draw_train_panel(); });
@@ -469,7 +473,7 @@ TEST(RouteSceneObject, TheFlashlightKeySaysItIsOnOrOff) {
   ViewerCamera camera;
   SceneClock clock;
   SceneInput input;
-  input.flashlight = true;
+  input.keys.press(GLFW_KEY_KP_2);
   s.scene->update(renderer, camera, clock, input);
   s.scene->update(renderer, camera, clock, SceneInput{});
   s.scene->update(renderer, camera, clock, input);

@@ -1,5 +1,8 @@
 // The track overlay without the GPU: its line lists, blades, labels and the saved T switch.
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include <gtest/gtest.h>
 
 #include "network_builder.h"
@@ -191,7 +194,7 @@ TEST(TrackOverlay, TFlipsTheLinesAndSavesTheSetting) {
   o.make(b);
   EXPECT_FALSE(o.overlay->visible());
   viewer::SceneInput press;
-  press.toggle_track_lines = true;
+  press.keys.press(GLFW_KEY_T);
   o.overlay->update(press, 0.016f);
   EXPECT_TRUE(o.overlay->visible());
   EXPECT_EQ(viewer::load_settings_file(o.settings()).at("track_lines"), "1");

@@ -1,11 +1,17 @@
 // The window loop's pieces that need neither a window nor a GPU: camera, clock, field of view,
 // statistics, saved geometry, surface choices and the shape scene's animation step.
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/scenes/scene/shape_scene.h"
 #include "tarvelo/viewer/shell/frame/frame_stats.h"
 #include "tarvelo/viewer/shell/frame/scene_clock_state.h"
@@ -82,6 +88,55 @@ TEST(FieldOfView, OneStepAtOnceThenThirtyASecondAfterHalfASecond) {
   fov = 15.0f;
   step_field_of_view(repeat, fov, true, true, 0.0);  // narrower wins, and stops at 15
   EXPECT_FLOAT_EQ(fov, 15.0f);
+}
+
+// F7 with the modifiers the keys help names: Ctrl+Alt+F7 and Ctrl+Shift+F7 open the Track control
+// window (a Linux desktop keeps Ctrl+Alt+F7), Ctrl+F7 and F7 keep their own windows; keys a DLL's
+// cab takes over are silent in it, and an action asked for by name fires whatever the keys.
+TEST(SceneBindings, ModifiersChooseTheActionOfAKey) {
+  using A = SceneAction;
+  const struct {
+    int key;
+    bool ctrl, alt, shift, dll_cab;
+    std::vector<A> fired;
+  } cases[] = {
+      {GLFW_KEY_F7, true, true, false, false, {A::track_control}},
+      {GLFW_KEY_F7, true, false, true, false, {A::track_control}},
+      {GLFW_KEY_F7, true, false, false, false, {A::signal_names}},
+      {GLFW_KEY_F7, false, false, false, false, {A::station_names}},
+      {GLFW_KEY_F7, false, true, false, false, {}},
+      {GLFW_KEY_F5, false, false, true, false, {A::car_info_pages}},
+      {GLFW_KEY_F5, true, false, false, false, {A::limits_window}},
+      {GLFW_KEY_KP_5, true, false, false, false, {A::tape}},
+      {GLFW_KEY_KP_5, false, false, false, false, {A::tape_status}},
+      {GLFW_KEY_L, false, false, false, false, {A::labels}},
+      {GLFW_KEY_L, false, false, false, true, {}},
+      {GLFW_KEY_KP_3, false, false, false, true, {A::car_menu}},
+  };
+  for (const auto& c : cases) {
+    SceneInput input;
+    input.keys.press(c.key);
+    input.keys.ctrl = c.ctrl;
+    input.keys.alt = c.alt;
+    input.keys.shift = c.shift;
+    input.keys.dll_cab = c.dll_cab;
+    const ActionSet<A> fired = scene_actions(input);
+    for (int a = 0; a <= static_cast<int>(A::animation_back); ++a) {
+      const bool expected = std::find(c.fired.begin(), c.fired.end(), static_cast<A>(a)) != c.fired.end();
+      EXPECT_EQ(fired[static_cast<A>(a)], expected) << "key " << c.key << ", action " << a;
+    }
+  }
+  SceneInput asked;
+  asked.keys.dll_cab = true;
+  asked.keys.ask("labels");
+  EXPECT_TRUE(scene_actions(asked)[A::labels]);
+  EXPECT_FALSE(scene_actions(asked)[A::track_lines]);
+  // A held key fires each frame it is held; a pressed one only the frame it goes down.
+  SceneInput held;
+  held.keys.hold(GLFW_KEY_UP);
+  held.keys.hold(GLFW_KEY_KP_2);
+  EXPECT_TRUE(scene_actions(held)[A::animation_forward]);
+  EXPECT_FALSE(scene_actions(held)[A::flashlight]);
 }
 
 TEST(SceneClock, StepsAreClampedHeldAndWrapped) {

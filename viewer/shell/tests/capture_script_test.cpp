@@ -60,11 +60,12 @@ std::vector<std::string> play(const WindowOptions& options, double end) {
     scene.at = at;
     SceneInput input;
     script.run(frame * 0.01, scene, input);
-    if (input.car_menu) scene.log("key car_menu");
-    if (input.inspector) scene.log("key inspector");
+    const KeyboardFrame& keys = input.keys;
+    if (keys.was_asked("car_menu")) scene.log("key car_menu");
+    if (keys.was_asked("inspector")) scene.log("key inspector");
     if (input.clicked && input.cursor_in_window && input.cursor_ndc_x == 0) scene.log("click");
-    if (input.enter) scene.log(input.ctrl_enter ? "key ctrl_enter" : "key enter");
-    if (input.tape_toggle && input.tape_window) scene.log("key tape");
+    if (keys.was_asked("enter")) scene.log(keys.was_asked("ctrl_enter") ? "key ctrl_enter" : "key enter");
+    if (keys.was_asked("tape") && keys.was_asked("tape_window")) scene.log("key tape");
   }
   return scene.calls;
 }
@@ -80,12 +81,13 @@ std::vector<std::string> play_frames(const WindowOptions& options, const std::ve
     scene.at = at;
     SceneInput input;
     script.run(t, scene, input);
-    if (input.car_menu) scene.log("key car_menu");
-    if (input.inspector) scene.log("key inspector");
+    const KeyboardFrame& keys = input.keys;
+    if (keys.was_asked("car_menu")) scene.log("key car_menu");
+    if (keys.was_asked("inspector")) scene.log("key inspector");
     if (input.clicked) scene.log("click");
-    if (input.enter) scene.log(input.ctrl_enter ? "key ctrl_enter" : "key enter");
-    if (input.walk_forward) scene.log("key walk");
-    if (input.tape_toggle) scene.log("key tape");
+    if (keys.was_asked("enter")) scene.log(keys.was_asked("ctrl_enter") ? "key ctrl_enter" : "key enter");
+    if (keys.was_asked("walk_forward")) scene.log("key walk");
+    if (keys.was_asked("tape")) scene.log("key tape");
     scene.log(script.steps_pending() ? "pending" : "done");
   }
   return scene.calls;

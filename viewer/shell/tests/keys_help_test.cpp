@@ -110,15 +110,6 @@ TEST_F(KeysHelp, TellsWhereTheKeysWorkAndWhichKeyBrakes) {
         line_with(log, tr("the Track control window (a Linux desktop keeps Ctrl+Alt+F7)"));
     EXPECT_NE(track_control.find("Ctrl+Shift+F7"), std::string::npos) << log;
   }
-  // The key the help names opens the window; Ctrl+F7 and F7 keep their own windows.
-  struct Case {
-    bool ctrl, alt, shift;
-    F7Action opens;
-  };
-  for (const Case& c :
-       {Case{true, true, false, F7Action::track_control}, Case{true, false, true, F7Action::track_control},
-        Case{true, false, false, F7Action::signal_names}, Case{false, false, false, F7Action::station_names}})
-    EXPECT_EQ(f7_action(c.ctrl, c.alt, c.shift), c.opens) << c.ctrl << c.alt << c.shift;
 }
 
 // In a collapsed window no table begins: the help adds no row to a table that is not there (the

@@ -162,7 +162,7 @@ class DrivingScene final : public ViewerScene {
   void update(renderer::ModelRenderer&, ViewerCamera&, const SceneClock&, const SceneInput&) override {}
   void submit(renderer::ModelRenderer&, const FrameView&) override {}
   bool capture_driving(const std::string& plan, SceneInput& input) override {
-    input.throttle_up = true;
+    input.keys.ask("throttle_up");
     return plan != "stop";
   }
   std::string capture_failure() const override { return "the train stood"; }
@@ -185,7 +185,7 @@ TEST(NetworkStart, AJoiningSceneHandsTheCaptureStepsToTheSceneItMade) {
   SceneInput input;
   ASSERT_EQ(scene.attach(SceneGpu{}, camera), "");
   EXPECT_TRUE(scene.capture_driving("stop", input));
-  EXPECT_FALSE(input.throttle_up);
+  EXPECT_FALSE(input.keys.was_asked("throttle_up"));
   EXPECT_EQ(scene.capture_failure(), "");
   renderer::ModelRenderer renderer;
   captured([&] {
@@ -194,7 +194,7 @@ TEST(NetworkStart, AJoiningSceneHandsTheCaptureStepsToTheSceneItMade) {
   });
   ASSERT_NE(scene.inner(), nullptr);
   EXPECT_TRUE(scene.capture_driving("run 5", input));
-  EXPECT_TRUE(input.throttle_up);
+  EXPECT_TRUE(input.keys.was_asked("throttle_up"));
   EXPECT_FALSE(scene.capture_driving("stop", input));
   EXPECT_EQ(scene.capture_failure(), "the train stood");
   scene.detach();

@@ -490,7 +490,10 @@ class CabScene : public CountingScene {
     for (const KeyEvent& e : in.key_events)
       if (e.pressed) pressed_at[e.key] = frame;
     if (in.wheel != 0.0f) wheel_at = frame;
-    throttle_up = throttle_up || in.throttle_up;
+    // Home as the train view binds it: the throttle, kept out of a DLL's cab.
+    const KeyBinding throttle{"throttle_up", GLFW_KEY_HOME, KeyRead::pressed, Modifier::any, Modifier::any,
+                              Modifier::any, true};
+    throttle_up = throttle_up || binding_fires(in.keys, throttle);
     cursor_in = cursor_in || in.cursor_in_window;
     seen = camera;
   }

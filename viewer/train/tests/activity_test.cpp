@@ -131,27 +131,27 @@ TEST(ActivityStartup, TheStartUpConsistReleasesTheOldTrainsAndNumbersItsCarsByGe
   const simulation::JunctionState* junction = demo.network->junction(3);
   ASSERT_NE(junction, nullptr);
   EXPECT_TRUE(junction->occupied);
-  const std::uint32_t old_car = view.units[0].cars[0].id;
+  const std::uint32_t old_car = view.player_unit().cars[0].id;
   view.cab_view_cache[old_car] = nullptr;
-  view.followed_train = view.units[0].train->id();
+  view.followed_train = view.player_unit().train->id();
 
   ASSERT_EQ(view.load_startup_consist("Demo_Goods"), "");
   EXPECT_FALSE(junction->occupied);
   EXPECT_FALSE(view.cab_view_cache.contains(old_car));
   EXPECT_FALSE(view.followed_train);
   ASSERT_EQ(view.units.size(), 1u);
-  const std::uint32_t first_generation = view.units[0].cars[2].number >> 18;
-  EXPECT_EQ(view.units[0].cars[2].number & 1023u, view.units[0].cars[2].uid & 1023u);
+  const std::uint32_t first_generation = view.player_unit().cars[2].number >> 18;
+  EXPECT_EQ(view.player_unit().cars[2].number & 1023u, view.player_unit().cars[2].uid & 1023u);
   ASSERT_EQ(view.load_startup_consist("Demo_Goods"), "");
-  EXPECT_EQ(view.units[0].cars[2].number >> 18, first_generation + 1);
-  EXPECT_EQ(view.units[0].cars[2].number & 1023u, 2u);
+  EXPECT_EQ(view.player_unit().cars[2].number >> 18, first_generation + 1);
+  EXPECT_EQ(view.player_unit().cars[2].number & 1023u, 2u);
 }
 
 TEST(ActivityQueries, AWagonGroupCoversItsRangeClampedToTheTrain) {
   testing::DemoView demo;
   TrainView& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300), 0u);  // five cars
-  TrainView::Unit& unit = view.units[0];
+  TrainView::Unit& unit = view.player_unit();
   struct Case {
     std::int32_t first, last;
     std::vector<bool> braked;
@@ -178,7 +178,7 @@ TEST(ActivityQueries, CarValuesByIndexOrUidWithTheirModes) {
   testing::DemoView demo;
   TrainView& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300), 0u);
-  TrainView::Unit& unit = view.units[0];
+  TrainView::Unit& unit = view.player_unit();
   const std::uint64_t id = 7 | (std::uint64_t{2} << 32);
   unit.activity_id = id;
   for (TrainView::Car& car : unit.cars) car.activity_id = id;
@@ -217,7 +217,7 @@ TEST(ActivityQueries, EveryWagonReachesAPlaceBesideTheCouplingThatNoMiddleReache
   testing::DemoView demo;
   TrainView& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Light", 300), 0u);  // an engine and a wagon, north along node 2
-  TrainView::Unit& unit = view.units[0];
+  TrainView::Unit& unit = view.player_unit();
   unit.activity_id = 3;
   ASSERT_EQ(unit.current_positions.size(), 2u);
   // The cars' track points nearest each other, and the middle between them, 1 m aside.
@@ -339,13 +339,13 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
     EXPECT_THAT(out, HasSubstr("activity: sound object 0 (../../../../x.sms): not a content path\n"));
     EXPECT_TRUE(view.traffic_starts.empty());
     ASSERT_EQ(view.units.size(), 1u);
-    EXPECT_EQ(view.units[0].role, kRoleDriven);
-    EXPECT_TRUE(view.units[0].cars[0].activity_sounds.empty());
+    EXPECT_EQ(view.player_unit().role, kRoleDriven);
+    EXPECT_TRUE(view.player_unit().cars[0].activity_sounds.empty());
     EXPECT_EQ(view.spawn, 1);
     EXPECT_TRUE(view.start_in_cab);
     // At the loop path's start, 140 m into node 2, not near the given point.
-    EXPECT_EQ(view.units[0].train->front()->node, 2u);
-    EXPECT_NEAR(view.units[0].train->front()->offset, 140.0, 2.1);
+    EXPECT_EQ(view.player_unit().train->front()->node, 2u);
+    EXPECT_NEAR(view.player_unit().train->front()->offset, 140.0, 2.1);
   }
 }
 
@@ -392,7 +392,7 @@ TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTak
   std::string out;
   ASSERT_EQ(load(view, a, &out), "");
   EXPECT_THAT(out, HasSubstr("activity: sound object 1 (DemoBell.sms): no car 1-2-2\n"));
-  TrainView::Car& car = view.units[0].cars[2];
+  TrainView::Car& car = view.player_unit().cars[2];
   ASSERT_EQ(car.uid, 2u);
   ASSERT_EQ(car.activity_sounds.size(), 1u);
   EXPECT_EQ(car.activity_sounds[0].path.text, "ROUTES/Demo/SOUND/DemoBell.sms");
@@ -504,8 +504,8 @@ TEST(ActivityTraffic, NewTrafficParametersReplaceOnlyThoseGivenAndTheUnitKeepsTh
     EXPECT_EQ(p->deceleration, 0.6f);
   }
   view.set_train_parameters(1 | (std::uint64_t{1} << 32), 5, 5, 5);  // the player's: no traffic driver
-  EXPECT_FALSE(view.units[0].traffic_driver);
-  EXPECT_FALSE(view.units[0].driver_parameters);
+  EXPECT_FALSE(view.player_unit().traffic_driver);
+  EXPECT_FALSE(view.player_unit().driver_parameters);
 }
 
 // Near the player a train stays past its remove time unless it must go; one leaves per call.
@@ -616,9 +616,9 @@ TEST(ActivityWorld, ThePlayerDrivesFromItsCabAndAWaitHoldsTheTrafficTrainForItsS
 
   const std::vector<SceneTrainUnit> units = trains->units();
   ASSERT_EQ(units.size(), 2u);
-  EXPECT_EQ(units[0].role, kRoleDriven);
-  EXPECT_EQ(units[0].activity_train, player);
-  EXPECT_FALSE(units[0].traffic_driver);
+  EXPECT_EQ(units.front().role, kRoleDriven);
+  EXPECT_EQ(units.front().activity_train, player);
+  EXPECT_FALSE(units.front().traffic_driver);
   EXPECT_EQ(units[1].activity_train, traffic);
   EXPECT_TRUE(units[1].traffic_driver);
   for (const auto& [mode, drives] :
@@ -634,7 +634,7 @@ TEST(ActivityWorld, ThePlayerDrivesFromItsCabAndAWaitHoldsTheTrafficTrainForItsS
   world.set_train_time_limit(player, 30);  // no traffic driver: nothing
   world.set_train_time_limit(traffic, 10);
   std::string out = ::testing::internal::GetCapturedStdout();
-  EXPECT_EQ(view.units[0].time_limit, 0.0);
+  EXPECT_EQ(view.player_unit().time_limit, 0.0);
   EXPECT_EQ(trains->units()[1].time_limit, 10.0);
   EXPECT_EQ(out, "activity: traffic 2 1 waits 10 s at 10:00:00\n");
   const simulation::Train& train = *view.units[1].train;

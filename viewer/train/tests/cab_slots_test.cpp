@@ -69,7 +69,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+    if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   engine->engine->train_plugin = "fake.so";
   view.driven_car = 0;
@@ -110,7 +110,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
     view.native_plugin = c.plugin ? plugin : nullptr;
     view.engineer.mode = c.mode;
     view.viewed_car = c.viewed;
-    view.units[0].remote = c.remote;
+    view.player_unit().remote = c.remote;
     EXPECT_EQ(t.trains->cab_keys_take_keyboard(), c.takes)
         << c.set << " " << c.plugin << " " << int(c.mode) << " " << c.viewed << " " << c.remote;
   }
@@ -118,7 +118,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
   view.native_plugin = plugin;
   view.engineer.mode = kEngineerOff;
   view.viewed_car = 0;
-  view.units[0].remote = false;
+  view.player_unit().remote = false;
 }
 
 // A cab switch asked of a train whose driven car runs a native plug-in reaches the plug-in, and
@@ -135,7 +135,7 @@ TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
   cab->interior.switches.push_back(control);
   view.driven_cab = std::move(cab);
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition && stored->engine)
+    if (stored.get() == view.player_unit().cars[0].definition && stored->engine)
       stored->engine->train_plugin = "fake.so";
   view.driven_car = 0;
   view.attach_native();

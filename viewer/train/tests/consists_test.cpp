@@ -244,7 +244,7 @@ TEST(TrainConsists, ATurnedCouplingReversesAndFlipsTheJoiningCars) {
   for (const Case& c : cases) {
     CoupledPair pair;
     TrainView& view = *pair.demo.view;
-    std::vector<std::uint32_t> joined = ids_of(view.units[0]);
+    std::vector<std::uint32_t> joined = ids_of(view.player_unit());
     std::vector<std::uint32_t> joining = ids_of(view.units[1]);
     if (c.turned) std::reverse(joining.begin(), joining.end());
     joined.insert(c.in_front ? joined.begin() : joined.end(), joining.begin(), joining.end());
@@ -253,12 +253,12 @@ TEST(TrainConsists, ATurnedCouplingReversesAndFlipsTheJoiningCars) {
         view.couple_units(pair.train(pair.front), pair.train(pair.back), c.in_front, c.turned);
     EXPECT_EQ(at, 0u);
     ASSERT_EQ(view.units.size(), 1u);
-    EXPECT_EQ(ids_of(view.units[0]), joined);
-    for (const auto& car : view.units[0].cars) {
+    EXPECT_EQ(ids_of(view.player_unit()), joined);
+    for (const auto& car : view.player_unit().cars) {
       const bool joined_car = std::find(joining.begin(), joining.end(), car.id) != joining.end();
       EXPECT_EQ(car.flipped, joined_car && c.turned) << car.id;
     }
-    EXPECT_EQ(view.units[0].activity_id, std::optional<std::uint64_t>(77));
+    EXPECT_EQ(view.player_unit().activity_id, std::optional<std::uint64_t>(77));
     ASSERT_EQ(view.couplings.size(), 1u);
     EXPECT_EQ(view.couplings[0].first, pair.front);
     EXPECT_EQ(view.couplings[0].second, pair.back);
@@ -277,7 +277,7 @@ TEST(TrainConsists, CouplingsOfTrainsNoUnitHoldsChangeNothingAndOnlyTheLast16Are
   EXPECT_TRUE(view.couplings.empty());
   for (std::uint64_t i = 1; i <= 16; ++i) view.couplings.push_back({100 + i, 200 + i, 0, 0});
   view.units[1].activity_id = 5;
-  view.units[0].activity_id = 4;
+  view.player_unit().activity_id = 4;
   ASSERT_TRUE(a->merge(*b, false, true, 0.0));
   EXPECT_EQ(view.couple_units(a, b, false, false), 0u);
   ASSERT_EQ(view.couplings.size(), 16u);
@@ -285,8 +285,8 @@ TEST(TrainConsists, CouplingsOfTrainsNoUnitHoldsChangeNothingAndOnlyTheLast16Are
   EXPECT_EQ(view.couplings.back().first, pair.front);
   EXPECT_EQ(view.activity_couplings, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 5}}));
   // The joined Unit's history follows the whole joined train.
-  EXPECT_EQ(view.units[0].current_positions.size(), view.units[0].cars.size());
-  EXPECT_EQ(view.units[0].cars.size(), a->cars().size());
+  EXPECT_EQ(view.player_unit().current_positions.size(), view.player_unit().cars.size());
+  EXPECT_EQ(view.player_unit().cars.size(), a->cars().size());
   EXPECT_EQ(view.couple_units(a, b, false, false), 1u);
 }
 

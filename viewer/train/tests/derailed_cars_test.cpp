@@ -139,7 +139,7 @@ TEST(DerailedCars, TheReportListsTheDerailedCarsOfALocalTrain) {
   EXPECT_EQ(report.cars[0].car, 0u);
   EXPECT_NEAR(std::hypot(report.cars[0].heading[0], report.cars[0].heading[2]), 1.0f, 1e-5f);
   EXPECT_FLOAT_EQ(report.cars[0].weight, 40000 * 9.81f);
-  EXPECT_TRUE(s.view->derail_report(s.view->units[0].train->id()).derailed.empty());  // on the rails
+  EXPECT_TRUE(s.view->derail_report(s.view->player_unit().train->id()).derailed.empty());  // on the rails
   s.view->units[1].remote = true;
   EXPECT_TRUE(s.view->derail_report(id).derailed.empty());
 }

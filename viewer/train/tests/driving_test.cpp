@@ -16,6 +16,7 @@
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "train_keys.h"
 #include "train_view_fixture.h"
 
 namespace tarvelo::viewer::testing {
@@ -40,20 +41,18 @@ TEST(DrivingKeys, WithoutADrivenCarTheKeysSoundOnTheKeyboardLocomotiveAndOtherEv
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.driven_car = -1;
   view.queue_sound_event(20, false);
-  for (const auto& car : view.units[0].cars) EXPECT_THAT(car.pending_events, IsEmpty());
-  SceneInput horn;
-  horn.horn = true;
-  horn.whistle_toggle = true;
+  for (const auto& car : view.player_unit().cars) EXPECT_THAT(car.pending_events, IsEmpty());
+  SceneInput horn = testing::keys_of({TrainAction::horn, TrainAction::bell});
   view.handle_toggle_keys(horn);
-  EXPECT_THAT(view.units[0].cars[0].pending_events, ElementsAre(8u, 10u));
-  EXPECT_THAT(view.units[0].cars[0].cab_events, ElementsAre(8u, 10u));
-  EXPECT_THAT(view.units[0].cars[1].pending_events, IsEmpty());
+  EXPECT_THAT(view.player_unit().cars[0].pending_events, ElementsAre(8u, 10u));
+  EXPECT_THAT(view.player_unit().cars[0].cab_events, ElementsAre(8u, 10u));
+  EXPECT_THAT(view.player_unit().cars[1].pending_events, IsEmpty());
   // With the flag, every engine hears it, and only the driven car's cab.
   view.driven_car = 1;
   view.queue_sound_event(20, true);
-  EXPECT_THAT(view.units[0].cars[0].pending_events, ElementsAre(8u, 10u, 20u));
-  EXPECT_THAT(view.units[0].cars[0].cab_events, ElementsAre(8u, 10u));
-  EXPECT_THAT(view.units[0].cars[1].cab_events, ElementsAre(20u));
+  EXPECT_THAT(view.player_unit().cars[0].pending_events, ElementsAre(8u, 10u, 20u));
+  EXPECT_THAT(view.player_unit().cars[0].cab_events, ElementsAre(8u, 10u));
+  EXPECT_THAT(view.player_unit().cars[1].cab_events, ElementsAre(20u));
 }
 
 TEST(DrivingKeys, DoorsSoundOnTheCarsWhoseSideFacesTheWayTheDriverMeans) {
@@ -61,7 +60,7 @@ TEST(DrivingKeys, DoorsSoundOnTheCarsWhoseSideFacesTheWayTheDriverMeans) {
   DemoView demo;
   TrainView& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  auto& cars = view.units[0].cars;
+  auto& cars = view.player_unit().cars;
   ASSERT_EQ(cars.size(), 5u);
   // Car 1 runs turned round: its right is the driver's left.
   const struct {
@@ -73,8 +72,7 @@ TEST(DrivingKeys, DoorsSoundOnTheCarsWhoseSideFacesTheWayTheDriverMeans) {
     cars[i].details.door_sides = {layout[i].side};
     cars[i].flipped = layout[i].flipped;
   }
-  SceneInput right;
-  right.doors_right = true;
+  SceneInput right = testing::keys_of({TrainAction::right_doors});
   view.handle_toggle_keys(right);
   view.handle_toggle_keys(right);
   for (std::size_t i = 0; i < cars.size(); ++i) {
@@ -90,7 +88,7 @@ TEST(DrivingKeys, TheEngineerMassCountsOnlyWhenTheTrainSwingsAsOneBody) {
   DemoView demo;
   TrainView& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  const auto& unit = view.units[0];
+  const auto& unit = view.player_unit();
   const std::pair<const char*, float> cases[] = {
       {"", 0.5f},
       {"engineer.mass = 120\n", 0.6667f},
@@ -128,7 +126,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
 
   // From 40 m east of the head the player looks west at it, on foot at the place: on the demo's
   // ground, level with the line there.
-  const glm::vec3 head = view.to_local(view.units[0].current_positions[0][0].position());
+  const glm::vec3 head = view.to_local(view.player_unit().current_positions[0][0].position());
   formats::RoutePosition place;
   place.x = head.x - 40.0;
   place.y = head.y;
@@ -201,7 +199,7 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
   view.driven_car = 0;
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+    if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   for (const char* name : {"../../../../../../etc/plugin.so", "missing.so"}) {
     engine->engine->train_plugin = name;
@@ -209,7 +207,7 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
     EXPECT_EQ(view.status_text, std::string("native plugin ") + name + ": not found");
     EXPECT_FALSE(view.native_plugin);
     EXPECT_EQ(view.plugin_car, -1);
-    EXPECT_TRUE(view.units[0].train->state().controllers[0]) << name;
+    EXPECT_TRUE(view.player_unit().train->state().controllers[0]) << name;
   }
 }
 
@@ -233,7 +231,7 @@ void drive_with_plugin(TrainView& view, DemoView& demo, std::unique_ptr<CabView>
   if (cab) view.driven_cab = std::move(cab);
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+    if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   engine->engine->train_plugin = "fake.so";
   view.driven_car = 0;
@@ -246,19 +244,18 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   drive_with_plugin(view, demo);
   ASSERT_TRUE(view.native_plugin) << view.status_text;
   EXPECT_EQ(view.plugin_car, 0);
-  const auto& controllers = view.units[0].train->state().controllers;
+  const auto& controllers = view.player_unit().train->state().controllers;
   ASSERT_TRUE(controllers[0]);
   EXPECT_FALSE(dynamic_cast<const simulation::KeyboardController*>(controllers[0].get()));
   const auto* plugin = view.native_plugin.get();
   view.attach_native();
   EXPECT_EQ(view.native_plugin.get(), plugin);
-  SceneInput horn;
-  horn.horn = true;
+  SceneInput horn = testing::keys_of({TrainAction::horn});
   view.handle_toggle_keys(horn);
   EXPECT_FALSE(view.horn_on);
-  EXPECT_THAT(view.units[0].cars[0].pending_events, IsEmpty());
+  EXPECT_THAT(view.player_unit().cars[0].pending_events, IsEmpty());
   // No longer driven: the plug-in goes.
-  view.units[0].role = kRoleStanding;
+  view.player_unit().role = kRoleStanding;
   view.attach_native();
   EXPECT_FALSE(view.native_plugin);
   EXPECT_EQ(view.plugin_car, -1);
@@ -338,7 +335,7 @@ TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
   view.driven_car = 0;
   view.driven_cab = std::make_unique<CabView>();
   view.driven_cab->events = {48, 49};
-  auto& first = view.units[0].cars;
+  auto& first = view.player_unit().cars;
   first[0].aux_sound_entries = {{2}, {0}};
   first[0].aux_events.resize(4);
   const auto cached = [&view](std::uint32_t id, std::vector<std::uint32_t> events) {

@@ -51,7 +51,7 @@ formats::WagonDefinition* drive_with_fake(TrainView& view,
   if (view.units.empty()) return nullptr;
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+    if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   EXPECT_TRUE(engine && engine->engine);
   if (!engine || !engine->engine) return nullptr;
   engine->engine->train_plugin = "fake.so";
@@ -140,7 +140,7 @@ TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheT
   view.step_plugin_parameter(1, 1);
   t.step_until_arrived(1);
   // The fake plug-in tells the arrival, and sounds it on the cab and on the car.
-  const TrainView::Car& car = view.units[0].cars[0];
+  const TrainView::Car& car = view.player_unit().cars[0];
   EXPECT_THAT(car.pending_events, Contains(101u));
   EXPECT_THAT(car.cab_events, Contains(1u));
   EXPECT_EQ(view.status_text, "switched 1 from 0.000");
@@ -149,7 +149,7 @@ TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheT
   double speed = 0;
   for (int i = 0; i < 200 && std::abs(speed) < 0.5; ++i) {
     view.simulation_step(t.models);
-    speed = first_car_speed(*view.units[0].train);
+    speed = first_car_speed(*view.player_unit().train);
   }
   EXPECT_GE(std::abs(speed), 0.5) << "the plug-in's pull moves the train";
 }
@@ -161,7 +161,7 @@ TEST(NativePluginOutputs, ItsPantographBitsRaiseThePantographsWithTheirSounds) {
   t.engine->engine->type = 0;  // electric
   view.simulation_step(t.models);
   view.update_pantographs(0.05f);
-  const TrainView::Car& car = view.units[0].cars[0];
+  const TrainView::Car& car = view.player_unit().cars[0];
   EXPECT_EQ(car.pantograph_bits, 2);
   EXPECT_THAT(car.pending_events, Contains(66u));
   EXPECT_THAT(car.pending_events, Not(Contains(45u)));
@@ -207,7 +207,7 @@ TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   ASSERT_GT(record.displays.size(), 2u);
   EXPECT_EQ(record.displays[2].value, 0.0f);
   EXPECT_EQ(record.displays[2].state, 3);
-  EXPECT_TRUE(std::isfinite(view.units[0].train->cars()[0].traction));
+  EXPECT_TRUE(std::isfinite(view.player_unit().train->cars()[0].traction));
   EXPECT_TRUE(record.signal_valid);
   EXPECT_EQ(record.signal_word, 1) << "the lamps show the train's aspect";
   // Each control carries its id, which is its place in the plug-in's list.
@@ -221,7 +221,7 @@ TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   EXPECT_TRUE(view.dll_cab_record(0)->signal_valid);
 
   // The plug-in gone, its record goes with it.
-  view.units[0].role = kRoleStanding;
+  view.player_unit().role = kRoleStanding;
   view.attach_native();
   view.refresh_plugin_cab_record();
   EXPECT_EQ(view.dll_cab_record(0), nullptr);

@@ -47,7 +47,7 @@ TEST(TrainViewQueries, DistancesLookAtTheEndsOfTrainsOnTheGround) {
   EXPECT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   EXPECT_NE(demo.place("Demo_Light", 600), 0u);
   const TrainView& view = *demo.view;
-  const TrainView::Unit& player = view.units[0];
+  const TrainView::Unit& player = view.player_unit();
   const TrainView::Unit& other = view.units[1];
   EXPECT_EQ(view.distance_from_player(player), 0.0f);
   // The player's front stands at 300 m up node 2; the other train's rear about 600 m up less
@@ -112,7 +112,7 @@ TEST(TrainReports, TheLightsOfAUnitAreThoseLitAtAll) {
   testing::DemoView demo;
   TrainView& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
-  auto& cars = view.units[0].cars;
+  auto& cars = view.player_unit().cars;
   cars[0].light_states.resize(3);
   cars[0].light_states[0].level = 1.0f;
   cars[0].light_states[2].level = 0.01f;
@@ -163,7 +163,7 @@ TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
   testing::DemoView demo;
   TrainView& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
-  const TrainView::Unit& unit = view.units[0];
+  const TrainView::Unit& unit = view.player_unit();
   auto cab = std::make_unique<CabView>();
   cab->path = *core::VirtualPath::parse("TRAINS/TRAINSET/DemoBoxcar/cab.s");
   cab->bound = true;

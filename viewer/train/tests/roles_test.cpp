@@ -50,9 +50,9 @@ TEST(TrainRoles, TheDrivenTrainIsFirstAndKeepsItsKeyboardHandles) {
   view.keyboard_handles->independent = 2.5f;
   EXPECT_EQ(view.set_train_role(third, kRoleDriven), "");
   EXPECT_THAT(train_ids(view), ElementsAre(third, second, first));
-  EXPECT_EQ(view.units[0].role, kRoleDriven);
+  EXPECT_EQ(view.player_unit().role, kRoleDriven);
   EXPECT_EQ(view.units[2].role, kRoleStanding);
-  EXPECT_FALSE(view.units[0].train->asleep());
+  EXPECT_FALSE(view.player_unit().train->asleep());
   EXPECT_EQ(view.driven_train_name, "demo light engine #3");
   EXPECT_FALSE(view.followed_train);
   ASSERT_TRUE(view.keyboard_handles);
@@ -62,7 +62,7 @@ TEST(TrainRoles, TheDrivenTrainIsFirstAndKeepsItsKeyboardHandles) {
   // The train that was driven has no controller left.
   for (std::size_t i = 0; i < view.units[2].train->cars().size(); ++i)
     EXPECT_FALSE(has_controller(*view.units[2].train, i)) << i;
-  EXPECT_TRUE(has_controller(*view.units[0].train, 0));
+  EXPECT_TRUE(has_controller(*view.player_unit().train, 0));
 }
 
 TEST(TrainRoles, RemoteTrainsAreAnotherPlayersToChange) {
@@ -103,13 +103,13 @@ TEST(TrainRoles, TheUnitThatKeepsThePlayersCarIsTheFirst) {
     const std::uint64_t goods = demo.place("Demo_Goods", 300, kRoleDriven);
     const std::vector<std::uint32_t> before = [&] {
       std::vector<std::uint32_t> ids;
-      for (const auto& car : view.units[0].cars) ids.push_back(car.id);
+      for (const auto& car : view.player_unit().cars) ids.push_back(car.id);
       return ids;
     }();
     view.driven_car = c.driven_car;
     view.split_unit(0, c.cut, true, true);
     ASSERT_EQ(view.units.size(), 2u) << c.name;
-    const auto& player = view.units[0];
+    const auto& player = view.player_unit();
     const auto& cut = view.units[1];
     const std::uint32_t first_of_player = player.cars.front().id;
     EXPECT_EQ(first_of_player, c.swapped ? before[c.cut] : before[0]) << c.name;
@@ -206,7 +206,7 @@ TEST(TrainQueries, PlacedTrainsAndOverlapsLeaveOutTrainsOffTheTrack) {
   EXPECT_EQ(view.remove_train(over), "");
   EXPECT_FALSE(view.train_overlaps(*view.train_by_id(goods)));
   EXPECT_EQ(view.find_tape_car(), std::nullopt);
-  view.tape_car = view.units[0].cars[3].id;
+  view.tape_car = view.player_unit().cars[3].id;
   EXPECT_EQ(view.find_tape_car(), (std::optional<std::pair<std::size_t, std::size_t>>{{0, 3}}));
 }
 

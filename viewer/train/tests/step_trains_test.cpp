@@ -76,7 +76,7 @@ TEST(StepTrains, ATrafficTrainWaitsTheWholeTimeOfItsFirstStop) {
   ASSERT_GE(path.nodes.size(), 4u);
   path.nodes[2].flags = formats::kPathWait | (4u << 16);  // the halt: 4 s
   ASSERT_EQ(view.send_train_on_path(id, path), "");
-  const TrainView::Unit& unit = view.units[0];
+  const TrainView::Unit& unit = view.player_unit();
   ASSERT_TRUE(unit.traffic_driver);
   EXPECT_EQ(unit.station_wait, -1.0f) << "no wait under way";
   const simulation::TrafficProgress* progress = view.traffic_control->progress(id);

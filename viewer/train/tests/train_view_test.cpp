@@ -105,12 +105,12 @@ TEST(TrainViewCore, ActivityPathsComeFirstAndAnEmptyNameIsNoTrainPath) {
   formats::ActivityService service;
   service.name = "goods";
   service.path = "Nope";
-  EXPECT_EQ(view.resolve_activity_path(view.units[0], service), "no path Nope");
+  EXPECT_EQ(view.resolve_activity_path(view.player_unit(), service), "no path Nope");
   service.path = "Demo_Main";
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(view.resolve_activity_path(view.units[0], service), "");
+  EXPECT_EQ(view.resolve_activity_path(view.player_unit(), service), "");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_NE(view.path_progress_text(view.units[0].train->id()), "no path");
+  EXPECT_NE(view.path_progress_text(view.player_unit().train->id()), "no path");
 }
 
 // The engine of a driven train on the demo's line, with a cab made by hand.
@@ -211,13 +211,13 @@ TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
   EXPECT_EQ(view.take_train(scene.light, TrainView::kAnyCar, false), "");
   EXPECT_EQ(view.take_train(424242, TrainView::kAnyCar, false), "no such train");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "the player takes train demo light engine #2\n");
-  EXPECT_EQ(view.units[0].train->id(), scene.light);
+  EXPECT_EQ(view.player_unit().train->id(), scene.light);
   EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(scene.light));
   EXPECT_EQ(view.engineer.mode, kEngineerOnGround);
   EXPECT_EQ(view.engineer.position, glm::vec3(3.0f, 0.0f, 4.0f));
   // No cab is made from content yet, so none is driven.
   EXPECT_EQ(view.driven_car, -1);
-  EXPECT_EQ(TrainView::choose_driven_car(view.units[0]), std::optional<std::uint64_t>(0));
+  EXPECT_EQ(TrainView::choose_driven_car(view.player_unit()), std::optional<std::uint64_t>(0));
 }
 
 TEST(TrainViewCabs, TheDrivenCarIsTheFirstEngineWithAPlugInElseTheFirstEngine) {

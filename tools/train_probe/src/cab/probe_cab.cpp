@@ -13,6 +13,7 @@
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {
@@ -57,6 +58,15 @@ std::span<const std::uint8_t> skip_of(const viewer::CabView& cab) { return cab.e
 
 CabProbe::CabProbe() = default;
 CabProbe::~CabProbe() = default;
+
+viewer::CabReadings& CabProbe::made_record() {
+  if (!record) {
+    record = std::make_unique<viewer::CabReadings>();
+    screens.clear();
+    record->screens = &screens;
+  }
+  return *record;
+}
 
 std::string cab(ProbeContext& c, const Fields& f) {
   const auto unit = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
@@ -191,22 +201,18 @@ std::string cab_record(ProbeContext& c, const Fields& f) {
       "signal WORD ASPECT";
   if (f.size() < 2) return usage;
   CabProbe& p = c.cab;
-  if (f[1] == "none" && f.size() == 2) {
+  if ((f[1] == "none" || f[1] == "on") && f.size() == 2) {
     p.record.reset();
+    if (f[1] == "on") p.made_record();
     return "ok";
   }
-  if (f[1] == "on" && f.size() == 2) {
-    p.record = std::make_unique<dllhost::UnitOutput>();
-    return "ok";
-  }
-  if (!p.record) p.record = std::make_unique<dllhost::UnitOutput>();
-  dllhost::UnitOutput& r = *p.record;
+  viewer::CabReadings& r = p.made_record();
   if (f[1] == "switch" && f.size() == 5) {
     const auto link = integer(f[2]), state = integer(f[3]);
     const auto value = number(f[4]);
     if (!link || *link < 0 || *link > 4096 || !state || !value) return usage;
     if (r.controls.size() <= std::size_t(*link))
-      r.controls.resize(std::size_t(*link) + 1, dllhost::ControlRecord{});
+      r.controls.resize(std::size_t(*link) + 1, viewer::CabReadings::Control{});
     r.controls[std::size_t(*link)].settled = static_cast<std::int32_t>(*state);
     r.controls[std::size_t(*link)].position = *value;
     return "ok";
@@ -216,7 +222,7 @@ std::string cab_record(ProbeContext& c, const Fields& f) {
     const auto value = number(f[3]);
     if (!id || *id < 0 || *id > 4096 || !state || !value) return usage;
     if (r.displays.size() <= std::size_t(*id))
-      r.displays.resize(std::size_t(*id) + 1, dllhost::DisplayRecord{});
+      r.displays.resize(std::size_t(*id) + 1, viewer::CabReadings::Display{});
     r.displays[std::size_t(*id)].value = *value;
     r.displays[std::size_t(*id)].state = static_cast<std::int32_t>(*state);
     return "ok";
@@ -246,9 +252,10 @@ std::string cab_keep(ProbeContext& c, const Fields& f) {
   p.kept_switches.clear();
   p.kept_displays.clear();
   if (p.record) {
-    for (const dllhost::ControlRecord& control : p.record->controls)
+    for (const viewer::CabReadings::Control& control : p.record->controls)
       p.kept_switches.push_back(control.position);
-    for (const dllhost::DisplayRecord& display : p.record->displays) p.kept_displays.push_back(display.value);
+    for (const viewer::CabReadings::Display& display : p.record->displays)
+      p.kept_displays.push_back(display.value);
   }
   return "ok";
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The probe's cab requests: a car's cab view made and loaded, its nodes, switches and displays,
-// its picking and geometry queries, the part poses over a hand-made DLL cab record, and its doors
-// and windows. All of them ask the cab view made last.
+// its picking and geometry queries, the part poses over hand-made cab readings (as a DLL would
+// give them), and its doors and windows. All of them ask the cab view made last.
 
 #include <cstdint>
 #include <memory>
@@ -11,18 +11,25 @@
 #include "session/probe_request.h"
 
 namespace tarvelo::dllhost {
-struct UnitOutput;
+struct ScreenOutput;
 }  // namespace tarvelo::dllhost
+
+namespace tarvelo::viewer {
+struct CabReadings;
+}  // namespace tarvelo::viewer
 
 namespace tarvelo::tools::train_probe {
 
 struct CabProbe {
   bool made = false;
   std::uint64_t unit = 0, car = 0;
-  std::unique_ptr<dllhost::UnitOutput> record;  // null: no record
+  std::unique_ptr<viewer::CabReadings> record;  // null: no record
+  std::vector<dllhost::ScreenOutput> screens;   // a DLL's screen contents, which the record points at
   std::vector<float> kept_switches, kept_displays;
   CabProbe();
   ~CabProbe();
+  // The record, made empty when there is none.
+  viewer::CabReadings& made_record();
 };
 
 std::string cab(ProbeContext& c, const Fields& f);

@@ -40,11 +40,11 @@ const formats::InteriorDetails::Screen* screen_of(const viewer::CabView& cab, st
   return nullptr;
 }
 
-dllhost::ScreenOutput& contents(dllhost::UnitOutput& r, std::uint32_t id) {
-  for (dllhost::ScreenOutput& s : r.screens)
+dllhost::ScreenOutput& contents(std::vector<dllhost::ScreenOutput>& screens, std::uint32_t id) {
+  for (dllhost::ScreenOutput& s : screens)
     if (s.display == id) return s;
-  r.screens.push_back(dllhost::ScreenOutput{id, {}, {}});
-  return r.screens.back();
+  screens.push_back(dllhost::ScreenOutput{id, {}, {}});
+  return screens.back();
 }
 
 dllhost::ScreenElement element_record(std::int32_t frame, float value, float blink,
@@ -94,8 +94,8 @@ std::string cab_screen_record(ProbeContext& c, const Fields& f) {
   if (!id || !element || *id > 0xFFFFFFFFu || *element > 4096) return usage;
   const formats::InteriorDetails::Screen* screen = screen_of(*cab, std::int64_t(*id));
   if (!screen || *element >= screen->controls.size()) return "error no screen element";
-  if (!c.cab.record) c.cab.record = std::make_unique<dllhost::UnitOutput>();
-  dllhost::ScreenOutput& s = contents(*c.cab.record, std::uint32_t(*id));
+  c.cab.made_record();
+  dllhost::ScreenOutput& s = contents(c.cab.screens, std::uint32_t(*id));
   const std::size_t j = *element;
   if (f[1] == "text") {
     if (f.size() < 5) return usage;

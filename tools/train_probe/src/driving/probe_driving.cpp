@@ -7,6 +7,7 @@
 #include "driving/probe_frames.h"
 #include "session/probe_fields.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/train/frame/train_actions.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {
@@ -60,34 +61,12 @@ std::string driver(ProbeContext& c, const Fields& f) {
          " independent " + independent + " ep " + flag(h.ep_brake) + " sand " + flag(h.sanding);
 }
 
+// The train's keys by their actions' names, straight on the driving and toggle keys.
 std::string input(ProbeContext& c, const Fields& f) {
-  static constexpr std::pair<std::string_view, bool viewer::SceneInput::*> kFlags[] = {
-      {"throttle_up", &viewer::SceneInput::throttle_up},
-      {"throttle_down", &viewer::SceneInput::throttle_down},
-      {"reverser_forward", &viewer::SceneInput::reverser_forward},
-      {"reverser_back", &viewer::SceneInput::reverser_back},
-      {"brake_up", &viewer::SceneInput::train_brake_release},
-      {"brake_down", &viewer::SceneInput::train_brake_apply},
-      {"brake_down_held", &viewer::SceneInput::train_brake_apply_held},
-      {"independent_up", &viewer::SceneInput::independent_release},
-      {"independent_down", &viewer::SceneInput::independent_apply},
-      {"ep", &viewer::SceneInput::ep_brake_toggle},
-      {"horn", &viewer::SceneInput::horn},
-      {"sand", &viewer::SceneInput::sand},
-      {"bell", &viewer::SceneInput::whistle_toggle},
-      {"pantographs", &viewer::SceneInput::pantographs_toggle},
-      {"left_doors", &viewer::SceneInput::doors_left},
-      {"right_doors", &viewer::SceneInput::doors_right},
-  };
   viewer::SceneInput frame;
   for (std::size_t i = 1; i < f.size(); ++i) {
-    bool known = false;
-    for (const auto& [name, member] : kFlags)
-      if (name == f[i]) {
-        frame.*member = true;
-        known = true;
-      }
-    if (!known) return "error unknown key " + std::string(f[i]);
+    if (!viewer::train_action_named(f[i])) return "error unknown key " + std::string(f[i]);
+    frame.keys.ask(f[i]);
   }
   c.view.handle_toggle_keys(frame);
   c.view.apply_driving_keys(frame);

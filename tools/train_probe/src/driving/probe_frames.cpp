@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "session/probe_fields.h"
+#include "tarvelo/viewer/train/frame/train_actions.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::tools::train_probe {
@@ -39,16 +40,9 @@ std::string update(ProbeContext& c, const Fields& f) {
 std::string key(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: key NAME";
   const std::string_view name = f[1];
-  bool viewer::SceneInput::*flag = nullptr;
-  if (name == "throttle_up") flag = &viewer::SceneInput::throttle_up;
-  if (name == "throttle_down") flag = &viewer::SceneInput::throttle_down;
-  if (name == "reverser_forward") flag = &viewer::SceneInput::reverser_forward;
-  if (name == "reverser_back") flag = &viewer::SceneInput::reverser_back;
-  if (name == "brake_up") flag = &viewer::SceneInput::train_brake_release;  // "]"
-  if (name == "brake_down") flag = &viewer::SceneInput::train_brake_apply;  // "["
-  if (name == "follow") flag = &viewer::SceneInput::toggle_follow;
-  if (!flag) return "error no key " + std::string(name);
-  c.keys.*flag = true;
+  // A train action's key for the next update's first frame.
+  if (!viewer::train_action_named(name)) return "error no key " + std::string(name);
+  c.keys.keys.ask(name);
   return "ok";
 }
 

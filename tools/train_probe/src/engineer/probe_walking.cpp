@@ -96,22 +96,22 @@ std::string walk(ProbeContext& c, const Fields& f) {
     for (const char k : f[1]) {
       switch (k) {
         case 'u':
-          keys.walk_forward = true;
+          keys.keys.ask("walk_forward");
           break;
         case 'd':
-          keys.walk_back = true;
+          keys.keys.ask("walk_back");
           break;
         case 'l':
-          keys.walk_left = true;
+          keys.keys.ask("walk_left");
           break;
         case 'r':
-          keys.walk_right = true;
+          keys.keys.ask("walk_right");
           break;
         case 's':
-          keys.run = true;
+          keys.keys.shift = true;
           break;
         case 'e':
-          keys.walk_slower = true;
+          keys.keys.ask("walk_slower");
           break;
         default:
           return "error no key " + std::string(1, k);
@@ -127,16 +127,15 @@ std::string press(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: press enter|ctrl_enter|shift_enter|num0|num1";
   viewer::SceneInput keys;
   const std::string_view k = f[1];
-  if (k == "enter") {
-    keys.enter = true;
-  } else if (k == "ctrl_enter") {
-    keys.ctrl_enter = true;
+  if (k == "enter" || k == "ctrl_enter") {
+    keys.keys.ask(k);
   } else if (k == "shift_enter") {
-    keys.enter = keys.run = true;
+    keys.keys.ask("enter");
+    keys.keys.shift = true;
   } else if (k == "num0") {
-    keys.open_window = true;
+    keys.keys.ask("open_window");
   } else if (k == "num1") {
-    keys.lean_out = true;
+    keys.keys.ask("lean_out");
   } else {
     return "error usage: press enter|ctrl_enter|shift_enter|num0|num1";
   }
@@ -204,7 +203,7 @@ std::string to_world(ProbeContext& c, const Fields& f) {
     const std::int64_t car = c.view.viewed_cab_car();
     if (!cab || c.view.units.empty() || car < 0) return "error no cab viewed";
     const viewer::TrainView::CarPose pose =
-        c.view.car_pose(c.view.units[0], static_cast<std::uint64_t>(car), false);
+        c.view.car_pose(c.view.player_unit(), static_cast<std::uint64_t>(car), false);
     if (!pose.valid) return "error the car has no pose";
     return "world " + point(glm::vec3(pose.model * cab->orientation() * glm::vec4(*p, 1.0f)));
   }

@@ -8,6 +8,7 @@
 
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/simulation/track/track_section.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/window/viewer_scene.h"
 
@@ -111,7 +112,7 @@ void TrackOverlay::toggle() {
 }
 
 void TrackOverlay::update(const SceneInput& input, float dt) {
-  if (input.toggle_track_lines) toggle();
+  if (scene_actions(input)[SceneAction::track_lines]) toggle();
   const float step = dt * 30.0f;
   for (auto& [node, frame] : blades_) {
     const simulation::JunctionState* state = network_->junction(std::uint32_t(node));

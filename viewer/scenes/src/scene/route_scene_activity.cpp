@@ -6,6 +6,7 @@
 
 #include "route_scene_object.h"
 #include "tarvelo/formats/activities/activity.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/scenes/scene/scene_activity_world.h"
 
 namespace tarvelo::viewer {
@@ -29,8 +30,9 @@ void RouteScene::attach_activity() {
 
 void RouteScene::update_activity(const SceneClock& clock, const SceneInput& input) {
   if (!activity_) return;
-  if (input.activity_menu) activity_->menu_open() = !activity_->menu_open();
-  if (input.activity_window) activity_->journal_open() = !activity_->journal_open();
+  const ActionSet<SceneAction> actions = scene_actions(input);
+  if (actions[SceneAction::activity_menu]) activity_->menu_open() = !activity_->menu_open();
+  if (actions[SceneAction::activity_journal]) activity_->journal_open() = !activity_->journal_open();
   if (!trains_) return;
   SceneActivityWorld world(*trains_, signals_ ? signals_->system.get() : nullptr);
   if (!activity_->started() && trains_->activity_trains_placed() && status_.ready)

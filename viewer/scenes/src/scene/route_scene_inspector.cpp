@@ -8,6 +8,7 @@
 #include <glm/geometric.hpp>
 
 #include "route_scene_object.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 
 namespace tarvelo::viewer {
 
@@ -23,7 +24,7 @@ InspectorWorld RouteScene::inspector_world() const {
 
 void RouteScene::update_inspector(ViewerCamera& camera, SceneInput& input) {
   if (!inspector_) return;
-  if (input.inspector) inspector_->open() = !inspector_->open();
+  if (scene_actions(input)[SceneAction::inspector]) inspector_->open() = !inspector_->open();
   if (input.clicked && mouse_ray_ && inspector_->chooses_with_click()) {
     inspector_->choose_at(last_eye_, *mouse_ray_, inspector_world());
     input.clicked = false;

@@ -11,6 +11,7 @@
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/route_props_panel.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
@@ -47,9 +48,10 @@ void RouteScene::draw_capture_interface(ViewerCamera& camera) {
 }
 
 void RouteScene::update_track_control(ViewerCamera& camera, const SceneInput& input) {
-  if (tape_window_ && input.tape_window) tape_window_->open() = !tape_window_->open();
+  const ActionSet<SceneAction> actions = scene_actions(input);
+  if (tape_window_ && actions[SceneAction::tape_window]) tape_window_->open() = !tape_window_->open();
   if (!track_control_) return;
-  if (input.track_control_window) track_control_->open() = !track_control_->open();
+  if (actions[SceneAction::track_control]) track_control_->open() = !track_control_->open();
   const std::optional<TrackControlTeleport> teleport = track_control_->take_teleport();
   if (!teleport || !std::isfinite(teleport->point.x) || !std::isfinite(teleport->point.z)) return;
   glm::vec3 at = renderer::local_position(teleport->point, origin_);

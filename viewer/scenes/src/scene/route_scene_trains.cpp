@@ -10,6 +10,7 @@
 #include "tarvelo/formats/world/world_tile.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
@@ -50,20 +51,21 @@ void RouteScene::attach_trains() {
 void RouteScene::update_trains(ViewerCamera& camera, const SceneClock& clock, const SceneInput& input) {
   if (!trains_) return;
   const glm::vec2 cursor = glm::vec2(input.cursor_x, input.cursor_y) * rts_view_scale();
-  trains_->handle_cab_input(last_eye_, mouse_ray_, input.clicked, input.shift_held, input.wheel,
+  trains_->handle_cab_input(last_eye_, mouse_ray_, input.clicked, input.keys.shift, input.wheel,
                             input.released, cursor, input.left_held);
-  if (input.car_menu) {
+  const ActionSet<SceneAction> actions = scene_actions(input);
+  if (actions[SceneAction::car_menu]) {
     // Without a cursor over the scene the menu opens at the middle of the view.
     const glm::vec2 at =
         input.cursor_in_window ? glm::vec2(input.cursor_ndc_x, input.cursor_ndc_y) : glm::vec2(0.0f);
     trains_->pick_car_part(last_eye_, last_view_projection_, at);
   }
-  if (input.cab_view_cycle) trains_->cycle_car_view(camera);
-  if (input.train_cars) trains_->cycle_car_info_pages(input.shift_for_f5);
-  if (input.speed_limits) trains_->toggle_limits_window();
-  if (input.stations_ahead) trains_->toggle_stations_window();
-  if (input.tape_toggle) trains_->toggle_tape();
-  if (input.tape_locomotive) trains_->tape_status();
+  if (actions[SceneAction::car_view]) trains_->cycle_car_view(camera);
+  if (actions[SceneAction::car_info_pages]) trains_->cycle_car_info_pages(input.keys.shift);
+  if (actions[SceneAction::limits_window]) trains_->toggle_limits_window();
+  if (actions[SceneAction::stations_window]) trains_->toggle_stations_window();
+  if (actions[SceneAction::tape]) trains_->toggle_tape();
+  if (actions[SceneAction::tape_status]) trains_->tape_status();
   trains_->set_signal_system(signals_ ? signals_->system.get() : nullptr);
   trains_->set_world_objects(train_world_objects());
   trains_->set_time_of_day(clock.time_of_day);

@@ -9,6 +9,7 @@
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
 #include "tarvelo/viewer/scenes/scene/loading_files.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/shell/frame/frame_settings_start.h"
 #include "tarvelo/viewer/shell/frame/steady_clock.h"
 #include "tarvelo/viewer/shell/start/loading_stages.h"
@@ -109,12 +110,13 @@ renderer::TextureVariant RouteScene::texture_variant(const SceneClock& clock) co
 void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const SceneClock& clock,
                         const SceneInput& input) {
   take_gpu_parts(false);
-  if (input.toggle_labels) labels_ = !labels_;
+  const ActionSet<SceneAction> actions = scene_actions(input);
+  if (actions[SceneAction::labels]) labels_ = !labels_;
   rebase(camera);
   if (overlay_) overlay_->update(input, clock.dt);
-  if (input.signal_names) signal_names_ = !signal_names_;
-  if (input.station_names) names_ = !names_;
-  alt_held_ = input.alt_held;
+  if (actions[SceneAction::signal_names]) signal_names_ = !signal_names_;
+  if (actions[SceneAction::station_names]) names_ = !names_;
+  alt_held_ = input.keys.alt;
   mouse_ray_ = input.cursor_in_window
                    ? cursor_ray(last_view_projection_, last_eye_, {input.cursor_ndc_x, input.cursor_ndc_y})
                    : std::nullopt;
@@ -165,7 +167,7 @@ void RouteScene::update(renderer::ModelRenderer&, ViewerCamera& camera, const Sc
   if (models_) reload_changed_content(setup_, *models_, last_reload_batch_);
   create_models(clock, eye_position);
 
-  if (input.flashlight) {
+  if (actions[SceneAction::flashlight]) {
     flashlight_ = !flashlight_;
     if (trains_) trains_->set_status_text(tr(flashlight_ ? "flashlight on" : "flashlight off"));
   }

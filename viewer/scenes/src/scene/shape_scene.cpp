@@ -12,6 +12,7 @@
 #include "tarvelo/renderer/terrain/streamed_model_asset.h"
 #include "tarvelo/viewer/scenes/scene/content_reload.h"
 #include "tarvelo/viewer/scenes/scene/content_section.h"
+#include "tarvelo/viewer/scenes/scene/scene_actions.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
@@ -84,8 +85,10 @@ class ShapeScene final : public ViewerScene {
     models_->update(1);
     if (const renderer::RenderModel* model = models_->find(shape_path_)) {
       const auto [frames, rate] = model->animation_info();
+      const ActionSet<SceneAction> actions = scene_actions(input);
       animation_frame_ =
-          step_animation_frame(animation_frame_, frames, rate, input.up_held, input.down_held, clock.dt);
+          step_animation_frame(animation_frame_, frames, rate, actions[SceneAction::animation_forward],
+                               actions[SceneAction::animation_back], clock.dt);
     }
   }
 

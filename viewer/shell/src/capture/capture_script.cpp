@@ -36,7 +36,7 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     step1_frame_ = frame_;
     if (o.capture_cab || o.capture_menu) acted();
     if (o.capture_cab) scene.view_driven_cab();
-    if (o.capture_menu) input.car_menu = true;
+    if (o.capture_menu) input.keys.ask("car_menu");
   }
   if (after(step1_frame_) && !step2_frame_ && o.capture_menu && *o.capture_menu > 0 && t >= 0.6 * T) {
     step2_frame_ = frame_;
@@ -51,7 +51,7 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
       if (menu_step_ % 2)
         scene.open_car_menu(std::uint64_t(o.capture_menu_more[i]));
       else
-        input.car_menu = true;
+        input.keys.ask("car_menu");
       menu_frame_ = frame_;
       acted();
       ++menu_step_;
@@ -60,7 +60,7 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
   if (o.capture_inspect && inspect_phase_ < 2 && t >= 0.5 * T &&
       (inspect_phase_ == 0 || after(inspect_frame_))) {
     if (inspect_phase_ == 0) {
-      input.inspector = true;
+      input.keys.ask("inspector");
     } else {
       input.cursor_in_window = true;
       input.cursor_ndc_x = 0.0f;
@@ -86,7 +86,7 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     }
     if (passage_ && t >= 0.6 * T && t < 0.75 * T) {
       acted();
-      input.walk_forward = true;
+      input.keys.ask("walk_forward");
     }
   }
   if (const std::size_t n = o.capture_board.size();
@@ -94,8 +94,8 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     const std::size_t j = board_step_ / 3, s = board_step_ % 3;
     if (t >= (0.3 + 0.6 / double(n) * (double(j) + double(s) / 3.0)) * T) {
       if (s == 0) scene.test_boarding(o.capture_board[j]);
-      input.enter = input.enter || s > 0;
-      input.ctrl_enter = input.ctrl_enter || s == 2;
+      if (s > 0) input.keys.ask("enter");
+      if (s == 2) input.keys.ask("ctrl_enter");
       board_frame_ = frame_;
       acted();
       ++board_step_;
@@ -113,8 +113,8 @@ void CaptureScript::run(double t, ViewerScene& scene, SceneInput& input, float w
     tape_ = true;
     tape_t_ = t;
     acted();
-    input.tape_toggle = true;
-    input.tape_window = true;
+    input.keys.ask("tape");
+    input.keys.ask("tape_window");
   }
   if (!o.capture_driving.empty() && !driving_done_) {
     acted();

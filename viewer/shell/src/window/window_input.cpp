@@ -90,21 +90,6 @@ void on_key(GLFWwindow* window, int key, int scancode, int action, int mods) {
                            (mods & GLFW_MOD_CONTROL) != 0, (mods & GLFW_MOD_ALT) != 0});
 }
 
-// Edge detection over the state's per-key flags.
-struct Keys {
-  GLFWwindow* window;
-  InputState& state;
-  bool keyboard = true;  // false while the interface wants the keyboard: every key reads as up
-  bool held(int key) const { return keyboard && down(window, key); }
-  bool pressed(int key) {
-    if (state.was_down.size() <= size_t(GLFW_KEY_LAST)) state.was_down.assign(size_t(GLFW_KEY_LAST) + 1, 0);
-    const bool now = held(key);
-    const bool edge = now && !state.was_down[size_t(key)];
-    state.was_down[size_t(key)] = now;
-    return edge;
-  }
-};
-
 }  // namespace
 
 void install_input_callbacks(GLFWwindow* window, InputState& state) {
@@ -119,15 +104,10 @@ void install_input_callbacks(GLFWwindow* window, InputState& state) {
   });
 }
 
-bool key_edge(GLFWwindow* window, int key, bool& was_down) {
-  const bool now = down(window, key);
-  const bool edge = now && !was_down;
-  was_down = now;
-  return edge;
-}
-
-void update_flycam_capture(GLFWwindow* window, InputState& state, float step) {
-  if (!state.cab_keys && key_edge(window, GLFW_KEY_F, state.f_was_down)) {
+void update_flycam_capture(GLFWwindow* window, InputState& state, const ActionSet<WindowAction>& actions,
+                           const KeyboardFrame& keys, float step) {
+  using A = WindowAction;
+  if (actions[A::fly]) {
     state.camera.toggle_fly();
     if (!state.camera.flying && state.looking) {
       state.looking = false;
@@ -135,11 +115,9 @@ void update_flycam_capture(GLFWwindow* window, InputState& state, float step) {
       state.skip_next_move = true;
     }
   }
-  if (state.cab_keys) return;
-  const bool fast = down(window, GLFW_KEY_LEFT_SHIFT) || down(window, GLFW_KEY_RIGHT_SHIFT);
-  state.camera.fly_move(down(window, GLFW_KEY_W), down(window, GLFW_KEY_S), down(window, GLFW_KEY_A),
-                        down(window, GLFW_KEY_D), down(window, GLFW_KEY_E), down(window, GLFW_KEY_Q), fast,
-                        step);
+  if (keys.dll_cab) return;
+  state.camera.fly_move(actions[A::fly_forward], actions[A::fly_back], actions[A::fly_left],
+                        actions[A::fly_right], actions[A::fly_up], actions[A::fly_down], keys.shift, step);
 }
 
 bool step_field_of_view(FovRepeat& repeat, float& fov_degrees, bool narrow, bool widen, double dt) {
@@ -169,86 +147,39 @@ bool step_field_of_view(FovRepeat& repeat, float& fov_degrees, bool narrow, bool
   return false;
 }
 
-bool update_field_of_view(GLFWwindow* window, FovRepeat& repeat, float& fov_degrees, float step,
-                          bool keyboard) {
-  const bool counts =
-      keyboard && !down(window, GLFW_KEY_LEFT_CONTROL) && !down(window, GLFW_KEY_RIGHT_CONTROL);
-  return step_field_of_view(repeat, fov_degrees, counts && down(window, GLFW_KEY_KP_ADD),
-                            counts && down(window, GLFW_KEY_KP_SUBTRACT), step);
+bool update_field_of_view(FovRepeat& repeat, float& fov_degrees, float step,
+                          const ActionSet<WindowAction>& actions, bool keyboard) {
+  return step_field_of_view(repeat, fov_degrees, keyboard && actions[WindowAction::narrower],
+                            keyboard && actions[WindowAction::wider], step);
 }
 
-F7Action f7_action(bool ctrl, bool alt, bool shift) {
-  if (ctrl && (alt || shift)) return F7Action::track_control;
-  return ctrl ? F7Action::signal_names : F7Action::station_names;
-}
-
-SceneInput read_input(GLFWwindow* window, InputState& state) {
-  SceneInput in;
-  Keys k{window, state, !interface_wants_keyboard()};
-  const bool ctrl = k.held(GLFW_KEY_LEFT_CONTROL) || k.held(GLFW_KEY_RIGHT_CONTROL);
-  const bool shift = k.held(GLFW_KEY_LEFT_SHIFT) || k.held(GLFW_KEY_RIGHT_SHIFT);
-  const bool alt = k.held(GLFW_KEY_LEFT_ALT) || k.held(GLFW_KEY_RIGHT_ALT);
-
-  const bool f5 = k.pressed(GLFW_KEY_F5), f7 = k.pressed(GLFW_KEY_F7), f9 = k.pressed(GLFW_KEY_F9);
-  const bool f6 = k.pressed(GLFW_KEY_F6);
-  // Both are read: reading a key keeps its state for the next frame's edge.
-  const bool main_enter = k.pressed(GLFW_KEY_ENTER), keypad_enter = k.pressed(GLFW_KEY_KP_ENTER);
-  const bool enter = main_enter || keypad_enter;
-  in.inspector = k.pressed(GLFW_KEY_F12);
-  in.train_cars = f5 && !ctrl;
-  in.speed_limits = f5 && ctrl;
-  in.shift_for_f5 = shift;
-  const F7Action f7_opens = f7_action(ctrl, alt, shift);
-  in.track_control_window = f7 && f7_opens == F7Action::track_control;
-  in.signal_names = f7 && f7_opens == F7Action::signal_names;
-  in.station_names = f7 && f7_opens == F7Action::station_names && !alt;
-  in.stations_ahead = f6 && !ctrl;
-  in.tape_window = f9 && ctrl;
-  in.cab_view_cycle = k.pressed(GLFW_KEY_F3);
-  in.activity_window = k.pressed(GLFW_KEY_F11);
-  in.activity_menu = k.pressed(GLFW_KEY_F8);
-  // The RTS layout with the keypad keys.
-  in.open_window = k.pressed(GLFW_KEY_KP_0);
-  in.lean_out = k.pressed(GLFW_KEY_KP_1);
-  in.car_menu = k.pressed(GLFW_KEY_KP_3);
-  in.flashlight = k.pressed(GLFW_KEY_KP_2);
-  const bool num5 = k.pressed(GLFW_KEY_KP_5);
-  in.tape_toggle = num5 && ctrl;
-  in.tape_locomotive = num5 && !ctrl;
-
-  if (!state.cab_keys) {
-    in.up_held = k.held(GLFW_KEY_UP);
-    in.down_held = k.held(GLFW_KEY_DOWN);
-    in.toggle_follow = k.pressed(GLFW_KEY_V);
-    in.toggle_track_lines = k.pressed(GLFW_KEY_T);
-    in.toggle_labels = k.pressed(GLFW_KEY_L);
-    in.throttle_up = k.pressed(GLFW_KEY_HOME);
-    in.throttle_down = k.pressed(GLFW_KEY_END);
-    in.reverser_forward = k.pressed(GLFW_KEY_PAGE_UP);
-    in.reverser_back = k.pressed(GLFW_KEY_PAGE_DOWN);
-    in.train_brake_release = k.pressed(GLFW_KEY_RIGHT_BRACKET);
-    in.train_brake_apply = k.pressed(GLFW_KEY_LEFT_BRACKET);
-    in.train_brake_apply_held = k.held(GLFW_KEY_LEFT_BRACKET);
-    in.independent_release = k.pressed(GLFW_KEY_PERIOD);
-    in.independent_apply = k.pressed(GLFW_KEY_COMMA);
-    in.ep_brake_toggle = k.pressed(GLFW_KEY_K);
-    in.horn = k.held(GLFW_KEY_SPACE);
-    in.sand = k.held(GLFW_KEY_X);
-    in.whistle_toggle = k.pressed(GLFW_KEY_B);
-    in.pantographs_toggle = k.pressed(GLFW_KEY_P);
-    in.doors_left = k.pressed(GLFW_KEY_Y);
-    in.doors_right = k.pressed(GLFW_KEY_U);
-    in.put_on_path_start = k.pressed(GLFW_KEY_C);
+KeyboardFrame read_keyboard(GLFWwindow* window, InputState& state) {
+  KeyboardFrame keys;
+  if (state.was_down.size() < std::size_t(kKeyCount)) state.was_down.assign(std::size_t(kKeyCount), 0);
+  for (int key = kFirstKey; key < kKeyCount; ++key) {
+    const auto at = static_cast<std::size_t>(key);
+    const bool now = down(window, key);
+    if (now) keys.held.set(at);
+    if (now && !state.was_down[at]) keys.pressed.set(at);
+    state.was_down[at] = now ? 1 : 0;
   }
-  in.walk_forward = k.held(GLFW_KEY_UP);
-  in.walk_back = k.held(GLFW_KEY_DOWN);
-  in.walk_left = k.held(GLFW_KEY_LEFT);
-  in.walk_right = k.held(GLFW_KEY_RIGHT);
-  in.run = shift;
-  in.walk_slower = k.held(GLFW_KEY_END);
-  in.enter = enter && !alt;
-  in.ctrl_enter = enter && ctrl && !alt;
-  in.alt_held = alt;
+  const auto either = [&](int left, int right) {
+    return keys.held.test(static_cast<std::size_t>(left)) || keys.held.test(static_cast<std::size_t>(right));
+  };
+  keys.ctrl = either(GLFW_KEY_LEFT_CONTROL, GLFW_KEY_RIGHT_CONTROL);
+  keys.shift = either(GLFW_KEY_LEFT_SHIFT, GLFW_KEY_RIGHT_SHIFT);
+  keys.alt = either(GLFW_KEY_LEFT_ALT, GLFW_KEY_RIGHT_ALT);
+  keys.dll_cab = state.cab_keys;
+  return keys;
+}
+
+SceneInput read_input(GLFWwindow* window, InputState& state, const KeyboardFrame& keys) {
+  SceneInput in;
+  // Keys typed into the interface are its own: the scene sees none of them.
+  if (!interface_wants_keyboard())
+    in.keys = keys;
+  else
+    in.keys.dll_cab = keys.dll_cab;
 
   int width = 0, height = 0;
   glfwGetWindowSize(window, &width, &height);
@@ -264,7 +195,6 @@ SceneInput read_input(GLFWwindow* window, InputState& state) {
   in.left_held = glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS;
   in.cursor_x = float(state.last_x);
   in.cursor_y = float(state.last_y);
-  in.shift_held = shift;
   in.wheel = in.cursor_in_window ? float(state.wheel_sum) : 0.0f;
   in.key_events = std::move(state.key_events);
   state.key_events.clear();

@@ -166,7 +166,7 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
   for (const std::string& key : unknown)
     std::cout << "activity: WagonParameters " << console_text(key) << " not run yet" << std::endl;
 
-  if (units.empty() || units[0].role != kRoleDriven) {
+  if (units.empty() || player_unit().role != kRoleDriven) {
     // Its stock was there: the log says that the place it was given is what failed.
     if (player_made)
       std::cout << "activity: the player's train could not be put on the track at its start" << std::endl;
@@ -175,7 +175,7 @@ std::string TrainView::load_activity(const formats::Activity& act, const core::V
     return text;
   }
   if (player && !player->path.empty())
-    if (const std::string error = resolve_activity_path(units[0], *player); !error.empty())
+    if (const std::string error = resolve_activity_path(player_unit(), *player); !error.empty())
       std::cout << "activity: the player's path: " << console_text(error) << std::endl;
 
   for (std::size_t i = 0; i < act.static_objects.size(); ++i) {

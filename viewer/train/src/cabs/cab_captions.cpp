@@ -4,9 +4,9 @@
 #include <optional>
 
 #include "tarvelo/formats/sound/esd_values.h"
-#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -53,7 +53,7 @@ std::string switch_state_text(const formats::InteriorDetails::Switch& item, std:
   return "  " + std::to_string(v) + "/" + std::to_string(highest);
 }
 
-void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const dllhost::UnitOutput* dll,
+void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const CabReadings* dll,
                         std::vector<WorldLabel>& out) {
   const formats::InteriorDetails& interior = cab.interior;
   std::vector<CabCaption> kept;
@@ -106,7 +106,8 @@ void TrainView::collect_cab_captions(std::vector<WorldLabel>& out, const glm::ve
   if (!show_all && !under_cursor) return;
   const CabView* cab = viewed_cab_view();
   const std::int64_t car = viewed_cab_car();
-  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= units[0].cars.size()) return;
+  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= player_unit().cars.size())
+    return;
   const std::optional<glm::mat4> transform = viewed_cab_transform();
   if (!transform) return;
   CabCaption::Context context;
@@ -117,8 +118,9 @@ void TrainView::collect_cab_captions(std::vector<WorldLabel>& out, const glm::ve
   context.cab_matrix = *transform;
   context.eye = eye;
   context.eye_forward = frame.camera_forward;
-  cab_caption_labels(context, *cab,
-                     legacy_dlls ? dll_car_output(0, static_cast<std::uint64_t>(car)) : nullptr, out);
+  const dllhost::UnitOutput* dll = legacy_dlls ? dll_car_output(0, static_cast<std::uint64_t>(car)) : nullptr;
+  if (dll) read_dll_cab(*dll, caption_readings);
+  cab_caption_labels(context, *cab, dll ? &caption_readings : nullptr, out);
 }
 
 }  // namespace tarvelo::viewer

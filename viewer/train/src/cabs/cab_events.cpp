@@ -5,7 +5,7 @@ namespace tarvelo::viewer {
 
 void TrainView::deliver_cab_events() {
   if (!units.empty()) {
-    std::vector<Car>& cars = units[0].cars;
+    std::vector<Car>& cars = player_unit().cars;
     const auto hand = [&cars](CabView* cab, std::int64_t car) {
       if (!cab) return;
       const std::vector<std::uint32_t> codes = cab->take_events();

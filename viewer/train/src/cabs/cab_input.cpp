@@ -52,8 +52,9 @@ void TrainView::handle_cab_input(const glm::vec3& eye, const std::optional<glm::
   if (!ray || !inside || cab_input_blocked) return;
   const std::int64_t car = viewed_cab_car();
   CabView* cab = viewed_cab_view();
-  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= units[0].cars.size()) return;
-  const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(car), false);
+  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= player_unit().cars.size())
+    return;
+  const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(car), false);
   if (!pose.valid) return;
 
   // A placement that cannot be inverted, or a ray of no length, points at nothing.

@@ -2,10 +2,11 @@
 // value, state lamps, light sources, doors and windows, and the cab signal's lamps.
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <string>
 
 #include "tarvelo/core/ascii.h"
-#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 
 namespace tarvelo::viewer {
@@ -61,7 +62,7 @@ float blended(float previous, float value, float fraction) {
 
 }  // namespace
 
-void CabView::animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer::PartOverride>& parts,
+void CabView::animate_parts(const CabReadings* readings, std::vector<renderer::PartOverride>& parts,
                             std::int32_t signal_state, const DllBlend* blend) {
   if (!bound) return;
   switch_frames.assign(interior.switches.size(), -1.0f);
@@ -74,7 +75,7 @@ void CabView::animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer
     float value = key ? 0.0f : float(s.initial_state);
     std::int32_t state = key ? 0 : s.initial_state;
     const std::int32_t link = i < switch_links.size() ? switch_links[i] : s.id;
-    if (const dllhost::ControlRecord* record = dll ? at(dll->controls, link) : nullptr) {
+    if (const CabReadings::Control* record = readings ? at(readings->controls, link) : nullptr) {
       value = record->position;
       state = record->settled;
       if (blend && (!blend->dragging || blend->dragged != link))
@@ -100,7 +101,7 @@ void CabView::animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer
     const formats::InteriorDetails::Display& d = interior.displays[j];
     float value = 0;
     std::int32_t state = d.initial_state;
-    if (const dllhost::DisplayRecord* record = dll ? at(dll->displays, d.id) : nullptr) {
+    if (const CabReadings::Display* record = readings ? at(readings->displays, d.id) : nullptr) {
       value = record->value;
       state = record->state;
       if (d.kind == 1 && blend)
@@ -138,7 +139,7 @@ void CabView::animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer
   for (std::size_t q = 0; q < light_parts.size() && q < interior.light_sources.size(); ++q) {
     const std::int32_t k = light_parts[q];
     if (k < 0) continue;
-    const std::uint32_t* state = dll ? at(dll->interior_lights, std::int64_t(q)) : nullptr;
+    const std::uint32_t* state = readings ? at(readings->interior_lights, std::int64_t(q)) : nullptr;
     const bool on = state && *state != 0;
     const bool source_visible =
         core::to_lower_ascii(interior.light_sources[q].flags).find("source_visible") != std::string::npos;
@@ -153,9 +154,9 @@ void CabView::animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer
   if (!interior.signal_aspects.empty() && !signal_light_parts.empty()) {
     std::int32_t code = 1;
     std::int64_t aspect = signal_state;
-    if (dll) {
-      code = dll->signal_valid ? dll->signal_word : 1;
-      aspect = dll->signal_aspect;
+    if (readings) {
+      code = readings->signal_valid ? readings->signal_word : 1;
+      aspect = readings->signal_aspect;
       if (code < 0 && code != -1) aspect = code & 0xFFF;
     }
     const std::vector<std::uint32_t>& lamps =

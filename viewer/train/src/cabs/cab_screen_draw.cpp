@@ -6,7 +6,7 @@
 
 namespace tarvelo::viewer {
 
-void CabView::collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+void CabView::collect_draw_items(const CabReadings* readings, float dt, std::vector<CabScreen>& batches,
                                  std::vector<CabScreenArea>& quads) {
   if (!screens) return;
   // A display whose fade half-period lies below its timer is in the dark half of its blink.
@@ -17,7 +17,7 @@ void CabView::collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::
     const float p = displays[d].display_fade[1];
     hidden[d] = p > 0 && p < display_blink[d];
   }
-  screens->compose(dll, dt, batches, &hidden, &quads);
+  screens->compose(readings, dt, batches, &hidden, &quads);
 }
 
 void CabView::advance_display_blink(float dt) {

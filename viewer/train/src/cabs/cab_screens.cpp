@@ -10,6 +10,7 @@
 
 #include "cab_screen_emit.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 
 namespace tarvelo::viewer {
 
@@ -125,7 +126,7 @@ CabView::Screens::Screens(const formats::InteriorDetails& details, const core::V
   }
 }
 
-void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+void CabView::Screens::compose(const CabReadings* readings, float dt, std::vector<CabScreen>& batches,
                                const std::vector<bool>* hidden_displays, std::vector<CabScreenArea>* quads) {
   // The texts and batches of earlier frames keep their buffers, so a warm frame allocates nothing.
   std::size_t text_count = 0;
@@ -137,15 +138,15 @@ void CabView::Screens::compose(const dllhost::UnitOutput* dll, float dt, std::ve
     if (hidden_displays && screen.display < hidden_displays->size() && (*hidden_displays)[screen.display])
       continue;
     std::int32_t state = display.initial_state;
-    if (dll && display.id >= 0 && std::size_t(display.id) < dll->displays.size())
-      state = dll->displays[std::size_t(display.id)].state;
+    if (readings && display.id >= 0 && std::size_t(display.id) < readings->displays.size())
+      state = readings->displays[std::size_t(display.id)].state;
     if (state == 0) continue;
 
     const std::int64_t screen_id =
         display.screen.reference_screen >= 0 ? display.screen.reference_screen : display.id;
     const dllhost::ScreenOutput* contents = nullptr;
-    if (dll)
-      for (const dllhost::ScreenOutput& s : dll->screens)
+    if (readings && readings->screens)
+      for (const dllhost::ScreenOutput& s : *readings->screens)
         if (std::int64_t(s.display) == screen_id) contents = &s;
 
     const auto& controls = screen.source->controls;

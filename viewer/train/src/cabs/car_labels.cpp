@@ -55,7 +55,7 @@ void car_number_labels(const LabelledCar& car, const glm::vec3& eye, float range
 }
 
 void TrainView::collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) const {
-  if (units.empty() || !units[0].train) return;
+  if (units.empty() || !player_unit().train) return;
   for (const Unit& unit : units) {
     if (unit.current_positions.empty()) continue;
     const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());

@@ -25,9 +25,9 @@ void TrainView::select_driven_cab(std::uint64_t car) {
   driven_cab_requested = 0;
   if (units.empty()) return;
   const std::optional<std::uint64_t> chosen =
-      car == kAnyCar ? choose_driven_car(units[0]) : std::optional(car);
-  if (!chosen || *chosen >= units[0].cars.size() || !vfs) return;
-  const Car& driven = units[0].cars[*chosen];
+      car == kAnyCar ? choose_driven_car(player_unit()) : std::optional(car);
+  if (!chosen || *chosen >= player_unit().cars.size() || !vfs) return;
+  const Car& driven = player_unit().cars[*chosen];
   if (!driven.definition) return;
   const core::VirtualPath file = formats::trainset_file_path(driven.folder, driven.definition->name,
                                                              driven.definition->engine.has_value());
@@ -57,8 +57,8 @@ void TrainView::drop_second_cab(bool face) {
   }
   // The standing place furthest towards the cab's end, by more than half a metre each.
   bool flipped = false;
-  if (!units.empty() && driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < units[0].cars.size())
-    flipped = units[0].cars[static_cast<std::size_t>(driven_car)].flipped;
+  if (!units.empty() && driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < player_unit().cars.size())
+    flipped = player_unit().cars[static_cast<std::size_t>(driven_car)].flipped;
   const float direction = (cab->faces_rear ? -1.0f : 1.0f) * (flipped ? -1.0f : 1.0f);
   std::size_t best = 0;
   for (std::size_t i = 1; i < cab->standing_places.size(); ++i)

@@ -16,7 +16,7 @@ std::optional<glm::mat4> TrainView::viewed_cab_transform() const {
   const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   const CabView* cab = viewed_cab_view();
   if (!inside || car_view != 0 || !cab || units.empty()) return std::nullopt;
-  const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(viewed_cab_car()), false);
+  const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(viewed_cab_car()), false);
   if (!pose.valid) return std::nullopt;
   // The drawing's matrix when it drew the cab this frame, so the point sits where the cab is seen.
   return cab_matrix ? *cab_matrix : pose.model * cab->orientation();

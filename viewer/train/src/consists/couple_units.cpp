@@ -30,8 +30,8 @@ void TrainView::ask_coupling(const simulation::Train& a, const simulation::Train
 std::size_t TrainView::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
                                     bool turned) {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
-  if (!units.empty() && units[0].role == kRoleDriven)
-    remembered.emplace(car_id_at(units[0], driven_car), car_id_at(units[0], viewed_car));
+  if (!units.empty() && player_unit().role == kRoleDriven)
+    remembered.emplace(car_id_at(player_unit(), driven_car), car_id_at(player_unit(), viewed_car));
 
   const auto holds = [](const simulation::Train* train) {
     return [train](const Unit& unit) { return train && unit.train.get() == train; };

@@ -60,8 +60,8 @@ dllhost::SignalRecord signal_record(const simulation::SignalSummary& s, std::int
 }  // namespace
 
 void TrainView::feed_world() {
-  if (!legacy_dlls || units.empty() || units[0].role != kRoleDriven || !units[0].train) return;
-  const Unit& unit = units[0];
+  if (!legacy_dlls || units.empty() || player_unit().role != kRoleDriven || !player_unit().train) return;
+  const Unit& unit = player_unit();
   const simulation::Train& train = *unit.train;
   trainplugin::LegacyWorld& w = legacy_dlls->world;
 

@@ -56,11 +56,11 @@ void watch_dll_start(LegacyDlls& set) {
 void TrainView::start_player_dlls() {
   legacy_dlls.reset();
   dll_problem.clear();
-  if (units.empty() || !units[0].train || units[0].role != kRoleDriven) {
+  if (units.empty() || !player_unit().train || player_unit().role != kRoleDriven) {
     attach_native();  // lets a plug-in of a train no longer driven go
     return;
   }
-  Unit& first = units[0];
+  Unit& first = player_unit();
   // The first DLL start of a machine makes the Wine prefix, which takes seconds: made aside, and
   // said on the screen, the DLLs start once it is there.
   if (dll_prefix_job.valid()) return;
@@ -143,7 +143,7 @@ void TrainView::start_player_dlls() {
 
 bool TrainView::restart_legacy_dlls() {
   if (!legacy_dlls || !vfs || units.empty()) return false;
-  units[0].in_dll_set = true;
+  player_unit().in_dll_set = true;
   std::vector<std::vector<DllCar>> lists;
   std::vector<simulation::Train*> trains;
   std::vector<std::uint32_t> kinds;
@@ -224,7 +224,7 @@ void TrainView::step_legacy_dlls() {
       std::fprintf(stderr, "locomotive DLLs: %s\n", error.c_str());
     start_player_dlls();
   }
-  if (units.empty() || units[0].role != kRoleDriven) return;
+  if (units.empty() || player_unit().role != kRoleDriven) return;
   if (legacy_dlls && !dll_groups_match() && !restart_legacy_dlls())
     std::fprintf(stderr, "locomotive DLLs: the trains could not be laid out anew\n");
   feed_world();
@@ -285,10 +285,10 @@ const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
   const std::shared_ptr<trainplugin::DllAirSetting> air =
       legacy_dlls->consist ? legacy_dlls->consist->air_setting() : nullptr;
   const formats::WagonDefinition* definition =
-      car < units[0].cars.size() ? units[0].cars[car].definition : nullptr;
+      car < player_unit().cars.size() ? player_unit().cars[car].definition : nullptr;
   if (!air || air->mode != 2 || !definition || !definition->engine) return output;
   const std::int32_t indicator = definition->engine->br_manu1;
-  const std::optional<float> equalising = car_equalising_pressure(units[0], car);
+  const std::optional<float> equalising = car_equalising_pressure(player_unit(), car);
   if (indicator < 0 || static_cast<std::size_t>(indicator) >= output->displays.size() || !equalising ||
       !(*equalising >= 0.0f))
     return output;
@@ -297,12 +297,19 @@ const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
   return dll_cab_state.get();
 }
 
+const CabReadings* TrainView::dll_cab_readings(std::uint64_t car) {
+  const dllhost::UnitOutput* record = dll_cab_record(car);
+  if (!record) return nullptr;
+  read_dll_cab(*record, dll_cab_readings_state);
+  return &dll_cab_readings_state;
+}
+
 bool TrainView::dll_set_takes_cab_keys() const {
   return legacy_dlls && (legacy_dlls->keys_enabled || legacy_dlls->engineer_active);
 }
 
 bool TrainView::cab_keys_take_keyboard() const {
-  if (units.empty() || units[0].remote) return false;
+  if (units.empty() || player_unit().remote) return false;
   if (!dll_set_takes_cab_keys() && !native_plugin) return false;
   if (engineer.mode == kEngineerOff) return true;
   // On foot, or in another car's cab, the keys are the engineer's own.

@@ -72,9 +72,9 @@ void TrainView::attach_native() {
   plugin_values.clear();
   plugin_step_down.clear();
   plugin_cab_state.reset();
-  const bool driven = !units.empty() && units[0].train && units[0].role == kRoleDriven && driven_car >= 0 &&
-                      static_cast<std::uint64_t>(driven_car) < units[0].cars.size();
-  const ViewCar* car = driven ? &units[0].cars[static_cast<std::size_t>(driven_car)] : nullptr;
+  const bool driven = !units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
+                      driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < player_unit().cars.size();
+  const ViewCar* car = driven ? &player_unit().cars[static_cast<std::size_t>(driven_car)] : nullptr;
   const formats::WagonDefinition* definition = car ? car->definition : nullptr;
   if (!definition || !definition->engine || definition->engine->train_plugin.empty() ||
       dll_car_flag(0, static_cast<std::uint64_t>(driven_car))) {
@@ -109,8 +109,8 @@ void TrainView::attach_native() {
     std::fflush(stderr);
   }
   plugin_car = driven_car;
-  units[0].train->set_controller(static_cast<std::uint64_t>(driven_car),
-                                 std::make_unique<Forward>(native_plugin));
+  player_unit().train->set_controller(static_cast<std::uint64_t>(driven_car),
+                                      std::make_unique<Forward>(native_plugin));
   native_plugin->set_active(true);
   if (!driven_cab) return;
   for (const formats::InteriorDetails::Switch& control : driven_cab->interior.switches) {
@@ -152,9 +152,9 @@ void TrainView::native_plugin_keys(std::span<const KeyEvent> events, const std::
 
 void TrainView::take_plugin_outputs() {
   if (!native_plugin || units.empty() || plugin_car < 0 ||
-      static_cast<std::uint64_t>(plugin_car) >= units[0].cars.size())
+      static_cast<std::uint64_t>(plugin_car) >= player_unit().cars.size())
     return;
-  Car& car = units[0].cars[static_cast<std::size_t>(plugin_car)];
+  Car& car = player_unit().cars[static_cast<std::size_t>(plugin_car)];
   for (const std::uint32_t value : native_plugin->take_values(false)) car.pending_events.push_back(value);
   for (const std::uint32_t value : native_plugin->take_values(true)) car.cab_events.push_back(value);
   for (std::string& message : native_plugin->take_messages()) status_text = std::move(message);
@@ -189,7 +189,7 @@ void TrainView::refresh_plugin_cab_record() {
   // the player's train.
   record.signal_valid = native_plugin->active();
   record.signal_word = 1;
-  record.signal_aspect = units.empty() ? 0 : train_signal_state(units[0]);
+  record.signal_aspect = units.empty() ? 0 : train_signal_state(player_unit());
 }
 
 std::string TrainView::native_plugin_status() const {

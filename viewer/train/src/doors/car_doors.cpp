@@ -54,9 +54,9 @@ void TrainView::update_car_doors(float dt) {
   // Whether the player's door keys see a car turned: its flipped flag against the driven car's,
   // that one taken the other way while the driven cab faces its car's rear.
   std::optional<bool> driver_flipped;
-  if (!units.empty() && driven_car >= 0 && static_cast<std::size_t>(driven_car) < units[0].cars.size())
-    driver_flipped =
-        units[0].cars[static_cast<std::size_t>(driven_car)].flipped != (driven_cab && driven_cab->faces_rear);
+  if (!units.empty() && driven_car >= 0 && static_cast<std::size_t>(driven_car) < player_unit().cars.size())
+    driver_flipped = player_unit().cars[static_cast<std::size_t>(driven_car)].flipped !=
+                     (driven_cab && driven_cab->faces_rear);
   const bool keys_rule = !legacy_dlls && !native_plugin;
   const bool doors_open[2] = {right_doors_open, left_doors_open};
 

@@ -53,7 +53,7 @@ void TrainView::update_door_views(float dt, const glm::vec3& viewpoint) {
   door_view_car_ids.clear();
   const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   if (!see_through_open_passage || !inside || car_view != 0 || units.empty()) return;
-  Unit& unit = units[0];
+  Unit& unit = player_unit();
   const std::int64_t viewed = viewed_cab_car();
   CabView* cab = viewed_cab_view();
   if (!cab || viewed < 0 || static_cast<std::size_t>(viewed) >= unit.cars.size() ||

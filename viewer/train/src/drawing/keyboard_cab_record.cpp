@@ -7,7 +7,7 @@
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
-#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/train_view.h"
 
@@ -24,9 +24,9 @@ float along(const formats::InteriorDetails::Switch& s, float fraction) {
 
 }  // namespace
 
-const dllhost::UnitOutput* TrainView::keyboard_cab_record(const CabView& cab, std::uint64_t car,
-                                                          std::int32_t signal_state) {
-  if (legacy_dlls || native_plugin || units.empty() || !units[0].train ||
+const CabReadings* TrainView::keyboard_cab_record(const CabView& cab, std::uint64_t car,
+                                                  std::int32_t signal_state) {
+  if (legacy_dlls || native_plugin || units.empty() || !player_unit().train ||
       static_cast<std::int64_t>(car) != driven_car)
     return nullptr;
   const auto& displays = cab.interior.displays;
@@ -40,15 +40,15 @@ const dllhost::UnitOutput* TrainView::keyboard_cab_record(const CabView& cab, st
   if (!gauges && !handles) return nullptr;
   std::int32_t most = 0;
   for (const auto& d : displays) most = std::max(most, d.id);
-  if (!keyboard_cab_state) keyboard_cab_state = std::make_unique<dllhost::UnitOutput>();
-  dllhost::UnitOutput& record = *keyboard_cab_state;
+  CabReadings& record = keyboard_cab_state;
   record.signal_valid = false;
   record.signal_aspect = signal_state;
-  record.displays.assign(static_cast<std::size_t>(most) + 1, dllhost::DisplayRecord{});
-  const float speed = static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*units[0].train)))));
+  record.displays.assign(static_cast<std::size_t>(most) + 1, CabReadings::Display{});
+  const float speed =
+      static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*player_unit().train)))));
   for (const auto& d : displays) {
     if (d.id < 0) continue;
-    dllhost::DisplayRecord& shown = record.displays[static_cast<std::size_t>(d.id)];
+    CabReadings::Display& shown = record.displays[static_cast<std::size_t>(d.id)];
     shown.state = d.initial_state;
     if ((d.flags & formats::esd_flag_speedometer) != 0) {
       shown.value = speed;
@@ -64,7 +64,7 @@ const dllhost::UnitOutput* TrainView::keyboard_cab_record(const CabView& cab, st
   };
   std::int32_t last = -1;
   for (std::size_t i = 0; i < switches.size(); ++i) last = std::max(last, link_of(i));
-  record.controls.assign(static_cast<std::size_t>(last) + 1, dllhost::ControlRecord{});
+  record.controls.assign(static_cast<std::size_t>(last) + 1, CabReadings::Control{});
   const simulation::DriverHandles& h = *keyboard_handles;
   for (std::size_t i = 0; i < switches.size(); ++i) {
     const std::int32_t link = link_of(i);
@@ -75,7 +75,7 @@ const dllhost::UnitOutput* TrainView::keyboard_cab_record(const CabView& cab, st
       value = along(s, h.notch_count > 0 ? float(h.notch) / float(h.notch_count) : 0.0f);
     else if ((s.flags & formats::esd_flag_train_brake) != 0)
       value = along(s, float(h.valve_position) / kValvePositions);
-    dllhost::ControlRecord& control = record.controls[static_cast<std::size_t>(link)];
+    CabReadings::Control& control = record.controls[static_cast<std::size_t>(link)];
     control.position = value;
     control.settled = static_cast<std::int32_t>(std::lround(value));
     control.commanded = control.settled;

@@ -142,7 +142,7 @@ void TrainView::submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, cons
     const auto opening = static_cast<std::int32_t>(seen.opening);
     sink.set_last_instance_car(~opening);
     draw_parts.clear();
-    cab->animate_parts(dll_cab_record(car), draw_parts, train_signal_state(units[0]), nullptr);
+    cab->animate_parts(dll_cab_readings(car), draw_parts, train_signal_state(player_unit()), nullptr);
     sink.submit_posed(*cab_model, placement * cab->orientation(), draw_parts);
     sink.set_last_instance_car(opening + 1);
   }

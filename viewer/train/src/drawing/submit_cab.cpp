@@ -6,7 +6,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 
-#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
 #include "tarvelo/viewer/train/train_view.h"
@@ -27,9 +27,9 @@ glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
 bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
                                   const renderer::RenderModel& cab_model, std::size_t car,
                                   const renderer::RenderModel* body, const glm::mat4& placement) {
-  const Unit& unit = units[0];
-  const dllhost::UnitOutput* dll = dll_cab_record(car);
-  if (!dll) dll = keyboard_cab_record(cab, car, train_signal_state(unit));
+  const Unit& unit = player_unit();
+  const CabReadings* readings = dll_cab_readings(car);
+  if (!readings) readings = keyboard_cab_record(cab, car, train_signal_state(unit));
   draw_parts.clear();
   // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;
@@ -43,16 +43,17 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
       blend->dragging = true;
     }
   }
-  cab.animate_parts(dll, draw_parts, train_signal_state(unit), blend ? &*blend : nullptr);
+  cab.animate_parts(readings, draw_parts, train_signal_state(unit), blend ? &*blend : nullptr);
   const glm::mat4 c = placement * cab.orientation();
 
   // The textures a DLL switches its cab's screens to, each file loaded once.
   std::vector<renderer::TextureOverride> screens;
-  if (dll) {
+  if (readings && readings->texture_changes) {
+    const std::vector<std::uint16_t>& changed = *readings->texture_changes;
     const core::VirtualPath folder = cab.path.parent();
     const auto& changes = cab.interior.texture_changes;
-    for (std::size_t i = 0; i < changes.size() && i < dll->texture_changes.size(); ++i) {
-      if (dll->texture_changes[i] == 0 || changes[i].texture.empty()) continue;
+    for (std::size_t i = 0; i < changes.size() && i < changed.size(); ++i) {
+      if (changed[i] == 0 || changes[i].texture.empty()) continue;
       const std::optional<core::VirtualPath> path = folder.join(changes[i].texture);
       if (!path) continue;
       std::shared_ptr<renderer::GpuTexture> texture;
@@ -83,7 +84,7 @@ bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view
   }
 
   const std::size_t first_batch = screen_batches.size(), first_quad = screen_quads.size();
-  cab.collect_draw_items(dll, frame.frame_time, screen_batches, screen_quads);
+  cab.collect_draw_items(readings, frame.frame_time, screen_batches, screen_quads);
   for (std::size_t i = first_batch; i < screen_batches.size(); ++i)
     for (renderer::ScreenVertex& vertex : screen_batches[i].vertices)
       vertex.position = carried(c, vertex.position);

@@ -35,7 +35,7 @@ void TrainView::walk_to_next_car(const PendingMove& move) {
         if (const auto outside = car_outside(u, c, false))
           engineer.go_onto_car(*outside, move.point, std::nullopt);
       };
-      if (!(at->first == 0 && units[0].role == kRoleDriven)) {
+      if (!(at->first == 0 && player_unit().role == kRoleDriven)) {
         if (!unit.train || !may_take_train(unit.train->id()))
           return back_outside(at->first, at->second, "This is not your train.");
         const std::uint32_t id = car.id;
@@ -52,7 +52,7 @@ void TrainView::walk_to_next_car(const PendingMove& move) {
         return;
       }
       CabView* cab = viewed_cab_view();
-      const CarPose pose = car_pose(units[0], at->second, false);
+      const CarPose pose = car_pose(player_unit(), at->second, false);
       if (!cab || !pose.valid) return;
       engineer.stand_inside(*cab, carried(glm::inverse(cab->orientation()), move.point));
       walk_car.reset();
@@ -83,7 +83,7 @@ void TrainView::walk_to_next_car(const PendingMove& move) {
         went = true;
       }
       if (!went) return;
-      walk_car = units[0].cars[c].id;
+      walk_car = player_unit().cars[c].id;
       if (viewed != driven_car) {
         if (viewed_cab) replace_cab_view(c, std::move(viewed_cab));
         viewed_car = driven_car;

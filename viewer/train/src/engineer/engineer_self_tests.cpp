@@ -30,11 +30,13 @@ const char* was_word(EngineerMode mode) {
 }  // namespace
 
 void TrainView::test_engineer(std::size_t car) {
-  if (units.empty() || !units[0].train || units[0].role != kRoleDriven || car >= units[0].cars.size()) return;
-  const Car& c = units[0].cars[car];
+  if (units.empty() || !player_unit().train || player_unit().role != kRoleDriven ||
+      car >= player_unit().cars.size())
+    return;
+  const Car& c = player_unit().cars[car];
   if (car_has_interior(c.definition) && !existing_cab_view(0, car)) cab_view(0, car, true);
   const CabView* cab = existing_cab_view(0, car);
-  const CarPose pose = car_pose(units[0], car, false);
+  const CarPose pose = car_pose(player_unit(), car, false);
   if (!cab || !pose.valid) return;
   const std::vector<CabView::OuterDoor> doors = cab->outer_door_points();
   if (doors.empty()) return;
@@ -43,14 +45,14 @@ void TrainView::test_engineer(std::size_t car) {
   std::ostringstream line;
   line << "test: the engineer was " << was_word(engineer.mode) << " in car " << viewed_cab_car() + 1
        << ", the cab of car " << driven_car + 1 << " driven; outer doors open:";
-  for (std::size_t i = 0; i < units[0].cars.size(); ++i) {
+  for (std::size_t i = 0; i < player_unit().cars.size(); ++i) {
     std::size_t open = 0;
-    for (const auto& door : units[0].cars[i].details.doors)
+    for (const auto& door : player_unit().cars[i].details.doors)
       if (door.opening > 0.5f) ++open;
     line << " car " << i + 1 << ' ' << open;
   }
   if (legacy_dlls) {
-    for (std::size_t i = 0; i < units[0].cars.size(); ++i) {
+    for (std::size_t i = 0; i < player_unit().cars.size(); ++i) {
       const dllhost::UnitOutput* record = dll_cab_record(i);
       if (!record || record->controls.empty()) continue;
       line << "; car " << i + 1 << " switches";
@@ -64,14 +66,14 @@ void TrainView::test_engineer(std::size_t car) {
 }
 
 void TrainView::test_passages(std::size_t car) {
-  if (units.empty() || !units[0].train || car >= units[0].cars.size()) return;
+  if (units.empty() || !player_unit().train || car >= player_unit().cars.size()) return;
   if (!view_car(car) || !viewed_cab_view()) {
     std::cout << "test: car " << car + 1 << " has no cab or salon\n";
     return;
   }
   CabView& cab = *viewed_cab_view();
   cab.poll_geometry();
-  const Unit& unit = units[0];
+  const Unit& unit = player_unit();
   const bool flipped = unit.cars[car].flipped;
   std::optional<std::size_t> chosen;
   bool chosen_next = false;

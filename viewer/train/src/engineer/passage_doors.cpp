@@ -32,10 +32,10 @@ bool car_has_interior(const formats::WagonDefinition* definition) {
 void TrainView::walk_through_door(std::size_t door) {
   CabView* cab = viewed_cab_view();
   const std::int64_t viewed = viewed_cab_car();
-  if (!cab || units.empty() || viewed < 0 || static_cast<std::size_t>(viewed) >= units[0].cars.size() ||
+  if (!cab || units.empty() || viewed < 0 || static_cast<std::size_t>(viewed) >= player_unit().cars.size() ||
       door >= cab->interior.doors.size())
     return;
-  Unit& unit = units[0];
+  Unit& unit = player_unit();
   const auto from = static_cast<std::size_t>(viewed);
   const bool front = at_front(*cab, door);
   const bool next = front == unit.cars[from].flipped;

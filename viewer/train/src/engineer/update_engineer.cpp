@@ -16,7 +16,7 @@
 namespace tarvelo::viewer {
 
 bool TrainView::view_car(std::size_t car) {
-  if (units.empty() || car >= units[0].cars.size()) return false;
+  if (units.empty() || car >= player_unit().cars.size()) return false;
   if (static_cast<std::int64_t>(car) == viewed_cab_car()) return viewed_cab_view() != nullptr;
   if (static_cast<std::int64_t>(car) == driven_car) {
     if (viewed_cab && viewed_car >= 0)
@@ -25,8 +25,8 @@ bool TrainView::view_car(std::size_t car) {
     return driven_cab != nullptr;
   }
   if (!cab_view(0, car, true)) return false;
-  std::unique_ptr<CabView> taken = std::move(cab_view_cache[units[0].cars[car].id]);
-  cab_view_cache.erase(units[0].cars[car].id);
+  std::unique_ptr<CabView> taken = std::move(cab_view_cache[player_unit().cars[car].id]);
+  cab_view_cache.erase(player_unit().cars[car].id);
   if (viewed_cab && viewed_car >= 0 && viewed_car != driven_car)
     replace_cab_view(static_cast<std::uint64_t>(viewed_car), std::move(viewed_cab));
   viewed_cab = std::move(taken);
@@ -114,7 +114,7 @@ bool TrainView::engineer_frame(const SceneInput& input, ViewerCamera& camera, fl
         if (const auto it = cab_view_cache.find(car.id); it != cab_view_cache.end() && it->second)
           boarding_prompt = outer_door_prompt(*it->second, door->door);
         if (keys.enter) {
-          if (unit == 0 && units[0].role == kRoleDriven) {
+          if (unit == 0 && player_unit().role == kRoleDriven) {
             if (view_car(door->car)) {
               engineer.place_outside(engineer.position);
               std::cout << "the player goes to the cab of car " << door->car + 1 << '\n';
@@ -132,8 +132,8 @@ bool TrainView::engineer_frame(const SceneInput& input, ViewerCamera& camera, fl
 
   CabView* cab = viewed_cab_view();
   const std::int64_t car = viewed_cab_car();
-  if (cab && !units.empty() && car >= 0 && static_cast<std::size_t>(car) < units[0].cars.size()) {
-    Unit& first = units[0];
+  if (cab && !units.empty() && car >= 0 && static_cast<std::size_t>(car) < player_unit().cars.size()) {
+    Unit& first = player_unit();
     if (first.current_positions.empty()) return false;
     const CarPose pose = car_pose(first, static_cast<std::uint64_t>(car), false);
     if (!pose.valid) return false;

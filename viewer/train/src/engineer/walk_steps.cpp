@@ -8,6 +8,7 @@
 
 #include "tarvelo/viewer/shell/window/viewer_scene.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
+#include "tarvelo/viewer/train/frame/train_actions.h"
 
 namespace tarvelo::viewer {
 
@@ -18,17 +19,20 @@ constexpr float kClearance = 0.3f;  // m beyond a box face
 }  // namespace
 
 EngineerKeys engineer_keys(const SceneInput& input) {
+  using A = TrainAction;
+  const ActionSet<TrainAction> actions = train_actions(input);
   EngineerKeys keys;
-  keys.up = input.walk_forward;
-  keys.down = input.walk_back;
-  keys.left = input.walk_left;
-  keys.right = input.walk_right;
-  keys.shift = input.run;
-  keys.end = input.walk_slower;
-  keys.enter = input.enter && !input.alt_held;
-  keys.ctrl_enter = input.ctrl_enter && !input.alt_held;
-  keys.num0 = input.open_window;
-  keys.num1 = input.lean_out;
+  keys.up = actions[A::walk_forward];
+  keys.down = actions[A::walk_back];
+  keys.left = actions[A::walk_left];
+  keys.right = actions[A::walk_right];
+  keys.shift = input.keys.shift;
+  keys.end = actions[A::walk_slower];
+  // Alt+Enter is the window's.
+  keys.enter = actions[A::enter] && !input.keys.alt;
+  keys.ctrl_enter = actions[A::ctrl_enter] && !input.keys.alt;
+  keys.num0 = actions[A::open_window];
+  keys.num1 = actions[A::lean_out];
   return keys;
 }
 

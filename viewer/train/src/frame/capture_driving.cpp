@@ -12,6 +12,7 @@
 
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
+#include "tarvelo/viewer/train/frame/train_actions.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -125,13 +126,13 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
     d.index = d.steps.size();
     return false;
   };
-  const bool ready = network && !units.empty() && units[0].train && units[0].train->network() &&
-                     units[0].role == kRoleDriven && keyboard_handles && !awaiting_path_start;
+  const bool ready = network && !units.empty() && player_unit().train && player_unit().train->network() &&
+                     player_unit().role == kRoleDriven && keyboard_handles && !awaiting_path_start;
   if (!ready) {
     if (++d.no_train < kNoTrainFrames) return true;
     return fail("driving: no train to drive");
   }
-  simulation::Train& train = *units[0].train;
+  simulation::Train& train = *player_unit().train;
   simulation::DriverHandles& h = *keyboard_handles;
   const double speed = first_car_speed(train);
   d.top_speed = std::max(d.top_speed, std::abs(speed));
@@ -143,19 +144,24 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
   const std::string word = step.substr(0, blank);
   const double value = blank == std::string::npos ? 0.0 : std::atof(step.c_str() + blank + 1);
   bool done = false;
+  // The keys the player would press, by their actions' names.
+  const auto press = [&input](TrainAction action, bool when = true) {
+    if (when) input.keys.ask(train_action_name(action));
+  };
+  using A = TrainAction;
   if (word == "release") {
-    if (h.valve_position > 1) input.train_brake_apply = true;
-    if (h.independent > 0) input.independent_apply = true;
+    press(A::brake_down, h.valve_position > 1);
+    press(A::independent_down, h.independent > 0);
     done = h.valve_position <= 1 && h.independent <= 0;
     if (done) say("driving: brakes released");
   } else if (word == "forward") {
-    if (h.reverser == 0) input.reverser_forward = true;
+    press(A::reverser_forward, h.reverser == 0);
     done = h.reverser != 0;
     if (done) say("driving: reverser forward");
   } else if (word == "notch") {
     const auto notch = static_cast<std::uint32_t>(std::clamp(value, 0.0, double(h.notch_count)));
-    input.throttle_up = h.notch < notch;
-    input.throttle_down = h.notch > notch;
+    press(A::throttle_up, h.notch < notch);
+    press(A::throttle_down, h.notch > notch);
     done = h.notch == notch;
     if (done) say("driving: throttle notch %u", notch);
   } else if (word == "run") {
@@ -175,15 +181,14 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
       done = true;
     } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
       // Short of the stop point: the brakes off and on at a walking pace.
-      input.train_brake_apply = h.valve_position > 1;
-      input.throttle_up = h.valve_position <= 1 && h.notch < kCreepNotch;
+      press(A::brake_down, h.valve_position > 1);
+      press(A::throttle_up, h.valve_position <= 1 && h.notch < kCreepNotch);
     } else {
       // The deceleration that stops the train at the stop point from its present speed.
       const double wanted = speed * speed / (2.0 * std::max(*left, 1.0));
       const bool braking = h.notch == 0 && h.valve_position > 1;
       const bool creeping = h.notch > 0 && h.notch <= kCreepNotch && kmh(speed) > kCreepSpeed;
-      if (h.notch > 0 && (wanted >= kBrakeFrom || *left < kCloseEnough || creeping))
-        input.throttle_down = true;
+      if (h.notch > 0 && (wanted >= kBrakeFrom || *left < kCloseEnough || creeping)) press(A::throttle_down);
       if (h.notch == 0) {
         std::uint8_t target = h.valve_position;
         if (wanted >= kBrakeFull || *left < 2.0)
@@ -194,8 +199,8 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
           target = 2;
         else if (!braking && wanted >= kBrakeFrom)
           target = 5;
-        input.train_brake_release = h.valve_position < target;
-        input.train_brake_apply = h.valve_position > target;
+        press(A::brake_up, h.valve_position < target);
+        press(A::brake_down, h.valve_position > target);
       }
     }
   } else if (word == "stopped") {
@@ -209,7 +214,7 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
   } else if (word == "putback") {
     if (!d.asked) {
       d.asked = true;
-      input.put_on_path_start = true;
+      press(A::path_start);
     } else {
       const bool off = train.any_derailed();
       done = !off && !put_on_path_request && d.frames > 2;

@@ -70,7 +70,7 @@ void TrainView::simulation_step(renderer::ModelLibrary& models) {
 void TrainView::follow_camera(ViewerCamera& camera) {
   if (!camera_follows || car_view != 0 || engineer.mode != kEngineerOff) return;
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
-  if (!unit && !units.empty()) unit = &units[0];
+  if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty()) return;
   const std::optional<CarEnds> ends = car_position(*unit, 0);
   if (!ends) return;

@@ -13,6 +13,7 @@
 #include "tarvelo/viewer/shell/settings/rts_config.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/train/frame/train_actions.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
@@ -21,11 +22,9 @@ namespace {
 // The car menu's keys, and the engineer's while a car view shows the train from outside, must not
 // also drive the train or the camera.
 SceneInput without_arrow_and_enter_keys(const SceneInput& input) {
-  SceneInput copy = input;
-  copy.up_held = copy.down_held = copy.walk_left = copy.walk_right = false;
-  copy.walk_forward = copy.walk_back = false;
-  copy.enter = copy.ctrl_enter = false;
-  return copy;
+  using A = TrainAction;
+  return without_actions(
+      input, {A::walk_forward, A::walk_back, A::walk_left, A::walk_right, A::enter, A::ctrl_enter});
 }
 
 }  // namespace
@@ -135,8 +134,9 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
 
   // Last frame's steps may have left a message: it shows even without a train.
   show_new_message(dt);
-  if (input.put_on_path_start && !units.empty() && units[0].train) put_on_path_request = true;
-  if (units.empty() || !units[0].train) {
+  const ActionSet<TrainAction> actions = train_actions(input);
+  if (actions[TrainAction::path_start] && !units.empty() && player_unit().train) put_on_path_request = true;
+  if (units.empty() || !player_unit().train) {
     update_engineer(input, camera, dt, models);
     return;
   }
@@ -152,9 +152,9 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     put_on_path_request = false;
     finish_path_start_wait();
   }
-  if (!units[0].train->network()) return;
+  if (!player_unit().train->network()) return;
 
-  if ((spawn != 0 || start_view_pending) && !awaiting_path_start && units[0].role == kRoleDriven) {
+  if ((spawn != 0 || start_view_pending) && !awaiting_path_start && player_unit().role == kRoleDriven) {
     start_view_pending = false;
     apply_start_view(camera);
   }
@@ -167,11 +167,11 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     std::fflush(stdout);
   }
   car_menu_pass(frame.eye);
-  if (input.toggle_follow) camera_follows = !camera_follows;
+  if (actions[TrainAction::follow]) camera_follows = !camera_follows;
   if (frame.uncouple_before) {
     const std::uint64_t car = *frame.uncouple_before;
     frame.uncouple_before.reset();
-    if (std::abs(first_car_speed(*units[0].train)) > 0.1) {
+    if (std::abs(first_car_speed(*player_unit().train)) > 0.1) {
       status_text = tr("stop the train to uncouple");
     } else {
       // A car at the front or past the end has no coupling ahead of it to open.
@@ -187,7 +187,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   const bool live = keys_live();
   if (live)
     apply_driving_keys(input);
-  else if (units[0].role == kRoleDriven && keyboard_handles && keyboard_handles->valve_position == 0)
+  else if (player_unit().role == kRoleDriven && keyboard_handles && keyboard_handles->valve_position == 0)
     keyboard_handles->valve_position = 1;
   const std::optional<glm::vec3> engineer_at = cab_point_to_world(frame.eye);
   frame.running_time += dt;
@@ -202,7 +202,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     sync_dll_switches();
   if (live) native_plugin_keys(events, engineer_at);
   frame.keys_were_live = live;
-  if (live && (units[0].remote || (!native_plugin_present() && !dll_set_takes_cab_keys())))
+  if (live && (player_unit().remote || (!native_plugin_present() && !dll_set_takes_cab_keys())))
     handle_toggle_keys(input);
 
   if (frame.coupling_repair) {
@@ -223,8 +223,8 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
 
   for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) {
     simulation_step(models);
-    if (capture_drive.parsed && !units.empty() && units[0].train) {
-      const double speed = std::abs(first_car_speed(*units[0].train));
+    if (capture_drive.parsed && !units.empty() && player_unit().train) {
+      const double speed = std::abs(first_car_speed(*player_unit().train));
       capture_drive.run += speed * kStepSeconds;
       capture_drive.step_seconds += kStepSeconds;
       capture_drive.still_seconds =

@@ -6,8 +6,8 @@
 namespace tarvelo::viewer {
 
 std::unique_ptr<CabView> TrainView::take_cab_view(std::size_t car) {
-  if (units.empty() || car >= units[0].cars.size()) return nullptr;
-  const Car& c = units[0].cars[car];
+  if (units.empty() || car >= player_unit().cars.size()) return nullptr;
+  const Car& c = player_unit().cars[car];
   if (!c.definition) return nullptr;
   if (auto it = cab_view_cache.find(c.id); it != cab_view_cache.end()) {
     std::unique_ptr<CabView> taken = std::move(it->second);
@@ -20,7 +20,7 @@ std::unique_ptr<CabView> TrainView::take_cab_view(std::size_t car) {
 }
 
 CabView* TrainView::view_cab(std::size_t car) {
-  if (units.empty() || car >= units[0].cars.size()) return nullptr;
+  if (units.empty() || car >= player_unit().cars.size()) return nullptr;
   const auto index = static_cast<std::int64_t>(car);
   // The second cab's holder before the change, unless it is the driven slot's car.
   const auto put_back_second = [&] {

@@ -33,8 +33,8 @@ bool TrainView::resume_returned_train(std::uint64_t train) {
 }
 
 bool TrainView::resume_left_train_dlls() {
-  if (!legacy_dlls || units.empty() || !units[0].train || !units[0].in_dll_set) return false;
-  Unit& unit = units[0];
+  if (!legacy_dlls || units.empty() || !player_unit().train || !player_unit().in_dll_set) return false;
+  Unit& unit = player_unit();
   const trainplugin::LegacyConsist* consist = legacy_dlls->consist.get();
   const auto dll_car = [&](std::size_t i) {
     return consist && unit.dll_group >= 0 &&
@@ -53,7 +53,7 @@ bool TrainView::resume_left_train_dlls() {
   keyboard_handles = simulation::make_keyboard_controller(train, *chosen);
   if (!restart_legacy_dlls()) return false;
   // The rebuild keeps the first Unit first.
-  Unit& first = units[0];
+  Unit& first = player_unit();
   if (!legacy_dlls->consist || legacy_dlls->driven_unit() != static_cast<std::int64_t>(*chosen))
     if (!legacy_dlls->switch_driven_car(*chosen, *first.train, first.start_state.value_or(-1))) return false;
   const std::int64_t driven = legacy_dlls->consist ? legacy_dlls->driven_unit() : -1;

@@ -13,7 +13,7 @@ void TrainView::car_lights(const CabView& cab, std::size_t car, std::vector<floa
   lamps.dt = this->frame.frame_time;
   const dllhost::UnitOutput* dll = dll_car_flag(0, car) ? dll_car_output(0, car) : nullptr;
   if (dll) lamps.dll = &dll->interior_lights;
-  const CarPose pose = car_pose(units[0], car, sway);
+  const CarPose pose = car_pose(player_unit(), car, sway);
   if (!pose.valid) return;
   step_cab_lamps(cab.interior.light_sources, lamps, pose.model * cab.orientation(), levels, spot_lights);
 }

@@ -35,18 +35,18 @@ void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
   const bool inside =
       (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
   const std::int64_t cab_car = inside ? viewed_cab_car() : -1;
-  if (cab_car >= 0 && !units.empty() && static_cast<std::size_t>(cab_car) < units[0].cars.size()) {
+  if (cab_car >= 0 && !units.empty() && static_cast<std::size_t>(cab_car) < player_unit().cars.size()) {
     if (const CabView* cab = viewed_cab_view())
       car_lights(*cab, static_cast<std::size_t>(cab_car), cab_light_levels, false);
     for (const DoorViewCar& seen : door_view_cars) {
-      if (seen.car >= units[0].cars.size()) continue;
+      if (seen.car >= player_unit().cars.size()) continue;
       if (const CabView* cab = existing_cab_view(0, seen.car))
-        car_lights(*cab, seen.car, cab_light_states[units[0].cars[seen.car].id], true);
+        car_lights(*cab, seen.car, cab_light_states[player_unit().cars[seen.car].id], true);
     }
   }
   // Cars that left the player's train take their lamps' fades with them.
   std::erase_if(cab_light_states, [this](const auto& entry) {
-    return units.empty() || std::none_of(units[0].cars.begin(), units[0].cars.end(),
+    return units.empty() || std::none_of(player_unit().cars.begin(), player_unit().cars.end(),
                                          [&](const Car& car) { return car.id == entry.first; });
   });
   light_viewpoint = viewpoint;

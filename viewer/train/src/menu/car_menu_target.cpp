@@ -42,7 +42,7 @@ void TrainView::pick_car_part(const glm::vec3& eye, const glm::mat4& view_projec
   }
   const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   if (in_cab && car_view == 0) return;
-  if (units.empty() || !units[0].train) return;
+  if (units.empty() || !player_unit().train) return;
   // A matrix or cursor that is no number would score every point as NaN.
   if (!finite(view_projection) || !std::isfinite(cursor.x) || !std::isfinite(cursor.y) ||
       !std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z))

@@ -177,7 +177,7 @@ bool TrainView::player_models_settled(const renderer::ModelLibrary& models) cons
   // A finished load is in the library once the library has made what it was handed; one that
   // failed never comes. Either way a car waits no longer, also one sharing another car's shape.
   const bool library_idle = models.statistics().loading == 0;
-  for (const Car& car : units[0].cars) {
+  for (const Car& car : player_unit().cars) {
     if (car.details_done || car.shape_path.key.empty() || models.find(car.shape_path)) continue;
     if (library_idle && model_requests.finished_keys.contains(car.shape_path.key)) continue;
     return false;

@@ -21,7 +21,8 @@ TrainView::Unit* TrainView::find_unit(std::uint64_t train) {
 }
 
 bool TrainView::is_driven_train(std::uint64_t train) const {
-  return !units.empty() && units[0].train && units[0].role == kRoleDriven && units[0].train->id() == train;
+  return !units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
+         player_unit().train->id() == train;
 }
 
 void TrainView::follow_train(std::uint64_t train) {
@@ -61,7 +62,7 @@ void TrainView::leave_driven_train() {
 bool TrainView::remove_network_train(std::uint64_t train) {
   std::size_t k = 0;
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
-  if (k == units.size() || (k == 0 && units[0].role == kRoleDriven)) return false;
+  if (k == units.size() || (k == 0 && player_unit().role == kRoleDriven)) return false;
   if (traffic_control) traffic_control->remove_train(train);
   units[k].train->release_track();
   if (followed_train == train) followed_train.reset();
@@ -79,7 +80,7 @@ bool TrainView::driven_train_gone(std::uint64_t train) {
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
   if (k == units.size()) return false;
   if (k != 0) return remove_train(train).empty();
-  const bool driven = units[0].role == kRoleDriven;
+  const bool driven = player_unit().role == kRoleDriven;
   if (driven) {
     leave_driven_train();
     // The DLLs drove this train: none of the others keeps a share in them.
@@ -92,8 +93,8 @@ bool TrainView::driven_train_gone(std::uint64_t train) {
     dll_groups.clear();
   }
   if (traffic_control) traffic_control->remove_train(train);
-  units[0].train->release_track();
-  forget_train(units[0]);
+  player_unit().train->release_track();
+  forget_train(player_unit());
   own_network_trains.erase(train);
   sound_sent_trains.erase(train);
   units.erase(units.begin());
@@ -105,7 +106,7 @@ bool TrainView::driven_train_gone(std::uint64_t train) {
 bool TrainView::driven_train_taken(std::uint64_t train) {
   Unit* unit = find_unit(train);
   if (!unit || unit->remote) return false;
-  if (unit == &units[0] && unit->role == kRoleDriven) {
+  if (unit == &player_unit() && unit->role == kRoleDriven) {
     leave_driven_train();
     std::cout << "the driven train is another player's now: the player is out where he was" << std::endl;
   }

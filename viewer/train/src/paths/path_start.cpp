@@ -61,17 +61,17 @@ std::optional<simulation::TrackLocation> TrainView::place_towards(const formats:
 }
 
 std::string TrainView::put_on_path_start(const formats::TrackPath& path) {
-  if (units.empty() || !units[0].train) return "no consist loaded";
+  if (units.empty() || !player_unit().train) return "no consist loaded";
   const auto start = path_start(path);
   if (!start) return "no track at the start of path '" + path.path_name + "'";
-  simulation::Train& train = *units[0].train;
+  simulation::Train& train = *player_unit().train;
   // The front goes the train's length along the path, so that the rear stands at its start.
   simulation::TrackTraveller front(*network, start->node, start->offset, start->forward);
   front.move(train.length(), simulation::JunctionMode::plain, simulation::kNoHolder);
   if (std::string error = put_train_at(train, network, {front.node, front.offset, front.forward});
       !error.empty())
     return error;
-  units[0].reset_track_history();
+  player_unit().reset_track_history();
   step_time = 0;
   status_text = path.display_name.empty() ? core::printf_text(tr("on path %s"), path.path_name.c_str())
                                           : core::printf_text(tr("on path %s (%s)"), path.path_name.c_str(),
@@ -80,7 +80,7 @@ std::string TrainView::put_on_path_start(const formats::TrackPath& path) {
 }
 
 bool TrainView::first_train_placed() const {
-  return !units.empty() && units[0].train && units[0].train->network();
+  return !units.empty() && player_unit().train && player_unit().train->network();
 }
 
 void TrainView::set_start_path(const formats::TrackPath& path) {

@@ -106,8 +106,8 @@ glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {
 
 const TrainView::SignalUnits* TrainView::signal_units() {
   if (!signal_units_task.started()) {
-    if (units.empty() || !units[0].train || !units[0].train->network() || !vfs) return nullptr;
-    signal_units_task.start(vfs, route_folder, *units[0].train->network());
+    if (units.empty() || !player_unit().train || !player_unit().train->network() || !vfs) return nullptr;
+    signal_units_task.start(vfs, route_folder, *player_unit().train->network());
   }
   return signal_units_task.poll();
 }

@@ -41,7 +41,7 @@ void TrainView::update_contact_wire() {
   const std::vector<simulation::WireBurn> burns = std::move(electrification->burns);
   electrification->burns.clear();
   for (const simulation::WireBurn& burn : burns) {
-    const bool players = !units.empty() && units[0].train && units[0].train->id() == burn.train;
+    const bool players = !units.empty() && player_unit().train && player_unit().train->id() == burn.train;
     status_text = players ? trf("car %zu burnt the contact wire (%.0f A at a pantograph)",
                                 static_cast<std::size_t>(burn.car + 1), static_cast<double>(burn.current))
                           : trf("a train burnt the contact wire (%.0f A at a pantograph)",

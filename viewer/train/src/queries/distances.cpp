@@ -32,10 +32,10 @@ float TrainView::distance_to_unit(const Unit& unit, const glm::vec3& point) cons
 }
 
 float TrainView::distance_from_player(const Unit& unit) const {
-  if (units.empty() || &unit == &units[0] || unit.current_positions.empty() ||
-      units[0].current_positions.empty())
+  if (units.empty() || &unit == &player_unit() || unit.current_positions.empty() ||
+      player_unit().current_positions.empty())
     return 0;
-  const glm::vec2 player = ground(units[0].current_positions[0][0].position(), world_origin);
+  const glm::vec2 player = ground(player_unit().current_positions[0][0].position(), world_origin);
   return std::min(gap(player, ground(unit.current_positions[0][0].position(), world_origin)),
                   gap(player, ground(unit.current_positions.back()[1].position(), world_origin)));
 }

@@ -46,7 +46,7 @@ std::string TrainView::next_rooms_status() const {
     for (const DoorViewCar& entry : door_view_cars) {
       if (entry.car != car) continue;
       named = true;
-      const CarPose pose = car_pose(units[0], car, true);
+      const CarPose pose = car_pose(player_unit(), car, true);
       if (!pose.valid || entry.opening >= door_views.size()) continue;
       const DoorView& opening = door_views[entry.opening];
       const glm::vec3 middle(pose.model * glm::vec4(0.0f, 0.0f, 2.8f, 1.0f));

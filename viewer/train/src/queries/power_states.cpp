@@ -85,7 +85,7 @@ LoadingState TrainView::loading_state() const {
     state.settled = false;
     return state;
   }
-  if (units.empty() || !units[0].train) return state;
+  if (units.empty() || !player_unit().train) return state;
   if (awaiting_path_start || (first_train_placed() && start_view_pending)) state.settled = false;
   // Loads in flight near the player; a load that failed has finished and is not counted.
   for (const Unit& unit : units)

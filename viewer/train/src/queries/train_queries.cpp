@@ -5,7 +5,9 @@
 
 namespace tarvelo::viewer {
 
-simulation::Train* TrainView::first_train() const { return units.empty() ? nullptr : units[0].train.get(); }
+simulation::Train* TrainView::first_train() const {
+  return units.empty() ? nullptr : player_unit().train.get();
+}
 
 simulation::Train* TrainView::train_by_id(std::uint64_t id) const {
   for (const Unit& unit : units)

@@ -13,8 +13,8 @@
 namespace tarvelo::viewer {
 
 std::int64_t TrainView::driven_car_index() const {
-  if (units.empty() || units[0].role != kRoleDriven) return -1;
-  const Unit& unit = units[0];
+  if (units.empty() || player_unit().role != kRoleDriven) return -1;
+  const Unit& unit = player_unit();
   const auto size = static_cast<std::int64_t>(unit.cars.size());
   if (driven_car >= 0 && driven_car < size) return driven_car;
   for (std::int64_t i = 0; i < size; ++i) {
@@ -25,7 +25,7 @@ std::int64_t TrainView::driven_car_index() const {
 }
 
 std::optional<float> TrainView::car_equalising_pressure(const Unit& unit, std::uint64_t car) const {
-  if (!units.empty() && &unit == &units[0] && keyboard_handles &&
+  if (!units.empty() && &unit == &player_unit() && keyboard_handles &&
       static_cast<std::int64_t>(car) == driven_car_index())
     return keyboard_handles->equalising;
   return std::nullopt;
@@ -39,8 +39,8 @@ std::optional<std::pair<std::size_t, std::size_t>> TrainView::find_car_by_id(std
 }
 
 glm::vec3 TrainView::first_car_position() const {
-  if (units.empty() || !units[0].train) return glm::vec3(0.0f);
-  const std::optional<CarEnds> ends = car_position(units[0], 0);
+  if (units.empty() || !player_unit().train) return glm::vec3(0.0f);
+  const std::optional<CarEnds> ends = car_position(player_unit(), 0);
   return ends ? ends->front : glm::vec3(0.0f);
 }
 
@@ -80,21 +80,21 @@ std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
 }
 
 void TrainView::replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view) {
-  if (units.empty() || car >= units[0].cars.size()) return;
-  cab_view_cache[units[0].cars[car].id] = std::move(view);
+  if (units.empty() || car >= player_unit().cars.size()) return;
+  cab_view_cache[player_unit().cars[car].id] = std::move(view);
 }
 
 bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids) {
   if (ids.first == 0 || units.empty()) return false;
   const auto find = [&](std::uint32_t id) -> std::optional<std::size_t> {
-    for (std::size_t i = 0; i < units[0].cars.size(); ++i)
-      if (units[0].cars[i].id == id) return i;
+    for (std::size_t i = 0; i < player_unit().cars.size(); ++i)
+      if (player_unit().cars[i].id == id) return i;
     return std::nullopt;
   };
   const std::optional<std::size_t> driven = find(ids.first);
   if (!driven || !driven_cab) return false;
   if (legacy_dlls) {
-    units[0].in_dll_set = true;
+    player_unit().in_dll_set = true;
     if (!restart_legacy_dlls()) {
       std::fprintf(stderr, "locomotive DLLs: the consist changed, starting them again\n");
       std::fflush(stderr);
@@ -128,7 +128,7 @@ TrainView::Unit* TrainView::followed_unit() {
   };
   if (followed_train)
     if (Unit* unit = unit_of(*followed_train)) return placed(unit);
-  return units.empty() ? nullptr : placed(&units[0]);
+  return units.empty() ? nullptr : placed(&player_unit());
 }
 
 std::int32_t TrainView::train_signal_state(const Unit& unit) const {

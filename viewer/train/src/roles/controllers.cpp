@@ -23,7 +23,7 @@ void remove_controllers(simulation::Train& train) {
 
 void TrainView::attach_controllers(Unit& unit) {
   if (!unit.train) return;
-  if (unit.role == kRoleDriven && !units.empty() && &unit == &units[0]) {
+  if (unit.role == kRoleDriven && !units.empty() && &unit == &player_unit()) {
     attach_driver_controls(nullptr);
     return;
   }
@@ -53,8 +53,8 @@ void TrainView::attach_controllers(Unit& unit) {
 }
 
 void TrainView::attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids) {
-  if (units.empty() || !units[0].train) return;
-  Unit& first = units[0];
+  if (units.empty() || !player_unit().train) return;
+  Unit& first = player_unit();
   if (first.role != kRoleDriven) {
     attach_controllers(first);
     return;

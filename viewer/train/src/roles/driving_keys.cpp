@@ -5,38 +5,42 @@
 #include <optional>
 
 #include "tarvelo/viewer/shell/text/text_table.h"
+#include "tarvelo/viewer/train/frame/train_actions.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
 
 void TrainView::apply_driving_keys(const SceneInput& input) {
-  if (!keyboard_handles || units.empty() || units[0].role != kRoleDriven) return;
+  if (!keyboard_handles || units.empty() || player_unit().role != kRoleDriven) return;
+  using A = TrainAction;
+  const ActionSet<TrainAction> keys = train_actions(input);
   simulation::DriverHandles& h = *keyboard_handles;
   // The release position springs back to running once its key is let go.
-  if (h.valve_position == 0 && !input.train_brake_apply_held) h.valve_position = 1;
+  if (h.valve_position == 0 && !keys[A::brake_down_held]) h.valve_position = 1;
   // "]" moves the driver's valve up (towards braking), "[" down; "." and "," the independent.
-  const bool valve_up = input.train_brake_release, valve_down = input.train_brake_apply;
-  const bool independent_up = input.independent_release, independent_down = input.independent_apply;
-  if (!input.throttle_up && !input.throttle_down && !input.reverser_forward && !input.reverser_back &&
-      !valve_up && !valve_down && !independent_up && !independent_down && !input.ep_brake_toggle)
+  const bool valve_up = keys[A::brake_up], valve_down = keys[A::brake_down];
+  const bool independent_up = keys[A::independent_up], independent_down = keys[A::independent_down];
+  if (!keys[A::throttle_up] && !keys[A::throttle_down] && !keys[A::reverser_forward] &&
+      !keys[A::reverser_back] && !valve_up && !valve_down && !independent_up && !independent_down &&
+      !keys[A::ep])
     return;
-  if (input.throttle_up && h.notch < h.notch_count) ++h.notch;
-  if (input.throttle_down && h.notch > 0) --h.notch;
+  if (keys[A::throttle_up] && h.notch < h.notch_count) ++h.notch;
+  if (keys[A::throttle_down] && h.notch > 0) --h.notch;
   // Forward is the way the driver faces.
   std::int32_t s = 1;
-  const Unit& first = units[0];
+  const Unit& first = player_unit();
   if (driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < first.cars.size() && first.train &&
       static_cast<std::uint64_t>(driven_car) < first.train->cars().size()) {
     const bool faces_rear = driven_cab && driven_cab->faces_rear;
     s = faces_rear == (first.train->cars()[driven_car].flipped != 0) ? 1 : -1;
   }
-  if (input.reverser_forward && h.reverser * s < 1) h.reverser += s;
-  if (input.reverser_back && h.reverser * s > -1) h.reverser -= s;
+  if (keys[A::reverser_forward] && h.reverser * s < 1) h.reverser += s;
+  if (keys[A::reverser_back] && h.reverser * s > -1) h.reverser -= s;
   if (valve_up && h.valve_position < 6) ++h.valve_position;
   if (valve_down && h.valve_position > 0) --h.valve_position;
   if (independent_up) h.independent = std::min(4.0f, h.independent + 0.5f);
   if (independent_down) h.independent = std::max(0.0f, h.independent - 0.5f);
-  if (input.ep_brake_toggle) h.ep_brake = !h.ep_brake;
+  if (keys[A::ep]) h.ep_brake = !h.ep_brake;
 }
 
 namespace {
@@ -54,8 +58,10 @@ std::optional<std::size_t> valve_car(const simulation::Train& train) {
 }  // namespace
 
 void TrainView::handle_toggle_keys(const SceneInput& input) {
-  if (units.empty() || units[0].role != kRoleDriven || legacy_dlls || native_plugin) return;
-  Unit& first = units[0];
+  if (units.empty() || player_unit().role != kRoleDriven || legacy_dlls || native_plugin) return;
+  using A = TrainAction;
+  const ActionSet<TrainAction> keys = train_actions(input);
+  Unit& first = player_unit();
   // Without a driven cab the driven car need not be an engine at all: the keys' sounds go to
   // the locomotive the player drives by the keyboard, else they would never sound.
   const auto key_event = [&](std::uint32_t code, bool all_engines) {
@@ -73,19 +79,19 @@ void TrainView::handle_toggle_keys(const SceneInput& input) {
       if (i == car) first.cars[i].cab_events.push_back(code);
     }
   };
-  if (input.horn != horn_on) {
-    horn_on = input.horn;
+  if (keys[A::horn] != horn_on) {
+    horn_on = keys[A::horn];
     key_event(horn_on ? 8 : 9, false);
   }
-  if (input.whistle_toggle) {  // B, the bell
+  if (keys[A::bell]) {
     bell_on = !bell_on;
     key_event(bell_on ? 10 : 11, false);
   }
-  if (keyboard_handles && input.sand != keyboard_handles->sanding) {
-    keyboard_handles->sanding = input.sand;
-    key_event(input.sand ? 4 : 5, true);
+  if (keyboard_handles && keys[A::sand] != keyboard_handles->sanding) {
+    keyboard_handles->sanding = keys[A::sand];
+    key_event(keys[A::sand] ? 4 : 5, true);
   }
-  if (input.pantographs_toggle) {
+  if (keys[A::pantographs]) {
     pantographs_lowered = !pantographs_lowered;
     status_text = tr(pantographs_lowered ? "pantographs lowered" : "pantographs raised");
   }
@@ -99,8 +105,8 @@ void TrainView::handle_toggle_keys(const SceneInput& input) {
     std::uint8_t code;
     const char* opened;
     const char* shut;
-  } sides[] = {{input.doors_right, &right_doors_open, 1, "right doors open", "right doors shut"},
-               {input.doors_left, &left_doors_open, 2, "left doors open", "left doors shut"}};
+  } sides[] = {{keys[A::right_doors], &right_doors_open, 1, "right doors open", "right doors shut"},
+               {keys[A::left_doors], &left_doors_open, 2, "left doors open", "left doors shut"}};
   for (const auto& side : sides) {
     if (!side.pressed) continue;
     const double speed = first.train ? std::abs(first_car_speed(*first.train)) : 0.0;

@@ -21,11 +21,11 @@ std::string TrainView::set_train_role(std::uint64_t train, std::uint8_t role) {
   // His own train that ran on in the DLL set takes its DLLs back as they are.
   const bool left_in_dlls = legacy_dlls && k != 0 && units[k].in_dll_set;
   if (k != 0) {
-    units[0].role = kRoleStanding;
-    attach_controllers(units[0]);
-    std::swap(units[0], units[k]);
+    player_unit().role = kRoleStanding;
+    attach_controllers(player_unit());
+    std::swap(player_unit(), units[k]);
   }
-  Unit& first = units[0];
+  Unit& first = player_unit();
   first.role = kRoleDriven;
   first.traffic_driver.reset();
   first.train->set_traffic_driven(false);

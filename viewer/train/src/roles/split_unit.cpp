@@ -18,8 +18,8 @@ std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
 void TrainView::split_unit(std::size_t u, std::uint64_t car, bool close_valves, bool open_locks) {
   if (u >= units.size() || !units[u].train) return;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
-  if (units[0].role == kRoleDriven)
-    remembered.emplace(car_id_at(units[0], driven_car), car_id_at(units[0], viewed_car));
+  if (player_unit().role == kRoleDriven)
+    remembered.emplace(car_id_at(player_unit(), driven_car), car_id_at(player_unit(), viewed_car));
   Unit& unit = units[u];
   std::optional<std::uint64_t> staying;
   if (u == 0 && driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < unit.cars.size()) {

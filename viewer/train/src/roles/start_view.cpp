@@ -27,8 +27,8 @@ glm::vec3 horizontal(const glm::vec3& from, const glm::vec3& to, const glm::vec3
 void TrainView::apply_start_view(ViewerCamera& camera) {
   const std::uint8_t mode = spawn;
   spawn = 0;
-  if (units.empty() || units[0].current_positions.empty()) return;
-  const Unit& first = units[0];
+  if (units.empty() || player_unit().current_positions.empty()) return;
+  const Unit& first = player_unit();
   const std::size_t count = first.current_positions.size();
   const std::size_t i =
       driven_car >= 0 && static_cast<std::size_t>(driven_car) < std::min(count, first.cars.size())
@@ -106,8 +106,8 @@ void TrainView::start_text(const ViewerCamera& camera, std::uint8_t mode) const 
   } else {
     const char* word = mode == 1 ? "cab" : mode == 2 ? "car" : mode == 4 ? "position" : "above";
     glm::vec3 head(0.0f);
-    if (!units.empty() && !units[0].current_positions.empty())
-      head = to_local(units[0].current_positions[0][0].position());
+    if (!units.empty() && !player_unit().current_positions.empty())
+      head = to_local(player_unit().current_positions[0][0].position());
     const glm::vec3 eye = camera.eye();
     line << "start: " << word << ", engineer " << engineer_mode_word(engineer.mode) << ", eye "
          << glm::length(eye - head) << " m from the train's head, " << eye.y - head.y << " m above it";

@@ -6,13 +6,14 @@
 namespace tarvelo::viewer {
 
 std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool keep_view) {
-  if (!units.empty() && units[0].train && units[0].role == kRoleDriven && units[0].train->id() == train)
+  if (!units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
+      player_unit().train->id() == train)
     return {};
   const std::uint8_t mode = engineer.mode;
   const glm::vec3 position = engineer.position;
   if (std::string error = set_train_role(train, kRoleDriven); !error.empty()) return error;
   // From the car he boards: its cab becomes the driven one, as when he walks into it.
-  if (car != kAnyCar && car < units[0].cars.size()) drive_car(car);
+  if (car != kAnyCar && car < player_unit().cars.size()) drive_car(car);
   if (!keep_view && mode == kEngineerOnGround) {
     viewed_cab.reset();
     viewed_car = driven_car;
@@ -22,7 +23,7 @@ std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool k
   }
   followed_train = train;
   camera_follows = true;
-  std::cout << "the player takes train " << units[0].name << '\n';
+  std::cout << "the player takes train " << player_unit().name << '\n';
   return {};
 }
 

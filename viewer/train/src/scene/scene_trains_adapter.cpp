@@ -26,8 +26,8 @@ class SceneTrainsAdapter final : public SceneTrains {
   void stop_car_sounds(audio::VoiceSink& sink) override { view.stop_car_sounds(sink); }
   const simulation::TrafficControl* traffic_control() const override { return view.traffic_control.get(); }
   bool is_driven_train(std::uint64_t train) const override {
-    return !view.units.empty() && view.units[0].role == kRoleDriven && view.units[0].train &&
-           view.units[0].train->id() == train;
+    return !view.units.empty() && view.player_unit().role == kRoleDriven && view.player_unit().train &&
+           view.player_unit().train->id() == train;
   }
   // The drawn cab's screens are the scene's records: handed over as they are, no copy a frame.
   const std::vector<CabScreen>& cab_screens() const override { return view.screen_batches; }

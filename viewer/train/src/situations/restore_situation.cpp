@@ -105,7 +105,7 @@ std::string TrainView::restore_situation(PendingTrains& pending, bool skip_missi
   if (units.empty()) return tr("none of the saved trains fits on the track");
 
   for (std::size_t i = 1; i < units.size(); ++i) attach_controllers(units[i]);
-  Unit& first = units[0];
+  Unit& first = player_unit();
   if (first.role == kRoleDriven) {
     keyboard_handles = simulation::make_keyboard_controller(*first.train, kAnyCar);
     driven_train_name = first.name;

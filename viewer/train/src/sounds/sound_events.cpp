@@ -18,7 +18,7 @@ void ViewCar::append_events(std::span<const std::uint32_t> codes) {
 
 void TrainView::queue_sound_event(std::uint32_t code, bool all_engines) {
   if (units.empty()) return;
-  std::vector<Car>& cars = units[0].cars;
+  std::vector<Car>& cars = player_unit().cars;
   for (std::size_t i = 0; i < cars.size(); ++i) {
     const bool driven = static_cast<std::int64_t>(i) == driven_car;
     const bool engine = cars[i].definition && cars[i].definition->engine;

@@ -65,9 +65,9 @@ void TrainView::listener_room(const ViewerCamera& camera) {
   outside_heard = 1.0f;
   const std::int64_t car = viewed_cab_car();
   if (engineer_inside(engineer) && car_view == 0 && !units.empty() && car >= 0 &&
-      static_cast<std::uint64_t>(car) < units[0].cars.size()) {
+      static_cast<std::uint64_t>(car) < player_unit().cars.size()) {
     const CabView* cab = viewed_cab_view();
-    const CarPose pose = car_pose(units[0], static_cast<std::uint64_t>(car), false);
+    const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(car), false);
     if (cab && !cab->rooms.rooms.empty() && pose.valid) {
       const glm::mat4 cab_frame = pose.model * cab->orientation();
       listener_in_cab = glm::vec3(glm::inverse(cab_frame) * glm::vec4(camera.eye(), 1.0f));

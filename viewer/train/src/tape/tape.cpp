@@ -65,7 +65,7 @@ void TrainView::toggle_tape() {
     return;
   }
   const std::int64_t car = driven_car_index();
-  const ViewCar* driven = car >= 0 ? &units[0].cars[static_cast<std::size_t>(car)] : nullptr;
+  const ViewCar* driven = car >= 0 ? &player_unit().cars[static_cast<std::size_t>(car)] : nullptr;
   if (driven && (driven->engine || (driven->definition && driven->definition->engine))) {
     start_tape(0, static_cast<std::size_t>(car));
     return;
@@ -89,7 +89,7 @@ void TrainView::take_dll_tape_request() {
     stop_tape(tr("by the locomotive's DLL"));
     return;
   }
-  const Unit& player = units[0];
+  const Unit& player = player_unit();
   const auto car = static_cast<std::size_t>(request.holder);
   if (player.dll_group != 0 || car >= player.cars.size()) return;
   if (tape.is_open() && tape_car == player.cars[car].id && !request.taken) return;

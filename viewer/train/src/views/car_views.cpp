@@ -24,15 +24,15 @@ float heading_of(const glm::vec2& direction) { return std::atan2(direction.x, di
 }  // namespace
 
 std::optional<glm::mat4> TrainView::player_car_pose(std::uint64_t car) const {
-  if (units.empty() || car >= units[0].cars.size()) return std::nullopt;
-  const CarPose pose = car_pose(units[0], car, false);
+  if (units.empty() || car >= player_unit().cars.size()) return std::nullopt;
+  const CarPose pose = car_pose(player_unit(), car, false);
   if (!pose.valid) return std::nullopt;
   return pose.model;
 }
 
 void TrainView::cycle_car_view(ViewerCamera& camera) {
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
-  if (!unit && !units.empty()) unit = &units[0];
+  if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;
   const auto viewed = [&](std::uint8_t view) -> std::size_t { return view == 1 ? 0 : unit->cars.size() - 1; };
 

@@ -7,8 +7,8 @@
 namespace tarvelo::viewer {
 
 void TrainView::drive_car(std::size_t car) {
-  if (units.empty() || !units[0].train) return;
-  Unit& unit = units[0];
+  if (units.empty() || !player_unit().train) return;
+  Unit& unit = player_unit();
   const auto index = static_cast<std::int64_t>(car);
   if (unit.role != kRoleDriven || index == driven_car || car >= unit.cars.size()) return;
   const formats::WagonDefinition* definition = unit.cars[car].definition;

@@ -45,7 +45,7 @@ void TrainView::draw_car_info_window(Unit& unit) {
     end_saved_window();
     return;
   }
-  const bool first_unit = &unit == &units[0];
+  const bool first_unit = &unit == &player_unit();
   const std::int64_t driven = first_unit ? driven_car_index() : -1;
 
   if (all_cars_info) {

@@ -45,8 +45,8 @@ void TrainView::draw_trains_window() {
   }
   if (!network_game) draw_route_choices();
   if (!status_text.empty()) text(status_text);
-  const bool own_train = !units.empty() && units[0].train && !units[0].remote;
-  if (own_train && units[0].train->network()) draw_train_settings();
+  const bool own_train = !units.empty() && player_unit().train && !player_unit().remote;
+  if (own_train && player_unit().train->network()) draw_train_settings();
   draw_train_now();
 }
 
@@ -86,7 +86,7 @@ void TrainView::draw_route_choices() {
       }
       ImGui::EndCombo();
     }
-    if (!units.empty() && units[0].train && ImGui::Button(tr("Put on the path start")))
+    if (!units.empty() && player_unit().train && ImGui::Button(tr("Put on the path start")))
       put_on_path_request = true;
   }
 

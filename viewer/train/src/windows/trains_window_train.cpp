@@ -82,7 +82,7 @@ void TrainView::draw_train_settings() {
   if (wrapped_checkbox(tr("Realistic air (Tarvelo)"), &realistic_air))
     for (Unit& unit : units)
       if (unit.train) unit.train->set_realistic_air(realistic_air ? 1 : 0);
-  note(realistic_air && !units.empty() && units[0].train && !units[0].train->scripted_air_active()
+  note(realistic_air && !units.empty() && player_unit().train && !player_unit().train->scripted_air_active()
            ? tr("(the player's train keeps RTS air: its DLL's valve is made for it)")
            : tr("(off: RTS model; flow along the pipe, 483 / 292 / 305 distributors, 280 m/s emergency wave, "
                 "the "
@@ -165,7 +165,7 @@ void TrainView::draw_train_settings() {
   }
 
   if (ImGui::TreeNode(tr("Cars and coupling"))) {
-    const Unit& unit = units[0];
+    const Unit& unit = player_unit();
     const auto& cars = unit.train->cars();
     for (std::size_t i = 0; i < cars.size(); ++i) {
       // The wagon's name is content: a "%" in it is shown, not read.
@@ -195,8 +195,8 @@ void TrainView::draw_train_settings() {
 }
 
 void TrainView::draw_train_now() {
-  if (units.empty() || !units[0].train) return;
-  const Unit& unit = units[0];
+  if (units.empty() || !player_unit().train) return;
+  const Unit& unit = player_unit();
   const simulation::Train& train = *unit.train;
   const auto& cars = train.cars();
   ImGui::SeparatorText(tr("The train now"));

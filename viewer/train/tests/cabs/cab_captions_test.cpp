@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "tarvelo/formats/sound/esd_values.h"
-#include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_captions.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/car_labels.h"
 
@@ -55,7 +55,7 @@ struct CaptionCab : ::testing::Test {
     std::uint32_t argb;
   };
   std::vector<Caption> captions(bool show_all, std::optional<std::pair<std::uint8_t, std::uint64_t>> under,
-                                glm::vec3 forward = {0, 0, -1}, const dllhost::UnitOutput* dll = nullptr) {
+                                glm::vec3 forward = {0, 0, -1}, const CabReadings* dll = nullptr) {
     CabCaption::Context context;
     context.show_all = show_all;
     context.under_cursor = under;
@@ -134,8 +134,8 @@ TEST_F(CaptionCab, OnlyTheHighlightedSwitchReadsItsDllState) {
   Switch& throttle = cab.interior.switches[0];
   throttle.state_count = 5;
   throttle.state_hints = {"off", "", "", "full"};
-  dllhost::UnitOutput dll;
-  dll.controls.assign(6, dllhost::ControlRecord{});
+  CabReadings dll;
+  dll.controls.assign(6, CabReadings::Control{});
   dll.controls[4].settled = 3;  // the throttle's id
   dll.controls[5].settled = 1;  // the horn's
   const std::vector<Caption> all = captions(true, std::nullopt, {0, 0, -1}, &dll);

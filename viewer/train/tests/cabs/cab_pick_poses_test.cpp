@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cab_fixture.h"
-#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -40,10 +40,10 @@ TEST(CabPick, ALeverIsPickedWhereItIsDrawn) {
   cab->animate_parts(nullptr, parts, 0, nullptr);
   EXPECT_TRUE(pick(*cab, glm::vec3(-1, 0.5f, 1), glm::vec3(1, 0, 0)).found);
   // Fully thrown it lies along -z at the floor: the same ray misses, one along its new place hits.
-  dllhost::UnitOutput dll;
-  dll.controls.resize(2);
-  dll.controls[1] = {2, 2, 0, 0, 2.0f};
-  cab->animate_parts(&dll, parts, 0, nullptr);
+  CabReadings readings;
+  readings.controls.resize(2);
+  readings.controls[1] = {2.0f, 2, 2};
+  cab->animate_parts(&readings, parts, 0, nullptr);
   ASSERT_FLOAT_EQ(cab->switch_frames[0], 60.0f);
   EXPECT_FALSE(pick(*cab, glm::vec3(-1, 0.5f, 1), glm::vec3(1, 0, 0)).found);
   const CabPick lying = pick(*cab, glm::vec3(-1, 0.02f, 0.5f), glm::vec3(1, 0, 0));
@@ -160,35 +160,33 @@ TEST(CabPoses, SwitchesAreAtTheFrameOfTheirValueAndKeysOutAtZero) {
   EXPECT_EQ(described(shape, parts), "LEVER:pose:30 KEY:collapse");
   EXPECT_EQ(cab->switch_frames, (std::vector<float>{30, -1, -1}));
 
-  dllhost::UnitOutput dll;
-  dll.controls.resize(3);
+  CabReadings readings;
+  readings.controls.resize(3);
   const float previous[] = {0, 0, 3};
+  // Each control as position, settled and commanded state.
   const struct {
-    dllhost::ControlRecord lever, key;
+    CabReadings::Control lever, key;
     std::optional<CabView::DllBlend> blend;
     const char* poses;
   } cases[] = {
-      {{2, 2, 0, 0, 2}, {3, 3, 0, 0, 3}, std::nullopt, "LEVER:pose:60 KEY:pose:13"},  // a key shows value - 1
-      {{0, 0, 0, 0, 0}, {0, 0, 0, 0, 2}, std::nullopt, "LEVER:pose:0 KEY:collapse"},
+      {{2, 2, 2}, {3, 3, 3}, std::nullopt, "LEVER:pose:60 KEY:pose:13"},  // a key shows value - 1
+      {{0, 0, 0}, {2, 0, 0}, std::nullopt, "LEVER:pose:0 KEY:collapse"},
       // Blended half way from 3 to 2; the lever's jump from 0 is shown at once.
-      {{2, 2, 0, 0, 2}, {1, 1, 0, 0, 2}, CabView::DllBlend{previous, {}, 0.5f}, "LEVER:pose:60 KEY:pose:10"},
-      {{1, 1, 0, 0, 2},
-       {3, 3, 0, 0, 3},
-       CabView::DllBlend{previous, {}, 0.5f, 2, true},
-       "LEVER:pose:60 KEY:pose:13"},
-      {{1, 1, 0, 0, 2}, {3, 3, 0, 0, 2}, CabView::DllBlend{previous, {}, 2.0f}, "LEVER:pose:60 KEY:pose:7"},
+      {{2, 2, 2}, {2, 1, 1}, CabView::DllBlend{previous, {}, 0.5f}, "LEVER:pose:60 KEY:pose:10"},
+      {{2, 1, 1}, {3, 3, 3}, CabView::DllBlend{previous, {}, 0.5f, 2, true}, "LEVER:pose:60 KEY:pose:13"},
+      {{2, 1, 1}, {2, 3, 3}, CabView::DllBlend{previous, {}, 2.0f}, "LEVER:pose:60 KEY:pose:7"},
   };
   for (const auto& c : cases) {
-    dll.controls[1] = c.lever;
-    dll.controls[2] = c.key;
+    readings.controls[1] = c.lever;
+    readings.controls[2] = c.key;
     parts.clear();
-    cab->animate_parts(&dll, parts, 0, c.blend ? &*c.blend : nullptr);
+    cab->animate_parts(&readings, parts, 0, c.blend ? &*c.blend : nullptr);
     EXPECT_EQ(described(shape, parts), c.poses);
   }
   // Link ids beyond the record's values keep the interior's states.
-  dll.controls.resize(1);
+  readings.controls.resize(1);
   parts.clear();
-  cab->animate_parts(&dll, parts, 0, nullptr);
+  cab->animate_parts(&readings, parts, 0, nullptr);
   EXPECT_EQ(described(shape, parts), "LEVER:pose:30 KEY:collapse");
   // Not bound: nothing.
   cab->bound = false;
@@ -239,10 +237,10 @@ TEST(CabPoses, DisplaysLightsAndSignalLamps) {
   EXPECT_EQ(described(shape, parts),
             "NEEDLE:pose:0 A:hide B:hide C:hide FLAG:pose:0 LAMP:collapse PLAIN:hide Y:hide R:hide");
 
-  dllhost::UnitOutput dll;
-  dll.displays.resize(3);
-  dll.displays[1].value = 70;  // half way through 20..120
-  dll.interior_lights = {1, 1};
+  CabReadings readings;
+  readings.displays.resize(3);
+  readings.displays[1].value = 70;  // half way through 20..120
+  readings.interior_lights = {1, 1};
   const float before[] = {0, 50};
   const CabView::DllBlend blend{{}, before, 0.5f};
   const struct {
@@ -256,12 +254,12 @@ TEST(CabPoses, DisplaysLightsAndSignalLamps) {
                {true, 5, 7, " Y:hide R:hide"},                           // beyond the list: aspect 0
                {false, 0, 2, " G:hide Y:hide"}};                         // not valid: code 1
   for (const auto& w : words) {
-    dll.signal_valid = w.valid;
-    dll.signal_word = w.word;
-    dll.signal_aspect = w.aspect;
+    readings.signal_valid = w.valid;
+    readings.signal_word = w.word;
+    readings.signal_aspect = w.aspect;
     parts.clear();
     cab->display_blink = {0, 0, 0, 0};
-    cab->animate_parts(&dll, parts, 0, &blend);
+    cab->animate_parts(&readings, parts, 0, &blend);
     // Blended from 50 to 70: 60, frame 16; id 9 has no value, so the flag keeps its state.
     EXPECT_EQ(described(shape, parts),
               std::string("NEEDLE:pose:16 A:hide B:hide C:hide FLAG:pose:10 LAMP:collapse "

@@ -6,19 +6,23 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "tarvelo/trainplugin/legacy_consist.h"
+#include "tarvelo/dllhost/outputs.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 
 namespace {
 
 using tarvelo::formats::InteriorDetails;
+using tarvelo::viewer::CabReadings;
 using tarvelo::viewer::CabScreen;
 using tarvelo::viewer::CabScreenArea;
 using tarvelo::viewer::CabView;
 using Control = InteriorDetails::Control;
+using DllScreens = std::vector<tarvelo::dllhost::ScreenOutput>;
 
 using Bytes = std::array<std::uint8_t, 4>;  // a vertex colour: R, G, B, A
 
@@ -76,17 +80,25 @@ struct Composed {
   std::vector<CabScreenArea> quads;
 };
 
-Composed compose(CabView::Screens& screens, const tarvelo::dllhost::UnitOutput* dll, float dt = 0.05f) {
+// The readings of a DLL that shows `dll` on its screens; none without a DLL.
+std::optional<CabReadings> readings_of(const DllScreens* dll) {
+  if (!dll) return std::nullopt;
+  CabReadings readings;
+  readings.screens = dll;
+  return readings;
+}
+
+Composed compose(CabView::Screens& screens, const DllScreens* dll, float dt = 0.05f) {
   Composed out;
-  screens.compose(dll, dt, out.batches, nullptr, &out.quads);
+  const std::optional<CabReadings> readings = readings_of(dll);
+  screens.compose(readings ? &*readings : nullptr, dt, out.batches, nullptr, &out.quads);
   return out;
 }
 
-tarvelo::dllhost::UnitOutput record(std::vector<tarvelo::dllhost::ScreenElement> elements,
-                                    std::vector<std::u16string> texts = {}) {
-  tarvelo::dllhost::UnitOutput r;
-  r.screens.push_back(tarvelo::dllhost::ScreenOutput{1, std::move(elements), std::move(texts)});
-  return r;
+// What a DLL shows on screen 1.
+DllScreens record(std::vector<tarvelo::dllhost::ScreenElement> elements,
+                  std::vector<std::u16string> texts = {}) {
+  return {tarvelo::dllhost::ScreenOutput{1, std::move(elements), std::move(texts)}};
 }
 
 const auto kShape = *tarvelo::core::VirtualPath::parse("trains/loco/cab/cab.s");
@@ -202,9 +214,10 @@ TEST(CabScreens, LaterFramesReuseBatchesAndTextsWithoutTheirOldContent) {
   InteriorDetails interior = interior_with({digits, element(0)});
   CabView::Screens screens(interior, kShape);
   std::vector<CabScreen> batches;
-  const auto frame = [&](const tarvelo::dllhost::UnitOutput* r) {
+  const auto frame = [&](const DllScreens* r) {
     tarvelo::viewer::recycle_screen_batches(batches);
-    screens.compose(r, 0.05f, batches, nullptr, nullptr);
+    const std::optional<CabReadings> readings = readings_of(r);
+    screens.compose(readings ? &*readings : nullptr, 0.05f, batches, nullptr, nullptr);
   };
   const auto long_text = record({state(0, 0), state(0, 0)}, {u"0123456789", u""});
   frame(&long_text);

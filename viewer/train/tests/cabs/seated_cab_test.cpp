@@ -24,7 +24,7 @@ TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   renderer::ModelLibrary models(nullptr, view.vfs, {});
   ViewerCamera camera;
   view.update_engineer({}, camera, 0.0f, models);
-  const CarPose pose = view.car_pose(view.units[0], 0, false);
+  const CarPose pose = view.car_pose(view.player_unit(), 0, false);
   ASSERT_TRUE(pose.valid);
   // The eye sits the seated height above the chair's sitting point, and looks along the cab a
   // little down until the player turns the view.

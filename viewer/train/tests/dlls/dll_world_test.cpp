@@ -30,7 +30,7 @@ TEST(DllWorld, ItemsAheadUnderAndBehindTheTrainWithoutSignalsAtLeast5000MetresEa
   EXPECT_EQ(world.time_of_day, 36000);
   EXPECT_EQ(world.look_ahead, 5000.0f) << "the DLLs asked for nothing";
   ASSERT_NE(world.track_database, nullptr);
-  const double length = w.view->units[0].train->length();
+  const double length = w.view->player_unit().train->length();
   std::size_t ahead = 0, behind = 0;
   for (const dllhost::ItemAhead& item : world.items_ahead) {
     ASSERT_LT(item.item, world.track_database->items.size());
@@ -64,7 +64,7 @@ TEST(DllWorld, AnItemUnderTheTrainCountsFromItsFront) {
   w.view->feed_world();
   // Move the train so that the first item ahead (past the 600 m of node 2, on node 4) lies under
   // its middle.
-  const double length = w.view->units[0].train->length();
+  const double length = w.view->player_unit().train->length();
   const dllhost::ItemAhead* first = nullptr;
   for (const dllhost::ItemAhead& item : w.world().items_ahead)
     if (item.kind == 1 && (!first || item.distance < first->distance)) first = &item;
@@ -98,14 +98,14 @@ TEST(DllWorld, WithoutANetworkNoItemsButTheLimitsAndTheTapeCar) {
   w.view->tape_car = w.view->units.back().cars[0].id;
   w.view->feed_world();
   EXPECT_EQ(w.world().control_holder, std::numeric_limits<std::int32_t>::max());
-  w.view->tape_car = w.view->units[0].cars[1].id;
-  w.view->units[0].dll_group = 0;
+  w.view->tape_car = w.view->player_unit().cars[1].id;
+  w.view->player_unit().dll_group = 0;
   w.view->feed_world();
   EXPECT_EQ(w.world().control_holder, 1);
 
   // A train that stands on no track: no items and no database; the limits are set all the same.
-  const simulation::TrainCar& engine = w.view->units[0].train->cars()[0];
-  w.view->units[0].train = std::make_unique<simulation::Train>(
+  const simulation::TrainCar& engine = w.view->player_unit().train->cars()[0];
+  w.view->player_unit().train = std::make_unique<simulation::Train>(
       std::vector<simulation::Train::CarSpec>{{engine.type, 0, 0, {}}}, simulation::TrainSettings{});
   w.world().speed_limits.fill(7.0f);
   w.view->feed_world();

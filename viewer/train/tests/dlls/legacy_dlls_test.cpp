@@ -140,7 +140,7 @@ class LegacyDllSet : public ::testing::Test {
     ASSERT_NE(id, 0u);
     train = demo->view->train_by_id(id);
     std::vector<DllCar> cars;
-    for (const auto& car : demo->view->units[0].cars)
+    for (const auto& car : demo->view->player_unit().cars)
       cars.push_back({car.definition, car.folder, car.file, car.uid, car.id});
     std::string error;
     const fs::path extract = tarvelo::viewer::legacy_extract_folder(error);
@@ -173,8 +173,8 @@ class LegacyDllSet : public ::testing::Test {
     tarvelo::viewer::TrainView& view = *demo->view;
     view.legacy_dlls = std::make_unique<LegacyDlls>();
     view.legacy_dlls->consist = std::move(set.consist);
-    view.units[0].role = tarvelo::viewer::kRoleDriven;
-    view.units[0].dll_group = 0;
+    view.player_unit().role = tarvelo::viewer::kRoleDriven;
+    view.player_unit().dll_group = 0;
     view.driven_car = 0;
     return view;
   }
@@ -275,8 +275,8 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
   EXPECT_EQ(view.dll_cab_record(0), nullptr);  // no set runs
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
-  view.units[0].role = tarvelo::viewer::kRoleDriven;
-  view.units[0].dll_group = 0;
+  view.player_unit().role = tarvelo::viewer::kRoleDriven;
+  view.player_unit().dll_group = 0;
   view.driven_car = 0;
   view.keyboard_handles = std::make_shared<tarvelo::simulation::DriverHandles>();
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
@@ -284,7 +284,7 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
   ASSERT_TRUE(own->displays.empty());
   tarvelo::formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition) engine = stored.get();
+    if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   const std::pair<std::uint8_t, std::int32_t> cases[] = {{2, 0}, {2, 7}, {2, -1}, {1, 0}, {0, 0}};
   for (const auto& [air, indicator] : cases) {
@@ -298,16 +298,16 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
 // byte, whatever its engine file says, and queues no pantograph events here.
 TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
   tarvelo::viewer::TrainView& view = view_driven_on_the_dlls();
-  view.units[0].train->set_asleep(false);
+  view.player_unit().train->set_asleep(false);
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(view.dll_car_flag(0, 0));
   for (auto& stored : view.wagon_definitions)
-    if (stored.get() == view.units[0].cars[0].definition) {
+    if (stored.get() == view.player_unit().cars[0].definition) {
       stored->engine->type = 0;
       stored->engine->always_use_panto = static_cast<std::uint8_t>(~own->loco_13 & 3);
     }
-  auto& car = view.units[0].cars[0];
+  auto& car = view.player_unit().cars[0];
   for (int frame = 0; frame < 3; ++frame) view.update_pantographs(0.05f);
   EXPECT_EQ(car.pantograph_bits, own->loco_13);
   for (const std::uint32_t code : car.pending_events)
@@ -323,7 +323,7 @@ TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
   for (const auto& door : own->doors) ASSERT_EQ(door.state, 0) << "the test DLL opens no door";
-  auto& car = view.units[0].cars[0];
+  auto& car = view.player_unit().cars[0];
   car.details.doors.clear();
   for (const std::int32_t id : {1, 2}) {
     tarvelo::viewer::CarShapeDetails::Door door;
@@ -347,7 +347,7 @@ TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
   tarvelo::viewer::TrainView& view = *demo->view;
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
-  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  view.player_unit().role = tarvelo::viewer::kRoleDriven;
   ASSERT_NE(demo->place("Demo_Goods", 400), 0u);
   ASSERT_NE(demo->place("Demo_Goods", 480), 0u);
   view.units[1].in_dll_set = true;
@@ -374,11 +374,11 @@ TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
   tarvelo::viewer::TrainView& view = *demo->view;
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
-  view.units[0].role = tarvelo::viewer::kRoleDriven;
+  view.player_unit().role = tarvelo::viewer::kRoleDriven;
   EXPECT_FALSE(view.resume_left_train_dlls()) << "not in the set";
-  view.units[0].in_dll_set = true;
+  view.player_unit().in_dll_set = true;
   ASSERT_TRUE(view.restart_legacy_dlls());
-  ASSERT_EQ(view.units[0].dll_group, 0);
+  ASSERT_EQ(view.player_unit().dll_group, 0);
   ::testing::internal::CaptureStderr();
   const bool taken = view.resume_left_train_dlls();
   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -412,7 +412,7 @@ TrainView& view_running_the_set(std::unique_ptr<DemoView>& demo, LegacyDlls& set
   TrainView& view = *demo->view;
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
-  view.units[0].role = kRoleDriven;
+  view.player_unit().role = kRoleDriven;
   EXPECT_TRUE(view.restart_legacy_dlls());
   return view;
 }
@@ -441,7 +441,7 @@ TEST_F(LegacyDllSet, ANetworkTrainTakenInJoinsTheRunningSet) {
   EXPECT_TRUE(unit->in_dll_set);
   EXPECT_EQ(unit->dll_group, 1);
   EXPECT_EQ(view.dll_groups,
-            (std::vector<std::vector<std::uint32_t>>{car_ids(view.units[0]), car_ids(*unit)}));
+            (std::vector<std::vector<std::uint32_t>>{car_ids(view.player_unit()), car_ids(*unit)}));
   EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
   EXPECT_TRUE(view.dll_groups_match());
   // Standing, it is driven by its DLL on its engine.
@@ -503,17 +503,17 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
   TrainView& view = view_running_the_set(demo, set);
   view.driven_car = 0;
   view.driven_cab = std::make_unique<tarvelo::viewer::CabView>();
-  ASSERT_TRUE(view.units[0].in_dll_set);
+  ASSERT_TRUE(view.player_unit().in_dll_set);
   ASSERT_EQ(view.dll_groups.size(), 1u);
-  const std::uint32_t driven = view.units[0].cars[0].id;
+  const std::uint32_t driven = view.player_unit().cars[0].id;
 
   view.split_unit(0, 2, true, true);
   ASSERT_EQ(view.units.size(), 2u);
   const TrainView::Unit& cut = view.units[1];
   EXPECT_TRUE(cut.in_dll_set);
-  EXPECT_EQ(view.units[0].cars.size(), 2u);
-  EXPECT_EQ(view.units[0].cars[0].id, driven);
-  EXPECT_EQ(view.units[0].role, kRoleDriven);
+  EXPECT_EQ(view.player_unit().cars.size(), 2u);
+  EXPECT_EQ(view.player_unit().cars[0].id, driven);
+  EXPECT_EQ(view.player_unit().role, kRoleDriven);
   ASSERT_TRUE(view.legacy_dlls) << "kept through the cut";
   EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
   EXPECT_EQ(view.driven_car, 0);
@@ -521,9 +521,9 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
   view.step_legacy_dlls();
   EXPECT_TRUE(view.dll_groups_match());
   ASSERT_EQ(view.dll_groups.size(), 2u);
-  EXPECT_EQ(view.dll_groups[0], car_ids(view.units[0]));
+  EXPECT_EQ(view.dll_groups[0], car_ids(view.player_unit()));
   EXPECT_EQ(view.dll_groups[1], car_ids(cut));
-  EXPECT_EQ(view.units[0].dll_group, 0);
+  EXPECT_EQ(view.player_unit().dll_group, 0);
   EXPECT_EQ(cut.dll_group, 1);
   EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
 }
@@ -533,13 +533,13 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainOutOfTheCabStaysInTheSetStartedAgain) 
   TrainView& view = view_running_the_set(demo, set);
   view.driven_car = 0;
   view.driven_cab.reset();
-  ASSERT_TRUE(view.units[0].in_dll_set);
+  ASSERT_TRUE(view.player_unit().in_dll_set);
   view.dll_host = tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM);
 
   view.split_unit(0, 2, true, true);
   ASSERT_EQ(view.units.size(), 2u);
   ASSERT_TRUE(view.legacy_dlls) << view.dll_problem;
-  EXPECT_TRUE(view.units[0].in_dll_set);
+  EXPECT_TRUE(view.player_unit().in_dll_set);
   EXPECT_TRUE(view.units[1].in_dll_set);
   view.step_legacy_dlls();
   EXPECT_TRUE(view.dll_groups_match());
@@ -610,12 +610,12 @@ class LegacyDllTriggers : public LegacyDllSet {
 
 TEST_F(LegacyDllTriggers, TheTriggersADllRaisesReachItsCarsSoundQueues) {
   TrainView& view = view_running_the_set(demo, set);
-  for (auto& car : view.units[0].cars) {
+  for (auto& car : view.player_unit().cars) {
     car.pending_events.clear();
     car.cab_events.clear();
   }
   view.step_legacy_dlls();
-  const auto& cars = view.units[0].cars;
+  const auto& cars = view.player_unit().cars;
   EXPECT_THAT(cars[0].pending_events, ::testing::Contains(120u));
   EXPECT_THAT(cars[0].cab_events, ::testing::Contains(121u));
   EXPECT_THAT(cars[0].pending_events, ::testing::Not(::testing::Contains(121u)));

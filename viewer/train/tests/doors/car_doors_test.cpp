@@ -80,7 +80,7 @@ TEST(CarDoors, OnATurnedCarEachKeyMovesTheOtherSidesDoors) {
   for (const auto& c : cases) {
     DoorTrain t;
     // Turned against the driven car, whichever way that one stands.
-    t.boxcar().flipped = t.view->units[0].cars[0].flipped != c.turned;
+    t.boxcar().flipped = t.view->player_unit().cars[0].flipped != c.turned;
     if (t.view->driven_cab && t.view->driven_cab->faces_rear) t.boxcar().flipped = !t.boxcar().flipped;
     t.view->right_doors_open = c.first_key;
     t.view->left_doors_open = c.second_key;

@@ -45,7 +45,7 @@ struct ThreeEngines : DemoView {
     }
     EXPECT_EQ(view->viewed_cab_car(), static_cast<std::int64_t>(car));
     // High above the car, looking down: every opening is in sight.
-    const CarPose pose = view->car_pose(view->units[0], car, false);
+    const CarPose pose = view->car_pose(view->player_unit(), car, false);
     viewpoint = glm::vec3(pose.model[3]) + glm::vec3(0.0f, 12.0f, 0.0f);
     view->frame.camera_forward = {0.0f, -1.0f, 0.0f};
     set_door("PASSAGE_FRONT", true);

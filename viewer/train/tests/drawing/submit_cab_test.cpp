@@ -6,9 +6,9 @@
 #include "../frame/frame_fixture.h"
 #include "../pose/glm_match.h"
 #include "recording_sink.h"
-#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/scene/scene_trains_adapter.h"
 
@@ -36,9 +36,9 @@ struct CabFixture : ::testing::Test {
   }
   TrainView& view() { return *v.view; }
   // Car k without its body motion, as the cab car is drawn, and its cab in the world.
-  glm::mat4 placement(std::size_t k) { return view().car_pose(view().units[0], k, false).model; }
+  glm::mat4 placement(std::size_t k) { return view().car_pose(view().player_unit(), k, false).model; }
   glm::mat4 cab_frame() { return placement(0) * cab->orientation(); }
-  const core::VirtualPath& body(std::size_t k) { return view().units[0].cars[k].shape_path; }
+  const core::VirtualPath& body(std::size_t k) { return view().player_unit().cars[k].shape_path; }
   // The instances of car k's body: cars may share a shape, not a place.
   std::vector<Drawn> bodies_of(const RecordingSink& sink, std::size_t k) {
     std::vector<Drawn> out;
@@ -111,7 +111,7 @@ TEST_F(CabFixture, TheStandingFocusTakesTheCabsRadiusWithinLimits) {
 }
 
 TEST_F(CabFixture, TheBodyIsDrawnWithTheCabOnlyWhenTheCabShowsIt) {
-  ViewCar& car = view().units[0].cars[0];
+  ViewCar& car = view().player_unit().cars[0];
   car.freight_loads.resize(1);
   car.freight_shapes = {*core::VirtualPath::parse("TRAINS/TRAINSET/TEST/load.s")};
   formats::WagonDefinition shown = *car.definition;
@@ -223,7 +223,7 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
     SCOPED_TRACE(c.notch);
     h.notch = c.notch;
     h.valve_position = c.valve;
-    const dllhost::UnitOutput* record = view().keyboard_cab_record(*cab, 0, 0);
+    const CabReadings* record = view().keyboard_cab_record(*cab, 0, 0);
     ASSERT_TRUE(record);
     ASSERT_EQ(record->controls.size(), 5u);
     EXPECT_FLOAT_EQ(record->controls[1].position, c.throttle);
@@ -235,6 +235,61 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
   }
   // A DLL's cab or another car's is none of the keyboard's.
   EXPECT_FALSE(view().keyboard_cab_record(*cab, 1, 0));
+}
+
+// The keyboard's cab reads the train's speed, whichever way it runs, on its speedometer and no
+// other gauge, and the handles where the keys put them; the drawn cab shows the same.
+TEST_F(CabFixture, TheKeyboardCabReadsTheTrainsSpeedAndHandlesIntoItsDrawing) {
+  const auto a_gauge = [](std::int32_t id, std::uint32_t flags) {
+    formats::InteriorDetails::Display d;
+    d.id = id, d.kind = 1, d.initial_state = 1, d.flags = flags, d.value_range = {0, 100, 0, 0};
+    return d;
+  };
+  cab->interior.displays = {a_gauge(3, formats::esd_flag_speedometer), a_gauge(1, 0)};
+  cab->display_parts = {{20, 10.0f}, {21, 10.0f}};
+  formats::InteriorDetails::Switch throttle, brake;
+  throttle.id = 0, throttle.state_count = 5, throttle.flags = formats::esd_flag_throttle;
+  brake.id = 2, brake.state_count = 7, brake.flags = formats::esd_flag_train_brake;
+  cab->interior.switches = {throttle, brake};
+  cab->switch_parts = {{30, 8.0f}, {31, 12.0f}};
+  ASSERT_TRUE(view().keyboard_handles);
+  simulation::DriverHandles& h = *view().keyboard_handles;
+  h.notch_count = 8;
+  h.notch = 4;
+  h.valve_position = 3;
+  simulation::Train& train = *view().player_unit().train;
+  train.add_speed(-12.5f - static_cast<float>(first_car_speed(train)));  // 45 km/h, backwards
+
+  const CabReadings* readings = view().keyboard_cab_record(*cab, 0, 7);
+  ASSERT_TRUE(readings);
+  ASSERT_EQ(readings->displays.size(), 4u);
+  EXPECT_FLOAT_EQ(readings->displays[3].value, 45.0f);
+  EXPECT_FLOAT_EQ(readings->displays[1].value, 0.0f);
+  EXPECT_EQ(readings->displays[3].state, 1);
+  EXPECT_EQ(readings->displays[1].state, 1);
+  ASSERT_TRUE(view().speedometer_kmh);
+  EXPECT_FLOAT_EQ(*view().speedometer_kmh, 45.0f);
+  ASSERT_EQ(readings->controls.size(), 3u);
+  EXPECT_FLOAT_EQ(readings->controls[0].position, 2.0f);  // notch 4 of 8 over states 0 .. 4
+  EXPECT_FLOAT_EQ(readings->controls[2].position, 3.0f);  // valve position 3 of 6 over 0 .. 6
+  EXPECT_FALSE(readings->signal_valid);
+  EXPECT_EQ(readings->signal_aspect, 7);
+  EXPECT_FALSE(readings->screens);
+  EXPECT_FALSE(readings->texture_changes);
+
+  RecordingSink sink(5.0f);
+  view().submit_to(sink, TrainDrawView{});
+  const std::vector<Drawn> drawn = sink.of(cab->path);
+  ASSERT_EQ(drawn.size(), 1u);
+  const auto frame_of = [&](std::int32_t part) {
+    for (const renderer::PartOverride& o : drawn[0].parts)
+      if (o.part == part) return o.frame;
+    return -2.0f;
+  };
+  EXPECT_FLOAT_EQ(frame_of(20), 4.5f);  // 45 of 0 .. 100 over 10 frames
+  EXPECT_FLOAT_EQ(frame_of(21), 0.0f);
+  EXPECT_FLOAT_EQ(frame_of(30), 4.0f);  // half way along both handles
+  EXPECT_FLOAT_EQ(frame_of(31), 6.0f);
 }
 
 TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
@@ -257,9 +312,9 @@ TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   // The engineer's car 0 sees car 1 through opening 1; car 1 has a cab of its own.
   view().door_view_cars = {{1, 1}};
   view().door_views.resize(2);
-  view().units[0].cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
-  CabView* neighbour =
-      ready_cab(view().cab_view_cache[view().units[0].cars[1].id], "TRAINS/TRAINSET/TEST/CAB/next.s", false);
+  view().player_unit().cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
+  CabView* neighbour = ready_cab(view().cab_view_cache[view().player_unit().cars[1].id],
+                                 "TRAINS/TRAINSET/TEST/CAB/next.s", false);
   RecordingSink sink(5.0f);
   view().submit_to(sink, TrainDrawView{});
 
@@ -278,7 +333,7 @@ TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   ASSERT_EQ(next_cab.size(), 1u);
   EXPECT_EQ(next_cab[0].mark, 1 + 1);
   EXPECT_TRUE(testing::near(next_cab[0].placement,
-                            view().car_pose(view().units[0], 1, true).model * neighbour->orientation(),
+                            view().car_pose(view().player_unit(), 1, true).model * neighbour->orientation(),
                             1e-4f));
 
   // A neighbour whose cab is not ready is drawn as a plain body.
@@ -363,7 +418,7 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
 
   RecordingSink sink(5.0f);
   view.submit_to(sink, TrainDrawView{});
-  const glm::mat4 frame = view.car_pose(view.units[0], 0, false).model * cab->orientation();
+  const glm::mat4 frame = view.car_pose(view.player_unit(), 0, false).model * cab->orientation();
   const auto world = [&](const std::array<float, 3>& p) {
     return glm::vec3(frame * glm::vec4(p[0], p[1], p[2], 1.0f));
   };
@@ -413,7 +468,7 @@ TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   ASSERT_TRUE(view.cab_shadow_focus);
   const std::optional<FocusSphere> focus = trains->cab_shadow_focus();
   ASSERT_TRUE(focus);
-  const glm::vec3 backward = -glm::vec3(view.car_pose(view.units[0], 0, false).model[2]);
+  const glm::vec3 backward = -glm::vec3(view.car_pose(view.player_unit(), 0, false).model[2]);
   EXPECT_GT(glm::length(backward), 0.5f);
   EXPECT_TRUE(testing::near(focus->axis, backward, 1e-4f)) << "the cab faces the car's rear";
   EXPECT_TRUE(testing::near(focus->centre, view.cab_shadow_focus->centre, 1e-6f));

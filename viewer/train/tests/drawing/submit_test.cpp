@@ -19,13 +19,13 @@ struct DrawFixture : ::testing::Test {
     v.frame(static_cast<float>(kStepSeconds));
   }
   glm::vec3 middle(std::size_t car) {
-    return glm::vec3(v.view->car_pose(v.view->units[0], car, true).model[3]);
+    return glm::vec3(v.view->car_pose(v.view->player_unit(), car, true).model[3]);
   }
   testing::FrameView v;
 };
 
 TEST_F(DrawFixture, DistanceCullingCountsTheRadiusAndOnlyTheHorizontal) {
-  const std::size_t cars = v.view->units[0].cars.size();
+  const std::size_t cars = v.view->player_unit().cars.size();
   RecordingSink all(15.0f);
   v.view->submit_to(all, TrainDrawView{});
   EXPECT_EQ(all.drawn.size(), cars);  // culling off: every car
@@ -57,7 +57,7 @@ TEST_F(DrawFixture, CarsOutsideTheFrustumAreShadowCastersOnlyWhileNear) {
   view.shadow_distance = 200.0f;
   RecordingSink near(5.0f);
   v.view->submit_to(near, view);
-  ASSERT_EQ(near.drawn.size(), v.view->units[0].cars.size());
+  ASSERT_EQ(near.drawn.size(), v.view->player_unit().cars.size());
   for (const Drawn& d : near.drawn) {
     EXPECT_TRUE(d.shadow_only);
     EXPECT_TRUE(d.parts.empty());
@@ -77,7 +77,7 @@ TEST_F(DrawFixture, CarsOutsideTheFrustumAreShadowCastersOnlyWhileNear) {
 }
 
 TEST_F(DrawFixture, PartsAreTurnedPosedOrHiddenByTheCarsState) {
-  ViewCar& car = v.view->units[0].cars[1];
+  ViewCar& car = v.view->player_unit().cars[1];
   CarShapeDetails& d = car.details;
   d.wheels = {{10, glm::mat4(1.0f), false}};
   d.bogies = {{20, true, std::nullopt}, {21, false, std::nullopt}};
@@ -85,8 +85,8 @@ TEST_F(DrawFixture, PartsAreTurnedPosedOrHiddenByTheCarsState) {
   d.pantograph_animation = {0.75f};
   d.doors = {{.node = 40, .opening = 0.5f, .last_frame = 2.0f}, {.node = 41, .opening = 1.0f}};
   d.drags = {{50, 0}, {51, 1}};
-  v.view->units[0].train->set_car_flags(1, 3, 0x01, true);
-  v.view->units[0].current_distances[1] = v.view->units[0].previous_distances[1] = 1.0;
+  v.view->player_unit().train->set_car_flags(1, 3, 0x01, true);
+  v.view->player_unit().current_distances[1] = v.view->player_unit().previous_distances[1] = 1.0;
 
   const auto parts_of_car1 = [&](bool flipped, float frames) {
     car.flipped = flipped;

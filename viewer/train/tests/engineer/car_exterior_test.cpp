@@ -302,7 +302,7 @@ Details stepped_car() {
 TEST(CarExterior, AClosedDoorsAreaIsNoSurfaceUntilItsParentOpensToSixTenths) {
   DemoView demo;
   ASSERT_NE(demo.place("Demo_Goods", 80), 0u);
-  auto& car = demo.view->units[0].cars[1];
+  auto& car = demo.view->player_unit().cars[1];
   car.details.exterior = std::make_shared<const Details>(stepped_car());
   CarShapeDetails::Door door;
   door.index = 0;

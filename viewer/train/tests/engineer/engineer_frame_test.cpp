@@ -9,6 +9,7 @@
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/scenes/scene/route_scene_rules.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "train_keys.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -28,8 +29,8 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   EXPECT_EQ(tilt(v.camera), 0.0f) << "a standing train leaves the head at rest";
   EXPECT_TRUE(view.cab_sway.started);
 
-  view.units[0].train->set_asleep(false);
-  view.units[0].train->add_speed(12.0f);
+  view.player_unit().train->set_asleep(false);
+  view.player_unit().train->add_speed(12.0f);
   float most = 0;
   for (int i = 0; i < 200; ++i) {
     v.frame(static_cast<float>(kStepSeconds));
@@ -64,7 +65,7 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);
-  const TrainView::Unit& unit = view.units[0];
+  const TrainView::Unit& unit = view.player_unit();
   const auto car = static_cast<std::uint64_t>(view.driven_car);
   unit.train->set_asleep(false);
   unit.train->add_speed(12.0f);
@@ -136,9 +137,8 @@ TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {
   view.engineer.place_outside({985.0f, 20.0f, -846.0f});
   v.camera.yaw = -1.5707964f;  // looking along +x
   v.camera.pitch = 0;
-  SceneInput run;
-  run.walk_forward = true;
-  run.run = true;
+  SceneInput run = testing::keys_of({TrainAction::walk_forward});
+  run.keys.shift = true;
   const auto world_x = [&] {
     return view.world_origin.tile_x * 2048.0 + view.world_origin.x + view.engineer.position.x;
   };

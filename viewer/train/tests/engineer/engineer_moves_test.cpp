@@ -156,7 +156,7 @@ TEST(EngineerMoves, OutOfTheCabOnlyThroughADoorsTwinWithATrajectory) {
   formats::ExteriorDetails::Plane step;
   step.numbers = {1.5f, 1.0f, 4.0f, 2.0f, 1.0f, 2.0f};
   details->planes.push_back(step);
-  view.units[0].cars[0].details.exterior = details;
+  view.player_unit().cars[0].details.exterior = details;
   PendingMove out;
   out.kind = 2;
   out.with_door = true;
@@ -169,10 +169,10 @@ TEST(EngineerMoves, OutOfTheCabOnlyThroughADoorsTwinWithATrajectory) {
 
   auto with_way = std::make_shared<formats::ExteriorDetails>(*details);
   with_way->doors[0].trajectory = {{1.4f, 1.2f, 3.2f, 0}, {1.8f, 1.0f, 3.2f, 0}};
-  view.units[0].cars[0].details.exterior = with_way;
+  view.player_unit().cars[0].details.exterior = with_way;
   EXPECT_EQ(printed([&] { view.walk_to_next_car(out); }), "the engineer goes out onto car 1\n");
   EXPECT_EQ(view.engineer.mode, kEngineerOnCar);
-  EXPECT_EQ(view.walk_car, view.units[0].cars[0].id);
+  EXPECT_EQ(view.walk_car, view.player_unit().cars[0].id);
   EXPECT_TRUE(view.engineer.path.active);
 }
 

@@ -9,6 +9,7 @@
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/shell/window/viewer_scene.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
+#include "train_keys.h"
 
 namespace tarvelo::viewer::testing {
 namespace {
@@ -61,13 +62,14 @@ TEST(WalkDelta, FramesCountForAtMostATenthAndBadOnesForNothing) {
 }
 
 TEST(WalkDelta, KeysFromTheSceneInput) {
-  SceneInput input;
-  input.walk_forward = input.run = input.enter = input.lean_out = true;
+  using A = TrainAction;
+  SceneInput input = testing::keys_of({A::walk_forward, A::enter, A::lean_out});
+  input.keys.shift = true;
   const EngineerKeys k = engineer_keys(input);
   EXPECT_TRUE(k.up && k.shift && k.enter && k.num1);
   EXPECT_FALSE(k.down || k.left || k.right || k.end || k.ctrl_enter || k.num0);
-  input.alt_held = true;
-  input.ctrl_enter = true;
+  input.keys.alt = true;
+  input.keys.ctrl = true;
   const EngineerKeys with_alt = engineer_keys(input);
   EXPECT_FALSE(with_alt.enter || with_alt.ctrl_enter) << "Alt+Enter belongs to the window";
 }

@@ -8,29 +8,26 @@
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
+#include "train_keys.h"
 
 namespace tarvelo::viewer {
 namespace {
 
 using testing::FrameView;
 
-SceneInput keys(bool SceneInput::*flag) {
-  SceneInput input;
-  input.*flag = true;
-  return input;
-}
+SceneInput keys(TrainAction action) { return testing::keys_of({action}); }
 
-float front_z(const TrainView& view) { return view.car_position(view.units[0], 0)->front.z; }
+float front_z(const TrainView& view) { return view.car_position(view.player_unit(), 0)->front.z; }
 
 TEST(TrainUpdate, StepsMoveTheDrivenTrainAndFramesWithinAStepBlendEvenly) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
-  v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::reverser_forward));
-  for (int i = 0; i < 8; ++i) v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::throttle_up));
+  v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::reverser_forward));
+  for (int i = 0; i < 8; ++i) v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::throttle_up));
   for (int i = 0; i < 40; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.keyboard_handles->notch, 8u);
-  EXPECT_GT(view.units[0].train->cars()[0].speed, 0.1f);
+  EXPECT_GT(view.player_unit().train->cars()[0].speed, 0.1f);
 
   // A step is collected over three frames: equal moves, then none while dt is 0.
   v.frame(0.01f);
@@ -52,13 +49,13 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
-  view.units[0].train->add_speed(0.2f);
+  view.player_unit().train->add_speed(0.2f);
   view.frame.uncouple_before = 3;
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.status_text, "stop the train to uncouple");
   EXPECT_EQ(view.units.size(), 1u);
 
-  view.units[0].train->add_speed(-view.units[0].train->cars()[0].speed);
+  view.player_unit().train->add_speed(-view.player_unit().train->cars()[0].speed);
   view.frame.uncouple_before = 3;
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.status_text, "uncoupled before car 4 (end cocks closed)");
@@ -70,7 +67,7 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   }
 
   // Before the first car, or past the last, there is no coupling to open.
-  for (const std::uint64_t car : {std::uint64_t{0}, view.units[0].cars.size(), std::uint64_t{99}}) {
+  for (const std::uint64_t car : {std::uint64_t{0}, view.player_unit().cars.size(), std::uint64_t{99}}) {
     view.frame.uncouple_before = car;
     v.frame(static_cast<float>(kStepSeconds));
     EXPECT_EQ(view.status_text, "no coupling there") << car;
@@ -83,32 +80,29 @@ TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
   simulation::DriverHandles& h = *view.keyboard_handles;
-  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(&SceneInput::reverser_forward));
+  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(TrainAction::reverser_forward));
   EXPECT_EQ(h.reverser, 1);
-  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(&SceneInput::reverser_back));
+  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(TrainAction::reverser_back));
   EXPECT_EQ(h.reverser, -1);
-  for (int i = 0; i < 9; ++i) v.frame(0.0f, keys(&SceneInput::independent_release));
+  for (int i = 0; i < 9; ++i) v.frame(0.0f, keys(TrainAction::independent_up));
   EXPECT_FLOAT_EQ(h.independent, 4.0f);
-  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(&SceneInput::throttle_down));
+  for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(TrainAction::throttle_down));
   EXPECT_EQ(h.notch, 0u);
-  for (std::uint32_t i = 0; i < h.notch_count + 2; ++i) v.frame(0.0f, keys(&SceneInput::throttle_up));
+  for (std::uint32_t i = 0; i < h.notch_count + 2; ++i) v.frame(0.0f, keys(TrainAction::throttle_up));
   EXPECT_EQ(h.notch, h.notch_count);
 
-  SceneInput release = keys(&SceneInput::train_brake_apply);
-  release.train_brake_apply_held = true;
+  SceneInput release = testing::keys_of({TrainAction::brake_down, TrainAction::brake_down_held});
   v.frame(0.0f, release);
   EXPECT_EQ(h.valve_position, 0);
-  SceneInput holding;
-  holding.train_brake_apply_held = true;
+  SceneInput holding = keys(TrainAction::brake_down_held);
   v.frame(0.0f, holding);
   EXPECT_EQ(h.valve_position, 0);
   v.frame(0.0f);
   EXPECT_EQ(h.valve_position, 1);
 
   // With the car menu open the keys do not reach the train.
-  view.select_menu_target(CarPart::kBogie, view.units[0].train->id(), 1, CarPart::kFront);
-  SceneInput menu;
-  menu.up_held = menu.enter = true;
+  view.select_menu_target(CarPart::kBogie, view.player_unit().train->id(), 1, CarPart::kFront);
+  SceneInput menu = testing::keys_of({TrainAction::walk_forward, TrainAction::enter});
   v.frame(0.0f, menu);
   EXPECT_EQ(h.valve_position, 1);
 }
@@ -120,19 +114,19 @@ TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   TrainView& view = *v.view;
   ASSERT_TRUE(view.camera_follows);
   v.frame(static_cast<float>(kStepSeconds));
-  const CarEnds ends = *view.car_position(view.units[0], 0);
+  const CarEnds ends = *view.car_position(view.player_unit(), 0);
   EXPECT_TRUE(v.camera.flying);
   EXPECT_NEAR(v.camera.fly_position.x, ends.front.x, 1e-3);
   EXPECT_NEAR(v.camera.fly_position.y, ends.front.y + 6.0f, 1e-3);
   EXPECT_NEAR(v.camera.fly_position.z, ends.front.z - 22.0f, 1e-3);
   EXPECT_NEAR(v.camera.yaw, 3.1415927f, 1e-5);
   EXPECT_FLOAT_EQ(v.camera.pitch, 0.12f);
-  v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::toggle_follow));
+  v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::follow));
   EXPECT_FALSE(view.camera_follows);
   v.camera.fly_position = glm::vec3(0.0f);
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(v.camera.fly_position, glm::vec3(0.0f));
-  v.frame(static_cast<float>(kStepSeconds), keys(&SceneInput::toggle_follow));
+  v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::follow));
   EXPECT_TRUE(view.camera_follows);
   EXPECT_NEAR(v.camera.fly_position.y, ends.front.y + 6.0f, 1e-3);
 }
@@ -146,7 +140,7 @@ TEST(TrainUpdate, TheFollowCameraLeavesAPlayerInACabOrOnFootAlone) {
     ASSERT_TRUE(view.camera_follows);
     view.engineer.mode = mode;
     v.frame(static_cast<float>(kStepSeconds));
-    const CarEnds ends = *view.car_position(view.units[0], 0);
+    const CarEnds ends = *view.car_position(view.player_unit(), 0);
     EXPECT_GT(std::abs(v.camera.fly_position.z - (ends.front.z - 22.0f)) +
                   std::abs(v.camera.fly_position.y - (ends.front.y + 6.0f)),
               0.5f)
@@ -195,7 +189,7 @@ TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
   for (const auto& [weather, code] : {std::pair{0, 1}, {2, 2}, {1, 3}}) {
     view.weather = static_cast<std::uint8_t>(weather);
     v.frame(0.05f);
-    EXPECT_EQ(view.units[0].train->settings().rail_condition, code) << weather;
+    EXPECT_EQ(view.player_unit().train->settings().rail_condition, code) << weather;
   }
 }
 
@@ -221,21 +215,22 @@ TEST(TrainUpdate, TheJointSettingReachesTheNetworkAndTheTrainMeetsItsJoints) {
     TrainView& view = *v.view;
     v.frame(0.0f);
     EXPECT_EQ(v.network->rail_joints().mode(), c.mode) << what;
-    EXPECT_FLOAT_EQ(view.units[0].train->settings().track_roughness, 0.5f) << what;
+    EXPECT_FLOAT_EQ(view.player_unit().train->settings().track_roughness, 0.5f) << what;
 
-    view.units[0].train->add_speed(8.0f);
-    const double start = view.units[0].train->front()->offset;
+    view.player_unit().train->add_speed(8.0f);
+    const double start = view.player_unit().train->front()->offset;
     float rang = 0;
-    while (view.units[0].train->front()->offset < start + 200.0 && view.units[0].train->cars()[0].speed > 1) {
+    while (view.player_unit().train->front()->offset < start + 200.0 &&
+           view.player_unit().train->cars()[0].speed > 1) {
       v.frame(static_cast<float>(kStepSeconds));
-      for (const auto& car : view.units[0].train->cars())
+      for (const auto& car : view.player_unit().train->cars())
         rang = std::max(
             {rang, std::abs(car.body_model.joint_position[0]), std::abs(car.body_model.joint_position[1])});
     }
-    const double run = view.units[0].train->front()->offset - start;
+    const double run = view.player_unit().train->front()->offset - start;
     ASSERT_GT(run, 150.0) << what;
     // Every bogie meets every joint of the stretch, give or take the one at each end.
-    const double bogies = 2.0 * double(view.units[0].cars.size());
+    const double bogies = 2.0 * double(view.player_unit().cars.size());
     EXPECT_NEAR(double(view.joint_count), bogies * run / c.spacing, bogies * 1.5) << what;
     EXPECT_GT(rang, 0.0f) << what << ": the joints shake the bodies";
   }
@@ -290,7 +285,7 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
         << c.what;
     EXPECT_TRUE(view.loading_state().settled) << c.what;
     ASSERT_EQ(view.units.size(), 1u) << c.what;
-    EXPECT_EQ(view.units[0].train->id(), id) << c.what;
+    EXPECT_EQ(view.player_unit().train->id(), id) << c.what;
     std::filesystem::remove(view.situations_folder());
   }
 }

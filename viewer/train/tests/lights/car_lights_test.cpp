@@ -40,12 +40,12 @@ struct OneEngine : ::testing::Test {
   void SetUp() override { ASSERT_NE(demo.place("Demo_Light", 300, kRoleDriven), 0u); }
   formats::WagonDefinition& definition() {
     for (auto& d : view().wagon_definitions)
-      if (d.get() == view().units[0].cars[0].definition) return *d;
+      if (d.get() == view().player_unit().cars[0].definition) return *d;
     throw std::runtime_error("no definition");
   }
   TrainView& view() { return *demo.view; }
   glm::vec3 ahead(float z = 20.0f) {
-    const CarPose pose = view().car_pose(view().units[0], 0, true);
+    const CarPose pose = view().car_pose(view().player_unit(), 0, true);
     EXPECT_TRUE(pose.valid);
     return glm::vec3(pose.model * glm::vec4(0.0f, 2.5f, z, 1.0f));
   }
@@ -65,8 +65,8 @@ TEST_F(OneEngine, OnlyDrivenAndTrafficTrainsShowTheirLights) {
                {"standing awake", kRoleStanding, false, 0},
                {"standing asleep", kRoleStanding, true, 0}};
   for (const auto& c : cases) {
-    view().units[0].role = c.role;
-    view().units[0].train->set_asleep(c.asleep);
+    view().player_unit().role = c.role;
+    view().player_unit().train->set_asleep(c.asleep);
     frame();
     EXPECT_EQ(view().light_sprites.size(), c.glows) << c.what;
   }
@@ -120,11 +120,11 @@ TEST_F(OneEngine, AFadeInOfTwoSecondsReachesFullAfterTwoAndFadesOutAtItsOwnRate)
   ASSERT_EQ(view().light_sprites.size(), 1u);
   EXPECT_EQ(view().light_sprites[0].sprite.colour[3], 64);  // a quarter of full
   for (int i = 0; i < 3; ++i) frame(0.5f);
-  EXPECT_FLOAT_EQ(view().units[0].cars[0].light_states[0].level, 1.0f);
-  view().units[0].role = kRoleStanding;
+  EXPECT_FLOAT_EQ(view().player_unit().cars[0].light_states[0].level, 1.0f);
+  view().player_unit().role = kRoleStanding;
   frame(1.0f);
-  EXPECT_FLOAT_EQ(view().units[0].cars[0].light_states[0].level, 0.75f);
-  EXPECT_EQ(view().units[0].cars[0].lights_on[0], 0);
+  EXPECT_FLOAT_EQ(view().player_unit().cars[0].light_states[0].level, 0.75f);
+  EXPECT_EQ(view().player_unit().cars[0].lights_on[0], 0);
   EXPECT_EQ(view().light_sprites.size(), 1u);  // still fading
 }
 
@@ -147,16 +147,16 @@ TEST_F(OneEngine, OfTwelveLitBeamsTheNineNearestAreKeptNearestFirst) {
 
 TEST_F(OneEngine, ARemoteCarFollowsTheNetworksListAndAShortListLeavesTheRestOff) {
   definition().lights = {light(0), light(0, 5.0f), light(0, 4.0f)};
-  view().units[0].remote = true;
-  view().units[0].role = kRoleStanding;  // the list counts, not the role
+  view().player_unit().remote = true;
+  view().player_unit().role = kRoleStanding;  // the list counts, not the role
   const struct {
     std::vector<std::uint8_t> list;
     std::vector<std::uint8_t> on;
   } cases[] = {{{1, 0, 1}, {1, 0, 1}}, {{0, 1}, {0, 1, 0}}, {{}, {0, 0, 0}}};
   for (const auto& c : cases) {
-    view().units[0].cars[0].remote_lights_on = c.list;
+    view().player_unit().cars[0].remote_lights_on = c.list;
     frame();
-    EXPECT_EQ(view().units[0].cars[0].lights_on, c.on);
+    EXPECT_EQ(view().player_unit().cars[0].lights_on, c.on);
   }
 }
 
@@ -196,7 +196,7 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   const glm::vec3 start = view().light_sprites[0].sprite.centre;
   glow_at_its_place("standing, a second frame");
 
-  view().units[0].train->add_speed(5);
+  view().player_unit().train->add_speed(5);
   for (int i = 0; i < 10; ++i) {
     view().simulation_step(models);
     view().step_time = 0.02 * (i % 3);
@@ -205,19 +205,19 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   EXPECT_GT(glm::distance(view().light_sprites[0].sprite.centre, start), 1.0f);
 
   // Held where it stopped: it stands at the foot of a grade.
-  view().units[0].train->set_hand_brake(0, 1.0f);
-  view().units[0].train->add_speed(-view().units[0].train->cars()[0].speed);
-  for (int i = 0; i < 200 && !view().units[0].poses_stand; ++i) view().simulation_step(models);
+  view().player_unit().train->set_hand_brake(0, 1.0f);
+  view().player_unit().train->add_speed(-view().player_unit().train->cars()[0].speed);
+  for (int i = 0; i < 200 && !view().player_unit().poses_stand; ++i) view().simulation_step(models);
   glow_at_its_place("stopped");
-  ASSERT_TRUE(view().units[0].poses_stand);
+  ASSERT_TRUE(view().player_unit().poses_stand);
   const glm::vec3 stopped = view().light_sprites[0].sprite.centre;
-  view().units[0].cars[0].rail_height += 0.5f;
+  view().player_unit().cars[0].rail_height += 0.5f;
   glow_at_its_place("raised");
   EXPECT_NEAR(view().light_sprites[0].sprite.centre.y - stopped.y, 0.5f, 0.01f);
 }
 
 TEST_F(OneEngine, ANeighboursLampFadesAreDroppedOnceItsCarLeftThePlayersTrain) {
-  const std::uint32_t own = view().units[0].cars[0].id;
+  const std::uint32_t own = view().player_unit().cars[0].id;
   view().cab_light_states[own] = {0.5f};
   view().cab_light_states[own + 1000] = {1.0f};
   frame();

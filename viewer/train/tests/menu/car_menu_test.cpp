@@ -32,7 +32,7 @@ struct GoodsView : FrameView {
     set_language(1);
     train = place("Demo_Goods", 300, kRoleDriven);
   }
-  simulation::Train& sim() { return *view->units[0].train; }
+  simulation::Train& sim() { return *view->player_unit().train; }
   simulation::TrainCar& car(std::size_t i) {
     // The simulation alone wears shoes; the tests set the wear it would reach.
     return const_cast<simulation::TrainCar&>(sim().cars()[i]);
@@ -49,7 +49,7 @@ struct GoodsView : FrameView {
     view->apply_car_menu_action({kind, train, c, end}, action);
   }
   std::vector<std::uint32_t> take_events(std::size_t i) {
-    return std::exchange(view->units[0].cars[i].pending_events, {});
+    return std::exchange(view->player_unit().cars[i].pending_events, {});
   }
   std::uint64_t train = 0;
 };
@@ -193,7 +193,7 @@ TEST(CarMenu, UncouplingWaitsForTheTrainToStand) {
     g.act(kCoupling, 2, kRear, 1);
     if (speed < 0.1f) {
       ASSERT_EQ(g.view->units.size(), 2u);
-      EXPECT_EQ(g.view->units[0].cars.size() + g.view->units[1].cars.size(), 5u);
+      EXPECT_EQ(g.view->player_unit().cars.size() + g.view->units[1].cars.size(), 5u);
       EXPECT_EQ(g.view->status_text, "uncoupled before car 4");
     } else {
       EXPECT_EQ(g.view->units.size(), 1u);
@@ -267,7 +267,7 @@ TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {
   GoodsView g;
   g.definition(1).type = formats::WagonType::freight;
   EXPECT_EQ(g.items(kBogie, 1, kFront).back(), 46);  // no loads
-  g.view->units[0].cars[1].freight_loads = {
+  g.view->player_unit().cars[1].freight_loads = {
       {.mass = 20000, .volume = 50, .cargo_type = "Coal %n%s"}, {.mass = 1500}, {.mass = 0}};
   EXPECT_EQ(g.items(kBogie, 1, kFront).back(), 8);
   g.act(kBogie, 1, kFront, 8);
@@ -282,7 +282,7 @@ TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {
 TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
   GoodsView g;
   g.frame(static_cast<float>(kStepSeconds));
-  const TrainView::Unit& unit = g.view->units[0];
+  const TrainView::Unit& unit = g.view->player_unit();
   const CarPose pose = g.view->car_pose(unit, 0, false);
   ASSERT_TRUE(pose.valid);
   const glm::vec3 up(pose.model[1]), right(pose.model[0]), forward(pose.model[2]);

@@ -8,6 +8,7 @@
 
 #include "../frame/frame_fixture.h"
 #include "tarvelo/viewer/train/models/car_shape_reading.h"
+#include "train_keys.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -312,13 +313,13 @@ TEST(CarShapeDetails, EachCarIsReadOnceItsModelHoldsAShape) {
   ShapeView v;
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
   TrainView& view = *v.view;
-  auto& cars = view.units[0].cars;
+  auto& cars = view.player_unit().cars;
   const core::VirtualPath boxcar = cars[1].shape_path;
 
   // Models without a shape leave the cars to a later frame.
   v.settle_models();
   EXPECT_FALSE(cars[1].details_done);
-  EXPECT_EQ(view.units[0].train->cars()[1].bogie_offset, (std::array<float, 2>{0, 0}));
+  EXPECT_EQ(view.player_unit().train->cars()[1].bogie_offset, (std::array<float, 2>{0, 0}));
 
   v.give(boxcar, shape_of({{"MAIN", -1, 0, 0, 0},
                            {"pantograph1", 0, 0, 4, 3},
@@ -340,7 +341,7 @@ TEST(CarShapeDetails, EachCarIsReadOnceItsModelHoldsAShape) {
   EXPECT_NEAR(cars[1].rail_height, 0.325f, 1e-6);
   EXPECT_EQ(cars[1].details.pantograph_positions, (std::array<float, 4>{-3, 3, 0, 0}));
   // A bogie infinitely far gives no distances.
-  EXPECT_EQ(view.units[0].train->cars()[1].bogie_offset, (std::array<float, 2>{0, 0}));
+  EXPECT_EQ(view.player_unit().train->cars()[1].bogie_offset, (std::array<float, 2>{0, 0}));
 }
 
 // The door keys sound on the cars whose shape description gives them doors of that side.
@@ -352,12 +353,11 @@ TEST(CarShapeDetails, TheDoorKeysSoundOnCarsWithExteriorDoorsOfTheirSide) {
                            "ExteriorDoor ( Name ( MAIN ) GlobalID ( 2 ) ) ) ) )");
   ShapeView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  auto& cars = v.view->units[0].cars;
+  auto& cars = v.view->player_unit().cars;
   const core::VirtualPath flat = cars[3].shape_path;
   v.give(flat, shape_of({{"MAIN", -1, 0, 0, 0}}));
   v.view->load_exterior_details(v.shapes);
-  SceneInput right;
-  right.doors_right = true;
+  SceneInput right = testing::keys_of({TrainAction::right_doors});
   v.view->handle_toggle_keys(right);
   for (std::size_t i = 0; i < cars.size(); ++i)
     EXPECT_EQ(cars[i].pending_events,
@@ -378,7 +378,7 @@ TEST(CarShapeDetails, AnUnreadableDescriptionOrRepaintLeavesNoExteriorButTheCarI
                            "SIMISA@@@@@@@@@@JINX0t1t______\n\nshape ( Gone.s " + doors + " )");
   ShapeView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
-  auto& cars = v.view->units[0].cars;
+  auto& cars = v.view->player_unit().cars;
   const core::VirtualPath flat = cars[3].shape_path;
   v.give(flat, shape_of({{"MAIN", -1, 0, 0, 0}}));
   const struct {

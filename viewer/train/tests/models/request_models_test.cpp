@@ -19,7 +19,7 @@ TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
   testing::FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainView& view = *v.view;
-  auto& cars = view.units[0].cars;
+  auto& cars = view.player_unit().cars;
   for (auto& car : cars) car.freight_shapes.clear();
   for (int i = 0; i < 10; ++i)
     cars[0].freight_shapes.push_back(shape("Missing/Load" + std::to_string(i) + ".s"));
@@ -58,7 +58,7 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
   TrainView& view = *v.view;
   v.settle_models();
   const core::VirtualPath boxcar = view.units[1].cars[1].shape_path;
-  ASSERT_NE(boxcar.key, view.units[0].cars[0].shape_path.key);
+  ASSERT_NE(boxcar.key, view.player_unit().cars[0].shape_path.key);
   ASSERT_NE(v.models.find(boxcar), nullptr);
 
   // The goods train far from the player's train and from the eye.
@@ -75,7 +75,7 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
   v.models.update(1);
   EXPECT_EQ(v.models.find(boxcar), nullptr);
   EXPECT_FALSE(far.cars[1].shape_requested);
-  EXPECT_NE(v.models.find(view.units[0].cars[0].shape_path), nullptr);  // the player's own stay
+  EXPECT_NE(v.models.find(view.player_unit().cars[0].shape_path), nullptr);  // the player's own stay
   // While it stays far, no load is started for it again.
   view.request_models(v.models);
   EXPECT_FALSE(far.cars[1].shape_requested);

@@ -184,7 +184,7 @@ TEST(NetworkTrains, AGoneDrivenTrainLeavesTheOthersInTheirOrderUndriven) {
   EXPECT_THAT(::testing::internal::GetCapturedStdout(),
               HasSubstr("the driven train is gone: the player is out where he was\n"));
   EXPECT_THAT(train_ids(view), ElementsAre(second, third));
-  EXPECT_EQ(view.units[0].role, kRoleStanding);
+  EXPECT_EQ(view.player_unit().role, kRoleStanding);
   EXPECT_FALSE(view.followed_train);
   EXPECT_FALSE(view.keyboard_handles);
   // A train further down goes as the player would remove it; an unknown one is refused.

@@ -55,8 +55,8 @@ TEST(DerailedCarPose, SlidesSlewsAndSettlesTowardsTheGround) {
 TEST(DerailedCarPose, ACarOnTheRailsHasNone) {
   testing::DemoView demo;
   ASSERT_NE(demo.place("Demo_Goods", 300), 0u);
-  EXPECT_FALSE(demo.view->derailed_car_pose(demo.view->units[0], 0));
-  EXPECT_FALSE(demo.view->derailed_car_pose(demo.view->units[0], 99));
+  EXPECT_FALSE(demo.view->derailed_car_pose(demo.view->player_unit(), 0));
+  EXPECT_FALSE(demo.view->derailed_car_pose(demo.view->player_unit(), 99));
 }
 
 }  // namespace

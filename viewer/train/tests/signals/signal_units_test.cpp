@@ -184,7 +184,7 @@ TEST(SignalUnitsDemo, DemoRouteOnTheLoadingQueue) {
   ASSERT_NE(table, nullptr);
   EXPECT_EQ(table->error, "");
   ASSERT_EQ(table->units.size(), 3u);
-  EXPECT_EQ(table->units[0].name, "Demo 1");
+  EXPECT_EQ(table->units.front().name, "Demo 1");
   // The demo's signal items are items 0, 4 and 5, one unit each in that order.
   std::vector<std::uint32_t> expected(network->database().items.size(), kNone);
   ASSERT_GE(expected.size(), 6u);

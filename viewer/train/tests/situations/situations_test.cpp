@@ -92,8 +92,8 @@ TEST(Situations, TheReaderTakesOnlyWholeFieldsAndKnownKeys) {
 TEST(Situations, ALineBreakInANameIsWrittenAsABlank) {
   DemoView v;
   ASSERT_EQ(v.view->place_consist("Demo_Light", {2, 300, true}, kRoleDriven), "");
-  v.view->units[0].name = "one\r\nrole=ai\nfront=9 9 9";
-  v.view->units[0].cars[0].folder = "demoloco\n[train]";
+  v.view->player_unit().name = "one\r\nrole=ai\nfront=9 9 9";
+  v.view->player_unit().cars[0].folder = "demoloco\n[train]";
   std::size_t written = 0;
   const std::string text = situation_text("De\nmo", v.view->units, written);
   EXPECT_EQ(written, 1u);
@@ -147,7 +147,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
   EXPECT_THAT(printed, ::testing::EndsWith("activity: 1 trains put back, the first ai (rear)\n"));
   EXPECT_TRUE(pending.trains.empty() && pending.source.empty());
   ASSERT_EQ(view.units.size(), 1u);
-  const TrainView::Unit& unit = view.units[0];
+  const TrainView::Unit& unit = view.player_unit();
   EXPECT_EQ(unit.role, kRoleAi);
   EXPECT_EQ(unit.activity_id, 77u);
   EXPECT_EQ(unit.cars[0].activity_id, 77u);
@@ -162,7 +162,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
   EXPECT_EQ(view.restore_situation(none, true), "none of the 2 trains could be made (see tarvelo.log)");
   ::testing::internal::GetCapturedStdout();
   ASSERT_EQ(view.units.size(), 1u);
-  EXPECT_EQ(view.units[0].train->id(), id);
+  EXPECT_EQ(view.player_unit().train->id(), id);
 
   // The server's train is driven and replaces them.
   ::testing::internal::CaptureStdout();
@@ -173,7 +173,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
   EXPECT_THAT(::testing::internal::GetCapturedStdout(),
               ::testing::EndsWith("server: 1 trains put back, the first driven (off)\n"));
   ASSERT_EQ(view.units.size(), 1u);
-  EXPECT_EQ(view.units[0].role, kRoleDriven);
+  EXPECT_EQ(view.player_unit().role, kRoleDriven);
   EXPECT_TRUE(view.keyboard_handles);
 }
 

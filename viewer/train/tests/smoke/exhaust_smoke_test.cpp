@@ -63,8 +63,8 @@ TEST_F(OneDiesel, TheLoadComesFromTheDriversNotchOrTheTrafficDriverElseItIdles) 
   };
   for (const Case& c : cases) {
     TrainView& view = *demo.view;
-    ASSERT_EQ(view.set_train_role(view.units[0].train->id(), c.role), "") << c.what;
-    view.units[0].traffic_driver.reset();
+    ASSERT_EQ(view.set_train_role(view.player_unit().train->id(), c.role), "") << c.what;
+    view.player_unit().traffic_driver.reset();
     if (view.keyboard_handles) {
       view.keyboard_handles->notch = c.notch;
       view.keyboard_handles->notch_count = c.notches;
@@ -106,7 +106,7 @@ TEST_F(OneDiesel, OnlyDieselsSmokeAndTheirTexturesLieInTheCarsFolder) {
 // The outlet's texture is worked out when the car is built; frames take it from the car and
 // work it out again only for a name that changed.
 TEST_F(OneDiesel, TheOutletsTextureIsMadeWithTheCarAndKeptByTheFrames) {
-  ViewCar& car = demo.view->units[0].cars[0];
+  ViewCar& car = demo.view->player_unit().cars[0];
   ASSERT_EQ(car.exhaust_textures.size(), engine().exhausts.size());
   EXPECT_EQ(car.exhaust_textures[0].name, engine().exhausts[0].texture);
   EXPECT_EQ(car.exhaust_textures[0].path.text, kDefaultTexture);
@@ -144,7 +144,7 @@ TEST(BrakeShoeSmoke, HotWoodSmokesAndBurningShoesOfAnyKindGiveFire) {
   ASSERT_NE(id, 0u);
   TrainView& view = *demo.view;
   definition_of(view, 0, 0).engine->exhausts.clear();
-  simulation::Train& train = *view.units[0].train;
+  simulation::Train& train = *view.player_unit().train;
   constexpr std::uint8_t kCastIron = 1, kComposite = 2, kWood = 4;
   struct Case {
     const char* what;
@@ -181,10 +181,11 @@ TEST(BrakeShoeSmoke, HotWoodSmokesAndBurningShoesOfAnyKindGiveFire) {
     EXPECT_EQ(s.rate, c.alight ? 12.0f : 4.0f) << c.what;
     EXPECT_EQ(s.texture.text, kDefaultTexture);
     // Over the car's rear bogie: 0.7 m up, 0.3 of its length behind its middle.
-    const TrainView::CarPose pose = view.car_pose(view.units[0], 1, true);
+    const TrainView::CarPose pose = view.car_pose(view.player_unit(), 1, true);
     const glm::vec3 middle(pose.model[3]), up(pose.model[1]), forward(pose.model[2]);
     const glm::vec3 offset = s.position - middle;
-    EXPECT_NEAR(glm::dot(offset, forward), -0.3f * view.units[0].cars[1].definition->length, 1e-3f) << c.what;
+    EXPECT_NEAR(glm::dot(offset, forward), -0.3f * view.player_unit().cars[1].definition->length, 1e-3f)
+        << c.what;
     EXPECT_NEAR(glm::dot(offset, up), 0.7f, 1e-3f) << c.what;
   }
 }

@@ -51,7 +51,7 @@ struct ThreeEngines : SoundView {
   explicit ThreeEngines(const fs::path& demo_folder) : SoundView(with_three_engines(demo_folder)) {
     EXPECT_NE(place("Three", 300, kRoleDriven), 0u);
     view->legacy_dlls = std::make_unique<LegacyDlls>();
-    view->units[0].dll_group = 0;
+    view->player_unit().dll_group = 0;
   }
   std::vector<formats::LocomotiveLibrary>& libraries(std::size_t car) {
     return definition(0, car).engine->aux_libraries;
@@ -84,12 +84,12 @@ TEST(CabSounds, TheCabSetStopsOffTheDrivenCarAndComesBackWithItsSeed) {
   EXPECT_EQ(sink.frames_of(shot.get()), seeded);
   EXPECT_EQ(sink.loops_of(hum.get()).size(), 1u);
 
-  v.view->units[0].role = kRoleStanding;
+  v.view->player_unit().role = kRoleStanding;
   v.frames(1, sink);
   EXPECT_THAT(sink.loops_of(hum.get()), IsEmpty()) << "quiet at once";
-  EXPECT_FALSE(v.view->units[0].cars[0].sounds.cab_source);
+  EXPECT_FALSE(v.view->player_unit().cars[0].sounds.cab_source);
 
-  v.view->units[0].role = kRoleDriven;
+  v.view->player_unit().role = kRoleDriven;
   FrameSink again;
   v.frames(40, again);
   EXPECT_EQ(again.frames_of(shot.get()), seeded) << "a new source with the same seed";
@@ -164,7 +164,7 @@ TEST(AuxSounds, AnAuxOrActivityDefinitionThatDoesNotReadIsToldOnce) {
   test_support::write_file(root / (kLoco + "broken.sms"), std::string("\xff\xfe\x41\x00\x42", 5));
   ThreeEngines v(root);
   v.libraries(1) = {library("broken.sms", 1)};
-  ActivitySound& missing = v.view->units[0].cars[2].activity_sounds.emplace_back();
+  ActivitySound& missing = v.view->player_unit().cars[2].activity_sounds.emplace_back();
   missing.index = 3;
   missing.path = *core::VirtualPath::parse("ROUTES/Demo/SOUND/none.sms");
   v.look_at(0, 0);

@@ -46,12 +46,12 @@ TEST(TrainSounds, ACarTakesTheFirstDefinitionFoundAndItsSeedFollowsTheCarsBefore
                                                   {"Climber", "Climber", false, 4}}));
   SoundView v(root);
   ASSERT_NE(v.place("Seeds", 300), 0u);
-  v.view->units[0].role = kRoleStanding;
+  v.view->player_unit().role = kRoleStanding;
   v.look_at(0, 1);
   FrameSink sink;
   v.frames(60, sink);
 
-  const auto& cars = v.view->units[0].cars;
+  const auto& cars = v.view->player_unit().cars;
   EXPECT_EQ(cars[0].sounds.path.key, "sound/demoboxcar.sms");
   EXPECT_EQ(cars[1].sounds.path.key, "trains/trainset/boxcarb/sound/boxcarb.sms");
   // The flat's own copy does not read: it stays silent although SOUND holds a good one.
@@ -88,8 +88,8 @@ TEST(TrainSounds, AnActivityReadsTheStateOfACarsPlayingStream) {
   SoundView v(root);
   ASSERT_NE(v.place("Loops", 300), 0u);
   TrainView& view = *v.view;
-  view.units[0].role = kRoleStanding;
-  view.units[0].activity_id = 7;
+  view.player_unit().role = kRoleStanding;
+  view.player_unit().activity_id = 7;
   const auto stream = [&](std::int32_t car, std::int32_t sub, std::string_view kind = "") {
     return view.car_value(7, car, false, kind, "SMSStream", 0, sub);
   };
@@ -97,7 +97,7 @@ TEST(TrainSounds, AnActivityReadsTheStateOfACarsPlayingStream) {
   v.look_at(0, 0);
   FrameSink sink;
   v.frames(10, sink);
-  ASSERT_TRUE(view.units[0].cars[0].sounds.source);
+  ASSERT_TRUE(view.player_unit().cars[0].sounds.source);
   EXPECT_EQ(stream(0, 1), 1.0) << "its first trigger plays";
   EXPECT_EQ(view.car_value(7, 0, false, "", "smsSTREAM", 0, 1), 1.0);
   EXPECT_EQ(stream(0, 0), 0.0);
@@ -126,9 +126,9 @@ TEST(TrainSounds, GroupModesFollowTheRoleAndARemoteStoppedEngineTakesTheQuietest
         Case{kRoleStanding, true, false, "seven.wav"}, Case{kRoleStanding, true, true, "zero.wav"}}) {
     SoundView v(root);
     ASSERT_NE(v.place("Demo_Goods", 300), 0u);
-    v.view->units[0].role = c.role;
-    v.view->units[0].remote = c.remote;
-    v.view->units[0].cars[0].cold = c.stopped;
+    v.view->player_unit().role = c.role;
+    v.view->player_unit().remote = c.remote;
+    v.view->player_unit().cars[0].cold = c.stopped;
     v.look_at(0, 0);
     FrameSink sink;
     v.frames(2, sink);
@@ -148,7 +148,7 @@ TEST(TrainSounds, StraightTrackIsARadiusOfTenThousandKilometres) {
                             "Granularity ( 0 ) )")})}));
   SoundView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
-  ASSERT_EQ(v.view->units[0].train->cars()[1].curve_radius, 0.0f);
+  ASSERT_EQ(v.view->player_unit().train->cars()[1].curve_radius, 0.0f);
   v.look_at(0, 1);
   FrameSink sink;
   v.frames(2, sink);
@@ -163,7 +163,7 @@ TEST(TrainSounds, CodesForTheServerStopAt96AndWithoutAnEngineNoQueueGrows) {
     const std::uint64_t id = v.place("Demo_Goods", 300, kRoleDriven);
     ASSERT_NE(id, 0u);
     v.view->sound_sent_trains.insert(id);
-    auto& car = v.view->units[0].cars[0];
+    auto& car = v.view->player_unit().cars[0];
     for (std::uint32_t code = 1; code <= 97; ++code) car.pending_events.push_back(code);
     FrameSink sink;
     v.frames(1, sink);
@@ -176,10 +176,10 @@ TEST(TrainSounds, CodesForTheServerStopAt96AndWithoutAnEngineNoQueueGrows) {
   TrainView& view = *v.view;
   for (int i = 0; i < 3; ++i) {
     view.queue_sound_event(8, true);
-    view.units[0].cars[1].track_events.push_back(0);
-    view.units[0].cars[0].append_events(std::vector<std::uint32_t>{48, 49});
+    view.player_unit().cars[1].track_events.push_back(0);
+    view.player_unit().cars[0].append_events(std::vector<std::uint32_t>{48, 49});
     v.frame(0.05f);
-    for (const auto& car : view.units[0].cars) {
+    for (const auto& car : view.player_unit().cars) {
       EXPECT_THAT(car.pending_events, IsEmpty());
       EXPECT_THAT(car.cab_events, IsEmpty());
       EXPECT_THAT(car.track_events, IsEmpty());

@@ -129,7 +129,7 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   EXPECT_EQ(line.mass, 128000.0);
   EXPECT_EQ(line.season, 2);
   EXPECT_EQ(line.weather, 2);
-  EXPECT_EQ(line.brake_pipe, view.units[0].train->cars()[0].brake_pipe);
+  EXPECT_EQ(line.brake_pipe, view.player_unit().train->cars()[0].brake_pipe);
   view.tape_signal_distance = 412.5f;
   EXPECT_EQ(view.write_tape_line(0, 0).signal_distance, 412.5f);
 
@@ -140,7 +140,7 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   EXPECT_EQ(line.equalising_reservoir, 0.0f);
 
   // The engine's type gives its code: 0 electric 3, 1 diesel 2, anything else 0.
-  auto* engine = const_cast<formats::WagonDefinition*>(view.units[0].cars[0].definition);
+  auto* engine = const_cast<formats::WagonDefinition*>(view.player_unit().cars[0].definition);
   for (const auto& [type, code] : {std::pair{0, 3}, {1, 2}, {2, 0}, {3, 0}}) {
     engine->engine->type = static_cast<std::uint8_t>(type);
     EXPECT_EQ(view.write_tape_line(0, 0).engine_code, code) << type;
@@ -151,7 +151,7 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
 TEST(Tape, TheSeriesNamesTheTapeAndAFolderThatIsAFileRefusesIt) {
   TapeView t;
   TrainView& view = t.v();
-  auto* engine = const_cast<formats::WagonDefinition*>(view.units[0].cars[0].definition);
+  auto* engine = const_cast<formats::WagonDefinition*>(view.player_unit().cars[0].definition);
   engine->engine->locomotive_series = "tem/2";
   ASSERT_TRUE(view.start_tape(0, 0));
   EXPECT_THAT(view.tape.path().filename().string(), HasSubstr("_tem_2_trainlog_rts.txt"));
@@ -257,7 +257,7 @@ TEST(BrakeLog, ALogThatCannotBeWrittenIsSaidOnceAndTheTapeRollsOn) {
   start.tm_year = 126;
   start.tm_mday = 1;
   ASSERT_TRUE(view.tape.open(folder, "full", start));
-  view.tape_car = view.units[0].cars[0].id;
+  view.tape_car = view.player_unit().cars[0].id;
   const fs::path log = brake_log_path_for(view.tape.path());
   fs::remove(log);
   fs::create_symlink("/dev/full", log);

@@ -35,9 +35,9 @@ struct TwoEngines : DemoView {
     set_language(1);
     train = place("Two", 300, kRoleDriven);
   }
-  std::uint32_t id(std::size_t car) const { return view->units[0].cars[car].id; }
+  std::uint32_t id(std::size_t car) const { return view->player_unit().cars[car].id; }
   bool keyboard_drives(std::size_t car) const {
-    const auto& controllers = view->units[0].train->state().controllers;
+    const auto& controllers = view->player_unit().train->state().controllers;
     const auto* keyboard = dynamic_cast<const simulation::KeyboardController*>(controllers[car].get());
     return keyboard && keyboard->driven();
   }
@@ -90,13 +90,13 @@ TEST(DriveCar, RefusesSilentlyWhatItCannotDrive) {
     EXPECT_EQ(view.driven_car, 0) << car;
   }
   // Not while the train is not the driven one.
-  view.units[0].role = kRoleStanding;
+  view.player_unit().role = kRoleStanding;
   view.drive_car(2);
   EXPECT_EQ(view.driven_car, 0);
-  view.units[0].role = kRoleDriven;
+  view.player_unit().role = kRoleDriven;
   // An engine whose cab cannot be made.
   for (auto& d : view.wagon_definitions)
-    if (d.get() == view.units[0].cars[2].definition) d->engine->cabin = "missing.s";
+    if (d.get() == view.player_unit().cars[2].definition) d->engine->cabin = "missing.s";
   view.cab_view_cache.erase(t.id(2));
   view.drive_car(2);
   EXPECT_EQ(view.driven_car, 0);
@@ -176,8 +176,8 @@ TEST(HandOver, TheLeftTrainIsTakenBackOnlyWithADllSetThatDrivesItsCars) {
   EXPECT_FALSE(view.resume_left_train_dlls());  // no DLL set
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   EXPECT_FALSE(view.resume_left_train_dlls());  // the train is not in it
-  view.units[0].in_dll_set = true;
-  view.units[0].dll_group = 0;
+  view.player_unit().in_dll_set = true;
+  view.player_unit().dll_group = 0;
   const auto* handles = view.keyboard_handles.get();
   EXPECT_FALSE(view.resume_left_train_dlls());  // no consist: no car runs a DLL
   EXPECT_EQ(view.keyboard_handles.get(), handles);
@@ -187,7 +187,7 @@ TEST(HandOver, SoundChangesAreTakenOncePerCarAndNeverForARemoteTrain) {
   DemoView demo;
   TrainView& view = *demo.view;
   const std::uint64_t id = demo.place("Demo_Goods", 300, kRoleDriven);
-  CarSounds& sounds = view.units[0].cars[3].sounds;
+  CarSounds& sounds = view.player_unit().cars[3].sounds;
   sounds.net_events = {8, 9};
   sounds.net_values = {1, 2, 3, 4, 5, 6, 7, 8};
   sounds.net_distance_travelled = 12.5f;
@@ -201,7 +201,7 @@ TEST(HandOver, SoundChangesAreTakenOncePerCarAndNeverForARemoteTrain) {
   ASSERT_EQ(changes.size(), 5u);
   EXPECT_TRUE(changes[3].events.empty());
   EXPECT_EQ(changes[3].distance, 12.5f);  // the values stay
-  view.units[0].remote = true;
+  view.player_unit().remote = true;
   sounds.net_events = {8};
   EXPECT_TRUE(view.take_car_sound_changes(id).empty());
   EXPECT_EQ(sounds.net_events.size(), 1u);
@@ -212,7 +212,7 @@ TEST(HandOver, CapturedCarStatesFollowTheTrainsCars) {
   DemoView demo;
   TrainView& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  TrainView::Unit& unit = view.units[0];
+  TrainView::Unit& unit = view.player_unit();
   // Stale values of fewer cars, and a car whose body has moved since.
   unit.current_controls.assign(2, BodyState{9, 9, 9, 9, 9, 9});
   auto& moved = const_cast<simulation::TrainCar&>(unit.train->cars()[4]);

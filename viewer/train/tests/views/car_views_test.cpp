@@ -17,12 +17,12 @@ using testing::DemoView;
 
 formats::WagonDefinition& definition_of(TrainView& view, std::size_t car) {
   for (auto& d : view.wagon_definitions)
-    if (d.get() == view.units[0].cars[car].definition) return *d;
+    if (d.get() == view.player_unit().cars[car].definition) return *d;
   throw std::runtime_error("no definition");
 }
 
 float heading(const TrainView& view, std::size_t car) {
-  const std::optional<CarEnds> ends = view.car_position(view.units[0], car);
+  const std::optional<CarEnds> ends = view.car_position(view.player_unit(), car);
   return ends ? std::atan2(ends->front.x - ends->rear.x, ends->front.z - ends->rear.z) : NAN;
 }
 
@@ -98,12 +98,12 @@ TEST(CarViews, ACameraMovedBesideTheLastCarComesBackRelativeToItAfterTheTrainTur
   view.cycle_car_view(g.camera);
 
   // The same train put back the other way about: its cars keep their ids and order.
-  simulation::Train& train = *view.units[0].train;
+  simulation::Train& train = *view.player_unit().train;
   const simulation::TrackTraveller rear = *train.rear();
   train.release_track();
   std::string error;
   ASSERT_TRUE(train.put_on_track(g.network.get(), rear.node, rear.offset, !rear.forward, &error)) << error;
-  view.units[0].reset_track_history();
+  view.player_unit().reset_track_history();
   const float after = heading(view, 4);
   EXPECT_NEAR(std::abs(angle_between(after, before)), std::numbers::pi_v<float>, 1e-3f);
 
@@ -130,7 +130,7 @@ TEST(CarViews, NoTrainNoViewAndThePlayersCarPoseIsTheUnswayedOne) {
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   const std::optional<glm::mat4> pose = demo.view->player_car_pose(4);
   ASSERT_TRUE(pose);
-  EXPECT_EQ(*pose, demo.view->car_pose(demo.view->units[0], 4, false).model);
+  EXPECT_EQ(*pose, demo.view->car_pose(demo.view->player_unit(), 4, false).model);
   EXPECT_FALSE(demo.view->player_car_pose(5));
 }
 

@@ -51,7 +51,7 @@ TEST(CarInfoPages, F5StepsThroughTheTrainAndShiftShowsTheWhole) {
   EXPECT_FALSE(view.car_info_open);
 
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
-  view.units[0].cars.resize(31);  // the pages count the view's cars only
+  view.player_unit().cars.resize(31);  // the pages count the view's cars only
   std::vector<std::size_t> pages;
   for (int press = 0; press < 4; ++press) {
     view.cycle_car_info_pages(false);

@@ -154,9 +154,9 @@ struct WindowsView : testing::DemoView {
 TEST(InfoWindows, NamesLikeFormatsAreShownAsTheyAre) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
-  for (ViewCar& car : w.view->units[0].cars)
+  for (ViewCar& car : w.view->player_unit().cars)
     if (car.file_as_written == "DemoBoxcar") car.file_as_written = "%n%n%s%s";
-  w.view->units[0].name = "Goods %n%s";
+  w.view->player_unit().name = "Goods %n%s";
   w.view->car_info_open = true;
   const std::string page = w.frame(&TrainView::draw_info_windows);
   EXPECT_TRUE(has(page, "%n%n%s%s | 20.0")) << page;
@@ -168,7 +168,7 @@ TEST(InfoWindows, NamesLikeFormatsAreShownAsTheyAre) {
 TEST(InfoWindows, NumbersThatAreNoNumbersPrintADash) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
-  auto& car = const_cast<simulation::TrainCar&>(w.view->units[0].train->cars()[1]);
+  auto& car = const_cast<simulation::TrainCar&>(w.view->player_unit().train->cars()[1]);
   car.hand_brake = std::numeric_limits<float>::quiet_NaN();
   car.brake_force = std::numeric_limits<float>::infinity();
   w.view->car_info_open = true;
@@ -296,7 +296,7 @@ TEST(InfoWindows, TheTrainNowTellsItsElectricEnginesAndTheOverheadLineOnAWiredRo
   static const formats::NodeElectrification wired{};
   v.electrification = std::make_unique<simulation::Electrification>(formats::Electrification{}, nullptr);
   v.electrification->node_entries[2] = &wired;
-  auto& car = const_cast<simulation::TrainCar&>(v.units[0].train->cars()[0]);
+  auto& car = const_cast<simulation::TrainCar&>(v.player_unit().train->cars()[0]);
   const formats::WagonDefinition* diesel = car.type;
   formats::WagonDefinition electric = *diesel;
   ASSERT_TRUE(electric.engine);

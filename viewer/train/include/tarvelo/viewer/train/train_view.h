@@ -47,6 +47,7 @@
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/scenes/interfaces/train_lights.h"
 #include "tarvelo/viewer/train/activity/activity_records.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/consists/train_to_place.h"
@@ -218,11 +219,16 @@ class TrainView {
   // equalising reservoir on the indicator the engine names when the simulator works the valve;
   // null when the car has none.
   const dllhost::UnitOutput* dll_cab_record(std::uint64_t car);
-  // The cab record of the driven car worked by the keyboard, whose cab has a speedometer: every
-  // display at its initial state, the speedometers at the train's speed; null otherwise.
-  const dllhost::UnitOutput* keyboard_cab_record(const CabView& cab, std::uint64_t car,
-                                                 std::int32_t signal_state);
-  std::unique_ptr<dllhost::UnitOutput> keyboard_cab_state;
+  // The cab readings of dll_cab_record's record, in dll_cab_readings_state until the next call;
+  // null when the car has none.
+  const CabReadings* dll_cab_readings(std::uint64_t car);
+  CabReadings dll_cab_readings_state;
+  // The cab readings of the driven car worked by the keyboard, whose cab has a speedometer or
+  // the keyboard's handles: every display at its initial state, the speedometers at the train's
+  // speed, the handles where the keys put them; null otherwise.
+  const CabReadings* keyboard_cab_record(const CabView& cab, std::uint64_t car, std::int32_t signal_state);
+  CabReadings keyboard_cab_state;
+  mutable CabReadings caption_readings;  // the captions' copy of the viewed car's DLL record
   std::optional<float> speedometer_kmh;  // what the drawn cab's speedometer showed last
 
   // Paths for a train to follow.
@@ -740,6 +746,9 @@ class TrainView {
   std::vector<std::unique_ptr<audio::SoundSource>> retired_sound_sources;
   WagonStore wagon_definitions;  // every car's definition; outlives the Units
   std::vector<Unit> units;       // the first is the player's train when its role is driven
+  // The first Unit, the player's train whenever there is one; not while there are no Units.
+  Unit& player_unit() { return units.front(); }
+  const Unit& player_unit() const { return units.front(); }
   std::unique_ptr<simulation::TrafficControl> traffic_control;
   std::unique_ptr<simulation::SpeedLimits> speed_limits;
   std::unique_ptr<simulation::Electrification> electrification;

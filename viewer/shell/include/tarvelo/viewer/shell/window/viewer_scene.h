@@ -21,6 +21,7 @@
 #include "tarvelo/renderer/effects/shadow_focus.h"
 #include "tarvelo/renderer/models/model_instance.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/shell/window/key_bindings.h"
 
 namespace tarvelo::renderer {
 class ModelRenderer;
@@ -72,36 +73,17 @@ struct KeyEvent {
   friend bool operator==(const KeyEvent&, const KeyEvent&) = default;
 };
 
-// What the keyboard and mouse did in one frame; pressed fields are edges, held fields levels.
+// What the keyboard and mouse did in one frame: the keys as they stood (each library reads its
+// own actions from them through its binding table), the cursor and the wheel.
 struct SceneInput {
+  KeyboardFrame keys;
+  // Where a capture run has the camera look, beside the keys.
   glm::vec3 focus_point{0.0f};
   bool has_focus_point = false;
-  bool up_held = false, down_held = false;
-  bool toggle_follow = false, toggle_track_lines = false, toggle_labels = false;
-  bool car_menu = false, flashlight = false, tape_toggle = false, tape_locomotive = false;
-  bool inspector = false;
-  bool throttle_up = false, throttle_down = false, reverser_forward = false, reverser_back = false;
-  // By their keys: train_brake_release ("]") moves the driver's brake valve up, towards
-  // emergency; train_brake_apply ("[") and its held flag move it down, towards release.
-  bool train_brake_release = false, train_brake_apply = false, train_brake_apply_held = false;
-  // independent_release (".") moves the independent brake up, independent_apply (",") down.
-  bool independent_release = false, independent_apply = false, ep_brake_toggle = false;
-  // whistle_toggle (B) is the bell.
-  bool horn = false, sand = false, whistle_toggle = false, pantographs_toggle = false;
-  bool doors_left = false, doors_right = false;
-  bool put_on_path_start = false;  // C: the player's train back to its path's start
-  bool track_control_window = false, station_names = false, train_cars = false, shift_for_f5 = false;
-  bool speed_limits = false, stations_ahead = false, cab_view_cycle = false, signal_names = false;
-  bool activity_window = false, activity_menu = false, tape_window = false;
-  bool walk_forward = false, walk_back = false, walk_left = false, walk_right = false;
-  bool run = false, walk_slower = false;
-  bool enter = false, ctrl_enter = false, alt_held = false;
-  bool open_window = false, lean_out = false;
   bool cursor_in_window = false;
   float cursor_ndc_x = 0.0f, cursor_ndc_y = 0.0f;
   bool clicked = false, released = false, left_held = false;
   float cursor_x = 0.0f, cursor_y = 0.0f;
-  bool shift_held = false;
   float wheel = 0.0f;
   std::vector<KeyEvent> key_events;
   friend bool operator==(const SceneInput&, const SceneInput&) = default;

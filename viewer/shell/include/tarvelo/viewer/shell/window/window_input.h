@@ -7,6 +7,7 @@
 
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/shell/window/viewer_scene.h"
+#include "tarvelo/viewer/shell/window/window_actions.h"
 
 struct GLFWwindow;
 
@@ -19,11 +20,6 @@ struct FovRepeat {
   double next_repeat = 0.0;
   bool changed = false;
 };
-
-// What F7 opens with the modifiers held. A Linux desktop keeps Ctrl+Alt+F1..F12 for its consoles, so
-// Ctrl+Shift+F7 opens the Track control window as Ctrl+Alt+F7 does.
-enum class F7Action { station_names, signal_names, track_control };
-F7Action f7_action(bool ctrl, bool alt, bool shift);
 
 // True in the frame the keys are released after a change. `narrow` and `widen` are the held keys.
 bool step_field_of_view(FovRepeat& repeat, float& fov_degrees, bool narrow, bool widen, double dt);
@@ -39,23 +35,25 @@ struct InputState {
   bool cab_keys = false;
   double last_x = 0.0, last_y = 0.0;
   bool skip_next_move = false;
-  bool f_was_down = false, f10_was_down = false, pause_was_down = false, alt_enter_was_down = false,
-       ctrl_f6_was_down = false;
-  std::vector<std::uint8_t> was_down;  // the edge-detected keys of read_input
+  std::vector<std::uint8_t> was_down;  // every key's state in the frame before, for its edge
   FovRepeat fov;
   std::uint64_t events = 0;  // input events so far: an idle menu waits while none come
 };
 
 void install_input_callbacks(GLFWwindow* window, InputState& state);
 
-// The F key and the free camera's movement keys.
-void update_flycam_capture(GLFWwindow* window, InputState& state, float step);
-bool update_field_of_view(GLFWwindow* window, FovRepeat& repeat, float& fov_degrees, float step,
-                          bool keyboard);
+// Every key as it stands and whether it went down since the frame before, with the modifiers;
+// `dll_cab` from the state's cab_keys.
+KeyboardFrame read_keyboard(GLFWwindow* window, InputState& state);
 
-SceneInput read_input(GLFWwindow* window, InputState& state);
+// The free camera: F turns it on and off, its movement keys move it.
+void update_flycam_capture(GLFWwindow* window, InputState& state, const ActionSet<WindowAction>& actions,
+                           const KeyboardFrame& keys, float step);
+// The keypad's + and -, unless the interface has the keyboard; true as step_field_of_view.
+bool update_field_of_view(FovRepeat& repeat, float& fov_degrees, float step,
+                          const ActionSet<WindowAction>& actions, bool keyboard);
 
-// On the frame the key goes down.
-bool key_edge(GLFWwindow* window, int key, bool& was_down);
+// The scene's frame: the keys (none while the interface has the keyboard), the cursor and the wheel.
+SceneInput read_input(GLFWwindow* window, InputState& state, const KeyboardFrame& keys);
 
 }  // namespace tarvelo::viewer

@@ -10,13 +10,10 @@
 #include "tarvelo/formats/cabs/cab_interior.h"
 #include "tarvelo/viewer/train/cabs/cab_caption.h"
 
-namespace tarvelo::dllhost {
-struct UnitOutput;
-}  // namespace tarvelo::dllhost
-
 namespace tarvelo::viewer {
 
 class CabView;
+struct CabReadings;
 struct WorldLabel;
 
 inline constexpr std::uint8_t kCaptionDisplay = 0;
@@ -33,8 +30,8 @@ inline constexpr std::uint64_t kDisplayCaptionTag = 0xCAB00;
 std::uint32_t world_label_colour(std::uint32_t argb);
 
 // Appends the cab's captions to `out`. `context.captions` is used for the candidates kept and
-// left null; `dll` is the viewed car's DLL cab record, or null.
-void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const dllhost::UnitOutput* dll,
+// left null; `dll` are the readings of the viewed car's DLL, or null.
+void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const CabReadings* dll,
                         std::vector<WorldLabel>& out);
 
 // What a highlighted switch's caption adds for the state the DLL gives it.

@@ -15,10 +15,6 @@
 #include "tarvelo/viewer/scenes/scene/cab_screen.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 
-namespace tarvelo::dllhost {
-struct UnitOutput;
-}  // namespace tarvelo::dllhost
-
 namespace tarvelo::viewer {
 
 class CabView::Screens {
@@ -55,8 +51,9 @@ class CabView::Screens {
   // `interior` must outlive the screens; `shape` is the cab shape, whose folder holds the textures.
   Screens(const formats::InteriorDetails& interior, const core::VirtualPath& shape);
 
-  // One frame. `hidden_displays` (one flag per display) marks the displays their blink hides now.
-  void compose(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+  // One frame over the cab's readings (null: every display and element at its initial state).
+  // `hidden_displays` (one flag per display) marks the displays their blink hides now.
+  void compose(const CabReadings* readings, float dt, std::vector<CabScreen>& batches,
                const std::vector<bool>* hidden_displays, std::vector<CabScreenArea>* quads);
 
   const formats::InteriorDetails* interior = nullptr;

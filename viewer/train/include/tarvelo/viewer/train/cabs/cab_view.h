@@ -25,16 +25,14 @@ namespace tarvelo::core {
 class Vfs;
 }  // namespace tarvelo::core
 
-namespace tarvelo::dllhost {
-struct UnitOutput;
-}  // namespace tarvelo::dllhost
-
 namespace tarvelo::formats {
 struct ShapeModel;
 struct WagonDefinition;
 }  // namespace tarvelo::formats
 
 namespace tarvelo::viewer {
+
+struct CabReadings;
 
 class CabView {
  public:
@@ -116,12 +114,12 @@ class CabView {
   float frames_per_state(std::size_t switch_index) const;
 
   // The frame's poses of the cab's controls, displays, lights, doors and signal lamps, appended
-  // to `parts`. `dll` is the car's DLL cab record and `blend` given only for the driven cab;
-  // either may be null.
-  void animate_parts(const dllhost::UnitOutput* dll, std::vector<renderer::PartOverride>& parts,
+  // to `parts`. `readings` are the car's cab readings, null where nothing drives it (then the
+  // lamps show `signal_state`); `blend` is given only for the driven cab, else null.
+  void animate_parts(const CabReadings* readings, std::vector<renderer::PartOverride>& parts,
                      std::int32_t signal_state, const DllBlend* blend);
   // The frame's screen drawings in the cab's frame, appended to the two lists.
-  void collect_draw_items(const dllhost::UnitOutput* dll, float dt, std::vector<CabScreen>& batches,
+  void collect_draw_items(const CabReadings* readings, float dt, std::vector<CabScreen>& batches,
                           std::vector<CabScreenArea>& quads);
   // Runs the displays' blink timers (their displayfade half-periods).
   void advance_display_blink(float dt);
