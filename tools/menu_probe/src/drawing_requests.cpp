@@ -31,6 +31,8 @@ std::optional<int> number(std::string_view text) {
 
 std::string frame(MenuProbe& probe) {
   game::Launcher& launcher = probe.launcher;
+  // As the window shows it once the consists' checks have ended.
+  launcher.take_consist_checks(true);
   launcher.select_tab(game::tab_word(launcher.state().tab));
   ImGui::NewFrame();
   const std::string log = viewer::logged_text([&] { launcher.draw(); });
