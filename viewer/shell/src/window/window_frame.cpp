@@ -298,6 +298,8 @@ bool WindowLoop::size_frame(Frame& f) {
   f.height = r_.surface.config.height;
   // Not before the frame after the script's last step: that one shows what the step did.
   f.capture_due = capture_ && script_time_ >= double(options_.capture_at) && !script_.steps_pending();
+  // The pass timer's frames of the run: the capture frame's own copies the picture as well.
+  if (f.capture_due && r_.timer) frames_before_capture_ = r_.timer->recent_frames();
   const FrameSettings& live = state_.settings;
   f.reshade_active = live.reshade_depth && live.depth_readable;
   if (f.reshade_active != r_.surface.depth_sampled) {

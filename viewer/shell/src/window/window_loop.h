@@ -8,8 +8,10 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "tarvelo/renderer/device/gpu_device.h"
+#include "tarvelo/renderer/device/gpu_timer.h"
 #include "tarvelo/viewer/shell/capture/capture_script.h"
 #include "tarvelo/viewer/shell/capture/screenshot.h"
 #include "tarvelo/viewer/shell/frame/frame_stats.h"
@@ -128,6 +130,7 @@ class WindowLoop {
   CaptureScript script_;
   bool captured_frame_ = false;
   std::optional<FocusSphere> last_shadow_focus_;  // for the capture's report
+  std::vector<renderer::GpuTimerResults> frames_before_capture_;
   bool drawn_before_ = false;
   bool idle_waits_ = false;
   int quiet_frames_ = 0;

@@ -289,7 +289,7 @@ int WindowLoop::finish() {
                stdout);
     std::fputs(view_report(input_.camera, last_shadow_focus_, scene_.world_origin()).c_str(), stdout);
     if (options_.capture_report && r_.timer)
-      std::fputs(gpu_frames_report(r_.timer->recent_frames(), capture_gpu_frames).c_str(), stdout);
+      std::fputs(gpu_frames_report(frames_before_capture_, capture_gpu_frames).c_str(), stdout);
     if (depth_readback_.buffer) {
       ReshadeDepth::report(r_.gpu.instance, r_.gpu.device, depth_readback_,
                            frame_near_plane(state_.settings, scene_, input_.camera),
