@@ -1,9 +1,9 @@
 // The sky's share of the frame in the simulator itself: a capture of the demo at 1600 x 900 on this
-// machine's GPU, and its report's 40 frames of the pass timer before the capture frame, in the RTS look and
-// with the effects, whose lighting alone reads the cloud shadow map. Counters: the most that the clouds with
-// the cloud shadows took of a frame's main pass (sky_over_main), the most that a frame took of its
-// main pass (frame_over_main), and the worst frame over the median (worst_over_median). The
-// capture runs on the display given, else on an Xvfb of its own.
+// machine's GPU, and its report's 40 frames of the pass timer before the capture frame, in the RTS
+// look and with the effects, whose lighting alone reads the cloud shadow map. Counters: the most
+// that the clouds with the cloud shadows took of a frame's main pass (sky_over_main), the most that
+// a frame took of its main pass (frame_over_main), and the worst frame over the median
+// (worst_over_median). The capture runs on the display given, else on an Xvfb of its own.
 
 #include <benchmark/benchmark.h>
 #include <signal.h>
