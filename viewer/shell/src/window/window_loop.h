@@ -27,7 +27,6 @@ struct GLFWwindow;
 
 namespace tarvelo::renderer {
 class DepthExport;
-class GpuTimer;
 class ModelRenderer;
 class SceneEffects;
 class TaskPool;
