@@ -21,7 +21,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/simulation/trains/train.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace {
 
@@ -132,14 +132,14 @@ constexpr std::size_t kUnits = 50, kUnitCars = 20, kAiUnits = 10;
 struct ViewTrains {
   ViewTrains() : net(generated_line()), type(wagon()) {
     net->set_rail_joints(1);
-    view = std::make_unique<viewer::TrainView>(nullptr, core::VirtualPath{}, formats::RoutePosition{},
+    view = std::make_unique<viewer::TrainModel>(nullptr, core::VirtualPath{}, formats::RoutePosition{},
                                                net.get());
     for (std::size_t u = 0; u < kUnits; ++u) {
-      viewer::TrainView::Unit unit;
+      viewer::TrainModel::Unit unit;
       unit.train = std::make_unique<Train>(
           std::vector<Train::CarSpec>(kUnitCars, Train::CarSpec{&type, 0, 0, {}}), TrainSettings{});
       unit.cars.resize(kUnitCars);
-      for (viewer::TrainView::Car& car : unit.cars) car.definition = &type;
+      for (viewer::TrainModel::Car& car : unit.cars) car.definition = &type;
       unit.role = u == 0 ? viewer::kRoleDriven : u % 5 == 1 ? viewer::kRoleAi : viewer::kRoleStanding;
       if (unit.role == viewer::kRoleAi)
         unit.traffic_driver = std::make_unique<TrafficDriver>(TrafficParams{});
@@ -163,7 +163,7 @@ struct ViewTrains {
 
   std::unique_ptr<TrackNetwork> net;
   formats::WagonDefinition type;
-  std::unique_ptr<viewer::TrainView> view;
+  std::unique_ptr<viewer::TrainModel> view;
 };
 
 // The view's step and the bare calls in turn, each on trains of its own. Both sets go back to
@@ -171,15 +171,15 @@ struct ViewTrains {
 // bare_steps_ns, a step of all trains each.
 void step_trains(benchmark::State& state) {
   ViewTrains trains, bare;
-  viewer::TrainView& view = *bare.view;
+  viewer::TrainModel& view = *bare.view;
   std::vector<Train*> all;
-  for (const viewer::TrainView::Unit& unit : view.units) all.push_back(unit.train.get());
+  for (const viewer::TrainModel::Unit& unit : view.units) all.push_back(unit.train.get());
   const std::vector<uint8_t> remote(all.size(), 0);
   tarvelo::bench::in_turn(
       state, "step_trains_ns", [&] { trains.view->step_trains(); }, "bare_steps_ns",
       [&] {
         benchmark::DoNotOptimize(collide_trains(all, remote));
-        for (viewer::TrainView::Unit& unit : view.units) {
+        for (viewer::TrainModel::Unit& unit : view.units) {
           if (!unit.traffic_driver) continue;
           const TargetPlan plan =
               plan_train_target(*unit.train, *view.traffic_control, nullptr, view.speed_limits.get(),

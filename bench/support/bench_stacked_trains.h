@@ -12,7 +12,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 #include <tarvelo/test_support/files.h>
 
@@ -37,7 +37,7 @@ struct StackedTrains {
     core::mount_installation(*vfs, root.root(), core::read_vfs_config(root.root()));
     const core::VirtualPath folder = *core::VirtualPath::parse("ROUTES/Demo");
     network = simulation::load_track_network(*vfs, folder, nullptr);
-    view = std::make_unique<viewer::TrainView>(vfs, folder, formats::RoutePosition{}, network.get());
+    view = std::make_unique<viewer::TrainModel>(vfs, folder, formats::RoutePosition{}, network.get());
     double front = 2000.0;
     std::string error = "no place";
     while (!error.empty() && front > 0) {
@@ -54,7 +54,7 @@ struct StackedTrains {
 
   std::shared_ptr<core::Vfs> vfs;
   std::unique_ptr<simulation::TrackNetwork> network;
-  std::unique_ptr<viewer::TrainView> view;
+  std::unique_ptr<viewer::TrainModel> view;
 };
 
 }  // namespace tarvelo::bench

@@ -40,7 +40,7 @@ struct LongTrains {
 
 void BM_reaches_place(benchmark::State& state) {
   LongTrains trains;
-  const viewer::TrainView& view = *trains.placed->view;
+  const viewer::TrainModel& view = *trains.placed->view;
   for (auto _ : state)
     for (std::uint64_t id = 1; id <= kTrains; ++id)
       benchmark::DoNotOptimize(view.train_reaches_place(id, trains.place, 2000.0, "wagon_all"));
@@ -50,10 +50,10 @@ BENCHMARK(BM_reaches_place)->Name("reaches_place")->Unit(benchmark::kMicrosecond
 
 void BM_inline_segments(benchmark::State& state) {
   LongTrains trains;
-  const viewer::TrainView& view = *trains.placed->view;
+  const viewer::TrainModel& view = *trains.placed->view;
   const formats::RoutePosition& p = trains.place;
   for (auto _ : state) {
-    for (const viewer::TrainView::Unit& unit : view.units) {
+    for (const viewer::TrainModel::Unit& unit : view.units) {
       bool all = true;
       for (const viewer::CarTrackPose& pose : unit.current_positions) {
         const double ax = (pose[0].tile_x - p.tile_x) * 2048.0 + pose[0].x - p.x;
@@ -77,7 +77,7 @@ struct Traffic {
   Traffic() : root("bench-activity-traffic") {
     bench::write_long_consist(root, 2, 1, "DemoLoco DemoLoco");
     placed = std::make_unique<bench::StackedTrains>(root, 2, 1);
-    viewer::TrainView& v = *placed->view;
+    viewer::TrainModel& v = *placed->view;
     v.player_unit().role = viewer::kRoleDriven;
     for (int i = 0; i < kTraffic; ++i)
       if (!v.place_consist("Demo_Light", {2, 300, true}, viewer::kRoleStanding).empty())
@@ -107,11 +107,11 @@ struct Traffic {
   }
   demo::ScratchDemoRoot root;
   std::unique_ptr<bench::StackedTrains> placed;
-  viewer::TrainView* view = nullptr;
+  viewer::TrainModel* view = nullptr;
 };
 
 // The due test and the key lookups of a traffic run in one plain loop.
-std::size_t plain_scan(const viewer::TrainView& view) {
+std::size_t plain_scan(const viewer::TrainModel& view) {
   const simulation::TrafficControl& control = *view.traffic_control;
   std::size_t due = 0, held = 0, runs = 0;
   for (const viewer::TrafficStart& start : view.traffic_starts) {
@@ -123,7 +123,7 @@ std::size_t plain_scan(const viewer::TrainView& view) {
     held += control.block_point_holds(key) && point.point->release_on_time &&
             std::fmod(view.time_of_day - *point.point->release_on_time + 129600.0, 86400.0) - 43200.0 < 0;
   }
-  for (const viewer::TrainView::Unit& unit : view.units)
+  for (const viewer::TrainModel::Unit& unit : view.units)
     runs += unit.is_traffic && control.progress(unit.train->id()) != nullptr;
   return due + held + runs;
 }

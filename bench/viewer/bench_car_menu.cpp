@@ -15,7 +15,7 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace {
 
@@ -52,16 +52,16 @@ simulation::WorldPose on_track(int unit, double s) {
   return p;
 }
 
-std::unique_ptr<viewer::TrainView> view_with_trains() {
-  auto view = std::make_unique<viewer::TrainView>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
+std::unique_ptr<viewer::TrainModel> view_with_trains() {
+  auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
                                                   formats::RoutePosition{5, -3, 200, 10, 300}, nullptr);
   for (int u = 0; u < kUnits; ++u) {
-    viewer::TrainView::Unit unit;
+    viewer::TrainModel::Unit unit;
     unit.train = std::make_unique<simulation::Train>(
         std::vector<simulation::Train::CarSpec>(kCars, simulation::Train::CarSpec{&wagon(), 0, 0, {}}),
         simulation::TrainSettings{});
     for (int c = 0; c < kCars; ++c) {
-      viewer::TrainView::Car car;
+      viewer::TrainModel::Car car;
       car.definition = &wagon();
       unit.cars.push_back(std::move(car));
       const double middle = (kLength + 0.5) * (kCars - c);

@@ -1,5 +1,5 @@
 // One frame of the engineer on foot beside a standing train of 100 boxcars with two ladders each:
-// TrainView::update_engineer, whose boarding search tries the ladders of the cars near him,
+// TrainModel::update_engineer, whose boarding search tries the ladders of the cars near him,
 // against the same car poses and ladder reach and cosine tests written inline over the same
 // Unit, the two in turn. The frames start from 256 places along the train and headings in turn;
 // a counting allocator counts what a warm frame allocates.
@@ -22,7 +22,7 @@
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/shell/window/viewer_scene.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace {
 
@@ -79,17 +79,17 @@ struct Start {
 
 // The train standing along z, its front at z = 0, each car flipped now and then; the walk world
 // off, so that the frame is the engineer's own.
-std::unique_ptr<viewer::TrainView> standing_train() {
-  auto view = std::make_unique<viewer::TrainView>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
+std::unique_ptr<viewer::TrainModel> standing_train() {
+  auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
                                                   formats::RoutePosition{}, nullptr);
   view->step_time = 0.02;
-  viewer::TrainView::Unit unit;
+  viewer::TrainModel::Unit unit;
   unit.train = std::make_unique<simulation::Train>(
       std::vector<simulation::Train::CarSpec>(kCars, simulation::Train::CarSpec{&wagon(), 0, 0, {}}),
       simulation::TrainSettings{});
   const auto exterior = ladders();
   for (int c = 0; c < kCars; ++c) {
-    viewer::TrainView::Car car;
+    viewer::TrainModel::Car car;
     car.definition = &wagon();
     car.id = static_cast<std::uint32_t>(c + 1);
     car.flipped = c % 7 == 3;
@@ -136,10 +136,10 @@ glm::vec3 local(const simulation::WorldPose& p, const formats::RoutePosition& o)
           static_cast<float>((double(p.tile_z) - o.tile_z) * 2048.0 + p.z - o.z)};
 }
 
-Found inline_search(const viewer::TrainView& view, glm::vec3 eye, glm::vec3 look) {
+Found inline_search(const viewer::TrainModel& view, glm::vec3 eye, glm::vec3 look) {
   const formats::RoutePosition origin = view.world_origin;
   const glm::vec3 up(0, 1, 0), side(1, 0, 0);
-  const viewer::TrainView::Unit& unit = view.player_unit();
+  const viewer::TrainModel::Unit& unit = view.player_unit();
   const auto cars = unit.train->cars();
   const float u = static_cast<float>(std::clamp(view.step_time / 0.05, 0.0, 1.0));
   Found best;
@@ -182,7 +182,7 @@ Found inline_search(const viewer::TrainView& view, glm::vec3 eye, glm::vec3 look
 
 // --- The cases. ---
 
-// TrainView::update_engineer and the inline search in turn, 16 frames from the starts in order a
+// TrainModel::update_engineer and the inline search in turn, 16 frames from the starts in order a
 // turn (the counters are a batch's time), once both have been seen to find the same ladders.
 constexpr std::size_t kBatch = 16;
 

@@ -25,7 +25,7 @@
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "tarvelo/viewer/train/engineer/world_probes.h"
+#include "engineer/world_probes.h"
 #include "tarvelo/viewer/train/ground/terrain_sample.h"
 
 namespace {

@@ -72,7 +72,7 @@ struct Map {
       unit.role = viewer::kRoleStanding;
       unit.name = "train " + std::to_string(t);
       unit.train->put_on_track(network.get(), static_cast<std::uint32_t>(1 + t * 20), 500, true);
-      view->units.push_back(std::move(unit));
+      view->units().push_back(std::move(unit));
     }
     panel = std::make_unique<viewer::TrackControlPanel>(*network, formats::RoutePosition{});
     context = viewer::create_headless_imgui(1600, 900);

@@ -49,14 +49,14 @@ struct Trains {
     for (auto& definition : view->wagon_definitions)
       definition->lights = {bench_light(0, 0, 6.0f), bench_light(0, 1, -6.0f), bench_light(1, 0, 6.0f),
                             bench_light(1, 3, -6.0f)};
-    for (viewer::TrainView::Unit& unit : view->units) unit.role = viewer::kRoleAi;
+    for (viewer::TrainModel::Unit& unit : view->units) unit.role = viewer::kRoleAi;
     const viewer::CarPose pose = view->car_pose(view->player_unit(), 0, true);
     viewpoint = glm::vec3(pose.model * glm::vec4(0.0f, 2.5f, 30.0f, 1.0f));
   }
 
   demo::ScratchDemoRoot root;
   std::unique_ptr<bench::StackedTrains> placed;
-  viewer::TrainView* view = nullptr;
+  viewer::TrainModel* view = nullptr;
   glm::vec3 viewpoint{0.0f};
 };
 
@@ -65,9 +65,9 @@ Trains& trains() {
   return shared;
 }
 
-std::int64_t light_count(const viewer::TrainView& view) {
+std::int64_t light_count(const viewer::TrainModel& view) {
   std::int64_t n = 0;
-  for (const viewer::TrainView::Unit& unit : view.units)
+  for (const viewer::TrainModel::Unit& unit : view.units)
     for (const viewer::ViewCar& car : unit.cars)
       n += static_cast<std::int64_t>(car.definition->lights.size());
   return n;
@@ -91,7 +91,7 @@ void BM_lights_and_alone(benchmark::State& state) {
       "lights_alone_ns",
       [&] {
         for (std::size_t u = 0; u < t.view->units.size(); ++u) {
-          const viewer::TrainView::Unit& unit = t.view->units[u];
+          const viewer::TrainModel::Unit& unit = t.view->units[u];
           for (std::size_t k = 0; k < unit.cars.size(); ++k) {
             const std::vector<formats::WagonLights>& lights = unit.cars[k].definition->lights;
             const std::vector<bool> on =
@@ -116,20 +116,20 @@ struct DllWorld {
   std::unique_ptr<simulation::TrackNetwork> network =
       bench::item_line(kSections, formats::TrackItemKind::Siding, kItemSpacing / 2, kItemSpacing);
   formats::WagonDefinition wagon;
-  std::unique_ptr<viewer::TrainView> view;
+  std::unique_ptr<viewer::TrainModel> view;
   DllWorld() {
     wagon.type = formats::WagonType::engine;
     wagon.length = 20.0f;
     wagon.mass = 80000;
-    view = std::make_unique<viewer::TrainView>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
+    view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
                                                formats::RoutePosition{}, network.get());
-    viewer::TrainView::Unit unit;
+    viewer::TrainModel::Unit unit;
     unit.train = std::make_unique<simulation::Train>(
         std::vector<simulation::Train::CarSpec>(3, simulation::Train::CarSpec{&wagon, 0, 0, {}}),
         simulation::TrainSettings{});
     unit.train->put_on_track(network.get(), 2, kFront, true);
     for (int c = 0; c < 3; ++c) {
-      viewer::TrainView::Car car;
+      viewer::TrainModel::Car car;
       car.definition = &wagon;
       car.id = static_cast<std::uint32_t>(c + 1);
       unit.cars.push_back(std::move(car));

@@ -42,7 +42,7 @@ struct Trains {
 
   demo::ScratchDemoRoot root;
   std::unique_ptr<bench::StackedTrains> placed;
-  viewer::TrainView* view = nullptr;
+  viewer::TrainModel* view = nullptr;
 };
 
 Trains& trains() {
@@ -53,7 +53,7 @@ Trains& trains() {
 // update_exhaust_smoke, and standing diesels idling written inline (1 x the first rate and
 // magnitude, no DLL, the common texture), in turn.
 void BM_smoke_and_inline(benchmark::State& state) {
-  viewer::TrainView& view = *trains().view;
+  viewer::TrainModel& view = *trains().view;
   const core::VirtualPath texture = *core::VirtualPath::parse("GLOBAL/TEXTURES/t_diesel_smoke.ace");
   std::vector<viewer::SmokeSource> sources, inline_sources;
   bench::in_turn(
@@ -66,7 +66,7 @@ void BM_smoke_and_inline(benchmark::State& state) {
       "inline_smoke_ns",
       [&] {
         inline_sources.clear();
-        for (const viewer::TrainView::Unit& unit : view.units) {
+        for (const viewer::TrainModel::Unit& unit : view.units) {
           const auto cars = unit.train->cars();
           for (std::size_t i = 0; i < unit.cars.size(); ++i) {
             const auto& engine = unit.cars[i].definition->engine;

@@ -1,4 +1,4 @@
-// The train sounds' frame: update_sound over 500 boxcars (ten trains of 50), each with its
+// The train sounds' frame: the sounds' update over 500 boxcars (ten trains of 50), each with its
 // exterior source, on a sink that plays nothing, against the same 500 sources updated alone with
 // inputs filled beforehand, the two in turn. The difference is what the train view adds per car:
 // its inputs, the queues and the cab and aux passes of cars that have none.
@@ -46,12 +46,12 @@ struct Trains {
     view = placed->view.get();
     const auto ends = view->car_position(view->player_unit(), kCars / 2);
     if (ends) camera.target = (ends->front + ends->rear) * 0.5f;
-    view->update_sound(0.05f, camera, sink);  // makes the sources
+    view->sounds.update(*view, 0.05f, camera, sink);  // makes the sources
   }
 
   demo::ScratchDemoRoot root;
   std::unique_ptr<bench::StackedTrains> placed;
-  viewer::TrainView* view = nullptr;
+  viewer::TrainModel* view = nullptr;
   viewer::ViewerCamera camera;
   NullSink sink;
 };
@@ -61,14 +61,14 @@ Trains& trains() {
   return shared;
 }
 
-std::size_t sources(const viewer::TrainView& view) {
+std::size_t sources(const viewer::TrainModel& view) {
   std::size_t n = 0;
   for (const auto& unit : view.units)
     for (const auto& car : unit.cars) n += car.sounds.source != nullptr;
   return n;
 }
 
-// update_sound, and the same sources with each car's inputs as the view fills them (its middle,
+// The sounds' update, and the same sources with each car's inputs as the view fills them (its middle,
 // distance and straight-track radius, the engine kind's variables all 0 for wagons), in turn.
 void BM_sound_and_sources(benchmark::State& state) {
   Trains& t = trains();
@@ -89,7 +89,7 @@ void BM_sound_and_sources(benchmark::State& state) {
   if (sources(*t.view) != kTrains * kCars || list.size() != kTrains * kCars)
     state.SkipWithError("not every car has its source");
   bench::in_turn(
-      state, "update_sound_ns", [&] { t.view->update_sound(0.05f, t.camera, t.sink); }, "sources_alone_ns",
+      state, "update_sound_ns", [&] { t.view->sounds.update(*t.view, 0.05f, t.camera, t.sink); }, "sources_alone_ns",
       [&] {
         for (std::size_t i = 0; i < list.size(); ++i) list[i]->update(0.05f, inputs[i], t.sink);
       });

@@ -45,7 +45,7 @@ struct Trains {
   demo::ScratchDemoRoot root;
   std::unique_ptr<bench::StackedTrains> placed;
   std::shared_ptr<core::Vfs> vfs;
-  viewer::TrainView* view = nullptr;
+  viewer::TrainModel* view = nullptr;
 };
 
 // The frame over one copy of the trains and the steps alone over another, in turn.

@@ -56,7 +56,7 @@ std::optional<std::string> NetProbeConsole::answer(viewer::NetClient& client, co
   if (!actions_) {
     viewer::TrainView* view = &world.view;
     actions_ = viewer::make_track_control_actions(
-        &client, view->vfs, [view](std::uint64_t id) { return view->train_by_id(id); }, &world.network);
+        &client, view->vfs(), [view](std::uint64_t id) { return view->train_by_id(id); }, &world.network);
   }
   viewer::TrackControlActions& a = *actions_;
 

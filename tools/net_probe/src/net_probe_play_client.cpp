@@ -12,6 +12,8 @@
 #include "tarvelo/viewer/shell/start/scene_setup.h"
 #include "tarvelo/viewer/train/train_view.h"
 
+#include "core/train_model.h"
+
 namespace tarvelo::tools {
 namespace {
 
@@ -35,7 +37,7 @@ class PlayClientSeam final : public NetProbeClient {
   void update(NetProbeWorld& world) override {
     const viewer::PlayerPosition player{world.camera.tile_x, world.camera.tile_z, world.camera.x,
                                         world.camera.y,      world.camera.z,      true};
-    world.view.network_game = true;  // as the route scene's attach marks it
+    world.view.set_network_game(true);  // as the route scene's attach marks it
     // Held before the client reports them and again for trains and parts it placed meanwhile.
     driver_.hold(*client_, world.view);
     client_->update(world.network, world.signals, world.view, player);
@@ -76,7 +78,7 @@ class PlayClientSeam final : public NetProbeClient {
     if (word == "drive" && f.size() == 2) {
       const auto index = read_u64(f[1]);
       if (!index) return "error usage: drive I";
-      view.drive_train(*index);
+      viewer::train_model(view).drive_train(*index);
       return std::string("ok");
     }
     if (word == "train" && f.size() == 2) {

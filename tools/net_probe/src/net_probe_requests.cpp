@@ -15,6 +15,8 @@
 #include "tarvelo/viewer/shell/window/window_input.h"
 #include "tarvelo/viewer/train/train_view.h"
 
+#include "core/train_model.h"
+
 namespace tarvelo::tools::net_probe {
 namespace {
 
@@ -38,7 +40,7 @@ std::optional<std::int32_t> read_i32(std::string_view field) {
 
 std::vector<simulation::Train*> placed_trains(viewer::TrainView& view) {
   std::vector<simulation::Train*> trains;
-  for (auto& unit : view.units)
+  for (auto& unit : view.units())
     if (unit.train) trains.push_back(unit.train.get());
   return trains;
 }
@@ -57,7 +59,7 @@ void frame(Session& s) {
   }
   if (s.signal_system) step_signals(s, float(kFrame));
   s.models->update(1);
-  s.view->update(viewer::SceneInput{}, s.camera, float(kFrame), *s.models, nullptr);
+  viewer::train_model(*s.view).update(viewer::SceneInput{}, s.camera, float(kFrame), *s.models, nullptr);
 }
 
 std::string run(Session& s, const Fields& f) {
@@ -124,8 +126,8 @@ std::string junction(Session& s, const Fields& f) {
 std::string unit(Session& s, const Fields& f) {
   const auto index = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!index) return "error usage: unit I";
-  if (*index >= s.view->units.size()) return "unit " + std::string(f[1]) + " none";
-  const viewer::TrainView::Unit& u = s.view->units[*index];
+  if (*index >= s.view->units().size()) return "unit " + std::string(f[1]) + " none";
+  const viewer::TrainView::Unit& u = s.view->units()[*index];
   const std::uint64_t local = u.train ? u.train->id() : 0;
   const bool remote = s.client && local && s.client->remote_train(local);
   return "unit " + std::string(f[1]) + " train " + std::to_string(local) + " role " + std::to_string(u.role) +

@@ -18,6 +18,8 @@
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/train_view.h"
 
+#include "core/train_model.h"
+
 #include <imgui.h>
 #include <imgui_internal.h>
 
@@ -61,7 +63,7 @@ class PanelProbe {
     signal_view_->load_task.wait();
     signal_view_->update(0.0f, nullptr, {}, glm::vec3(0.0f));
     if (signal_view_->system) {
-      view_->signals = signal_view_->system.get();
+      viewer::train_model(*view_).signals = signal_view_->system.get();
       panel_->signal_name = [view = signal_view_.get()](std::uint32_t index) {
         return view->object_name(index);
       };

@@ -119,8 +119,8 @@ void NetClient::apply_message(const net::Message& message, simulation::TrackNetw
     case net::tag::kSubstation: {
       const auto station = net::decode_substation(body);
       if (!station) return;
-      if (view.electrification)
-        view.electrification->set_substation_off(station->substation, (station->flags & 1u) != 0,
+      if (view.electrification())
+        view.electrification()->set_substation_off(station->substation, (station->flags & 1u) != 0,
                                                  station->voltage);
       char volts[32];
       std::snprintf(volts, sizeof volts, "%g", station->voltage);
@@ -131,21 +131,21 @@ void NetClient::apply_message(const net::Message& message, simulation::TrackNetw
     case net::tag::kSectionSource: {
       const auto section = net::decode_section_source(body);
       if (!section) return;
-      if (view.electrification) view.electrification->set_section_power(section->section, section->source);
+      if (view.electrification()) view.electrification()->set_section_power(section->section, section->source);
       say("section " + std::to_string(section->section) + " source " + std::to_string(section->source));
       return;
     }
     case net::tag::kPieceSupply: {
       const auto piece = net::decode_piece_supply(body);
-      if (piece && view.electrification)
-        view.electrification->set_phase(piece->node, piece->piece, piece->source);
+      if (piece && view.electrification())
+        view.electrification()->set_phase(piece->node, piece->piece, piece->source);
       return;
     }
     case net::tag::kPhaseVoltages: {
       const auto list = net::decode_phase_voltages(body);
-      if (list && view.electrification)
+      if (list && view.electrification())
         for (const net::PhaseVoltages& entry : *list)
-          view.electrification->set_substation_taps(entry.substation, entry.voltages);
+          view.electrification()->set_substation_taps(entry.substation, entry.voltages);
       return;
     }
     case net::tag::kCarLight: {

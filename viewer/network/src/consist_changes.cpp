@@ -41,20 +41,20 @@ void NetClient::join_into_own_train(const net::Couple& message, TrainView& view)
   simulation::Train* at = ours.local_train ? view.find_train(ours.local_train) : nullptr;
   simulation::Train* bt = their_local ? view.find_train(their_local) : nullptr;
   bool joined = false;
-  if (at && bt && view.network) {
+  if (at && bt && view.network()) {
     const auto ends = simulation::coupling_ends(*at, message.at_front, *bt, message.its_front);
     const std::optional<double> gap =
-        ends ? simulation::find_way_either_direction(*view.network, ends->first, ends->second, kCoupleReach)
+        ends ? simulation::find_way_either_direction(*view.network(), ends->first, ends->second, kCoupleReach)
              : std::nullopt;
     if (gap && at->merge(*bt, message.at_front, message.its_front, std::max(0.0, *gap))) {
       const std::size_t unit =
           view.couple_units(at, bt, message.at_front, message.at_front == message.its_front);
       // Told to the server already: this is its answer.
-      if (!view.couplings.empty() && view.couplings.back().first == at->id()) view.couplings.pop_back();
-      joined = unit < view.units.size();
+      if (!view.couplings().empty() && view.couplings().back().first == at->id()) view.couplings().pop_back();
+      joined = unit < view.units().size();
       if (joined)
-        view.status_text = trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
-                               view.units[unit].cars.size());
+        view.show_status(trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
+                             view.units()[unit].cars.size()));
     }
   }
   if (!joined && their_local != 0) view.remove_network_train(their_local);

@@ -46,8 +46,8 @@ void NetClient::send_own_trains(TrainView& view, double now) {
   if (!s.connected()) return;
   // The view's trains by local id, gathered once: its Units are large and far apart.
   std::vector<std::pair<std::uint64_t, const simulation::Train*>> local;
-  local.reserve(view.units.size());
-  for (const TrainView::Unit& unit : view.units)
+  local.reserve(view.units().size());
+  for (const TrainView::Unit& unit : view.units())
     if (unit.train) local.emplace_back(unit.train->id(), unit.train.get());
   for (auto& [id, own] : s.own_trains) {
     if (own.local_train == 0) continue;

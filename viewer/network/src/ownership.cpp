@@ -49,7 +49,7 @@ void NetClient::apply_ownership(const net::TrainAssign& message, TrainView& view
     train.sent_once = false;
     mark_network_train(view, kept, train.record.train_class, true);
     if (drive) {
-      view.server_dll_mode = start_state(train.record.state);
+      view.set_server_dll_mode(start_state(train.record.state));
       if (const std::string text = view.take_train(kept, TrainView::kAnyCar, false); !text.empty()) say(text);
     }
     return;
@@ -97,7 +97,7 @@ bool NetClient::put_own_train_on_track(OwnTrain& train, bool driven, TrainView& 
   train.last_car_states.clear();
   train.last_sound_values.clear();
   if (driven) {
-    view.server_dll_mode = start_state(train.record.state);
+    view.set_server_dll_mode(start_state(train.record.state));
     if (const std::string text = view.take_train(local, TrainView::kAnyCar, false); !text.empty())
       say("our train " + id + ": " + text);
   }
@@ -110,7 +110,7 @@ void NetClient::take_own_train_off(OwnTrain& train, TrainView& view) {
   if (train.local_train == 0) return;
   if (const simulation::Train* local = view.find_train(train.local_train))
     if (auto rear = simulation::snapshot_train_rear(*local)) train.record.position = std::move(*rear);
-  view.own_network_trains.erase(train.local_train);
+  view.own_network_trains().erase(train.local_train);
   view.driven_train_gone(train.local_train);
   train.local_train = 0;
   train.pending_position.reset();

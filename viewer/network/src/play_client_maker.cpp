@@ -11,7 +11,7 @@ PlayClientMaker play_client_maker() {
   return [](const SceneSetup& setup, SceneTrains& trains) -> std::unique_ptr<PlayClient> {
     TrainView* view = train_view_of(trains);
     if (!view || !setup.snapshot) return nullptr;
-    view->network_game = true;
+    view->set_network_game(true);
     return std::make_unique<NetClient>(setup.connection, *setup.snapshot, setup.leftovers, setup.console);
   };
 }

@@ -44,11 +44,11 @@ std::uint8_t service_class(std::uint16_t train_class) {
 void mark_network_train(TrainView& view, std::uint64_t local, std::uint16_t train_class, bool ours) {
   const std::uint8_t kind = service_class(train_class);
   // "Other" leaves the view to tell passenger from freight by the cars.
-  const auto it = view.set_service_kind(local, kind);
-  if (it != view.units.end() && kind == 0) it->service_kind.reset();
+  TrainView::Unit* unit = view.set_service_kind(local, kind);
+  if (unit && kind == 0) unit->service_kind.reset();
   if (ours) {
-    view.own_network_trains.insert(local);
-    view.sound_sent_trains.insert(local);
+    view.own_network_trains().insert(local);
+    view.sound_sent_trains().insert(local);
   }
 }
 

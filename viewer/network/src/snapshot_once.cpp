@@ -14,8 +14,8 @@ void NetClient::apply_snapshot_once(simulation::TrackNetwork& network, TrainView
   for (const net::JunctionRecord& junction : snapshot.junctions)
     if (simulation::apply_junction_setting(network, junction)) ++junctions;
 
-  if (view.electrification) {
-    simulation::Electrification& supply = *view.electrification;
+  if (view.electrification()) {
+    simulation::Electrification& supply = *view.electrification();
     for (const net::SubstationState& station : snapshot.substations)
       supply.set_substation_off(station.substation, (station.flags & 1u) != 0, station.voltage);
     for (const net::PhaseVoltages& phases : snapshot.phase_voltages)
@@ -54,7 +54,7 @@ void NetClient::apply_snapshot_once(simulation::TrackNetwork& network, TrainView
     std::optional<TrainToPlace> train;
     if (place) train = make_train_to_place(own.record, *place, &error);
     if (train) {
-      view.server_dll_mode = record.state == 0 ? 0 : record.state == 1 ? 1 : -1;
+      view.set_server_dll_mode(record.state == 0 ? 0 : record.state == 1 ? 1 : -1);
       error = view.restore_server_trains(std::move(*train));
     }
     if (!train || !error.empty() || !view.first_train()) {

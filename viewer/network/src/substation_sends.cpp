@@ -8,9 +8,9 @@ namespace tarvelo::viewer {
 
 void NetClient::send_substation_loads(TrainView& view) {
   Impl& s = *impl_;
-  if (!view.electrification) return;
+  if (!view.electrification()) return;
   // Taken every frame: while paused or without a server the loads are dropped, not sent late.
-  const std::vector<simulation::PowerLogEntry> loads = std::exchange(view.electrification->power_log, {});
+  const std::vector<simulation::PowerLogEntry> loads = std::exchange(view.electrification()->power_log, {});
   if (!s.connected() || s.paused) return;
   for (const simulation::PowerLogEntry& load : loads)
     s.send(net::tag::kSubstationLoad,

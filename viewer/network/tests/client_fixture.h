@@ -82,10 +82,10 @@ struct ClientRig {
   // One frame with the camera at a place on the route's start tile.
   void step(double seconds = 0.05, glm::dvec3 at = {0, 0, 0}) {
     client->advance_clock(seconds);
-    client->update(*demo.network, nullptr, *demo.view, PlayerPosition{0, 0, at.x, at.y, at.z, true});
+    client->update(*demo.network, nullptr, *demo.train_view, PlayerPosition{0, 0, at.x, at.y, at.z, true});
   }
   void apply(const net::Message& message) {
-    client->apply_message(message, *demo.network, nullptr, *demo.view, client->now());
+    client->apply_message(message, *demo.network, nullptr, *demo.train_view, client->now());
   }
   // The output of one frame or message.
   std::string step_output(double seconds = 0.05) {

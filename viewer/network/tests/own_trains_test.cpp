@@ -142,13 +142,13 @@ void couple_behind(TrainView& view, std::uint64_t ours, std::uint64_t part) {
   simulation::Train* b = view.find_train(part);
   ASSERT_TRUE(a && b);
   ASSERT_TRUE(a->merge(*b, false, true, 0.0));
-  ASSERT_LT(view.couple_units(a, b, false, false), view.units.size());
+  ASSERT_LT(view.couple_units(a, b, false, false), view.units().size());
 }
 
 TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
   OwnRig own;
   own.packages();
-  TrainView& view = *own.rig.demo.view;
+  TrainView& view = *own.rig.demo.train_view;
   ASSERT_EQ(view.uncouple(own.local, 3), "");
   // The cut, then both parts report themselves as standing trains, the part under its own id.
   std::vector<net::Message> cut = own.run(0.05);
@@ -168,7 +168,7 @@ TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
   EXPECT_EQ(trains.at(2).record.cars.size(), 3u);
   EXPECT_EQ(trains.at(100000).record.cars.size(), 2u);
   const std::uint64_t part = trains.at(100000).local_train;
-  EXPECT_TRUE(view.own_network_trains.count(part));
+  EXPECT_TRUE(view.own_network_trains().count(part));
 
   EXPECT_THAT(own.rig.apply_output({net::tag::kTrainId, net::encode_train_id({100000, 3})}),
               HasSubstr("net: our train 100000 is train 3 on the server\n"));
@@ -196,7 +196,7 @@ TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
 TEST(NetOwnTrains, ACouplingWithATrainTheClientDoesNotKnowSendsNothing) {
   OwnRig own;
   own.packages();
-  TrainView& view = *own.rig.demo.view;
+  TrainView& view = *own.rig.demo.train_view;
   // A consist of the view's own, which the game does not hold, joined behind ours.
   const std::uint64_t stranger = own.rig.demo.place("Demo_Light", 250);
   ASSERT_NE(stranger, 0u);
@@ -205,7 +205,7 @@ TEST(NetOwnTrains, ACouplingWithATrainTheClientDoesNotKnowSendsNothing) {
   EXPECT_THAT(own.out, HasSubstr("net: our train 2 took in a train that is not in the game: not sent\n"));
   EXPECT_THAT(own.out, ::testing::Not(HasSubstr("took train")));
   EXPECT_EQ(own.rig.client->own_trains().at(2).record.cars.size(), 5u);
-  EXPECT_TRUE(view.couplings.empty());
+  EXPECT_TRUE(view.couplings().empty());
 }
 
 TEST(NetOwnTrains, WithoutAConnectionTheCutIsStillKeptUnderItsId) {

@@ -51,12 +51,12 @@ TEST(NetRemoteTrains, APositionWithAnotherCarCountIsNotedOnce) {
 
 TEST(NetRemoteTrains, CutAndCoupledTrainsWaitForTheirNextPositions) {
   PlacedRemote rig;
-  TrainView& view = *rig.demo.view;
+  TrainView& view = *rig.demo.train_view;
   EXPECT_EQ(rig.apply_output({net::tag::kUncouple, net::encode_uncouple({1, 3, 3, false})}),
             "net: train 1 cut before car 3: the part is train 3 (2 cars)\n");
   EXPECT_EQ(rig.local(), 0u);
   EXPECT_EQ(rig.remote(3).local_train, 0u);
-  EXPECT_TRUE(view.units.empty());
+  EXPECT_TRUE(view.units().empty());
   rig.apply(position_message(demo_record(1, 2, 130.0), 130.0));
   net::TrainRecord part = demo_record(3, 1, 100.0);
   part.id = 3;
@@ -69,7 +69,7 @@ TEST(NetRemoteTrains, CutAndCoupledTrainsWaitForTheirNextPositions) {
   EXPECT_EQ(rig.apply_output({net::tag::kCouple, net::encode_couple({1, 3, false, true})}),
             "net: train 1 took train 3 in: 5 cars\n");
   EXPECT_FALSE(rig.client->remote_trains().count(3));
-  EXPECT_TRUE(view.units.empty());
+  EXPECT_TRUE(view.units().empty());
   rig.apply(position_message(rig.record, 100.0));
   EXPECT_EQ(view.find_unit(rig.local())->cars.size(), 5u);
   // A couple with a train nobody has changes nothing.
@@ -88,7 +88,7 @@ TEST(NetRemoteTrains, ANewIdTakesEverythingAlong) {
 
 TEST(NetRemoteTrains, CarMessagesReachOnlyCarsTheTrainHas) {
   PlacedRemote rig;
-  TrainView& view = *rig.demo.view;
+  TrainView& view = *rig.demo.train_view;
   const auto state = [](std::uint32_t car, std::uint8_t bits, bool running) {
     net::CarState s;
     s.train = 1;

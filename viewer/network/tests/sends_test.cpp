@@ -85,7 +85,7 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   snapshot.trains.push_back(demo_record(2, 1, 300.0, true));
   ClientRig rig(std::move(snapshot), &server);
   rig.step_output();
-  TrainView& view = *rig.demo.view;
+  TrainView& view = *rig.demo.train_view;
   const std::uint64_t local = rig.client->own_trains().at(2).local_train;
   // The first frame's own sends: the player's position, the train's place and that it stands,
   // and both cars' states. All of them, so that none is left to be counted in the answer.
@@ -121,7 +121,7 @@ TEST(NetSends, OurTrainChangesHandsAndAnswersForItsLook) {
   const std::string gone = rig.apply_output({net::tag::kTrainRemove, net::encode_train_remove({2, true})});
   EXPECT_THAT(gone, HasSubstr("net: our train 2 deleted\n"));
   EXPECT_THAT(gone, HasSubstr("the driven train is gone: the player is out where he was\n"));
-  EXPECT_TRUE(view.units.empty());
+  EXPECT_TRUE(view.units().empty());
 }
 
 // The server's removal of a driven train: the take-away, the train's info and the deletion.

@@ -28,13 +28,13 @@ TEST(NetSnapshot, OursIsDrivenTheOthersStandRemoteAndTheLeftoversFollow) {
   EXPECT_THAT(out, HasSubstr("net: train 4 \"train 4\": kind 1, 3 cars (DemoLoco/DemoLoco.eng first)\n"));
   EXPECT_THAT(out, HasSubstr("net: 0 of 0 junctions set, 2 of 3 trains on the track\n"));
 
-  TrainView& view = *rig.demo.view;
+  TrainView& view = *rig.demo.train_view;
   const NetClient::OwnTrain& ours = rig.client->own_trains().at(2);
   ASSERT_NE(ours.local_train, 0u);
   EXPECT_TRUE(view.is_driven_train(ours.local_train));
   EXPECT_EQ(rig.client->driven_train_net_id(view), 2u);
-  EXPECT_TRUE(view.own_network_trains.count(ours.local_train));
-  EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(ours.local_train));
+  EXPECT_TRUE(view.own_network_trains().count(ours.local_train));
+  EXPECT_EQ(view.followed_train(), std::optional<std::uint64_t>(ours.local_train));
   const NetClient::RemoteTrain& theirs = rig.remote(1);
   ASSERT_NE(theirs.local_train, 0u);
   EXPECT_TRUE(view.find_unit(theirs.local_train)->remote);

@@ -93,7 +93,7 @@ struct ConsoleOnDemo : ::testing::Test {
   std::string frame() {
     ImGui::NewFrame();
     ImGui::SetWindowSize("###console_panel", ImVec2(1100, 2400));
-    std::string text = logged_text([&] { console.draw(client, *demo.view, panel.get(), *demo.vfs); });
+    std::string text = logged_text([&] { console.draw(client, *demo.train_view, panel.get(), *demo.vfs); });
     ImGui::Render();
     return text;
   }

@@ -41,7 +41,7 @@ struct InspectorWorld {
   }
 
   Inspector::Context context() {
-    return {&streamer.loaded_objects(), &models, demo.vfs.get(), demo.view.get(), root};
+    return {&streamer.loaded_objects(), &models, demo.vfs.get(), demo.train_view.get(), root};
   }
   const renderer::LoadedObject& object(std::string_view file) {
     for (const auto& o : streamer.loaded_objects())

@@ -93,7 +93,7 @@ TEST_F(InspectorOnDemo, AnEngineWithALocomotiveDllNamesIt) {
   with_dll.engine->library_module = "drive.dll";
   engine->definition = &with_dll;
   Inspector::Context context;
-  context.trains = demo.view.get();
+  context.trains = demo.train_view.get();
   inspector.open = true;
   inspector.selection = {};
   inspector.selection.kind = 2;

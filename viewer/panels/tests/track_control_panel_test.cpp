@@ -59,7 +59,7 @@ struct PanelOnDemo : ::testing::Test {
   void run(PanelScript& script, TrackControlPanel& on) {
     ui.frame([&] {
       on.script = &script;
-      on.draw_menu(*demo.view, nullptr);
+      on.draw_menu(*demo.train_view, nullptr);
       on.script = nullptr;
     });
   }
@@ -73,24 +73,24 @@ struct PanelOnDemo : ::testing::Test {
 
 TEST_F(PanelOnDemo, PlacingFacesWhereItFitsAndNudgesNeverLoseTheFit) {
   panel.as_traffic = false;
-  panel.start_placing(*demo.view, "Demo_Goods", {2, 30, true});
+  panel.start_placing(*demo.train_view, "Demo_Goods", {2, 30, true});
   ASSERT_TRUE(panel.placing.active) << panel.status;
   EXPECT_TRUE(panel.placing.fits);
   EXPECT_FALSE(panel.placing.location.forward) << "the dead end lies behind the forward facing";
-  panel.start_placing(*demo.view, "Demo_Goods", {2, 300, true});
+  panel.start_placing(*demo.train_view, "Demo_Goods", {2, 300, true});
   EXPECT_TRUE(panel.placing.location.forward);
   const double length = panel.placing.outline.total_length;
   EXPECT_EQ(panel.placing.car_segments.size(), 5u);
 
-  panel.nudge_placing(*demo.view, -260);
+  panel.nudge_placing(*demo.train_view, -260);
   EXPECT_DOUBLE_EQ(panel.placing.location.offset, 300) << "a nudge into the dead end is refused";
-  panel.turn_placing(*demo.view);
+  panel.turn_placing(*demo.train_view);
   EXPECT_NEAR(panel.placing.location.offset, 300 - length, 1e-6);
   EXPECT_FALSE(panel.placing.location.forward);
-  panel.turn_placing(*demo.view);
+  panel.turn_placing(*demo.train_view);
   EXPECT_NEAR(panel.placing.location.offset, 300, 1e-6);
 
-  panel.place_consist(*demo.view);
+  panel.place_consist(*demo.train_view);
   EXPECT_FALSE(panel.placing.active);
   EXPECT_NE(panel.status.find("put on the track"), std::string::npos) << panel.status;
   const auto trains = demo.view->train_summaries();
@@ -103,7 +103,7 @@ TEST_F(PanelOnDemo, PlacingFacesWhereItFitsAndNudgesNeverLoseTheFit) {
     bool runs_into;
   } ahead[] = {{320, true}, {380, false}};
   for (const auto& a : ahead) {
-    panel.start_placing(*demo.view, "Demo_Goods", {2, a.offset, true});
+    panel.start_placing(*demo.train_view, "Demo_Goods", {2, a.offset, true});
     EXPECT_EQ(panel.placing.runs_into.empty(), !a.runs_into) << a.offset;
     if (a.runs_into) {
       EXPECT_EQ(panel.placing.runs_into, trains[0].name);
@@ -123,7 +123,7 @@ TEST_F(PanelOnDemo, TheWindowFitsADisplay720PixelsHigh) {
     ImGui::NewFrame();
     fit_windows_to_display();
     if (frame == 0) ImGui::SetNextWindowPos(ImVec2(60, 60));
-    panel.draw(*demo.view, nullptr);
+    panel.draw(*demo.train_view, nullptr);
     ImGui::Render();
   }
   const ImGuiWindow* window = ImGui::FindWindowByName("###track_control");
@@ -134,7 +134,7 @@ TEST_F(PanelOnDemo, TheWindowFitsADisplay720PixelsHigh) {
 }
 
 TEST_F(PanelOnDemo, AConsistThatCannotBeReadStartsNothing) {
-  panel.start_placing(*demo.view, "Nope", {2, 300, true});
+  panel.start_placing(*demo.train_view, "Nope", {2, 300, true});
   EXPECT_FALSE(panel.placing.active);
   EXPECT_FALSE(panel.status.empty());
   // "Browse..." given a folder: the train view's error, no placing.
@@ -161,7 +161,7 @@ TEST_F(PanelOnDemo, BrowseWaitsForTheChoosersAnswer) {
   panel.consist_chooser.inputs = &inputs;
   const auto frame = [&] {
     ImGui::NewFrame();
-    panel.draw(*demo.view, nullptr);
+    panel.draw(*demo.train_view, nullptr);
     ImGui::Render();
   };
   frame();
@@ -200,10 +200,10 @@ TEST_F(PanelOnDemo, AConsistLongerThanTheTrackFitsNowhere) {
 TEST_F(PanelOnDemo, PathPointsKeepTheEndPointLast) {
   const std::uint64_t train = demo.place("Demo_Goods", 300);
   ASSERT_NE(train, 0u);
-  panel.edit_path(*demo.view, train);
+  panel.edit_path(*demo.train_view, train);
   auto add = [&](std::uint8_t kind, double offset) {
     panel.menu_target.location = {4, offset, true};
-    panel.add_path_point(*demo.view, kind);
+    panel.add_path_point(*demo.train_view, kind);
   };
   add(simulation::kPointWait, 20);  // the first point is appended whatever its kind
   add(simulation::kPointEnd, 100);
@@ -328,7 +328,7 @@ TEST_F(PanelOnDemo, AStaticTrainIsListedAsStatic) {
                {true, name + "  [STATIC]  0 km/h", role + " (STATIC: not simulated until moved), 5 cars"}};
   for (const auto& c : cases) {
     demo.view->train_by_id(train)->set_asleep(c.asleep);
-    const std::string text = ui.frame([&] { panel.draw(*demo.view, nullptr); });
+    const std::string text = ui.frame([&] { panel.draw(*demo.train_view, nullptr); });
     EXPECT_NE(text.find(c.row + "\n"), std::string::npos) << text;
     EXPECT_NE(text.find(c.details), std::string::npos) << text;
   }
@@ -386,7 +386,7 @@ TEST_F(PanelOnDemo, APlacedCarRunsIntoATrainCloserThanOnePointSixMetres) {
   const double grow = 0.21428571428571433;  // the car's full length from its pose points
   const double reach = std::max(offset_of(a.x + (a.x - b.x) * grow, a.z + (a.z - b.z) * grow),
                                 offset_of(b.x + (b.x - a.x) * grow, b.z + (b.z - a.z) * grow));
-  panel.start_placing(*demo.view, "Demo_Goods", {2, 400, true});
+  panel.start_placing(*demo.train_view, "Demo_Goods", {2, 400, true});
   ASSERT_TRUE(panel.placing.active) << panel.status;
   const auto& outline = panel.placing.outline;
   const double behind = outline.car_offsets.back() + outline.car_lengths.back();
@@ -395,7 +395,7 @@ TEST_F(PanelOnDemo, APlacedCarRunsIntoATrainCloserThanOnePointSixMetres) {
     bool runs_into;
   } cases[] = {{1.5, true}, {1.7, false}};
   for (const auto& c : cases) {
-    panel.move_placing(*demo.view, {2, reach + c.gap + behind, true});
+    panel.move_placing(*demo.train_view, {2, reach + c.gap + behind, true});
     ASSERT_TRUE(panel.placing.location.forward);
     EXPECT_EQ(!panel.placing.runs_into.empty(), c.runs_into) << c.gap;
   }
@@ -457,7 +457,7 @@ TEST_F(PanelOnDemo, PicksTieToTheEarlierKind) {
                {6.0f, TrackControlPanel::PickKind::signal}};
   for (const auto& c : cases) {
     const float t = c.from_junction / 10;
-    const auto hit = panel.pick(ax + (bx - ax) * t, ay + (by - ay) * t, *demo.view, signals.system.get());
+    const auto hit = panel.pick(ax + (bx - ax) * t, ay + (by - ay) * t, *demo.train_view, signals.system.get());
     EXPECT_EQ(hit.kind, c.kind) << c.from_junction;
   }
 
@@ -466,11 +466,11 @@ TEST_F(PanelOnDemo, PicksTieToTheEarlierKind) {
   ASSERT_EQ(demo.view->place_consist("Demo_Goods", {4, 30, true}, kRoleStanding), "");
   const std::uint64_t train = demo.view->train_summaries().back().id;
   panel.scale = 0.1;
-  const auto on_train = panel.pick(ax + 5, ay, *demo.view, signals.system.get());
+  const auto on_train = panel.pick(ax + 5, ay, *demo.train_view, signals.system.get());
   EXPECT_EQ(on_train.kind, TrackControlPanel::PickKind::train);
   EXPECT_EQ(on_train.train, train);
   // Nothing within reach: none, with the mouse's map point.
-  const auto empty = panel.pick(ax + 300, ay, *demo.view, signals.system.get());
+  const auto empty = panel.pick(ax + 300, ay, *demo.train_view, signals.system.get());
   EXPECT_EQ(empty.kind, TrackControlPanel::PickKind::none);
   EXPECT_NEAR(empty.map_x, jx + 300 / panel.scale, 1e-6);
 }
@@ -501,21 +501,21 @@ formats::Electrification fed_route() {
 TEST_F(PanelOnDemo, TheElectrificationSectionListsSupplySourcesAndLoads) {
   demo.view->electrification = std::make_unique<simulation::Electrification>(fed_route(), demo.network.get());
   demo.view->electrification->loads[{7, 1}] = simulation::SubstationLoad{7, 1, 12.5e6};
-  const std::string text = ui.frame([&] { panel.draw_electrification(*demo.view); });
+  const std::string text = ui.frame([&] { panel.draw_electrification(*demo.train_view); });
   EXPECT_NE(text.find("Main 25 kV: 25.0 kV AC 50 Hz, drop 20 V/km"), std::string::npos) << text;
   EXPECT_NE(text.find("Through"), std::string::npos) << "a section with two sources gets its choice";
   EXPECT_EQ(text.find("Spur"), std::string::npos) << "a single source has none";
   EXPECT_NE(text.find("North, phase 1: 12.50 MW of 10.0 MW"), std::string::npos) << text;
   EXPECT_NE(text.find("100%"), std::string::npos) << "an overload fills the bar";
-  EXPECT_EQ(panel.source_label(0, -1, *demo.view), "by the sources' Active flags");
-  EXPECT_EQ(panel.source_label(0, 0, *demo.view), "North (27.5 kV)");
-  EXPECT_EQ(panel.source_label(0, 1, *demo.view), "#99") << "a missing substation by its id";
+  EXPECT_EQ(panel.source_label(0, -1, *demo.train_view), "by the sources' Active flags");
+  EXPECT_EQ(panel.source_label(0, 0, *demo.train_view), "North (27.5 kV)");
+  EXPECT_EQ(panel.source_label(0, 1, *demo.train_view), "#99") << "a missing substation by its id";
 
   formats::Electrification one = fed_route();
   one.electrodb_ok = false;
   one.electrodb.sections.clear();
   demo.view->electrification = std::make_unique<simulation::Electrification>(one, demo.network.get());
-  const std::string alone = ui.frame([&] { panel.draw_electrification(*demo.view); });
+  const std::string alone = ui.frame([&] { panel.draw_electrification(*demo.train_view); });
   EXPECT_NE(alone.find("No .electrodb: Main 25 kV everywhere (25000 V, 50 Hz)."), std::string::npos) << alone;
   EXPECT_EQ(alone.find("kV AC"), std::string::npos) << "the supply types are not listed";
 }
@@ -584,11 +584,11 @@ TEST_F(PanelOnDemo, ZoomStaysInItsBoundsAndKeepsThePointUnderTheMouse) {
   for (const auto& c : cases) {
     panel.scale = c.scale;
     panel.centre_x = panel.centre_z = 0;
-    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 300)});
-    const TrackControlPanel::Pick before = panel.pick(300, 250, *demo.view, nullptr);
-    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 250), false, c.wheel});
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(300, 300)});
+    const TrackControlPanel::Pick before = panel.pick(300, 250, *demo.train_view, nullptr);
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(300, 250), false, c.wheel});
     EXPECT_DOUBLE_EQ(panel.scale, c.expected);
-    const TrackControlPanel::Pick after = panel.pick(300, 250, *demo.view, nullptr);
+    const TrackControlPanel::Pick after = panel.pick(300, 250, *demo.train_view, nullptr);
     EXPECT_NEAR(after.map_x, before.map_x, 1e-6 / c.expected);
     EXPECT_NEAR(after.map_z, before.map_z, 1e-6 / c.expected);
   }
@@ -603,7 +603,7 @@ TEST_F(PanelOnDemo, TheWayLeftOfARouteIsBoundedByTheNetwork) {
       return std::optional<std::pair<float, bool>>({left, false});
     };
     panel.scale = 20;  // the smallest steps
-    canvas_frame(ui, panel, *demo.view, {ImVec2(300, 300)});
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(300, 300)});
     const ImDrawData* drawn = ImGui::GetDrawData();
     ASSERT_NE(drawn, nullptr);
     EXPECT_LT(drawn->TotalVtxCount, 2'000'000) << left;
@@ -612,10 +612,10 @@ TEST_F(PanelOnDemo, TheWayLeftOfARouteIsBoundedByTheNetwork) {
 
 TEST_F(PanelOnDemo, ARightClickOpensTheMenuUnlessTheMouseTravelled) {
   for (const float wobble : {3.0f, 4.0f}) {
-    canvas_frame(ui, panel, *demo.view, {ImVec2(400, 300)});
-    canvas_frame(ui, panel, *demo.view, {ImVec2(400, 300), true});
-    canvas_frame(ui, panel, *demo.view, {ImVec2(400 + wobble, 300), true});
-    canvas_frame(ui, panel, *demo.view, {ImVec2(400 + wobble, 300), false});
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(400, 300)});
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(400, 300), true});
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(400 + wobble, 300), true});
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(400 + wobble, 300), false});
     EXPECT_EQ(ImGui::IsPopupOpen("track_control_menu", ImGuiPopupFlags_AnyPopupId), wobble < 4) << wobble;
     EXPECT_FLOAT_EQ(panel.right_drag_travel, wobble);
     ImGui::NewFrame();
@@ -653,7 +653,7 @@ TEST_F(PanelOnDemo, TheMapDrawsPathsJunctionBranchesAndSignalHeads) {
       {4, true, true, true}, {1, true, true, false}, {0.3, false, true, false}, {0.1, false, false, false}};
   for (const auto& c : cases) {
     panel.scale = c.scale;
-    canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(-100, -100)}, signals.system.get());
     EXPECT_TRUE(drawn_in(path_ahead)) << c.scale;
     EXPECT_TRUE(drawn_in(edited)) << c.scale;
     EXPECT_EQ(drawn_in(branch), c.branch) << c.scale;
@@ -663,11 +663,11 @@ TEST_F(PanelOnDemo, TheMapDrawsPathsJunctionBranchesAndSignalHeads) {
   panel.editing_path = false;
   panel.selected_train = 0;
   panel.scale = 1;
-  canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
+  canvas_frame(ui, panel, *demo.train_view, {ImVec2(-100, -100)}, signals.system.get());
   EXPECT_FALSE(drawn_in(path_ahead)) << "only the selected train's path unless every path is shown";
   EXPECT_FALSE(drawn_in(edited));
   panel.show_every_path = true;
-  canvas_frame(ui, panel, *demo.view, {ImVec2(-100, -100)}, signals.system.get());
+  canvas_frame(ui, panel, *demo.train_view, {ImVec2(-100, -100)}, signals.system.get());
   EXPECT_TRUE(drawn_in(path_ahead));
 }
 
@@ -746,15 +746,15 @@ TEST_F(PanelOnDemo, TheMapDrawsTheWireTheStopsOfAPathAndASignalsTooltip) {
   const ImU32 main = IM_COL32(0x12, 0x34, 0x56, 255), other = IM_COL32(0x65, 0x43, 0x21, 255),
               dead = IM_COL32(150, 150, 150, 255);
   const Mouse away{ImVec2(-100, -100)};
-  canvas_frame(ui, panel, *demo.view, away);
+  canvas_frame(ui, panel, *demo.train_view, away);
   EXPECT_FALSE(drawn_in(main) || drawn_in(dead)) << "the overlay waits for its box";
   panel.show_electrification = true;
-  canvas_frame(ui, panel, *demo.view, away);
+  canvas_frame(ui, panel, *demo.train_view, away);
   EXPECT_TRUE(drawn_in(main));
   EXPECT_TRUE(drawn_in(dead));
   EXPECT_FALSE(drawn_in(other));
   demo.view->electrification->set_section_feed(0, 1);
-  canvas_frame(ui, panel, *demo.view, away);
+  canvas_frame(ui, panel, *demo.train_view, away);
   EXPECT_TRUE(drawn_in(other));
   EXPECT_FALSE(drawn_in(main));
   panel.show_electrification = false;
@@ -773,13 +773,13 @@ TEST_F(PanelOnDemo, TheMapDrawsTheWireTheStopsOfAPathAndASignalsTooltip) {
     const auto [x, z] = panel.map_point(stop->tile_x, stop->tile_z, stop->x, stop->z);
     return panel.to_screen(x, z);
   };
-  canvas_frame(ui, panel, *demo.view, away);
+  canvas_frame(ui, panel, *demo.train_view, away);
   const auto [sx, sy] = at_stop();
   EXPECT_FALSE(drawn_near(disc, sx, sy, 7));
   panel.menu_target.location = {4, 50, true};
-  panel.add_path_point(*demo.view, simulation::kPointWait);
+  panel.add_path_point(*demo.train_view, simulation::kPointWait);
   ASSERT_EQ(panel.status, "path set: 1 leg(s)");
-  canvas_frame(ui, panel, *demo.view, away);
+  canvas_frame(ui, panel, *demo.train_view, away);
   EXPECT_TRUE(drawn_near(disc, sx, sy, 7));
   EXPECT_TRUE(drawn_near(letter, sx, sy, 14));
   panel.editing_path = false;
@@ -805,11 +805,11 @@ TEST_F(PanelOnDemo, TheMapDrawsTheWireTheStopsOfAPathAndASignalsTooltip) {
     panel.scale = c.scale;
     panel.signal_name = nullptr;
     if (c.named) panel.signal_name = [&](std::uint32_t index) { return signals.object_name(index); };
-    canvas_frame(ui, panel, *demo.view, away, signals.system.get());
+    canvas_frame(ui, panel, *demo.train_view, away, signals.system.get());
     const auto [mx, my] = panel.to_screen(panel.centre_x, panel.centre_z);
     std::string text;
-    canvas_frame(ui, panel, *demo.view, {ImVec2(mx, my)}, signals.system.get());
-    canvas_frame(ui, panel, *demo.view, {ImVec2(mx, my)}, signals.system.get(), &text);
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(mx, my)}, signals.system.get());
+    canvas_frame(ui, panel, *demo.train_view, {ImVec2(mx, my)}, signals.system.get(), &text);
     const auto lines = lines_of(text);
     if (c.title.empty()) {
       EXPECT_TRUE(std::none_of(lines.begin(), lines.end(), [](const std::string& l) {

@@ -56,7 +56,7 @@ formats::Activity with_player() {
 }
 
 // Loads the activity at the clock; its printed lines in `out`.
-std::string load(TrainView& view, formats::Activity activity, std::string* out = nullptr,
+std::string load(TrainModel& view, formats::Activity activity, std::string* out = nullptr,
                  double clock = 36000) {
   set_language(1);
   view.time_of_day = clock;
@@ -68,7 +68,7 @@ std::string load(TrainView& view, formats::Activity activity, std::string* out =
   return text;
 }
 
-std::string run_traffic_at(TrainView& view, double clock) {
+std::string run_traffic_at(TrainModel& view, double clock) {
   view.time_of_day = clock;
   ::testing::internal::CaptureStdout();
   view.run_traffic();
@@ -102,7 +102,7 @@ TEST(ActivityPlaces, StationsAndSidingsAreNamedOnceAndMarkedNamesOnlyWithService
   item(K::Signal, "Halt signal", "");     // 6
   item(K::Platform, "Up", "");            // 7: no station
   simulation::TrackNetwork network(std::move(database), formats::TrackSections{});
-  TrainView view(nullptr, core::VirtualPath{}, formats::RoutePosition{}, &network);
+  TrainModel view(nullptr, core::VirtualPath{}, formats::RoutePosition{}, &network);
   struct Case {
     bool marks;
     std::vector<std::string> places;  // "KIND NAME"
@@ -117,14 +117,14 @@ TEST(ActivityPlaces, StationsAndSidingsAreNamedOnceAndMarkedNamesOnlyWithService
     EXPECT_EQ(got, c.places) << c.marks;
     EXPECT_EQ(found.places[1].distance, 10.0);  // the nearer of the two platforms of one name
   }
-  EXPECT_TRUE(TrainView::station_or_siding(network.database().items[4]));
-  EXPECT_FALSE(TrainView::station_or_siding(network.database().items[6]));
+  EXPECT_TRUE(TrainModel::station_or_siding(network.database().items[4]));
+  EXPECT_FALSE(TrainModel::station_or_siding(network.database().items[6]));
 }
 
 // The old trains let go of their track and their cabs when the start-up consist replaces them.
 TEST(ActivityStartup, TheStartUpConsistReleasesTheOldTrainsAndNumbersItsCarsByGeneration) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   // Its front 10 m into node 4, so it stands over the junction at the end of node 2.
   ASSERT_EQ(view.place_consist("Demo_Goods", {4, 10, true}, kRoleStanding), "");
   ASSERT_EQ(view.units.size(), 1u);
@@ -149,9 +149,9 @@ TEST(ActivityStartup, TheStartUpConsistReleasesTheOldTrainsAndNumbersItsCarsByGe
 
 TEST(ActivityQueries, AWagonGroupCoversItsRangeClampedToTheTrain) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300), 0u);  // five cars
-  TrainView::Unit& unit = view.player_unit();
+  TrainModel::Unit& unit = view.player_unit();
   struct Case {
     std::int32_t first, last;
     std::vector<bool> braked;
@@ -176,12 +176,12 @@ TEST(ActivityQueries, AWagonGroupCoversItsRangeClampedToTheTrain) {
 
 TEST(ActivityQueries, CarValuesByIndexOrUidWithTheirModes) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300), 0u);
-  TrainView::Unit& unit = view.player_unit();
+  TrainModel::Unit& unit = view.player_unit();
   const std::uint64_t id = 7 | (std::uint64_t{2} << 32);
   unit.activity_id = id;
-  for (TrainView::Car& car : unit.cars) car.activity_id = id;
+  for (TrainModel::Car& car : unit.cars) car.activity_id = id;
   unit.train->add_speed(-3.0f);  // backwards
   unit.train->set_hand_brake(4, 1.0f);
   struct Case {
@@ -215,9 +215,9 @@ TEST(ActivityQueries, CarValuesByIndexOrUidWithTheirModes) {
 // A place beside the coupling is within reach of both cars while neither car's middle is.
 TEST(ActivityQueries, EveryWagonReachesAPlaceBesideTheCouplingThatNoMiddleReaches) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Light", 300), 0u);  // an engine and a wagon, north along node 2
-  TrainView::Unit& unit = view.player_unit();
+  TrainModel::Unit& unit = view.player_unit();
   unit.activity_id = 3;
   ASSERT_EQ(unit.current_positions.size(), 2u);
   // The cars' track points nearest each other, and the middle between them, 1 m aside.
@@ -244,7 +244,7 @@ TEST(ActivityQueries, EveryWagonReachesAPlaceBesideTheCouplingThatNoMiddleReache
 
 TEST(ActivityLoad, BlockPointsStayRegisteredWhenNoTrainCanBePlaced) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   formats::Activity a;
   a.name = "no trains";
   a.distance_of_no_return = 250;
@@ -289,7 +289,7 @@ TEST(ActivityLoad, BlockPointsStayRegisteredWhenNoTrainCanBePlaced) {
 // player is told it could not be made, and the log says why.
 TEST(ActivityLoad, APlayersTrainThatCannotBePlacedIsSaidNotMade) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   formats::Activity a = with_player();
   a.services[0].trains[0].point_start = formats::RoutePosition{0, 0, 0.0, 0.0, -880.0};
   a.services[0].trains[0].point_heading = formats::RoutePosition{0, 0, 0.0, 0.0, -870.0};
@@ -312,7 +312,7 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
   };
   for (const Case& c : cases) {
     testing::DemoView demo;
-    TrainView& view = *demo.view;
+    TrainModel& view = *demo.view;
     formats::Activity a = with_player();
     a.name = "Two\nlines\x7f";
     a.services[0].kind = c.player_kind;
@@ -364,7 +364,7 @@ TEST(ActivityLoad, TheActivitysStartPlaceWinsOverTheCommandLines) {
     for (const std::uint8_t chosen : std::initializer_list<std::uint8_t>{0, 1, 2, 3}) {
       SCOPED_TRACE(std::to_string(int(c.start)) + " chosen " + std::to_string(chosen));
       testing::DemoView demo;
-      TrainView& view = *demo.view;
+      TrainModel& view = *demo.view;
       view.spawn = chosen;
       view.start_in_cab = chosen == 1;
       formats::Activity a = with_player();
@@ -380,7 +380,7 @@ TEST(ActivityLoad, TheActivitysStartPlaceWinsOverTheCommandLines) {
 
 TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTakeThem) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   formats::Activity a = with_player();
   formats::ActivityStaticObject sound;
   sound.type = "Sound";
@@ -392,7 +392,7 @@ TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTak
   std::string out;
   ASSERT_EQ(load(view, a, &out), "");
   EXPECT_THAT(out, HasSubstr("activity: sound object 1 (DemoBell.sms): no car 1-2-2\n"));
-  TrainView::Car& car = view.player_unit().cars[2];
+  TrainModel::Car& car = view.player_unit().cars[2];
   ASSERT_EQ(car.uid, 2u);
   ASSERT_EQ(car.activity_sounds.size(), 1u);
   EXPECT_EQ(car.activity_sounds[0].path.text, "ROUTES/Demo/SOUND/DemoBell.sms");
@@ -400,7 +400,7 @@ TEST(ActivityLoad, ASoundObjectHangsOnItsCarAndTakesItsTriggersUntilTheSoundsTak
   view.send_sound_trigger(1, 45, 0, 0);  // a sound no car carries
   EXPECT_EQ(car.activity_sounds[0].pending_triggers, std::vector<std::uint32_t>{44});
   EXPECT_TRUE(car.pending_events.empty());
-  view.drop_sound_events();
+  view.sounds.drop_events(view);
   EXPECT_TRUE(car.activity_sounds[0].pending_triggers.empty());
 }
 
@@ -429,7 +429,7 @@ TEST(ActivityTraffic, TrafficIsDueFromItsTimeForTwelveHoursAcrossMidnight) {
   };
   for (const Case& c : cases) {
     testing::DemoView demo;
-    TrainView& view = *demo.view;
+    TrainModel& view = *demo.view;
     ASSERT_EQ(load(view, with_traffic(static_cast<std::int32_t>(c.start))), "");
     ASSERT_EQ(view.traffic_starts.size(), 1u);
     const std::string out = run_traffic_at(view, c.clock);
@@ -440,7 +440,7 @@ TEST(ActivityTraffic, TrafficIsDueFromItsTimeForTwelveHoursAcrossMidnight) {
 
 TEST(ActivityTraffic, ATrainWhoseTimeHasPassedIsNeverPlacedAndABadOffsetCountsAsNone) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   formats::Activity a = with_traffic(36000, "Demo_Light");
   a.services[1].trains[0].remove_time = 36030;
   formats::ActivityTrain odd = a.services[1].trains[0];
@@ -466,7 +466,7 @@ TEST(ActivityTraffic, ATrainWhoseTimeHasPassedIsNeverPlacedAndABadOffsetCountsAs
 TEST(ActivityTraffic, ATakenStartPlaceWaitsWithCheckIfBusyElseTheTrainIsDropped) {
   for (const bool busy_check : {true, false}) {
     testing::DemoView demo;
-    TrainView& view = *demo.view;
+    TrainModel& view = *demo.view;
     formats::Activity a = with_traffic(36000, "Demo_Light");
     a.services[1].trains.push_back(a.services[1].trains[0]);
     a.services[1].trains[1].id = 2;
@@ -488,12 +488,12 @@ TEST(ActivityTraffic, ATakenStartPlaceWaitsWithCheckIfBusyElseTheTrainIsDropped)
 
 TEST(ActivityTraffic, NewTrafficParametersReplaceOnlyThoseGivenAndTheUnitKeepsThem) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_EQ(load(view, with_traffic(36000, "Demo_Light")), "");
   run_traffic_at(view, 36000);
   ASSERT_EQ(view.units.size(), 2u);
   const std::uint64_t id = 2 | (std::uint64_t{1} << 32);
-  const TrainView::Unit& unit = view.units[1];
+  const TrainModel::Unit& unit = view.units[1];
   ASSERT_TRUE(unit.traffic_driver);
   const float inf = std::numeric_limits<float>::infinity();
   view.set_train_parameters(id, 12, -1, 0.6f);
@@ -511,7 +511,7 @@ TEST(ActivityTraffic, NewTrafficParametersReplaceOnlyThoseGivenAndTheUnitKeepsTh
 // Near the player a train stays past its remove time unless it must go; one leaves per call.
 TEST(ActivityTraffic, RemovalsWaitForThePlayerToBeFarUnlessForcedAndComeOneAtATime) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   formats::Activity a = with_traffic(36000, "Demo_Light");
   a.services[1].trains[0].remove_time = 36030;
   formats::ActivityService forced = a.services[1];
@@ -545,7 +545,7 @@ namespace {
 // reaching it (service -2), then taken away 1 m before its path's end, having a finish speed.
 TEST(ActivityTraffic, AServiceTrainReleasesItsBlockPointOnReachingItAndAFinishingTrainLeavesAtItsEnd) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   formats::Activity a = with_player();
   formats::ActivityTrain t = activity_train(1, "Demo_Light");
   t.start_time = 36000;
@@ -597,7 +597,7 @@ namespace {
 TEST(ActivityWorld, ThePlayerDrivesFromItsCabAndAWaitHoldsTheTrafficTrainForItsSeconds) {
   testing::DemoView demo;
   std::unique_ptr<SceneTrains> trains = make_scene_trains(demo.vfs, demo.folder, {}, demo.network.get());
-  TrainView& view = *train_view_of(*trains);
+  TrainModel& view = *train_model_of(*trains);
   formats::Activity a = with_player();
   formats::ActivityTrain t = activity_train(1, "Demo_Light");
   t.start_time = 36000;

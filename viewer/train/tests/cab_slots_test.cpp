@@ -29,10 +29,10 @@ const std::filesystem::path& plugin_root() {
 struct Trains {
   testing::DemoView demo;
   std::unique_ptr<SceneTrains> trains;
-  TrainView* view = nullptr;
+  TrainModel* view = nullptr;
   Trains() : demo(plugin_root()) {
     trains = make_scene_trains(demo.vfs, demo.folder, {}, demo.network.get());
-    view = train_view_of(*trains);
+    view = train_model_of(*trains);
   }
 };
 
@@ -64,7 +64,7 @@ TEST(CabSlots, InTheCabAndSeatedFollowTheEngineerUnlessACarViewIsOn) {
 // while another player drives the train.
 TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
   Trains t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   EXPECT_FALSE(t.trains->cab_keys_take_keyboard());  // no train
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   formats::WagonDefinition* engine = nullptr;
@@ -125,7 +125,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
 // its state is the plug-in's; an index without a switch has none.
 TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
   Trains t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   auto cab = std::make_unique<CabView>();
   formats::InteriorDetails::Switch control;

@@ -16,7 +16,7 @@ using test_support::write_file;
 using ::testing::ElementsAre;
 using ::testing::StartsWith;
 
-std::vector<std::uint32_t> ids_of(const TrainView::Unit& unit) {
+std::vector<std::uint32_t> ids_of(const TrainModel::Unit& unit) {
   std::vector<std::uint32_t> ids;
   for (const auto& car : unit.cars) ids.push_back(car.id);
   return ids;
@@ -24,8 +24,8 @@ std::vector<std::uint32_t> ids_of(const TrainView::Unit& unit) {
 
 TEST(TrainConsists, AConsistWithoutEntriesGivesATrainWithoutCars) {
   DemoView demo;
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   unit.freight = false;
   EXPECT_EQ(demo.view->build_unit_cars("empty", {}, unit, store), "");
   ASSERT_TRUE(unit.train);
@@ -37,8 +37,8 @@ TEST(TrainConsists, AConsistWithoutEntriesGivesATrainWithoutCars) {
 
 TEST(TrainConsists, EveryCarHasADefinitionOfItsOwnAndAnIdOfItsOwn) {
   DemoView demo;
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   ASSERT_EQ(demo.view->build_unit_cars("two", {entry("DemoBoxcar"), entry("DemoBoxcar")}, unit, store), "");
   ASSERT_EQ(store.size(), 2u);
   EXPECT_NE(store[0].get(), store[1].get());
@@ -63,8 +63,8 @@ TEST(TrainConsists, SavedCarIdsAreKeptWhereUsableAndNeverMetByFreshOnes) {
       {"a repeat", {900021, 900022, 900021, 900024}, {true, true, false, true}},
   };
   for (const Case& c : cases) {
-    TrainView::Unit unit;
-    TrainView::WagonStore store;
+    TrainModel::Unit unit;
+    TrainModel::WagonStore store;
     ASSERT_EQ(demo.view->build_cars(c.name, four, unit, store, c.saved), "") << c.name;
     const std::vector<std::uint32_t> ids = ids_of(unit);
     EXPECT_EQ(std::set<std::uint32_t>(ids.begin(), ids.end()).size(), 4u) << c.name;
@@ -82,8 +82,8 @@ TEST(TrainConsists, SavedCarIdsAreKeptWhereUsableAndNeverMetByFreshOnes) {
 
 TEST(TrainConsists, ACarFileThatCannotBeReadLeavesTheUnitAndTheStoreAsTheyWere) {
   DemoView demo;
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   ASSERT_EQ(demo.view->build_unit_cars("first", {entry("DemoLoco", true)}, unit, store), "");
   const simulation::Train* train = unit.train.get();
   const std::string error = demo.view->build_unit_cars("second",
@@ -118,8 +118,8 @@ TEST(TrainConsists, FreightShapesAreLookedForInTheCarsFolderThenObjectsThenGloba
     flat.freight_animations.push_back(load);
   }
   flat.freight_animations.back().mass = -5;  // counts as nothing
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   ASSERT_EQ(demo.view->build_unit_cars("loaded", {flat}, unit, store), "");
   std::vector<std::string> found;
   for (const core::VirtualPath& path : unit.cars[0].freight_shapes) found.push_back(path.key);
@@ -135,15 +135,15 @@ TEST(TrainConsists, DistributorStabilityIsReadOnceForTheView) {
   settings_home();
   save_setting("distributor_stability", "1");
   DemoView first;
-  TrainView::WagonStore store;
-  TrainView::Unit a, b;
+  TrainModel::WagonStore store;
+  TrainModel::Unit a, b;
   ASSERT_EQ(first.view->build_unit_cars("a", {entry("DemoFlat")}, a, store), "");
   save_setting("distributor_stability", "0");
   ASSERT_EQ(first.view->build_unit_cars("b", {entry("DemoFlat")}, b, store), "");
   EXPECT_TRUE(a.train->settings().distributor_stability);
   EXPECT_TRUE(b.train->settings().distributor_stability);
   DemoView second;
-  TrainView::Unit c;
+  TrainModel::Unit c;
   ASSERT_EQ(second.view->build_unit_cars("c", {entry("DemoFlat")}, c, store), "");
   EXPECT_FALSE(c.train->settings().distributor_stability);
 }
@@ -179,8 +179,8 @@ TEST(TrainConsists, ThePlainConsistNameIsLookedUpInTheViewsOwnFolder) {
     EXPECT_EQ(consist->entries.size(), c.entries) << c.name;
     EXPECT_EQ(consist->error.empty(), c.entries > 0) << c.name;
   }
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   EXPECT_THAT(demo.view->make_unit_from_consist("Gone", unit, store), StartsWith("consist 'Gone': "));
   EXPECT_FALSE(unit.train);
   demo.view->consist_folder.reset();
@@ -191,8 +191,8 @@ TEST(TrainConsists, AConsistGivenByItsFullPathIsReadFromTheDisk) {
   DemoView demo;
   const fs::path folder = demo_root().folder() / "full-path";
   write_file(folder / "Nameless.con", consist_text("", {{"DemoLoco", "DemoLoco", true, 0}}));
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   ASSERT_EQ(demo.view->make_unit_from_consist((folder / "Nameless.con").string(), unit, store), "");
   EXPECT_EQ(unit.name, "Nameless");
   EXPECT_EQ(unit.cars.size(), 1u);
@@ -243,7 +243,7 @@ TEST(TrainConsists, ATurnedCouplingReversesAndFlipsTheJoiningCars) {
   } cases[] = {{false, false}, {true, true}, {false, true}};
   for (const Case& c : cases) {
     CoupledPair pair;
-    TrainView& view = *pair.demo.view;
+    TrainModel& view = *pair.demo.view;
     std::vector<std::uint32_t> joined = ids_of(view.player_unit());
     std::vector<std::uint32_t> joining = ids_of(view.units[1]);
     if (c.turned) std::reverse(joining.begin(), joining.end());
@@ -269,7 +269,7 @@ TEST(TrainConsists, ATurnedCouplingReversesAndFlipsTheJoiningCars) {
 
 TEST(TrainConsists, CouplingsOfTrainsNoUnitHoldsChangeNothingAndOnlyTheLast16AreKept) {
   CoupledPair pair;
-  TrainView& view = *pair.demo.view;
+  TrainModel& view = *pair.demo.view;
   simulation::Train* a = pair.train(pair.front);
   simulation::Train* b = pair.train(pair.back);
   EXPECT_EQ(view.couple_units(a, a, false, false), 2u);

@@ -133,7 +133,7 @@ TEST(DerailedCars, TheReportListsTheDerailedCarsOfALocalTrain) {
   SlidingCar s("Demo_Frail40");
   const std::uint64_t id = s.view->units[1].train->id();
   s.view->units[1].reset_track_history();
-  const TrainView::DerailReport report = s.view->derail_report(id);
+  const TrainModel::DerailReport report = s.view->derail_report(id);
   EXPECT_EQ(report.derailed, (std::vector<std::uint8_t>{1}));
   ASSERT_EQ(report.cars.size(), 1u);
   EXPECT_EQ(report.cars[0].car, 0u);

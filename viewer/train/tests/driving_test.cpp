@@ -37,7 +37,7 @@ std::string printed(F&& run) {
 
 TEST(DrivingKeys, WithoutADrivenCarTheKeysSoundOnTheKeyboardLocomotiveAndOtherEventsNowhere) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.driven_car = -1;
   view.queue_sound_event(20, false);
@@ -58,7 +58,7 @@ TEST(DrivingKeys, WithoutADrivenCarTheKeysSoundOnTheKeyboardLocomotiveAndOtherEv
 TEST(DrivingKeys, DoorsSoundOnTheCarsWhoseSideFacesTheWayTheDriverMeans) {
   set_language(1);
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   auto& cars = view.player_unit().cars;
   ASSERT_EQ(cars.size(), 5u);
@@ -86,7 +86,7 @@ TEST(DrivingKeys, DoorsSoundOnTheCarsWhoseSideFacesTheWayTheDriverMeans) {
 
 TEST(DrivingKeys, TheEngineerMassCountsOnlyWhenTheTrainSwingsAsOneBody) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   const auto& unit = view.player_unit();
   const std::pair<const char*, float> cases[] = {
@@ -110,7 +110,7 @@ TEST(DrivingKeys, TheEngineerMassCountsOnlyWhenTheTrainSwingsAsOneBody) {
 
 TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   auto cab = std::make_unique<CabView>();
   cab->standing_places = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}};
@@ -151,7 +151,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
 // with fewer notches than the notch held clamps it to its own top notch.
 TEST(Controllers, TheHandlesSurviveAChangeOfTrainAndTheNotchIsClampedToItsNotches) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.attach_driver_controls(nullptr);
   ASSERT_TRUE(view.keyboard_handles);
@@ -174,12 +174,12 @@ TEST(Controllers, TheHandlesSurviveAChangeOfTrainAndTheNotchIsClampedToItsNotche
 
 TEST(Controllers, SavedTrafficParametersDriveATrainOfWagonsAndNothingDrivesItWithout) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::filesystem::path file = demo_root().folder() / "wagons" / "Wagons.con";
   test_support::write_file(file, consist_text("Wagons", {{"DemoBoxcar", "DemoBoxcar", false, 1}}));
   demo.place("Demo_Goods", 300, kRoleDriven);
   demo.place(file.string(), 500);
-  TrainView::Unit& wagons = view.units[1];
+  TrainModel::Unit& wagons = view.units[1];
   wagons.role = kRoleAi;
   EXPECT_EQ(printed([&] { view.attach_controllers(wagons); }), wagons.name + ": not traffic: no engine\n");
   EXPECT_EQ(wagons.role, kRoleStanding);
@@ -194,7 +194,7 @@ TEST(Controllers, SavedTrafficParametersDriveATrainOfWagonsAndNothingDrivesItWit
 TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives) {
   set_language(1);
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.driven_car = 0;
   formats::WagonDefinition* engine = nullptr;
@@ -226,7 +226,7 @@ const std::filesystem::path& plugin_root() {
 
 // The goods train driven, its engine naming the fake plug-in, attached; with `cab` as the driven
 // cab, whose switches the plug-in then sees.
-void drive_with_plugin(TrainView& view, DemoView& demo, std::unique_ptr<CabView> cab = nullptr) {
+void drive_with_plugin(TrainModel& view, DemoView& demo, std::unique_ptr<CabView> cab = nullptr) {
   demo.place("Demo_Goods", 300, kRoleDriven);
   if (cab) view.driven_cab = std::move(cab);
   formats::WagonDefinition* engine = nullptr;
@@ -240,7 +240,7 @@ void drive_with_plugin(TrainView& view, DemoView& demo, std::unique_ptr<CabView>
 
 TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   DemoView demo(plugin_root());
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   drive_with_plugin(view, demo);
   ASSERT_TRUE(view.native_plugin) << view.status_text;
   EXPECT_EQ(view.plugin_car, 0);
@@ -265,7 +265,7 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
 // it within its notches, and a change the plug-in refuses says so and leaves the value.
 TEST(CabInput, APluginControlClickedWalksUpAndDownItsNotches) {
   DemoView demo(plugin_root());
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   auto cab = std::make_unique<CabView>();
   for (const auto& [id, states] : {std::pair{1, 2}, std::pair{2, 5}, std::pair{4, 3}}) {
     formats::InteriorDetails::Switch control;
@@ -310,7 +310,7 @@ TEST(CabInput, APluginControlClickedWalksUpAndDownItsNotches) {
 // release ends it before the cab looks under the cursor again.
 TEST(CabInput, ReleasingTheButtonEndsADllDragFirst) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->drag = LegacyDlls::SwitchDrag{-1, 1, 0, 1, 0, 1};
@@ -330,7 +330,7 @@ TEST(CabInput, ReleasingTheButtonEndsADllDragFirst) {
 // has gone are dropped.
 TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.driven_car = 0;
   view.driven_cab = std::make_unique<CabView>();
@@ -360,7 +360,7 @@ TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
 
 // The demo engine's own cab with the engineer seated, its geometry and shape in place, and the
 // cab's frame standing for the world.
-CabView* seat_in_demo_cab(TrainView& view, DemoView& demo) {
+CabView* seat_in_demo_cab(TrainModel& view, DemoView& demo) {
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.view_driven_cab();
   CabView* cab = view.driven_cab.get();
@@ -379,7 +379,7 @@ CabView* seat_in_demo_cab(TrainView& view, DemoView& demo) {
 TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   set_language(1);
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   CabView* cab = seat_in_demo_cab(view, demo);
   ASSERT_TRUE(cab && cab->geometry);
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);

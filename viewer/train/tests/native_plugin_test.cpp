@@ -45,7 +45,7 @@ formats::InteriorDetails::Switch control(std::int32_t id, const std::string& nam
 // The goods train driven by the fake plug-in from a cab of the test's own: the throttle (id 1,
 // three notches, "D" up and "A" down), a horn in reach only of its own place (id 2, Shift+H) and
 // a gauge (id 2). The engine parameters are the plug-in's. The engine's definition, or null.
-formats::WagonDefinition* drive_with_fake(TrainView& view,
+formats::WagonDefinition* drive_with_fake(TrainModel& view,
                                           std::vector<formats::LocomotiveLibrary::Entry> parameters) {
   EXPECT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   if (view.units.empty()) return nullptr;
@@ -97,7 +97,7 @@ KeyEvent press(std::int32_t key, bool shift = false) { return {key, true, shift,
 
 TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReachOnly) {
   PluginTrain t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   ASSERT_TRUE(view.native_plugin);
   // Through the frame: the engineer is off, so the keys are live.
   SceneInput up;
@@ -134,13 +134,13 @@ TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReach
 
 TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheTrain) {
   PluginTrain t({{"pull", 80000.0f, ""}});
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   ASSERT_TRUE(view.native_plugin);
   EXPECT_THAT(view.status_line(), HasSubstr("; native plugin 'fake plugin' on car 1;"));
   view.step_plugin_parameter(1, 1);
   t.step_until_arrived(1);
   // The fake plug-in tells the arrival, and sounds it on the cab and on the car.
-  const TrainView::Car& car = view.player_unit().cars[0];
+  const TrainModel::Car& car = view.player_unit().cars[0];
   EXPECT_THAT(car.pending_events, Contains(101u));
   EXPECT_THAT(car.cab_events, Contains(1u));
   EXPECT_EQ(view.status_text, "switched 1 from 0.000");
@@ -156,12 +156,12 @@ TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheT
 
 TEST(NativePluginOutputs, ItsPantographBitsRaiseThePantographsWithTheirSounds) {
   PluginTrain t({{"pantographs", 2.0f, ""}});
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   ASSERT_TRUE(view.native_plugin);
   t.engine->engine->type = 0;  // electric
   view.simulation_step(t.models);
   view.update_pantographs(0.05f);
-  const TrainView::Car& car = view.player_unit().cars[0];
+  const TrainModel::Car& car = view.player_unit().cars[0];
   EXPECT_EQ(car.pantograph_bits, 2);
   EXPECT_THAT(car.pending_events, Contains(66u));
   EXPECT_THAT(car.pending_events, Not(Contains(45u)));
@@ -174,7 +174,7 @@ TEST(NativePluginOutputs, ItsPantographBitsRaiseThePantographsWithTheirSounds) {
 // notches within each control's count and gauges on their dials.
 TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   PluginTrain t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   ASSERT_TRUE(view.native_plugin);
   EXPECT_EQ(view.dll_cab_record(0), nullptr) << "none before the first frame";
   const struct {
@@ -232,7 +232,7 @@ TEST(NativePluginScene, TheScenesCabSwitchesMoveThePluginsControlsAndReadItsReco
   DemoView demo(plugin_root());
   const std::unique_ptr<SceneTrains> trains =
       make_scene_trains(demo.vfs, demo.folder, {}, demo.network.get());
-  TrainView& view = *train_view_of(*trains);
+  TrainModel& view = *train_model_of(*trains);
   ASSERT_TRUE(drive_with_fake(view, {}));
   EXPECT_EQ(trains->cab_switch_state(1), std::nullopt) << "no record before the first frame";
   trains->set_cab_switch(1, 2);

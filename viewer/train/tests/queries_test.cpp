@@ -46,9 +46,9 @@ TEST(TrainViewQueries, DistancesLookAtTheEndsOfTrainsOnTheGround) {
   testing::DemoView demo;
   EXPECT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   EXPECT_NE(demo.place("Demo_Light", 600), 0u);
-  const TrainView& view = *demo.view;
-  const TrainView::Unit& player = view.player_unit();
-  const TrainView::Unit& other = view.units[1];
+  const TrainModel& view = *demo.view;
+  const TrainModel::Unit& player = view.player_unit();
+  const TrainModel::Unit& other = view.units[1];
   EXPECT_EQ(view.distance_from_player(player), 0.0f);
   // The player's front stands at 300 m up node 2; the other train's rear about 600 m up less
   // its length.
@@ -57,7 +57,7 @@ TEST(TrainViewQueries, DistancesLookAtTheEndsOfTrainsOnTheGround) {
   EXPECT_NEAR(view.distance_from_player(other), other_rear - front, 0.01);
   // Height does not count; a point beside the line is as far as it lies sideways.
   EXPECT_NEAR(view.distance_to_unit(other, {30.0f, 500.0f, other_rear}), 30.0f, 0.01);
-  TrainView::Unit unplaced;
+  TrainModel::Unit unplaced;
   EXPECT_EQ(view.distance_to_unit(unplaced, {1000.0f, 0.0f, 0.0f}), 0.0f);
   EXPECT_EQ(view.distance_from_player(unplaced), 0.0f);
 }
@@ -65,9 +65,9 @@ TEST(TrainViewQueries, DistancesLookAtTheEndsOfTrainsOnTheGround) {
 // Without a driven car chosen, the driven car is the first engine, wherever it stands.
 TEST(TrainViewQueries, TheDrivenCarIsTheFirstEngineWhenNoneIsChosen) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   view.units.emplace_back();
-  TrainView::Unit& unit = view.units.back();
+  TrainModel::Unit& unit = view.units.back();
   ASSERT_EQ(
       view.build_unit_cars("wagon first", {testing::entry("DemoBoxcar"), testing::entry("DemoLoco", true)},
                            unit, view.wagon_definitions),
@@ -83,11 +83,11 @@ TEST(TrainViewQueries, TheDrivenCarIsTheFirstEngineWhenNoneIsChosen) {
 // without cars reports standing still, and one without a traffic driver a driver value of -1.
 TEST(TrainReports, UnitsAreNamedByRoleAndOnlyEnginesReportTheirPower) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   EXPECT_EQ(view.status_line(), "0 light glows, 0 beams, 0 cab lamps");
   ASSERT_NE(demo.place("Demo_Light", 600), 0u);
   view.units.emplace_back();
-  TrainView::WagonStore store;
+  TrainModel::WagonStore store;
   ASSERT_EQ(view.build_unit_cars("empty", {}, view.units.back(), store), "");
   view.units.back().name = "empty";
   for (const auto& [role, word] : {std::pair{0, "driven"}, {1, "ai"}, {5, "standing"}}) {
@@ -110,7 +110,7 @@ TEST(TrainReports, UnitsAreNamedByRoleAndOnlyEnginesReportTheirPower) {
 // A Unit counts its cars' lights that are lit at all, however dim.
 TEST(TrainReports, TheLightsOfAUnitAreThoseLitAtAll) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   auto& cars = view.player_unit().cars;
   cars[0].light_states.resize(3);
@@ -127,7 +127,7 @@ TEST(TrainReports, TheLightsOfAUnitAreThoseLitAtAll) {
 // consist has no train on the host and no player car.
 TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   EXPECT_EQ(view.status_line().find("; dll"), std::string::npos);
   view.legacy_dlls = std::make_unique<LegacyDlls>();
@@ -161,9 +161,9 @@ TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
 // not drawn, and whether the line of sight to the car's middle passes the opening.
 TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
-  const TrainView::Unit& unit = view.player_unit();
+  const TrainModel::Unit& unit = view.player_unit();
   auto cab = std::make_unique<CabView>();
   cab->path = *core::VirtualPath::parse("TRAINS/TRAINSET/DemoBoxcar/cab.s");
   cab->bound = true;
@@ -219,7 +219,7 @@ TEST(TrainViewQueries, TheConsistListIsGatheredOnceAndTheDialogStartsBesideItsFi
   std::string thirty_down;
   for (int i = 0; i < 30; ++i) thirty_down += "d/";
   testing::DemoView demo(root);
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::vector<std::string> expected = {
       "TRAINS/CONSISTS/deep/er/b_Deep.CON", "TRAINS/CONSISTS/Demo_Goods.con",
       "TRAINS/CONSISTS/Demo_Light.con", "TRAINS/CONSISTS/z/" + thirty_down + "Deep_Enough.con",

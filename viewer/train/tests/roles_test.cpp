@@ -13,7 +13,7 @@ bool has_controller(const simulation::Train& train, std::size_t car) {
   return car < controllers.size() && controllers[car] != nullptr;
 }
 
-std::vector<std::uint64_t> train_ids(const TrainView& view) {
+std::vector<std::uint64_t> train_ids(const TrainModel& view) {
   std::vector<std::uint64_t> ids;
   for (const auto& unit : view.units) ids.push_back(unit.train->id());
   return ids;
@@ -39,7 +39,7 @@ TEST(TrainRoles, AConsistPlacedColdHasEmptyBrakes) {
 
 TEST(TrainRoles, TheDrivenTrainIsFirstAndKeepsItsKeyboardHandles) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::uint64_t first = demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t second = demo.place("Demo_Goods", 300, kRoleDriven);
   const std::uint64_t third = demo.place("Demo_Light", 150);
@@ -67,7 +67,7 @@ TEST(TrainRoles, TheDrivenTrainIsFirstAndKeepsItsKeyboardHandles) {
 
 TEST(TrainRoles, RemoteTrainsAreAnotherPlayersToChange) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Light", 450, kRoleDriven);
   TrainToPlace other;
   other.name = "theirs";
@@ -99,7 +99,7 @@ TEST(TrainRoles, TheUnitThatKeepsThePlayersCarIsTheFirst) {
   };
   for (const Case& c : cases) {
     DemoView demo;
-    TrainView& view = *demo.view;
+    TrainModel& view = *demo.view;
     const std::uint64_t goods = demo.place("Demo_Goods", 300, kRoleDriven);
     const std::vector<std::uint32_t> before = [&] {
       std::vector<std::uint32_t> ids;
@@ -133,7 +133,7 @@ TEST(TrainRoles, TheUnitThatKeepsThePlayersCarIsTheFirst) {
 
 TEST(TrainRoles, OnlyTheLast16SplitsAreKept) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   for (std::uint64_t i = 1; i <= 16; ++i) view.splits.push_back({i, 0, 0, 0, 0});
   view.split_unit(0, 4, true, true);
@@ -147,7 +147,7 @@ TEST(TrainRoles, OnlyTheLast16SplitsAreKept) {
 
 TEST(TrainRoles, AMovingTrainIsNotUncoupled) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t goods = demo.place("Demo_Goods", 300);
   view.units[1].train->set_asleep(false);
@@ -163,7 +163,7 @@ TEST(TrainRoles, AMovingTrainIsNotUncoupled) {
 
 TEST(TrainRoles, RemovingATrainForgetsItsCabsAndItsPath) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t goods = demo.place("Demo_Goods", 300);
   ASSERT_FALSE(view.route_paths.empty());
@@ -177,24 +177,24 @@ TEST(TrainRoles, RemovingATrainForgetsItsCabsAndItsPath) {
   const std::uint32_t car = view.units[1].cars[0].id;
   view.cab_view_cache[car] = std::make_unique<CabView>();
   view.followed_train = goods;
-  view.tape_car = car;
-  EXPECT_TRUE(view.find_tape_car());
+  view.tape.record_car(car);
+  EXPECT_TRUE(view.tape.find_car(view));
   EXPECT_EQ(view.remove_train(goods), "");
   EXPECT_EQ(view.traffic_control->path(goods), nullptr);
   EXPECT_FALSE(view.cab_view_cache.contains(car));
   EXPECT_FALSE(view.followed_train);
-  EXPECT_FALSE(view.find_tape_car());
+  EXPECT_FALSE(view.tape.find_car(view));
   EXPECT_EQ(view.train_by_id(goods), nullptr);
 }
 
 TEST(TrainQueries, PlacedTrainsAndOverlapsLeaveOutTrainsOffTheTrack) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   EXPECT_EQ(view.first_train(), nullptr);
   const std::uint64_t goods = demo.place("Demo_Goods", 300, kRoleDriven);
   const std::uint64_t over = demo.place("Demo_Light", 290);
-  TrainView::Unit off;
-  TrainView::WagonStore store;
+  TrainModel::Unit off;
+  TrainModel::WagonStore store;
   ASSERT_EQ(view.build_unit_cars("off", {entry("DemoFlat")}, off, store), "");
   const simulation::Train* off_track = off.train.get();
   view.units.push_back(std::move(off));
@@ -205,9 +205,9 @@ TEST(TrainQueries, PlacedTrainsAndOverlapsLeaveOutTrainsOffTheTrack) {
   EXPECT_FALSE(view.train_overlaps(*off_track));
   EXPECT_EQ(view.remove_train(over), "");
   EXPECT_FALSE(view.train_overlaps(*view.train_by_id(goods)));
-  EXPECT_EQ(view.find_tape_car(), std::nullopt);
-  view.tape_car = view.player_unit().cars[3].id;
-  EXPECT_EQ(view.find_tape_car(), (std::optional<std::pair<std::size_t, std::size_t>>{{0, 3}}));
+  EXPECT_EQ(view.tape.find_car(view), std::nullopt);
+  view.tape.record_car(view.player_unit().cars[3].id);
+  EXPECT_EQ(view.tape.find_car(view), (std::optional<std::pair<std::size_t, std::size_t>>{{0, 3}}));
 }
 
 }  // namespace

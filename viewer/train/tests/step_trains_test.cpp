@@ -42,7 +42,7 @@ TEST(StepTexts, DerailmentsSayHowTheTrainIsPutBack) {
 
 TEST(StepTrains, OnlyTheFirstUnitsJointsCountAndRemoteTrainsAreNotStepped) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);  // standing still
   ASSERT_NE(demo.place("Demo_Light", 450), 0u);
   ASSERT_NE(demo.place("Demo_Light", 150), 0u);
@@ -66,7 +66,7 @@ TEST(StepTrains, OnlyTheFirstUnitsJointsCountAndRemoteTrainsAreNotStepped) {
 // the point's whole time, counted down step by step, and then goes on to its next stop.
 TEST(StepTrains, ATrafficTrainWaitsTheWholeTimeOfItsFirstStop) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::uint64_t id = demo.place("Demo_Light", 300);
   ASSERT_NE(id, 0u);
   ASSERT_EQ(view.set_train_role(id, kRoleAi), "");
@@ -76,7 +76,7 @@ TEST(StepTrains, ATrafficTrainWaitsTheWholeTimeOfItsFirstStop) {
   ASSERT_GE(path.nodes.size(), 4u);
   path.nodes[2].flags = formats::kPathWait | (4u << 16);  // the halt: 4 s
   ASSERT_EQ(view.send_train_on_path(id, path), "");
-  const TrainView::Unit& unit = view.player_unit();
+  const TrainModel::Unit& unit = view.player_unit();
   ASSERT_TRUE(unit.traffic_driver);
   EXPECT_EQ(unit.station_wait, -1.0f) << "no wait under way";
   const simulation::TrafficProgress* progress = view.traffic_control->progress(id);
@@ -113,7 +113,7 @@ TEST(StepTrains, CouplersBreakingTogetherCutTheTrainOnce) {
     return copy;
   }();
   testing::DemoView demo(root);
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   view.attach_driver_controls(nullptr);
   ASSERT_TRUE(view.keyboard_handles);

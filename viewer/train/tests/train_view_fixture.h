@@ -20,6 +20,8 @@
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/train_view.h"
 
+#include "core/train_model.h"
+
 #include <tarvelo/test_support/files.h>
 
 namespace tarvelo::viewer::testing {
@@ -51,9 +53,10 @@ struct DemoView {
     std::string error;
     network = simulation::load_track_network(*vfs, folder, &error);
     EXPECT_TRUE(network) << error;
-    view = std::make_unique<TrainView>(vfs, folder, formats::RoutePosition{}, network.get());
+    train_view = std::make_unique<TrainView>(vfs, folder, formats::RoutePosition{}, network.get());
+    view = &train_model(*train_view);
   }
-  ~DemoView() { view.reset(); }
+  ~DemoView() { train_view.reset(); }
 
   // A consist put on the demo's line running north (node 2), by its id; 0 when it failed.
   std::uint64_t place(const std::string& consist, double offset, std::uint8_t role = kRoleStanding) {
@@ -69,7 +72,8 @@ struct DemoView {
   std::shared_ptr<core::Vfs> vfs;
   core::VirtualPath folder;
   std::unique_ptr<simulation::TrackNetwork> network;
-  std::unique_ptr<TrainView> view;
+  std::unique_ptr<TrainView> train_view;
+  TrainModel* view = nullptr;  // the view's own, which the tests set up and look into
 };
 
 using demo::consist_text;

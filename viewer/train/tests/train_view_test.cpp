@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 using test_support::write_file;
 using ::testing::ElementsAre;
 
-std::vector<std::string> path_names(const TrainView& view) {
+std::vector<std::string> path_names(const TrainModel& view) {
   std::vector<std::string> names;
   for (const formats::TrackPath& path : view.route_paths) names.push_back(path.name);
   return names;
@@ -22,7 +22,7 @@ std::vector<std::string> path_names(const TrainView& view) {
 
 TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   DemoView demo;
-  const TrainView& view = *demo.view;
+  const TrainModel& view = *demo.view;
   EXPECT_TRUE(view.units.empty());
   EXPECT_EQ(view.driven_car, -1);
   EXPECT_EQ(view.viewed_car, -1);
@@ -42,13 +42,13 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_EQ(demo.view->signal_units(), nullptr);
   EXPECT_FALSE(demo.view->signal_units_task.started());
 
-  const TrainView::Unit unit;
+  const TrainModel::Unit unit;
   EXPECT_EQ(unit.role, kRoleStanding);
   EXPECT_EQ(unit.dll_group, -1);
   EXPECT_FALSE(unit.activity_id);
   EXPECT_TRUE(unit.freight);
   EXPECT_EQ(unit.time_limit, 0.0);
-  const TrainView::Car car;
+  const TrainModel::Car car;
   EXPECT_EQ(car.rail_height, 0.3f);
   EXPECT_EQ(car.id, 0u);
 }
@@ -90,7 +90,7 @@ TEST(TrainViewCore, UnusablePathsAreLeftOutAndThePlayersPathsFollowTheRoutes) {
 // id takes its path without block points and without a word.
 TEST(TrainViewCore, ActivityPathsComeFirstAndAnEmptyNameIsNoTrainPath) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   ASSERT_FALSE(view.route_paths.empty());
   formats::TrackPath own = view.route_paths[1];
   own.display_name = "the activity's";
@@ -118,14 +118,14 @@ struct CabDoorScene {
   CabDoorScene() {
     goods = demo.place("Demo_Goods", 300, kRoleDriven);
     light = demo.place("Demo_Light", 450);
-    for (TrainView::Unit& unit : demo.view->units) {
+    for (TrainModel::Unit& unit : demo.view->units) {
       for (auto& definition : demo.view->wagon_definitions)
         if (definition.get() == unit.cars[0].definition) definition->engine->cabin = "DemoLoco.cvf";
     }
   }
   // The middle of a Unit's first car.
   glm::vec3 middle(std::size_t unit) const {
-    const TrainView::CarPose pose = demo.view->car_pose(demo.view->units[unit], 0, false);
+    const TrainModel::CarPose pose = demo.view->car_pose(demo.view->units[unit], 0, false);
     EXPECT_TRUE(pose.valid);
     return glm::vec3(pose.model[3]);
   }
@@ -181,7 +181,7 @@ TEST(TrainViewCabs, TheNearestOuterCabDoorWithinTwoAndAHalfMetresIsFound) {
 // Alone the player may board any train; in a network game only his own.
 TEST(TrainViewCabs, OnlyTrainsThePlayerMayTakeAreSearchedForCabDoors) {
   CabDoorScene scene;
-  TrainView& view = *scene.demo.view;
+  TrainModel& view = *scene.demo.view;
   scene.cab(1, {{9, {1.5f, 0.0f, 0.0f}}});
   const glm::vec3 at = scene.middle(1);
   EXPECT_TRUE(view.nearest_cab_door(at));
@@ -204,12 +204,12 @@ TEST(TrainViewCabs, OnlyTrainsThePlayerMayTakeAreSearchedForCabDoors) {
 
 TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
   CabDoorScene scene;
-  TrainView& view = *scene.demo.view;
+  TrainModel& view = *scene.demo.view;
   view.engineer.place_outside(glm::vec3(3.0f, 0.0f, 4.0f));
   ::testing::internal::CaptureStdout();
-  EXPECT_EQ(view.take_train(scene.light, TrainView::kAnyCar, false), "");
-  EXPECT_EQ(view.take_train(scene.light, TrainView::kAnyCar, false), "");
-  EXPECT_EQ(view.take_train(424242, TrainView::kAnyCar, false), "no such train");
+  EXPECT_EQ(view.take_train(scene.light, TrainModel::kAnyCar, false), "");
+  EXPECT_EQ(view.take_train(scene.light, TrainModel::kAnyCar, false), "");
+  EXPECT_EQ(view.take_train(424242, TrainModel::kAnyCar, false), "no such train");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "the player takes train demo light engine #2\n");
   EXPECT_EQ(view.player_unit().train->id(), scene.light);
   EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(scene.light));
@@ -217,22 +217,22 @@ TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
   EXPECT_EQ(view.engineer.position, glm::vec3(3.0f, 0.0f, 4.0f));
   // No cab is made from content yet, so none is driven.
   EXPECT_EQ(view.driven_car, -1);
-  EXPECT_EQ(TrainView::choose_driven_car(view.player_unit()), std::optional<std::uint64_t>(0));
+  EXPECT_EQ(TrainModel::choose_driven_car(view.player_unit()), std::optional<std::uint64_t>(0));
 }
 
 TEST(TrainViewCabs, TheDrivenCarIsTheFirstEngineWithAPlugInElseTheFirstEngine) {
   DemoView demo;
-  TrainView::Unit unit;
-  TrainView::WagonStore store;
+  TrainModel::Unit unit;
+  TrainModel::WagonStore store;
   ASSERT_EQ(demo.view->build_unit_cars(
                 "three", {entry("DemoFlat"), entry("DemoLoco", true), entry("DemoLoco", true)}, unit, store),
             "");
-  EXPECT_EQ(TrainView::choose_driven_car(unit), std::optional<std::uint64_t>(1));
+  EXPECT_EQ(TrainModel::choose_driven_car(unit), std::optional<std::uint64_t>(1));
   store[2]->engine->train_plugin = "plugin.so";
-  EXPECT_EQ(TrainView::choose_driven_car(unit), std::optional<std::uint64_t>(2));
-  TrainView::Unit wagons;
+  EXPECT_EQ(TrainModel::choose_driven_car(unit), std::optional<std::uint64_t>(2));
+  TrainModel::Unit wagons;
   ASSERT_EQ(demo.view->build_unit_cars("wagons", {entry("DemoFlat")}, wagons, store), "");
-  EXPECT_EQ(TrainView::choose_driven_car(wagons), std::nullopt);
+  EXPECT_EQ(TrainModel::choose_driven_car(wagons), std::nullopt);
 }
 
 }  // namespace

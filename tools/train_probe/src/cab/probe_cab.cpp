@@ -14,7 +14,7 @@
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -9,7 +9,7 @@
 #include "session/probe_fields.h"
 #include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -9,7 +9,7 @@
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/train/cabs/cab_captions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -45,7 +45,7 @@ std::string seat(ProbeContext& c, const Fields& f) {
 }
 
 std::string hover(ProbeContext& c, const Fields& f) {
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   if (f.size() == 2 && f[1] == "none") {
     view.control_hit = viewer::CabPick{};
     view.cab_hover = false;
@@ -65,7 +65,7 @@ std::string captions(ProbeContext& c, const Fields& f) {
   const auto forward = f.size() == 8 ? vec3_at(f, 5) : std::nullopt;
   if ((!all && (f.size() != 8 || f[1] != "0")) || !eye || !forward || !(glm::length(*forward) > 0))
     return "error usage: captions ALL EX EY EZ FX FY FZ";
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   // Given in the cab's frame; without one the eye stays where it is and nothing is captioned.
   const glm::mat4 transform = view.viewed_cab_transform().value_or(glm::mat4(1.0f));
   const glm::vec3 eye_at(transform * glm::vec4(*eye, 1.0f));

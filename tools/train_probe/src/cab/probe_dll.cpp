@@ -10,7 +10,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -30,13 +30,13 @@ std::optional<bool> read_flag(std::string_view field) {
   return std::nullopt;
 }
 
-viewer::TrainView::Unit* unit_at(ProbeContext& c, std::string_view field) {
+viewer::TrainModel::Unit* unit_at(ProbeContext& c, std::string_view field) {
   const auto index = read_u64(field);
   if (!index || *index >= c.view.units.size() || !c.view.units[*index].train) return nullptr;
   return &c.view.units[*index];
 }
 
-std::vector<viewer::DllCar> cars_of(const viewer::TrainView::Unit& unit) {
+std::vector<viewer::DllCar> cars_of(const viewer::TrainModel::Unit& unit) {
   std::vector<viewer::DllCar> cars;
   for (const viewer::ViewCar& car : unit.cars)
     cars.push_back({car.definition, car.folder, car.file, car.uid, car.id});
@@ -181,7 +181,7 @@ std::string relayout(ProbeContext& c, LegacyDlls& set, const Fields& f) {
   std::vector<std::vector<viewer::DllCar>> lists;
   std::vector<simulation::Train*> trains;
   for (std::size_t i = 2; i < f.size(); ++i) {
-    viewer::TrainView::Unit* unit = unit_at(c, f[i]);
+    viewer::TrainModel::Unit* unit = unit_at(c, f[i]);
     if (!unit) return "error no unit " + std::string(f[i]);
     lists.push_back(cars_of(*unit));
     trains.push_back(unit->train.get());
@@ -238,7 +238,7 @@ constexpr DllRequest kDllRequests[] = {
 };
 
 std::string start(ProbeContext& c, const Fields& f) {
-  viewer::TrainView::Unit* unit = f.size() == 3 ? unit_at(c, f[2]) : nullptr;
+  viewer::TrainModel::Unit* unit = f.size() == 3 ? unit_at(c, f[2]) : nullptr;
   if (f.size() != 3) return "error usage: dll start I";
   if (!unit) return "error no unit " + std::string(f[2]);
   c.dll.set.reset();

@@ -7,7 +7,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -28,7 +28,7 @@ std::optional<viewer::CarPart> read_part(const Fields& f) {
   return part;
 }
 
-const simulation::TrainCar* train_car(viewer::TrainView& view, const Fields& f) {
+const simulation::TrainCar* train_car(viewer::TrainModel& view, const Fields& f) {
   const auto train = f.size() >= 3 ? read_u64(f[1]) : std::nullopt;
   const auto car = f.size() >= 3 ? read_u64(f[2]) : std::nullopt;
   if (!train || !car) return nullptr;

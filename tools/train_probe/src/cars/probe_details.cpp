@@ -6,7 +6,7 @@
 #include "session/probe_fields.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -28,11 +28,11 @@ std::string details(ProbeContext& c, const Fields& f) {
   const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto car_index = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || !car_index) return "error usage: details I CAR";
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   if (*index >= view.units.size() || *car_index >= view.units[*index].cars.size())
     return "error no car " + std::string(f[1]) + " " + std::string(f[2]);
-  viewer::TrainView::Unit& unit = view.units[*index];
-  viewer::TrainView::Car& car = unit.cars[*car_index];
+  viewer::TrainModel::Unit& unit = view.units[*index];
+  viewer::TrainModel::Car& car = unit.cars[*car_index];
   if (!car.details_done) {
     if (!view.vfs) return "error no content";
     renderer::StreamedModelAsset asset =

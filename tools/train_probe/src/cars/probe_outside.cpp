@@ -2,7 +2,7 @@
 
 #include "cars/probe_details.h"
 #include "session/probe_fields.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

@@ -9,7 +9,7 @@
 #include "session/probe_fields.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -78,7 +78,7 @@ std::string clock(ProbeContext& c, const Fields& f) {
 // As the frame does with a handed-over activity, without the traffic step.
 std::string activity(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: activity NAME";
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   std::optional<formats::LoadedActivity> loaded =
       view.vfs ? formats::load_activity(*view.vfs, view.route_folder, f[1]) : std::nullopt;
   if (!loaded || !loaded->activity.error.empty()) return "error no activity " + std::string(f[1]);
@@ -106,7 +106,7 @@ std::string aunit(ProbeContext& c, const Fields& f) {
   const auto index = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!index) return "error usage: aunit I";
   if (*index >= c.view.units.size()) return "error no unit " + std::string(f[1]);
-  const viewer::TrainView::Unit& u = c.view.units[*index];
+  const viewer::TrainModel::Unit& u = c.view.units[*index];
   return "aunit " + std::string(f[1]) + " id " + (u.activity_id ? train_text(*u.activity_id) : "none") +
          " traffic " + flag(u.is_traffic) + " kind " +
          (u.service_kind ? std::to_string(*u.service_kind) : std::string("none")) + " end " +
@@ -116,7 +116,7 @@ std::string aunit(ProbeContext& c, const Fields& f) {
 
 std::string playerstart(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: playerstart";
-  const viewer::TrainView& view = c.view;
+  const viewer::TrainModel& view = c.view;
   std::string line = "playerstart mode " + std::to_string(view.spawn) + " cab " + flag(view.start_in_cab) +
                      " state " + std::to_string(view.start_mode) + " cold " + flag(view.cold_start) +
                      " position ";
@@ -214,9 +214,9 @@ std::string params(ProbeContext& c, const Fields& f) {
   const auto b = read_number(f[3]);
   const auto d = read_number(f[4]);
   if (!id || !a || !b || !d) return usage;
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   view.set_train_parameters(*id, static_cast<float>(*a), static_cast<float>(*b), static_cast<float>(*d));
-  const viewer::TrainView::Unit* unit = view.activity_unit(*id);
+  const viewer::TrainModel::Unit* unit = view.activity_unit(*id);
   if (!unit || !unit->traffic_driver) return "params none";
   const simulation::TrafficParams& p = unit->traffic_driver->params();
   return "params " + fixed3(p.max_speed) + " " + fixed3(p.acceleration) + " " + fixed3(p.deceleration);
@@ -226,11 +226,11 @@ std::string flags(ProbeContext& c, const Fields& f) {
   const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || !car) return "error usage: flags I CAR";
-  const viewer::TrainView& view = c.view;
+  const viewer::TrainModel& view = c.view;
   if (*index >= view.units.size() || !view.units[*index].train || *car >= view.units[*index].cars.size() ||
       *car >= view.units[*index].train->cars().size())
     return "error no car " + std::string(f[1]) + " " + std::string(f[2]);
-  const viewer::TrainView::Unit& unit = view.units[*index];
+  const viewer::TrainModel::Unit& unit = view.units[*index];
   const simulation::TrainCar& sim = unit.train->cars()[*car];
   char ends[8];
   std::snprintf(ends, sizeof ends, "0x%02x", sim.end_flags);
@@ -243,7 +243,7 @@ std::string flags(ProbeContext& c, const Fields& f) {
 std::string places(ProbeContext& c, const Fields& f) {
   const char* usage = "error usage: places ITEM:DIST... [marks]";
   if (f.size() < 2) return usage;
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   const bool marks_before = view.service_marks;
   std::size_t last = f.size();
   if (f.back() == "marks") {

@@ -8,7 +8,7 @@
 #include "session/probe_fields.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -17,7 +17,7 @@ std::string flag(bool on) { return on ? "1" : "0"; }
 
 // What drives one car: '-' nothing, 'k' a keyboard, 'K' the keyboard at the brake valve, 'n' the
 // native plug-in, 'd' a locomotive DLL, '?' anything else.
-char controller_letter(const viewer::TrainView& view, std::size_t unit, std::size_t car) {
+char controller_letter(const viewer::TrainModel& view, std::size_t unit, std::size_t car) {
   const auto& controllers = view.units[unit].train->state().controllers;
   if (car >= controllers.size() || !controllers[car]) return '-';
   if (const auto* keyboard = dynamic_cast<const simulation::KeyboardController*>(controllers[car].get()))
@@ -40,9 +40,9 @@ std::string joined(const std::vector<Code>& codes) {
 std::string controllers(ProbeContext& c, const Fields& f) {
   const auto index = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!index) return "error usage: controllers I";
-  const viewer::TrainView& view = c.view;
+  const viewer::TrainModel& view = c.view;
   if (*index >= view.units.size() || !view.units[*index].train) return "error no unit " + std::string(f[1]);
-  const viewer::TrainView::Unit& unit = view.units[*index];
+  const viewer::TrainModel::Unit& unit = view.units[*index];
   std::string line = "controllers " + std::string(f[1]) + " traffic " + flag(unit.traffic_driver != nullptr) +
                      " rigid " + flag(unit.train->traffic_driven());
   for (std::size_t car = 0; car < unit.train->cars().size(); ++car)
@@ -75,7 +75,7 @@ std::string input(ProbeContext& c, const Fields& f) {
 
 std::string toggles(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: toggles";
-  const viewer::TrainView& v = c.view;
+  const viewer::TrainModel& v = c.view;
   return "toggles horn " + flag(v.horn_on) + " bell " + flag(v.bell_on) + " pantographs_lowered " +
          flag(v.pantographs_lowered) + " left " + flag(v.left_doors_open) + " right " +
          flag(v.right_doors_open);
@@ -86,10 +86,10 @@ std::string events(ProbeContext& c, const Fields& f) {
   const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || !car) return "error usage: events I CAR";
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   if (*index >= view.units.size() || *car >= view.units[*index].cars.size())
     return "error no car " + std::string(f[1]) + " " + std::string(f[2]);
-  viewer::TrainView::Car& found = view.units[*index].cars[*car];
+  viewer::TrainModel::Car& found = view.units[*index].cars[*car];
   const std::string line = "events " + std::string(f[1]) + " " + std::string(f[2]) + " pending " +
                            joined(found.pending_events) + " cab " + joined(found.cab_events) + " track " +
                            joined(found.track_events);

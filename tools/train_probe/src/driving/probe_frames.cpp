@@ -6,7 +6,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 
@@ -19,7 +19,7 @@ renderer::RenderModel model_without_gpu(const renderer::ModelRenderer&,
 }
 
 std::string update(ProbeContext& c, const Fields& f) {
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   renderer::ModelLibrary& models = c.models;
   viewer::SceneInput& keys = c.keys;
   const auto dt = f.size() == 3 ? read_number(f[1]) : std::nullopt;
@@ -72,7 +72,7 @@ std::string camera(ProbeContext& context, const Fields& f) {
 }
 
 std::string position(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView& view = c.view;
+  const viewer::TrainModel& view = c.view;
   const auto index = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || !car) return "error usage: position I CAR";

@@ -4,7 +4,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -15,7 +15,7 @@ std::string printed(const char* format, double value) {
   return text;
 }
 
-const viewer::TrainView::Unit* unit_at(const viewer::TrainView& view, std::string_view field) {
+const viewer::TrainModel::Unit* unit_at(const viewer::TrainModel& view, std::string_view field) {
   const auto index = read_u64(field);
   return index && *index < view.units.size() ? &view.units[*index] : nullptr;
 }
@@ -42,7 +42,7 @@ std::string step(ProbeContext& c, const Fields& f) {
 std::string train(ProbeContext& c, const Fields& f) {
   const auto id = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!id) return "error usage: train ID";
-  viewer::TrainView::Unit* unit = c.view.unit_of(*id);
+  viewer::TrainModel::Unit* unit = c.view.unit_of(*id);
   if (!unit || !unit->train) return "error no such train";
   const simulation::Train& t = *unit->train;
   std::string line = "train " + std::to_string(*id) + " speed " + fixed3(viewer::first_car_speed(t));
@@ -56,7 +56,7 @@ std::string train(ProbeContext& c, const Fields& f) {
 
 std::string counters(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: counters";
-  const viewer::TrainView& v = c.view;
+  const viewer::TrainModel& v = c.view;
   return "counters joints " + std::to_string(v.joint_count) + " junctions " +
          std::to_string(v.junction_count) + " end " + (v.end_of_track ? "1" : "0") + " breaks " +
          std::to_string(v.coupler_break_count) + " derailments " + std::to_string(v.derailment_count);
@@ -71,7 +71,7 @@ std::string path(ProbeContext& c, const Fields& f) {
 }
 
 std::string stations(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView::Unit* unit = f.size() == 2 ? unit_at(c.view, f[1]) : nullptr;
+  const viewer::TrainModel::Unit* unit = f.size() == 2 ? unit_at(c.view, f[1]) : nullptr;
   if (f.size() != 2) return "error usage: stations I";
   if (!unit) return "error no unit " + std::string(f[1]);
   const std::vector<viewer::PlaceAhead> places = c.view.stations_ahead(*unit);
@@ -97,14 +97,14 @@ std::string outline(ProbeContext& c, const Fields& f) {
 }
 
 std::string distance(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView::Unit* unit = f.size() == 2 ? unit_at(c.view, f[1]) : nullptr;
+  const viewer::TrainModel::Unit* unit = f.size() == 2 ? unit_at(c.view, f[1]) : nullptr;
   if (f.size() != 2) return "error usage: distance I";
   if (!unit) return "error no unit " + std::string(f[1]);
   return "distance " + std::string(f[1]) + " " + fixed3(c.view.distance_from_player(*unit));
 }
 
 std::string near(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView::Unit* unit = f.size() == 4 ? unit_at(c.view, f[1]) : nullptr;
+  const viewer::TrainModel::Unit* unit = f.size() == 4 ? unit_at(c.view, f[1]) : nullptr;
   const auto x = f.size() == 4 ? read_number(f[2]) : std::nullopt;
   const auto z = f.size() == 4 ? read_number(f[3]) : std::nullopt;
   if (!x || !z) return "error usage: near I X Z";

@@ -5,7 +5,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

@@ -2,7 +2,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -19,7 +19,7 @@ std::string_view rest_of(std::string_view line, std::string_view request) {
 }
 
 // As the route scene's attach: the consist as the player's train, waiting for its path start.
-std::string startup(viewer::TrainView& view, const Fields& f) {
+std::string startup(viewer::TrainModel& view, const Fields& f) {
   if (f.size() < 2 || f.size() > 3) return "error usage: startup CONSIST [PATH]";
   if (std::string error = view.load_startup_consist(f[1]); !error.empty()) return "error " + error;
   view.awaiting_path_start = true;
@@ -30,7 +30,7 @@ std::string startup(viewer::TrainView& view, const Fields& f) {
   return "ok";
 }
 
-std::string summary(const viewer::TrainView& view, const Fields& f) {
+std::string summary(const viewer::TrainModel& view, const Fields& f) {
   const auto k = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!k) return "error usage: summary K";
   const std::vector<viewer::TrainSummary> all = view.train_summaries();
@@ -42,10 +42,10 @@ std::string summary(const viewer::TrainView& view, const Fields& f) {
          " awake " + flag(s.awake) + " name " + s.name;
 }
 
-std::string traffic(viewer::TrainView& view, const Fields& f) {
+std::string traffic(viewer::TrainModel& view, const Fields& f) {
   const auto id = f.size() == 3 ? read_u64(f[1]) : std::nullopt;
   if (!id) return "error usage: traffic ID PATH";
-  viewer::TrainView::Unit* unit = view.unit_of(*id);
+  viewer::TrainModel::Unit* unit = view.unit_of(*id);
   if (!unit) return "error no such train";
   formats::ActivityService service;
   service.name = unit->name;

@@ -6,7 +6,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/engineer/body_sway.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -8,7 +8,7 @@
 #include "session/probe_fields.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -202,7 +202,7 @@ std::string to_world(ProbeContext& c, const Fields& f) {
     const viewer::CabView* cab = c.view.viewed_cab_view();
     const std::int64_t car = c.view.viewed_cab_car();
     if (!cab || c.view.units.empty() || car < 0) return "error no cab viewed";
-    const viewer::TrainView::CarPose pose =
+    const viewer::TrainModel::CarPose pose =
         c.view.car_pose(c.view.player_unit(), static_cast<std::uint64_t>(car), false);
     if (!pose.valid) return "error the car has no pose";
     return "world " + point(glm::vec3(pose.model * cab->orientation() * glm::vec4(*p, 1.0f)));
@@ -214,7 +214,7 @@ std::string to_world(ProbeContext& c, const Fields& f) {
   if (!unit || !car || !p) return usage;
   const std::uint64_t u = *unit, k = *car;
   if (u >= c.view.units.size() || k >= c.view.units[u].cars.size()) return "error no such car";
-  const viewer::TrainView::CarPose pose = c.view.car_pose(c.view.units[u], k, false);
+  const viewer::TrainModel::CarPose pose = c.view.car_pose(c.view.units[u], k, false);
   if (!pose.valid) return "error the car has no pose";
   return "world " + point(glm::vec3(pose.model * glm::vec4(*p, 1.0f)));
 }

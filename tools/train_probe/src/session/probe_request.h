@@ -13,7 +13,7 @@ class ModelLibrary;
 }  // namespace tarvelo::renderer
 
 namespace tarvelo::viewer {
-class TrainView;
+class TrainModel;
 struct LegacyDlls;
 struct SceneInput;
 struct ViewerCamera;
@@ -33,7 +33,7 @@ struct DllSet {
 };
 
 struct ProbeContext {
-  viewer::TrainView& view;
+  viewer::TrainModel& view;
   renderer::ModelLibrary& models;
   viewer::ViewerCamera& camera;
   viewer::SceneInput& keys;               // for the next update

@@ -31,7 +31,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 #include "views/probe_car_view.h"
 #include "views/probe_car_views.h"
 #include "views/probe_windows.h"
@@ -60,7 +60,7 @@ std::optional<simulation::TrackLocation> read_place(const Fields& f, std::size_t
   return simulation::TrackLocation{*node, *offset, f[i + 2] == "1"};
 }
 
-std::set<std::uint64_t> train_ids(const viewer::TrainView& view) {
+std::set<std::uint64_t> train_ids(const viewer::TrainModel& view) {
   std::set<std::uint64_t> ids;
   for (const auto& unit : view.units)
     if (unit.train) ids.insert(unit.train->id());
@@ -68,7 +68,7 @@ std::set<std::uint64_t> train_ids(const viewer::TrainView& view) {
 }
 
 std::string place(ProbeContext& c, const Fields& f) {
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   const auto where = f.size() == 6 ? read_place(f, 2) : std::nullopt;
   const auto role = f.size() == 6 ? read_role(f[5]) : std::nullopt;
   if (!where || !role) return "error usage: place CONSIST NODE OFFSET DIR ROLE";
@@ -80,7 +80,7 @@ std::string place(ProbeContext& c, const Fields& f) {
 }
 
 std::string add(ProbeContext& c, const Fields& f) {
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   if (f.size() != 5) return "error usage: add CONSIST NODE OFFSET DIR";
   std::optional<simulation::TrackLocation> where;
   if (f[2] != "none") {
@@ -99,14 +99,14 @@ std::string add(ProbeContext& c, const Fields& f) {
   return id ? "added " + std::to_string(id) : "error " + error;
 }
 
-const viewer::TrainView::Unit* unit_at(const viewer::TrainView& view, const Fields& f) {
+const viewer::TrainModel::Unit* unit_at(const viewer::TrainModel& view, const Fields& f) {
   const auto index = f.size() >= 2 ? read_u64(f[1]) : std::nullopt;
   return index && *index < view.units.size() ? &view.units[*index] : nullptr;
 }
 
 std::string unit(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView& view = c.view;
-  const viewer::TrainView::Unit* u = unit_at(view, f);
+  const viewer::TrainModel& view = c.view;
+  const viewer::TrainModel::Unit* u = unit_at(view, f);
   if (f.size() != 2) return "error usage: unit I";
   if (!u) return "error no unit " + std::string(f[1]);
   const simulation::Train* train = u->train.get();
@@ -120,8 +120,8 @@ std::string unit(ProbeContext& c, const Fields& f) {
 }
 
 std::string cars(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView& view = c.view;
-  const viewer::TrainView::Unit* u = unit_at(view, f);
+  const viewer::TrainModel& view = c.view;
+  const viewer::TrainModel::Unit* u = unit_at(view, f);
   if (f.size() != 2) return "error usage: cars I";
   if (!u) return "error no unit " + std::string(f[1]);
   std::string line = "cars " + std::string(f[1]);
@@ -132,12 +132,12 @@ std::string cars(ProbeContext& c, const Fields& f) {
 }
 
 std::string pose(ProbeContext& c, const Fields& f) {
-  const viewer::TrainView& view = c.view;
+  const viewer::TrainModel& view = c.view;
   const auto car = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (f.size() != 3 || !read_u64(f[1]) || !car) return "error usage: pose I CAR";
-  const viewer::TrainView::Unit* u = unit_at(view, f);
+  const viewer::TrainModel::Unit* u = unit_at(view, f);
   if (!u || *car >= u->cars.size()) return "pose 0";
-  const viewer::TrainView::CarPose p = view.car_pose(*u, *car, false);
+  const viewer::TrainModel::CarPose p = view.car_pose(*u, *car, false);
   if (!p.valid) return "pose 0";
   std::string line = "pose 1";
   for (double v :
@@ -149,7 +149,7 @@ std::string pose(ProbeContext& c, const Fields& f) {
 
 std::string signals(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: signals";
-  viewer::TrainView& view = c.view;
+  viewer::TrainModel& view = c.view;
   const viewer::SignalUnits* table = view.signal_units();
   if (!view.signal_units_task.started()) return "signal units none";
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -179,7 +179,7 @@ std::string role(ProbeContext& c, const Fields& f) {
 std::string take(ProbeContext& c, const Fields& f) {
   const std::uint64_t train = train_field(f);
   if (!train || f.size() != 2) return "error usage: take ID";
-  return done(c.view.take_train(train, viewer::TrainView::kAnyCar, false));
+  return done(c.view.take_train(train, viewer::TrainModel::kAnyCar, false));
 }
 
 std::string remove(ProbeContext& c, const Fields& f) {
@@ -369,7 +369,7 @@ TrainProbe::TrainProbe(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route,
     : vfs_(std::move(vfs)), network_(std::move(network)) {
   viewer::set_language(1);  // the answers are English
   world_ = train_probe::route_world_objects(vfs_, route, origin);
-  view_ = std::make_unique<viewer::TrainView>(vfs_, std::move(route), origin, network_.get());
+  view_ = std::make_unique<viewer::TrainModel>(vfs_, std::move(route), origin, network_.get());
   view_->world_objects = &world_;
   renderer_ = std::make_unique<renderer::ModelRenderer>();
   models_ = std::make_unique<renderer::ModelLibrary>(renderer_.get(), vfs_, std::vector<core::VirtualPath>{});

@@ -7,7 +7,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/train_probe.h"
 #include "tarvelo/viewer/shell/settings/rts_config.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools {
 

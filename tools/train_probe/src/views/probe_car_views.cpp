@@ -3,7 +3,7 @@
 
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

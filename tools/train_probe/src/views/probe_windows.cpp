@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {
@@ -29,15 +29,13 @@ std::string logged_frame(const std::function<void()>& body) {
 
 std::string show(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: show cars|whole|limits|stations";
-  viewer::TrainView& v = c.view;
+  viewer::TrainModel& v = c.view;
   if (f[1] == "cars" || f[1] == "whole") {
-    v.car_info_open = true;
-    v.all_cars_info = f[1] == "whole";
-    v.car_info_first = 0;
+    v.windows.open_car_info(f[1] == "whole");
   } else if (f[1] == "limits") {
-    v.limits_window_open = true;
+    v.windows.set_open(viewer::InfoWindow::limits, true);
   } else if (f[1] == "stations") {
-    v.stations_window_open = true;
+    v.windows.set_open(viewer::InfoWindow::stations, true);
   } else {
     return "error usage: show cars|whole|limits|stations";
   }
@@ -46,12 +44,12 @@ std::string show(ProbeContext& c, const Fields& f) {
 
 std::string panel(ProbeContext& c, const Fields& f) {
   if (f.size() != 2) return "error usage: panel trains|info|overlay";
-  viewer::TrainView& v = c.view;
+  viewer::TrainModel& v = c.view;
   std::string text;
   if (f[1] == "trains")
     text = logged_frame([&] { v.draw_trains_window(); });
   else if (f[1] == "info")
-    text = logged_frame([&] { v.draw_info_windows(); });
+    text = logged_frame([&] { v.windows.draw_info_windows(v); });
   else if (f[1] == "overlay")
     text = logged_frame([&] { v.draw_overlay(); });
   else

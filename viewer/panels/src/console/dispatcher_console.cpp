@@ -208,7 +208,7 @@ void draw_new_train(DispatcherConsole& c, Frame& f, PlayClient& client, TrainVie
   const char* preview =
       c.chosen_path.empty() ? tr("the path whose start it stands at...") : c.chosen_path.c_str();
   if (ImGui::BeginCombo("##path", preview)) {
-    for (const formats::TrackPath& path : trains.route_paths)
+    for (const formats::TrackPath& path : trains.route_paths())
       if (ImGui::Selectable(path.name.c_str(), path.name == c.chosen_path)) c.chosen_path = path.name;
     ImGui::EndCombo();
   }

@@ -40,13 +40,13 @@ class PanelWindow final : public SceneTrackControl {
   }
   void draw_console(SceneTrains& trains, PlayClient& client) override {
     TrainView* view = train_view_of(trains);
-    if (view && view->vfs) console.draw(client, *view, &panel, *view->vfs);
+    if (view && view->vfs()) console.draw(client, *view, &panel, *view->vfs());
   }
   void use_play_client(PlayClient& client, SceneTrains& trains) override {
     TrainView* view = train_view_of(trains);
     if (!view) return;
     panel.actions = make_track_control_actions(
-        &client, view->vfs, [view](std::uint64_t id) { return view->train_by_id(id); }, &panel.network);
+        &client, view->vfs(), [view](std::uint64_t id) { return view->train_by_id(id); }, &panel.network);
   }
 
   TrackControlPanel panel;

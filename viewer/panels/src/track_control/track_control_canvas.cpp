@@ -413,7 +413,7 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
       list->AddPolyline(points.data(), static_cast<int>(points.size()), colour, 0, thickness);
   };
 
-  simulation::Electrification* power = trains.electrification.get();
+  simulation::Electrification* power = trains.electrification();
   if (show_electrification && power && power->mode == simulation::Electrification::sections) {
     const std::size_t nodes = network.node_count();
     if (cached_nodes.size() < nodes) {
@@ -441,8 +441,8 @@ void TrackControlPanel::draw_canvas(TrainView& trains, simulation::SignalSystem*
     }
   }
 
-  if (trains.traffic_control) {
-    const simulation::TrafficControl& traffic = *trains.traffic_control;
+  if (trains.traffic_control()) {
+    const simulation::TrafficControl& traffic = *trains.traffic_control();
     for (const TrainSummary& summary : trains.train_summaries()) {
       if (summary.id != selected_train && !show_every_path) continue;
       const simulation::TracedPath* traced = traffic.runs(summary.id);

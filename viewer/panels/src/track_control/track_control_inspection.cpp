@@ -118,7 +118,7 @@ void TrackControlPanel::draw_signal_info(simulation::SignalSystem* signals) {
 
 void TrackControlPanel::draw_electrification(TrainView& trains) {
   ImGui::SeparatorText(tr("Electrification"));
-  simulation::Electrification* power = trains.electrification.get();
+  simulation::Electrification* power = trains.electrification();
   if (!power) return;
   ImGui::PushTextWrapPos(0.0f);
   const auto& types = power->data.electrotype.supply_types;
@@ -204,7 +204,7 @@ void TrackControlPanel::draw_electrification(TrainView& trains) {
 std::string TrackControlPanel::source_label(std::size_t section, std::int32_t choice,
                                             TrainView& trains) const {
   if (choice < 0) return tr("by the sources' Active flags");
-  const simulation::Electrification* power = trains.electrification.get();
+  const simulation::Electrification* power = trains.electrification();
   if (!power || section >= power->data.electrodb.sections.size()) return "?";
   const auto& sources = power->data.electrodb.sections[section].sources;
   if (static_cast<std::size_t>(choice) >= sources.size()) return "?";

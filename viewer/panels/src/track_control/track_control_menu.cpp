@@ -204,7 +204,7 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         if (menu_item(tr(roles[role]), nullptr, summary.role == role, true))
           status = trains.set_train_role(summary.id, role);
       if (!script) ImGui::Separator();
-      const bool has_path = trains.traffic_control && trains.traffic_control->path(summary.id);
+      const bool has_path = trains.traffic_control() && trains.traffic_control()->path(summary.id);
       if (editing_path) {
         if (menu_item(tr("Stop editing the path"), nullptr, std::nullopt, true)) editing_path = false;
       } else if (menu_item(has_path ? tr("Edit path") : tr("Create path"), nullptr, std::nullopt, true)) {
@@ -215,7 +215,7 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
         editing_path = false;
       }
       if (menu_begin(tr("Load path"), true)) {
-        for (const formats::TrackPath& path : trains.route_paths) {
+        for (const formats::TrackPath& path : trains.route_paths()) {
           const std::string label =
               path.display_name.empty() ? path.name : path.name + ": " + path.display_name;
           if (menu_item(label, nullptr, std::nullopt, true)) {
@@ -293,8 +293,8 @@ void TrackControlPanel::draw_menu_entries(TrainView& trains, simulation::SignalS
           status = tr("refused: the junction is occupied or held by a path");
         }
       }
-      const simulation::TracedPath* traced = editing_path && selected_train != 0 && trains.traffic_control
-                                                 ? trains.traffic_control->runs(selected_train)
+      const simulation::TracedPath* traced = editing_path && selected_train != 0 && trains.traffic_control()
+                                                 ? trains.traffic_control()->runs(selected_train)
                                                  : nullptr;
       if (traced) {
         int pass_count = 0;

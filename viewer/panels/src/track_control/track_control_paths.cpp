@@ -29,7 +29,7 @@ void TrackControlPanel::draw_new_train_options() {
 void TrackControlPanel::edit_path(TrainView& trains, std::uint64_t train) {
   selected_train = train;
   editing_path = true;
-  const formats::TrackPath* held = trains.traffic_control ? trains.traffic_control->path(train) : nullptr;
+  const formats::TrackPath* held = trains.traffic_control() ? trains.traffic_control()->path(train) : nullptr;
   if (held) {
     const simulation::RoutePath resolved = simulation::resolve_path(network, *held);
     if (resolved.valid) {
@@ -71,7 +71,7 @@ void TrackControlPanel::apply_path(TrainView& trains) {
     return;
   }
   const simulation::TracedPath* runs =
-      trains.traffic_control ? trains.traffic_control->runs(selected_train) : nullptr;
+      trains.traffic_control() ? trains.traffic_control()->runs(selected_train) : nullptr;
   status = std::string(tr("path set: ")) + std::to_string(runs ? runs->runs.size() : 0) + tr(" leg(s)");
 }
 

@@ -91,9 +91,9 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
     }
     ImGui::TextWrapped("%s", tr(trains.path_progress_text(id).c_str()));
     const simulation::Train* train = trains.train_by_id(id);
-    if (train && train->front() && train->rear() && trains.speed_limits) {
+    if (train && train->front() && train->rear() && trains.speed_limits()) {
       const simulation::SpeedLimit limit =
-          trains.speed_limits->evaluate(train->ends(), simulation::TrainCategory::passenger, 3000);
+          trains.speed_limits()->evaluate(train->ends(), simulation::TrainCategory::passenger, 3000);
       if (limit.current > 0 && limit.next > 0)
         ImGui::TextUnformatted(trf("Speed limit %.0f km/h, next %.0f km/h in %.0f m",
                                    core::kmh_of(double(limit.current)), core::kmh_of(double(limit.next)),
@@ -104,7 +104,7 @@ void TrackControlPanel::draw_side_panel(TrainView& trains, simulation::SignalSys
     }
     if (panel_button(tr("Jump to"))) trains.jump_to_train(id);
     ImGui::SameLine();
-    const bool has_path = trains.traffic_control && trains.traffic_control->path(id);
+    const bool has_path = trains.traffic_control() && trains.traffic_control()->path(id);
     if (editing_path) {
       if (panel_button(tr("Stop editing"))) editing_path = false;
     } else if (panel_button(has_path ? tr("Edit path") : tr("Create path"))) {

@@ -7,7 +7,7 @@
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -36,19 +36,19 @@ double by_mode(double value, std::int32_t mode) {
 
 }  // namespace
 
-TrainView::Unit* TrainView::activity_unit(std::uint64_t id) {
+TrainModel::Unit* TrainModel::activity_unit(std::uint64_t id) {
   for (Unit& unit : units)
     if (unit.activity_id == id) return &unit;
   return nullptr;
 }
 
-const TrainView::Unit* TrainView::activity_unit(std::uint64_t id) const {
+const TrainModel::Unit* TrainModel::activity_unit(std::uint64_t id) const {
   for (const Unit& unit : units)
     if (unit.activity_id == id) return &unit;
   return nullptr;
 }
 
-void TrainView::set_block_point(std::uint32_t id, std::int32_t sub, bool enable, double distance) {
+void TrainModel::set_block_point(std::uint32_t id, std::int32_t sub, bool enable, double distance) {
   bool matched = false;
   for (const ActivityBlockPoint& entry : activity_block_points) {
     if (static_cast<std::uint32_t>(entry.service) != id || !entry.point) continue;
@@ -65,7 +65,7 @@ void TrainView::set_block_point(std::uint32_t id, std::int32_t sub, bool enable,
   if (!matched) std::cout << "activity: no block point " << id << ' ' << sub << std::endl;
 }
 
-std::vector<TrainView::PathBlockPoint> TrainView::block_points_on_path(
+std::vector<TrainModel::PathBlockPoint> TrainModel::block_points_on_path(
     const formats::ActivityService& service, std::uint64_t id, const simulation::TracedPath& path) const {
   std::vector<PathBlockPoint> out;
   if (!activity || !network) return out;
@@ -106,7 +106,7 @@ std::vector<TrainView::PathBlockPoint> TrainView::block_points_on_path(
   return out;
 }
 
-std::optional<double> TrainView::car_value(std::uint64_t id, std::int32_t car, bool by_uid,
+std::optional<double> TrainModel::car_value(std::uint64_t id, std::int32_t car, bool by_uid,
                                            std::string_view kind, std::string_view name, std::int32_t mode,
                                            std::int32_t sub) const {
   const Unit* unit = nullptr;
@@ -138,16 +138,16 @@ std::optional<double> TrainView::car_value(std::uint64_t id, std::int32_t car, b
   if (key == "velocity") return by_mode(c.speed, mode);
   if (key == "acceleration") return by_mode(c.acceleration, mode);
   if (key == "smsstream") {
-    const CarSounds& sounds = unit->cars[index].sounds;
+    const CarSounds& car_sounds = unit->cars[index].sounds;
     const auto& source =
-        core::to_lower_ascii(std::string(kind)) == "cabin" ? sounds.cab_source : sounds.source;
+        core::to_lower_ascii(std::string(kind)) == "cabin" ? car_sounds.cab_source : car_sounds.source;
     if (!source || sub < 0) return 0.0;
     return source->stream_state_code(static_cast<std::size_t>(sub));
   }
   return std::nullopt;
 }
 
-void TrainView::set_train_parameters(std::uint64_t id, float max_speed, float acceleration, float third) {
+void TrainModel::set_train_parameters(std::uint64_t id, float max_speed, float acceleration, float third) {
   for (Unit& unit : units) {
     if (unit.activity_id != id || !unit.traffic_driver) continue;
     // An infinite value would turn the driver's demands into no numbers: it counts as absent.
@@ -162,11 +162,11 @@ void TrainView::set_train_parameters(std::uint64_t id, float max_speed, float ac
   }
 }
 
-void TrainView::apply_car_parameters(std::uint64_t id, const formats::ActivityWagonGroup& group) {
+void TrainModel::apply_car_parameters(std::uint64_t id, const formats::ActivityWagonGroup& group) {
   if (Unit* unit = activity_unit(id)) unit->apply_car_parameters(group);
 }
 
-bool TrainView::train_reaches_place(std::uint64_t id, const formats::RoutePosition& place, double radius,
+bool TrainModel::train_reaches_place(std::uint64_t id, const formats::RoutePosition& place, double radius,
                                     std::string_view reach) const {
   const Unit* unit = activity_unit(id);
   if (!unit || unit->current_positions.empty()) return false;
@@ -190,7 +190,7 @@ bool TrainView::train_reaches_place(std::uint64_t id, const formats::RoutePositi
   return false;
 }
 
-void TrainView::send_sound_trigger(std::int32_t sound, std::uint32_t trigger, std::uint64_t id,
+void TrainModel::send_sound_trigger(std::int32_t sound, std::uint32_t trigger, std::uint64_t id,
                                    std::int32_t car) {
   if (sound >= 0) {
     for (Unit& unit : units)

@@ -12,7 +12,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/viewer/train/activity/activity_clock.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -32,13 +32,13 @@ std::optional<double> positive(double value) {
 
 }  // namespace
 
-void TrainView::log_traffic_train(const std::string& service, const std::string& consist,
+void TrainModel::log_traffic_train(const std::string& service, const std::string& consist,
                                   const std::string& text) {
   std::cout << "activity: traffic " << console_text(service) << " (" << console_text(consist) << "): " << text
             << std::endl;
 }
 
-void TrainView::run_traffic() {
+void TrainModel::run_traffic() {
   if (!activity || units.empty()) return;
   const double clock = time_of_day;
   report_traffic_waits();
@@ -139,7 +139,7 @@ void TrainView::run_traffic() {
   }
 }
 
-void TrainView::start_traffic(TrafficStart& entry) {
+void TrainModel::start_traffic(TrafficStart& entry) {
   entry.started = 1;
   const formats::ActivityService* service =
       activity ? activity->find_service(static_cast<std::uint32_t>(entry.service)) : nullptr;
@@ -235,7 +235,7 @@ void TrainView::start_traffic(TrafficStart& entry) {
             << ", " << placed.cars.size() << " cars) on its path" << std::endl;
 }
 
-void TrainView::train_on_path(std::uint64_t old, std::uint64_t now) {
+void TrainModel::train_on_path(std::uint64_t old, std::uint64_t now) {
   for (Unit& unit : units) {
     if (unit.activity_id != old) continue;
     unit.activity_id = now;

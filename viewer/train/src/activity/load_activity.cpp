@@ -11,7 +11,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -44,7 +44,7 @@ const char* state_word(std::int32_t state) {
 
 }  // namespace
 
-std::string TrainView::load_activity(const formats::Activity& act, const core::VirtualPath& folder) {
+std::string TrainModel::load_activity(const formats::Activity& act, const core::VirtualPath& folder) {
   activity_paths_folder = folder;
   activity_paths = vfs ? formats::load_route_paths(*vfs, folder) : std::vector<formats::TrackPath>{};
   formats::remove_unusable_paths(activity_paths);

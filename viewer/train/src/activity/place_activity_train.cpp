@@ -3,11 +3,11 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::place_activity_train(ActivityPlacement& placement, const formats::ActivityService& service,
+void TrainModel::place_activity_train(ActivityPlacement& placement, const formats::ActivityService& service,
                                      std::uint32_t train_id, const std::string& consist_name,
                                      std::uint8_t role,
                                      const std::optional<simulation::TrackLocation>& place) {

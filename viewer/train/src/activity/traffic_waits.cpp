@@ -4,7 +4,7 @@
 #include <iostream>
 
 #include "tarvelo/viewer/shell/text/clock_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -14,7 +14,7 @@ std::uint32_t train_of(std::uint64_t id) { return static_cast<std::uint32_t>(id 
 
 }  // namespace
 
-void TrainView::set_unit_time_limit(std::size_t index, double seconds) {
+void TrainModel::set_unit_time_limit(std::size_t index, double seconds) {
   if (index >= units.size()) return;
   Unit& unit = units[index];
   unit.time_limit = seconds;
@@ -30,7 +30,7 @@ void TrainView::set_unit_time_limit(std::size_t index, double seconds) {
   std::cout << " at " << clock_text(time_of_day, true) << std::endl;
 }
 
-void TrainView::report_traffic_waits() {
+void TrainModel::report_traffic_waits() {
   for (auto it = waiting_traffic.begin(); it != waiting_traffic.end();) {
     const Unit* unit = unit_of(*it);
     if (unit && unit->wait_time > 0) {

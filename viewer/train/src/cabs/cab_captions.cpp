@@ -8,7 +8,7 @@
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -100,7 +100,7 @@ void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const 
   }
 }
 
-void TrainView::collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye,
+void TrainModel::collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye,
                                      bool show_all) const {
   const bool under_cursor = cab_hover && control_hit.found;
   if (!show_all && !under_cursor) return;

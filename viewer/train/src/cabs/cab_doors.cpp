@@ -2,11 +2,11 @@
 #include <cmath>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-const CabView* TrainView::existing_cab_view(std::uint64_t unit, std::uint64_t car) const {
+const CabView* TrainModel::existing_cab_view(std::uint64_t unit, std::uint64_t car) const {
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
   if (unit == 0) {
     if (static_cast<std::int64_t>(car) == driven_car && driven_cab) return driven_cab.get();
@@ -16,7 +16,7 @@ const CabView* TrainView::existing_cab_view(std::uint64_t unit, std::uint64_t ca
   return it != cab_view_cache.end() ? it->second.get() : nullptr;
 }
 
-CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create) {
+CabView* TrainModel::cab_view(std::uint64_t unit, std::uint64_t car, bool create) {
   // The view's own cab views: only the lookup is shared with the const one.
   if (const CabView* found = existing_cab_view(unit, car)) return const_cast<CabView*>(found);
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
@@ -30,7 +30,7 @@ CabView* TrainView::cab_view(std::uint64_t unit, std::uint64_t car, bool create)
   return slot.get();
 }
 
-std::optional<TrainView::CabDoor> TrainView::nearest_cab_door(const glm::vec3& point) {
+std::optional<TrainModel::CabDoor> TrainModel::nearest_cab_door(const glm::vec3& point) {
   float best = 2.5f;
   std::optional<CabDoor> found;
   for (std::size_t u = 0; u < units.size(); ++u) {

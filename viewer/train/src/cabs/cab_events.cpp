@@ -1,9 +1,9 @@
 // The cab views' sound events, taken each frame and handed to their cars' queues.
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::deliver_cab_events() {
+void TrainModel::deliver_cab_events() {
   if (!units.empty()) {
     std::vector<Car>& cars = player_unit().cars;
     const auto hand = [&cars](CabView* cab, std::int64_t car) {

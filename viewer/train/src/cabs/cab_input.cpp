@@ -10,7 +10,7 @@
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -34,7 +34,7 @@ std::size_t linked_switch(const formats::InteriorDetails& interior, std::size_t 
 
 }  // namespace
 
-void TrainView::handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked,
+void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked,
                                  bool shift, float wheel, bool released, const glm::vec2& cursor, bool held) {
   if (legacy_dlls && legacy_dlls->drag) {
     if (!held || released) {
@@ -119,7 +119,7 @@ void TrainView::handle_cab_input(const glm::vec3& eye, const std::optional<glm::
   if (control_wheel != 0) legacy_dlls->click_switch(id, direction, shift, dll_unit);
 }
 
-void TrainView::step_plugin_parameter(std::uint32_t index, std::int32_t step) {
+void TrainModel::step_plugin_parameter(std::uint32_t index, std::int32_t step) {
   if (!native_plugin || index >= native_plugin->controls().size()) return;
   const trainplugin::PluginControl& control = native_plugin->controls()[index];
   const std::int32_t highest = std::max(control.states - 1, 0);

@@ -2,20 +2,20 @@
 // own keys have the keyboard.
 #include <glm/geometric.hpp>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-bool TrainView::is_in_cab() const {
+bool TrainModel::is_in_cab() const {
   return (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
 }
 
 // The head's sway moves the eye by centimetres after the engineer placed it; a camera flown
 // outside is metres away.
-bool TrainView::camera_in_cab(const glm::vec3& eye) const {
+bool TrainModel::camera_in_cab(const glm::vec3& eye) const {
   return !frame.cab_eye || glm::distance(eye, *frame.cab_eye) <= 1.0f;
 }
 
-bool TrainView::seated_in_cab() const { return engineer.mode == kEngineerSeated && car_view == 0; }
+bool TrainModel::seated_in_cab() const { return engineer.mode == kEngineerSeated && car_view == 0; }
 
 }  // namespace tarvelo::viewer

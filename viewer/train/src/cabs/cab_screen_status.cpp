@@ -2,11 +2,11 @@
 // it, and how many of its characters had a glyph.
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/text/utf8_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::cab_screen_status() const {
+std::string TrainModel::cab_screen_status() const {
   if (!driven_cab || !driven_cab->screens) return {};
   std::string texts;
   std::size_t shown = 0, in_part = 0;

@@ -7,7 +7,7 @@
 #include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -21,7 +21,7 @@ void option(const char* label, std::uint8_t& value) {
 
 }  // namespace
 
-void TrainView::draw_cab_section() {
+void TrainModel::draw_cab_section() {
   if (!driven_cab) return;
   bool in_cab = engineer.mode != kEngineerOff;
   if (ImGui::Checkbox(tr("3D cab view"), &in_cab)) drop_second_cab(in_cab);

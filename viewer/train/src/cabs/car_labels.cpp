@@ -9,7 +9,7 @@
 
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/train/cabs/cab_captions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -54,7 +54,7 @@ void car_number_labels(const LabelledCar& car, const glm::vec3& eye, float range
   }
 }
 
-void TrainView::collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) const {
+void TrainModel::collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) const {
   if (units.empty() || !player_unit().train) return;
   for (const Unit& unit : units) {
     if (unit.current_positions.empty()) continue;

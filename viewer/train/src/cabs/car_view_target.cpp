@@ -1,11 +1,11 @@
 // Where the camera looks while a car view shows the train from outside: just above the first or
 // the last car of the followed train, orbiting it as it moves.
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::aim_car_view(ViewerCamera& camera) {
+void TrainModel::aim_car_view(ViewerCamera& camera) {
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;

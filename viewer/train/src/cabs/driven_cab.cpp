@@ -1,10 +1,10 @@
 // The driven cab of the player's train, and the way back to it from a second cab.
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::optional<std::uint64_t> TrainView::choose_driven_car(const Unit& unit) {
+std::optional<std::uint64_t> TrainModel::choose_driven_car(const Unit& unit) {
   for (std::size_t i = 0; i < unit.cars.size(); ++i) {
     const formats::WagonDefinition* definition = unit.cars[i].definition;
     if (definition && definition->engine && !definition->engine->train_plugin.empty()) return i;
@@ -16,7 +16,7 @@ std::optional<std::uint64_t> TrainView::choose_driven_car(const Unit& unit) {
   return std::nullopt;
 }
 
-void TrainView::select_driven_cab(std::uint64_t car) {
+void TrainModel::select_driven_cab(std::uint64_t car) {
   engineer.reset();
   viewed_cab.reset();
   driven_cab.reset();
@@ -35,7 +35,7 @@ void TrainView::select_driven_cab(std::uint64_t car) {
   if (driven_cab) driven_car = static_cast<std::int64_t>(*chosen);
 }
 
-void TrainView::view_driven_cab() {
+void TrainModel::view_driven_cab() {
   if (!driven_cab) select_driven_cab(kAnyCar);
   if (!driven_cab || driven_car < 0) return;
   viewed_cab.reset();
@@ -43,7 +43,7 @@ void TrainView::view_driven_cab() {
   engineer.sit(0);
 }
 
-void TrainView::drop_second_cab(bool face) {
+void TrainModel::drop_second_cab(bool face) {
   viewed_cab.reset();
   viewed_car = driven_car;
   if (!face) {
@@ -72,7 +72,7 @@ void TrainView::drop_second_cab(bool face) {
   }
 }
 
-void TrainView::return_to_driven_cab(bool outside, const glm::vec3& position) {
+void TrainModel::return_to_driven_cab(bool outside, const glm::vec3& position) {
   viewed_cab.reset();
   viewed_car = driven_car;
   if (!outside) {

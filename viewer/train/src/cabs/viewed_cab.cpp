@@ -1,18 +1,18 @@
 // The cab the player looks at, and points of its frame carried into the local world.
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::int64_t TrainView::viewed_cab_car() const { return viewed_car >= 0 ? viewed_car : driven_car; }
+std::int64_t TrainModel::viewed_cab_car() const { return viewed_car >= 0 ? viewed_car : driven_car; }
 
 // The second viewed car shares the driven car's cab view when it is that car.
-CabView* TrainView::viewed_cab_view() const {
+CabView* TrainModel::viewed_cab_view() const {
   const std::int64_t car = viewed_cab_car();
   if (car < 0) return nullptr;
   return car == driven_car ? driven_cab.get() : viewed_cab.get();
 }
 
-std::optional<glm::mat4> TrainView::viewed_cab_transform() const {
+std::optional<glm::mat4> TrainModel::viewed_cab_transform() const {
   const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   const CabView* cab = viewed_cab_view();
   if (!inside || car_view != 0 || !cab || units.empty()) return std::nullopt;
@@ -22,7 +22,7 @@ std::optional<glm::mat4> TrainView::viewed_cab_transform() const {
   return cab_matrix ? *cab_matrix : pose.model * cab->orientation();
 }
 
-std::optional<glm::vec3> TrainView::cab_point_to_world(const glm::vec3& point) const {
+std::optional<glm::vec3> TrainModel::cab_point_to_world(const glm::vec3& point) const {
   const std::optional<glm::mat4> cab_frame = viewed_cab_transform();
   if (!cab_frame) return std::nullopt;
   return glm::vec3(*cab_frame * glm::vec4(point, 1.0f));

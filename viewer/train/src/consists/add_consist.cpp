@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "roles/track_place.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -14,7 +14,7 @@ void set_error(std::string* error, std::string text) {
 
 }  // namespace
 
-std::uint64_t TrainView::add_consist(const TrainToPlace& place, bool is_remote, std::string* error) {
+std::uint64_t TrainModel::add_consist(const TrainToPlace& place, bool is_remote, std::string* error) {
   if (!place.place || place.cars.empty()) {
     set_error(error, "no place or no cars");
     return 0;
@@ -43,7 +43,7 @@ std::uint64_t TrainView::add_consist(const TrainToPlace& place, bool is_remote, 
   return id;
 }
 
-std::uint64_t TrainView::take_in_network_train(const TrainToPlace& place, std::string* error) {
+std::uint64_t TrainModel::take_in_network_train(const TrainToPlace& place, std::string* error) {
   const std::uint64_t id = add_consist(place, false, error);
   if (id == 0 || !legacy_dlls) return id;
   Unit* unit = unit_of(id);
@@ -59,7 +59,7 @@ std::uint64_t TrainView::take_in_network_train(const TrainToPlace& place, std::s
   return id;
 }
 
-std::uint64_t TrainView::add_remote_train(const TrainToPlace& place, std::string* error) {
+std::uint64_t TrainModel::add_remote_train(const TrainToPlace& place, std::string* error) {
   return add_consist(place, true, error);
 }
 

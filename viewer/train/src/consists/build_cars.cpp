@@ -6,7 +6,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/units/car_ids.h"
 
 namespace tarvelo::viewer {
@@ -40,7 +40,7 @@ std::vector<std::uint32_t> usable_saved_ids(const std::vector<std::uint32_t>& sa
 
 }  // namespace
 
-std::string TrainView::build_cars(const std::string& name,
+std::string TrainModel::build_cars(const std::string& name,
                                   const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
                                   WagonStore& store, const std::vector<std::uint32_t>& saved_ids) {
   if (!vfs) return "no content";

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -21,13 +21,13 @@ std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
 
 }  // namespace
 
-void TrainView::ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front,
+void TrainModel::ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front,
                              bool turned) {
   keep_recent(coupling_asks, CouplingRecord{a.id(), b.id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
                                             static_cast<std::uint8_t>(turned ? 1 : 0)});
 }
 
-std::size_t TrainView::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
+std::size_t TrainModel::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
                                     bool turned) {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
   if (!units.empty() && player_unit().role == kRoleDriven)

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -49,7 +49,7 @@ std::optional<std::string> read_disk_file(const std::filesystem::path& file, std
 
 }  // namespace
 
-std::optional<formats::ConsistDefinition> TrainView::load_consist(std::string_view name) const {
+std::optional<formats::ConsistDefinition> TrainModel::load_consist(std::string_view name) const {
   if (!consist_folder || name.empty() || name.find_first_of("/\\") != std::string_view::npos || !vfs)
     return std::nullopt;
   const std::string stem(ends_with_con(name) ? name.substr(0, name.size() - 4) : name);
@@ -70,7 +70,7 @@ std::optional<formats::ConsistDefinition> TrainView::load_consist(std::string_vi
   return consist;
 }
 
-std::string TrainView::make_unit_from_consist(std::string_view text, Unit& unit, WagonStore& store) {
+std::string TrainModel::make_unit_from_consist(std::string_view text, Unit& unit, WagonStore& store) {
   std::optional<formats::ConsistDefinition> consist;
   if (is_full_path(text)) {
     const std::filesystem::path file(std::u8string(text.begin(), text.end()));
@@ -97,7 +97,7 @@ std::string TrainView::make_unit_from_consist(std::string_view text, Unit& unit,
   return build_unit_cars(consist->name, consist->entries, unit, store);
 }
 
-std::string TrainView::build_unit_cars(const std::string& name,
+std::string TrainModel::build_unit_cars(const std::string& name,
                                        const std::vector<formats::ConsistDefinition::Entry>& entries,
                                        Unit& unit, WagonStore& store) {
   return build_cars(name, entries, unit, store, {});

@@ -2,11 +2,11 @@
 #include <algorithm>
 
 #include "tarvelo/formats/stock/consist_stock_check.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::load_startup_consist(std::string_view name) {
+std::string TrainModel::load_startup_consist(std::string_view name) {
   Unit unit;
   WagonStore definitions;
   if (std::string error = make_unit_from_consist(name, unit, definitions); !error.empty()) return error;

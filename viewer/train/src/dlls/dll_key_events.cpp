@@ -1,9 +1,9 @@
 // The keys handed to the locomotive DLLs and the plug-in each frame, kept between frames.
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::vector<KeyEvent> TrainView::dll_key_events(std::span<const KeyEvent> events, double now, double delay) {
+std::vector<KeyEvent> TrainModel::dll_key_events(std::span<const KeyEvent> events, double now, double delay) {
   return repeat_keys(events, frame.held_keys, now, delay);
 }
 

@@ -2,11 +2,11 @@
 // player and the engineer are, and how many units of each train the host runs on their DLLs.
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::dll_status() const {
+std::string TrainModel::dll_status() const {
   if (!legacy_dlls) return {};
   const LegacyDlls& set = *legacy_dlls;
   const trainplugin::LegacyWorld& w = set.world;

@@ -10,7 +10,7 @@
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -59,7 +59,7 @@ dllhost::SignalRecord signal_record(const simulation::SignalSummary& s, std::int
 
 }  // namespace
 
-void TrainView::feed_world() {
+void TrainModel::feed_world() {
   if (!legacy_dlls || units.empty() || player_unit().role != kRoleDriven || !player_unit().train) return;
   const Unit& unit = player_unit();
   const simulation::Train& train = *unit.train;
@@ -67,10 +67,10 @@ void TrainView::feed_world() {
 
   // 1 The taped car: one of the DLLs' own cars, or one they do not drive.
   w.control_holder = -1;
-  if (const auto taped = find_tape_car())
+  if (const auto taped = tape.find_car(*this))
     w.control_holder =
         taped->first == 0 && unit.dll_group == 0 ? static_cast<std::int32_t>(taped->second) : kOtherTrain;
-  else if (tape_car != 0)
+  else if (tape.recorded_car() != 0)
     w.control_holder = kOtherTrain;
 
   // 2, 3
@@ -108,10 +108,10 @@ void TrainView::feed_world() {
 
   // 5 The trigger states of every car's sounds: its own set, its cab's, its aux libraries'.
   for (std::size_t c = 0; c < unit.cars.size(); ++c) {
-    const CarSounds& sounds = unit.cars[c].sounds;
-    add_triggers(w.sound_triggers, c, -1, sounds.source.get());
-    add_triggers(w.sound_triggers, c, -2, sounds.cab_source.get());
-    for (const AuxSound& aux : sounds.aux)
+    const CarSounds& car_sounds = unit.cars[c].sounds;
+    add_triggers(w.sound_triggers, c, -1, car_sounds.source.get());
+    add_triggers(w.sound_triggers, c, -2, car_sounds.cab_source.get());
+    for (const AuxSound& aux : car_sounds.aux)
       add_triggers(w.sound_triggers, c, static_cast<std::int16_t>(aux.index), aux.source.get());
   }
 

@@ -13,7 +13,7 @@
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -53,7 +53,7 @@ void watch_dll_start(LegacyDlls& set) {
 
 }  // namespace
 
-void TrainView::start_player_dlls() {
+void TrainModel::start_player_dlls() {
   legacy_dlls.reset();
   dll_problem.clear();
   if (units.empty() || !player_unit().train || player_unit().role != kRoleDriven) {
@@ -141,7 +141,7 @@ void TrainView::start_player_dlls() {
   attach_native();
 }
 
-bool TrainView::restart_legacy_dlls() {
+bool TrainModel::restart_legacy_dlls() {
   if (!legacy_dlls || !vfs || units.empty()) return false;
   player_unit().in_dll_set = true;
   std::vector<std::vector<DllCar>> lists;
@@ -175,7 +175,7 @@ bool TrainView::restart_legacy_dlls() {
   return true;
 }
 
-void TrainView::forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
+void TrainModel::forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
   if (!legacy_dlls) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   EngineerPosition position;
@@ -188,20 +188,20 @@ void TrainView::forward_dll_keys(std::span<const KeyEvent> events, const std::op
                              position);
 }
 
-void TrainView::set_dll_air(std::uint8_t mode) {
+void TrainModel::set_dll_air(std::uint8_t mode) {
   if (legacy_dlls) legacy_dlls->set_dll_air(mode);
 }
 
-void TrainView::tell_dlls_engineer_present(bool present) {
+void TrainModel::tell_dlls_engineer_present(bool present) {
   if (legacy_dlls) legacy_dlls->engineer_active = present;
 }
 
-void TrainView::sync_dll_switches() {
+void TrainModel::sync_dll_switches() {
   if (legacy_dlls) legacy_dlls->sync_switches();
 }
 
 // Whether the set still holds the Units that take part in it, in their order and with their cars.
-bool TrainView::dll_groups_match() const {
+bool TrainModel::dll_groups_match() const {
   std::size_t n = 0;
   for (const Unit& unit : units) {
     if (!unit.in_dll_set || !unit.train) continue;
@@ -217,7 +217,7 @@ bool TrainView::dll_groups_match() const {
 
 // Its consistency with the Units, the world inputs, the exchange, in this order, and only for the
 // player's driven train.
-void TrainView::step_legacy_dlls() {
+void TrainModel::step_legacy_dlls() {
   if (dll_prefix_job.valid() &&
       dll_prefix_job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
     if (const std::string error = dll_prefix_job.get(); !error.empty())
@@ -244,7 +244,7 @@ void TrainView::step_legacy_dlls() {
     std::fprintf(stderr, "locomotive DLLs: %s\n", notice.log.c_str());
     std::fflush(stderr);
   }
-  take_dll_tape_request();
+  tape.take_dll_request(*this);
   // The triggers the DLLs raised join the cars' queues, which the train sounds take.
   const auto append = [](std::vector<std::uint32_t>& to, const std::vector<std::int32_t>& codes) {
     for (const std::int32_t code : codes) to.push_back(static_cast<std::uint32_t>(code));
@@ -266,19 +266,19 @@ void TrainView::step_legacy_dlls() {
   }
 }
 
-bool TrainView::dll_car_flag(std::size_t unit, std::uint64_t car) const {
+bool TrainModel::dll_car_flag(std::size_t unit, std::uint64_t car) const {
   if (!legacy_dlls || !legacy_dlls->consist || unit >= units.size() || units[unit].dll_group < 0)
     return false;
   return legacy_dlls->consist->group_flag(static_cast<std::uint64_t>(units[unit].dll_group), car);
 }
 
-const dllhost::UnitOutput* TrainView::dll_car_output(std::size_t unit, std::uint64_t car) const {
+const dllhost::UnitOutput* TrainModel::dll_car_output(std::size_t unit, std::uint64_t car) const {
   if (!legacy_dlls || !legacy_dlls->consist || unit >= units.size() || units[unit].dll_group < 0)
     return nullptr;
   return legacy_dlls->consist->group_output(static_cast<std::uint64_t>(units[unit].dll_group), car);
 }
 
-const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
+const dllhost::UnitOutput* TrainModel::dll_cab_record(std::uint64_t car) {
   if (native_plugin && static_cast<std::int64_t>(car) == plugin_car) return plugin_cab_state.get();
   const dllhost::UnitOutput* output = dll_car_output(0, car);
   if (!output) return nullptr;
@@ -297,18 +297,18 @@ const dllhost::UnitOutput* TrainView::dll_cab_record(std::uint64_t car) {
   return dll_cab_state.get();
 }
 
-const CabReadings* TrainView::dll_cab_readings(std::uint64_t car) {
+const CabReadings* TrainModel::dll_cab_readings(std::uint64_t car) {
   const dllhost::UnitOutput* record = dll_cab_record(car);
   if (!record) return nullptr;
   read_dll_cab(*record, dll_cab_readings_state);
   return &dll_cab_readings_state;
 }
 
-bool TrainView::dll_set_takes_cab_keys() const {
+bool TrainModel::dll_set_takes_cab_keys() const {
   return legacy_dlls && (legacy_dlls->keys_enabled || legacy_dlls->engineer_active);
 }
 
-bool TrainView::cab_keys_take_keyboard() const {
+bool TrainModel::cab_keys_take_keyboard() const {
   if (units.empty() || player_unit().remote) return false;
   if (!dll_set_takes_cab_keys() && !native_plugin) return false;
   if (engineer.mode == kEngineerOff) return true;

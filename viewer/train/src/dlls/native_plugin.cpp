@@ -14,7 +14,7 @@
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -54,7 +54,7 @@ float within_notches(double value, std::int32_t states) {
 
 }  // namespace
 
-void TrainView::attach_native() {
+void TrainModel::attach_native() {
   // Hands each control step to the plug-in, which does not take over the brakes.
   class Forward : public simulation::LocomotiveController {
    public:
@@ -125,9 +125,9 @@ void TrainView::attach_native() {
   }
 }
 
-bool TrainView::native_plugin_present() const { return native_plugin != nullptr; }
+bool TrainModel::native_plugin_present() const { return native_plugin != nullptr; }
 
-void TrainView::native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
+void TrainModel::native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
   if (!native_plugin || plugin_car < 0 || plugin_values.empty()) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   EngineerPosition position;
@@ -150,7 +150,7 @@ void TrainView::native_plugin_keys(std::span<const KeyEvent> events, const std::
   }
 }
 
-void TrainView::take_plugin_outputs() {
+void TrainModel::take_plugin_outputs() {
   if (!native_plugin || units.empty() || plugin_car < 0 ||
       static_cast<std::uint64_t>(plugin_car) >= player_unit().cars.size())
     return;
@@ -160,7 +160,7 @@ void TrainView::take_plugin_outputs() {
   for (std::string& message : native_plugin->take_messages()) status_text = std::move(message);
 }
 
-void TrainView::refresh_plugin_cab_record() {
+void TrainModel::refresh_plugin_cab_record() {
   if (!native_plugin) {
     plugin_cab_state.reset();
     return;
@@ -192,7 +192,7 @@ void TrainView::refresh_plugin_cab_record() {
   record.signal_aspect = units.empty() ? 0 : train_signal_state(player_unit());
 }
 
-std::string TrainView::native_plugin_status() const {
+std::string TrainModel::native_plugin_status() const {
   if (!native_plugin || plugin_car < 0) return {};
   return core::printf_text("; native plugin '%s' on car %zu", native_plugin->name().c_str(),
                            static_cast<std::size_t>(plugin_car + 1));

@@ -6,7 +6,7 @@
 
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -47,7 +47,7 @@ float towards(float at, float target, float dt, float open_time) {
 
 }  // namespace
 
-void TrainView::update_car_doors(float dt) {
+void TrainModel::update_car_doors(float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   const bool engineer_inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   const CabView* sat_in = engineer_inside ? viewed_cab_view() : nullptr;

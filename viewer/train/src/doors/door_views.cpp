@@ -7,7 +7,7 @@
 
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -47,7 +47,7 @@ std::optional<std::size_t> matching_door(const CabView& cab, bool front_end) {
 
 }  // namespace
 
-void TrainView::update_door_views(float dt, const glm::vec3& viewpoint) {
+void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
   door_view_cars.clear();
   door_views.clear();
   door_view_car_ids.clear();

@@ -9,7 +9,7 @@
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -24,7 +24,7 @@ float along(const formats::InteriorDetails::Switch& s, float fraction) {
 
 }  // namespace
 
-const CabReadings* TrainView::keyboard_cab_record(const CabView& cab, std::uint64_t car,
+const CabReadings* TrainModel::keyboard_cab_record(const CabView& cab, std::uint64_t car,
                                                   std::int32_t signal_state) {
   if (legacy_dlls || native_plugin || units.empty() || !player_unit().train ||
       static_cast<std::int64_t>(car) != driven_car)

@@ -10,7 +10,7 @@
 
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -24,13 +24,13 @@ glm::mat4 steady(const glm::mat4& rest, const glm::mat4& unsway, const glm::mat4
 
 }  // namespace
 
-void TrainView::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
+void TrainModel::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
                        const TrainDrawView& view) {
   RendererDrawSink sink(renderer, models, vfs.get());
   submit_to(sink, view);
 }
 
-void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
+void TrainModel::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
   recycle_screen_batches(screen_batches);
   screen_quads.clear();
   cab_matrix.reset();
@@ -132,7 +132,7 @@ void TrainView::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
 
 // The cab of a neighbouring car seen through a passage door, inside its body: the body keeps
 // everything but the opening's side, the cab only what lies behind the opening.
-void TrainView::submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement) {
+void TrainModel::submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement) {
   for (const DoorViewCar& seen : door_view_cars) {
     if (seen.car != car) continue;
     CabView* cab = cab_view(0, car, false);

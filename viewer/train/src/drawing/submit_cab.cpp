@@ -9,7 +9,7 @@
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -24,7 +24,7 @@ glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
 
 }  // namespace
 
-bool TrainView::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
+bool TrainModel::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
                                   const renderer::RenderModel& cab_model, std::size_t car,
                                   const renderer::RenderModel* body, const glm::mat4& placement) {
   const Unit& unit = player_unit();

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "tarvelo/viewer/shell/settings/control_settings.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
@@ -14,7 +14,7 @@ constexpr float kLongestFrame = 0.25f;  // s; a longer frame starts the spring a
 constexpr float kShortestChord = 0.01f;
 }  // namespace
 
-float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float dt, ViewerCamera& camera) {
+float TrainModel::cab_body_sway(const Unit& unit, std::uint64_t car, float dt, ViewerCamera& camera) {
   const float amount = head_motion();
   const simulation::TrainCar* moving =
       unit.train && car < unit.train->cars().size() ? &unit.train->cars()[car] : nullptr;
@@ -57,7 +57,7 @@ float TrainView::cab_body_sway(const Unit& unit, std::uint64_t car, float dt, Vi
   return cab_sway_total;
 }
 
-void TrainView::still_cab_sway(ViewerCamera& camera) {
+void TrainModel::still_cab_sway(ViewerCamera& camera) {
   if (!cab_sway.started && camera.head_pitch == 0.0f && camera.head_roll == 0.0f) return;
   cab_sway.started = false;
   cab_sway_total = 0;

@@ -7,7 +7,7 @@
 
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -54,7 +54,7 @@ std::optional<ReachablePlace> nearest_reachable_place(const CarOutside& car, glm
   return reachable_ladder(*car.details, car.pose, eye, look);
 }
 
-std::optional<BoardingPlace> TrainView::nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
+std::optional<BoardingPlace> TrainModel::nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
                                                                const std::vector<WalkCarBox>* near) {
   std::optional<BoardingPlace> best;
   // The middle between its track points sorts out the far cars before their poses are made.

@@ -9,7 +9,7 @@
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/cab_floors.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -45,7 +45,7 @@ std::optional<std::vector<WalkPoint>> walk_points(const std::vector<formats::Tra
   return points;
 }
 
-std::optional<CarOutside> TrainView::car_outside(std::size_t unit, std::size_t car, bool with_cab) {
+std::optional<CarOutside> TrainModel::car_outside(std::size_t unit, std::size_t car, bool with_cab) {
   if (unit >= units.size() || car >= units[unit].cars.size()) return std::nullopt;
   const Unit& u = units[unit];
   const Car& c = u.cars[car];

@@ -2,11 +2,11 @@
 #include <cmath>
 
 #include "tarvelo/viewer/shell/settings/rts_config.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-float TrainView::engineer_mass_factor(const Unit& unit) const {
+float TrainModel::engineer_mass_factor(const Unit& unit) const {
   if (!unit.train || unit.train->settings().body_motion != 1) return 1.0f;
   float mass = 90.0f;
   // A mass of none or less, or no number, would stop or turn the sway: it keeps the default.

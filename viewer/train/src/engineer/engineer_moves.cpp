@@ -8,7 +8,7 @@
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -17,11 +17,11 @@ glm::vec3 carried(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::v
 
 }  // namespace
 
-bool TrainView::may_take_train(std::uint64_t train) const {
+bool TrainModel::may_take_train(std::uint64_t train) const {
   return !network_game || own_network_trains.contains(train);
 }
 
-void TrainView::walk_to_next_car(const PendingMove& move) {
+void TrainModel::walk_to_next_car(const PendingMove& move) {
   switch (move.kind) {
     case 1: {  // into the interior through an exterior door
       if (!walk_car) return;

@@ -9,7 +9,7 @@
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -29,7 +29,7 @@ const char* was_word(EngineerMode mode) {
 
 }  // namespace
 
-void TrainView::test_engineer(std::size_t car) {
+void TrainModel::test_engineer(std::size_t car) {
   if (units.empty() || !player_unit().train || player_unit().role != kRoleDriven ||
       car >= player_unit().cars.size())
     return;
@@ -65,7 +65,7 @@ void TrainView::test_engineer(std::size_t car) {
   std::cout << "test: on foot at the door of the cab of car " << car + 1 << '\n';
 }
 
-void TrainView::test_passages(std::size_t car) {
+void TrainModel::test_passages(std::size_t car) {
   if (units.empty() || !player_unit().train || car >= player_unit().cars.size()) return;
   if (!view_car(car) || !viewed_cab_view()) {
     std::cout << "test: car " << car + 1 << " has no cab or salon\n";

@@ -3,7 +3,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/shell/settings/rts_config.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -14,7 +14,7 @@ void clamped(std::string_view text, std::string_view key, float low, float high,
 
 }  // namespace
 
-void TrainView::read_engineer_settings(std::string_view text) {
+void TrainModel::read_engineer_settings(std::string_view text) {
   clamped(text, "engineer.height", 1.2f, 2.3f, engineer.eye_height);
   clamped(text, "engineer.height1", 0.4f, 1.4f, engineer.seated_height);
   engineer.set_speeds(config_number(text, "engineer.velocity").value_or(engineer.walk_speed),
@@ -22,7 +22,7 @@ void TrainView::read_engineer_settings(std::string_view text) {
 }
 
 // The view's copy of the config text, else the first of the content's two that reads.
-std::string TrainView::engineer_config_text() const {
+std::string TrainModel::engineer_config_text() const {
   if (!rts_config.empty()) return rts_config;
   if (!vfs) return {};
   for (const char* name : {"RTS/config.ini", "config.ini"}) {

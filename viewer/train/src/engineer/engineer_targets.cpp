@@ -41,9 +41,9 @@ InView in_view(const CabView& cab, const glm::vec3& eye, const glm::vec3& look) 
   };
   const auto& seats = cab.interior.seats;
   for (std::size_t i = 0; i < seats.size(); ++i) consider(vec(seats[i].position), seats[i].radius, 6, i);
-  const auto& windows = cab.interior.windows;
-  for (std::size_t i = 0; i < windows.size(); ++i) {
-    const auto& w = windows[i];
+  const auto& cab_windows = cab.interior.windows;
+  for (std::size_t i = 0; i < cab_windows.size(); ++i) {
+    const auto& w = cab_windows[i];
     if (w.can_be_opened && w.has_position && w.radius > 0) consider(vec(w.position), w.radius, 7, i);
   }
   return best;

@@ -11,7 +11,7 @@
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"
 #include "tarvelo/viewer/train/engineer/cab_floors.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -29,7 +29,7 @@ bool car_has_interior(const formats::WagonDefinition* definition) {
   return definition && definition->engine && !definition->engine->cabin.empty();
 }
 
-void TrainView::walk_through_door(std::size_t door) {
+void TrainModel::walk_through_door(std::size_t door) {
   CabView* cab = viewed_cab_view();
   const std::int64_t viewed = viewed_cab_car();
   if (!cab || units.empty() || viewed < 0 || static_cast<std::size_t>(viewed) >= player_unit().cars.size() ||

@@ -9,13 +9,13 @@
 
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "tarvelo/viewer/train/engineer/world_probes.h"
+#include "engineer/world_probes.h"
 #include "tarvelo/viewer/train/frame/view_helpers.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-bool TrainView::view_car(std::size_t car) {
+bool TrainModel::view_car(std::size_t car) {
   if (units.empty() || car >= player_unit().cars.size()) return false;
   if (static_cast<std::int64_t>(car) == viewed_cab_car()) return viewed_cab_view() != nullptr;
   if (static_cast<std::int64_t>(car) == driven_car) {
@@ -34,13 +34,13 @@ bool TrainView::view_car(std::size_t car) {
   return true;
 }
 
-void TrainView::update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
+void TrainModel::update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
                                 renderer::ModelLibrary& models) {
   // Out of the cab the head sways no more, and a free camera must not keep its last tilt.
   if (!engineer_frame(input, camera, dt, models)) still_cab_sway(camera);
 }
 
-bool TrainView::engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
+bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
                                renderer::ModelLibrary& models) {
   if (look_along_request) {
     const glm::vec3 v = *look_along_request;

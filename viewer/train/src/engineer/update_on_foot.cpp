@@ -7,7 +7,7 @@
 #include <glm/matrix.hpp>
 
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -32,7 +32,7 @@ void aim_view(Engineer& e, ViewerCamera& camera, float car_yaw) {
 
 }  // namespace
 
-void TrainView::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
+void TrainModel::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
                                WalkProbes& probes, float dt, ViewerCamera& camera) {
   if (e.mode == kEngineerOff) {
     e.view_anchored = false;

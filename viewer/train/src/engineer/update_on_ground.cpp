@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
@@ -10,7 +10,7 @@ namespace {
 constexpr float kSteepest = 1.4f;  // rad up or down the eye may look
 }  // namespace
 
-void TrainView::update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
+void TrainModel::update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
                                  ViewerCamera& camera) {
   e.prompt.clear();
   if (e.mode != kEngineerOnGround) return;

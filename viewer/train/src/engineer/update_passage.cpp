@@ -11,7 +11,7 @@
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -102,7 +102,7 @@ void walk_over_car(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
 
 }  // namespace
 
-void TrainView::update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
+void TrainModel::update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
                                WalkProbes& probes, float dt, ViewerCamera& camera) {
   if (e.mode != kEngineerOnCar || !car.details) return;
   const float h = walk_frame_time(dt);

@@ -1,6 +1,6 @@
 // The engineer's probes over the walk world: floors from the terrain and scenery meshes, walls
 // from car boxes and meshes, and the walk boxes' steps up, climbs, walls and pushes out.
-#include "tarvelo/viewer/train/engineer/world_probes.h"
+#include "engineer/world_probes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,7 +11,7 @@
 #include <glm/trigonometric.hpp>
 
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
@@ -109,7 +109,7 @@ WorldProbes::WorldProbes(const std::vector<WalkCarBox>& cars, const std::vector<
                          const std::vector<WalkObject>& boxes, Terrain terrain)
     : cars_(cars), shapes_(shapes), boxes_(boxes), terrain_(std::move(terrain)) {}
 
-WorldProbes::WorldProbes(const TrainView& view)
+WorldProbes::WorldProbes(const TrainModel& view)
     : WorldProbes(view.walk_car_boxes, view.walk_shapes, view.walk_sd_boxes,
                   [&view](const glm::vec3& p) { return view.terrain_height(p); }) {}
 

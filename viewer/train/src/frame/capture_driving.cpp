@@ -13,7 +13,7 @@
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -75,7 +75,7 @@ static std::optional<double> halt_distance(const simulation::TrackNetwork& netwo
   return far;
 }
 
-std::string TrainView::capture_step_overdue(const std::string& word, double value) const {
+std::string TrainModel::capture_step_overdue(const std::string& word, double value) const {
   const CaptureDriving& d = capture_drive;
   // Out of the driven cab the keys move no handle: the likeliest reason a step never ends.
   const char* why = keys_live() ? "" : "; the driving keys work only in the driven cab";
@@ -112,7 +112,7 @@ std::string TrainView::capture_step_overdue(const std::string& word, double valu
   return text;
 }
 
-bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
+bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
   CaptureDriving& d = capture_drive;
   if (!d.parsed) {
     d.parsed = true;
@@ -217,7 +217,7 @@ bool TrainView::capture_driving(const std::string& plan, SceneInput& input) {
       press(A::path_start);
     } else {
       const bool off = train.any_derailed();
-      done = !off && !put_on_path_request && d.frames > 2;
+      done = !off && !windows.path_start_asked() && d.frames > 2;
       if (done) say("driving: put back on the rails: %s", status_text.c_str());
     }
   } else {

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "tarvelo/trainplugin/legacy_consist.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -44,7 +44,7 @@ void age(ViewUnit& unit) {
 
 }  // namespace
 
-void TrainView::simulation_step(renderer::ModelLibrary& models) {
+void TrainModel::simulation_step(renderer::ModelLibrary& models) {
   frame.dll_ids_car = -1;
   frame.dll_switch_values.clear();
   frame.dll_display_values.clear();
@@ -63,11 +63,11 @@ void TrainView::simulation_step(renderer::ModelLibrary& models) {
   take_plugin_outputs();
   derailed_cars_hit_objects(models);
   for (Unit& unit : units) capture(unit);
-  write_tape_step();
+  tape.write_step(*this);
 }
 
 // A player in a cab or on foot sees through his own eyes: the follow camera leaves him alone.
-void TrainView::follow_camera(ViewerCamera& camera) {
+void TrainModel::follow_camera(ViewerCamera& camera) {
   if (!camera_follows || car_view != 0 || engineer.mode != kEngineerOff) return;
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();

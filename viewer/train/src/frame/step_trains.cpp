@@ -7,7 +7,7 @@
 #include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/step_texts.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -23,12 +23,12 @@ float first_speed(const simulation::Train& train) {
 
 }  // namespace
 
-void TrainView::reset_step_counters() {
+void TrainModel::reset_step_counters() {
   joint_count = junction_count = coupler_break_count = derailment_count = 0;
   end_of_track = false;
 }
 
-void TrainView::step_trains() {
+void TrainModel::step_trains() {
   // Contacts: local trains first, then the remote ones, which are not tested among themselves.
   std::vector<simulation::Train*>& all = frame.all_trains;
   all.clear();

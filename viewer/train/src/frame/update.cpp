@@ -14,7 +14,7 @@
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -29,23 +29,23 @@ SceneInput without_arrow_and_enter_keys(const SceneInput& input) {
 
 }  // namespace
 
-bool TrainView::keys_live() const {
+bool TrainModel::keys_live() const {
   if (engineer.mode == kEngineerOff) return true;
   const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
   return in_cab && (viewed_car < 0 || viewed_car == driven_car);
 }
 
-double TrainView::key_repeat_delay() const {
+double TrainModel::key_repeat_delay() const {
   const std::optional<float> ms = rts_config.empty() ? std::nullopt : config_value(rts_config, "keydelay");
   return (ms ? *ms : 600.0f) * 0.001;
 }
 
-void TrainView::apply_rail_joint_setting() {
+void TrainModel::apply_rail_joint_setting() {
   const std::uint8_t mode = own_rail_joints() ? 1 : 0;
   if (network && network->rail_joints().mode() != mode) network->set_rail_joints(mode);
 }
 
-void TrainView::apply_train_settings() {
+void TrainModel::apply_train_settings() {
   if (!frame.rails_read) {
     frame.rail_setting = integer_setting(read_setting("rails"), 1, 0, 6);
     frame.limit_brake_force = read_setting("limit_brake_force").value_or("0") == "1";
@@ -63,9 +63,9 @@ void TrainView::apply_train_settings() {
   }
 }
 
-void TrainView::take_pending_work(audio::AudioEngine* audio) {
+void TrainModel::take_pending_work(audio::AudioEngine* audio) {
   if (!pending_consist.empty()) {
-    if (audio) stop_car_sounds(*audio);
+    if (audio) sounds.stop_all(*this, *audio);
     const std::string name = std::exchange(pending_consist, {});
     if (std::string error = load_startup_consist(name); !error.empty()) {
       status_text = error;
@@ -75,7 +75,7 @@ void TrainView::take_pending_work(audio::AudioEngine* audio) {
     }
   }
   if (!pending_situation.empty()) {
-    if (audio) stop_car_sounds(*audio);
+    if (audio) sounds.stop_all(*this, *audio);
     const std::string path = std::exchange(pending_situation, {});
     if (std::string error = read_situation(path); !error.empty()) {
       status_text = error;
@@ -86,7 +86,7 @@ void TrainView::take_pending_work(audio::AudioEngine* audio) {
     }
   }
   if (pending_activity) {
-    if (audio) stop_car_sounds(*audio);
+    if (audio) sounds.stop_all(*this, *audio);
     activity = std::exchange(pending_activity, {});
     if (std::string error = load_activity(*activity, pending_activity_folder); !error.empty()) {
       status_text = error;
@@ -99,7 +99,7 @@ void TrainView::take_pending_work(audio::AudioEngine* audio) {
     run_traffic();
   }
   if (!pending_trains.trains.empty()) {
-    if (audio) stop_car_sounds(*audio);
+    if (audio) sounds.stop_all(*this, *audio);
     PendingTrains pending = std::exchange(pending_trains, {});
     const std::string source = pending.source;
     // A snapshot's or the server's train whose cars are not here is left out; the others come.
@@ -113,7 +113,7 @@ void TrainView::take_pending_work(audio::AudioEngine* audio) {
   }
 }
 
-void TrainView::update(const SceneInput& given, ViewerCamera& camera, float frame_dt,
+void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float frame_dt,
                        renderer::ModelLibrary& models, audio::AudioEngine* audio) {
   // A frame time that is no number or runs backwards would spoil the running time for good.
   const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
@@ -133,9 +133,9 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   take_pending_work(audio);
 
   // Last frame's steps may have left a message: it shows even without a train.
-  show_new_message(dt);
+  windows.show_new_message(status_text, dt, shown_messages);
   const ActionSet<TrainAction> actions = train_actions(input);
-  if (actions[TrainAction::path_start] && !units.empty() && player_unit().train) put_on_path_request = true;
+  if (actions[TrainAction::path_start] && !units.empty() && player_unit().train) windows.ask_path_start();
   if (units.empty() || !player_unit().train) {
     update_engineer(input, camera, dt, models);
     return;
@@ -148,8 +148,7 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
     finish_path_start_wait();
   }
   // The trains window's "Put on the path start" waits until the train's cars have settled.
-  if (put_on_path_request && !awaiting_path_start) {
-    put_on_path_request = false;
+  if (!awaiting_path_start && windows.take_path_start_ask()) {
     finish_path_start_wait();
   }
   if (!player_unit().train->network()) return;
@@ -250,12 +249,12 @@ void TrainView::update(const SceneInput& given, ViewerCamera& camera, float fram
   frame.viewpoint = input.has_focus_point ? input.focus_point : frame.eye;
   update_door_views(dt, frame.viewpoint);
   update_lights(dt, frame.viewpoint);
-  listener_room(camera);
+  sounds.find_listener_room(*this, camera);
   deliver_cab_events();
   if (audio)
-    update_sound(dt, camera, *audio);
+    sounds.update(*this, dt, camera, *audio);
   else
-    drop_sound_events();
+    sounds.drop_events(*this);
 }
 
 }  // namespace tarvelo::viewer

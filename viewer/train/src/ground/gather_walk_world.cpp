@@ -8,7 +8,7 @@
 
 #include "tarvelo/renderer/device/async_tasks.h"
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
@@ -45,7 +45,7 @@ std::shared_ptr<const CabCollision> take_build(std::future<std::shared_ptr<const
 
 }  // namespace
 
-void TrainView::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models) {
+void TrainModel::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models) {
   walk_car_boxes.clear();
   const CarMiddleProbe from_point(world_origin, point);
   for (std::size_t u = 0; u < units.size(); ++u) {

@@ -4,7 +4,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/viewer/train/ground/terrain_sample.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
@@ -12,7 +12,7 @@ namespace {
 constexpr double kTileSize = 2048.0;
 }  // namespace
 
-std::optional<float> TrainView::terrain_height(const glm::vec3& point) const {
+std::optional<float> TrainModel::terrain_height(const glm::vec3& point) const {
   const double x = world_origin.tile_x * kTileSize + world_origin.x + point.x;
   const double z = world_origin.tile_z * kTileSize + world_origin.z + point.z;
   const std::optional<std::int32_t> tx = terrain_tile_index(x);

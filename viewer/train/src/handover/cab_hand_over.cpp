@@ -1,11 +1,11 @@
 // A car's cab view taken out of the per-car cache, or made, and the cab the engineer views: the
 // driven one, or a second one whose former holder goes back to the cache.
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::unique_ptr<CabView> TrainView::take_cab_view(std::size_t car) {
+std::unique_ptr<CabView> TrainModel::take_cab_view(std::size_t car) {
   if (units.empty() || car >= player_unit().cars.size()) return nullptr;
   const Car& c = player_unit().cars[car];
   if (!c.definition) return nullptr;
@@ -19,7 +19,7 @@ std::unique_ptr<CabView> TrainView::take_cab_view(std::size_t car) {
                          formats::trainset_file_path(c.folder, c.definition->name, true));
 }
 
-CabView* TrainView::view_cab(std::size_t car) {
+CabView* TrainModel::view_cab(std::size_t car) {
   if (units.empty() || car >= player_unit().cars.size()) return nullptr;
   const auto index = static_cast<std::int64_t>(car);
   // The second cab's holder before the change, unless it is the driven slot's car.

@@ -5,11 +5,11 @@
 #include <utility>
 
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-bool TrainView::resume_returned_train(std::uint64_t train) {
+bool TrainModel::resume_returned_train(std::uint64_t train) {
   Unit* unit = unit_of(train);
   if (!unit || !unit->remote) return false;
   unit->remote = false;
@@ -32,7 +32,7 @@ bool TrainView::resume_returned_train(std::uint64_t train) {
   return true;
 }
 
-bool TrainView::resume_left_train_dlls() {
+bool TrainModel::resume_left_train_dlls() {
   if (!legacy_dlls || units.empty() || !player_unit().train || !player_unit().in_dll_set) return false;
   Unit& unit = player_unit();
   const trainplugin::LegacyConsist* consist = legacy_dlls->consist.get();
@@ -65,7 +65,7 @@ bool TrainView::resume_left_train_dlls() {
   return true;
 }
 
-std::vector<CarSoundChange> TrainView::take_car_sound_changes(std::uint64_t train) {
+std::vector<CarSoundChange> TrainModel::take_car_sound_changes(std::uint64_t train) {
   Unit* unit = unit_of(train);
   if (!unit || unit->remote) return {};
   std::vector<CarSoundChange> changes;

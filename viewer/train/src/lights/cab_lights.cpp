@@ -1,11 +1,11 @@
 // A cab's lamps for the frame's lighting, placed with its car's pose.
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/lights/cab_lamps.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::car_lights(const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway) {
+void TrainModel::car_lights(const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway) {
   if (units.empty()) return;
   CabLampFrame lamps;
   lamps.night = night;

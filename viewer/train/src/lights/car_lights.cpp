@@ -5,7 +5,7 @@
 
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/lights/car_light_output.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -20,13 +20,13 @@ bool runs_reversed(const simulation::Train& train) {
 
 }  // namespace
 
-std::string_view TrainView::light_texture_path(const std::string& name) {
+std::string_view TrainModel::light_texture_path(const std::string& name) {
   const auto [it, added] = light_texture_paths.try_emplace(name);
   if (added) it->second = "TRAINS/TRAINSET/" + name;
   return it->second;
 }
 
-void TrainView::update_lights(float dt, const glm::vec3& viewpoint) {
+void TrainModel::update_lights(float dt, const glm::vec3& viewpoint) {
   light_sprites.clear();
   light_cones.clear();
   spot_lights.clear();

@@ -61,8 +61,8 @@ const char* plug_text(std::uint8_t plug) {
 
 }  // namespace
 
-void apply_bogie_action(TrainView& view, std::size_t u, const CarPart& part, std::int32_t action) {
-  TrainView::Unit& unit = view.units[u];
+void apply_bogie_action(TrainModel& view, std::size_t u, const CarPart& part, std::int32_t action) {
+  TrainModel::Unit& unit = view.units[u];
   simulation::Train& train = *unit.train;
   const std::uint64_t c = part.car;
   const simulation::TrainCar& car = train.cars()[c];

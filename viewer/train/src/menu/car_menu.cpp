@@ -7,7 +7,7 @@
 #include <glm/geometric.hpp>
 
 #include "car_menu_parts.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -26,7 +26,7 @@ std::string car_line(std::size_t index, const simulation::TrainCar& car) {
 
 }  // namespace
 
-void TrainView::car_menu_pass(const glm::vec3& eye) {
+void TrainModel::car_menu_pass(const glm::vec3& eye) {
   if (!menu_target) return;
   const CarPart target = *menu_target;
   const auto close = [this] {
@@ -52,7 +52,7 @@ void TrainView::car_menu_pass(const glm::vec3& eye) {
   apply_car_menu_action(target, action);
 }
 
-std::string TrainView::car_menu_text() const {
+std::string TrainModel::car_menu_text() const {
   if (!last_menu_target) return "no car menu";
   const bool open = menu_target.has_value();
   const CarPart& part = open ? *menu_target : *last_menu_target;

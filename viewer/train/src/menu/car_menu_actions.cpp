@@ -6,12 +6,12 @@
 
 namespace tarvelo::viewer {
 
-void queue_car_events(TrainView::Unit& unit, std::uint64_t car, std::initializer_list<std::uint32_t> codes) {
+void queue_car_events(TrainModel::Unit& unit, std::uint64_t car, std::initializer_list<std::uint32_t> codes) {
   if (car < unit.cars.size())
     unit.cars[car].append_events(std::span<const std::uint32_t>(codes.begin(), codes.size()));
 }
 
-void TrainView::apply_car_menu_action(const CarPart& part, std::int32_t action) {
+void TrainModel::apply_car_menu_action(const CarPart& part, std::int32_t action) {
   const auto unit = std::find_if(units.begin(), units.end(),
                                  [&](const Unit& u) { return u.train && u.train->id() == part.train; });
   if (unit == units.end() || part.car >= unit->train->cars().size() || !unit->train->cars()[part.car].type)
@@ -23,8 +23,8 @@ void TrainView::apply_car_menu_action(const CarPart& part, std::int32_t action) 
     apply_bogie_action(*this, index, part, action);
 }
 
-void show_cargo(TrainView& view, std::size_t u, const CarPart& part) {
-  TrainView::Unit& unit = view.units[u];
+void show_cargo(TrainModel& view, std::size_t u, const CarPart& part) {
+  TrainModel::Unit& unit = view.units[u];
   if (part.car >= unit.cars.size()) return;
   const ViewCar& car = unit.cars[part.car];
   const formats::WagonDefinition& definition = *unit.train->cars()[part.car].type;

@@ -3,7 +3,7 @@
 
 #include "car_menu_parts.h"
 #include "tarvelo/simulation/brakes/brake_valve.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -164,7 +164,7 @@ void joint_items(const simulation::TrainCar& ahead, const simulation::TrainCar& 
 
 }  // namespace
 
-std::vector<CarMenuItem> TrainView::car_menu_actions(const CarPart& part) const {
+std::vector<CarMenuItem> TrainModel::car_menu_actions(const CarPart& part) const {
   Items items;
   const auto unit = std::find_if(units.begin(), units.end(),
                                  [&](const Unit& u) { return u.train && u.train->id() == part.train; });

@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "tarvelo/viewer/train/frame/view_helpers.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -25,7 +25,7 @@ bool finite(const glm::mat4& m) {
 
 }  // namespace
 
-void TrainView::select_menu_target(std::uint8_t kind, std::uint64_t train, std::uint64_t car,
+void TrainModel::select_menu_target(std::uint8_t kind, std::uint64_t train, std::uint64_t car,
                                    std::uint8_t end) {
   menu_target = CarPart{kind, train, car, end, 0, 1};
   last_menu_target = menu_target;
@@ -33,7 +33,7 @@ void TrainView::select_menu_target(std::uint8_t kind, std::uint64_t train, std::
   if (ImGui::GetCurrentContext()) ImGui::CloseCurrentPopup();
 }
 
-void TrainView::pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
+void TrainModel::pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
                               const glm::vec2& cursor) {
   if (menu_target) {
     menu_target.reset();

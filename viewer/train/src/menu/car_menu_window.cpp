@@ -7,7 +7,7 @@
 #include "car_menu_parts.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -23,7 +23,7 @@ std::string place_line(const CarPart& part, std::size_t car_count) {
 
 }  // namespace
 
-void TrainView::draw_car_menu() {
+void TrainModel::draw_car_menu() {
   if (!menu_target) return;
   const std::vector<CarMenuItem> items = car_menu_actions(*menu_target);
   if (items.empty()) {

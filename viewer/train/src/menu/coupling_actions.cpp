@@ -16,7 +16,7 @@ constexpr float kRepairSeconds = 120.0f;
 
 // Sets or clears a pair of bits: `rear` on the car ahead and `front` on the car behind, where
 // each is, and queues the events on each, the car ahead first.
-void both(TrainView::Unit& unit, const CouplingCars& at, std::uint8_t kind, std::uint8_t rear,
+void both(TrainModel::Unit& unit, const CouplingCars& at, std::uint8_t kind, std::uint8_t rear,
           std::uint8_t front, bool on, std::initializer_list<std::uint32_t> events) {
   if (at.ahead) {
     unit.train->set_car_flags(*at.ahead, kind, rear, on);
@@ -28,7 +28,7 @@ void both(TrainView::Unit& unit, const CouplingCars& at, std::uint8_t kind, std:
   }
 }
 
-void couple(TrainView& view, std::size_t u, const CarPart& part) {
+void couple(TrainModel& view, std::size_t u, const CarPart& part) {
   simulation::Train& train = *view.units[u].train;
   const CoupleSearch search = couple_search(train, part, view.units);
   if (!search.found) return;
@@ -44,7 +44,7 @@ void couple(TrainView& view, std::size_t u, const CarPart& part) {
   other.set_car_flags(their_front ? 0 : other.cars().size() - 1, 1,
                       their_front ? flags::kLockFront : flags::kLockRear, false);
 
-  const TrainView::Unit* theirs = view.unit_of(other.id());
+  const TrainModel::Unit* theirs = view.unit_of(other.id());
   if (!theirs) return;
   const bool mine_remote = view.units[u].remote;
   if (mine_remote && theirs->remote) return;
@@ -70,7 +70,7 @@ void couple(TrainView& view, std::size_t u, const CarPart& part) {
                            view.units[joined].cars.size());
 }
 
-void fix_coupling(TrainView& view, std::size_t u, const CarPart& part) {
+void fix_coupling(TrainModel& view, std::size_t u, const CarPart& part) {
   const simulation::TrainCar& car = view.units[u].train->cars()[part.car];
   const std::uint8_t broken = part.end == CarPart::kFront ? flags::kDamagedFront : flags::kDamagedRear;
   if (!(car.coupling_flags & broken)) return;
@@ -81,7 +81,7 @@ void fix_coupling(TrainView& view, std::size_t u, const CarPart& part) {
                                                                   : "another coupling is being fixed");
     return;
   }
-  const TrainView::Unit& unit = view.units[u];
+  const TrainModel::Unit& unit = view.units[u];
   const std::uint32_t id = part.car < unit.cars.size() ? unit.cars[part.car].id : 0;
   repair = CouplingRepair{part.train, part.car, part.end, kRepairSeconds, id};
   view.status_text = tr("fixing the coupling: 2 minutes");
@@ -89,8 +89,8 @@ void fix_coupling(TrainView& view, std::size_t u, const CarPart& part) {
 
 }  // namespace
 
-void apply_coupling_action(TrainView& view, std::size_t u, const CarPart& part, std::int32_t action) {
-  TrainView::Unit& unit = view.units[u];
+void apply_coupling_action(TrainModel& view, std::size_t u, const CarPart& part, std::int32_t action) {
+  TrainModel::Unit& unit = view.units[u];
   simulation::Train& train = *unit.train;
   const CouplingCars at = coupling_cars(part, train.cars().size());
   const bool joint = at.joint();

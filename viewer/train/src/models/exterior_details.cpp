@@ -8,7 +8,7 @@
 #include "tarvelo/formats/stock/repaint.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/train/models/car_shape_reading.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -26,7 +26,7 @@ std::shared_ptr<const formats::ExteriorDetails> exterior_of(const core::Vfs* vfs
 
 }  // namespace
 
-void TrainView::load_exterior_details(renderer::ModelLibrary& models) {
+void TrainModel::load_exterior_details(renderer::ModelLibrary& models) {
   for (Unit& unit : units)
     for (std::size_t k = 0; k < unit.cars.size(); ++k) {
       Car& car = unit.cars[k];

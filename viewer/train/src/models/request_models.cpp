@@ -10,7 +10,7 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/device/async_tasks.h"
 #include "tarvelo/renderer/models/model_library.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -56,7 +56,7 @@ void print_line(const std::string& line) {
 
 }  // namespace
 
-std::size_t TrainView::model_loads_in_flight() const {
+std::size_t TrainModel::model_loads_in_flight() const {
   std::size_t count = model_requests.freight_loads.size();
   for (const Unit& unit : units)
     for (const Car& car : unit.cars)
@@ -64,7 +64,7 @@ std::size_t TrainView::model_loads_in_flight() const {
   return count;
 }
 
-void TrainView::request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models) {
+void TrainModel::request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models) {
   if (request.cab != &cab) request = CabShapeRequest{&cab, false, {}};
   if (cab.bound) return;
   if (const renderer::RenderModel* model = models.find(cab.path)) {
@@ -84,7 +84,7 @@ void TrainView::request_cab_shape(CabView& cab, CabShapeRequest& request, render
     models.add_asset(std::move(asset));
 }
 
-void TrainView::request_models(renderer::ModelLibrary& models) {
+void TrainModel::request_models(renderer::ModelLibrary& models) {
   ModelRequests& r = model_requests;
   // The cabs in use take their geometry and their model once a frame.
   for (auto [cab, request] :
@@ -172,7 +172,7 @@ void TrainView::request_models(renderer::ModelLibrary& models) {
   release_far_models(models);
 }
 
-bool TrainView::player_models_settled(const renderer::ModelLibrary& models) const {
+bool TrainModel::player_models_settled(const renderer::ModelLibrary& models) const {
   if (units.empty()) return true;
   // A finished load is in the library once the library has made what it was handed; one that
   // failed never comes. Either way a car waits no longer, also one sharing another car's shape.
@@ -185,7 +185,7 @@ bool TrainView::player_models_settled(const renderer::ModelLibrary& models) cons
   return true;
 }
 
-void TrainView::release_far_models(renderer::ModelLibrary& models) {
+void TrainModel::release_far_models(renderer::ModelLibrary& models) {
   ModelRequests& r = model_requests;
   const auto now = std::chrono::steady_clock::now();
   if (r.last_release != std::chrono::steady_clock::time_point{} &&

@@ -4,33 +4,33 @@
 #include <iostream>
 
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-simulation::Train* TrainView::find_train(std::uint64_t train) const {
+simulation::Train* TrainModel::find_train(std::uint64_t train) const {
   for (const Unit& unit : units)
     if (unit.train && unit.train->id() == train) return unit.train.get();
   return nullptr;
 }
 
-TrainView::Unit* TrainView::find_unit(std::uint64_t train) {
+TrainModel::Unit* TrainModel::find_unit(std::uint64_t train) {
   for (Unit& unit : units)
     if (unit.train && unit.train->id() == train) return &unit;
   return nullptr;
 }
 
-bool TrainView::is_driven_train(std::uint64_t train) const {
+bool TrainModel::is_driven_train(std::uint64_t train) const {
   return !units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
          player_unit().train->id() == train;
 }
 
-void TrainView::follow_train(std::uint64_t train) {
+void TrainModel::follow_train(std::uint64_t train) {
   followed_train = train;
   camera_follows = true;
 }
 
-void TrainView::drive_train(std::size_t index) {
+void TrainModel::drive_train(std::size_t index) {
   if (index >= units.size() || !units[index].train) return;
   const std::string error = set_train_role(units[index].train->id(), kRoleDriven);
   if (!error.empty()) {
@@ -39,7 +39,7 @@ void TrainView::drive_train(std::size_t index) {
   }
 }
 
-void TrainView::leave_driven_train() {
+void TrainModel::leave_driven_train() {
   // Cabs, engineer and handles go; the camera and the player's place stay.
   viewed_cab.reset();
   viewed_car = driven_car;
@@ -59,7 +59,7 @@ void TrainView::leave_driven_train() {
   driven_train_name.clear();
 }
 
-bool TrainView::remove_network_train(std::uint64_t train) {
+bool TrainModel::remove_network_train(std::uint64_t train) {
   std::size_t k = 0;
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
   if (k == units.size() || (k == 0 && player_unit().role == kRoleDriven)) return false;
@@ -75,7 +75,7 @@ bool TrainView::remove_network_train(std::uint64_t train) {
   return true;
 }
 
-bool TrainView::driven_train_gone(std::uint64_t train) {
+bool TrainModel::driven_train_gone(std::uint64_t train) {
   std::size_t k = 0;
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
   if (k == units.size()) return false;
@@ -103,7 +103,7 @@ bool TrainView::driven_train_gone(std::uint64_t train) {
   return true;
 }
 
-bool TrainView::driven_train_taken(std::uint64_t train) {
+bool TrainModel::driven_train_taken(std::uint64_t train) {
   Unit* unit = find_unit(train);
   if (!unit || unit->remote) return false;
   if (unit == &player_unit() && unit->role == kRoleDriven) {

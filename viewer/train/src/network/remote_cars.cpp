@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -16,14 +16,14 @@ void for_remote_car(std::vector<ViewUnit>& units, std::uint64_t train, std::uint
 
 }  // namespace
 
-void TrainView::queue_remote_car_event(std::uint64_t train, std::uint64_t car, std::uint32_t code) {
+void TrainModel::queue_remote_car_event(std::uint64_t train, std::uint64_t car, std::uint32_t code) {
   for_remote_car(units, train, car, [&](Car& c) {
     // The sounds take the waiting codes each frame; beyond this many a flood is dropped.
     if (c.pending_events.size() < kNetEvents) c.pending_events.push_back(code);
   });
 }
 
-void TrainView::set_remote_car_sound_values(std::uint64_t train, std::uint64_t car,
+void TrainModel::set_remote_car_sound_values(std::uint64_t train, std::uint64_t car,
                                             std::vector<std::uint32_t> values) {
   for_remote_car(units, train, car, [&](Car& c) {
     if (c.sounds.source)
@@ -33,7 +33,7 @@ void TrainView::set_remote_car_sound_values(std::uint64_t train, std::uint64_t c
   });
 }
 
-void TrainView::set_remote_car_power(std::uint64_t train, std::uint64_t car, std::uint8_t pantographs,
+void TrainModel::set_remote_car_power(std::uint64_t train, std::uint64_t car, std::uint8_t pantographs,
                                      bool running) {
   for_remote_car(units, train, car, [&](Car& c) {
     c.remote_pantograph_bits = pantographs;
@@ -42,7 +42,7 @@ void TrainView::set_remote_car_power(std::uint64_t train, std::uint64_t car, std
   });
 }
 
-void TrainView::set_remote_car_variables(std::uint64_t train, std::uint64_t car,
+void TrainModel::set_remote_car_variables(std::uint64_t train, std::uint64_t car,
                                          const std::array<float, 8>& values) {
   for_remote_car(units, train, car, [&](Car& c) {
     c.sounds.remote_values = values;
@@ -50,7 +50,7 @@ void TrainView::set_remote_car_variables(std::uint64_t train, std::uint64_t car,
   });
 }
 
-void TrainView::set_remote_car_light(std::uint64_t train, std::uint64_t car, std::uint32_t light,
+void TrainModel::set_remote_car_light(std::uint64_t train, std::uint64_t car, std::uint32_t light,
                                      std::uint8_t on) {
   for_remote_car(units, train, car, [&](Car& c) {
     if (c.remote_lights_on.size() <= light) c.remote_lights_on.resize(std::size_t{light} + 1, 0);
@@ -58,14 +58,14 @@ void TrainView::set_remote_car_light(std::uint64_t train, std::uint64_t car, std
   });
 }
 
-std::vector<TrainView::Unit>::iterator TrainView::set_service_kind(std::uint64_t train, std::uint8_t kind) {
+std::vector<TrainModel::Unit>::iterator TrainModel::set_service_kind(std::uint64_t train, std::uint8_t kind) {
   const auto it = std::find_if(units.begin(), units.end(),
                                [&](const Unit& u) { return u.train && u.train->id() == train; });
   if (it != units.end()) it->service_kind = kind;
   return it;
 }
 
-std::vector<CarSoundState> TrainView::collect_car_sound_states(std::uint64_t train) const {
+std::vector<CarSoundState> TrainModel::collect_car_sound_states(std::uint64_t train) const {
   const auto it = std::find_if(units.begin(), units.end(),
                                [&](const Unit& u) { return u.train && u.train->id() == train; });
   if (it == units.end() || it->remote) return {};

@@ -3,11 +3,11 @@
 #include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::set_train_path(std::uint64_t train, const simulation::RoutePath& path) {
+std::string TrainModel::set_train_path(std::uint64_t train, const simulation::RoutePath& path) {
   if (!unit_of(train)) return "no such train";
   if (!network || !traffic_control) return "no track network";
   simulation::RoutePath resolved = path;
@@ -20,17 +20,17 @@ std::string TrainView::set_train_path(std::uint64_t train, const simulation::Rou
   return {};
 }
 
-void TrainView::cancel_path(std::uint64_t train) {
+void TrainModel::cancel_path(std::uint64_t train) {
   if (traffic_control) traffic_control->remove_train(train);
 }
 
-void TrainView::jump_to_train(std::uint64_t train) {
+void TrainModel::jump_to_train(std::uint64_t train) {
   if (!train_by_id(train)) return;
   followed_train = train;
   camera_follows = true;
 }
 
-std::filesystem::path TrainView::user_paths_folder() const {
+std::filesystem::path TrainModel::user_paths_folder() const {
   return viewer::user_paths_folder(settings_folder_cached(), route_folder);
 }
 

@@ -4,7 +4,7 @@
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -19,20 +19,20 @@ const formats::TrackPath* match(const std::vector<formats::TrackPath>& paths, co
 
 }  // namespace
 
-const formats::TrackPath* TrainView::route_path(std::string_view name) const {
+const formats::TrackPath* TrainModel::route_path(std::string_view name) const {
   if (route_paths.empty()) return nullptr;
   if (name.empty()) return &route_paths.front();
   return match(route_paths, core::to_lower_ascii(std::string(name)));
 }
 
-const formats::TrackPath* TrainView::find_path(std::string_view name) const {
+const formats::TrackPath* TrainModel::find_path(std::string_view name) const {
   if (name.empty()) return nullptr;
   if (const formats::TrackPath* path = match(activity_paths, core::to_lower_ascii(std::string(name))))
     return path;
   return route_path(name);
 }
 
-std::string TrainView::resolve_activity_path(Unit& unit, const formats::ActivityService& service) {
+std::string TrainModel::resolve_activity_path(Unit& unit, const formats::ActivityService& service) {
   const formats::TrackPath* path = find_path(service.path);
   if (!path) return "no path " + service.path;
   if (!network || !traffic_control || !unit.train) return path->name + ": no track network";

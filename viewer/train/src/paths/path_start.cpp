@@ -8,7 +8,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -28,7 +28,7 @@ formats::RoutePosition point_of(const formats::TrackPathPoint& p) {
 
 }  // namespace
 
-simulation::TrackLocation TrainView::track_place_at(std::uint32_t node, double offset,
+simulation::TrackLocation TrainModel::track_place_at(std::uint32_t node, double offset,
                                                     const glm::dvec3& direction) const {
   simulation::TrackLocation place{node, offset, true};
   if (!network) return place;
@@ -40,7 +40,7 @@ simulation::TrackLocation TrainView::track_place_at(std::uint32_t node, double o
   return place;
 }
 
-std::optional<simulation::TrackLocation> TrainView::path_start(const formats::TrackPath& path) const {
+std::optional<simulation::TrackLocation> TrainModel::path_start(const formats::TrackPath& path) const {
   if (!network || path.nodes.empty() || path.nodes[0].point >= path.points.size()) return std::nullopt;
   const formats::RoutePosition start = point_of(path.points[path.nodes[0].point]);
   const auto found = network->nearest_location(start, kStartReach, kSampleStep);
@@ -52,7 +52,7 @@ std::optional<simulation::TrackLocation> TrainView::path_start(const formats::Tr
   return track_place_at(found->node, found->offset, direction);
 }
 
-std::optional<simulation::TrackLocation> TrainView::place_towards(const formats::RoutePosition& a,
+std::optional<simulation::TrackLocation> TrainModel::place_towards(const formats::RoutePosition& a,
                                                                   const formats::RoutePosition& b) const {
   if (!network) return std::nullopt;
   const auto found = network->nearest_location(a, kStartReach, kSampleStep);
@@ -60,7 +60,7 @@ std::optional<simulation::TrackLocation> TrainView::place_towards(const formats:
   return track_place_at(found->node, found->offset, offset_between(a, b));
 }
 
-std::string TrainView::put_on_path_start(const formats::TrackPath& path) {
+std::string TrainModel::put_on_path_start(const formats::TrackPath& path) {
   if (units.empty() || !player_unit().train) return "no consist loaded";
   const auto start = path_start(path);
   if (!start) return "no track at the start of path '" + path.path_name + "'";
@@ -79,17 +79,17 @@ std::string TrainView::put_on_path_start(const formats::TrackPath& path) {
   return {};
 }
 
-bool TrainView::first_train_placed() const {
+bool TrainModel::first_train_placed() const {
   return !units.empty() && player_unit().train && player_unit().train->network();
 }
 
-void TrainView::set_start_path(const formats::TrackPath& path) {
+void TrainModel::set_start_path(const formats::TrackPath& path) {
   for (std::size_t i = 0; i < route_paths.size(); ++i)
     if (&route_paths[i] == &path) start_path = static_cast<std::int32_t>(i);
   start_path_chosen = true;
 }
 
-void TrainView::finish_path_start_wait() {
+void TrainModel::finish_path_start_wait() {
   if (route_paths.empty()) {
     status_text =
         tr("the route has no paths: put the train with Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7)");
@@ -100,7 +100,7 @@ void TrainView::finish_path_start_wait() {
   if (std::string error = put_on_path_start(route_paths[index]); !error.empty()) status_text = error;
 }
 
-std::string TrainView::path_progress_text(std::uint64_t train) const {
+std::string TrainModel::path_progress_text(std::uint64_t train) const {
   const simulation::TracedPath* runs = traffic_control ? traffic_control->runs(train) : nullptr;
   const simulation::TrafficProgress* progress = traffic_control ? traffic_control->progress(train) : nullptr;
   if (!runs || !progress) return tr("no path");

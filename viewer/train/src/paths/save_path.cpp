@@ -9,7 +9,7 @@
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -24,7 +24,7 @@ std::optional<simulation::TrackLocation> path_start_of(const simulation::TracedP
 
 }  // namespace
 
-std::string TrainView::save_path(std::uint64_t train, const std::string& name) {
+std::string TrainModel::save_path(std::uint64_t train, const std::string& name) {
   const formats::TrackPath* path = traffic_control ? traffic_control->path(train) : nullptr;
   const simulation::TracedPath* traced = traffic_control ? traffic_control->runs(train) : nullptr;
   const std::optional<simulation::TrackLocation> start = traced ? path_start_of(*traced) : std::nullopt;

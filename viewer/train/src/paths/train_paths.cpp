@@ -1,10 +1,10 @@
 // A train given a path to follow: the traffic control drives it along the path's runs.
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::set_train_path(std::uint64_t train, formats::TrackPath path,
+std::string TrainModel::set_train_path(std::uint64_t train, formats::TrackPath path,
                                       const simulation::RoutePath& resolved) {
   if (!unit_of(train)) return "no such train";
   if (!network || !traffic_control) return "no track network";
@@ -16,7 +16,7 @@ std::string TrainView::set_train_path(std::uint64_t train, formats::TrackPath pa
   return {};
 }
 
-std::string TrainView::send_train_on_path(std::uint64_t train, const formats::TrackPath& path) {
+std::string TrainModel::send_train_on_path(std::uint64_t train, const formats::TrackPath& path) {
   if (!network) return "no track network";
   std::string error;
   const simulation::RoutePath resolved = simulation::resolve_path(*network, path, &error);

@@ -1,19 +1,19 @@
 // Where the view draws its cars, and the route's signal units: the view's own members handed to
 // the pose and signal-unit code.
 #include "tarvelo/core/vfs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-float TrainView::step_fraction() const { return viewer::step_fraction(step_time); }
+float TrainModel::step_fraction() const { return viewer::step_fraction(step_time); }
 
-TrainView::BodyState TrainView::body_state(const Unit& unit, std::uint64_t car) const {
+TrainModel::BodyState TrainModel::body_state(const Unit& unit, std::uint64_t car) const {
   const std::span<const simulation::TrainCar> train_cars =
       unit.train ? unit.train->cars() : std::span<const simulation::TrainCar>();
   return viewer::body_state(unit.previous_controls, unit.current_controls, train_cars, car, step_time);
 }
 
-std::optional<TrainView::CarEnds> TrainView::car_position(const Unit& unit, std::uint64_t car) const {
+std::optional<TrainModel::CarEnds> TrainModel::car_position(const Unit& unit, std::uint64_t car) const {
   const float height = car < unit.cars.size() ? unit.cars[car].rail_height : 0.3f;
   return viewer::car_position(unit.previous_positions, unit.current_positions, car, step_time, world_origin,
                               height);
@@ -21,14 +21,14 @@ std::optional<TrainView::CarEnds> TrainView::car_position(const Unit& unit, std:
 
 namespace {
 
-MovingCarPose moving_pose(const TrainView::Unit& unit, std::uint64_t car) {
+MovingCarPose moving_pose(const TrainModel::Unit& unit, std::uint64_t car) {
   if (!unit.train || car >= unit.train->cars().size()) return {};
   return moving_car_pose(unit.train->cars()[car]);
 }
 
 }  // namespace
 
-TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const {
+TrainModel::CarPose TrainModel::car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const {
   const std::optional<CarEnds> ends = car_position(unit, car);
   if (!ends) return {};
   CarPoseInput input;
@@ -50,7 +50,7 @@ TrainView::CarPose TrainView::car_pose(const Unit& unit, std::uint64_t car, bool
   return viewer::car_pose(input, TerrainHeight(ground));
 }
 
-bool TrainView::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const {
+bool TrainModel::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const {
   keyed = false;
   if (car >= unit.current_positions.size()) return false;
   bool same = true;
@@ -76,7 +76,7 @@ bool TrainView::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey
   return same;
 }
 
-const StandingPose& TrainView::standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
+const StandingPose& TrainModel::standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
                                                  StandingPose& memo) const {
   const Car* c = car < unit.cars.size() ? &unit.cars[car] : nullptr;
   const formats::WagonDefinition* wagon = c ? c->definition : nullptr;
@@ -100,11 +100,11 @@ const StandingPose& TrainView::standing_car_pose(const Unit& unit, std::size_t c
   return memo;
 }
 
-glm::vec3 TrainView::to_local(const formats::RoutePosition& point) const {
+glm::vec3 TrainModel::to_local(const formats::RoutePosition& point) const {
   return viewer::to_local(point, world_origin);
 }
 
-const TrainView::SignalUnits* TrainView::signal_units() {
+const TrainModel::SignalUnits* TrainModel::signal_units() {
   if (!signal_units_task.started()) {
     if (units.empty() || !player_unit().train || !player_unit().train->network() || !vfs) return nullptr;
     signal_units_task.start(vfs, route_folder, *player_unit().train->network());

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -17,7 +17,7 @@ bool electric_locomotive(const formats::WagonDefinition* definition) {
 
 }  // namespace
 
-void TrainView::update_contact_wire() {
+void TrainModel::update_contact_wire() {
   if (!electrification) return;
   electrification->age_wires(kStep);
   std::vector<std::uint8_t> raised;

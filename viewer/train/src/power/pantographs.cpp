@@ -5,7 +5,7 @@
 
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -67,7 +67,7 @@ void animate(ViewCar& car, float dt) {
 
 }  // namespace
 
-void TrainView::update_pantographs(float dt) {
+void TrainModel::update_pantographs(float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
   for (std::size_t u = 0; u < units.size(); ++u) {
     Unit& unit = units[u];
@@ -82,15 +82,15 @@ void TrainView::update_pantographs(float dt) {
       Car& car = unit.cars[c];
       if (!car.definition) continue;
       const dllhost::UnitOutput* dll = dll_car_output(u, c);
-      bool sounds = true;
+      bool view_sounds = true;
       std::uint8_t bits = 0;
       if (unit.remote) {
         bits = car.remote_pantograph_bits;
-        sounds = !dll;
+        view_sounds = !dll;
       } else if (dll && dll_car_flag(u, c)) {
         // The DLL sounds its own pantographs.
         bits = dll->loco_13;
-        sounds = false;
+        view_sounds = false;
       } else if (u == 0 && native_plugin && static_cast<std::int64_t>(c) == plugin_car) {
         bits = static_cast<std::uint8_t>(native_plugin->last_output().pantographs & 0xFF);
       } else {
@@ -119,7 +119,7 @@ void TrainView::update_pantographs(float dt) {
         }
       }
       car.pantograph_bits = bits;
-      if (sounds && bits != car.sounded_pantograph_bits)
+      if (view_sounds && bits != car.sounded_pantograph_bits)
         queue_changes(car, bits, u == 0 && static_cast<std::int64_t>(c) == driven_car);
       animate(car, dt);
     }

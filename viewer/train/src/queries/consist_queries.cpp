@@ -5,7 +5,7 @@
 
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -26,7 +26,7 @@ std::string sort_key(const std::string& path) {
 
 bool consist_path_less(const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); }
 
-void TrainView::visit_consist_folder(const core::VfsListEntry& entry, int depth) {
+void TrainModel::visit_consist_folder(const core::VfsListEntry& entry, int depth) {
   if (entry.is_directory) {
     // Deeper than any content goes, a folder is taken for a loop and left.
     if (depth >= kConsistFolderDepth) return;
@@ -37,7 +37,7 @@ void TrainView::visit_consist_folder(const core::VfsListEntry& entry, int depth)
   if (name.size() > 4 && lower(name).ends_with(".con")) consist_files.push_back(entry.path.text);
 }
 
-void TrainView::list_consists() {
+void TrainModel::list_consists() {
   consists_listed = true;
   if (!vfs) return;
   for (const char* folder : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
@@ -45,12 +45,12 @@ void TrainView::list_consists() {
   std::stable_sort(consist_files.begin(), consist_files.end(), consist_path_less);
 }
 
-const std::vector<std::string>& TrainView::consist_list() {
+const std::vector<std::string>& TrainModel::consist_list() {
   if (!consists_listed) list_consists();
   return consist_files;
 }
 
-std::filesystem::path TrainView::consist_dialog_folder() {
+std::filesystem::path TrainModel::consist_dialog_folder() {
   if (!vfs) return {};
   std::string error;
   // The user's private folder: the shared temporary folder is open to every user.
@@ -65,7 +65,7 @@ std::filesystem::path TrainView::consist_dialog_folder() {
   return {};
 }
 
-std::string TrainView::measure_consist(std::string_view name, ConsistOutline& out) {
+std::string TrainModel::measure_consist(std::string_view name, ConsistOutline& out) {
   Unit unit;
   WagonStore store;
   if (std::string error = make_unit_from_consist(name, unit, store); !error.empty()) return error;
@@ -85,7 +85,7 @@ std::string TrainView::measure_consist(std::string_view name, ConsistOutline& ou
   return {};
 }
 
-void TrainView::remove_traffic_train(std::uint64_t train) {
+void TrainModel::remove_traffic_train(std::uint64_t train) {
   if (traffic_control) traffic_control->remove_train(train);
 }
 

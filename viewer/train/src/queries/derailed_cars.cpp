@@ -9,11 +9,11 @@
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::optional<DerailedCarPose> TrainView::derailed_car_pose(const Unit& unit, std::uint64_t car) const {
+std::optional<DerailedCarPose> TrainModel::derailed_car_pose(const Unit& unit, std::uint64_t car) const {
   if (!unit.train || car >= unit.train->cars().size()) return std::nullopt;
   const simulation::TrainCar& moving = unit.train->cars()[car];
   if (moving.derail_state != 2 || !moving.poses_frozen) return std::nullopt;
@@ -44,7 +44,7 @@ std::string file_part(const core::VirtualPath& path) {
 
 }  // namespace
 
-void TrainView::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
+void TrainModel::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
   if (!world_objects) return;
   for (Unit& unit : units) {
     if (!unit.train) continue;
@@ -84,7 +84,7 @@ void TrainView::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
   }
 }
 
-DerailReport TrainView::derail_report(std::uint64_t id) const {
+DerailReport TrainModel::derail_report(std::uint64_t id) const {
   const Unit* unit = nullptr;
   for (const Unit& u : units)
     if (u.train && u.train->id() == id) unit = &u;

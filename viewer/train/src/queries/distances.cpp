@@ -6,7 +6,7 @@
 
 #include <glm/vec2.hpp>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -20,7 +20,7 @@ float gap(glm::vec2 a, glm::vec2 b) { return std::hypot(a.x - b.x, a.y - b.y); }
 
 }  // namespace
 
-float TrainView::distance_to_unit(const Unit& unit, const glm::vec3& point) const {
+float TrainModel::distance_to_unit(const Unit& unit, const glm::vec3& point) const {
   const auto& poses = unit.current_positions;
   if (poses.empty()) return 0;
   const glm::vec2 p(point.x, point.z);
@@ -31,7 +31,7 @@ float TrainView::distance_to_unit(const Unit& unit, const glm::vec3& point) cons
   return std::min(nearest, gap(p, ground(poses.back()[1].position(), world_origin)));
 }
 
-float TrainView::distance_from_player(const Unit& unit) const {
+float TrainModel::distance_from_player(const Unit& unit) const {
   if (units.empty() || &unit == &player_unit() || unit.current_positions.empty() ||
       player_unit().current_positions.empty())
     return 0;

@@ -5,7 +5,7 @@
 #include <glm/geometric.hpp>
 
 #include "tarvelo/core/printf_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -30,7 +30,7 @@ bool seen_through(const DoorView& opening, const glm::vec3& eye, const glm::vec3
 
 }  // namespace
 
-std::string TrainView::next_rooms_status() const {
+std::string TrainModel::next_rooms_status() const {
   if (door_view_car_ids.empty()) return {};
   std::string line = "; next rooms";
   for (const std::uint32_t id : door_view_car_ids) {

@@ -2,7 +2,7 @@
 // has come.
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -17,7 +17,7 @@ bool electric(const formats::WagonDefinition* definition) {
 
 }  // namespace
 
-std::uint8_t TrainView::raised_pantographs(std::size_t unit, std::uint64_t car) const {
+std::uint8_t TrainModel::raised_pantographs(std::size_t unit, std::uint64_t car) const {
   if (unit >= units.size() || car >= units[unit].cars.size()) return 0;
   const Unit& u = units[unit];
   const Car& c = u.cars[car];
@@ -44,7 +44,7 @@ std::uint8_t TrainView::raised_pantographs(std::size_t unit, std::uint64_t car) 
   return runs && (unit != 0 || !pantographs_lowered) ? 1 : 0;
 }
 
-std::vector<CarPowerState> TrainView::collect_pantograph_states(std::uint64_t train) const {
+std::vector<CarPowerState> TrainModel::collect_pantograph_states(std::uint64_t train) const {
   std::vector<CarPowerState> out;
   for (std::size_t u = 0; u < units.size(); ++u) {
     if (!units[u].train || units[u].train->id() != train) continue;
@@ -77,7 +77,7 @@ std::vector<CarPowerState> TrainView::collect_pantograph_states(std::uint64_t tr
   return out;
 }
 
-LoadingState TrainView::loading_state() const {
+LoadingState TrainModel::loading_state() const {
   LoadingState state;
   state.cab_wanted = start_in_cab;
   if (!pending_consist.empty() || !pending_situation.empty() || !pending_trains.trains.empty() ||

@@ -5,7 +5,7 @@
 
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -27,11 +27,11 @@ std::string platform_name(const formats::TrackItem& item) {
 
 }  // namespace
 
-bool TrainView::station_or_siding(const formats::TrackItem& item) {
+bool TrainModel::station_or_siding(const formats::TrackItem& item) {
   return item.kind == formats::TrackItemKind::Platform || item.kind == formats::TrackItemKind::Siding;
 }
 
-void TrainView::add_place_ahead(PlacesAhead& places, std::uint32_t index, double distance) const {
+void TrainModel::add_place_ahead(PlacesAhead& places, std::uint32_t index, double distance) const {
   if (!network) return;
   const auto& items = network->database().items;
   if (index >= items.size()) return;
@@ -46,7 +46,7 @@ void TrainView::add_place_ahead(PlacesAhead& places, std::uint32_t index, double
   }
 }
 
-std::vector<TrainView::PlaceAhead> TrainView::stations_ahead(const Unit& unit) const {
+std::vector<TrainModel::PlaceAhead> TrainModel::stations_ahead(const Unit& unit) const {
   PlacesAhead found;
   if (!unit.train || !network) return {};
   const simulation::Train& train = *unit.train;

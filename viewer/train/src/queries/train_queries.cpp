@@ -1,21 +1,21 @@
 // The view's small questions about its trains.
 #include <cmath>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-simulation::Train* TrainView::first_train() const {
+simulation::Train* TrainModel::first_train() const {
   return units.empty() ? nullptr : player_unit().train.get();
 }
 
-simulation::Train* TrainView::train_by_id(std::uint64_t id) const {
+simulation::Train* TrainModel::train_by_id(std::uint64_t id) const {
   for (const Unit& unit : units)
     if (unit.train && unit.train->id() == id) return unit.train.get();
   return nullptr;
 }
 
-std::vector<simulation::Train*> TrainView::placed_trains() const {
+std::vector<simulation::Train*> TrainModel::placed_trains() const {
   std::vector<simulation::Train*> out;
   for (const Unit& unit : units)
     if (unit.train && unit.train->network()) out.push_back(unit.train.get());
@@ -24,19 +24,11 @@ std::vector<simulation::Train*> TrainView::placed_trains() const {
 
 // The speed posts' category: a service gives it outright, else freight unless a car carries
 // passengers.
-std::uint8_t TrainView::limit_category(const Unit& unit) const {
+std::uint8_t TrainModel::limit_category(const Unit& unit) const {
   return unit.service_kind ? *unit.service_kind : unit.freight ? 2 : 1;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> TrainView::find_tape_car() const {
-  if (tape_car == 0) return std::nullopt;
-  for (std::size_t u = 0; u < units.size(); ++u)
-    for (std::size_t c = 0; c < units[u].cars.size(); ++c)
-      if (units[u].cars[c].id == tape_car) return std::pair{u, c};
-  return std::nullopt;
-}
-
-bool TrainView::train_overlaps(const simulation::Train& train) const {
+bool TrainModel::train_overlaps(const simulation::Train& train) const {
   const std::vector<simulation::TrackTraveller> mine = train.car_locations();
   if (mine.empty()) return false;
   for (const Unit& unit : units) {

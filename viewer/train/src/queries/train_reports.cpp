@@ -2,12 +2,12 @@
 // line.
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/scenes/interfaces/train_role.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {}  // namespace
 
-std::vector<TrainSummary> TrainView::train_summaries() const {
+std::vector<TrainSummary> TrainModel::train_summaries() const {
   std::vector<TrainSummary> out;
   for (const Unit& unit : units) {
     if (!unit.train) continue;
@@ -28,7 +28,7 @@ std::vector<TrainSummary> TrainView::train_summaries() const {
   return out;
 }
 
-std::string TrainView::status_line() const {
+std::string TrainModel::status_line() const {
   std::string line =
       core::printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
   line += native_plugin_status();
@@ -55,7 +55,7 @@ std::string TrainView::status_line() const {
   line += dll_status();
   line += cab_screen_status();
   line += next_rooms_status();
-  line += listener_status();
+  line += sounds.listener_status();
   return line;
 }
 

@@ -8,11 +8,11 @@
 
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::int64_t TrainView::driven_car_index() const {
+std::int64_t TrainModel::driven_car_index() const {
   if (units.empty() || player_unit().role != kRoleDriven) return -1;
   const Unit& unit = player_unit();
   const auto size = static_cast<std::int64_t>(unit.cars.size());
@@ -24,27 +24,27 @@ std::int64_t TrainView::driven_car_index() const {
   return -1;
 }
 
-std::optional<float> TrainView::car_equalising_pressure(const Unit& unit, std::uint64_t car) const {
+std::optional<float> TrainModel::car_equalising_pressure(const Unit& unit, std::uint64_t car) const {
   if (!units.empty() && &unit == &player_unit() && keyboard_handles &&
       static_cast<std::int64_t>(car) == driven_car_index())
     return keyboard_handles->equalising;
   return std::nullopt;
 }
 
-std::optional<std::pair<std::size_t, std::size_t>> TrainView::find_car_by_id(std::uint32_t id) const {
+std::optional<std::pair<std::size_t, std::size_t>> TrainModel::find_car_by_id(std::uint32_t id) const {
   for (std::size_t u = 0; u < units.size(); ++u)
     for (std::size_t c = 0; c < units[u].cars.size(); ++c)
       if (units[u].cars[c].id == id) return std::pair{u, c};
   return std::nullopt;
 }
 
-glm::vec3 TrainView::first_car_position() const {
+glm::vec3 TrainModel::first_car_position() const {
   if (units.empty() || !player_unit().train) return glm::vec3(0.0f);
   const std::optional<CarEnds> ends = car_position(player_unit(), 0);
   return ends ? ends->front : glm::vec3(0.0f);
 }
 
-std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
+std::vector<CarFile> TrainModel::car_files(std::uint64_t train) const {
   std::vector<CarFile> out;
   const Unit* unit = nullptr;
   for (const Unit& u : units)
@@ -79,12 +79,12 @@ std::vector<CarFile> TrainView::car_files(std::uint64_t train) const {
   return out;
 }
 
-void TrainView::replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view) {
+void TrainModel::replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view) {
   if (units.empty() || car >= player_unit().cars.size()) return;
   cab_view_cache[player_unit().cars[car].id] = std::move(view);
 }
 
-bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids) {
+bool TrainModel::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids) {
   if (ids.first == 0 || units.empty()) return false;
   const auto find = [&](std::uint32_t id) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < player_unit().cars.size(); ++i)
@@ -122,7 +122,7 @@ bool TrainView::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> 
   return true;
 }
 
-TrainView::Unit* TrainView::followed_unit() {
+TrainModel::Unit* TrainModel::followed_unit() {
   const auto placed = [](Unit* unit) {
     return unit && unit->train && unit->train->network() ? unit : nullptr;
   };
@@ -131,13 +131,13 @@ TrainView::Unit* TrainView::followed_unit() {
   return units.empty() ? nullptr : placed(&player_unit());
 }
 
-std::int32_t TrainView::train_signal_state(const Unit& unit) const {
+std::int32_t TrainModel::train_signal_state(const Unit& unit) const {
   if (!signals || !unit.train) return 0;
   const simulation::NextSignal next = signals->train_state(*unit.train);
   return next.valid ? next.aspect : 0;
 }
 
-std::uint8_t TrainView::rail_condition_code() const {
+std::uint8_t TrainModel::rail_condition_code() const {
   switch (frame.rail_setting) {
     case 0:
       return 0;
@@ -156,7 +156,7 @@ std::uint8_t TrainView::rail_condition_code() const {
   }
 }
 
-void TrainView::set_world_origin(const formats::RoutePosition& origin) {
+void TrainModel::set_world_origin(const formats::RoutePosition& origin) {
   // The engineer on foot stands in the frame's metres: he moves by what the frame moved, so that
   // he stays where he is in the world. In a cab he goes with the car.
   const glm::dvec3 moved(

@@ -5,7 +5,7 @@
 #include <iostream>
 #include <vector>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -21,7 +21,7 @@ void remove_controllers(simulation::Train& train) {
 
 }  // namespace
 
-void TrainView::attach_controllers(Unit& unit) {
+void TrainModel::attach_controllers(Unit& unit) {
   if (!unit.train) return;
   if (unit.role == kRoleDriven && !units.empty() && &unit == &player_unit()) {
     attach_driver_controls(nullptr);
@@ -52,7 +52,7 @@ void TrainView::attach_controllers(Unit& unit) {
   unit.train->set_asleep(false);
 }
 
-void TrainView::attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids) {
+void TrainModel::attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids) {
   if (units.empty() || !player_unit().train) return;
   Unit& first = player_unit();
   if (first.role != kRoleDriven) {

@@ -6,11 +6,11 @@
 
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::apply_driving_keys(const SceneInput& input) {
+void TrainModel::apply_driving_keys(const SceneInput& input) {
   if (!keyboard_handles || units.empty() || player_unit().role != kRoleDriven) return;
   using A = TrainAction;
   const ActionSet<TrainAction> keys = train_actions(input);
@@ -57,7 +57,7 @@ std::optional<std::size_t> valve_car(const simulation::Train& train) {
 
 }  // namespace
 
-void TrainView::handle_toggle_keys(const SceneInput& input) {
+void TrainModel::handle_toggle_keys(const SceneInput& input) {
   if (units.empty() || player_unit().role != kRoleDriven || legacy_dlls || native_plugin) return;
   using A = TrainAction;
   const ActionSet<TrainAction> keys = train_actions(input);

@@ -1,10 +1,10 @@
 // A consist put on the track by the player, numbered by the consists placed so far.
 #include "roles/track_place.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::place_consist(std::string_view name, const simulation::TrackLocation& place,
+std::string TrainModel::place_consist(std::string_view name, const simulation::TrackLocation& place,
                                      std::uint8_t role, std::optional<std::uint8_t> service_kind,
                                      std::optional<std::int32_t> start_state) {
   if (role > kRoleStanding) return "no such role";

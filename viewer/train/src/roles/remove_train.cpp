@@ -1,11 +1,11 @@
 // Uncoupling a train, and taking a train off the track.
 #include <cmath>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::uncouple(std::uint64_t train, std::uint64_t car) {
+std::string TrainModel::uncouple(std::uint64_t train, std::uint64_t car) {
   std::size_t k = 0;
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
   if (k == units.size()) return "no such train";
@@ -22,7 +22,7 @@ std::string TrainView::uncouple(std::uint64_t train, std::uint64_t car) {
   return "no coupling there";
 }
 
-std::string TrainView::remove_train(std::uint64_t train) {
+std::string TrainModel::remove_train(std::uint64_t train) {
   std::size_t k = 0;
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
   if (k == units.size()) return "no such train";
@@ -38,7 +38,7 @@ std::string TrainView::remove_train(std::uint64_t train) {
   return {};
 }
 
-void TrainView::forget_train(const Unit& unit) {
+void TrainModel::forget_train(const Unit& unit) {
   for (const Car& car : unit.cars) cab_view_cache.erase(car.id);
 }
 

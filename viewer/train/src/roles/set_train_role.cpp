@@ -1,11 +1,11 @@
 // A train becomes the driven one, an ai train or a standing one; the driven one is always first.
 #include <utility>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::set_train_role(std::uint64_t train, std::uint8_t role) {
+std::string TrainModel::set_train_role(std::uint64_t train, std::uint8_t role) {
   std::size_t k = 0;
   while (k < units.size() && !(units[k].train && units[k].train->id() == train)) ++k;
   if (k == units.size()) return "no such train";

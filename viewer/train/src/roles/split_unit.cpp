@@ -3,7 +3,7 @@
 #include <iterator>
 #include <utility>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -15,7 +15,7 @@ std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
 
 }  // namespace
 
-void TrainView::split_unit(std::size_t u, std::uint64_t car, bool close_valves, bool open_locks) {
+void TrainModel::split_unit(std::size_t u, std::uint64_t car, bool close_valves, bool open_locks) {
   if (u >= units.size() || !units[u].train) return;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
   if (player_unit().role == kRoleDriven)

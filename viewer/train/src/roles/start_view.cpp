@@ -10,7 +10,7 @@
 
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/view_helpers.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -24,7 +24,7 @@ glm::vec3 horizontal(const glm::vec3& from, const glm::vec3& to, const glm::vec3
 
 }  // namespace
 
-void TrainView::apply_start_view(ViewerCamera& camera) {
+void TrainModel::apply_start_view(ViewerCamera& camera) {
   const std::uint8_t mode = spawn;
   spawn = 0;
   if (units.empty() || player_unit().current_positions.empty()) return;
@@ -97,7 +97,7 @@ void TrainView::apply_start_view(ViewerCamera& camera) {
   start_text(camera, no_cab ? 2 : mode);
 }
 
-void TrainView::start_text(const ViewerCamera& camera, std::uint8_t mode) const {
+void TrainModel::start_text(const ViewerCamera& camera, std::uint8_t mode) const {
   std::ostringstream line;
   if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
     const bool seated = engineer.mode == kEngineerSeated;

@@ -1,11 +1,11 @@
 // The player takes a train: it becomes the driven one, and his view follows him into it.
 #include <iostream>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool keep_view) {
+std::string TrainModel::take_train(std::uint64_t train, std::uint64_t car, bool keep_view) {
   if (!units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
       player_unit().train->id() == train)
     return {};

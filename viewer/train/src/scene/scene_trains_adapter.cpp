@@ -6,6 +6,8 @@
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/train_view.h"
 
+#include "core/train_model.h"
+
 namespace tarvelo::viewer {
 namespace {
 
@@ -13,7 +15,7 @@ class SceneTrainsAdapter final : public SceneTrains {
  public:
   SceneTrainsAdapter(std::shared_ptr<core::Vfs> vfs, const core::VirtualPath& route,
                      const formats::RoutePosition& origin, simulation::TrackNetwork* network)
-      : view(std::move(vfs), route, origin, network) {}
+      : facade(std::move(vfs), route, origin, network), view(train_model(facade)) {}
 
   void set_world_origin(const formats::RoutePosition& origin) override { view.set_world_origin(origin); }
   void set_world_objects(const std::vector<RouteWorldObject>* objects) override {
@@ -23,7 +25,7 @@ class SceneTrainsAdapter final : public SceneTrains {
                         float wheel, bool released, const glm::vec2& cursor, bool held) override {
     view.handle_cab_input(eye, ray, clicked, shift, wheel, released, cursor, held);
   }
-  void stop_car_sounds(audio::VoiceSink& sink) override { view.stop_car_sounds(sink); }
+  void stop_car_sounds(audio::VoiceSink& sink) override { view.sounds.stop_all(view, sink); }
   const simulation::TrafficControl* traffic_control() const override { return view.traffic_control.get(); }
   bool is_driven_train(std::uint64_t train) const override {
     return !view.units.empty() && view.player_unit().role == kRoleDriven && view.player_unit().train &&
@@ -40,7 +42,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::optional<float> terrain_height(const glm::vec3& point) const override {
     return view.terrain_height(point);
   }
-  float outside_heard() const override { return view.outside_heard; }
+  float outside_heard() const override { return view.sounds.outside_heard(); }
   void set_status_text(std::string text) override { view.status_text = std::move(text); }
   std::vector<std::string> shown_messages() const override { return view.shown_messages; }
 
@@ -73,11 +75,11 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   std::string capture_failure() const override { return view.capture_drive.failure; }
   void draw_overlay() override { view.draw_overlay(); }
-  void post_screen_message() override { view.post_screen_message(); }
-  void draw_info_windows() override { view.draw_info_windows(); }
+  void post_screen_message() override { view.windows.post_screen_message(); }
+  void draw_info_windows() override { view.windows.draw_info_windows(view); }
   void draw_trains_window() override { view.draw_trains_window(); }
-  void toggle_limits_window() override { view.limits_window_open = !view.limits_window_open; }
-  void toggle_stations_window() override { view.stations_window_open = !view.stations_window_open; }
+  void toggle_limits_window() override { view.windows.toggle(InfoWindow::limits); }
+  void toggle_stations_window() override { view.windows.toggle(InfoWindow::stations); }
   void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
                      const glm::vec2& cursor) override {
     view.pick_car_part(eye, view_projection, cursor);
@@ -92,7 +94,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   std::vector<SceneTrainUnit> units() const override {
     std::vector<SceneTrainUnit> out;
     out.reserve(view.units.size());
-    for (const TrainView::Unit& unit : view.units)
+    for (const TrainModel::Unit& unit : view.units)
       out.push_back({unit.role, unit.activity_id, unit.traffic_driver != nullptr, unit.time_limit});
     return out;
   }
@@ -139,9 +141,11 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.season = season;
     view.weather = weather;
   }
-  void cycle_car_info_pages(bool summary) override { view.cycle_car_info_pages(summary); }
-  void toggle_tape() override { view.toggle_tape(); }
-  void tape_status() override { view.tape_status(); }
+  void cycle_car_info_pages(bool summary) override {
+    view.windows.cycle_car_info_pages(summary, view.followed_unit());
+  }
+  void toggle_tape() override { view.tape.toggle(view); }
+  void tape_status() override { view.tape.tell_status(view); }
   std::filesystem::path rolling_tape() const override {
     return view.tape.is_open() ? view.tape.path() : std::filesystem::path();
   }
@@ -216,7 +220,8 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.pending_trains.source = source;
   }
 
-  TrainView view;
+  TrainView facade;
+  TrainModel& view;  // the facade's own
 };
 
 }  // namespace
@@ -229,7 +234,12 @@ std::unique_ptr<SceneTrains> make_scene_trains(std::shared_ptr<core::Vfs> vfs, c
 
 TrainView* train_view_of(SceneTrains& trains) {
   auto* adapter = dynamic_cast<SceneTrainsAdapter*>(&trains);
-  return adapter ? &adapter->view : nullptr;
+  return adapter ? &adapter->facade : nullptr;
+}
+
+TrainModel* train_model_of(SceneTrains& trains) {
+  TrainView* view = train_view_of(trains);
+  return view ? &train_model(*view) : nullptr;
 }
 
 }  // namespace tarvelo::viewer

@@ -4,11 +4,11 @@
 
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-std::string TrainView::read_situation(const std::string& path) {
+std::string TrainModel::read_situation(const std::string& path) {
   std::ifstream in(std::filesystem::path(path), std::ios::binary);
   if (!in) return "cannot read " + path;
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

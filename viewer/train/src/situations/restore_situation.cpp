@@ -8,7 +8,7 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -31,7 +31,7 @@ std::string front_from_rear(const simulation::TrackNetwork* network, const simul
 
 }  // namespace
 
-std::string TrainView::restore_situation(PendingTrains& pending, bool skip_missing) {
+std::string TrainModel::restore_situation(PendingTrains& pending, bool skip_missing) {
   std::vector<TrainToPlace> trains = std::exchange(pending.trains, {});
   const std::string source = std::exchange(pending.source, {});
   std::erase_if(trains, [](const TrainToPlace& t) { return t.cars.empty() || (!t.place && !t.rear); });
@@ -128,7 +128,7 @@ std::string TrainView::restore_situation(PendingTrains& pending, bool skip_missi
   return result;
 }
 
-std::string TrainView::restore_server_trains(TrainToPlace train) {
+std::string TrainModel::restore_server_trains(TrainToPlace train) {
   train.role = kRoleDriven;
   PendingTrains pending;
   pending.trains.push_back(std::move(train));

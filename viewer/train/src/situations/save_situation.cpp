@@ -5,13 +5,13 @@
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
 namespace fs = std::filesystem;
 
-std::string TrainView::save_situation(const std::string& name) {
+std::string TrainModel::save_situation(const std::string& name) {
   const std::string safe = file_name_safe(name);
   if (safe.empty()) return tr("give the situation a name");
   if (units.empty()) return tr("there are no trains to save");

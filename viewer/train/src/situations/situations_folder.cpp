@@ -3,18 +3,18 @@
 #include <system_error>
 
 #include "tarvelo/viewer/shell/settings/settings_store.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
 namespace fs = std::filesystem;
 
-fs::path TrainView::situations_folder() const {
+fs::path TrainModel::situations_folder() const {
   // Names are UTF-8, as are the platform's file names.
   return settings_folder_cached() / "situations" / fs::path(std::string(route_folder.file_name()));
 }
 
-std::vector<std::string> TrainView::list_situations() const {
+std::vector<std::string> TrainModel::list_situations() const {
   std::vector<std::string> stems;
   std::error_code ec;
   fs::directory_iterator it(situations_folder(), ec);

@@ -7,7 +7,7 @@
 #include "smoke/exhaust_textures.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -51,7 +51,7 @@ static_assert(sizeof(DllExhaust) == sizeof(dllhost::DieselPart));
 
 }  // namespace
 
-void TrainView::update_exhaust_smoke(std::vector<SmokeSource>& out) {
+void TrainModel::update_exhaust_smoke(std::vector<SmokeSource>& out) {
   for (std::size_t u = 0; u < units.size(); ++u) {
     Unit& unit = units[u];
     if (!unit.train || unit.current_positions.empty()) continue;

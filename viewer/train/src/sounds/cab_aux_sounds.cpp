@@ -10,7 +10,8 @@
 
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/utf8_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "sounds/train_sounds.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -43,13 +44,13 @@ glm::vec3 aux_point(const std::optional<CarEnds>& ends, const std::array<float, 
 
 }  // namespace
 
-void TrainView::update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t car,
+void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_t unit_index, std::size_t car,
                                  const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
                                  audio::VoiceSink& audio) {
-  Car& c = unit.cars[car];
+  ViewCar& c = unit.cars[car];
   CarSounds& s = c.sounds;
   const bool driven =
-      unit_index == 0 && unit.role == kRoleDriven && static_cast<std::int64_t>(car) == driven_car;
+      unit_index == 0 && unit.role == kRoleDriven && static_cast<std::int64_t>(car) == model.driven_car;
   if (!driven) {
     // The script stays: the car may be driven again.
     stop_source(s.cab_source, audio);
@@ -62,7 +63,7 @@ void TrainView::update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t
     const std::string folder = "TRAINS/TRAINSET/" + c.folder;
     const std::optional<core::VirtualPath> candidates[] = {
         sound_path_in(folder + "/SOUND", name), sound_path_in(folder, name), sound_path_in("SOUND", name)};
-    FoundSoundScript found = find_sound_script(*vfs, candidates);
+    FoundSoundScript found = find_sound_script(*model.vfs, candidates);
     if (found.script) {
       s.cab_script = std::move(found.script);
       s.cab_path = *found.path;
@@ -73,45 +74,45 @@ void TrainView::update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t
       s.cab_source = OwnedSoundSource(
           new audio::SoundSource(
               s.cab_script, group, 2,
-              [this, path = s.cab_path](const std::string& clip) { return sound_clip_lookup(path, clip); },
+              [this, &model, path = s.cab_path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
               kCabSoundSeed),
-          RetireSoundSource{&retired_sound_sources});
+          RetireSoundSource{&retired_sources_});
       s.cab_source->load_all_clips();
       if (sound_trace_enabled()) s.cab_source->set_trace_name("cab " + c.file_as_written);
     }
   }
   if (s.cab_source) {
     audio::SoundInputs in = inputs;
-    const bool in_this_car = viewed_cab_car() == static_cast<std::int64_t>(car);
+    const bool in_this_car = model.viewed_cab_car() == static_cast<std::int64_t>(car);
     in.volume = 1.0f;
-    if (!engineer_inside(engineer) || car_view != 0 || engineer.head_out) {
+    if (!engineer_inside(model.engineer) || model.car_view != 0 || model.engineer.head_out) {
       in.camera = 0;
-      if (engineer_inside(engineer) && car_view == 0 && engineer.head_out && in_this_car) {
+      if (engineer_inside(model.engineer) && model.car_view == 0 && model.engineer.head_out && in_this_car) {
         in.camera = 1;
         in.window_camera = true;
       }
     } else {
       in.camera = in_this_car ? 1 : 2;
     }
-    cab_source_gains.clear();
-    if (listener_cab && in_this_car) {
-      const float turn = listener_cab->faces_rear ? -1.0f : 1.0f;
+    cab_source_gains_.clear();
+    if (listener_cab_ && in_this_car) {
+      const float turn = listener_cab_->faces_rear ? -1.0f : 1.0f;
       for (const formats::SoundSourcePoint& p : s.cab_script->pick_group(2)->sound_sources) {
         const glm::vec3 point{p.x * turn, p.y, p.z * turn};
-        const int room = listener_cab->rooms.room_at(point.x, point.z);
-        const float factor = listener_cab->room_openness(listener_room_index, room);
-        cab_source_gains.push_back({factor * p.gain, glm::distance(listener_in_cab, point)});
+        const int room = listener_cab_->rooms.room_at(point.x, point.z);
+        const float factor = listener_cab_->room_openness(listener_room_, room);
+        cab_source_gains_.push_back({factor * p.gain, glm::distance(listener_in_cab_, point)});
       }
     }
-    in.source_points = cab_source_gains;
+    in.source_points = cab_source_gains_;
     if (in.camera != 0) {
       const glm::vec3 eye = camera.eye();
       in.position = {eye.x, eye.y, eye.z};
       in.non_positional = true;
       in.values[1] = 0.0f;
     }
-    if (legacy_dlls && unit.dll_group >= 0)
-      if (const std::uint32_t* values = legacy_dlls->cab_sound_outputs(static_cast<std::int64_t>(car)))
+    if (model.legacy_dlls && unit.dll_group >= 0)
+      if (const std::uint32_t* values = model.legacy_dlls->cab_sound_outputs(static_cast<std::int64_t>(car)))
         copy_values(values, in);
     in.events = {};
     in.codes = as_codes(c.cab_events);
@@ -120,11 +121,11 @@ void TrainView::update_cab_sound(Unit& unit, std::size_t unit_index, std::size_t
   c.cab_events.clear();
 }
 
-void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_t car,
+void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size_t unit_index, std::size_t car,
                                   const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
                                   audio::VoiceSink& audio) {
-  Car& c = unit.cars[car];
-  if (!legacy_dlls || unit.dll_group < 0 || !c.definition || !c.definition->engine) {
+  ViewCar& c = unit.cars[car];
+  if (!model.legacy_dlls || unit.dll_group < 0 || !c.definition || !c.definition->engine) {
     for (AuxSound& aux : c.sounds.aux) stop_source(aux.source, audio);
     c.aux_events.clear();
     return;
@@ -136,9 +137,9 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
       const std::string& name = libraries[j].sound;
       if (name.empty()) continue;
       const std::optional<core::VirtualPath> candidates[] = {
-          libraries[j].sound_type == 2 ? sound_path_in(route_folder.text + "/SOUND", name) : std::nullopt,
+          libraries[j].sound_type == 2 ? sound_path_in(model.route_folder.text + "/SOUND", name) : std::nullopt,
           sound_path_in("TRAINS/TRAINSET/" + c.folder, name)};
-      FoundSoundScript found = find_sound_script(*vfs, candidates);
+      FoundSoundScript found = find_sound_script(*model.vfs, candidates);
       if (found.script) {
         AuxSound& aux = c.sounds.aux.emplace_back();
         aux.index = static_cast<std::uint32_t>(j);
@@ -157,13 +158,13 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
   }
 
   const bool first_driven = unit_index == 0 && unit.role == kRoleDriven;
-  const bool inside = engineer_inside(engineer) && car_view == 0;
-  const bool driven_with_engineer = first_driven && static_cast<std::int64_t>(car) == driven_car && inside;
+  const bool inside = engineer_inside(model.engineer) && model.car_view == 0;
+  const bool driven_with_engineer = first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
   std::uint8_t camera_kind = 0;
-  if (first_driven && inside && !engineer.head_out) camera_kind = viewed_cab_car() == driven_car ? 1 : 2;
+  if (first_driven && inside && !model.engineer.head_out) camera_kind = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const bool listener_here =
-      listener_cab && unit_index == 0 && viewed_cab_car() == static_cast<std::int64_t>(car);
-  const std::optional<CarEnds> ends = car_position(unit, car);
+      listener_cab_ && unit_index == 0 && model.viewed_cab_car() == static_cast<std::int64_t>(car);
+  const std::optional<CarEnds> ends = model.car_position(unit, car);
   const glm::vec3 eye = camera.eye();
   const auto group_index = static_cast<std::uint64_t>(unit.dll_group);
 
@@ -185,9 +186,9 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
       aux.source = OwnedSoundSource(
           new audio::SoundSource(
               aux.script, group, 2,
-              [this, path = aux.path](const std::string& clip) { return sound_clip_lookup(path, clip); },
+              [this, &model, path = aux.path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
               aux_sound_seed(aux.index, car)),
-          RetireSoundSource{&retired_sound_sources});
+          RetireSoundSource{&retired_sources_});
       aux.source->load_all_clips();
       if (sound_trace_enabled())
         aux.source->set_trace_name((unit_index != 0 ? "train " + std::to_string(unit_index + 1) + " " : "") +
@@ -207,14 +208,14 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
       in.non_positional = true;
     }
     if (listener_here && !ambient) {
-      const float turn = listener_cab->faces_rear ? -1.0f : 1.0f;
+      const float turn = listener_cab_->faces_rear ? -1.0f : 1.0f;
       const int room =
-          listener_cab->rooms.room_at(entry.sound_position[0] * turn, entry.sound_position[2] * turn);
-      if (room != -1) in.volume = listener_cab->room_openness(room, listener_room_index);
+          listener_cab_->rooms.room_at(entry.sound_position[0] * turn, entry.sound_position[2] * turn);
+      if (room != -1) in.volume = listener_cab_->room_openness(room, listener_room_);
     }
     const std::uint32_t* values = entry.sound_own_stack
-                                      ? legacy_dlls->car_output_item(group_index, car, aux.index)
-                                      : legacy_dlls->car_sound_values(group_index, car);
+                                      ? model.legacy_dlls->car_output_item(group_index, car, aux.index)
+                                      : model.legacy_dlls->car_sound_values(group_index, car);
     if (values) copy_values(values, in);
     in.events = {};
     in.codes = queue ? as_codes(*queue) : std::span<const std::int32_t>();
@@ -223,16 +224,16 @@ void TrainView::update_aux_sounds(Unit& unit, std::size_t unit_index, std::size_
   }
 }
 
-void TrainView::update_activity_sounds(Unit& unit, std::size_t unit_index, std::size_t car,
+void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std::size_t unit_index, std::size_t car,
                                        const audio::SoundInputs& inputs, float dt, audio::VoiceSink& audio) {
-  Car& c = unit.cars[car];
+  ViewCar& c = unit.cars[car];
   const bool at_listener = unit_index == 0 && unit.role == kRoleDriven &&
-                           static_cast<std::int64_t>(car) == driven_car && engineer_inside(engineer) &&
-                           car_view == 0;
+                           static_cast<std::int64_t>(car) == model.driven_car && engineer_inside(model.engineer) &&
+                           model.car_view == 0;
   for (ActivitySound& sound : c.activity_sounds) {
     if (!sound.looked_up) {
       sound.looked_up = true;
-      auto script = std::make_shared<formats::SoundScript>(formats::load_sound_script(*vfs, sound.path));
+      auto script = std::make_shared<formats::SoundScript>(formats::load_sound_script(*model.vfs, sound.path));
       if (!script->error.empty()) {
         std::cout << "activity sound " << sound.path.text << ": " << script->error << std::endl;
       } else if (const formats::SoundGroup* group = script->pick_group(2)) {
@@ -240,9 +241,9 @@ void TrainView::update_activity_sounds(Unit& unit, std::size_t unit_index, std::
         sound.source = OwnedSoundSource(
             new audio::SoundSource(
                 sound.script, group, 2,
-                [this, path = sound.path](const std::string& clip) { return sound_clip_lookup(path, clip); },
+                [this, &model, path = sound.path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
                 static_cast<std::uint32_t>(sound.index + 7919)),
-            RetireSoundSource{&retired_sound_sources});
+            RetireSoundSource{&retired_sources_});
         sound.source->load_all_clips();
       }
     }

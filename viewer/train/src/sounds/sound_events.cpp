@@ -1,7 +1,8 @@
 // The cars' queues of sound events, which the train sounds take each frame.
 #include <algorithm>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "sounds/train_sounds.h"
 
 namespace tarvelo::viewer {
 
@@ -16,7 +17,7 @@ void ViewCar::append_events(std::span<const std::uint32_t> codes) {
   for (std::vector<std::uint32_t>& list : aux_events) list.insert(list.end(), codes.begin(), codes.end());
 }
 
-void TrainView::queue_sound_event(std::uint32_t code, bool all_engines) {
+void TrainModel::queue_sound_event(std::uint32_t code, bool all_engines) {
   if (units.empty()) return;
   std::vector<Car>& cars = player_unit().cars;
   for (std::size_t i = 0; i < cars.size(); ++i) {
@@ -28,11 +29,11 @@ void TrainView::queue_sound_event(std::uint32_t code, bool all_engines) {
   }
 }
 
-void TrainView::drop_sound_events() {
+void TrainSounds::drop_events(TrainModel& model) {
   // Without an engine nothing plays, so the sources of cars that left are let go at once.
-  retired_sound_sources.clear();
-  for (Unit& unit : units)
-    for (Car& car : unit.cars) {
+  retired_sources_.clear();
+  for (ViewUnit& unit : model.units)
+    for (ViewCar& car : unit.cars) {
       car.pending_events.clear();
       car.cab_events.clear();
       car.track_events.clear();

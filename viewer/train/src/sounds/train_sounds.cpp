@@ -15,7 +15,8 @@
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/utf8_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "sounds/train_sounds.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -59,57 +60,57 @@ glm::vec3 car_middle(const ViewUnit& unit, std::size_t car, float fraction,
 
 }  // namespace
 
-void TrainView::listener_room(const ViewerCamera& camera) {
-  listener_cab = nullptr;
-  listener_room_index = -1;
-  outside_heard = 1.0f;
-  const std::int64_t car = viewed_cab_car();
-  if (engineer_inside(engineer) && car_view == 0 && !units.empty() && car >= 0 &&
-      static_cast<std::uint64_t>(car) < player_unit().cars.size()) {
-    const CabView* cab = viewed_cab_view();
-    const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(car), false);
+void TrainSounds::find_listener_room(TrainModel& model, const ViewerCamera& camera) {
+  listener_cab_ = nullptr;
+  listener_room_ = -1;
+  outside_heard_ = 1.0f;
+  const std::int64_t car = model.viewed_cab_car();
+  if (engineer_inside(model.engineer) && model.car_view == 0 && !model.units.empty() && car >= 0 &&
+      static_cast<std::uint64_t>(car) < model.player_unit().cars.size()) {
+    const CabView* cab = model.viewed_cab_view();
+    const CarPose pose = model.car_pose(model.player_unit(), static_cast<std::uint64_t>(car), false);
     if (cab && !cab->rooms.rooms.empty() && pose.valid) {
       const glm::mat4 cab_frame = pose.model * cab->orientation();
-      listener_in_cab = glm::vec3(glm::inverse(cab_frame) * glm::vec4(camera.eye(), 1.0f));
-      listener_room_index = cab->rooms.room_at(listener_in_cab.x, listener_in_cab.z);
-      outside_heard = cab->room_openness(listener_room_index, -1);
-      listener_cab = cab;
+      listener_in_cab_ = glm::vec3(glm::inverse(cab_frame) * glm::vec4(camera.eye(), 1.0f));
+      listener_room_ = cab->rooms.room_at(listener_in_cab_.x, listener_in_cab_.z);
+      outside_heard_ = cab->room_openness(listener_room_, -1);
+      listener_cab_ = cab;
     }
   }
-  if (listener_room_index != traced_room && sound_trace_enabled()) {
-    traced_room = listener_room_index;
+  if (listener_room_ != traced_room_ && sound_trace_enabled()) {
+    traced_room_ = listener_room_;
     std::fprintf(stderr, "[sound] listener room %d at (%.2f %.2f %.2f), outside heard %.2f\n",
-                 listener_room_index, listener_in_cab.x, listener_in_cab.y, listener_in_cab.z, outside_heard);
+                 listener_room_, listener_in_cab_.x, listener_in_cab_.y, listener_in_cab_.z, outside_heard_);
   }
 }
 
-std::string TrainView::listener_status() const {
-  if (!listener_cab) return {};
-  const auto& areas = listener_cab->interior.areas;
+std::string TrainSounds::listener_status() const {
+  if (!listener_cab_) return {};
+  const auto& areas = listener_cab_->interior.areas;
   const std::string room =
-      listener_room_index >= 0 && static_cast<std::size_t>(listener_room_index) < areas.size()
-          ? areas[static_cast<std::size_t>(listener_room_index)].name
+      listener_room_ >= 0 && static_cast<std::size_t>(listener_room_) < areas.size()
+          ? areas[static_cast<std::size_t>(listener_room_)].name
           : std::string("none");
   char text[64];
-  std::snprintf(text, sizeof text, " outside %.2f", outside_heard);
+  std::snprintf(text, sizeof text, " outside %.2f", outside_heard_);
   return "; listener room " + room + text;
 }
 
-std::shared_ptr<const audio::AudioClip> TrainView::sound_clip_lookup(const core::VirtualPath& script,
-                                                                     const std::string& name) {
-  if (!sound_clips) sound_clips = std::make_unique<audio::ClipCache>(vfs);
-  const std::optional<core::VirtualPath> file = audio::resolve_sound_file(*vfs, script, name);
-  return file ? sound_clips->get(*file) : nullptr;
+std::shared_ptr<const audio::AudioClip> TrainSounds::clip(const TrainModel& model, const core::VirtualPath& script,
+                                                           const std::string& name) {
+  if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.vfs);
+  const std::optional<core::VirtualPath> file = audio::resolve_sound_file(*model.vfs, script, name);
+  return file ? clips_->get(*file) : nullptr;
 }
 
-void TrainView::stop_car_sounds(audio::VoiceSink& sink) {
-  for (std::unique_ptr<audio::SoundSource>& source : retired_sound_sources) source->stop_all(sink);
-  retired_sound_sources.clear();
+void TrainSounds::stop_all(TrainModel& model, audio::VoiceSink& sink) {
+  for (std::unique_ptr<audio::SoundSource>& source : retired_sources_) source->stop_all(sink);
+  retired_sources_.clear();
   const auto stop = [&sink](OwnedSoundSource& source) {
     if (source) source->stop_all(sink);
   };
-  for (Unit& unit : units)
-    for (Car& car : unit.cars) {
+  for (ViewUnit& unit : model.units)
+    for (ViewCar& car : unit.cars) {
       stop(car.sounds.source);
       stop(car.sounds.cab_source);
       for (AuxSound& aux : car.sounds.aux) stop(aux.source);
@@ -117,19 +118,19 @@ void TrainView::stop_car_sounds(audio::VoiceSink& sink) {
     }
 }
 
-void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceSink& audio) {
-  for (std::unique_ptr<audio::SoundSource>& source : retired_sound_sources) source->stop_all(audio);
-  retired_sound_sources.clear();
-  if (!sound_clips) sound_clips = std::make_unique<audio::ClipCache>(vfs);
-  const RetireSoundSource retire{&retired_sound_sources};
+void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera, audio::VoiceSink& audio) {
+  for (std::unique_ptr<audio::SoundSource>& source : retired_sources_) source->stop_all(audio);
+  retired_sources_.clear();
+  if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.vfs);
+  const RetireSoundSource retire{&retired_sources_};
   const bool trace = sound_trace_enabled();
-  const bool loops_changed = random_loop_starts != random_loop_starts_given;
-  random_loop_starts_given = random_loop_starts;
+  const bool loops_changed = random_loop_starts_ != random_loop_starts_given_;
+  random_loop_starts_given_ = random_loop_starts_;
 
   // A car's exterior set: found once, made again only when its group mode changes. `k` counts
   // the cars of all Units.
-  const auto prepare_exterior = [&](Unit& unit, std::size_t u, std::size_t i, std::uint64_t k) {
-    Car& car = unit.cars[i];
+  const auto prepare_exterior = [&](ViewUnit& unit, std::size_t u, std::size_t i, std::uint64_t k) {
+    ViewCar& car = unit.cars[i];
     CarSounds& s = car.sounds;
     const std::uint8_t mode = group_mode(unit, u, car);
     if (!s.looked_up && car.definition && !car.definition->exterior_sound.empty()) {
@@ -138,7 +139,7 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
       const std::optional<core::VirtualPath> candidates[] = {
           sound_path_in("TRAINS/TRAINSET/" + car.folder + "/SOUND", name), sound_path_in("SOUND", name)};
       // A definition that does not read leaves the car silent, as a missing one does.
-      FoundSoundScript found = find_sound_script(*vfs, candidates);
+      FoundSoundScript found = find_sound_script(*model.vfs, candidates);
       if (found.script) {
         s.script = std::move(found.script);
         s.path = *found.path;
@@ -153,7 +154,7 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         s.source = OwnedSoundSource(
             new audio::SoundSource(
                 s.script, group, mode,
-                [this, path = s.path](const std::string& clip) { return sound_clip_lookup(path, clip); },
+                [this, &model, path = s.path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
                 exterior_sound_seed(k)),
             retire);
         s.source->load_all_clips();
@@ -161,33 +162,33 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         // Named as the consist writes the car's file: the definition's own name is lower-cased.
         if (trace && u == 0)
           s.source->set_trace_name("car " + std::to_string(i + 1) + " " + car.file_as_written);
-        s.source->set_random_loop_start(random_loop_starts != 0);
+        s.source->set_random_loop_start(random_loop_starts_ != 0);
       }
     }
     // Every source holds the trains window's choice; it is handed on when it changes.
-    if (s.source && loops_changed) s.source->set_random_loop_start(random_loop_starts != 0);
+    if (s.source && loops_changed) s.source->set_random_loop_start(random_loop_starts_ != 0);
   };
 
   // The camera kind of the first Unit's sets: 1 in the driven cab, 2 in another car's.
   std::uint8_t first_camera = 0;
-  if (engineer_inside(engineer) && car_view == 0 && !engineer.head_out)
-    first_camera = viewed_cab_car() == driven_car ? 1 : 2;
+  if (engineer_inside(model.engineer) && model.car_view == 0 && !model.engineer.head_out)
+    first_camera = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const glm::vec3 eye = camera.eye();
-  const float fraction = step_fraction();
+  const float fraction = model.step_fraction();
 
-  const bool dlls_run = legacy_dlls != nullptr;
+  const bool dlls_run = model.legacy_dlls != nullptr;
   audio::SoundInputs in;
   std::uint64_t k = 0;
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    Unit& unit = units[u];
+  for (std::size_t u = 0; u < model.units.size(); ++u) {
+    ViewUnit& unit = model.units[u];
     if (!unit.train) continue;
     const auto train_cars = unit.train->cars();
     const std::size_t count = std::min({unit.cars.size(), train_cars.size(), unit.current_positions.size()});
-    const bool to_server = !unit.remote && sound_sent_trains.count(unit.train->id()) != 0;
+    const bool to_server = !unit.remote && model.sound_sent_trains.count(unit.train->id()) != 0;
     for (std::size_t i = 0; i < count; ++i, ++k) {
       // The next car's records, fetched while this one sounds: the pass is bound by memory.
       if (i + 1 < count) {
-        const Car& next = unit.cars[i + 1];
+        const ViewCar& next = unit.cars[i + 1];
         __builtin_prefetch(&next.sounds);
         __builtin_prefetch(&train_cars[i + 1]);
         __builtin_prefetch(&unit.current_positions[i + 1]);
@@ -196,11 +197,11 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         __builtin_prefetch(next.sounds.source.get());
       }
       prepare_exterior(unit, u, i, k);
-      Car& car = unit.cars[i];
+      ViewCar& car = unit.cars[i];
       CarSounds& s = car.sounds;
       const simulation::TrainCar& sim = train_cars[i];
       // Every field is set for each car: one record serves them all.
-      const glm::vec3 middle = car_middle(unit, i, fraction, world_origin);
+      const glm::vec3 middle = car_middle(unit, i, fraction, model.world_origin);
       const float sign = sim.flipped ? -1.0f : 1.0f;
       in.values[0] = sim.speed * sign;
       in.values[1] = glm::distance(eye, middle);
@@ -211,7 +212,7 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
       in.position = {middle.x, middle.y, middle.z};
       in.codes = {};
       in.events = {};
-      in.volume = outside_heard;
+      in.volume = outside_heard_;
       in.window_camera = false;
       in.source_points = {};
       in.non_positional = false;
@@ -220,8 +221,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
       float* const variables = in.values.data() + 2;
       std::fill_n(variables, 8, 0.0f);
       const std::uint32_t* dll =
-          legacy_dlls && unit.dll_group >= 0
-              ? legacy_dlls->car_sound_values(static_cast<std::uint64_t>(unit.dll_group), i)
+          model.legacy_dlls && unit.dll_group >= 0
+              ? model.legacy_dlls->car_sound_values(static_cast<std::uint64_t>(unit.dll_group), i)
               : nullptr;
       if (dll) {
         for (std::size_t v = 0; v < 8; ++v) variables[v] = std::bit_cast<float>(dll[v]);
@@ -231,8 +232,8 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
         if (unit.traffic_driver) {
           variables[0] = unit.traffic_driver->throttle();
           variables[1] = unit.traffic_driver->demand() > 0.0f ? variables[0] : 0.0f;
-        } else if (u == 0 && keyboard_handles) {
-          const simulation::DriverHandles& h = *keyboard_handles;
+        } else if (u == 0 && model.keyboard_handles) {
+          const simulation::DriverHandles& h = *model.keyboard_handles;
           variables[0] =
               static_cast<float>(h.notch) / static_cast<float>(std::max<std::uint32_t>(1, h.notch_count));
           const float adhesion = std::max(0.1f, car.definition->adhesion[0]);
@@ -265,17 +266,17 @@ void TrainView::update_sound(float dt, const ViewerCamera& camera, audio::VoiceS
       car.pending_events.clear();
 
       // Most cars have no cab, aux or activity sounds: only those that may are visited.
-      const bool driven = u == 0 && static_cast<std::int64_t>(i) == driven_car;
+      const bool driven = u == 0 && static_cast<std::int64_t>(i) == model.driven_car;
       if (driven || s.cab_source || !car.cab_events.empty())
-        update_cab_sound(unit, u, i, in, dt, camera, audio);
+        update_cab_sound(model, unit, u, i, in, dt, camera, audio);
       if ((dlls_run && unit.dll_group >= 0 && car.engine) || !s.aux.empty() || !car.aux_events.empty())
-        update_aux_sounds(unit, u, i, in, dt, camera, audio);
-      if (!car.activity_sounds.empty()) update_activity_sounds(unit, u, i, in, dt, audio);
+        update_aux_sounds(model, unit, u, i, in, dt, camera, audio);
+      if (!car.activity_sounds.empty()) update_activity_sounds(model, unit, u, i, in, dt, audio);
     }
   }
 }
 
-bool TrainView::car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x,
+bool TrainModel::car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x,
                              float z, float radius) const {
   const glm::vec3 pa = to_local(a), pb = to_local(b);
   const glm::vec2 p{x, z}, s{pa.x, pa.z}, e{pb.x, pb.z};

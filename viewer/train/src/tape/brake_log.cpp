@@ -12,7 +12,8 @@
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/log_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "tape/train_tape.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -62,52 +63,52 @@ struct Row {
 
 }  // namespace
 
-void TrainView::open_brake_log() {
-  brake_log.reset();
-  brake_log_path = brake_log_path_for(tape.path());
-  BrakeLogStream file(std::fopen(brake_log_path.c_str(), "wb"));
+void TrainTape::open_brake_log() {
+  brake_log_.reset();
+  brake_log_path_ = brake_log_path_for(log_.path());
+  BrakeLogStream file(std::fopen(brake_log_path_.c_str(), "wb"));
   if (!file) {
-    std::fprintf(stderr, "brake log: cannot write %s\n", brake_log_path.string().c_str());
+    std::fprintf(stderr, "brake log: cannot write %s\n", brake_log_path_.string().c_str());
     std::fflush(stderr);
     return;
   }
   std::fwrite(kBom, 1, 3, file.get());
-  brake_log = std::move(file);
-  brake_log_time = 0;
-  brake_log_countdown = 0;
-  brake_log_last = BrakeLogControls{};
-  brake_log_cars.clear();
-  std::fprintf(stderr, "brake log: %s\n", brake_log_path.string().c_str());
+  brake_log_ = std::move(file);
+  brake_log_time_ = 0;
+  brake_log_countdown_ = 0;
+  brake_log_last_ = BrakeLogControls{};
+  brake_log_cars_.clear();
+  std::fprintf(stderr, "brake log: %s\n", brake_log_path_.string().c_str());
   std::fflush(stderr);
 }
 
-void TrainView::update_brake_log(double dt) {
-  if (!brake_log) return;
-  const auto found = find_tape_car();
+void TrainTape::update_brake_log(TrainModel& model, double dt) {
+  if (!brake_log_) return;
+  const auto found = find_car(model);
   if (!found) return;
   const auto [unit, car] = *found;
-  const Unit& u = units[unit];
+  const ViewUnit& u = model.units[unit];
   if (!u.train || car >= u.train->cars().size()) return;
   const simulation::Train& train = *u.train;
   const simulation::TrainCar& recorded = train.cars()[car];
-  brake_log_time += dt;
-  brake_log_countdown -= dt;
+  brake_log_time_ += dt;
+  brake_log_countdown_ -= dt;
 
-  const dllhost::UnitOutput* dll = dll_car_flag(unit, car) ? dll_car_output(unit, car) : nullptr;
+  const dllhost::UnitOutput* dll = model.dll_car_flag(unit, car) ? model.dll_car_output(unit, car) : nullptr;
   const bool dll_valid = dll && (dll->loco_flags & kDllOutputValid);
   const bool handles_drive =
-      keyboard_handles && unit == 0 && static_cast<std::int64_t>(car) == driven_car_index();
+      model.keyboard_handles && unit == 0 && static_cast<std::int64_t>(car) == model.driven_car_index();
 
   ValveReading valve;
   if (dll_valid) {
-    if (legacy_dlls && legacy_dlls->consist) {
+    if (model.legacy_dlls && model.legacy_dlls->consist) {
       const trainplugin::CabBrakeReading reading =
-          legacy_dlls->consist->cab_reading(static_cast<std::uint64_t>(u.dll_group), car);
+          model.legacy_dlls->consist->cab_reading(static_cast<std::uint64_t>(u.dll_group), car);
       valve = {reading.valve_position, reading.valve_switch_state, reading.reducer_pressure,
                reading.combined_mode, reading.valve_367_off};
     }
   } else if (handles_drive) {
-    valve.position = valve.state = keyboard_handles->valve_position;
+    valve.position = valve.state = model.keyboard_handles->valve_position;
   }
 
   const simulation::ControllerOutputs* record = train.car_outputs(car);
@@ -120,12 +121,12 @@ void TrainView::update_brake_log(double dt) {
   now.controller = 0;
   now.reverser = 0;
   if (!dll_valid && handles_drive) {
-    now.controller = static_cast<std::int32_t>(keyboard_handles->notch);
-    now.reverser = keyboard_handles->reverser;
+    now.controller = static_cast<std::int32_t>(model.keyboard_handles->notch);
+    now.reverser = model.keyboard_handles->reverser;
   }
 
   std::string events;
-  const BrakeLogControls& last = brake_log_last;
+  const BrakeLogControls& last = brake_log_last_;
   if (last.crane == -2) {
     append_log_item(events, "начало");
   } else {
@@ -141,29 +142,29 @@ void TrainView::update_brake_log(double dt) {
     if (now.reverser != last.reverser) append_log_item(events, "реверс " + std::to_string(now.reverser));
   }
   const bool changed = now != last;
-  brake_log_last = now;
-  const bool due = brake_log_countdown <= kBeatSlack;
+  brake_log_last_ = now;
+  const bool due = brake_log_countdown_ <= kBeatSlack;
   if (due) {
-    brake_log_countdown += kRowPeriod;
-    if (brake_log_countdown <= kBeatSlack) brake_log_countdown = kRowPeriod;
+    brake_log_countdown_ += kRowPeriod;
+    if (brake_log_countdown_ <= kBeatSlack) brake_log_countdown_ = kRowPeriod;
   }
   if (!changed && !due) return;
 
   std::vector<std::uint64_t> watched = brake_log_watched_cars(train.cars().size());
-  if (watched != brake_log_cars) {
-    brake_log_cars = std::move(watched);
+  if (watched != brake_log_cars_) {
+    brake_log_cars_ = std::move(watched);
     write_brake_log_header();
   }
 
   const std::optional<simulation::NextSignal> next = [&]() -> std::optional<simulation::NextSignal> {
-    if (!signals) return std::nullopt;
-    const simulation::NextSignal state = signals->train_state(train);
+    if (!model.signals) return std::nullopt;
+    const simulation::NextSignal state = model.signals->train_state(train);
     return state.valid ? std::optional(state) : std::nullopt;
   }();
-  const std::optional<double> km = speed_limits ? speed_limits->ordinate(train) : std::nullopt;
-  const std::optional<float> er = car_equalising_pressure(u, car);
+  const std::optional<double> km = model.speed_limits ? model.speed_limits->ordinate(train) : std::nullopt;
+  const std::optional<float> er = model.car_equalising_pressure(u, car);
   const std::shared_ptr<trainplugin::DllAirSetting> air =
-      legacy_dlls && legacy_dlls->consist ? legacy_dlls->consist->air_setting() : nullptr;
+      model.legacy_dlls && model.legacy_dlls->consist ? model.legacy_dlls->consist->air_setting() : nullptr;
 
   double traction = 0, braking = 0, wetness = 0, hottest = 0, lowest = 99, highest = 0;
   unsigned sliding = 0, burning = 0;
@@ -187,8 +188,8 @@ void TrainView::update_brake_log(double dt) {
       emergency_cars += slot.emergency;
 
   Row row;
-  row.cell(time_cell(time_of_day));
-  row.number(brake_log_time, 2);
+  row.cell(time_cell(model.time_of_day));
+  row.number(brake_log_time_, 2);
   row.cell(events);
   row.number(cars ? core::kmh_of(double{train.cars()[0].speed}) : 0.0, 2);
   row.optional_number(km, 3);
@@ -236,7 +237,7 @@ void TrainView::update_brake_log(double dt) {
   row.cell(std::to_string(burning));
 
   const bool scripted = train.scripted_air_active();
-  for (const std::uint64_t k : brake_log_cars) {
+  for (const std::uint64_t k : brake_log_cars_) {
     const simulation::TrainCar& c = train.cars()[k];
     row.number(c.brake_pipe, 3);
     row.number(c.aux_reservoir, 3);
@@ -248,14 +249,14 @@ void TrainView::update_brake_log(double dt) {
   }
   row.text += "\r\n";
 
-  std::FILE* file = brake_log.get();
+  std::FILE* file = brake_log_.get();
   const bool written = std::fwrite(row.text.data(), 1, row.text.size(), file) == row.text.size() &&
                        std::fflush(file) == 0 && !std::ferror(file);
   if (!written) {
     // A full disk: said once, and the log ends here; the tape rolls on.
-    std::fprintf(stderr, "brake log: cannot write %s\n", brake_log_path.string().c_str());
+    std::fprintf(stderr, "brake log: cannot write %s\n", brake_log_path_.string().c_str());
     std::fflush(stderr);
-    brake_log.reset();
+    brake_log_.reset();
   }
 }
 

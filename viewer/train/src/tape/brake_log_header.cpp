@@ -1,7 +1,7 @@
 // The brake log's file name, the cars it watches and its header line.
 #include <string_view>
 
-#include "tarvelo/viewer/train/train_view.h"
+#include "tape/train_tape.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -51,10 +51,10 @@ std::string valve_position_name(std::int32_t position) {
   return std::to_string(position);
 }
 
-void TrainView::write_brake_log_header() {
-  if (!brake_log) return;
-  const std::string header = brake_log_header(brake_log_cars);
-  std::fwrite(header.data(), 1, header.size(), brake_log.get());
+void TrainTape::write_brake_log_header() {
+  if (!brake_log_) return;
+  const std::string header = brake_log_header(brake_log_cars_);
+  std::fwrite(header.data(), 1, header.size(), brake_log_.get());
 }
 
 }  // namespace tarvelo::viewer

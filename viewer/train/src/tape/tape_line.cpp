@@ -4,7 +4,8 @@
 
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "tape/train_tape.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -21,39 +22,34 @@ std::uint8_t engine_code(const formats::WagonDefinition* definition) {
 
 }  // namespace
 
-simulation::TrainLogRecord TrainView::write_tape_line(std::size_t unit, std::size_t car) {
+simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, std::size_t car) {
   simulation::TrainLogRecord r;
-  if (unit >= units.size() || car >= units[unit].cars.size() || !units[unit].train) return r;
-  const Unit& u = units[unit];
+  if (unit >= model.units.size() || car >= model.units[unit].cars.size() || !model.units[unit].train) return r;
+  const ViewUnit& u = model.units[unit];
   const simulation::Train& train = *u.train;
   const ViewCar& view_car = u.cars[car];
-  r.time = static_cast<std::int32_t>(std::floor(time_of_day));
+  r.time = static_cast<std::int32_t>(std::floor(model.time_of_day));
   r.engine_code = engine_code(view_car.definition);
-  r.season = season;
-  r.weather = weather;
-  r.pantographs = raised_pantographs(unit, car);
+  r.season = model.season;
+  r.weather = model.weather;
+  r.pantographs = model.raised_pantographs(unit, car);
   r.mass = train.total_mass();
   r.cars = static_cast<std::int32_t>(u.cars.size());
   for (const ViewCar& c : u.cars) r.locomotives += c.definition && c.definition->engine && !c.cold ? 1 : 0;
   r.length = train.length();
 
-  const std::tm clock = [] {
-    const std::time_t now = std::time(nullptr);
-    std::tm out{};
-    localtime_r(&now, &out);
-    return out;
-  }();
+  const std::tm clock = local_now();
   r.clock_hour = static_cast<std::uint16_t>(clock.tm_hour);
   r.clock_minute = static_cast<std::uint16_t>(clock.tm_min);
   r.clock_second = static_cast<std::uint16_t>(clock.tm_sec);
 
-  r.signal_distance = tape_signal_distance;
-  if (signals) {
-    const simulation::NextSignal next = signals->train_state(train);
+  r.signal_distance = signal_distance_;
+  if (model.signals) {
+    const simulation::NextSignal next = model.signals->train_state(train);
     if (next.valid) {
       r.signal_code = next.aspect;
       r.signal_distance = static_cast<float>(next.distance);
-      tape_signal_distance = r.signal_distance;
+      signal_distance_ = r.signal_distance;
     }
   }
 
@@ -75,28 +71,28 @@ simulation::TrainLogRecord TrainView::write_tape_line(std::size_t unit, std::siz
     r.z = static_cast<float>(pose.z);
   }
 
-  const dllhost::UnitOutput* dll = dll_car_flag(unit, car) ? dll_car_output(unit, car) : nullptr;
+  const dllhost::UnitOutput* dll = model.dll_car_flag(unit, car) ? model.dll_car_output(unit, car) : nullptr;
   if (dll && (dll->loco_flags & kDllOutputValid)) {
     // The host's record carries no controller position: it stays 0.
     r.sand = static_cast<float>(dll->block.sanding);
     r.ep_brake = (dll->block.flags & 0x2) != 0;
-    const std::optional<float> er = car_equalising_pressure(u, car);
+    const std::optional<float> er = model.car_equalising_pressure(u, car);
     r.equalising_reservoir = er ? *er : dll->block.equalising_pressure;
     r.consumption = r.engine_code == 3 ? dll->block.power * 0.001f : 0.0f;
-  } else if (unit == 0 && keyboard_handles && static_cast<std::int64_t>(car) == driven_car_index()) {
-    r.throttle = static_cast<std::int32_t>(keyboard_handles->notch);
-    r.ep_brake = keyboard_handles->ep_brake;
-    r.equalising_reservoir = keyboard_handles->equalising;
+  } else if (unit == 0 && model.keyboard_handles && static_cast<std::int64_t>(car) == model.driven_car_index()) {
+    r.throttle = static_cast<std::int32_t>(model.keyboard_handles->notch);
+    r.ep_brake = model.keyboard_handles->ep_brake;
+    r.equalising_reservoir = model.keyboard_handles->equalising;
   }
 
   r.limit = kNoLimits;
-  if (speed_limits) {
-    const auto category = static_cast<simulation::TrainCategory>(limit_category(u));
-    const float in_force = speed_limits->evaluate(train, category, kLimitReach).current;
+  if (model.speed_limits) {
+    const auto category = static_cast<simulation::TrainCategory>(model.limit_category(u));
+    const float in_force = model.speed_limits->evaluate(train, category, kLimitReach).current;
     r.limit = in_force > 0                        ? in_force
-              : speed_limits->default_limit() > 0 ? speed_limits->default_limit()
+              : model.speed_limits->default_limit() > 0 ? model.speed_limits->default_limit()
                                                   : kNoLimits;
-    if (const std::optional<double> km = speed_limits->ordinate(train)) r.kilometre = static_cast<float>(*km);
+    if (const std::optional<double> km = model.speed_limits->ordinate(train)) r.kilometre = static_cast<float>(*km);
   }
   return r;
 }

@@ -5,7 +5,7 @@
 
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -23,14 +23,14 @@ float heading_of(const glm::vec2& direction) { return std::atan2(direction.x, di
 
 }  // namespace
 
-std::optional<glm::mat4> TrainView::player_car_pose(std::uint64_t car) const {
+std::optional<glm::mat4> TrainModel::player_car_pose(std::uint64_t car) const {
   if (units.empty() || car >= player_unit().cars.size()) return std::nullopt;
   const CarPose pose = car_pose(player_unit(), car, false);
   if (!pose.valid) return std::nullopt;
   return pose.model;
 }
 
-void TrainView::cycle_car_view(ViewerCamera& camera) {
+void TrainModel::cycle_car_view(ViewerCamera& camera) {
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;

@@ -2,11 +2,11 @@
 // slot, the DLL set moves to it, or without DLLs the keyboards and plug-in do.
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
-void TrainView::drive_car(std::size_t car) {
+void TrainModel::drive_car(std::size_t car) {
   if (units.empty() || !player_unit().train) return;
   Unit& unit = player_unit();
   const auto index = static_cast<std::int64_t>(car);

@@ -9,7 +9,8 @@
 #include "tarvelo/simulation/brakes/brake_valve.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "windows/train_windows.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 
@@ -35,20 +36,20 @@ bool has_control_chamber(const formats::WagonDefinition* definition) {
 
 }  // namespace
 
-void TrainView::draw_car_info_window(Unit& unit) {
+void TrainWindows::draw_car_info_window(TrainModel& model, ViewUnit& unit) {
   const simulation::Train& train = *unit.train;
   const auto& cars = train.cars();
   const ImGuiIO& io = ImGui::GetIO();
   const float width = io.DisplaySize.x > 0 ? io.DisplaySize.x : 1.0f;
   const float height = io.DisplaySize.y > 0 ? io.DisplaySize.y : 1.0f;
-  if (!begin_saved_window("##car_info", hud_car_info, 10.0f / width, 60.0f / height)) {
+  if (!begin_saved_window("##car_info", hud_car_info_, 10.0f / width, 60.0f / height)) {
     end_saved_window();
     return;
   }
-  const bool first_unit = &unit == &player_unit();
-  const std::int64_t driven = first_unit ? driven_car_index() : -1;
+  const bool first_unit = &unit == &model.player_unit();
+  const std::int64_t driven = first_unit ? model.driven_car_index() : -1;
 
-  if (all_cars_info) {
+  if (all_cars_info_) {
     std::size_t passenger = 0, freight = 0, engines = 0;
     for (const simulation::TrainCar& car : cars) {
       if (!car.type) continue;
@@ -64,7 +65,7 @@ void TrainView::draw_car_info_window(Unit& unit) {
         {train.total_mass() / 1000.0, train.length(), cars.size(), passenger, freight, engines}));
     if (driven >= 0 && static_cast<std::size_t>(driven) < cars.size()) {
       const simulation::TrainCar& car = cars[static_cast<std::size_t>(driven)];
-      const std::optional<float> er = car_equalising_pressure(unit, static_cast<std::uint64_t>(driven));
+      const std::optional<float> er = model.car_equalising_pressure(unit, static_cast<std::uint64_t>(driven));
       text(window_format("Driven car %zu: pipe %.2f  equalising %s  cylinder %.2f atm",
                          {driven + 1, car.brake_pipe, er ? window_format("%.2f", {*er}) : std::string("-"),
                           car.brake_cylinder}));
@@ -81,13 +82,13 @@ void TrainView::draw_car_info_window(Unit& unit) {
   const double acceleration = cars.empty() ? 0.0 : cars[0].acceleration;
   simulation::SpeedLimit limit;
   std::optional<double> ordinate;
-  if (speed_limits) {
-    const auto category = static_cast<simulation::TrainCategory>(limit_category(unit));
-    limit = speed_limits->evaluate(train, category, kLimitReach);
-    ordinate = speed_limits->ordinate(train);
+  if (model.speed_limits) {
+    const auto category = static_cast<simulation::TrainCategory>(model.limit_category(unit));
+    limit = model.speed_limits->evaluate(train, category, kLimitReach);
+    ordinate = model.speed_limits->ordinate(train);
   }
   const double in_force = limit.current > 0                                   ? limit.current
-                          : speed_limits && speed_limits->default_limit() > 0 ? speed_limits->default_limit()
+                          : model.speed_limits && model.speed_limits->default_limit() > 0 ? model.speed_limits->default_limit()
                                                                               : 0.0;
   const std::string next =
       limit.next > 0
@@ -98,10 +99,10 @@ void TrainView::draw_car_info_window(Unit& unit) {
                     {core::kmh_of(double(speed)), acceleration, core::kmh_of(double(in_force)), next,
                      kilometre_text(ordinate)}));
 
-  const std::size_t first = std::min(car_info_first, cars.empty() ? 0 : cars.size() - 1);
+  const std::size_t first = std::min(car_info_first_, cars.empty() ? 0 : cars.size() - 1);
   const std::size_t end = std::min(first + kCarsPerPage, cars.size());
-  const std::optional<std::pair<std::size_t, std::size_t>> tape_at = find_tape_car();
-  const std::size_t unit_index = static_cast<std::size_t>(&unit - units.data());
+  const std::optional<std::pair<std::size_t, std::size_t>> tape_at = model.tape.find_car(model);
+  const std::size_t unit_index = static_cast<std::size_t>(&unit - model.units.data());
   const bool scripted = train.scripted_air_active();
   if (ImGui::BeginTable("##car_pages", 12, ImGuiTableFlags_RowBg | ImGuiTableFlags_SizingFixedFit)) {
     for (const char* header : {"No.", "Car", "t", "Pipe", "Equalising", "Aux", "Control ch.", "Cyl.",
@@ -116,11 +117,11 @@ void TrainView::draw_car_info_window(Unit& unit) {
       // The name as the consist spells it (the reader lower-cases the wagon's own); content, so it
       // goes out as it is, never as a format.
       cell(car.type && i < unit.cars.size() ? car_label_name(unit.cars[i]) : std::string("?"));
-      if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) car_pick = CarPick{train.id(), i, true};
+      if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) car_pick_ = CarPick{train.id(), i, true};
       cell(window_format("%.1f", {car.mass() / 1000.0}));
       cell(window_format("%.2f", {car.brake_pipe}));
       const std::optional<float> er =
-          static_cast<std::int64_t>(i) == driven ? car_equalising_pressure(unit, i) : std::nullopt;
+          static_cast<std::int64_t>(i) == driven ? model.car_equalising_pressure(unit, i) : std::nullopt;
       cell(er ? window_format("%.2f", {*er}) : std::string("-"));
       cell(window_format("%.2f", {car.aux_reservoir}));
       cell(scripted && has_control_chamber(car.type) ? window_format("%.2f", {car.control_chamber})
@@ -134,7 +135,7 @@ void TrainView::draw_car_info_window(Unit& unit) {
       CarFlagExtras extras;
       extras.tape = tape_at && tape_at->first == unit_index && tape_at->second == i;
       // A locomotive DLL's brake reaches the car through its controller's output.
-      if (dll_car_flag(unit_index, i))
+      if (model.dll_car_flag(unit_index, i))
         if (const simulation::ControllerOutputs* out = train.car_outputs(i))
           extras.dll_brake_kn = out->dynamic_brake / 1000.0f;
       cell(car_flags_text(car, extras));
@@ -168,13 +169,13 @@ void TrainView::draw_car_info_window(Unit& unit) {
   }
 
   // The popup opens in this window's own stack of ids, where it is drawn.
-  if (car_pick && car_pick->requested) {
-    car_pick->requested = false;
+  if (car_pick_ && car_pick_->requested) {
+    car_pick_->requested = false;
     ImGui::OpenPopup("##f5_car_pick");
   }
   if (ImGui::BeginPopup("##f5_car_pick")) {
-    if (car_pick) {
-      text(window_format("car %zu", {car_pick->car + 1}));
+    if (car_pick_) {
+      text(window_format("car %zu", {car_pick_->car + 1}));
       const struct {
         const char* label;
         std::uint8_t kind, end;
@@ -184,8 +185,8 @@ void TrainView::draw_car_info_window(Unit& unit) {
                      {"Coupling towards the tail", CarPart::kCoupling, CarPart::kRear}};
       for (const auto& choice : choices)
         if (ImGui::Selectable(tr(choice.label))) {
-          select_menu_target(choice.kind, car_pick->train, car_pick->car, choice.end);
-          car_pick.reset();
+          model.select_menu_target(choice.kind, car_pick_->train, car_pick_->car, choice.end);
+          car_pick_.reset();
           break;
         }
     }

@@ -8,7 +8,8 @@
 #include "tarvelo/viewer/shell/panels/screen_message_area.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "windows/train_windows.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -17,10 +18,10 @@ constexpr float kMessageSeconds = 12.0f;
 
 }  // namespace
 
-void TrainView::draw_info_windows() {
-  draw_car_menu();
+void TrainWindows::draw_info_windows(TrainModel& model) {
+  model.draw_car_menu();
   const ImGuiIO& io = ImGui::GetIO();
-  if (frame.cargo_text_time > 0 && !cargo_text.empty()) {
+  if (model.frame.cargo_text_time > 0 && !model.cargo_text.empty()) {
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.25f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.8f);
@@ -28,36 +29,36 @@ void TrainView::draw_info_windows() {
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing;
-    if (ImGui::Begin("###cargo_info", nullptr, kFlags)) ImGui::TextUnformatted(cargo_text.c_str());
+    if (ImGui::Begin("###cargo_info", nullptr, kFlags)) ImGui::TextUnformatted(model.cargo_text.c_str());
     ImGui::End();
   }
-  Unit* unit = followed_unit();
+  ViewUnit* unit = model.followed_unit();
   if (!unit) return;
-  if (car_info_open) draw_car_info_window(*unit);
-  if (limits_window_open) draw_limits_window(*unit);
-  if (stations_window_open) draw_stations_window(*unit);
+  if (car_info_open_) draw_car_info_window(model, *unit);
+  if (limits_open_) draw_limits_window(model, *unit);
+  if (stations_open_) draw_stations_window(model, *unit);
 }
 
-void TrainView::show_new_message(float dt) {
-  if (status_text == screen_message) {
-    screen_message_time = std::max(0.0f, screen_message_time - dt);
+void TrainWindows::show_new_message(const std::string& status, float dt, std::vector<std::string>& shown) {
+  if (status == screen_message_) {
+    screen_message_time_ = std::max(0.0f, screen_message_time_ - dt);
     return;
   }
-  screen_message = status_text;
-  screen_message_time = screen_message.empty() ? 0.0f : kMessageSeconds;
-  if (screen_message.empty()) return;
-  shown_messages.push_back(screen_message);
+  screen_message_ = status;
+  screen_message_time_ = screen_message_.empty() ? 0.0f : kMessageSeconds;
+  if (screen_message_.empty()) return;
+  shown.push_back(screen_message_);
   // On standard error with the trains' other log lines: a probe's answers own the standard output.
-  std::fprintf(stderr, "on screen: %s\n", screen_message.c_str());
+  std::fprintf(stderr, "on screen: %s\n", screen_message_.c_str());
   std::fflush(stderr);
 }
 
-void TrainView::post_screen_message() const {
-  if (screen_message_time > 0 && !screen_message.empty())
-    viewer::post_screen_message(screen_message, 0xFF40E0FFu);
+void TrainWindows::post_screen_message() const {
+  if (screen_message_time_ > 0 && !screen_message_.empty())
+    viewer::post_screen_message(screen_message_, 0xFF40E0FFu);
 }
 
-void TrainView::draw_overlay() {
+void TrainModel::draw_overlay() {
   if (legacy_dlls && legacy_dlls->consist && panel_visible())
     draw_legacy_cab_window(*legacy_dlls, [this] { draw_cab_section(); });
   if (!key_hints() || engineer.mode == kEngineerOff || car_view != 0) return;

@@ -10,7 +10,8 @@
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "windows/train_windows.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 
 namespace tarvelo::viewer {
@@ -27,26 +28,26 @@ float display_fraction(float pixels, float size) { return size > 0 ? pixels / si
 
 }  // namespace
 
-void TrainView::draw_limits_window(Unit& unit) {
+void TrainWindows::draw_limits_window(TrainModel& model, ViewUnit& unit) {
   const ImGuiIO& io = ImGui::GetIO();
-  if (!begin_saved_window("##limits", hud_limits, 1.0f - display_fraction(10, io.DisplaySize.x),
+  if (!begin_saved_window("##limits", hud_limits_, 1.0f - display_fraction(10, io.DisplaySize.x),
                           display_fraction(60, io.DisplaySize.y))) {
     end_saved_window();
     return;
   }
   const simulation::Train& train = *unit.train;
-  const auto category = static_cast<simulation::TrainCategory>(limit_category(unit));
+  const auto category = static_cast<simulation::TrainCategory>(model.limit_category(unit));
   std::optional<double> ordinate;
   simulation::SpeedLimit limit;
   std::vector<std::pair<float, double>> ahead;
-  if (speed_limits) {
-    ordinate = speed_limits->ordinate(train);
-    limit = speed_limits->evaluate(train, category, kLimitReach);
-    ahead = speed_limits->limits_ahead(train, category, kLimitsAhead, kLimitsShown);
+  if (model.speed_limits) {
+    ordinate = model.speed_limits->ordinate(train);
+    limit = model.speed_limits->evaluate(train, category, kLimitReach);
+    ahead = model.speed_limits->limits_ahead(train, category, kLimitsAhead, kLimitsShown);
   }
   text(kilometre_post_line(ordinate));
   const double in_force = limit.current > 0                                   ? limit.current
-                          : speed_limits && speed_limits->default_limit() > 0 ? speed_limits->default_limit()
+                          : model.speed_limits && model.speed_limits->default_limit() > 0 ? model.speed_limits->default_limit()
                                                                               : 0.0;
   text(window_format("Limit %.0f km/h", {core::kmh_of(double(in_force))}));
   ImGui::Separator();
@@ -60,8 +61,8 @@ void TrainView::draw_limits_window(Unit& unit) {
     }
     ImGui::EndTable();
   }
-  if (signals) {
-    const simulation::NextSignal next = signals->train_state(train);
+  if (model.signals) {
+    const simulation::NextSignal next = model.signals->train_state(train);
     if (next.valid) {
       ImGui::Separator();
       const std::string speed =
@@ -75,15 +76,15 @@ void TrainView::draw_limits_window(Unit& unit) {
   end_saved_window();
 }
 
-void TrainView::draw_stations_window(Unit& unit) {
+void TrainWindows::draw_stations_window(TrainModel& model, ViewUnit& unit) {
   const ImGuiIO& io = ImGui::GetIO();
-  if (!begin_saved_window("##stations", hud_stations, 1.0f - display_fraction(10, io.DisplaySize.x), 0.45f)) {
+  if (!begin_saved_window("##stations", hud_stations_, 1.0f - display_fraction(10, io.DisplaySize.x), 0.45f)) {
     end_saved_window();
     return;
   }
   text(tr("Stations ahead"));
   ImGui::Separator();
-  const std::vector<PlaceAhead> places = stations_ahead(unit);
+  const std::vector<PlaceAhead> places = model.stations_ahead(unit);
   if (places.empty()) {
     text(tr("none within 40 km"));
   } else if (ImGui::BeginTable("##stations_ahead", 2)) {
@@ -102,8 +103,8 @@ void TrainView::draw_stations_window(Unit& unit) {
     ImGui::EndTable();
   }
   ImGui::Separator();
-  if (ImGui::Checkbox(tr("marks (%n ...)"), &service_marks))
-    save_setting("f6_service_marks", service_marks ? "1" : "0");
+  if (ImGui::Checkbox(tr("marks (%n ...)"), &model.service_marks))
+    save_setting("f6_service_marks", model.service_marks ? "1" : "0");
   end_saved_window();
 }
 

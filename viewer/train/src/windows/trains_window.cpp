@@ -12,7 +12,8 @@
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 #include "tarvelo/viewer/train/text/list_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
+#include "windows/train_windows.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 
 namespace tarvelo::viewer {
@@ -29,7 +30,7 @@ std::int32_t clamped(std::int32_t index, std::size_t size) {
 
 }  // namespace
 
-void TrainView::draw_trains_window() {
+void TrainModel::draw_trains_window() {
   draw_network_trains();
   draw_cab_section();
   if (legacy_dlls) {
@@ -43,14 +44,14 @@ void TrainView::draw_trains_window() {
   } else if (!dll_problem.empty()) {
     ImGui::TextWrapped("%s %s", tr("Locomotive DLLs do not run:"), dll_problem.c_str());
   }
-  if (!network_game) draw_route_choices();
+  if (!network_game) windows.draw_route_choices(*this);
   if (!status_text.empty()) text(status_text);
   const bool own_train = !units.empty() && player_unit().train && !player_unit().remote;
   if (own_train && player_unit().train->network()) draw_train_settings();
   draw_train_now();
 }
 
-void TrainView::draw_network_trains() {
+void TrainModel::draw_network_trains() {
   if (own_network_trains.empty()) return;
   text(tr("Your trains (network): on foot, Enter at a cab door takes one"));
   for (std::size_t i = 0; i < units.size(); ++i) {
@@ -69,52 +70,52 @@ void TrainView::draw_network_trains() {
   }
 }
 
-void TrainView::draw_route_choices() {
+void TrainWindows::draw_route_choices(TrainModel& model) {
   // Paths.
-  if (route_paths.empty()) {
+  if (model.route_paths.empty()) {
     disabled(tr("The route has no paths (PATHS/*.pat)."));
   } else {
-    start_path = clamped(start_path, route_paths.size());
-    const std::string preview = trains_window_item_label(route_paths[static_cast<std::size_t>(start_path)]);
+    model.start_path = clamped(model.start_path, model.route_paths.size());
+    const std::string preview = trains_window_item_label(model.route_paths[static_cast<std::size_t>(model.start_path)]);
     if (ImGui::BeginCombo(tr("Path"), preview.c_str())) {
-      for (std::size_t i = 0; i < route_paths.size(); ++i) {
+      for (std::size_t i = 0; i < model.route_paths.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        const std::string label = trains_window_item_label(route_paths[i]);
-        if (ImGui::Selectable(label.c_str(), static_cast<std::int32_t>(i) == start_path))
-          start_path = static_cast<std::int32_t>(i);
+        const std::string label = trains_window_item_label(model.route_paths[i]);
+        if (ImGui::Selectable(label.c_str(), static_cast<std::int32_t>(i) == model.start_path))
+          model.start_path = static_cast<std::int32_t>(i);
         ImGui::PopID();
       }
       ImGui::EndCombo();
     }
-    if (!units.empty() && player_unit().train && ImGui::Button(tr("Put on the path start")))
-      put_on_path_request = true;
+    if (!model.units.empty() && model.player_unit().train && ImGui::Button(tr("Put on the path start")))
+      ask_path_start();
   }
 
   // Consists.
   if (ImGui::TreeNode(tr("Consist"))) {
-    const std::vector<std::string>& files = consist_list();
-    ImGui::InputText(tr("Filter"), consist_filter.data(), consist_filter.size());
-    const std::vector<ConsistItem> items = consist_items(files, consist_filter.data());
+    const std::vector<std::string>& files = model.consist_list();
+    ImGui::InputText(tr("Filter"), consist_filter_.data(), consist_filter_.size());
+    const std::vector<ConsistItem> items = consist_items(files, consist_filter_.data());
     if (ImGui::BeginListBox("##consists", ImVec2(-1.0f, 160.0f))) {
       for (const ConsistItem& item : items) {
         ImGui::PushID(static_cast<int>(item.index));
-        if (ImGui::Selectable(item.text.c_str(), static_cast<std::int32_t>(item.index) == selected_consist))
-          selected_consist = static_cast<std::int32_t>(item.index);
+        if (ImGui::Selectable(item.text.c_str(), static_cast<std::int32_t>(item.index) == selected_consist_))
+          selected_consist_ = static_cast<std::int32_t>(item.index);
         if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", files[item.index].c_str());
         ImGui::PopID();
       }
       ImGui::EndListBox();
     }
     const char* states[] = {tr("running"), tr("cold"), tr("on, standing")};
-    int state = start_state_item(consist_start_state);
+    int state = start_state_item(consist_start_state_);
     ImGui::SetNextItemWidth(160.0f);
     if (ImGui::Combo(tr("Start state##consist"), &state, states, 3))
-      consist_start_state = start_state_of_item(state);
+      consist_start_state_ = start_state_of_item(state);
     flowing_text(tr("(at the next load)"), ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-    if (selected_consist >= 0 && static_cast<std::size_t>(selected_consist) < files.size() &&
+    if (selected_consist_ >= 0 && static_cast<std::size_t>(selected_consist_) < files.size() &&
         ImGui::Button(tr("Load on the path"))) {
-      pending_consist = files[static_cast<std::size_t>(selected_consist)];
-      start_mode = consist_start_state == 0 ? 0 : consist_start_state == 1 ? 1 : 2;
+      model.pending_consist = files[static_cast<std::size_t>(selected_consist_)];
+      model.start_mode = consist_start_state_ == 0 ? 0 : consist_start_state_ == 1 ? 1 : 2;
     }
     ImGui::TreePop();
   }
@@ -122,38 +123,38 @@ void TrainView::draw_route_choices() {
   // Situations.
   if (ImGui::TreeNode(tr("Situations"))) {
     ImGui::SetNextItemWidth(220.0f);
-    ImGui::InputTextWithHint("##situation_name", tr("name"), situation_name.data(), situation_name.size());
+    ImGui::InputTextWithHint("##situation_name", tr("name"), situation_name_.data(), situation_name_.size());
     ImGui::SameLine();
-    if (ImGui::Button(tr("Save the trains"))) status_text = save_typed_situation();
-    const std::vector<std::string> names = list_situations();
+    if (ImGui::Button(tr("Save the trains"))) model.status_text = save_typed_situation(model);
+    const std::vector<std::string> names = model.list_situations();
     if (names.empty()) {
       disabled(tr("No saved situations on this route yet."));
     } else {
-      selected_situation = clamped(selected_situation, names.size());
+      selected_situation_ = clamped(selected_situation_, names.size());
       if (ImGui::BeginListBox("##situations", ImVec2(-1.0f, 110.0f))) {
         for (std::size_t i = 0; i < names.size(); ++i) {
           ImGui::PushID(static_cast<int>(i));
-          if (ImGui::Selectable(names[i].c_str(), static_cast<std::int32_t>(i) == selected_situation))
-            selected_situation = static_cast<std::int32_t>(i);
+          if (ImGui::Selectable(names[i].c_str(), static_cast<std::int32_t>(i) == selected_situation_))
+            selected_situation_ = static_cast<std::int32_t>(i);
           ImGui::PopID();
         }
         ImGui::EndListBox();
       }
-      const std::string& name = names[static_cast<std::size_t>(selected_situation)];
+      const std::string& name = names[static_cast<std::size_t>(selected_situation_)];
       const std::filesystem::path file =
-          situations_folder() / std::filesystem::path(name).replace_extension(".situation");
-      if (ImGui::Button(tr("Put the trains back"))) pending_situation = file.string();
+          model.situations_folder() / std::filesystem::path(name).replace_extension(".situation");
+      if (ImGui::Button(tr("Put the trains back"))) model.pending_situation = file.string();
       ImGui::SameLine();
-      if (ImGui::Button(tr("Delete"))) status_text = delete_situation_file(file, name);
+      if (ImGui::Button(tr("Delete"))) model.status_text = delete_situation_file(file, name);
     }
     ImGui::TreePop();
   }
 }
 
-std::string TrainView::save_typed_situation() {
+std::string TrainWindows::save_typed_situation(TrainModel& model) {
   // The typed name becomes a file name of the situations folder, never a path out of it.
-  const std::string name = file_name_safe(situation_name.data());
-  const std::string error = save_situation(name);
+  const std::string name = file_name_safe(situation_name_.data());
+  const std::string error = model.save_situation(name);
   return error.empty() ? window_format("situation %s saved", {name}) : error;
 }
 

@@ -13,7 +13,7 @@
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/list_text.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 
@@ -52,7 +52,7 @@ const char* rails_note(std::int32_t rails, std::uint8_t weather) {
 
 }  // namespace
 
-void TrainView::draw_train_settings() {
+void TrainModel::draw_train_settings() {
   ImGui::SeparatorText(tr("Train settings"));
   ImGui::Checkbox(tr("Camera follows (V)"), &camera_follows);
   const std::int64_t driven = driven_car_index();
@@ -64,8 +64,8 @@ void TrainView::draw_train_settings() {
   ImGui::SliderFloat((std::string("##") + tr("Body sway")).c_str(), &body_sway_scale, 0.0f, 10.0f, "%.1f");
   label_aside(tr("Body sway"));
   note(tr("(1 = RTS model; RTS shows it in the cab only)"));
-  bool loops = random_loop_starts != 0;
-  if (wrapped_checkbox(tr("Car loops start at random points"), &loops)) random_loop_starts = loops ? 1 : 0;
+  bool loops = sounds.random_loop_starts();
+  if (wrapped_checkbox(tr("Car loops start at random points"), &loops)) sounds.set_random_loop_starts(loops);
   note(tr("(Tarvelo: identical loops on many cars do not add up in phase; RTS starts them together)"));
 
   int substeps = std::clamp(coupler_substeps, 1, 4);
@@ -194,7 +194,7 @@ void TrainView::draw_train_settings() {
   }
 }
 
-void TrainView::draw_train_now() {
+void TrainModel::draw_train_now() {
   if (units.empty() || !player_unit().train) return;
   const Unit& unit = player_unit();
   const simulation::Train& train = *unit.train;

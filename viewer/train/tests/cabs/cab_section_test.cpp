@@ -20,7 +20,7 @@ struct CabSection : ::testing::Test {
   std::string frame() {
     return ui.frame([this] { view().draw_cab_section(); });
   }
-  TrainView& view() { return *demo.view; }
+  TrainModel& view() { return *demo.view; }
   // The screen rectangle of a widget of the section, found through keyboard navigation.
   ImRect rect_of(const char* label, bool wrapped_box = false) {
     ImGuiWindow* window = ImGui::FindWindowByName("panel");

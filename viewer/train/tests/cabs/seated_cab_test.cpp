@@ -12,7 +12,7 @@ namespace {
 
 TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   view.view_driven_cab();  // no train: nothing
   EXPECT_EQ(view.engineer.mode, kEngineerOff);
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);

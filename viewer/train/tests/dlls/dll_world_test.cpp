@@ -7,7 +7,7 @@
 
 #include "../train_view_fixture.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/train_view.h"
+#include "core/train_model.h"
 
 namespace tarvelo::viewer::testing {
 namespace {
@@ -95,10 +95,10 @@ TEST(DllWorld, WithoutANetworkNoItemsButTheLimitsAndTheTapeCar) {
   // The tape on a car of another train, then on the driven train's second car.
   const std::uint64_t other = w.place("Demo_Light", 150, kRoleStanding);
   ASSERT_NE(other, 0u);
-  w.view->tape_car = w.view->units.back().cars[0].id;
+  w.view->tape.record_car(w.view->units.back().cars[0].id);
   w.view->feed_world();
   EXPECT_EQ(w.world().control_holder, std::numeric_limits<std::int32_t>::max());
-  w.view->tape_car = w.view->player_unit().cars[1].id;
+  w.view->tape.record_car(w.view->player_unit().cars[1].id);
   w.view->player_unit().dll_group = 0;
   w.view->feed_world();
   EXPECT_EQ(w.world().control_holder, 1);

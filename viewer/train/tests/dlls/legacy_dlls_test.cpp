@@ -167,10 +167,10 @@ class LegacyDllSet : public ::testing::Test {
   }
 
   // After one exchange: the view runs the set, its first Unit driven from car 0 on the DLLs.
-  tarvelo::viewer::TrainView& view_driven_on_the_dlls() {
+  tarvelo::viewer::TrainModel& view_driven_on_the_dlls() {
     std::vector<LegacyDlls::TrainTriggers> triggers;
     tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
-    tarvelo::viewer::TrainView& view = *demo->view;
+    tarvelo::viewer::TrainModel& view = *demo->view;
     view.legacy_dlls = std::make_unique<LegacyDlls>();
     view.legacy_dlls->consist = std::move(set.consist);
     view.player_unit().role = tarvelo::viewer::kRoleDriven;
@@ -271,7 +271,7 @@ TEST_F(LegacyDllSet, TheWindowFiltersSwitchesAndHoldsTheCheckboxForTheEngineer) 
 TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) {
   std::vector<LegacyDlls::TrainTriggers> triggers;
   tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
-  tarvelo::viewer::TrainView& view = *demo->view;
+  tarvelo::viewer::TrainModel& view = *demo->view;
   EXPECT_EQ(view.dll_cab_record(0), nullptr);  // no set runs
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
@@ -297,7 +297,7 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
 // The DLL sounds its own pantographs: an electric engine it drives takes the DLL's pantograph
 // byte, whatever its engine file says, and queues no pantograph events here.
 TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
-  tarvelo::viewer::TrainView& view = view_driven_on_the_dlls();
+  tarvelo::viewer::TrainModel& view = view_driven_on_the_dlls();
   view.player_unit().train->set_asleep(false);
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
@@ -319,7 +319,7 @@ TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
 // A door the engineer opened by hand stays open while the DLL keeps the car's doors shut; the
 // other door follows the DLL, not the player's door keys.
 TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
-  tarvelo::viewer::TrainView& view = view_driven_on_the_dlls();
+  tarvelo::viewer::TrainModel& view = view_driven_on_the_dlls();
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
   for (const auto& door : own->doors) ASSERT_EQ(door.state, 0) << "the test DLL opens no door";
@@ -344,7 +344,7 @@ TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
 // A re-layout hands every train of the set over again: this player's standing train runs on its
 // DLLs on exactly the cars they drive, another player's train gets no controller here.
 TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
-  tarvelo::viewer::TrainView& view = *demo->view;
+  tarvelo::viewer::TrainModel& view = *demo->view;
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
   view.player_unit().role = tarvelo::viewer::kRoleDriven;
@@ -371,7 +371,7 @@ TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
 // The player takes back his train whose DLLs ran on: its first DLL engine with a cab is driven,
 // from the keyboards' handles and the set's driven unit.
 TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
-  tarvelo::viewer::TrainView& view = *demo->view;
+  tarvelo::viewer::TrainModel& view = *demo->view;
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
   view.player_unit().role = tarvelo::viewer::kRoleDriven;
@@ -399,17 +399,17 @@ namespace {
 
 using tarvelo::viewer::kRoleDriven;
 using tarvelo::viewer::TrainToPlace;
-using tarvelo::viewer::TrainView;
+using tarvelo::viewer::TrainModel;
 
-std::vector<std::uint32_t> car_ids(const TrainView::Unit& unit) {
+std::vector<std::uint32_t> car_ids(const TrainModel::Unit& unit) {
   std::vector<std::uint32_t> ids;
   for (const auto& car : unit.cars) ids.push_back(car.id);
   return ids;
 }
 
 // The set runs with the fixture's train as the player's, group 0, and holds what the Units say.
-TrainView& view_running_the_set(std::unique_ptr<DemoView>& demo, LegacyDlls& set) {
-  TrainView& view = *demo->view;
+TrainModel& view_running_the_set(std::unique_ptr<DemoView>& demo, LegacyDlls& set) {
+  TrainModel& view = *demo->view;
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->consist = std::move(set.consist);
   view.player_unit().role = kRoleDriven;
@@ -432,11 +432,11 @@ TrainToPlace network_train(const std::string& name, double offset) {
 // The player's train that the server hands over runs its DLLs in the set beside his own; one that
 // the set cannot take runs without them, and without a set nothing is tried.
 TEST_F(LegacyDllSet, ANetworkTrainTakenInJoinsTheRunningSet) {
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   std::string error;
   const std::uint64_t id = view.take_in_network_train(network_train("mine", 420), &error);
   ASSERT_NE(id, 0u) << error;
-  const TrainView::Unit* unit = view.unit_of(id);
+  const TrainModel::Unit* unit = view.unit_of(id);
   ASSERT_NE(unit, nullptr);
   EXPECT_TRUE(unit->in_dll_set);
   EXPECT_EQ(unit->dll_group, 1);
@@ -469,7 +469,7 @@ TEST_F(LegacyDllSet, ANetworkTrainTakenInJoinsTheRunningSet) {
 // A cut of a train in the set stays in it, and the set is laid out anew at once; a cut of a
 // train outside it stays out.
 TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   ASSERT_NE(demo->place("Demo_Goods", 420), 0u);
   ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
   view.units[1].in_dll_set = true;
@@ -478,7 +478,7 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
 
   view.split_unit(1, 2, true, true);
   ASSERT_EQ(view.units.size(), 4u);
-  const TrainView::Unit& cut = view.units[3];
+  const TrainModel::Unit& cut = view.units[3];
   EXPECT_EQ(cut.name, view.units[1].name + " (cut)");
   EXPECT_TRUE(cut.in_dll_set);
   EXPECT_EQ(cut.dll_group, 2);
@@ -500,7 +500,7 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
 // laid out anew with both trains and keeps the player on his driven car, and the steps after it
 // find nothing to lay out again.
 TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   view.driven_car = 0;
   view.driven_cab = std::make_unique<tarvelo::viewer::CabView>();
   ASSERT_TRUE(view.player_unit().in_dll_set);
@@ -509,7 +509,7 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
 
   view.split_unit(0, 2, true, true);
   ASSERT_EQ(view.units.size(), 2u);
-  const TrainView::Unit& cut = view.units[1];
+  const TrainModel::Unit& cut = view.units[1];
   EXPECT_TRUE(cut.in_dll_set);
   EXPECT_EQ(view.player_unit().cars.size(), 2u);
   EXPECT_EQ(view.player_unit().cars[0].id, driven);
@@ -530,7 +530,7 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
 
 // Out of the cab the set starts again at a cut of the player's train, and the cut part stays in it.
 TEST_F(LegacyDllSet, ACutOfThePlayersTrainOutOfTheCabStaysInTheSetStartedAgain) {
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   view.driven_car = 0;
   view.driven_cab.reset();
   ASSERT_TRUE(view.player_unit().in_dll_set);
@@ -550,7 +550,7 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainOutOfTheCabStaysInTheSetStartedAgain) 
 
 // A train of the set taken off the track leaves it at once.
 TEST_F(LegacyDllSet, ARemovedTrainLeavesTheSet) {
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   const std::uint64_t first = demo->place("Demo_Goods", 420);
   ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
   view.units[1].in_dll_set = view.units[2].in_dll_set = true;
@@ -569,7 +569,7 @@ class LegacyDllCoupling : public LegacyDllSet, public ::testing::WithParamInterf
 
 TEST_P(LegacyDllCoupling, ACoupledSecondUnitRestartsTheSet) {
   const auto [front_in, back_in] = GetParam();
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   const std::uint64_t front = demo->place("Demo_Goods", 540);
   const std::uint64_t back = demo->place("Demo_Goods", 460);
   ASSERT_NE(front, 0u);
@@ -609,7 +609,7 @@ class LegacyDllTriggers : public LegacyDllSet {
 };
 
 TEST_F(LegacyDllTriggers, TheTriggersADllRaisesReachItsCarsSoundQueues) {
-  TrainView& view = view_running_the_set(demo, set);
+  TrainModel& view = view_running_the_set(demo, set);
   for (auto& car : view.player_unit().cars) {
     car.pending_events.clear();
     car.cab_events.clear();

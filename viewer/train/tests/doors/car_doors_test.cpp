@@ -13,7 +13,7 @@ namespace tarvelo::viewer::testing {
 namespace {
 
 // Doors with global ids 1 and 2 on car 1 of a train.
-void give_doors(TrainView::Car& car, float open_time) {
+void give_doors(TrainModel::Car& car, float open_time) {
   car.details.doors.clear();
   for (std::int32_t id : {1, 2}) {
     CarShapeDetails::Door d;
@@ -32,7 +32,7 @@ struct DoorTrain : DemoView {
     EXPECT_NE(place("Demo_Goods", 300, kRoleDriven), 0u);
     give_doors(boxcar(), 2.0f);
   }
-  TrainView::Car& boxcar(std::size_t unit = 0) { return view->units[unit].cars[1]; }
+  TrainModel::Car& boxcar(std::size_t unit = 0) { return view->units[unit].cars[1]; }
   float opening(std::size_t door, std::size_t unit = 0) { return boxcar(unit).details.doors[door].opening; }
   void frames(int n, float dt) {
     for (int i = 0; i < n; ++i) view->update_car_doors(dt);

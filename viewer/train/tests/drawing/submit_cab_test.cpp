@@ -34,7 +34,7 @@ struct CabFixture : ::testing::Test {
     cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
     view().engineer.mode = kEngineerStanding;
   }
-  TrainView& view() { return *v.view; }
+  TrainModel& view() { return *v.view; }
   // Car k without its body motion, as the cab car is drawn, and its cab in the world.
   glm::mat4 placement(std::size_t k) { return view().car_pose(view().player_unit(), k, false).model; }
   glm::mat4 cab_frame() { return placement(0) * cab->orientation(); }
@@ -384,7 +384,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
 TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
   testing::FrameView v;  // for its models and camera; the scene's trains hold a view of their own
   const std::unique_ptr<SceneTrains> trains = make_scene_trains(v.vfs, v.folder, {}, v.network.get());
-  TrainView& view = *train_view_of(*trains);
+  TrainModel& view = *train_model_of(*trains);
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   v.models.update(1);
   trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
@@ -454,7 +454,7 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
 TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   testing::FrameView v;
   const std::unique_ptr<SceneTrains> trains = make_scene_trains(v.vfs, v.folder, {}, v.network.get());
-  TrainView& view = *train_view_of(*trains);
+  TrainModel& view = *train_model_of(*trains);
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   v.models.update(1);
   trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);

@@ -22,7 +22,7 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   set_head_motion(1.0f);
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_TRUE(view.engineer.mode == kEngineerSeated) << int(view.engineer.mode);
@@ -61,11 +61,11 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
   set_head_motion(1.0f);
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);
-  const TrainView::Unit& unit = view.player_unit();
+  const TrainModel::Unit& unit = view.player_unit();
   const auto car = static_cast<std::uint64_t>(view.driven_car);
   unit.train->set_asleep(false);
   unit.train->add_speed(12.0f);
@@ -105,7 +105,7 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
 TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.engineer.mode, kEngineerSeated);
@@ -133,7 +133,7 @@ TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
 // as each frame's rebase does, and he goes on from the same place in the world.
 TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {
   FrameView v;
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.engineer.place_outside({985.0f, 20.0f, -846.0f});
   v.camera.yaw = -1.5707964f;  // looking along +x
   v.camera.pitch = 0;

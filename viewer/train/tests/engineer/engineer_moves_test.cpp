@@ -148,7 +148,7 @@ TEST(EngineerSelfTests, TheBoardingTestReportsAnEngineerOnACarAsOffAndThePassage
 // that has a way to follow.
 TEST(EngineerMoves, OutOfTheCabOnlyThroughADoorsTwinWithATrajectory) {
   Twin t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   auto details = std::make_shared<formats::ExteriorDetails>();
   formats::ExteriorDetails::Door twin;
   twin.name = "door";  // the cab's "DOOR", in another case

@@ -88,7 +88,7 @@ TEST(TerrainHeight, TheViewReadsEachTileOnceAndAnswersInItsOwnFrame) {
   const std::filesystem::path root = demo_root().copy("terrain-slope");
   write_heights(root, sloping_tile(64, 32.0f));
   DemoView demo(root);
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   view.world_origin = {0, 0, 100.0, 5.0, -50.0};
 
   std::optional<float> h = view.terrain_height(glm::vec3(0, 123, 0));

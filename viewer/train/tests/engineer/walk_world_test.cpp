@@ -200,7 +200,7 @@ TEST(WalkWorld, AnObjectIsNearWithinItsModelsRadiusOrElse85Metres) {
 TEST(WalkWorld, CarsNearThePointGiveTheirBoxes) {
   WalkWorld w;
   w.place("Demo_Goods", 100);
-  const TrainView::Unit& unit = w.view->units.back();
+  const TrainModel::Unit& unit = w.view->units.back();
   ASSERT_GE(unit.cars.size(), 2u);
   const CarPose first = w.view->car_pose(unit, 0, false);
   ASSERT_TRUE(first.valid);
@@ -225,7 +225,7 @@ TEST(WalkWorld, CarsNearThePointGiveTheirBoxes) {
 TEST(WalkWorld, ACarThatMovedOrCrossesATileEdgeGetsItsBoxWhereItIs) {
   WalkWorld w;
   w.place("Demo_Goods", 100);
-  TrainView::Unit& unit = w.view->units.back();
+  TrainModel::Unit& unit = w.view->units.back();
   const std::size_t u = w.view->units.size() - 1;
   const CarPose first = w.view->car_pose(unit, 0, false);
   ASSERT_TRUE(first.valid);

@@ -13,7 +13,7 @@
 
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "tarvelo/viewer/train/engineer/world_probes.h"
+#include "engineer/world_probes.h"
 
 namespace tarvelo::viewer::testing {
 namespace {

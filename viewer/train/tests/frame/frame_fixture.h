@@ -22,7 +22,7 @@ struct FrameView : DemoView {
   explicit FrameView(const std::filesystem::path& root = demo_root().root()) : DemoView(root) {
     models.set_model_factory(bare_model);
   }
-  ~FrameView() { view.reset(); }
+  ~FrameView() { train_view.reset(); }
 
   void frame(float dt, const SceneInput& input = {}) {
     models.update(1);

@@ -17,12 +17,12 @@ using testing::FrameView;
 
 SceneInput keys(TrainAction action) { return testing::keys_of({action}); }
 
-float front_z(const TrainView& view) { return view.car_position(view.player_unit(), 0)->front.z; }
+float front_z(const TrainModel& view) { return view.car_position(view.player_unit(), 0)->front.z; }
 
 TEST(TrainUpdate, StepsMoveTheDrivenTrainAndFramesWithinAStepBlendEvenly) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::reverser_forward));
   for (int i = 0; i < 8; ++i) v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::throttle_up));
   for (int i = 0; i < 40; ++i) v.frame(static_cast<float>(kStepSeconds));
@@ -48,7 +48,7 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   set_language(1);
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.player_unit().train->add_speed(0.2f);
   view.frame.uncouple_before = 3;
   v.frame(static_cast<float>(kStepSeconds));
@@ -78,7 +78,7 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
 TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   simulation::DriverHandles& h = *view.keyboard_handles;
   for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(TrainAction::reverser_forward));
   EXPECT_EQ(h.reverser, 1);
@@ -111,7 +111,7 @@ TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
 TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   ASSERT_TRUE(view.camera_follows);
   v.frame(static_cast<float>(kStepSeconds));
   const CarEnds ends = *view.car_position(view.player_unit(), 0);
@@ -136,7 +136,7 @@ TEST(TrainUpdate, TheFollowCameraLeavesAPlayerInACabOrOnFootAlone) {
   for (const EngineerMode mode : {kEngineerSeated, kEngineerStanding, kEngineerOnGround, kEngineerOnCar}) {
     FrameView v;
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-    TrainView& view = *v.view;
+    TrainModel& view = *v.view;
     ASSERT_TRUE(view.camera_follows);
     view.engineer.mode = mode;
     v.frame(static_cast<float>(kStepSeconds));
@@ -161,7 +161,7 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
   };
   for (const auto& c : cases) {
     FrameView v;
-    TrainView& view = *v.view;
+    TrainModel& view = *v.view;
     const formats::TrackPath* path = view.route_path("Demo_Main");
     ASSERT_NE(path, nullptr);
     view.set_start_path(*path);
@@ -183,7 +183,7 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
 TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.frame.rail_setting = 1;
   view.frame.rails_read = true;
   for (const auto& [weather, code] : {std::pair{0, 1}, {2, 2}, {1, 3}}) {
@@ -212,7 +212,7 @@ TEST(TrainUpdate, TheJointSettingReachesTheNetworkAndTheTrainMeetsItsJoints) {
     FrameView v;
     ASSERT_EQ(v.network->rail_joints().mode(), 0) << "the network starts with the simple joints";
     ASSERT_NE(v.place("Demo_Light", 200, kRoleStanding), 0u);
-    TrainView& view = *v.view;
+    TrainModel& view = *v.view;
     v.frame(0.0f);
     EXPECT_EQ(v.network->rail_joints().mode(), c.mode) << what;
     EXPECT_FLOAT_EQ(view.player_unit().train->settings().track_roughness, 0.5f) << what;
@@ -245,21 +245,21 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
   set_language(1);
   const struct {
     const char* what;
-    void (*leave)(TrainView&);
+    void (*leave)(TrainModel&);
     const char* message;  // empty: the message is left alone
     const char* printed;
   } cases[] = {
-      {"situation", [](TrainView& v) { v.pending_situation = "/nowhere/run.situation"; },
+      {"situation", [](TrainModel& v) { v.pending_situation = "/nowhere/run.situation"; },
        "cannot read /nowhere/run.situation", "situation: cannot read /nowhere/run.situation\n"},
       {"snapshot trains",
-       [](TrainView& v) {
+       [](TrainModel& v) {
          v.pending_trains.trains.resize(2);
          v.pending_trains.source = "snapshot";
        },
        "no trains to put on the track", "snapshot: no trains to put on the track\n"},
       // A file where the situations folder would be: nothing can be written there.
       {"save",
-       [](TrainView& v) {
+       [](TrainModel& v) {
          std::filesystem::create_directories(v.situations_folder().parent_path());
          tarvelo::test_support::write_file(v.situations_folder(), "");
          v.pending_save = "run";
@@ -270,7 +270,7 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
     FrameView v;
     const std::uint64_t id = v.place("Demo_Goods", 300, kRoleDriven);
     ASSERT_NE(id, 0u);
-    TrainView& view = *v.view;
+    TrainModel& view = *v.view;
     c.leave(view);
     const std::string blocked =
         "situation run: cannot write " + (view.situations_folder() / "run.situation").string() + "\n";

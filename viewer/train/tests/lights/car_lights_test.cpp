@@ -43,7 +43,7 @@ struct OneEngine : ::testing::Test {
       if (d.get() == view().player_unit().cars[0].definition) return *d;
     throw std::runtime_error("no definition");
   }
-  TrainView& view() { return *demo.view; }
+  TrainModel& view() { return *demo.view; }
   glm::vec3 ahead(float z = 20.0f) {
     const CarPose pose = view().car_pose(view().player_unit(), 0, true);
     EXPECT_TRUE(pose.valid);

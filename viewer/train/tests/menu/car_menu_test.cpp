@@ -282,7 +282,7 @@ TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {
 TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
   GoodsView g;
   g.frame(static_cast<float>(kStepSeconds));
-  const TrainView::Unit& unit = g.view->player_unit();
+  const TrainModel::Unit& unit = g.view->player_unit();
   const CarPose pose = g.view->car_pose(unit, 0, false);
   ASSERT_TRUE(pose.valid);
   const glm::vec3 up(pose.model[1]), right(pose.model[0]), forward(pose.model[2]);

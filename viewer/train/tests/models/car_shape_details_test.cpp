@@ -312,7 +312,7 @@ struct ShapeView : testing::FrameView {
 TEST(CarShapeDetails, EachCarIsReadOnceItsModelHoldsAShape) {
   ShapeView v;
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   auto& cars = view.player_unit().cars;
   const core::VirtualPath boxcar = cars[1].shape_path;
 

@@ -18,7 +18,7 @@ core::VirtualPath shape(const std::string& name) {
 TEST(ModelRequests, NoMoreThanSixLoadsStartAndFreightWaitsItsTurn) {
   testing::FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   auto& cars = view.player_unit().cars;
   for (auto& car : cars) car.freight_shapes.clear();
   for (int i = 0; i < 10; ++i)
@@ -38,7 +38,7 @@ TEST(ModelRequests, AFailedShapeIsToldOnceAndItsTrainStillGetsReady) {
   std::filesystem::remove(root / "TRAINS/TRAINSET/DemoFlat/DemoFlat.s");
   testing::FrameView v(root);
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.awaiting_path_start = true;
   ::testing::internal::CaptureStdout();
   v.settle_models();
@@ -55,7 +55,7 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
   testing::FrameView v;
   ASSERT_NE(v.place("Demo_Light", 450, kRoleDriven), 0u);
   ASSERT_NE(v.place("Demo_Goods", 300), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   v.settle_models();
   const core::VirtualPath boxcar = view.units[1].cars[1].shape_path;
   ASSERT_NE(boxcar.key, view.player_unit().cars[0].shape_path.key);
@@ -109,7 +109,7 @@ TEST(ModelRequests, TheDrivenCabsShapeIsLoadedAndBoundOnceOrItsFailureToldOnce) 
     testing::FrameView v(fails ? broken : testing::demo_root().root());
     v.models.set_model_factory(model_with_nodes);
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-    TrainView& view = *v.view;
+    TrainModel& view = *v.view;
     view.view_driven_cab();
     ASSERT_TRUE(view.driven_cab);
     ::testing::internal::CaptureStdout();

@@ -10,7 +10,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-std::vector<std::uint64_t> train_ids(const TrainView& view) {
+std::vector<std::uint64_t> train_ids(const TrainModel& view) {
   std::vector<std::uint64_t> ids;
   for (const auto& unit : view.units) ids.push_back(unit.train->id());
   return ids;
@@ -29,7 +29,7 @@ struct TwoTrains {
 
 TEST(RemoteCars, OnlyRemoteCarsThatExistTakeTheServersWord) {
   TwoTrains t;
-  TrainView& view = *t.demo.view;
+  TrainModel& view = *t.demo.view;
   const std::size_t cars = view.find_unit(t.remote)->cars.size();
   // Codes for the driven train and for a car beyond the remote one go nowhere.
   view.queue_remote_car_event(t.driven, 0, 8);
@@ -42,10 +42,10 @@ TEST(RemoteCars, OnlyRemoteCarsThatExistTakeTheServersWord) {
   view.set_remote_car_power(t.remote, 0, 1, false);
   view.set_remote_car_power(t.remote, 1, 2, false);
 
-  const TrainView::Unit& mine = *view.find_unit(t.driven);
+  const TrainModel::Unit& mine = *view.find_unit(t.driven);
   EXPECT_TRUE(mine.cars[0].pending_events.empty());
   EXPECT_EQ(mine.cars[0].remote_pantograph_bits, 0);
-  const TrainView::Unit& theirs = *view.find_unit(t.remote);
+  const TrainModel::Unit& theirs = *view.find_unit(t.remote);
   // The 97th waits for the sounds to take the first 96.
   EXPECT_EQ(theirs.cars[0].pending_events.size(), kNetEvents);
   EXPECT_THAT(theirs.cars[1].remote_lights_on, ElementsAre(0, 0, 0, 1));
@@ -63,7 +63,7 @@ TEST(RemoteCars, OnlyRemoteCarsThatExistTakeTheServersWord) {
 
 TEST(RemoteCars, SoundValuesWaitForTheCarsSourceAndOnlyLocalTrainsAreHeard) {
   TwoTrains t;
-  TrainView& view = *t.demo.view;
+  TrainModel& view = *t.demo.view;
   view.set_remote_car_sound_values(t.remote, 2, {4, 5, 6});
   EXPECT_THAT(view.find_unit(t.remote)->cars[2].sounds.pending_values, ElementsAre(4, 5, 6));
   EXPECT_TRUE(view.collect_car_sound_states(t.remote).empty());
@@ -77,8 +77,8 @@ TEST(RemoteCars, SoundValuesWaitForTheCarsSourceAndOnlyLocalTrainsAreHeard) {
 
 TEST(RemoteCars, OurCarsPowerStatesCarryEachLightAndItsDefinition) {
   TwoTrains t;
-  TrainView& view = *t.demo.view;
-  TrainView::Car& car = view.find_unit(t.driven)->cars[0];
+  TrainModel& view = *t.demo.view;
+  TrainModel::Car& car = view.find_unit(t.driven)->cars[0];
   const formats::WagonDefinition* kept = car.definition;
   ASSERT_NE(kept, nullptr);
   formats::WagonDefinition lit = *kept;
@@ -106,7 +106,7 @@ TEST(RemoteCars, OurCarsPowerStatesCarryEachLightAndItsDefinition) {
 
 TEST(RemoteCars, TheServiceKindGoesToTheFirstUnitOfTheTrain) {
   TwoTrains t;
-  TrainView& view = *t.demo.view;
+  TrainModel& view = *t.demo.view;
   const auto it = view.set_service_kind(t.remote, 2);
   ASSERT_NE(it, view.units.end());
   EXPECT_EQ(it->service_kind, std::optional<std::uint8_t>(2));
@@ -115,7 +115,7 @@ TEST(RemoteCars, TheServiceKindGoesToTheFirstUnitOfTheTrain) {
 
 TEST(NetworkTrains, TheServerCannotRemoveTheDrivenTrain) {
   TwoTrains t;
-  TrainView& view = *t.demo.view;
+  TrainModel& view = *t.demo.view;
   view.own_network_trains = {t.driven, t.remote};
   view.follow_train(t.remote);
   EXPECT_FALSE(view.remove_network_train(t.driven));
@@ -130,7 +130,7 @@ TEST(NetworkTrains, TheServerCannotRemoveTheDrivenTrain) {
 
 TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::uint64_t driven = demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t ai = demo.place("Demo_Goods", 200);
   view.own_network_trains = {driven, ai};
@@ -149,7 +149,7 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   EXPECT_FALSE(view.driven_train_taken(driven));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "the driven train is another player's now: the player is out where he was\n");
-  const TrainView::Unit& unit = *view.find_unit(driven);
+  const TrainModel::Unit& unit = *view.find_unit(driven);
   EXPECT_TRUE(unit.remote);
   EXPECT_EQ(unit.role, kRoleStanding);
   EXPECT_TRUE(unit.train->asleep());
@@ -174,7 +174,7 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
 
 TEST(NetworkTrains, AGoneDrivenTrainLeavesTheOthersInTheirOrderUndriven) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::uint64_t driven = demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t second = demo.place("Demo_Goods", 200);
   const std::uint64_t third = demo.place("Demo_Light", 100);

@@ -18,7 +18,7 @@ using testing::DemoView;
 using ::testing::ElementsAre;
 using testing::settings_home;
 
-std::vector<std::string> path_names(const TrainView& view) {
+std::vector<std::string> path_names(const TrainModel& view) {
   std::vector<std::string> out;
   for (const formats::TrackPath& path : view.route_paths) out.push_back(path.name);
   return out;

@@ -17,8 +17,8 @@ struct ElectricTrain : DemoView {
     EXPECT_NE(place("Demo_Goods", 300, role), 0u);
     unit().train->set_asleep(false);
   }
-  TrainView::Unit& unit() { return view->units.back(); }
-  TrainView::Car& engine() { return unit().cars[0]; }
+  TrainModel::Unit& unit() { return view->units.back(); }
+  TrainModel::Car& engine() { return unit().cars[0]; }
   // The engine's own definition, to change.
   formats::WagonDefinition& definition() {
     for (auto& d : view->wagon_definitions)

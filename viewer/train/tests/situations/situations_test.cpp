@@ -124,7 +124,7 @@ TEST(Situations, TheFolderListsRegularSituationFilesInByteOrder) {
 TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
   set_language(1);
   DemoView v;
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   const formats::ConsistDefinition::Entry loco{
       .engine = true, .uid = 5, .file = "DemoLoco", .folder = "DemoLoco"};
   formats::ConsistDefinition::Entry missing = loco;
@@ -136,7 +136,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
                          .cars = {loco}};
   TrainToPlace gone{.name = "gone", .place = simulation::TrackLocation{2, 400, true}, .cars = {missing}};
   TrainToPlace off{.name = "off", .place = simulation::TrackLocation{2, -1, true}, .cars = {loco}};
-  TrainView::PendingTrains pending{{from_rear, gone, off}, "activity"};
+  TrainModel::PendingTrains pending{{from_rear, gone, off}, "activity"};
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(view.restore_situation(pending, true),
             "1 trains could not be made: their stock is missing (see tarvelo.log); "
@@ -147,7 +147,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
   EXPECT_THAT(printed, ::testing::EndsWith("activity: 1 trains put back, the first ai (rear)\n"));
   EXPECT_TRUE(pending.trains.empty() && pending.source.empty());
   ASSERT_EQ(view.units.size(), 1u);
-  const TrainView::Unit& unit = view.player_unit();
+  const TrainModel::Unit& unit = view.player_unit();
   EXPECT_EQ(unit.role, kRoleAi);
   EXPECT_EQ(unit.activity_id, 77u);
   EXPECT_EQ(unit.cars[0].activity_id, 77u);
@@ -157,7 +157,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
 
   // Nothing made: the trains stay.
   const std::uint64_t id = unit.train->id();
-  TrainView::PendingTrains none{{gone, gone}, "activity"};
+  TrainModel::PendingTrains none{{gone, gone}, "activity"};
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(view.restore_situation(none, true), "none of the 2 trains could be made (see tarvelo.log)");
   ::testing::internal::GetCapturedStdout();

@@ -22,13 +22,13 @@ using testing::DemoView;
 constexpr const char* kDefaultTexture = "GLOBAL/TEXTURES/t_diesel_smoke.ace";
 
 // The definition a car was built from, as the view's store owns it.
-formats::WagonDefinition& definition_of(TrainView& view, std::size_t unit, std::size_t car) {
+formats::WagonDefinition& definition_of(TrainModel& view, std::size_t unit, std::size_t car) {
   for (auto& definition : view.wagon_definitions)
     if (definition.get() == view.units[unit].cars[car].definition) return *definition;
   throw std::runtime_error("no definition");
 }
 
-std::vector<SmokeSource> smoke(TrainView& view) {
+std::vector<SmokeSource> smoke(TrainModel& view) {
   std::vector<SmokeSource> out;
   view.update_exhaust_smoke(out);
   return out;
@@ -62,7 +62,7 @@ TEST_F(OneDiesel, TheLoadComesFromTheDriversNotchOrTheTrafficDriverElseItIdles) 
       {"standing", kRoleStanding, 10, 10, first_rate, first_magnitude},
   };
   for (const Case& c : cases) {
-    TrainView& view = *demo.view;
+    TrainModel& view = *demo.view;
     ASSERT_EQ(view.set_train_role(view.player_unit().train->id(), c.role), "") << c.what;
     view.player_unit().traffic_driver.reset();
     if (view.keyboard_handles) {
@@ -142,7 +142,7 @@ TEST(BrakeShoeSmoke, HotWoodSmokesAndBurningShoesOfAnyKindGiveFire) {
   DemoView demo;
   const std::uint64_t id = demo.place("Demo_Goods", 300, kRoleStanding);
   ASSERT_NE(id, 0u);
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   definition_of(view, 0, 0).engine->exhausts.clear();
   simulation::Train& train = *view.player_unit().train;
   constexpr std::uint8_t kCastIron = 1, kComposite = 2, kWood = 4;
@@ -181,7 +181,7 @@ TEST(BrakeShoeSmoke, HotWoodSmokesAndBurningShoesOfAnyKindGiveFire) {
     EXPECT_EQ(s.rate, c.alight ? 12.0f : 4.0f) << c.what;
     EXPECT_EQ(s.texture.text, kDefaultTexture);
     // Over the car's rear bogie: 0.7 m up, 0.3 of its length behind its middle.
-    const TrainView::CarPose pose = view.car_pose(view.player_unit(), 1, true);
+    const TrainModel::CarPose pose = view.car_pose(view.player_unit(), 1, true);
     const glm::vec3 middle(pose.model[3]), up(pose.model[1]), forward(pose.model[2]);
     const glm::vec3 offset = s.position - middle;
     EXPECT_NEAR(glm::dot(offset, forward), -0.3f * view.player_unit().cars[1].definition->length, 1e-3f)

@@ -125,7 +125,7 @@ struct SoundView : DemoView {
   explicit SoundView(const std::filesystem::path& demo_folder) : DemoView(demo_folder), root(demo_folder) {}
 
   void frames(int count, FrameSink& sink, float dt = 0.05f) {
-    for (int i = 0; i < count; ++i, ++sink.frame) view->update_sound(dt, camera, sink);
+    for (int i = 0; i < count; ++i, ++sink.frame) view->sounds.update(*view, dt, camera, sink);
   }
   // The camera close to the car: the eye within a few metres of it.
   void look_at(std::size_t unit, std::size_t car) {
@@ -134,7 +134,7 @@ struct SoundView : DemoView {
     camera.distance = 4.0f;
   }
   std::shared_ptr<const audio::AudioClip> clip(const std::string& sms_path, const std::string& name) {
-    return view->sound_clip_lookup(*core::VirtualPath::parse(sms_path), name);
+    return view->sounds.clip(*view, *core::VirtualPath::parse(sms_path), name);
   }
   formats::WagonDefinition& definition(std::size_t unit, std::size_t car) {
     for (auto& d : view->wagon_definitions)

@@ -87,7 +87,7 @@ TEST(TrainSounds, AnActivityReadsTheStateOfACarsPlayingStream) {
       consist_text("Loops", {{"Looper", "Looper", false, 1}, {"DemoFlat", "DemoFlat", false, 2}}));
   SoundView v(root);
   ASSERT_NE(v.place("Loops", 300), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   view.player_unit().role = kRoleStanding;
   view.player_unit().activity_id = 7;
   const auto stream = [&](std::int32_t car, std::int32_t sub, std::string_view kind = "") {
@@ -173,7 +173,7 @@ TEST(TrainSounds, CodesForTheServerStopAt96AndWithoutAnEngineNoQueueGrows) {
   }
   testing::FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *v.view;
+  TrainModel& view = *v.view;
   for (int i = 0; i < 3; ++i) {
     view.queue_sound_event(8, true);
     view.player_unit().cars[1].track_events.push_back(0);
@@ -202,7 +202,7 @@ TEST(TrainSounds, ATrainThatLeavesTheRouteFallsSilentOnTheNextFrame) {
   ASSERT_EQ(v.view->remove_train(leaving), "");
   v.frames(1, sink);
   EXPECT_EQ(sink.loops_of(hum.get()).size(), before - 1) << "its engine's loop was stopped on the engine";
-  EXPECT_THAT(v.view->retired_sound_sources, IsEmpty());
+  EXPECT_FALSE(v.view->sounds.holds_retired_sources());
 }
 
 TEST(TrainSounds, AClipThatIsThereOnlyCompressedPlaysFromTheCompressedFile) {

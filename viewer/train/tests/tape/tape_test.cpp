@@ -32,7 +32,7 @@ struct TapeView : FrameView {
     for (int i = 0; i < static_cast<int>(s / kStepSeconds + 0.5); ++i)
       frame(static_cast<float>(kStepSeconds));
   }
-  TrainView& v() { return *view; }
+  TrainModel& v() { return *view; }
 };
 
 std::string read_text(const fs::path& path) {
@@ -60,8 +60,8 @@ std::vector<std::vector<std::string>> log_rows(const fs::path& path) {
 
 TEST(Tape, TheKeyRollsAndStopsTheTapeWithItsLineCount) {
   TapeView t;
-  TrainView& view = t.v();
-  view.toggle_tape();
+  TrainModel& view = t.v();
+  view.tape.toggle(view);
   ASSERT_TRUE(view.tape.is_open());
   const std::string name = view.tape.path().filename().string();
   EXPECT_THAT(
@@ -69,38 +69,38 @@ TEST(Tape, TheKeyRollsAndStopsTheTapeWithItsLineCount) {
       MatchesRegex("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_DemoLoco_trainlog_rts\\.txt"));
   EXPECT_EQ(view.tape.path().parent_path(), settings_folder_cached() / "RTS_TAPES");
   EXPECT_EQ(view.status_text, "tape rolling: DemoLoco[0001-0000-0000], file " + name);
-  EXPECT_EQ(view.brake_log_path,
+  EXPECT_EQ(view.tape.brake_log_path(),
             view.tape.path().parent_path() / (name.substr(0, name.size() - 8) + "_tarvelo.csv"));
   t.seconds(0.95);
-  view.tape_status();
+  view.tape.tell_status(view);
   EXPECT_EQ(view.status_text, "the tape records DemoLoco[0001-0000-0000]");
-  view.toggle_tape();
+  view.tape.toggle(view);
   EXPECT_EQ(view.status_text, "tape stopped: " + name + ", 0 lines");
-  EXPECT_FALSE(view.brake_log);
-  EXPECT_EQ(view.tape_car, 0u);
+  EXPECT_FALSE(view.tape.brake_log_open());
+  EXPECT_EQ(view.tape.recorded_car(), 0u);
 
-  view.toggle_tape();
+  view.tape.toggle(view);
   t.seconds(2.0);
-  view.toggle_tape();
+  view.tape.toggle(view);
   EXPECT_THAT(view.status_text, HasSubstr(", 2 lines"));
   // Once stopped, the status key says nothing new.
-  view.tape_status();
+  view.tape.tell_status(view);
   EXPECT_THAT(view.status_text, HasSubstr(", 2 lines"));
 }
 
 TEST(Tape, OnlyALocomotiveThatIsDrivenRecordsAndAGoneOneStopsIt) {
   FrameView none;
   set_language(1);
-  none.view->toggle_tape();
+  none.view->tape.toggle(*none.view);
   EXPECT_EQ(none.view->status_text, "the tape records a locomotive: drive one first");
   EXPECT_FALSE(none.view->tape.is_open());
 
   TapeView t;
-  TrainView& view = t.v();
-  EXPECT_FALSE(view.start_tape(0, 5));
-  EXPECT_FALSE(view.start_tape(1, 0));
+  TrainModel& view = t.v();
+  EXPECT_FALSE(view.tape.start(view, 0, 5));
+  EXPECT_FALSE(view.tape.start(view, 1, 0));
   const std::uint64_t light = t.place("Demo_Light", 450);
-  ASSERT_TRUE(view.start_tape(1, 0));
+  ASSERT_TRUE(view.tape.start(view, 1, 0));
   t.seconds(1.0);
   EXPECT_EQ(view.remove_train(light), "");
   t.frame(static_cast<float>(kStepSeconds));
@@ -110,16 +110,16 @@ TEST(Tape, OnlyALocomotiveThatIsDrivenRecordsAndAGoneOneStopsIt) {
 
 TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   TapeView t;
-  TrainView& view = t.v();
+  TrainModel& view = t.v();
   ASSERT_NE(t.place("Demo_Light", 450), 0u);
   view.keyboard_handles->notch = 4;
   view.season = 2;
   view.weather = 2;
   view.time_of_day = 36000.75;
-  ASSERT_TRUE(view.start_tape(0, 0));
+  ASSERT_TRUE(view.tape.start(view, 0, 0));
   t.frame(0.0f);
 
-  simulation::TrainLogRecord line = view.write_tape_line(0, 0);
+  simulation::TrainLogRecord line = view.tape.line(view, 0, 0);
   EXPECT_EQ(line.signal_distance, 0.0f);  // no signal system: the distance of the start
   EXPECT_EQ(line.time, 36000);
   EXPECT_EQ(line.throttle, 4);
@@ -131,10 +131,10 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   EXPECT_EQ(line.weather, 2);
   EXPECT_EQ(line.brake_pipe, view.player_unit().train->cars()[0].brake_pipe);
   view.tape_signal_distance = 412.5f;
-  EXPECT_EQ(view.write_tape_line(0, 0).signal_distance, 412.5f);
+  EXPECT_EQ(view.tape.line(view, 0, 0).signal_distance, 412.5f);
 
   // The other train's engine: no DLLs, not the driven car.
-  line = view.write_tape_line(1, 0);
+  line = view.tape.line(view, 1, 0);
   EXPECT_EQ(line.throttle, 0);
   EXPECT_EQ(line.consumption, 0.0f);
   EXPECT_EQ(line.equalising_reservoir, 0.0f);
@@ -143,27 +143,27 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   auto* engine = const_cast<formats::WagonDefinition*>(view.player_unit().cars[0].definition);
   for (const auto& [type, code] : {std::pair{0, 3}, {1, 2}, {2, 0}, {3, 0}}) {
     engine->engine->type = static_cast<std::uint8_t>(type);
-    EXPECT_EQ(view.write_tape_line(0, 0).engine_code, code) << type;
+    EXPECT_EQ(view.tape.line(view, 0, 0).engine_code, code) << type;
   }
-  EXPECT_EQ(view.write_tape_line(0, 1).engine_code, 0) << "a wagon";
+  EXPECT_EQ(view.tape.line(view, 0, 1).engine_code, 0) << "a wagon";
 }
 
 TEST(Tape, TheSeriesNamesTheTapeAndAFolderThatIsAFileRefusesIt) {
   TapeView t;
-  TrainView& view = t.v();
+  TrainModel& view = t.v();
   auto* engine = const_cast<formats::WagonDefinition*>(view.player_unit().cars[0].definition);
   engine->engine->locomotive_series = "tem/2";
-  ASSERT_TRUE(view.start_tape(0, 0));
+  ASSERT_TRUE(view.tape.start(view, 0, 0));
   EXPECT_THAT(view.tape.path().filename().string(), HasSubstr("_tem_2_trainlog_rts.txt"));
   EXPECT_THAT(view.status_text, HasSubstr("tape rolling: tem/2[0001-0000-0000]"));
-  view.stop_tape();
+  view.tape.stop(view);
 
   const fs::path folder = settings_folder_cached() / "RTS_TAPES";
   fs::remove_all(folder);
   std::ofstream(folder) << "not a folder";
-  EXPECT_FALSE(view.start_tape(0, 0));
+  EXPECT_FALSE(view.tape.start(view, 0, 0));
   EXPECT_THAT(view.status_text, HasSubstr("the tape cannot be written: " + folder.string() + "/"));
-  EXPECT_EQ(view.tape_car, 0u);
+  EXPECT_EQ(view.tape.recorded_car(), 0u);
   fs::remove(folder);
 }
 
@@ -203,13 +203,13 @@ std::vector<std::string> events_since(const fs::path& log, std::size_t& from) {
 
 TEST(BrakeLog, RowsComeEveryHalfSecondAndAtEachChangeOfTheControls) {
   TapeView t;
-  TrainView& view = t.v();
+  TrainModel& view = t.v();
   simulation::DriverHandles& h = *view.keyboard_handles;
   h.notch = 2;  // not at rest: the first row still says only that the log began
   view.time_of_day = 36000;
-  ASSERT_TRUE(view.start_tape(0, 0));
+  ASSERT_TRUE(view.tape.start(view, 0, 0));
   t.seconds(1.05);
-  const auto rows = log_rows(view.brake_log_path);
+  const auto rows = log_rows(view.tape.brake_log_path());
   ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0][0], "10:00:00");
   EXPECT_EQ(rows[0][1], "0.05");
@@ -224,11 +224,11 @@ TEST(BrakeLog, RowsComeEveryHalfSecondAndAtEachChangeOfTheControls) {
     EXPECT_EQ(row[9], "II");
     EXPECT_EQ(row[10], "1");
   }
-  const std::string text = read_text(view.brake_log_path);
+  const std::string text = read_text(view.tape.brake_log_path());
   EXPECT_EQ(text.rfind("\xEF\xBB\xBFвремя;", 0), 0u);
   EXPECT_EQ(split(text, "\n").size(), split(text, "\r\n").size());
 
-  std::size_t seen = log_rows(view.brake_log_path).size();
+  std::size_t seen = log_rows(view.tape.brake_log_path()).size();
   const struct {
     void (*change)(simulation::DriverHandles&);
     std::vector<std::string> events;
@@ -243,35 +243,35 @@ TEST(BrakeLog, RowsComeEveryHalfSecondAndAtEachChangeOfTheControls) {
   for (const auto& c : changes) {
     c.change(h);
     t.seconds(0.2);
-    EXPECT_EQ(events_since(view.brake_log_path, seen), c.events);
+    EXPECT_EQ(events_since(view.tape.brake_log_path(), seen), c.events);
   }
-  EXPECT_EQ(log_rows(view.brake_log_path).back()[9], "7");
+  EXPECT_EQ(log_rows(view.tape.brake_log_path()).back()[9], "7");
 }
 
 TEST(BrakeLog, ALogThatCannotBeWrittenIsSaidOnceAndTheTapeRollsOn) {
   TapeView t;
-  TrainView& view = t.v();
+  TrainModel& view = t.v();
   const fs::path folder = settings_folder_cached() / "RTS_TAPES";
   fs::create_directories(folder);
   std::tm start{};
   start.tm_year = 126;
   start.tm_mday = 1;
-  ASSERT_TRUE(view.tape.open(folder, "full", start));
-  view.tape_car = view.player_unit().cars[0].id;
+  ASSERT_TRUE(view.tape.open_file(folder, "full", start));
+  view.tape.record_car(view.player_unit().cars[0].id);
   const fs::path log = brake_log_path_for(view.tape.path());
   fs::remove(log);
   fs::create_symlink("/dev/full", log);
 
   ::testing::internal::CaptureStderr();
-  view.open_brake_log();
-  ASSERT_TRUE(view.brake_log);
+  view.tape.open_brake_log();
+  ASSERT_TRUE(view.tape.brake_log_open());
   t.seconds(2.0);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(err, "brake log: " + log.string() + "\nbrake log: cannot write " + log.string() + "\n");
-  EXPECT_FALSE(view.brake_log);
+  EXPECT_FALSE(view.tape.brake_log_open());
   EXPECT_TRUE(view.tape.is_open());
   EXPECT_EQ(view.tape.lines(), 2u);
-  view.stop_tape();
+  view.tape.stop(view);
   fs::remove(log);
 }
 

@@ -46,7 +46,7 @@ struct TwoEngines : DemoView {
 
 TEST(DriveCar, AnotherEngineTakesTheDrivenCabAndTheHandlesStartShutOff) {
   TwoEngines t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   ASSERT_EQ(view.driven_car, 0);
   ASSERT_TRUE(view.driven_cab && view.keyboard_handles);
   const CabView* first_cab = view.driven_cab.get();
@@ -82,7 +82,7 @@ TEST(DriveCar, AnotherEngineTakesTheDrivenCabAndTheHandlesStartShutOff) {
 
 TEST(DriveCar, RefusesSilentlyWhatItCannotDrive) {
   TwoEngines t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   const auto* handles = view.keyboard_handles.get();
   view.status_text = "before";
   for (const std::size_t car : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{99}}) {
@@ -106,7 +106,7 @@ TEST(DriveCar, RefusesSilentlyWhatItCannotDrive) {
 
 TEST(ViewCab, ACabWithoutItemsIsOnlyViewedAndTheDrivenOneSendsItBackToTheCache) {
   TwoEngines t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   EXPECT_FALSE(view.take_cab_view(1));  // a wagon
   EXPECT_FALSE(view.take_cab_view(3));
   EXPECT_FALSE(view.view_cab(1));
@@ -134,7 +134,7 @@ TEST(ViewCab, ACabWithoutItemsIsOnlyViewedAndTheDrivenOneSendsItBackToTheCache) 
 
 TEST(ViewCab, ACabWithControlsBecomesTheDrivenOne) {
   TwoEngines t;
-  TrainView& view = *t.view;
+  TrainModel& view = *t.view;
   CabView* cab = view.view_cab(2);
   ASSERT_TRUE(cab);
   ASSERT_FALSE(cab->interior.switches.empty());
@@ -145,10 +145,10 @@ TEST(ViewCab, ACabWithControlsBecomesTheDrivenOne) {
 
 TEST(HandOver, AReturnedTrainStandsWithItsRemoteSoundsDroppedAndPrintsNothingWithoutKeptDlls) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   const std::uint64_t other = demo.place("Demo_Light", 500);
-  TrainView::Unit& unit = *view.unit_of(other);
+  TrainModel::Unit& unit = *view.unit_of(other);
   EXPECT_FALSE(view.resume_returned_train(other));  // not remote
   EXPECT_FALSE(view.resume_returned_train(424242));
   unit.remote = true;
@@ -159,7 +159,7 @@ TEST(HandOver, AReturnedTrainStandsWithItsRemoteSoundsDroppedAndPrintsNothingWit
   ::testing::internal::CaptureStdout();
   EXPECT_TRUE(view.resume_returned_train(other));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  const TrainView::Unit& back = *view.unit_of(other);
+  const TrainModel::Unit& back = *view.unit_of(other);
   EXPECT_FALSE(back.remote);
   EXPECT_TRUE(back.in_dll_set);
   EXPECT_EQ(back.role, kRoleStanding);
@@ -170,7 +170,7 @@ TEST(HandOver, AReturnedTrainStandsWithItsRemoteSoundsDroppedAndPrintsNothingWit
 
 TEST(HandOver, TheLeftTrainIsTakenBackOnlyWithADllSetThatDrivesItsCars) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   EXPECT_FALSE(view.resume_left_train_dlls());  // nothing at all
   demo.place("Demo_Goods", 300, kRoleDriven);
   EXPECT_FALSE(view.resume_left_train_dlls());  // no DLL set
@@ -185,7 +185,7 @@ TEST(HandOver, TheLeftTrainIsTakenBackOnlyWithADllSetThatDrivesItsCars) {
 
 TEST(HandOver, SoundChangesAreTakenOncePerCarAndNeverForARemoteTrain) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   const std::uint64_t id = demo.place("Demo_Goods", 300, kRoleDriven);
   CarSounds& sounds = view.player_unit().cars[3].sounds;
   sounds.net_events = {8, 9};
@@ -210,9 +210,9 @@ TEST(HandOver, SoundChangesAreTakenOncePerCarAndNeverForARemoteTrain) {
 
 TEST(HandOver, CapturedCarStatesFollowTheTrainsCars) {
   DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  TrainView::Unit& unit = view.player_unit();
+  TrainModel::Unit& unit = view.player_unit();
   // Stale values of fewer cars, and a car whose body has moved since.
   unit.current_controls.assign(2, BodyState{9, 9, 9, 9, 9, 9});
   auto& moved = const_cast<simulation::TrainCar&>(unit.train->cars()[4]);

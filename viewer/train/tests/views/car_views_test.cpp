@@ -15,13 +15,13 @@ namespace {
 
 using testing::DemoView;
 
-formats::WagonDefinition& definition_of(TrainView& view, std::size_t car) {
+formats::WagonDefinition& definition_of(TrainModel& view, std::size_t car) {
   for (auto& d : view.wagon_definitions)
     if (d.get() == view.player_unit().cars[car].definition) return *d;
   throw std::runtime_error("no definition");
 }
 
-float heading(const TrainView& view, std::size_t car) {
+float heading(const TrainModel& view, std::size_t car) {
   const std::optional<CarEnds> ends = view.car_position(view.player_unit(), car);
   return ends ? std::atan2(ends->front.x - ends->rear.x, ends->front.z - ends->rear.z) : NAN;
 }
@@ -84,7 +84,7 @@ TEST(CarViews, ThreePressesGiveTheWholeCameraBackAndTheViewsDoNotFollow) {
 
 TEST(CarViews, ACameraMovedBesideTheLastCarComesBackRelativeToItAfterTheTrainTurns) {
   GoodsViews g;
-  TrainView& view = *g.view;
+  TrainModel& view = *g.view;
   view.cycle_car_view(g.camera);
   view.cycle_car_view(g.camera);
   ASSERT_EQ(view.car_view, 2);

@@ -43,31 +43,32 @@ TEST(CarLabel, TheSeriesOrTheFileNameThenTheNumber) {
 
 TEST(CarInfoPages, F5StepsThroughTheTrainAndShiftShowsTheWhole) {
   testing::DemoView demo;
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
+  const auto pages_key = [&](bool summary) { view.windows.cycle_car_info_pages(summary, view.followed_unit()); };
   // No train: the window opens and the next press closes it.
-  view.cycle_car_info_pages(false);
-  EXPECT_TRUE(view.car_info_open);
-  view.cycle_car_info_pages(false);
-  EXPECT_FALSE(view.car_info_open);
+  pages_key(false);
+  EXPECT_TRUE(view.windows.is_open(InfoWindow::car_info));
+  pages_key(false);
+  EXPECT_FALSE(view.windows.is_open(InfoWindow::car_info));
 
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   view.player_unit().cars.resize(31);  // the pages count the view's cars only
   std::vector<std::size_t> pages;
   for (int press = 0; press < 4; ++press) {
-    view.cycle_car_info_pages(false);
-    if (view.car_info_open) pages.push_back(view.car_info_first);
+    pages_key(false);
+    if (view.windows.is_open(InfoWindow::car_info)) pages.push_back(view.windows.first_car_shown());
   }
   EXPECT_EQ(pages, (std::vector<std::size_t>{0, 15, 30}));
-  EXPECT_FALSE(view.car_info_open);
+  EXPECT_FALSE(view.windows.is_open(InfoWindow::car_info));
 
-  view.cycle_car_info_pages(false);
-  view.cycle_car_info_pages(true);
-  EXPECT_TRUE(view.car_info_open);
-  EXPECT_TRUE(view.all_cars_info);
-  view.cycle_car_info_pages(false);
-  EXPECT_FALSE(view.car_info_open);
-  view.cycle_car_info_pages(true);
-  EXPECT_TRUE(view.all_cars_info) << "Shift+F5 opens on the summary";
+  pages_key(false);
+  pages_key(true);
+  EXPECT_TRUE(view.windows.is_open(InfoWindow::car_info));
+  EXPECT_TRUE(view.windows.shows_whole_train());
+  pages_key(false);
+  EXPECT_FALSE(view.windows.is_open(InfoWindow::car_info));
+  pages_key(true);
+  EXPECT_TRUE(view.windows.shows_whole_train()) << "Shift+F5 opens on the summary";
 }
 
 TEST(SavedWindow, AStoredPlaceCountsOnlyAsTwoFiniteNumbers) {

@@ -144,8 +144,11 @@ struct WindowsView : testing::DemoView {
     set_language(1);
     train = place("Demo_Goods", 300, kRoleDriven);
   }
-  std::string frame(void (TrainView::*draw)()) {
-    return ui.frame([&] { (view.get()->*draw)(); });
+  std::string frame(void (TrainModel::*draw)()) {
+    return ui.frame([&] { (view->*draw)(); });
+  }
+  std::string info_frame() {
+    return ui.frame([&] { view->windows.draw_info_windows(*view); });
   }
   std::uint64_t train = 0;
   testing::HeadlessUi ui;
@@ -157,10 +160,10 @@ TEST(InfoWindows, NamesLikeFormatsAreShownAsTheyAre) {
   for (ViewCar& car : w.view->player_unit().cars)
     if (car.file_as_written == "DemoBoxcar") car.file_as_written = "%n%n%s%s";
   w.view->player_unit().name = "Goods %n%s";
-  w.view->car_info_open = true;
-  const std::string page = w.frame(&TrainView::draw_info_windows);
+  w.view->windows.open_car_info(false);
+  const std::string page = w.info_frame();
   EXPECT_TRUE(has(page, "%n%n%s%s | 20.0")) << page;
-  const std::string trains = w.frame(&TrainView::draw_trains_window);
+  const std::string trains = w.frame(&TrainModel::draw_trains_window);
   EXPECT_TRUE(has(trains, "Goods %n%s: 5 cars, ")) << trains;
   EXPECT_TRUE(has(trains, " 2 %n%n%s%s")) << trains;
 }
@@ -171,8 +174,8 @@ TEST(InfoWindows, NumbersThatAreNoNumbersPrintADash) {
   auto& car = const_cast<simulation::TrainCar&>(w.view->player_unit().train->cars()[1]);
   car.hand_brake = std::numeric_limits<float>::quiet_NaN();
   car.brake_force = std::numeric_limits<float>::infinity();
-  w.view->car_info_open = true;
-  const std::string page = w.frame(&TrainView::draw_info_windows);
+  w.view->windows.open_car_info(false);
+  const std::string page = w.info_frame();
   EXPECT_TRUE(has(page, " [HANDBRAKE -%]")) << page;
   EXPECT_TRUE(has(page, "| 02 |")) << page;
   EXPECT_TRUE(has(page, "whole train, 5 cars")) << page;
@@ -181,9 +184,9 @@ TEST(InfoWindows, NumbersThatAreNoNumbersPrintADash) {
 TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
-  w.view->car_info_open = true;
-  w.view->car_pick = TrainView::CarPick{w.train, 2, true};
-  const std::string popup = w.frame(&TrainView::draw_info_windows);
+  w.view->windows.open_car_info(false);
+  w.view->windows.pick_car(w.train, 2);
+  const std::string popup = w.info_frame();
   for (const char* part : {"car 3", "Bogie towards the train's head", "Bogie towards the train's tail",
                            "Coupling towards the head", "Coupling towards the tail"})
     EXPECT_TRUE(has(popup, part)) << part << "\n" << popup;
@@ -199,8 +202,8 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
                  {4, CarPart::kCoupling, CarPart::kRear}};
   for (const auto& c : choices) {
     w.view->menu_target.reset();
-    w.view->car_pick = TrainView::CarPick{w.train, 2, true};
-    w.frame(&TrainView::draw_info_windows);
+    w.view->windows.pick_car(w.train, 2);
+    w.info_frame();
     ImGuiContext& g = *ImGui::GetCurrentContext();
     ASSERT_FALSE(g.OpenPopupStack.empty());
     const ImGuiWindow* open_popup = g.OpenPopupStack.back().Window;
@@ -212,14 +215,14 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
     for (const bool down : {false, true, false}) {
       io.AddMousePosEvent(at.x, at.y);
       io.AddMouseButtonEvent(0, down);
-      w.frame(&TrainView::draw_info_windows);
+      w.info_frame();
     }
     ASSERT_TRUE(w.view->menu_target) << c.line;
     EXPECT_EQ(w.view->menu_target->kind, c.kind) << c.line;
     EXPECT_EQ(w.view->menu_target->end, c.end) << c.line;
     EXPECT_EQ(w.view->menu_target->car, 2u);
     EXPECT_EQ(w.view->menu_target->train, w.train);
-    EXPECT_FALSE(w.view->car_pick) << "the choice ends the request";
+    EXPECT_FALSE(w.view->windows.car_picked()) << "the choice ends the request";
   }
 }
 
@@ -228,40 +231,40 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
 TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
-  TrainView& v = *w.view;
+  TrainModel& v = *w.view;
   const bool hints = key_hints();
   set_key_hints(true);
   v.engineer.prompt = "Enter: sit down %n";
-  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "") << "the engineer is off";
+  EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "") << "the engineer is off";
   v.engineer.mode = kEngineerStanding;
-  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "Enter: sit down %n");
+  EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: sit down %n");
   v.boarding_prompt = "Enter: board";
-  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "Enter: board");
+  EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: board");
   v.car_view = 1;
-  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "") << "the view from the first car";
+  EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "") << "the view from the first car";
   v.car_view = 0;
   set_key_hints(false);
-  EXPECT_EQ(w.frame(&TrainView::draw_overlay), "");
+  EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "");
   set_key_hints(hints);
 
   v.cargo_text = "Coal %s, 60.0 t";
-  EXPECT_FALSE(has(w.frame(&TrainView::draw_info_windows), "Coal")) << "its time is up";
+  EXPECT_FALSE(has(w.info_frame(), "Coal")) << "its time is up";
   v.frame.cargo_text_time = 30;
-  EXPECT_TRUE(has(w.frame(&TrainView::draw_info_windows), "Coal %s, 60.0 t"));
+  EXPECT_TRUE(has(w.info_frame(), "Coal %s, 60.0 t"));
 }
 
 TEST(InfoWindows, TheTrainsWindowFollowsItsSettingsAndKeepsChoicesInTheirLists) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
-  TrainView& v = *w.view;
+  TrainModel& v = *w.view;
   ASSERT_TRUE(v.keyboard_handles);
-  std::string text = w.frame(&TrainView::draw_trains_window);
+  std::string text = w.frame(&TrainModel::draw_trains_window);
   EXPECT_TRUE(has(text, "Coupler sub-steps (RTS)")) << text;
   EXPECT_TRUE(has(text, "brake II running")) << text;
   v.coupler_substeps = 3;
   v.keyboard_handles->valve_position = 7;
   v.keyboard_handles->reverser = -1;
-  text = w.frame(&TrainView::draw_trains_window);
+  text = w.frame(&TrainModel::draw_trains_window);
   EXPECT_TRUE(has(text, "Coupler sub-steps (experimental)")) << text;
   EXPECT_TRUE(has(text, "reverser back  brake ?  independent")) << text;
 
@@ -275,9 +278,9 @@ TEST(InfoWindows, TheTrainsWindowFollowsItsSettingsAndKeepsChoicesInTheirLists) 
     });
   };
   ASSERT_EQ(v.save_situation("only"), "");
-  v.selected_situation = 4;
+  v.windows.select_situation(4);
   text = opened();
-  EXPECT_EQ(v.selected_situation, 0);
+  EXPECT_EQ(v.windows.selected_situation(), 0);
   EXPECT_TRUE(has(text, "only\n    [ Put the trains back ] [ Delete ]")) << text;
   EXPECT_TRUE(has(text, "     1 DemoLoco\n    [ uncouple here ]")) << text;
   EXPECT_TRUE(has(text, "     5 DemoFlat\n    Push gently")) << text;
@@ -290,8 +293,8 @@ TEST(InfoWindows, TheTrainsWindowFollowsItsSettingsAndKeepsChoicesInTheirLists) 
 TEST(InfoWindows, TheTrainNowTellsItsElectricEnginesAndTheOverheadLineOnAWiredRoute) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
-  TrainView& v = *w.view;
-  EXPECT_FALSE(has(w.frame(&TrainView::draw_trains_window), "Overhead line")) << "the demo has no wire";
+  TrainModel& v = *w.view;
+  EXPECT_FALSE(has(w.frame(&TrainModel::draw_trains_window), "Overhead line")) << "the demo has no wire";
 
   static const formats::NodeElectrification wired{};
   v.electrification = std::make_unique<simulation::Electrification>(formats::Electrification{}, nullptr);
@@ -314,16 +317,16 @@ TEST(InfoWindows, TheTrainNowTellsItsElectricEnginesAndTheOverheadLineOnAWiredRo
                   {{3000, 0}, "Overhead line: 3.00 kV DC"}};
   for (const auto& c : supplies) {
     v.line_supply = c.supply;
-    const std::string text = w.frame(&TrainView::draw_trains_window);
+    const std::string text = w.frame(&TrainModel::draw_trains_window);
     EXPECT_TRUE(has(text, "Car 1: line current 420 A, wire heat 50 %")) << text;
     EXPECT_TRUE(has(text, c.line)) << text;
   }
   car.wire_burnt = 1;
   car.wire_heat = 20;
-  EXPECT_TRUE(has(w.frame(&TrainView::draw_trains_window), "Car 1: the wire burnt, 40 s to cool"));
+  EXPECT_TRUE(has(w.frame(&TrainModel::draw_trains_window), "Car 1: the wire burnt, 40 s to cool"));
   electric.engine->max_line_current = 0;
   car.wire_burnt = 0;
-  EXPECT_TRUE(has(w.frame(&TrainView::draw_trains_window), "Car 1: line current 420 A\n"));
+  EXPECT_TRUE(has(w.frame(&TrainModel::draw_trains_window), "Car 1: line current 420 A\n"));
   car.type = diesel;
 }
 
@@ -331,8 +334,8 @@ TEST(InfoWindows, ATypedSituationNameStaysInTheSituationsFolder) {
   WindowsView w;
   ASSERT_NE(w.train, 0u);
   const std::string typed = "up/down\\side:away";
-  std::copy(typed.begin(), typed.end(), w.view->situation_name.begin());
-  EXPECT_EQ(w.view->save_typed_situation(), "situation up_down_side_away saved");
+  w.view->windows.type_situation_name(typed);
+  EXPECT_EQ(w.view->windows.save_typed_situation(*w.view), "situation up_down_side_away saved");
   EXPECT_TRUE(std::filesystem::exists(w.view->situations_folder() / "up_down_side_away.situation"));
   EXPECT_EQ(w.view->list_situations(), std::vector<std::string>{"up_down_side_away"});
   std::filesystem::remove(w.view->situations_folder() / "up_down_side_away.situation");

@@ -19,7 +19,7 @@ namespace {
 
 class TrainTabScene : public ViewerScene {
  public:
-  explicit TrainTabScene(TrainView& view) : view_(view) {}
+  explicit TrainTabScene(TrainModel& view) : view_(view) {}
   std::string_view display_name() const override { return "Demo"; }
   std::string attach(const SceneGpu&, ViewerCamera&) override { return {}; }
   void detach() override {}
@@ -30,7 +30,7 @@ class TrainTabScene : public ViewerScene {
   void draw_train_panel() override { view_.draw_trains_window(); }
 
  private:
-  TrainView& view_;
+  TrainModel& view_;
 };
 
 // The frame drawn last, beside the test for a look.
@@ -73,26 +73,28 @@ TEST(TrainTabFit, TheTrainTabShowsItsTextsWholeInBothLanguages) {
 TEST(TrainTabFit, TheInformationWindowsShowTheirTextsWholeInBothLanguages) {
   testing::DemoView demo;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
-  TrainView& view = *demo.view;
+  TrainModel& view = *demo.view;
   struct Window {
     const char* name;
-    bool TrainView::*open;
+    InfoWindow open;
   };
-  const Window windows[] = {{"car-info", &TrainView::car_info_open},
-                            {"limits", &TrainView::limits_window_open},
-                            {"stations", &TrainView::stations_window_open}};
+  const Window windows[] = {
+      {"car-info", InfoWindow::car_info}, {"limits", InfoWindow::limits}, {"stations", InfoWindow::stations}};
+  const auto close_all = [&] {
+    for (const Window& window : windows) view.windows.set_open(window.open, false);
+  };
   for (const int language : {0, 1})
     for (const Window& window : windows) {
       const std::string label = std::string("window-") + window.name + (language ? "-en" : "-ru");
       SCOPED_TRACE(label);
       set_language(static_cast<std::uint8_t>(language));
       ImGuiContext* context = create_headless_imgui(1280.0f, 720.0f, true);
-      view.car_info_open = view.limits_window_open = view.stations_window_open = false;
-      view.*window.open = true;
+      close_all();
+      view.windows.set_open(window.open, true);
       const auto frame = [&] {
         ImGui::GetIO().DeltaTime = 0.25f;
         ImGui::NewFrame();
-        view.draw_info_windows();
+        view.windows.draw_info_windows(view);
         ImGui::Render();
       };
       frame();
@@ -104,7 +106,7 @@ TEST(TrainTabFit, TheInformationWindowsShowTheirTextsWholeInBothLanguages) {
       expect_picture(label);
       ImGui::DestroyContext(context);
     }
-  view.car_info_open = view.limits_window_open = view.stations_window_open = false;
+  close_all();
   set_language(0);
 }
 

@@ -27,7 +27,7 @@ class ModelRenderer;
 }  // namespace tarvelo::renderer
 
 namespace tarvelo::viewer {
-class TrainView;
+class TrainModel;
 struct SceneInput;
 struct ViewerCamera;
 }  // namespace tarvelo::viewer
@@ -53,13 +53,13 @@ class TrainProbe {
 
   // The one-line answer to one request line, without its line end.
   std::string answer(std::string_view line);
-  viewer::TrainView& view() { return *view_; }
+  viewer::TrainModel& view() { return *view_; }
 
  private:
   std::shared_ptr<core::Vfs> vfs_;
   std::unique_ptr<simulation::TrackNetwork> network_;  // outlives the view
   std::vector<viewer::RouteWorldObject> world_;        // the route's objects the view walks among
-  std::unique_ptr<viewer::TrainView> view_;
+  std::unique_ptr<viewer::TrainModel> view_;
   // Frames: models made without a GPU, the camera, and the keys for the next update.
   std::unique_ptr<renderer::ModelRenderer> renderer_;
   std::unique_ptr<renderer::ModelLibrary> models_;

@@ -16,7 +16,7 @@
 
 namespace tarvelo::viewer {
 
-class TrainView;
+class TrainModel;
 
 class WorldProbes : public WalkProbes {
  public:
@@ -26,7 +26,7 @@ class WorldProbes : public WalkProbes {
   WorldProbes(const std::vector<WalkCarBox>& cars, const std::vector<WalkObject>& shapes,
               const std::vector<WalkObject>& boxes, Terrain terrain);
   // Over the train view's walk world and terrain; the view must outlive the probes.
-  explicit WorldProbes(const TrainView& view);
+  explicit WorldProbes(const TrainModel& view);
 
   // The terrain, raised onto the highest scenery floor no more than 0.41 m above the point.
   std::optional<float> floor(glm::vec3 point) override;

@@ -1,0 +1,916 @@
+#pragma once
+// The train view's own model behind its facade (tarvelo/viewer/train/train_view.h): the trains as
+// the simulation runs them (each a Unit that owns its simulation train), and what the viewer keeps
+// beside them: the driven car and its cab, the engineer, the route's paths, the traffic control,
+// the speed limits and the electrification. Only the library's own files, its tests and the test
+// tools (through tarvelo::train_view_internals) include it. Everything runs on the main thread,
+// which only starts background tasks and polls them.
+//
+// The work lives in files by responsibility: consists and cars (src/consists), roles, placing,
+// splitting and removing (src/roles), cabs (src/cabs), queries (src/queries), paths
+// (src/paths), situations (src/situations), the car pose (src/pose), the per-frame update
+// (src/frame), model requests (src/models), drawing (src/drawing) and smoke (src/smoke).
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <future>
+#include <limits>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec2.hpp>
+#include <glm/vec3.hpp>
+
+#include "tarvelo/audio/clip_cache.h"
+#include "tarvelo/core/virtual_path.h"
+#include "tarvelo/formats/route/path_file.h"
+#include "tarvelo/formats/route/route_position.h"
+#include "tarvelo/formats/stock/consist.h"
+#include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/simulation/electrification/electrification.h"
+#include "tarvelo/simulation/log/train_log.h"
+#include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/track/track_location.h"
+#include "tarvelo/simulation/track/track_run.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
+#include "tarvelo/simulation/trains/keyboard_controller.h"
+#include "tarvelo/viewer/scenes/effects/scenery_lights.h"
+#include "tarvelo/viewer/scenes/interfaces/route_world_object.h"
+#include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
+#include "tarvelo/viewer/scenes/interfaces/train_lights.h"
+#include "tarvelo/viewer/train/activity/activity_records.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
+#include "tarvelo/viewer/train/consists/train_to_place.h"
+#include "tarvelo/viewer/train/dlls/cab_key.h"
+#include "tarvelo/viewer/train/drawing/drawn_cab.h"
+#include "tarvelo/viewer/train/drawing/train_draw_sink.h"
+#include "tarvelo/viewer/train/engineer/body_sway.h"
+#include "tarvelo/viewer/train/engineer/car_outside.h"
+#include "tarvelo/viewer/train/engineer/walk_car_box.h"
+#include "tarvelo/viewer/train/engineer/walk_probes.h"
+#include "tarvelo/viewer/train/engineer/walk_steps.h"
+#include "tarvelo/viewer/train/frame/capture_driving.h"
+#include "tarvelo/viewer/train/frame/frame_state.h"
+#include "tarvelo/viewer/train/ground/walk_world.h"
+#include "tarvelo/viewer/train/lights/car_light_output.h"
+#include "tarvelo/viewer/train/menu/car_menu.h"
+#include "tarvelo/viewer/train/models/model_requests.h"
+#include "tarvelo/viewer/train/pose/car_pose.h"
+#include "tarvelo/viewer/train/train_view.h"
+#include "tarvelo/viewer/train/pose/car_position.h"
+#include "tarvelo/viewer/train/pose/derailed_car_pose.h"
+#include "tarvelo/viewer/train/queries/train_reports.h"
+#include "tarvelo/viewer/train/roles/train_records.h"
+#include "tarvelo/viewer/train/signals/signal_units.h"
+#include "sounds/train_sounds.h"
+#include "tape/train_tape.h"
+#include "tarvelo/viewer/train/units/view_unit.h"
+#include "tarvelo/viewer/train/views/car_view_records.h"
+#include "tarvelo/viewer/train/windows/saved_window.h"
+#include "windows/train_windows.h"
+
+namespace tarvelo::core {
+class Vfs;
+}  // namespace tarvelo::core
+
+namespace tarvelo::audio {
+class AudioEngine;
+class VoiceSink;
+}  // namespace tarvelo::audio
+
+namespace tarvelo::dllhost {
+struct UnitOutput;
+}  // namespace tarvelo::dllhost
+
+namespace tarvelo::formats {
+struct TerrainTile;
+struct Activity;
+struct ActivityService;
+struct ActivityWagonGroup;
+struct TrackItem;
+}  // namespace tarvelo::formats
+
+namespace tarvelo::renderer {
+class AsyncTasks;
+class ModelLibrary;
+class ModelRenderer;
+}  // namespace tarvelo::renderer
+
+namespace tarvelo::trainplugin {
+class NativeLocomotive;
+}  // namespace tarvelo::trainplugin
+
+namespace tarvelo::simulation {
+class SignalSystem;
+class TrackNetwork;
+}  // namespace tarvelo::simulation
+
+namespace tarvelo::viewer {
+
+struct LegacyDlls;
+class SceneTrains;
+struct SmokeSource;
+struct WorldLabel;
+
+// The consist list's order: by the path after its first "/", lower-cased, byte by byte.
+bool consist_path_less(const std::string& a, const std::string& b);
+
+class TrainModel {
+ public:
+  using Unit = ViewUnit;
+  using Car = ViewCar;
+  using BodyState = viewer::BodyState;
+  using CarEnds = viewer::CarEnds;
+  using CarPose = viewer::CarPose;
+  using SignalUnits = viewer::SignalUnits;
+  using CabDoor = viewer::CabDoor;
+  using TrainSummary = viewer::TrainSummary;
+  using LoadingState = viewer::LoadingState;
+  using PlaceAhead = viewer::PlaceAhead;
+  using DerailReport = viewer::DerailReport;
+  using DerailedCar = viewer::DerailedCar;
+  using ConsistOutline = viewer::ConsistOutline;
+  using CarPowerState = viewer::CarPowerState;
+  using CarFile = viewer::CarFile;
+  using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
+  using TrafficStart = viewer::TrafficStart;
+  using ActivityBlockPoint = viewer::ActivityBlockPoint;
+  using PathBlockPoint = viewer::PathBlockPoint;
+  using CarViewCamera = viewer::CarViewCamera;
+  using CarSoundChange = viewer::CarSoundChange;
+  using CarSoundState = viewer::CarSoundState;
+
+  // "All ones": keep the car, or choose one.
+  static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
+
+  // The network must outlive the view. Reads the route's and the player's paths, and makes the
+  // traffic control, the speed limits and the electrification over the network.
+  TrainModel(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder,
+            const formats::RoutePosition& origin, simulation::TrackNetwork* network);
+  ~TrainModel();
+  TrainModel(const TrainModel&) = delete;
+  TrainModel& operator=(const TrainModel&) = delete;
+  TrainModel(TrainModel&&) = delete;
+  TrainModel& operator=(TrainModel&&) = delete;
+
+  // Consists and cars.
+  // A plain name (no folder part; a final ".con" in any case cut) read from the view's own
+  // consist folder; nothing when there is none or the file is not there.
+  std::optional<formats::ConsistDefinition> load_consist(std::string_view name) const;
+  // The consist named by `text` (a full path of a file, else a consist name) as the Unit's cars
+  // and train; empty on success, else why (the Unit is then unchanged).
+  std::string make_unit_from_consist(std::string_view text, Unit& unit, WagonStore& store);
+  std::string build_unit_cars(const std::string& name,
+                              const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                              WagonStore& store);
+  std::string build_cars(const std::string& name,
+                         const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                         WagonStore& store, const std::vector<std::uint32_t>& saved_ids);
+  // After the simulation has joined train b into train a (b in front of a when `in_front`, its
+  // cars turned round when `turned`): the index of the joined Unit, or the Unit count when
+  // nothing was joined.
+  std::size_t couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
+                           bool turned);
+  // Our train a would couple with another player's train b (the flags as for couple_units): the
+  // server joins them, so the ask waits in `coupling_asks` for the network client.
+  void ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front, bool turned);
+  // A standing, sleeping train on the track; its id, or 0 with `error` set.
+  std::uint64_t add_consist(const TrainToPlace& place, bool is_remote, std::string* error);
+  std::uint64_t take_in_network_train(const TrainToPlace& place, std::string* error);
+  std::uint64_t add_remote_train(const TrainToPlace& place, std::string* error);
+
+  // Roles, placing, splitting and removing; each gives an empty text when done, else why.
+  std::string set_train_role(std::uint64_t train, std::uint8_t role);
+  std::string place_consist(std::string_view name, const simulation::TrackLocation& place, std::uint8_t role,
+                            std::optional<std::uint8_t> service_kind = std::nullopt,
+                            std::optional<std::int32_t> start_state = std::nullopt);
+  std::string take_train(std::uint64_t train, std::uint64_t car, bool keep_view);
+  void select_driven_cab(std::uint64_t car);
+  // The car select_driven_cab chooses in a Unit: the first engine with a native plug-in, else
+  // the first engine.
+  static std::optional<std::uint64_t> choose_driven_car(const Unit& unit);
+  void split_unit(std::size_t unit, std::uint64_t car, bool close_valves, bool open_locks);
+  std::string uncouple(std::uint64_t train, std::uint64_t car);
+  std::string remove_train(std::uint64_t train);
+  void forget_train(const Unit& unit);
+  void drop_second_cab(bool face);
+  // The engineer seated in the driven cab, his eye at its seat (src/cabs/driven_cab.cpp).
+  void view_driven_cab();
+  void return_to_driven_cab(bool outside, const glm::vec3& position);
+
+  // Controllers by role: an ai train a traffic driver (or standing, told why, when it cannot be
+  // driven), the driven first Unit its DLLs, else its native plug-in, else keyboards; none else.
+  void attach_controllers(Unit& unit);
+  // `ids`: the car to drive and the second viewed car, by id. The keyboards of every locomotive
+  // share one set of handles, which keeps its positions across changes of the train.
+  void attach_driver_controls(const std::pair<std::uint32_t, std::uint32_t>* ids);
+  void start_player_dlls();
+  // The driven car's native plug-in as its controller, when its engine names one.
+  void attach_native();
+  // The engineer's share of the cab's body sway: 1 unless the train swings as one body.
+  float engineer_mass_factor(const Unit& unit) const;
+  // The DLL cab record of a car of the first Unit: the DLL set's, with the simulation's
+  // equalising reservoir on the indicator the engine names when the simulator works the valve;
+  // null when the car has none.
+  const dllhost::UnitOutput* dll_cab_record(std::uint64_t car);
+  // The cab readings of dll_cab_record's record, in dll_cab_readings_state until the next call;
+  // null when the car has none.
+  const CabReadings* dll_cab_readings(std::uint64_t car);
+  CabReadings dll_cab_readings_state;
+  // The cab readings of the driven car worked by the keyboard, whose cab has a speedometer or
+  // the keyboard's handles: every display at its initial state, the speedometers at the train's
+  // speed, the handles where the keys put them; null otherwise.
+  const CabReadings* keyboard_cab_record(const CabView& cab, std::uint64_t car, std::int32_t signal_state);
+  CabReadings keyboard_cab_state;
+  mutable CabReadings caption_readings;  // the captions' copy of the viewed car's DLL record
+  std::optional<float> speedometer_kmh;  // what the drawn cab's speedometer showed last
+
+  // Paths for a train to follow.
+  std::string set_train_path(std::uint64_t train, formats::TrackPath path,
+                             const simulation::RoutePath& resolved);
+  std::string send_train_on_path(std::uint64_t train, const formats::TrackPath& path);
+  // The path the traffic control drives the train along, as one of the player's own paths named
+  // `name` (made safe for a file name); empty once written and offered, else why.
+  std::string save_path(std::uint64_t train, const std::string& name);
+  // A path built on the track (the track control panel's): traced and given to the train, its
+  // way reserved from where it stands; empty when given, else why.
+  std::string set_train_path(std::uint64_t train, const simulation::RoutePath& path);
+  // Takes the train's path away; the train stays where it is.
+  void cancel_path(std::uint64_t train);
+  // The camera follows that train.
+  void jump_to_train(std::uint64_t train);
+  // The player's own paths of this route (native path).
+  std::filesystem::path user_paths_folder() const;
+
+  // Cabs and doors.
+  CabView* cab_view(std::uint64_t unit, std::uint64_t car, bool create);
+  // The cab view a car already has; null when none was made.
+  const CabView* existing_cab_view(std::uint64_t unit, std::uint64_t car) const;
+  std::optional<CabDoor> nearest_cab_door(const glm::vec3& point);
+  // The mouse in the 3D cab, once a frame: `eye` and `ray` in the local world, `cursor` in pixels
+  // at the RTS view's scale; `shift` goes with the DLL switches' presses and drags.
+  void handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked, bool shift,
+                        float wheel, bool released, const glm::vec2& cursor, bool held);
+  // Moves the native plug-in's parameter by `step` notches; 0 walks it up to its top and back.
+  void step_plugin_parameter(std::uint32_t index, std::int32_t step);
+
+  // Queries.
+  simulation::Train* first_train() const;
+  simulation::Train* train_by_id(std::uint64_t id) const;
+  std::vector<simulation::Train*> placed_trains() const;
+  bool train_overlaps(const simulation::Train& train) const;
+  // Null when no Unit holds the train.
+  Unit* unit_of(std::uint64_t train);
+
+  // Where cars are drawn.
+  float step_fraction() const;
+  BodyState body_state(const Unit& unit, std::uint64_t car) const;
+  std::optional<CarEnds> car_position(const Unit& unit, std::uint64_t car) const;
+  CarPose car_pose(const Unit& unit, std::uint64_t car, bool with_sway) const;
+  // Brings `key` up to what car_pose without sway reads now, compared in place: whether it already
+  // held that. `keyed` is false where the pose reads more (the ground under a derailed car) or the
+  // car has no track position.
+  bool refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const;
+  // car_pose's model and validity, kept in `memo` and made again only when the Unit moved or
+  // anything else it is made from changed.
+  const StandingPose& standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
+                                        StandingPose& memo) const;
+  glm::vec3 to_local(const formats::RoutePosition& point) const;
+  // The route's ground height under a local point, as a local y, from its terrain tile (each read
+  // once); none where the tile is missing or cannot be sampled.
+  std::optional<float> terrain_height(const glm::vec3& point) const;
+  // Rebuilds the walk world's lists around a local point: the boxes of the cars near it, and
+  // while the walk world is on, the nearby scenery whose walk boxes or collision are at hand,
+  // reading at most 16 shape descriptions and keeping at most 6 collision builds in flight.
+  void gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models);
+  // Only for a car off the rails that has its free-body record.
+  std::optional<DerailedCarPose> derailed_car_pose(const Unit& unit, std::uint64_t car) const;
+
+  // Starts the build of the route's signal units once the first train stands on the track;
+  // the table once it has finished, else null.
+  const SignalUnits* signal_units();
+
+  // The start-up train and the paths it starts on (src/paths).
+  // Replaces every train by the consist as the player's driven train; empty, else why (the
+  // trains then stay as they were).
+  std::string load_startup_consist(std::string_view name);
+  // Where a path begins on the track, facing along it; none off the track or without nodes.
+  std::optional<simulation::TrackLocation> path_start(const formats::TrackPath& path) const;
+  // Puts the first train with its rear at the path's start; empty, else why.
+  std::string put_on_path_start(const formats::TrackPath& path);
+  std::optional<simulation::TrackLocation> place_towards(const formats::RoutePosition& a,
+                                                         const formats::RoutePosition& b) const;
+  // Forwards when a step along the track goes the way of `direction` (or it is zero).
+  simulation::TrackLocation track_place_at(std::uint32_t node, double offset,
+                                           const glm::dvec3& direction) const;
+  bool first_train_placed() const;
+  std::string path_progress_text(std::uint64_t train) const;
+  // The start report on standard output, after the start view placed the camera or engineer.
+  void start_text(const ViewerCamera& camera, std::uint8_t mode) const;
+  void set_start_path(const formats::TrackPath& path);
+  // Once the start-up train's cars are ready: the train goes to the chosen start path, or the
+  // message says how to place it on a route without paths.
+  void finish_path_start_wait();
+  // By file, path or display name, without regard to ASCII case; the first path for an empty
+  // name; null when nothing answers.
+  const formats::TrackPath* route_path(std::string_view name) const;
+  // The activity's paths first; null for an empty name.
+  const formats::TrackPath* find_path(std::string_view name) const;
+  std::string resolve_activity_path(Unit& unit, const formats::ActivityService& service);
+
+  // Situations (src/situations): snapshots of the trains as they stand, one file each in the
+  // route's folder of the player's settings folder.
+  // Trains to put on the track and where they come from: "situation", "server", "activity".
+  struct PendingTrains {
+    std::vector<TrainToPlace> trains;
+    std::string source;
+  };
+  // The folder need not exist.
+  std::filesystem::path situations_folder() const;
+  // The stems of its ".situation" files, in byte order.
+  std::vector<std::string> list_situations() const;
+  // Each gives an empty text when done, else why.
+  std::string save_situation(const std::string& name);
+  // Reads the file and puts its trains back at once.
+  std::string read_situation(const std::string& path);
+  // Replaces every train of the view by the pending ones, which are taken in every case. With
+  // `skip_missing` a train whose stock is missing is left out; without it the trains stay.
+  std::string restore_situation(PendingTrains& pending, bool skip_missing);
+  // The server's train, driven, in place of every train.
+  std::string restore_server_trains(TrainToPlace train);
+
+  // Small queries (src/queries).
+  std::int64_t driven_car_index() const;
+  std::optional<float> car_equalising_pressure(const Unit& unit, std::uint64_t car) const;
+  std::optional<std::pair<std::size_t, std::size_t>> find_car_by_id(std::uint32_t id) const;
+  glm::vec3 first_car_position() const;
+  std::vector<CarFile> car_files(std::uint64_t train) const;
+  // The driven locomotive's DLL set (with its cab keys on or the engineer about) or its native
+  // plug-in has the keyboard, while the player is off or in the driven car's cab.
+  bool cab_keys_take_keyboard() const;
+  // The DLL set takes the cab keys: they are on, or the engineer is about.
+  bool dll_set_takes_cab_keys() const;
+  // The engineer seated or standing in a cab, or seated only, and no car view on (src/cabs).
+  bool is_in_cab() const;
+  // Whether a camera at `eye` is the cab's own: where the engineer's update left it this frame.
+  bool camera_in_cab(const glm::vec3& eye) const;
+  bool seated_in_cab() const;
+  void replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view);
+  // A sound event for the driven car, and with `all_engines` for every engine of the first Unit.
+  void queue_sound_event(std::uint32_t code, bool all_engines);
+  bool keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids);
+  Unit* followed_unit();
+  std::int32_t train_signal_state(const Unit& unit) const;
+  std::uint8_t rail_condition_code() const;
+  void set_world_origin(const formats::RoutePosition& origin);
+  // The head's sway in the cab of the Unit's car: the camera's tilts follow it and its eye moves
+  // up and along with it; the sideways part adds to the accumulated sway, which it gives (m).
+  float cab_body_sway(const Unit& unit, std::uint64_t car, float dt, ViewerCamera& camera);
+  // The sway at rest, to start again from the car's motion; the camera without tilt.
+  void still_cab_sway(ViewerCamera& camera);
+  std::uint8_t raised_pantographs(std::size_t unit, std::uint64_t car) const;
+  std::vector<CarPowerState> collect_pantograph_states(std::uint64_t train) const;
+  LoadingState loading_state() const;
+  // The stations and sidings ahead of the Unit's train, nearest first, each name once: along
+  // its path's current and next run when the traffic control drives it, else along the track.
+  std::vector<PlaceAhead> stations_ahead(const Unit& unit) const;
+  // Platforms and sidings: the items the stations ahead list.
+  static bool station_or_siding(const formats::TrackItem& item);
+  // The item when it is a platform or siding whose name is new to `places`.
+  void add_place_ahead(PlacesAhead& places, std::uint32_t item, double distance) const;
+  DerailReport derail_report(std::uint64_t train) const;
+  // Empty with `out` filled, else why (then `out` is untouched).
+  std::string measure_consist(std::string_view name, ConsistOutline& out);
+  // The folder of the first consist file that can be had as a real file; empty when none can.
+  std::filesystem::path consist_dialog_folder();
+  // Gathered once: the content's consist files, case-blind by their path after "TRAINS/"
+  // (consist_path_less).
+  const std::vector<std::string>& consist_list();
+  void list_consists();
+  // One entry of a consist folder's listing: a ".con" file is listed, a folder visited in turn,
+  // at most 32 folders deep.
+  static constexpr int kConsistFolderDepth = 32;
+  void visit_consist_folder(const core::VfsListEntry& entry, int depth);
+  void remove_traffic_train(std::uint64_t train);
+  // Horizontal metres from a local point to every fourth car's front and the last car's rear.
+  float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
+  // Horizontal metres from the front of the player's train to the ends of another train.
+  float distance_from_player(const Unit& unit) const;
+  // Whether the running DLL set drives the car, and its output; no and null without a set.
+  bool dll_car_flag(std::size_t unit, std::uint64_t car) const;
+  const dllhost::UnitOutput* dll_car_output(std::size_t unit, std::uint64_t car) const;
+
+  // The frame's smoke sources of every train, appended to `out` (src/smoke).
+  void update_exhaust_smoke(std::vector<SmokeSource>& out);
+
+  // Reports (src/queries).
+  std::vector<TrainSummary> train_summaries() const;
+  std::string status_line() const;
+  // The status line's segments of the parts that keep their own state; empty while absent.
+  std::string native_plugin_status() const;
+  std::string dll_status() const;
+  std::string cab_screen_status() const;
+  std::string next_rooms_status() const;
+
+  // The frame. `update` takes the frame's steps in their fixed order, with the 0.05 s simulation
+  // steps; `submit` hands the cars to the renderer after it. `audio` may be null.
+  void update(const SceneInput& input, ViewerCamera& camera, float dt, renderer::ModelLibrary& models,
+              audio::AudioEngine* audio);
+  void submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
+              const TrainDrawView& view);
+  void submit_to(TrainDrawSink& sink, const TrainDrawView& view);
+  // The cab the player looks at (src/cabs/viewed_cab.cpp): its car in the first Unit (-1 none),
+  // its cab view (or null), and a point of its frame in the local world while he is in it.
+  std::int64_t viewed_cab_car() const;
+  CabView* viewed_cab_view() const;
+  std::optional<glm::vec3> cab_point_to_world(const glm::vec3& point) const;
+  // The viewed cab's frame in the local world while the engineer is in it: the drawing's matrix
+  // of the frame when it drew the cab, else the car's pose times the cab's orientation.
+  std::optional<glm::mat4> viewed_cab_transform() const;
+  // The frame's texts in the scene (src/cabs): the captions of the cab the player is in (every
+  // near one he faces with `show_all`, and the control under the cursor), and the cars' numbers
+  // within `range` metres of the eye.
+  void collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye, bool show_all) const;
+  void collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) const;
+  // The 3D cab section of the window being built: the 3D cab, its help, the walking options.
+  void draw_cab_section();
+  // Drawing the viewed cab of car `car` of the first Unit at its placement, with the frame's
+  // records of it; false when the car's body is not drawn with it (src/drawing/submit_cab.cpp).
+  bool submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
+                         const renderer::RenderModel& cab_model, std::size_t car,
+                         const renderer::RenderModel* body, const glm::mat4& placement);
+  void submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement);
+  void step_trains();
+  void reset_step_counters();
+  void apply_driving_keys(const SceneInput& input);
+  void handle_toggle_keys(const SceneInput& input);
+  void apply_start_view(ViewerCamera& camera);
+  // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
+  void request_models(renderer::ModelLibrary& models);
+  // Loads a cab's shape once into the library, saying so once when it fails, and binds the cab
+  // view to it once it is there.
+  void request_cab_shape(CabView& cab, CabShapeRequest& request, renderer::ModelLibrary& models);
+  void release_far_models(renderer::ModelLibrary& models);
+  std::size_t model_loads_in_flight() const;
+  // The player's Unit waits at its path start until this holds.
+  bool player_models_settled(const renderer::ModelLibrary& models) const;
+
+  // Parts of the frame, in their order.
+  void apply_rail_joint_setting();
+  void apply_train_settings();
+  // The start-up consist, a situation file, an activity and trains to put back, in this order.
+  void take_pending_work(audio::AudioEngine* audio);
+  void simulation_step(renderer::ModelLibrary& models);
+  void follow_camera(ViewerCamera& camera);
+  bool keys_live() const;
+  // The RTS config.ini "keydelay" in seconds, 0.6 without one.
+  double key_repeat_delay() const;
+
+  // The engineer's share of the frame; engineer_frame tells whether the cab's sway ran in it.
+  void update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
+                       renderer::ModelLibrary& models);
+  bool engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
+                      renderer::ModelLibrary& models);
+  // The engineer in or beside the viewed cab (src/engineer/update_on_foot.cpp), and on the
+  // ground with no cab viewed (src/engineer/update_on_ground.cpp).
+  void update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
+                      WalkProbes& probes, float dt, ViewerCamera& camera);
+  void update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
+                        ViewerCamera& camera);
+  // Boarding and walking over a car's exterior (src/engineer/car_exterior*.cpp): a car's
+  // exterior with its probes, the nearest ladder in reach, and the frame on a car.
+  std::optional<CarOutside> car_outside(std::size_t unit, std::size_t car, bool with_cab);
+  // With `near`, the car boxes of a walk world gathered this frame below the eye, only their cars
+  // are tried, at the poses the boxes hold: the boxes reach farther than the ladders.
+  std::optional<BoardingPlace> nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
+                                                      const std::vector<WalkCarBox>* near = nullptr);
+  void update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes,
+                      float dt, ViewerCamera& camera);
+  // The engineer's settings from the RTS config.ini text, and his moves between cars after his
+  // update (src/engineer/engineer_settings.cpp, engineer_moves.cpp, passage_doors.cpp).
+  void read_engineer_settings(std::string_view config_text);
+  std::string engineer_config_text() const;
+  void walk_to_next_car(const PendingMove& move);
+  // Whether the player may take this train as his own: any train alone, his own in a network game.
+  bool may_take_train(std::uint64_t train) const;
+  void walk_through_door(std::size_t door);
+  // Makes an engine of the driven first Unit the driven cab; its cab view, DLLs or keyboards and
+  // plug-in move with it. Refuses silently (src/views/drive_car.cpp).
+  void drive_car(std::size_t car);
+  // The self-tests of boarding and of passages, for the car of the first Unit.
+  void test_engineer(std::size_t car);
+  void test_passages(std::size_t car);
+  // Makes a car of the first Unit the viewed car, its cab view taken from the cache or made;
+  // false when it has none.
+  bool view_car(std::size_t car);
+
+  // The car views (src/views): the pose of a car of the first Unit for the capture, and F3's
+  // cycle normal, from the first car, from the last car (one-car trains skip the last).
+  std::optional<glm::mat4> player_car_pose(std::uint64_t car) const;
+  void cycle_car_view(ViewerCamera& camera);
+  // Cab views and DLL state handed from one holder to the next (src/handover). A cab view is
+  // owned by the driven slot, the second slot or the per-car cache, one at a time.
+  // The car's cab view moved out of the cache, else made; null without one.
+  std::unique_ptr<CabView> take_cab_view(std::size_t car);
+  // Makes the car the second viewed car; the cab viewed now, or null (nothing changed) when the
+  // car has none. A cab with controls becomes the driven one.
+  CabView* view_cab(std::size_t car);
+  // A train the server gave back stands here again, with its DLLs as they were; false when no
+  // remote Unit has the train.
+  bool resume_returned_train(std::uint64_t train);
+  // The player takes back his Unit whose DLLs kept running; false on the first step that fails.
+  bool resume_left_train_dlls();
+  // Per car of a local train, in order: its sound events (taken, so each goes once), values and
+  // distance; empty for a remote train or an unknown id.
+  std::vector<CarSoundChange> take_car_sound_changes(std::uint64_t train);
+
+  // Other players' trains (src/network): what the server says of a remote Unit's cars. Each
+  // touches every remote Unit of that train that has the car, and nothing else.
+  void queue_remote_car_event(std::uint64_t train, std::uint64_t car, std::uint32_t code);
+  void set_remote_car_sound_values(std::uint64_t train, std::uint64_t car, std::vector<std::uint32_t> values);
+  void set_remote_car_power(std::uint64_t train, std::uint64_t car, std::uint8_t pantographs, bool running);
+  void set_remote_car_variables(std::uint64_t train, std::uint64_t car, const std::array<float, 8>& values);
+  void set_remote_car_light(std::uint64_t train, std::uint64_t car, std::uint32_t light, std::uint8_t on);
+  // The first Unit of the train, remote or not; the end of the Units when none has it.
+  std::vector<Unit>::iterator set_service_kind(std::uint64_t train, std::uint8_t kind);
+  // Per car of a local train, in order; empty for a remote train or an unknown id.
+  std::vector<CarSoundState> collect_car_sound_states(std::uint64_t train) const;
+  // Off the route on the server's word; false when no Unit has it or it is the driven train.
+  bool remove_network_train(std::uint64_t train);
+  // Trains the network takes and removes (src/network).
+  simulation::Train* find_train(std::uint64_t train) const;
+  Unit* find_unit(std::uint64_t train);
+  bool is_driven_train(std::uint64_t train) const;
+  void follow_train(std::uint64_t train);
+  // The Unit at that place of the list becomes the driven train; a refusal goes to stderr.
+  void drive_train(std::size_t index);
+  // The train leaves the route; the driven one leaves the player where he stands.
+  bool driven_train_gone(std::uint64_t train);
+  // The train is another player's now: it stands, remote, without controllers.
+  bool driven_train_taken(std::uint64_t train);
+  // The player gets out of the driven train without being moved.
+  void leave_driven_train();
+  void load_exterior_details(renderer::ModelLibrary& models);
+  // The car menu (src/menu). The car-menu key picks the coupling or bogie nearest the cursor
+  // (normalized device coordinates) or closes an open menu; a window opens it for a given part.
+  void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection, const glm::vec2& cursor);
+  void select_menu_target(std::uint8_t kind, std::uint64_t train, std::uint64_t car, std::uint8_t end);
+  // In menu order; empty when the part's train or car is not there.
+  std::vector<CarMenuItem> car_menu_actions(const CarPart& part) const;
+  void draw_car_menu();
+  // Once a frame: closes a menu whose car is gone or left behind, and carries out the choice.
+  void car_menu_pass(const glm::vec3& eye);
+  // An id the part's kind does not know, or whose conditions do not hold, does nothing.
+  void apply_car_menu_action(const CarPart& part, std::int32_t action);
+  std::string car_menu_text() const;
+  void update_contact_wire();
+  void feed_world();
+  // Sliding derailed cars against the route's objects ahead of them, once a step; only loaded
+  // models count, none is requested.
+  void derailed_cars_hit_objects(renderer::ModelLibrary& models);
+  // The interface pass's overlay after the information windows: the locomotive-DLL cab window and
+  // the prompt line.
+  void draw_overlay();
+  // A capture run's driving steps (";" between them) worked through the frame's keys, before
+  // the frame's update; true while some remain.
+  bool capture_driving(const std::string& plan, SceneInput& input);
+  // Why the step at work has waited too long; empty while it may still finish.
+  std::string capture_step_overdue(const std::string& word, double value) const;
+  CaptureDriving capture_drive;
+  // The trains tab, drawn inside a window the route scene opened.
+  void draw_trains_window();
+  void draw_network_trains();
+  void draw_train_settings();
+  void draw_train_now();
+  // The speed limits' category of the Unit's train: its service kind, else freight or passenger.
+  std::uint8_t limit_category(const Unit& unit) const;
+  void advance_cab_blink(float dt);
+  void update_pantographs(float dt);
+  void update_car_doors(float dt);
+  // The neighbours seen through the viewed car's passage doors, and their openings.
+  void update_door_views(float dt, const glm::vec3& viewpoint);
+  void update_lights(float dt, const glm::vec3& viewpoint);
+  // Steps the lamps of one car's cab with `levels` (one per lamp) and adds the lit ones to
+  // spot_lights while it holds fewer than 8; `sway` goes to the car's pose.
+  void car_lights(const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway);
+  // Hands the cab views' events to their cars' sound queues.
+  void deliver_cab_events();
+  // Whether the local point (x, z) lies within `radius` metres of the car between its two ends.
+  bool car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x, float z,
+                    float radius) const;
+  // The frame's key events for the DLLs and the plug-in, with the held keys repeated every
+  // `delay` seconds of the running time `now` (none for a delay of 0 or less).
+  using DllKeyHold = HeldKey;
+  std::vector<KeyEvent> dll_key_events(std::span<const KeyEvent> events, double now, double delay);
+  // `engineer_at`: where the engineer is in the world while a cab view is shown.
+  void forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
+  void native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
+  void set_dll_air(std::uint8_t mode);
+  void tell_dlls_engineer_present(bool present);
+  void sync_dll_switches();
+  // The locomotive-DLL set's share of a step: its consistency, world inputs and exchange.
+  void step_legacy_dlls();
+  bool dll_groups_match() const;
+  // Re-lays the set out over every Unit in it; false when the set refused the new trains.
+  bool restart_legacy_dlls();
+  bool native_plugin_present() const;
+  void take_plugin_outputs();
+  void refresh_plugin_cab_record();
+  void aim_car_view(ViewerCamera& camera);
+  // Puts the activity's trains on the track in place of every train: the player's and the static
+  // ones at once, the traffic ones as run_traffic's starts, with its block points, wagon groups,
+  // sounds and the player's start. `folder` holds its paths; `activity` must be the view's own
+  // running activity, whose records the block points point into. The text for the player;
+  // empty when all went well.
+  std::string load_activity(const formats::Activity& activity, const core::VirtualPath& folder);
+  // One train of the activity (`service`'s `train_id`) as a train to place; a missing consist or
+  // place is told and counted instead.
+  void place_activity_train(ActivityPlacement& placement, const formats::ActivityService& service,
+                            std::uint32_t train_id, const std::string& consist, std::uint8_t role,
+                            const std::optional<simulation::TrackLocation>& place);
+  // Each frame of a running activity: traffic trains due start, block points whose conditions
+  // hold are released, the traffic trains' status every 60 s, one removal at most.
+  void run_traffic();
+  void start_traffic(TrafficStart& entry);
+  static void log_traffic_train(const std::string& service, const std::string& consist,
+                                const std::string& text);
+  // Every train that runs as `old` runs as `now`, along `now`'s service's path when that differs.
+  void train_on_path(std::uint64_t old, std::uint64_t now);
+  // The activity's time limit of the Unit at `index`: its traffic driver holds the train that
+  // many seconds at rest (infinity: for good). Each frame tells which held trains went on.
+  void set_unit_time_limit(std::size_t index, double seconds);
+  void report_traffic_waits();
+
+  // The activity world's questions about trains (src/activity). Trains are named by their
+  // activity ids, cars by index (negative from the end) or by uid.
+  // `sub` -1: every block point of service `id`. Holding keeps the train that long before it.
+  void set_block_point(std::uint32_t id, std::int32_t sub, bool enable, double distance);
+  std::vector<PathBlockPoint> block_points_on_path(const formats::ActivityService& service, std::uint64_t id,
+                                                   const simulation::TracedPath& path) const;
+  std::optional<double> car_value(std::uint64_t id, std::int32_t car, bool by_uid, std::string_view kind,
+                                  std::string_view name, std::int32_t mode, std::int32_t sub) const;
+  // Arguments of 0 and below keep the value.
+  void set_train_parameters(std::uint64_t id, float max_speed, float acceleration, float third);
+  void apply_car_parameters(std::uint64_t id, const formats::ActivityWagonGroup& group);
+  bool train_reaches_place(std::uint64_t id, const formats::RoutePosition& place, double radius,
+                           std::string_view reach) const;
+  // `sound` 0 or more: that activity sound; else the car's own sounds and its cab's.
+  void send_sound_trigger(std::int32_t sound, std::uint32_t trigger, std::uint64_t id, std::int32_t car);
+  // The Unit that runs as the activity train `id`; null when none does.
+  Unit* activity_unit(std::uint64_t id);
+  const Unit* activity_unit(std::uint64_t id) const;
+
+  // Members in the order they are made; the destructor releases them in reverse.
+
+  // Activity hand-over.
+  std::optional<core::VirtualPath> consist_folder;  // a plain consist name is looked up here first
+
+  // Network game.
+  std::set<std::uint64_t> others_trains;
+  std::set<std::uint64_t> own_network_trains;
+  bool network_game = false;
+  std::vector<CouplingRecord> couplings;  // the most recent 16
+  // Our trains that met another player's as they would couple (first ours): the server joins them.
+  std::vector<CouplingRecord> coupling_asks;                                // the most recent 16
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> activity_couplings;  // activity ids, for the activity
+
+  // Cab views of cars other than the driven and the viewed one, by car id.
+  std::map<std::uint32_t, std::unique_ptr<CabView>> cab_view_cache;
+
+  // Route and content.
+  std::shared_ptr<core::Vfs> vfs;
+  core::VirtualPath route_folder;
+  formats::RoutePosition world_origin;
+  // Terrain tiles read so far, by tile x and z; null for one that cannot be sampled.
+  mutable std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<const formats::TerrainTile>>
+      terrain_cache;
+  // Not const: the view hands the player's rail-joint setting to it.
+  simulation::TrackNetwork* network = nullptr;
+  std::string player_consist_name;
+  std::vector<std::string> consist_files;  // virtual paths, once consists_listed
+  bool consists_listed = false;
+x
+  TrainSounds sounds;
+  WagonStore wagon_definitions;  // every car's definition; outlives the Units
+  std::vector<Unit> units;       // the first is the player's train when its role is driven
+  // The first Unit, the player's train whenever there is one; not while there are no Units.
+  Unit& player_unit() { return units.front(); }
+  const Unit& player_unit() const { return units.front(); }
+  std::unique_ptr<simulation::TrafficControl> traffic_control;
+  std::unique_ptr<simulation::SpeedLimits> speed_limits;
+  std::unique_ptr<simulation::Electrification> electrification;
+  // What the first Unit's raised pantographs find on the wire: the highest voltage (V, 0 for
+  // none) and that supply's frequency (Hz, 0 on direct current).
+  std::array<float, 2> line_supply{};
+  bool has_electric = false;                                     // the first Unit has an electric locomotive
+  const simulation::SignalSystem* signals = nullptr;             // the route scene's
+  const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
+  // The walk world (src/ground/gather_walk_world.cpp): the lists, rebuilt by each gathering, and
+  // the walk boxes and collision builds of the shapes met so far, by shape path key (null: none).
+  bool walk_world_enabled = true;
+  std::vector<WalkCarBox> walk_car_boxes;
+  std::vector<WalkObject> walk_shapes;
+  std::vector<WalkObject> walk_sd_boxes;
+  std::unordered_map<std::string, std::shared_ptr<const WalkBoxes>> walk_box_cache;
+  std::unordered_map<std::string, WalkBuild> walk_builds;
+  renderer::AsyncTasks* walk_tasks = nullptr;  // where the builds run; null: the loading queue
+  std::optional<std::uint64_t> followed_train;
+  std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
+  std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
+  std::vector<SplitRecord> splits;    // the most recent 16
+
+  // What the trains' steps counted; zeroed whenever the trains are replaced. Joints, junctions
+  // and the end of the track are the first Unit's only.
+  std::uint64_t joint_count = 0;
+  std::uint64_t junction_count = 0;
+  bool end_of_track = false;
+  std::uint64_t coupler_break_count = 0;
+  std::uint64_t derailment_count = 0;
+
+  // Driving.
+  std::shared_ptr<simulation::DriverHandles> keyboard_handles;  // absent without a locomotive
+  // The toggle keys' state of the driven train.
+  bool horn_on = false;
+  bool bell_on = false;
+  bool right_doors_open = false;
+  bool left_doors_open = false;
+  // The driven car's native plug-in, the car it runs on, the definition it was made for, its
+  // cab key table and its cab record (made again each frame while it runs).
+  std::shared_ptr<trainplugin::NativeLocomotive> native_plugin;
+  const formats::WagonDefinition* plugin_definition = nullptr;
+  std::int64_t plugin_car = -1;
+  std::vector<CabKey> plugin_values;
+  std::map<std::uint32_t, bool> plugin_step_down;  // by parameter: a click walks it down
+  std::unique_ptr<dllhost::UnitOutput> plugin_cab_state;
+  std::unique_ptr<dllhost::UnitOutput> dll_cab_state;  // the copy dll_cab_record changed
+  // The running locomotive-DLL set of the player's trains, and why the last start gave none.
+  std::unique_ptr<LegacyDlls> legacy_dlls;
+  std::string dll_problem;
+  // The Wine prefix that a first DLL start makes, in the background while the player reads why
+  // the DLLs wait; its result is the failure text, empty when made.
+  std::future<std::string> dll_prefix_job;
+  std::filesystem::path dll_host;      // the DLL host a set starts; empty: the one beside the program
+  bool dll_enter_with_brakes = false;  // the next start enters the DLLs with their brakes applied
+  std::int32_t server_dll_mode = -1;   // the locomotives' start: 0 cold, 1 on, 2 running, -1 not given
+  std::vector<std::vector<std::uint32_t>> dll_groups;  // car ids of each train in the set, group 0 first
+  std::unique_ptr<CabView> driven_cab;
+  std::int64_t driven_car = -1;
+  std::uint8_t driven_cab_requested = 0;
+  Engineer engineer;
+  // The engineer's own: the boarding prompt from the ground, the car he walks on, whether his
+  // settings were read, the camera's forward vector of the last frame, a one-shot look along a
+  // direction, and the cab camera's spring.
+  std::string boarding_prompt;
+  std::optional<std::uint32_t> walk_car;
+  bool engineer_settings_read = false;
+  glm::vec3 last_camera_forward{0.0f, 0.0f, -1.0f};
+  std::optional<glm::vec3> look_along_request;
+  BodySway cab_sway;
+  std::optional<std::uint32_t> cab_sway_car;  // the id of the car it sways for
+  float cab_sway_total = 0;                   // the sideways sway gathered since it was at rest, m
+  std::int64_t viewed_car = -1;
+  // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
+  // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.
+  CabPick control_hit;
+  bool cab_hover = false;
+  glm::vec2 drag_cursor{0.0f};
+  std::optional<glm::mat4> fixed_cab_pose;
+  bool cab_input_blocked = false;
+  // The walking options of the 3D cab section.
+  std::uint8_t walk_collides_objects = 1;
+  std::uint8_t see_through_open_passage = 1;
+  std::uint8_t see_through_shut_passage = 0;
+  std::unique_ptr<CabView> viewed_cab;
+  SignalUnitsTask signal_units_task;
+  double time_of_day = 43200;
+  // How far the DLLs' last item scan reached ahead of the front and behind the rear (m).
+  double dll_searched_ahead = 0, dll_searched_behind = 0;
+  double step_time = 0;        // since the last simulation step
+  // The camera rides behind `followed_train`, else the player's train (V, the trains window).
+  bool camera_follows = true;
+  bool service_marks = false;  // sidings named with a leading '%' are listed too
+  // The speed-recorder tape and the brake log beside it (src/tape).
+  TrainTape tape;
+  // The overlay windows and the trains window's choices (src/windows).
+  TrainWindows windows;
+
+  // Train settings.
+  std::int32_t coupler_substeps = 1;
+  bool realistic_air = false;
+  bool distributor_stability = false;
+  bool distributor_setting_read = false;
+  float body_sway_scale = 1.0f;
+
+  // Paths and the player's train.
+  std::vector<formats::TrackPath> route_paths;
+  std::int32_t start_path = 0;
+  std::string driven_train_name;
+  std::string status_text;  // the message shown to the player
+  std::vector<std::string> shown_messages;  // every message shown, for a capture's report
+
+  // The start-up train, its path and what is waiting for the next update.
+  std::vector<formats::TrackPath> activity_paths;
+  bool start_path_chosen = false;
+  std::int32_t start_mode = -1;  // 0 cold, 1 on, 2 running, -1 as the consist (or activity) says
+  std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
+  std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
+  bool start_in_cab = false;
+  bool pantographs_lowered = false;
+  std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
+  std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
+  // The lights of the frame (src/lights): the light the route scene gives, the glows and the
+  // nearest beams of every car, the viewpoint they were made for, and the cab lamps with their
+  // levels: the viewed cab's, and the neighbours' seen through passage doors by car id.
+  bool night = false;
+  float daylight = 1.0f;
+  std::vector<TrainLightSprite> light_sprites;
+  std::vector<LightParams> light_cones;
+  glm::vec3 light_viewpoint{0.0f};
+  std::vector<LightParams> spot_lights;
+  std::vector<float> cab_light_levels;
+  std::map<std::uint32_t, std::vector<float>> cab_light_states;
+  std::vector<ConeCandidate> cone_candidates;  // kept for its storage
+  // The glows' texture paths by the lights' texture names: the sprites point into it.
+  std::unordered_map<std::string, std::string> light_texture_paths;
+  std::string_view light_texture_path(const std::string& name);
+  std::size_t light_glows = 0;
+  std::size_t light_beams = 0;
+  std::size_t cab_lamps = 0;
+
+  // The frame and its pending work (src/frame).
+  FrameState frame;
+  std::string rts_config;         // the RTS config.ini text, when one was read
+  std::string pending_consist;    // a start-up consist to load
+  std::string pending_situation;  // a situation file to read
+  PendingTrains pending_trains;
+  std::string pending_save;  // a situation name to save
+  std::shared_ptr<const formats::Activity> pending_activity;
+  std::shared_ptr<const formats::Activity> activity;  // the current one
+  bool activity_loaded = false;
+  core::VirtualPath pending_activity_folder;  // the handed-over activity's folder
+  // The running activity (src/activity).
+  std::optional<core::VirtualPath> activity_paths_folder;
+  std::vector<TrafficStart> traffic_starts;
+  std::vector<ActivityBlockPoint> activity_block_points;
+  std::vector<std::uint64_t> started_traffic;  // until the activity's runtime takes them
+  std::set<std::uint64_t> waiting_traffic;     // trains the activity holds, by train id
+  bool cold_start = false;
+  double last_traffic_report = -1e9;  // the clock at the last status lines
+  ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside
+  bool awaiting_path_start = false;   // the start-up train waits for its models
+  bool start_view_pending = false;
+  // The car menu: its target while open, the last one opened (for the report), the item chosen
+  // for the next pass, and the cargo information of one car (shown while frame.cargo_text_time
+  // lasts).
+  std::optional<CarPart> menu_target;
+  std::optional<CarPart> last_menu_target;
+  std::optional<std::int32_t> chosen_action;
+  std::string cargo_text;
+  std::uint8_t car_view = 0;   // 0 normal, 1 from the first car, 2 from the last
+  ViewerCamera normal_camera;  // as it was when the car views began
+  std::unordered_map<std::uint32_t, CarViewCamera> car_view_cameras;  // by car id, for the view's life
+
+  // Model requests (src/models).
+  ModelRequests model_requests;
+
+  // Drawing (src/drawing).
+  std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
+  // What the drawing leaves of the viewed cab for the rest of the frame, empty unless the cab was
+  // drawn: its screens and their corners in the world, its matrix and the shadow focus around it.
+  std::vector<CabScreen> screen_batches;
+  std::vector<CabScreenArea> screen_quads;
+  std::optional<glm::mat4> cab_matrix;
+  std::optional<CabShadowFocus> cab_shadow_focus;
+  SeatedAnchor seated_anchor;
+  std::map<std::string, std::shared_ptr<renderer::GpuTexture>> dll_screen_textures;  // by path key
+  // The neighbouring cars seen through passage doors this frame, and their openings.
+  std::vector<DoorViewCar> door_view_cars;
+  std::vector<DoorView> door_views;
+  std::vector<std::uint32_t> door_view_car_ids;  // the neighbouring cars whose cabs are looked for
+
+  // The trains whose sounds go to the server.
+  std::set<std::uint64_t> sound_sent_trains;
+
+};
+
+// Whether a car has a cab or saloon to walk in: an engine whose record names its cabin.
+bool car_has_interior(const formats::WagonDefinition* definition);
+
+// The facade's model, and the model behind a scene's trains made by make_scene_trains (null for
+// any other): the seam of the library's tests and test tools.
+TrainModel& train_model(TrainView& view);
+const TrainModel& train_model(const TrainView& view);
+TrainModel* train_model_of(SceneTrains& trains);
+
+}  // namespace tarvelo::viewer
