@@ -1,4 +1,4 @@
-// The car lights' frame: update_lights over 200 traffic trains of 15 cars with four lights each
+// The car lights' frame: the lights' update over 200 traffic trains of 15 cars with four lights each
 // (two glows, two beams), against the same lights switched and faded by consist_car_values and
 // Ramp::step alone. And the world the locomotive DLLs are given: feed_world for a train on a
 // 60 km line with an item every 5 m (1000 within the 5000 m each way), against the two track
@@ -73,7 +73,7 @@ std::int64_t light_count(const viewer::TrainModel& view) {
   return n;
 }
 
-// update_lights, and the same lights switched and faded with nothing placed or drawn, in turn.
+// The lights' update, and the same lights switched and faded with nothing placed or drawn, in turn.
 void BM_lights_and_alone(benchmark::State& state) {
   Trains& t = trains();
   if (t.view->units.size() != kTrains) state.SkipWithError("not every train was placed");
@@ -85,8 +85,8 @@ void BM_lights_and_alone(benchmark::State& state) {
   bench::in_turn(
       state, "update_lights_ns",
       [&] {
-        t.view->update_lights(0.02f, t.viewpoint);
-        benchmark::DoNotOptimize(t.view->light_sprites.data());
+        t.view->lights.update(*t.view, 0.02f, t.viewpoint);
+        benchmark::DoNotOptimize(t.view->lights.glows().data());
       },
       "lights_alone_ns",
       [&] {
@@ -101,7 +101,7 @@ void BM_lights_and_alone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(ramps.data());
       });
-  if (t.view->light_sprites.empty() || t.view->light_cones.empty()) state.SkipWithError("nothing was lit");
+  if (t.view->lights.glows().empty() || t.view->lights.beams().empty()) state.SkipWithError("nothing was lit");
   state.SetItemsProcessed(state.iterations() * light_count(*t.view));
 }
 BENCHMARK(BM_lights_and_alone)->Name("lights_and_alone")->Unit(benchmark::kMicrosecond);

@@ -73,6 +73,7 @@
 #include "tarvelo/viewer/train/queries/train_reports.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
+#include "lights/train_lights.h"
 #include "sounds/train_sounds.h"
 #include "tape/train_tape.h"
 #include "tarvelo/viewer/train/units/view_unit.h"
@@ -600,10 +601,6 @@ class TrainModel {
   void update_car_doors(float dt);
   // The neighbours seen through the viewed car's passage doors, and their openings.
   void update_door_views(float dt, const glm::vec3& viewpoint);
-  void update_lights(float dt, const glm::vec3& viewpoint);
-  // Steps the lamps of one car's cab with `levels` (one per lamp) and adds the lit ones to
-  // spot_lights while it holds fewer than 8; `sway` goes to the car's pose.
-  void car_lights(const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway);
   // Hands the cab views' events to their cars' sound queues.
   void deliver_cab_events();
   // Whether the local point (x, z) lies within `radius` metres of the car between its two ends.
@@ -829,24 +826,8 @@ x
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
   std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
-  // The lights of the frame (src/lights): the light the route scene gives, the glows and the
-  // nearest beams of every car, the viewpoint they were made for, and the cab lamps with their
-  // levels: the viewed cab's, and the neighbours' seen through passage doors by car id.
-  bool night = false;
-  float daylight = 1.0f;
-  std::vector<TrainLightSprite> light_sprites;
-  std::vector<LightParams> light_cones;
-  glm::vec3 light_viewpoint{0.0f};
-  std::vector<LightParams> spot_lights;
-  std::vector<float> cab_light_levels;
-  std::map<std::uint32_t, std::vector<float>> cab_light_states;
-  std::vector<ConeCandidate> cone_candidates;  // kept for its storage
-  // The glows' texture paths by the lights' texture names: the sprites point into it.
-  std::unordered_map<std::string, std::string> light_texture_paths;
-  std::string_view light_texture_path(const std::string& name);
-  std::size_t light_glows = 0;
-  std::size_t light_beams = 0;
-  std::size_t cab_lamps = 0;
+  // The cars' lights and the cab lamps of the frame (src/lights).
+  TrainLights lights;
 
   // The frame and its pending work (src/frame).
   FrameState frame;

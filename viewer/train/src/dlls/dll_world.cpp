@@ -75,7 +75,7 @@ void TrainModel::feed_world() {
 
   // 2, 3
   w.time_of_day = std::floor(time_of_day);
-  w.night = night ? 1 : 0;
+  w.night = lights.night() ? 1 : 0;
   w.default_limit = speed_limits ? speed_limits->default_limit() : 0.0f;
   w.items_ahead.clear();
   w.sound_triggers.clear();

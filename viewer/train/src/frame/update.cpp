@@ -248,7 +248,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   frame.camera_forward = camera.forward();
   frame.viewpoint = input.has_focus_point ? input.focus_point : frame.eye;
   update_door_views(dt, frame.viewpoint);
-  update_lights(dt, frame.viewpoint);
+  lights.update(*this, dt, frame.viewpoint);
   sounds.find_listener_room(*this, camera);
   deliver_cab_events();
   if (audio)

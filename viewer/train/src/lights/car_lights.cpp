@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/lights/car_light_output.h"
 #include "core/train_model.h"
+#include "lights/train_lights.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -20,41 +22,51 @@ bool runs_reversed(const simulation::Train& train) {
 
 }  // namespace
 
-std::string_view TrainModel::light_texture_path(const std::string& name) {
-  const auto [it, added] = light_texture_paths.try_emplace(name);
+std::string TrainLights::counts_text() const {
+  return core::printf_text("%zu light glows, %zu beams, %zu cab lamps", glow_count_, beam_count_, lamp_count_);
+}
+
+std::vector<std::uint32_t> TrainLights::cars_with_neighbour_lamps() const {
+  std::vector<std::uint32_t> out;
+  for (const auto& [car, levels] : neighbour_lamps_) out.push_back(car);
+  return out;
+}
+
+std::string_view TrainLights::texture_path(const std::string& name) {
+  const auto [it, added] = texture_paths_.try_emplace(name);
   if (added) it->second = "TRAINS/TRAINSET/" + name;
   return it->second;
 }
 
-void TrainModel::update_lights(float dt, const glm::vec3& viewpoint) {
-  light_sprites.clear();
-  light_cones.clear();
-  spot_lights.clear();
-  cone_candidates.clear();
+void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint) {
+  sprites_.clear();
+  cones_.clear();
+  spot_lights_.clear();
+  cone_candidates_.clear();
 
   const bool inside =
-      (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && car_view == 0;
-  const std::int64_t cab_car = inside ? viewed_cab_car() : -1;
-  if (cab_car >= 0 && !units.empty() && static_cast<std::size_t>(cab_car) < player_unit().cars.size()) {
-    if (const CabView* cab = viewed_cab_view())
-      car_lights(*cab, static_cast<std::size_t>(cab_car), cab_light_levels, false);
-    for (const DoorViewCar& seen : door_view_cars) {
-      if (seen.car >= player_unit().cars.size()) continue;
-      if (const CabView* cab = existing_cab_view(0, seen.car))
-        car_lights(*cab, seen.car, cab_light_states[player_unit().cars[seen.car].id], true);
+      (model.engineer.mode == kEngineerSeated || model.engineer.mode == kEngineerStanding) && model.car_view == 0;
+  const std::int64_t cab_car = inside ? model.viewed_cab_car() : -1;
+  if (cab_car >= 0 && !model.units.empty() && static_cast<std::size_t>(cab_car) < model.player_unit().cars.size()) {
+    if (const CabView* cab = model.viewed_cab_view())
+      car_lamps(model, *cab, static_cast<std::size_t>(cab_car), cab_lamp_levels_, false);
+    for (const DoorViewCar& seen : model.door_view_cars) {
+      if (seen.car >= model.player_unit().cars.size()) continue;
+      if (const CabView* cab = model.existing_cab_view(0, seen.car))
+        car_lamps(model, *cab, seen.car, neighbour_lamps_[model.player_unit().cars[seen.car].id], true);
     }
   }
   // Cars that left the player's train take their lamps' fades with them.
-  std::erase_if(cab_light_states, [this](const auto& entry) {
-    return units.empty() || std::none_of(player_unit().cars.begin(), player_unit().cars.end(),
-                                         [&](const Car& car) { return car.id == entry.first; });
+  std::erase_if(neighbour_lamps_, [&model](const auto& entry) {
+    return model.units.empty() || std::none_of(model.player_unit().cars.begin(), model.player_unit().cars.end(),
+                                         [&](const ViewCar& car) { return car.id == entry.first; });
   });
-  light_viewpoint = viewpoint;
+  viewpoint_ = viewpoint;
 
-  const simulation::LightEnvironment environment{night, daylight, weather};
-  const CarMiddleProbe from_viewpoint(world_origin, viewpoint);
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    Unit& unit = units[u];
+  const simulation::LightEnvironment environment{night_, daylight_, model.weather};
+  const CarMiddleProbe from_viewpoint(model.world_origin, viewpoint);
+  for (std::size_t u = 0; u < model.units.size(); ++u) {
+    ViewUnit& unit = model.units[u];
     if (!unit.train || !unit.train->network() || unit.current_positions.empty()) continue;
     const std::uint8_t kind = light_kind(unit.role, unit.train->asleep());
     const bool reversed = runs_reversed(*unit.train);
@@ -66,11 +78,11 @@ void TrainModel::update_lights(float dt, const glm::vec3& viewpoint) {
       // early, as the switching and placing of this car's lights leaves time for it.
       if (k + 2 < count) __builtin_prefetch(&unit.cars[k + 2].definition);
       if (k + 1 < count) {
-        const Car& next = unit.cars[k + 1];
+        const ViewCar& next = unit.cars[k + 1];
         if (next.definition) __builtin_prefetch(&next.definition->lights);
         __builtin_prefetch(&next.light_states);
       }
-      Car& car = unit.cars[k];
+      ViewCar& car = unit.cars[k];
       if (!car.definition || car.definition->lights.empty()) continue;
       if (u > 0 && from_viewpoint.distance_squared(unit.current_positions[k]) > kLightReach * kLightReach)
         continue;
@@ -80,9 +92,9 @@ void TrainModel::update_lights(float dt, const glm::vec3& viewpoint) {
       const dllhost::UnitOutput* dll = nullptr;
       if (unit.remote) {
         by.remote = &car.remote_lights_on;
-      } else if (dll_car_flag(u, k)) {
+      } else if (model.dll_car_flag(u, k)) {
         by.dll_driven = true;
-        dll = dll_car_output(u, k);
+        dll = model.dll_car_output(u, k);
         if (dll) by.dll = &dll->lights;
       }
       // A car its train switches keeps its list while nothing it is switched by changed.
@@ -98,7 +110,7 @@ void TrainModel::update_lights(float dt, const glm::vec3& viewpoint) {
       }
       car.light_states.resize(lights.size());
       const bool is_cab_car = u == 0 && static_cast<std::int64_t>(k) == cab_car;
-      const StandingPose& pose = standing_car_pose(unit, k, !is_cab_car, unit.light_poses[k]);
+      const StandingPose& pose = model.standing_car_pose(unit, k, !is_cab_car, unit.light_poses[k]);
       for (std::size_t i = 0; i < lights.size(); ++i) {
         const formats::WagonLights& light = lights[i];
         simulation::Ramp& ramp = car.light_states[i];
@@ -110,18 +122,18 @@ void TrainModel::update_lights(float dt, const glm::vec3& viewpoint) {
         const bool cone = light.type != 0;
         const bool turned = ((value & 0x10u) != 0) != (cone && (light.unit == 3 || light.unit == 5));
         if (cone)
-          add_cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint, cone_candidates);
+          add_cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint, cone_candidates_);
         else
           add_glow_sprite(pose.model, state, turned, ramp.level,
-                          light.texture.empty() ? std::string_view() : light_texture_path(light.texture),
-                          viewpoint, light_sprites);
+                          light.texture.empty() ? std::string_view() : texture_path(light.texture),
+                          viewpoint, sprites_);
       }
     }
   }
-  keep_nearest_cones(cone_candidates, kMaxLightCones, light_cones);
-  light_glows = light_sprites.size();
-  light_beams = light_cones.size();
-  cab_lamps = spot_lights.size();
+  keep_nearest_cones(cone_candidates_, kMaxLightCones, cones_);
+  glow_count_ = sprites_.size();
+  beam_count_ = cones_.size();
+  lamp_count_ = spot_lights_.size();
 }
 
 }  // namespace tarvelo::viewer

@@ -29,8 +29,7 @@ std::vector<TrainSummary> TrainModel::train_summaries() const {
 }
 
 std::string TrainModel::status_line() const {
-  std::string line =
-      core::printf_text("%zu light glows, %zu beams, %zu cab lamps", light_glows, light_beams, cab_lamps);
+  std::string line = lights.counts_text();
   line += native_plugin_status();
   for (const Unit& unit : units) {
     std::size_t lit = 0;

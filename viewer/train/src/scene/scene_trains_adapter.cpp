@@ -178,12 +178,11 @@ class SceneTrainsAdapter final : public SceneTrains {
   simulation::Train* first_train() const override { return view.first_train(); }
   std::vector<simulation::Train*> placed_trains() const override { return view.placed_trains(); }
   void set_light_environment(bool night, float daylight) override {
-    view.night = night;
-    view.daylight = daylight;
+    view.lights.set_environment(night, daylight);
   }
-  const std::vector<TrainLightSprite>* light_sprites() const override { return &view.light_sprites; }
-  const std::vector<LightParams>* light_cones() const override { return &view.light_cones; }
-  const std::vector<LightParams>* cab_lamps() const override { return &view.spot_lights; }
+  const std::vector<TrainLightSprite>* light_sprites() const override { return &view.lights.glows(); }
+  const std::vector<LightParams>* light_cones() const override { return &view.lights.beams(); }
+  const std::vector<LightParams>* cab_lamps() const override { return &view.lights.cab_lamps(); }
   void exhaust_smoke(std::vector<SmokeSource>& out) override { view.update_exhaust_smoke(out); }
   void collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye, bool show_all) override {
     view.collect_cab_captions(out, eye, show_all);

@@ -49,7 +49,7 @@ struct OneEngine : ::testing::Test {
     EXPECT_TRUE(pose.valid);
     return glm::vec3(pose.model * glm::vec4(0.0f, 2.5f, z, 1.0f));
   }
-  void frame(float dt = 0.1f) { view().update_lights(dt, ahead()); }
+  void frame(float dt = 0.1f) { view().lights.update(view(), dt, ahead()); }
   DemoView demo;
 };
 
@@ -68,7 +68,7 @@ TEST_F(OneEngine, OnlyDrivenAndTrafficTrainsShowTheirLights) {
     view().player_unit().role = c.role;
     view().player_unit().train->set_asleep(c.asleep);
     frame();
-    EXPECT_EQ(view().light_sprites.size(), c.glows) << c.what;
+    EXPECT_EQ(view().lights.glows().size(), c.glows) << c.what;
   }
 }
 
@@ -83,31 +83,30 @@ TEST_F(OneEngine, ANightOnlyLightComesOnAtDuskAndGoesOffAtDawn) {
     std::size_t glows;
   } frames[] = {{false, 1.0f, 0}, {false, 1.0f, 0}, {true, 0.1f, 1}, {true, 0.1f, 1}, {false, 1.0f, 0}};
   for (const auto& f : frames) {
-    view().night = f.night;
-    view().daylight = f.daylight;
+    view().lights.set_environment(f.night, f.daylight);
     frame();
-    EXPECT_EQ(view().light_sprites.size(), f.glows) << "night " << f.night;
+    EXPECT_EQ(view().lights.glows().size(), f.glows) << "night " << f.night;
   }
 }
 
 TEST_F(OneEngine, AGlowShowsOnlyToTheFrontOfItAndKeepsItsColour) {
   definition().lights = {light(0)};
-  view().update_lights(0.1f, ahead(20.0f));
-  ASSERT_EQ(view().light_sprites.size(), 1u);
-  const renderer::LightSprite& s = view().light_sprites[0].sprite;
+  view().lights.update(view(), 0.1f, ahead(20.0f));
+  ASSERT_EQ(view().lights.glows().size(), 1u);
+  const renderer::LightSprite& s = view().lights.glows()[0].sprite;
   EXPECT_LT(glm::distance(s.centre, ahead(6.0f)), 1e-3f);
   EXPECT_EQ(s.colour, (std::array<std::uint8_t, 4>{255, 0, 0, 255}));
   EXPECT_FLOAT_EQ(s.radius, 1.5f);
-  EXPECT_TRUE(view().light_sprites[0].texture.empty());
-  view().update_lights(0.1f, ahead(-20.0f));
-  EXPECT_TRUE(view().light_sprites.empty());
+  EXPECT_TRUE(view().lights.glows()[0].texture.empty());
+  view().lights.update(view(), 0.1f, ahead(-20.0f));
+  EXPECT_TRUE(view().lights.glows().empty());
 
   // A light of its own texture names it under the trainset folder, frame after frame.
   definition().lights[0].texture = "DemoGlow.ace";
   for (int i = 0; i < 2; ++i) {
-    view().update_lights(0.1f, ahead(20.0f));
-    ASSERT_EQ(view().light_sprites.size(), 1u);
-    EXPECT_EQ(view().light_sprites[0].texture, "TRAINS/TRAINSET/DemoGlow.ace");
+    view().lights.update(view(), 0.1f, ahead(20.0f));
+    ASSERT_EQ(view().lights.glows().size(), 1u);
+    EXPECT_EQ(view().lights.glows()[0].texture, "TRAINS/TRAINSET/DemoGlow.ace");
   }
 }
 
@@ -117,15 +116,15 @@ TEST_F(OneEngine, AFadeInOfTwoSecondsReachesFullAfterTwoAndFadesOutAtItsOwnRate)
   l.fade_out = 4.0f;
   definition().lights = {l};
   frame(0.5f);
-  ASSERT_EQ(view().light_sprites.size(), 1u);
-  EXPECT_EQ(view().light_sprites[0].sprite.colour[3], 64);  // a quarter of full
+  ASSERT_EQ(view().lights.glows().size(), 1u);
+  EXPECT_EQ(view().lights.glows()[0].sprite.colour[3], 64);  // a quarter of full
   for (int i = 0; i < 3; ++i) frame(0.5f);
   EXPECT_FLOAT_EQ(view().player_unit().cars[0].light_states[0].level, 1.0f);
   view().player_unit().role = kRoleStanding;
   frame(1.0f);
   EXPECT_FLOAT_EQ(view().player_unit().cars[0].light_states[0].level, 0.75f);
   EXPECT_EQ(view().player_unit().cars[0].lights_on[0], 0);
-  EXPECT_EQ(view().light_sprites.size(), 1u);  // still fading
+  EXPECT_EQ(view().lights.glows().size(), 1u);  // still fading
 }
 
 TEST_F(OneEngine, OfTwelveLitBeamsTheNineNearestAreKeptNearestFirst) {
@@ -133,10 +132,10 @@ TEST_F(OneEngine, OfTwelveLitBeamsTheNineNearestAreKeptNearestFirst) {
   for (int i = 0; i < 12; ++i) lights.push_back(light(1, -6.0f + float(i)));
   definition().lights = lights;
   frame();
-  ASSERT_EQ(view().light_cones.size(), kMaxLightCones);
+  ASSERT_EQ(view().lights.beams().size(), kMaxLightCones);
   float last = 0;
-  for (std::size_t i = 0; i < view().light_cones.size(); ++i) {
-    const glm::vec3 at(glm::inverse(view().light_cones[i].translation)[3]);
+  for (std::size_t i = 0; i < view().lights.beams().size(); ++i) {
+    const glm::vec3 at(glm::inverse(view().lights.beams()[i].translation)[3]);
     // The nearest stands at z 5, the farthest kept at z -3.
     EXPECT_LT(glm::distance(at, ahead(5.0f - float(i))), 1e-3f) << i;
     const float d = glm::distance(at, ahead());
@@ -177,9 +176,9 @@ TEST_F(OneEngine, ALightStateThatCannotBePlacedGivesNoGlowAndNoBeam) {
       light(1),
   };
   frame();
-  EXPECT_EQ(view().light_sprites.size(), 1u);
-  ASSERT_EQ(view().light_cones.size(), 1u);
-  for (float v : {view().light_cones[0].size.x, view().light_cones[0].size.z}) EXPECT_TRUE(std::isfinite(v));
+  EXPECT_EQ(view().lights.glows().size(), 1u);
+  ASSERT_EQ(view().lights.beams().size(), 1u);
+  for (float v : {view().lights.beams()[0].size.x, view().lights.beams()[0].size.z}) EXPECT_TRUE(std::isfinite(v));
 }
 
 // A standing car keeps the pose its lights are placed from: they must still follow it when
@@ -189,11 +188,11 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   renderer::ModelLibrary models{nullptr, view().vfs, {}};
   const auto glow_at_its_place = [&](const char* when) {
     frame();
-    ASSERT_EQ(view().light_sprites.size(), 1u) << when;
-    EXPECT_LT(glm::distance(view().light_sprites[0].sprite.centre, ahead(6.0f)), 1e-3f) << when;
+    ASSERT_EQ(view().lights.glows().size(), 1u) << when;
+    EXPECT_LT(glm::distance(view().lights.glows()[0].sprite.centre, ahead(6.0f)), 1e-3f) << when;
   };
   glow_at_its_place("standing");
-  const glm::vec3 start = view().light_sprites[0].sprite.centre;
+  const glm::vec3 start = view().lights.glows()[0].sprite.centre;
   glow_at_its_place("standing, a second frame");
 
   view().player_unit().train->add_speed(5);
@@ -202,7 +201,7 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
     view().step_time = 0.02 * (i % 3);
     glow_at_its_place("moving");
   }
-  EXPECT_GT(glm::distance(view().light_sprites[0].sprite.centre, start), 1.0f);
+  EXPECT_GT(glm::distance(view().lights.glows()[0].sprite.centre, start), 1.0f);
 
   // Held where it stopped: it stands at the foot of a grade.
   view().player_unit().train->set_hand_brake(0, 1.0f);
@@ -210,19 +209,18 @@ TEST_F(OneEngine, AGlowFollowsItsCarWhenTheTrainMovesStopsOrTheCarSitsHigher) {
   for (int i = 0; i < 200 && !view().player_unit().poses_stand; ++i) view().simulation_step(models);
   glow_at_its_place("stopped");
   ASSERT_TRUE(view().player_unit().poses_stand);
-  const glm::vec3 stopped = view().light_sprites[0].sprite.centre;
+  const glm::vec3 stopped = view().lights.glows()[0].sprite.centre;
   view().player_unit().cars[0].rail_height += 0.5f;
   glow_at_its_place("raised");
-  EXPECT_NEAR(view().light_sprites[0].sprite.centre.y - stopped.y, 0.5f, 0.01f);
+  EXPECT_NEAR(view().lights.glows()[0].sprite.centre.y - stopped.y, 0.5f, 0.01f);
 }
 
 TEST_F(OneEngine, ANeighboursLampFadesAreDroppedOnceItsCarLeftThePlayersTrain) {
   const std::uint32_t own = view().player_unit().cars[0].id;
-  view().cab_light_states[own] = {0.5f};
-  view().cab_light_states[own + 1000] = {1.0f};
+  view().lights.set_neighbour_lamps(own, {0.5f});
+  view().lights.set_neighbour_lamps(own + 1000, {1.0f});
   frame();
-  ASSERT_EQ(view().cab_light_states.size(), 1u);
-  EXPECT_EQ(view().cab_light_states.begin()->first, own);
+  EXPECT_EQ(view().lights.cars_with_neighbour_lamps(), std::vector<std::uint32_t>{own});
 }
 
 TEST(CarLightSwitches, ADllValueLightsWithBitZeroOrThreeAndBitFourTurnsTheLight) {
