@@ -1,4 +1,4 @@
-// The car menu's pick under the cursor: pick_car_part over 100 Units of 40 standing cars with
+// The car menu's pick under the cursor: the menu's pick over 100 Units of 40 standing cars with
 // the cursor in the middle of the view, against the same work written inline (car_pose of every
 // car, then the projection and score of its two couplings and two bogies), the two in turn.
 
@@ -92,9 +92,9 @@ void BM_pick_car_part(benchmark::State& state) {
   tarvelo::bench::in_turn(
       state, "pick_car_part_ns",
       [&] {
-        view->menu_target.reset();
-        view->pick_car_part(camera.eye, camera.view_projection, glm::vec2(0.0f));
-        benchmark::DoNotOptimize(view->menu_target);
+        view->car_menu.close();
+        view->car_menu.pick(*view, camera.eye, camera.view_projection, glm::vec2(0.0f));
+        benchmark::DoNotOptimize(view->car_menu.target());
       },
       "inline_pick_ns",
       [&] {
@@ -123,7 +123,7 @@ void BM_pick_car_part(benchmark::State& state) {
         benchmark::DoNotOptimize(best);
         benchmark::DoNotOptimize(best_car);
       });
-  if (!view->menu_target) state.SkipWithError("nothing was picked");
+  if (!view->car_menu.is_open()) state.SkipWithError("nothing was picked");
   state.SetItemsProcessed(state.iterations() * kUnits * kCars);
 }
 BENCHMARK(BM_pick_car_part)->Name("pick_car_part");

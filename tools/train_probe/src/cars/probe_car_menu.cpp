@@ -51,15 +51,15 @@ std::string items(ProbeContext& c, const Fields& f) {
 std::string menu(ProbeContext& c, const Fields& f) {
   const std::optional<viewer::CarPart> part = read_part(f);
   if (!part) return "error usage: menu KIND ID CAR END";
-  c.view.select_menu_target(part->kind, part->train, part->car, part->end);
+  c.view.car_menu.open(part->kind, part->train, part->car, part->end);
   return "ok";
 }
 
 std::string choose(ProbeContext& c, const Fields& f) {
   const auto action = f.size() == 2 ? read_u32(f[1]) : std::nullopt;
   if (!action) return "error usage: choose A";
-  c.view.chosen_action = static_cast<std::int32_t>(*action);
-  c.view.car_menu_pass(c.camera.eye());
+  c.view.car_menu.choose(static_cast<std::int32_t>(*action));
+  c.view.car_menu.pass(c.view, c.camera.eye());
   return "ok";
 }
 
@@ -75,13 +75,13 @@ std::string menupick(ProbeContext& c, const Fields& f) {
   camera.pitch = float(*v[4]);
   const glm::mat4 projection =
       viewer::reverse_depth_projection(std::numbers::pi_v<float> / 3, 16.0f / 9.0f, 0.1f, 10000.0f);
-  c.view.pick_car_part(camera.eye(), projection * camera.view_matrix(), glm::vec2(0.0f));
+  c.view.car_menu.pick(c.view, camera.eye(), projection * camera.view_matrix(), glm::vec2(0.0f));
   return "ok";
 }
 
 std::string menutext(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: menutext";
-  return "car menu: " + c.view.car_menu_text();
+  return "car menu: " + c.view.car_menu.report(c.view);
 }
 
 std::string setflags(ProbeContext& c, const Fields& f) {
@@ -125,8 +125,8 @@ std::string repair(ProbeContext& c, const Fields& f) {
 std::string cargo(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: cargo";
   char time[32];
-  std::snprintf(time, sizeof time, "cargo %.1f ", double{c.view.frame.cargo_text_time});
-  std::string text = c.view.cargo_text;
+  std::snprintf(time, sizeof time, "cargo %.1f ", double{c.view.car_menu.cargo_time()});
+  std::string text = c.view.car_menu.cargo_text();
   for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3))
     text.replace(at, 1, " / ");
   return time + text;

@@ -74,6 +74,7 @@
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
 #include "lights/train_lights.h"
+#include "menu/train_car_menu.h"
 #include "sounds/train_sounds.h"
 #include "tape/train_tape.h"
 #include "tarvelo/viewer/train/units/view_unit.h"
@@ -563,18 +564,11 @@ class TrainModel {
   // The player gets out of the driven train without being moved.
   void leave_driven_train();
   void load_exterior_details(renderer::ModelLibrary& models);
-  // The car menu (src/menu). The car-menu key picks the coupling or bogie nearest the cursor
-  // (normalized device coordinates) or closes an open menu; a window opens it for a given part.
-  void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection, const glm::vec2& cursor);
-  void select_menu_target(std::uint8_t kind, std::uint64_t train, std::uint64_t car, std::uint8_t end);
-  // In menu order; empty when the part's train or car is not there.
+  // The car menu's items of a part (src/menu), in menu order; empty when the part's train or car
+  // is not there.
   std::vector<CarMenuItem> car_menu_actions(const CarPart& part) const;
-  void draw_car_menu();
-  // Once a frame: closes a menu whose car is gone or left behind, and carries out the choice.
-  void car_menu_pass(const glm::vec3& eye);
   // An id the part's kind does not know, or whose conditions do not hold, does nothing.
   void apply_car_menu_action(const CarPart& part, std::int32_t action);
-  std::string car_menu_text() const;
   void update_contact_wire();
   void feed_world();
   // Sliding derailed cars against the route's objects ahead of them, once a step; only loaded
@@ -851,13 +845,8 @@ x
   ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside
   bool awaiting_path_start = false;   // the start-up train waits for its models
   bool start_view_pending = false;
-  // The car menu: its target while open, the last one opened (for the report), the item chosen
-  // for the next pass, and the cargo information of one car (shown while frame.cargo_text_time
-  // lasts).
-  std::optional<CarPart> menu_target;
-  std::optional<CarPart> last_menu_target;
-  std::optional<std::int32_t> chosen_action;
-  std::string cargo_text;
+  // The car menu and the cargo text it shows (src/menu).
+  TrainCarMenu car_menu;
   std::uint8_t car_view = 0;   // 0 normal, 1 from the first car, 2 from the last
   ViewerCamera normal_camera;  // as it was when the car views began
   std::unordered_map<std::uint32_t, CarViewCamera> car_view_cameras;  // by car id, for the view's life

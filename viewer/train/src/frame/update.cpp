@@ -119,7 +119,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
   frame.eye = camera.eye();
   frame.has_eye = true;
-  const bool menu_open = menu_target.has_value();
+  const bool menu_open = car_menu.is_open();
   const SceneInput menu_input = menu_open ? without_arrow_and_enter_keys(given) : SceneInput{};
   const SceneInput& input = menu_open ? menu_input : given;
   frame.frame_time = dt;
@@ -165,7 +165,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
       std::printf("situation %s: saved, %zu trains\n", name.c_str(), units.size());
     std::fflush(stdout);
   }
-  car_menu_pass(frame.eye);
+  car_menu.pass(*this, frame.eye);
   if (actions[TrainAction::follow]) camera_follows = !camera_follows;
   if (frame.uncouple_before) {
     const std::uint64_t car = *frame.uncouple_before;
@@ -218,7 +218,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
       }
     }
   }
-  if (frame.cargo_text_time > 0) frame.cargo_text_time = std::max(0.0f, frame.cargo_text_time - dt);
+  car_menu.age_cargo_text(dt);
 
   for (std::uint32_t steps = collect_steps(step_time, dt); steps > 0; --steps) {
     simulation_step(models);

@@ -8,6 +8,7 @@
 
 #include "car_menu_parts.h"
 #include "core/train_model.h"
+#include "menu/train_car_menu.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -26,46 +27,42 @@ std::string car_line(std::size_t index, const simulation::TrainCar& car) {
 
 }  // namespace
 
-void TrainModel::car_menu_pass(const glm::vec3& eye) {
-  if (!menu_target) return;
-  const CarPart target = *menu_target;
-  const auto close = [this] {
-    menu_target.reset();
-    chosen_action.reset();
-  };
-  const Unit* unit = unit_of(target.train);
+void TrainCarMenu::pass(TrainModel& model, const glm::vec3& eye) {
+  if (!target_) return;
+  const CarPart target = *target_;
+  const ViewUnit* unit = model.unit_of(target.train);
   if (!unit || target.car >= unit->train->cars().size() || target.car >= unit->cars.size()) return close();
 
   const simulation::TrainCar& car = unit->train->cars()[target.car];
-  const CarPose pose = car_pose(*unit, target.car, false);
+  const CarPose pose = model.car_pose(*unit, target.car, false);
   const float length = car.type ? car.type->length : 20.0f;
   const bool far = pose.valid && glm::distance(eye, glm::vec3(pose.model[3])) > length / 2 + kMenuReach;
-  const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
-  if (!target.from_window && (far || (in_cab && car_view == 0))) return close();
+  const bool in_cab = model.engineer.mode == kEngineerSeated || model.engineer.mode == kEngineerStanding;
+  if (!target.from_window && (far || (in_cab && model.car_view == 0))) return close();
 
-  if (!chosen_action) return;
-  const std::int32_t action = *std::exchange(chosen_action, std::nullopt);
-  const std::vector<CarMenuItem> items = car_menu_actions(target);
+  if (!chosen_) return;
+  const std::int32_t action = *std::exchange(chosen_, std::nullopt);
+  const std::vector<CarMenuItem> items = model.car_menu_actions(target);
   if (std::none_of(items.begin(), items.end(), [action](const CarMenuItem& i) { return i.action == action; }))
     return;
-  menu_target.reset();
-  apply_car_menu_action(target, action);
+  target_.reset();
+  model.apply_car_menu_action(target, action);
 }
 
-std::string TrainModel::car_menu_text() const {
-  if (!last_menu_target) return "no car menu";
-  const bool open = menu_target.has_value();
-  const CarPart& part = open ? *menu_target : *last_menu_target;
+std::string TrainCarMenu::report(const TrainModel& model) const {
+  if (!last_target_) return "no car menu";
+  const bool menu_open = target_.has_value();
+  const CarPart& part = menu_open ? *target_ : *last_target_;
   std::string text = part.kind == CarPart::kCoupling ? "coupling" : "bogie";
   text += " of car " + std::to_string(part.car + 1) + (part.end == CarPart::kFront ? " (front)" : " (rear)");
-  text += open ? ", open:" : ", closed";
-  if (open)
-    for (const CarMenuItem& item : car_menu_actions(part))
+  text += menu_open ? ", open:" : ", closed";
+  if (menu_open)
+    for (const CarMenuItem& item : model.car_menu_actions(part))
       text += " [" + std::to_string(item.action) + " " + item.label + "]";
 
-  const auto unit = std::find_if(units.begin(), units.end(),
-                                 [&](const Unit& u) { return u.train && u.train->id() == part.train; });
-  if (unit == units.end()) {
+  const auto unit = std::find_if(model.units.begin(), model.units.end(),
+                                 [&](const ViewUnit& u) { return u.train && u.train->id() == part.train; });
+  if (unit == model.units.end()) {
     text += "; its train is gone";
   } else {
     const simulation::Train& train = *unit->train;
@@ -74,7 +71,7 @@ std::string TrainModel::car_menu_text() const {
     for (std::size_t i = first; i < count && i <= part.car + 1; ++i) text += car_line(i, train.cars()[i]);
     text += "; " + std::to_string(count) + " cars in the train";
     if (part.kind == CarPart::kCoupling && !coupling_cars(part, count).joint() && part.car < count) {
-      const CoupleSearch search = couple_search(train, part, units);
+      const CoupleSearch search = couple_search(train, part, model.units);
       if (search.found && search.facing) {
         char meets[120];
         std::snprintf(meets, sizeof meets, "; meets a train at %.3f m, speeds %.3f / %.3f m/s",
@@ -86,7 +83,7 @@ std::string TrainModel::car_menu_text() const {
       }
     }
   }
-  if (!status_text.empty()) text += "; message: " + status_text;
+  if (!model.status_text.empty()) text += "; message: " + model.status_text;
   return text;
 }
 

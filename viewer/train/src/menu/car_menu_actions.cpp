@@ -40,8 +40,7 @@ void show_cargo(TrainModel& view, std::size_t u, const CarPart& part) {
       text += trf("%s: %.1f t", name, double{load.mass} / 1000);
   }
   text += "\n" + trf("Total: %.1f t", double{definition.mass} / 1000);
-  view.cargo_text = std::move(text);
-  view.frame.cargo_text_time = 30.0f;
+  view.car_menu.show_cargo(std::move(text));
 }
 
 }  // namespace tarvelo::viewer

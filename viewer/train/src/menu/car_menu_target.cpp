@@ -8,6 +8,7 @@
 
 #include "tarvelo/viewer/train/frame/view_helpers.h"
 #include "core/train_model.h"
+#include "menu/train_car_menu.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -25,43 +26,42 @@ bool finite(const glm::mat4& m) {
 
 }  // namespace
 
-void TrainModel::select_menu_target(std::uint8_t kind, std::uint64_t train, std::uint64_t car,
-                                   std::uint8_t end) {
-  menu_target = CarPart{kind, train, car, end, 0, 1};
-  last_menu_target = menu_target;
-  chosen_action.reset();
+void TrainCarMenu::open(std::uint8_t kind, std::uint64_t train, std::uint64_t car, std::uint8_t end) {
+  target_ = CarPart{kind, train, car, end, 0, 1};
+  last_target_ = target_;
+  chosen_.reset();
   if (ImGui::GetCurrentContext()) ImGui::CloseCurrentPopup();
 }
 
-void TrainModel::pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
-                              const glm::vec2& cursor) {
-  if (menu_target) {
-    menu_target.reset();
-    chosen_action.reset();
+void TrainCarMenu::pick(TrainModel& model, const glm::vec3& eye, const glm::mat4& view_projection,
+                        const glm::vec2& cursor) {
+  if (target_) {
+    target_.reset();
+    chosen_.reset();
     return;
   }
-  const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
-  if (in_cab && car_view == 0) return;
-  if (units.empty() || !player_unit().train) return;
+  const bool in_cab = model.engineer.mode == kEngineerSeated || model.engineer.mode == kEngineerStanding;
+  if (in_cab && model.car_view == 0) return;
+  if (model.units.empty() || !model.player_unit().train) return;
   // A matrix or cursor that is no number would score every point as NaN.
   if (!finite(view_projection) || !std::isfinite(cursor.x) || !std::isfinite(cursor.y) ||
       !std::isfinite(eye.x) || !std::isfinite(eye.y) || !std::isfinite(eye.z))
     return;
 
-  ScreenPick pick;
-  pick.eye = eye;
-  pick.view_projection = view_projection;
-  pick.mouse = cursor;
-  pick.best_score = 1e9f;
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    const Unit& unit = units[u];
+  ScreenPick nearest;
+  nearest.eye = eye;
+  nearest.view_projection = view_projection;
+  nearest.mouse = cursor;
+  nearest.best_score = 1e9f;
+  for (std::size_t u = 0; u < model.units.size(); ++u) {
+    const ViewUnit& unit = model.units[u];
     if (!unit.train || unit.current_positions.empty()) continue;
     const std::span<const simulation::TrainCar> cars = unit.train->cars();
     const std::size_t count = std::min({unit.cars.size(), cars.size(), unit.current_positions.size()});
     for (std::size_t i = 0; i < count; ++i) {
       const simulation::TrainCar& car = cars[i];
       if (!car.type) continue;
-      const CarPose pose = car_pose(unit, i, false);
+      const CarPose pose = model.car_pose(unit, i, false);
       if (!pose.valid) continue;
       const float length = car.type->length > 1.0f ? car.type->length : 20.0f;
       const float width = car.type->width > 1.0f ? car.type->width : 3.1f;
@@ -73,7 +73,7 @@ void TrainModel::pick_car_part(const glm::vec3& eye, const glm::mat4& view_proje
       for (const float s : {1.0f, -1.0f}) {
         const std::uint8_t end = (s > 0) == not_flipped ? CarPart::kFront : CarPart::kRear;
         if (speed < kCouplingMaxSpeed || u == 0)
-          pick_nearest_on_screen(pick, position + up + s * length / 2 * forward, kCouplingReach,
+          pick_nearest_on_screen(nearest, position + up + s * length / 2 * forward, kCouplingReach,
                                  {u, i, CarPart::kCoupling, end});
       }
       for (const float s : {1.0f, -1.0f}) {
@@ -82,17 +82,17 @@ void TrainModel::pick_car_part(const glm::vec3& eye, const glm::mat4& view_proje
         const float given = car.bogie_offset[bogie];
         const float offset = given > 0 ? given : length / 4;
         const std::uint8_t end = (s > 0) == not_flipped ? CarPart::kFront : CarPart::kRear;
-        pick_nearest_on_screen(pick, position + s * offset * forward, 2 * width,
+        pick_nearest_on_screen(nearest, position + s * offset * forward, 2 * width,
                                {u, i, CarPart::kBogie, end});
       }
     }
   }
-  if (!pick.best) return;
+  if (!nearest.best) return;
   const CarPart part{
-      pick.best->kind, units[pick.best->unit].train->id(), pick.best->car, pick.best->end, 0, 0};
-  if (car_menu_actions(part).empty()) return;
-  menu_target = part;
-  last_menu_target = part;
+      nearest.best->kind, model.units[nearest.best->unit].train->id(), nearest.best->car, nearest.best->end, 0, 0};
+  if (model.car_menu_actions(part).empty()) return;
+  target_ = part;
+  last_target_ = part;
 }
 
 }  // namespace tarvelo::viewer

@@ -8,6 +8,7 @@
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "core/train_model.h"
+#include "menu/train_car_menu.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -23,23 +24,23 @@ std::string place_line(const CarPart& part, std::size_t car_count) {
 
 }  // namespace
 
-void TrainModel::draw_car_menu() {
-  if (!menu_target) return;
-  const std::vector<CarMenuItem> items = car_menu_actions(*menu_target);
+void TrainCarMenu::draw(TrainModel& model) {
+  if (!target_) return;
+  const std::vector<CarMenuItem> items = model.car_menu_actions(*target_);
   if (items.empty()) {
-    menu_target.reset();
+    target_.reset();
     return;
   }
   const int last = static_cast<int>(items.size()) - 1;
-  std::int32_t& highlighted = menu_target->highlighted;
+  std::int32_t& highlighted = target_->highlighted;
   highlighted = std::clamp(highlighted, 0, last);
   if (ImGui::IsKeyPressed(ImGuiKey_UpArrow, true)) highlighted = highlighted == 0 ? last : highlighted - 1;
   if (ImGui::IsKeyPressed(ImGuiKey_DownArrow, true)) highlighted = highlighted == last ? 0 : highlighted + 1;
   if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))
-    chosen_action = items[static_cast<std::size_t>(highlighted)].action;
+    chosen_ = items[static_cast<std::size_t>(highlighted)].action;
   if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
-    chosen_action.reset();
-    menu_target.reset();
+    chosen_.reset();
+    target_.reset();
     return;
   }
 
@@ -51,14 +52,14 @@ void TrainModel::draw_car_menu() {
                                       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoSavedSettings;
   const std::string title =
-      std::string(tr(menu_target->kind == CarPart::kCoupling ? "Coupling" : "Bogie")) + "###car_menu";
+      std::string(tr(target_->kind == CarPart::kCoupling ? "Coupling" : "Bogie")) + "###car_menu";
   if (ImGui::Begin(title.c_str(), nullptr, kFlags)) {
-    if (const Unit* unit = unit_of(menu_target->train))
-      ImGui::TextUnformatted(place_line(*menu_target, unit->train->cars().size()).c_str());
+    if (const ViewUnit* unit = model.unit_of(target_->train))
+      ImGui::TextUnformatted(place_line(*target_, unit->train->cars().size()).c_str());
     for (std::size_t i = 0; i < items.size(); ++i) {
       ImGui::PushID(static_cast<int>(i));
       if (ImGui::Selectable(tr(items[i].label.c_str()), static_cast<int>(i) == highlighted))
-        chosen_action = items[i].action;
+        chosen_ = items[i].action;
       if (ImGui::IsItemHovered()) highlighted = static_cast<int>(i);
       ImGui::PopID();
     }

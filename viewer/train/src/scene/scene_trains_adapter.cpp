@@ -82,13 +82,13 @@ class SceneTrainsAdapter final : public SceneTrains {
   void toggle_stations_window() override { view.windows.toggle(InfoWindow::stations); }
   void pick_car_part(const glm::vec3& eye, const glm::mat4& view_projection,
                      const glm::vec2& cursor) override {
-    view.pick_car_part(eye, view_projection, cursor);
+    view.car_menu.pick(view, eye, view_projection, cursor);
   }
-  bool car_menu_engaged() const override { return view.menu_target.has_value(); }
+  bool car_menu_engaged() const override { return view.car_menu.is_open(); }
   void choose_car_menu_item(std::int32_t action) override {
-    if (view.menu_target) view.chosen_action = action;
+    view.car_menu.choose(action);
   }
-  std::string car_menu_report() const override { return view.car_menu_text(); }
+  std::string car_menu_report() const override { return view.car_menu.report(view); }
   // Once the handed-over activity's trains are on the track (at once without an activity).
   bool activity_trains_placed() const override { return !view.pending_activity; }
   std::vector<SceneTrainUnit> units() const override {

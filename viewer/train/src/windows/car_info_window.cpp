@@ -185,7 +185,7 @@ void TrainWindows::draw_car_info_window(TrainModel& model, ViewUnit& unit) {
                      {"Coupling towards the tail", CarPart::kCoupling, CarPart::kRear}};
       for (const auto& choice : choices)
         if (ImGui::Selectable(tr(choice.label))) {
-          model.select_menu_target(choice.kind, car_pick_->train, car_pick_->car, choice.end);
+          model.car_menu.open(choice.kind, car_pick_->train, car_pick_->car, choice.end);
           car_pick_.reset();
           break;
         }

@@ -19,9 +19,9 @@ constexpr float kMessageSeconds = 12.0f;
 }  // namespace
 
 void TrainWindows::draw_info_windows(TrainModel& model) {
-  model.draw_car_menu();
+  model.car_menu.draw(model);
   const ImGuiIO& io = ImGui::GetIO();
-  if (model.frame.cargo_text_time > 0 && !model.cargo_text.empty()) {
+  if (model.car_menu.cargo_time() > 0 && !model.car_menu.cargo_text().empty()) {
     ImGui::SetNextWindowPos(ImVec2(io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.25f), ImGuiCond_Always,
                             ImVec2(0.5f, 0.0f));
     ImGui::SetNextWindowBgAlpha(0.8f);
@@ -29,7 +29,7 @@ void TrainWindows::draw_info_windows(TrainModel& model) {
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing;
-    if (ImGui::Begin("###cargo_info", nullptr, kFlags)) ImGui::TextUnformatted(model.cargo_text.c_str());
+    if (ImGui::Begin("###cargo_info", nullptr, kFlags)) ImGui::TextUnformatted(model.car_menu.cargo_text().c_str());
     ImGui::End();
   }
   ViewUnit* unit = model.followed_unit();

@@ -101,7 +101,7 @@ TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
   EXPECT_EQ(h.valve_position, 1);
 
   // With the car menu open the keys do not reach the train.
-  view.select_menu_target(CarPart::kBogie, view.player_unit().train->id(), 1, CarPart::kFront);
+  view.car_menu.open(CarPart::kBogie, view.player_unit().train->id(), 1, CarPart::kFront);
   SceneInput menu = testing::keys_of({TrainAction::walk_forward, TrainAction::enter});
   v.frame(0.0f, menu);
   EXPECT_EQ(h.valve_position, 1);

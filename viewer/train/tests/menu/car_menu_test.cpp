@@ -149,14 +149,14 @@ TEST(CarMenu, AutomaticCouplersAreOfferedCoupleOnlyLockedOpenAndCloseEnough) {
 
 TEST(CarMenu, EndValvesAndPipesQueueTheirSoundsOnBothCars) {
   GoodsView g;
-  g.view->select_menu_target(kCoupling, g.train, 0, kRear);
-  g.view->chosen_action = 8;
-  g.view->car_menu_pass(g.camera.eye());
-  EXPECT_FALSE(g.view->menu_target);
+  g.view->car_menu.open(kCoupling, g.train, 0, kRear);
+  g.view->car_menu.choose(8);
+  g.view->car_menu.pass(*g.view, g.camera.eye());
+  EXPECT_FALSE(g.view->car_menu.target());
   EXPECT_EQ(g.car(0).end_flags, 0x55 | 0x80);  // its front end is the train's open one
   EXPECT_EQ(g.car(1).end_flags, 0x40);
   for (std::size_t i : {0, 1}) EXPECT_EQ(g.take_events(i), (std::vector<std::uint32_t>{86, 81})) << i;
-  const std::string report = g.view->car_menu_text();
+  const std::string report = g.view->car_menu.report(*g.view);
   EXPECT_EQ(
       report.rfind("coupling of car 1 (rear), closed; car 1 ends 0xD5 open 0x0 chocks 0x0 valves 0x00", 0),
       0u)
@@ -179,11 +179,11 @@ TEST(CarMenu, EndValvesAndPipesQueueTheirSoundsOnBothCars) {
   g.act(kCoupling, 4, kRear, 9);
   EXPECT_EQ(g.take_events(4), (std::vector<std::uint32_t>{87, 80}));
   // An item the target no longer offers is dropped, and the menu stays.
-  g.view->select_menu_target(kCoupling, g.train, 0, kRear);
-  g.view->chosen_action = 9;
-  g.view->car_menu_pass(g.camera.eye());
-  EXPECT_TRUE(g.view->menu_target);
-  EXPECT_FALSE(g.view->chosen_action);
+  g.view->car_menu.open(kCoupling, g.train, 0, kRear);
+  g.view->car_menu.choose(9);
+  g.view->car_menu.pass(*g.view, g.camera.eye());
+  EXPECT_TRUE(g.view->car_menu.target());
+  EXPECT_FALSE(g.view->car_menu.chosen());
 }
 
 TEST(CarMenu, UncouplingWaitsForTheTrainToStand) {
@@ -273,9 +273,9 @@ TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {
   g.act(kBogie, 1, kFront, 8);
   char total[32];
   std::snprintf(total, sizeof total, "Total: %.1f t", double{g.definition(1).mass} / 1000);
-  EXPECT_EQ(g.view->cargo_text,
+  EXPECT_EQ(g.view->car_menu.cargo_text(),
             "Car 2 (" + g.definition(1).name + "):\nCoal %n%s: 20.0 t, 50.0 m3\ncargo: 1.5 t\n" + total);
-  EXPECT_FLOAT_EQ(g.view->frame.cargo_text_time, 30.0f);
+  EXPECT_FLOAT_EQ(g.view->car_menu.cargo_time(), 30.0f);
 }
 
 // The eye beside the joint between cars 0 and 1 looks at it; the cursor in the middle.
@@ -297,37 +297,37 @@ TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
 
   const auto [near_eye, near_vp] = look(4.0f);
   g.view->engineer.mode = kEngineerSeated;
-  g.view->pick_car_part(near_eye, near_vp, {0, 0});
-  EXPECT_FALSE(g.view->menu_target) << "in the cab with the normal view";
+  g.view->car_menu.pick(*g.view, near_eye, near_vp, {0, 0});
+  EXPECT_FALSE(g.view->car_menu.target()) << "in the cab with the normal view";
   g.view->engineer.mode = kEngineerOff;
-  g.view->pick_car_part(near_eye, glm::mat4(std::nanf("")), {0, 0});
-  EXPECT_FALSE(g.view->menu_target);
-  g.view->pick_car_part(near_eye, near_vp, {0, 0});
-  ASSERT_TRUE(g.view->menu_target);
-  const CarPart picked = *g.view->menu_target;
+  g.view->car_menu.pick(*g.view, near_eye, glm::mat4(std::nanf("")), {0, 0});
+  EXPECT_FALSE(g.view->car_menu.target());
+  g.view->car_menu.pick(*g.view, near_eye, near_vp, {0, 0});
+  ASSERT_TRUE(g.view->car_menu.target());
+  const CarPart picked = *g.view->car_menu.target();
   EXPECT_EQ(picked.kind, kCoupling);
   EXPECT_TRUE((picked.car == 0 && picked.end == kRear) || (picked.car == 1 && picked.end == kFront))
       << picked.car << " " << int(picked.end);
-  EXPECT_EQ(g.view->last_menu_target, picked);
+  EXPECT_EQ(g.view->car_menu.last_target(), picked);
   // Pressed again anywhere, it closes.
-  g.view->pick_car_part(near_eye, glm::mat4(1.0f), {0.9f, 0.9f});
-  EXPECT_FALSE(g.view->menu_target);
+  g.view->car_menu.pick(*g.view, near_eye, glm::mat4(1.0f), {0.9f, 0.9f});
+  EXPECT_FALSE(g.view->car_menu.target());
 
   const auto [far_eye, far_vp] = look(6.0f);
-  g.view->pick_car_part(far_eye, far_vp, {0, 0});
-  EXPECT_FALSE(g.view->menu_target);
+  g.view->car_menu.pick(*g.view, far_eye, far_vp, {0, 0});
+  EXPECT_FALSE(g.view->car_menu.target());
 
   // Picked in the scene, it closes once the eye walks off; opened from a window, it stays.
-  g.view->pick_car_part(near_eye, near_vp, {0, 0});
-  ASSERT_TRUE(g.view->menu_target);
+  g.view->car_menu.pick(*g.view, near_eye, near_vp, {0, 0});
+  ASSERT_TRUE(g.view->car_menu.target());
   const glm::vec3 away = glm::vec3(pose.model[3]) + (length / 2 + 6.0f) * right;
-  g.view->car_menu_pass(near_eye);
-  EXPECT_TRUE(g.view->menu_target);
-  g.view->car_menu_pass(away);
-  EXPECT_FALSE(g.view->menu_target);
-  g.view->select_menu_target(kCoupling, g.train, 0, kRear);
-  g.view->car_menu_pass(away);
-  EXPECT_TRUE(g.view->menu_target);
+  g.view->car_menu.pass(*g.view, near_eye);
+  EXPECT_TRUE(g.view->car_menu.target());
+  g.view->car_menu.pass(*g.view, away);
+  EXPECT_FALSE(g.view->car_menu.target());
+  g.view->car_menu.open(kCoupling, g.train, 0, kRear);
+  g.view->car_menu.pass(*g.view, away);
+  EXPECT_TRUE(g.view->car_menu.target());
 }
 
 // The window in a headless interface frame: the place, the items, and the keys.
@@ -336,28 +336,28 @@ TEST(CarMenu, TheWindowTellsThePlaceAndTheKeysMoveChooseAndClose) {
   testing::HeadlessUi ui;
   const auto press = [&](ImGuiKey key) {
     ImGui::GetIO().AddKeyEvent(key, true);
-    const std::string text = ui.frame([&] { g.view->draw_car_menu(); });
+    const std::string text = ui.frame([&] { g.view->car_menu.draw(*g.view); });
     ImGui::GetIO().AddKeyEvent(key, false);
-    ui.frame([&] { g.view->draw_car_menu(); });
+    ui.frame([&] { g.view->car_menu.draw(*g.view); });
     return text;
   };
-  g.view->select_menu_target(kCoupling, g.train, 1, kFront);
-  const std::string text = ui.frame([&] { g.view->draw_car_menu(); });
+  g.view->car_menu.open(kCoupling, g.train, 1, kFront);
+  const std::string text = ui.frame([&] { g.view->car_menu.draw(*g.view); });
   for (const char* part : {"between cars 1 and 2", "Uncouple", "Close end valves", "Disconnect train pipe",
                            "Num3 or Esc: close"})
     EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
   press(ImGuiKey_UpArrow);  // wraps to the last item
   press(ImGuiKey_Enter);
-  EXPECT_EQ(g.view->chosen_action, 2);
+  EXPECT_EQ(g.view->car_menu.chosen(), 2);
   press(ImGuiKey_DownArrow);
   press(ImGuiKey_KeypadEnter);
-  EXPECT_EQ(g.view->chosen_action, 1);
+  EXPECT_EQ(g.view->car_menu.chosen(), 1);
   press(ImGuiKey_Escape);
-  EXPECT_FALSE(g.view->menu_target);
-  EXPECT_FALSE(g.view->chosen_action);
+  EXPECT_FALSE(g.view->car_menu.target());
+  EXPECT_FALSE(g.view->car_menu.chosen());
 
-  g.view->select_menu_target(kBogie, g.train, 4, kRear);
-  EXPECT_NE(ui.frame([&] { g.view->draw_car_menu(); }).find("car 5, rear bogie"), std::string::npos);
+  g.view->car_menu.open(kBogie, g.train, 4, kRear);
+  EXPECT_NE(ui.frame([&] { g.view->car_menu.draw(*g.view); }).find("car 5, rear bogie"), std::string::npos);
 }
 
 }  // namespace

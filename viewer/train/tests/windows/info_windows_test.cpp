@@ -190,7 +190,7 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
   for (const char* part : {"car 3", "Bogie towards the train's head", "Bogie towards the train's tail",
                            "Coupling towards the head", "Coupling towards the tail"})
     EXPECT_TRUE(has(popup, part)) << part << "\n" << popup;
-  EXPECT_FALSE(w.view->menu_target);
+  EXPECT_FALSE(w.view->car_menu.target());
 
   // A click on each choice: the mouse over its line, down, then up.
   const struct {
@@ -201,7 +201,7 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
                  {3, CarPart::kCoupling, CarPart::kFront},
                  {4, CarPart::kCoupling, CarPart::kRear}};
   for (const auto& c : choices) {
-    w.view->menu_target.reset();
+    w.view->car_menu.close();
     w.view->windows.pick_car(w.train, 2);
     w.info_frame();
     ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -217,11 +217,11 @@ TEST(InfoWindows, TheCarPickOffersTheFourPartsOfThePickedCar) {
       io.AddMouseButtonEvent(0, down);
       w.info_frame();
     }
-    ASSERT_TRUE(w.view->menu_target) << c.line;
-    EXPECT_EQ(w.view->menu_target->kind, c.kind) << c.line;
-    EXPECT_EQ(w.view->menu_target->end, c.end) << c.line;
-    EXPECT_EQ(w.view->menu_target->car, 2u);
-    EXPECT_EQ(w.view->menu_target->train, w.train);
+    ASSERT_TRUE(w.view->car_menu.target()) << c.line;
+    EXPECT_EQ(w.view->car_menu.target()->kind, c.kind) << c.line;
+    EXPECT_EQ(w.view->car_menu.target()->end, c.end) << c.line;
+    EXPECT_EQ(w.view->car_menu.target()->car, 2u);
+    EXPECT_EQ(w.view->car_menu.target()->train, w.train);
     EXPECT_FALSE(w.view->windows.car_picked()) << "the choice ends the request";
   }
 }
@@ -247,9 +247,10 @@ TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "");
   set_key_hints(hints);
 
-  v.cargo_text = "Coal %s, 60.0 t";
+  v.car_menu.show_cargo("Coal %s, 60.0 t");
+  v.car_menu.age_cargo_text(30.0f);
   EXPECT_FALSE(has(w.info_frame(), "Coal")) << "its time is up";
-  v.frame.cargo_text_time = 30;
+  v.car_menu.show_cargo("Coal %s, 60.0 t");
   EXPECT_TRUE(has(w.info_frame(), "Coal %s, 60.0 t"));
 }
 

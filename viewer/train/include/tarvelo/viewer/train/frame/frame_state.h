@@ -55,7 +55,6 @@ struct FrameState {
   std::vector<float> dll_display_values;  // by display id
   std::int64_t dll_ids_car = -1;
   std::optional<CouplingRepair> coupling_repair;
-  float cargo_text_time = 0;
   std::optional<std::uint64_t> uncouple_before;  // a car index, from the trains window
   // The step's lists of trains, kept for their storage.
   std::vector<simulation::Train*> placed_trains;
