@@ -101,7 +101,7 @@ std::unique_ptr<viewer::TrainModel> standing_train() {
     unit.current_positions.push_back(pose);
   }
   view->units.push_back(std::move(unit));
-  view->walk_world_enabled = false;
+  view->ground.enable_walk_world(false);
   return view;
 }
 

@@ -103,7 +103,7 @@ struct Scene {
   std::vector<float> yaws;
 };
 
-// The lists as gather_walk_world leaves them around kCentre: the cars within twice their half
+// The lists as the walk world's gathering leaves them around kCentre: the cars within twice their half
 // length and 25 m, the objects within 85 m.
 const Scene& scene() {
   static const Scene s = [] {

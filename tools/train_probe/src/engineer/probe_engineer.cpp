@@ -42,7 +42,7 @@ std::string terrain(ProbeContext& c, const Fields& f) {
   const auto x = f.size() == 3 ? number(f[1]) : std::nullopt;
   const auto z = f.size() == 3 ? number(f[2]) : std::nullopt;
   if (!x || !z) return "error usage: terrain X Z";
-  const std::optional<float> height = c.view.terrain_height(glm::vec3(*x, 0.0f, *z));
+  const std::optional<float> height = c.view.ground.terrain_height(c.view, glm::vec3(*x, 0.0f, *z));
   return height ? "terrain " + fixed3(*height) : "terrain none";
 }
 

@@ -150,10 +150,7 @@ std::string settle(ProbeContext& c, const Fields& f) {
     bool waiting = false;
     if (viewer::CabView* cab = c.view.viewed_cab_view())
       waiting = !cab->poll_geometry() && cab->geometry_task.valid();
-    for (const auto& [key, build] : c.view.walk_builds)
-      if (build.pending.valid() &&
-          build.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-        waiting = true;
+    if (c.view.ground.builds_running()) waiting = true;
     if (!waiting) return "settled";
     if (std::chrono::steady_clock::now() >= until) return "pending";
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

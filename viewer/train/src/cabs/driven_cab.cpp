@@ -79,10 +79,10 @@ void TrainModel::return_to_driven_cab(bool outside, const glm::vec3& position) {
     engineer.reset();
     return;
   }
-  glm::vec3 ground = position;
-  const std::optional<float> height = terrain_height(position);
-  ground.y = height ? *height : position.y - 1.7f;
-  engineer.place_outside(ground);
+  glm::vec3 feet = position;
+  const std::optional<float> height = ground.terrain_height(*this, position);
+  feet.y = height ? *height : position.y - 1.7f;
+  engineer.place_outside(feet);
 }
 
 }  // namespace tarvelo::viewer

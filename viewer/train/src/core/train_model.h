@@ -73,6 +73,7 @@
 #include "tarvelo/viewer/train/queries/train_reports.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
+#include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
 #include "sounds/train_sounds.h"
@@ -289,13 +290,6 @@ class TrainModel {
   const StandingPose& standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
                                         StandingPose& memo) const;
   glm::vec3 to_local(const formats::RoutePosition& point) const;
-  // The route's ground height under a local point, as a local y, from its terrain tile (each read
-  // once); none where the tile is missing or cannot be sampled.
-  std::optional<float> terrain_height(const glm::vec3& point) const;
-  // Rebuilds the walk world's lists around a local point: the boxes of the cars near it, and
-  // while the walk world is on, the nearby scenery whose walk boxes or collision are at hand,
-  // reading at most 16 shape descriptions and keeping at most 6 collision builds in flight.
-  void gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models);
   // Only for a car off the rails that has its free-body record.
   std::optional<DerailedCarPose> derailed_car_pose(const Unit& unit, std::uint64_t car) const;
 
@@ -683,9 +677,6 @@ class TrainModel {
   std::shared_ptr<core::Vfs> vfs;
   core::VirtualPath route_folder;
   formats::RoutePosition world_origin;
-  // Terrain tiles read so far, by tile x and z; null for one that cannot be sampled.
-  mutable std::map<std::pair<std::int32_t, std::int32_t>, std::shared_ptr<const formats::TerrainTile>>
-      terrain_cache;
   // Not const: the view hands the player's rail-joint setting to it.
   simulation::TrackNetwork* network = nullptr;
   std::string player_consist_name;
@@ -707,15 +698,8 @@ x
   bool has_electric = false;                                     // the first Unit has an electric locomotive
   const simulation::SignalSystem* signals = nullptr;             // the route scene's
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
-  // The walk world (src/ground/gather_walk_world.cpp): the lists, rebuilt by each gathering, and
-  // the walk boxes and collision builds of the shapes met so far, by shape path key (null: none).
-  bool walk_world_enabled = true;
-  std::vector<WalkCarBox> walk_car_boxes;
-  std::vector<WalkObject> walk_shapes;
-  std::vector<WalkObject> walk_sd_boxes;
-  std::unordered_map<std::string, std::shared_ptr<const WalkBoxes>> walk_box_cache;
-  std::unordered_map<std::string, WalkBuild> walk_builds;
-  renderer::AsyncTasks* walk_tasks = nullptr;  // where the builds run; null: the loading queue
+  // The terrain and the walk world the engineer walks on (src/ground).
+  TrainGround ground;
   std::optional<std::uint64_t> followed_train;
   std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it

@@ -68,7 +68,7 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
           break;
         }
     if (outside) {
-      gather_walk_world(glm::vec3(outside->pose[3]), models);
+      ground.gather_walk_world(*this, glm::vec3(outside->pose[3]), models);
       update_passage(engineer, *outside, keys, probes, dt, camera);
       const PendingMove move = engineer.pending;
       engineer.pending = PendingMove{};
@@ -86,11 +86,11 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
   // the poses of its cars; it holds unless the player takes another train.
   bool gathered = false;
   if (engineer.mode == kEngineerOnGround && !engineer.path.active) {
-    gather_walk_world(engineer.position, models);
+    ground.gather_walk_world(*this, engineer.position, models);
     gathered = true;
     const glm::vec3 eye = engineer.position + glm::vec3(0.0f, engineer.eye_height, 0.0f);
     if (const std::optional<BoardingPlace> place =
-            nearest_boarding_place(eye, last_camera_forward, &walk_car_boxes)) {
+            nearest_boarding_place(eye, last_camera_forward, &ground.car_boxes())) {
       if (const std::optional<CarOutside> outside = car_outside(place->unit, place->car, false)) {
         ladder_offered = true;
         const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.position, 1.0f));
@@ -138,11 +138,9 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
     const CarPose pose = car_pose(first, static_cast<std::uint64_t>(car), false);
     if (!pose.valid) return false;
     if (engineer.mode == kEngineerSeated) {
-      walk_car_boxes.clear();
-      walk_shapes.clear();
-      walk_sd_boxes.clear();
+      ground.clear_walk_world();
     } else if (!(gathered && engineer.mode == kEngineerOnGround)) {
-      gather_walk_world(engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(), models);
+      ground.gather_walk_world(*this, engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(), models);
     }
     const glm::mat4 cab_pose = pose.model * cab->orientation();
     update_on_foot(engineer, *cab, keys, cab_pose, probes, dt, camera);
@@ -176,7 +174,7 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
       viewed_cab.reset();
       viewed_car = driven_car;
     } else {
-      if (!gathered) gather_walk_world(engineer.position, models);
+      if (!gathered) ground.gather_walk_world(*this, engineer.position, models);
       update_on_ground(engineer, keys, probes, dt, camera);
     }
   }

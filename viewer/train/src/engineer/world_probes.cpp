@@ -110,8 +110,8 @@ WorldProbes::WorldProbes(const std::vector<WalkCarBox>& cars, const std::vector<
     : cars_(cars), shapes_(shapes), boxes_(boxes), terrain_(std::move(terrain)) {}
 
 WorldProbes::WorldProbes(const TrainModel& view)
-    : WorldProbes(view.walk_car_boxes, view.walk_shapes, view.walk_sd_boxes,
-                  [&view](const glm::vec3& p) { return view.terrain_height(p); }) {}
+    : WorldProbes(view.ground.car_boxes(), view.ground.walk_shapes(), view.ground.walk_sd_boxes(),
+                  [&view](const glm::vec3& p) { return view.ground.terrain_height(view, p); }) {}
 
 std::optional<float> WorldProbes::floor(glm::vec3 point) {
   std::optional<float> best = terrain_ ? terrain_(point) : std::nullopt;

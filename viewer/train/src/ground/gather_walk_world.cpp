@@ -1,6 +1,7 @@
 // The walk world around the engineer on foot, rebuilt each frame: boxes of the cars near him,
 // and the nearby scenery's walk boxes and walk collision, with the reads and builds each frame
 // may start bounded.
+#include <chrono>
 #include <cmath>
 #include <exception>
 
@@ -9,6 +10,7 @@
 #include "tarvelo/renderer/device/async_tasks.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "core/train_model.h"
+#include "ground/train_ground.h"
 
 namespace tarvelo::viewer {
 
@@ -45,11 +47,24 @@ std::shared_ptr<const CabCollision> take_build(std::future<std::shared_ptr<const
 
 }  // namespace
 
-void TrainModel::gather_walk_world(const glm::vec3& point, renderer::ModelLibrary& models) {
-  walk_car_boxes.clear();
-  const CarMiddleProbe from_point(world_origin, point);
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    Unit& unit = units[u];
+void TrainGround::clear_walk_world() {
+  car_boxes_.clear();
+  shapes_.clear();
+  sd_boxes_.clear();
+}
+
+bool TrainGround::builds_running() const {
+  for (const auto& [key, build] : builds_)
+    if (build.pending.valid() && build.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      return true;
+  return false;
+}
+
+void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point, renderer::ModelLibrary& models) {
+  car_boxes_.clear();
+  const CarMiddleProbe from_point(model.world_origin, point);
+  for (std::size_t u = 0; u < model.units.size(); ++u) {
+    ViewUnit& unit = model.units[u];
     const std::size_t cars = std::min(unit.cars.size(), unit.current_positions.size());
     for (std::size_t i = 0; i < cars; ++i) {
       const formats::WagonDefinition* wagon = unit.cars[i].definition;
@@ -59,9 +74,9 @@ void TrainModel::gather_walk_world(const glm::vec3& point, renderer::ModelLibrar
       // A car that stands keeps its box; one that moved, or whose pose reads the ground, is posed.
       WalkBoxMemo& memo = unit.cars[i].walk_box;
       bool keyed = false;
-      const bool same = refresh_pose_key(unit, i, memo.key, keyed);
+      const bool same = model.refresh_pose_key(unit, i, memo.key, keyed);
       if (!keyed || !memo.kept || !same) {
-        const CarPose pose = car_pose(unit, i, false);
+        const CarPose pose = model.car_pose(unit, i, false);
         memo.kept = keyed;
         memo.posed = pose.valid != 0;
         if (memo.posed) {
@@ -72,19 +87,19 @@ void TrainModel::gather_walk_world(const glm::vec3& point, renderer::ModelLibrar
         }
       }
       if (!memo.posed) continue;
-      WalkCarBox& box = walk_car_boxes.emplace_back(memo.box);
+      WalkCarBox& box = car_boxes_.emplace_back(memo.box);
       box.unit = u;
       box.car = i;
     }
   }
 
-  walk_shapes.clear();
-  walk_sd_boxes.clear();
+  shapes_.clear();
+  sd_boxes_.clear();
   // With the cab section's "collide with objects" off only the ground and the trains count.
-  if (!walk_world_enabled || !walk_collides_objects || !world_objects) return;
+  if (!enabled_ || !model.walk_collides_objects || !model.world_objects) return;
 
   std::size_t building = 0;
-  for (auto& [shape, build] : walk_builds) {
+  for (auto& [shape, build] : builds_) {
     if (!build.pending.valid()) continue;
     if (renderer::task_ready(build.pending))
       build.collision = take_build(build.pending);
@@ -93,33 +108,33 @@ void TrainModel::gather_walk_world(const glm::vec3& point, renderer::ModelLibrar
   }
 
   int read = 0;
-  for (const RouteWorldObject& object : *world_objects) {
+  for (const RouteWorldObject& object : *model.world_objects) {
     // Nothing outside the content is read or built; such a path keys no entry either, since
     // its key may be that of a real shape inside.
     if (!object_near(object, point, models) || !walk_shape_inside(object.shape)) continue;
-    auto cached = walk_box_cache.find(object.shape.key);
-    if (cached == walk_box_cache.end()) {
+    auto cached = box_cache_.find(object.shape.key);
+    if (cached == box_cache_.end()) {
       if (read >= kDescriptionsPerCall) continue;
       ++read;
       cached =
-          walk_box_cache.emplace(object.shape.key, vfs ? read_walk_boxes(*vfs, object.shape) : nullptr).first;
+          box_cache_.emplace(object.shape.key, model.vfs ? read_walk_boxes(*model.vfs, object.shape) : nullptr).first;
     }
     if (cached->second) {
-      walk_sd_boxes.push_back({cached->second, nullptr, object.transform, glm::inverse(object.transform)});
+      sd_boxes_.push_back({cached->second, nullptr, object.transform, glm::inverse(object.transform)});
       continue;
     }
-    const auto built = walk_builds.find(object.shape.key);
-    if (built != walk_builds.end()) {
+    const auto built = builds_.find(object.shape.key);
+    if (built != builds_.end()) {
       if (built->second.collision)
-        walk_shapes.push_back(
+        shapes_.push_back(
             {nullptr, built->second.collision, object.transform, glm::inverse(object.transform)});
       continue;
     }
-    if (building >= kBuildsInFlight || !vfs) continue;
-    WalkBuild& entry = walk_builds[object.shape.key];
+    if (building >= kBuildsInFlight || !model.vfs) continue;
+    WalkBuild& entry = builds_[object.shape.key];
     entry.pending = renderer::start_task<std::shared_ptr<const CabCollision>>(
-        walk_tasks ? *walk_tasks : renderer::background_tasks(),
-        [files = vfs, path = object.shape.text] { return load_cab_collision(*files, path); });
+        tasks_ ? *tasks_ : renderer::background_tasks(),
+        [files = model.vfs, path = object.shape.text] { return load_cab_collision(*files, path); });
     ++building;
   }
 }

@@ -5,6 +5,7 @@
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/viewer/train/ground/terrain_sample.h"
 #include "core/train_model.h"
+#include "ground/train_ground.h"
 
 namespace tarvelo::viewer {
 
@@ -12,21 +13,21 @@ namespace {
 constexpr double kTileSize = 2048.0;
 }  // namespace
 
-std::optional<float> TrainModel::terrain_height(const glm::vec3& point) const {
-  const double x = world_origin.tile_x * kTileSize + world_origin.x + point.x;
-  const double z = world_origin.tile_z * kTileSize + world_origin.z + point.z;
+std::optional<float> TrainGround::terrain_height(const TrainModel& model, const glm::vec3& point) const {
+  const double x = model.world_origin.tile_x * kTileSize + model.world_origin.x + point.x;
+  const double z = model.world_origin.tile_z * kTileSize + model.world_origin.z + point.z;
   const std::optional<std::int32_t> tx = terrain_tile_index(x);
   const std::optional<std::int32_t> tz = terrain_tile_index(z);
   if (!tx || !tz) return std::nullopt;
-  auto [entry, added] = terrain_cache.try_emplace({*tx, *tz});
-  if (added && vfs) {
-    const core::VirtualPath folder = route_folder.join("TILES").value_or(route_folder);
-    auto tile = std::make_shared<formats::TerrainTile>(formats::read_terrain_tile(*vfs, folder, *tx, *tz));
+  auto [entry, added] = terrain_cache_.try_emplace({*tx, *tz});
+  if (added && model.vfs) {
+    const core::VirtualPath folder = model.route_folder.join("TILES").value_or(model.route_folder);
+    auto tile = std::make_shared<formats::TerrainTile>(formats::read_terrain_tile(*model.vfs, folder, *tx, *tz));
     if (usable_terrain_tile(*tile)) entry->second = std::move(tile);
   }
   if (!entry->second) return std::nullopt;
   const float height = terrain_tile_height(*entry->second, x - *tx * kTileSize, z - *tz * kTileSize);
-  return static_cast<float>(height - world_origin.y);
+  return static_cast<float>(height - model.world_origin.y);
 }
 
 }  // namespace tarvelo::viewer

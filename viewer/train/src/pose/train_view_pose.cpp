@@ -46,8 +46,8 @@ TrainModel::CarPose TrainModel::car_pose(const Unit& unit, std::uint64_t car, bo
   input.with_sway = with_sway;
   input.sway_scale = body_sway_scale;
   if (with_sway) input.body = body_state(unit, car);
-  const auto ground = [this](glm::vec3 point) { return terrain_height(point); };
-  return viewer::car_pose(input, TerrainHeight(ground));
+  const auto ground_at = [this](glm::vec3 point) { return ground.terrain_height(*this, point); };
+  return viewer::car_pose(input, TerrainHeight(ground_at));
 }
 
 bool TrainModel::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKey& key, bool& keyed) const {

@@ -23,8 +23,8 @@ std::optional<DerailedCarPose> TrainModel::derailed_car_pose(const Unit& unit, s
   input.slide_distance = moving.slide_distance;
   input.slew = moving.slide_offset;
   if (car < unit.cars.size()) input.height_offset = unit.cars[car].rail_height;
-  const auto ground = [this](glm::vec3 point) { return terrain_height(point); };
-  return viewer::derailed_car_pose(input, TerrainHeight(ground));
+  const auto ground_at = [this](glm::vec3 point) { return ground.terrain_height(*this, point); };
+  return viewer::derailed_car_pose(input, TerrainHeight(ground_at));
 }
 
 namespace {

@@ -55,13 +55,13 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
     glm::vec3 p;
     if (has_place) {
       p = to_local(*start_place);
-      if (const std::optional<float> ground = terrain_height(p)) p.y = *ground;
+      if (const std::optional<float> height = ground.terrain_height(*this, p)) p.y = *height;
       look_along(camera, horizontal(p, front, t));
     } else {
       const float width =
           i < first.cars.size() && first.cars[i].definition ? first.cars[i].definition->width : 0.0f;
       p = front + q * ((width > 0.0f ? width * 0.5f : 1.6f) + 2.0f);
-      if (const std::optional<float> ground = terrain_height(p)) p.y = *ground;
+      if (const std::optional<float> height = ground.terrain_height(*this, p)) p.y = *height;
       // Towards the driven car's front end, where its cab door is.
       look_along(camera, horizontal(p, front - 3.0f * t, t));
     }

@@ -40,7 +40,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     return FocusSphere{cab.centre, cab.radius, cab.axis};
   }
   std::optional<float> terrain_height(const glm::vec3& point) const override {
-    return view.terrain_height(point);
+    return view.ground.terrain_height(view, point);
   }
   float outside_heard() const override { return view.sounds.outside_heard(); }
   void set_status_text(std::string text) override { view.status_text = std::move(text); }

@@ -91,27 +91,27 @@ TEST(TerrainHeight, TheViewReadsEachTileOnceAndAnswersInItsOwnFrame) {
   TrainModel& view = *demo.view;
   view.world_origin = {0, 0, 100.0, 5.0, -50.0};
 
-  std::optional<float> h = view.terrain_height(glm::vec3(0, 123, 0));
+  std::optional<float> h = view.ground.terrain_height(view, glm::vec3(0, 123, 0));
   ASSERT_TRUE(h);
   EXPECT_NEAR(*h, plane(100, -50) - 5.0, 1e-4);
-  h = view.terrain_height(glm::vec3(-300, 0, 700));
+  h = view.ground.terrain_height(view, glm::vec3(-300, 0, 700));
   ASSERT_TRUE(h);
   EXPECT_NEAR(*h, plane(-200, 650) - 5.0, 1e-4);
   // 1024 m east of the centre lies in the next tile, which is flat.
-  h = view.terrain_height(glm::vec3(924, 0, 0));
+  h = view.ground.terrain_height(view, glm::vec3(924, 0, 0));
   ASSERT_TRUE(h);
   EXPECT_NEAR(*h, -5.0f, 1e-5);
   // No tile north of the line; a point that is no number has no tile.
-  EXPECT_FALSE(view.terrain_height(glm::vec3(0, 0, -3000)));
-  EXPECT_FALSE(view.terrain_height(glm::vec3(std::numeric_limits<float>::quiet_NaN(), 0, 0)));
+  EXPECT_FALSE(view.ground.terrain_height(view, glm::vec3(0, 0, -3000)));
+  EXPECT_FALSE(view.ground.terrain_height(view, glm::vec3(std::numeric_limits<float>::quiet_NaN(), 0, 0)));
 
   // A tile is read once: the view keeps the heights it first read, a new view reads the new ones.
   formats::TerrainTile flat = sloping_tile(64, 32.0f);
   std::fill(flat.heights.begin(), flat.heights.end(), std::uint16_t{0});
   write_heights(root, flat);
-  EXPECT_NEAR(*view.terrain_height(glm::vec3(0)), plane(100, -50) - 5.0, 1e-4);
+  EXPECT_NEAR(*view.ground.terrain_height(view, glm::vec3(0)), plane(100, -50) - 5.0, 1e-4);
   DemoView fresh(root);
-  EXPECT_NEAR(*fresh.view->terrain_height(glm::vec3(0)), 0.0f, 1e-6);
+  EXPECT_NEAR(*fresh.view->ground.terrain_height(*fresh.view, glm::vec3(0)), 0.0f, 1e-6);
 }
 
 TEST(TerrainHeight, TheDemoGroundFollowsItsLineUpTheGrade) {
@@ -121,7 +121,7 @@ TEST(TerrainHeight, TheDemoGroundFollowsItsLineUpTheGrade) {
   for (const double offset : {40.0, 100.0, 200.0, 290.0, 310.0, 450.0, 590.0}) {
     ASSERT_NE(demo.place("Demo_Light", offset), 0u);
     const glm::vec3 track = demo.view->to_local(demo.view->units.back().current_positions[0][0].position());
-    const std::optional<float> ground = demo.view->terrain_height(track);
+    const std::optional<float> ground = demo.view->ground.terrain_height(*demo.view, track);
     ASSERT_TRUE(ground) << offset;
     EXPECT_NEAR(*ground, track.y, 0.035) << offset;
   }
@@ -131,8 +131,8 @@ TEST(TerrainHeight, ATileWithTooFewHeightsGivesNone) {
   const std::filesystem::path root = demo_root().copy("terrain-short");
   write_heights(root, sloping_tile(8, 32.0f));
   DemoView broken(root);
-  EXPECT_FALSE(broken.view->terrain_height(glm::vec3(0)));
-  EXPECT_TRUE(broken.view->terrain_height(glm::vec3(2048, 0, 0))) << "the next tile is whole";
+  EXPECT_FALSE(broken.view->ground.terrain_height(*broken.view, glm::vec3(0)));
+  EXPECT_TRUE(broken.view->ground.terrain_height(*broken.view, glm::vec3(2048, 0, 0))) << "the next tile is whole";
 }
 
 }  // namespace

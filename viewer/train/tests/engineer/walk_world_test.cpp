@@ -51,9 +51,9 @@ RouteWorldObject object_at(const std::string& shape, glm::vec3 at) {
 struct WalkWorld : FrameView {
   WalkWorld() : FrameView(walk_root()) {
     view->world_objects = &objects;
-    view->walk_tasks = &tasks;
+    view->ground.run_builds_on(&tasks);
   }
-  void gather(glm::vec3 point = glm::vec3(0.0f)) { view->gather_walk_world(point, models); }
+  void gather(glm::vec3 point = glm::vec3(0.0f)) { view->ground.gather_walk_world(*view, point, models); }
 
   std::vector<RouteWorldObject> objects;
   renderer::testing::HeldTasks tasks;
@@ -68,14 +68,14 @@ TEST(WalkWorld, SixteenDescriptionsAreReadInAFrameAndTheRestInTheNext) {
   }
   w.objects.push_back(object_at("Boxed00.s", glm::vec3(-30, 0, 0)));  // a second of the first shape
   w.gather();
-  EXPECT_EQ(w.view->walk_box_cache.size(), 16u);
-  EXPECT_EQ(w.view->walk_sd_boxes.size(), 17u);
+  EXPECT_EQ(w.view->ground.descriptions_read(), 16u);
+  EXPECT_EQ(w.view->ground.walk_sd_boxes().size(), 17u);
   w.gather();
-  EXPECT_EQ(w.view->walk_box_cache.size(), 20u);
-  ASSERT_EQ(w.view->walk_sd_boxes.size(), 21u);
+  EXPECT_EQ(w.view->ground.descriptions_read(), 20u);
+  ASSERT_EQ(w.view->ground.walk_sd_boxes().size(), 21u);
   EXPECT_EQ(w.tasks.posted(), 0u);  // a shape with walk boxes is never built
-  const WalkObject& last = w.view->walk_sd_boxes.back();
-  EXPECT_EQ(last.boxes, w.view->walk_sd_boxes.front().boxes);  // one list per shape
+  const WalkObject& last = w.view->ground.walk_sd_boxes().back();
+  EXPECT_EQ(last.boxes, w.view->ground.walk_sd_boxes().front().boxes);  // one list per shape
   EXPECT_EQ(last.transform[3], glm::vec4(-30, 0, 0, 1));
   EXPECT_EQ(last.inverse[3], glm::vec4(30, 0, 0, 1));
   ASSERT_EQ(last.boxes->size(), 1u);
@@ -88,11 +88,11 @@ TEST(WalkWorld, WithoutObjectCollisionNoSceneryIsGathered) {
   w.objects.push_back(object_at("Boxed00.s", glm::vec3(0, 0, 10)));
   w.view->walk_collides_objects = 0;
   w.gather();
-  EXPECT_TRUE(w.view->walk_sd_boxes.empty());
-  EXPECT_TRUE(w.view->walk_box_cache.empty());
+  EXPECT_TRUE(w.view->ground.walk_sd_boxes().empty());
+  EXPECT_TRUE(w.view->ground.descriptions_read() == 0);
   w.view->walk_collides_objects = 1;
   w.gather();
-  EXPECT_EQ(w.view->walk_sd_boxes.size(), 1u);
+  EXPECT_EQ(w.view->ground.walk_sd_boxes().size(), 1u);
 }
 
 TEST(WalkWorld, AtMostSixBuildsAreInFlight) {
@@ -103,23 +103,23 @@ TEST(WalkWorld, AtMostSixBuildsAreInFlight) {
   w.gather();
   w.gather();
   EXPECT_EQ(w.tasks.posted(), 6u);
-  EXPECT_TRUE(w.view->walk_shapes.empty());
+  EXPECT_TRUE(w.view->ground.walk_shapes().empty());
   w.tasks.run_all();
   w.gather();  // six done: the last two and the missing shape start
-  EXPECT_EQ(w.view->walk_shapes.size(), 6u);
+  EXPECT_EQ(w.view->ground.walk_shapes().size(), 6u);
   EXPECT_EQ(w.tasks.posted(), 9u);
   w.tasks.run_all();
   w.gather();
   w.gather();
   EXPECT_EQ(w.tasks.posted(), 9u);  // each shape is built once, the missing one too
-  ASSERT_EQ(w.view->walk_shapes.size(), 8u);
-  EXPECT_EQ(w.view->walk_shapes[7].transform[3], glm::vec4(0, 0, 7, 1));
-  EXPECT_TRUE(w.view->walk_shapes[7].collision);
+  ASSERT_EQ(w.view->ground.walk_shapes().size(), 8u);
+  EXPECT_EQ(w.view->ground.walk_shapes()[7].transform[3], glm::vec4(0, 0, 7, 1));
+  EXPECT_TRUE(w.view->ground.walk_shapes()[7].collision);
 
   // Off, the scenery is not gathered.
-  w.view->walk_world_enabled = false;
+  w.view->ground.enable_walk_world(false);
   w.gather();
-  EXPECT_TRUE(w.view->walk_shapes.empty());
+  EXPECT_TRUE(w.view->ground.walk_shapes().empty());
 }
 
 TEST(WalkWorld, AShapePathOutsideTheContentIsNeitherReadNorBuilt) {
@@ -146,13 +146,13 @@ TEST(WalkWorld, AShapePathOutsideTheContentIsNeitherReadNorBuilt) {
     w.tasks.run_all();
   }
   EXPECT_EQ(w.tasks.posted(), 0u);
-  EXPECT_TRUE(w.view->walk_sd_boxes.empty());
-  EXPECT_TRUE(w.view->walk_shapes.empty());
+  EXPECT_TRUE(w.view->ground.walk_sd_boxes().empty());
+  EXPECT_TRUE(w.view->ground.walk_shapes().empty());
 
   // The climbing path's key is the station's own: the station inside is read all the same.
   w.objects.push_back(object_at("DemoStation.s", glm::vec3(0.0f)));
   w.gather();
-  EXPECT_EQ(w.view->walk_sd_boxes.size(), 1u);
+  EXPECT_EQ(w.view->ground.walk_sd_boxes().size(), 1u);
 }
 
 TEST(WalkWorld, AnObjectIsNearWithinItsModelsRadiusOrElse85Metres) {
@@ -193,7 +193,7 @@ TEST(WalkWorld, AnObjectIsNearWithinItsModelsRadiusOrElse85Metres) {
     w.objects = {object_at(c.shape, glm::vec3(0.0f))};
     w.objects[0].transform = turned;
     w.gather(c.point);
-    EXPECT_EQ(w.view->walk_sd_boxes.size(), c.near ? 1u : 0u) << c.shape << " " << c.point.x;
+    EXPECT_EQ(w.view->ground.walk_sd_boxes().size(), c.near ? 1u : 0u) << c.shape << " " << c.point.x;
   }
 }
 
@@ -210,14 +210,14 @@ TEST(WalkWorld, CarsNearThePointGiveTheirBoxes) {
   const float reach = unit.cars[0].definition->length + 25;
 
   w.gather(middle + side * 3.0f);
-  ASSERT_FALSE(w.view->walk_car_boxes.empty());
-  EXPECT_EQ(w.view->walk_car_boxes[0].pose, first.model);
-  EXPECT_FLOAT_EQ(w.view->walk_car_boxes[0].half_width, half_width);
-  w.view->walk_world_enabled = false;  // the cars are met all the same
+  ASSERT_FALSE(w.view->ground.car_boxes().empty());
+  EXPECT_EQ(w.view->ground.car_boxes()[0].pose, first.model);
+  EXPECT_FLOAT_EQ(w.view->ground.car_boxes()[0].half_width, half_width);
+  w.view->ground.enable_walk_world(false);  // the cars are met all the same
   w.gather(middle + side * (reach - 0.1f));
-  EXPECT_FALSE(w.view->walk_car_boxes.empty());
+  EXPECT_FALSE(w.view->ground.car_boxes().empty());
   w.gather(middle + side * (reach + 0.1f));
-  for (const WalkCarBox& box : w.view->walk_car_boxes) EXPECT_NE(box.pose, first.model);
+  for (const WalkCarBox& box : w.view->ground.car_boxes()) EXPECT_NE(box.pose, first.model);
 }
 
 // Standing cars keep their boxes between gatherings: a car that moves must get a new one, and a
@@ -231,7 +231,7 @@ TEST(WalkWorld, ACarThatMovedOrCrossesATileEdgeGetsItsBoxWhereItIs) {
   ASSERT_TRUE(first.valid);
   const glm::vec3 middle = (first.front + first.rear) / 2.0f;
   const auto box_of_first = [&]() -> const WalkCarBox* {
-    for (const WalkCarBox& box : w.view->walk_car_boxes)
+    for (const WalkCarBox& box : w.view->ground.car_boxes())
       if (box.unit == u && box.car == 0) return &box;
     return nullptr;
   };
