@@ -48,7 +48,7 @@ void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm:
   if (released && legacy_dlls) legacy_dlls->release_held_switch();
 
   cab_hover = false;
-  const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  const bool inside = engineer.in_cab();
   if (!ray || !inside || cab_input_blocked) return;
   const std::int64_t car = viewed_cab_car();
   CabView* cab = viewed_cab_view();

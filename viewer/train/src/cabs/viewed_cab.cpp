@@ -13,7 +13,7 @@ CabView* TrainModel::viewed_cab_view() const {
 }
 
 std::optional<glm::mat4> TrainModel::viewed_cab_transform() const {
-  const bool inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  const bool inside = engineer.in_cab();
   const CabView* cab = viewed_cab_view();
   if (!inside || car_view != 0 || !cab || units.empty()) return std::nullopt;
   const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(viewed_cab_car()), false);

@@ -179,7 +179,7 @@ void TrainModel::forward_dll_keys(std::span<const KeyEvent> events, const std::o
   if (!legacy_dlls) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   EngineerPosition position;
-  if ((engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && cab_matrix) {
+  if (engineer.in_cab() && cab_matrix) {
     const glm::vec4 local = glm::inverse(*cab_matrix) * glm::vec4(frame.eye, 1.0f);
     position = {glm::vec3(local), true};
   }
@@ -313,7 +313,7 @@ bool TrainModel::cab_keys_take_keyboard() const {
   if (!dll_set_takes_cab_keys() && !native_plugin) return false;
   if (engineer.mode == kEngineerOff) return true;
   // On foot, or in another car's cab, the keys are the engineer's own.
-  return (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && viewed_car == driven_car;
+  return engineer.in_cab() && viewed_car == driven_car;
 }
 
 }  // namespace tarvelo::viewer

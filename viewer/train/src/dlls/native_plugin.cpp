@@ -131,7 +131,7 @@ void TrainModel::native_plugin_keys(std::span<const KeyEvent> events, const std:
   if (!native_plugin || plugin_car < 0 || plugin_values.empty()) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   EngineerPosition position;
-  if ((engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) && cab_matrix) {
+  if (engineer.in_cab() && cab_matrix) {
     const glm::vec4 local = glm::inverse(*cab_matrix) * glm::vec4(frame.eye, 1.0f);
     position = {glm::vec3(local), true};
   }

@@ -49,7 +49,7 @@ float towards(float at, float target, float dt, float open_time) {
 
 void TrainModel::update_car_doors(float dt) {
   if (!std::isfinite(dt) || dt < 0) dt = 0;
-  const bool engineer_inside = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  const bool engineer_inside = engineer.in_cab();
   const CabView* sat_in = engineer_inside ? viewed_cab_view() : nullptr;
   // Whether the player's door keys see a car turned: its flipped flag against the driven car's,
   // that one taken the other way while the driven cab faces its car's rear.

@@ -148,7 +148,7 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
     engineer.pending = PendingMove{};
     if (move.kind != 0) walk_to_next_car(move);
     if (engineer.mode != kEngineerOnCar) {
-      if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
+      if (engineer.in_cab()) {
         if (body_sway_scale > 0 && first.train) {
           const CarPose swaying = car_pose(first, static_cast<std::uint64_t>(car), true);
           if (swaying.valid) {

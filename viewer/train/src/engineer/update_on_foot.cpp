@@ -22,7 +22,7 @@ float car_yaw_of(const glm::mat4& cab_pose) {
 }
 
 void aim_view(Engineer& e, ViewerCamera& camera, float car_yaw) {
-  if (e.mode == kEngineerSeated || e.mode == kEngineerStanding) {
+  if (e.in_cab()) {
     e.anchor_view(camera.yaw, camera.pitch, car_yaw);
     camera.yaw = car_yaw + e.yaw_offset;
   } else if (e.mode == kEngineerOnGround) {
@@ -74,7 +74,7 @@ void TrainModel::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& k
   e.blend = std::min(1.0f, e.blend + h / kBlendTime);
 
   camera.flying = true;
-  if (e.mode == kEngineerSeated || e.mode == kEngineerStanding) {
+  if (e.in_cab()) {
     glm::vec3 eye = e.eye_in_cab(cab);
     if (e.blend < 1) {
       const float s = e.blend * e.blend * (3 - 2 * e.blend);

@@ -31,7 +31,7 @@ SceneInput without_arrow_and_enter_keys(const SceneInput& input) {
 
 bool TrainModel::keys_live() const {
   if (engineer.mode == kEngineerOff) return true;
-  const bool in_cab = engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
+  const bool in_cab = engineer.in_cab();
   return in_cab && (viewed_car < 0 || viewed_car == driven_car);
 }
 

@@ -37,7 +37,7 @@ void TrainCarMenu::pass(TrainModel& model, const glm::vec3& eye) {
   const CarPose pose = model.car_pose(*unit, target.car, false);
   const float length = car.type ? car.type->length : 20.0f;
   const bool far = pose.valid && glm::distance(eye, glm::vec3(pose.model[3])) > length / 2 + kMenuReach;
-  const bool in_cab = model.engineer.mode == kEngineerSeated || model.engineer.mode == kEngineerStanding;
+  const bool in_cab = model.engineer.in_cab();
   if (!target.from_window && (far || (in_cab && model.car_view == 0))) return close();
 
   if (!chosen_) return;

@@ -40,7 +40,7 @@ void TrainCarMenu::pick(TrainModel& model, const glm::vec3& eye, const glm::mat4
     chosen_.reset();
     return;
   }
-  const bool in_cab = model.engineer.mode == kEngineerSeated || model.engineer.mode == kEngineerStanding;
+  const bool in_cab = model.engineer.in_cab();
   if (in_cab && model.car_view == 0) return;
   if (model.units.empty() || !model.player_unit().train) return;
   // A matrix or cursor that is no number would score every point as NaN.

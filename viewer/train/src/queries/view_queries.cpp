@@ -111,7 +111,7 @@ bool TrainModel::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t>
   } else {
     viewed_cab.reset();
     viewed_car = driven_car;
-    if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) drop_second_cab(true);
+    if (engineer.in_cab()) drop_second_cab(true);
   }
   attach_native();
   if (legacy_dlls) {

@@ -99,7 +99,7 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
 
 void TrainModel::start_text(const ViewerCamera& camera, std::uint8_t mode) const {
   std::ostringstream line;
-  if (engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding) {
+  if (engineer.in_cab()) {
     const bool seated = engineer.mode == kEngineerSeated;
     line << "start: cab, engineer " << (seated ? "seated in" : "on foot by") << " chair "
          << (seated ? 0 : engineer.chair) << " of car " << viewed_car + 1;

@@ -16,10 +16,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-bool engineer_inside(const Engineer& engineer) {
-  return engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
-}
-
 void copy_values(const std::uint32_t* values, audio::SoundInputs& in) {
   for (std::size_t k = 0; k < 8; ++k) in.values[2 + k] = std::bit_cast<float>(values[k]);
 }
@@ -85,9 +81,9 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
     audio::SoundInputs in = inputs;
     const bool in_this_car = model.viewed_cab_car() == static_cast<std::int64_t>(car);
     in.volume = 1.0f;
-    if (!engineer_inside(model.engineer) || model.car_view != 0 || model.engineer.head_out) {
+    if (!model.engineer.in_cab() || model.car_view != 0 || model.engineer.head_out) {
       in.camera = 0;
-      if (engineer_inside(model.engineer) && model.car_view == 0 && model.engineer.head_out && in_this_car) {
+      if (model.engineer.in_cab() && model.car_view == 0 && model.engineer.head_out && in_this_car) {
         in.camera = 1;
         in.window_camera = true;
       }
@@ -158,7 +154,7 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
   }
 
   const bool first_driven = unit_index == 0 && unit.role == kRoleDriven;
-  const bool inside = engineer_inside(model.engineer) && model.car_view == 0;
+  const bool inside = model.engineer.in_cab() && model.car_view == 0;
   const bool driven_with_engineer = first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
   std::uint8_t camera_kind = 0;
   if (first_driven && inside && !model.engineer.head_out) camera_kind = model.viewed_cab_car() == model.driven_car ? 1 : 2;
@@ -228,7 +224,7 @@ void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std:
                                        const audio::SoundInputs& inputs, float dt, audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
   const bool at_listener = unit_index == 0 && unit.role == kRoleDriven &&
-                           static_cast<std::int64_t>(car) == model.driven_car && engineer_inside(model.engineer) &&
+                           static_cast<std::int64_t>(car) == model.driven_car && model.engineer.in_cab() &&
                            model.car_view == 0;
   for (ActivitySound& sound : c.activity_sounds) {
     if (!sound.looked_up) {

@@ -21,10 +21,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-bool engineer_inside(const Engineer& engineer) {
-  return engineer.mode == kEngineerSeated || engineer.mode == kEngineerStanding;
-}
-
 // 2 the player's driven train, 3 other trains; a remote train's running engines 2, else 4.
 std::uint8_t group_mode(const ViewUnit& unit, std::size_t unit_index, const ViewCar& car) {
   if (unit.remote) {
@@ -65,7 +61,7 @@ void TrainSounds::find_listener_room(TrainModel& model, const ViewerCamera& came
   listener_room_ = -1;
   outside_heard_ = 1.0f;
   const std::int64_t car = model.viewed_cab_car();
-  if (engineer_inside(model.engineer) && model.car_view == 0 && !model.units.empty() && car >= 0 &&
+  if (model.engineer.in_cab() && model.car_view == 0 && !model.units.empty() && car >= 0 &&
       static_cast<std::uint64_t>(car) < model.player_unit().cars.size()) {
     const CabView* cab = model.viewed_cab_view();
     const CarPose pose = model.car_pose(model.player_unit(), static_cast<std::uint64_t>(car), false);
@@ -171,7 +167,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
 
   // The camera kind of the first Unit's sets: 1 in the driven cab, 2 in another car's.
   std::uint8_t first_camera = 0;
-  if (engineer_inside(model.engineer) && model.car_view == 0 && !model.engineer.head_out)
+  if (model.engineer.in_cab() && model.car_view == 0 && !model.engineer.head_out)
     first_camera = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const glm::vec3 eye = camera.eye();
   const float fraction = model.step_fraction();

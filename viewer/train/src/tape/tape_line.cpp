@@ -88,10 +88,7 @@ simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, 
   r.limit = kNoLimits;
   if (model.speed_limits) {
     const auto category = static_cast<simulation::TrainCategory>(model.limit_category(u));
-    const float in_force = model.speed_limits->evaluate(train, category, kLimitReach).current;
-    r.limit = in_force > 0                        ? in_force
-              : model.speed_limits->default_limit() > 0 ? model.speed_limits->default_limit()
-                                                  : kNoLimits;
+    r.limit = model.speed_limits->in_force(model.speed_limits->evaluate(train, category, kLimitReach), kNoLimits);
     if (const std::optional<double> km = model.speed_limits->ordinate(train)) r.kilometre = static_cast<float>(*km);
   }
   return r;

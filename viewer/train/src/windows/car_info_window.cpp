@@ -87,9 +87,7 @@ void TrainWindows::draw_car_info_window(TrainModel& model, ViewUnit& unit) {
     limit = model.speed_limits->evaluate(train, category, kLimitReach);
     ordinate = model.speed_limits->ordinate(train);
   }
-  const double in_force = limit.current > 0                                   ? limit.current
-                          : model.speed_limits && model.speed_limits->default_limit() > 0 ? model.speed_limits->default_limit()
-                                                                              : 0.0;
+  const double in_force = model.speed_limits ? model.speed_limits->in_force(limit, 0.0f) : 0.0;
   const std::string next =
       limit.next > 0
           ? window_format("%.0f km/h in %.0f m", {core::kmh_of(double(limit.next)), limit.next_distance})

@@ -46,9 +46,7 @@ void TrainWindows::draw_limits_window(TrainModel& model, ViewUnit& unit) {
     ahead = model.speed_limits->limits_ahead(train, category, kLimitsAhead, kLimitsShown);
   }
   text(kilometre_post_line(ordinate));
-  const double in_force = limit.current > 0                                   ? limit.current
-                          : model.speed_limits && model.speed_limits->default_limit() > 0 ? model.speed_limits->default_limit()
-                                                                              : 0.0;
+  const double in_force = model.speed_limits ? model.speed_limits->in_force(limit, 0.0f) : 0.0;
   text(window_format("Limit %.0f km/h", {core::kmh_of(double(in_force))}));
   ImGui::Separator();
   if (!ahead.empty() && ImGui::BeginTable("##limits_ahead", 2)) {

@@ -57,6 +57,10 @@ class SpeedLimits {
   std::optional<double> ordinate(const Train& train) const;
 
   float default_limit() const { return default_limit_; }
+  // The limit a train keeps to: the post's in force, else the route's default, else `none`.
+  float in_force(const SpeedLimit& limit, float none) const {
+    return limit.current > 0 ? limit.current : default_limit_ > 0 ? default_limit_ : none;
+  }
   const std::vector<SpeedPostEntry>& posts() const { return posts_; }
   const std::unordered_map<uint32_t, float>& mileposts() const { return mileposts_; }
 

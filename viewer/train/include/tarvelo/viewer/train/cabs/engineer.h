@@ -118,6 +118,9 @@ struct Engineer {
   std::optional<float> ground;
   PendingMove pending;
 
+  // Seated or standing in a cab.
+  bool in_cab() const { return mode == kEngineerSeated || mode == kEngineerStanding; }
+
   // Mode setters.
   void reset();
   void sit(std::size_t in_chair);
