@@ -154,8 +154,7 @@ class TrainModel {
   using CarSoundChange = viewer::CarSoundChange;
   using CarSoundState = viewer::CarSoundState;
 
-  // "All ones": keep the car, or choose one.
-  static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
+  static constexpr std::uint64_t kAnyCar = TrainView::kAnyCar;
 
   // The network must outlive the view. Reads the route's and the player's paths, and makes the
   // traffic control, the speed limits and the electrification over the network.

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -46,6 +47,9 @@ class TrainView {
  public:
   using Unit = ViewUnit;
   using Car = ViewCar;
+
+  // "All ones": keep the car, or choose one.
+  static constexpr std::uint64_t kAnyCar = std::numeric_limits<std::uint64_t>::max();
 
   // The network must outlive the view. Reads the route's and the player's paths, and makes the
   // traffic control, the speed limits and the electrification over the network.
