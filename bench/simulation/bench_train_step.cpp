@@ -18,10 +18,10 @@
 #include <memory>
 #include <vector>
 
+#include "core/train_model.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/simulation/trains/train.h"
-#include "core/train_model.h"
 
 namespace {
 
@@ -133,7 +133,7 @@ struct ViewTrains {
   ViewTrains() : net(generated_line()), type(wagon()) {
     net->set_rail_joints(1);
     view = std::make_unique<viewer::TrainModel>(nullptr, core::VirtualPath{}, formats::RoutePosition{},
-                                               net.get());
+                                                net.get());
     for (std::size_t u = 0; u < kUnits; ++u) {
       viewer::TrainModel::Unit unit;
       unit.train = std::make_unique<Train>(

@@ -8,11 +8,11 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/train_model.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "core/train_model.h"
 
 #include <tarvelo/test_support/files.h>
 

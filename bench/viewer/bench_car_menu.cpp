@@ -54,7 +54,7 @@ simulation::WorldPose on_track(int unit, double s) {
 
 std::unique_ptr<viewer::TrainModel> view_with_trains() {
   auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
-                                                  formats::RoutePosition{5, -3, 200, 10, 300}, nullptr);
+                                                   formats::RoutePosition{5, -3, 200, 10, 300}, nullptr);
   for (int u = 0; u < kUnits; ++u) {
     viewer::TrainModel::Unit unit;
     unit.train = std::make_unique<simulation::Train>(

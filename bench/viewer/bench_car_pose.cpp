@@ -55,7 +55,7 @@ simulation::WorldPose on_curve(double s, double offset_x) {
 // motion of the last two steps (the train moved 0.8 m between them).
 std::unique_ptr<viewer::TrainModel> view_with_trains() {
   auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
-                                                  formats::RoutePosition{5, -3, 200, 10, 300}, nullptr);
+                                                   formats::RoutePosition{5, -3, 200, 10, 300}, nullptr);
   view->step_time = 0.02;
   for (int u = 0; u < kUnits; ++u) {
     viewer::TrainModel::Unit unit;

@@ -19,10 +19,10 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/shell/window/viewer_scene.h"
-#include "core/train_model.h"
 
 namespace {
 
@@ -81,7 +81,7 @@ struct Start {
 // off, so that the frame is the engineer's own.
 std::unique_ptr<viewer::TrainModel> standing_train() {
   auto view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
-                                                  formats::RoutePosition{}, nullptr);
+                                                   formats::RoutePosition{}, nullptr);
   view->step_time = 0.02;
   viewer::TrainModel::Unit unit;
   unit.train = std::make_unique<simulation::Train>(

@@ -21,11 +21,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/mat3x3.hpp>
 
+#include "engineer/world_probes.h"
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "engineer/world_probes.h"
 #include "tarvelo/viewer/train/ground/terrain_sample.h"
 
 namespace {

@@ -101,7 +101,8 @@ void BM_lights_and_alone(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(ramps.data());
       });
-  if (t.view->lights.glows().empty() || t.view->lights.beams().empty()) state.SkipWithError("nothing was lit");
+  if (t.view->lights.glows().empty() || t.view->lights.beams().empty())
+    state.SkipWithError("nothing was lit");
   state.SetItemsProcessed(state.iterations() * light_count(*t.view));
 }
 BENCHMARK(BM_lights_and_alone)->Name("lights_and_alone")->Unit(benchmark::kMicrosecond);
@@ -122,7 +123,7 @@ struct DllWorld {
     wagon.length = 20.0f;
     wagon.mass = 80000;
     view = std::make_unique<viewer::TrainModel>(nullptr, *core::VirtualPath::parse("ROUTES/Bench"),
-                                               formats::RoutePosition{}, network.get());
+                                                formats::RoutePosition{}, network.get());
     viewer::TrainModel::Unit unit;
     unit.train = std::make_unique<simulation::Train>(
         std::vector<simulation::Train::CarSpec>(3, simulation::Train::CarSpec{&wagon, 0, 0, {}}),

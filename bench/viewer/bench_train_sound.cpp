@@ -89,7 +89,8 @@ void BM_sound_and_sources(benchmark::State& state) {
   if (sources(*t.view) != kTrains * kCars || list.size() != kTrains * kCars)
     state.SkipWithError("not every car has its source");
   bench::in_turn(
-      state, "update_sound_ns", [&] { t.view->sounds.update(*t.view, 0.05f, t.camera, t.sink); }, "sources_alone_ns",
+      state, "update_sound_ns", [&] { t.view->sounds.update(*t.view, 0.05f, t.camera, t.sink); },
+      "sources_alone_ns",
       [&] {
         for (std::size_t i = 0; i < list.size(); ++i) list[i]->update(0.05f, inputs[i], t.sink);
       });

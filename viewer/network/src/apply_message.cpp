@@ -121,7 +121,7 @@ void NetClient::apply_message(const net::Message& message, simulation::TrackNetw
       if (!station) return;
       if (view.electrification())
         view.electrification()->set_substation_off(station->substation, (station->flags & 1u) != 0,
-                                                 station->voltage);
+                                                   station->voltage);
       char volts[32];
       std::snprintf(volts, sizeof volts, "%g", station->voltage);
       say("substation " + std::to_string(station->substation) + ((station->flags & 1u) ? " off" : " on") +
@@ -131,7 +131,8 @@ void NetClient::apply_message(const net::Message& message, simulation::TrackNetw
     case net::tag::kSectionSource: {
       const auto section = net::decode_section_source(body);
       if (!section) return;
-      if (view.electrification()) view.electrification()->set_section_power(section->section, section->source);
+      if (view.electrification())
+        view.electrification()->set_section_power(section->section, section->source);
       say("section " + std::to_string(section->section) + " source " + std::to_string(section->source));
       return;
     }

@@ -185,15 +185,15 @@ TEST_F(PanelOnDemo, AConsistLongerThanTheTrackFitsNowhere) {
   }
   DemoView long_demo(root);
   TrackControlPanel long_panel(*long_demo.network, formats::RoutePosition{});
-  long_panel.start_placing(*long_demo.view, "Long_Goods", {2, 300, true});
+  long_panel.start_placing(*long_demo.train_view, "Long_Goods", {2, 300, true});
   ASSERT_TRUE(long_panel.placing.active) << long_panel.status;
   EXPECT_FALSE(long_panel.placing.fits);
   EXPECT_TRUE(long_panel.placing.location.forward) << "stays forward when neither way fits";
   EXPECT_FALSE(long_panel.placing.car_segments.empty()) << "the cars that fit are drawn";
-  long_panel.place_consist(*long_demo.view);
+  long_panel.place_consist(*long_demo.train_view);
   EXPECT_EQ(long_panel.status, "the consist does not fit here: not enough track");
   EXPECT_TRUE(long_panel.placing.active);
-  long_panel.turn_placing(*long_demo.view);
+  long_panel.turn_placing(*long_demo.train_view);
   EXPECT_EQ(long_panel.status, "turning needs the whole consist on the track");
 }
 
@@ -457,7 +457,8 @@ TEST_F(PanelOnDemo, PicksTieToTheEarlierKind) {
                {6.0f, TrackControlPanel::PickKind::signal}};
   for (const auto& c : cases) {
     const float t = c.from_junction / 10;
-    const auto hit = panel.pick(ax + (bx - ax) * t, ay + (by - ay) * t, *demo.train_view, signals.system.get());
+    const auto hit =
+        panel.pick(ax + (bx - ax) * t, ay + (by - ay) * t, *demo.train_view, signals.system.get());
     EXPECT_EQ(hit.kind, c.kind) << c.from_junction;
   }
 

@@ -8,13 +8,13 @@
 #include <glm/geometric.hpp>
 
 #include "cab/probe_cab_screens.h"
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/formats/shapes/shape_binary.h"
 #include "tarvelo/formats/shapes/shape_file.h"
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cab/probe_cab.h"
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

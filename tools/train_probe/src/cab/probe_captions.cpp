@@ -6,10 +6,10 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/train/cabs/cab_captions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -6,11 +6,11 @@
 #include <charconv>
 #include <memory>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

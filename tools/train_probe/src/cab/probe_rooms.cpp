@@ -4,8 +4,8 @@
 #include <cmath>
 #include <optional>
 
-#include "session/probe_fields.h"
 #include "core/train_model.h"
+#include "session/probe_fields.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

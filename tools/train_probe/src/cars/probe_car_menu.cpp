@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -3,10 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/models/model_library.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -1,8 +1,8 @@
 #include "cars/probe_outside.h"
 
 #include "cars/probe_details.h"
-#include "session/probe_fields.h"
 #include "core/train_model.h"
+#include "session/probe_fields.h"
 
 namespace tarvelo::tools::train_probe {
 

@@ -6,10 +6,10 @@
 #include <limits>
 #include <memory>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

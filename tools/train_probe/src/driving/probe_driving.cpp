@@ -4,11 +4,11 @@
 #include <utility>
 
 #include "cab/probe_cab.h"
+#include "core/train_model.h"
 #include "driving/probe_frames.h"
 #include "session/probe_fields.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

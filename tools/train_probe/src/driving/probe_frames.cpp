@@ -4,9 +4,9 @@
 #include <limits>
 #include <memory>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

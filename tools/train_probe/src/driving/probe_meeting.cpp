@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <vector>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

@@ -1,8 +1,8 @@
 #include "driving/probe_situations.h"
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -1,8 +1,8 @@
 #include "driving/probe_start.h"
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

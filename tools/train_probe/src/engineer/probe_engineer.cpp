@@ -4,9 +4,9 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/train/engineer/body_sway.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

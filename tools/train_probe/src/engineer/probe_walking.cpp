@@ -5,10 +5,10 @@
 #include <cmath>
 #include <thread>
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

@@ -1,13 +1,13 @@
 #include <istream>
 #include <ostream>
 
+#include "core/train_model.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/route/route_file.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/tools/train_probe.h"
 #include "tarvelo/viewer/shell/settings/rts_config.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools {
 

@@ -1,8 +1,8 @@
 #include "views/probe_car_view.h"
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

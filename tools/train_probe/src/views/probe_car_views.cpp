@@ -1,9 +1,9 @@
 // The probe's car views and cab hand-over requests.
 #include "views/probe_car_views.h"
 
+#include "core/train_model.h"
 #include "session/probe_fields.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "core/train_model.h"
 
 namespace tarvelo::tools::train_probe {
 

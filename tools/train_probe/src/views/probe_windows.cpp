@@ -6,8 +6,8 @@
 
 #include <functional>
 
-#include "tarvelo/viewer/shell/panels/interface_setup.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/panels/interface_setup.h"
 
 namespace tarvelo::tools::train_probe {
 namespace {

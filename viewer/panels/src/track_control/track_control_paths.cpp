@@ -2,6 +2,7 @@
 // point from the context menu and handed to the train after every change.
 
 #include "tarvelo/simulation/traffic/path_tracing.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/shell/text/text_table.h"

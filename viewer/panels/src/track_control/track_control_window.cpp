@@ -4,6 +4,7 @@
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
+#include "tarvelo/simulation/traffic/traffic_control.h"
 #include "tarvelo/simulation/trains/train.h"
 #include "tarvelo/viewer/panels/track_control_panel.h"
 #include "tarvelo/viewer/scenes/interfaces/train_role.h"

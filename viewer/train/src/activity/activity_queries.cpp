@@ -4,10 +4,10 @@
 #include <cmath>
 #include <iostream>
 
+#include "core/train_model.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -107,8 +107,8 @@ std::vector<TrainModel::PathBlockPoint> TrainModel::block_points_on_path(
 }
 
 std::optional<double> TrainModel::car_value(std::uint64_t id, std::int32_t car, bool by_uid,
-                                           std::string_view kind, std::string_view name, std::int32_t mode,
-                                           std::int32_t sub) const {
+                                            std::string_view kind, std::string_view name, std::int32_t mode,
+                                            std::int32_t sub) const {
   const Unit* unit = nullptr;
   std::size_t index = 0;
   if (by_uid) {
@@ -167,7 +167,7 @@ void TrainModel::apply_car_parameters(std::uint64_t id, const formats::ActivityW
 }
 
 bool TrainModel::train_reaches_place(std::uint64_t id, const formats::RoutePosition& place, double radius,
-                                    std::string_view reach) const {
+                                     std::string_view reach) const {
   const Unit* unit = activity_unit(id);
   if (!unit || unit->current_positions.empty()) return false;
   const std::vector<CarTrackPose>& poses = unit->current_positions;
@@ -191,7 +191,7 @@ bool TrainModel::train_reaches_place(std::uint64_t id, const formats::RoutePosit
 }
 
 void TrainModel::send_sound_trigger(std::int32_t sound, std::uint32_t trigger, std::uint64_t id,
-                                   std::int32_t car) {
+                                    std::int32_t car) {
   if (sound >= 0) {
     for (Unit& unit : units)
       for (Car& c : unit.cars)

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/train_model.h"
 #include "roles/track_place.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/core/vfs.h"
@@ -12,7 +13,6 @@
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/viewer/train/activity/activity_clock.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -33,7 +33,7 @@ std::optional<double> positive(double value) {
 }  // namespace
 
 void TrainModel::log_traffic_train(const std::string& service, const std::string& consist,
-                                  const std::string& text) {
+                                   const std::string& text) {
   std::cout << "activity: traffic " << console_text(service) << " (" << console_text(consist) << "): " << text
             << std::endl;
 }

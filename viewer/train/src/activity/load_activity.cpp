@@ -7,11 +7,11 @@
 #include <iostream>
 #include <set>
 
+#include "core/train_model.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,16 +1,16 @@
 // One train of an activity as a train to place: its consist read, its place checked.
 #include <iostream>
 
+#include "core/train_model.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/activities/activity.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
 void TrainModel::place_activity_train(ActivityPlacement& placement, const formats::ActivityService& service,
-                                     std::uint32_t train_id, const std::string& consist_name,
-                                     std::uint8_t role,
-                                     const std::optional<simulation::TrackLocation>& place) {
+                                      std::uint32_t train_id, const std::string& consist_name,
+                                      std::uint8_t role,
+                                      const std::optional<simulation::TrackLocation>& place) {
   formats::ConsistDefinition consist = load_consist(consist_name).value_or(formats::ConsistDefinition{});
   if (consist.entries.empty() && consist.error.empty() && vfs)
     consist = formats::load_consist(*vfs, consist_name);

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <iostream>
 
-#include "tarvelo/viewer/shell/text/clock_text.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/text/clock_text.h"
 
 namespace tarvelo::viewer {
 namespace {

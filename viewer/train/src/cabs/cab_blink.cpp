@@ -1,6 +1,6 @@
 // The viewed cab's display blink.
-#include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
 
 namespace tarvelo::viewer {
 

@@ -3,12 +3,12 @@
 
 #include <optional>
 
+#include "core/train_model.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -101,7 +101,7 @@ void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const 
 }
 
 void TrainModel::collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye,
-                                     bool show_all) const {
+                                      bool show_all) const {
   const bool under_cursor = cab_hover && control_hit.found;
   if (!show_all && !under_cursor) return;
   const CabView* cab = viewed_cab_view();

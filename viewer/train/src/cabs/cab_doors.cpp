@@ -1,8 +1,8 @@
 // Cab views of the cars, and the outer cab door nearest the engineer on foot.
 #include <cmath>
 
-#include "tarvelo/core/vfs.h"
 #include "core/train_model.h"
+#include "tarvelo/core/vfs.h"
 
 namespace tarvelo::viewer {
 

@@ -6,11 +6,11 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -35,7 +35,8 @@ std::size_t linked_switch(const formats::InteriorDetails& interior, std::size_t 
 }  // namespace
 
 void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked,
-                                 bool shift, float wheel, bool released, const glm::vec2& cursor, bool held) {
+                                  bool shift, float wheel, bool released, const glm::vec2& cursor,
+                                  bool held) {
   if (legacy_dlls && legacy_dlls->drag) {
     if (!held || released) {
       legacy_dlls->end_switch_drag();

@@ -6,9 +6,7 @@
 
 namespace tarvelo::viewer {
 
-bool TrainModel::is_in_cab() const {
-  return engineer.in_cab() && car_view == 0;
-}
+bool TrainModel::is_in_cab() const { return engineer.in_cab() && car_view == 0; }
 
 // The head's sway moves the eye by centimetres after the engineer placed it; a camera flown
 // outside is metres away.

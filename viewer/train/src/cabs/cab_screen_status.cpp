@@ -1,8 +1,8 @@
 // The status line's report of the driven cab's screen labels: each text as the last frame showed
 // it, and how many of its characters had a glyph.
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/text/utf8_text.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

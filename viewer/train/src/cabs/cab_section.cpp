@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/scenes/labels/world_labels.h"
 #include "tarvelo/viewer/train/cabs/cab_captions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

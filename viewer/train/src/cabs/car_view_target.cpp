@@ -1,7 +1,7 @@
 // Where the camera looks while a car view shows the train from outside: just above the first or
 // the last car of the followed train, orbiting it as it moves.
-#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 
 namespace tarvelo::viewer {
 

@@ -1,6 +1,6 @@
 // The driven cab of the player's train, and the way back to it from a second cab.
-#include "tarvelo/core/vfs.h"
 #include "core/train_model.h"
+#include "tarvelo/core/vfs.h"
 
 namespace tarvelo::viewer {
 

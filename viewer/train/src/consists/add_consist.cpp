@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "roles/track_place.h"
 #include "core/train_model.h"
+#include "roles/track_place.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <set>
 
+#include "core/train_model.h"
 #include "smoke/exhaust_textures.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/consist_stock.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
-#include "core/train_model.h"
 #include "tarvelo/viewer/train/units/car_ids.h"
 
 namespace tarvelo::viewer {
@@ -41,8 +41,8 @@ std::vector<std::uint32_t> usable_saved_ids(const std::vector<std::uint32_t>& sa
 }  // namespace
 
 std::string TrainModel::build_cars(const std::string& name,
-                                  const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
-                                  WagonStore& store, const std::vector<std::uint32_t>& saved_ids) {
+                                   const std::vector<formats::ConsistDefinition::Entry>& entries, Unit& unit,
+                                   WagonStore& store, const std::vector<std::uint32_t>& saved_ids) {
   if (!vfs) return "no content";
   const std::size_t store_mark = store.size();
   const std::vector<std::uint32_t> ids = usable_saved_ids(saved_ids, entries.size());

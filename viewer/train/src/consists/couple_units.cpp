@@ -22,13 +22,13 @@ std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
 }  // namespace
 
 void TrainModel::ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front,
-                             bool turned) {
+                              bool turned) {
   keep_recent(coupling_asks, CouplingRecord{a.id(), b.id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
                                             static_cast<std::uint8_t>(turned ? 1 : 0)});
 }
 
 std::size_t TrainModel::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
-                                    bool turned) {
+                                     bool turned) {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
   if (!units.empty() && player_unit().role == kRoleDriven)
     remembered.emplace(car_id_at(player_unit(), driven_car), car_id_at(player_unit(), viewed_car));

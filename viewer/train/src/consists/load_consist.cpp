@@ -6,8 +6,8 @@
 #include <iterator>
 #include <system_error>
 
-#include "tarvelo/core/vfs.h"
 #include "core/train_model.h"
+#include "tarvelo/core/vfs.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -98,8 +98,8 @@ std::string TrainModel::make_unit_from_consist(std::string_view text, Unit& unit
 }
 
 std::string TrainModel::build_unit_cars(const std::string& name,
-                                       const std::vector<formats::ConsistDefinition::Entry>& entries,
-                                       Unit& unit, WagonStore& store) {
+                                        const std::vector<formats::ConsistDefinition::Entry>& entries,
+                                        Unit& unit, WagonStore& store) {
   return build_cars(name, entries, unit, store, {});
 }
 

@@ -1,8 +1,8 @@
 // The player's start-up train: every train of the route replaced by one new driven train.
 #include <algorithm>
 
-#include "tarvelo/formats/stock/consist_stock_check.h"
 #include "core/train_model.h"
+#include "tarvelo/formats/stock/consist_stock_check.h"
 
 namespace tarvelo::viewer {
 

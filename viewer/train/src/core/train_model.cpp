@@ -15,7 +15,7 @@
 namespace tarvelo::viewer {
 
 TrainModel::TrainModel(std::shared_ptr<core::Vfs> vfs_in, core::VirtualPath route_folder_in,
-                     const formats::RoutePosition& origin, simulation::TrackNetwork* network_in)
+                       const formats::RoutePosition& origin, simulation::TrackNetwork* network_in)
     : vfs(std::move(vfs_in)),
       route_folder(std::move(route_folder_in)),
       world_origin(origin),

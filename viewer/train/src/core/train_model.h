@@ -30,6 +30,11 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "ground/train_ground.h"
+#include "lights/train_lights.h"
+#include "menu/train_car_menu.h"
+#include "sounds/train_sounds.h"
+#include "tape/train_tape.h"
 #include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/core/virtual_path.h"
 #include "tarvelo/formats/route/path_file.h"
@@ -67,17 +72,12 @@
 #include "tarvelo/viewer/train/menu/car_menu.h"
 #include "tarvelo/viewer/train/models/model_requests.h"
 #include "tarvelo/viewer/train/pose/car_pose.h"
-#include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/pose/car_position.h"
 #include "tarvelo/viewer/train/pose/derailed_car_pose.h"
 #include "tarvelo/viewer/train/queries/train_reports.h"
 #include "tarvelo/viewer/train/roles/train_records.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
-#include "ground/train_ground.h"
-#include "lights/train_lights.h"
-#include "menu/train_car_menu.h"
-#include "sounds/train_sounds.h"
-#include "tape/train_tape.h"
+#include "tarvelo/viewer/train/train_view.h"
 #include "tarvelo/viewer/train/units/view_unit.h"
 #include "tarvelo/viewer/train/views/car_view_records.h"
 #include "tarvelo/viewer/train/windows/saved_window.h"
@@ -159,7 +159,7 @@ class TrainModel {
   // The network must outlive the view. Reads the route's and the player's paths, and makes the
   // traffic control, the speed limits and the electrification over the network.
   TrainModel(std::shared_ptr<core::Vfs> vfs, core::VirtualPath route_folder,
-            const formats::RoutePosition& origin, simulation::TrackNetwork* network);
+             const formats::RoutePosition& origin, simulation::TrackNetwork* network);
   ~TrainModel();
   TrainModel(const TrainModel&) = delete;
   TrainModel& operator=(const TrainModel&) = delete;
@@ -681,7 +681,7 @@ class TrainModel {
   std::string player_consist_name;
   std::vector<std::string> consist_files;  // virtual paths, once consists_listed
   bool consists_listed = false;
-x
+  // The cars' sounds (src/sounds); they outlive the Units, whose sources come to them as cars go.
   TrainSounds sounds;
   WagonStore wagon_definitions;  // every car's definition; outlives the Units
   std::vector<Unit> units;       // the first is the player's train when its role is driven
@@ -770,7 +770,7 @@ x
   double time_of_day = 43200;
   // How far the DLLs' last item scan reached ahead of the front and behind the rear (m).
   double dll_searched_ahead = 0, dll_searched_behind = 0;
-  double step_time = 0;        // since the last simulation step
+  double step_time = 0;  // since the last simulation step
   // The camera rides behind `followed_train`, else the player's train (V, the trains window).
   bool camera_follows = true;
   bool service_marks = false;  // sidings named with a leading '%' are listed too
@@ -790,7 +790,7 @@ x
   std::vector<formats::TrackPath> route_paths;
   std::int32_t start_path = 0;
   std::string driven_train_name;
-  std::string status_text;  // the message shown to the player
+  std::string status_text;                  // the message shown to the player
   std::vector<std::string> shown_messages;  // every message shown, for a capture's report
 
   // The start-up train, its path and what is waiting for the next update.
@@ -854,7 +854,6 @@ x
 
   // The trains whose sounds go to the server.
   std::set<std::uint64_t> sound_sent_trains;
-
 };
 
 // Whether a car has a cab or saloon to walk in: an engine whose record names its cabin.

@@ -33,7 +33,9 @@ bool TrainView::is_driven_train(std::uint64_t train) const { return model_->is_d
 std::vector<TrainSummary> TrainView::train_summaries() const { return model_->train_summaries(); }
 std::vector<CarFile> TrainView::car_files(std::uint64_t train) const { return model_->car_files(train); }
 DerailReport TrainView::derail_report(std::uint64_t train) const { return model_->derail_report(train); }
-std::string TrainView::path_progress_text(std::uint64_t train) const { return model_->path_progress_text(train); }
+std::string TrainView::path_progress_text(std::uint64_t train) const {
+  return model_->path_progress_text(train);
+}
 std::vector<CarPowerState> TrainView::collect_pantograph_states(std::uint64_t train) const {
   return model_->collect_pantograph_states(train);
 }
@@ -59,7 +61,9 @@ std::string TrainView::set_train_role(std::uint64_t train, std::uint8_t role) {
 std::string TrainView::take_train(std::uint64_t train, std::uint64_t car, bool keep_view) {
   return model_->take_train(train, car, keep_view);
 }
-std::string TrainView::uncouple(std::uint64_t train, std::uint64_t car) { return model_->uncouple(train, car); }
+std::string TrainView::uncouple(std::uint64_t train, std::uint64_t car) {
+  return model_->uncouple(train, car);
+}
 std::string TrainView::remove_train(std::uint64_t train) { return model_->remove_train(train); }
 std::string TrainView::measure_consist(std::string_view name, ConsistOutline& out) {
   return model_->measure_consist(name, out);

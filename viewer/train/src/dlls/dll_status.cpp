@@ -1,8 +1,8 @@
 // The locomotive-DLL set's share of the statistics line: what its world record holds, where the
 // player and the engineer are, and how many units of each train the host runs on their DLLs.
+#include "core/train_model.h"
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

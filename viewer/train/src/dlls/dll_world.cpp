@@ -5,12 +5,12 @@
 #include <cmath>
 #include <limits>
 
+#include "core/train_model.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/signals/signal_units.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -8,12 +8,12 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/platform/wine_runtime.h"
 #include "tarvelo/simulation/brakes/driver_brake_valve.h"
 #include "tarvelo/trainplugin/dll_air_setting.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -7,6 +7,7 @@
 
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
@@ -14,7 +15,6 @@
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

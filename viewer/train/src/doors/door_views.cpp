@@ -5,9 +5,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

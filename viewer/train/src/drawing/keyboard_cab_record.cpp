@@ -4,12 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/sound/esd_values.h"
 #include "tarvelo/simulation/trains/keyboard_controller.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -25,7 +25,7 @@ float along(const formats::InteriorDetails::Switch& s, float fraction) {
 }  // namespace
 
 const CabReadings* TrainModel::keyboard_cab_record(const CabView& cab, std::uint64_t car,
-                                                  std::int32_t signal_state) {
+                                                   std::int32_t signal_state) {
   if (legacy_dlls || native_plugin || units.empty() || !player_unit().train ||
       static_cast<std::int64_t>(car) != driven_car)
     return nullptr;

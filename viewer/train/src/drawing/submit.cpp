@@ -8,9 +8,9 @@
 #include <glm/gtc/matrix_inverse.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/cabs/cab_screens.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -25,7 +25,7 @@ glm::mat4 steady(const glm::mat4& rest, const glm::mat4& unsway, const glm::mat4
 }  // namespace
 
 void TrainModel::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
-                       const TrainDrawView& view) {
+                        const TrainDrawView& view) {
   RendererDrawSink sink(renderer, models, vfs.get());
   submit_to(sink, view);
 }

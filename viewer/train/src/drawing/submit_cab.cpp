@@ -6,10 +6,10 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_inverse.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -25,8 +25,8 @@ glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
 }  // namespace
 
 bool TrainModel::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
-                                  const renderer::RenderModel& cab_model, std::size_t car,
-                                  const renderer::RenderModel* body, const glm::mat4& placement) {
+                                   const renderer::RenderModel& cab_model, std::size_t car,
+                                   const renderer::RenderModel* body, const glm::mat4& placement) {
   const Unit& unit = player_unit();
   const CabReadings* readings = dll_cab_readings(car);
   if (!readings) readings = keyboard_cab_record(cab, car, train_signal_state(unit));

@@ -4,8 +4,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
 
 namespace tarvelo::viewer {
 

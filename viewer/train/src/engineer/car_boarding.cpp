@@ -5,9 +5,9 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -55,7 +55,7 @@ std::optional<ReachablePlace> nearest_reachable_place(const CarOutside& car, glm
 }
 
 std::optional<BoardingPlace> TrainModel::nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
-                                                               const std::vector<WalkCarBox>* near) {
+                                                                const std::vector<WalkCarBox>* near) {
   std::optional<BoardingPlace> best;
   // The middle between its track points sorts out the far cars before their poses are made.
   const CarMiddleProbe from_eye(world_origin, eye);

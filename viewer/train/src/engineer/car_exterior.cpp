@@ -6,10 +6,10 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/cab_floors.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,8 +1,8 @@
 // The engineer's mass against the cab's swing, from the RTS configuration.
 #include <cmath>
 
-#include "tarvelo/viewer/shell/settings/rts_config.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/settings/rts_config.h"
 
 namespace tarvelo::viewer {
 

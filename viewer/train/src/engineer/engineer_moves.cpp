@@ -5,10 +5,10 @@
 
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,9 +1,9 @@
 // The engineer's size and pace from the RTS config.ini, read once when he first comes on.
 #include <algorithm>
 
+#include "core/train_model.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/shell/settings/rts_config.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -7,11 +7,11 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "tarvelo/viewer/train/engineer/cab_door_tests.h"
 #include "tarvelo/viewer/train/engineer/cab_floors.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

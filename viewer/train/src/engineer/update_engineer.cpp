@@ -7,11 +7,11 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
+#include "engineer/world_probes.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
-#include "engineer/world_probes.h"
 #include "tarvelo/viewer/train/frame/view_helpers.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 
@@ -35,13 +35,13 @@ bool TrainModel::view_car(std::size_t car) {
 }
 
 void TrainModel::update_engineer(const SceneInput& input, ViewerCamera& camera, float dt,
-                                renderer::ModelLibrary& models) {
+                                 renderer::ModelLibrary& models) {
   // Out of the cab the head sways no more, and a free camera must not keep its last tilt.
   if (!engineer_frame(input, camera, dt, models)) still_cab_sway(camera);
 }
 
 bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
-                               renderer::ModelLibrary& models) {
+                                renderer::ModelLibrary& models) {
   if (look_along_request) {
     const glm::vec3 v = *look_along_request;
     look_along_request.reset();
@@ -140,7 +140,8 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
     if (engineer.mode == kEngineerSeated) {
       ground.clear_walk_world();
     } else if (!(gathered && engineer.mode == kEngineerOnGround)) {
-      ground.gather_walk_world(*this, engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(), models);
+      ground.gather_walk_world(*this, engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(),
+                               models);
     }
     const glm::mat4 cab_pose = pose.model * cab->orientation();
     update_on_foot(engineer, *cab, keys, cab_pose, probes, dt, camera);

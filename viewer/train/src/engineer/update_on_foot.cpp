@@ -6,8 +6,8 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
-#include "tarvelo/viewer/train/cabs/cab_view.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/train/cabs/cab_view.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -32,8 +32,9 @@ void aim_view(Engineer& e, ViewerCamera& camera, float car_yaw) {
 
 }  // namespace
 
-void TrainModel::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
-                               WalkProbes& probes, float dt, ViewerCamera& camera) {
+void TrainModel::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys,
+                                const glm::mat4& cab_pose, WalkProbes& probes, float dt,
+                                ViewerCamera& camera) {
   if (e.mode == kEngineerOff) {
     e.view_anchored = false;
     return;

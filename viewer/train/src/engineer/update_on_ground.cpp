@@ -1,8 +1,8 @@
 // The engineer on the ground while no cab is viewed: his walk, and the camera at his eye.
 #include <algorithm>
 
-#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 
 namespace tarvelo::viewer {
 
@@ -11,7 +11,7 @@ constexpr float kSteepest = 1.4f;  // rad up or down the eye may look
 }  // namespace
 
 void TrainModel::update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
-                                 ViewerCamera& camera) {
+                                  ViewerCamera& camera) {
   e.prompt.clear();
   if (e.mode != kEngineerOnGround) return;
   e.pitch = camera.pitch;

@@ -7,11 +7,11 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -103,7 +103,7 @@ void walk_over_car(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
 }  // namespace
 
 void TrainModel::update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
-                               WalkProbes& probes, float dt, ViewerCamera& camera) {
+                                WalkProbes& probes, float dt, ViewerCamera& camera) {
   if (e.mode != kEngineerOnCar || !car.details) return;
   const float h = walk_frame_time(dt);
   e.prompt.clear();

@@ -10,8 +10,8 @@
 #include <glm/mat3x3.hpp>
 #include <glm/trigonometric.hpp>
 
-#include "tarvelo/viewer/train/engineer/walk_steps.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/train/engineer/walk_steps.h"
 
 namespace tarvelo::viewer {
 

@@ -10,10 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/train_model.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

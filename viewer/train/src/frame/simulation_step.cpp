@@ -4,8 +4,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/trainplugin/legacy_consist.h"
 #include "core/train_model.h"
+#include "tarvelo/trainplugin/legacy_consist.h"
 
 namespace tarvelo::viewer {
 namespace {

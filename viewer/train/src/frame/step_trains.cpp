@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/train_model.h"
 #include "tarvelo/simulation/traffic/traffic_driver.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/step_texts.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "core/train_model.h"
 #include "tarvelo/audio/audio_engine.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/renderer/models/model_library.h"
@@ -14,7 +15,6 @@
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -114,7 +114,7 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
 }
 
 void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float frame_dt,
-                       renderer::ModelLibrary& models, audio::AudioEngine* audio) {
+                        renderer::ModelLibrary& models, audio::AudioEngine* audio) {
   // A frame time that is no number or runs backwards would spoil the running time for good.
   const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
   frame.eye = camera.eye();

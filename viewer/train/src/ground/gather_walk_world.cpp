@@ -7,10 +7,10 @@
 
 #include <glm/matrix.hpp>
 
-#include "tarvelo/renderer/device/async_tasks.h"
-#include "tarvelo/renderer/models/model_library.h"
 #include "core/train_model.h"
 #include "ground/train_ground.h"
+#include "tarvelo/renderer/device/async_tasks.h"
+#include "tarvelo/renderer/models/model_library.h"
 
 namespace tarvelo::viewer {
 
@@ -60,7 +60,8 @@ bool TrainGround::builds_running() const {
   return false;
 }
 
-void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point, renderer::ModelLibrary& models) {
+void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
+                                    renderer::ModelLibrary& models) {
   car_boxes_.clear();
   const CarMiddleProbe from_point(model.world_origin, point);
   for (std::size_t u = 0; u < model.units.size(); ++u) {
@@ -116,8 +117,9 @@ void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point, r
     if (cached == box_cache_.end()) {
       if (read >= kDescriptionsPerCall) continue;
       ++read;
-      cached =
-          box_cache_.emplace(object.shape.key, model.vfs ? read_walk_boxes(*model.vfs, object.shape) : nullptr).first;
+      cached = box_cache_
+                   .emplace(object.shape.key, model.vfs ? read_walk_boxes(*model.vfs, object.shape) : nullptr)
+                   .first;
     }
     if (cached->second) {
       sd_boxes_.push_back({cached->second, nullptr, object.transform, glm::inverse(object.transform)});

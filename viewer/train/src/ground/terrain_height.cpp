@@ -1,11 +1,11 @@
 // The train view's ground under a point, from the route's terrain tiles read on demand.
 #include <cmath>
 
+#include "core/train_model.h"
+#include "ground/train_ground.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/world/terrain_tile.h"
 #include "tarvelo/viewer/train/ground/terrain_sample.h"
-#include "core/train_model.h"
-#include "ground/train_ground.h"
 
 namespace tarvelo::viewer {
 
@@ -22,7 +22,8 @@ std::optional<float> TrainGround::terrain_height(const TrainModel& model, const 
   auto [entry, added] = terrain_cache_.try_emplace({*tx, *tz});
   if (added && model.vfs) {
     const core::VirtualPath folder = model.route_folder.join("TILES").value_or(model.route_folder);
-    auto tile = std::make_shared<formats::TerrainTile>(formats::read_terrain_tile(*model.vfs, folder, *tx, *tz));
+    auto tile =
+        std::make_shared<formats::TerrainTile>(formats::read_terrain_tile(*model.vfs, folder, *tx, *tz));
     if (usable_terrain_tile(*tile)) entry->second = std::move(tile);
   }
   if (!entry->second) return std::nullopt;

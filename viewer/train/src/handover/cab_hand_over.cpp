@@ -1,7 +1,7 @@
 // A car's cab view taken out of the per-car cache, or made, and the cab the engineer views: the
 // driven one, or a second one whose former holder goes back to the cache.
-#include "tarvelo/core/vfs.h"
 #include "core/train_model.h"
+#include "tarvelo/core/vfs.h"
 
 namespace tarvelo::viewer {
 

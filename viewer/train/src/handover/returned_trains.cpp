@@ -4,8 +4,8 @@
 #include <iostream>
 #include <utility>
 
-#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {
 

@@ -1,13 +1,13 @@
 // A cab's lamps for the frame's lighting, placed with its car's pose.
-#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/lights/cab_lamps.h"
 #include "core/train_model.h"
 #include "lights/train_lights.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/lights/cab_lamps.h"
 
 namespace tarvelo::viewer {
 
-void TrainLights::car_lamps(TrainModel& model, const CabView& cab, std::size_t car, std::vector<float>& levels,
-                            bool sway) {
+void TrainLights::car_lamps(TrainModel& model, const CabView& cab, std::size_t car,
+                            std::vector<float>& levels, bool sway) {
   if (model.units.empty()) return;
   CabLampFrame lamps;
   lamps.night = night_;

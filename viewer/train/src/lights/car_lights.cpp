@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
+#include "lights/train_lights.h"
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/lights/car_light_output.h"
-#include "core/train_model.h"
-#include "lights/train_lights.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -23,7 +23,8 @@ bool runs_reversed(const simulation::Train& train) {
 }  // namespace
 
 std::string TrainLights::counts_text() const {
-  return core::printf_text("%zu light glows, %zu beams, %zu cab lamps", glow_count_, beam_count_, lamp_count_);
+  return core::printf_text("%zu light glows, %zu beams, %zu cab lamps", glow_count_, beam_count_,
+                           lamp_count_);
 }
 
 std::vector<std::uint32_t> TrainLights::cars_with_neighbour_lamps() const {
@@ -44,10 +45,10 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
   spot_lights_.clear();
   cone_candidates_.clear();
 
-  const bool inside =
-      model.engineer.in_cab() && model.car_view == 0;
+  const bool inside = model.engineer.in_cab() && model.car_view == 0;
   const std::int64_t cab_car = inside ? model.viewed_cab_car() : -1;
-  if (cab_car >= 0 && !model.units.empty() && static_cast<std::size_t>(cab_car) < model.player_unit().cars.size()) {
+  if (cab_car >= 0 && !model.units.empty() &&
+      static_cast<std::size_t>(cab_car) < model.player_unit().cars.size()) {
     if (const CabView* cab = model.viewed_cab_view())
       car_lamps(model, *cab, static_cast<std::size_t>(cab_car), cab_lamp_levels_, false);
     for (const DoorViewCar& seen : model.door_view_cars) {
@@ -58,8 +59,9 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
   }
   // Cars that left the player's train take their lamps' fades with them.
   std::erase_if(neighbour_lamps_, [&model](const auto& entry) {
-    return model.units.empty() || std::none_of(model.player_unit().cars.begin(), model.player_unit().cars.end(),
-                                         [&](const ViewCar& car) { return car.id == entry.first; });
+    return model.units.empty() ||
+           std::none_of(model.player_unit().cars.begin(), model.player_unit().cars.end(),
+                        [&](const ViewCar& car) { return car.id == entry.first; });
   });
   viewpoint_ = viewpoint;
 
@@ -125,8 +127,8 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
           add_cone_candidate(pose.model, light, state, turned, ramp.level, viewpoint, cone_candidates_);
         else
           add_glow_sprite(pose.model, state, turned, ramp.level,
-                          light.texture.empty() ? std::string_view() : texture_path(light.texture),
-                          viewpoint, sprites_);
+                          light.texture.empty() ? std::string_view() : texture_path(light.texture), viewpoint,
+                          sprites_);
       }
     }
   }

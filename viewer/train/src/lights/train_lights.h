@@ -41,13 +41,16 @@ class TrainLights {
 
   // The lamps' fades of the neighbours' cabs, by car id; an update drops those of cars that left
   // the player's train.
-  void set_neighbour_lamps(std::uint32_t car, std::vector<float> levels) { neighbour_lamps_[car] = std::move(levels); }
+  void set_neighbour_lamps(std::uint32_t car, std::vector<float> levels) {
+    neighbour_lamps_[car] = std::move(levels);
+  }
   std::vector<std::uint32_t> cars_with_neighbour_lamps() const;
 
  private:
   // Steps the lamps of one car's cab with `levels` (one per lamp) and adds the lit ones to the cab
   // lamps while they are fewer than 8; `sway` goes to the car's pose.
-  void car_lamps(TrainModel& model, const CabView& cab, std::size_t car, std::vector<float>& levels, bool sway);
+  void car_lamps(TrainModel& model, const CabView& cab, std::size_t car, std::vector<float>& levels,
+                 bool sway);
   // The glows' texture paths by the lights' texture names: the sprites point into it.
   std::string_view texture_path(const std::string& name);
 
@@ -57,9 +60,9 @@ class TrainLights {
   std::vector<LightParams> cones_;
   glm::vec3 viewpoint_{0.0f};  // the one they were made for
   std::vector<LightParams> spot_lights_;
-  std::vector<float> cab_lamp_levels_;                             // the viewed cab's
+  std::vector<float> cab_lamp_levels_;                           // the viewed cab's
   std::map<std::uint32_t, std::vector<float>> neighbour_lamps_;  // by car id
-  std::vector<ConeCandidate> cone_candidates_;                     // kept for its storage
+  std::vector<ConeCandidate> cone_candidates_;                   // kept for its storage
   std::unordered_map<std::string, std::string> texture_paths_;
   std::size_t glow_count_ = 0;
   std::size_t beam_count_ = 0;

@@ -2,8 +2,8 @@
 #include <algorithm>
 
 #include "car_menu_parts.h"
-#include "tarvelo/simulation/brakes/brake_valve.h"
 #include "core/train_model.h"
+#include "tarvelo/simulation/brakes/brake_valve.h"
 
 namespace tarvelo::viewer {
 namespace {

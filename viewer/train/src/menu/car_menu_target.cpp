@@ -6,9 +6,9 @@
 
 #include <imgui.h>
 
-#include "tarvelo/viewer/train/frame/view_helpers.h"
 #include "core/train_model.h"
 #include "menu/train_car_menu.h"
+#include "tarvelo/viewer/train/frame/view_helpers.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -88,8 +88,12 @@ void TrainCarMenu::pick(TrainModel& model, const glm::vec3& eye, const glm::mat4
     }
   }
   if (!nearest.best) return;
-  const CarPart part{
-      nearest.best->kind, model.units[nearest.best->unit].train->id(), nearest.best->car, nearest.best->end, 0, 0};
+  const CarPart part{nearest.best->kind,
+                     model.units[nearest.best->unit].train->id(),
+                     nearest.best->car,
+                     nearest.best->end,
+                     0,
+                     0};
   if (model.car_menu_actions(part).empty()) return;
   target_ = part;
   last_target_ = part;

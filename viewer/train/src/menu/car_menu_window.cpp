@@ -5,10 +5,10 @@
 #include <imgui.h>
 
 #include "car_menu_parts.h"
-#include "tarvelo/viewer/shell/settings/control_settings.h"
-#include "tarvelo/viewer/shell/text/text_table.h"
 #include "core/train_model.h"
 #include "menu/train_car_menu.h"
+#include "tarvelo/viewer/shell/settings/control_settings.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

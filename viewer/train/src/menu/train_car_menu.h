@@ -22,7 +22,8 @@ class TrainCarMenu {
  public:
   // The car-menu key: picks the part nearest the cursor (normalized device coordinates), or closes
   // an open menu.
-  void pick(TrainModel& model, const glm::vec3& eye, const glm::mat4& view_projection, const glm::vec2& cursor);
+  void pick(TrainModel& model, const glm::vec3& eye, const glm::mat4& view_projection,
+            const glm::vec2& cursor);
   // Opens the menu on that part, as a window asks.
   void open(std::uint8_t kind, std::uint64_t train, std::uint64_t car, std::uint8_t end);
   void close() {

@@ -2,13 +2,13 @@
 // model has arrived.
 #include <iostream>
 
+#include "core/train_model.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/exterior_details.h"
 #include "tarvelo/formats/stock/repaint.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/viewer/train/models/car_shape_reading.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -7,10 +7,10 @@
 #include <span>
 #include <unordered_set>
 
+#include "core/train_model.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/renderer/device/async_tasks.h"
 #include "tarvelo/renderer/models/model_library.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <iostream>
 
-#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {
 

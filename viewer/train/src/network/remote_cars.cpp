@@ -24,7 +24,7 @@ void TrainModel::queue_remote_car_event(std::uint64_t train, std::uint64_t car, 
 }
 
 void TrainModel::set_remote_car_sound_values(std::uint64_t train, std::uint64_t car,
-                                            std::vector<std::uint32_t> values) {
+                                             std::vector<std::uint32_t> values) {
   for_remote_car(units, train, car, [&](Car& c) {
     if (c.sounds.source)
       c.sounds.source->set_remote_codes(values);
@@ -34,7 +34,7 @@ void TrainModel::set_remote_car_sound_values(std::uint64_t train, std::uint64_t 
 }
 
 void TrainModel::set_remote_car_power(std::uint64_t train, std::uint64_t car, std::uint8_t pantographs,
-                                     bool running) {
+                                      bool running) {
   for_remote_car(units, train, car, [&](Car& c) {
     c.remote_pantograph_bits = pantographs;
     if (c.engine && c.definition && c.definition->engine && c.definition->engine->type == 1)
@@ -43,7 +43,7 @@ void TrainModel::set_remote_car_power(std::uint64_t train, std::uint64_t car, st
 }
 
 void TrainModel::set_remote_car_variables(std::uint64_t train, std::uint64_t car,
-                                         const std::array<float, 8>& values) {
+                                          const std::array<float, 8>& values) {
   for_remote_car(units, train, car, [&](Car& c) {
     c.sounds.remote_values = values;
     c.sounds.has_remote_values = true;
@@ -51,7 +51,7 @@ void TrainModel::set_remote_car_variables(std::uint64_t train, std::uint64_t car
 }
 
 void TrainModel::set_remote_car_light(std::uint64_t train, std::uint64_t car, std::uint32_t light,
-                                     std::uint8_t on) {
+                                      std::uint8_t on) {
   for_remote_car(units, train, car, [&](Car& c) {
     if (c.remote_lights_on.size() <= light) c.remote_lights_on.resize(std::size_t{light} + 1, 0);
     c.remote_lights_on[light] = on;

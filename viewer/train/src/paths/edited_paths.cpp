@@ -1,9 +1,9 @@
 // Paths built on the map rather than read from a file: traced, written back as a path file's
 // points for the traffic control, and taken away again.
+#include "core/train_model.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

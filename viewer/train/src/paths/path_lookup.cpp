@@ -1,10 +1,10 @@
 // Paths found by name, and an activity train's path handed to the traffic control.
 #include <iostream>
 
+#include "core/train_model.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/formats/activities/activity.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

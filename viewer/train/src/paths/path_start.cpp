@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "roles/track_place.h"
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/simulation/track/track_traveller.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -29,7 +29,7 @@ formats::RoutePosition point_of(const formats::TrackPathPoint& p) {
 }  // namespace
 
 simulation::TrackLocation TrainModel::track_place_at(std::uint32_t node, double offset,
-                                                    const glm::dvec3& direction) const {
+                                                     const glm::dvec3& direction) const {
   simulation::TrackLocation place{node, offset, true};
   if (!network) return place;
   simulation::TrackTraveller traveller(*network, node, offset, true);
@@ -53,7 +53,7 @@ std::optional<simulation::TrackLocation> TrainModel::path_start(const formats::T
 }
 
 std::optional<simulation::TrackLocation> TrainModel::place_towards(const formats::RoutePosition& a,
-                                                                  const formats::RoutePosition& b) const {
+                                                                   const formats::RoutePosition& b) const {
   if (!network) return std::nullopt;
   const auto found = network->nearest_location(a, kStartReach, kSampleStep);
   if (!found) return std::nullopt;

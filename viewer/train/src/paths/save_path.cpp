@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/train_model.h"
 #include "tarvelo/formats/route/path_file.h"
 #include "tarvelo/platform/replace_file.h"
 #include "tarvelo/simulation/traffic/path_tracing.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/train/paths/user_paths.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,11 +1,11 @@
 // A train given a path to follow: the traffic control drives it along the path's runs.
-#include "tarvelo/simulation/traffic/path_tracing.h"
 #include "core/train_model.h"
+#include "tarvelo/simulation/traffic/path_tracing.h"
 
 namespace tarvelo::viewer {
 
 std::string TrainModel::set_train_path(std::uint64_t train, formats::TrackPath path,
-                                      const simulation::RoutePath& resolved) {
+                                       const simulation::RoutePath& resolved) {
   if (!unit_of(train)) return "no such train";
   if (!network || !traffic_control) return "no track network";
   simulation::TracedPath traced = simulation::trace_path(*network, resolved);

@@ -1,7 +1,7 @@
 // Where the view draws its cars, and the route's signal units: the view's own members handed to
 // the pose and signal-unit code.
-#include "tarvelo/core/vfs.h"
 #include "core/train_model.h"
+#include "tarvelo/core/vfs.h"
 
 namespace tarvelo::viewer {
 
@@ -77,7 +77,7 @@ bool TrainModel::refresh_pose_key(const Unit& unit, std::uint64_t car, CarPoseKe
 }
 
 const StandingPose& TrainModel::standing_car_pose(const Unit& unit, std::size_t car, bool with_sway,
-                                                 StandingPose& memo) const {
+                                                  StandingPose& memo) const {
   const Car* c = car < unit.cars.size() ? &unit.cars[car] : nullptr;
   const formats::WagonDefinition* wagon = c ? c->definition : nullptr;
   const float rail_height = c ? c->rail_height : 0.3f;

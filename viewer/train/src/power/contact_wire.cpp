@@ -2,8 +2,8 @@
 // train keeps what it finds there, and a burnt wire is told.
 #include <vector>
 
-#include "tarvelo/viewer/shell/text/text_table.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/text/text_table.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

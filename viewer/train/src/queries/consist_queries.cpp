@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/train_model.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

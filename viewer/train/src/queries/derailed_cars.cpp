@@ -6,10 +6,10 @@
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/renderer/models/model_library.h"
 #include "tarvelo/renderer/terrain/world_placement.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

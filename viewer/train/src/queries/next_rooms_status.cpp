@@ -4,8 +4,8 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/core/printf_text.h"
 #include "core/train_model.h"
+#include "tarvelo/core/printf_text.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,8 +1,8 @@
 // The pantographs of a car, the power states of a train for the network, and how far loading
 // has come.
+#include "core/train_model.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

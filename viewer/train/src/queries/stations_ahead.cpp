@@ -3,9 +3,9 @@
 #include <cmath>
 #include <string_view>
 
+#include "core/train_model.h"
 #include "tarvelo/simulation/track/look_ahead.h"
 #include "tarvelo/simulation/track/track_network.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

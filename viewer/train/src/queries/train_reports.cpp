@@ -1,8 +1,8 @@
 // The trains as the track control panel lists them, and the train view's share of the statistics
 // line.
+#include "core/train_model.h"
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/viewer/scenes/interfaces/train_role.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {}  // namespace

@@ -6,9 +6,9 @@
 
 #include <glm/vec3.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

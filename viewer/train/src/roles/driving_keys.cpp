@@ -4,9 +4,9 @@
 #include <cmath>
 #include <optional>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/train_actions.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

@@ -1,12 +1,12 @@
 // A consist put on the track by the player, numbered by the consists placed so far.
-#include "roles/track_place.h"
 #include "core/train_model.h"
+#include "roles/track_place.h"
 
 namespace tarvelo::viewer {
 
 std::string TrainModel::place_consist(std::string_view name, const simulation::TrackLocation& place,
-                                     std::uint8_t role, std::optional<std::uint8_t> service_kind,
-                                     std::optional<std::int32_t> start_state) {
+                                      std::uint8_t role, std::optional<std::uint8_t> service_kind,
+                                      std::optional<std::int32_t> start_state) {
   if (role > kRoleStanding) return "no such role";
   Unit unit;
   WagonStore definitions;

@@ -8,9 +8,9 @@
 
 #include <glm/geometric.hpp>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/frame/view_helpers.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -85,9 +85,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.car_menu.pick(view, eye, view_projection, cursor);
   }
   bool car_menu_engaged() const override { return view.car_menu.is_open(); }
-  void choose_car_menu_item(std::int32_t action) override {
-    view.car_menu.choose(action);
-  }
+  void choose_car_menu_item(std::int32_t action) override { view.car_menu.choose(action); }
   std::string car_menu_report() const override { return view.car_menu.report(view); }
   // Once the handed-over activity's trains are on the track (at once without an activity).
   bool activity_trains_placed() const override { return !view.pending_activity; }

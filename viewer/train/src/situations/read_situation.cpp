@@ -2,9 +2,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

@@ -4,11 +4,11 @@
 #include <cstdio>
 #include <utility>
 
+#include "core/train_model.h"
 #include "roles/track_place.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/viewer/scenes/interfaces/train_role.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,11 +1,11 @@
 // Saving the trains that stand on the track as a situation file.
 #include <system_error>
 
+#include "core/train_model.h"
 #include "tarvelo/platform/replace_file.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/situations/situation_text.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

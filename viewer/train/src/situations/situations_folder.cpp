@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <system_error>
 
-#include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/shell/settings/settings_store.h"
 
 namespace tarvelo::viewer {
 

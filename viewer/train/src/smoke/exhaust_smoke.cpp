@@ -4,10 +4,10 @@
 #include <cstring>
 #include <span>
 
+#include "core/train_model.h"
 #include "smoke/exhaust_textures.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/scenes/effects/smoke_puffs.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -8,10 +8,10 @@
 
 #include <glm/geometric.hpp>
 
-#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "tarvelo/viewer/train/text/utf8_text.h"
 #include "core/train_model.h"
 #include "sounds/train_sounds.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
+#include "tarvelo/viewer/train/text/utf8_text.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -41,8 +41,8 @@ glm::vec3 aux_point(const std::optional<CarEnds>& ends, const std::array<float, 
 }  // namespace
 
 void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_t unit_index, std::size_t car,
-                                 const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
-                                 audio::VoiceSink& audio) {
+                                   const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
+                                   audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
   CarSounds& s = c.sounds;
   const bool driven =
@@ -67,12 +67,13 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
   }
   if (s.cab_script && !s.cab_source) {
     if (const formats::SoundGroup* group = s.cab_script->pick_group(2)) {
-      s.cab_source = OwnedSoundSource(
-          new audio::SoundSource(
-              s.cab_script, group, 2,
-              [this, &model, path = s.cab_path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
-              kCabSoundSeed),
-          RetireSoundSource{&retired_sources_});
+      s.cab_source = OwnedSoundSource(new audio::SoundSource(
+                                          s.cab_script, group, 2,
+                                          [this, &model, path = s.cab_path](const std::string& clip_name) {
+                                            return this->clip(model, path, clip_name);
+                                          },
+                                          kCabSoundSeed),
+                                      RetireSoundSource{&retired_sources_});
       s.cab_source->load_all_clips();
       if (sound_trace_enabled()) s.cab_source->set_trace_name("cab " + c.file_as_written);
     }
@@ -117,9 +118,9 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
   c.cab_events.clear();
 }
 
-void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size_t unit_index, std::size_t car,
-                                  const audio::SoundInputs& inputs, float dt, const ViewerCamera& camera,
-                                  audio::VoiceSink& audio) {
+void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size_t unit_index,
+                                    std::size_t car, const audio::SoundInputs& inputs, float dt,
+                                    const ViewerCamera& camera, audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
   if (!model.legacy_dlls || unit.dll_group < 0 || !c.definition || !c.definition->engine) {
     for (AuxSound& aux : c.sounds.aux) stop_source(aux.source, audio);
@@ -133,7 +134,8 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
       const std::string& name = libraries[j].sound;
       if (name.empty()) continue;
       const std::optional<core::VirtualPath> candidates[] = {
-          libraries[j].sound_type == 2 ? sound_path_in(model.route_folder.text + "/SOUND", name) : std::nullopt,
+          libraries[j].sound_type == 2 ? sound_path_in(model.route_folder.text + "/SOUND", name)
+                                       : std::nullopt,
           sound_path_in("TRAINS/TRAINSET/" + c.folder, name)};
       FoundSoundScript found = find_sound_script(*model.vfs, candidates);
       if (found.script) {
@@ -155,9 +157,11 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
 
   const bool first_driven = unit_index == 0 && unit.role == kRoleDriven;
   const bool inside = model.engineer.in_cab() && model.car_view == 0;
-  const bool driven_with_engineer = first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
+  const bool driven_with_engineer =
+      first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
   std::uint8_t camera_kind = 0;
-  if (first_driven && inside && !model.engineer.head_out) camera_kind = model.viewed_cab_car() == model.driven_car ? 1 : 2;
+  if (first_driven && inside && !model.engineer.head_out)
+    camera_kind = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const bool listener_here =
       listener_cab_ && unit_index == 0 && model.viewed_cab_car() == static_cast<std::int64_t>(car);
   const std::optional<CarEnds> ends = model.car_position(unit, car);
@@ -179,12 +183,13 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
         if (queue) queue->clear();
         continue;
       }
-      aux.source = OwnedSoundSource(
-          new audio::SoundSource(
-              aux.script, group, 2,
-              [this, &model, path = aux.path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
-              aux_sound_seed(aux.index, car)),
-          RetireSoundSource{&retired_sources_});
+      aux.source = OwnedSoundSource(new audio::SoundSource(
+                                        aux.script, group, 2,
+                                        [this, &model, path = aux.path](const std::string& clip_name) {
+                                          return this->clip(model, path, clip_name);
+                                        },
+                                        aux_sound_seed(aux.index, car)),
+                                    RetireSoundSource{&retired_sources_});
       aux.source->load_all_clips();
       if (sound_trace_enabled())
         aux.source->set_trace_name((unit_index != 0 ? "train " + std::to_string(unit_index + 1) + " " : "") +
@@ -220,8 +225,9 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
   }
 }
 
-void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std::size_t unit_index, std::size_t car,
-                                       const audio::SoundInputs& inputs, float dt, audio::VoiceSink& audio) {
+void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std::size_t unit_index,
+                                         std::size_t car, const audio::SoundInputs& inputs, float dt,
+                                         audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
   const bool at_listener = unit_index == 0 && unit.role == kRoleDriven &&
                            static_cast<std::int64_t>(car) == model.driven_car && model.engineer.in_cab() &&
@@ -229,17 +235,19 @@ void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std:
   for (ActivitySound& sound : c.activity_sounds) {
     if (!sound.looked_up) {
       sound.looked_up = true;
-      auto script = std::make_shared<formats::SoundScript>(formats::load_sound_script(*model.vfs, sound.path));
+      auto script =
+          std::make_shared<formats::SoundScript>(formats::load_sound_script(*model.vfs, sound.path));
       if (!script->error.empty()) {
         std::cout << "activity sound " << sound.path.text << ": " << script->error << std::endl;
       } else if (const formats::SoundGroup* group = script->pick_group(2)) {
         sound.script = std::move(script);
-        sound.source = OwnedSoundSource(
-            new audio::SoundSource(
-                sound.script, group, 2,
-                [this, &model, path = sound.path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
-                static_cast<std::uint32_t>(sound.index + 7919)),
-            RetireSoundSource{&retired_sources_});
+        sound.source = OwnedSoundSource(new audio::SoundSource(
+                                            sound.script, group, 2,
+                                            [this, &model, path = sound.path](const std::string& clip_name) {
+                                              return this->clip(model, path, clip_name);
+                                            },
+                                            static_cast<std::uint32_t>(sound.index + 7919)),
+                                        RetireSoundSource{&retired_sources_});
         sound.source->load_all_clips();
       }
     }

@@ -11,12 +11,12 @@
 #include <glm/mat4x4.hpp>
 #include <glm/matrix.hpp>
 
+#include "core/train_model.h"
+#include "sounds/train_sounds.h"
 #include "tarvelo/audio/sound_file.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/utf8_text.h"
-#include "core/train_model.h"
-#include "sounds/train_sounds.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -75,25 +75,25 @@ void TrainSounds::find_listener_room(TrainModel& model, const ViewerCamera& came
   }
   if (listener_room_ != traced_room_ && sound_trace_enabled()) {
     traced_room_ = listener_room_;
-    std::fprintf(stderr, "[sound] listener room %d at (%.2f %.2f %.2f), outside heard %.2f\n",
-                 listener_room_, listener_in_cab_.x, listener_in_cab_.y, listener_in_cab_.z, outside_heard_);
+    std::fprintf(stderr, "[sound] listener room %d at (%.2f %.2f %.2f), outside heard %.2f\n", listener_room_,
+                 listener_in_cab_.x, listener_in_cab_.y, listener_in_cab_.z, outside_heard_);
   }
 }
 
 std::string TrainSounds::listener_status() const {
   if (!listener_cab_) return {};
   const auto& areas = listener_cab_->interior.areas;
-  const std::string room =
-      listener_room_ >= 0 && static_cast<std::size_t>(listener_room_) < areas.size()
-          ? areas[static_cast<std::size_t>(listener_room_)].name
-          : std::string("none");
+  const std::string room = listener_room_ >= 0 && static_cast<std::size_t>(listener_room_) < areas.size()
+                               ? areas[static_cast<std::size_t>(listener_room_)].name
+                               : std::string("none");
   char text[64];
   std::snprintf(text, sizeof text, " outside %.2f", outside_heard_);
   return "; listener room " + room + text;
 }
 
-std::shared_ptr<const audio::AudioClip> TrainSounds::clip(const TrainModel& model, const core::VirtualPath& script,
-                                                           const std::string& name) {
+std::shared_ptr<const audio::AudioClip> TrainSounds::clip(const TrainModel& model,
+                                                          const core::VirtualPath& script,
+                                                          const std::string& name) {
   if (!clips_) clips_ = std::make_unique<audio::ClipCache>(model.vfs);
   const std::optional<core::VirtualPath> file = audio::resolve_sound_file(*model.vfs, script, name);
   return file ? clips_->get(*file) : nullptr;
@@ -147,12 +147,13 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
       s.level = mode;
       s.level_chosen = true;
       if (const formats::SoundGroup* group = s.script->pick_group(mode)) {
-        s.source = OwnedSoundSource(
-            new audio::SoundSource(
-                s.script, group, mode,
-                [this, &model, path = s.path](const std::string& clip_name) { return this->clip(model, path, clip_name); },
-                exterior_sound_seed(k)),
-            retire);
+        s.source = OwnedSoundSource(new audio::SoundSource(
+                                        s.script, group, mode,
+                                        [this, &model, path = s.path](const std::string& clip_name) {
+                                          return this->clip(model, path, clip_name);
+                                        },
+                                        exterior_sound_seed(k)),
+                                    retire);
         s.source->load_all_clips();
         if (!s.pending_values.empty()) s.source->set_remote_codes(std::exchange(s.pending_values, {}));
         // Named as the consist writes the car's file: the definition's own name is lower-cased.
@@ -273,7 +274,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
 }
 
 bool TrainModel::car_in_scope(const formats::RoutePosition& a, const formats::RoutePosition& b, float x,
-                             float z, float radius) const {
+                              float z, float radius) const {
   const glm::vec3 pa = to_local(a), pb = to_local(b);
   const glm::vec2 p{x, z}, s{pa.x, pa.z}, e{pb.x, pb.z};
   const glm::vec2 along = e - s;

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/train_model.h"
+#include "tape/train_tape.h"
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/brakes/brake_valve.h"
@@ -12,8 +14,6 @@
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/log_text.h"
-#include "core/train_model.h"
-#include "tape/train_tape.h"
 
 namespace tarvelo::viewer {
 namespace {

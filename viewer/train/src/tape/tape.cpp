@@ -4,12 +4,12 @@
 #include <ctime>
 #include <system_error>
 
+#include "core/train_model.h"
+#include "tape/train_tape.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
-#include "tape/train_tape.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 
 namespace tarvelo::viewer {
@@ -45,7 +45,8 @@ bool TrainTape::start(TrainModel& model, std::size_t unit, std::size_t car) {
   signal_distance_ = 0;
   open_brake_log();
   const std::string label = car_number_label(c);
-  model.status_text = trf("tape rolling: %s, file %s", label.c_str(), log_.path().filename().string().c_str());
+  model.status_text =
+      trf("tape rolling: %s, file %s", label.c_str(), log_.path().filename().string().c_str());
   std::fprintf(stderr, "tape: rolling on car %zu (%s) into %s\n", car + 1, label.c_str(),
                log_.path().string().c_str());
   std::fflush(stderr);

@@ -2,10 +2,10 @@
 #include <cmath>
 #include <ctime>
 
-#include "tarvelo/simulation/signals/signal_system.h"
-#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "core/train_model.h"
 #include "tape/train_tape.h"
+#include "tarvelo/simulation/signals/signal_system.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -24,7 +24,8 @@ std::uint8_t engine_code(const formats::WagonDefinition* definition) {
 
 simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, std::size_t car) {
   simulation::TrainLogRecord r;
-  if (unit >= model.units.size() || car >= model.units[unit].cars.size() || !model.units[unit].train) return r;
+  if (unit >= model.units.size() || car >= model.units[unit].cars.size() || !model.units[unit].train)
+    return r;
   const ViewUnit& u = model.units[unit];
   const simulation::Train& train = *u.train;
   const ViewCar& view_car = u.cars[car];
@@ -79,7 +80,8 @@ simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, 
     const std::optional<float> er = model.car_equalising_pressure(u, car);
     r.equalising_reservoir = er ? *er : dll->block.equalising_pressure;
     r.consumption = r.engine_code == 3 ? dll->block.power * 0.001f : 0.0f;
-  } else if (unit == 0 && model.keyboard_handles && static_cast<std::int64_t>(car) == model.driven_car_index()) {
+  } else if (unit == 0 && model.keyboard_handles &&
+             static_cast<std::int64_t>(car) == model.driven_car_index()) {
     r.throttle = static_cast<std::int32_t>(model.keyboard_handles->notch);
     r.ep_brake = model.keyboard_handles->ep_brake;
     r.equalising_reservoir = model.keyboard_handles->equalising;
@@ -88,8 +90,10 @@ simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, 
   r.limit = kNoLimits;
   if (model.speed_limits) {
     const auto category = static_cast<simulation::TrainCategory>(model.limit_category(u));
-    r.limit = model.speed_limits->in_force(model.speed_limits->evaluate(train, category, kLimitReach), kNoLimits);
-    if (const std::optional<double> km = model.speed_limits->ordinate(train)) r.kilometre = static_cast<float>(*km);
+    r.limit =
+        model.speed_limits->in_force(model.speed_limits->evaluate(train, category, kLimitReach), kNoLimits);
+    if (const std::optional<double> km = model.speed_limits->ordinate(train))
+      r.kilometre = static_cast<float>(*km);
   }
   return r;
 }

@@ -39,6 +39,8 @@ class TrainTape {
   std::uint32_t recorded_car() const { return car_; }
   void record_car(std::uint32_t id) { car_ = id; }
   std::optional<std::pair<std::size_t, std::size_t>> find_car(const TrainModel& model) const;
+  // What the lines carry as the signal's distance while no signal ahead is known: the last one seen.
+  void set_signal_distance(float metres) { signal_distance_ = metres; }
 
   bool is_open() const { return log_.is_open(); }
   const std::filesystem::path& path() const { return log_.path(); }

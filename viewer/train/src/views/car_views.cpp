@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 namespace {

@@ -1,8 +1,8 @@
 // Another engine of the player's train becomes the driven cab: its cab view takes the driven
 // slot, the DLL set moves to it, or without DLLs the keyboards and plug-in do.
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 
 namespace tarvelo::viewer {
 

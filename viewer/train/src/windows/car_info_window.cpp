@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/simulation/brakes/brake_valve.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
-#include "windows/train_windows.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
+#include "windows/train_windows.h"
 
 namespace tarvelo::viewer {
 namespace {

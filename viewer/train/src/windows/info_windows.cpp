@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/panels/screen_message_area.h"
 #include "tarvelo/viewer/shell/settings/control_settings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
-#include "core/train_model.h"
 #include "windows/train_windows.h"
 
 namespace tarvelo::viewer {
@@ -29,7 +29,8 @@ void TrainWindows::draw_info_windows(TrainModel& model) {
                                         ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_AlwaysAutoResize |
                                         ImGuiWindowFlags_NoSavedSettings |
                                         ImGuiWindowFlags_NoFocusOnAppearing;
-    if (ImGui::Begin("###cargo_info", nullptr, kFlags)) ImGui::TextUnformatted(model.car_menu.cargo_text().c_str());
+    if (ImGui::Begin("###cargo_info", nullptr, kFlags))
+      ImGui::TextUnformatted(model.car_menu.cargo_text().c_str());
     ImGui::End();
   }
   ViewUnit* unit = model.followed_unit();

@@ -4,15 +4,15 @@
 
 #include <algorithm>
 
+#include "core/train_model.h"
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/formats/signals/signal_config.h"
 #include "tarvelo/simulation/signals/signal_system.h"
 #include "tarvelo/simulation/track/speed_limits.h"
 #include "tarvelo/viewer/shell/settings/settings_store.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
-#include "core/train_model.h"
-#include "windows/train_windows.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
+#include "windows/train_windows.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -76,7 +76,8 @@ void TrainWindows::draw_limits_window(TrainModel& model, ViewUnit& unit) {
 
 void TrainWindows::draw_stations_window(TrainModel& model, ViewUnit& unit) {
   const ImGuiIO& io = ImGui::GetIO();
-  if (!begin_saved_window("##stations", hud_stations_, 1.0f - display_fraction(10, io.DisplaySize.x), 0.45f)) {
+  if (!begin_saved_window("##stations", hud_stations_, 1.0f - display_fraction(10, io.DisplaySize.x),
+                          0.45f)) {
     end_saved_window();
     return;
   }

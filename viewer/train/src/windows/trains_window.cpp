@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <system_error>
 
+#include "core/train_model.h"
 #include "tarvelo/viewer/shell/panels/flow_layout.h"
 #include "tarvelo/viewer/shell/panels/wrapped_checkbox.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/file_name_safe.h"
 #include "tarvelo/viewer/train/text/list_text.h"
-#include "core/train_model.h"
-#include "windows/train_windows.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
+#include "windows/train_windows.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -76,7 +76,8 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
     disabled(tr("The route has no paths (PATHS/*.pat)."));
   } else {
     model.start_path = clamped(model.start_path, model.route_paths.size());
-    const std::string preview = trains_window_item_label(model.route_paths[static_cast<std::size_t>(model.start_path)]);
+    const std::string preview =
+        trains_window_item_label(model.route_paths[static_cast<std::size_t>(model.start_path)]);
     if (ImGui::BeginCombo(tr("Path"), preview.c_str())) {
       for (std::size_t i = 0; i < model.route_paths.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/train_model.h"
 #include "tarvelo/core/speed_units.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/panels/flow_layout.h"
@@ -13,7 +14,6 @@
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/text/list_text.h"
-#include "core/train_model.h"
 #include "tarvelo/viewer/train/windows/car_number_label.h"
 #include "tarvelo/viewer/train/windows/window_text.h"
 

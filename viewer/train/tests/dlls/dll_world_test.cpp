@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "../train_view_fixture.h"
-#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "core/train_model.h"
+#include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 
 namespace tarvelo::viewer::testing {
 namespace {

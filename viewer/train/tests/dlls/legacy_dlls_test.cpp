@@ -398,8 +398,8 @@ TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
 namespace {
 
 using tarvelo::viewer::kRoleDriven;
-using tarvelo::viewer::TrainToPlace;
 using tarvelo::viewer::TrainModel;
+using tarvelo::viewer::TrainToPlace;
 
 std::vector<std::uint32_t> car_ids(const TrainModel::Unit& unit) {
   std::vector<std::uint32_t> ids;

@@ -132,7 +132,8 @@ TEST(TerrainHeight, ATileWithTooFewHeightsGivesNone) {
   write_heights(root, sloping_tile(8, 32.0f));
   DemoView broken(root);
   EXPECT_FALSE(broken.view->ground.terrain_height(*broken.view, glm::vec3(0)));
-  EXPECT_TRUE(broken.view->ground.terrain_height(*broken.view, glm::vec3(2048, 0, 0))) << "the next tile is whole";
+  EXPECT_TRUE(broken.view->ground.terrain_height(*broken.view, glm::vec3(2048, 0, 0)))
+      << "the next tile is whole";
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include <glm/geometric.hpp>
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engineer/world_probes.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
-#include "engineer/world_probes.h"
 
 namespace tarvelo::viewer::testing {
 namespace {

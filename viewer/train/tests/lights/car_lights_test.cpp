@@ -178,7 +178,8 @@ TEST_F(OneEngine, ALightStateThatCannotBePlacedGivesNoGlowAndNoBeam) {
   frame();
   EXPECT_EQ(view().lights.glows().size(), 1u);
   ASSERT_EQ(view().lights.beams().size(), 1u);
-  for (float v : {view().lights.beams()[0].size.x, view().lights.beams()[0].size.z}) EXPECT_TRUE(std::isfinite(v));
+  for (float v : {view().lights.beams()[0].size.x, view().lights.beams()[0].size.z})
+    EXPECT_TRUE(std::isfinite(v));
 }
 
 // A standing car keeps the pose its lights are placed from: they must still follow it when

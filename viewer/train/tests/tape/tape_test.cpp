@@ -130,7 +130,7 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   EXPECT_EQ(line.season, 2);
   EXPECT_EQ(line.weather, 2);
   EXPECT_EQ(line.brake_pipe, view.player_unit().train->cars()[0].brake_pipe);
-  view.tape_signal_distance = 412.5f;
+  view.tape.set_signal_distance(412.5f);
   EXPECT_EQ(view.tape.line(view, 0, 0).signal_distance, 412.5f);
 
   // The other train's engine: no DLLs, not the driven car.

@@ -44,7 +44,9 @@ TEST(CarLabel, TheSeriesOrTheFileNameThenTheNumber) {
 TEST(CarInfoPages, F5StepsThroughTheTrainAndShiftShowsTheWhole) {
   testing::DemoView demo;
   TrainModel& view = *demo.view;
-  const auto pages_key = [&](bool summary) { view.windows.cycle_car_info_pages(summary, view.followed_unit()); };
+  const auto pages_key = [&](bool summary) {
+    view.windows.cycle_car_info_pages(summary, view.followed_unit());
+  };
   // No train: the window opens and the next press closes it.
   pages_key(false);
   EXPECT_TRUE(view.windows.is_open(InfoWindow::car_info));

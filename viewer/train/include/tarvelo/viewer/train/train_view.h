@@ -112,7 +112,8 @@ class TrainView {
   std::filesystem::path consist_dialog_folder();
 
   // Paths for a train to follow; each text is empty when given, else why.
-  std::string set_train_path(std::uint64_t train, formats::TrackPath path, const simulation::RoutePath& resolved);
+  std::string set_train_path(std::uint64_t train, formats::TrackPath path,
+                             const simulation::RoutePath& resolved);
   std::string set_train_path(std::uint64_t train, const simulation::RoutePath& path);
   std::string send_train_on_path(std::uint64_t train, const formats::TrackPath& path);
   // The train's path as one of the player's own named `name` (made safe for a file name).
