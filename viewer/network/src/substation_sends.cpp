@@ -2,6 +2,7 @@
 #include "net_client_impl.h"
 #include "tarvelo/net/message_table.h"
 #include "tarvelo/net/world_messages.h"
+#include "tarvelo/simulation/electrification/electrification.h"
 #include "tarvelo/viewer/train/train_view.h"
 
 namespace tarvelo::viewer {
