@@ -61,7 +61,8 @@ class TrainView {
   TrainView(TrainView&&) = delete;
   TrainView& operator=(TrainView&&) = delete;
 
-  // The route: its content, its track and what runs over it; the last three null without a network.
+  // The route: its content, its track and what runs over it. The traffic control and the speed
+  // limits are null without a network, the electrification without content.
   const std::shared_ptr<core::Vfs>& vfs() const;
   simulation::TrackNetwork* network() const;
   simulation::TrafficControl* traffic_control() const;
