@@ -1,7 +1,7 @@
 // The walk world around the engineer on foot, rebuilt each frame: boxes of the cars near him,
 // and the nearby scenery's walk boxes and walk collision, with the reads and builds each frame
 // may start bounded.
-#include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <exception>
 
@@ -54,10 +54,9 @@ void TrainGround::clear_walk_world() {
 }
 
 bool TrainGround::builds_running() const {
-  for (const auto& [key, build] : builds_)
-    if (build.pending.valid() && build.pending.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-      return true;
-  return false;
+  return std::any_of(builds_.begin(), builds_.end(), [](const auto& entry) {
+    return entry.second.pending.valid() && !renderer::task_ready(entry.second.pending);
+  });
 }
 
 void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,

@@ -23,8 +23,8 @@ bool runs_reversed(const simulation::Train& train) {
 }  // namespace
 
 std::string TrainLights::counts_text() const {
-  return core::printf_text("%zu light glows, %zu beams, %zu cab lamps", glow_count_, beam_count_,
-                           lamp_count_);
+  return core::printf_text("%zu light glows, %zu beams, %zu cab lamps", sprites_.size(), cones_.size(),
+                           spot_lights_.size());
 }
 
 std::vector<std::uint32_t> TrainLights::cars_with_neighbour_lamps() const {
@@ -63,7 +63,6 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
            std::none_of(model.player_unit().cars.begin(), model.player_unit().cars.end(),
                         [&](const ViewCar& car) { return car.id == entry.first; });
   });
-  viewpoint_ = viewpoint;
 
   const simulation::LightEnvironment environment{night_, daylight_, model.weather};
   const CarMiddleProbe from_viewpoint(model.world_origin, viewpoint);
@@ -133,9 +132,6 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
     }
   }
   keep_nearest_cones(cone_candidates_, kMaxLightCones, cones_);
-  glow_count_ = sprites_.size();
-  beam_count_ = cones_.size();
-  lamp_count_ = spot_lights_.size();
 }
 
 }  // namespace tarvelo::viewer

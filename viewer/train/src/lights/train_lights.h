@@ -58,15 +58,11 @@ class TrainLights {
   float daylight_ = 1.0f;
   std::vector<TrainLightSprite> sprites_;
   std::vector<LightParams> cones_;
-  glm::vec3 viewpoint_{0.0f};  // the one they were made for
   std::vector<LightParams> spot_lights_;
   std::vector<float> cab_lamp_levels_;                           // the viewed cab's
   std::map<std::uint32_t, std::vector<float>> neighbour_lamps_;  // by car id
   std::vector<ConeCandidate> cone_candidates_;                   // kept for its storage
   std::unordered_map<std::string, std::string> texture_paths_;
-  std::size_t glow_count_ = 0;
-  std::size_t beam_count_ = 0;
-  std::size_t lamp_count_ = 0;
 };
 
 }  // namespace tarvelo::viewer

@@ -12,7 +12,7 @@ constexpr std::size_t kCarsPerPage = 15;
 }  // namespace
 
 void TrainWindows::cycle_car_info_pages(bool summary, const ViewUnit* followed) {
-  if (!car_info_open_) {
+  if (!is_open(InfoWindow::car_info)) {
     open_car_info(summary);
     return;
   }
@@ -24,39 +24,13 @@ void TrainWindows::cycle_car_info_pages(bool summary, const ViewUnit* followed) 
     car_info_first_ += kCarsPerPage;
     if (car_info_first_ < followed->cars.size()) return;
   }
-  car_info_open_ = false;
+  set_open(InfoWindow::car_info, false);
 }
 
 void TrainWindows::open_car_info(bool whole) {
-  car_info_open_ = true;
+  set_open(InfoWindow::car_info, true);
   all_cars_info_ = whole;
   car_info_first_ = 0;
-}
-
-bool TrainWindows::is_open(InfoWindow window) const {
-  switch (window) {
-    case InfoWindow::car_info:
-      return car_info_open_;
-    case InfoWindow::limits:
-      return limits_open_;
-    case InfoWindow::stations:
-      return stations_open_;
-  }
-  return false;
-}
-
-void TrainWindows::set_open(InfoWindow window, bool open) {
-  switch (window) {
-    case InfoWindow::car_info:
-      car_info_open_ = open;
-      break;
-    case InfoWindow::limits:
-      limits_open_ = open;
-      break;
-    case InfoWindow::stations:
-      stations_open_ = open;
-      break;
-  }
 }
 
 void TrainWindows::type_situation_name(std::string_view name) {

@@ -35,9 +35,9 @@ void TrainWindows::draw_info_windows(TrainModel& model) {
   }
   ViewUnit* unit = model.followed_unit();
   if (!unit) return;
-  if (car_info_open_) draw_car_info_window(model, *unit);
-  if (limits_open_) draw_limits_window(model, *unit);
-  if (stations_open_) draw_stations_window(model, *unit);
+  if (is_open(InfoWindow::car_info)) draw_car_info_window(model, *unit);
+  if (is_open(InfoWindow::limits)) draw_limits_window(model, *unit);
+  if (is_open(InfoWindow::stations)) draw_stations_window(model, *unit);
 }
 
 void TrainWindows::show_new_message(const std::string& status, float dt, std::vector<std::string>& shown) {

@@ -33,8 +33,8 @@ class TrainWindows {
   void cycle_car_info_pages(bool summary, const ViewUnit* followed);
   // Opens the car information window on its first page, or on the whole train.
   void open_car_info(bool whole);
-  bool is_open(InfoWindow window) const;
-  void set_open(InfoWindow window, bool open);
+  bool is_open(InfoWindow window) const { return open_[static_cast<std::size_t>(window)]; }
+  void set_open(InfoWindow window, bool open) { open_[static_cast<std::size_t>(window)] = open; }
   void toggle(InfoWindow window) { set_open(window, !is_open(window)); }
   bool shows_whole_train() const { return all_cars_info_; }
   std::size_t first_car_shown() const { return car_info_first_; }
@@ -69,12 +69,10 @@ class TrainWindows {
   void draw_limits_window(TrainModel& model, ViewUnit& unit);
   void draw_stations_window(TrainModel& model, ViewUnit& unit);
 
-  bool car_info_open_ = false;
+  std::array<bool, 3> open_{};  // by InfoWindow
   bool all_cars_info_ = false;
   std::size_t car_info_first_ = 0;
   std::optional<CarPick> car_pick_;
-  bool limits_open_ = false;
-  bool stations_open_ = false;
   SavedWindowPosition hud_car_info_{"hud_car_info"};
   SavedWindowPosition hud_limits_{"hud_limits", 0, 0, 1};
   SavedWindowPosition hud_stations_{"hud_stations", 0, 0, 1};
