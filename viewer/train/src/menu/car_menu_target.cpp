@@ -36,8 +36,7 @@ void TrainCarMenu::open(std::uint8_t kind, std::uint64_t train, std::uint64_t ca
 void TrainCarMenu::pick(TrainModel& model, const glm::vec3& eye, const glm::mat4& view_projection,
                         const glm::vec2& cursor) {
   if (target_) {
-    target_.reset();
-    chosen_.reset();
+    close();
     return;
   }
   const bool in_cab = model.engineer.in_cab();

@@ -39,8 +39,7 @@ void TrainCarMenu::draw(TrainModel& model) {
   if (ImGui::IsKeyPressed(ImGuiKey_Enter, false) || ImGui::IsKeyPressed(ImGuiKey_KeypadEnter, false))
     chosen_ = items[static_cast<std::size_t>(highlighted)].action;
   if (ImGui::IsKeyPressed(ImGuiKey_Escape, false)) {
-    chosen_.reset();
-    target_.reset();
+    close();
     return;
   }
 
