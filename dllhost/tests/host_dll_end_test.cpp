@@ -77,9 +77,10 @@ class OneLocomotive {
   }
 
   const CallRecord& call() { return *view_call(host.view->data()); }
-  // The call record's entry once the host has come to a call, waiting for it at most `ms`.
-  std::u16string entry_within(int ms) {
-    for (int waited = 0; call_entry(call()).empty() && waited < ms; waited += 10) ::usleep(10000);
+  // The call record's entry once the host has come to `entry`, waiting for it at most `ms`. On a
+  // loaded machine the host may still be in an earlier call (loading runs DllMain first).
+  std::u16string entry_within(const std::u16string& entry, int ms) {
+    for (int waited = 0; call_entry(call()) != entry && waited < ms; waited += 10) ::usleep(10000);
     return std::u16string(call_entry(call()));
   }
 
@@ -182,7 +183,7 @@ TEST(HostDllEnd, ADllThatNeverReturnsIsNamedWithItsEntryWhileTheHostWaitsInIt) {
       }
     }
     EXPECT_FALSE(stuck.answered) << c.crash_point;
-    EXPECT_EQ(consist.entry_within(20000), c.entry);
+    EXPECT_EQ(consist.entry_within(c.entry, 20000), c.entry);
     EXPECT_EQ(call_dll(consist.call()), consist.path);
     // Killed in there, it leaves the record as it was.
     consist.host.process->kill();
