@@ -96,13 +96,13 @@ struct Traffic {
     }
     v.activity = activity;
     for (const formats::ActivityBlockPoint& point : activity->services[0].block_points) {
-      v.activity_block_points.push_back({2, &point, 0});
+      v.activity_run.add_block_point({2, &point, 0});
       v.traffic_control->set_block_point(viewer::block_point_key(2, point.id), 1, 0);
     }
     for (int i = 0; i < kStarts; ++i)
-      v.traffic_starts.push_back({2, 1000 + i, static_cast<std::uint32_t>(kClock + 3600), 0, 0, 0, 0});
+      v.activity_run.add_traffic_start({2, 1000 + i, static_cast<std::uint32_t>(kClock + 3600), 0, 0, 0, 0});
     v.time_of_day = kClock;
-    v.last_traffic_report = kClock;  // no status lines in the runs
+    v.activity_run.mark_status_told(kClock);  // no status lines in the runs
     view = &v;
   }
   demo::ScratchDemoRoot root;
@@ -114,11 +114,11 @@ struct Traffic {
 std::size_t plain_scan(const viewer::TrainModel& view) {
   const simulation::TrafficControl& control = *view.traffic_control;
   std::size_t due = 0, held = 0, runs = 0;
-  for (const viewer::TrafficStart& start : view.traffic_starts) {
+  for (const viewer::TrafficStart& start : view.activity_run.traffic_starts()) {
     const double since = std::fmod(view.time_of_day - start.start_time + 129600.0, 86400.0) - 43200.0;
     due += !start.started && since >= 0;
   }
-  for (const viewer::ActivityBlockPoint& point : view.activity_block_points) {
+  for (const viewer::ActivityBlockPoint& point : view.activity_run.block_points()) {
     const std::uint32_t key = viewer::block_point_key(2, point.point->id);
     held += control.block_point_holds(key) && point.point->release_on_time &&
             std::fmod(view.time_of_day - *point.point->release_on_time + 129600.0, 86400.0) - 43200.0 < 0;
@@ -132,8 +132,8 @@ std::size_t plain_scan(const viewer::TrainModel& view) {
 void BM_traffic_and_plain_scan(benchmark::State& state) {
   Traffic traffic;
   bench::in_turn(
-      state, "run_traffic_ns", [&] { traffic.view->run_traffic(); }, "plain_scan_ns",
-      [&] { benchmark::DoNotOptimize(plain_scan(*traffic.view)); });
+      state, "run_traffic_ns", [&] { traffic.view->activity_run.run_traffic(*traffic.view); },
+      "plain_scan_ns", [&] { benchmark::DoNotOptimize(plain_scan(*traffic.view)); });
 }
 BENCHMARK(BM_traffic_and_plain_scan)->Name("traffic_and_plain_scan")->Unit(benchmark::kMicrosecond);
 

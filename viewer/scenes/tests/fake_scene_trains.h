@@ -6,6 +6,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tarvelo/formats/activities/activity.h"
@@ -73,7 +74,7 @@ struct FakeSceneTrains final : SceneTrains {
   }
   void set_camera_follows(bool follows) override { calls << "follows " << follows << "\n"; }
   std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
-  std::vector<ActivityTrainId>& started_traffic() override { return started; }
+  std::vector<ActivityTrainId> take_started_traffic() override { return std::exchange(started, {}); }
   bool train_at_location(ActivityTrainId train, const formats::RoutePosition& at, double radius,
                          std::string_view scope) override {
     calls << "scope " << train << " " << at.tile_x << " " << at.tile_z << " " << at.x << " " << at.y << " "

@@ -62,7 +62,8 @@ std::string load(TrainModel& view, formats::Activity activity, std::string* out 
   view.time_of_day = clock;
   view.activity = std::make_shared<const formats::Activity>(std::move(activity));
   ::testing::internal::CaptureStdout();
-  const std::string text = view.load_activity(*view.activity, view.route_folder.join("RTS_ACT").value());
+  const std::string text =
+      view.activity_run.load(view, *view.activity, view.route_folder.join("RTS_ACT").value());
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (out) *out = printed;
   return text;
@@ -71,7 +72,7 @@ std::string load(TrainModel& view, formats::Activity activity, std::string* out 
 std::string run_traffic_at(TrainModel& view, double clock) {
   view.time_of_day = clock;
   ::testing::internal::CaptureStdout();
-  view.run_traffic();
+  view.activity_run.run_traffic(view);
   return ::testing::internal::GetCapturedStdout();
 }
 
@@ -266,21 +267,21 @@ TEST(ActivityLoad, BlockPointsStayRegisteredWhenNoTrainCanBePlaced) {
   EXPECT_EQ(load(view, a, &out), "none of the scenario's trains could be put on the track (see tarvelo.log)");
   EXPECT_THAT(out, HasSubstr("activity: service 5: consist Nope: "));
   EXPECT_EQ(count(out, "activity: service 70000: block points need a service id below 65536\n"), 1u);
-  ASSERT_EQ(view.activity_block_points.size(), 4u);
+  ASSERT_EQ(view.activity_run.block_points().size(), 4u);
   const simulation::TrafficControl& control = *view.traffic_control;
   EXPECT_TRUE(control.block_point_holds(block_point_key(5, 1)));
   EXPECT_FALSE(control.block_point_holds(block_point_key(5, 3)));
   EXPECT_TRUE(control.block_point_holds(block_point_key(0, 9)));
 
-  view.set_block_point(5, -1, false, 0);  // every one of the service
+  view.activity_run.set_block_point(view, 5, -1, false, 0);  // every one of the service
   EXPECT_FALSE(control.block_point_holds(block_point_key(5, 1)));
   EXPECT_FALSE(control.block_point_holds(block_point_key(5, 2)));
-  view.set_block_point(5, 2, true, 100);
+  view.activity_run.set_block_point(view, 5, 2, true, 100);
   EXPECT_FALSE(control.block_point_holds(block_point_key(5, 1)));
   EXPECT_TRUE(control.block_point_holds(block_point_key(5, 2)));
   ::testing::internal::CaptureStdout();
-  view.set_block_point(5, 4, true, 0);
-  view.set_block_point(70000, -1, true, 0);
+  view.activity_run.set_block_point(view, 5, 4, true, 0);
+  view.activity_run.set_block_point(view, 70000, -1, true, 0);
   EXPECT_EQ(::testing::internal::GetCapturedStdout(),
             "activity: no block point 5 4\nactivity: no block point 70000 -1\n");
 }
@@ -337,7 +338,7 @@ TEST(ActivityLoad, ServicesCountByTheirStartAndThePlayersStateFollowsItsKind) {
                           "place; 0 traffic trains to start at their times, 2 other services"));
     EXPECT_THAT(out, HasSubstr(std::string("activity: the player's train ") + c.line + "\n"));
     EXPECT_THAT(out, HasSubstr("activity: sound object 0 (../../../../x.sms): not a content path\n"));
-    EXPECT_TRUE(view.traffic_starts.empty());
+    EXPECT_TRUE(view.activity_run.traffic_starts().empty());
     ASSERT_EQ(view.units.size(), 1u);
     EXPECT_EQ(view.player_unit().role, kRoleDriven);
     EXPECT_TRUE(view.player_unit().cars[0].activity_sounds.empty());
@@ -431,9 +432,9 @@ TEST(ActivityTraffic, TrafficIsDueFromItsTimeForTwelveHoursAcrossMidnight) {
     testing::DemoView demo;
     TrainModel& view = *demo.view;
     ASSERT_EQ(load(view, with_traffic(static_cast<std::int32_t>(c.start))), "");
-    ASSERT_EQ(view.traffic_starts.size(), 1u);
+    ASSERT_EQ(view.activity_run.traffic_starts().size(), 1u);
     const std::string out = run_traffic_at(view, c.clock);
-    EXPECT_EQ(view.traffic_starts[0].started != 0, c.due) << c.start << " at " << c.clock;
+    EXPECT_EQ(view.activity_run.traffic_starts()[0].started != 0, c.due) << c.start << " at " << c.clock;
     EXPECT_EQ(out.find("activity: traffic service 2 (Nope): consist: ") != std::string::npos, c.due) << out;
   }
 }
@@ -452,7 +453,7 @@ TEST(ActivityTraffic, ATrainWhoseTimeHasPassedIsNeverPlacedAndABadOffsetCountsAs
   a.services[1].trains.push_back(odd);
   ASSERT_EQ(load(view, a), "");
   EXPECT_THAT(run_traffic_at(view, 36040), Not(HasSubstr("on its path")));
-  EXPECT_TRUE(view.traffic_starts[0].started);
+  EXPECT_TRUE(view.activity_run.traffic_starts()[0].started);
   EXPECT_EQ(view.units.size(), 1u);
   EXPECT_THAT(run_traffic_at(view, 36100),
               HasSubstr("activity: traffic service 2 (Demo_Light, 2 cars) on its path"));
@@ -478,10 +479,10 @@ TEST(ActivityTraffic, ATakenStartPlaceWaitsWithCheckIfBusyElseTheTrainIsDropped)
     EXPECT_EQ(count(out, "on its path"), 1u) << out;
     if (busy_check) {
       EXPECT_EQ(count(out, "(Demo_Light): its place is taken; waiting for it to clear\n"), 1u) << out;
-      EXPECT_FALSE(view.traffic_starts[1].started);
+      EXPECT_FALSE(view.activity_run.traffic_starts()[1].started);
     } else {
       EXPECT_EQ(count(out, "(Demo_Light): its place is taken\n"), 1u) << out;
-      EXPECT_TRUE(view.traffic_starts[1].started);
+      EXPECT_TRUE(view.activity_run.traffic_starts()[1].started);
     }
   }
 }

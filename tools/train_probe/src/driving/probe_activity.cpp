@@ -83,20 +83,20 @@ std::string activity(ProbeContext& c, const Fields& f) {
       view.vfs ? formats::load_activity(*view.vfs, view.route_folder, f[1]) : std::nullopt;
   if (!loaded || !loaded->activity.error.empty()) return "error no activity " + std::string(f[1]);
   view.activity = std::make_shared<const formats::Activity>(std::move(loaded->activity));
-  const std::string text = view.load_activity(*view.activity, loaded->path.parent());
+  const std::string text = view.activity_run.load(view, *view.activity, loaded->path.parent());
   view.activity_loaded = true;
   return text.empty() ? "loaded" : "loaded " + text;
 }
 
 std::string runtraffic(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: runtraffic";
-  c.view.run_traffic();
+  c.view.activity_run.run_traffic(c.view);
   return "ok";
 }
 
 std::string started(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: started";
-  const std::vector<std::uint64_t> ids = std::exchange(c.view.started_traffic, {});
+  const std::vector<std::uint64_t> ids = c.view.activity_run.take_started_traffic();
   std::string line = "started " + std::to_string(ids.size());
   for (std::uint64_t id : ids) line += " " + train_text(id);
   return line;
@@ -118,8 +118,8 @@ std::string playerstart(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: playerstart";
   const viewer::TrainModel& view = c.view;
   std::string line = "playerstart mode " + std::to_string(view.spawn) + " cab " + flag(view.start_in_cab) +
-                     " state " + std::to_string(view.start_mode) + " cold " + flag(view.cold_start) +
-                     " position ";
+                     " state " + std::to_string(view.start_mode) + " cold " +
+                     flag(view.activity_run.cold_start()) + " position ";
   if (!view.start_place) return line + "none";
   const formats::RoutePosition& p = *view.start_place;
   return line + std::to_string(p.tile_x) + " " + std::to_string(p.tile_z) + " " + fixed3(p.x) + " " +
@@ -132,7 +132,7 @@ std::string block(ProbeContext& c, const Fields& f) {
   const auto distance = f.size() == 5 ? read_number(f[4]) : std::nullopt;
   if (!service || !sub || !distance || (f[3] != "0" && f[3] != "1"))
     return "error usage: block S SUB 0|1 DIST";
-  c.view.set_block_point(*service, *sub, f[3] == "1", *distance);
+  c.view.activity_run.set_block_point(c.view, *service, *sub, f[3] == "1", *distance);
   return "ok";
 }
 

@@ -99,7 +99,7 @@ void SceneActivityWorld::apply_car_range(ActivityTrainId train, const formats::A
 }
 
 std::vector<ActivityTrainId> SceneActivityWorld::take_started_traffic() {
-  return std::exchange(trains_.started_traffic(), {});
+  return trains_.take_started_traffic();
 }
 
 void SceneActivityWorld::set_block_point(std::uint32_t block_point, std::int32_t sub_id, bool enable,

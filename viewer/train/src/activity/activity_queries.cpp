@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "activity/train_activity.h"
 #include "core/train_model.h"
 #include "tarvelo/core/ascii.h"
 #include "tarvelo/formats/activities/activity.h"
@@ -48,19 +49,20 @@ const TrainModel::Unit* TrainModel::activity_unit(std::uint64_t id) const {
   return nullptr;
 }
 
-void TrainModel::set_block_point(std::uint32_t id, std::int32_t sub, bool enable, double distance) {
+void TrainActivity::set_block_point(TrainModel& model, std::uint32_t id, std::int32_t sub, bool enable,
+                                    double distance) {
   bool matched = false;
-  for (const ActivityBlockPoint& entry : activity_block_points) {
+  for (const ActivityBlockPoint& entry : block_points_) {
     if (static_cast<std::uint32_t>(entry.service) != id || !entry.point) continue;
     if (sub >= 0 && entry.point->id != sub) continue;
     matched = true;
     double hold = 0;
-    if (enable && activity && std::isfinite(distance))
-      hold = std::max(static_cast<double>(activity->distance_of_no_return), distance);
-    else if (enable && activity)
-      hold = activity->distance_of_no_return;
-    if (traffic_control)
-      traffic_control->set_block_point(block_point_key(id, entry.point->id), enable ? 1 : 0, hold);
+    if (enable && model.activity && std::isfinite(distance))
+      hold = std::max(static_cast<double>(model.activity->distance_of_no_return), distance);
+    else if (enable && model.activity)
+      hold = model.activity->distance_of_no_return;
+    if (model.traffic_control)
+      model.traffic_control->set_block_point(block_point_key(id, entry.point->id), enable ? 1 : 0, hold);
   }
   if (!matched) std::cout << "activity: no block point " << id << ' ' << sub << std::endl;
 }

@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "activity/train_activity.h"
 #include "core/train_model.h"
 #include "roles/track_place.h"
 #include "tarvelo/core/ascii.h"
@@ -30,40 +31,39 @@ std::optional<double> positive(double value) {
   return value;
 }
 
-}  // namespace
-
-void TrainModel::log_traffic_train(const std::string& service, const std::string& consist,
-                                   const std::string& text) {
+void log_traffic_train(const std::string& service, const std::string& consist, const std::string& text) {
   std::cout << "activity: traffic " << console_text(service) << " (" << console_text(consist) << "): " << text
             << std::endl;
 }
 
-void TrainModel::run_traffic() {
-  if (!activity || units.empty()) return;
-  const double clock = time_of_day;
-  report_traffic_waits();
+}  // namespace
 
-  for (TrafficStart& entry : traffic_starts) {
+void TrainActivity::run_traffic(TrainModel& model) {
+  if (!model.activity || model.units.empty()) return;
+  const double clock = model.time_of_day;
+  report_waits(model);
+
+  for (TrafficStart& entry : traffic_starts_) {
     if (entry.started || !activity_clock_reached(clock, entry.start_time)) continue;
     if (entry.has_remove_time && activity_clock_reached(clock, entry.remove_time))
       entry.started = 1;  // its time in the world has passed
     else
-      start_traffic(entry);
+      start_traffic(model, entry);
   }
 
-  for (ActivityBlockPoint& entry : activity_block_points) {
-    if (entry.released || !entry.point || !traffic_control) continue;
+  for (ActivityBlockPoint& entry : block_points_) {
+    if (entry.released || !entry.point || !model.traffic_control) continue;
     const formats::ActivityBlockPoint& point = *entry.point;
     const std::uint32_t key = block_point_key(static_cast<std::uint32_t>(entry.service), point.id);
-    if (!traffic_control->block_point_holds(key)) continue;
+    if (!model.traffic_control->block_point_holds(key)) continue;
     bool holds = point.release_on_time && activity_clock_reached(clock, *point.release_on_time);
     if (!holds && !point.release_on_reach && !point.release_on_approach) continue;
-    for (const Unit& unit : units) {
+    for (const ViewUnit& unit : model.units) {
       if (holds) break;
       if (!unit.activity_id || !unit.train) continue;
       const std::uint64_t train = unit.train->id();
-      const std::vector<simulation::TrafficStop>* stops = traffic_control->train_stops(train);
-      const simulation::TrafficProgress* progress = traffic_control->progress(train);
+      const std::vector<simulation::TrafficStop>* stops = model.traffic_control->train_stops(train);
+      const simulation::TrafficProgress* progress = model.traffic_control->progress(train);
       if (!stops || !progress || !progress->on_run) continue;
       const auto both_match = [&](std::pair<std::int32_t, std::int32_t> who) {
         const std::int32_t service = who.first == -2 ? entry.service : who.first;
@@ -82,24 +82,24 @@ void TrainModel::run_traffic() {
       }
     }
     if (!holds) continue;
-    traffic_control->set_block_point(key, 0, 0);
+    model.traffic_control->set_block_point(key, 0, 0);
     entry.released = 1;
     std::cout << "activity: block point " << entry.service << ' ' << point.id << " released by its condition"
               << std::endl;
   }
 
-  if (std::fabs(clock - last_traffic_report) >= 60) {
-    last_traffic_report = clock;
-    for (const Unit& unit : units) {
+  if (std::fabs(clock - last_report_) >= 60) {
+    last_report_ = clock;
+    for (const ViewUnit& unit : model.units) {
       if (!unit.is_traffic || !unit.activity_id || !unit.train) continue;
       std::ostringstream line;
       line << std::fixed << std::setprecision(1);
       line << "traffic " << service_of(*unit.activity_id) << ' ' << train_of(*unit.activity_id) << ": "
            << std::fabs(first_car_speed(*unit.train)) << " m/s";
       const simulation::TrafficProgress* progress =
-          traffic_control ? traffic_control->progress(unit.train->id()) : nullptr;
+          model.traffic_control ? model.traffic_control->progress(unit.train->id()) : nullptr;
       const simulation::TracedPath* runs =
-          traffic_control ? traffic_control->runs(unit.train->id()) : nullptr;
+          model.traffic_control ? model.traffic_control->runs(unit.train->id()) : nullptr;
       if (progress && runs && progress->on_run && progress->run < runs->runs.size()) {
         line << ", leg " << progress->run + 1 << '/' << runs->runs.size() << " at " << progress->position
              << " of " << runs->runs[progress->run].length() << " m, way to " << progress->target;
@@ -116,13 +116,13 @@ void TrainModel::run_traffic() {
     }
   }
 
-  for (std::size_t i = 1; i < units.size(); ++i) {
-    const Unit& unit = units[i];
+  for (std::size_t i = 1; i < model.units.size(); ++i) {
+    const ViewUnit& unit = model.units[i];
     if (!unit.is_traffic || !unit.activity_id || !unit.train) continue;
     const std::uint64_t train = unit.train->id();
     const simulation::TrafficProgress* progress =
-        traffic_control ? traffic_control->progress(train) : nullptr;
-    const simulation::TracedPath* runs = traffic_control ? traffic_control->runs(train) : nullptr;
+        model.traffic_control ? model.traffic_control->progress(train) : nullptr;
+    const simulation::TracedPath* runs = model.traffic_control ? model.traffic_control->runs(train) : nullptr;
     const float finish = unit.driver_parameters ? unit.driver_parameters->end_speed : 0.0f;
     bool at_end = progress && progress->finished;
     if (!at_end && progress && runs && progress->on_run && finish > 0 && progress->run < runs->runs.size() &&
@@ -130,19 +130,19 @@ void TrainModel::run_traffic() {
       at_end = progress->position >= runs->runs[progress->run].length() - 1.0;
     const bool at_time = unit.has_removal_time && activity_clock_reached(clock, unit.removal_time);
     if (!(at_end && unit.remove_at_end) && !at_time) continue;
-    if (!unit.force_removal && distance_from_player(unit) < 1000) continue;
+    if (!unit.force_removal && model.distance_from_player(unit) < 1000) continue;
     std::cout << "activity: traffic " << service_of(*unit.activity_id) << ' ' << train_of(*unit.activity_id)
               << " (" << console_text(unit.name) << ") removed"
               << (at_time ? " at its remove time" : " at its path's end") << std::endl;
-    remove_train(train);
+    model.remove_train(train);
     return;
   }
 }
 
-void TrainModel::start_traffic(TrafficStart& entry) {
+void TrainActivity::start_traffic(TrainModel& model, TrafficStart& entry) {
   entry.started = 1;
   const formats::ActivityService* service =
-      activity ? activity->find_service(static_cast<std::uint32_t>(entry.service)) : nullptr;
+      model.activity ? model.activity->find_service(static_cast<std::uint32_t>(entry.service)) : nullptr;
   const formats::ActivityTrain* train =
       service ? service->find_train(static_cast<std::uint32_t>(entry.train)) : nullptr;
   if (!train) return;
@@ -154,44 +154,45 @@ void TrainModel::start_traffic(TrafficStart& entry) {
   params.deceleration = train->deceleration.value_or(0.0f);
   params.speed_factor = train->efficiency;
   params.end_speed = std::isfinite(train->finish_speed) ? train->finish_speed : 0.0f;
-  params.route_limit = speed_limits ? speed_limits->default_limit() : -1.0f;
+  params.route_limit = model.speed_limits ? model.speed_limits->default_limit() : -1.0f;
   params.ignore_signals = train->has_flag("IGNORE_SIGNALS");
   params.ignore_limits = train->has_flag("IGNORE_SPEED_LIMITS");
-  if (activity->traffic_limits) {
+  if (model.activity->traffic_limits) {
     params.curve_limits.clear();
-    for (const formats::ActivityTrafficLimit& limit : *activity->traffic_limits)
+    for (const formats::ActivityTrafficLimit& limit : *model.activity->traffic_limits)
       params.curve_limits.emplace_back(limit.distance, limit.speed);
   } else {
     params.curve_limits = simulation::default_traffic_table();
   }
   if (const std::string error = params.check(); !error.empty()) return log(error);
 
-  const formats::TrackPath* path = find_path(service->path);
+  const formats::TrackPath* path = model.find_path(service->path);
   if (!path) return log("no path " + console_text(service->path));
-  const std::optional<simulation::TrackLocation> start = path_start(*path);
-  if (!start || !network) return log("no track at its path's start");
+  const std::optional<simulation::TrackLocation> start = model.path_start(*path);
+  if (!start || !model.network) return log("no track at its path's start");
 
-  formats::ConsistDefinition consist = load_consist(train->consist).value_or(formats::ConsistDefinition{});
-  if (consist.entries.empty() && consist.error.empty() && vfs)
-    consist = formats::load_consist(*vfs, train->consist);
+  formats::ConsistDefinition consist =
+      model.load_consist(train->consist).value_or(formats::ConsistDefinition{});
+  if (consist.entries.empty() && consist.error.empty() && model.vfs)
+    consist = formats::load_consist(*model.vfs, train->consist);
   if (!consist.error.empty()) return log("consist: " + consist.error);
   if (consist.entries.empty()) return log("consist: no cars");
 
-  Unit unit;
-  WagonStore store;
-  if (std::string error = build_unit_cars(consist.name, consist.entries, unit, store); !error.empty())
+  ViewUnit unit;
+  TrainModel::WagonStore store;
+  if (std::string error = model.build_unit_cars(consist.name, consist.entries, unit, store); !error.empty())
     return log(error);
 
-  simulation::TrackTraveller rear(*network, start->node, start->offset, start->forward);
+  simulation::TrackTraveller rear(*model.network, start->node, start->offset, start->forward);
   if (const std::optional<double> offset = positive(train->start_offset))
     rear.move(*offset, simulation::JunctionMode::plain, simulation::kNoHolder);
   simulation::TrackTraveller front = rear;
   front.move(unit.train->length(), simulation::JunctionMode::plain, simulation::kNoHolder);
-  if (std::string error = put_train_at(*unit.train, network, {front.node, front.offset, front.forward});
+  if (std::string error = put_train_at(*unit.train, model.network, {front.node, front.offset, front.forward});
       !error.empty())
     return log(error);
 
-  if (train_overlaps(*unit.train)) {
+  if (model.train_overlaps(*unit.train)) {
     unit.train->release_track();
     if (service->has_flag("CHECK_IF_BUSY")) {
       entry.started = 0;  // tried again each frame while its time lasts
@@ -203,12 +204,12 @@ void TrainModel::start_traffic(TrafficStart& entry) {
     return;
   }
 
-  for (auto& definition : store) wagon_definitions.push_back(std::move(definition));
-  ++train_counter;
+  for (auto& definition : store) model.wagon_definitions.push_back(std::move(definition));
+  ++model.train_counter;
   const std::uint64_t id = static_cast<std::uint32_t>(entry.service) |
                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(entry.train)) << 32);
-  for (Car& car : unit.cars) {
-    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+  for (ViewCar& car : unit.cars) {
+    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(model.train_counter) << 18);
     car.activity_id = id;
   }
   unit.role = kRoleAi;
@@ -224,13 +225,13 @@ void TrainModel::start_traffic(TrafficStart& entry) {
   unit.has_removal_time = train->remove_time.has_value();
   unit.removal_time = train->remove_time.value_or(0);
   unit.reset_track_history();
-  units.push_back(std::move(unit));
-  Unit& placed = units.back();
-  attach_controllers(placed);
-  if (const std::string error = resolve_activity_path(placed, *service); !error.empty()) log(error);
+  model.units.push_back(std::move(unit));
+  ViewUnit& placed = model.units.back();
+  model.attach_controllers(placed);
+  if (const std::string error = model.resolve_activity_path(placed, *service); !error.empty()) log(error);
   if (const std::optional<double> speed = positive(train->startup_speed))
     placed.train->add_speed(static_cast<float>(*speed));
-  started_traffic.push_back(id);
+  started_traffic_.push_back(id);
   std::cout << "activity: traffic " << console_text(service->name) << " (" << console_text(train->consist)
             << ", " << placed.cars.size() << " cars) on its path" << std::endl;
 }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <set>
 
+#include "activity/train_activity.h"
 #include "core/train_model.h"
 #include "tarvelo/core/utf8.h"
 #include "tarvelo/core/vfs.h"
@@ -44,13 +45,15 @@ const char* state_word(std::int32_t state) {
 
 }  // namespace
 
-std::string TrainModel::load_activity(const formats::Activity& act, const core::VirtualPath& folder) {
-  activity_paths_folder = folder;
-  activity_paths = vfs ? formats::load_route_paths(*vfs, folder) : std::vector<formats::TrackPath>{};
-  formats::remove_unusable_paths(activity_paths);
-  traffic_starts.clear();
-  started_traffic.clear();
-  activity_block_points.clear();
+std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
+                                const core::VirtualPath& folder) {
+  paths_folder_ = folder;
+  model.activity_paths =
+      model.vfs ? formats::load_route_paths(*model.vfs, folder) : std::vector<formats::TrackPath>{};
+  formats::remove_unusable_paths(model.activity_paths);
+  traffic_starts_.clear();
+  started_traffic_.clear();
+  block_points_.clear();
 
   const formats::ActivityService* player = act.player_service();
   const auto player_train = [&]() -> const formats::ActivityTrain* {
@@ -61,7 +64,7 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
   };
   const auto place_of = [&](const formats::ActivityTrain& train) -> std::optional<simulation::TrackLocation> {
     if (train.point_start && train.point_heading)
-      return place_towards(*train.point_start, *train.point_heading);
+      return model.place_towards(*train.point_start, *train.point_heading);
     return std::nullopt;
   };
 
@@ -74,16 +77,17 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
       std::optional<simulation::TrackLocation> place;
       if (train->point_start && train->point_heading) {
         place = place_of(*train);
-      } else if (const formats::TrackPath* path = find_path(service.path)) {
-        place = path_start(*path);
+      } else if (const formats::TrackPath* path = model.find_path(service.path)) {
+        place = model.path_start(*path);
       } else {
         std::cout << "activity: " << console_text(service.name) << ": no path " << console_text(service.path)
                   << std::endl;
       }
-      place_activity_train(placement, service, train->id, train->consist, kRoleDriven, place);
+      model.place_activity_train(placement, service, train->id, train->consist, kRoleDriven, place);
     } else if (service.kind == ActivityServiceKind::static_train) {
       for (const formats::ActivityTrain& train : service.trains)
-        place_activity_train(placement, service, train.id, train.consist, kRoleStanding, place_of(train));
+        model.place_activity_train(placement, service, train.id, train.consist, kRoleStanding,
+                                   place_of(train));
     } else if (service.kind == ActivityServiceKind::traffic) {
       const std::string start = core::to_lower_utf8(service.start);
       if (start == "none") {
@@ -99,7 +103,7 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
         entry.start_time = static_cast<std::uint32_t>(train.start_time.value_or(act.start_time));
         entry.has_remove_time = train.remove_time ? 1 : 0;
         entry.remove_time = static_cast<std::uint32_t>(train.remove_time.value_or(0));
-        traffic_starts.push_back(entry);
+        traffic_starts_.push_back(entry);
         ++traffic;
       }
     } else {
@@ -120,37 +124,36 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
       continue;
     }
     for (const formats::ActivityBlockPoint& point : service.block_points)
-      activity_block_points.push_back({static_cast<std::int32_t>(service.id), &point, 0});
+      block_points_.push_back({static_cast<std::int32_t>(service.id), &point, 0});
   }
-  for (const formats::ActivityBlockPoint& point : act.block_points)
-    activity_block_points.push_back({0, &point, 0});
-  if (traffic_control)
-    for (const ActivityBlockPoint& entry : activity_block_points)
-      traffic_control->set_block_point(
+  for (const formats::ActivityBlockPoint& point : act.block_points) block_points_.push_back({0, &point, 0});
+  if (model.traffic_control)
+    for (const ActivityBlockPoint& entry : block_points_)
+      model.traffic_control->set_block_point(
           block_point_key(static_cast<std::uint32_t>(entry.service), entry.point->id),
           entry.point->enabled ? 1 : 0, 0);
 
   if (placement.trains.empty())
     return tr("none of the scenario's trains could be put on the track (see tarvelo.log)");
 
-  if (start_mode < 0) {
+  if (model.start_mode < 0) {
     if (const formats::ActivityTrain* train = player_train()) {
       const bool given = train->state.has_value();
-      start_mode = given ? *train->state : (player->kind == ActivityServiceKind::traffic ? 2 : 0);
-      cold_start = start_mode == 0;
-      std::cout << "activity: the player's train starts " << state_word(start_mode) << " (TrainState "
-                << (given ? "" : "not given, ") << start_mode << ")" << std::endl;
+      model.start_mode = given ? *train->state : (player->kind == ActivityServiceKind::traffic ? 2 : 0);
+      cold_start_ = model.start_mode == 0;
+      std::cout << "activity: the player's train starts " << state_word(model.start_mode) << " (TrainState "
+                << (given ? "" : "not given, ") << model.start_mode << ")" << std::endl;
     }
   }
 
   const bool player_made = std::any_of(placement.trains.begin(), placement.trains.end(),
                                        [](const TrainToPlace& t) { return t.role == kRoleDriven; });
-  PendingTrains pending{std::move(placement.trains), "activity"};
-  const std::string placed = restore_situation(pending, true);
+  TrainModel::PendingTrains pending{std::move(placement.trains), "activity"};
+  const std::string placed = model.restore_situation(pending, true);
 
   std::size_t groups = 0;
   std::set<std::string> unknown;
-  for (Unit& unit : units) {
+  for (ViewUnit& unit : model.units) {
     if (!unit.activity_id) continue;
     const formats::ActivityService* service = act.find_service(static_cast<std::uint32_t>(*unit.activity_id));
     const formats::ActivityTrain* train =
@@ -166,7 +169,7 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
   for (const std::string& key : unknown)
     std::cout << "activity: WagonParameters " << console_text(key) << " not run yet" << std::endl;
 
-  if (units.empty() || player_unit().role != kRoleDriven) {
+  if (model.units.empty() || model.player_unit().role != kRoleDriven) {
     // Its stock was there: the log says that the place it was given is what failed.
     if (player_made)
       std::cout << "activity: the player's train could not be put on the track at its start" << std::endl;
@@ -175,14 +178,15 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
     return text;
   }
   if (player && !player->path.empty())
-    if (const std::string error = resolve_activity_path(player_unit(), *player); !error.empty())
+    if (const std::string error = model.resolve_activity_path(model.player_unit(), *player); !error.empty())
       std::cout << "activity: the player's path: " << console_text(error) << std::endl;
 
   for (std::size_t i = 0; i < act.static_objects.size(); ++i) {
     const formats::ActivityStaticObject& object = act.static_objects[i];
     if (core::to_lower_utf8(object.type) != "sound" || object.shape.empty()) continue;
-    const std::optional<core::VirtualPath> file =
-        object.shape_param == 1 ? folder.join(object.shape) : route_folder.join("SOUND/" + object.shape);
+    const std::optional<core::VirtualPath> file = object.shape_param == 1
+                                                      ? folder.join(object.shape)
+                                                      : model.route_folder.join("SOUND/" + object.shape);
     // A name that climbs out of the content would read files the activity has no business with.
     if (!file || file->above_root) {
       std::cout << "activity: sound object " << i << " (" << console_text(object.shape)
@@ -191,9 +195,9 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
     }
     const std::array<std::uint32_t, 3> ref = wagon_reference(object.sound_wagon_id);
     const std::uint64_t id = activity_train_id(ref[0], ref[1]);
-    Car* found = nullptr;
-    for (Unit& unit : units)
-      for (Car& car : unit.cars)
+    ViewCar* found = nullptr;
+    for (ViewUnit& unit : model.units)
+      for (ViewCar& car : unit.cars)
         if (!found && car.activity_id == id && car.uid == ref[2]) found = &car;
     if (found) {
       ActivitySound& sound = found->activity_sounds.emplace_back();
@@ -207,15 +211,15 @@ std::string TrainModel::load_activity(const formats::Activity& act, const core::
 
   // The activity says where the player starts, whatever start the command line chose.
   if (act.player_train) {
-    spawn = core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
-    start_in_cab = spawn == 1;
+    model.spawn = core::to_lower_utf8(act.player_train->place) == "cabin" ? 1 : 2;
+    model.start_in_cab = model.spawn == 1;
   } else if (act.player_position) {
-    start_place = act.player_position;
-    spawn = 4;
-    start_in_cab = false;
+    model.start_place = act.player_position;
+    model.spawn = 4;
+    model.start_in_cab = false;
   } else {
-    spawn = 2;
-    start_in_cab = false;
+    model.spawn = 2;
+    model.start_in_cab = false;
   }
   return placed;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <iostream>
 
+#include "activity/train_activity.h"
 #include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/clock_text.h"
 
@@ -14,34 +15,34 @@ std::uint32_t train_of(std::uint64_t id) { return static_cast<std::uint32_t>(id 
 
 }  // namespace
 
-void TrainModel::set_unit_time_limit(std::size_t index, double seconds) {
-  if (index >= units.size()) return;
-  Unit& unit = units[index];
+void TrainActivity::set_time_limit(TrainModel& model, std::size_t index, double seconds) {
+  if (index >= model.units.size()) return;
+  ViewUnit& unit = model.units[index];
   unit.time_limit = seconds;
   unit.wait_time = seconds;
   if (!unit.train || !unit.activity_id || !(seconds > 0)) return;
-  waiting_traffic.insert(unit.train->id());
+  waiting_traffic_.insert(unit.train->id());
   std::cout << "activity: traffic " << service_of(*unit.activity_id) << ' ' << train_of(*unit.activity_id)
             << " waits ";
   if (std::isinf(seconds))
     std::cout << "for good";
   else
     std::cout << seconds << " s";
-  std::cout << " at " << clock_text(time_of_day, true) << std::endl;
+  std::cout << " at " << clock_text(model.time_of_day, true) << std::endl;
 }
 
-void TrainModel::report_traffic_waits() {
-  for (auto it = waiting_traffic.begin(); it != waiting_traffic.end();) {
-    const Unit* unit = unit_of(*it);
+void TrainActivity::report_waits(TrainModel& model) {
+  for (auto it = waiting_traffic_.begin(); it != waiting_traffic_.end();) {
+    const ViewUnit* unit = model.unit_of(*it);
     if (unit && unit->wait_time > 0) {
       ++it;
       continue;
     }
     if (unit && unit->activity_id)
       std::cout << "activity: traffic " << service_of(*unit->activity_id) << ' '
-                << train_of(*unit->activity_id) << " goes on at " << clock_text(time_of_day, true)
+                << train_of(*unit->activity_id) << " goes on at " << clock_text(model.time_of_day, true)
                 << std::endl;
-    it = waiting_traffic.erase(it);
+    it = waiting_traffic_.erase(it);
   }
 }
 

@@ -30,6 +30,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "activity/train_activity.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
@@ -147,8 +148,6 @@ class TrainModel {
   using CarPowerState = viewer::CarPowerState;
   using CarFile = viewer::CarFile;
   using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
-  using TrafficStart = viewer::TrafficStart;
-  using ActivityBlockPoint = viewer::ActivityBlockPoint;
   using PathBlockPoint = viewer::PathBlockPoint;
   using CarViewCamera = viewer::CarViewCamera;
   using CarSoundChange = viewer::CarSoundChange;
@@ -612,34 +611,16 @@ class TrainModel {
   void take_plugin_outputs();
   void refresh_plugin_cab_record();
   void aim_car_view(ViewerCamera& camera);
-  // Puts the activity's trains on the track in place of every train: the player's and the static
-  // ones at once, the traffic ones as run_traffic's starts, with its block points, wagon groups,
-  // sounds and the player's start. `folder` holds its paths; `activity` must be the view's own
-  // running activity, whose records the block points point into. The text for the player;
-  // empty when all went well.
-  std::string load_activity(const formats::Activity& activity, const core::VirtualPath& folder);
   // One train of the activity (`service`'s `train_id`) as a train to place; a missing consist or
   // place is told and counted instead.
   void place_activity_train(ActivityPlacement& placement, const formats::ActivityService& service,
                             std::uint32_t train_id, const std::string& consist, std::uint8_t role,
                             const std::optional<simulation::TrackLocation>& place);
-  // Each frame of a running activity: traffic trains due start, block points whose conditions
-  // hold are released, the traffic trains' status every 60 s, one removal at most.
-  void run_traffic();
-  void start_traffic(TrafficStart& entry);
-  static void log_traffic_train(const std::string& service, const std::string& consist,
-                                const std::string& text);
   // Every train that runs as `old` runs as `now`, along `now`'s service's path when that differs.
   void train_on_path(std::uint64_t old, std::uint64_t now);
-  // The activity's time limit of the Unit at `index`: its traffic driver holds the train that
-  // many seconds at rest (infinity: for good). Each frame tells which held trains went on.
-  void set_unit_time_limit(std::size_t index, double seconds);
-  void report_traffic_waits();
 
   // The activity world's questions about trains (src/activity). Trains are named by their
   // activity ids, cars by index (negative from the end) or by uid.
-  // `sub` -1: every block point of service `id`. Holding keeps the train that long before it.
-  void set_block_point(std::uint32_t id, std::int32_t sub, bool enable, double distance);
   std::vector<PathBlockPoint> block_points_on_path(const formats::ActivityService& service, std::uint64_t id,
                                                    const simulation::TracedPath& path) const;
   std::optional<double> car_value(std::uint64_t id, std::int32_t car, bool by_uid, std::string_view kind,
@@ -817,16 +798,10 @@ class TrainModel {
   std::shared_ptr<const formats::Activity> activity;  // the current one
   bool activity_loaded = false;
   core::VirtualPath pending_activity_folder;  // the handed-over activity's folder
-  // The running activity (src/activity).
-  std::optional<core::VirtualPath> activity_paths_folder;
-  std::vector<TrafficStart> traffic_starts;
-  std::vector<ActivityBlockPoint> activity_block_points;
-  std::vector<std::uint64_t> started_traffic;  // until the activity's runtime takes them
-  std::set<std::uint64_t> waiting_traffic;     // trains the activity holds, by train id
-  bool cold_start = false;
-  double last_traffic_report = -1e9;  // the clock at the last status lines
-  ViewerCamera cab_camera;            // the engineer's own while a car view shows the train from outside
-  bool awaiting_path_start = false;   // the start-up train waits for its models
+  // The running activity: its traffic, block points and held trains (src/activity).
+  TrainActivity activity_run;
+  ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside
+  bool awaiting_path_start = false;  // the start-up train waits for its models
   bool start_view_pending = false;
   // The car menu and the cargo text it shows (src/menu).
   TrainCarMenu car_menu;

@@ -88,7 +88,7 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
   if (pending_activity) {
     if (audio) sounds.stop_all(*this, *audio);
     activity = std::exchange(pending_activity, {});
-    if (std::string error = load_activity(*activity, pending_activity_folder); !error.empty()) {
+    if (std::string error = activity_run.load(*this, *activity, pending_activity_folder); !error.empty()) {
       status_text = error;
       std::printf("activity: %s\n", error.c_str());
       std::fflush(stdout);
@@ -96,7 +96,7 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
       status_text = trf("scenario %s", console_text(activity->name).c_str());
     }
     activity_loaded = true;
-    run_traffic();
+    activity_run.run_traffic(*this);
   }
   if (!pending_trains.trains.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
@@ -140,7 +140,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
     update_engineer(input, camera, dt, models);
     return;
   }
-  run_traffic();
+  activity_run.run_traffic(*this);
   request_models(models);
   load_exterior_details(models);
   if (awaiting_path_start && player_models_settled(models)) {

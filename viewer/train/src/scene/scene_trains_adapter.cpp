@@ -97,7 +97,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     return out;
   }
   void set_unit_time_limit(std::size_t unit, double seconds) override {
-    view.set_unit_time_limit(unit, seconds);
+    view.activity_run.set_time_limit(view, unit, seconds);
   }
   std::uint8_t engineer_mode() const override { return view.engineer.mode; }
   void view_driven_cab() override { view.view_driven_cab(); }
@@ -109,7 +109,9 @@ class SceneTrainsAdapter final : public SceneTrains {
   void test_boarding(std::uint64_t car) override { view.test_engineer(static_cast<std::size_t>(car)); }
   void test_passage(std::uint64_t car) override { view.test_passages(static_cast<std::size_t>(car)); }
   std::vector<TrainCoupling>& activity_couplings() override { return view.activity_couplings; }
-  std::vector<ActivityTrainId>& started_traffic() override { return view.started_traffic; }
+  std::vector<ActivityTrainId> take_started_traffic() override {
+    return view.activity_run.take_started_traffic();
+  }
   bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
                          std::string_view reach) override {
     return view.train_reaches_place(train, location, radius, reach);
@@ -128,7 +130,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.apply_car_parameters(train, group);
   }
   void set_block_point(std::uint32_t block_point, std::int32_t sub, bool enable, double distance) override {
-    view.set_block_point(block_point, sub, enable, distance);
+    view.activity_run.set_block_point(view, block_point, sub, enable, distance);
   }
   void set_train_parameters(ActivityTrainId train, float max_speed, float acceleration,
                             float third) override {

@@ -226,7 +226,8 @@ class SceneTrains {
   virtual void set_unit_time_limit(std::size_t unit, double seconds) = 0;
   virtual std::uint8_t engineer_mode() const = 0;
   virtual std::vector<TrainCoupling>& activity_couplings() = 0;
-  virtual std::vector<ActivityTrainId>& started_traffic() = 0;
+  // The traffic trains started since the last take.
+  virtual std::vector<ActivityTrainId> take_started_traffic() = 0;
   virtual bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
                                  std::string_view reach) = 0;
   virtual std::optional<double> car_value(const ActivityCarRef& car, std::string_view kind,
