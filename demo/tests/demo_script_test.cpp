@@ -29,9 +29,10 @@ TEST(DemoScript, RunsEveryToolOnTheDemoRoot) {
   const fs::path build = tarvelo::test_support::binary_dir();
   // As on a machine without a desktop session (and, like this one, without a sound card). The
   // pictures are small and the clouds cast no shadows: their frames cost a fraction of the
-  // player's, and no pixel is checked.
+  // player's, each counts the scene's longest step, and no pixel is checked.
   const std::string command =
-      "XDG_RUNTIME_DIR= TARVELO_DEMO_CAPTURE_SIZE=320x180 TARVELO_DEMO_CLOUD_SHADOWS=0 "
+      "XDG_RUNTIME_DIR= TARVELO_DEMO_CAPTURE_SIZE=320x180 TARVELO_DEMO_CAPTURE_STEP=0.1 "
+      "TARVELO_DEMO_CLOUD_SHADOWS=0 "
       "TARVELO_DEMO_BUILD_DIR='" +
       build.string() + "' bash '" + tarvelo::test_support::source_dir() + "/scripts/demo' </dev/null 2>&1";
   const auto result = tarvelo::test_support::output(command);

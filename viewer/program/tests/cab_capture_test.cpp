@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/shell.h"
@@ -51,7 +52,7 @@ struct ViewerRun {
     std::vector<std::string> a{"--window",   "--route",   (root / "ROUTES/Demo").string(),
                                "--no-sound", "--capture", "c.ppm"};
     a.insert(a.end(), more.begin(), more.end());
-    return a;
+    return fixed_steps(small_picture(a));
   }
   // The camera's distance in the view Ctrl+F6 saved last; -1 when there is none.
   float saved_distance() const {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -56,7 +57,7 @@ ChildResult menu_run(const char* item) {
                                       "c.ppm",
                                       "--capture-at",
                                       "6"};
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), fixed_steps(small_picture(args)), setup);
 }
 
 // The report line after the run.

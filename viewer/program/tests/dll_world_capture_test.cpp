@@ -69,7 +69,7 @@ std::vector<std::string> logged_run(const fs::path& root, const std::string& tim
                                 "--time",
                                 time};
   if (tape) args.push_back("--capture-tape");
-  const ChildResult r = run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+  const ChildResult r = run_child(tarvelo::test_support::built(TARVELO_VIEWER), small_picture(args), setup);
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   std::vector<std::string> lines;
   std::ifstream in(log);

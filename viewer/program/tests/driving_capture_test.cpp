@@ -40,8 +40,8 @@ ChildResult drive(const std::string& steps, const std::string& spawn = "cab") {
                                       "--no-sound",   "--capture",  "c.ppm",
                                       "--capture-at", "2",          "--capture-driving",
                                       steps};
-  // No check reads the picture.
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), small_picture(args), setup);
+  // No check reads the picture or the pace.
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), fixed_steps(small_picture(args)), setup);
 }
 
 // The numbers of the first line that matches, empty when none does.
@@ -120,8 +120,9 @@ TEST(DrivingCapture, TheGoodsRunPutsItsTrainOnTheLineAndWelcomesThePlayer) {
   setup.directory = dir.path();
   const ChildResult r =
       run_child(tarvelo::test_support::built(TARVELO_VIEWER),
-                small_picture({"--window", "--route", (demo().root() / "ROUTES/Demo").string(), "--activity",
-                               "Demo_Goods", "--no-sound", "--capture", "c.ppm", "--capture-at", "4"}),
+                fixed_steps(small_picture({"--window", "--route", (demo().root() / "ROUTES/Demo").string(),
+                                           "--activity", "Demo_Goods", "--no-sound", "--capture", "c.ppm",
+                                           "--capture-at", "4"})),
                 setup);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/test_support/temp_dir.h"
@@ -79,19 +80,19 @@ ChildResult night_run(const fs::path& root, const fs::path& folder) {
                                       "c.ppm",
                                       "--capture-at",
                                       "8"};
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), fixed_steps(middle_picture(args)), setup);
 }
 
-// The share of red pixels in the 80 × 80 middle of a 1280 × 720 capture; -1 when it is none.
+// The share of red pixels in the 40 × 40 middle of a 640 × 360 capture; -1 when it is none.
 double red_in_middle(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string header = "P6\n1280 720\n255\n";
-  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return -1;
+  const std::string header = "P6\n640 360\n255\n";
+  if (ppm.size() != header.size() + 640 * 360 * 3 || ppm.compare(0, header.size(), header) != 0) return -1;
   std::size_t red = 0, all = 0;
-  for (std::size_t y = 360 - 40; y < 360 + 40; ++y)
-    for (std::size_t x = 640 - 40; x < 640 + 40; ++x, ++all) {
-      const std::size_t at = header.size() + (y * 1280 + x) * 3;
+  for (std::size_t y = 180 - 20; y < 180 + 20; ++y)
+    for (std::size_t x = 320 - 20; x < 320 + 20; ++x, ++all) {
+      const std::size_t at = header.size() + (y * 640 + x) * 3;
       const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
       red += r > 100 && r > 2 * g && r > 2 * b;
     }

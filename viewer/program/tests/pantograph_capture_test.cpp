@@ -73,8 +73,9 @@ ChildResult capture(const fs::path& root) {
   tarvelo::viewer::testing::without_cloud_shadows(dir / "data");
   return run_child(
       tarvelo::test_support::built(TARVELO_VIEWER),
-      {"--window", "--route", (root / "ROUTES/Demo").string(), "--consist", "Demo_Goods", "--path",
-       "Demo_Main", "--spawn", "car", "--capture", "c.ppm", "--capture-at", "8", "--sound-offline"},
+      fixed_steps(small_picture({"--window", "--route", (root / "ROUTES/Demo").string(), "--consist",
+                                 "Demo_Goods", "--path", "Demo_Main", "--spawn", "car", "--capture", "c.ppm",
+                                 "--capture-at", "8", "--sound-offline"})),
       setup);
 }
 

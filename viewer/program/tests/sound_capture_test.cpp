@@ -42,11 +42,11 @@ ChildResult capture(const char* sound, bool trace, const fs::path& root = demo()
   else
     setup.unset.push_back("TARVELO_SOUND_TRACE");
   setup.directory = dir.path();
-  return run_child(
-      tarvelo::test_support::built(TARVELO_VIEWER),
-      {"--window", "--route", (root / "ROUTES/Demo").string(), "--consist", "Demo_Goods", "--path",
-       "Demo_Main", "--spawn", spawn, "--capture", "c.ppm", "--capture-at", "8", sound},
-      setup);
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER),
+                   fixed_steps(small_picture({"--window", "--route", (root / "ROUTES/Demo").string(),
+                                              "--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn",
+                                              spawn, "--capture", "c.ppm", "--capture-at", "8", sound})),
+                   setup);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "child_process.h"
+#include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/files.h"
 #include "tarvelo/test_support/paths.h"
@@ -27,8 +28,10 @@ const tarvelo::demo::ScratchDemoRoot& demo() {
   return root;
 }
 
-// One capture run with the tape key, its own settings folder under `home`.
-ChildResult tape_run(const tarvelo::test_support::TempDir& home, const fs::path& root = demo().root()) {
+// One capture run with the tape key, its own settings folder under `home`; its picture small
+// unless a check reads it.
+ChildResult tape_run(const tarvelo::test_support::TempDir& home, const fs::path& root = demo().root(),
+                     bool picture_read = false) {
   ChildSetup setup;
   setup.environment.push_back({"XDG_DATA_HOME", (home / "data").string()});
   setup.environment.push_back({"HOME", (home / "home").string()});
@@ -40,7 +43,8 @@ ChildResult tape_run(const tarvelo::test_support::TempDir& home, const fs::path&
                                       "8",         "--no-sound", "--capture-tape",
                                       "--time",    "10:00:00",   "--season",
                                       "autumn",    "--weather",  "rain"};
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER),
+                   fixed_steps(picture_read ? args : small_picture(args)), setup);
 }
 
 fs::path tapes_of(const tarvelo::test_support::TempDir& home) { return home / "data/Tarvelo/RTS_TAPES"; }
@@ -99,7 +103,7 @@ double colour_share(const fs::path& ppm, unsigned char r, unsigned char g, unsig
 TEST(TapeCapture, TheTapeWindowShowsTheRollingTapeOnPaper) {
   ASSERT_TRUE(demo().ok());
   const tarvelo::test_support::TempDir home("tarvelo-tape-run");
-  const ChildResult r = tape_run(home);
+  const ChildResult r = tape_run(home, demo().root(), true);
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_TRUE(std::regex_search(
       r.out,

@@ -51,7 +51,7 @@ ChildResult run_with_train(const std::vector<std::string>& train, const char* ca
   std::vector<std::string> args{"--window", "--route", (root / "ROUTES/Demo").string()};
   args.insert(args.end(), train.begin(), train.end());
   for (const char* a : {"--no-sound", "--capture", "c.ppm", "--capture-at", capture_at}) args.emplace_back(a);
-  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), args, setup);
+  return run_child(tarvelo::test_support::built(TARVELO_VIEWER), fixed_steps(args), setup);
 }
 
 // The demo with plain red boxcars, so that a car seen in a capture is told by its colour.
@@ -98,13 +98,15 @@ bool is_screen_yellow(const unsigned char* c) {
   return c[0] > 200 && c[1] > 200 && c[2] < 60 && std::abs(int(c[0]) - int(c[1])) < 24;
 }
 
-// The share of pixels in the middle of the captured frame that `match`, where the scenery behind
-// the cars is sky, grass and track; -1 when the picture cannot be read.
+// The share of pixels in the middle eighth of the captured frame's width and ninth of its height
+// that `match`, where the scenery behind the cars is sky, grass and track; -1 when the picture
+// cannot be read.
 double middle_share(const Picture& p, bool (*match)(const unsigned char*)) {
   if (p.px.empty()) return -1;
   std::size_t matching = 0, all = 0;
-  for (int y = p.height / 2 - 40; y < p.height / 2 + 40; y += 4)
-    for (int x = p.width / 2 - 80; x < p.width / 2 + 80; x += 4) {
+  const int half_width = p.width / 16, half_height = p.height / 18, step = std::max(1, p.width / 320);
+  for (int y = p.height / 2 - half_height; y < p.height / 2 + half_height; y += step)
+    for (int x = p.width / 2 - half_width; x < p.width / 2 + half_width; x += step) {
       ++all;
       matching += match(&p.px[(std::size_t(y) * std::size_t(p.width) + std::size_t(x)) * 3]);
     }
@@ -203,7 +205,7 @@ TEST(TrainProgram, TheTrainSeenFromBesideTheLineIsDrawn) {
     std::vector<std::string> args{"--view", view.string()};
     args.insert(args.end(), c.args.begin(), c.args.end());
     fs::remove(work() / "c.ppm");
-    const ChildResult r = run_with_train(args, "8", red_demo());
+    const ChildResult r = run_with_train(middle_picture(args), "8", red_demo());
     ASSERT_EQ(r.exit_code, 0) << c.what << r.out << r.err;
     const double share = red_share(work() / "c.ppm");
     if (c.seen) {
@@ -245,8 +247,8 @@ TEST(TrainProgram, TheStartViewLooksAtTheTrainFromAboveOrBesideIt) {
   for (const auto& c : cases) {
     fs::remove(work() / "c.ppm");
     const ChildResult r =
-        run_with_train({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}, "8",
-                       c.has_cab ? red_demo() : without_cab);
+        run_with_train(middle_picture({"--consist", "Demo_Goods", "--path", "Demo_Main", "--spawn", c.spawn}),
+                       "8", c.has_cab ? red_demo() : without_cab);
     ASSERT_EQ(r.exit_code, 0) << c.spawn << r.out << r.err;
     EXPECT_EQ(count(r.out, c.line), 1u) << c.spawn << r.out;
     // The line under the path's name, which the report's "screen message: " line begins.
@@ -684,8 +686,8 @@ TEST(TrainProgram, ASituationPutsItsTrainBackAndARunSavesOne) {
   } cases[] = {{red_demo(), true}, {quiet, false}};
   for (const auto& c : cases) {
     fs::remove(work() / "c.ppm");
-    const ChildResult r =
-        run_with_train({"--view", view.string(), "--situation", situation.string()}, "8", c.root);
+    const ChildResult r = run_with_train(
+        middle_picture({"--view", view.string(), "--situation", situation.string()}), "8", c.root);
     ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
     EXPECT_EQ(count(r.out, "situation: 1 trains put back, the first standing \\(Demo Standing\\)"), 1u)
         << r.out;
@@ -714,9 +716,10 @@ TEST(TrainProgram, ASituationPutsItsTrainBackAndARunSavesOne) {
 TEST(TrainProgram, TheActivityPutsItsTrainsOnTheTrackAndStartsItsTraffic) {
   ASSERT_TRUE(demo().ok());
   fs::remove(work() / "c.ppm");
-  const ChildResult r = run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-car", "0",
-                                        "--capture-camera", "0", "3", "25", "0", "2", "0"},
-                                       "30");
+  const ChildResult r =
+      run_with_train(middle_picture({"--activity", "Demo_Service", "--capture-ok", "--capture-car", "0",
+                                     "--capture-camera", "0", "3", "25", "0", "2", "0"}),
+                     "30");
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   for (const char* line :
        {"activity: \"Demo stopping service\": 2 trains to put on the track, 2 without a consist or a place; "
@@ -784,8 +787,9 @@ TEST(TrainProgram, TheActivityIsPlayedToItsEndOrHeldByItsWelcomeMessage) {
   // The first report comes at half the capture time of the scene's own clock: 8 s of it, after
   // the traffic train's start at 10:00:05 and the dispatcher's message 5 s in, however slow the
   // machine draws.
-  const ChildResult r = run_with_train({"--activity", "Demo_Service", "--capture-ok", "--capture-report"},
-                                       "16", at_halt_demo());
+  const ChildResult r =
+      run_with_train(middle_picture({"--activity", "Demo_Service", "--capture-ok", "--capture-report"}), "16",
+                     at_halt_demo());
   ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
   const std::vector<std::size_t> at = line_positions(
       r.out,
@@ -806,7 +810,7 @@ TEST(TrainProgram, TheActivityIsPlayedToItsEndOrHeldByItsWelcomeMessage) {
 
   fs::remove(work() / "c.ppm");
   // 12 s of the scene's clock would see the traffic train start at 10:00:05 were the time not held.
-  const ChildResult held = run_with_train({"--activity", "Demo_Service"}, "12");
+  const ChildResult held = run_with_train(middle_picture({"--activity", "Demo_Service"}), "12");
   ASSERT_EQ(held.exit_code, 0) << held.out << held.err;
   const std::size_t start = held.out.find("activity: started at 10:00");
   ASSERT_NE(start, std::string::npos) << held.out;

@@ -84,6 +84,8 @@ TEST(CommandLine, NumbersAreConvertedAndClampedAsTheTableSays) {
   const WindowOptions sized = window_of({"--capture-size", "1600x900"});
   EXPECT_EQ(std::pair(sized.capture_width, sized.capture_height), std::pair(1600u, 900u));
   EXPECT_EQ(std::pair(window_of({}).capture_width, window_of({}).capture_height), std::pair(1280u, 720u));
+  EXPECT_EQ(window_of({"--capture-step", "0.1"}).capture_step, 0.1);
+  EXPECT_EQ(window_of({}).capture_step, 0.0);
 }
 
 TEST(CommandLine, WordsAreComparedExactly) {
@@ -140,6 +142,9 @@ TEST(CommandLine, BadOptionsEndWithOneLineAndTwoWhileUnknownNamesOnlyWarn) {
            {{"--capture-size", "1600x9e2"}, "Bad --capture-size 1600x9e2 (WxH, e.g. 1600x900).\n"},
            {{"--capture-size", "-16x9"}, "Bad --capture-size -16x9 (WxH, e.g. 1600x900).\n"},
            {{"--capture-size", "99999x9"}, "Bad --capture-size 99999x9 (WxH, e.g. 1600x900).\n"},
+           {{"--capture-step", "0"}, "Bad --capture-step 0 (seconds, above 0 and at most 0.1).\n"},
+           {{"--capture-step", "0.5"}, "Bad --capture-step 0.5 (seconds, above 0 and at most 0.1).\n"},
+           {{"--capture-step", "fast"}, "Bad --capture-step fast (seconds, above 0 and at most 0.1).\n"},
            {{"--no-such"}, "Unknown viewer option: --no-such\n"}}) {
     Parse p = parse(c.options);
     EXPECT_EQ(p.parsed.exit_code, 2);

@@ -24,4 +24,19 @@ inline std::vector<std::string> small_picture(std::vector<std::string> args) {
   return args;
 }
 
+// Arguments of a run whose checks read shares of the picture's middle, which a quarter of the
+// pixels shows as well.
+inline std::vector<std::string> middle_picture(std::vector<std::string> args) {
+  args.insert(args.end(), {"--capture-size", "640x360"});
+  return args;
+}
+
+// Arguments of a run whose checks read what the scene did, not how fast it was drawn: every frame
+// counts the scene's longest step, so a small picture's quick frames run the scene ahead of the
+// wall clock.
+inline std::vector<std::string> fixed_steps(std::vector<std::string> args) {
+  args.insert(args.end(), {"--capture-step", "0.1"});
+  return args;
+}
+
 }  // namespace tarvelo::viewer::testing

@@ -38,6 +38,7 @@ Graphics (the settings file holds the rest):
 Capture runs (tests): the window opens off screen, the picture is written and a report printed;
 exit 0 when the picture was written and every step held, else non-zero.
   --capture <file.ppm>       the picture; --capture-at <seconds> when (10), --capture-size <WxH>
+  --capture-step <seconds>   the scene time each frame counts (0.1 at most), however long it took
   --capture-camera <eye x y z, look-at x y z> with --capture-car <car>: a camera on a car
   --capture-cab  --capture-menu <car>  --capture-inspect  --capture-uncouple <car>
   --capture-drive <train>  --capture-board <car>  --capture-passage <car>  --capture-switch <switch> <value>

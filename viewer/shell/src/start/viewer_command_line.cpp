@@ -113,6 +113,15 @@ const std::vector<Option>& option_table() {
       {"--sound-offline", 0, [](P& p, Args) { return p.window.sound_offline = true, true; }},
       {"--capture", 1, [](P& p, Args a) { return p.window.capture_path = a[0], true; }},
       {"--capture-at", 1, [](P& p, Args a) { return p.window.capture_at = real(a[0]), true; }},
+      {"--capture-step", 1,
+       [](P& p, Args a) {
+         const std::optional<double> step = strict_number(a[0]);
+         if (!step || !(*step > 0.0 && *step <= 0.1))
+           return error_line("Bad --capture-step " + std::string(a[0]) +
+                             " (seconds, above 0 and at most 0.1)."),
+                  false;
+         return p.window.capture_step = *step, true;
+       }},
       {"--capture-size", 1,
        [](P& p, Args a) {
          const std::optional<std::pair<std::uint32_t, std::uint32_t>> size = capture_size(a[0]);

@@ -197,6 +197,8 @@ void WindowLoop::handle_window_keys(Frame& f) {
   f.dt = f.start - previous_start_;
   previous_start_ = f.start;
   state_.stats.add(f.dt, last_stages, r_.timer ? gpu_results_of(r_.timer->take_results()) : GpuResults{});
+  // The frame times above stay the drawing's own.
+  if (capture_ && options_.capture_step > 0.0) f.dt = options_.capture_step;
   f.step = float(std::min(f.dt, 0.1));
 
   if (scene_.wants_close()) glfwSetWindowShouldClose(r_.window, GLFW_TRUE);

@@ -56,6 +56,9 @@ struct WindowOptions {
   std::filesystem::path content_root;  // where RTS's config.ini is looked for
   std::string capture_path;
   float capture_at = 10.0f;
+  // Scene seconds each frame of a capture counts, however long it took to draw (0: the frame's
+  // own time, at most 0.1 s): a scene run of a minute then takes as many frames on any machine.
+  double capture_step = 0.0;
   // A capture run's window and surface, fixed so that its pictures and timings compare.
   std::uint32_t capture_width = 1280, capture_height = 720;
   std::optional<std::array<float, 6>> capture_camera;
