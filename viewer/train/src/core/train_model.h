@@ -31,6 +31,7 @@
 #include <glm/vec3.hpp>
 
 #include "activity/train_activity.h"
+#include "frame/train_requests.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
@@ -325,11 +326,7 @@ class TrainModel {
 
   // Situations (src/situations): snapshots of the trains as they stand, one file each in the
   // route's folder of the player's settings folder.
-  // Trains to put on the track and where they come from: "situation", "server", "activity".
-  struct PendingTrains {
-    std::vector<TrainToPlace> trains;
-    std::string source;
-  };
+  using PendingTrains = TrainsToPut;
   // The folder need not exist.
   std::filesystem::path situations_folder() const;
   // The stems of its ".situation" files, in byte order.
@@ -789,15 +786,11 @@ class TrainModel {
 
   // The frame and its pending work (src/frame).
   FrameState frame;
-  std::string rts_config;         // the RTS config.ini text, when one was read
-  std::string pending_consist;    // a start-up consist to load
-  std::string pending_situation;  // a situation file to read
-  PendingTrains pending_trains;
-  std::string pending_save;  // a situation name to save
-  std::shared_ptr<const formats::Activity> pending_activity;
+  std::string rts_config;  // the RTS config.ini text, when one was read
+  // What the start and the windows ask, for the next frame to take (src/frame).
+  TrainRequests requests;
   std::shared_ptr<const formats::Activity> activity;  // the current one
   bool activity_loaded = false;
-  core::VirtualPath pending_activity_folder;  // the handed-over activity's folder
   // The running activity: its traffic, block points and held trains (src/activity).
   TrainActivity activity_run;
   ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside

@@ -64,9 +64,8 @@ void TrainModel::apply_train_settings() {
 }
 
 void TrainModel::take_pending_work(audio::AudioEngine* audio) {
-  if (!pending_consist.empty()) {
+  if (const std::string name = requests.take_consist(); !name.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
-    const std::string name = std::exchange(pending_consist, {});
     if (std::string error = load_startup_consist(name); !error.empty()) {
       status_text = error;
     } else {
@@ -74,9 +73,8 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
       awaiting_path_start = true;
     }
   }
-  if (!pending_situation.empty()) {
+  if (const std::string path = requests.take_situation(); !path.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
-    const std::string path = std::exchange(pending_situation, {});
     if (std::string error = read_situation(path); !error.empty()) {
       status_text = error;
       std::printf("situation: %s\n", error.c_str());
@@ -85,10 +83,11 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
       status_text = trf("situation %s put back", std::filesystem::path(path).stem().string().c_str());
     }
   }
-  if (pending_activity) {
+  if (requests.activity_waits()) {
     if (audio) sounds.stop_all(*this, *audio);
-    activity = std::exchange(pending_activity, {});
-    if (std::string error = activity_run.load(*this, *activity, pending_activity_folder); !error.empty()) {
+    ActivityToPlay asked = requests.take_activity();
+    activity = std::move(asked.activity);
+    if (std::string error = activity_run.load(*this, *activity, asked.folder); !error.empty()) {
       status_text = error;
       std::printf("activity: %s\n", error.c_str());
       std::fflush(stdout);
@@ -98,9 +97,8 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
     activity_loaded = true;
     activity_run.run_traffic(*this);
   }
-  if (!pending_trains.trains.empty()) {
+  if (PendingTrains pending = requests.take_trains(); !pending.trains.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
-    PendingTrains pending = std::exchange(pending_trains, {});
     const std::string source = pending.source;
     // A snapshot's or the server's train whose cars are not here is left out; the others come.
     if (std::string error = restore_situation(pending, true); !error.empty()) {
@@ -157,8 +155,8 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
     start_view_pending = false;
     apply_start_view(camera);
   }
-  if (!pending_save.empty() && !awaiting_path_start) {
-    const std::string name = std::exchange(pending_save, {});
+  if (requests.save_waits() && !awaiting_path_start) {
+    const std::string name = requests.take_save();
     if (const std::string error = save_situation(name); !error.empty())
       std::printf("situation %s: %s\n", name.c_str(), error.c_str());
     else

@@ -80,8 +80,7 @@ std::vector<CarPowerState> TrainModel::collect_pantograph_states(std::uint64_t t
 LoadingState TrainModel::loading_state() const {
   LoadingState state;
   state.cab_wanted = start_in_cab;
-  if (!pending_consist.empty() || !pending_situation.empty() || !pending_trains.trains.empty() ||
-      pending_activity) {
+  if (requests.replacing_waits()) {
     state.settled = false;
     return state;
   }

@@ -88,7 +88,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   void choose_car_menu_item(std::int32_t action) override { view.car_menu.choose(action); }
   std::string car_menu_report() const override { return view.car_menu.report(view); }
   // Once the handed-over activity's trains are on the track (at once without an activity).
-  bool activity_trains_placed() const override { return !view.pending_activity; }
+  bool activity_trains_placed() const override { return !view.requests.activity_waits(); }
   std::vector<SceneTrainUnit> units() const override {
     std::vector<SceneTrainUnit> out;
     out.reserve(view.units.size());
@@ -151,8 +151,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   }
   void set_activity(std::shared_ptr<const formats::Activity> activity,
                     const core::VirtualPath& folder) override {
-    view.pending_activity = std::move(activity);
-    view.pending_activity_folder = folder;
+    view.requests.ask_activity({std::move(activity), folder});
   }
 
   void set_signal_system(const simulation::SignalSystem* system) override { view.signals = system; }
@@ -204,19 +203,19 @@ class SceneTrainsAdapter final : public SceneTrains {
     view.spawn = spawn;
     view.start_in_cab = in_cab;
   }
-  void set_situation_path(const std::string& path) override { view.pending_situation = path; }
-  void set_save_name(const std::string& name) override { view.pending_save = name; }
+  void set_situation_path(const std::string& path) override { view.requests.ask_situation(path); }
+  void set_save_name(const std::string& name) override { view.requests.ask_save(name); }
   void put_back_trains(std::vector<SnapshotTrain> trains, const std::string& source) override {
-    view.pending_trains.trains.clear();
+    TrainsToPut put{{}, source};
     for (SnapshotTrain& train : trains) {
       TrainToPlace place;
       place.name = std::move(train.name);
       place.role = train.role;
       place.place = train.front;
       place.cars = std::move(train.cars);
-      view.pending_trains.trains.push_back(std::move(place));
+      put.trains.push_back(std::move(place));
     }
-    view.pending_trains.source = source;
+    view.requests.ask_trains(std::move(put));
   }
 
   TrainView facade;

@@ -115,7 +115,7 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
     flowing_text(tr("(at the next load)"), ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
     if (selected_consist_ >= 0 && static_cast<std::size_t>(selected_consist_) < files.size() &&
         ImGui::Button(tr("Load on the path"))) {
-      model.pending_consist = files[static_cast<std::size_t>(selected_consist_)];
+      model.requests.ask_consist(files[static_cast<std::size_t>(selected_consist_)]);
       model.start_mode = consist_start_state_ == 0 ? 0 : consist_start_state_ == 1 ? 1 : 2;
     }
     ImGui::TreePop();
@@ -144,7 +144,7 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
       const std::string& name = names[static_cast<std::size_t>(selected_situation_)];
       const std::filesystem::path file =
           model.situations_folder() / std::filesystem::path(name).replace_extension(".situation");
-      if (ImGui::Button(tr("Put the trains back"))) model.pending_situation = file.string();
+      if (ImGui::Button(tr("Put the trains back"))) model.requests.ask_situation(file.string());
       ImGui::SameLine();
       if (ImGui::Button(tr("Delete"))) model.status_text = delete_situation_file(file, name);
     }

@@ -165,9 +165,9 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
     const formats::TrackPath* path = view.route_path("Demo_Main");
     ASSERT_NE(path, nullptr);
     view.set_start_path(*path);
-    view.pending_consist = c.name;
+    view.requests.ask_consist(c.name);
     v.frame(0.05f);
-    EXPECT_TRUE(view.pending_consist.empty()) << c.name;
+    EXPECT_FALSE(view.requests.replacing_waits()) << c.name;
     EXPECT_EQ(view.status_text, c.message);
     EXPECT_EQ(view.awaiting_path_start, c.waits) << c.name;
     EXPECT_FALSE(view.first_train_placed()) << c.name;
@@ -249,12 +249,11 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
     const char* message;  // empty: the message is left alone
     const char* printed;
   } cases[] = {
-      {"situation", [](TrainModel& v) { v.pending_situation = "/nowhere/run.situation"; },
+      {"situation", [](TrainModel& v) { v.requests.ask_situation("/nowhere/run.situation"); },
        "cannot read /nowhere/run.situation", "situation: cannot read /nowhere/run.situation\n"},
       {"snapshot trains",
        [](TrainModel& v) {
-         v.pending_trains.trains.resize(2);
-         v.pending_trains.source = "snapshot";
+         v.requests.ask_trains({std::vector<TrainToPlace>(2), "snapshot"});
        },
        "no trains to put on the track", "snapshot: no trains to put on the track\n"},
       // A file where the situations folder would be: nothing can be written there.
@@ -262,7 +261,7 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
        [](TrainModel& v) {
          std::filesystem::create_directories(v.situations_folder().parent_path());
          tarvelo::test_support::write_file(v.situations_folder(), "");
-         v.pending_save = "run";
+         v.requests.ask_save("run");
        },
        "", ""},
   };
@@ -280,9 +279,7 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), *c.printed ? std::string(c.printed) : blocked)
         << c.what;
     EXPECT_EQ(view.status_text, c.message) << c.what;
-    EXPECT_TRUE(view.pending_situation.empty() && view.pending_trains.trains.empty() &&
-                view.pending_save.empty())
-        << c.what;
+    EXPECT_TRUE(!view.requests.replacing_waits() && !view.requests.save_waits()) << c.what;
     EXPECT_TRUE(view.loading_state().settled) << c.what;
     ASSERT_EQ(view.units.size(), 1u) << c.what;
     EXPECT_EQ(view.player_unit().train->id(), id) << c.what;
