@@ -314,16 +314,16 @@ TEST(CabInput, ReleasingTheButtonEndsADllDragFirst) {
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.legacy_dlls = std::make_unique<LegacyDlls>();
   view.legacy_dlls->drag = LegacyDlls::SwitchDrag{-1, 1, 0, 1, 0, 1};
-  view.cab_hover = true;
+  view.cab_pointer.hover(CabPick{false, 0, 0.0f, true});
   const glm::vec3 eye(0.0f);
   const std::optional<glm::vec3> ray = glm::vec3(0, 0, -1);
   view.handle_cab_input(eye, ray, false, false, 0, false, {12, 7}, true);
   EXPECT_TRUE(view.legacy_dlls->drag);
-  EXPECT_EQ(view.drag_cursor, glm::vec2(12, 7));
-  EXPECT_TRUE(view.cab_hover) << "a drag frame looks at nothing else";
+  EXPECT_EQ(view.cab_pointer.drag_cursor(), glm::vec2(12, 7));
+  EXPECT_NE(view.cab_pointer.hovered(), nullptr) << "a drag frame looks at nothing else";
   view.handle_cab_input(eye, ray, false, false, 0, true, {14, 7}, false);
   EXPECT_FALSE(view.legacy_dlls->drag);
-  EXPECT_FALSE(view.cab_hover);
+  EXPECT_EQ(view.cab_pointer.hovered(), nullptr);
 }
 
 // The cab views' events reach their cars' own, cab and aux queues; those of a cached cab whose car
@@ -369,7 +369,7 @@ CabView* seat_in_demo_cab(TrainModel& view, DemoView& demo) {
   while (!cab->poll_geometry() && cab->geometry_task.valid() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (!cab->bound && cab->geometry && cab->geometry->shape) cab->bind_shape(*cab->geometry->shape);
-  view.fixed_cab_pose = glm::mat4(1.0f);
+  view.cab_pointer.place_cab(glm::mat4(1.0f));
   return cab;
 }
 
@@ -389,9 +389,10 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   const glm::vec3 to_lever = lever.point - seat;
 
   view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
-  EXPECT_TRUE(view.cab_hover);
-  EXPECT_TRUE(view.control_hit.is_switch);
-  EXPECT_EQ(view.control_hit.index, 0u);
+  const CabPick* hovered = view.cab_pointer.hovered();
+  ASSERT_NE(hovered, nullptr);
+  EXPECT_TRUE(hovered->is_switch);
+  EXPECT_EQ(hovered->index, 0u);
   EXPECT_EQ(view.status_text,
             "Without a DLL the train is driven with the keys (Home / End, Page Up / Page Down, [ ])");
   view.legacy_dlls = std::make_unique<LegacyDlls>();  // a set that drives no car of this cab
@@ -402,8 +403,9 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   const glm::vec3 horn = cab->switch_position(1).point;
   view.status_text.clear();
   view.handle_cab_input(seat, horn - seat, false, false, 2, false, {}, false);
-  EXPECT_TRUE(view.cab_hover);
-  EXPECT_EQ(view.control_hit.index, 1u);
+  hovered = view.cab_pointer.hovered();
+  ASSERT_NE(hovered, nullptr);
+  EXPECT_EQ(hovered->index, 1u);
   EXPECT_NEAR(glm::length(view.engineer.head_target), 0.16f, 1e-4f);
   EXPECT_EQ(view.status_text, "");
 
@@ -411,11 +413,11 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   for (const glm::vec3 ray : {glm::vec3(0.0f), glm::vec3(kNan, 0, 1), glm::vec3(kInf, 0, 0)}) {
     view.handle_cab_input(seat, ray, true, false, 0, false, {}, true);
-    EXPECT_FALSE(view.cab_hover) << ray.x;
+    EXPECT_EQ(view.cab_pointer.hovered(), nullptr) << ray.x;
   }
-  view.fixed_cab_pose = glm::mat4(0.0f);
+  view.cab_pointer.place_cab(glm::mat4(0.0f));
   view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
-  EXPECT_FALSE(view.cab_hover) << "a cab placement that cannot be inverted";
+  EXPECT_EQ(view.cab_pointer.hovered(), nullptr) << "a cab placement that cannot be inverted";
 }
 
 }  // namespace

@@ -102,8 +102,8 @@ void cab_caption_labels(CabCaption::Context& context, const CabView& cab, const 
 
 void TrainModel::collect_cab_captions(std::vector<WorldLabel>& out, const glm::vec3& eye,
                                       bool show_all) const {
-  const bool under_cursor = cab_hover && control_hit.found;
-  if (!show_all && !under_cursor) return;
+  const CabPick* hovered = cab_pointer.hovered();
+  if (!show_all && !hovered) return;
   const CabView* cab = viewed_cab_view();
   const std::int64_t car = viewed_cab_car();
   if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= player_unit().cars.size())
@@ -112,9 +112,9 @@ void TrainModel::collect_cab_captions(std::vector<WorldLabel>& out, const glm::v
   if (!transform) return;
   CabCaption::Context context;
   context.show_all = show_all;
-  if (under_cursor)
+  if (hovered)
     context.under_cursor = std::pair<std::uint8_t, std::uint64_t>{
-        control_hit.is_switch ? kCaptionSwitch : kCaptionDisplay, control_hit.index};
+        hovered->is_switch ? kCaptionSwitch : kCaptionDisplay, hovered->index};
   context.cab_matrix = *transform;
   context.eye = eye;
   context.eye_forward = frame.camera_forward;

@@ -37,29 +37,38 @@ std::size_t linked_switch(const formats::InteriorDetails& interior, std::size_t 
 void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked,
                                   bool shift, float wheel, bool released, const glm::vec2& cursor,
                                   bool held) {
+  cab_pointer.handle(*this, eye, ray, clicked, shift, wheel, released, cursor, held);
+}
+
+void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std::optional<glm::vec3>& ray,
+                             bool clicked, bool shift, float wheel, bool released, const glm::vec2& cursor,
+                             bool held) {
+  const std::unique_ptr<LegacyDlls>& legacy_dlls = model.legacy_dlls;
+  Engineer& engineer = model.engineer;
   if (legacy_dlls && legacy_dlls->drag) {
     if (!held || released) {
       legacy_dlls->end_switch_drag();
     } else {
-      legacy_dlls->drag_switch(cursor.x - drag_cursor.x, cursor.y - drag_cursor.y, shift);
-      drag_cursor = cursor;
+      legacy_dlls->drag_switch(cursor.x - drag_cursor_.x, cursor.y - drag_cursor_.y, shift);
+      drag_cursor_ = cursor;
     }
     if (legacy_dlls->drag) return;
   }
   if (released && legacy_dlls) legacy_dlls->release_held_switch();
 
-  cab_hover = false;
+  hover_ = false;
   const bool inside = engineer.in_cab();
-  if (!ray || !inside || cab_input_blocked) return;
-  const std::int64_t car = viewed_cab_car();
-  CabView* cab = viewed_cab_view();
-  if (!cab || units.empty() || car < 0 || static_cast<std::uint64_t>(car) >= player_unit().cars.size())
+  if (!ray || !inside || blocked_) return;
+  const std::int64_t car = model.viewed_cab_car();
+  CabView* cab = model.viewed_cab_view();
+  if (!cab || model.units.empty() || car < 0 ||
+      static_cast<std::uint64_t>(car) >= model.player_unit().cars.size())
     return;
-  const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(car), false);
+  const CarPose pose = model.car_pose(model.player_unit(), static_cast<std::uint64_t>(car), false);
   if (!pose.valid) return;
 
   // A placement that cannot be inverted, or a ray of no length, points at nothing.
-  const glm::mat4 placement = fixed_cab_pose ? *fixed_cab_pose : pose.model * cab->orientation();
+  const glm::mat4 placement = fixed_pose_ ? *fixed_pose_ : pose.model * cab->orientation();
   const float ray_length = glm::length(*ray);
   if (!finite(placement) || !std::isfinite(ray_length) || !(ray_length > 0) ||
       !(std::fabs(glm::determinant(placement)) > 1e-12f))
@@ -71,16 +80,15 @@ void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm:
   if (!std::isfinite(carried_length) || !(carried_length > 0)) return;
   const glm::vec3 cab_ray = carried / carried_length;
 
-  control_hit = cab->control_at_ray(cab_eye, cab_ray, kReach);
-  cab_hover = control_hit.found;
+  hit_ = cab->control_at_ray(cab_eye, cab_ray, kReach);
+  hover_ = hit_.found;
 
   const formats::InteriorDetails& interior = cab->interior;
-  const bool switch_hit =
-      control_hit.found && control_hit.is_switch && control_hit.index < interior.switches.size();
+  const bool switch_hit = hit_.found && hit_.is_switch && hit_.index < interior.switches.size();
   float control_wheel = 0;
   if (switch_hit) {
-    const std::uint32_t flags = interior.switches[linked_switch(interior, control_hit.index)].flags |
-                                interior.switches[control_hit.index].flags;
+    const std::uint32_t flags =
+        interior.switches[linked_switch(interior, hit_.index)].flags | interior.switches[hit_.index].flags;
     if (flags & (formats::esd_flag_controller_x | formats::esd_flag_controller_y)) control_wheel = wheel;
   }
   if (wheel != 0 && control_wheel == 0 && engineer.mode == kEngineerSeated) {
@@ -90,30 +98,31 @@ void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm:
   if (!switch_hit || (!clicked && control_wheel == 0)) return;
   const std::int32_t direction = control_wheel > 0 ? 1 : -1;
 
-  if (native_plugin && plugin_car == car) {
-    const auto parameter = static_cast<std::uint32_t>(interior.switches[control_hit.index].id);
-    if (clicked) step_plugin_parameter(parameter, 0);
-    if (control_wheel != 0) step_plugin_parameter(parameter, direction);
+  if (model.native_plugin && model.plugin_car == car) {
+    const auto parameter = static_cast<std::uint32_t>(interior.switches[hit_.index].id);
+    if (clicked) model.step_plugin_parameter(parameter, 0);
+    if (control_wheel != 0) model.step_plugin_parameter(parameter, direction);
     return;
   }
 
   std::int64_t dll_unit = 0;
-  if (legacy_dlls && car == driven_car && legacy_dlls->driven_unit() == driven_car) {
+  if (legacy_dlls && car == model.driven_car && legacy_dlls->driven_unit() == model.driven_car) {
     dll_unit = -1;
-  } else if (legacy_dlls && car != driven_car && legacy_dlls->car_has_dll_cab(car)) {
+  } else if (legacy_dlls && car != model.driven_car && legacy_dlls->car_has_dll_cab(car)) {
     dll_unit = car;
   } else {
-    status_text = legacy_dlls ? tr("The controls work in the cab you drive from.")
-                              : tr("Without a DLL the train is driven with the keys (Home / End, Page Up / "
-                                   "Page Down, [ ])");
+    model.status_text = legacy_dlls
+                            ? tr("The controls work in the cab you drive from.")
+                            : tr("Without a DLL the train is driven with the keys (Home / End, Page Up / "
+                                 "Page Down, [ ])");
     return;
   }
 
-  const std::size_t acted = linked_switch(interior, control_hit.index);
+  const std::size_t acted = linked_switch(interior, hit_.index);
   const auto id = static_cast<std::uint32_t>(interior.switches[acted].id);
   if (clicked) {
     if (legacy_dlls->begin_switch_drag(id, cab->frames_per_state(acted), dll_unit))
-      drag_cursor = cursor;
+      drag_cursor_ = cursor;
     else
       legacy_dlls->click_switch(id, 0, shift, dll_unit);
   }

@@ -31,6 +31,7 @@
 #include <glm/vec3.hpp>
 
 #include "activity/train_activity.h"
+#include "cabs/train_cab_pointer.h"
 #include "frame/train_requests.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
@@ -732,13 +733,8 @@ class TrainModel {
   std::optional<std::uint32_t> cab_sway_car;  // the id of the car it sways for
   float cab_sway_total = 0;                   // the sideways sway gathered since it was at rest, m
   std::int64_t viewed_car = -1;
-  // The cab input (src/cabs/cab_input.cpp): the control under the mouse, the cursor at the last
-  // drag step, a cab placement that replaces the car's pose, and whether the cab takes no input.
-  CabPick control_hit;
-  bool cab_hover = false;
-  glm::vec2 drag_cursor{0.0f};
-  std::optional<glm::mat4> fixed_cab_pose;
-  bool cab_input_blocked = false;
+  // The mouse in the 3D cab (src/cabs).
+  TrainCabPointer cab_pointer;
   // The walking options of the 3D cab section.
   std::uint8_t walk_collides_objects = 1;
   std::uint8_t see_through_open_passage = 1;

@@ -44,9 +44,7 @@ void TrainModel::leave_driven_train() {
   viewed_cab.reset();
   viewed_car = driven_car;
   driven_cab_requested = 0;
-  control_hit = {};
-  cab_hover = false;
-  fixed_cab_pose.reset();
+  cab_pointer.forget();
   engineer.reset();
   native_plugin.reset();
   plugin_definition = nullptr;
