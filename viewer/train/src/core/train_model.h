@@ -32,6 +32,7 @@
 
 #include "activity/train_activity.h"
 #include "cabs/train_cab_pointer.h"
+#include "engineer/train_cab_sway.h"
 #include "frame/train_requests.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
@@ -729,9 +730,7 @@ class TrainModel {
   bool engineer_settings_read = false;
   glm::vec3 last_camera_forward{0.0f, 0.0f, -1.0f};
   std::optional<glm::vec3> look_along_request;
-  BodySway cab_sway;
-  std::optional<std::uint32_t> cab_sway_car;  // the id of the car it sways for
-  float cab_sway_total = 0;                   // the sideways sway gathered since it was at rest, m
+  TrainCabSway cab_sway;
   std::int64_t viewed_car = -1;
   // The mouse in the 3D cab (src/cabs).
   TrainCabPointer cab_pointer;

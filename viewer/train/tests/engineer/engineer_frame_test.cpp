@@ -27,7 +27,7 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_TRUE(view.engineer.mode == kEngineerSeated) << int(view.engineer.mode);
   EXPECT_EQ(tilt(v.camera), 0.0f) << "a standing train leaves the head at rest";
-  EXPECT_TRUE(view.cab_sway.started);
+  EXPECT_TRUE(view.cab_sway.swaying());
 
   view.player_unit().train->set_asleep(false);
   view.player_unit().train->add_speed(12.0f);
@@ -45,13 +45,13 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   set_head_motion(0.0f);
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(tilt(v.camera), 0.0f);
-  EXPECT_FALSE(view.cab_sway.started);
+  EXPECT_FALSE(view.cab_sway.swaying());
   set_head_motion(1.0f);
   v.frame(static_cast<float>(kStepSeconds));
   view.engineer.reset();
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(tilt(v.camera), 0.0f);
-  EXPECT_FALSE(view.cab_sway.started);
+  EXPECT_FALSE(view.cab_sway.swaying());
   set_head_motion(0.25f);
 }
 
@@ -91,12 +91,12 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
   }
   EXPECT_GT(side, 1e-5f) << "the running train sways the head sideways";
   EXPECT_GT(most, 1e-5f) << "and moves the eye";
-  EXPECT_EQ(view.cab_sway_total, gathered);
+  EXPECT_EQ(view.cab_sway.gathered(), gathered);
 
   // At rest again, nothing is gathered.
   ViewerCamera camera;
   view.still_cab_sway(camera);
-  EXPECT_EQ(view.cab_sway_total, 0.0f);
+  EXPECT_EQ(view.cab_sway.gathered(), 0.0f);
   set_head_motion(0.25f);
 }
 
