@@ -47,7 +47,6 @@ const char* state_word(std::int32_t state) {
 
 std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                 const core::VirtualPath& folder) {
-  paths_folder_ = folder;
   model.activity_paths =
       model.vfs ? formats::load_route_paths(*model.vfs, folder) : std::vector<formats::TrackPath>{};
   formats::remove_unusable_paths(model.activity_paths);
@@ -148,7 +147,7 @@ std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
 
   const bool player_made = std::any_of(placement.trains.begin(), placement.trains.end(),
                                        [](const TrainToPlace& t) { return t.role == kRoleDriven; });
-  TrainModel::PendingTrains pending{std::move(placement.trains), "activity"};
+  TrainsToPut pending{std::move(placement.trains), "activity"};
   const std::string placed = model.restore_situation(pending, true);
 
   std::size_t groups = 0;

@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -44,8 +43,6 @@ class TrainActivity {
   std::vector<std::uint64_t> take_started_traffic() { return std::exchange(started_traffic_, {}); }
   const std::vector<TrafficStart>& traffic_starts() const { return traffic_starts_; }
   const std::vector<ActivityBlockPoint>& block_points() const { return block_points_; }
-  // The folder the activity's paths were read from; none before a load.
-  const std::optional<core::VirtualPath>& paths_folder() const { return paths_folder_; }
   // Whether the activity set the player's train to start cold.
   bool cold_start() const { return cold_start_; }
 
@@ -61,7 +58,6 @@ class TrainActivity {
   // Tells which held trains went on, and lets them go.
   void report_waits(TrainModel& model);
 
-  std::optional<core::VirtualPath> paths_folder_;
   std::vector<TrafficStart> traffic_starts_;
   std::vector<ActivityBlockPoint> block_points_;
   std::vector<std::uint64_t> started_traffic_;  // until the activity's runtime takes them

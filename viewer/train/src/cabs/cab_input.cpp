@@ -56,9 +56,9 @@ void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std:
   }
   if (released && legacy_dlls) legacy_dlls->release_held_switch();
 
-  hover_ = false;
+  hit_ = {};
   const bool inside = engineer.in_cab();
-  if (!ray || !inside || blocked_) return;
+  if (!ray || !inside) return;
   const std::int64_t car = model.viewed_cab_car();
   CabView* cab = model.viewed_cab_view();
   if (!cab || model.units.empty() || car < 0 ||
@@ -81,7 +81,6 @@ void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std:
   const glm::vec3 cab_ray = carried / carried_length;
 
   hit_ = cab->control_at_ray(cab_eye, cab_ray, kReach);
-  hover_ = hit_.found;
 
   const formats::InteriorDetails& interior = cab->interior;
   const bool switch_hit = hit_.found && hit_.is_switch && hit_.index < interior.switches.size();

@@ -1,7 +1,6 @@
 #pragma once
 // The mouse in the 3D cab: the control under the cursor this frame, the cursor at the last step of
-// a DLL switch's drag, a cab placement that replaces the car's pose, and whether the cab takes
-// no input.
+// a DLL switch's drag, and a cab placement that replaces the car's pose.
 
 #include <optional>
 
@@ -24,30 +23,22 @@ class TrainCabPointer {
   void handle(TrainModel& model, const glm::vec3& eye, const std::optional<glm::vec3>& ray, bool clicked,
               bool shift, float wheel, bool released, const glm::vec2& cursor, bool held);
   // The control under the cursor; null when none is.
-  const CabPick* hovered() const { return hover_ && hit_.found ? &hit_ : nullptr; }
+  const CabPick* hovered() const { return hit_.found ? &hit_ : nullptr; }
   // As though the cursor were over `pick` (none when it found nothing), for tests and the probe.
-  void hover(const CabPick& pick) {
-    hit_ = pick;
-    hover_ = pick.found;
-  }
+  void hover(const CabPick& pick) { hit_ = pick; }
   // Forgets the control under the cursor and the placement, as when the train is left.
   void forget() {
     hit_ = {};
-    hover_ = false;
     fixed_pose_.reset();
   }
   // Places the cab there in place of the car's pose; none gives the pose back.
   void place_cab(const std::optional<glm::mat4>& placement) { fixed_pose_ = placement; }
-  // While blocked the cab answers no pointer: nothing is under the cursor.
-  void block(bool blocked) { blocked_ = blocked; }
   const glm::vec2& drag_cursor() const { return drag_cursor_; }
 
  private:
   CabPick hit_;
-  bool hover_ = false;
   glm::vec2 drag_cursor_{0.0f};
   std::optional<glm::mat4> fixed_pose_;
-  bool blocked_ = false;
 };
 
 }  // namespace tarvelo::viewer

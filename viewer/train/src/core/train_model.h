@@ -328,7 +328,6 @@ class TrainModel {
 
   // Situations (src/situations): snapshots of the trains as they stand, one file each in the
   // route's folder of the player's settings folder.
-  using PendingTrains = TrainsToPut;
   // The folder need not exist.
   std::filesystem::path situations_folder() const;
   // The stems of its ".situation" files, in byte order.
@@ -339,7 +338,7 @@ class TrainModel {
   std::string read_situation(const std::string& path);
   // Replaces every train of the view by the pending ones, which are taken in every case. With
   // `skip_missing` a train whose stock is missing is left out; without it the trains stay.
-  std::string restore_situation(PendingTrains& pending, bool skip_missing);
+  std::string restore_situation(TrainsToPut& pending, bool skip_missing);
   // The server's train, driven, in place of every train.
   std::string restore_server_trains(TrainToPlace train);
 

@@ -83,9 +83,8 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
       status_text = trf("situation %s put back", std::filesystem::path(path).stem().string().c_str());
     }
   }
-  if (requests.activity_waits()) {
+  if (ActivityToPlay asked = requests.take_activity(); asked.activity) {
     if (audio) sounds.stop_all(*this, *audio);
-    ActivityToPlay asked = requests.take_activity();
     activity = std::move(asked.activity);
     if (std::string error = activity_run.load(*this, *activity, asked.folder); !error.empty()) {
       status_text = error;
@@ -97,7 +96,7 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
     activity_loaded = true;
     activity_run.run_traffic(*this);
   }
-  if (PendingTrains pending = requests.take_trains(); !pending.trains.empty()) {
+  if (TrainsToPut pending = requests.take_trains(); !pending.trains.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
     const std::string source = pending.source;
     // A snapshot's or the server's train whose cars are not here is left out; the others come.

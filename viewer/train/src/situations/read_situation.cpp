@@ -14,7 +14,7 @@ std::string TrainModel::read_situation(const std::string& path) {
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   // A folder opens but does not read.
   if (in.bad()) return "cannot read " + path;
-  PendingTrains pending{parse_situation(text), "situation"};
+  TrainsToPut pending{parse_situation(text), "situation"};
   if (pending.trains.empty()) return trf("no trains in %s", path.c_str());
   return restore_situation(pending, false);
 }

@@ -31,7 +31,7 @@ std::string front_from_rear(const simulation::TrackNetwork* network, const simul
 
 }  // namespace
 
-std::string TrainModel::restore_situation(PendingTrains& pending, bool skip_missing) {
+std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missing) {
   std::vector<TrainToPlace> trains = std::exchange(pending.trains, {});
   const std::string source = std::exchange(pending.source, {});
   std::erase_if(trains, [](const TrainToPlace& t) { return t.cars.empty() || (!t.place && !t.rear); });
@@ -130,7 +130,7 @@ std::string TrainModel::restore_situation(PendingTrains& pending, bool skip_miss
 
 std::string TrainModel::restore_server_trains(TrainToPlace train) {
   train.role = kRoleDriven;
-  PendingTrains pending;
+  TrainsToPut pending;
   pending.trains.push_back(std::move(train));
   pending.source = "server";
   return restore_situation(pending, false);

@@ -136,7 +136,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
                          .cars = {loco}};
   TrainToPlace gone{.name = "gone", .place = simulation::TrackLocation{2, 400, true}, .cars = {missing}};
   TrainToPlace off{.name = "off", .place = simulation::TrackLocation{2, -1, true}, .cars = {loco}};
-  TrainModel::PendingTrains pending{{from_rear, gone, off}, "activity"};
+  TrainsToPut pending{{from_rear, gone, off}, "activity"};
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(view.restore_situation(pending, true),
             "1 trains could not be made: their stock is missing (see tarvelo.log); "
@@ -157,7 +157,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
 
   // Nothing made: the trains stay.
   const std::uint64_t id = unit.train->id();
-  TrainModel::PendingTrains none{{gone, gone}, "activity"};
+  TrainsToPut none{{gone, gone}, "activity"};
   ::testing::internal::CaptureStdout();
   EXPECT_EQ(view.restore_situation(none, true), "none of the 2 trains could be made (see tarvelo.log)");
   ::testing::internal::GetCapturedStdout();
