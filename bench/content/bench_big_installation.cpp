@@ -22,17 +22,16 @@
 
 #include "bench_display.h"
 #include "bench_in_turn.h"
+#include "bench_scratch.h"
 #include "server_process.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/track_check.h"
 
 namespace {
 
-// An installation written by one of the source's scripts into a new temporary folder. The folder is
-// left behind for the next run to look at; the system cleans its temporary folder.
+// An installation written by one of the source's scripts into a new temporary folder.
 std::string made_root(const char* name, const char* script) {
-  std::string templ = (std::filesystem::temp_directory_path() / name).string() + "-XXXXXX";
-  if (::mkdtemp(templ.data()) == nullptr) std::abort();
+  const std::string templ = tarvelo::bench::scratch_folder(name).string();
   const std::string command =
       "python3 '" + tarvelo::test_support::source_dir() + "/" + script + "' '" + templ + "' >/dev/null";
   if (std::system(command.c_str()) != 0) std::abort();

@@ -2,7 +2,6 @@
 // (tools/track_check/tests/tools/make_track_routes.py --long), read per 100 km of track.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -10,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "bench_scratch.h"
 #include "tarvelo/test_support/paths.h"
 #include "tarvelo/tools/track_check.h"
 
@@ -20,8 +20,7 @@ constexpr double kTrackKm = 2.0 * kUnits;
 
 const std::string& long_route_root() {
   static const std::string root = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-track-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    const std::string templ = tarvelo::bench::scratch_folder("tarvelo-bench-track").string();
     const std::string command = "python3 '" + tarvelo::test_support::source_dir() +
                                 "/tools/track_check/tests/tools/make_track_routes.py' '" + templ +
                                 "' --long " + std::to_string(kUnits);

@@ -24,13 +24,12 @@
 #include <string>
 #include <thread>
 
-#include <unistd.h>
-
 #include "load_swarm.h"
 #include "server_process.h"
 #include "tarvelo/server/server_route.h"
 #include "tarvelo/simulation/track/track_network.h"
 #include "tarvelo/test_support/paths.h"
+#include "tarvelo/test_support/temp_dir.h"
 
 namespace bench = tarvelo::bench;
 namespace server = tarvelo::server;
@@ -96,17 +95,13 @@ void load_200(benchmark::State& state) {
   const double run = setting("TARVELO_LOAD_SECONDS", 600);
   const double stall_limit = setting("TARVELO_LOAD_STALL_SECONDS", 900);
   const double early = std::min(60.0, run / 10);
-  const std::filesystem::path root =
-      std::filesystem::temp_directory_path() / ("bench_server_load_" + std::to_string(::getpid()));
+  const tarvelo::test_support::TempDir folder("bench-server-load");
+  const std::filesystem::path root = folder / "demo";
   const std::string make = "python3 '" + tarvelo::test_support::source_dir() +
                            "/bench/tools/make_long_demo_root.py' '" + root.string() + "'";
   std::string error;
   const auto route = std::system(make.c_str()) == 0 ? server::load_route(root, "demo", error) : nullptr;
   if (!route) return state.SkipWithError(("no demo route: " + error).c_str());
-  struct Remove {
-    std::filesystem::path folder;
-    ~Remove() { std::filesystem::remove_all(folder); }
-  } remove{root};
 
   for (auto _ : state) {
     bench::ServerProcess process;

@@ -3,7 +3,6 @@
 // The planner and the driver aim at under a quarter of the bare step time.
 
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "bench_in_turn.h"
+#include "bench_scratch.h"
 #include "path_runs.h"
 #include "tarvelo/core/installation.h"
 #include "tarvelo/core/vfs.h"
@@ -34,8 +34,7 @@ constexpr int kSteps = 36000;
 
 const std::filesystem::path& demo_root() {
   static const std::filesystem::path root = [] {
-    std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-path-XXXXXX").string();
-    if (::mkdtemp(templ.data()) == nullptr) std::abort();
+    const std::string templ = bench::scratch_folder("tarvelo-bench-path").string();
     const std::string command =
         "python3 '" + test_support::source_dir() + "/demo/make_demo_root.py' '" + templ + "/demo'";
     if (std::system(command.c_str()) != 0) std::abort();

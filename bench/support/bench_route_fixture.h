@@ -2,22 +2,19 @@
 // The renderer tests' fixture routes (renderer/tests/tools/make_route_fixtures.py) written once
 // into a temporary folder for a benchmark, and a content file system over it.
 
-#include <stdlib.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 
+#include "bench_scratch.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/test_support/paths.h"
 
 namespace tarvelo::bench {
 
-// The folder is left behind for the next run to look at; the system cleans its temporary folder.
 inline std::shared_ptr<core::Vfs> route_fixture(const std::string& kind) {
-  std::string templ = (std::filesystem::temp_directory_path() / "tarvelo-bench-route-XXXXXX").string();
-  if (::mkdtemp(templ.data()) == nullptr) std::abort();
+  const std::string templ = scratch_folder("tarvelo-bench-route").string();
   const std::string command = "python3 '" + test_support::source_dir() +
                               "/renderer/tests/tools/make_route_fixtures.py' " + kind + " '" + templ + "'";
   if (std::system(command.c_str()) != 0) std::abort();
