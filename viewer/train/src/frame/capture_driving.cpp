@@ -171,13 +171,24 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
       if (speedometer_kmh) say("driving: the cab's speedometer shows %.0f km/h", double(*speedometer_kmh));
     }
   } else if (word == "halt") {
-    const std::optional<double> left = halt_distance(*network, train);
+    std::optional<double> left = halt_distance(*network, train);
+    if (left) {
+      d.halt_ahead = left;
+      d.halt_ahead_run = d.run;
+    } else if (d.halt_ahead) {
+      // Past the stop point, it is behind the front: a stop a little beyond it is at the halt.
+      left = *d.halt_ahead - (d.run - d.halt_ahead_run);
+    }
     if (!left) {
       // A halt with no platform to stop at is a step that cannot finish.
       return fail("driving: no platform ahead within 3000 m");
-    } else if (d.still >= kStillFrames && d.frames > kStillFrames && *left < kCloseEnough) {
+    } else if (*left < -kCloseEnough) {
+      return fail("driving: ran " + std::to_string(std::lround(-*left)) + " m past the halt's stop point");
+    } else if (d.still >= kStillFrames && d.frames > kStillFrames && std::abs(*left) < kCloseEnough) {
       say("driving: speed reached %.0f km/h", kmh(d.top_speed));
-      say("driving: stopped at the halt after %.0f m run, %.0f m from its stop point", d.run, *left);
+      const double off = std::round(*left);
+      say("driving: stopped at the halt after %.0f m run, %.0f m from its stop point", d.run,
+          off == 0.0 ? 0.0 : off);
       done = true;
     } else if (d.still >= kStillFrames && d.frames > kStillFrames) {
       // Short of the stop point: the brakes off and on at a walking pace.
@@ -230,6 +241,7 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     d.asked = false;
     d.step_run = d.run;
     d.step_seconds = 0.0;
+    d.halt_ahead.reset();
     return d.index < d.steps.size();
   }
   if (const std::string why = capture_step_overdue(word, value); !why.empty()) return fail(why);

@@ -23,7 +23,11 @@ struct CaptureDriving {
   bool asked = false;          // the step's one key was pressed
   double step_seconds = 0.0;   // simulated time the step has waited
   double still_seconds = 0.0;  // simulated time in a row the train has stood
-  std::string failure;         // why the steps stopped short; empty while they hold
+  // A halt's stop point when last seen ahead, and `run` then: a front that has just passed it
+  // stands that much beyond it.
+  std::optional<double> halt_ahead;
+  double halt_ahead_run = 0.0;
+  std::string failure;  // why the steps stopped short; empty while they hold
 };
 
 // How long a step waits, in simulated seconds: a handle moves within a few presses, so a key
