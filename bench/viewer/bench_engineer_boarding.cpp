@@ -192,7 +192,7 @@ void BM_boarding_frame(benchmark::State& state) {
   viewer::ViewerCamera camera;
   const viewer::SceneInput input;
   const std::vector<Start>& s = starts();
-  const float eye_height = view->engineer.eye_height;
+  const float eye_height = view->engineer.state().eye_height;
   // Both must find the same ladders: the anchor is no shortcut.
   std::size_t found_places = 0;
   for (const Start& start : s) {
@@ -219,7 +219,7 @@ void BM_boarding_frame(benchmark::State& state) {
     camera.pitch = 0;
     view->update_engineer(input, camera, kDt, models);
     offered += !view->boarding_prompt.empty();
-    benchmark::DoNotOptimize(view->engineer.position);
+    benchmark::DoNotOptimize(view->engineer.state().position);
     i = (i + 1) % s.size();
   };
   for (std::size_t k = 0; k < s.size(); ++k) frame();  // warm

@@ -341,7 +341,8 @@ void BM_ground_frame(benchmark::State& state) {
     e.walk_on_ground(keys, probes, kDt, camera);
     Walker p{s.starts[k]};
     plain_frame(w, p, s.yaws[k]);
-    if ((p.climbing != e.path.active) || (!p.climbing && glm::distance(p.feet, e.position) > 1e-4f)) {
+    if ((p.climbing != e.state().path.active) ||
+        (!p.climbing && glm::distance(p.feet, e.state().position) > 1e-4f)) {
       state.SkipWithError("the inline frame walks elsewhere");
       return;
     }
@@ -352,9 +353,9 @@ void BM_ground_frame(benchmark::State& state) {
     e.place_outside(s.starts[i]);
     camera.yaw = s.yaws[i];
     e.walk_on_ground(keys, probes, kDt, camera);
-    climbs += e.path.active;
-    blocked += e.blocked;
-    benchmark::DoNotOptimize(e.position);
+    climbs += e.state().path.active;
+    blocked += e.state().blocked;
+    benchmark::DoNotOptimize(e.state().position);
     i = (i + 1) % s.starts.size();
   };
   for (std::size_t k = 0; k < s.starts.size(); ++k) frame();  // warm

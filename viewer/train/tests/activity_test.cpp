@@ -625,11 +625,11 @@ TEST(ActivityWorld, ThePlayerDrivesFromItsCabAndAWaitHoldsTheTrafficTrainForItsS
   for (const auto& [mode, drives] :
        {std::pair{kEngineerOff, false}, std::pair{kEngineerSeated, true}, std::pair{kEngineerStanding, true},
         std::pair{kEngineerOnGround, false}}) {
-    view.engineer.mode = mode;
+    view.engineer.state_for_tests().mode = mode;
     EXPECT_EQ(world.player_drives(player), drives) << int(mode);
     EXPECT_FALSE(world.player_drives(traffic)) << int(mode);
   }
-  view.engineer.mode = kEngineerOff;
+  view.engineer.state_for_tests().mode = kEngineerOff;
 
   ::testing::internal::CaptureStdout();
   world.set_train_time_limit(player, 30);  // no traffic driver: nothing

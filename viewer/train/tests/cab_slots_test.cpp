@@ -50,12 +50,12 @@ TEST(CabSlots, InTheCabAndSeatedFollowTheEngineerUnlessACarViewIsOn) {
       {kEngineerStanding, 2, false, false},
   };
   for (const Case& c : cases) {
-    t.view->engineer.mode = c.mode;
+    t.view->engineer.state_for_tests().mode = c.mode;
     t.view->car_view = c.car_view;
     EXPECT_EQ(t.trains->is_in_cab(), c.in_cab) << int(c.mode) << " " << int(c.car_view);
     EXPECT_EQ(t.trains->seated_in_cab(), c.seated) << int(c.mode) << " " << int(c.car_view);
   }
-  t.view->engineer.mode = kEngineerOff;
+  t.view->engineer.state_for_tests().mode = kEngineerOff;
   t.view->car_view = 0;
 }
 
@@ -108,7 +108,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
       view.legacy_dlls->engineer_active = c.set == engineer_about;
     }
     view.native_plugin = c.plugin ? plugin : nullptr;
-    view.engineer.mode = c.mode;
+    view.engineer.state_for_tests().mode = c.mode;
     view.viewed_car = c.viewed;
     view.player_unit().remote = c.remote;
     EXPECT_EQ(t.trains->cab_keys_take_keyboard(), c.takes)
@@ -116,7 +116,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
   }
   view.legacy_dlls.reset();
   view.native_plugin = plugin;
-  view.engineer.mode = kEngineerOff;
+  view.engineer.state_for_tests().mode = kEngineerOff;
   view.viewed_car = 0;
   view.player_unit().remote = false;
 }

@@ -121,7 +121,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
             "start: cab, engineer on foot by chair 1 of car 1\n");
   EXPECT_EQ(view.spawn, 0);
-  EXPECT_EQ(view.engineer.mode, kEngineerStanding);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerStanding);
   EXPECT_FALSE(camera.flying);
 
   // From 40 m east of the head the player looks west at it, on foot at the place: on the demo's
@@ -135,7 +135,7 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   view.spawn = 4;
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
             "start: position, engineer outside, eye 40.042 m from the train's head, 1.83325 m above it\n");
-  EXPECT_EQ(view.engineer.mode, kEngineerOnGround);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerOnGround);
   EXPECT_TRUE(camera.flying);
   EXPECT_NEAR(camera.yaw, -1.5708f, 1e-3);
   EXPECT_NEAR(camera.pitch, 0.0f, 1e-6);
@@ -382,7 +382,7 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   TrainModel& view = *demo.view;
   CabView* cab = seat_in_demo_cab(view, demo);
   ASSERT_TRUE(cab && cab->geometry);
-  ASSERT_EQ(view.engineer.mode, kEngineerSeated);
+  ASSERT_EQ(view.engineer.state().mode, kEngineerSeated);
   const glm::vec3 seat = view.engineer.eye_in_cab(*cab);
   const CabView::Point lever = cab->switch_position(0);
   ASSERT_TRUE(lever.valid);
@@ -406,7 +406,7 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   hovered = view.cab_pointer.hovered();
   ASSERT_NE(hovered, nullptr);
   EXPECT_EQ(hovered->index, 1u);
-  EXPECT_NEAR(glm::length(view.engineer.head_target), 0.16f, 1e-4f);
+  EXPECT_NEAR(glm::length(view.engineer.state().head_target), 0.16f, 1e-4f);
   EXPECT_EQ(view.status_text, "");
 
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();

@@ -122,7 +122,7 @@ TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReach
   }
 
   // The horn's key works only within its reach of the seated engineer.
-  view.engineer.mode = kEngineerSeated;
+  view.engineer.state_for_tests().mode = kEngineerSeated;
   view.cab_matrix = glm::mat4(1.0f);
   view.frame.eye = glm::vec3(0.0f, 0.0f, 3.0f);
   view.native_plugin_keys(std::vector<KeyEvent>{press(kKeyH, true)}, std::nullopt);

@@ -145,7 +145,7 @@ TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
   view.dll_searched_behind = 812.6;
   view.driven_car = 0;
   view.viewed_car = 2;
-  view.engineer.mode = kEngineerOnCar;
+  view.engineer.state_for_tests().mode = kEngineerOnCar;
   const std::string line = view.status_line();
   const std::size_t at = line.find("; dll items");
   ASSERT_NE(at, std::string::npos) << line;
@@ -153,7 +153,7 @@ TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
       line.substr(at, line.find("; screen labels") - at),
       "; dll items 3 ahead 1 under 2 behind (searched 5012 / 813 m, asked 0 m), alsn signals 4, 2 with an "
       "entry; dll player car 0, cab car 1, engineer off in car 3; dll host trains 0 ()");
-  view.engineer.mode = kEngineerOnGround;
+  view.engineer.state_for_tests().mode = kEngineerOnGround;
   EXPECT_NE(view.status_line().find(", engineer outside in car 3;"), std::string::npos);
 }
 

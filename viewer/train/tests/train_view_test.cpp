@@ -31,8 +31,8 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_TRUE(view.camera_follows);
   EXPECT_EQ(view.train_counter, 0);
   EXPECT_EQ(view.placed_consists, 0u);
-  EXPECT_EQ(view.engineer.mode, kEngineerOff);
-  EXPECT_EQ(view.engineer.eye_height, 1.81f);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerOff);
+  EXPECT_EQ(view.engineer.state().eye_height, 1.81f);
   ASSERT_TRUE(view.traffic_control);
   EXPECT_EQ(view.traffic_control->settings().reach, 3000.0);
   EXPECT_EQ(view.traffic_control->settings().precedence_margin, 30.0);
@@ -213,8 +213,8 @@ TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "the player takes train demo light engine #2\n");
   EXPECT_EQ(view.player_unit().train->id(), scene.light);
   EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(scene.light));
-  EXPECT_EQ(view.engineer.mode, kEngineerOnGround);
-  EXPECT_EQ(view.engineer.position, glm::vec3(3.0f, 0.0f, 4.0f));
+  EXPECT_EQ(view.engineer.state().mode, kEngineerOnGround);
+  EXPECT_EQ(view.engineer.state().position, glm::vec3(3.0f, 0.0f, 4.0f));
   // No cab is made from content yet, so none is driven.
   EXPECT_EQ(view.driven_car, -1);
   EXPECT_EQ(TrainModel::choose_driven_car(view.player_unit()), std::optional<std::uint64_t>(0));

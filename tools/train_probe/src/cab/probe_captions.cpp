@@ -40,7 +40,7 @@ std::string argb(std::uint32_t packed) {
 std::string seat(ProbeContext& c, const Fields& f) {
   const auto mode = f.size() == 2 ? read_u32(f[1]) : std::nullopt;
   if (!mode || *mode > 4) return "error usage: seat MODE";
-  c.view.engineer.mode = static_cast<decltype(c.view.engineer.mode)>(*mode);
+  c.view.engineer.state_for_tests().mode = static_cast<decltype(c.view.engineer.state().mode)>(*mode);
   return "ok";
 }
 

@@ -160,8 +160,8 @@ std::string settle(ProbeContext& c, const Fields& f) {
 std::string engineer(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: engineer";
   const viewer::Engineer& e = c.view.engineer;
-  return std::string("engineer ") + mode_word(e.mode) + " " + point(e.position) + " fall " +
-         fixed3(e.fall_speed) + " blocked " + (e.blocked ? "1" : "0") + " car " +
+  return std::string("engineer ") + mode_word(e.state().mode) + " " + point(e.state().position) + " fall " +
+         fixed3(e.state().fall_speed) + " blocked " + (e.state().blocked ? "1" : "0") + " car " +
          std::to_string(c.view.walk_car.value_or(0));
 }
 
@@ -173,7 +173,7 @@ std::string eye(ProbeContext& c, const Fields& f) {
 std::string prompt(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: prompt";
   const std::string& shown =
-      !c.view.engineer.prompt.empty() ? c.view.engineer.prompt : c.view.boarding_prompt;
+      !c.view.engineer.state().prompt.empty() ? c.view.engineer.state().prompt : c.view.boarding_prompt;
   return shown.empty() ? "prompt" : "prompt " + shown;
 }
 

@@ -90,7 +90,7 @@ void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std:
         interior.switches[linked_switch(interior, hit_.index)].flags | interior.switches[hit_.index].flags;
     if (flags & (formats::esd_flag_controller_x | formats::esd_flag_controller_y)) control_wheel = wheel;
   }
-  if (wheel != 0 && control_wheel == 0 && engineer.mode == kEngineerSeated) {
+  if (wheel != 0 && control_wheel == 0 && engineer.state().mode == kEngineerSeated) {
     engineer.lean(cab_ray, wheel);
     if (!clicked) return;
   }

@@ -14,6 +14,6 @@ bool TrainModel::camera_in_cab(const glm::vec3& eye) const {
   return !frame.cab_eye || glm::distance(eye, *frame.cab_eye) <= 1.0f;
 }
 
-bool TrainModel::seated_in_cab() const { return engineer.mode == kEngineerSeated && car_view == 0; }
+bool TrainModel::seated_in_cab() const { return engineer.state().mode == kEngineerSeated && car_view == 0; }
 
 }  // namespace tarvelo::viewer

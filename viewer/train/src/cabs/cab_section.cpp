@@ -23,7 +23,7 @@ void option(const char* label, std::uint8_t& value) {
 
 void TrainModel::draw_cab_section() {
   if (!driven_cab) return;
-  bool in_cab = engineer.mode != kEngineerOff;
+  bool in_cab = engineer.state().mode != kEngineerOff;
   if (ImGui::Checkbox(tr("3D cab view"), &in_cab)) drop_second_cab(in_cab);
   if (!in_cab) return;
   ImGui::SameLine();
@@ -47,8 +47,8 @@ void TrainModel::draw_cab_section() {
          walk_collides_objects);
   option(tr("Through an open passage door: the next car's salon or cab"), see_through_open_passage);
   option(tr("And through a shut one (its glass)"), see_through_shut_passage);
-  float walk = engineer.walk_speed;
-  float run = engineer.run_speed;
+  float walk = engineer.state().walk_speed;
+  float run = engineer.state().run_speed;
   ImGui::SetNextItemWidth(kSliderWidth);
   bool changed = ImGui::SliderFloat(tr("Walk, m/s"), &walk, 0.5f, 10.0f, "%.1f");
   ImGui::SetNextItemWidth(kSliderWidth);

@@ -64,12 +64,10 @@ void TrainModel::drop_second_cab(bool face) {
   for (std::size_t i = 1; i < cab->standing_places.size(); ++i)
     if (cab->standing_places[i].z * direction > cab->standing_places[best].z * direction + 0.5f) best = i;
   // The standing places are chairs' when the cab has chairs; else the engineer stands at the place.
-  if (best < cab->interior.chairs.size()) {
+  if (best < cab->interior.chairs.size())
     engineer.stand_at(*cab, best);
-  } else {
-    engineer.stand_inside(*cab, cab->standing_places[best]);
-    engineer.chair = best;
-  }
+  else
+    engineer.stand_at_place(*cab, best);
 }
 
 void TrainModel::return_to_driven_cab(bool outside, const glm::vec3& position) {

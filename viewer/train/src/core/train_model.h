@@ -474,21 +474,13 @@ class TrainModel {
                        renderer::ModelLibrary& models);
   bool engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
                       renderer::ModelLibrary& models);
-  // The engineer in or beside the viewed cab (src/engineer/update_on_foot.cpp), and on the
-  // ground with no cab viewed (src/engineer/update_on_ground.cpp).
-  void update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
-                      WalkProbes& probes, float dt, ViewerCamera& camera);
-  void update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
-                        ViewerCamera& camera);
-  // Boarding and walking over a car's exterior (src/engineer/car_exterior*.cpp): a car's
-  // exterior with its probes, the nearest ladder in reach, and the frame on a car.
+  // Boarding a car's exterior (src/engineer/car_exterior*.cpp): a car's exterior with its probes,
+  // and the nearest ladder in reach.
   std::optional<CarOutside> car_outside(std::size_t unit, std::size_t car, bool with_cab);
   // With `near`, the car boxes of a walk world gathered this frame below the eye, only their cars
   // are tried, at the poses the boxes hold: the boxes reach farther than the ladders.
   std::optional<BoardingPlace> nearest_boarding_place(glm::vec3 eye, glm::vec3 look,
                                                       const std::vector<WalkCarBox>* near = nullptr);
-  void update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes,
-                      float dt, ViewerCamera& camera);
   // The engineer's settings from the RTS config.ini text, and his moves between cars after his
   // update (src/engineer/engineer_settings.cpp, engineer_moves.cpp, passage_doors.cpp).
   void read_engineer_settings(std::string_view config_text);

@@ -31,9 +31,10 @@ std::string TrainModel::dll_status() const {
       ahead, under, behind, dll_searched_ahead, dll_searched_behind, static_cast<double>(set.scan_distance()),
       signal_count, with_entry);
   const std::int64_t player = set.consist ? set.driven_unit() + 1 : 0;
-  line += core::printf_text("; dll player car %zu, cab car %zu, engineer %s in car %zu",
-                            static_cast<std::size_t>(player), static_cast<std::size_t>(driven_car + 1),
-                            engineer_mode_word(engineer.mode), static_cast<std::size_t>(viewed_car + 1));
+  line +=
+      core::printf_text("; dll player car %zu, cab car %zu, engineer %s in car %zu",
+                        static_cast<std::size_t>(player), static_cast<std::size_t>(driven_car + 1),
+                        engineer_mode_word(engineer.state().mode), static_cast<std::size_t>(viewed_car + 1));
   const std::size_t trains = set.dll_host_train_count();
   line += "; dll host trains " + std::to_string(trains) + " (";
   for (std::size_t g = 0; g < trains; ++g) {

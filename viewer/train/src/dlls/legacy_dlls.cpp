@@ -311,7 +311,7 @@ bool TrainModel::dll_set_takes_cab_keys() const {
 bool TrainModel::cab_keys_take_keyboard() const {
   if (units.empty() || player_unit().remote) return false;
   if (!dll_set_takes_cab_keys() && !native_plugin) return false;
-  if (engineer.mode == kEngineerOff) return true;
+  if (engineer.state().mode == kEngineerOff) return true;
   // On foot, or in another car's cab, the keys are the engineer's own.
   return engineer.in_cab() && viewed_car == driven_car;
 }

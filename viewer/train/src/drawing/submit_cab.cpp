@@ -70,7 +70,7 @@ bool TrainModel::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& vie
   cab_matrix = c;
 
   const glm::vec3 axis(c[2]);
-  if (engineer.mode == kEngineerSeated) {
+  if (engineer.state().mode == kEngineerSeated) {
     const glm::vec3 eye = carried(glm::inverse(c), view.eye);
     if (!seated_anchor.held || seated_anchor.cab != &cab ||
         glm::distance(eye, seated_anchor.point) > kAnchorSlack)
@@ -94,7 +94,7 @@ bool TrainModel::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& vie
   const Car& drawn = unit.cars[car];
   const bool shows_body = (drawn.definition && drawn.definition->engine &&
                            drawn.definition->engine->keep_exterior_in_cabin != 0) ||
-                          engineer.head_out;
+                          engineer.state().head_out;
   if (shows_body) return true;
   // From inside, the body is seen only through the passage doors, which stand open for it.
   if (body && !door_view_cars.empty()) {

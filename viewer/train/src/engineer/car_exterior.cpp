@@ -72,7 +72,7 @@ std::optional<CarOutside> TrainModel::car_outside(std::size_t unit, std::size_t 
   };
   if (with_cab) {
     if (const CabView* cab = cab_view(unit, car, true)) {
-      const float eye_height = engineer.eye_height;
+      const float eye_height = engineer.state().eye_height;
       out.cab_floor = [cab, eye_height](glm::vec3 point) {
         const glm::vec3 in_cab(glm::inverse(cab->orientation()) * glm::vec4(point, 1.0f));
         return has_floor_at(*cab, in_cab, eye_height);

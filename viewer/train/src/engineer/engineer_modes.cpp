@@ -1,4 +1,6 @@
 // The engineer's modes and where each puts his eye in the cab.
+#include <utility>
+
 #include <glm/vec3.hpp>
 
 #include "tarvelo/viewer/train/cabs/cab_geometry.h"
@@ -17,7 +19,7 @@ float eye_above_feet(const CabView& cab, float eye_height) {
 }
 
 // The window he leans out of from his chair or seat, when it exists and can be opened.
-std::optional<std::size_t> window_of(const CabView& cab, const Engineer& e) {
+std::optional<std::size_t> window_of(const CabView& cab, const EngineerState& e) {
   const auto& interior = cab.interior;
   const std::string* name = nullptr;
   if (e.in_seat && e.seat < interior.seats.size()) name = &interior.seats[e.seat].head_out_window;
@@ -90,6 +92,15 @@ void Engineer::place_outside(glm::vec3 point) {
   fall_speed = 0;
   ground.reset();
 }
+
+void Engineer::stand_at_place(const CabView& cab, std::size_t place) {
+  stand_inside(cab, cab.standing_places[place]);
+  chair = place;
+}
+
+PendingMove Engineer::take_pending() { return std::exchange(pending, PendingMove{}); }
+
+std::optional<std::size_t> Engineer::take_pass_door() { return std::exchange(pass_door, std::nullopt); }
 
 void Engineer::stand_inside(const CabView& cab, glm::vec3 point) {
   mode = kEngineerStanding;

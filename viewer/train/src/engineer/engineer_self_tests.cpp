@@ -43,7 +43,7 @@ void TrainModel::test_engineer(std::size_t car) {
   const glm::vec3 point(pose.model * cab->orientation() * glm::vec4(doors.front().point, 1.0f));
 
   std::ostringstream line;
-  line << "test: the engineer was " << was_word(engineer.mode) << " in car " << viewed_cab_car() + 1
+  line << "test: the engineer was " << was_word(engineer.state().mode) << " in car " << viewed_cab_car() + 1
        << ", the cab of car " << driven_car + 1 << " driven; outer doors open:";
   for (std::size_t i = 0; i < player_unit().cars.size(); ++i) {
     std::size_t open = 0;

@@ -1,4 +1,4 @@
-// The engineer's pace, as the 3D cab section sets it.
+// The engineer's pace, as the 3D cab section sets it, and his size.
 #include <algorithm>
 #include <cmath>
 
@@ -16,6 +16,11 @@ float pace(float wanted, float kept) {
 }
 
 }  // namespace
+
+void Engineer::set_heights(std::optional<float> eye, std::optional<float> seated) {
+  if (eye) eye_height = std::clamp(*eye, 1.2f, 2.3f);
+  if (seated) seated_height = std::clamp(*seated, 0.4f, 1.4f);
+}
 
 void Engineer::set_speeds(float walk, float run) {
   walk_speed = pace(walk, walk_speed);

@@ -84,7 +84,7 @@ void TrainModel::walk_through_door(std::size_t door) {
   const CarPose old_pose = car_pose(unit, from, false);
   const glm::mat4 old_frame = old_pose.model * cab->orientation();
   const glm::vec3 old_door = glm::vec3(old_frame * glm::vec4(vec(cab->interior.doors[door].position), 1.0f));
-  const glm::vec3 feet = glm::vec3(old_frame * glm::vec4(engineer.position, 1.0f));
+  const glm::vec3 feet = glm::vec3(old_frame * glm::vec4(engineer.state().position, 1.0f));
 
   // The neighbour becomes the viewed car; the old second cab goes back to the cache.
   if (viewed_cab && from != static_cast<std::size_t>(driven_car))
@@ -112,7 +112,7 @@ void TrainModel::walk_through_door(std::size_t door) {
     const float length = glm::length(glm::vec3(towards.x, 0.0f, towards.z));
     for (float step = 0; step <= 1.0f + 1e-4f; step += 0.1f) {
       const glm::vec3 at = length > 1e-4f ? landing + towards * (std::min(step, length) / length) : landing;
-      if (has_floor_at(*other, at, engineer.eye_height)) {
+      if (has_floor_at(*other, at, engineer.state().eye_height)) {
         engineer.stand_inside(*other, at);
         straight = true;
         break;
@@ -126,8 +126,8 @@ void TrainModel::walk_through_door(std::size_t door) {
       line, sizeof line,
       "the engineer goes through into car %zu %s: at x %.2f z %.2f of its cab (its door's point x %.2f z "
       "%.2f)",
-      *neighbour + 1, straight ? "straight on" : "at its door", engineer.position.x, engineer.position.z,
-      new_door_local.x, new_door_local.z);
+      *neighbour + 1, straight ? "straight on" : "at its door", engineer.state().position.x,
+      engineer.state().position.z, new_door_local.x, new_door_local.z);
   std::cout << line << '\n';
   if (static_cast<std::int64_t>(*neighbour) != driven_car && !other->interior.switches.empty())
     drive_car(*neighbour);

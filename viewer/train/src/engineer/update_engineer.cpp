@@ -49,7 +49,7 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
     if (glm::length(v) > 1e-4f) look_along(camera, v);
   }
   last_camera_forward = camera.forward();
-  if (engineer.mode == kEngineerOff) return false;
+  if (engineer.state().mode == kEngineerOff) return false;
   bool swayed = false;
   if (!engineer_settings_read) {
     engineer_settings_read = true;
@@ -59,7 +59,7 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
   const EngineerKeys keys = engineer_keys(input);
   WorldProbes probes(*this);
 
-  if (engineer.mode == kEngineerOnCar) {
+  if (engineer.state().mode == kEngineerOnCar) {
     std::optional<CarOutside> outside;
     for (std::size_t u = 0; walk_car && !outside && u < units.size(); ++u)
       for (std::size_t c = 0; c < units[u].cars.size(); ++c)
@@ -69,35 +69,34 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
         }
     if (outside) {
       ground.gather_walk_world(*this, glm::vec3(outside->pose[3]), models);
-      update_passage(engineer, *outside, keys, probes, dt, camera);
-      const PendingMove move = engineer.pending;
-      engineer.pending = PendingMove{};
+      engineer.update_passage(*outside, keys, probes, dt, camera);
+      const PendingMove move = engineer.take_pending();
       if (move.kind != 0) walk_to_next_car(move);
-      if (engineer.mode != kEngineerOnCar) walk_car.reset();
+      if (engineer.state().mode != kEngineerOnCar) walk_car.reset();
       return false;
     }
     // The car is gone: he stands on the ground below the camera.
     walk_car.reset();
-    engineer.place_outside(camera.eye() - glm::vec3(0.0f, engineer.eye_height, 0.0f));
+    engineer.place_outside(camera.eye() - glm::vec3(0.0f, engineer.state().eye_height, 0.0f));
   }
 
   bool ladder_offered = false;
   // On the ground the walk world is gathered once, before the ladders are searched, which take
   // the poses of its cars; it holds unless the player takes another train.
   bool gathered = false;
-  if (engineer.mode == kEngineerOnGround && !engineer.path.active) {
-    ground.gather_walk_world(*this, engineer.position, models);
+  if (engineer.state().mode == kEngineerOnGround && !engineer.state().path.active) {
+    ground.gather_walk_world(*this, engineer.state().position, models);
     gathered = true;
-    const glm::vec3 eye = engineer.position + glm::vec3(0.0f, engineer.eye_height, 0.0f);
+    const glm::vec3 eye = engineer.state().position + glm::vec3(0.0f, engineer.state().eye_height, 0.0f);
     if (const std::optional<BoardingPlace> place =
             nearest_boarding_place(eye, last_camera_forward, &ground.car_boxes())) {
       if (const std::optional<CarOutside> outside = car_outside(place->unit, place->car, false)) {
         ladder_offered = true;
-        const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.position, 1.0f));
+        const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.state().position, 1.0f));
         boarding_prompt = ladder_prompt(*outside->details, place->ladder, feet);
         if (keys.ctrl_enter) {
           engineer.start_ladder(*outside, place->ladder);
-          if (engineer.mode == kEngineerOnCar) walk_car = units[place->unit].cars[place->car].id;
+          if (engineer.state().mode == kEngineerOnCar) walk_car = units[place->unit].cars[place->car].id;
           boarding_prompt.clear();
           return false;
         }
@@ -105,8 +104,8 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
     }
   }
 
-  if (!ladder_offered && engineer.mode == kEngineerOnGround && !engineer.path.active) {
-    if (const std::optional<CabDoor> door = nearest_cab_door(engineer.position)) {
+  if (!ladder_offered && engineer.state().mode == kEngineerOnGround && !engineer.state().path.active) {
+    if (const std::optional<CabDoor> door = nearest_cab_door(engineer.state().position)) {
       std::size_t unit = 0;
       while (unit < units.size() && !(units[unit].train && units[unit].train->id() == door->train)) ++unit;
       if (unit < units.size()) {
@@ -116,7 +115,7 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
         if (keys.enter) {
           if (unit == 0 && player_unit().role == kRoleDriven) {
             if (view_car(door->car)) {
-              engineer.place_outside(engineer.position);
+              engineer.place_outside(engineer.state().position);
               std::cout << "the player goes to the cab of car " << door->car + 1 << '\n';
             }
           } else {
@@ -137,18 +136,18 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
     if (first.current_positions.empty()) return false;
     const CarPose pose = car_pose(first, static_cast<std::uint64_t>(car), false);
     if (!pose.valid) return false;
-    if (engineer.mode == kEngineerSeated) {
+    if (engineer.state().mode == kEngineerSeated) {
       ground.clear_walk_world();
-    } else if (!(gathered && engineer.mode == kEngineerOnGround)) {
-      ground.gather_walk_world(*this, engineer.mode == kEngineerOnGround ? engineer.position : camera.eye(),
-                               models);
+    } else if (!(gathered && engineer.state().mode == kEngineerOnGround)) {
+      ground.gather_walk_world(
+          *this, engineer.state().mode == kEngineerOnGround ? engineer.state().position : camera.eye(),
+          models);
     }
     const glm::mat4 cab_pose = pose.model * cab->orientation();
-    update_on_foot(engineer, *cab, keys, cab_pose, probes, dt, camera);
-    const PendingMove move = engineer.pending;
-    engineer.pending = PendingMove{};
+    engineer.update_on_foot(*cab, keys, cab_pose, probes, dt, camera);
+    const PendingMove move = engineer.take_pending();
     if (move.kind != 0) walk_to_next_car(move);
-    if (engineer.mode != kEngineerOnCar) {
+    if (engineer.state().mode != kEngineerOnCar) {
       if (engineer.in_cab()) {
         if (body_sway_scale > 0 && first.train) {
           const CarPose swaying = car_pose(first, static_cast<std::uint64_t>(car), true);
@@ -163,20 +162,16 @@ bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, f
         cab_body_sway(first, static_cast<std::uint64_t>(car), dt, camera);
         swayed = true;
       }
-      if (engineer.pass_door) {
-        const std::size_t door = *engineer.pass_door;
-        engineer.pass_door.reset();
-        walk_through_door(door);
-      }
+      if (const std::optional<std::size_t> door = engineer.take_pass_door()) walk_through_door(*door);
     }
   } else {
-    if (engineer.mode != kEngineerOnGround) {
+    if (engineer.state().mode != kEngineerOnGround) {
       engineer.reset();
       viewed_cab.reset();
       viewed_car = driven_car;
     } else {
-      if (!gathered) ground.gather_walk_world(*this, engineer.position, models);
-      update_on_ground(engineer, keys, probes, dt, camera);
+      if (!gathered) ground.gather_walk_world(*this, engineer.state().position, models);
+      engineer.update_on_ground(keys, probes, dt, camera);
     }
   }
   last_camera_forward = camera.forward();

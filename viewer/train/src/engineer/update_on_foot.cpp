@@ -6,8 +6,10 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
-#include "core/train_model.h"
+#include "tarvelo/viewer/shell/views/viewer_camera.h"
 #include "tarvelo/viewer/train/cabs/cab_view.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
+#include "tarvelo/viewer/train/engineer/walk_steps.h"
 
 namespace tarvelo::viewer {
 namespace {
@@ -21,20 +23,20 @@ float car_yaw_of(const glm::mat4& cab_pose) {
   return std::atan2(forward.x, forward.z) + 3.14159265358979f;
 }
 
-void aim_view(Engineer& e, ViewerCamera& camera, float car_yaw) {
-  if (e.in_cab()) {
-    e.anchor_view(camera.yaw, camera.pitch, car_yaw);
-    camera.yaw = car_yaw + e.yaw_offset;
-  } else if (e.mode == kEngineerOnGround) {
-    e.pitch = camera.pitch;
+}  // namespace
+
+void Engineer::aim_view(ViewerCamera& camera, float car_yaw) {
+  if (in_cab()) {
+    anchor_view(camera.yaw, camera.pitch, car_yaw);
+    camera.yaw = car_yaw + yaw_offset;
+  } else if (mode == kEngineerOnGround) {
+    pitch = camera.pitch;
   }
 }
 
-}  // namespace
-
-void TrainModel::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& keys,
-                                const glm::mat4& cab_pose, WalkProbes& probes, float dt,
-                                ViewerCamera& camera) {
+void Engineer::update_on_foot(CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose,
+                              WalkProbes& probes, float dt, ViewerCamera& camera) {
+  Engineer& e = *this;
   if (e.mode == kEngineerOff) {
     e.view_anchored = false;
     return;
@@ -45,7 +47,7 @@ void TrainModel::update_on_foot(Engineer& e, CabView& cab, const EngineerKeys& k
   cab.animate_doors(h);
 
   const float car_yaw = car_yaw_of(cab_pose);
-  aim_view(e, camera, car_yaw);
+  aim_view(camera, car_yaw);
   if (e.mode == kEngineerSeated) e.lean_out_keys(cab, keys);
 
   const glm::mat4 to_cab = glm::inverse(cab_pose);

@@ -1,8 +1,8 @@
 // The engineer on the ground while no cab is viewed: his walk, and the camera at his eye.
 #include <algorithm>
 
-#include "core/train_model.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
 
 namespace tarvelo::viewer {
 
@@ -10,8 +10,9 @@ namespace {
 constexpr float kSteepest = 1.4f;  // rad up or down the eye may look
 }  // namespace
 
-void TrainModel::update_on_ground(Engineer& e, const EngineerKeys& keys, WalkProbes& probes, float dt,
-                                  ViewerCamera& camera) {
+void Engineer::update_on_ground(const EngineerKeys& keys, WalkProbes& probes, float dt,
+                                ViewerCamera& camera) {
+  Engineer& e = *this;
   e.prompt.clear();
   if (e.mode != kEngineerOnGround) return;
   e.pitch = camera.pitch;

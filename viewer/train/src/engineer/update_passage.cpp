@@ -7,9 +7,9 @@
 #include <glm/geometric.hpp>
 #include <glm/matrix.hpp>
 
-#include "core/train_model.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
 #include "tarvelo/viewer/shell/views/viewer_camera.h"
+#include "tarvelo/viewer/train/cabs/engineer.h"
 #include "tarvelo/viewer/train/engineer/car_outside.h"
 #include "tarvelo/viewer/train/engineer/walk_steps.h"
 
@@ -56,7 +56,10 @@ PendingMove toggle(std::size_t door) {
   return move;
 }
 
-void act_at_door(Engineer& e, const CarOutside& car, std::size_t index, const EngineerKeys& keys) {
+}  // namespace
+
+void Engineer::act_at_door(const CarOutside& car, std::size_t index, const EngineerKeys& keys) {
+  Engineer& e = *this;
   const formats::ExteriorDetails::Door& door = car.details->doors[index];
   const bool passable = car.door ? car.door(index) : true;
   if (door.can_be_opened)
@@ -77,8 +80,8 @@ void act_at_door(Engineer& e, const CarOutside& car, std::size_t index, const En
   }
 }
 
-void walk_over_car(Engineer& e, const CarOutside& car, const EngineerKeys& keys, float yaw, float dt,
-                   float h) {
+void Engineer::walk_over_car(const CarOutside& car, const EngineerKeys& keys, float yaw, float dt, float h) {
+  Engineer& e = *this;
   const glm::vec3 wanted = e.walk_delta(keys, yaw, dt);
   const glm::vec3 delta(glm::inverse(car.pose) * glm::vec4(wanted, 0.0f));
   const float length = std::hypot(delta.x, delta.z);
@@ -100,10 +103,9 @@ void walk_over_car(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
   }
 }
 
-}  // namespace
-
-void TrainModel::update_passage(Engineer& e, const CarOutside& car, const EngineerKeys& keys,
-                                WalkProbes& probes, float dt, ViewerCamera& camera) {
+void Engineer::update_passage(const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes, float dt,
+                              ViewerCamera& camera) {
+  Engineer& e = *this;
   if (e.mode != kEngineerOnCar || !car.details) return;
   const float h = walk_frame_time(dt);
   e.prompt.clear();
@@ -124,9 +126,9 @@ void TrainModel::update_passage(Engineer& e, const CarOutside& car, const Engine
       e.prompt = ladder_prompt(*car.details, ladder->ladder, e.position);
       if (keys.ctrl_enter) e.start_ladder(car, ladder->ladder);
     } else if (door) {
-      act_at_door(e, car, door->index, keys);
+      act_at_door(car, door->index, keys);
     }
-    if (!e.path.active) walk_over_car(e, car, keys, camera.yaw, dt, h);
+    if (!e.path.active) walk_over_car(car, keys, camera.yaw, dt, h);
   }
 
   e.blend = 1;

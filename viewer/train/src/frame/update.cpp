@@ -30,7 +30,7 @@ SceneInput without_arrow_and_enter_keys(const SceneInput& input) {
 }  // namespace
 
 bool TrainModel::keys_live() const {
-  if (engineer.mode == kEngineerOff) return true;
+  if (engineer.state().mode == kEngineerOff) return true;
   const bool in_cab = engineer.in_cab();
   return in_cab && (viewed_car < 0 || viewed_car == driven_car);
 }
@@ -178,7 +178,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
                                           : tr("no coupling there");
     }
   }
-  tell_dlls_engineer_present(engineer.mode != kEngineerOff);
+  tell_dlls_engineer_present(engineer.state().mode != kEngineerOff);
 
   const bool live = keys_live();
   if (live)

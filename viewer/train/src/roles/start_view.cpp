@@ -70,7 +70,7 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
     if (driven_cab) {
       drop_second_cab(false);
       engineer.place_outside(p);
-      eye = p + glm::vec3(0.0f, engineer.eye_height, 0.0f);
+      eye = p + glm::vec3(0.0f, engineer.state().eye_height, 0.0f);
     }
     camera.fly_position = eye;
     camera.target = eye + camera.forward() * camera.distance;
@@ -100,16 +100,16 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
 void TrainModel::start_text(const ViewerCamera& camera, std::uint8_t mode) const {
   std::ostringstream line;
   if (engineer.in_cab()) {
-    const bool seated = engineer.mode == kEngineerSeated;
+    const bool seated = engineer.state().mode == kEngineerSeated;
     line << "start: cab, engineer " << (seated ? "seated in" : "on foot by") << " chair "
-         << (seated ? 0 : engineer.chair) << " of car " << viewed_car + 1;
+         << (seated ? 0 : engineer.state().chair) << " of car " << viewed_car + 1;
   } else {
     const char* word = mode == 1 ? "cab" : mode == 2 ? "car" : mode == 4 ? "position" : "above";
     glm::vec3 head(0.0f);
     if (!units.empty() && !player_unit().current_positions.empty())
       head = to_local(player_unit().current_positions[0][0].position());
     const glm::vec3 eye = camera.eye();
-    line << "start: " << word << ", engineer " << engineer_mode_word(engineer.mode) << ", eye "
+    line << "start: " << word << ", engineer " << engineer_mode_word(engineer.state().mode) << ", eye "
          << glm::length(eye - head) << " m from the train's head, " << eye.y - head.y << " m above it";
   }
   std::cout << line.str() << '\n' << std::flush;

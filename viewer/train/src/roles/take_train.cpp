@@ -9,8 +9,8 @@ std::string TrainModel::take_train(std::uint64_t train, std::uint64_t car, bool 
   if (!units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
       player_unit().train->id() == train)
     return {};
-  const std::uint8_t mode = engineer.mode;
-  const glm::vec3 position = engineer.position;
+  const std::uint8_t mode = engineer.state().mode;
+  const glm::vec3 position = engineer.state().position;
   if (std::string error = set_train_role(train, kRoleDriven); !error.empty()) return error;
   // From the car he boards: its cab becomes the driven one, as when he walks into it.
   if (car != kAnyCar && car < player_unit().cars.size()) drive_car(car);

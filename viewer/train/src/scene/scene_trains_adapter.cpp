@@ -99,7 +99,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   void set_unit_time_limit(std::size_t unit, double seconds) override {
     view.activity_run.set_time_limit(view, unit, seconds);
   }
-  std::uint8_t engineer_mode() const override { return view.engineer.mode; }
+  std::uint8_t engineer_mode() const override { return view.engineer.state().mode; }
   void view_driven_cab() override { view.view_driven_cab(); }
   void return_to_driven_cab(bool outside, const glm::vec3& place) override {
     view.return_to_driven_cab(outside, place);

@@ -82,9 +82,9 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
     audio::SoundInputs in = inputs;
     const bool in_this_car = model.viewed_cab_car() == static_cast<std::int64_t>(car);
     in.volume = 1.0f;
-    if (!model.engineer.in_cab() || model.car_view != 0 || model.engineer.head_out) {
+    if (!model.engineer.in_cab() || model.car_view != 0 || model.engineer.state().head_out) {
       in.camera = 0;
-      if (model.engineer.in_cab() && model.car_view == 0 && model.engineer.head_out && in_this_car) {
+      if (model.engineer.in_cab() && model.car_view == 0 && model.engineer.state().head_out && in_this_car) {
         in.camera = 1;
         in.window_camera = true;
       }
@@ -160,7 +160,7 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
   const bool driven_with_engineer =
       first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
   std::uint8_t camera_kind = 0;
-  if (first_driven && inside && !model.engineer.head_out)
+  if (first_driven && inside && !model.engineer.state().head_out)
     camera_kind = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const bool listener_here =
       listener_cab_ && unit_index == 0 && model.viewed_cab_car() == static_cast<std::int64_t>(car);

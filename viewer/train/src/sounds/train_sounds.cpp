@@ -168,7 +168,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
 
   // The camera kind of the first Unit's sets: 1 in the driven cab, 2 in another car's.
   std::uint8_t first_camera = 0;
-  if (model.engineer.in_cab() && model.car_view == 0 && !model.engineer.head_out)
+  if (model.engineer.in_cab() && model.car_view == 0 && !model.engineer.state().head_out)
     first_camera = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const glm::vec3 eye = camera.eye();
   const float fraction = model.step_fraction();

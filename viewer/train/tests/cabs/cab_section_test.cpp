@@ -56,7 +56,7 @@ TEST_F(CabSection, TheCabSwitchTheOptionsAndTheSpeeds) {
   EXPECT_EQ(frame(), "[ ] 3D cab view");
 
   click("3D cab view");
-  EXPECT_NE(view().engineer.mode, kEngineerOff);
+  EXPECT_NE(view().engineer.state().mode, kEngineerOff);
   std::string text = frame();
   EXPECT_THAT(text, HasSubstr("[x] 3D cab view (loading the cab)"));
   EXPECT_THAT(text, HasSubstr("Alt: captions of the controls"));
@@ -82,15 +82,15 @@ TEST_F(CabSection, TheCabSwitchTheOptionsAndTheSpeeds) {
   const ImRect walk = rect_of("Walk, m/s");
   EXPECT_NEAR(walk.GetWidth(), 160.0f, 1.0f);
   click(ImVec2(walk.Max.x - 1, walk.GetCenter().y));
-  EXPECT_FLOAT_EQ(view().engineer.walk_speed, 10.0f);
-  EXPECT_FLOAT_EQ(view().engineer.run_speed, 5.0f);
+  EXPECT_FLOAT_EQ(view().engineer.state().walk_speed, 10.0f);
+  EXPECT_FLOAT_EQ(view().engineer.state().run_speed, 5.0f);
   const ImRect run = rect_of("With Shift, m/s");
   click(ImVec2(run.Min.x + 1, run.GetCenter().y));
-  EXPECT_FLOAT_EQ(view().engineer.run_speed, 1.0f);
-  EXPECT_FLOAT_EQ(view().engineer.walk_speed, 10.0f);
+  EXPECT_FLOAT_EQ(view().engineer.state().run_speed, 1.0f);
+  EXPECT_FLOAT_EQ(view().engineer.state().walk_speed, 10.0f);
 
   click("3D cab view");
-  EXPECT_EQ(view().engineer.mode, kEngineerOff);
+  EXPECT_EQ(view().engineer.state().mode, kEngineerOff);
   EXPECT_THAT(frame(), Not(HasSubstr("Walk")));
 }
 
@@ -104,8 +104,8 @@ TEST(EngineerSpeeds, AreKeptWithinTheirLimits) {
       {std::numeric_limits<float>::quiet_NaN(), 3, 0.1f, 3}};
   for (const auto& [walk, run, walk_is, run_is] : cases) {
     engineer.set_speeds(walk, run);
-    EXPECT_FLOAT_EQ(engineer.walk_speed, walk_is) << walk;
-    EXPECT_FLOAT_EQ(engineer.run_speed, run_is) << run;
+    EXPECT_FLOAT_EQ(engineer.state().walk_speed, walk_is) << walk;
+    EXPECT_FLOAT_EQ(engineer.state().run_speed, run_is) << run;
   }
 }
 

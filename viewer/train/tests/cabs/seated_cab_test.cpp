@@ -14,12 +14,12 @@ TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   testing::DemoView demo;
   TrainModel& view = *demo.view;
   view.view_driven_cab();  // no train: nothing
-  EXPECT_EQ(view.engineer.mode, kEngineerOff);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerOff);
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   view.view_driven_cab();
   ASSERT_TRUE(view.driven_cab);
   EXPECT_EQ(view.driven_car, 0);
-  EXPECT_EQ(view.engineer.mode, kEngineerSeated);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerSeated);
 
   renderer::ModelLibrary models(nullptr, view.vfs, {});
   ViewerCamera camera;

@@ -32,7 +32,7 @@ struct CabFixture : ::testing::Test {
     v.frame(static_cast<float>(kStepSeconds));
     view().driven_car = 0;
     cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
-    view().engineer.mode = kEngineerStanding;
+    view().engineer.state_for_tests().mode = kEngineerStanding;
   }
   TrainModel& view() { return *v.view; }
   // Car k without its body motion, as the cab car is drawn, and its cab in the world.
@@ -128,7 +128,7 @@ TEST_F(CabFixture, TheBodyIsDrawnWithTheCabOnlyWhenTheCabShowsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     car.definition = c.definition;
-    view().engineer.head_out = c.head_out;
+    view().engineer.state_for_tests().head_out = c.head_out;
     RecordingSink sink(5.0f);
     view().submit_to(sink, TrainDrawView{});
     EXPECT_EQ(sink.of(cab->path).size(), 1u);
@@ -360,7 +360,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   std::unique_ptr<CabView> kept = std::move(view().driven_cab);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    view().engineer.mode = c.mode;
+    view().engineer.state_for_tests().mode = c.mode;
     view().car_view = c.car_view;
     if (c.has_cab) view().driven_cab = std::move(kept);
     const std::optional<glm::vec3> world = view().cab_point_to_world(point);
@@ -373,7 +373,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
 
   // The drawing's matrix of the frame, when it holds one, wins over the car's pose.
   view().driven_cab = std::move(kept);
-  view().engineer.mode = kEngineerSeated;
+  view().engineer.state_for_tests().mode = kEngineerSeated;
   view().car_view = 0;
   view().cab_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f));
   EXPECT_TRUE(testing::near(*view().cab_point_to_world(point), point + glm::vec3(10.0f, 0.0f, 0.0f), 1e-4f));
@@ -389,7 +389,7 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
   v.models.update(1);
   trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
   view.driven_car = 0;
-  view.engineer.mode = kEngineerStanding;
+  view.engineer.state_for_tests().mode = kEngineerStanding;
   std::unique_ptr<CabView>& slot = view.driven_cab;
   CabView* cab = ready_cab(slot, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
 
@@ -460,7 +460,7 @@ TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
   EXPECT_EQ(trains->cab_shadow_focus(), std::nullopt) << "no cab drawn";
   view.driven_car = 0;
-  view.engineer.mode = kEngineerStanding;
+  view.engineer.state_for_tests().mode = kEngineerStanding;
   CabView* cab = ready_cab(view.driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
   RecordingSink sink(5.0f);
   sink.bounds[cab->path.key] = {0.0f, 1.5f, 2.0f, 8.0f};

@@ -44,7 +44,7 @@ struct Cab {
     cab.interior.doors = {door("exterior", {1.5f, 2, 0}), door("wagon_back", {0, 2, 3})};
     cab.doors.resize(2);
     cab.doors[0].open = cab.doors[1].open = true;
-    e.mode = kEngineerStanding;
+    e.state_for_tests().mode = kEngineerStanding;
   }
   CabView cab;
   Engineer e;
@@ -77,48 +77,48 @@ TEST(CabSteps, AnExitDoorIsPassedOnlyByAStepOutThroughIt) {
 
 TEST(CabSteps, HeStepsOutOntoTheGroundAtTheDoorAndSlidesAlongThePlanesEdge) {
   Cab c;
-  c.e.position = {1.1f, 1, 0};
+  c.e.state_for_tests().position = {1.1f, 1, 0};
   const glm::mat4 pose = glm::translate(glm::mat4(1.0f), glm::vec3(100, 5, 0));
   c.e.walk_in_cab(c.cab, {0.2f, 0, 0}, pose, c.world);
-  EXPECT_EQ(c.e.mode, kEngineerOnGround);
-  EXPECT_LT(glm::distance(c.e.position, glm::vec3(100 + 1.5f + 0.9f, 0, 0)), 1e-4f)
+  EXPECT_EQ(c.e.state().mode, kEngineerOnGround);
+  EXPECT_LT(glm::distance(c.e.state().position, glm::vec3(100 + 1.5f + 0.9f, 0, 0)), 1e-4f)
       << "0.9 m out, on the ground";
 
   // At the plane's side wall with the door shut he slides along it.
   Cab wall;
   wall.cab.doors[0].open = false;
-  wall.e.position = {1.45f, 1, 0};
+  wall.e.state_for_tests().position = {1.45f, 1, 0};
   wall.e.walk_in_cab(wall.cab, {0.1f, 0, 0.1f}, pose, wall.world);
-  EXPECT_EQ(wall.e.mode, kEngineerStanding);
-  EXPECT_FALSE(wall.e.blocked);
-  EXPECT_FLOAT_EQ(wall.e.position.x, 1.5f);
-  EXPECT_FLOAT_EQ(wall.e.position.z, 0.1f);
+  EXPECT_EQ(wall.e.state().mode, kEngineerStanding);
+  EXPECT_FALSE(wall.e.state().blocked);
+  EXPECT_FLOAT_EQ(wall.e.state().position.x, 1.5f);
+  EXPECT_FLOAT_EQ(wall.e.state().position.z, 0.1f);
   // Straight at it he is refused.
   wall.e.walk_in_cab(wall.cab, {0.1f, 0, 0}, pose, wall.world);
-  EXPECT_TRUE(wall.e.blocked);
+  EXPECT_TRUE(wall.e.state().blocked);
 }
 
 TEST(CabSteps, ARefusedStepByAnOpenDoorTakesItWhenItPointsOut) {
   // At the floor's rear edge, the passage door 0.5 m away: a step out asks to pass it.
   Cab c;
-  c.e.position = {0, 1, 3};
+  c.e.state_for_tests().position = {0, 1, 3};
   c.e.walk_in_cab(c.cab, {0, 0, 0.1f}, glm::mat4(1.0f), c.world);
-  EXPECT_TRUE(c.e.blocked);
-  ASSERT_TRUE(c.e.pass_door);
-  EXPECT_EQ(*c.e.pass_door, 1u);
+  EXPECT_TRUE(c.e.state().blocked);
+  ASSERT_TRUE(c.e.state().pass_door);
+  EXPECT_EQ(*c.e.state().pass_door, 1u);
   // A step back along the floor's edge into the cab asks nothing.
   Cab back;
-  back.e.position = {0, 1, 3};
+  back.e.state_for_tests().position = {0, 1, 3};
   back.e.walk_in_cab(back.cab, {0, 0, -0.1f}, glm::mat4(1.0f), back.world);
-  EXPECT_FALSE(back.e.pass_door);
-  EXPECT_FLOAT_EQ(back.e.position.z, 2.9f);
+  EXPECT_FALSE(back.e.state().pass_door);
+  EXPECT_FLOAT_EQ(back.e.state().position.z, 2.9f);
   // Without planes or a loaded shape every step is refused.
   Cab bare;
   bare.cab.interior.planes.clear();
-  bare.e.position = {0, 1, 0};
+  bare.e.state_for_tests().position = {0, 1, 0};
   bare.e.walk_in_cab(bare.cab, {0, 0, 0.1f}, glm::mat4(1.0f), bare.world);
-  EXPECT_TRUE(bare.e.blocked);
-  EXPECT_EQ(bare.e.position, glm::vec3(0, 1, 0));
+  EXPECT_TRUE(bare.e.state().blocked);
+  EXPECT_EQ(bare.e.state().position, glm::vec3(0, 1, 0));
 }
 
 // The engineer's frame in the driven cab of the demo's goods train.
@@ -148,29 +148,29 @@ TEST(EngineerFrame, WithTheEngineerOffOnlyTheCameraForwardIsKept) {
 TEST(EngineerFrame, TheViewKeepsItsAngleToTheCarAsItTurnsAndItsPitchStaysWithinBounds) {
   CabFrame f;
   Cab c;
-  c.e.position = {0, 1, 0};
+  c.e.state_for_tests().position = {0, 1, 0};
   const EngineerKeys none;
   const auto turned = [](float yaw) { return glm::rotate(glm::mat4(1.0f), yaw, glm::vec3(0, 1, 0)); };
   const auto car_yaw = [](float yaw) { return yaw + std::numbers::pi_v<float>; };
-  f.view->update_on_foot(c.e, c.cab, none, turned(0), c.world, 0.02f, f.camera);
+  c.e.update_on_foot(c.cab, none, turned(0), c.world, 0.02f, f.camera);
   EXPECT_NEAR(f.camera.yaw, car_yaw(0), 1e-5f) << "unanchored, he looks along the cab";
   EXPECT_NEAR(f.camera.pitch, -0.05f, 1e-6f);
   EXPECT_LT(glm::distance(f.camera.fly_position, glm::vec3(0, 1 + 1.81f, 0)), 1e-5f);
   // The player turns the view by 0.4, then the car turns by 0.3 under him: the view turns with it.
   f.camera.yaw += 0.4f;
-  f.view->update_on_foot(c.e, c.cab, none, turned(0), c.world, 0.02f, f.camera);
+  c.e.update_on_foot(c.cab, none, turned(0), c.world, 0.02f, f.camera);
   EXPECT_NEAR(f.camera.yaw - car_yaw(0), 0.4f, 1e-5f);
-  f.view->update_on_foot(c.e, c.cab, none, turned(0.3f), c.world, 0.02f, f.camera);
+  c.e.update_on_foot(c.cab, none, turned(0.3f), c.world, 0.02f, f.camera);
   EXPECT_NEAR(f.camera.yaw - car_yaw(0.3f), 0.4f, 1e-5f);
   for (const float wanted : {3.0f, -3.0f}) {
     f.camera.pitch = wanted;
-    f.view->update_on_foot(c.e, c.cab, none, turned(0.3f), c.world, 0.02f, f.camera);
+    c.e.update_on_foot(c.cab, none, turned(0.3f), c.world, 0.02f, f.camera);
     EXPECT_FLOAT_EQ(f.camera.pitch, std::copysign(1.4f, wanted));
   }
   // On the ground the pitch is held the same way.
   c.e.place_outside({5, 0, 0});
   f.camera.pitch = -3.0f;
-  f.view->update_on_foot(c.e, c.cab, none, turned(0.3f), c.world, 0.02f, f.camera);
+  c.e.update_on_foot(c.cab, none, turned(0.3f), c.world, 0.02f, f.camera);
   EXPECT_FLOAT_EQ(f.camera.pitch, -1.4f);
   EXPECT_LT(glm::distance(f.camera.fly_position, glm::vec3(5, 1.81f, 0)), 1e-5f);
 }

@@ -229,25 +229,25 @@ TEST(CarExterior, StepsOffTheRoofAskForTheNextCarOrLeaveItBySide) {
     const CarOutside car = outside_of(d);
     Engineer e;
     e.go_onto_car(car, c.from, std::nullopt);
-    ASSERT_EQ(e.surface.kind, 1);
+    ASSERT_EQ(e.state().surface.kind, 1);
     e.step_on_car(car, c.delta);
-    EXPECT_EQ(e.pending.kind, c.kind);
-    EXPECT_EQ(e.pending.direction, c.direction);
-    EXPECT_EQ(e.pending.to_ground, c.to_ground);
-    EXPECT_EQ(e.blocked, c.blocked);
-    EXPECT_EQ(e.mode, c.mode);
+    EXPECT_EQ(e.state().pending.kind, c.kind);
+    EXPECT_EQ(e.state().pending.direction, c.direction);
+    EXPECT_EQ(e.state().pending.to_ground, c.to_ground);
+    EXPECT_EQ(e.state().blocked, c.blocked);
+    EXPECT_EQ(e.state().mode, c.mode);
     const glm::vec3 target = c.from + c.delta;
     if (c.kind == 3) {
-      EXPECT_EQ(e.pending.point, target) << "asked for at the step's end, car frame";
-      EXPECT_EQ(e.position, c.from) << "he stays until the move is made";
+      EXPECT_EQ(e.state().pending.point, target) << "asked for at the step's end, car frame";
+      EXPECT_EQ(e.state().position, c.from) << "he stays until the move is made";
     }
     if (c.mode == kEngineerOnGround) {
       // Off the side he drops from the roof's height at the world point of the step.
       const glm::vec3 expected = world(car, target);
-      EXPECT_LT(glm::distance(e.position, expected), 1e-4f);
-      EXPECT_GT(e.fall_speed, 0.0f);
-      EXPECT_FALSE(e.ground.has_value());
-      EXPECT_FALSE(e.path.active);
+      EXPECT_LT(glm::distance(e.state().position, expected), 1e-4f);
+      EXPECT_GT(e.state().fall_speed, 0.0f);
+      EXPECT_FALSE(e.state().ground.has_value());
+      EXPECT_FALSE(e.state().path.active);
     }
   }
 }
@@ -317,9 +317,9 @@ TEST(CarExterior, AClosedDoorsAreaIsNoSurfaceUntilItsParentOpensToSixTenths) {
     Engineer e;
     e.go_onto_car(*outside, {1.35f, 3.8f, 1.5f}, std::nullopt);
     e.step_on_car(*outside, {0.1f, 0, 0});
-    EXPECT_EQ(e.surface.kind, kind == 3 ? 3 : 1) << opening;
-    EXPECT_EQ(e.blocked, kind == 0) << opening;
-    EXPECT_FLOAT_EQ(e.position.y, 3.8f) << "a door area keeps his height";
+    EXPECT_EQ(e.state().surface.kind, kind == 3 ? 3 : 1) << opening;
+    EXPECT_EQ(e.state().blocked, kind == 0) << opening;
+    EXPECT_FLOAT_EQ(e.state().position.y, 3.8f) << "a door area keeps his height";
   }
   // A door whose parents loop still gets an answer; a door the details lack is no way through.
   Details looped = stepped_car();
@@ -344,27 +344,28 @@ TEST(CarExterior, FromTheRoofHeClimbsDownTheLadderOntoTheGround) {
   ViewerCamera camera;
   Engineer e;
   e.go_onto_car(car, {1.1f, 3.8f, 4.4f}, std::nullopt);
-  look_at(camera, world(car, {1.1f, 3.8f + e.eye_height, 4.4f}), world(car, {1.55f, 2.4f, 4.6f}));
-  demo.view->update_passage(e, car, {}, probes, 0.02f, camera);
-  EXPECT_EQ(e.prompt, "Ctrl+Enter: climb down");
-  EXPECT_LT(glm::distance(camera.eye(), world(car, {1.1f, 3.8f + e.eye_height, 4.4f})), 1e-4f);
+  look_at(camera, world(car, {1.1f, 3.8f + e.state().eye_height, 4.4f}), world(car, {1.55f, 2.4f, 4.6f}));
+  e.update_passage(car, {}, probes, 0.02f, camera);
+  EXPECT_EQ(e.state().prompt, "Ctrl+Enter: climb down");
+  EXPECT_LT(glm::distance(camera.eye(), world(car, {1.1f, 3.8f + e.state().eye_height, 4.4f})), 1e-4f);
   EngineerKeys keys;
   keys.ctrl_enter = true;
-  demo.view->update_passage(e, car, keys, probes, 0.02f, camera);
-  ASSERT_TRUE(e.path.active);
-  EXPECT_EQ(e.path_end, "exterior");
+  e.update_passage(car, keys, probes, 0.02f, camera);
+  ASSERT_TRUE(e.state().path.active);
+  EXPECT_EQ(e.state().path_end, "exterior");
   int frames = 0;
-  while (e.mode == kEngineerOnCar && frames < 500) {
-    demo.view->update_passage(e, car, {}, probes, 0.02f, camera);
+  while (e.state().mode == kEngineerOnCar && frames < 500) {
+    e.update_passage(car, {}, probes, 0.02f, camera);
     ++frames;
   }
-  ASSERT_EQ(e.mode, kEngineerOnGround);
+  ASSERT_EQ(e.state().mode, kEngineerOnGround);
   // 0.2 + 0.46 + 3.71 m along the ladder at 1.6 m/s, and a frame at each of its points.
   EXPECT_NEAR(static_cast<float>(frames) * 0.02f, 4.37f / 1.6f, 0.1f);
-  EXPECT_LT(glm::distance(e.position, world(car, {1.8f, 0.2f, 4.6f})), 0.021f) << "at the ladder's foot";
-  EXPECT_GT(e.fall_speed, 0.0f);
-  EXPECT_EQ(e.path_end, "");
-  EXPECT_LT(glm::distance(camera.eye(), e.position + glm::vec3(0, e.eye_height, 0)), 1e-4f);
+  EXPECT_LT(glm::distance(e.state().position, world(car, {1.8f, 0.2f, 4.6f})), 0.021f)
+      << "at the ladder's foot";
+  EXPECT_GT(e.state().fall_speed, 0.0f);
+  EXPECT_EQ(e.state().path_end, "");
+  EXPECT_LT(glm::distance(camera.eye(), e.state().position + glm::vec3(0, e.state().eye_height, 0)), 1e-4f);
 }
 
 TEST(CarExterior, ThePathsEndsLeadWhereTheyAreNamed) {
@@ -385,34 +386,34 @@ TEST(CarExterior, ThePathsEndsLeadWhereTheyAreNamed) {
     SCOPED_TRACE(c.end);
     Engineer e;
     e.go_onto_car(car, feet, std::nullopt);
-    e.surface = SurfaceHit{};
-    e.path_end = c.end;
-    e.path_door = 2;
-    e.fall_speed = 1;
+    e.state_for_tests().surface = SurfaceHit{};
+    e.state_for_tests().path_end = c.end;
+    e.state_for_tests().path_door = 2;
+    e.state_for_tests().fall_speed = 1;
     e.finish_path(&car, probes);
-    EXPECT_EQ(e.path_end, "");
-    EXPECT_EQ(e.path_door, -1);
-    EXPECT_EQ(e.mode, c.mode);
-    EXPECT_EQ(e.pending.kind, c.pending);
-    EXPECT_EQ(e.pending.direction, c.direction);
-    EXPECT_EQ(e.surface.kind, c.surface);
+    EXPECT_EQ(e.state().path_end, "");
+    EXPECT_EQ(e.state().path_door, -1);
+    EXPECT_EQ(e.state().mode, c.mode);
+    EXPECT_EQ(e.state().pending.kind, c.pending);
+    EXPECT_EQ(e.state().pending.direction, c.direction);
+    EXPECT_EQ(e.state().surface.kind, c.surface);
     if (c.pending != 0) {
-      EXPECT_EQ(e.pending.point, feet);
+      EXPECT_EQ(e.state().pending.point, feet);
     }
     if (c.pending == 1) {
-      EXPECT_EQ(e.pending.index, 2u) << "through the path's door";
+      EXPECT_EQ(e.state().pending.index, 2u) << "through the path's door";
     }
     if (c.mode == kEngineerOnGround) {
-      EXPECT_LT(glm::distance(e.position, world(car, feet)), 1e-4f);
+      EXPECT_LT(glm::distance(e.state().position, world(car, feet)), 1e-4f);
     }
   }
   // On the ground a path's end only hands over where it led.
   Engineer e;
   e.place_outside({0, 0, 0});
-  e.path_end = "interior";
+  e.state_for_tests().path_end = "interior";
   e.finish_path(nullptr, probes);
-  EXPECT_EQ(e.pending.kind, 0);
-  EXPECT_EQ(e.path_end, "");
+  EXPECT_EQ(e.state().pending.kind, 0);
+  EXPECT_EQ(e.state().path_end, "");
 }
 
 TEST(CarExterior, OverADoorAreaIntoTheCabAndOutByADoorsTrajectory) {
@@ -425,29 +426,30 @@ TEST(CarExterior, OverADoorAreaIntoTheCabAndOutByADoorsTrajectory) {
   NoWorld probes;
   Engineer e;
   e.go_onto_car(car, {1.6f, 3.7f, 1.5f}, std::nullopt);
-  ASSERT_EQ(e.surface.kind, 3);
+  ASSERT_EQ(e.state().surface.kind, 3);
   // Towards the cab's floor: the door's trajectory, and at its end the move inside by that door.
   e.step_on_car(car, {0, 0, 0.6f});
-  ASSERT_TRUE(e.path.active);
-  EXPECT_EQ(e.path_end, "interior");
-  EXPECT_EQ(e.path_door, 1);
-  for (int i = 0; i < 200 && e.path.advance(e.position, 0.02f, 1.6f); ++i) {
+  ASSERT_TRUE(e.state().path.active);
+  EXPECT_EQ(e.state().path_end, "interior");
+  EXPECT_EQ(e.state().path_door, 1);
+  for (int i = 0; i < 200 && e.state_for_tests().path.advance(e.state_for_tests().position, 0.02f, 1.6f);
+       ++i) {
   }
   e.finish_path(&car, probes);
-  EXPECT_EQ(e.pending.kind, 1);
-  EXPECT_EQ(e.pending.index, 1u);
+  EXPECT_EQ(e.state().pending.kind, 1);
+  EXPECT_EQ(e.state().pending.index, 1u);
   // Off the area where the cab has no floor, beyond 0.4 of the width: off the car's side.
   Engineer off;
   off.go_onto_car(car, {1.6f, 3.7f, 1.5f}, std::nullopt);
   off.step_on_car(car, {0, 0, -0.6f});
-  EXPECT_EQ(off.mode, kEngineerOnGround);
-  EXPECT_FALSE(off.path.active);
+  EXPECT_EQ(off.state().mode, kEngineerOnGround);
+  EXPECT_FALSE(off.state().path.active);
   // Out of the cab through that door: its trajectory forwards, then the walk over the car.
   Engineer out;
   out.go_onto_car(car, {1.6f, 3.7f, 2.8f}, 1);
-  EXPECT_TRUE(out.path.active);
-  EXPECT_EQ(out.path_end, "ext_wag");
-  EXPECT_EQ(out.path_door, -1);
+  EXPECT_TRUE(out.state().path.active);
+  EXPECT_EQ(out.state().path_end, "ext_wag");
+  EXPECT_EQ(out.state().path_door, -1);
 }
 
 TEST(CarExterior, PointsThatAreNoNumbersStartNoPath) {
@@ -468,16 +470,16 @@ TEST(CarExterior, PointsThatAreNoNumbersStartNoPath) {
   Engineer ground;
   ground.place_outside(world(car, {2.55f, 0, 4.6f}));
   ground.start_ladder(car, 0);
-  EXPECT_EQ(ground.mode, kEngineerOnGround);
-  EXPECT_FALSE(ground.path.active);
+  EXPECT_EQ(ground.state().mode, kEngineerOnGround);
+  EXPECT_FALSE(ground.state().path.active);
 
   Engineer on_area;
   on_area.go_onto_car(car, {1.6f, 3.7f, 1.5f}, 0);
-  EXPECT_EQ(on_area.surface.kind, 3);
-  EXPECT_FALSE(on_area.path.active) << "out through the door";
+  EXPECT_EQ(on_area.state().surface.kind, 3);
+  EXPECT_FALSE(on_area.state().path.active) << "out through the door";
   on_area.step_on_car(car, {0, 0, 0.6f});
-  EXPECT_FALSE(on_area.path.active) << "in through the door";
-  EXPECT_EQ(on_area.mode, kEngineerOnCar);
+  EXPECT_FALSE(on_area.state().path.active) << "in through the door";
+  EXPECT_EQ(on_area.state().mode, kEngineerOnCar);
 }
 
 }  // namespace

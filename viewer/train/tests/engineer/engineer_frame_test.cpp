@@ -25,7 +25,7 @@ TEST(CabSway, TheHeadSwaysInTheCabOfARunningTrainOnlyAndNotAfterwards) {
   TrainModel& view = *v.view;
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
-  ASSERT_TRUE(view.engineer.mode == kEngineerSeated) << int(view.engineer.mode);
+  ASSERT_TRUE(view.engineer.state().mode == kEngineerSeated) << int(view.engineer.state().mode);
   EXPECT_EQ(tilt(v.camera), 0.0f) << "a standing train leaves the head at rest";
   EXPECT_TRUE(view.cab_sway.swaying());
 
@@ -64,7 +64,7 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
   TrainModel& view = *v.view;
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
-  ASSERT_EQ(view.engineer.mode, kEngineerSeated);
+  ASSERT_EQ(view.engineer.state().mode, kEngineerSeated);
   const TrainModel::Unit& unit = view.player_unit();
   const auto car = static_cast<std::uint64_t>(view.driven_car);
   unit.train->set_asleep(false);
@@ -108,7 +108,7 @@ TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
   TrainModel& view = *v.view;
   view.view_driven_cab();
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
-  ASSERT_EQ(view.engineer.mode, kEngineerSeated);
+  ASSERT_EQ(view.engineer.state().mode, kEngineerSeated);
   const std::int64_t car = view.viewed_cab_car();
   const auto world = [&](const glm::vec3& p) {
     const formats::RoutePosition& o = view.world_origin;
@@ -122,7 +122,7 @@ TEST(EngineerSeated, HeKeepsHisSeatWhenTheFrameMoves) {
   shift_camera(v.camera, shift);
   view.set_world_origin(moved);
   for (int i = 0; i < 3; ++i) v.frame(static_cast<float>(kStepSeconds));
-  EXPECT_EQ(view.engineer.mode, kEngineerSeated);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerSeated);
   EXPECT_EQ(view.viewed_cab_car(), car);
   EXPECT_TRUE(view.seated_in_cab());
   EXPECT_LT(glm::length(world(v.camera.eye()) - eye), 0.01) << "the eye stays in the seat";
@@ -140,27 +140,27 @@ TEST(EngineerOnFoot, HeKeepsHisPlaceInTheWorldWhenTheFrameMoves) {
   SceneInput run = testing::keys_of({TrainAction::walk_forward});
   run.keys.shift = true;
   const auto world_x = [&] {
-    return view.world_origin.tile_x * 2048.0 + view.world_origin.x + view.engineer.position.x;
+    return view.world_origin.tile_x * 2048.0 + view.world_origin.x + view.engineer.state().position.x;
   };
   const auto world_z = [&] {
-    return view.world_origin.tile_z * 2048.0 + view.world_origin.z + view.engineer.position.z;
+    return view.world_origin.tile_z * 2048.0 + view.world_origin.z + view.engineer.state().position.z;
   };
   std::optional<glm::vec3> shift;
   for (int i = 0; i < 400 && !shift; ++i) {
     v.frame(0.05f, run);
     shift = rebase_shift(v.camera.eye());
   }
-  ASSERT_TRUE(shift) << "he ran " << view.engineer.position.x - 985.0f << " m";
-  ASSERT_EQ(view.engineer.mode, kEngineerOnGround);
-  const double x = world_x(), z = world_z(), y = view.world_origin.y + view.engineer.position.y;
+  ASSERT_TRUE(shift) << "he ran " << view.engineer.state().position.x - 985.0f << " m";
+  ASSERT_EQ(view.engineer.state().mode, kEngineerOnGround);
+  const double x = world_x(), z = world_z(), y = view.world_origin.y + view.engineer.state().position.y;
   const formats::RoutePosition moved = renderer::route_position_from_local(*shift, view.world_origin);
   shift_camera(v.camera, *shift);
   view.set_world_origin(moved);
   EXPECT_NEAR(world_x(), x, 1e-3);
   EXPECT_NEAR(world_z(), z, 1e-3);
-  EXPECT_NEAR(view.world_origin.y + view.engineer.position.y, y, 1e-3);
-  EXPECT_LT(std::abs(view.engineer.position.x), 100.0f) << "he stands near the new origin";
-  EXPECT_NEAR(v.camera.eye().x, view.engineer.position.x, 0.5f);
+  EXPECT_NEAR(view.world_origin.y + view.engineer.state().position.y, y, 1e-3);
+  EXPECT_LT(std::abs(view.engineer.state().position.x), 100.0f) << "he stands near the new origin";
+  EXPECT_NEAR(v.camera.eye().x, view.engineer.state().position.x, 0.5f);
 
   // A few more steps: he runs on from there, not from where the old frame's numbers would put him.
   for (int i = 0; i < 10; ++i) v.frame(0.05f, run);

@@ -60,10 +60,10 @@ TEST(EngineerSettings, TheConfigSetsHisSizeAndPaceWithinTheirLimits) {
     DemoView demo;
     demo.view->read_engineer_settings(c.text);
     const Engineer& e = demo.view->engineer;
-    EXPECT_FLOAT_EQ(e.eye_height, c.eye) << c.text;
-    EXPECT_FLOAT_EQ(e.seated_height, c.seated) << c.text;
-    EXPECT_FLOAT_EQ(e.walk_speed, c.walk) << c.text;
-    EXPECT_FLOAT_EQ(e.run_speed, c.run) << c.text;
+    EXPECT_FLOAT_EQ(e.state().eye_height, c.eye) << c.text;
+    EXPECT_FLOAT_EQ(e.state().seated_height, c.seated) << c.text;
+    EXPECT_FLOAT_EQ(e.state().walk_speed, c.walk) << c.text;
+    EXPECT_FLOAT_EQ(e.state().run_speed, c.run) << c.text;
   }
 }
 
@@ -91,11 +91,11 @@ TEST(PassageDoors, HeKeepsHisSidewaysPlaceThroughTheDoorsOrLandsAtTheDoorWithout
   EXPECT_EQ(line.rfind("the engineer goes through into car 2 straight on: at x ", 0), 0u) << line;
   EXPECT_EQ(t.view->viewed_cab_car(), 1);
   EXPECT_EQ(t.view->driven_car, 1) << "a cab with controls is driven once he is in it";
-  EXPECT_EQ(e.mode, kEngineerStanding);
+  EXPECT_EQ(e.state().mode, kEngineerStanding);
   // The second engine is turned: his left is its right, and he is as far inside.
-  EXPECT_NEAR(e.position.x, -0.5f, 0.02f);
-  EXPECT_NEAR(e.position.z, -5.05f, 0.11f);
-  EXPECT_FLOAT_EQ(e.position.y, 1.25f);
+  EXPECT_NEAR(e.state().position.x, -0.5f, 0.02f);
+  EXPECT_NEAR(e.state().position.z, -5.05f, 0.11f);
+  EXPECT_FLOAT_EQ(e.state().position.y, 1.25f);
 
   // Without interior planes in the second cab there is no floor to land on: he enters at its door.
   Twin bare;
@@ -107,7 +107,7 @@ TEST(PassageDoors, HeKeepsHisSidewaysPlaceThroughTheDoorsOrLandsAtTheDoorWithout
   bare.view->engineer.stand_inside(bare.cab(), {0.5f, 1.25f, -5.05f});
   const std::string at_door = printed([&] { bare.view->walk_through_door(bare.door("PASSAGE_BACK")); });
   EXPECT_EQ(at_door.rfind("the engineer goes through into car 2 at its door: ", 0), 0u) << at_door;
-  EXPECT_NEAR(bare.view->engineer.position.x, 0.0f, 1e-4f);
+  EXPECT_NEAR(bare.view->engineer.state().position.x, 0.0f, 1e-4f);
 }
 
 TEST(PassageDoors, AtTheTrainsEndNoCarIsCoupled) {
@@ -125,7 +125,7 @@ TEST(PassageDoors, AtTheTrainsEndNoCarIsCoupled) {
 
 TEST(EngineerSelfTests, TheBoardingTestReportsAnEngineerOnACarAsOffAndThePassageTestTakesTheDoorOnward) {
   Twin t("Demo_Three");
-  t.view->engineer.mode = kEngineerOnCar;
+  t.view->engineer.state_for_tests().mode = kEngineerOnCar;
   const std::string report = printed([&] { t.view->test_engineer(0); });
   EXPECT_EQ(
       report.rfind("test: the engineer was off in car 1, the cab of car 1 driven; outer doors open: car 1 0 "
@@ -133,11 +133,11 @@ TEST(EngineerSelfTests, TheBoardingTestReportsAnEngineerOnACarAsOffAndThePassage
                    0),
       0u)
       << report;
-  EXPECT_EQ(t.view->engineer.mode, kEngineerOnGround);
+  EXPECT_EQ(t.view->engineer.state().mode, kEngineerOnGround);
   // The middle engine, turned, has a passage door at each end: the one towards the next car wins.
   EXPECT_EQ(printed([&] { t.view->test_passages(1); }), "test: on foot in car 2 at its door PASSAGE_FRONT\n");
   EXPECT_EQ(t.view->viewed_cab_car(), 1);
-  EXPECT_EQ(t.view->engineer.mode, kEngineerStanding);
+  EXPECT_EQ(t.view->engineer.state().mode, kEngineerStanding);
   ASSERT_TRUE(t.view->look_along_request);
   // A car beyond the train is not tested.
   EXPECT_EQ(printed([&] { t.view->test_engineer(7); }), "");
@@ -164,16 +164,16 @@ TEST(EngineerMoves, OutOfTheCabOnlyThroughADoorsTwinWithATrajectory) {
   out.point = {1.3f, 1.25f, 3.2f};
   view.engineer.stand_inside(t.cab(), out.point);
   view.walk_to_next_car(out);
-  EXPECT_EQ(view.engineer.mode, kEngineerStanding) << "a twin without a trajectory";
+  EXPECT_EQ(view.engineer.state().mode, kEngineerStanding) << "a twin without a trajectory";
   EXPECT_FALSE(view.walk_car);
 
   auto with_way = std::make_shared<formats::ExteriorDetails>(*details);
   with_way->doors[0].trajectory = {{1.4f, 1.2f, 3.2f, 0}, {1.8f, 1.0f, 3.2f, 0}};
   view.player_unit().cars[0].details.exterior = with_way;
   EXPECT_EQ(printed([&] { view.walk_to_next_car(out); }), "the engineer goes out onto car 1\n");
-  EXPECT_EQ(view.engineer.mode, kEngineerOnCar);
+  EXPECT_EQ(view.engineer.state().mode, kEngineerOnCar);
   EXPECT_EQ(view.walk_car, view.player_unit().cars[0].id);
-  EXPECT_TRUE(view.engineer.path.active);
+  EXPECT_TRUE(view.engineer.state().path.active);
 }
 
 }  // namespace

@@ -88,10 +88,10 @@ std::unique_ptr<CabView> furnished() {
 
 Engineer standing_at(glm::vec3 feet, glm::vec3 look) {
   Engineer e;
-  e.mode = kEngineerStanding;
-  e.position = feet;
-  e.eye_cab = feet + glm::vec3(0, 1.6f, 0);
-  e.look_cab = glm::normalize(look);
+  e.state_for_tests().mode = kEngineerStanding;
+  e.state_for_tests().position = feet;
+  e.state_for_tests().eye_cab = feet + glm::vec3(0, 1.6f, 0);
+  e.state_for_tests().look_cab = glm::normalize(look);
   return e;
 }
 
@@ -177,8 +177,8 @@ TEST(EngineerTargets, LeaningOutNeedsTheWindowOpenAndEnterWaitsUntilHeIsBack) {
   EXPECT_EQ(e.target_prompt(*cab, {1, 0}), desk + key_label_num0() + ": open the window");
 
   e.lean_out_keys(*cab, keys(false, true));
-  EXPECT_FALSE(e.head_out) << "the window is closed";
-  EXPECT_EQ(e.blend, 1.0f);
+  EXPECT_FALSE(e.state().head_out) << "the window is closed";
+  EXPECT_EQ(e.state().blend, 1.0f);
 
   e.lean_out_keys(*cab, keys(true, false));
   EXPECT_EQ(cab->take_events(), (std::vector<std::uint32_t>{60}));
@@ -186,28 +186,28 @@ TEST(EngineerTargets, LeaningOutNeedsTheWindowOpenAndEnterWaitsUntilHeIsBack) {
   EXPECT_EQ(e.target_prompt(*cab, {1, 0}),
             desk + key_label_num0() + ": close the window, " + key_label_num1() + ": head out");
   e.lean_out_keys(*cab, keys(false, true));
-  EXPECT_TRUE(e.head_out);
-  EXPECT_EQ(e.blend, 0.0f);
-  EXPECT_EQ(e.blend_from, seated_eye);
+  EXPECT_TRUE(e.state().head_out);
+  EXPECT_EQ(e.state().blend, 0.0f);
+  EXPECT_EQ(e.state().blend_from, seated_eye);
   expect_near(e.eye_in_cab(*cab), {-1.8f, 1.7f, -1}, "out of the window");
   EXPECT_EQ(e.target_prompt(*cab, {1, 0}), desk + key_label_num1() + ": back into the cab");
 
   // Leaning out, Num0 leaves the window and Enter the desk alone.
-  e.blend = 1;
+  e.state_for_tests().blend = 1;
   e.lean_out_keys(*cab, keys(true, false));
   e.act_on_target(*cab, {1, 0}, pressed(true), 0, 0);
   e.act_on_target(*cab, {1, 0}, pressed(false, true), 0, 0);
   EXPECT_TRUE(cab->windows[0].open);
   EXPECT_TRUE(cab->take_events().empty());
-  EXPECT_EQ(e.mode, kEngineerSeated);
-  EXPECT_FALSE(e.at_desk);
-  EXPECT_EQ(e.blend, 1.0f);
+  EXPECT_EQ(e.state().mode, kEngineerSeated);
+  EXPECT_FALSE(e.state().at_desk);
+  EXPECT_EQ(e.state().blend, 1.0f);
 
   // Num1 again brings the eye back from the window over the blend.
   e.lean_out_keys(*cab, keys(false, true));
-  EXPECT_FALSE(e.head_out);
-  EXPECT_EQ(e.blend, 0.0f);
-  expect_near(e.blend_from, {-1.8f, 1.7f, -1}, "the blend starts at the window");
+  EXPECT_FALSE(e.state().head_out);
+  EXPECT_EQ(e.state().blend, 0.0f);
+  expect_near(e.state().blend_from, {-1.8f, 1.7f, -1}, "the blend starts at the window");
   EXPECT_EQ(e.eye_in_cab(*cab), seated_eye);
 
   // A chair by a window that cannot be opened offers no window keys; standing, none work.
@@ -218,7 +218,7 @@ TEST(EngineerTargets, LeaningOutNeedsTheWindowOpenAndEnterWaitsUntilHeIsBack) {
   Engineer up = standing_at({0, 0, 0}, {0, 0, -1});
   up.lean_out_keys(*cab, keys(true, true));
   EXPECT_TRUE(cab->windows[0].open);
-  EXPECT_FALSE(up.head_out);
+  EXPECT_FALSE(up.state().head_out);
 }
 
 TEST(EngineerTargets, SittingDownAndStandingUpGlideTheEyeFromWhereItWas) {
@@ -226,51 +226,54 @@ TEST(EngineerTargets, SittingDownAndStandingUpGlideTheEyeFromWhereItWas) {
   Engineer e;
   e.sit(0);
   const glm::vec3 seated_eye = e.eye_in_cab(*cab);
-  e.head_offset = e.head_target = {0.1f, 0, 0};
+  e.state_for_tests().head_offset = e.state_for_tests().head_target = {0.1f, 0, 0};
 
   e.act_on_target(*cab, {1, 0}, pressed(true), 0, 0);
-  EXPECT_TRUE(e.at_desk);
-  EXPECT_EQ(e.desk_point, glm::vec3(-0.5f, 0, -1.4f)) << "the cab has planes: the desk point as it stands";
-  EXPECT_EQ(e.head_offset, glm::vec3(0.0f));
-  EXPECT_EQ(e.blend, 0.0f);
-  expect_near(e.blend_from, seated_eye + glm::vec3(0.1f, 0, 0), "the blend starts at the leaning eye");
+  EXPECT_TRUE(e.state().at_desk);
+  EXPECT_EQ(e.state().desk_point, glm::vec3(-0.5f, 0, -1.4f))
+      << "the cab has planes: the desk point as it stands";
+  EXPECT_EQ(e.state().head_offset, glm::vec3(0.0f));
+  EXPECT_EQ(e.state().blend, 0.0f);
+  expect_near(e.state().blend_from, seated_eye + glm::vec3(0.1f, 0, 0),
+              "the blend starts at the leaning eye");
   e.act_on_target(*cab, {1, 0}, pressed(true), 0, 0);
-  EXPECT_FALSE(e.at_desk);
+  EXPECT_FALSE(e.state().at_desk);
 
-  e.head_offset = e.head_target = {0.1f, 0, 0};
-  e.blend = 1;
+  e.state_for_tests().head_offset = e.state_for_tests().head_target = {0.1f, 0, 0};
+  e.state_for_tests().blend = 1;
   e.act_on_target(*cab, {1, 0}, pressed(false, true), 0, 0);
-  EXPECT_EQ(e.mode, kEngineerStanding);
-  expect_near(e.position, {0, 0, -1}, "on the floor at the step-out point");
-  EXPECT_EQ(e.head_offset, glm::vec3(0.0f));
-  EXPECT_EQ(e.head_target, glm::vec3(0.0f));
-  EXPECT_EQ(e.blend, 0.0f);
-  expect_near(e.blend_from, seated_eye + glm::vec3(0.1f, 0, 0), "the blend starts at the leaning eye");
+  EXPECT_EQ(e.state().mode, kEngineerStanding);
+  expect_near(e.state().position, {0, 0, -1}, "on the floor at the step-out point");
+  EXPECT_EQ(e.state().head_offset, glm::vec3(0.0f));
+  EXPECT_EQ(e.state().head_target, glm::vec3(0.0f));
+  EXPECT_EQ(e.state().blend, 0.0f);
+  expect_near(e.state().blend_from, seated_eye + glm::vec3(0.1f, 0, 0),
+              "the blend starts at the leaning eye");
 
   const glm::vec3 standing_eye = e.eye_in_cab(*cab);
   e.act_on_target(*cab, {6, 0}, pressed(true), 0, 0);
-  EXPECT_EQ(e.mode, kEngineerSeated);
-  EXPECT_TRUE(e.in_seat);
-  EXPECT_EQ(e.seat, 0u);
-  EXPECT_EQ(e.blend_from, standing_eye);
+  EXPECT_EQ(e.state().mode, kEngineerSeated);
+  EXPECT_TRUE(e.state().in_seat);
+  EXPECT_EQ(e.state().seat, 0u);
+  EXPECT_EQ(e.state().blend_from, standing_eye);
   e.act_on_target(*cab, {1, 0}, pressed(true), 0, 0);
-  EXPECT_EQ(e.mode, kEngineerStanding);
-  EXPECT_FALSE(e.in_seat);
-  expect_near(e.position, {0, 0, -0.5f}, "at the seat's stand-up point");
+  EXPECT_EQ(e.state().mode, kEngineerStanding);
+  EXPECT_FALSE(e.state().in_seat);
+  expect_near(e.state().position, {0, 0, -0.5f}, "at the seat's stand-up point");
 
   e.act_on_target(*cab, {2, 0}, pressed(false, true), 0, 0);
-  EXPECT_EQ(e.mode, kEngineerSeated);
-  EXPECT_FALSE(e.in_seat);
-  EXPECT_EQ(e.chair, 0u);
-  EXPECT_EQ(e.blend, 0.0f);
+  EXPECT_EQ(e.state().mode, kEngineerSeated);
+  EXPECT_FALSE(e.state().in_seat);
+  EXPECT_EQ(e.state().chair, 0u);
+  EXPECT_EQ(e.state().blend, 0.0f);
 
   // A chair that does not exist stands him up at the cab's seat point.
   Engineer lost;
   lost.sit(7);
   lost.act_on_target(*cab, {1, 7}, pressed(false, true), 0, 0);
-  EXPECT_EQ(lost.mode, kEngineerStanding);
-  EXPECT_EQ(lost.position.x, cab->seat.x);
-  EXPECT_EQ(lost.position.z, cab->seat.z);
+  EXPECT_EQ(lost.state().mode, kEngineerStanding);
+  EXPECT_EQ(lost.state().position.x, cab->seat.x);
+  EXPECT_EQ(lost.state().position.z, cab->seat.z);
 }
 
 TEST(EngineerTargets, DoorsAndWindowsToggleAndTheDoorOntoTheCarAsksToGoOut) {
@@ -281,15 +284,15 @@ TEST(EngineerTargets, DoorsAndWindowsToggleAndTheDoorOntoTheCarAsksToGoOut) {
   EXPECT_TRUE(cab->doors[4].open) << "the second leaf follows";
   e.act_on_target(*cab, {3, 2}, pressed(false, true), 0, 0);
   EXPECT_TRUE(cab->doors[2].open) << "Ctrl+Enter toggles a door that does not lead onto the car";
-  EXPECT_EQ(e.pending.kind, 0);
+  EXPECT_EQ(e.state().pending.kind, 0);
 
   e.act_on_target(*cab, {3, 1}, pressed(false, true), 0, 0);
   EXPECT_TRUE(cab->door_is_open(1));
-  EXPECT_EQ(e.pending.kind, 2);
-  EXPECT_EQ(e.pending.index, 1u);
-  EXPECT_TRUE(e.pending.with_door);
-  EXPECT_EQ(e.pending.point, e.position);
-  e.pending = {};
+  EXPECT_EQ(e.state().pending.kind, 2);
+  EXPECT_EQ(e.state().pending.index, 1u);
+  EXPECT_TRUE(e.state().pending.with_door);
+  EXPECT_EQ(e.state().pending.point, e.state().position);
+  e.state_for_tests().pending = {};
   e.act_on_target(*cab, {3, 1}, pressed(false, true), 0, 0);
   EXPECT_TRUE(cab->door_is_open(1)) << "an open door stays open on the way out";
   EXPECT_EQ(cab->take_events(), (std::vector<std::uint32_t>{48, 48, 48}));
@@ -302,7 +305,7 @@ TEST(EngineerTargets, DoorsAndWindowsToggleAndTheDoorOntoTheCarAsksToGoOut) {
     e.act_on_target(*cab, {kind, 99}, pressed(true, true), 0, 0);
     e.act_on_target(*cab, {kind, 0}, pressed(false), 0, 0);
   }
-  EXPECT_EQ(e.mode, kEngineerStanding);
+  EXPECT_EQ(e.state().mode, kEngineerStanding);
   EXPECT_EQ(cab->take_events(), (std::vector<std::uint32_t>{60}));
 }
 
@@ -321,17 +324,17 @@ TEST(EngineerTargets, APassengerDoorSeenFromTheGroundOpensOnlyFromTheCab) {
   e.act_on_target(*cab, t, pressed(true), 0, 0);
   e.act_on_target(*cab, t, pressed(false, true), 0, 0);
   e.act_on_target(*cab, t, pressed(true, false, true), 0, 0);
-  EXPECT_EQ(e.mode, kEngineerOnGround);
+  EXPECT_EQ(e.state().mode, kEngineerOnGround);
   EXPECT_FALSE(cab->doors[3].open);
   EXPECT_EQ(e.target_prompt(*cab, t), closed);
 
   cab->open_door(3);  // from the driver's cab
   EXPECT_EQ(e.target_prompt(*cab, t), "Ctrl+Enter: climb in");
   e.act_on_target(*cab, t, pressed(true, false, true), 1.5f, 0.25f);  // Shift+Enter
-  EXPECT_EQ(e.mode, kEngineerStanding);
-  expect_near(e.position, {-1.05f, 0, 1.5f}, "0.45 m inside the opening, on the floor");
-  EXPECT_EQ(e.yaw_offset, 1.25f);
-  EXPECT_EQ(e.blend, 1.0f);
+  EXPECT_EQ(e.state().mode, kEngineerStanding);
+  expect_near(e.state().position, {-1.05f, 0, 1.5f}, "0.45 m inside the opening, on the floor");
+  EXPECT_EQ(e.state().yaw_offset, 1.25f);
+  EXPECT_EQ(e.state().blend, 1.0f);
 }
 
 TEST(EngineerTargets, EveryPromptSaysWhatTheKeysDo) {
@@ -343,12 +346,12 @@ TEST(EngineerTargets, EveryPromptSaysWhatTheKeysDo) {
     std::string prompt;
   } cases[] = {
       {"in a seat",
-       [](CabView&, Engineer& e) { e.in_seat = true; },
+       [](CabView&, Engineer& e) { e.state_for_tests().in_seat = true; },
        {1, 0},
        std::string("Enter: stand up   ") + key_label_num0() + ": open the window"},
       {"at the desk, no window",
        [](CabView& c, Engineer& e) {
-         e.at_desk = true;
+         e.state_for_tests().at_desk = true;
          c.interior.chairs[0].head_out_window.clear();
        },
        {1, 0},
@@ -411,7 +414,7 @@ TEST(EngineerTargets, OnAShapesFloorTheDeskAndTheStepInsideFindItAndAFixedDoorOn
   Engineer e;
   e.sit(0);
   e.act_on_target(*cab, {1, 0}, pressed(true), 0, 0);
-  expect_near(e.desk_point, {0.5f, 0.3f, -1}, "the desk point on the slab");
+  expect_near(e.state().desk_point, {0.5f, 0.3f, -1}, "the desk point on the slab");
 
   EXPECT_FALSE(cab->door_fixed(0));
   EXPECT_TRUE(cab->door_fixed(1));
@@ -421,14 +424,14 @@ TEST(EngineerTargets, OnAShapesFloorTheDeskAndTheStepInsideFindItAndAFixedDoorOn
   outside.act_on_target(*cab, {5, 1}, pressed(true), 0, 0);
   EXPECT_TRUE(cab->take_events().empty()) << "a fixed door is not toggled";
   outside.act_on_target(*cab, {5, 1}, pressed(false, true), 0, 0);
-  expect_near(outside.position, {-1.05f, 0.3f, 0}, "inside the glass door on the slab");
+  expect_near(outside.state().position, {-1.05f, 0.3f, 0}, "inside the glass door on the slab");
   EXPECT_EQ(cab->take_events(), (std::vector<std::uint32_t>{48})) << "it can be opened, so it is";
 
   Engineer right;
   right.place_outside({2.4f, 0, 0});
   right.step_inside_door(*cab, 0);
-  EXPECT_EQ(right.mode, kEngineerStanding);
-  expect_near(right.position, {1.05f, 0.3f, 0}, "inside the right door on the slab");
+  EXPECT_EQ(right.state().mode, kEngineerStanding);
+  expect_near(right.state().position, {1.05f, 0.3f, 0}, "inside the right door on the slab");
   EXPECT_TRUE(cab->doors[0].open);
   EXPECT_EQ(cab->take_events(), (std::vector<std::uint32_t>{48}));
 }
@@ -437,29 +440,29 @@ TEST(EngineerTargets, SteppingInsideOpensTheDoorAndLandsOnTheFloorWithin) {
   auto cab = furnished();
   Engineer e;
   e.place_outside({2.4f, 0, 0});
-  e.head_out = true;
+  e.state_for_tests().head_out = true;
   e.step_inside_door(*cab, 0);
-  EXPECT_EQ(e.mode, kEngineerStanding);
-  expect_near(e.position, {1.05f, 0, 0}, "0.45 m inside the right door");
+  EXPECT_EQ(e.state().mode, kEngineerStanding);
+  expect_near(e.state().position, {1.05f, 0, 0}, "0.45 m inside the right door");
   EXPECT_TRUE(cab->doors[0].open);
-  EXPECT_FALSE(e.head_out);
-  EXPECT_FALSE(e.reanchor_view);
+  EXPECT_FALSE(e.state().head_out);
+  EXPECT_FALSE(e.state().reanchor_view);
 
   Engineer through;
   through.place_outside({0, 0, 0});
-  through.view_anchored = false;
+  through.state_for_tests().view_anchored = false;
   through.enter_through_door(*cab, 2);
-  expect_near(through.position, {0, 0, -2.45f}, "0.45 m behind the passage door");
-  EXPECT_TRUE(through.reanchor_view);
-  EXPECT_TRUE(through.view_anchored);
+  expect_near(through.state().position, {0, 0, -2.45f}, "0.45 m behind the passage door");
+  EXPECT_TRUE(through.state().reanchor_view);
+  EXPECT_TRUE(through.state().view_anchored);
 
   // A door that does not exist leaves him outside.
   Engineer lost;
   lost.place_outside({5, 0, 5});
   lost.step_inside_door(*cab, 99);
   lost.enter_through_door(*cab, 99);
-  EXPECT_EQ(lost.mode, kEngineerOnGround);
-  EXPECT_EQ(lost.position, glm::vec3(5, 0, 5));
+  EXPECT_EQ(lost.state().mode, kEngineerOnGround);
+  EXPECT_EQ(lost.state().position, glm::vec3(5, 0, 5));
 }
 
 TEST(EngineerTargets, TogglesQueueTheirTriggersAndTellWhatIsOpen) {

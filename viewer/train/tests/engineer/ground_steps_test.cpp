@@ -45,21 +45,21 @@ TEST(GroundSteps, OffAPlatformHeFallsUnderGravityAndLandsExactly) {
   Engineer e = on_ground_at({0.99f, 1.0f, 0});
   constexpr float dt = 0.02f;
   e.step_on_ground({0.032f, 0, 0}, world, dt);
-  EXPECT_FLOAT_EQ(e.position.y, 1.0f - 9.8f * dt * dt);
-  EXPECT_FLOAT_EQ(e.fall_speed, 9.8f * dt);
+  EXPECT_FLOAT_EQ(e.state().position.y, 1.0f - 9.8f * dt * dt);
+  EXPECT_FLOAT_EQ(e.state().fall_speed, 9.8f * dt);
   // Standing still he goes on falling, and lands on the floor, not through it.
   int frames = 1;
-  while (e.position.y > 0 && frames < 100) {
+  while (e.state().position.y > 0 && frames < 100) {
     e.step_on_ground(glm::vec3(0.0f), world, dt);
     ++frames;
     if (frames == 5) {
-      EXPECT_NEAR(e.position.y, 1.0f - 9.8f * dt * dt * 15, 1e-5f);
+      EXPECT_NEAR(e.state().position.y, 1.0f - 9.8f * dt * dt * 15, 1e-5f);
     }
   }
-  EXPECT_EQ(e.position.y, 0.0f);
-  EXPECT_EQ(e.fall_speed, 0.0f);
+  EXPECT_EQ(e.state().position.y, 0.0f);
+  EXPECT_EQ(e.state().fall_speed, 0.0f);
   EXPECT_EQ(frames, 23);  // 1 - 9.8 * 0.0004 * n (n + 1) / 2 first reaches 0 at n = 23
-  EXPECT_FLOAT_EQ(e.position.x, 1.022f);
+  EXPECT_FLOAT_EQ(e.state().position.x, 1.022f);
 }
 
 TEST(GroundSteps, AStepUpIsTakenAtOnceAndNoFloorKeepsTheHeight) {
@@ -67,10 +67,10 @@ TEST(GroundSteps, AStepUpIsTakenAtOnceAndNoFloorKeepsTheHeight) {
   world.floor_at = [](glm::vec3 p) { return p.x < 1 ? std::optional<float>(0.4f) : std::nullopt; };
   Engineer e = on_ground_at({0, 0, 0});
   e.step_on_ground({0.5f, 0, 0}, world, 0.02f);
-  EXPECT_EQ(e.position, glm::vec3(0.5f, 0.4f, 0));
-  EXPECT_EQ(e.fall_speed, 0.0f);
+  EXPECT_EQ(e.state().position, glm::vec3(0.5f, 0.4f, 0));
+  EXPECT_EQ(e.state().fall_speed, 0.0f);
   e.step_on_ground({0.7f, 0, 0}, world, 0.02f);
-  EXPECT_EQ(e.position, glm::vec3(1.2f, 0.4f, 0));
+  EXPECT_EQ(e.state().position, glm::vec3(1.2f, 0.4f, 0));
 }
 
 // A wall along z at x = 2: any step that ends beyond it is blocked.
@@ -87,10 +87,11 @@ TEST(GroundSteps, AtAWallHeSlidesOnTheFreeAxisOrStands) {
   };
   for (const auto& c : cases) {
     Engineer e = on_ground_at({1.95f, 0, 0});
-    e.blocked = !c.blocked;
+    e.state_for_tests().blocked = !c.blocked;
     e.step_on_ground(c.delta, world, 0.02f);
-    EXPECT_NEAR(glm::distance(e.position, c.feet_after), 0.0f, 1e-6f) << c.delta.x << " " << c.delta.z;
-    EXPECT_EQ(e.blocked, c.blocked) << c.delta.x << " " << c.delta.z;
+    EXPECT_NEAR(glm::distance(e.state().position, c.feet_after), 0.0f, 1e-6f)
+        << c.delta.x << " " << c.delta.z;
+    EXPECT_EQ(e.state().blocked, c.blocked) << c.delta.x << " " << c.delta.z;
   }
 }
 
@@ -98,10 +99,10 @@ TEST(GroundSteps, AnEngineerStuckEveryWayIsLetThrough) {
   FakeWorld world;
   world.wall = [](glm::vec3, glm::vec3) { return true; };
   Engineer e = on_ground_at({5, 0, 5});
-  e.blocked = true;
+  e.state_for_tests().blocked = true;
   e.step_on_ground({0.1f, 0, -0.05f}, world, 0.02f);
-  EXPECT_NEAR(glm::distance(e.position, glm::vec3(5.1f, 0, 4.95f)), 0.0f, 1e-6f);
-  EXPECT_FALSE(e.blocked);
+  EXPECT_NEAR(glm::distance(e.state().position, glm::vec3(5.1f, 0, 4.95f)), 0.0f, 1e-6f);
+  EXPECT_FALSE(e.state().blocked);
 }
 
 TEST(GroundSteps, OnABoxTopItsHeightIsTheGround) {
@@ -110,17 +111,17 @@ TEST(GroundSteps, OnABoxTopItsHeightIsTheGround) {
   world.floor_at = [](glm::vec3) { return std::optional<float>(0.0f); };
   Engineer e = on_ground_at({0, 0, 0});
   e.step_on_ground({0.1f, 0, 0}, world, 0.02f);
-  EXPECT_EQ(e.position.y, 0.6f);
-  ASSERT_TRUE(e.ground);
-  EXPECT_EQ(*e.ground, 0.6f);
+  EXPECT_EQ(e.state().position.y, 0.6f);
+  ASSERT_TRUE(e.state().ground);
+  EXPECT_EQ(*e.state().ground, 0.6f);
   EXPECT_EQ(world.floor_asked, 0);
 
   // Off the box the ground is forgotten and the floor probe asked again.
   world.boxes = [](glm::vec3, glm::vec3 to, float) { return BoxStep{to, false, {}}; };
   e.step_on_ground({0.1f, 0, 0}, world, 0.02f);
-  EXPECT_FALSE(e.ground);
+  EXPECT_FALSE(e.state().ground);
   EXPECT_EQ(world.floor_asked, 1);
-  EXPECT_LT(e.position.y, 0.6f);
+  EXPECT_LT(e.state().position.y, 0.6f);
 }
 
 TEST(GroundSteps, AClimbIsFollowedFromTheFeetToItsEnd) {
@@ -130,26 +131,26 @@ TEST(GroundSteps, AClimbIsFollowedFromTheFeetToItsEnd) {
         from, false, {{{from.x, 0.5f, from.z}, 2}, {{from.x, 1.0f, from.z}, 2}, {{to.x, 1.0f, to.z}, 0}}};
   };
   Engineer e = on_ground_at({0, 0, 0});
-  e.path_end = "interior";
-  e.path_door = 3;
-  e.fall_speed = 2;
+  e.state_for_tests().path_end = "interior";
+  e.state_for_tests().path_door = 3;
+  e.state_for_tests().fall_speed = 2;
   e.step_on_ground({0.2f, 0, 0}, world, 0.02f);
-  EXPECT_TRUE(e.path.active);
-  EXPECT_EQ(e.position, glm::vec3(0.0f)) << "the step itself goes nowhere";
-  EXPECT_EQ(e.path_end, "");
-  EXPECT_EQ(e.path_door, -1);
-  EXPECT_EQ(e.fall_speed, 0.0f);
+  EXPECT_TRUE(e.state().path.active);
+  EXPECT_EQ(e.state().position, glm::vec3(0.0f)) << "the step itself goes nowhere";
+  EXPECT_EQ(e.state().path_end, "");
+  EXPECT_EQ(e.state().path_door, -1);
+  EXPECT_EQ(e.state().fall_speed, 0.0f);
 
   // Keys do nothing while the path is followed; at its end he stands on its last point.
   EngineerKeys back;
   back.down = true;
   const ViewerCamera camera;
   int frames = 0;
-  while (e.path.active && frames++ < 1000) e.walk_on_ground(back, world, 0.02f, camera);
-  EXPECT_FALSE(e.path.active);
-  EXPECT_EQ(e.position.y, 1.0f);
-  EXPECT_NEAR(e.position.x, 0.2f, 0.02f);
-  EXPECT_EQ(e.path_door, -1);
+  while (e.state().path.active && frames++ < 1000) e.walk_on_ground(back, world, 0.02f, camera);
+  EXPECT_FALSE(e.state().path.active);
+  EXPECT_EQ(e.state().position.y, 1.0f);
+  EXPECT_NEAR(e.state().position.x, 0.2f, 0.02f);
+  EXPECT_EQ(e.state().path_door, -1);
 }
 
 TEST(GroundSteps, DiagonallyNoFasterThanStraightAndBadFramesStandStill) {
@@ -159,7 +160,7 @@ TEST(GroundSteps, DiagonallyNoFasterThanStraightAndBadFramesStandStill) {
   const auto walked = [&](EngineerKeys keys, float dt) {
     Engineer e = on_ground_at({0, 0, 0});
     for (int i = 0; i < 50; ++i) e.walk_on_ground(keys, world, dt, camera);
-    return glm::length(e.position);
+    return glm::length(e.state().position);
   };
   EngineerKeys up, up_right;
   up.up = up_right.up = up_right.right = true;
@@ -178,31 +179,32 @@ TEST(UpdateOnGround, TheCameraFliesAtHisEyeWithThePitchHeld) {
   camera.yaw = -std::numbers::pi_v<float> / 2;  // looking along +x
   camera.pitch = 1.5f;
   Engineer e = on_ground_at({10, 0, -3});
-  e.prompt = "Enter: open the door";
-  e.view_anchored = false;
-  e.blend = 0.2f;
+  e.state_for_tests().prompt = "Enter: open the door";
+  e.state_for_tests().view_anchored = false;
+  e.state_for_tests().blend = 0.2f;
   EngineerKeys up;
   up.up = true;
-  demo.view->update_on_ground(e, up, world, 0.1f, camera);
-  EXPECT_EQ(e.prompt, "");
-  EXPECT_NEAR(e.position.x, 10.16f, 1e-4f);
+  e.update_on_ground(up, world, 0.1f, camera);
+  EXPECT_EQ(e.state().prompt, "");
+  EXPECT_NEAR(e.state().position.x, 10.16f, 1e-4f);
   EXPECT_TRUE(camera.flying);
-  EXPECT_NEAR(glm::distance(camera.fly_position, e.position + glm::vec3(0, e.eye_height, 0)), 0.0f, 1e-6f);
+  EXPECT_NEAR(glm::distance(camera.fly_position, e.state().position + glm::vec3(0, e.state().eye_height, 0)),
+              0.0f, 1e-6f);
   EXPECT_FLOAT_EQ(camera.pitch, 1.4f);
-  EXPECT_FLOAT_EQ(e.pitch, 1.5f);
+  EXPECT_FLOAT_EQ(e.state().pitch, 1.5f);
   EXPECT_NEAR(glm::distance(camera.target, camera.fly_position + camera.forward() * camera.distance), 0.0f,
               1e-4f);
-  EXPECT_EQ(e.last_yaw, camera.yaw);
-  EXPECT_TRUE(e.view_anchored);
-  EXPECT_EQ(e.blend, 1.0f);
+  EXPECT_EQ(e.state().last_yaw, camera.yaw);
+  EXPECT_TRUE(e.state().view_anchored);
+  EXPECT_EQ(e.state().blend, 1.0f);
 
   // Not on the ground: only the prompt goes.
   Engineer seated;
   seated.sit(0);
-  seated.prompt = "x";
+  seated.state_for_tests().prompt = "x";
   const ViewerCamera before = camera;
-  demo.view->update_on_ground(seated, up, world, 0.1f, camera);
-  EXPECT_EQ(seated.prompt, "");
+  seated.update_on_ground(up, world, 0.1f, camera);
+  EXPECT_EQ(seated.state().prompt, "");
   EXPECT_EQ(camera.fly_position, before.fly_position);
   EXPECT_EQ(camera.pitch, before.pitch);
 }

@@ -96,9 +96,9 @@ TEST(FloorProbe, AKerbOf0_40mIsTakenAtOnceOneOf0_42mIsNot) {
     w.shapes.push_back(mesh_object(block({1, 0, -1}, {3, kerb, 1})));
     Engineer e = on_ground_at({1.75f, 0, 0});
     e.step_on_ground({0.25f, 0, 0}, w.probes, 0.02f);
-    EXPECT_EQ(e.position.x, 2.0f) << kerb;
-    EXPECT_EQ(e.position.y, kerb == 0.40f ? 0.40f : 0.0f) << kerb;
-    EXPECT_EQ(e.fall_speed, 0.0f) << kerb;
+    EXPECT_EQ(e.state().position.x, 2.0f) << kerb;
+    EXPECT_EQ(e.state().position.y, kerb == 0.40f ? 0.40f : 0.0f) << kerb;
+    EXPECT_EQ(e.state().fall_speed, 0.0f) << kerb;
   }
 }
 
@@ -129,11 +129,11 @@ TEST(BlockedProbe, AlongASceneryWallTheStepSlides) {
   w.shapes.push_back(mesh_object(block({10, 0, -5}, {10.2f, 3, 5})));
   Engineer e = on_ground_at({9.75f, 0, 0});
   e.step_on_ground({0.1f, 0, 0.1f}, w.probes, 0.02f);
-  EXPECT_NEAR(glm::distance(e.position, glm::vec3(9.75f, 0, 0.1f)), 0.0f, 1e-6f);
-  EXPECT_FALSE(e.blocked);
+  EXPECT_NEAR(glm::distance(e.state().position, glm::vec3(9.75f, 0, 0.1f)), 0.0f, 1e-6f);
+  EXPECT_FALSE(e.state().blocked);
   e.step_on_ground({0.1f, 0, 0}, w.probes, 0.02f);
-  EXPECT_NEAR(glm::distance(e.position, glm::vec3(9.75f, 0, 0.1f)), 0.0f, 1e-6f);
-  EXPECT_TRUE(e.blocked);
+  EXPECT_NEAR(glm::distance(e.state().position, glm::vec3(9.75f, 0, 0.1f)), 0.0f, 1e-6f);
+  EXPECT_TRUE(e.state().blocked);
 }
 
 // A box 2 m by 2 m from x = 0 and z = -1 up, its top a share of the body's height above the
@@ -288,18 +288,18 @@ TEST(BoxProbe, TheEngineerClimbsAMiddleBoxAndStandsOnIt) {
   w.boxes.push_back(box_object({walk_box({0, 0, -1}, {2, top, 1})}));
   Engineer e = on_ground_at({-0.4f, 0, 0});
   e.step_on_ground({0.15f, 0, 0}, w.probes, 0.02f);
-  ASSERT_TRUE(e.path.active);
+  ASSERT_TRUE(e.state().path.active);
   const EngineerKeys none;
   const ViewerCamera camera;
   int frames = 0;
-  while (e.path.active && frames++ < 1000) e.walk_on_ground(none, w.probes, 0.02f, camera);
-  EXPECT_FALSE(e.path.active);
-  EXPECT_EQ(e.position.y, top);
-  EXPECT_NEAR(e.position.x, -0.25f, 0.02f);
+  while (e.state().path.active && frames++ < 1000) e.walk_on_ground(none, w.probes, 0.02f, camera);
+  EXPECT_FALSE(e.state().path.active);
+  EXPECT_EQ(e.state().position.y, top);
+  EXPECT_NEAR(e.state().position.x, -0.25f, 0.02f);
   e.step_on_ground({0.032f, 0, 0}, w.probes, 0.02f);
-  EXPECT_EQ(e.position.y, top);
-  ASSERT_TRUE(e.ground);
-  EXPECT_EQ(*e.ground, top);
+  EXPECT_EQ(e.state().position.y, top);
+  ASSERT_TRUE(e.state().ground);
+  EXPECT_EQ(*e.state().ground, top);
 }
 
 }  // namespace

@@ -138,7 +138,7 @@ TEST(TrainUpdate, TheFollowCameraLeavesAPlayerInACabOrOnFootAlone) {
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
     TrainModel& view = *v.view;
     ASSERT_TRUE(view.camera_follows);
-    view.engineer.mode = mode;
+    view.engineer.state_for_tests().mode = mode;
     v.frame(static_cast<float>(kStepSeconds));
     const CarEnds ends = *view.car_position(view.player_unit(), 0);
     EXPECT_GT(std::abs(v.camera.fly_position.z - (ends.front.z - 22.0f)) +

@@ -296,10 +296,10 @@ TEST(CarMenu, TheKeyOpensTheMenuAtTheCouplingUnderTheCursorAndClosesIt) {
   };
 
   const auto [near_eye, near_vp] = look(4.0f);
-  g.view->engineer.mode = kEngineerSeated;
+  g.view->engineer.state_for_tests().mode = kEngineerSeated;
   g.view->car_menu.pick(*g.view, near_eye, near_vp, {0, 0});
   EXPECT_FALSE(g.view->car_menu.target()) << "in the cab with the normal view";
-  g.view->engineer.mode = kEngineerOff;
+  g.view->engineer.state_for_tests().mode = kEngineerOff;
   g.view->car_menu.pick(*g.view, near_eye, glm::mat4(std::nanf("")), {0, 0});
   EXPECT_FALSE(g.view->car_menu.target());
   g.view->car_menu.pick(*g.view, near_eye, near_vp, {0, 0});

@@ -104,7 +104,7 @@ TEST(CabSounds, FromTheFirstOrLastCarViewEverySetHearsTheOutside) {
               sms({group(5, {stream(loop_from_start("out.wav"))}, "ExternalCam ( )")}), {"out.wav"});
     ThreeEngines v(root);
     v.libraries(0) = {library("SOUND/DemoLoco.sms", 1)};
-    v.view->engineer.mode = kEngineerSeated;
+    v.view->engineer.state_for_tests().mode = kEngineerSeated;
     v.look_at(0, 0);
     const auto out = v.clip(kLoco + "SOUND/DemoLoco.sms", "out.wav");
     FrameSink sink;
@@ -133,7 +133,7 @@ TEST(AuxSounds, SeedsByEntryAndCarAmbientAtTheListenerAndSingleWagonOnTheDrivenC
   v.libraries(0) = {library("solo0.sms", 0, true, true)};
   v.libraries(1) = {library("ambient.sms", 0), library("near.sms", 1), library("solo1.sms", 0, true, true)};
   v.libraries(2) = {library("a.sms", 1), library("b.sms", 1)};
-  v.view->engineer.mode = kEngineerSeated;
+  v.view->engineer.state_for_tests().mode = kEngineerSeated;
   // The eye 150 m from the train.
   v.look_at(0, 1);
   v.camera.distance = 150.0f;
@@ -154,7 +154,7 @@ TEST(AuxSounds, SeedsByEntryAndCarAmbientAtTheListenerAndSingleWagonOnTheDrivenC
   EXPECT_EQ(sink.loops_of(clip("solo0").get()).size(), 1u);
   EXPECT_THAT(sink.loops_of(clip("solo1").get()), IsEmpty()) << "not the car the engineer drives";
 
-  v.view->engineer.mode = kEngineerOff;
+  v.view->engineer.state_for_tests().mode = kEngineerOff;
   v.frames(1, sink);
   EXPECT_THAT(sink.loops_of(clip("solo0").get()), IsEmpty()) << "the engineer left the cab";
 }

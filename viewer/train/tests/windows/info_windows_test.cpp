@@ -234,9 +234,9 @@ TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
   TrainModel& v = *w.view;
   const bool hints = key_hints();
   set_key_hints(true);
-  v.engineer.prompt = "Enter: sit down %n";
+  v.engineer.state_for_tests().prompt = "Enter: sit down %n";
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "") << "the engineer is off";
-  v.engineer.mode = kEngineerStanding;
+  v.engineer.state_for_tests().mode = kEngineerStanding;
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: sit down %n");
   v.boarding_prompt = "Enter: board";
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: board");

@@ -1,8 +1,7 @@
 #pragma once
 // The player's engineer: his body inside the train view, seated or standing in the viewed cab,
-// walking on the ground or over a car's exterior. The record with its mode setters; his walking
-// (src/engineer/), his targets and prompts in the cab (src/engineer/engineer_targets.cpp) and the
-// per-frame update (src/engineer/update_engineer.cpp) are his own files.
+// walking on the ground or over a car's exterior. His record, which only his own members change;
+// they, his walking, his targets and prompts in the cab and his frame are all in src/engineer/.
 
 #include <cstddef>
 #include <cstdint>
@@ -82,7 +81,8 @@ struct EngineerTarget {
   std::size_t index = 0;
 };
 
-struct Engineer {
+// What the engineer is and where, as the record the report lines, the drawing and the sounds read.
+struct EngineerState {
   EngineerMode mode = kEngineerOff;
   std::size_t chair = 0;
   glm::vec3 position{0.0f};  // the feet, in the frame of the mode
@@ -117,7 +117,14 @@ struct Engineer {
   float fall_floor = 0;
   std::optional<float> ground;
   PendingMove pending;
+};
 
+// The engineer's state changes only through his own members, all in src/engineer/; others read it.
+class Engineer : private EngineerState {
+ public:
+  const EngineerState& state() const { return *this; }
+  // The seam by which tests and the train probe set up a case; the view's own code never calls it.
+  EngineerState& state_for_tests() { return *this; }
   // Seated or standing in a cab.
   bool in_cab() const { return mode == kEngineerSeated || mode == kEngineerStanding; }
 
@@ -135,6 +142,8 @@ struct Engineer {
   void lean(const glm::vec3& direction, float steps);
   // The walking and running speeds, each kept within 0.1 to 300 m/s.
   void set_speeds(float walk, float run);
+  // The eye's height standing (kept within 1.2 to 2.3 m) and seated (0.4 to 1.4 m); none keeps it.
+  void set_heights(std::optional<float> eye, std::optional<float> seated);
   // The view's angle to the car: taken from the camera when asked to anchor anew, turned by the
   // camera's own turn since the last frame while anchored, else straight along the car.
   void anchor_view(float camera_yaw, float camera_pitch, float car_yaw);
@@ -174,6 +183,24 @@ struct Engineer {
                      float car_yaw);
   // The prompt for the target, translated; empty for none.
   std::string target_prompt(const CabView& cab, EngineerTarget target) const;
+
+  // His frame (src/engineer/update_*.cpp), the camera at his eye: in or beside the viewed cab
+  // posed at `cab_pose`; on the ground with no cab viewed; over a car's exterior.
+  void update_on_foot(CabView& cab, const EngineerKeys& keys, const glm::mat4& cab_pose, WalkProbes& probes,
+                      float dt, ViewerCamera& camera);
+  void update_on_ground(const EngineerKeys& keys, WalkProbes& probes, float dt, ViewerCamera& camera);
+  void update_passage(const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes, float dt,
+                      ViewerCamera& camera);
+  // Stands at the cab's standing place `place`, which no chair has, kept as his chair.
+  void stand_at_place(const CabView& cab, std::size_t place);
+  // The move his update asked for, and the passage door he walks through, each taken once.
+  PendingMove take_pending();
+  std::optional<std::size_t> take_pass_door();
+
+ private:
+  void aim_view(ViewerCamera& camera, float car_yaw);
+  void act_at_door(const CarOutside& car, std::size_t index, const EngineerKeys& keys);
+  void walk_over_car(const CarOutside& car, const EngineerKeys& keys, float yaw, float dt, float h);
 };
 
 // The open exit door a standing engineer's step of `delta` from `feet` passes through (cab frame).
