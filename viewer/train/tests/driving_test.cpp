@@ -252,7 +252,7 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   EXPECT_EQ(view.native_plugin.get(), plugin);
   SceneInput horn = testing::keys_of({TrainAction::horn});
   view.handle_toggle_keys(horn);
-  EXPECT_FALSE(view.horn_on);
+  EXPECT_FALSE(view.toggles.horn());
   EXPECT_THAT(view.player_unit().cars[0].pending_events, IsEmpty());
   // No longer driven: the plug-in goes.
   view.player_unit().role = kRoleStanding;

@@ -37,6 +37,7 @@
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
+#include "roles/train_toggles.h"
 #include "sounds/train_sounds.h"
 #include "tape/train_tape.h"
 #include "tarvelo/audio/clip_cache.h"
@@ -685,11 +686,8 @@ class TrainModel {
 
   // Driving.
   std::shared_ptr<simulation::DriverHandles> keyboard_handles;  // absent without a locomotive
-  // The toggle keys' state of the driven train.
-  bool horn_on = false;
-  bool bell_on = false;
-  bool right_doors_open = false;
-  bool left_doors_open = false;
+  // The toggle keys' state of the driven train (src/roles).
+  TrainToggles toggles;
   // The driven car's native plug-in, the car it runs on, the definition it was made for, its
   // cab key table and its cab record (made again each frame while it runs).
   std::shared_ptr<trainplugin::NativeLocomotive> native_plugin;

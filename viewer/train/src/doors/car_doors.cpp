@@ -58,7 +58,7 @@ void TrainModel::update_car_doors(float dt) {
     driver_flipped = player_unit().cars[static_cast<std::size_t>(driven_car)].flipped !=
                      (driven_cab && driven_cab->faces_rear);
   const bool keys_rule = !legacy_dlls && !native_plugin;
-  const bool doors_open[2] = {right_doors_open, left_doors_open};
+  const bool doors_open[2] = {toggles.doors_open(1), toggles.doors_open(2)};
 
   for (std::size_t u = 0; u < units.size(); ++u) {
     Unit& unit = units[u];

@@ -79,13 +79,10 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
       if (i == car) first.cars[i].cab_events.push_back(code);
     }
   };
-  if (keys[A::horn] != horn_on) {
-    horn_on = keys[A::horn];
-    key_event(horn_on ? 8 : 9, false);
-  }
+  if (toggles.hold_horn(keys[A::horn])) key_event(toggles.horn() ? 8 : 9, false);
   if (keys[A::bell]) {
-    bell_on = !bell_on;
-    key_event(bell_on ? 10 : 11, false);
+    toggles.turn_bell();
+    key_event(toggles.bell() ? 10 : 11, false);
   }
   if (keyboard_handles && keys[A::sand] != keyboard_handles->sanding) {
     keyboard_handles->sanding = keys[A::sand];
@@ -101,28 +98,28 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
                                           (driven_cab && driven_cab->faces_rear));
   const struct {
     bool pressed;
-    bool* open;
     std::uint8_t code;
     const char* opened;
     const char* shut;
-  } sides[] = {{keys[A::right_doors], &right_doors_open, 1, "right doors open", "right doors shut"},
-               {keys[A::left_doors], &left_doors_open, 2, "left doors open", "left doors shut"}};
+  } sides[] = {{keys[A::right_doors], 1, "right doors open", "right doors shut"},
+               {keys[A::left_doors], 2, "left doors open", "left doors shut"}};
   for (const auto& side : sides) {
     if (!side.pressed) continue;
     const double speed = first.train ? std::abs(first_car_speed(*first.train)) : 0.0;
-    if (!*side.open && speed > 0.1) {
+    if (!toggles.doors_open(side.code) && speed > 0.1) {
       status_text = tr("stop the train to open the doors");
       continue;
     }
-    *side.open = !*side.open;
+    toggles.turn_doors(side.code);
+    const bool open = toggles.doors_open(side.code);
     for (Car& car : first.cars) {
       const bool backwards = in_first ? car.flipped != driver_turned : car.flipped;
       const std::uint8_t code = backwards ? 3 - side.code : side.code;
       if (std::find(car.details.door_sides.begin(), car.details.door_sides.end(), code) !=
           car.details.door_sides.end())
-        car.pending_events.push_back(*side.open ? 48 : 49);
+        car.pending_events.push_back(open ? 48 : 49);
     }
-    status_text = tr(*side.open ? side.opened : side.shut);
+    status_text = tr(open ? side.opened : side.shut);
   }
 }
 

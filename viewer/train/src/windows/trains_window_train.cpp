@@ -240,12 +240,12 @@ void TrainModel::draw_train_now() {
   if (keyboard_handles && !legacy_dlls && !native_plugin) {
     disabled(tr("Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)"));
     std::string active;
-    if (horn_on) append_list_item(active, "horn");
-    if (bell_on) append_list_item(active, "bell");
+    if (toggles.horn()) append_list_item(active, "horn");
+    if (toggles.bell()) append_list_item(active, "bell");
     if (keyboard_handles->sanding) append_list_item(active, "sanding");
     if (pantographs_lowered) append_list_item(active, "pantographs lowered");
-    if (left_doors_open) append_list_item(active, "left doors open");
-    if (right_doors_open) append_list_item(active, "right doors open");
+    if (toggles.doors_open(2)) append_list_item(active, "left doors open");
+    if (toggles.doors_open(1)) append_list_item(active, "right doors open");
     if (!active.empty()) text(active);
   }
   if (native_plugin)

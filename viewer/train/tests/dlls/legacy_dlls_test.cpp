@@ -335,7 +335,8 @@ TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
   }
   car.details.doors[1].by_hand = 1;
   car.details.doors[1].open = 1;
-  view.right_doors_open = view.left_doors_open = true;
+  view.toggles.turn_doors(1);
+  view.toggles.turn_doors(2);
   view.update_car_doors(0.5f);
   EXPECT_EQ(car.details.doors[0].opening, 0.0f) << "the DLL's";
   EXPECT_EQ(car.details.doors[1].opening, 1.0f) << "by hand";

@@ -54,12 +54,12 @@ TEST(CarDoors, ADoorOpensAndShutsAtItsOwnPaceAndOneWithoutATimeAtOnce) {
   for (const auto& c : cases) {
     DoorTrain t;
     give_doors(t.boxcar(), c.open_time);
-    t.view->right_doors_open = true;
+    t.view->toggles.turn_doors(1);
     for (float expected : c.openings) {
       t.frames(1, 0.5f);
       EXPECT_FLOAT_EQ(t.opening(0), expected) << c.what;
     }
-    t.view->right_doors_open = false;
+    t.view->toggles.turn_doors(1);
     t.frames(1, 0.5f);
     const float shut_after_one = c.open_time == 2.0f ? 0.75f : 0.0f;
     EXPECT_FLOAT_EQ(t.opening(0), shut_after_one) << c.what;
@@ -82,8 +82,8 @@ TEST(CarDoors, OnATurnedCarEachKeyMovesTheOtherSidesDoors) {
     // Turned against the driven car, whichever way that one stands.
     t.boxcar().flipped = t.view->player_unit().cars[0].flipped != c.turned;
     if (t.view->driven_cab && t.view->driven_cab->faces_rear) t.boxcar().flipped = !t.boxcar().flipped;
-    t.view->right_doors_open = c.first_key;
-    t.view->left_doors_open = c.second_key;
+    if (c.first_key) t.view->toggles.turn_doors(1);
+    if (c.second_key) t.view->toggles.turn_doors(2);
     t.frames(4, 0.5f);
     EXPECT_EQ(t.opening(0), c.id1 ? 1.0f : 0.0f) << c.what;
     EXPECT_EQ(t.opening(1), c.id2 ? 1.0f : 0.0f) << c.what;
@@ -97,12 +97,11 @@ TEST(CarDoors, TheEngineersHandHoldsAgainstTheKeysAndOtherTrainsStayShut) {
   CarShapeDetails::Door& held = t.boxcar().details.doors[1];
   held.by_hand = true;
   held.open = true;
-  t.view->right_doors_open = true;
-  t.view->left_doors_open = false;
+  t.view->toggles.turn_doors(1);
   t.frames(4, 0.5f);
   EXPECT_EQ(t.opening(0), 1.0f) << "the key";
   EXPECT_EQ(t.opening(1), 1.0f) << "opened by hand, its key shut";
-  t.view->right_doors_open = t.view->left_doors_open = true;
+  t.view->toggles.turn_doors(2);
   t.frames(4, 0.5f);
   EXPECT_EQ(t.opening(0, 1), 0.0f) << "another train";
   EXPECT_EQ(t.opening(1, 1), 0.0f) << "another train";
