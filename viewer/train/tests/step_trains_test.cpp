@@ -51,8 +51,8 @@ TEST(StepTrains, OnlyTheFirstUnitsJointsCountAndRemoteTrainsAreNotStepped) {
   view.units[2].train->set_asleep(false);  // awake, so only being remote keeps it from moving
   for (int i = 0; i < 100; ++i) view.step_trains();
 
-  EXPECT_EQ(view.joint_count, 0u);
-  EXPECT_EQ(view.junction_count, 0u);
+  EXPECT_EQ(view.step_counts.joints(), 0u);
+  EXPECT_EQ(view.step_counts.junctions(), 0u);
   const std::vector<std::uint8_t>& sounds = view.units[1].cars[0].track_events;
   ASSERT_GE(sounds.size(), 2u);  // each joint a pair
   EXPECT_EQ(sounds[0], 0);
@@ -119,8 +119,8 @@ TEST(StepTrains, CouplersBreakingTogetherCutTheTrainOnce) {
   ASSERT_TRUE(view.keyboard_handles);
   view.keyboard_handles->notch = view.keyboard_handles->notch_count;
   view.keyboard_handles->reverser = 1;
-  for (int i = 0; i < 400 && view.coupler_break_count == 0; ++i) view.step_trains();
-  ASSERT_GE(view.coupler_break_count, 2u) << "the couplers broke one a step";
+  for (int i = 0; i < 400 && view.step_counts.coupler_breaks() == 0; ++i) view.step_trains();
+  ASSERT_GE(view.step_counts.coupler_breaks(), 2u) << "the couplers broke one a step";
   EXPECT_EQ(view.units.size(), 2u);
 }
 

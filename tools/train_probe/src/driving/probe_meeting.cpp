@@ -57,9 +57,10 @@ std::string train(ProbeContext& c, const Fields& f) {
 std::string counters(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: counters";
   const viewer::TrainModel& v = c.view;
-  return "counters joints " + std::to_string(v.joint_count) + " junctions " +
-         std::to_string(v.junction_count) + " end " + (v.end_of_track ? "1" : "0") + " breaks " +
-         std::to_string(v.coupler_break_count) + " derailments " + std::to_string(v.derailment_count);
+  const viewer::TrainStepCounts& counts = v.step_counts;
+  return "counters joints " + std::to_string(counts.joints()) + " junctions " +
+         std::to_string(counts.junctions()) + " end " + (counts.end_of_track() ? "1" : "0") + " breaks " +
+         std::to_string(counts.coupler_breaks()) + " derailments " + std::to_string(counts.derailments());
 }
 
 std::string path(ProbeContext& c, const Fields& f) {

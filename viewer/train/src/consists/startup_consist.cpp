@@ -25,7 +25,7 @@ std::string TrainModel::load_startup_consist(std::string_view name) {
   driven_train_name = unit.name;
   // The old cars point into the old definitions: the Units go first.
   units.clear();
-  reset_step_counters();
+  step_counts.clear();
   followed_train.reset();
   wagon_definitions = std::move(definitions);
   ++train_counter;

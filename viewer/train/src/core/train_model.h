@@ -34,6 +34,7 @@
 #include "cabs/train_cab_pointer.h"
 #include "engineer/train_cab_sway.h"
 #include "frame/train_requests.h"
+#include "frame/train_step_counts.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
@@ -445,7 +446,6 @@ class TrainModel {
                          const renderer::RenderModel* body, const glm::mat4& placement);
   void submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement);
   void step_trains();
-  void reset_step_counters();
   void apply_driving_keys(const SceneInput& input);
   void handle_toggle_keys(const SceneInput& input);
   void apply_start_view(ViewerCamera& camera);
@@ -676,13 +676,8 @@ class TrainModel {
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
   std::vector<SplitRecord> splits;    // the most recent 16
 
-  // What the trains' steps counted; zeroed whenever the trains are replaced. Joints, junctions
-  // and the end of the track are the first Unit's only.
-  std::uint64_t joint_count = 0;
-  std::uint64_t junction_count = 0;
-  bool end_of_track = false;
-  std::uint64_t coupler_break_count = 0;
-  std::uint64_t derailment_count = 0;
+  // What the trains' steps counted; cleared whenever the trains are replaced (src/frame).
+  TrainStepCounts step_counts;
 
   // Driving.
   std::shared_ptr<simulation::DriverHandles> keyboard_handles;  // absent without a locomotive

@@ -220,7 +220,7 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     if (done) {
       say("driving: speed reached %.0f km/h", kmh(d.top_speed));
       say("driving: the train stands after %.0f m%s%s", d.run - d.step_run,
-          end_of_track ? ", at the end of the track" : "", off ? ", derailed" : "");
+          step_counts.end_of_track() ? ", at the end of the track" : "", off ? ", derailed" : "");
     }
   } else if (word == "putback") {
     if (!d.asked) {

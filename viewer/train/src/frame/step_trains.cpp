@@ -23,11 +23,6 @@ float first_speed(const simulation::Train& train) {
 
 }  // namespace
 
-void TrainModel::reset_step_counters() {
-  joint_count = junction_count = coupler_break_count = derailment_count = 0;
-  end_of_track = false;
-}
-
 void TrainModel::step_trains() {
   // Contacts: local trains first, then the remote ones, which are not tested among themselves.
   std::vector<simulation::Train*>& all = frame.all_trains;
@@ -107,25 +102,22 @@ void TrainModel::step_trains() {
     bool broken = false;
     for (const simulation::TrainEvent& event : simulation::take_train_events(*unit.train)) {
       Car* car = event.car < unit.cars.size() ? &unit.cars[event.car] : nullptr;
-      switch (static_cast<simulation::TrainEventKind>(event.kind)) {
+      const auto kind = static_cast<simulation::TrainEventKind>(event.kind);
+      step_counts.count(kind, m == 0);
+      switch (kind) {
         case simulation::TrainEventKind::rail_joint:
-          if (m == 0) ++joint_count;
           if (car) car->track_events.insert(car->track_events.end(), {0, 2});
           break;
         case simulation::TrainEventKind::node_change:
-          if (m == 0) ++junction_count;
           if (car) car->track_events.push_back(1);
           break;
         case simulation::TrainEventKind::end_of_track:
-          if (m == 0) end_of_track = true;
           break;
         case simulation::TrainEventKind::coupler_overload:
-          ++coupler_break_count;
           if (!broken) breaks.emplace_back(m, std::uint64_t{event.car} + 1);
           broken = true;
           break;
         case simulation::TrainEventKind::derailed:
-          ++derailment_count;
           status_text = derailment_text(event.car + 1, m == 0, network_game);
           // On standard error, with the other log lines of the trains: a probe's answers own the
           // standard output.

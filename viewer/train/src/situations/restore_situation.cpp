@@ -77,7 +77,7 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
   followed_train.reset();
   // The old cars point into the old definitions: the Units go first.
   units.clear();
-  reset_step_counters();
+  step_counts.clear();
   keyboard_handles.reset();
   wagon_definitions = std::move(store);
 

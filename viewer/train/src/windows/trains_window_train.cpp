@@ -279,9 +279,10 @@ void TrainModel::draw_train_now() {
   }
   text(window_format("Last car: pipe %.2f cylinder %.2f; worst coupler %.0f kN",
                      {cars.back().brake_pipe, cars.back().brake_cylinder, worst / 1000.0}));
-  text(window_format("Joints %zu, junctions %zu%s; coupler breaks %zu, derailments %zu",
-                     {joint_count, junction_count, end_of_track ? tr(", END OF TRACK") : "",
-                      coupler_break_count, derailment_count}));
+  text(window_format(
+      "Joints %zu, junctions %zu%s; coupler breaks %zu, derailments %zu",
+      {step_counts.joints(), step_counts.junctions(), step_counts.end_of_track() ? tr(", END OF TRACK") : "",
+       step_counts.coupler_breaks(), step_counts.derailments()}));
   text(
       tr("Home / End: throttle  Page Up / Page Down: reverser  ]: brake valve towards VI, [: towards I (hold "
          "[ in I)  . / ,: independent more / less"));

@@ -231,7 +231,7 @@ TEST(TrainUpdate, TheJointSettingReachesTheNetworkAndTheTrainMeetsItsJoints) {
     ASSERT_GT(run, 150.0) << what;
     // Every bogie meets every joint of the stretch, give or take the one at each end.
     const double bogies = 2.0 * double(view.player_unit().cars.size());
-    EXPECT_NEAR(double(view.joint_count), bogies * run / c.spacing, bogies * 1.5) << what;
+    EXPECT_NEAR(double(view.step_counts.joints()), bogies * run / c.spacing, bogies * 1.5) << what;
     EXPECT_GT(rang, 0.0f) << what << ": the joints shake the bodies";
   }
   test_support::write_file(settings_file(), "");
