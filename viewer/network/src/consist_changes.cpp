@@ -50,7 +50,7 @@ void NetClient::join_into_own_train(const net::Couple& message, TrainView& view)
       const std::size_t unit =
           view.couple_units(at, bt, message.at_front, message.at_front == message.its_front);
       // Told to the server already: this is its answer.
-      if (!view.couplings().empty() && view.couplings().back().first == at->id()) view.couplings().pop_back();
+      view.forget_coupling_of(at->id());
       joined = unit < view.units().size();
       if (joined)
         view.show_status(trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",

@@ -27,9 +27,9 @@ constexpr double kCoupleAskAgain = 2.0;
 
 void NetClient::send_consist_changes(TrainView& view) {
   Impl& s = *impl_;
-  const std::vector<SplitRecord> splits = std::exchange(view.splits(), {});
-  const std::vector<CouplingRecord> couplings = std::exchange(view.couplings(), {});
-  const std::vector<CouplingRecord> asks = std::exchange(view.coupling_asks(), {});
+  const std::vector<SplitRecord> splits = view.take_splits();
+  const std::vector<CouplingRecord> couplings = view.take_couplings();
+  const std::vector<CouplingRecord> asks = view.take_coupling_asks();
 
   for (const SplitRecord& cut : splits) {
     const auto it = own_of(s.own_trains, cut.old_train);

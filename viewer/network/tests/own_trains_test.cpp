@@ -205,7 +205,7 @@ TEST(NetOwnTrains, ACouplingWithATrainTheClientDoesNotKnowSendsNothing) {
   EXPECT_THAT(own.out, HasSubstr("net: our train 2 took in a train that is not in the game: not sent\n"));
   EXPECT_THAT(own.out, ::testing::Not(HasSubstr("took train")));
   EXPECT_EQ(own.rig.client->own_trains().at(2).record.cars.size(), 5u);
-  EXPECT_TRUE(view.couplings().empty());
+  EXPECT_TRUE(view.take_couplings().empty());
 }
 
 TEST(NetOwnTrains, WithoutAConnectionTheCutIsStillKeptUnderItsId) {

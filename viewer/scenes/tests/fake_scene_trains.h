@@ -73,7 +73,7 @@ struct FakeSceneTrains final : SceneTrains {
     calls << "driven cab " << outside << " " << place.x << " " << place.y << " " << place.z << "\n";
   }
   void set_camera_follows(bool follows) override { calls << "follows " << follows << "\n"; }
-  std::vector<TrainCoupling>& activity_couplings() override { return couplings; }
+  std::vector<TrainCoupling> take_activity_couplings() override { return std::exchange(couplings, {}); }
   std::vector<ActivityTrainId> take_started_traffic() override { return std::exchange(started, {}); }
   bool train_at_location(ActivityTrainId train, const formats::RoutePosition& at, double radius,
                          std::string_view scope) override {

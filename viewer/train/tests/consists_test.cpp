@@ -259,10 +259,10 @@ TEST(TrainConsists, ATurnedCouplingReversesAndFlipsTheJoiningCars) {
       EXPECT_EQ(car.flipped, joined_car && c.turned) << car.id;
     }
     EXPECT_EQ(view.player_unit().activity_id, std::optional<std::uint64_t>(77));
-    ASSERT_EQ(view.couplings.size(), 1u);
-    EXPECT_EQ(view.couplings[0].first, pair.front);
-    EXPECT_EQ(view.couplings[0].second, pair.back);
-    EXPECT_EQ(view.couplings[0].turned, c.turned ? 1 : 0);
+    ASSERT_EQ(view.records.couplings().size(), 1u);
+    EXPECT_EQ(view.records.couplings()[0].first, pair.front);
+    EXPECT_EQ(view.records.couplings()[0].second, pair.back);
+    EXPECT_EQ(view.records.couplings()[0].turned, c.turned ? 1 : 0);
     EXPECT_TRUE(view.keyboard_handles);
   }
 }
@@ -274,16 +274,17 @@ TEST(TrainConsists, CouplingsOfTrainsNoUnitHoldsChangeNothingAndOnlyTheLast16Are
   simulation::Train* b = pair.train(pair.back);
   EXPECT_EQ(view.couple_units(a, a, false, false), 2u);
   EXPECT_EQ(view.couple_units(a, nullptr, false, false), 2u);
-  EXPECT_TRUE(view.couplings.empty());
-  for (std::uint64_t i = 1; i <= 16; ++i) view.couplings.push_back({100 + i, 200 + i, 0, 0});
+  EXPECT_TRUE(view.records.couplings().empty());
+  for (std::uint64_t i = 1; i <= 16; ++i) view.records.coupled({100 + i, 200 + i, 0, 0});
   view.units[1].activity_id = 5;
   view.player_unit().activity_id = 4;
   ASSERT_TRUE(a->merge(*b, false, true, 0.0));
   EXPECT_EQ(view.couple_units(a, b, false, false), 0u);
-  ASSERT_EQ(view.couplings.size(), 16u);
-  EXPECT_EQ(view.couplings.front().first, 102u);
-  EXPECT_EQ(view.couplings.back().first, pair.front);
-  EXPECT_EQ(view.activity_couplings, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 5}}));
+  ASSERT_EQ(view.records.couplings().size(), 16u);
+  EXPECT_EQ(view.records.couplings().front().first, 102u);
+  EXPECT_EQ(view.records.couplings().back().first, pair.front);
+  EXPECT_EQ(view.records.activity_couplings(),
+            (std::vector<std::pair<std::uint64_t, std::uint64_t>>{{4, 5}}));
   // The joined Unit's history follows the whole joined train.
   EXPECT_EQ(view.player_unit().current_positions.size(), view.player_unit().cars.size());
   EXPECT_EQ(view.player_unit().cars.size(), a->cars().size());

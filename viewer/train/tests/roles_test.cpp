@@ -121,11 +121,11 @@ TEST(TrainRoles, TheUnitThatKeepsThePlayersCarIsTheFirst) {
     EXPECT_EQ(player.cars.size(), player.train->cars().size()) << c.name;
     EXPECT_EQ(player.current_positions.size(), player.cars.size()) << c.name;
     EXPECT_EQ(cut.current_positions.size(), cut.cars.size()) << c.name;
-    ASSERT_EQ(view.splits.size(), 1u);
-    EXPECT_EQ(view.splits[0].old_train, goods) << c.name;
-    EXPECT_EQ(view.splits[0].first_part, player.train->id()) << c.name;
-    EXPECT_EQ(view.splits[0].second_part, cut.train->id()) << c.name;
-    EXPECT_EQ(view.splits[0].swapped, c.swapped ? 1 : 0) << c.name;
+    ASSERT_EQ(view.records.splits().size(), 1u);
+    EXPECT_EQ(view.records.splits()[0].old_train, goods) << c.name;
+    EXPECT_EQ(view.records.splits()[0].first_part, player.train->id()) << c.name;
+    EXPECT_EQ(view.records.splits()[0].second_part, cut.train->id()) << c.name;
+    EXPECT_EQ(view.records.splits()[0].swapped, c.swapped ? 1 : 0) << c.name;
     EXPECT_EQ(player.train->id() == goods, !c.swapped) << c.name;
     for (std::size_t i = 0; i < cut.train->cars().size(); ++i) EXPECT_FALSE(has_controller(*cut.train, i));
   }
@@ -135,13 +135,13 @@ TEST(TrainRoles, OnlyTheLast16SplitsAreKept) {
   DemoView demo;
   TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  for (std::uint64_t i = 1; i <= 16; ++i) view.splits.push_back({i, 0, 0, 0, 0});
+  for (std::uint64_t i = 1; i <= 16; ++i) view.records.split({i, 0, 0, 0, 0});
   view.split_unit(0, 4, true, true);
   view.split_unit(5, 1, true, true);  // no such Unit
   view.split_unit(0, 0, true, true);  // no cut before the first car
-  ASSERT_EQ(view.splits.size(), 16u);
-  EXPECT_EQ(view.splits.front().old_train, 2u);
-  EXPECT_EQ(view.splits.back().car, 4u);
+  ASSERT_EQ(view.records.splits().size(), 16u);
+  EXPECT_EQ(view.records.splits().front().old_train, 2u);
+  EXPECT_EQ(view.records.splits().back().car, 4u);
   EXPECT_EQ(view.units.size(), 2u);
 }
 

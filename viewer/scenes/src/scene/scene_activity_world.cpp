@@ -60,7 +60,7 @@ ActivityCarValue SceneActivityWorld::car_value(const ActivityCarRef& car, std::s
 }
 
 std::vector<TrainCoupling> SceneActivityWorld::take_train_events() {
-  return std::exchange(trains_.activity_couplings(), {});
+  return trains_.take_activity_couplings();
 }
 
 void SceneActivityWorld::reassign_train(ActivityTrainId train, ActivityTrainId new_id) {

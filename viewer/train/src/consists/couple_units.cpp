@@ -8,12 +8,6 @@
 namespace tarvelo::viewer {
 namespace {
 
-template <typename T>
-void keep_recent(std::vector<T>& records, T record) {
-  records.push_back(std::move(record));
-  if (records.size() > kKeptTrainRecords) records.erase(records.begin());
-}
-
 std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
   if (index < 0 || static_cast<std::uint64_t>(index) >= unit.cars.size()) return 0;
   return unit.cars[static_cast<std::size_t>(index)].id;
@@ -23,8 +17,8 @@ std::uint32_t car_id_at(const ViewUnit& unit, std::int64_t index) {
 
 void TrainModel::ask_coupling(const simulation::Train& a, const simulation::Train& b, bool in_front,
                               bool turned) {
-  keep_recent(coupling_asks, CouplingRecord{a.id(), b.id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
-                                            static_cast<std::uint8_t>(turned ? 1 : 0)});
+  records.asked_to_couple(CouplingRecord{a.id(), b.id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
+                                         static_cast<std::uint8_t>(turned ? 1 : 0)});
 }
 
 std::size_t TrainModel::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
@@ -44,9 +38,9 @@ std::size_t TrainModel::couple_units(const simulation::Train* a, const simulatio
   Unit& ua = units[ia];
   Unit& ub = units[ib];
 
-  keep_recent(couplings, CouplingRecord{a->id(), b->id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
-                                        static_cast<std::uint8_t>(turned ? 1 : 0)});
-  if (ua.activity_id && ub.activity_id) activity_couplings.emplace_back(*ua.activity_id, *ub.activity_id);
+  records.coupled(CouplingRecord{a->id(), b->id(), static_cast<std::uint8_t>(in_front ? 1 : 0),
+                                 static_cast<std::uint8_t>(turned ? 1 : 0)});
+  if (ua.activity_id && ub.activity_id) records.activity_coupled({*ua.activity_id, *ub.activity_id});
   if (!ua.activity_id) ua.activity_id = ub.activity_id;
 
   std::vector<Car> joining = std::move(ub.cars);

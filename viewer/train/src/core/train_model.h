@@ -38,6 +38,7 @@
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
+#include "roles/train_records.h"
 #include "roles/train_toggles.h"
 #include "sounds/train_sounds.h"
 #include "tape/train_tape.h"
@@ -636,10 +637,8 @@ class TrainModel {
   std::set<std::uint64_t> others_trains;
   std::set<std::uint64_t> own_network_trains;
   bool network_game = false;
-  std::vector<CouplingRecord> couplings;  // the most recent 16
-  // Our trains that met another player's as they would couple (first ours): the server joins them.
-  std::vector<CouplingRecord> coupling_asks;                                // the most recent 16
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> activity_couplings;  // activity ids, for the activity
+  // The couplings and splits others are told of, and the couplings asked of the server (src/roles).
+  TrainRecords records;
 
   // Cab views of cars other than the driven and the viewed one, by car id.
   std::map<std::uint32_t, std::unique_ptr<CabView>> cab_view_cache;
@@ -674,7 +673,6 @@ class TrainModel {
   std::optional<std::uint64_t> followed_train;
   std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
-  std::vector<SplitRecord> splits;    // the most recent 16
 
   // What the trains' steps counted; cleared whenever the trains are replaced (src/frame).
   TrainStepCounts step_counts;

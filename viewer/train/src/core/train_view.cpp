@@ -90,9 +90,10 @@ void TrainView::set_network_game(bool on) { model_->network_game = on; }
 void TrainView::set_server_dll_mode(std::int32_t mode) { model_->server_dll_mode = mode; }
 std::set<std::uint64_t>& TrainView::own_network_trains() { return model_->own_network_trains; }
 std::set<std::uint64_t>& TrainView::sound_sent_trains() { return model_->sound_sent_trains; }
-std::vector<CouplingRecord>& TrainView::couplings() { return model_->couplings; }
-std::vector<CouplingRecord>& TrainView::coupling_asks() { return model_->coupling_asks; }
-std::vector<SplitRecord>& TrainView::splits() { return model_->splits; }
+std::vector<CouplingRecord> TrainView::take_couplings() { return model_->records.take_couplings(); }
+std::vector<CouplingRecord> TrainView::take_coupling_asks() { return model_->records.take_coupling_asks(); }
+std::vector<SplitRecord> TrainView::take_splits() { return model_->records.take_splits(); }
+void TrainView::forget_coupling_of(std::uint64_t train) { model_->records.forget_coupling_of(train); }
 std::size_t TrainView::couple_units(const simulation::Train* a, const simulation::Train* b, bool in_front,
                                     bool turned) {
   return model_->couple_units(a, b, in_front, turned);

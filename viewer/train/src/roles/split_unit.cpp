@@ -43,9 +43,8 @@ void TrainModel::split_unit(std::size_t u, std::uint64_t car, bool close_valves,
     std::swap(unit.train, cut.train);
     std::swap(unit.cars, cut.cars);
   }
-  splits.push_back(
+  records.split(
       SplitRecord{old_id, unit.train->id(), cut.train->id(), car, static_cast<std::uint8_t>(swapped)});
-  if (splits.size() > kKeptTrainRecords) splits.erase(splits.begin());
 
   for (std::size_t i = 0; i < cut.train->cars().size(); ++i) cut.train->set_controller(i, nullptr);
   cut.name = unit.name + " (cut)";

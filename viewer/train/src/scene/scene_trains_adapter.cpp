@@ -108,7 +108,9 @@ class SceneTrainsAdapter final : public SceneTrains {
   void set_rts_config(std::string text) override { view.rts_config = std::move(text); }
   void test_boarding(std::uint64_t car) override { view.test_engineer(static_cast<std::size_t>(car)); }
   void test_passage(std::uint64_t car) override { view.test_passages(static_cast<std::size_t>(car)); }
-  std::vector<TrainCoupling>& activity_couplings() override { return view.activity_couplings; }
+  std::vector<TrainCoupling> take_activity_couplings() override {
+    return view.records.take_activity_couplings();
+  }
   std::vector<ActivityTrainId> take_started_traffic() override {
     return view.activity_run.take_started_traffic();
   }

@@ -128,10 +128,12 @@ class TrainView {
   std::set<std::uint64_t>& own_network_trains();
   std::set<std::uint64_t>& sound_sent_trains();
   // The couplings and splits of the player's trains, the most recent 16 each, and his trains that
-  // met another player's as they would couple (first ours): the server joins those.
-  std::vector<CouplingRecord>& couplings();
-  std::vector<CouplingRecord>& coupling_asks();
-  std::vector<SplitRecord>& splits();
+  // met another player's as they would couple (first ours): the server joins those. Each list is
+  // handed over once; the server's own coupling of `train`, told to it already, is forgotten.
+  std::vector<CouplingRecord> take_couplings();
+  std::vector<CouplingRecord> take_coupling_asks();
+  std::vector<SplitRecord> take_splits();
+  void forget_coupling_of(std::uint64_t train);
   // After the simulation has joined train b into train a (b in front of a when `in_front`, its
   // cars turned round when `turned`): the index of the joined Unit, or the Unit count when
   // nothing was joined.

@@ -225,7 +225,8 @@ class SceneTrains {
   // The time limit of the unit at this place of the list: how long its traffic driver waits.
   virtual void set_unit_time_limit(std::size_t unit, double seconds) = 0;
   virtual std::uint8_t engineer_mode() const = 0;
-  virtual std::vector<TrainCoupling>& activity_couplings() = 0;
+  // The activity trains coupled since the last take.
+  virtual std::vector<TrainCoupling> take_activity_couplings() = 0;
   // The traffic trains started since the last take.
   virtual std::vector<ActivityTrainId> take_started_traffic() = 0;
   virtual bool train_at_location(ActivityTrainId train, const formats::RoutePosition& location, double radius,
