@@ -19,7 +19,7 @@ CASES = [
      'viewer/train/src/engineer/'),
     ('the test seam in the view\'s own code', 'viewer/train/src/sounds/seated_sound.cpp',
      '\nvoid f(TrainModel& m) { m.engineer.state_for_tests().mode = kEngineerSeated; }\n',
-     'viewer/train/src/sounds/seated_sound.cpp:2: the engineer\'s test seam outside the tests and the probe'),
+     'viewer/train/src/sounds/seated_sound.cpp:2: a test seam outside the tests, the probe and the benchmarks'),
     ('the first Unit by its index', 'viewer/scenes/src/first.cpp', 'auto& u = view.units[0];\n',
      'viewer/scenes/src/first.cpp:1: units[0] where player_unit() serves'),
 ]

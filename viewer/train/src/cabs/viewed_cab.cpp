@@ -19,7 +19,7 @@ std::optional<glm::mat4> TrainModel::viewed_cab_transform() const {
   const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(viewed_cab_car()), false);
   if (!pose.valid) return std::nullopt;
   // The drawing's matrix when it drew the cab this frame, so the point sits where the cab is seen.
-  return cab_matrix ? *cab_matrix : pose.model * cab->orientation();
+  return drawing.cab_matrix() ? *drawing.cab_matrix() : pose.model * cab->orientation();
 }
 
 std::optional<glm::vec3> TrainModel::cab_point_to_world(const glm::vec3& point) const {

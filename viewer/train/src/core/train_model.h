@@ -32,6 +32,7 @@
 
 #include "activity/train_activity.h"
 #include "cabs/train_cab_pointer.h"
+#include "drawing/train_drawing.h"
 #include "engineer/train_cab_sway.h"
 #include "frame/train_requests.h"
 #include "frame/train_step_counts.h"
@@ -440,12 +441,6 @@ class TrainModel {
   void collect_car_labels(std::vector<WorldLabel>& out, const glm::vec3& eye, float range) const;
   // The 3D cab section of the window being built: the 3D cab, its help, the walking options.
   void draw_cab_section();
-  // Drawing the viewed cab of car `car` of the first Unit at its placement, with the frame's
-  // records of it; false when the car's body is not drawn with it (src/drawing/submit_cab.cpp).
-  bool submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
-                         const renderer::RenderModel& cab_model, std::size_t car,
-                         const renderer::RenderModel* body, const glm::mat4& placement);
-  void submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement);
   void step_trains();
   void apply_driving_keys(const SceneInput& input);
   void handle_toggle_keys(const SceneInput& input);
@@ -782,16 +777,8 @@ class TrainModel {
   // Model requests (src/models).
   ModelRequests model_requests;
 
-  // Drawing (src/drawing).
-  std::vector<renderer::PartOverride> draw_parts;  // one list for every car of the frame
-  // What the drawing leaves of the viewed cab for the rest of the frame, empty unless the cab was
-  // drawn: its screens and their corners in the world, its matrix and the shadow focus around it.
-  std::vector<CabScreen> screen_batches;
-  std::vector<CabScreenArea> screen_quads;
-  std::optional<glm::mat4> cab_matrix;
-  std::optional<CabShadowFocus> cab_shadow_focus;
-  SeatedAnchor seated_anchor;
-  std::map<std::string, std::shared_ptr<renderer::GpuTexture>> dll_screen_textures;  // by path key
+  // The frame's drawing of the trains, and what it leaves of the viewed cab (src/drawing).
+  TrainDrawing drawing;
   // The neighbouring cars seen through passage doors this frame, and their openings.
   std::vector<DoorViewCar> door_view_cars;
   std::vector<DoorView> door_views;

@@ -179,8 +179,8 @@ void TrainModel::forward_dll_keys(std::span<const KeyEvent> events, const std::o
   if (!legacy_dlls) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   EngineerPosition position;
-  if (engineer.in_cab() && cab_matrix) {
-    const glm::vec4 local = glm::inverse(*cab_matrix) * glm::vec4(frame.eye, 1.0f);
+  if (engineer.in_cab() && drawing.cab_matrix()) {
+    const glm::vec4 local = glm::inverse(*drawing.cab_matrix()) * glm::vec4(frame.eye, 1.0f);
     position = {glm::vec3(local), true};
   }
   for (const KeyEvent& event : events)

@@ -131,8 +131,8 @@ void TrainModel::native_plugin_keys(std::span<const KeyEvent> events, const std:
   if (!native_plugin || plugin_car < 0 || plugin_values.empty()) return;
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   EngineerPosition position;
-  if (engineer.in_cab() && cab_matrix) {
-    const glm::vec4 local = glm::inverse(*cab_matrix) * glm::vec4(frame.eye, 1.0f);
+  if (engineer.in_cab() && drawing.cab_matrix()) {
+    const glm::vec4 local = glm::inverse(*drawing.cab_matrix()) * glm::vec4(frame.eye, 1.0f);
     position = {glm::vec3(local), true};
   }
   const CabView* cab = viewed_cab_view();

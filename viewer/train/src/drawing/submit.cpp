@@ -27,39 +27,43 @@ glm::mat4 steady(const glm::mat4& rest, const glm::mat4& unsway, const glm::mat4
 void TrainModel::submit(renderer::ModelRenderer& renderer, const renderer::ModelLibrary& models,
                         const TrainDrawView& view) {
   RendererDrawSink sink(renderer, models, vfs.get());
-  submit_to(sink, view);
+  drawing.submit(*this, sink, view);
 }
 
 void TrainModel::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
-  recycle_screen_batches(screen_batches);
-  screen_quads.clear();
-  cab_matrix.reset();
-  cab_shadow_focus.reset();
-  if (!first_train_placed()) return;
-  const float f = step_fraction();
-  // A camera flown out of the cab sees the cab car's outside, the engineer still in his seat.
-  const bool in_cab = is_in_cab() && camera_in_cab(view.eye);
-  const std::int64_t cab_car = viewed_cab_car();
+  drawing.submit(*this, sink, view);
+}
 
-  for (std::size_t u = 0; u < units.size(); ++u) {
-    const Unit& unit = units[u];
+void TrainDrawing::submit(TrainModel& trains, TrainDrawSink& sink, const TrainDrawView& view) {
+  recycle_screen_batches(screens_);
+  screen_areas_.clear();
+  cab_matrix_.reset();
+  shadow_focus_.reset();
+  if (!trains.first_train_placed()) return;
+  const float f = trains.step_fraction();
+  // A camera flown out of the cab sees the cab car's outside, the engineer still in his seat.
+  const bool in_cab = trains.is_in_cab() && trains.camera_in_cab(view.eye);
+  const std::int64_t cab_car = trains.viewed_cab_car();
+
+  for (std::size_t u = 0; u < trains.units.size(); ++u) {
+    const ViewUnit& unit = trains.units[u];
     if (unit.current_positions.empty() || !unit.train) continue;
     const auto moving = unit.train->cars();
     const std::size_t count = std::min({unit.cars.size(), unit.current_positions.size(), moving.size()});
     for (std::size_t k = 0; k < count; ++k) {
-      const Car& car = unit.cars[k];
+      const ViewCar& car = unit.cars[k];
       const renderer::RenderModel* model = sink.find(car.shape_path);
       // The car the player is in neither sways with its body nor is culled; it is drawn as any
       // car until its cab can be drawn.
       const bool is_cab_car = in_cab && u == 0 && static_cast<std::int64_t>(k) == cab_car;
       if (!model && !is_cab_car) continue;
-      const CarPose pose = car_pose(unit, k, !is_cab_car);
+      const CarPose pose = trains.car_pose(unit, k, !is_cab_car);
       if (!pose.valid) continue;
       const glm::mat4& p = pose.model;
 
-      if (CabView* cab = is_cab_car ? viewed_cab_view() : nullptr; cab && cab->ready())
+      if (CabView* cab = is_cab_car ? trains.viewed_cab_view() : nullptr; cab && cab->ready())
         if (const renderer::RenderModel* cab_model = sink.find(cab->path))
-          if (!submit_viewed_cab(sink, view, *cab, *cab_model, k, model, p)) continue;
+          if (!submit_viewed_cab(trains, sink, view, *cab, *cab_model, k, model, p)) continue;
       if (!model) continue;
 
       if (!is_cab_car) {
@@ -77,7 +81,7 @@ void TrainModel::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
       }
 
       const CarShapeDetails& details = car.details;
-      draw_parts.clear();
+      parts_.clear();
       const bool swaying = pose.body != kIdentity;
       const glm::mat4 unsway = swaying ? glm::inverse(pose.body) : kIdentity;
 
@@ -88,14 +92,14 @@ void TrainModel::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
       const glm::mat4 roll =
           glm::rotate(kIdentity, wheel_angle(distance, radius, car.flipped), glm::vec3(1.0f, 0.0f, 0.0f));
       for (const CarShapeDetails::Wheel& wheel : details.wheels)
-        draw_parts.push_back(
+        parts_.push_back(
             posed_part(wheel.node, swaying && wheel.on_body ? steady(wheel.rest, unsway, roll) : roll));
 
       const float front_yaw = pose.front_heading - pose.yaw, rear_yaw = pose.rear_heading - pose.yaw;
       for (const CarShapeDetails::Bogie& bogie : details.bogies) {
         const float a = bogie_draw_yaw(bogie.front == car.flipped ? rear_yaw : front_yaw);
         const glm::mat4 turn = glm::rotate(kIdentity, a, glm::vec3(0.0f, 1.0f, 0.0f));
-        draw_parts.push_back(
+        parts_.push_back(
             posed_part(bogie.node, swaying && bogie.rest ? steady(*bogie.rest, unsway, turn) : turn));
       }
 
@@ -103,20 +107,20 @@ void TrainModel::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
         for (const CarShapeDetails::Pantograph& pantograph : details.pantographs) {
           const std::size_t i = pantograph.number - 1;
           const float at = i < details.pantograph_animation.size() ? details.pantograph_animation[i] : 0.0f;
-          draw_parts.push_back(posed_part(pantograph.node, kIdentity, at));
+          parts_.push_back(posed_part(pantograph.node, kIdentity, at));
         }
       for (const CarShapeDetails::Door& door : details.doors)
         if (door.last_frame > 0)
-          draw_parts.push_back(posed_part(door.node, kIdentity, door.last_frame * door.opening));
+          parts_.push_back(posed_part(door.node, kIdentity, door.last_frame * door.opening));
       for (const CarShapeDetails::Drag& drag : details.drags) {
         const std::uint8_t bit = drag.front == (car.flipped ? 1 : 0) ? 2 : 1;
         if (moving[k].chocks & bit) continue;
         renderer::PartOverride hidden = posed_part(drag.node, kIdentity);
         hidden.hidden = true;
-        draw_parts.push_back(hidden);
+        parts_.push_back(hidden);
       }
-      sink.submit_posed(*model, p, draw_parts);
-      if (u == 0) submit_door_view_cabs(sink, k, p);
+      sink.submit_posed(*model, p, parts_);
+      if (u == 0) submit_door_view_cabs(trains, sink, k, p);
 
       const std::size_t loads = std::min(car.freight_loads.size(), car.freight_shapes.size());
       for (std::size_t i = 0; i < loads; ++i) {
@@ -132,18 +136,20 @@ void TrainModel::submit_to(TrainDrawSink& sink, const TrainDrawView& view) {
 
 // The cab of a neighbouring car seen through a passage door, inside its body: the body keeps
 // everything but the opening's side, the cab only what lies behind the opening.
-void TrainModel::submit_door_view_cabs(TrainDrawSink& sink, std::size_t car, const glm::mat4& placement) {
-  for (const DoorViewCar& seen : door_view_cars) {
+void TrainDrawing::submit_door_view_cabs(TrainModel& trains, TrainDrawSink& sink, std::size_t car,
+                                         const glm::mat4& placement) {
+  for (const DoorViewCar& seen : trains.door_view_cars) {
     if (seen.car != car) continue;
-    CabView* cab = cab_view(0, car, false);
+    CabView* cab = trains.cab_view(0, car, false);
     if (!cab || !cab->ready()) continue;
     const renderer::RenderModel* cab_model = sink.find(cab->path);
     if (!cab_model) continue;
     const auto opening = static_cast<std::int32_t>(seen.opening);
     sink.set_last_instance_car(~opening);
-    draw_parts.clear();
-    cab->animate_parts(dll_cab_readings(car), draw_parts, train_signal_state(player_unit()), nullptr);
-    sink.submit_posed(*cab_model, placement * cab->orientation(), draw_parts);
+    parts_.clear();
+    cab->animate_parts(trains.dll_cab_readings(car), parts_, trains.train_signal_state(trains.player_unit()),
+                       nullptr);
+    sink.submit_posed(*cab_model, placement * cab->orientation(), parts_);
     sink.set_last_instance_car(opening + 1);
   }
 }

@@ -24,26 +24,27 @@ glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
 
 }  // namespace
 
-bool TrainModel::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& view, CabView& cab,
-                                   const renderer::RenderModel& cab_model, std::size_t car,
-                                   const renderer::RenderModel* body, const glm::mat4& placement) {
-  const Unit& unit = player_unit();
-  const CabReadings* readings = dll_cab_readings(car);
-  if (!readings) readings = keyboard_cab_record(cab, car, train_signal_state(unit));
-  draw_parts.clear();
+bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, const TrainDrawView& view,
+                                     CabView& cab, const renderer::RenderModel& cab_model, std::size_t car,
+                                     const renderer::RenderModel* body, const glm::mat4& placement) {
+  const ViewUnit& unit = trains.player_unit();
+  const CabReadings* readings = trains.dll_cab_readings(car);
+  if (!readings) readings = trains.keyboard_cab_record(cab, car, trains.train_signal_state(unit));
+  parts_.clear();
   // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;
-  if (frame.dll_ids_car == static_cast<std::int64_t>(car))
-    blend = CabView::DllBlend{frame.dll_switch_values, frame.dll_display_values, step_fraction()};
+  if (trains.frame.dll_ids_car == static_cast<std::int64_t>(car))
+    blend = CabView::DllBlend{trains.frame.dll_switch_values, trains.frame.dll_display_values,
+                              trains.step_fraction()};
   // A switch the mouse drags shows where the DLL has it now, not a blend towards it.
-  if (blend && legacy_dlls && legacy_dlls->drag) {
-    const std::int64_t dragged_unit = legacy_dlls->drag->unit;
-    if ((dragged_unit < 0 ? driven_car : dragged_unit) == static_cast<std::int64_t>(car)) {
-      blend->dragged = static_cast<std::int32_t>(legacy_dlls->drag->id);
+  if (blend && trains.legacy_dlls && trains.legacy_dlls->drag) {
+    const std::int64_t dragged_unit = trains.legacy_dlls->drag->unit;
+    if ((dragged_unit < 0 ? trains.driven_car : dragged_unit) == static_cast<std::int64_t>(car)) {
+      blend->dragged = static_cast<std::int32_t>(trains.legacy_dlls->drag->id);
       blend->dragging = true;
     }
   }
-  cab.animate_parts(readings, draw_parts, train_signal_state(unit), blend ? &*blend : nullptr);
+  cab.animate_parts(readings, parts_, trains.train_signal_state(unit), blend ? &*blend : nullptr);
   const glm::mat4 c = placement * cab.orientation();
 
   // The textures a DLL switches its cab's screens to, each file loaded once.
@@ -57,52 +58,51 @@ bool TrainModel::submit_viewed_cab(TrainDrawSink& sink, const TrainDrawView& vie
       const std::optional<core::VirtualPath> path = folder.join(changes[i].texture);
       if (!path) continue;
       std::shared_ptr<renderer::GpuTexture> texture;
-      if (const auto it = dll_screen_textures.find(path->key); it != dll_screen_textures.end()) {
+      if (const auto it = screen_textures_.find(path->key); it != screen_textures_.end()) {
         texture = it->second;
       } else if ((texture = sink.shared_texture(*path))) {
-        dll_screen_textures.emplace(path->key, texture);
+        screen_textures_.emplace(path->key, texture);
       }
       if (texture)
         screens.push_back({static_cast<std::int32_t>(changes[i].first_number), std::move(texture)});
     }
   }
-  sink.submit_with_parts(cab_model, c, draw_parts, screens, true);
-  cab_matrix = c;
+  sink.submit_with_parts(cab_model, c, parts_, screens, true);
+  cab_matrix_ = c;
 
   const glm::vec3 axis(c[2]);
-  if (engineer.state().mode == kEngineerSeated) {
+  if (trains.engineer.state().mode == kEngineerSeated) {
     const glm::vec3 eye = carried(glm::inverse(c), view.eye);
-    if (!seated_anchor.held || seated_anchor.cab != &cab ||
-        glm::distance(eye, seated_anchor.point) > kAnchorSlack)
-      seated_anchor = {eye, true, &cab};
-    cab_shadow_focus = CabShadowFocus{carried(c, seated_anchor.point), kSeatedFocusRadius, axis};
+    if (!seated_anchor_.held || seated_anchor_.cab != &cab ||
+        glm::distance(eye, seated_anchor_.point) > kAnchorSlack)
+      seated_anchor_ = {eye, true, &cab};
+    shadow_focus_ = CabShadowFocus{carried(c, seated_anchor_.point), kSeatedFocusRadius, axis};
   } else {
     const std::array<float, 10> bounds = cab_model.bounds();
-    cab_shadow_focus = CabShadowFocus{carried(c, glm::vec3(bounds[0], bounds[1], bounds[2])),
-                                      std::clamp(bounds[3], kSeatedFocusRadius, kLargestFocusRadius), axis};
-    seated_anchor = {};
+    shadow_focus_ = CabShadowFocus{carried(c, glm::vec3(bounds[0], bounds[1], bounds[2])),
+                                   std::clamp(bounds[3], kSeatedFocusRadius, kLargestFocusRadius), axis};
+    seated_anchor_ = {};
   }
 
-  const std::size_t first_batch = screen_batches.size(), first_quad = screen_quads.size();
-  cab.collect_draw_items(readings, frame.frame_time, screen_batches, screen_quads);
-  for (std::size_t i = first_batch; i < screen_batches.size(); ++i)
-    for (renderer::ScreenVertex& vertex : screen_batches[i].vertices)
-      vertex.position = carried(c, vertex.position);
-  for (std::size_t i = first_quad; i < screen_quads.size(); ++i)
-    for (glm::vec3& corner : screen_quads[i]) corner = carried(c, corner);
+  const std::size_t first_batch = screens_.size(), first_quad = screen_areas_.size();
+  cab.collect_draw_items(readings, trains.frame.frame_time, screens_, screen_areas_);
+  for (std::size_t i = first_batch; i < screens_.size(); ++i)
+    for (renderer::ScreenVertex& vertex : screens_[i].vertices) vertex.position = carried(c, vertex.position);
+  for (std::size_t i = first_quad; i < screen_areas_.size(); ++i)
+    for (glm::vec3& corner : screen_areas_[i]) corner = carried(c, corner);
 
-  const Car& drawn = unit.cars[car];
+  const ViewCar& drawn = unit.cars[car];
   const bool shows_body = (drawn.definition && drawn.definition->engine &&
                            drawn.definition->engine->keep_exterior_in_cabin != 0) ||
-                          engineer.state().head_out;
+                          trains.engineer.state().head_out;
   if (shows_body) return true;
   // From inside, the body is seen only through the passage doors, which stand open for it.
-  if (body && !door_view_cars.empty()) {
-    draw_parts.clear();
+  if (body && !trains.door_view_cars.empty()) {
+    parts_.clear();
     for (const CarShapeDetails::Door& door : drawn.details.doors)
-      if (door.last_frame > 0) draw_parts.push_back(posed_part(door.node, glm::mat4(1.0f), door.last_frame));
-    for (const DoorViewCar& seen : door_view_cars) {
-      sink.submit_posed(*body, placement, draw_parts);
+      if (door.last_frame > 0) parts_.push_back(posed_part(door.node, glm::mat4(1.0f), door.last_frame));
+    for (const DoorViewCar& seen : trains.door_view_cars) {
+      sink.submit_posed(*body, placement, parts_);
       sink.set_last_instance_car(static_cast<std::int32_t>(seen.opening) + 9);
     }
   }

@@ -32,11 +32,11 @@ class SceneTrainsAdapter final : public SceneTrains {
            view.player_unit().train->id() == train;
   }
   // The drawn cab's screens are the scene's records: handed over as they are, no copy a frame.
-  const std::vector<CabScreen>& cab_screens() const override { return view.screen_batches; }
-  const std::vector<CabScreenArea>& cab_screen_areas() const override { return view.screen_quads; }
+  const std::vector<CabScreen>& cab_screens() const override { return view.drawing.screens(); }
+  const std::vector<CabScreenArea>& cab_screen_areas() const override { return view.drawing.screen_areas(); }
   std::optional<FocusSphere> cab_shadow_focus() const override {
-    if (!view.cab_shadow_focus) return std::nullopt;
-    const CabShadowFocus& cab = *view.cab_shadow_focus;
+    if (!view.drawing.shadow_focus()) return std::nullopt;
+    const CabShadowFocus& cab = *view.drawing.shadow_focus();
     return FocusSphere{cab.centre, cab.radius, cab.axis};
   }
   std::optional<float> terrain_height(const glm::vec3& point) const override {

@@ -73,8 +73,8 @@ TEST_F(CabFixture, WithoutAReadyLoadedCabTheCarIsDrawnUnculledAsAnyCar) {
     ASSERT_EQ(sink.drawn.size(), 1u);  // every other car lies outside the view
     EXPECT_EQ(sink.drawn[0].path, body(0).text);
     EXPECT_FALSE(sink.drawn[0].shadow_only);
-    EXPECT_FALSE(view().cab_matrix);
-    EXPECT_FALSE(view().cab_shadow_focus);
+    EXPECT_FALSE(view().drawing.cab_matrix());
+    EXPECT_FALSE(view().drawing.shadow_focus());
   }
 }
 
@@ -87,11 +87,11 @@ TEST_F(CabFixture, TheCabIsDrawnAtThePlacementTimesItsOrientationAndHidesTheBody
   EXPECT_TRUE(cabs[0].with_parts);
   EXPECT_TRUE(cabs[0].late);
   EXPECT_TRUE(testing::near(cabs[0].placement, cab_frame(), 1e-4f));
-  ASSERT_TRUE(view().cab_matrix);
-  EXPECT_TRUE(testing::near(*view().cab_matrix, cab_frame(), 1e-4f));
+  ASSERT_TRUE(view().drawing.cab_matrix());
+  EXPECT_TRUE(testing::near(*view().drawing.cab_matrix(), cab_frame(), 1e-4f));
   // The cab turned round faces the car's rear: its forward axis is the car's backward one.
-  EXPECT_TRUE(testing::near(view().cab_shadow_focus->axis, -glm::vec3(placement(0)[2]), 1e-4f));
-  EXPECT_TRUE(testing::near(view().cab_shadow_focus->centre,
+  EXPECT_TRUE(testing::near(view().drawing.shadow_focus()->axis, -glm::vec3(placement(0)[2]), 1e-4f));
+  EXPECT_TRUE(testing::near(view().drawing.shadow_focus()->centre,
                             glm::vec3(cab_frame() * glm::vec4(0.0f, 1.5f, 2.0f, 1.0f)), 1e-3f));
   EXPECT_TRUE(bodies_of(sink, 0).empty());
   EXPECT_EQ(bodies_of(sink, 1).size(), 1u);  // the other cars as ever
@@ -105,8 +105,8 @@ TEST_F(CabFixture, TheStandingFocusTakesTheCabsRadiusWithinLimits) {
     RecordingSink sink(5.0f);
     sink.bounds[cab->path.key] = {0.0f, 0.0f, 0.0f, c.radius};
     view().submit_to(sink, TrainDrawView{});
-    ASSERT_TRUE(view().cab_shadow_focus);
-    EXPECT_FLOAT_EQ(view().cab_shadow_focus->radius, c.focus) << c.radius;
+    ASSERT_TRUE(view().drawing.shadow_focus());
+    EXPECT_FLOAT_EQ(view().drawing.shadow_focus()->radius, c.focus) << c.radius;
   }
 }
 
@@ -148,9 +148,9 @@ TEST_F(CabFixture, TheSeatedFocusFollowsTheHeadOnlyPastAMetreAndStartsAfreshInAn
     draw.eye = glm::vec3(cab_frame() * glm::vec4(in_cab, 1.0f));
     RecordingSink sink(5.0f);
     view().submit_to(sink, draw);
-    EXPECT_FLOAT_EQ(view().cab_shadow_focus->radius, 4.5f);
+    EXPECT_FLOAT_EQ(view().drawing.shadow_focus()->radius, 4.5f);
     // Back into the cab's frame, to compare with the eyes given.
-    return glm::vec3(glm::inverse(cab_frame()) * glm::vec4(view().cab_shadow_focus->centre, 1.0f));
+    return glm::vec3(glm::inverse(cab_frame()) * glm::vec4(view().drawing.shadow_focus()->centre, 1.0f));
   };
   const glm::vec3 seat(0.4f, 2.6f, 3.0f);
   EXPECT_TRUE(testing::near(focus_for_eye(seat), seat, 1e-3f));
@@ -187,7 +187,7 @@ TEST_F(CabFixture, ACameraFlownOutOfTheCabSeesTheCabCarsOutside) {
     view().submit_to(sink, draw);
     EXPECT_EQ(sink.of(cab->path).size(), c.cab ? 1u : 0u);
     EXPECT_EQ(bodies_of(sink, 0).size(), c.cab ? 0u : 1u);
-    EXPECT_EQ(view().cab_matrix.has_value(), c.cab);
+    EXPECT_EQ(view().drawing.cab_matrix().has_value(), c.cab);
   }
   // Out of the cab on foot, the camera at his eye is no cab's either.
   view().engineer.place_outside(glm::vec3(0.0f));
@@ -295,16 +295,15 @@ TEST_F(CabFixture, TheKeyboardCabReadsTheTrainsSpeedAndHandlesIntoItsDrawing) {
 TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
   RecordingSink drawn(5.0f);
   view().submit_to(drawn, TrainDrawView{});
-  ASSERT_TRUE(view().cab_matrix && view().cab_shadow_focus);
-  view().screen_batches.resize(1);
-  view().screen_quads.resize(1);
+  ASSERT_TRUE(view().drawing.cab_matrix() && view().drawing.shadow_focus());
+  view().drawing.add_screens_for_tests(1);
   view().engineer.place_outside(glm::vec3(0.0f));
   RecordingSink after(5.0f);
   view().submit_to(after, TrainDrawView{});
-  EXPECT_FALSE(view().cab_matrix);
-  EXPECT_FALSE(view().cab_shadow_focus);
-  EXPECT_TRUE(view().screen_batches.empty());
-  EXPECT_TRUE(view().screen_quads.empty());
+  EXPECT_FALSE(view().drawing.cab_matrix());
+  EXPECT_FALSE(view().drawing.shadow_focus());
+  EXPECT_TRUE(view().drawing.screens().empty());
+  EXPECT_TRUE(view().drawing.screen_areas().empty());
   EXPECT_TRUE(after.of(cab->path).empty());
 }
 
@@ -375,7 +374,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   view().driven_cab = std::move(kept);
   view().engineer.state_for_tests().mode = kEngineerSeated;
   view().car_view = 0;
-  view().cab_matrix = glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f));
+  view().drawing.place_cab(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f)));
   EXPECT_TRUE(testing::near(*view().cab_point_to_world(point), point + glm::vec3(10.0f, 0.0f, 0.0f), 1e-4f));
 }
 
@@ -424,7 +423,7 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
   };
   const std::vector<CabScreen>& screens = trains->cab_screens();
   const std::vector<CabScreenArea>& areas = trains->cab_screen_areas();
-  EXPECT_EQ(&screens, &view.screen_batches);  // the view's own list, not a copy
+  EXPECT_EQ(&screens, &view.drawing.screens());  // the view's own list, not a copy
   ASSERT_EQ(screens.size(), 2u);
   ASSERT_EQ(areas.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
@@ -465,14 +464,14 @@ TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   RecordingSink sink(5.0f);
   sink.bounds[cab->path.key] = {0.0f, 1.5f, 2.0f, 8.0f};
   view.submit_to(sink, TrainDrawView{});
-  ASSERT_TRUE(view.cab_shadow_focus);
+  ASSERT_TRUE(view.drawing.shadow_focus());
   const std::optional<FocusSphere> focus = trains->cab_shadow_focus();
   ASSERT_TRUE(focus);
   const glm::vec3 backward = -glm::vec3(view.car_pose(view.player_unit(), 0, false).model[2]);
   EXPECT_GT(glm::length(backward), 0.5f);
   EXPECT_TRUE(testing::near(focus->axis, backward, 1e-4f)) << "the cab faces the car's rear";
-  EXPECT_TRUE(testing::near(focus->centre, view.cab_shadow_focus->centre, 1e-6f));
-  EXPECT_EQ(focus->radius, view.cab_shadow_focus->radius);
+  EXPECT_TRUE(testing::near(focus->centre, view.drawing.shadow_focus()->centre, 1e-6f));
+  EXPECT_EQ(focus->radius, view.drawing.shadow_focus()->radius);
 }
 
 }  // namespace
