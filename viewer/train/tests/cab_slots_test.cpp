@@ -51,12 +51,12 @@ TEST(CabSlots, InTheCabAndSeatedFollowTheEngineerUnlessACarViewIsOn) {
   };
   for (const Case& c : cases) {
     t.view->engineer.state_for_tests().mode = c.mode;
-    t.view->car_view = c.car_view;
+    t.view->car_views.set_for_tests(c.car_view);
     EXPECT_EQ(t.trains->is_in_cab(), c.in_cab) << int(c.mode) << " " << int(c.car_view);
     EXPECT_EQ(t.trains->seated_in_cab(), c.seated) << int(c.mode) << " " << int(c.car_view);
   }
   t.view->engineer.state_for_tests().mode = kEngineerOff;
-  t.view->car_view = 0;
+  t.view->car_views.set_for_tests(0);
 }
 
 // The keys belong to the DLL set while its cab keys are on or the engineer is about, and to a

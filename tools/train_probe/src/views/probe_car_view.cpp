@@ -15,7 +15,7 @@ std::string follow(ProbeContext& c, const Fields& f) {
 
 std::string carview(ProbeContext& c, const Fields& f) {
   if (f.size() != 2 || (f[1] != "first" && f[1] != "last")) return "error usage: carview first|last";
-  c.view.car_view = f[1] == "first" ? 1 : 2;
+  c.view.car_views.set_for_tests(f[1] == "first" ? 1 : 2);
   // A flying camera shows whether the aim took it over.
   viewer::ViewerCamera camera;
   camera.flying = true;

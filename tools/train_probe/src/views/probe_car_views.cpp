@@ -11,7 +11,7 @@ std::string cycleview(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: cycleview";
   viewer::ViewerCamera& camera = c.car_view_camera;
   c.view.cycle_car_view(camera);
-  return "view " + std::to_string(c.view.car_view) + " yaw " + fixed3(camera.yaw) + " pitch " +
+  return "view " + std::to_string(c.view.car_views.current()) + " yaw " + fixed3(camera.yaw) + " pitch " +
          fixed3(camera.pitch) + " distance " + fixed3(camera.distance) + " target " +
          fixed3(camera.target.x) + " " + fixed3(camera.target.y) + " " + fixed3(camera.target.z);
 }

@@ -6,7 +6,7 @@
 
 namespace tarvelo::viewer {
 
-bool TrainModel::is_in_cab() const { return engineer.in_cab() && car_view == 0; }
+bool TrainModel::is_in_cab() const { return engineer.in_cab() && car_views.current() == 0; }
 
 // The head's sway moves the eye by centimetres after the engineer placed it; a camera flown
 // outside is metres away.
@@ -14,6 +14,8 @@ bool TrainModel::camera_in_cab(const glm::vec3& eye) const {
   return !frame.cab_eye || glm::distance(eye, *frame.cab_eye) <= 1.0f;
 }
 
-bool TrainModel::seated_in_cab() const { return engineer.state().mode == kEngineerSeated && car_view == 0; }
+bool TrainModel::seated_in_cab() const {
+  return engineer.state().mode == kEngineerSeated && car_views.current() == 0;
+}
 
 }  // namespace tarvelo::viewer

@@ -9,7 +9,7 @@ void TrainModel::aim_car_view(ViewerCamera& camera) {
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;
-  const std::uint64_t car = car_view == 1 ? 0 : unit->cars.size() - 1;
+  const std::uint64_t car = car_views.current() == 1 ? 0 : unit->cars.size() - 1;
   const CarPose pose = car_pose(*unit, car, true);
   if (!pose.valid) return;
   camera.flying = false;

@@ -15,7 +15,7 @@ CabView* TrainModel::viewed_cab_view() const {
 std::optional<glm::mat4> TrainModel::viewed_cab_transform() const {
   const bool inside = engineer.in_cab();
   const CabView* cab = viewed_cab_view();
-  if (!inside || car_view != 0 || !cab || units.empty()) return std::nullopt;
+  if (!inside || car_views.current() != 0 || !cab || units.empty()) return std::nullopt;
   const CarPose pose = car_pose(player_unit(), static_cast<std::uint64_t>(viewed_cab_car()), false);
   if (!pose.valid) return std::nullopt;
   // The drawing's matrix when it drew the cab this frame, so the point sits where the cab is seen.

@@ -89,6 +89,7 @@
 #include "tarvelo/viewer/train/units/view_unit.h"
 #include "tarvelo/viewer/train/views/car_view_records.h"
 #include "tarvelo/viewer/train/windows/saved_window.h"
+#include "views/train_car_views.h"
 #include "windows/train_windows.h"
 
 namespace tarvelo::core {
@@ -770,9 +771,8 @@ class TrainModel {
   bool start_view_pending = false;
   // The car menu and the cargo text it shows (src/menu).
   TrainCarMenu car_menu;
-  std::uint8_t car_view = 0;   // 0 normal, 1 from the first car, 2 from the last
-  ViewerCamera normal_camera;  // as it was when the car views began
-  std::unordered_map<std::uint32_t, CarViewCamera> car_view_cameras;  // by car id, for the view's life
+  // The views from the first and the last car (src/views).
+  TrainCarViews car_views;
 
   // Model requests (src/models).
   ModelRequests model_requests;

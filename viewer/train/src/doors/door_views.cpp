@@ -52,7 +52,7 @@ void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
   door_views.clear();
   door_view_car_ids.clear();
   const bool inside = engineer.in_cab();
-  if (!see_through_open_passage || !inside || car_view != 0 || units.empty()) return;
+  if (!see_through_open_passage || !inside || car_views.current() != 0 || units.empty()) return;
   Unit& unit = player_unit();
   const std::int64_t viewed = viewed_cab_car();
   CabView* cab = viewed_cab_view();

@@ -68,7 +68,7 @@ void TrainModel::simulation_step(renderer::ModelLibrary& models) {
 
 // A player in a cab or on foot sees through his own eyes: the follow camera leaves him alone.
 void TrainModel::follow_camera(ViewerCamera& camera) {
-  if (!camera_follows || car_view != 0 || engineer.state().mode != kEngineerOff) return;
+  if (!camera_follows || car_views.current() != 0 || engineer.state().mode != kEngineerOff) return;
   Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty()) return;

@@ -229,7 +229,7 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   }
   follow_camera(camera);
 
-  if (car_view != 0) {
+  if (car_views.current() != 0) {
     // The engineer stays where he is while the camera looks at the train from outside.
     update_engineer(without_arrow_and_enter_keys(input), cab_camera, dt, models);
     aim_car_view(camera);

@@ -45,7 +45,7 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
   spot_lights_.clear();
   cone_candidates_.clear();
 
-  const bool inside = model.engineer.in_cab() && model.car_view == 0;
+  const bool inside = model.engineer.in_cab() && model.car_views.current() == 0;
   const std::int64_t cab_car = inside ? model.viewed_cab_car() : -1;
   if (cab_car >= 0 && !model.units.empty() &&
       static_cast<std::size_t>(cab_car) < model.player_unit().cars.size()) {

@@ -38,7 +38,7 @@ void TrainCarMenu::pass(TrainModel& model, const glm::vec3& eye) {
   const float length = car.type ? car.type->length : 20.0f;
   const bool far = pose.valid && glm::distance(eye, glm::vec3(pose.model[3])) > length / 2 + kMenuReach;
   const bool in_cab = model.engineer.in_cab();
-  if (!target.from_window && (far || (in_cab && model.car_view == 0))) return close();
+  if (!target.from_window && (far || (in_cab && model.car_views.current() == 0))) return close();
 
   if (!chosen_) return;
   const std::int32_t action = *std::exchange(chosen_, std::nullopt);

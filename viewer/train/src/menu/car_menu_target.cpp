@@ -40,7 +40,7 @@ void TrainCarMenu::pick(TrainModel& model, const glm::vec3& eye, const glm::mat4
     return;
   }
   const bool in_cab = model.engineer.in_cab();
-  if (in_cab && model.car_view == 0) return;
+  if (in_cab && model.car_views.current() == 0) return;
   if (model.units.empty() || !model.player_unit().train) return;
   // A matrix or cursor that is no number would score every point as NaN.
   if (!finite(view_projection) || !std::isfinite(cursor.x) || !std::isfinite(cursor.y) ||

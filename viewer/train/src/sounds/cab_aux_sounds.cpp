@@ -82,9 +82,10 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
     audio::SoundInputs in = inputs;
     const bool in_this_car = model.viewed_cab_car() == static_cast<std::int64_t>(car);
     in.volume = 1.0f;
-    if (!model.engineer.in_cab() || model.car_view != 0 || model.engineer.state().head_out) {
+    if (!model.engineer.in_cab() || model.car_views.current() != 0 || model.engineer.state().head_out) {
       in.camera = 0;
-      if (model.engineer.in_cab() && model.car_view == 0 && model.engineer.state().head_out && in_this_car) {
+      if (model.engineer.in_cab() && model.car_views.current() == 0 && model.engineer.state().head_out &&
+          in_this_car) {
         in.camera = 1;
         in.window_camera = true;
       }
@@ -156,7 +157,7 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
   }
 
   const bool first_driven = unit_index == 0 && unit.role == kRoleDriven;
-  const bool inside = model.engineer.in_cab() && model.car_view == 0;
+  const bool inside = model.engineer.in_cab() && model.car_views.current() == 0;
   const bool driven_with_engineer =
       first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
   std::uint8_t camera_kind = 0;
@@ -231,7 +232,7 @@ void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std:
   ViewCar& c = unit.cars[car];
   const bool at_listener = unit_index == 0 && unit.role == kRoleDriven &&
                            static_cast<std::int64_t>(car) == model.driven_car && model.engineer.in_cab() &&
-                           model.car_view == 0;
+                           model.car_views.current() == 0;
   for (ActivitySound& sound : c.activity_sounds) {
     if (!sound.looked_up) {
       sound.looked_up = true;

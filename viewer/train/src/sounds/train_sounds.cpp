@@ -61,7 +61,7 @@ void TrainSounds::find_listener_room(TrainModel& model, const ViewerCamera& came
   listener_room_ = -1;
   outside_heard_ = 1.0f;
   const std::int64_t car = model.viewed_cab_car();
-  if (model.engineer.in_cab() && model.car_view == 0 && !model.units.empty() && car >= 0 &&
+  if (model.engineer.in_cab() && model.car_views.current() == 0 && !model.units.empty() && car >= 0 &&
       static_cast<std::uint64_t>(car) < model.player_unit().cars.size()) {
     const CabView* cab = model.viewed_cab_view();
     const CarPose pose = model.car_pose(model.player_unit(), static_cast<std::uint64_t>(car), false);
@@ -168,7 +168,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
 
   // The camera kind of the first Unit's sets: 1 in the driven cab, 2 in another car's.
   std::uint8_t first_camera = 0;
-  if (model.engineer.in_cab() && model.car_view == 0 && !model.engineer.state().head_out)
+  if (model.engineer.in_cab() && model.car_views.current() == 0 && !model.engineer.state().head_out)
     first_camera = model.viewed_cab_car() == model.driven_car ? 1 : 2;
   const glm::vec3 eye = camera.eye();
   const float fraction = model.step_fraction();

@@ -30,32 +30,34 @@ std::optional<glm::mat4> TrainModel::player_car_pose(std::uint64_t car) const {
   return pose.model;
 }
 
-void TrainModel::cycle_car_view(ViewerCamera& camera) {
-  Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
-  if (!unit && !units.empty()) unit = &player_unit();
+void TrainModel::cycle_car_view(ViewerCamera& camera) { car_views.cycle(*this, camera); }
+
+void TrainCarViews::cycle(TrainModel& model, ViewerCamera& camera) {
+  ViewUnit* unit = model.followed_train ? model.unit_of(*model.followed_train) : nullptr;
+  if (!unit && !model.units.empty()) unit = &model.player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;
   const auto viewed = [&](std::uint8_t view) -> std::size_t { return view == 1 ? 0 : unit->cars.size() - 1; };
 
   std::uint8_t next = 1;
-  if (car_view != 0) {
-    const std::size_t car = viewed(car_view);
-    const float heading = heading_of(car_direction(car_position(*unit, car)));
-    car_view_cameras[unit->cars[car].id] = {camera.yaw - heading, camera.pitch, camera.distance, camera.zoom};
-    next = car_view == 1 && unit->cars.size() > 1 ? 2 : 0;
+  if (current_ != 0) {
+    const std::size_t car = viewed(current_);
+    const float heading = heading_of(car_direction(model.car_position(*unit, car)));
+    cameras_[unit->cars[car].id] = {camera.yaw - heading, camera.pitch, camera.distance, camera.zoom};
+    next = current_ == 1 && unit->cars.size() > 1 ? 2 : 0;
   } else {
-    normal_camera = camera;
-    camera_follows = false;
+    normal_ = camera;
+    model.camera_follows = false;
   }
-  car_view = next;
+  current_ = next;
 
   if (next == 0) {
-    camera = normal_camera;
+    camera = normal_;
     camera.zoom = 1.0f;
-    status_text = tr("normal view");
+    model.status_text = tr("normal view");
     return;
   }
   const std::size_t car = viewed(next);
-  const glm::vec2 d = car_direction(car_position(*unit, car));
+  const glm::vec2 d = car_direction(model.car_position(*unit, car));
   // Beside the car and ahead of it, looking back along the train, or behind the last one.
   const glm::vec2 eye = next == 1 ? glm::vec2(0.6f * d.y + d.x, d.y - 0.6f * d.x)
                                   : glm::vec2(0.6f * d.y - d.x, -d.y - 0.6f * d.x);
@@ -65,14 +67,14 @@ void TrainModel::cycle_car_view(ViewerCamera& camera) {
   camera.zoom = 1.0f;
   const float length = definition && std::isfinite(definition->length) ? definition->length : 20.0f;
   camera.distance = std::clamp(1.2f * length, 15.0f, 50.0f);
-  if (const auto kept = car_view_cameras.find(unit->cars[car].id); kept != car_view_cameras.end()) {
+  if (const auto kept = cameras_.find(unit->cars[car].id); kept != cameras_.end()) {
     camera.yaw = heading_of(d) + kept->second.yaw_offset;
     camera.pitch = kept->second.pitch;
     camera.distance = kept->second.distance;
     camera.zoom = kept->second.zoom;
   }
-  aim_car_view(camera);
-  status_text = tr(next == 1 ? "view from the first car" : "view from the last car");
+  model.aim_car_view(camera);
+  model.status_text = tr(next == 1 ? "view from the first car" : "view from the last car");
 }
 
 }  // namespace tarvelo::viewer

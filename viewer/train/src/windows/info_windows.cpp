@@ -62,7 +62,7 @@ void TrainWindows::post_screen_message() const {
 void TrainModel::draw_overlay() {
   if (legacy_dlls && legacy_dlls->consist && panel_visible())
     draw_legacy_cab_window(*legacy_dlls, [this] { draw_cab_section(); });
-  if (!key_hints() || engineer.state().mode == kEngineerOff || car_view != 0) return;
+  if (!key_hints() || engineer.state().mode == kEngineerOff || car_views.current() != 0) return;
   const std::string& prompt = boarding_prompt.empty() ? engineer.state().prompt : boarding_prompt;
   if (prompt.empty()) return;
   const ImGuiIO& io = ImGui::GetIO();

@@ -360,7 +360,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view().engineer.state_for_tests().mode = c.mode;
-    view().car_view = c.car_view;
+    view().car_views.set_for_tests(c.car_view);
     if (c.has_cab) view().driven_cab = std::move(kept);
     const std::optional<glm::vec3> world = view().cab_point_to_world(point);
     ASSERT_EQ(world.has_value(), c.in_world);
@@ -373,7 +373,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   // The drawing's matrix of the frame, when it holds one, wins over the car's pose.
   view().driven_cab = std::move(kept);
   view().engineer.state_for_tests().mode = kEngineerSeated;
-  view().car_view = 0;
+  view().car_views.set_for_tests(0);
   view().drawing.place_cab(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f)));
   EXPECT_TRUE(testing::near(*view().cab_point_to_world(point), point + glm::vec3(10.0f, 0.0f, 0.0f), 1e-4f));
 }

@@ -111,7 +111,7 @@ TEST(CabSounds, FromTheFirstOrLastCarViewEverySetHearsTheOutside) {
     v.frames(2, sink);
     // In the cab the first Unit's sets all hear as the cab does.
     EXPECT_THAT(sink.loops_of(out.get()), IsEmpty());
-    v.view->car_view = car_view;
+    v.view->car_views.set_for_tests(car_view);
     v.frames(2, sink);
     EXPECT_EQ(sink.loops_of(out.get()).size(), 5u) << "car view " << int(car_view);
   }

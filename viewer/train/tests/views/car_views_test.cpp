@@ -44,10 +44,9 @@ TEST(CarViews, TheDefaultDistanceIsTheCarsLengthAndAHalfKeptTo15To50Metres) {
   for (const auto& [length, distance] :
        {std::pair{10.0f, 15.0f}, {30.0f, 36.0f}, {50.0f, 50.0f}, {0.0f, 15.0f}}) {
     definition_of(*g.view, 0).length = length;
-    g.view->car_view = 0;
-    g.view->car_view_cameras.clear();
+    g.view->car_views = {};
     g.view->cycle_car_view(g.camera);
-    EXPECT_EQ(g.view->car_view, 1);
+    EXPECT_EQ(g.view->car_views.current(), 1);
     EXPECT_FLOAT_EQ(g.camera.distance, distance) << length;
     g.view->cycle_car_view(g.camera);
     g.view->cycle_car_view(g.camera);
@@ -69,9 +68,9 @@ TEST(CarViews, ThreePressesGiveTheWholeCameraBackAndTheViewsDoNotFollow) {
   EXPECT_FALSE(g.camera.flying);
   EXPECT_EQ(g.camera.far, 20000.0f);
   g.view->cycle_car_view(g.camera);
-  EXPECT_EQ(g.view->car_view, 2);
+  EXPECT_EQ(g.view->car_views.current(), 2);
   g.view->cycle_car_view(g.camera);
-  EXPECT_EQ(g.view->car_view, 0);
+  EXPECT_EQ(g.view->car_views.current(), 0);
   EXPECT_EQ(g.view->status_text, "normal view");
   EXPECT_EQ(g.camera.yaw, before.yaw);
   EXPECT_EQ(g.camera.pitch, before.pitch);
@@ -87,7 +86,7 @@ TEST(CarViews, ACameraMovedBesideTheLastCarComesBackRelativeToItAfterTheTrainTur
   TrainModel& view = *g.view;
   view.cycle_car_view(g.camera);
   view.cycle_car_view(g.camera);
-  ASSERT_EQ(view.car_view, 2);
+  ASSERT_EQ(view.car_views.current(), 2);
   const float before = heading(view, 4);
   // The player turns and zooms the camera in the view from the last car.
   g.camera.yaw += 0.7f;
@@ -123,7 +122,7 @@ TEST(CarViews, NoTrainNoViewAndThePlayersCarPoseIsTheUnswayedOne) {
   ViewerCamera camera;
   camera.yaw = 0.3f;
   demo.view->cycle_car_view(camera);
-  EXPECT_EQ(demo.view->car_view, 0);
+  EXPECT_EQ(demo.view->car_views.current(), 0);
   EXPECT_EQ(camera.yaw, 0.3f);
   EXPECT_FALSE(demo.view->player_car_pose(0));
 

@@ -240,9 +240,9 @@ TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: sit down %n");
   v.boarding_prompt = "Enter: board";
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: board");
-  v.car_view = 1;
+  v.car_views.set_for_tests(1);
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "") << "the view from the first car";
-  v.car_view = 0;
+  v.car_views.set_for_tests(0);
   set_key_hints(false);
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "");
   set_key_hints(hints);
