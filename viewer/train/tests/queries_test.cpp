@@ -173,7 +173,8 @@ TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
   const glm::vec3 middle(pose.model * glm::vec4(0.0f, 0.0f, 2.8f, 1.0f));
   view.frame.viewpoint = middle + glm::vec3(10.0f, 0.0f, 0.0f);
   // Car 3 has no cab view and is left out; 99 is no car of the train.
-  view.door_view_car_ids = {unit.cars[1].id, unit.cars[3].id, 99};
+  const std::vector<std::uint32_t> looked_for{unit.cars[1].id, unit.cars[3].id, 99};
+  view.door_views.set_for_tests({}, {}, looked_for);
   EXPECT_EQ(
       view.status_line().substr(view.status_line().find("; next rooms")),
       "; next rooms car 2 TRAINS/TRAINSET/DemoBoxcar/cab.s loaded (not drawn: the door shut, or not looked "
@@ -188,8 +189,7 @@ TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
     opening[10] = 1.0f;
     opening[11] = 0.5f;
     opening[12] = 1.5f;
-    view.door_views = {opening};
-    view.door_view_cars = {{1, 0}};
+    view.door_views.set_for_tests({{1, 0}}, {opening}, looked_for);
     const std::string line = view.status_line();
     EXPECT_EQ(
         line.substr(line.find("; next rooms")),

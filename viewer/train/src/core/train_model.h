@@ -32,6 +32,7 @@
 
 #include "activity/train_activity.h"
 #include "cabs/train_cab_pointer.h"
+#include "doors/train_door_views.h"
 #include "drawing/train_drawing.h"
 #include "engineer/train_cab_sway.h"
 #include "frame/train_requests.h"
@@ -780,9 +781,7 @@ class TrainModel {
   // The frame's drawing of the trains, and what it leaves of the viewed cab (src/drawing).
   TrainDrawing drawing;
   // The neighbouring cars seen through passage doors this frame, and their openings.
-  std::vector<DoorViewCar> door_view_cars;
-  std::vector<DoorView> door_views;
-  std::vector<std::uint32_t> door_view_car_ids;  // the neighbouring cars whose cabs are looked for
+  TrainDoorViews door_views;  // (src/doors)
 
   // The trains whose sounds go to the server.
   std::set<std::uint64_t> sound_sent_trains;

@@ -48,19 +48,24 @@ std::optional<std::size_t> matching_door(const CabView& cab, bool front_end) {
 }  // namespace
 
 void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
-  door_view_cars.clear();
-  door_views.clear();
-  door_view_car_ids.clear();
-  const bool inside = engineer.in_cab();
-  if (!see_through_open_passage || !inside || car_views.current() != 0 || units.empty()) return;
-  Unit& unit = player_unit();
-  const std::int64_t viewed = viewed_cab_car();
-  CabView* cab = viewed_cab_view();
+  door_views.update(*this, dt, viewpoint);
+}
+
+void TrainDoorViews::update(TrainModel& trains, float dt, const glm::vec3& viewpoint) {
+  cars_.clear();
+  openings_.clear();
+  car_ids_.clear();
+  const bool inside = trains.engineer.in_cab();
+  if (!trains.see_through_open_passage || !inside || trains.car_views.current() != 0 || trains.units.empty())
+    return;
+  ViewUnit& unit = trains.player_unit();
+  const std::int64_t viewed = trains.viewed_cab_car();
+  CabView* cab = trains.viewed_cab_view();
   if (!cab || viewed < 0 || static_cast<std::size_t>(viewed) >= unit.cars.size() ||
       unit.current_positions.empty())
     return;
   const auto o = static_cast<std::size_t>(viewed);
-  const CarPose pose = car_pose(unit, o, false);
+  const CarPose pose = trains.car_pose(unit, o, false);
   if (!pose.valid) return;
   const glm::mat4 m = pose.model * cab->orientation();
 
@@ -74,9 +79,9 @@ void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
     if (next ? o + 1 >= unit.cars.size() : o == 0) continue;
     const std::size_t n = next ? o + 1 : o - 1;
     // 2. Its cab or saloon.
-    CabView* other = cab_view(0, n, true);
+    CabView* other = trains.cab_view(0, n, true);
     if (!other) continue;
-    door_view_car_ids.push_back(unit.cars[n].id);
+    car_ids_.push_back(unit.cars[n].id);
     other->poll_geometry();
     // 3. Its door towards this car follows this one.
     const std::optional<std::size_t> match = matching_door(*other, unit.cars[n].flipped != next);
@@ -84,15 +89,15 @@ void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
       other->doors[*match].open = cab->doors[i].open;
     if (unit.cars[n].details.doors.empty()) other->animate_doors(dt);
     // 4. Shut doors only when asked; two openings at most.
-    if ((!see_through_shut_passage && door_shut(*cab, i)) || door_views.size() >= 2) continue;
+    if ((!trains.see_through_shut_passage && door_shut(*cab, i)) || openings_.size() >= 2) continue;
 
-    // 5. The opening, in the cab's frame and then in the world.
+    // 5. The opening, in the cab's trains.frame and then in the world.
     const auto& d = cab->interior.doors[i];
     const auto& box = d.plane.numbers;
     float x_min = d.position[0] - 0.45f, x_max = d.position[0] + 0.45f, bottom = d.position[1] - 1.1f;
     if (boxed)
       x_min = std::min(box[0], box[3]), x_max = std::max(box[0], box[3]), bottom = std::min(box[1], box[4]);
-    // The box's face towards the neighbour, in the cab's own frame.
+    // The box's face towards the neighbour, in the cab's own trains.frame.
     const bool towards_plus = (along_car(*cab, i) > 0) != cab->faces_rear;
     const float face = towards_plus ? std::max(box[2], box[5]) : std::min(box[2], box[5]);
     const float z = passage || !boxed ? d.position[2] : face;
@@ -100,7 +105,7 @@ void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
     const glm::vec3 across = axis(m, {1.0f, 0.0f, 0.0f});
     const glm::vec3 up = axis(m, {0.0f, 1.0f, 0.0f});
     glm::vec3 normal = glm::normalize(glm::cross(across, up));
-    const CarPose there = car_pose(unit, n, false);
+    const CarPose there = trains.car_pose(unit, n, false);
     if (there.valid && glm::dot(normal, glm::vec3(there.model[3]) - centre) < 0) normal = -normal;
     const float half_width = std::max(0.7f, (x_max - x_min) / 2.0f + 0.15f);
     float far = 0, near = 0, front_depth = 0.45f, side = (x_max - x_min) / 2.0f + 0.1f, fifth = 0.15f;
@@ -126,12 +131,12 @@ void TrainModel::update_door_views(float dt, const glm::vec3& viewpoint) {
       for (const float su : {-1.0f, 1.0f}) {
         const glm::vec3 to = centre + across * (sa * half_width) + up * (su * kHalfHeight) - viewpoint;
         const float length = glm::length(to);
-        visible = visible || length < 0.3f || glm::dot(to / length, frame.camera_forward) > 0.35f;
+        visible = visible || length < 0.3f || glm::dot(to / length, trains.frame.camera_forward) > 0.35f;
       }
     if (!visible) continue;
-    door_view_cars.push_back({n, door_views.size()});
-    door_views.push_back({centre.x, centre.y, centre.z, across.x, across.y, across.z, up.x, up.y, up.z,
-                          half_width, kHalfHeight, far, near, front_depth, side, fifth, kFade});
+    cars_.push_back({n, openings_.size()});
+    openings_.push_back({centre.x, centre.y, centre.z, across.x, across.y, across.z, up.x, up.y, up.z,
+                         half_width, kHalfHeight, far, near, front_depth, side, fifth, kFade});
   }
 }
 

@@ -138,7 +138,7 @@ void TrainDrawing::submit(TrainModel& trains, TrainDrawSink& sink, const TrainDr
 // everything but the opening's side, the cab only what lies behind the opening.
 void TrainDrawing::submit_door_view_cabs(TrainModel& trains, TrainDrawSink& sink, std::size_t car,
                                          const glm::mat4& placement) {
-  for (const DoorViewCar& seen : trains.door_view_cars) {
+  for (const DoorViewCar& seen : trains.door_views.cars()) {
     if (seen.car != car) continue;
     CabView* cab = trains.cab_view(0, car, false);
     if (!cab || !cab->ready()) continue;

@@ -97,11 +97,11 @@ bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, co
                           trains.engineer.state().head_out;
   if (shows_body) return true;
   // From inside, the body is seen only through the passage doors, which stand open for it.
-  if (body && !trains.door_view_cars.empty()) {
+  if (body && !trains.door_views.cars().empty()) {
     parts_.clear();
     for (const CarShapeDetails::Door& door : drawn.details.doors)
       if (door.last_frame > 0) parts_.push_back(posed_part(door.node, glm::mat4(1.0f), door.last_frame));
-    for (const DoorViewCar& seen : trains.door_view_cars) {
+    for (const DoorViewCar& seen : trains.door_views.cars()) {
       sink.submit_posed(*body, placement, parts_);
       sink.set_last_instance_car(static_cast<std::int32_t>(seen.opening) + 9);
     }

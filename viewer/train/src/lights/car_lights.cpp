@@ -51,7 +51,7 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
       static_cast<std::size_t>(cab_car) < model.player_unit().cars.size()) {
     if (const CabView* cab = model.viewed_cab_view())
       car_lamps(model, *cab, static_cast<std::size_t>(cab_car), cab_lamp_levels_, false);
-    for (const DoorViewCar& seen : model.door_view_cars) {
+    for (const DoorViewCar& seen : model.door_views.cars()) {
       if (seen.car >= model.player_unit().cars.size()) continue;
       if (const CabView* cab = model.existing_cab_view(0, seen.car))
         car_lamps(model, *cab, seen.car, neighbour_lamps_[model.player_unit().cars[seen.car].id], true);

@@ -31,9 +31,9 @@ bool seen_through(const DoorView& opening, const glm::vec3& eye, const glm::vec3
 }  // namespace
 
 std::string TrainModel::next_rooms_status() const {
-  if (door_view_car_ids.empty()) return {};
+  if (door_views.car_ids().empty()) return {};
   std::string line = "; next rooms";
-  for (const std::uint32_t id : door_view_car_ids) {
+  for (const std::uint32_t id : door_views.car_ids()) {
     const std::optional<std::pair<std::size_t, std::size_t>> found = find_car_by_id(id);
     if (!found || found->first != 0) continue;
     const std::size_t car = found->second;
@@ -43,12 +43,12 @@ std::string TrainModel::next_rooms_status() const {
                               cab->ready() ? "loaded" : "loading");
     bool named = false;
     std::string report;
-    for (const DoorViewCar& entry : door_view_cars) {
+    for (const DoorViewCar& entry : door_views.cars()) {
       if (entry.car != car) continue;
       named = true;
       const CarPose pose = car_pose(player_unit(), car, true);
-      if (!pose.valid || entry.opening >= door_views.size()) continue;
-      const DoorView& opening = door_views[entry.opening];
+      if (!pose.valid || entry.opening >= door_views.openings().size()) continue;
+      const DoorView& opening = door_views.openings()[entry.opening];
       const glm::vec3 middle(pose.model * glm::vec4(0.0f, 0.0f, 2.8f, 1.0f));
       report = core::printf_text(
           " (doorway %.2f m from the eye, %.2f x %.2f m, the gangway %.2f .. %.2f m beyond; its middle %s "
@@ -58,7 +58,7 @@ std::string TrainModel::next_rooms_status() const {
     }
     line += named ? " seen through its doorway" + report : " (not drawn: the door shut, or not looked at)";
   }
-  return line + core::printf_text(", doorways %zu", door_views.size());
+  return line + core::printf_text(", doorways %zu", door_views.openings().size());
 }
 
 }  // namespace tarvelo::viewer

@@ -61,11 +61,11 @@ struct ThreeEngines : DemoView {
   std::set<std::size_t> seen() {
     view->update_door_views(0.05f, viewpoint);
     std::set<std::size_t> cars;
-    for (const DoorViewCar& entry : view->door_view_cars) {
+    for (const DoorViewCar& entry : view->door_views.cars()) {
       cars.insert(entry.car);
-      EXPECT_LT(entry.opening, view->door_views.size());
+      EXPECT_LT(entry.opening, view->door_views.openings().size());
     }
-    EXPECT_EQ(cars.size(), view->door_view_cars.size()) << "one opening per neighbour";
+    EXPECT_EQ(cars.size(), view->door_views.cars().size()) << "one opening per neighbour";
     return cars;
   }
   // The viewed cab's door standing open or shut.
@@ -85,8 +85,8 @@ TEST(DoorViews, TheTrainsEndsLeadNowhereAndAtMostTwoNeighboursAreListed) {
   for (const auto& c : cases) {
     ThreeEngines t(c.car);
     EXPECT_EQ(t.seen(), c.seen) << "car " << c.car;
-    EXPECT_LE(t.view->door_views.size(), 2u);
-    for (const DoorView& opening : t.view->door_views) {
+    EXPECT_LE(t.view->door_views.openings().size(), 2u);
+    for (const DoorView& opening : t.view->door_views.openings()) {
       EXPECT_GE(opening[9], 0.7f) << "half width";
       EXPECT_FLOAT_EQ(opening[16], 0.95f);
     }
@@ -94,7 +94,7 @@ TEST(DoorViews, TheTrainsEndsLeadNowhereAndAtMostTwoNeighboursAreListed) {
   ThreeEngines off(1);
   off.view->see_through_open_passage = 0;
   EXPECT_TRUE(off.seen().empty());
-  EXPECT_TRUE(off.view->door_views.empty());
+  EXPECT_TRUE(off.view->door_views.openings().empty());
 }
 
 TEST(DoorViews, TheNeighboursDoorFollowsAndAShutDoorHidesItUnlessShutDoorsAreShown) {

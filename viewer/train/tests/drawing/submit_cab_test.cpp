@@ -309,8 +309,7 @@ TEST_F(CabFixture, TheFramesCabRecordsAreEmptyOnceTheCabIsNotDrawn) {
 
 TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   // The engineer's car 0 sees car 1 through opening 1; car 1 has a cab of its own.
-  view().door_view_cars = {{1, 1}};
-  view().door_views.resize(2);
+  view().door_views.set_for_tests({{1, 1}}, std::vector<DoorView>(2), {});
   view().player_unit().cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
   CabView* neighbour = ready_cab(view().cab_view_cache[view().player_unit().cars[1].id],
                                  "TRAINS/TRAINSET/TEST/CAB/next.s", false);
