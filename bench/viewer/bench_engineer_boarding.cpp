@@ -218,7 +218,7 @@ void BM_boarding_frame(benchmark::State& state) {
     camera.yaw = s[i].yaw;
     camera.pitch = 0;
     view->update_engineer(input, camera, kDt, models);
-    offered += !view->boarding_prompt.empty();
+    offered += !view->engineer_walk.boarding_prompt().empty();
     benchmark::DoNotOptimize(view->engineer.state().position);
     i = (i + 1) % s.size();
   };

@@ -162,7 +162,7 @@ std::string engineer(ProbeContext& c, const Fields& f) {
   const viewer::Engineer& e = c.view.engineer;
   return std::string("engineer ") + mode_word(e.state().mode) + " " + point(e.state().position) + " fall " +
          fixed3(e.state().fall_speed) + " blocked " + (e.state().blocked ? "1" : "0") + " car " +
-         std::to_string(c.view.walk_car.value_or(0));
+         std::to_string(c.view.engineer_walk.walk_car().value_or(0));
 }
 
 std::string eye(ProbeContext& c, const Fields& f) {
@@ -172,8 +172,8 @@ std::string eye(ProbeContext& c, const Fields& f) {
 
 std::string prompt(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: prompt";
-  const std::string& shown =
-      !c.view.engineer.state().prompt.empty() ? c.view.engineer.state().prompt : c.view.boarding_prompt;
+  const std::string& shown = !c.view.engineer.state().prompt.empty() ? c.view.engineer.state().prompt
+                                                                     : c.view.engineer_walk.boarding_prompt();
   return shown.empty() ? "prompt" : "prompt " + shown;
 }
 

@@ -35,6 +35,7 @@
 #include "doors/train_door_views.h"
 #include "drawing/train_drawing.h"
 #include "engineer/train_cab_sway.h"
+#include "engineer/train_engineer_frame.h"
 #include "frame/train_requests.h"
 #include "frame/train_step_counts.h"
 #include "ground/train_ground.h"
@@ -701,14 +702,8 @@ class TrainModel {
   std::int64_t driven_car = -1;
   std::uint8_t driven_cab_requested = 0;
   Engineer engineer;
-  // The engineer's own: the boarding prompt from the ground, the car he walks on, whether his
-  // settings were read, the camera's forward vector of the last frame, a one-shot look along a
-  // direction, and the cab camera's spring.
-  std::string boarding_prompt;
-  std::optional<std::uint32_t> walk_car;
-  bool engineer_settings_read = false;
-  glm::vec3 last_camera_forward{0.0f, 0.0f, -1.0f};
-  std::optional<glm::vec3> look_along_request;
+  // The engineer's share of each frame around his update, and the cab camera's spring (src/engineer).
+  TrainEngineerFrame engineer_walk;
   TrainCabSway cab_sway;
   std::int64_t viewed_car = -1;
   // The mouse in the 3D cab (src/cabs).

@@ -91,13 +91,13 @@ void TrainDoorViews::update(TrainModel& trains, float dt, const glm::vec3& viewp
     // 4. Shut doors only when asked; two openings at most.
     if ((!trains.see_through_shut_passage && door_shut(*cab, i)) || openings_.size() >= 2) continue;
 
-    // 5. The opening, in the cab's trains.frame and then in the world.
+    // 5. The opening, in the cab's frame and then in the world.
     const auto& d = cab->interior.doors[i];
     const auto& box = d.plane.numbers;
     float x_min = d.position[0] - 0.45f, x_max = d.position[0] + 0.45f, bottom = d.position[1] - 1.1f;
     if (boxed)
       x_min = std::min(box[0], box[3]), x_max = std::max(box[0], box[3]), bottom = std::min(box[1], box[4]);
-    // The box's face towards the neighbour, in the cab's own trains.frame.
+    // The box's face towards the neighbour, in the cab's own frame.
     const bool towards_plus = (along_car(*cab, i) > 0) != cab->faces_rear;
     const float face = towards_plus ? std::max(box[2], box[5]) : std::min(box[2], box[5]);
     const float z = passage || !boxed ? d.position[2] : face;

@@ -104,7 +104,7 @@ void TrainModel::test_passages(std::size_t car) {
     const auto& p = cab.interior.doors[*chosen].position;
     const glm::vec3 door(cab_frame * glm::vec4(p[0], p[1], p[2], 1.0f));
     const glm::vec3 eye(cab_frame * glm::vec4(engineer.eye_in_cab(cab), 1.0f));
-    look_along_request = door - eye;
+    engineer_walk.ask_look_along(door - eye);
   }
   std::cout << "test: on foot in car " << car + 1 << " at its door " << cab.interior.doors[*chosen].name
             << '\n';

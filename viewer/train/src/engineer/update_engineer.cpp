@@ -42,139 +42,153 @@ void TrainModel::update_engineer(const SceneInput& input, ViewerCamera& camera, 
 
 bool TrainModel::engineer_frame(const SceneInput& input, ViewerCamera& camera, float dt,
                                 renderer::ModelLibrary& models) {
-  if (look_along_request) {
-    const glm::vec3 v = *look_along_request;
-    look_along_request.reset();
+  return engineer_walk.run(*this, input, camera, dt, models);
+}
+
+bool TrainEngineerFrame::run(TrainModel& trains, const SceneInput& input, ViewerCamera& camera, float dt,
+                             renderer::ModelLibrary& models) {
+  if (look_along_) {
+    const glm::vec3 v = *look_along_;
+    look_along_.reset();
     // A self-test's door straight ahead of the eye turns the camera no way.
     if (glm::length(v) > 1e-4f) look_along(camera, v);
   }
-  last_camera_forward = camera.forward();
-  if (engineer.state().mode == kEngineerOff) return false;
+  last_forward_ = camera.forward();
+  if (trains.engineer.state().mode == kEngineerOff) return false;
   bool swayed = false;
-  if (!engineer_settings_read) {
-    engineer_settings_read = true;
-    read_engineer_settings(engineer_config_text());
+  if (!settings_read_) {
+    settings_read_ = true;
+    trains.read_engineer_settings(trains.engineer_config_text());
   }
-  boarding_prompt.clear();
+  boarding_prompt_.clear();
   const EngineerKeys keys = engineer_keys(input);
-  WorldProbes probes(*this);
+  WorldProbes probes(trains);
 
-  if (engineer.state().mode == kEngineerOnCar) {
+  if (trains.engineer.state().mode == kEngineerOnCar) {
     std::optional<CarOutside> outside;
-    for (std::size_t u = 0; walk_car && !outside && u < units.size(); ++u)
-      for (std::size_t c = 0; c < units[u].cars.size(); ++c)
-        if (units[u].cars[c].id == *walk_car) {
-          outside = car_outside(u, c, true);
+    for (std::size_t u = 0; walk_car_ && !outside && u < trains.units.size(); ++u)
+      for (std::size_t c = 0; c < trains.units[u].cars.size(); ++c)
+        if (trains.units[u].cars[c].id == *walk_car_) {
+          outside = trains.car_outside(u, c, true);
           break;
         }
     if (outside) {
-      ground.gather_walk_world(*this, glm::vec3(outside->pose[3]), models);
-      engineer.update_passage(*outside, keys, probes, dt, camera);
-      const PendingMove move = engineer.take_pending();
-      if (move.kind != 0) walk_to_next_car(move);
-      if (engineer.state().mode != kEngineerOnCar) walk_car.reset();
+      trains.ground.gather_walk_world(trains, glm::vec3(outside->pose[3]), models);
+      trains.engineer.update_passage(*outside, keys, probes, dt, camera);
+      const PendingMove move = trains.engineer.take_pending();
+      if (move.kind != 0) carry_out(trains, move);
+      if (trains.engineer.state().mode != kEngineerOnCar) walk_car_.reset();
       return false;
     }
     // The car is gone: he stands on the ground below the camera.
-    walk_car.reset();
-    engineer.place_outside(camera.eye() - glm::vec3(0.0f, engineer.state().eye_height, 0.0f));
+    walk_car_.reset();
+    trains.engineer.place_outside(camera.eye() - glm::vec3(0.0f, trains.engineer.state().eye_height, 0.0f));
   }
 
   bool ladder_offered = false;
   // On the ground the walk world is gathered once, before the ladders are searched, which take
   // the poses of its cars; it holds unless the player takes another train.
   bool gathered = false;
-  if (engineer.state().mode == kEngineerOnGround && !engineer.state().path.active) {
-    ground.gather_walk_world(*this, engineer.state().position, models);
+  if (trains.engineer.state().mode == kEngineerOnGround && !trains.engineer.state().path.active) {
+    trains.ground.gather_walk_world(trains, trains.engineer.state().position, models);
     gathered = true;
-    const glm::vec3 eye = engineer.state().position + glm::vec3(0.0f, engineer.state().eye_height, 0.0f);
+    const glm::vec3 eye =
+        trains.engineer.state().position + glm::vec3(0.0f, trains.engineer.state().eye_height, 0.0f);
     if (const std::optional<BoardingPlace> place =
-            nearest_boarding_place(eye, last_camera_forward, &ground.car_boxes())) {
-      if (const std::optional<CarOutside> outside = car_outside(place->unit, place->car, false)) {
+            trains.nearest_boarding_place(eye, last_forward_, &trains.ground.car_boxes())) {
+      if (const std::optional<CarOutside> outside = trains.car_outside(place->unit, place->car, false)) {
         ladder_offered = true;
-        const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(engineer.state().position, 1.0f));
-        boarding_prompt = ladder_prompt(*outside->details, place->ladder, feet);
+        const glm::vec3 feet(glm::inverse(outside->pose) * glm::vec4(trains.engineer.state().position, 1.0f));
+        boarding_prompt_ = ladder_prompt(*outside->details, place->ladder, feet);
         if (keys.ctrl_enter) {
-          engineer.start_ladder(*outside, place->ladder);
-          if (engineer.state().mode == kEngineerOnCar) walk_car = units[place->unit].cars[place->car].id;
-          boarding_prompt.clear();
+          trains.engineer.start_ladder(*outside, place->ladder);
+          if (trains.engineer.state().mode == kEngineerOnCar)
+            walk_car_ = trains.units[place->unit].cars[place->car].id;
+          boarding_prompt_.clear();
           return false;
         }
       }
     }
   }
 
-  if (!ladder_offered && engineer.state().mode == kEngineerOnGround && !engineer.state().path.active) {
-    if (const std::optional<CabDoor> door = nearest_cab_door(engineer.state().position)) {
+  if (!ladder_offered && trains.engineer.state().mode == kEngineerOnGround &&
+      !trains.engineer.state().path.active) {
+    if (const std::optional<CabDoor> door = trains.nearest_cab_door(trains.engineer.state().position)) {
       std::size_t unit = 0;
-      while (unit < units.size() && !(units[unit].train && units[unit].train->id() == door->train)) ++unit;
-      if (unit < units.size()) {
-        const Car& car = units[unit].cars[door->car];
-        if (const auto it = cab_view_cache.find(car.id); it != cab_view_cache.end() && it->second)
-          boarding_prompt = outer_door_prompt(*it->second, door->door);
+      while (unit < trains.units.size() &&
+             !(trains.units[unit].train && trains.units[unit].train->id() == door->train))
+        ++unit;
+      if (unit < trains.units.size()) {
+        const ViewCar& car = trains.units[unit].cars[door->car];
+        if (const auto it = trains.cab_view_cache.find(car.id);
+            it != trains.cab_view_cache.end() && it->second)
+          boarding_prompt_ = outer_door_prompt(*it->second, door->door);
         if (keys.enter) {
-          if (unit == 0 && player_unit().role == kRoleDriven) {
-            if (view_car(door->car)) {
-              engineer.place_outside(engineer.state().position);
+          if (unit == 0 && trains.player_unit().role == kRoleDriven) {
+            if (trains.view_car(door->car)) {
+              trains.engineer.place_outside(trains.engineer.state().position);
               std::cout << "the player goes to the cab of car " << door->car + 1 << '\n';
             }
           } else {
             gathered = false;
-            if (const std::string error = take_train(door->train, door->car, false); !error.empty())
-              status_text = tr(error.c_str());
+            if (const std::string error = trains.take_train(door->train, door->car, false); !error.empty())
+              trains.status_text = tr(error.c_str());
           }
-          boarding_prompt.clear();
+          boarding_prompt_.clear();
         }
       }
     }
   }
 
-  CabView* cab = viewed_cab_view();
-  const std::int64_t car = viewed_cab_car();
-  if (cab && !units.empty() && car >= 0 && static_cast<std::size_t>(car) < player_unit().cars.size()) {
-    Unit& first = player_unit();
+  CabView* cab = trains.viewed_cab_view();
+  const std::int64_t car = trains.viewed_cab_car();
+  if (cab && !trains.units.empty() && car >= 0 &&
+      static_cast<std::size_t>(car) < trains.player_unit().cars.size()) {
+    ViewUnit& first = trains.player_unit();
     if (first.current_positions.empty()) return false;
-    const CarPose pose = car_pose(first, static_cast<std::uint64_t>(car), false);
+    const CarPose pose = trains.car_pose(first, static_cast<std::uint64_t>(car), false);
     if (!pose.valid) return false;
-    if (engineer.state().mode == kEngineerSeated) {
-      ground.clear_walk_world();
-    } else if (!(gathered && engineer.state().mode == kEngineerOnGround)) {
-      ground.gather_walk_world(
-          *this, engineer.state().mode == kEngineerOnGround ? engineer.state().position : camera.eye(),
+    if (trains.engineer.state().mode == kEngineerSeated) {
+      trains.ground.clear_walk_world();
+    } else if (!(gathered && trains.engineer.state().mode == kEngineerOnGround)) {
+      trains.ground.gather_walk_world(
+          trains,
+          trains.engineer.state().mode == kEngineerOnGround ? trains.engineer.state().position : camera.eye(),
           models);
     }
     const glm::mat4 cab_pose = pose.model * cab->orientation();
-    engineer.update_on_foot(*cab, keys, cab_pose, probes, dt, camera);
-    const PendingMove move = engineer.take_pending();
-    if (move.kind != 0) walk_to_next_car(move);
-    if (engineer.state().mode != kEngineerOnCar) {
-      if (engineer.in_cab()) {
-        if (body_sway_scale > 0 && first.train) {
-          const CarPose swaying = car_pose(first, static_cast<std::uint64_t>(car), true);
+    trains.engineer.update_on_foot(*cab, keys, cab_pose, probes, dt, camera);
+    const PendingMove move = trains.engineer.take_pending();
+    if (move.kind != 0) carry_out(trains, move);
+    if (trains.engineer.state().mode != kEngineerOnCar) {
+      if (trains.engineer.in_cab()) {
+        if (trains.body_sway_scale > 0 && first.train) {
+          const CarPose swaying = trains.car_pose(first, static_cast<std::uint64_t>(car), true);
           if (swaying.valid) {
             const glm::mat4 to_cab = glm::inverse(pose.model);
             const glm::vec3 local(to_cab * glm::vec4(camera.fly_position, 1.0f));
             const glm::vec3 moved(swaying.model * glm::vec4(local, 1.0f));
-            camera.fly_position += engineer_mass_factor(first) * (moved - camera.fly_position);
+            camera.fly_position += trains.engineer_mass_factor(first) * (moved - camera.fly_position);
             camera.target = camera.fly_position + camera.forward() * camera.distance;
           }
         }
-        cab_body_sway(first, static_cast<std::uint64_t>(car), dt, camera);
+        trains.cab_body_sway(first, static_cast<std::uint64_t>(car), dt, camera);
         swayed = true;
       }
-      if (const std::optional<std::size_t> door = engineer.take_pass_door()) walk_through_door(*door);
+      if (const std::optional<std::size_t> door = trains.engineer.take_pass_door())
+        trains.walk_through_door(*door);
     }
   } else {
-    if (engineer.state().mode != kEngineerOnGround) {
-      engineer.reset();
-      viewed_cab.reset();
-      viewed_car = driven_car;
+    if (trains.engineer.state().mode != kEngineerOnGround) {
+      trains.engineer.reset();
+      trains.viewed_cab.reset();
+      trains.viewed_car = trains.driven_car;
     } else {
-      if (!gathered) ground.gather_walk_world(*this, engineer.state().position, models);
-      engineer.update_on_ground(keys, probes, dt, camera);
+      if (!gathered) trains.ground.gather_walk_world(trains, trains.engineer.state().position, models);
+      trains.engineer.update_on_ground(keys, probes, dt, camera);
     }
   }
-  last_camera_forward = camera.forward();
+  last_forward_ = camera.forward();
   return swayed;
 }
 

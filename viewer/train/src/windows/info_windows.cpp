@@ -63,7 +63,8 @@ void TrainModel::draw_overlay() {
   if (legacy_dlls && legacy_dlls->consist && panel_visible())
     draw_legacy_cab_window(*legacy_dlls, [this] { draw_cab_section(); });
   if (!key_hints() || engineer.state().mode == kEngineerOff || car_views.current() != 0) return;
-  const std::string& prompt = boarding_prompt.empty() ? engineer.state().prompt : boarding_prompt;
+  const std::string& prompt =
+      engineer_walk.boarding_prompt().empty() ? engineer.state().prompt : engineer_walk.boarding_prompt();
   if (prompt.empty()) return;
   const ImGuiIO& io = ImGui::GetIO();
   const ImVec2 size = ImGui::CalcTextSize(prompt.c_str());

@@ -142,7 +142,7 @@ TEST(EngineerFrame, WithTheEngineerOffOnlyTheCameraForwardIsKept) {
   EXPECT_EQ(f.camera.yaw, before.yaw);
   EXPECT_EQ(f.camera.fly_position, before.fly_position);
   EXPECT_EQ(f.camera.flying, before.flying);
-  EXPECT_LT(glm::distance(f.view->last_camera_forward, before.forward()), 1e-6f);
+  EXPECT_LT(glm::distance(f.view->engineer_walk.last_camera_forward(), before.forward()), 1e-6f);
 }
 
 TEST(EngineerFrame, TheViewKeepsItsAngleToTheCarAsItTurnsAndItsPitchStaysWithinBounds) {

@@ -138,7 +138,7 @@ TEST(EngineerSelfTests, TheBoardingTestReportsAnEngineerOnACarAsOffAndThePassage
   EXPECT_EQ(printed([&] { t.view->test_passages(1); }), "test: on foot in car 2 at its door PASSAGE_FRONT\n");
   EXPECT_EQ(t.view->viewed_cab_car(), 1);
   EXPECT_EQ(t.view->engineer.state().mode, kEngineerStanding);
-  ASSERT_TRUE(t.view->look_along_request);
+  ASSERT_TRUE(t.view->engineer_walk.look_along_request());
   // A car beyond the train is not tested.
   EXPECT_EQ(printed([&] { t.view->test_engineer(7); }), "");
   EXPECT_EQ(printed([&] { t.view->test_passages(7); }), "");
@@ -165,14 +165,14 @@ TEST(EngineerMoves, OutOfTheCabOnlyThroughADoorsTwinWithATrajectory) {
   view.engineer.stand_inside(t.cab(), out.point);
   view.walk_to_next_car(out);
   EXPECT_EQ(view.engineer.state().mode, kEngineerStanding) << "a twin without a trajectory";
-  EXPECT_FALSE(view.walk_car);
+  EXPECT_FALSE(view.engineer_walk.walk_car());
 
   auto with_way = std::make_shared<formats::ExteriorDetails>(*details);
   with_way->doors[0].trajectory = {{1.4f, 1.2f, 3.2f, 0}, {1.8f, 1.0f, 3.2f, 0}};
   view.player_unit().cars[0].details.exterior = with_way;
   EXPECT_EQ(printed([&] { view.walk_to_next_car(out); }), "the engineer goes out onto car 1\n");
   EXPECT_EQ(view.engineer.state().mode, kEngineerOnCar);
-  EXPECT_EQ(view.walk_car, view.player_unit().cars[0].id);
+  EXPECT_EQ(view.engineer_walk.walk_car(), view.player_unit().cars[0].id);
   EXPECT_TRUE(view.engineer.state().path.active);
 }
 

@@ -238,7 +238,7 @@ TEST(InfoWindows, ThePromptLineAndTheCargoTextShowOnlyWhenTheyShould) {
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "") << "the engineer is off";
   v.engineer.state_for_tests().mode = kEngineerStanding;
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: sit down %n");
-  v.boarding_prompt = "Enter: board";
+  v.engineer_walk.set_boarding_prompt_for_tests("Enter: board");
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "Enter: board");
   v.car_views.set_for_tests(1);
   EXPECT_EQ(w.frame(&TrainModel::draw_overlay), "") << "the view from the first car";
