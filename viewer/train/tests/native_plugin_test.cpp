@@ -123,7 +123,7 @@ TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReach
 
   // The horn's key works only within its reach of the seated engineer.
   view.engineer.state_for_tests().mode = kEngineerSeated;
-  view.drawing.place_cab(glm::mat4(1.0f));
+  view.drawing.place_cab_for_tests(glm::mat4(1.0f));
   view.frame.eye = glm::vec3(0.0f, 0.0f, 3.0f);
   view.native_plugin_keys(std::vector<KeyEvent>{press(kKeyH, true)}, std::nullopt);
   EXPECT_EQ(t.target(2), 0.0f);

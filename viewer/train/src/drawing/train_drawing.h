@@ -31,8 +31,8 @@ class TrainDrawing {
   const std::vector<CabScreenArea>& screen_areas() const { return screen_areas_; }
   const std::optional<glm::mat4>& cab_matrix() const { return cab_matrix_; }
   const std::optional<CabShadowFocus>& shadow_focus() const { return shadow_focus_; }
-  // A cab taken as drawn at `matrix` until the next frame's drawing.
-  void place_cab(const glm::mat4& matrix) { cab_matrix_ = matrix; }
+  // The seam by which tests take a cab as drawn at `matrix` until the next frame's drawing.
+  void place_cab_for_tests(const glm::mat4& matrix) { cab_matrix_ = matrix; }
   // The seam by which tests give the cab screens to see them emptied; the view never calls it.
   void add_screens_for_tests(std::size_t count) {
     screens_.resize(screens_.size() + count);

@@ -12,18 +12,17 @@ constexpr float kSteepest = 1.4f;  // rad up or down the eye may look
 
 void Engineer::update_on_ground(const EngineerKeys& keys, WalkProbes& probes, float dt,
                                 ViewerCamera& camera) {
-  Engineer& e = *this;
-  e.prompt.clear();
-  if (e.mode != kEngineerOnGround) return;
-  e.pitch = camera.pitch;
-  e.walk_on_ground(keys, probes, dt, camera);
-  e.blend = 1;
+  prompt.clear();
+  if (mode != kEngineerOnGround) return;
+  pitch = camera.pitch;
+  walk_on_ground(keys, probes, dt, camera);
+  blend = 1;
   camera.flying = true;
-  camera.fly_position = e.position + glm::vec3(0.0f, e.eye_height, 0.0f);
-  camera.pitch = std::clamp(e.pitch, -kSteepest, kSteepest);
+  camera.fly_position = position + glm::vec3(0.0f, eye_height, 0.0f);
+  camera.pitch = std::clamp(pitch, -kSteepest, kSteepest);
   camera.target = camera.fly_position + camera.forward() * camera.distance;
-  e.last_yaw = camera.yaw;
-  e.view_anchored = true;
+  last_yaw = camera.yaw;
+  view_anchored = true;
 }
 
 }  // namespace tarvelo::viewer

@@ -59,91 +59,87 @@ PendingMove toggle(std::size_t door) {
 }  // namespace
 
 void Engineer::act_at_door(const CarOutside& car, std::size_t index, const EngineerKeys& keys) {
-  Engineer& e = *this;
   const formats::ExteriorDetails::Door& door = car.details->doors[index];
   const bool passable = car.door ? car.door(index) : true;
   if (door.can_be_opened)
-    e.prompt = tr(passable ? "Enter: close the door, Ctrl+Enter: go through"
-                           : "Enter: open the door, Ctrl+Enter: go through");
+    prompt = tr(passable ? "Enter: close the door, Ctrl+Enter: go through"
+                         : "Enter: open the door, Ctrl+Enter: go through");
   else
-    e.prompt = tr("Ctrl+Enter: go through");
+    prompt = tr("Ctrl+Enter: go through");
   if (keys.ctrl_enter) {
-    if (!passable && door.can_be_opened) e.pending = toggle(index);
+    if (!passable && door.can_be_opened) pending = toggle(index);
     std::optional<std::vector<WalkPoint>> points = walk_points(door.trajectory);
-    if (door.trajectory.empty()) points = std::vector<WalkPoint>{{e.position, 0}};
+    if (door.trajectory.empty()) points = std::vector<WalkPoint>{{position, 0}};
     if (!points) return;
-    e.path.start(std::move(*points), e.position, false);
-    e.path_end = door.connects[0];
-    e.path_door = static_cast<std::int32_t>(index);
+    path.start(std::move(*points), position, false);
+    path_end = door.connects[0];
+    path_door = static_cast<std::int32_t>(index);
   } else if (keys.enter && door.can_be_opened) {
-    e.pending = toggle(index);
+    pending = toggle(index);
   }
 }
 
 void Engineer::walk_over_car(const CarOutside& car, const EngineerKeys& keys, float yaw, float dt, float h) {
-  Engineer& e = *this;
-  const glm::vec3 wanted = e.walk_delta(keys, yaw, dt);
+  const glm::vec3 wanted = walk_delta(keys, yaw, dt);
   const glm::vec3 delta(glm::inverse(car.pose) * glm::vec4(wanted, 0.0f));
   const float length = std::hypot(delta.x, delta.z);
   if (length > kStill) {
     const int steps = std::max(1, static_cast<int>(std::ceil(length / kSubstep)));
     const glm::vec3 step = delta / static_cast<float>(steps);
     for (int i = 0; i < steps; ++i) {
-      e.step_on_car(car, step);
-      if (e.mode != kEngineerOnCar || e.blocked || e.path.active || e.pending.kind == 3) break;
+      step_on_car(car, step);
+      if (mode != kEngineerOnCar || blocked || path.active || pending.kind == 3) break;
     }
   }
-  if (e.mode == kEngineerOnCar && e.fall_speed > 0) {
-    e.fall_speed += kGravity * h;
-    e.position.y = std::max(e.fall_floor, e.position.y - e.fall_speed * h);
-    if (e.position.y <= e.fall_floor) {
-      e.position.y = e.fall_floor;
-      e.fall_speed = 0;
+  if (mode == kEngineerOnCar && fall_speed > 0) {
+    fall_speed += kGravity * h;
+    position.y = std::max(fall_floor, position.y - fall_speed * h);
+    if (position.y <= fall_floor) {
+      position.y = fall_floor;
+      fall_speed = 0;
     }
   }
 }
 
 void Engineer::update_passage(const CarOutside& car, const EngineerKeys& keys, WalkProbes& probes, float dt,
                               ViewerCamera& camera) {
-  Engineer& e = *this;
-  if (e.mode != kEngineerOnCar || !car.details) return;
+  if (mode != kEngineerOnCar || !car.details) return;
   const float h = walk_frame_time(dt);
-  e.prompt.clear();
+  prompt.clear();
   const glm::vec3 forward(car.pose[2]);
   const float car_yaw = std::atan2(forward.x, forward.z) + 3.14159265358979f;
-  e.anchor_view(camera.yaw, camera.pitch, car_yaw);
-  camera.yaw = car_yaw + e.yaw_offset;
+  anchor_view(camera.yaw, camera.pitch, car_yaw);
+  camera.yaw = car_yaw + yaw_offset;
 
-  if (e.path.active) {
-    const float speed = std::isfinite(e.walk_speed) ? e.walk_speed : kDefaultSpeed;
-    if (!e.path.advance(e.position, h, speed)) e.finish_path(&car, probes);
+  if (path.active) {
+    const float speed = std::isfinite(walk_speed) ? walk_speed : kDefaultSpeed;
+    if (!path.advance(position, h, speed)) finish_path(&car, probes);
   } else {
-    const glm::vec3 eye(car.pose * glm::vec4(e.position + glm::vec3(0.0f, e.eye_height, 0.0f), 1.0f));
+    const glm::vec3 eye(car.pose * glm::vec4(position + glm::vec3(0.0f, eye_height, 0.0f), 1.0f));
     const glm::vec3 look = camera.forward();
     const std::optional<ReachablePlace> ladder = nearest_reachable_place(car, eye, look);
     const std::optional<DoorInReach> door = door_in_reach(car, eye, look);
     if (ladder && (!door || ladder->distance < door->distance)) {
-      e.prompt = ladder_prompt(*car.details, ladder->ladder, e.position);
-      if (keys.ctrl_enter) e.start_ladder(car, ladder->ladder);
+      prompt = ladder_prompt(*car.details, ladder->ladder, position);
+      if (keys.ctrl_enter) start_ladder(car, ladder->ladder);
     } else if (door) {
       act_at_door(car, door->index, keys);
     }
-    if (!e.path.active) walk_over_car(car, keys, camera.yaw, dt, h);
+    if (!path.active) walk_over_car(car, keys, camera.yaw, dt, h);
   }
 
-  e.blend = 1;
+  blend = 1;
   camera.flying = true;
-  if (e.mode == kEngineerOnCar) {
-    camera.fly_position =
-        glm::vec3(car.pose * glm::vec4(e.position + glm::vec3(0.0f, e.eye_height, 0.0f), 1.0f));
-    camera.yaw = car_yaw + e.yaw_offset;
-  } else if (e.mode == kEngineerOnGround) {
-    camera.fly_position = e.position + glm::vec3(0.0f, e.eye_height, 0.0f);
+  if (mode == kEngineerOnCar) {
+    camera.fly_position = glm::vec3(car.pose * glm::vec4(position + glm::vec3(0.0f, eye_height, 0.0f), 1.0f));
+    camera.yaw = car_yaw + yaw_offset;
+  } else if (mode == kEngineerOnGround) {
+    camera.fly_position = position + glm::vec3(0.0f, eye_height, 0.0f);
   }
-  camera.pitch = std::clamp(e.pitch, -kPitchLimit, kPitchLimit);
+  camera.pitch = std::clamp(pitch, -kPitchLimit, kPitchLimit);
   camera.target = camera.fly_position + camera.forward() * camera.distance;
-  e.last_yaw = camera.yaw;
-  e.view_anchored = true;
+  last_yaw = camera.yaw;
+  view_anchored = true;
 }
 
 }  // namespace tarvelo::viewer

@@ -373,7 +373,7 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
   view().driven_cab = std::move(kept);
   view().engineer.state_for_tests().mode = kEngineerSeated;
   view().car_views.set_for_tests(0);
-  view().drawing.place_cab(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f)));
+  view().drawing.place_cab_for_tests(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f)));
   EXPECT_TRUE(testing::near(*view().cab_point_to_world(point), point + glm::vec3(10.0f, 0.0f, 0.0f), 1e-4f));
 }
 
