@@ -120,7 +120,7 @@ void BM_inline_pose(benchmark::State& state) {
   const long before = tarvelo::bench::allocation_count();
   for (auto _ : state) {
     const float u = static_cast<float>(std::clamp(view->step_time / 0.05, 0.0, 1.0));
-    const float k = view->body_sway_scale;
+    const float k = view->settings.body_sway_scale();
     for (const auto& unit : view->units) {
       const auto cars = unit.train->cars();
       for (std::size_t c = 0; c < unit.cars.size(); ++c) {

@@ -137,7 +137,7 @@ struct DllWorld {
     }
     unit.role = viewer::kRoleDriven;
     view->units.push_back(std::move(unit));
-    view->legacy_dlls = std::make_unique<viewer::LegacyDlls>();
+    view->dlls.install_for_tests(std::make_unique<viewer::LegacyDlls>());
   }
 };
 
@@ -162,7 +162,7 @@ void BM_feed_and_look_ahead(benchmark::State& state) {
       state, "feed_world_ns",
       [&] {
         w.view->feed_world();
-        benchmark::DoNotOptimize(w.view->legacy_dlls->world.items_ahead.data());
+        benchmark::DoNotOptimize(w.view->dlls.set()->world.items_ahead.data());
       },
       "look_ahead_alone_ns",
       [&] {
@@ -175,7 +175,7 @@ void BM_feed_and_look_ahead(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(found.data());
       });
-  const std::size_t items = w.view->legacy_dlls->world.items_ahead.size();
+  const std::size_t items = w.view->dlls.set()->world.items_ahead.size();
   if (items < 2000) state.SkipWithError("fewer items than the line holds each way");
   state.counters["items"] = static_cast<double>(items);
   state.counters["items_alone"] = static_cast<double>(found.size());

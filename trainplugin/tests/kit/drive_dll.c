@@ -11,7 +11,8 @@
  * TARVELO_DRIVE_DLL_FAIL="KIND SECONDS" makes it fail once its _Run calls have covered SECONDS of
  * steps: KIND "write" writes through a null pointer, "loop" never returns, "abort" calls abort(),
  * "throw" lets a C++ exception escape (built as C++: kit/pe/drive_cxx.dll; elsewhere it aborts);
- * KIND "init" writes through a null pointer in _Init instead. */
+ * KIND "init" writes through a null pointer in _Init instead. With TARVELO_DRIVE_DLL_CYLINDER=V its
+ * _Init puts V in the unit's brake cylinder, as a DLL's own brake model does. */
 
 #include <stdint.h>
 #include <stdio.h>
@@ -93,8 +94,13 @@ DRIVE_EXTERN EXPORT uint32_t _InitRTSLibrary(void* module, void* record) {
 }
 
 DRIVE_EXTERN EXPORT uint32_t _Init(void* object, void* loco, uint32_t state, uint32_t zero, float world) {
-  (void)object, (void)loco, (void)state, (void)zero, (void)world;
+  (void)object, (void)state, (void)zero, (void)world;
   if (fail_due("init", 0)) fail_now("write");
+  const char* cylinder = getenv("TARVELO_DRIVE_DLL_CYLINDER");
+  if (cylinder && loco) {
+    const float value = (float)atof(cylinder);
+    memcpy((char*)loco + 96, &value, 4);
+  }
   return 1;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_picture.h"
 #include "child_process.h"
 #include "tarvelo/demo/demo_root.h"
 #include "tarvelo/test_support/line_session.h"
@@ -58,16 +59,12 @@ ChildResult capture(const fs::path& dir, const std::string& picture, bool inspec
 
 // Pixels of the outline's yellow (255, 224, 32) in a binary PPM, with some room for blending.
 std::size_t yellow_pixels(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::size_t at = 0;
-  for (int lines = 0; lines < 3 && at != std::string::npos; ++lines) at = ppm.find('\n', at + 1);
-  if (at == std::string::npos) return 0;
+  const tarvelo::viewer::testing::CapturePicture picture =
+      tarvelo::viewer::testing::read_capture_picture(file);
   std::size_t count = 0;
-  for (std::size_t i = at + 1; i + 2 < ppm.size(); i += 3) {
-    const auto r = static_cast<unsigned char>(ppm[i]), g = static_cast<unsigned char>(ppm[i + 1]),
-               b = static_cast<unsigned char>(ppm[i + 2]);
-    if (r > 200 && g > 180 && g < 250 && b < 90) ++count;
+  for (std::size_t i = 0; i < picture.pixels(); ++i) {
+    const unsigned char* c = picture.px.data() + 3 * i;
+    if (c[0] > 200 && c[1] > 180 && c[1] < 250 && c[2] < 90) ++count;
   }
   return count;
 }

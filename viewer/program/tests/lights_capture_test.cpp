@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_picture.h"
 #include "child_process.h"
 #include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
@@ -85,15 +86,14 @@ ChildResult night_run(const fs::path& root, const fs::path& folder) {
 
 // The share of red pixels in the 40 × 40 middle of a 640 × 360 capture; -1 when it is none.
 double red_in_middle(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string header = "P6\n640 360\n255\n";
-  if (ppm.size() != header.size() + 640 * 360 * 3 || ppm.compare(0, header.size(), header) != 0) return -1;
+  const tarvelo::viewer::testing::CapturePicture picture =
+      tarvelo::viewer::testing::read_capture_picture(file, 640, 360);
+  if (picture.empty()) return -1;
   std::size_t red = 0, all = 0;
-  for (std::size_t y = 180 - 20; y < 180 + 20; ++y)
-    for (std::size_t x = 320 - 20; x < 320 + 20; ++x, ++all) {
-      const std::size_t at = header.size() + (y * 640 + x) * 3;
-      const int r = std::uint8_t(ppm[at]), g = std::uint8_t(ppm[at + 1]), b = std::uint8_t(ppm[at + 2]);
+  for (int y = 180 - 20; y < 180 + 20; ++y)
+    for (int x = 320 - 20; x < 320 + 20; ++x, ++all) {
+      const unsigned char* c = picture.at(x, y);
+      const int r = c[0], g = c[1], b = c[2];
       red += r > 100 && r > 2 * g && r > 2 * b;
     }
   return double(red) / double(all);

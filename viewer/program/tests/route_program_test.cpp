@@ -8,6 +8,7 @@
 #include <iterator>
 #include <regex>
 
+#include "capture_picture.h"
 #include "child_process.h"
 #include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
@@ -82,11 +83,9 @@ size_t count_of(const std::string& text, const std::string& part) {
 
 // The RGB bytes of a 1280×720 PPM capture, empty when the file is not one.
 std::string capture_pixels(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  const std::string ppm((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const std::string header = "P6\n1280 720\n255\n";
-  if (ppm.size() != header.size() + 1280 * 720 * 3 || ppm.compare(0, header.size(), header) != 0) return {};
-  return ppm.substr(header.size());
+  const tarvelo::viewer::testing::CapturePicture picture =
+      tarvelo::viewer::testing::read_capture_picture(file, 1280, 720);
+  return std::string(picture.px.begin(), picture.px.end());
 }
 
 // Pixels of the PPM's centre (a fifth of each side) that show the station's red.

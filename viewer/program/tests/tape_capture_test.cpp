@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_picture.h"
 #include "child_process.h"
 #include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
@@ -79,25 +80,15 @@ TEST(TapeCapture, TheTapeAndItsBrakeLogReadBackAsWritten) {
 
 // The share of the picture in one colour; -1 when the picture cannot be read.
 double colour_share(const fs::path& ppm, unsigned char r, unsigned char g, unsigned char b) {
-  const std::string bytes = tarvelo::test_support::read_file(ppm);
-  std::size_t at = 0;
-  int header[3] = {0, 0, 0};
-  if (bytes.rfind("P6", 0) != 0) return -1;
-  at = 2;
-  for (int& value : header) {
-    while (at < bytes.size() && std::isspace(static_cast<unsigned char>(bytes[at]))) ++at;
-    while (at < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[at])))
-      value = value * 10 + (bytes[at++] - '0');
-  }
-  ++at;
-  const std::size_t pixels = std::size_t(header[0]) * std::size_t(header[1]);
-  if (pixels == 0 || bytes.size() < at + 3 * pixels) return -1;
+  const tarvelo::viewer::testing::CapturePicture picture =
+      tarvelo::viewer::testing::read_capture_picture(ppm);
+  if (picture.empty()) return -1;
   std::size_t same = 0;
-  for (std::size_t i = 0; i < pixels; ++i) {
-    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data() + at + 3 * i);
+  for (std::size_t i = 0; i < picture.pixels(); ++i) {
+    const unsigned char* p = picture.px.data() + 3 * i;
     same += p[0] == r && p[1] == g && p[2] == b;
   }
-  return double(same) / double(pixels);
+  return double(same) / double(picture.pixels());
 }
 
 TEST(TapeCapture, TheTapeWindowShowsTheRollingTapeOnPaper) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_picture.h"
 #include "child_process.h"
 #include "quick_capture.h"
 #include "tarvelo/demo/demo_root.h"
@@ -33,16 +34,12 @@ struct Shares {
 
 // Pixels of the map's exact colours in a captured frame.
 Shares map_shares(const fs::path& ppm) {
-  std::ifstream in(ppm, std::ios::binary);
-  std::string magic;
-  int width = 0, height = 0, most = 0;
-  in >> magic >> width >> height >> most;
-  in.get();
+  const tarvelo::viewer::testing::CapturePicture picture =
+      tarvelo::viewer::testing::read_capture_picture(ppm);
   Shares s;
-  if (magic != "P6" || width <= 0 || height <= 0 || most != 255) return s;
-  std::vector<unsigned char> px(std::size_t(width) * std::size_t(height) * 3);
-  in.read(reinterpret_cast<char*>(px.data()), std::streamsize(px.size()));
-  if (!in) return s;
+  if (picture.empty()) return s;
+  const std::vector<unsigned char>& px = picture.px;
+  const int width = picture.width;
   std::size_t background = 0, middle = 0;
   for (std::size_t i = 0; i < px.size() / 3; ++i) {
     const unsigned char r = px[3 * i], g = px[3 * i + 1], b = px[3 * i + 2];

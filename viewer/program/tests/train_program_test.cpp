@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "capture_picture.h"
 #include "child_process.h"
 #include "quick_capture.h"
 #include "tarvelo/demo/consist_text.h"
@@ -70,23 +71,13 @@ const fs::path& red_demo() {
   return root;
 }
 
-// A picture of the capture, its size and its bytes; empty when it cannot be read.
-struct Picture {
-  int width = 0, height = 0;
-  std::vector<unsigned char> px;
-};
+// A picture of the capture, its size and its bytes; empty when it cannot be read or is too small
+// to tell its parts apart.
+using Picture = tarvelo::viewer::testing::CapturePicture;
 
 Picture read_picture(const fs::path& ppm) {
-  std::ifstream in(ppm, std::ios::binary);
-  std::string magic;
-  Picture p;
-  int most = 0;
-  in >> magic >> p.width >> p.height >> most;
-  in.get();
-  if (magic != "P6" || p.width < 200 || p.height < 100 || most != 255) return {};
-  p.px.resize(std::size_t(p.width) * std::size_t(p.height) * 3);
-  in.read(reinterpret_cast<char*>(p.px.data()), std::streamsize(p.px.size()));
-  if (!in) return {};
+  Picture p = tarvelo::viewer::testing::read_capture_picture(ppm);
+  if (p.width < 200 || p.height < 100) return {};
   return p;
 }
 

@@ -110,7 +110,7 @@ TEST(ActivityPlaces, StationsAndSidingsAreNamedOnceAndMarkedNamesOnlyWithService
   };
   for (const Case& c : {Case{false, {"0 Halt", "0 Halt, 2", "1 Halt", "0 Up"}},
                         Case{true, {"0 Halt", "0 Halt, 2", "1 Halt", "1 %Shunt", "0 %Depot", "0 Up"}}}) {
-    view.service_marks = c.marks;
+    view.settings.set_service_marks_for_tests(c.marks);
     PlacesAhead found;
     for (std::uint32_t i = 0; i < 10; ++i) view.add_place_ahead(found, i, 10.0 * i);
     std::vector<std::string> got;
@@ -133,13 +133,13 @@ TEST(ActivityStartup, TheStartUpConsistReleasesTheOldTrainsAndNumbersItsCarsByGe
   ASSERT_NE(junction, nullptr);
   EXPECT_TRUE(junction->occupied);
   const std::uint32_t old_car = view.player_unit().cars[0].id;
-  view.cab_view_cache[old_car] = nullptr;
-  view.followed_train = view.player_unit().train->id();
+  view.cabs.keep(old_car, nullptr);
+  view.following.set_train_for_tests(view.player_unit().train->id());
 
   ASSERT_EQ(view.load_startup_consist("Demo_Goods"), "");
   EXPECT_FALSE(junction->occupied);
-  EXPECT_FALSE(view.cab_view_cache.contains(old_car));
-  EXPECT_FALSE(view.followed_train);
+  EXPECT_FALSE(view.cabs.kept_cabs().contains(old_car));
+  EXPECT_FALSE(view.following.train());
   ASSERT_EQ(view.units.size(), 1u);
   const std::uint32_t first_generation = view.player_unit().cars[2].number >> 18;
   EXPECT_EQ(view.player_unit().cars[2].number & 1023u, view.player_unit().cars[2].uid & 1023u);

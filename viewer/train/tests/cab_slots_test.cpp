@@ -72,10 +72,10 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   engine->engine->train_plugin = "fake.so";
-  view.driven_car = 0;
+  view.cabs.set_driven_car_for_tests(0);
   view.attach_native();
-  ASSERT_TRUE(view.native_plugin) << view.status_text;
-  const std::shared_ptr<trainplugin::NativeLocomotive> plugin = view.native_plugin;
+  ASSERT_TRUE(view.plugin.present()) << view.windows.message();
+  const std::shared_ptr<trainplugin::NativeLocomotive> plugin = view.plugin.plugin_for_tests();
 
   enum Set { none, keys_off, keys_on, engineer_about };
   struct Case {
@@ -101,23 +101,23 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
       {keys_on, true, kEngineerOff, 0, true, false},
   };
   for (const Case& c : cases) {
-    view.legacy_dlls.reset();
+    view.dlls.install_for_tests(nullptr);
     if (c.set != none) {
-      view.legacy_dlls = std::make_unique<LegacyDlls>();
-      view.legacy_dlls->keys_enabled = c.set == keys_on;
-      view.legacy_dlls->engineer_active = c.set == engineer_about;
+      view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+      view.dlls.set_for_tests()->keys_enabled = c.set == keys_on;
+      view.dlls.set_for_tests()->engineer_active = c.set == engineer_about;
     }
-    view.native_plugin = c.plugin ? plugin : nullptr;
+    view.plugin.set_for_tests(c.plugin ? plugin : nullptr);
     view.engineer.state_for_tests().mode = c.mode;
-    view.viewed_car = c.viewed;
+    view.cabs.set_viewed_car_for_tests(c.viewed);
     view.player_unit().remote = c.remote;
     EXPECT_EQ(t.trains->cab_keys_take_keyboard(), c.takes)
         << c.set << " " << c.plugin << " " << int(c.mode) << " " << c.viewed << " " << c.remote;
   }
-  view.legacy_dlls.reset();
-  view.native_plugin = plugin;
+  view.dlls.install_for_tests(nullptr);
+  view.plugin.set_for_tests(plugin);
   view.engineer.state_for_tests().mode = kEngineerOff;
-  view.viewed_car = 0;
+  view.cabs.set_viewed_car_for_tests(0);
   view.player_unit().remote = false;
 }
 
@@ -133,21 +133,21 @@ TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
   control.name = "C2";
   control.state_count = 5;
   cab->interior.switches.push_back(control);
-  view.driven_cab = std::move(cab);
+  view.cabs.set_driven_for_tests(std::move(cab));
   for (auto& stored : view.wagon_definitions)
     if (stored.get() == view.player_unit().cars[0].definition && stored->engine)
       stored->engine->train_plugin = "fake.so";
-  view.driven_car = 0;
+  view.cabs.set_driven_car_for_tests(0);
   view.attach_native();
-  ASSERT_TRUE(view.native_plugin) << view.status_text;
+  ASSERT_TRUE(view.plugin.present()) << view.windows.message();
   t.trains->set_cab_switch(2, 3);
-  EXPECT_EQ(view.native_plugin->controls().at(2).target, 3.0f);
+  EXPECT_EQ(view.plugin.plugin_for_tests()->controls().at(2).target, 3.0f);
   // The state is read from the plug-in's cab record, which each frame makes anew.
   view.refresh_plugin_cab_record();
   const auto state = t.trains->cab_switch_state(2);
   ASSERT_TRUE(state);
   EXPECT_EQ(state->second, 3u);
-  EXPECT_EQ(state->first, static_cast<std::uint32_t>(view.native_plugin->controls()[2].value));
+  EXPECT_EQ(state->first, static_cast<std::uint32_t>(view.plugin.plugin_for_tests()->controls()[2].value));
   EXPECT_FALSE(t.trains->cab_switch_state(99));  // beyond the plug-in's controls
 }
 

@@ -263,7 +263,7 @@ TEST(TrainConsists, ATurnedCouplingReversesAndFlipsTheJoiningCars) {
     EXPECT_EQ(view.records.couplings()[0].first, pair.front);
     EXPECT_EQ(view.records.couplings()[0].second, pair.back);
     EXPECT_EQ(view.records.couplings()[0].turned, c.turned ? 1 : 0);
-    EXPECT_TRUE(view.keyboard_handles);
+    EXPECT_TRUE(view.keyboard.handles());
   }
 }
 

@@ -95,7 +95,7 @@ TEST(DerailedCars, ASlidingCarHitsAnObjectAheadAndIsPushedByItsMomentum) {
     ASSERT_GT(std::fabs(speed), 1.0f);
     s.put_object(9, 1);
     s.view->derailed_cars_hit_objects(s.models);
-    EXPECT_EQ(s.view->status_text, "a derailed car hit DemoShed.s");
+    EXPECT_EQ(s.view->windows.message(), "a derailed car hit DemoShed.s");
     const float lean = std::fabs(s.car().tilt_target);
     if (heavy)
       EXPECT_FLOAT_EQ(lean, 1.8f);
@@ -119,14 +119,14 @@ TEST(DerailedCars, ObjectsBehindOutOfReachNotSolidOrNotLoadedAreNotHit) {
     SlidingCar s("Demo_Frail40");
     s.put_object(c.ahead, c.aside, c.kind, c.flags);
     s.view->derailed_cars_hit_objects(s.models);
-    EXPECT_EQ(s.view->status_text, "");
+    EXPECT_EQ(s.view->windows.message(), "");
     EXPECT_EQ(s.car().tilt_target, 0.0f);
   }
   SlidingCar unloaded("Demo_Frail40");
   unloaded.put_object(9, 0);
   unloaded.objects[0].shape = *core::VirtualPath::parse("ROUTES/Demo/SHAPES/DemoStation.s");
   unloaded.view->derailed_cars_hit_objects(unloaded.models);
-  EXPECT_EQ(unloaded.view->status_text, "");
+  EXPECT_EQ(unloaded.view->windows.message(), "");
 }
 
 TEST(DerailedCars, TheReportListsTheDerailedCarsOfALocalTrain) {

@@ -39,7 +39,7 @@ TEST(DrivingKeys, WithoutADrivenCarTheKeysSoundOnTheKeyboardLocomotiveAndOtherEv
   DemoView demo;
   TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  view.driven_car = -1;
+  view.cabs.set_driven_car_for_tests(-1);
   view.queue_sound_event(20, false);
   for (const auto& car : view.player_unit().cars) EXPECT_THAT(car.pending_events, IsEmpty());
   SceneInput horn = testing::keys_of({TrainAction::horn, TrainAction::bell});
@@ -48,7 +48,7 @@ TEST(DrivingKeys, WithoutADrivenCarTheKeysSoundOnTheKeyboardLocomotiveAndOtherEv
   EXPECT_THAT(view.player_unit().cars[0].cab_events, ElementsAre(8u, 10u));
   EXPECT_THAT(view.player_unit().cars[1].pending_events, IsEmpty());
   // With the flag, every engine hears it, and only the driven car's cab.
-  view.driven_car = 1;
+  view.cabs.set_driven_car_for_tests(1);
   view.queue_sound_event(20, true);
   EXPECT_THAT(view.player_unit().cars[0].pending_events, ElementsAre(8u, 10u, 20u));
   EXPECT_THAT(view.player_unit().cars[0].cab_events, ElementsAre(8u, 10u));
@@ -81,7 +81,7 @@ TEST(DrivingKeys, DoorsSoundOnTheCarsWhoseSideFacesTheWayTheDriverMeans) {
     else
       EXPECT_THAT(cars[i].pending_events, IsEmpty()) << i;
   }
-  EXPECT_EQ(view.status_text, "right doors shut");
+  EXPECT_EQ(view.windows.message(), "right doors shut");
 }
 
 TEST(DrivingKeys, TheEngineerMassCountsOnlyWhenTheTrainSwingsAsOneBody) {
@@ -114,8 +114,8 @@ TEST(StartView, ACabStandsTheEngineerInItAndAStartPlaceLooksAtTheTrain) {
   demo.place("Demo_Goods", 300, kRoleDriven);
   auto cab = std::make_unique<CabView>();
   cab->standing_places = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 2.0f}};
-  view.driven_cab = std::move(cab);
-  view.driven_car = 0;
+  view.cabs.set_driven_for_tests(std::move(cab));
+  view.cabs.set_driven_car_for_tests(0);
   ViewerCamera camera;
   view.spawn = 1;
   EXPECT_EQ(printed([&] { view.apply_start_view(camera); }),
@@ -154,22 +154,22 @@ TEST(Controllers, TheHandlesSurviveAChangeOfTrainAndTheNotchIsClampedToItsNotche
   TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.attach_driver_controls(nullptr);
-  ASSERT_TRUE(view.keyboard_handles);
-  const std::uint32_t notches = view.keyboard_handles->notch_count;
-  const auto* before = view.keyboard_handles.get();
-  view.keyboard_handles->notch_count = notches + 20;
-  view.keyboard_handles->notch = notches + 12;
-  view.keyboard_handles->valve_position = 3;
-  view.keyboard_handles->independent = 2.5f;
-  view.keyboard_handles->reverser = -1;
+  ASSERT_TRUE(view.keyboard.handles());
+  const std::uint32_t notches = view.keyboard.handles()->notch_count;
+  const auto* before = view.keyboard.handles();
+  view.keyboard.handles_for_tests()->notch_count = notches + 20;
+  view.keyboard.handles_for_tests()->notch = notches + 12;
+  view.keyboard.handles_for_tests()->valve_position = 3;
+  view.keyboard.handles_for_tests()->independent = 2.5f;
+  view.keyboard.handles_for_tests()->reverser = -1;
   view.attach_driver_controls(nullptr);
-  ASSERT_TRUE(view.keyboard_handles);
-  EXPECT_NE(view.keyboard_handles.get(), before);
-  EXPECT_EQ(view.keyboard_handles->notch_count, notches);
-  EXPECT_EQ(view.keyboard_handles->notch, notches);
-  EXPECT_EQ(view.keyboard_handles->valve_position, 3);
-  EXPECT_EQ(view.keyboard_handles->independent, 2.5f);
-  EXPECT_EQ(view.keyboard_handles->reverser, -1);
+  ASSERT_TRUE(view.keyboard.handles());
+  EXPECT_NE(view.keyboard.handles(), before);
+  EXPECT_EQ(view.keyboard.handles()->notch_count, notches);
+  EXPECT_EQ(view.keyboard.handles()->notch, notches);
+  EXPECT_EQ(view.keyboard.handles()->valve_position, 3);
+  EXPECT_EQ(view.keyboard.handles()->independent, 2.5f);
+  EXPECT_EQ(view.keyboard.handles()->reverser, -1);
 }
 
 TEST(Controllers, SavedTrafficParametersDriveATrainOfWagonsAndNothingDrivesItWithout) {
@@ -196,7 +196,7 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
   DemoView demo;
   TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  view.driven_car = 0;
+  view.cabs.set_driven_car_for_tests(0);
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
@@ -204,9 +204,9 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
   for (const char* name : {"../../../../../../etc/plugin.so", "missing.so"}) {
     engine->engine->train_plugin = name;
     view.attach_native();
-    EXPECT_EQ(view.status_text, std::string("native plugin ") + name + ": not found");
-    EXPECT_FALSE(view.native_plugin);
-    EXPECT_EQ(view.plugin_car, -1);
+    EXPECT_EQ(view.windows.message(), std::string("native plugin ") + name + ": not found");
+    EXPECT_FALSE(view.plugin.present());
+    EXPECT_EQ(view.plugin.car(), -1);
     EXPECT_TRUE(view.player_unit().train->state().controllers[0]) << name;
   }
 }
@@ -228,13 +228,13 @@ const std::filesystem::path& plugin_root() {
 // cab, whose switches the plug-in then sees.
 void drive_with_plugin(TrainModel& view, DemoView& demo, std::unique_ptr<CabView> cab = nullptr) {
   demo.place("Demo_Goods", 300, kRoleDriven);
-  if (cab) view.driven_cab = std::move(cab);
+  if (cab) view.cabs.set_driven_for_tests(std::move(cab));
   formats::WagonDefinition* engine = nullptr;
   for (auto& stored : view.wagon_definitions)
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   engine->engine->train_plugin = "fake.so";
-  view.driven_car = 0;
+  view.cabs.set_driven_car_for_tests(0);
   view.attach_native();
 }
 
@@ -242,14 +242,14 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   DemoView demo(plugin_root());
   TrainModel& view = *demo.view;
   drive_with_plugin(view, demo);
-  ASSERT_TRUE(view.native_plugin) << view.status_text;
-  EXPECT_EQ(view.plugin_car, 0);
+  ASSERT_TRUE(view.plugin.present()) << view.windows.message();
+  EXPECT_EQ(view.plugin.car(), 0);
   const auto& controllers = view.player_unit().train->state().controllers;
   ASSERT_TRUE(controllers[0]);
   EXPECT_FALSE(dynamic_cast<const simulation::KeyboardController*>(controllers[0].get()));
-  const auto* plugin = view.native_plugin.get();
+  const auto* plugin = view.plugin.plugin();
   view.attach_native();
-  EXPECT_EQ(view.native_plugin.get(), plugin);
+  EXPECT_EQ(view.plugin.plugin(), plugin);
   SceneInput horn = testing::keys_of({TrainAction::horn});
   view.handle_toggle_keys(horn);
   EXPECT_FALSE(view.toggles.horn());
@@ -257,8 +257,8 @@ TEST(Controllers, ANativePluginBesideTheEngineDrivesTheDrivenCar) {
   // No longer driven: the plug-in goes.
   view.player_unit().role = kRoleStanding;
   view.attach_native();
-  EXPECT_FALSE(view.native_plugin);
-  EXPECT_EQ(view.plugin_car, -1);
+  EXPECT_FALSE(view.plugin.present());
+  EXPECT_EQ(view.plugin.car(), -1);
 }
 
 // Clicking a plug-in's cab control walks it up to its top notch, then back down; the wheel steps
@@ -275,8 +275,10 @@ TEST(CabInput, APluginControlClickedWalksUpAndDownItsNotches) {
     cab->interior.switches.push_back(control);
   }
   drive_with_plugin(view, demo, std::move(cab));
-  ASSERT_TRUE(view.native_plugin) << view.status_text;
-  const auto target = [&view](std::uint32_t index) { return view.native_plugin->controls()[index].target; };
+  ASSERT_TRUE(view.plugin.present()) << view.windows.message();
+  const auto target = [&view](std::uint32_t index) {
+    return view.plugin.plugin_for_tests()->controls()[index].target;
+  };
 
   std::vector<float> clicks;
   for (int i = 0; i < 4; ++i) {
@@ -297,13 +299,13 @@ TEST(CabInput, APluginControlClickedWalksUpAndDownItsNotches) {
   for (int i = 0; i < 6; ++i) view.step_plugin_parameter(2, -1);
   EXPECT_EQ(target(2), 0);
 
-  view.status_text.clear();
+  view.windows.show_message({});
   view.step_plugin_parameter(4, 1);
   EXPECT_EQ(target(4), 0);
-  EXPECT_EQ(view.status_text, tr("the locomotive refuses that"));
-  view.status_text.clear();
+  EXPECT_EQ(view.windows.message(), tr("the locomotive refuses that"));
+  view.windows.show_message({});
   view.step_plugin_parameter(99, 1);
-  EXPECT_EQ(view.status_text, "");
+  EXPECT_EQ(view.windows.message(), "");
 }
 
 // A DLL drag follows the cursor while the button is held and does nothing else that frame; the
@@ -312,17 +314,17 @@ TEST(CabInput, ReleasingTheButtonEndsADllDragFirst) {
   DemoView demo;
   TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->drag = LegacyDlls::SwitchDrag{-1, 1, 0, 1, 0, 1};
-  view.cab_pointer.hover(CabPick{false, 0, 0.0f, true});
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+  view.dlls.set_for_tests()->drag = LegacyDlls::SwitchDrag{-1, 1, 0, 1, 0, 1};
+  view.cab_pointer.hover_for_tests(CabPick{false, 0, 0.0f, true});
   const glm::vec3 eye(0.0f);
   const std::optional<glm::vec3> ray = glm::vec3(0, 0, -1);
   view.handle_cab_input(eye, ray, false, false, 0, false, {12, 7}, true);
-  EXPECT_TRUE(view.legacy_dlls->drag);
+  EXPECT_TRUE(view.dlls.set()->drag);
   EXPECT_EQ(view.cab_pointer.drag_cursor(), glm::vec2(12, 7));
   EXPECT_NE(view.cab_pointer.hovered(), nullptr) << "a drag frame looks at nothing else";
   view.handle_cab_input(eye, ray, false, false, 0, true, {14, 7}, false);
-  EXPECT_FALSE(view.legacy_dlls->drag);
+  EXPECT_FALSE(view.dlls.set()->drag);
   EXPECT_EQ(view.cab_pointer.hovered(), nullptr);
 }
 
@@ -332,15 +334,15 @@ TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
   DemoView demo;
   TrainModel& view = *demo.view;
   demo.place("Demo_Goods", 300, kRoleDriven);
-  view.driven_car = 0;
-  view.driven_cab = std::make_unique<CabView>();
-  view.driven_cab->events = {48, 49};
+  view.cabs.set_driven_car_for_tests(0);
+  view.cabs.set_driven_for_tests(std::make_unique<CabView>());
+  view.cabs.driven()->events = {48, 49};
   auto& first = view.player_unit().cars;
   first[0].aux_sound_entries = {{2}, {0}};
   first[0].aux_events.resize(4);
   const auto cached = [&view](std::uint32_t id, std::vector<std::uint32_t> events) {
-    view.cab_view_cache[id] = std::make_unique<CabView>();
-    view.cab_view_cache[id]->events = std::move(events);
+    view.cabs.keep(id, std::make_unique<CabView>());
+    view.cabs.kept(id)->events = std::move(events);
   };
   first[2].aux_sound_entries = {{1}};
   cached(first[2].id, {5});
@@ -354,8 +356,8 @@ TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
   EXPECT_THAT(first[2].pending_events, ElementsAre(5u));
   EXPECT_THAT(first[2].aux_events, ElementsAre(ElementsAre(5u), ElementsAre(5u)));
   EXPECT_THAT(first[1].pending_events, IsEmpty());
-  EXPECT_THAT(view.cab_view_cache[999999]->events, IsEmpty());
-  EXPECT_THAT(view.driven_cab->events, IsEmpty());
+  EXPECT_THAT(view.cabs.kept(999999)->events, IsEmpty());
+  EXPECT_THAT(view.cabs.driven()->events, IsEmpty());
 }
 
 // The demo engine's own cab with the engineer seated, its geometry and shape in place, and the
@@ -363,13 +365,13 @@ TEST(CabEvents, EachCabsEventsReachItsCarAndAGoneCarsAreDropped) {
 CabView* seat_in_demo_cab(TrainModel& view, DemoView& demo) {
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.view_driven_cab();
-  CabView* cab = view.driven_cab.get();
+  CabView* cab = view.cabs.driven();
   if (!cab) return nullptr;
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (!cab->poll_geometry() && cab->geometry_task.valid() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (!cab->bound && cab->geometry && cab->geometry->shape) cab->bind_shape(*cab->geometry->shape);
-  view.cab_pointer.place_cab(glm::mat4(1.0f));
+  view.cab_pointer.place_cab_for_tests(glm::mat4(1.0f));
   return cab;
 }
 
@@ -393,21 +395,21 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
   ASSERT_NE(hovered, nullptr);
   EXPECT_TRUE(hovered->is_switch);
   EXPECT_EQ(hovered->index, 0u);
-  EXPECT_EQ(view.status_text,
+  EXPECT_EQ(view.windows.message(),
             "Without a DLL the train is driven with the keys (Home / End, Page Up / Page Down, [ ])");
-  view.legacy_dlls = std::make_unique<LegacyDlls>();  // a set that drives no car of this cab
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());  // a set that drives no car of this cab
   view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
-  EXPECT_EQ(view.status_text, "The controls work in the cab you drive from.");
-  view.legacy_dlls.reset();
+  EXPECT_EQ(view.windows.message(), "The controls work in the cab you drive from.");
+  view.dlls.install_for_tests(nullptr);
 
   const glm::vec3 horn = cab->switch_position(1).point;
-  view.status_text.clear();
+  view.windows.show_message({});
   view.handle_cab_input(seat, horn - seat, false, false, 2, false, {}, false);
   hovered = view.cab_pointer.hovered();
   ASSERT_NE(hovered, nullptr);
   EXPECT_EQ(hovered->index, 1u);
   EXPECT_NEAR(glm::length(view.engineer.state().head_target), 0.16f, 1e-4f);
-  EXPECT_EQ(view.status_text, "");
+  EXPECT_EQ(view.windows.message(), "");
 
   constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
   constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -415,7 +417,7 @@ TEST(CabInput, TheMouseFindsTheControlUnderItAndSaysWhatWorksIt) {
     view.handle_cab_input(seat, ray, true, false, 0, false, {}, true);
     EXPECT_EQ(view.cab_pointer.hovered(), nullptr) << ray.x;
   }
-  view.cab_pointer.place_cab(glm::mat4(0.0f));
+  view.cab_pointer.place_cab_for_tests(glm::mat4(0.0f));
   view.handle_cab_input(seat, to_lever, true, false, 0, false, {}, true);
   EXPECT_EQ(view.cab_pointer.hovered(), nullptr) << "a cab placement that cannot be inverted";
 }

@@ -67,11 +67,11 @@ formats::WagonDefinition* drive_with_fake(TrainModel& view,
   gauge.name = "GAUGE";
   gauge.initial_state = 4;
   cab->interior.displays.push_back(gauge);
-  view.driven_cab = std::move(cab);
-  view.driven_car = 0;
-  view.native_plugin.reset();
+  view.cabs.set_driven_for_tests(std::move(cab));
+  view.cabs.set_driven_car_for_tests(0);
+  view.plugin.set_for_tests(nullptr);
   view.attach_native();
-  EXPECT_TRUE(view.native_plugin) << view.status_text;
+  EXPECT_TRUE(view.plugin.present()) << view.windows.message();
   return engine;
 }
 
@@ -79,12 +79,14 @@ struct PluginTrain : FrameView {
   explicit PluginTrain(std::vector<formats::LocomotiveLibrary::Entry> parameters = {})
       : FrameView(plugin_root()), engine(drive_with_fake(*view, std::move(parameters))) {}
 
-  float target(std::uint32_t index) const { return view->native_plugin->controls()[index].target; }
+  float target(std::uint32_t index) const {
+    return view->plugin.plugin_for_tests()->controls()[index].target;
+  }
   // Steps of the view until the plug-in's control has arrived at its target; at most 100.
   void step_until_arrived(std::uint32_t index) {
     for (int i = 0; i < 100; ++i) {
       view->simulation_step(models);
-      const trainplugin::PluginControl& c = view->native_plugin->controls()[index];
+      const trainplugin::PluginControl& c = view->plugin.plugin_for_tests()->controls()[index];
       if (c.value == c.target) return;
     }
     ADD_FAILURE() << "control " << index << " never arrived";
@@ -98,7 +100,7 @@ KeyEvent press(std::int32_t key, bool shift = false) { return {key, true, shift,
 TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReachOnly) {
   PluginTrain t;
   TrainModel& view = *t.view;
-  ASSERT_TRUE(view.native_plugin);
+  ASSERT_TRUE(view.plugin.present());
   // Through the frame: the engineer is off, so the keys are live.
   SceneInput up;
   up.key_events = {press(kKeyD)};
@@ -117,7 +119,7 @@ TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReach
       {{press(kKeyA), press(kKeyA), press(kKeyA)}, 0.0f},
   };
   for (const auto& c : cases) {
-    view.native_plugin_keys(c.events, std::nullopt);
+    view.plugin.keys(view, c.events);
     EXPECT_EQ(t.target(1), c.throttle);
   }
 
@@ -125,17 +127,17 @@ TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReach
   view.engineer.state_for_tests().mode = kEngineerSeated;
   view.drawing.place_cab_for_tests(glm::mat4(1.0f));
   view.frame.eye = glm::vec3(0.0f, 0.0f, 3.0f);
-  view.native_plugin_keys(std::vector<KeyEvent>{press(kKeyH, true)}, std::nullopt);
+  view.plugin.keys(view, std::vector<KeyEvent>{press(kKeyH, true)});
   EXPECT_EQ(t.target(2), 0.0f);
   view.frame.eye = glm::vec3(0.0f, 0.0f, 0.3f);
-  view.native_plugin_keys(std::vector<KeyEvent>{press(kKeyH, true)}, std::nullopt);
+  view.plugin.keys(view, std::vector<KeyEvent>{press(kKeyH, true)});
   EXPECT_EQ(t.target(2), 1.0f);
 }
 
 TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheTrain) {
   PluginTrain t({{"pull", 80000.0f, ""}});
   TrainModel& view = *t.view;
-  ASSERT_TRUE(view.native_plugin);
+  ASSERT_TRUE(view.plugin.present());
   EXPECT_THAT(view.status_line(), HasSubstr("; native plugin 'fake plugin' on car 1;"));
   view.step_plugin_parameter(1, 1);
   t.step_until_arrived(1);
@@ -143,8 +145,8 @@ TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheT
   const TrainModel::Car& car = view.player_unit().cars[0];
   EXPECT_THAT(car.pending_events, Contains(101u));
   EXPECT_THAT(car.cab_events, Contains(1u));
-  EXPECT_EQ(view.status_text, "switched 1 from 0.000");
-  EXPECT_TRUE(view.native_plugin->take_values(false).empty()) << "taken by the step";
+  EXPECT_EQ(view.windows.message(), "switched 1 from 0.000");
+  EXPECT_TRUE(view.plugin.plugin_for_tests()->take_values(false).empty()) << "taken by the step";
 
   double speed = 0;
   for (int i = 0; i < 200 && std::abs(speed) < 0.5; ++i) {
@@ -157,7 +159,7 @@ TEST(NativePluginOutputs, ItsTriggersAndMessagesReachTheDrivenCarAndItDrivesTheT
 TEST(NativePluginOutputs, ItsPantographBitsRaiseThePantographsWithTheirSounds) {
   PluginTrain t({{"pantographs", 2.0f, ""}});
   TrainModel& view = *t.view;
-  ASSERT_TRUE(view.native_plugin);
+  ASSERT_TRUE(view.plugin.present());
   t.engine->engine->type = 0;  // electric
   view.simulation_step(t.models);
   view.update_pantographs(0.05f);
@@ -175,7 +177,7 @@ TEST(NativePluginOutputs, ItsPantographBitsRaiseThePantographsWithTheirSounds) {
 TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   PluginTrain t;
   TrainModel& view = *t.view;
-  ASSERT_TRUE(view.native_plugin);
+  ASSERT_TRUE(view.plugin.present());
   EXPECT_EQ(view.dll_cab_record(0), nullptr) << "none before the first frame";
   const struct {
     float asked;
@@ -183,7 +185,7 @@ TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
     float position;
   } cases[] = {{1.4f, 1, 1.4f}, {1.6f, 2, 1.6f}, {-2.0f, 0, 0.0f}, {5.0f, 2, 2.0f}};
   for (const auto& c : cases) {
-    ASSERT_TRUE(view.native_plugin->set_parameter(1, c.asked));
+    ASSERT_TRUE(view.plugin.plugin_for_tests()->set_parameter(1, c.asked));
     t.step_until_arrived(1);
     view.refresh_plugin_cab_record();
     const dllhost::UnitOutput* record = view.dll_cab_record(0);
@@ -195,11 +197,11 @@ TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   }
 
   // At 9 the fake plug-in sets its throttle to 12 and its gauge to NaN, and its force is infinite.
-  ASSERT_TRUE(view.native_plugin->set_parameter(1, 9));
+  ASSERT_TRUE(view.plugin.plugin_for_tests()->set_parameter(1, 9));
   t.step_until_arrived(1);
   view.simulation_step(t.models);
-  ASSERT_EQ(view.native_plugin->controls()[1].value, 12.0f);
-  ASSERT_TRUE(std::isnan(view.native_plugin->displays()[2].value));
+  ASSERT_EQ(view.plugin.plugin_for_tests()->controls()[1].value, 12.0f);
+  ASSERT_TRUE(std::isnan(view.plugin.plugin_for_tests()->displays()[2].value));
   view.refresh_plugin_cab_record();
   const dllhost::UnitOutput& record = *view.dll_cab_record(0);
   EXPECT_EQ(record.controls[1].settled, 2);
@@ -213,10 +215,10 @@ TEST(NativePluginCabRecord, HoldsWholeNotchesWithinTheCountAndNoNaN) {
   // Each control carries its id, which is its place in the plug-in's list.
   for (std::size_t i = 0; i < record.controls.size(); ++i) EXPECT_EQ(record.controls[i].switch_64, i);
   // The plug-in's flag byte goes with it.
-  view.native_plugin->set_active(false);
+  view.plugin.plugin_for_tests()->set_active(false);
   view.refresh_plugin_cab_record();
   EXPECT_FALSE(view.dll_cab_record(0)->signal_valid);
-  view.native_plugin->set_active(true);
+  view.plugin.plugin_for_tests()->set_active(true);
   view.refresh_plugin_cab_record();
   EXPECT_TRUE(view.dll_cab_record(0)->signal_valid);
 
@@ -236,11 +238,11 @@ TEST(NativePluginScene, TheScenesCabSwitchesMoveThePluginsControlsAndReadItsReco
   ASSERT_TRUE(drive_with_fake(view, {}));
   EXPECT_EQ(trains->cab_switch_state(1), std::nullopt) << "no record before the first frame";
   trains->set_cab_switch(1, 2);
-  EXPECT_EQ(view.native_plugin->controls()[1].target, 2.0f);
+  EXPECT_EQ(view.plugin.plugin_for_tests()->controls()[1].target, 2.0f);
   renderer::ModelRenderer renderer;
   renderer::ModelLibrary models{&renderer, demo.vfs, {}};
   models.set_model_factory(bare_model);
-  for (int i = 0; i < 100 && view.native_plugin->controls()[1].value != 2.0f; ++i)
+  for (int i = 0; i < 100 && view.plugin.plugin_for_tests()->controls()[1].value != 2.0f; ++i)
     view.simulation_step(models);
   view.refresh_plugin_cab_record();
   EXPECT_EQ(trains->cab_switch_state(1), (std::pair<std::uint32_t, std::uint32_t>{2, 2}));

@@ -36,7 +36,7 @@ TEST(TrainViewQueries, RailConditionFollowsTheSettingAndTheWeather) {
   const std::tuple<int, int, int> cases[] = {{0, 2, 0}, {1, 0, 1}, {1, 2, 2}, {1, 1, 3}, {2, 2, 1}, {3, 0, 2},
                                              {4, 0, 3}, {5, 0, 4}, {6, 0, 5}, {9, 0, 5}, {-1, 0, 5}};
   for (const auto& [setting, weather, code] : cases) {
-    demo.view->frame.rail_setting = setting;
+    demo.view->settings.set_rail_setting_for_tests(setting);
     demo.view->weather = static_cast<std::uint8_t>(weather);
     EXPECT_EQ(demo.view->rail_condition_code(), code) << setting << " " << weather;
   }
@@ -73,7 +73,7 @@ TEST(TrainViewQueries, TheDrivenCarIsTheFirstEngineWhenNoneIsChosen) {
                            unit, view.wagon_definitions),
       "");
   unit.role = kRoleDriven;
-  view.driven_car = -1;
+  view.cabs.set_driven_car_for_tests(-1);
   EXPECT_EQ(view.driven_car_index(), 1);
   unit.role = kRoleStanding;
   EXPECT_EQ(view.driven_car_index(), -1);
@@ -130,8 +130,8 @@ TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
   TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   EXPECT_EQ(view.status_line().find("; dll"), std::string::npos);
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  trainplugin::LegacyWorld& world = view.legacy_dlls->world;
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+  trainplugin::LegacyWorld& world = view.dlls.set_for_tests()->world;
   for (const std::uint16_t where : std::initializer_list<std::uint16_t>{1, 1, 1, 4, 2, 2})
     world.items_ahead.push_back({10.0f, 0.0f, where, 0, 0});
   dllhost::SignalRecord signal{};
@@ -141,10 +141,9 @@ TEST(TrainReports, TheDllSegmentCountsTheSetsWorldAndItsHostTrains) {
   signal.signal_unit = 3;
   world.signals[2] = {signal};
   world.signals[3] = {signal};
-  view.dll_searched_ahead = 5012.4;
-  view.dll_searched_behind = 812.6;
-  view.driven_car = 0;
-  view.viewed_car = 2;
+  view.dlls.set_searched_for_tests(5012.4, 812.6);
+  view.cabs.set_driven_car_for_tests(0);
+  view.cabs.set_viewed_car_for_tests(2);
   view.engineer.state_for_tests().mode = kEngineerOnCar;
   const std::string line = view.status_line();
   const std::size_t at = line.find("; dll items");
@@ -167,7 +166,7 @@ TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
   auto cab = std::make_unique<CabView>();
   cab->path = *core::VirtualPath::parse("TRAINS/TRAINSET/DemoBoxcar/cab.s");
   cab->bound = true;
-  view.cab_view_cache[unit.cars[1].id] = std::move(cab);
+  view.cabs.keep(unit.cars[1].id, std::move(cab));
   const CarPose pose = view.car_pose(unit, 1, true);
   ASSERT_TRUE(pose.valid);
   const glm::vec3 middle(pose.model * glm::vec4(0.0f, 0.0f, 2.8f, 1.0f));

@@ -44,21 +44,21 @@ TEST(TrainRoles, TheDrivenTrainIsFirstAndKeepsItsKeyboardHandles) {
   const std::uint64_t second = demo.place("Demo_Goods", 300, kRoleDriven);
   const std::uint64_t third = demo.place("Demo_Light", 150);
   EXPECT_EQ(view.units[1].role, kRoleStanding);
-  ASSERT_TRUE(view.keyboard_handles);
-  view.keyboard_handles->notch = 3;
-  view.keyboard_handles->reverser = 1;
-  view.keyboard_handles->independent = 2.5f;
+  ASSERT_TRUE(view.keyboard.handles());
+  view.keyboard.handles_for_tests()->notch = 3;
+  view.keyboard.handles_for_tests()->reverser = 1;
+  view.keyboard.handles_for_tests()->independent = 2.5f;
   EXPECT_EQ(view.set_train_role(third, kRoleDriven), "");
   EXPECT_THAT(train_ids(view), ElementsAre(third, second, first));
   EXPECT_EQ(view.player_unit().role, kRoleDriven);
   EXPECT_EQ(view.units[2].role, kRoleStanding);
   EXPECT_FALSE(view.player_unit().train->asleep());
   EXPECT_EQ(view.driven_train_name, "demo light engine #3");
-  EXPECT_FALSE(view.followed_train);
-  ASSERT_TRUE(view.keyboard_handles);
-  EXPECT_EQ(view.keyboard_handles->notch, 0u);
-  EXPECT_EQ(view.keyboard_handles->reverser, 0);
-  EXPECT_EQ(view.keyboard_handles->independent, 2.5f);
+  EXPECT_FALSE(view.following.train());
+  ASSERT_TRUE(view.keyboard.handles());
+  EXPECT_EQ(view.keyboard.handles()->notch, 0u);
+  EXPECT_EQ(view.keyboard.handles()->reverser, 0);
+  EXPECT_EQ(view.keyboard.handles()->independent, 2.5f);
   // The train that was driven has no controller left.
   for (std::size_t i = 0; i < view.units[2].train->cars().size(); ++i)
     EXPECT_FALSE(has_controller(*view.units[2].train, i)) << i;
@@ -106,7 +106,7 @@ TEST(TrainRoles, TheUnitThatKeepsThePlayersCarIsTheFirst) {
       for (const auto& car : view.player_unit().cars) ids.push_back(car.id);
       return ids;
     }();
-    view.driven_car = c.driven_car;
+    view.cabs.set_driven_car_for_tests(c.driven_car);
     view.split_unit(0, c.cut, true, true);
     ASSERT_EQ(view.units.size(), 2u) << c.name;
     const auto& player = view.player_unit();
@@ -175,14 +175,14 @@ TEST(TrainRoles, RemovingATrainForgetsItsCabsAndItsPath) {
   for (auto& point : nowhere.points) point.x += 100000;
   EXPECT_THAT(view.send_train_on_path(goods, nowhere), ::testing::StartsWith("nowhere: "));
   const std::uint32_t car = view.units[1].cars[0].id;
-  view.cab_view_cache[car] = std::make_unique<CabView>();
-  view.followed_train = goods;
+  view.cabs.keep(car, std::make_unique<CabView>());
+  view.following.set_train_for_tests(goods);
   view.tape.record_car(car);
   EXPECT_TRUE(view.tape.find_car(view));
   EXPECT_EQ(view.remove_train(goods), "");
   EXPECT_EQ(view.traffic_control->path(goods), nullptr);
-  EXPECT_FALSE(view.cab_view_cache.contains(car));
-  EXPECT_FALSE(view.followed_train);
+  EXPECT_FALSE(view.cabs.kept_cabs().contains(car));
+  EXPECT_FALSE(view.following.train());
   EXPECT_FALSE(view.tape.find_car(view));
   EXPECT_EQ(view.train_by_id(goods), nullptr);
 }

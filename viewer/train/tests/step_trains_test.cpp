@@ -116,9 +116,9 @@ TEST(StepTrains, CouplersBreakingTogetherCutTheTrainOnce) {
   TrainModel& view = *demo.view;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   view.attach_driver_controls(nullptr);
-  ASSERT_TRUE(view.keyboard_handles);
-  view.keyboard_handles->notch = view.keyboard_handles->notch_count;
-  view.keyboard_handles->reverser = 1;
+  ASSERT_TRUE(view.keyboard.handles());
+  view.keyboard.handles_for_tests()->notch = view.keyboard.handles()->notch_count;
+  view.keyboard.handles_for_tests()->reverser = 1;
   for (int i = 0; i < 400 && view.step_counts.coupler_breaks() == 0; ++i) view.step_trains();
   ASSERT_GE(view.step_counts.coupler_breaks(), 2u) << "the couplers broke one a step";
   EXPECT_EQ(view.units.size(), 2u);

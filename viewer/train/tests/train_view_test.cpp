@@ -24,11 +24,11 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   DemoView demo;
   const TrainModel& view = *demo.view;
   EXPECT_TRUE(view.units.empty());
-  EXPECT_EQ(view.driven_car, -1);
-  EXPECT_EQ(view.viewed_car, -1);
+  EXPECT_EQ(view.cabs.driven_car(), -1);
+  EXPECT_EQ(view.cabs.viewed_car(), -1);
   EXPECT_EQ(view.start_path, 0);
   EXPECT_EQ(view.time_of_day, 43200.0);
-  EXPECT_TRUE(view.camera_follows);
+  EXPECT_TRUE(view.following.camera_follows());
   EXPECT_EQ(view.train_counter, 0);
   EXPECT_EQ(view.placed_consists, 0u);
   EXPECT_EQ(view.engineer.state().mode, kEngineerOff);
@@ -147,7 +147,7 @@ struct CabDoorScene {
     made->doors.resize(made->interior.doors.size());
     made->interiors.push_back(glm::vec3(0.0f, 2.0f, 4.0f));
     CabView& kept = *made;
-    demo.view->cab_view_cache[demo.view->units[unit].cars[0].id] = std::move(made);
+    demo.view->cabs.keep(demo.view->units[unit].cars[0].id, std::move(made));
     return kept;
   }
   DemoView demo;
@@ -195,7 +195,7 @@ TEST(TrainViewCabs, OnlyTrainsThePlayerMayTakeAreSearchedForCabDoors) {
   // A cab turned to the car's rear has its doors on the other side.
   const glm::vec3 side(2.0f, 0.0f, 0.0f);
   EXPECT_TRUE(view.nearest_cab_door(at + side));
-  view.cab_view_cache[view.units[1].cars[0].id]->faces_rear = true;
+  view.cabs.kept(view.units[1].cars[0].id)->faces_rear = true;
   EXPECT_FALSE(view.nearest_cab_door(at + side));
   EXPECT_TRUE(view.nearest_cab_door(at - side));
   view.units[1].remote = true;
@@ -212,11 +212,11 @@ TEST(TrainViewCabs, TakingATrainFollowsItAndSaysSoOnce) {
   EXPECT_EQ(view.take_train(424242, TrainModel::kAnyCar, false), "no such train");
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "the player takes train demo light engine #2\n");
   EXPECT_EQ(view.player_unit().train->id(), scene.light);
-  EXPECT_EQ(view.followed_train, std::optional<std::uint64_t>(scene.light));
+  EXPECT_EQ(view.following.train(), std::optional<std::uint64_t>(scene.light));
   EXPECT_EQ(view.engineer.state().mode, kEngineerOnGround);
   EXPECT_EQ(view.engineer.state().position, glm::vec3(3.0f, 0.0f, 4.0f));
   // No cab is made from content yet, so none is driven.
-  EXPECT_EQ(view.driven_car, -1);
+  EXPECT_EQ(view.cabs.driven_car(), -1);
   EXPECT_EQ(TrainModel::choose_driven_car(view.player_unit()), std::optional<std::uint64_t>(0));
 }
 

@@ -47,13 +47,13 @@ std::string seat(ProbeContext& c, const Fields& f) {
 std::string hover(ProbeContext& c, const Fields& f) {
   viewer::TrainModel& view = c.view;
   if (f.size() == 2 && f[1] == "none") {
-    view.cab_pointer.hover(viewer::CabPick{});
+    view.cab_pointer.hover_for_tests(viewer::CabPick{});
     return "ok";
   }
   const auto index = f.size() == 3 ? read_u64(f[2]) : std::nullopt;
   if (!index || (f[1] != "switch" && f[1] != "display"))
     return "error usage: hover switch|display I | hover none";
-  view.cab_pointer.hover(viewer::CabPick{f[1] == "switch", *index, 0.0f, true});
+  view.cab_pointer.hover_for_tests(viewer::CabPick{f[1] == "switch", *index, 0.0f, true});
   return "ok";
 }
 

@@ -243,7 +243,7 @@ std::string start(ProbeContext& c, const Fields& f) {
   if (!unit) return "error no unit " + std::string(f[2]);
   c.dll.set.reset();
   // One host drives the train: the view's own set gives it up.
-  c.view.legacy_dlls.reset();
+  c.view.dlls.stop();
   std::string message;
   c.dll.set = viewer::start_legacy_dlls(*c.view.vfs, cars_of(*unit), *unit->train, message, -1,
                                         c.view.route_folder, false);

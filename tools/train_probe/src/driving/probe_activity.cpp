@@ -244,10 +244,10 @@ std::string places(ProbeContext& c, const Fields& f) {
   const char* usage = "error usage: places ITEM:DIST... [marks]";
   if (f.size() < 2) return usage;
   viewer::TrainModel& view = c.view;
-  const bool marks_before = view.service_marks;
+  const bool marks_before = view.settings.service_marks();
   std::size_t last = f.size();
   if (f.back() == "marks") {
-    view.service_marks = true;
+    view.settings.set_service_marks_for_tests(true);
     --last;
   }
   viewer::PlacesAhead found;
@@ -257,12 +257,12 @@ std::string places(ProbeContext& c, const Fields& f) {
     const auto distance =
         colon == std::string_view::npos ? std::nullopt : read_number(f[i].substr(colon + 1));
     if (!item || !distance) {
-      view.service_marks = marks_before;
+      view.settings.set_service_marks_for_tests(marks_before);
       return usage;
     }
     view.add_place_ahead(found, *item, *distance);
   }
-  view.service_marks = marks_before;
+  view.settings.set_service_marks_for_tests(marks_before);
   std::string line = "places " + std::to_string(found.places.size());
   for (const viewer::PlaceAhead& p : found.places)
     line += "; " + std::to_string(p.kind) + " " + fixed3(p.distance) + " " + p.name;

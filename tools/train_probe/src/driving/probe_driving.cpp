@@ -22,7 +22,7 @@ char controller_letter(const viewer::TrainModel& view, std::size_t unit, std::si
   if (car >= controllers.size() || !controllers[car]) return '-';
   if (const auto* keyboard = dynamic_cast<const simulation::KeyboardController*>(controllers[car].get()))
     return keyboard->driven() ? 'K' : 'k';
-  if (unit == 0 && view.native_plugin && static_cast<std::int64_t>(car) == view.plugin_car) return 'n';
+  if (unit == 0 && view.plugin.drives(static_cast<std::int64_t>(car))) return 'n';
   if (view.dll_car_flag(unit, car)) return 'd';
   return '?';
 }
@@ -52,8 +52,8 @@ std::string controllers(ProbeContext& c, const Fields& f) {
 
 std::string driver(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: driver";
-  if (!c.view.keyboard_handles) return "driver none";
-  const simulation::DriverHandles& h = *c.view.keyboard_handles;
+  if (!c.view.keyboard.handles()) return "driver none";
+  const simulation::DriverHandles& h = *c.view.keyboard.handles();
   char independent[32];
   std::snprintf(independent, sizeof independent, "%.1f", static_cast<double>(h.independent));
   return "driver notches " + std::to_string(h.notch_count) + " notch " + std::to_string(h.notch) +
@@ -69,7 +69,7 @@ std::string input(ProbeContext& c, const Fields& f) {
     frame.keys.ask(f[i]);
   }
   c.view.handle_toggle_keys(frame);
-  c.view.apply_driving_keys(frame);
+  c.view.keyboard.apply(c.view, frame);
   return "ok";
 }
 

@@ -48,8 +48,8 @@ std::string key(ProbeContext& c, const Fields& f) {
 
 std::string handles(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: handles";
-  if (!c.view.keyboard_handles) return "handles none";
-  const simulation::DriverHandles& h = *c.view.keyboard_handles;
+  if (!c.view.keyboard.handles()) return "handles none";
+  const simulation::DriverHandles& h = *c.view.keyboard.handles();
   char independent[32];
   std::snprintf(independent, sizeof independent, "%.1f", static_cast<double>(h.independent));
   return "handles notches " + std::to_string(h.notch_count) + " notch " + std::to_string(h.notch) +

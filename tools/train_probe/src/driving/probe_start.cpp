@@ -56,7 +56,7 @@ std::string traffic(viewer::TrainModel& view, const Fields& f) {
 }  // namespace
 
 std::string startup(ProbeContext& c, const Fields& f) { return startup(c.view, f); }
-std::string message(ProbeContext& c, const Fields&) { return "message " + c.view.status_text; }
+std::string message(ProbeContext& c, const Fields&) { return "message " + c.view.windows.message(); }
 std::string status(ProbeContext& c, const Fields&) { return "status " + c.view.status_line(); }
 std::string loading(ProbeContext& c, const Fields&) {
   const viewer::LoadingState state = c.view.loading_state();

@@ -62,7 +62,7 @@ std::string sit(ProbeContext& c, const Fields& f) {
   const auto chair = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!chair) return "error usage: sit N";
   c.view.view_driven_cab();
-  if (!c.view.driven_cab) return "error no cab";
+  if (!c.view.cabs.driven()) return "error no cab";
   c.view.engineer.sit(static_cast<std::size_t>(*chair));
   return "ok";
 }

@@ -9,7 +9,7 @@ namespace tarvelo::tools::train_probe {
 std::string follow(ProbeContext& c, const Fields& f) {
   const auto id = f.size() == 2 ? read_u64(f[1]) : std::nullopt;
   if (!id) return "error usage: follow ID";
-  c.view.followed_train = *id;
+  c.view.following.set_train_for_tests(*id);
   return "ok";
 }
 

@@ -183,9 +183,9 @@ bool TrainModel::train_reaches_place(std::uint64_t id, const formats::RoutePosit
   if (how == "wagon_front") return near(0);
   if (how == "wagon_back") return near(poses.size() - 1);
   if (how == "wagon_player" || how == "player") {
-    const bool driven =
-        unit == &units.front() && driven_car >= 0 && static_cast<std::size_t>(driven_car) < poses.size();
-    return near(driven ? static_cast<std::size_t>(driven_car) : 0);
+    const bool driven = unit == &units.front() && cabs.driven_car() >= 0 &&
+                        static_cast<std::size_t>(cabs.driven_car()) < poses.size();
+    return near(driven ? static_cast<std::size_t>(cabs.driven_car()) : 0);
   }
   for (std::size_t i = 0; i < poses.size(); ++i)
     if (near(i)) return true;

@@ -118,9 +118,11 @@ void TrainModel::collect_cab_captions(std::vector<WorldLabel>& out, const glm::v
   context.cab_matrix = *transform;
   context.eye = eye;
   context.eye_forward = frame.camera_forward;
-  const dllhost::UnitOutput* dll = legacy_dlls ? dll_car_output(0, static_cast<std::uint64_t>(car)) : nullptr;
-  if (dll) read_dll_cab(*dll, caption_readings);
-  cab_caption_labels(context, *cab, dll ? &caption_readings : nullptr, out);
+  const dllhost::UnitOutput* dll =
+      dlls.running() ? dll_car_output(0, static_cast<std::uint64_t>(car)) : nullptr;
+  CabReadings readings;
+  if (dll) read_dll_cab(*dll, readings);
+  cab_caption_labels(context, *cab, dll ? &readings : nullptr, out);
 }
 
 }  // namespace tarvelo::viewer

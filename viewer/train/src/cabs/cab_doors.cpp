@@ -9,11 +9,10 @@ namespace tarvelo::viewer {
 const CabView* TrainModel::existing_cab_view(std::uint64_t unit, std::uint64_t car) const {
   if (unit >= units.size() || car >= units[unit].cars.size()) return nullptr;
   if (unit == 0) {
-    if (static_cast<std::int64_t>(car) == driven_car && driven_cab) return driven_cab.get();
-    if (static_cast<std::int64_t>(car) == viewed_car && viewed_cab) return viewed_cab.get();
+    if (static_cast<std::int64_t>(car) == cabs.driven_car() && cabs.driven()) return cabs.driven();
+    if (static_cast<std::int64_t>(car) == cabs.viewed_car() && cabs.second()) return cabs.second();
   }
-  const auto it = cab_view_cache.find(units[unit].cars[car].id);
-  return it != cab_view_cache.end() ? it->second.get() : nullptr;
+  return cabs.kept(units[unit].cars[car].id);
 }
 
 CabView* TrainModel::cab_view(std::uint64_t unit, std::uint64_t car, bool create) {
@@ -25,9 +24,7 @@ CabView* TrainModel::cab_view(std::uint64_t unit, std::uint64_t car, bool create
   auto made =
       CabView::create(*vfs, *c.definition, formats::trainset_file_path(c.folder, c.definition->name, true));
   if (!made) return nullptr;
-  std::unique_ptr<CabView>& slot = cab_view_cache[c.id];
-  slot = std::move(made);
-  return slot.get();
+  return cabs.keep(c.id, std::move(made));
 }
 
 std::optional<TrainModel::CabDoor> TrainModel::nearest_cab_door(const glm::vec3& point) {
@@ -38,7 +35,7 @@ std::optional<TrainModel::CabDoor> TrainModel::nearest_cab_door(const glm::vec3&
     if (unit.remote || unit.current_positions.empty() || !unit.train) continue;
     if (u == 0 ? unit.role != kRoleDriven : !may_take_train(unit.train->id())) continue;
     for (std::size_t c = 0; c < unit.cars.size(); ++c) {
-      if (u == 0 && static_cast<std::int64_t>(c) == viewed_car) continue;
+      if (u == 0 && static_cast<std::int64_t>(c) == cabs.viewed_car()) continue;
       const Car& car = unit.cars[c];
       if (!car_has_interior(car.definition)) continue;
       const CarPose pose = car_pose(unit, c, false);
@@ -47,12 +44,12 @@ std::optional<TrainModel::CabDoor> TrainModel::nearest_cab_door(const glm::vec3&
       if (std::hypot(middle.x - point.x, middle.z - point.z) > car.definition->length / 2.0f + 10.0f)
         continue;
       CabView* cab = nullptr;
-      if (const auto it = cab_view_cache.find(car.id); it != cab_view_cache.end() && it->second) {
-        cab = it->second.get();
+      if (CabView* kept = cabs.kept(car.id)) {
+        cab = kept;
       } else if (vfs) {
         auto made = CabView::create(*vfs, *car.definition,
                                     formats::trainset_file_path(car.folder, car.definition->name, true));
-        if (made) cab = (cab_view_cache[car.id] = std::move(made)).get();
+        if (made) cab = cabs.keep(car.id, std::move(made));
       }
       if (!cab) continue;
       if (!car.definition->engine->has_cab_view && cab->interiors.empty()) continue;

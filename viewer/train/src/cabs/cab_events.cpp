@@ -12,11 +12,11 @@ void TrainModel::deliver_cab_events() {
       if (car >= 0 && static_cast<std::uint64_t>(car) < cars.size())
         cars[static_cast<std::size_t>(car)].append_events(codes);
     };
-    hand(driven_cab.get(), driven_car);
-    if (viewed_cab.get() != driven_cab.get()) hand(viewed_cab.get(), viewed_car);
+    hand(cabs.driven(), cabs.driven_car());
+    if (cabs.second() != cabs.driven()) hand(cabs.second(), cabs.viewed_car());
   }
   // A cached cab's car may have gone with its train: its events go nowhere.
-  for (auto& [id, cab] : cab_view_cache) {
+  for (const auto& [id, cab] : cabs.kept_cabs()) {
     if (!cab) continue;
     const std::vector<std::uint32_t> codes = cab->take_events();
     if (const auto where = find_car_by_id(id)) units[where->first].cars[where->second].append_events(codes);

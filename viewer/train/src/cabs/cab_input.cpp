@@ -43,18 +43,18 @@ void TrainModel::handle_cab_input(const glm::vec3& eye, const std::optional<glm:
 void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std::optional<glm::vec3>& ray,
                              bool clicked, bool shift, float wheel, bool released, const glm::vec2& cursor,
                              bool held) {
-  const std::unique_ptr<LegacyDlls>& legacy_dlls = model.legacy_dlls;
+  TrainDlls& dlls = model.dlls;
   Engineer& engineer = model.engineer;
-  if (legacy_dlls && legacy_dlls->drag) {
+  if (dlls.dragging()) {
     if (!held || released) {
-      legacy_dlls->end_switch_drag();
+      dlls.end_switch_drag();
     } else {
-      legacy_dlls->drag_switch(cursor.x - drag_cursor_.x, cursor.y - drag_cursor_.y, shift);
+      dlls.drag_switch(cursor.x - drag_cursor_.x, cursor.y - drag_cursor_.y, shift);
       drag_cursor_ = cursor;
     }
-    if (legacy_dlls->drag) return;
+    if (dlls.dragging()) return;
   }
-  if (released && legacy_dlls) legacy_dlls->release_held_switch();
+  if (released) dlls.release_held_switch();
 
   hit_ = {};
   const bool inside = engineer.in_cab();
@@ -97,7 +97,7 @@ void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std:
   if (!switch_hit || (!clicked && control_wheel == 0)) return;
   const std::int32_t direction = control_wheel > 0 ? 1 : -1;
 
-  if (model.native_plugin && model.plugin_car == car) {
+  if (model.plugin.drives(car)) {
     const auto parameter = static_cast<std::uint32_t>(interior.switches[hit_.index].id);
     if (clicked) model.step_plugin_parameter(parameter, 0);
     if (control_wheel != 0) model.step_plugin_parameter(parameter, direction);
@@ -105,49 +105,28 @@ void TrainCabPointer::handle(TrainModel& model, const glm::vec3& eye, const std:
   }
 
   std::int64_t dll_unit = 0;
-  if (legacy_dlls && car == model.driven_car && legacy_dlls->driven_unit() == model.driven_car) {
+  if (dlls.running() && car == model.cabs.driven_car() &&
+      dlls.set()->driven_unit() == model.cabs.driven_car()) {
     dll_unit = -1;
-  } else if (legacy_dlls && car != model.driven_car && legacy_dlls->car_has_dll_cab(car)) {
+  } else if (dlls.running() && car != model.cabs.driven_car() && dlls.set()->car_has_dll_cab(car)) {
     dll_unit = car;
   } else {
-    model.status_text = legacy_dlls
-                            ? tr("The controls work in the cab you drive from.")
-                            : tr("Without a DLL the train is driven with the keys (Home / End, Page Up / "
-                                 "Page Down, [ ])");
+    model.windows.show_message(
+        dlls.running() ? tr("The controls work in the cab you drive from.")
+                       : tr("Without a DLL the train is driven with the keys (Home / End, Page Up / "
+                            "Page Down, [ ])"));
     return;
   }
 
   const std::size_t acted = linked_switch(interior, hit_.index);
   const auto id = static_cast<std::uint32_t>(interior.switches[acted].id);
   if (clicked) {
-    if (legacy_dlls->begin_switch_drag(id, cab->frames_per_state(acted), dll_unit))
+    if (dlls.begin_switch_drag(id, cab->frames_per_state(acted), dll_unit))
       drag_cursor_ = cursor;
     else
-      legacy_dlls->click_switch(id, 0, shift, dll_unit);
+      dlls.click_switch(id, 0, shift, dll_unit);
   }
-  if (control_wheel != 0) legacy_dlls->click_switch(id, direction, shift, dll_unit);
-}
-
-void TrainModel::step_plugin_parameter(std::uint32_t index, std::int32_t step) {
-  if (!native_plugin || index >= native_plugin->controls().size()) return;
-  const trainplugin::PluginControl& control = native_plugin->controls()[index];
-  const std::int32_t highest = std::max(control.states - 1, 0);
-  // A value that is not finite counts as notch 0.
-  const float value = std::isfinite(control.target) ? control.target : 0.0f;
-  const auto current = static_cast<std::int32_t>(std::lround(std::clamp(value, -1e6f, 1e6f)));
-  std::int32_t next = 0;
-  if (step != 0) {
-    next = std::clamp(current + step, 0, highest);
-  } else {
-    bool& down = plugin_step_down[index];
-    if (current >= highest) down = true;
-    if (current <= 0) down = false;
-    next = std::clamp(down ? current - 1 : current + 1, 0, highest);
-  }
-  const auto wanted = static_cast<float>(next);
-  if (wanted == control.target) return;
-  if (!native_plugin->set_parameter(static_cast<std::int32_t>(index), wanted))
-    status_text = tr("the locomotive refuses that");
+  if (control_wheel != 0) dlls.click_switch(id, direction, shift, dll_unit);
 }
 
 }  // namespace tarvelo::viewer

@@ -7,10 +7,10 @@
 namespace tarvelo::viewer {
 
 std::string TrainModel::cab_screen_status() const {
-  if (!driven_cab || !driven_cab->screens) return {};
+  if (!cabs.driven() || !cabs.driven()->screens) return {};
   std::string texts;
   std::size_t shown = 0, in_part = 0;
-  for (const CabView::Screens::ScreenText& text : driven_cab->screens->texts) {
+  for (const CabView::Screens::ScreenText& text : cabs.driven()->screens->texts) {
     texts += " " + std::to_string(text.display) + "/" + std::to_string(text.element);
     if (!text.visible) texts += "(hidden)";
     texts += "'" + to_utf8_text(text.text) + "'";
@@ -20,7 +20,7 @@ std::string TrainModel::cab_screen_status() const {
     }
     shown += text.visible;
   }
-  return "; screen labels with a text " + std::to_string(driven_cab->screens->texts.size()) + ", shown " +
+  return "; screen labels with a text " + std::to_string(cabs.driven()->screens->texts.size()) + ", shown " +
          std::to_string(shown) + ", shown in part " + std::to_string(in_part) + ":" + texts;
 }
 

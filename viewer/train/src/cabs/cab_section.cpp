@@ -14,22 +14,22 @@ namespace {
 
 constexpr float kSliderWidth = 160.0f;  // pixels
 
-void option(const char* label, std::uint8_t& value) {
-  bool on = value != 0;
-  if (wrapped_checkbox(label, &on)) value = on ? 1 : 0;
+// A walking option's box; the setting changes with it.
+void option(const char* label, bool on, TrainSettings& settings, void (TrainSettings::*set)(bool)) {
+  if (wrapped_checkbox(label, &on)) (settings.*set)(on);
 }
 
 }  // namespace
 
 void TrainModel::draw_cab_section() {
-  if (!driven_cab) return;
+  if (!cabs.driven()) return;
   bool in_cab = engineer.state().mode != kEngineerOff;
   if (ImGui::Checkbox(tr("3D cab view"), &in_cab)) drop_second_cab(in_cab);
   if (!in_cab) return;
   ImGui::SameLine();
-  if (driven_cab->bound) {
+  if (cabs.driven()->bound) {
     const auto shaped = static_cast<std::size_t>(
-        std::count_if(driven_cab->switch_parts.begin(), driven_cab->switch_parts.end(),
+        std::count_if(cabs.driven()->switch_parts.begin(), cabs.driven()->switch_parts.end(),
                       [](const CabView::NodeFrames& part) { return part.part >= 0; }));
     ImGui::TextUnformatted(trf("(%zu controls in the shape)", shaped).c_str());
   } else {
@@ -44,9 +44,11 @@ void TrainModel::draw_cab_section() {
                          key_label_num0(), key_label_num1())
                          .c_str());
   option(tr("On foot outside: collide with objects (off: only the ground and trains)"),
-         walk_collides_objects);
-  option(tr("Through an open passage door: the next car's salon or cab"), see_through_open_passage);
-  option(tr("And through a shut one (its glass)"), see_through_shut_passage);
+         settings.walk_collides_objects(), settings, &TrainSettings::set_walk_collides_objects);
+  option(tr("Through an open passage door: the next car's salon or cab"), settings.see_through_open_passage(),
+         settings, &TrainSettings::set_see_through_open_passage);
+  option(tr("And through a shut one (its glass)"), settings.see_through_shut_passage(), settings,
+         &TrainSettings::set_see_through_shut_passage);
   float walk = engineer.state().walk_speed;
   float run = engineer.state().run_speed;
   ImGui::SetNextItemWidth(kSliderWidth);

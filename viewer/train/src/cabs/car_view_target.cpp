@@ -6,7 +6,7 @@
 namespace tarvelo::viewer {
 
 void TrainModel::aim_car_view(ViewerCamera& camera) {
-  Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
+  Unit* unit = following.train() ? unit_of(*following.train()) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;
   const std::uint64_t car = car_views.current() == 1 ? 0 : unit->cars.size() - 1;

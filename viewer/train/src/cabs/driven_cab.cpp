@@ -18,11 +18,7 @@ std::optional<std::uint64_t> TrainModel::choose_driven_car(const Unit& unit) {
 
 void TrainModel::select_driven_cab(std::uint64_t car) {
   engineer.reset();
-  viewed_cab.reset();
-  driven_cab.reset();
-  driven_car = -1;
-  viewed_car = -1;
-  driven_cab_requested = 0;
+  cabs.forget(false);
   if (units.empty()) return;
   const std::optional<std::uint64_t> chosen =
       car == kAnyCar ? choose_driven_car(player_unit()) : std::optional(car);
@@ -31,34 +27,32 @@ void TrainModel::select_driven_cab(std::uint64_t car) {
   if (!driven.definition) return;
   const core::VirtualPath file = formats::trainset_file_path(driven.folder, driven.definition->name,
                                                              driven.definition->engine.has_value());
-  driven_cab = CabView::create(*vfs, *driven.definition, file);
-  if (driven_cab) driven_car = static_cast<std::int64_t>(*chosen);
+  cabs.drive(CabView::create(*vfs, *driven.definition, file), static_cast<std::int64_t>(*chosen));
 }
 
 void TrainModel::view_driven_cab() {
-  if (!driven_cab) select_driven_cab(kAnyCar);
-  if (!driven_cab || driven_car < 0) return;
-  viewed_cab.reset();
-  viewed_car = driven_car;
+  if (!cabs.driven()) select_driven_cab(kAnyCar);
+  if (!cabs.driven() || cabs.driven_car() < 0) return;
+  cabs.view_driven();
   engineer.sit(0);
 }
 
 void TrainModel::drop_second_cab(bool face) {
-  viewed_cab.reset();
-  viewed_car = driven_car;
+  cabs.view_driven();
   if (!face) {
     engineer.reset();
     return;
   }
-  const CabView* cab = driven_cab.get();
+  const CabView* cab = cabs.driven();
   if (!cab || cab->standing_places.empty()) {
     engineer.sit(0);
     return;
   }
   // The standing place furthest towards the cab's end, by more than half a metre each.
   bool flipped = false;
-  if (!units.empty() && driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < player_unit().cars.size())
-    flipped = player_unit().cars[static_cast<std::size_t>(driven_car)].flipped;
+  if (!units.empty() && cabs.driven_car() >= 0 &&
+      static_cast<std::uint64_t>(cabs.driven_car()) < player_unit().cars.size())
+    flipped = player_unit().cars[static_cast<std::size_t>(cabs.driven_car())].flipped;
   const float direction = (cab->faces_rear ? -1.0f : 1.0f) * (flipped ? -1.0f : 1.0f);
   std::size_t best = 0;
   for (std::size_t i = 1; i < cab->standing_places.size(); ++i)
@@ -71,8 +65,7 @@ void TrainModel::drop_second_cab(bool face) {
 }
 
 void TrainModel::return_to_driven_cab(bool outside, const glm::vec3& position) {
-  viewed_cab.reset();
-  viewed_car = driven_car;
+  cabs.view_driven();
   if (!outside) {
     engineer.reset();
     return;

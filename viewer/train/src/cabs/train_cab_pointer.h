@@ -24,15 +24,16 @@ class TrainCabPointer {
               bool shift, float wheel, bool released, const glm::vec2& cursor, bool held);
   // The control under the cursor; null when none is.
   const CabPick* hovered() const { return hit_.found ? &hit_ : nullptr; }
-  // As though the cursor were over `pick` (none when it found nothing), for tests and the probe.
-  void hover(const CabPick& pick) { hit_ = pick; }
+  // The seam by which tests and the probe put the cursor over `pick` (none when it found nothing).
+  void hover_for_tests(const CabPick& pick) { hit_ = pick; }
   // Forgets the control under the cursor and the placement, as when the train is left.
   void forget() {
     hit_ = {};
     fixed_pose_.reset();
   }
-  // Places the cab there in place of the car's pose; none gives the pose back.
-  void place_cab(const std::optional<glm::mat4>& placement) { fixed_pose_ = placement; }
+  // The seam by which tests place the cab there in place of the car's pose; none gives the pose
+  // back.
+  void place_cab_for_tests(const std::optional<glm::mat4>& placement) { fixed_pose_ = placement; }
   const glm::vec2& drag_cursor() const { return drag_cursor_; }
 
  private:

@@ -3,13 +3,15 @@
 
 namespace tarvelo::viewer {
 
-std::int64_t TrainModel::viewed_cab_car() const { return viewed_car >= 0 ? viewed_car : driven_car; }
+std::int64_t TrainModel::viewed_cab_car() const {
+  return cabs.viewed_car() >= 0 ? cabs.viewed_car() : cabs.driven_car();
+}
 
 // The second viewed car shares the driven car's cab view when it is that car.
 CabView* TrainModel::viewed_cab_view() const {
   const std::int64_t car = viewed_cab_car();
   if (car < 0) return nullptr;
-  return car == driven_car ? driven_cab.get() : viewed_cab.get();
+  return car == cabs.driven_car() ? cabs.driven() : cabs.second();
 }
 
 std::optional<glm::mat4> TrainModel::viewed_cab_transform() const {

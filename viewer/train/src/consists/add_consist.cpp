@@ -45,7 +45,7 @@ std::uint64_t TrainModel::add_consist(const TrainToPlace& place, bool is_remote,
 
 std::uint64_t TrainModel::take_in_network_train(const TrainToPlace& place, std::string* error) {
   const std::uint64_t id = add_consist(place, false, error);
-  if (id == 0 || !legacy_dlls) return id;
+  if (id == 0 || !dlls.running()) return id;
   Unit* unit = unit_of(id);
   if (!unit) return id;
   // The player's own train runs its DLLs in the set with his other trains.

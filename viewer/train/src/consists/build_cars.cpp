@@ -90,27 +90,22 @@ std::string TrainModel::build_cars(const std::string& name,
     cars.push_back(std::move(car));
   }
 
-  if (!distributor_setting_read) {
-    // Read once per view: a later change of the settings file waits for the next view.
-    distributor_setting_read = true;
-    distributor_stability = read_setting("distributor_stability").value_or("0") == "1";
-  }
   unit.name = name;
   unit.freight = no_carriage;
   unit.cars = std::move(cars);
-  simulation::TrainSettings settings;
-  settings.coupler_substeps = 1;
-  settings.coupler_break_events = true;
-  settings.derailment = true;
-  settings.realistic_air = 0;
-  settings.body_motion = 1;
-  settings.track_roughness = 1.0f;
-  settings.distributor_stability = distributor_stability;
-  unit.train = std::make_unique<simulation::Train>(std::move(specs), settings);
+  simulation::TrainSettings simulated;
+  simulated.coupler_substeps = 1;
+  simulated.coupler_break_events = true;
+  simulated.derailment = true;
+  simulated.realistic_air = 0;
+  simulated.body_motion = 1;
+  simulated.track_roughness = 1.0f;
+  simulated.distributor_stability = settings.distributor_stability();
+  unit.train = std::make_unique<simulation::Train>(std::move(specs), simulated);
   for (std::size_t i = 0; i < entries.size(); ++i)
     if (entries[i].place_drag != 0) unit.train->set_car_flags(i, 3, entries[i].place_drag, true);
-  unit.train->set_coupler_substeps(static_cast<std::uint32_t>(std::max(1, coupler_substeps)));
-  if (realistic_air) unit.train->set_realistic_air(1);
+  unit.train->set_coupler_substeps(static_cast<std::uint32_t>(std::max(1, settings.coupler_substeps())));
+  if (settings.realistic_air()) unit.train->set_realistic_air(1);
   return {};
 }
 

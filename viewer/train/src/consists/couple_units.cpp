@@ -25,7 +25,8 @@ std::size_t TrainModel::couple_units(const simulation::Train* a, const simulatio
                                      bool turned) {
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
   if (!units.empty() && player_unit().role == kRoleDriven)
-    remembered.emplace(car_id_at(player_unit(), driven_car), car_id_at(player_unit(), viewed_car));
+    remembered.emplace(car_id_at(player_unit(), cabs.driven_car()),
+                       car_id_at(player_unit(), cabs.viewed_car()));
 
   const auto holds = [](const simulation::Train* train) {
     return [train](const Unit& unit) { return train && unit.train.get() == train; };
@@ -56,7 +57,7 @@ std::size_t TrainModel::couple_units(const simulation::Train* a, const simulatio
     ua.cars.insert(ua.cars.end(), std::make_move_iterator(joining.begin()),
                    std::make_move_iterator(joining.end()));
   }
-  ua.in_dll_set = (ua.in_dll_set || ub.in_dll_set) && legacy_dlls;
+  ua.in_dll_set = (ua.in_dll_set || ub.in_dll_set) && dlls.running();
   units.erase(units.begin() + static_cast<std::ptrdiff_t>(ib));
   if (ia > ib) --ia;
 

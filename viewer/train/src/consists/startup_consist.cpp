@@ -26,14 +26,16 @@ std::string TrainModel::load_startup_consist(std::string_view name) {
   // The old cars point into the old definitions: the Units go first.
   units.clear();
   step_counts.clear();
-  followed_train.reset();
+  following.forget_train();
   wagon_definitions = std::move(definitions);
   ++train_counter;
   for (Car& car : unit.cars)
     car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
   unit.role = kRoleDriven;
-  keyboard_handles = simulation::make_keyboard_controller(*unit.train, kAnyCar);
+  keyboard.take(*unit.train, kAnyCar);
   units.push_back(std::move(unit));
+  // A train just built has no air of the DLLs' own yet: their brake outputs are taken.
+  dlls.enter_next_with_brakes();
   start_player_dlls();
   return {};
 }

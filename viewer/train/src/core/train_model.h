@@ -14,7 +14,6 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <future>
 #include <limits>
 #include <map>
 #include <memory>
@@ -32,17 +31,23 @@
 
 #include "activity/train_activity.h"
 #include "cabs/train_cab_pointer.h"
+#include "cabs/train_cabs.h"
+#include "dlls/train_dlls.h"
+#include "dlls/train_plugin.h"
 #include "doors/train_door_views.h"
 #include "drawing/train_drawing.h"
 #include "engineer/train_cab_sway.h"
 #include "engineer/train_engineer_frame.h"
+#include "frame/train_following.h"
 #include "frame/train_requests.h"
 #include "frame/train_step_counts.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
+#include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
+#include "settings/train_settings.h"
 #include "sounds/train_sounds.h"
 #include "tape/train_tape.h"
 #include "tarvelo/audio/clip_cache.h"
@@ -121,10 +126,6 @@ class ModelLibrary;
 class ModelRenderer;
 }  // namespace tarvelo::renderer
 
-namespace tarvelo::trainplugin {
-class NativeLocomotive;
-}  // namespace tarvelo::trainplugin
-
 namespace tarvelo::simulation {
 class SignalSystem;
 class TrackNetwork;
@@ -132,7 +133,6 @@ class TrackNetwork;
 
 namespace tarvelo::viewer {
 
-struct LegacyDlls;
 class SceneTrains;
 struct SmokeSource;
 struct WorldLabel;
@@ -235,17 +235,8 @@ class TrainModel {
   // equalising reservoir on the indicator the engine names when the simulator works the valve;
   // null when the car has none.
   const dllhost::UnitOutput* dll_cab_record(std::uint64_t car);
-  // The cab readings of dll_cab_record's record, in dll_cab_readings_state until the next call;
-  // null when the car has none.
+  // The cab readings of dll_cab_record's record, until the next call; null when the car has none.
   const CabReadings* dll_cab_readings(std::uint64_t car);
-  CabReadings dll_cab_readings_state;
-  // The cab readings of the driven car worked by the keyboard, whose cab has a speedometer or
-  // the keyboard's handles: every display at its initial state, the speedometers at the train's
-  // speed, the handles where the keys put them; null otherwise.
-  const CabReadings* keyboard_cab_record(const CabView& cab, std::uint64_t car, std::int32_t signal_state);
-  CabReadings keyboard_cab_state;
-  mutable CabReadings caption_readings;  // the captions' copy of the viewed car's DLL record
-  std::optional<float> speedometer_kmh;  // what the drawn cab's speedometer showed last
 
   // Paths for a train to follow.
   std::string set_train_path(std::uint64_t train, formats::TrackPath path,
@@ -358,8 +349,6 @@ class TrainModel {
   // The driven locomotive's DLL set (with its cab keys on or the engineer about) or its native
   // plug-in has the keyboard, while the player is off or in the driven car's cab.
   bool cab_keys_take_keyboard() const;
-  // The DLL set takes the cab keys: they are on, or the engineer is about.
-  bool dll_set_takes_cab_keys() const;
   // The engineer seated or standing in a cab, or seated only, and no car view on (src/cabs).
   bool is_in_cab() const;
   // Whether a camera at `eye` is the cab's own: where the engineer's update left it this frame.
@@ -417,8 +406,6 @@ class TrainModel {
   std::vector<TrainSummary> train_summaries() const;
   std::string status_line() const;
   // The status line's segments of the parts that keep their own state; empty while absent.
-  std::string native_plugin_status() const;
-  std::string dll_status() const;
   std::string cab_screen_status() const;
   std::string next_rooms_status() const;
 
@@ -445,7 +432,6 @@ class TrainModel {
   // The 3D cab section of the window being built: the 3D cab, its help, the walking options.
   void draw_cab_section();
   void step_trains();
-  void apply_driving_keys(const SceneInput& input);
   void handle_toggle_keys(const SceneInput& input);
   void apply_start_view(ViewerCamera& camera);
   // Shape loads, nearest trains first and six at most in flight; far trains' models let go.
@@ -586,19 +572,15 @@ class TrainModel {
   // `delay` seconds of the running time `now` (none for a delay of 0 or less).
   using DllKeyHold = HeldKey;
   std::vector<KeyEvent> dll_key_events(std::span<const KeyEvent> events, double now, double delay);
-  // `engineer_at`: where the engineer is in the world while a cab view is shown.
-  void forward_dll_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
-  void native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>& engineer_at);
+  // Where the engineer's eye is in the viewed cab's frame, where the cab keys' reach is measured;
+  // not valid unless he is in a cab that is drawn.
+  EngineerPosition engineer_in_cab_frame() const;
   void set_dll_air(std::uint8_t mode);
-  void tell_dlls_engineer_present(bool present);
-  void sync_dll_switches();
   // The locomotive-DLL set's share of a step: its consistency, world inputs and exchange.
   void step_legacy_dlls();
   bool dll_groups_match() const;
   // Re-lays the set out over every Unit in it; false when the set refused the new trains.
   bool restart_legacy_dlls();
-  bool native_plugin_present() const;
-  void take_plugin_outputs();
   void refresh_plugin_cab_record();
   void aim_car_view(ViewerCamera& camera);
   // One train of the activity (`service`'s `train_id`) as a train to place; a missing consist or
@@ -638,9 +620,6 @@ class TrainModel {
   // The couplings and splits others are told of, and the couplings asked of the server (src/roles).
   TrainRecords records;
 
-  // Cab views of cars other than the driven and the viewed one, by car id.
-  std::map<std::uint32_t, std::unique_ptr<CabView>> cab_view_cache;
-
   // Route and content.
   std::shared_ptr<core::Vfs> vfs;
   core::VirtualPath route_folder;
@@ -668,7 +647,6 @@ class TrainModel {
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   // The terrain and the walk world the engineer walks on (src/ground).
   TrainGround ground;
-  std::optional<std::uint64_t> followed_train;
   std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
   std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
 
@@ -676,69 +654,39 @@ class TrainModel {
   TrainStepCounts step_counts;
 
   // Driving.
-  std::shared_ptr<simulation::DriverHandles> keyboard_handles;  // absent without a locomotive
+  // The keyboard's handles, absent without a locomotive (src/roles).
+  TrainKeyboard keyboard;
   // The toggle keys' state of the driven train (src/roles).
   TrainToggles toggles;
-  // The driven car's native plug-in, the car it runs on, the definition it was made for, its
-  // cab key table and its cab record (made again each frame while it runs).
-  std::shared_ptr<trainplugin::NativeLocomotive> native_plugin;
-  const formats::WagonDefinition* plugin_definition = nullptr;
-  std::int64_t plugin_car = -1;
-  std::vector<CabKey> plugin_values;
-  std::map<std::uint32_t, bool> plugin_step_down;  // by parameter: a click walks it down
-  std::unique_ptr<dllhost::UnitOutput> plugin_cab_state;
-  std::unique_ptr<dllhost::UnitOutput> dll_cab_state;  // the copy dll_cab_record changed
-  // The running locomotive-DLL set of the player's trains, and why the last start gave none.
-  std::unique_ptr<LegacyDlls> legacy_dlls;
-  std::string dll_problem;
-  // The Wine prefix that a first DLL start makes, in the background while the player reads why
-  // the DLLs wait; its result is the failure text, empty when made.
-  std::future<std::string> dll_prefix_job;
-  std::filesystem::path dll_host;      // the DLL host a set starts; empty: the one beside the program
-  bool dll_enter_with_brakes = false;  // the next start enters the DLLs with their brakes applied
-  std::int32_t server_dll_mode = -1;   // the locomotives' start: 0 cold, 1 on, 2 running, -1 not given
-  std::vector<std::vector<std::uint32_t>> dll_groups;  // car ids of each train in the set, group 0 first
-  std::unique_ptr<CabView> driven_cab;
-  std::int64_t driven_car = -1;
-  std::uint8_t driven_cab_requested = 0;
+  // The driven car's native plug-in (src/dlls).
+  TrainPlugin plugin;
+  // The running locomotive-DLL set of the player's trains and what goes with it (src/dlls).
+  TrainDlls dlls;
+  // The driven cab, the second one viewed and the kept ones (src/cabs).
+  TrainCabs cabs;
   Engineer engineer;
   // The engineer's share of each frame around his update, and the cab camera's spring (src/engineer).
   TrainEngineerFrame engineer_walk;
   TrainCabSway cab_sway;
-  std::int64_t viewed_car = -1;
   // The mouse in the 3D cab (src/cabs).
   TrainCabPointer cab_pointer;
-  // The walking options of the 3D cab section.
-  std::uint8_t walk_collides_objects = 1;
-  std::uint8_t see_through_open_passage = 1;
-  std::uint8_t see_through_shut_passage = 0;
-  std::unique_ptr<CabView> viewed_cab;
   SignalUnitsTask signal_units_task;
   double time_of_day = 43200;
-  // How far the DLLs' last item scan reached ahead of the front and behind the rear (m).
-  double dll_searched_ahead = 0, dll_searched_behind = 0;
   double step_time = 0;  // since the last simulation step
-  // The camera rides behind `followed_train`, else the player's train (V, the trains window).
-  bool camera_follows = true;
-  bool service_marks = false;  // sidings named with a leading '%' are listed too
+  // The follow camera's choice (src/frame).
+  TrainFollowing following;
   // The speed-recorder tape and the brake log beside it (src/tape).
   TrainTape tape;
   // The overlay windows and the trains window's choices (src/windows).
   TrainWindows windows;
 
-  // Train settings.
-  std::int32_t coupler_substeps = 1;
-  bool realistic_air = false;
-  bool distributor_stability = false;
-  bool distributor_setting_read = false;
-  float body_sway_scale = 1.0f;
+  // The player's choices for the trains (src/settings).
+  TrainSettings settings;
 
   // Paths and the player's train.
   std::vector<formats::TrackPath> route_paths;
   std::int32_t start_path = 0;
   std::string driven_train_name;
-  std::string status_text;                  // the message shown to the player
-  std::vector<std::string> shown_messages;  // every message shown, for a capture's report
 
   // The start-up train, its path and what is waiting for the next update.
   std::vector<formats::TrackPath> activity_paths;

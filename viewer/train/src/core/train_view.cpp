@@ -47,8 +47,8 @@ std::vector<CarSoundChange> TrainView::take_car_sound_changes(std::uint64_t trai
 }
 void TrainView::follow_train(std::uint64_t train) { model_->follow_train(train); }
 void TrainView::jump_to_train(std::uint64_t train) { model_->jump_to_train(train); }
-std::optional<std::uint64_t> TrainView::followed_train() const { return model_->followed_train; }
-void TrainView::show_status(std::string text) { model_->status_text = std::move(text); }
+std::optional<std::uint64_t> TrainView::followed_train() const { return model_->following.train(); }
+void TrainView::show_status(std::string text) { model_->windows.show_message(std::move(text)); }
 
 std::string TrainView::place_consist(std::string_view name, const simulation::TrackLocation& place,
                                      std::uint8_t role, std::optional<std::uint8_t> service_kind,
@@ -87,7 +87,7 @@ std::string TrainView::save_path(std::uint64_t train, const std::string& name) {
 void TrainView::cancel_path(std::uint64_t train) { model_->cancel_path(train); }
 
 void TrainView::set_network_game(bool on) { model_->network_game = on; }
-void TrainView::set_server_dll_mode(std::int32_t mode) { model_->server_dll_mode = mode; }
+void TrainView::set_server_dll_mode(std::int32_t mode) { model_->dlls.set_server_mode(mode); }
 std::set<std::uint64_t>& TrainView::own_network_trains() { return model_->own_network_trains; }
 std::set<std::uint64_t>& TrainView::sound_sent_trains() { return model_->sound_sent_trains; }
 std::vector<CouplingRecord> TrainView::take_couplings() { return model_->records.take_couplings(); }

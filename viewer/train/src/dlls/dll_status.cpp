@@ -6,9 +6,9 @@
 
 namespace tarvelo::viewer {
 
-std::string TrainModel::dll_status() const {
-  if (!legacy_dlls) return {};
-  const LegacyDlls& set = *legacy_dlls;
+std::string TrainDlls::status(const TrainModel& trains) const {
+  if (!set_) return {};
+  const LegacyDlls& set = *set_;
   const trainplugin::LegacyWorld& w = set.world;
   std::size_t ahead = 0, under = 0, behind = 0;
   for (const dllhost::ItemAhead& item : w.items_ahead) {
@@ -28,16 +28,17 @@ std::string TrainModel::dll_status() const {
   std::string line = core::printf_text(
       "; dll items %zu ahead %zu under %zu behind (searched %.0f / %.0f m, asked %.0f m), alsn signals %zu, "
       "%zu with an entry",
-      ahead, under, behind, dll_searched_ahead, dll_searched_behind, static_cast<double>(set.scan_distance()),
+      ahead, under, behind, searched_ahead_, searched_behind_, static_cast<double>(set.scan_distance()),
       signal_count, with_entry);
   const std::int64_t player = set.consist ? set.driven_unit() + 1 : 0;
-  line +=
-      core::printf_text("; dll player car %zu, cab car %zu, engineer %s in car %zu",
-                        static_cast<std::size_t>(player), static_cast<std::size_t>(driven_car + 1),
-                        engineer_mode_word(engineer.state().mode), static_cast<std::size_t>(viewed_car + 1));
-  const std::size_t trains = set.dll_host_train_count();
-  line += "; dll host trains " + std::to_string(trains) + " (";
-  for (std::size_t g = 0; g < trains; ++g) {
+  line += core::printf_text("; dll player car %zu, cab car %zu, engineer %s in car %zu",
+                            static_cast<std::size_t>(player),
+                            static_cast<std::size_t>(trains.cabs.driven_car() + 1),
+                            engineer_mode_word(trains.engineer.state().mode),
+                            static_cast<std::size_t>(trains.cabs.viewed_car() + 1));
+  const std::size_t host_trains = set.dll_host_train_count();
+  line += "; dll host trains " + std::to_string(host_trains) + " (";
+  for (std::size_t g = 0; g < host_trains; ++g) {
     const std::vector<std::uint64_t>& offsets = set.consist->group_offsets();
     const std::uint64_t count = offsets[g + 1] - offsets[g];
     std::size_t initialised = 0, bound = 0;

@@ -59,24 +59,26 @@ dllhost::SignalRecord signal_record(const simulation::SignalSummary& s, std::int
 
 }  // namespace
 
-void TrainModel::feed_world() {
-  if (!legacy_dlls || units.empty() || player_unit().role != kRoleDriven || !player_unit().train) return;
-  const Unit& unit = player_unit();
+void TrainDlls::feed_world(TrainModel& trains) {
+  if (!set_ || trains.units.empty() || trains.player_unit().role != kRoleDriven ||
+      !trains.player_unit().train)
+    return;
+  const ViewUnit& unit = trains.player_unit();
   const simulation::Train& train = *unit.train;
-  trainplugin::LegacyWorld& w = legacy_dlls->world;
+  trainplugin::LegacyWorld& w = set_->world;
 
   // 1 The taped car: one of the DLLs' own cars, or one they do not drive.
   w.control_holder = -1;
-  if (const auto taped = tape.find_car(*this))
+  if (const auto taped = trains.tape.find_car(trains))
     w.control_holder =
         taped->first == 0 && unit.dll_group == 0 ? static_cast<std::int32_t>(taped->second) : kOtherTrain;
-  else if (tape.recorded_car() != 0)
+  else if (trains.tape.recorded_car() != 0)
     w.control_holder = kOtherTrain;
 
   // 2, 3
-  w.time_of_day = std::floor(time_of_day);
-  w.night = lights.night() ? 1 : 0;
-  w.default_limit = speed_limits ? speed_limits->default_limit() : 0.0f;
+  w.time_of_day = std::floor(trains.time_of_day);
+  w.night = trains.lights.night() ? 1 : 0;
+  w.default_limit = trains.speed_limits ? trains.speed_limits->default_limit() : 0.0f;
   w.items_ahead.clear();
   w.sound_triggers.clear();
   w.track_database = nullptr;
@@ -84,14 +86,14 @@ void TrainModel::feed_world() {
   // 4 The items around the train, signals aside: they reach the DLLs through the signal lists.
   if (const simulation::TrackNetwork* track_network = train.network()) {
     w.track_database = &track_network->database();
-    const double reach = scan_reach(legacy_dlls->scan_distance());
+    const double reach = scan_reach(set_->scan_distance());
     w.look_ahead = static_cast<float>(reach);
     const double length = train.length();
     if (const std::optional<simulation::TrackTraveller> rear = train.rear()) {
       const simulation::LookAhead ahead =
           simulation::look_ahead(*track_network, rear->node, rear->offset, rear->forward, length + reach,
                                  non_signal_item, kMostItems);
-      dll_searched_ahead = ahead.distance - length;
+      searched_ahead_ = ahead.distance - length;
       for (const simulation::LookAheadItem& item : ahead.items) {
         const double from_front = item.distance - length;
         w.items_ahead.push_back({static_cast<float>(from_front), static_cast<float>(item.distance),
@@ -99,7 +101,7 @@ void TrainModel::feed_world() {
       }
       const simulation::LookAhead behind = simulation::look_ahead(
           *track_network, rear->node, rear->offset, !rear->forward, reach, non_signal_item, kMostItems);
-      dll_searched_behind = behind.distance;
+      searched_behind_ = behind.distance;
       for (const simulation::LookAheadItem& item : behind.items)
         w.items_ahead.push_back(
             {static_cast<float>(item.distance), static_cast<float>(-item.distance), 2, 0, item.item});
@@ -120,9 +122,9 @@ void TrainModel::feed_world() {
   w.speed_limits.fill(-1.0f);
   w.next_limit = -1;
   w.next_limit_distance = -1;
-  if (speed_limits) {
-    const simulation::SpeedLimit limit = speed_limits->evaluate(
-        train, static_cast<simulation::TrainCategory>(limit_category(unit)), kLimitReach);
+  if (trains.speed_limits) {
+    const simulation::SpeedLimit limit = trains.speed_limits->evaluate(
+        train, static_cast<simulation::TrainCategory>(trains.limit_category(unit)), kLimitReach);
     w.speed_limits[0] = limit.current;
     w.speed_limits[1] = limit.next;
     if (limit.next >= 0) {
@@ -136,14 +138,14 @@ void TrainModel::feed_world() {
   w.signals[1].clear();
   w.signals[2].clear();
   w.signals[3].clear();
-  if (!signals) return;
-  const SignalUnits* table = signal_units();
+  if (!trains.signals) return;
+  const SignalUnits* table = trains.signal_units();
   w.signal_units = table ? &table->units : nullptr;
   const double near = train.cars().empty() ? 0.0 : std::abs(double{train.cars().front().speed}) * 0.05 * 1.5;
   std::vector<dllhost::SignalRecord> near_behind;
   for (const bool front : {true, false}) {
-    for (const simulation::SignalSummary& s : signals->train_signals(train, front)) {
-      const dllhost::SignalRecord record = signal_record(s, signal_unit_of(table, signals, s.signal));
+    for (const simulation::SignalSummary& s : trains.signals->train_signals(train, front)) {
+      const dllhost::SignalRecord record = signal_record(s, signal_unit_of(table, trains.signals, s.signal));
       if (s.distance > near)
         w.signals[front ? 1 : 2].push_back(record);
       else
@@ -151,15 +153,16 @@ void TrainModel::feed_world() {
     }
   }
   w.signals[3].insert(w.signals[3].end(), near_behind.begin(), near_behind.end());
-  const simulation::NextSignal next = signals->train_state(train);
+  const simulation::NextSignal next = trains.signals->train_state(train);
   if (next.valid) {
     dllhost::SignalRecord r{};
     r.distance = static_cast<float>(next.distance);
     for (std::uint32_t& state : r.states) state = next.aspect;
     r.kinds = 0;
     r.value = next.speed;
-    r.signal_unit =
-        next.signal >= 0 ? signal_unit_of(table, signals, static_cast<std::uint64_t>(next.signal)) : -1;
+    r.signal_unit = next.signal >= 0
+                        ? signal_unit_of(table, trains.signals, static_cast<std::uint64_t>(next.signal))
+                        : -1;
     w.signals[0].push_back(r);
     w.speed_limits[3] = -1;
     w.speed_limits[4] = next.speed;

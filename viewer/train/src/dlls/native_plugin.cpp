@@ -11,6 +11,7 @@
 #include "tarvelo/core/printf_text.h"
 #include "tarvelo/core/vfs.h"
 #include "tarvelo/formats/stock/wagon_definition.h"
+#include "tarvelo/simulation/trains/locomotive_controller.h"
 #include "tarvelo/trainplugin/legacy_consist.h"
 #include "tarvelo/trainplugin/plugin/native_locomotive.h"
 #include "tarvelo/viewer/shell/text/text_table.h"
@@ -54,11 +55,20 @@ float within_notches(double value, std::int32_t states) {
 
 }  // namespace
 
-void TrainModel::attach_native() {
+TrainPlugin::TrainPlugin() = default;
+TrainPlugin::~TrainPlugin() = default;
+
+void TrainModel::attach_native() { plugin.attach(*this); }
+void TrainModel::refresh_plugin_cab_record() { plugin.refresh_cab_record(*this); }
+void TrainModel::step_plugin_parameter(std::uint32_t index, std::int32_t step) {
+  plugin.step_parameter(*this, index, step);
+}
+
+void TrainPlugin::attach(TrainModel& trains) {
   // Hands each control step to the plug-in, which does not take over the brakes.
   class Forward : public simulation::LocomotiveController {
    public:
-    explicit Forward(std::shared_ptr<trainplugin::NativeLocomotive> plugin) : plugin_(std::move(plugin)) {}
+    explicit Forward(std::shared_ptr<trainplugin::NativeLocomotive> loaded) : plugin_(std::move(loaded)) {}
     void update(float dt, const simulation::LocomotiveInputs& inputs,
                 simulation::ControllerOutputs& outputs) override {
       plugin_->update(dt, inputs, outputs);
@@ -68,107 +78,133 @@ void TrainModel::attach_native() {
     std::shared_ptr<trainplugin::NativeLocomotive> plugin_;
   };
 
-  plugin_car = -1;
-  plugin_values.clear();
-  plugin_step_down.clear();
-  plugin_cab_state.reset();
-  const bool driven = !units.empty() && player_unit().train && player_unit().role == kRoleDriven &&
-                      driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < player_unit().cars.size();
-  const ViewCar* car = driven ? &player_unit().cars[static_cast<std::size_t>(driven_car)] : nullptr;
+  car_ = -1;
+  keys_.clear();
+  step_down_.clear();
+  cab_state_.reset();
+  const std::int64_t driven_index = trains.cabs.driven_car();
+  const bool driven = !trains.units.empty() && trains.player_unit().train &&
+                      trains.player_unit().role == kRoleDriven && driven_index >= 0 &&
+                      static_cast<std::uint64_t>(driven_index) < trains.player_unit().cars.size();
+  const ViewCar* car = driven ? &trains.player_unit().cars[static_cast<std::size_t>(driven_index)] : nullptr;
   const formats::WagonDefinition* definition = car ? car->definition : nullptr;
   if (!definition || !definition->engine || definition->engine->train_plugin.empty() ||
-      dll_car_flag(0, static_cast<std::uint64_t>(driven_car))) {
-    native_plugin.reset();
-    plugin_definition = nullptr;
+      trains.dlls.car_flag(trains, 0, static_cast<std::uint64_t>(driven_index))) {
+    drop();
     return;
   }
   const std::string& name = definition->engine->train_plugin;
-  if (!native_plugin || plugin_definition != definition) {
-    native_plugin.reset();
-    plugin_definition = nullptr;
+  if (!plugin_ || definition_ != definition) {
+    drop();
     std::string error;
-    const std::filesystem::path file = vfs ? plugin_file(*vfs, *car, name, error) : std::filesystem::path();
+    const std::filesystem::path file =
+        trains.vfs ? plugin_file(*trains.vfs, *car, name, error) : std::filesystem::path();
     if (file.empty()) {
-      status_text = trf("native plugin %s: not found", name.c_str());
+      trains.windows.show_message(trf("native plugin %s: not found", name.c_str()));
       std::fprintf(stderr, "native plugin %s: not found %s\n", name.c_str(), error.c_str());
       std::fflush(stderr);
       return;
     }
-    std::unique_ptr<trainplugin::NativeLocomotive> loaded = trainplugin::load_native_locomotive(
-        file, *definition, driven_cab ? &driven_cab->interior : nullptr, &error);
+    const CabView* cab = trains.cabs.driven();
+    std::unique_ptr<trainplugin::NativeLocomotive> loaded =
+        trainplugin::load_native_locomotive(file, *definition, cab ? &cab->interior : nullptr, &error);
     if (!loaded) {
-      status_text = trf("native plugin: %s", error.c_str());
+      trains.windows.show_message(trf("native plugin: %s", error.c_str()));
       std::fprintf(stderr, "native plugin: %s\n", error.c_str());
       std::fflush(stderr);
       return;
     }
-    native_plugin = std::move(loaded);
-    plugin_definition = definition;
-    std::fprintf(stderr, "native plugin: %s on car %zu\n", native_plugin->name().c_str(),
-                 static_cast<std::size_t>(driven_car + 1));
+    plugin_ = std::move(loaded);
+    definition_ = definition;
+    std::fprintf(stderr, "native plugin: %s on car %zu\n", plugin_->name().c_str(),
+                 static_cast<std::size_t>(driven_index + 1));
     std::fflush(stderr);
   }
-  plugin_car = driven_car;
-  player_unit().train->set_controller(static_cast<std::uint64_t>(driven_car),
-                                      std::make_unique<Forward>(native_plugin));
-  native_plugin->set_active(true);
-  if (!driven_cab) return;
-  for (const formats::InteriorDetails::Switch& control : driven_cab->interior.switches) {
+  car_ = driven_index;
+  trains.player_unit().train->set_controller(static_cast<std::uint64_t>(driven_index),
+                                             std::make_unique<Forward>(plugin_));
+  plugin_->set_active(true);
+  if (!trains.cabs.driven()) return;
+  for (const formats::InteriorDetails::Switch& control : trains.cabs.driven()->interior.switches) {
     const std::size_t names = control.assign_keys.size();
     for (std::size_t k = 0; k < names && k < 2; ++k) {
       const KeyChord chord = parse_cab_key(control.assign_keys[k]);
       if (chord.key == 0) continue;
       const std::int32_t step = names >= 2 ? (k == 0 ? 1 : -1) : 0;
-      plugin_values.push_back(
-          {static_cast<std::uint32_t>(control.id), chord.key, chord.shift, chord.ctrl, step});
+      keys_.push_back({static_cast<std::uint32_t>(control.id), chord.key, chord.shift, chord.ctrl, step});
     }
   }
 }
 
-bool TrainModel::native_plugin_present() const { return native_plugin != nullptr; }
+void TrainPlugin::drop() {
+  plugin_.reset();
+  definition_ = nullptr;
+  car_ = -1;
+}
 
-void TrainModel::native_plugin_keys(std::span<const KeyEvent> events, const std::optional<glm::vec3>&) {
-  if (!native_plugin || plugin_car < 0 || plugin_values.empty()) return;
-  // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
-  EngineerPosition position;
-  if (engineer.in_cab() && drawing.cab_matrix()) {
-    const glm::vec4 local = glm::inverse(*drawing.cab_matrix()) * glm::vec4(frame.eye, 1.0f);
-    position = {glm::vec3(local), true};
-  }
-  const CabView* cab = viewed_cab_view();
+void TrainPlugin::keys(TrainModel& trains, std::span<const KeyEvent> events) {
+  if (!plugin_ || car_ < 0 || keys_.empty()) return;
+  const EngineerPosition position = trains.engineer_in_cab_frame();
+  const CabView* cab = trains.viewed_cab_view();
   for (const KeyEvent& event : events) {
     if (!event.pressed) continue;
-    for (const CabKey& row : plugin_values) {
+    for (const CabKey& row : keys_) {
       if (row.key != static_cast<std::uint32_t>(event.key) || row.shift != event.shift ||
           row.ctrl != event.ctrl)
         continue;
       const formats::InteriorDetails::Switch* item =
           cab ? cab->interior.find_item(static_cast<std::int32_t>(row.id)) : nullptr;
       if (item && !LegacyDlls::key_in_reach(*item, position)) continue;
-      step_plugin_parameter(row.id, row.step);
+      step_parameter(trains, row.id, row.step);
     }
   }
 }
 
-void TrainModel::take_plugin_outputs() {
-  if (!native_plugin || units.empty() || plugin_car < 0 ||
-      static_cast<std::uint64_t>(plugin_car) >= player_unit().cars.size())
-    return;
-  Car& car = player_unit().cars[static_cast<std::size_t>(plugin_car)];
-  for (const std::uint32_t value : native_plugin->take_values(false)) car.pending_events.push_back(value);
-  for (const std::uint32_t value : native_plugin->take_values(true)) car.cab_events.push_back(value);
-  for (std::string& message : native_plugin->take_messages()) status_text = std::move(message);
+void TrainPlugin::step_parameter(TrainModel& trains, std::uint32_t index, std::int32_t step) {
+  if (!plugin_ || index >= plugin_->controls().size()) return;
+  const trainplugin::PluginControl& control = plugin_->controls()[index];
+  const std::int32_t highest = std::max(control.states - 1, 0);
+  // A value that is not finite counts as notch 0.
+  const float value = std::isfinite(control.target) ? control.target : 0.0f;
+  const auto current = static_cast<std::int32_t>(std::lround(std::clamp(value, -1e6f, 1e6f)));
+  std::int32_t next = 0;
+  if (step != 0) {
+    next = std::clamp(current + step, 0, highest);
+  } else {
+    bool& down = step_down_[index];
+    if (current >= highest) down = true;
+    if (current <= 0) down = false;
+    next = std::clamp(down ? current - 1 : current + 1, 0, highest);
+  }
+  const auto wanted = static_cast<float>(next);
+  if (wanted == control.target) return;
+  if (!plugin_->set_parameter(static_cast<std::int32_t>(index), wanted))
+    trains.windows.show_message(tr("the locomotive refuses that"));
 }
 
-void TrainModel::refresh_plugin_cab_record() {
-  if (!native_plugin) {
-    plugin_cab_state.reset();
+void TrainPlugin::set_parameter(std::uint32_t id, float value) {
+  if (plugin_) plugin_->set_parameter(static_cast<std::int32_t>(id), value);
+}
+
+void TrainPlugin::take_outputs(TrainModel& trains) {
+  if (!plugin_ || trains.units.empty() || car_ < 0 ||
+      static_cast<std::uint64_t>(car_) >= trains.player_unit().cars.size())
+    return;
+  ViewCar& car = trains.player_unit().cars[static_cast<std::size_t>(car_)];
+  for (const std::uint32_t value : plugin_->take_values(false)) car.pending_events.push_back(value);
+  for (const std::uint32_t value : plugin_->take_values(true)) car.cab_events.push_back(value);
+  for (std::string& message : plugin_->take_messages()) trains.windows.show_message(std::move(message));
+}
+
+void TrainPlugin::refresh_cab_record(const TrainModel& trains) {
+  if (!plugin_) {
+    cab_state_.reset();
     return;
   }
-  if (!plugin_cab_state) plugin_cab_state = std::make_unique<dllhost::UnitOutput>();
-  dllhost::UnitOutput& record = *plugin_cab_state;
+  if (!cab_state_) cab_state_ = std::make_unique<dllhost::UnitOutput>();
+  dllhost::UnitOutput& record = *cab_state_;
   record.dll_ready = true;
-  const std::vector<trainplugin::PluginControl>& controls = native_plugin->controls();
+  const std::vector<trainplugin::PluginControl>& controls = plugin_->controls();
   record.controls.assign(controls.size(), dllhost::ControlRecord{});
   for (std::size_t i = 0; i < controls.size(); ++i) {
     const trainplugin::PluginControl& c = controls[i];
@@ -178,7 +214,7 @@ void TrainModel::refresh_plugin_cab_record() {
     entry.position = within_notches(c.position, c.states);
     entry.switch_64 = static_cast<std::uint32_t>(i);  // the control's id: the plug-in keeps them by id
   }
-  const std::vector<trainplugin::PluginDisplay>& displays = native_plugin->displays();
+  const std::vector<trainplugin::PluginDisplay>& displays = plugin_->displays();
   record.displays.assign(displays.size(), dllhost::DisplayRecord{});
   for (std::size_t i = 0; i < displays.size(); ++i) {
     // A gauge at NaN would have no place on its dial.
@@ -187,15 +223,15 @@ void TrainModel::refresh_plugin_cab_record() {
   }
   // The plug-in's flag byte marks the signal as valid; the cab's signal lamps show the aspect of
   // the player's train.
-  record.signal_valid = native_plugin->active();
+  record.signal_valid = plugin_->active();
   record.signal_word = 1;
-  record.signal_aspect = units.empty() ? 0 : train_signal_state(player_unit());
+  record.signal_aspect = trains.units.empty() ? 0 : trains.train_signal_state(trains.player_unit());
 }
 
-std::string TrainModel::native_plugin_status() const {
-  if (!native_plugin || plugin_car < 0) return {};
-  return core::printf_text("; native plugin '%s' on car %zu", native_plugin->name().c_str(),
-                           static_cast<std::size_t>(plugin_car + 1));
+std::string TrainPlugin::status() const {
+  if (!plugin_ || car_ < 0) return {};
+  return core::printf_text("; native plugin '%s' on car %zu", plugin_->name().c_str(),
+                           static_cast<std::size_t>(car_ + 1));
 }
 
 }  // namespace tarvelo::viewer

@@ -54,10 +54,11 @@ void TrainModel::update_car_doors(float dt) {
   // Whether the player's door keys see a car turned: its flipped flag against the driven car's,
   // that one taken the other way while the driven cab faces its car's rear.
   std::optional<bool> driver_flipped;
-  if (!units.empty() && driven_car >= 0 && static_cast<std::size_t>(driven_car) < player_unit().cars.size())
-    driver_flipped = player_unit().cars[static_cast<std::size_t>(driven_car)].flipped !=
-                     (driven_cab && driven_cab->faces_rear);
-  const bool keys_rule = !legacy_dlls && !native_plugin;
+  if (!units.empty() && cabs.driven_car() >= 0 &&
+      static_cast<std::size_t>(cabs.driven_car()) < player_unit().cars.size())
+    driver_flipped = player_unit().cars[static_cast<std::size_t>(cabs.driven_car())].flipped !=
+                     (cabs.driven() && cabs.driven()->faces_rear);
+  const bool keys_rule = !dlls.running() && !plugin.present();
   const bool doors_open[2] = {toggles.doors_open(1), toggles.doors_open(2)};
 
   for (std::size_t u = 0; u < units.size(); ++u) {

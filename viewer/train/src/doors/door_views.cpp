@@ -56,7 +56,8 @@ void TrainDoorViews::update(TrainModel& trains, float dt, const glm::vec3& viewp
   openings_.clear();
   car_ids_.clear();
   const bool inside = trains.engineer.in_cab();
-  if (!trains.see_through_open_passage || !inside || trains.car_views.current() != 0 || trains.units.empty())
+  if (!trains.settings.see_through_open_passage() || !inside || trains.car_views.current() != 0 ||
+      trains.units.empty())
     return;
   ViewUnit& unit = trains.player_unit();
   const std::int64_t viewed = trains.viewed_cab_car();
@@ -89,7 +90,8 @@ void TrainDoorViews::update(TrainModel& trains, float dt, const glm::vec3& viewp
       other->doors[*match].open = cab->doors[i].open;
     if (unit.cars[n].details.doors.empty()) other->animate_doors(dt);
     // 4. Shut doors only when asked; two openings at most.
-    if ((!trains.see_through_shut_passage && door_shut(*cab, i)) || openings_.size() >= 2) continue;
+    if ((!trains.settings.see_through_shut_passage() && door_shut(*cab, i)) || openings_.size() >= 2)
+      continue;
 
     // 5. The opening, in the cab's frame and then in the world.
     const auto& d = cab->interior.doors[i];

@@ -24,35 +24,35 @@ float along(const formats::InteriorDetails::Switch& s, float fraction) {
 
 }  // namespace
 
-const CabReadings* TrainModel::keyboard_cab_record(const CabView& cab, std::uint64_t car,
-                                                   std::int32_t signal_state) {
-  if (legacy_dlls || native_plugin || units.empty() || !player_unit().train ||
-      static_cast<std::int64_t>(car) != driven_car)
+const CabReadings* TrainDrawing::keyboard_cab_record(const TrainModel& trains, const CabView& cab,
+                                                     std::uint64_t car, std::int32_t signal_state) {
+  if (trains.dlls.running() || trains.plugin.present() || trains.units.empty() ||
+      !trains.player_unit().train || static_cast<std::int64_t>(car) != trains.cabs.driven_car())
     return nullptr;
   const auto& displays = cab.interior.displays;
   const auto& switches = cab.interior.switches;
   const bool gauges = std::any_of(displays.begin(), displays.end(), [](const auto& d) {
     return (d.flags & formats::esd_flag_speedometer) != 0 && d.id >= 0;
   });
-  const bool handles = keyboard_handles && std::any_of(switches.begin(), switches.end(), [](const auto& s) {
-                         return (s.flags & kHandleFlags) != 0;
-                       });
+  const bool handles =
+      trains.keyboard.handles() && std::any_of(switches.begin(), switches.end(),
+                                               [](const auto& s) { return (s.flags & kHandleFlags) != 0; });
   if (!gauges && !handles) return nullptr;
   std::int32_t most = 0;
   for (const auto& d : displays) most = std::max(most, d.id);
-  CabReadings& record = keyboard_cab_state;
+  CabReadings& record = keyboard_cab_;
   record.signal_valid = false;
   record.signal_aspect = signal_state;
   record.displays.assign(static_cast<std::size_t>(most) + 1, CabReadings::Display{});
   const float speed =
-      static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*player_unit().train)))));
+      static_cast<float>(core::kmh_of(double(std::abs(first_car_speed(*trains.player_unit().train)))));
   for (const auto& d : displays) {
     if (d.id < 0) continue;
     CabReadings::Display& shown = record.displays[static_cast<std::size_t>(d.id)];
     shown.state = d.initial_state;
     if ((d.flags & formats::esd_flag_speedometer) != 0) {
       shown.value = speed;
-      speedometer_kmh = speed;
+      speedometer_kmh_ = speed;
     }
   }
 
@@ -65,7 +65,7 @@ const CabReadings* TrainModel::keyboard_cab_record(const CabView& cab, std::uint
   std::int32_t last = -1;
   for (std::size_t i = 0; i < switches.size(); ++i) last = std::max(last, link_of(i));
   record.controls.assign(static_cast<std::size_t>(last) + 1, CabReadings::Control{});
-  const simulation::DriverHandles& h = *keyboard_handles;
+  const simulation::DriverHandles& h = *trains.keyboard.handles();
   for (std::size_t i = 0; i < switches.size(); ++i) {
     const std::int32_t link = link_of(i);
     if (link < 0) continue;

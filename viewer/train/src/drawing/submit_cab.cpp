@@ -29,7 +29,7 @@ bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, co
                                      const renderer::RenderModel* body, const glm::mat4& placement) {
   const ViewUnit& unit = trains.player_unit();
   const CabReadings* readings = trains.dll_cab_readings(car);
-  if (!readings) readings = trains.keyboard_cab_record(cab, car, trains.train_signal_state(unit));
+  if (!readings) readings = keyboard_cab_record(trains, cab, car, trains.train_signal_state(unit));
   parts_.clear();
   // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;
@@ -37,10 +37,10 @@ bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, co
     blend = CabView::DllBlend{trains.frame.dll_switch_values, trains.frame.dll_display_values,
                               trains.step_fraction()};
   // A switch the mouse drags shows where the DLL has it now, not a blend towards it.
-  if (blend && trains.legacy_dlls && trains.legacy_dlls->drag) {
-    const std::int64_t dragged_unit = trains.legacy_dlls->drag->unit;
-    if ((dragged_unit < 0 ? trains.driven_car : dragged_unit) == static_cast<std::int64_t>(car)) {
-      blend->dragged = static_cast<std::int32_t>(trains.legacy_dlls->drag->id);
+  if (blend && trains.dlls.dragging()) {
+    const std::int64_t dragged_unit = trains.dlls.set()->drag->unit;
+    if ((dragged_unit < 0 ? trains.cabs.driven_car() : dragged_unit) == static_cast<std::int64_t>(car)) {
+      blend->dragged = static_cast<std::int32_t>(trains.dlls.set()->drag->id);
       blend->dragging = true;
     }
   }

@@ -4,6 +4,7 @@
 // the world, its matrix and the shadow focus around it), empty unless the cab was drawn.
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -15,6 +16,7 @@
 #include "tarvelo/renderer/models/model_renderer.h"
 #include "tarvelo/viewer/scenes/interfaces/train_draw_view.h"
 #include "tarvelo/viewer/scenes/scene/cab_screen.h"
+#include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
 
@@ -31,6 +33,14 @@ class TrainDrawing {
   const std::vector<CabScreenArea>& screen_areas() const { return screen_areas_; }
   const std::optional<glm::mat4>& cab_matrix() const { return cab_matrix_; }
   const std::optional<CabShadowFocus>& shadow_focus() const { return shadow_focus_; }
+  // The readings of the driven car's cab worked by the keyboard, whose cab has a speedometer or
+  // the keyboard's handles: every display at its initial state, the speedometers at the train's
+  // speed, the handles where the keys put them; null otherwise, and while DLLs or a plug-in drive.
+  // They stay until the next call.
+  const CabReadings* keyboard_cab_record(const TrainModel& trains, const CabView& cab, std::uint64_t car,
+                                         std::int32_t signal_state);
+  // What the drawn cab's speedometer showed last (km/h); nothing before it showed.
+  const std::optional<float>& speedometer_kmh() const { return speedometer_kmh_; }
   // The seam by which tests take a cab as drawn at `matrix` until the next frame's drawing.
   void place_cab_for_tests(const glm::mat4& matrix) { cab_matrix_ = matrix; }
   // The seam by which tests give the cab screens to see them emptied; the view never calls it.
@@ -55,6 +65,8 @@ class TrainDrawing {
   std::optional<CabShadowFocus> shadow_focus_;
   SeatedAnchor seated_anchor_;
   std::map<std::string, std::shared_ptr<renderer::GpuTexture>> screen_textures_;  // by path key
+  CabReadings keyboard_cab_;
+  std::optional<float> speedometer_kmh_;
 };
 
 }  // namespace tarvelo::viewer

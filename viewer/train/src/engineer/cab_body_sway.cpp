@@ -31,7 +31,7 @@ float TrainCabSway::sway(const TrainModel& model, const ViewUnit& unit, std::uin
   }
   const BodyState body = model.body_state(unit, car);
   const glm::vec3 input = glm::vec3(body.offset_x, body.offset_y, body.offset_z) *
-                          (model.body_sway_scale * model.engineer_mass_factor(unit));
+                          (model.settings.body_sway_scale() * model.engineer_mass_factor(unit));
   const std::uint32_t id = unit.cars[car].id;
   if (!spring_.started || car_ != id || dt > kLongestFrame) {
     spring_.reset(input);

@@ -33,7 +33,7 @@ void TrainEngineerFrame::carry_out(TrainModel& trains, const PendingMove& move) 
       const ViewCar& car = unit.cars[at->second];
       if (!car.details.exterior || move.index >= car.details.exterior->doors.size()) return;
       const auto back_outside = [&](std::size_t u, std::size_t c, const std::string& text) {
-        trains.status_text = tr(text.c_str());
+        trains.windows.show_message(tr(text.c_str()));
         if (const auto outside = trains.car_outside(u, c, false))
           trains.engineer.go_onto_car(*outside, move.point, std::nullopt);
       };
@@ -50,7 +50,7 @@ void TrainEngineerFrame::carry_out(TrainModel& trains, const PendingMove& move) 
         }
       }
       if (!trains.view_car(at->second)) {
-        trains.status_text = tr("The next car has no interior to walk into.");
+        trains.windows.show_message(tr("The next car has no interior to walk into."));
         return;
       }
       CabView* cab = trains.viewed_cab_view();
@@ -86,9 +86,9 @@ void TrainEngineerFrame::carry_out(TrainModel& trains, const PendingMove& move) 
       }
       if (!went) return;
       walk_car_ = trains.player_unit().cars[c].id;
-      if (viewed != trains.driven_car) {
-        if (trains.viewed_cab) trains.replace_cab_view(c, std::move(trains.viewed_cab));
-        trains.viewed_car = trains.driven_car;
+      if (viewed != trains.cabs.driven_car()) {
+        trains.cabs.put_back_second(trains);
+        trains.cabs.view_driven();
       }
       std::cout << "the engineer goes out onto car " << c + 1 << '\n';
       return;

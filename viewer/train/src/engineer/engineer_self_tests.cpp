@@ -44,14 +44,14 @@ void TrainModel::test_engineer(std::size_t car) {
 
   std::ostringstream line;
   line << "test: the engineer was " << was_word(engineer.state().mode) << " in car " << viewed_cab_car() + 1
-       << ", the cab of car " << driven_car + 1 << " driven; outer doors open:";
+       << ", the cab of car " << cabs.driven_car() + 1 << " driven; outer doors open:";
   for (std::size_t i = 0; i < player_unit().cars.size(); ++i) {
     std::size_t open = 0;
     for (const auto& door : player_unit().cars[i].details.doors)
       if (door.opening > 0.5f) ++open;
     line << " car " << i + 1 << ' ' << open;
   }
-  if (legacy_dlls) {
+  if (dlls.running()) {
     for (std::size_t i = 0; i < player_unit().cars.size(); ++i) {
       const dllhost::UnitOutput* record = dll_cab_record(i);
       if (!record || record->controls.empty()) continue;

@@ -43,27 +43,25 @@ void TrainModel::walk_through_door(std::size_t door) {
       next ? (from + 1 < unit.cars.size() ? std::optional(from + 1) : std::nullopt)
            : (from > 0 ? std::optional(from - 1) : std::nullopt);
   if (!neighbour) {
-    status_text = tr("No car is coupled at that door.");
+    windows.show_message(tr("No car is coupled at that door."));
     return;
   }
   const Car& there = unit.cars[*neighbour];
   // The neighbour's cab: the driven cab, or its own from the cache or made now.
   CabView* other = nullptr;
   std::unique_ptr<CabView> made;
-  if (static_cast<std::int64_t>(*neighbour) == driven_car) {
-    other = driven_cab.get();
+  if (static_cast<std::int64_t>(*neighbour) == cabs.driven_car()) {
+    other = cabs.driven();
   } else if (car_has_interior(there.definition)) {
-    if (auto it = cab_view_cache.find(there.id); it != cab_view_cache.end() && it->second) {
-      made = std::move(it->second);
-      cab_view_cache.erase(it);
-    } else if (vfs) {
+    made = cabs.take_kept(there.id);
+    if (!made && vfs) {
       made = CabView::create(*vfs, *there.definition,
                              formats::trainset_file_path(there.folder, there.definition->name, true));
     }
     other = made.get();
   }
   if (!other) {
-    status_text = tr("The next car has no interior to walk into.");
+    windows.show_message(tr("The next car has no interior to walk into."));
     return;
   }
   // Its door at the end facing the car being left, the one farthest from its middle.
@@ -77,8 +75,8 @@ void TrainModel::walk_through_door(std::size_t door) {
       arrival = i;
   }
   if (!arrival) {
-    if (made) cab_view_cache[there.id] = std::move(made);
-    status_text = tr("The next car has no door at this end.");
+    if (made) cabs.keep(there.id, std::move(made));
+    windows.show_message(tr("The next car has no door at this end."));
     return;
   }
   const CarPose old_pose = car_pose(unit, from, false);
@@ -87,10 +85,11 @@ void TrainModel::walk_through_door(std::size_t door) {
   const glm::vec3 feet = glm::vec3(old_frame * glm::vec4(engineer.state().position, 1.0f));
 
   // The neighbour becomes the viewed car; the old second cab goes back to the cache.
-  if (viewed_cab && from != static_cast<std::size_t>(driven_car))
-    replace_cab_view(from, std::move(viewed_cab));
-  if (made) viewed_cab = std::move(made);
-  viewed_car = static_cast<std::int64_t>(*neighbour);
+  cabs.put_back_second(*this);
+  if (made)
+    cabs.view_second(std::move(made), static_cast<std::int64_t>(*neighbour));
+  else
+    cabs.view_car(static_cast<std::int64_t>(*neighbour));
   other->poll_geometry();
   if (other->interior.doors[*arrival].can_be_opened) other->open_door(*arrival);
 
@@ -129,7 +128,7 @@ void TrainModel::walk_through_door(std::size_t door) {
       *neighbour + 1, straight ? "straight on" : "at its door", engineer.state().position.x,
       engineer.state().position.z, new_door_local.x, new_door_local.z);
   std::cout << line << '\n';
-  if (static_cast<std::int64_t>(*neighbour) != driven_car && !other->interior.switches.empty())
+  if (static_cast<std::int64_t>(*neighbour) != cabs.driven_car() && !other->interior.switches.empty())
     drive_car(*neighbour);
 }
 

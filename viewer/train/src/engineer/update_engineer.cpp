@@ -18,19 +18,15 @@ namespace tarvelo::viewer {
 bool TrainModel::view_car(std::size_t car) {
   if (units.empty() || car >= player_unit().cars.size()) return false;
   if (static_cast<std::int64_t>(car) == viewed_cab_car()) return viewed_cab_view() != nullptr;
-  if (static_cast<std::int64_t>(car) == driven_car) {
-    if (viewed_cab && viewed_car >= 0)
-      replace_cab_view(static_cast<std::uint64_t>(viewed_car), std::move(viewed_cab));
-    viewed_car = driven_car;
-    return driven_cab != nullptr;
+  if (static_cast<std::int64_t>(car) == cabs.driven_car()) {
+    cabs.put_back_second(*this);
+    cabs.view_driven();
+    return cabs.driven() != nullptr;
   }
   if (!cab_view(0, car, true)) return false;
-  std::unique_ptr<CabView> taken = std::move(cab_view_cache[player_unit().cars[car].id]);
-  cab_view_cache.erase(player_unit().cars[car].id);
-  if (viewed_cab && viewed_car >= 0 && viewed_car != driven_car)
-    replace_cab_view(static_cast<std::uint64_t>(viewed_car), std::move(viewed_cab));
-  viewed_cab = std::move(taken);
-  viewed_car = static_cast<std::int64_t>(car);
+  std::unique_ptr<CabView> taken = cabs.take_kept(player_unit().cars[car].id);
+  cabs.put_back_second(*this);
+  cabs.view_second(std::move(taken), static_cast<std::int64_t>(car));
   return true;
 }
 
@@ -120,9 +116,8 @@ bool TrainEngineerFrame::run(TrainModel& trains, const SceneInput& input, Viewer
         ++unit;
       if (unit < trains.units.size()) {
         const ViewCar& car = trains.units[unit].cars[door->car];
-        if (const auto it = trains.cab_view_cache.find(car.id);
-            it != trains.cab_view_cache.end() && it->second)
-          boarding_prompt_ = outer_door_prompt(*it->second, door->door);
+        if (const CabView* cab = trains.cabs.kept(car.id))
+          boarding_prompt_ = outer_door_prompt(*cab, door->door);
         if (keys.enter) {
           if (unit == 0 && trains.player_unit().role == kRoleDriven) {
             if (trains.view_car(door->car)) {
@@ -132,7 +127,7 @@ bool TrainEngineerFrame::run(TrainModel& trains, const SceneInput& input, Viewer
           } else {
             gathered = false;
             if (const std::string error = trains.take_train(door->train, door->car, false); !error.empty())
-              trains.status_text = tr(error.c_str());
+              trains.windows.show_message(tr(error.c_str()));
           }
           boarding_prompt_.clear();
         }
@@ -162,7 +157,7 @@ bool TrainEngineerFrame::run(TrainModel& trains, const SceneInput& input, Viewer
     if (move.kind != 0) carry_out(trains, move);
     if (trains.engineer.state().mode != kEngineerOnCar) {
       if (trains.engineer.in_cab()) {
-        if (trains.body_sway_scale > 0 && first.train) {
+        if (trains.settings.body_sway_scale() > 0 && first.train) {
           const CarPose swaying = trains.car_pose(first, static_cast<std::uint64_t>(car), true);
           if (swaying.valid) {
             const glm::mat4 to_cab = glm::inverse(pose.model);
@@ -181,8 +176,7 @@ bool TrainEngineerFrame::run(TrainModel& trains, const SceneInput& input, Viewer
   } else {
     if (trains.engineer.state().mode != kEngineerOnGround) {
       trains.engineer.reset();
-      trains.viewed_cab.reset();
-      trains.viewed_car = trains.driven_car;
+      trains.cabs.view_driven();
     } else {
       if (!gathered) trains.ground.gather_walk_world(trains, trains.engineer.state().position, models);
       trains.engineer.update_on_ground(keys, probes, dt, camera);

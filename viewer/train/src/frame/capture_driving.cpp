@@ -127,13 +127,13 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     return false;
   };
   const bool ready = network && !units.empty() && player_unit().train && player_unit().train->network() &&
-                     player_unit().role == kRoleDriven && keyboard_handles && !awaiting_path_start;
+                     player_unit().role == kRoleDriven && keyboard.handles() && !awaiting_path_start;
   if (!ready) {
     if (++d.no_train < kNoTrainFrames) return true;
     return fail("driving: no train to drive");
   }
   simulation::Train& train = *player_unit().train;
-  simulation::DriverHandles& h = *keyboard_handles;
+  const simulation::DriverHandles& h = *keyboard.handles();
   const double speed = first_car_speed(train);
   d.top_speed = std::max(d.top_speed, std::abs(speed));
   d.still = std::abs(speed) < kDrivingStandingSpeed ? d.still + 1 : 0;
@@ -168,7 +168,8 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     done = d.run - d.step_run >= value;
     if (done) {
       say("driving: ran %.0f m, speed %.0f km/h", d.run - d.step_run, kmh(speed));
-      if (speedometer_kmh) say("driving: the cab's speedometer shows %.0f km/h", double(*speedometer_kmh));
+      if (const std::optional<float>& shown = drawing.speedometer_kmh())
+        say("driving: the cab's speedometer shows %.0f km/h", double(*shown));
     }
   } else if (word == "halt") {
     std::optional<double> left = halt_distance(*network, train);
@@ -229,7 +230,7 @@ bool TrainModel::capture_driving(const std::string& plan, SceneInput& input) {
     } else {
       const bool off = train.any_derailed();
       done = !off && !windows.path_start_asked() && d.frames > 2;
-      if (done) say("driving: put back on the rails: %s", status_text.c_str());
+      if (done) say("driving: put back on the rails: %s", windows.message().c_str());
     }
   } else {
     say("driving: unknown step '%s'", step.c_str());

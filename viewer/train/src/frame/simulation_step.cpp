@@ -48,19 +48,19 @@ void TrainModel::simulation_step(renderer::ModelLibrary& models) {
   frame.dll_ids_car = -1;
   frame.dll_switch_values.clear();
   frame.dll_display_values.clear();
-  if (driven_car >= 0)
-    if (const dllhost::UnitOutput* dll = dll_cab_record(static_cast<std::uint64_t>(driven_car))) {
+  if (cabs.driven_car() >= 0)
+    if (const dllhost::UnitOutput* dll = dll_cab_record(static_cast<std::uint64_t>(cabs.driven_car()))) {
       for (const dllhost::ControlRecord& control : dll->controls)
         frame.dll_switch_values.push_back(control.position);
       for (const dllhost::DisplayRecord& display : dll->displays)
         frame.dll_display_values.push_back(display.value);
-      frame.dll_ids_car = driven_car;
+      frame.dll_ids_car = cabs.driven_car();
     }
   for (Unit& unit : units) age(unit);
   update_contact_wire();
   step_legacy_dlls();
   step_trains();
-  take_plugin_outputs();
+  plugin.take_outputs(*this);
   derailed_cars_hit_objects(models);
   for (Unit& unit : units) capture(unit);
   tape.write_step(*this);
@@ -68,8 +68,9 @@ void TrainModel::simulation_step(renderer::ModelLibrary& models) {
 
 // A player in a cab or on foot sees through his own eyes: the follow camera leaves him alone.
 void TrainModel::follow_camera(ViewerCamera& camera) {
-  if (!camera_follows || car_views.current() != 0 || engineer.state().mode != kEngineerOff) return;
-  Unit* unit = followed_train ? unit_of(*followed_train) : nullptr;
+  if (!following.camera_follows() || car_views.current() != 0 || engineer.state().mode != kEngineerOff)
+    return;
+  Unit* unit = following.train() ? unit_of(*following.train()) : nullptr;
   if (!unit && !units.empty()) unit = &player_unit();
   if (!unit || unit->current_positions.empty()) return;
   const std::optional<CarEnds> ends = car_position(*unit, 0);

@@ -39,16 +39,16 @@ void TrainModel::step_trains() {
       const std::size_t joined =
           couple_units(contact.first, contact.second, contact.end == 1, contact.same_ends != 0);
       if (joined < units.size()) {
-        status_text = trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
-                          units[joined].cars.size());
+        windows.show_message(trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
+                                 units[joined].cars.size()));
         break;  // the Units have changed under the rest of the list
       }
     } else if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::coupling_asked)) {
       ask_coupling(*contact.first, *contact.second, contact.end == 1, contact.same_ends != 0);
     } else if (contact.kind == static_cast<std::uint8_t>(simulation::TrainContactKind::hard_buffers)) {
-      status_text = collision_text(contact.force);
+      windows.show_message(collision_text(contact.force));
     } else {
-      status_text = "buffers: the couplers are open or not automatic";
+      windows.show_message("buffers: the couplers are open or not automatic");
     }
   }
 
@@ -118,7 +118,7 @@ void TrainModel::step_trains() {
           broken = true;
           break;
         case simulation::TrainEventKind::derailed:
-          status_text = derailment_text(event.car + 1, m == 0, network_game);
+          windows.show_message(derailment_text(event.car + 1, m == 0, network_game));
           // On standard error, with the other log lines of the trains: a probe's answers own the
           // standard output.
           std::fprintf(stderr, "train %s: %s\n", unit.name.c_str(),
@@ -130,8 +130,8 @@ void TrainModel::step_trains() {
   }
   for (auto it = breaks.rbegin(); it != breaks.rend(); ++it) {
     split_unit(it->first, it->second, false, false);
-    status_text =
-        trf("train damaged: the coupler behind car %zu broke", static_cast<std::size_t>(it->second));
+    windows.show_message(
+        trf("train damaged: the coupler behind car %zu broke", static_cast<std::size_t>(it->second)));
   }
 
   if (traffic_control) {

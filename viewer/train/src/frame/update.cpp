@@ -32,7 +32,7 @@ SceneInput without_arrow_and_enter_keys(const SceneInput& input) {
 bool TrainModel::keys_live() const {
   if (engineer.state().mode == kEngineerOff) return true;
   const bool in_cab = engineer.in_cab();
-  return in_cab && (viewed_car < 0 || viewed_car == driven_car);
+  return in_cab && (cabs.viewed_car() < 0 || cabs.viewed_car() == cabs.driven_car());
 }
 
 double TrainModel::key_repeat_delay() const {
@@ -46,12 +46,6 @@ void TrainModel::apply_rail_joint_setting() {
 }
 
 void TrainModel::apply_train_settings() {
-  if (!frame.rails_read) {
-    frame.rail_setting = integer_setting(read_setting("rails"), 1, 0, 6);
-    frame.limit_brake_force = read_setting("limit_brake_force").value_or("0") == "1";
-    service_marks = read_setting("f6_service_marks").value_or("0") == "1";
-    frame.rails_read = true;
-  }
   const std::uint8_t code = rail_condition_code();
   const std::uint8_t motion = rts_body_motion() ? 1 : 0;
   for (Unit& unit : units) {
@@ -59,7 +53,7 @@ void TrainModel::apply_train_settings() {
     if (unit.train->settings().body_motion != motion) unit.train->set_body_motion(motion);
     unit.train->set_track_roughness(switch_throws());
     unit.train->set_rail_condition(code);
-    unit.train->set_limit_brake_force(frame.limit_brake_force);
+    unit.train->set_limit_brake_force(settings.limit_brake_force());
   }
 }
 
@@ -67,31 +61,31 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
   if (const std::string name = requests.take_consist(); !name.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
     if (std::string error = load_startup_consist(name); !error.empty()) {
-      status_text = error;
+      windows.show_message(error);
     } else {
-      status_text = "loaded " + name;
+      windows.show_message("loaded " + name);
       awaiting_path_start = true;
     }
   }
   if (const std::string path = requests.take_situation(); !path.empty()) {
     if (audio) sounds.stop_all(*this, *audio);
     if (std::string error = read_situation(path); !error.empty()) {
-      status_text = error;
+      windows.show_message(error);
       std::printf("situation: %s\n", error.c_str());
       std::fflush(stdout);
     } else {
-      status_text = trf("situation %s put back", std::filesystem::path(path).stem().string().c_str());
+      windows.show_message(trf("situation %s put back", std::filesystem::path(path).stem().string().c_str()));
     }
   }
   if (ActivityToPlay asked = requests.take_activity(); asked.activity) {
     if (audio) sounds.stop_all(*this, *audio);
     activity = std::move(asked.activity);
     if (std::string error = activity_run.load(*this, *activity, asked.folder); !error.empty()) {
-      status_text = error;
+      windows.show_message(error);
       std::printf("activity: %s\n", error.c_str());
       std::fflush(stdout);
     } else {
-      status_text = trf("scenario %s", console_text(activity->name).c_str());
+      windows.show_message(trf("scenario %s", console_text(activity->name).c_str()));
     }
     activity_loaded = true;
     activity_run.run_traffic(*this);
@@ -101,11 +95,11 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
     const std::string source = pending.source;
     // A snapshot's or the server's train whose cars are not here is left out; the others come.
     if (std::string error = restore_situation(pending, true); !error.empty()) {
-      status_text = error;
+      windows.show_message(error);
       std::printf("%s: %s\n", source.c_str(), error.c_str());
       std::fflush(stdout);
     } else {
-      status_text = trf("%s: trains put on the track", source.c_str());
+      windows.show_message(trf("%s: trains put on the track", source.c_str()));
     }
   }
 }
@@ -120,17 +114,13 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   const SceneInput menu_input = menu_open ? without_arrow_and_enter_keys(given) : SceneInput{};
   const SceneInput& input = menu_open ? menu_input : given;
   frame.frame_time = dt;
-  if (!frame.dll_air_read) {
-    frame.dll_air = integer_setting(read_setting("dll_air"), 0, 0, 2);
-    frame.dll_air_read = true;
-  }
-  set_dll_air(static_cast<std::uint8_t>(frame.dll_air));
+  set_dll_air(static_cast<std::uint8_t>(settings.dll_air()));
   apply_rail_joint_setting();
   apply_train_settings();
   take_pending_work(audio);
 
   // Last frame's steps may have left a message: it shows even without a train.
-  windows.show_new_message(status_text, dt, shown_messages);
+  windows.show_new_message(dt);
   const ActionSet<TrainAction> actions = train_actions(input);
   if (actions[TrainAction::path_start] && !units.empty() && player_unit().train) windows.ask_path_start();
   if (units.empty() || !player_unit().train) {
@@ -163,29 +153,28 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
     std::fflush(stdout);
   }
   car_menu.pass(*this, frame.eye);
-  if (actions[TrainAction::follow]) camera_follows = !camera_follows;
+  if (actions[TrainAction::follow]) following.toggle_camera();
   if (frame.uncouple_before) {
     const std::uint64_t car = *frame.uncouple_before;
     frame.uncouple_before.reset();
     if (std::abs(first_car_speed(*player_unit().train)) > 0.1) {
-      status_text = tr("stop the train to uncouple");
+      windows.show_message(tr("stop the train to uncouple"));
     } else {
       // A car at the front or past the end has no coupling ahead of it to open.
       const std::size_t before = units.size();
       split_unit(0, car, true, true);
-      status_text = units.size() > before ? trf("uncoupled before car %zu (end cocks closed)",
-                                                static_cast<std::size_t>(car + 1))
-                                          : tr("no coupling there");
+      windows.show_message(units.size() > before ? trf("uncoupled before car %zu (end cocks closed)",
+                                                       static_cast<std::size_t>(car + 1))
+                                                 : tr("no coupling there"));
     }
   }
-  tell_dlls_engineer_present(engineer.state().mode != kEngineerOff);
+  dlls.tell_engineer_present(engineer.state().mode != kEngineerOff);
 
   const bool live = keys_live();
   if (live)
-    apply_driving_keys(input);
-  else if (player_unit().role == kRoleDriven && keyboard_handles && keyboard_handles->valve_position == 0)
-    keyboard_handles->valve_position = 1;
-  const std::optional<glm::vec3> engineer_at = cab_point_to_world(frame.eye);
+    keyboard.apply(*this, input);
+  else if (player_unit().role == kRoleDriven)
+    keyboard.spring_back_from_release();
   frame.running_time += dt;
   std::vector<KeyEvent> events;
   if (live)
@@ -193,12 +182,12 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   else
     frame.held_keys.clear();
   if (live)
-    forward_dll_keys(events, engineer_at);
+    dlls.forward_keys(*this, events);
   else if (frame.keys_were_live)
-    sync_dll_switches();
-  if (live) native_plugin_keys(events, engineer_at);
+    dlls.sync_switches();
+  if (live) plugin.keys(*this, events);
   frame.keys_were_live = live;
-  if (live && (player_unit().remote || (!native_plugin_present() && !dll_set_takes_cab_keys())))
+  if (live && (player_unit().remote || (!plugin.present() && !dlls.takes_cab_keys())))
     handle_toggle_keys(input);
 
   if (frame.coupling_repair) {
@@ -211,7 +200,8 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
           unit && repair.car < unit->cars.size() && unit->cars[repair.car].id == repair.car_id) {
         using namespace simulation::car_flags;
         unit->train->set_car_flags(repair.car, 1, kDamagedFront | kDamagedRear, false);
-        status_text = trf("the coupling of car %zu is fixed", static_cast<std::size_t>(repair.car + 1));
+        windows.show_message(
+            trf("the coupling of car %zu is fixed", static_cast<std::size_t>(repair.car + 1)));
       }
     }
   }

@@ -96,7 +96,7 @@ void TrainGround::gather_walk_world(TrainModel& model, const glm::vec3& point,
   shapes_.clear();
   sd_boxes_.clear();
   // With the cab section's "collide with objects" off only the ground and the trains count.
-  if (!enabled_ || !model.walk_collides_objects || !model.world_objects) return;
+  if (!enabled_ || !model.settings.walk_collides_objects() || !model.world_objects) return;
 
   std::size_t building = 0;
   for (auto& [shape, build] : builds_) {

@@ -9,11 +9,7 @@ std::unique_ptr<CabView> TrainModel::take_cab_view(std::size_t car) {
   if (units.empty() || car >= player_unit().cars.size()) return nullptr;
   const Car& c = player_unit().cars[car];
   if (!c.definition) return nullptr;
-  if (auto it = cab_view_cache.find(c.id); it != cab_view_cache.end()) {
-    std::unique_ptr<CabView> taken = std::move(it->second);
-    cab_view_cache.erase(it);
-    if (taken) return taken;
-  }
+  if (std::unique_ptr<CabView> taken = cabs.take_kept(c.id)) return taken;
   if (!vfs) return nullptr;
   return CabView::create(*vfs, *c.definition,
                          formats::trainset_file_path(c.folder, c.definition->name, true));
@@ -23,25 +19,21 @@ CabView* TrainModel::view_cab(std::size_t car) {
   if (units.empty() || car >= player_unit().cars.size()) return nullptr;
   const auto index = static_cast<std::int64_t>(car);
   // The second cab's holder before the change, unless it is the driven slot's car.
-  const auto put_back_second = [&] {
-    if (viewed_cab && viewed_car >= 0 && viewed_car != driven_car)
-      replace_cab_view(static_cast<std::uint64_t>(viewed_car), std::move(viewed_cab));
-    viewed_cab.reset();
-  };
-  if (index == driven_car) {
-    put_back_second();
-  } else if (index != viewed_car || !viewed_cab) {
+  if (index == cabs.driven_car()) {
+    cabs.put_back_second(*this);
+    cabs.view_car(index);
+  } else if (index != cabs.viewed_car() || !cabs.second()) {
     std::unique_ptr<CabView> taken = take_cab_view(car);
     if (!taken) return nullptr;
-    put_back_second();
-    viewed_cab = std::move(taken);
+    cabs.put_back_second(*this);
+    cabs.view_second(std::move(taken), index);
     model_requests.viewed_cab = {};
   }
-  viewed_car = index;
-  if (index != driven_car && viewed_cab &&
-      (!viewed_cab->interior.switches.empty() || !viewed_cab->interior.displays.empty()))
+  const CabView* second = cabs.second();
+  if (index != cabs.driven_car() && second &&
+      (!second->interior.switches.empty() || !second->interior.displays.empty()))
     drive_car(car);
-  return viewed_car == driven_car ? driven_cab.get() : viewed_cab.get();
+  return cabs.viewed_car() == cabs.driven_car() ? cabs.driven() : cabs.second();
 }
 
 }  // namespace tarvelo::viewer

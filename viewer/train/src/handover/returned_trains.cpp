@@ -19,11 +19,11 @@ bool TrainModel::resume_returned_train(std::uint64_t train) {
     car.sounds.pending_values.clear();
     car.sounds.has_remote_values = false;
   }
-  if (!legacy_dlls) return true;
+  if (!dlls.running()) return true;
   unit->in_dll_set = true;
   restart_legacy_dlls();
   // The rebuild may have moved the Unit; its name is read after it.
-  const std::uint64_t kept = legacy_dlls->consist ? legacy_dlls->consist->take_resumed_with_dll() : 0;
+  const std::uint64_t kept = dlls.take_resumed_with_dll();
   if (kept != 0) {
     const Unit* now = unit_of(train);
     std::cout << "locomotive DLLs: " << kept << " cars of " << (now ? now->name : std::string())
@@ -33,9 +33,9 @@ bool TrainModel::resume_returned_train(std::uint64_t train) {
 }
 
 bool TrainModel::resume_left_train_dlls() {
-  if (!legacy_dlls || units.empty() || !player_unit().train || !player_unit().in_dll_set) return false;
+  if (!dlls.running() || units.empty() || !player_unit().train || !player_unit().in_dll_set) return false;
   Unit& unit = player_unit();
-  const trainplugin::LegacyConsist* consist = legacy_dlls->consist.get();
+  const trainplugin::LegacyConsist* consist = dlls.set()->consist.get();
   const auto dll_car = [&](std::size_t i) {
     return consist && unit.dll_group >= 0 &&
            consist->group_flag(static_cast<std::uint64_t>(unit.dll_group), i);
@@ -50,13 +50,13 @@ bool TrainModel::resume_left_train_dlls() {
 
   simulation::Train& train = *unit.train;
   for (std::size_t i = 0; i < train.cars().size(); ++i) train.set_controller(i, nullptr);
-  keyboard_handles = simulation::make_keyboard_controller(train, *chosen);
+  keyboard.take(train, *chosen);
   if (!restart_legacy_dlls()) return false;
   // The rebuild keeps the first Unit first.
   Unit& first = player_unit();
-  if (!legacy_dlls->consist || legacy_dlls->driven_unit() != static_cast<std::int64_t>(*chosen))
-    if (!legacy_dlls->switch_driven_car(*chosen, *first.train, first.start_state.value_or(-1))) return false;
-  const std::int64_t driven = legacy_dlls->consist ? legacy_dlls->driven_unit() : -1;
+  if (!dlls.set()->consist || dlls.set()->driven_unit() != static_cast<std::int64_t>(*chosen))
+    if (!dlls.switch_driven_car(*chosen, *first.train, first.start_state.value_or(-1))) return false;
+  const std::int64_t driven = dlls.set()->consist ? dlls.set()->driven_unit() : -1;
   select_driven_cab(driven >= 0 ? static_cast<std::uint64_t>(driven) : kAnyCar);
   std::fprintf(stderr, "locomotive DLLs: the player takes car %zu of a train they had left\n",
                static_cast<std::size_t>(driven + 1));

@@ -98,32 +98,32 @@ void apply_bogie_action(TrainModel& view, std::size_t u, const CarPart& part, st
       const std::uint8_t now = simulation::load_mode(car.distributor[0], car.type->mass);
       const std::uint8_t next = now == 1 ? 2 : now == 2 ? 3 : 1;
       train.set_distributor_modes(c, {next, car.distributor[1], car.distributor[2]});
-      view.status_text = trf(load_text(next), number);
+      view.windows.show_message(trf(load_text(next), number));
       break;
     }
     case 41: {
       const std::uint8_t mountain = car.distributor[1] == 0 ? 1 : 0;
       train.set_distributor_modes(c, {car.distributor[0], mountain, car.distributor[2]});
-      view.status_text = trf(
-          mountain ? "car %zu: distributor in mountain mode" : "car %zu: distributor in flat mode", number);
+      view.windows.show_message(trf(
+          mountain ? "car %zu: distributor in mountain mode" : "car %zu: distributor in flat mode", number));
       break;
     }
     case 42: {
       const std::uint8_t plug = car.distributor[2] == 0 ? 1 : car.distributor[2] == 1 ? 2 : 0;
       train.set_distributor_modes(c, {car.distributor[0], car.distributor[1], plug});
-      view.status_text = trf(plug_text(plug), number);
+      view.windows.show_message(trf(plug_text(plug), number));
       break;
     }
     case 43: {
       std::array<std::uint8_t, 2> kinds = car.shoe_kind;
       kinds[bogie] = next_shoe_kind(kinds[bogie]);
       train.set_brake_shoes(c, kinds);
-      view.status_text = trf(bogie_shoe_text(kinds[bogie]), number);
+      view.windows.show_message(trf(bogie_shoe_text(kinds[bogie]), number));
       break;
     }
     case 44:
       train.renew_brake_shoes(c, bogie);
-      view.status_text = trf("car %zu: new brake shoes on this bogie", number);
+      view.windows.show_message(trf("car %zu: new brake shoes on this bogie", number));
       break;
     case 45:
     case 46: {
@@ -139,7 +139,8 @@ void apply_bogie_action(TrainModel& view, std::size_t u, const CarPart& part, st
           train.set_brake_shoes(i, {kind, kind});
         }
       }
-      view.status_text = action == 45 ? trf("new brake shoes on %zu cars", n) : trf(train_shoe_text(kind), n);
+      view.windows.show_message(action == 45 ? trf("new brake shoes on %zu cars", n)
+                                             : trf(train_shoe_text(kind), n));
       break;
     }
     default:

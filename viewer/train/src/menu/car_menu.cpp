@@ -83,7 +83,7 @@ std::string TrainCarMenu::report(const TrainModel& model) const {
       }
     }
   }
-  if (!model.status_text.empty()) text += "; message: " + model.status_text;
+  if (!model.windows.message().empty()) text += "; message: " + model.windows.message();
   return text;
 }
 

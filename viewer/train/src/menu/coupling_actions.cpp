@@ -35,7 +35,7 @@ void couple(TrainModel& view, std::size_t u, const CarPart& part) {
   simulation::Train& other = *search.found->train;
   if (std::abs(first_car_speed(train)) > kStandingSpeed ||
       std::abs(first_car_speed(other)) > kStandingSpeed) {
-    view.status_text = tr("both trains must stand to couple");
+    view.windows.show_message(tr("both trains must stand to couple"));
     return;
   }
   const bool my_front = part.end == CarPart::kFront;
@@ -66,8 +66,9 @@ void couple(TrainModel& view, std::size_t u, const CarPart& part) {
   const std::size_t joined =
       view.couple_units(&staying, &joining, staying_front, staying_front == joining_front);
   if (joined < view.units.size())
-    view.status_text = trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
-                           view.units[joined].cars.size());
+    view.windows.show_message(
+        trf("coupled: %zu cars; the hoses and cocks by hand (the car menu at the joint)",
+            view.units[joined].cars.size()));
 }
 
 void fix_coupling(TrainModel& view, std::size_t u, const CarPart& part) {
@@ -76,15 +77,15 @@ void fix_coupling(TrainModel& view, std::size_t u, const CarPart& part) {
   if (!(car.coupling_flags & broken)) return;
   std::optional<CouplingRepair>& repair = view.frame.coupling_repair;
   if (repair) {
-    view.status_text =
-        tr(repair->train == part.train && repair->car == part.car ? "the coupling is being fixed"
-                                                                  : "another coupling is being fixed");
+    view.windows.show_message(tr(repair->train == part.train && repair->car == part.car
+                                     ? "the coupling is being fixed"
+                                     : "another coupling is being fixed"));
     return;
   }
   const TrainModel::Unit& unit = view.units[u];
   const std::uint32_t id = part.car < unit.cars.size() ? unit.cars[part.car].id : 0;
   repair = CouplingRepair{part.train, part.car, part.end, kRepairSeconds, id};
-  view.status_text = tr("fixing the coupling: 2 minutes");
+  view.windows.show_message(tr("fixing the coupling: 2 minutes"));
 }
 
 }  // namespace
@@ -101,12 +102,12 @@ void apply_coupling_action(TrainModel& view, std::size_t u, const CarPart& part,
   switch (action) {
     case 1: {
       if (std::abs(first_car_speed(train)) > kUncoupleSpeed) {
-        view.status_text = tr("stop the train to uncouple");
+        view.windows.show_message(tr("stop the train to uncouple"));
         return;
       }
       const std::uint64_t behind = *at.behind;
       view.split_unit(u, behind, false, false);
-      view.status_text = trf("uncoupled before car %zu", static_cast<std::size_t>(behind + 1));
+      view.windows.show_message(trf("uncoupled before car %zu", static_cast<std::size_t>(behind + 1)));
       break;
     }
     case 2: {
@@ -145,12 +146,13 @@ void apply_coupling_action(TrainModel& view, std::size_t u, const CarPart& part,
     case 10:
     case 11:
       both(unit, at, 4, flags::kSmeRear, flags::kSmeFront, action == 10, {action == 10 ? 89u : 88u});
-      view.status_text = tr(action == 10 ? "SME cable connected" : "SME cable disconnected");
+      view.windows.show_message(tr(action == 10 ? "SME cable connected" : "SME cable disconnected"));
       break;
     case 12:
     case 13:
       both(unit, at, 4, flags::kBusRear, flags::kBusFront, action == 12, {action == 12 ? 91u : 90u});
-      view.status_text = tr(action == 12 ? "high-voltage bus connected" : "high-voltage bus disconnected");
+      view.windows.show_message(
+          tr(action == 12 ? "high-voltage bus connected" : "high-voltage bus disconnected"));
       break;
     case 14:
     case 15:

@@ -88,7 +88,7 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
   ModelRequests& r = model_requests;
   // The cabs in use take their geometry and their model once a frame.
   for (auto [cab, request] :
-       {std::pair{driven_cab.get(), &r.driven_cab}, std::pair{viewed_cab.get(), &r.viewed_cab}})
+       {std::pair{cabs.driven(), &r.driven_cab}, std::pair{cabs.second(), &r.viewed_cab}})
     if (cab) {
       cab->poll_geometry();
       request_cab_shape(*cab, *request, models);

@@ -25,10 +25,7 @@ bool TrainModel::is_driven_train(std::uint64_t train) const {
          player_unit().train->id() == train;
 }
 
-void TrainModel::follow_train(std::uint64_t train) {
-  followed_train = train;
-  camera_follows = true;
-}
+void TrainModel::follow_train(std::uint64_t train) { following.follow(train); }
 
 void TrainModel::drive_train(std::size_t index) {
   if (index >= units.size() || !units[index].train) return;
@@ -41,19 +38,12 @@ void TrainModel::drive_train(std::size_t index) {
 
 void TrainModel::leave_driven_train() {
   // Cabs, engineer and handles go; the camera and the player's place stay.
-  viewed_cab.reset();
-  viewed_car = driven_car;
-  driven_cab_requested = 0;
   cab_pointer.forget();
   engineer.reset();
-  native_plugin.reset();
-  plugin_definition = nullptr;
-  plugin_car = -1;
-  keyboard_handles.reset();
-  driven_cab.reset();
-  driven_car = -1;
-  viewed_car = -1;
-  camera_follows = false;
+  plugin.drop();
+  keyboard.drop();
+  cabs.forget(false);
+  following.set_camera_follows(false);
   driven_train_name.clear();
 }
 
@@ -63,11 +53,11 @@ bool TrainModel::remove_network_train(std::uint64_t train) {
   if (k == units.size() || (k == 0 && player_unit().role == kRoleDriven)) return false;
   if (traffic_control) traffic_control->remove_train(train);
   units[k].train->release_track();
-  if (followed_train == train) followed_train.reset();
+  following.forget_train(train);
   forget_train(units[k]);
   own_network_trains.erase(train);
   sound_sent_trains.erase(train);
-  const bool in_dlls = units[k].in_dll_set && legacy_dlls;
+  const bool in_dlls = units[k].in_dll_set && dlls.running();
   units.erase(units.begin() + static_cast<std::ptrdiff_t>(k));
   if (in_dlls && !units.empty()) restart_legacy_dlls();
   return true;
@@ -82,13 +72,11 @@ bool TrainModel::driven_train_gone(std::uint64_t train) {
   if (driven) {
     leave_driven_train();
     // The DLLs drove this train: none of the others keeps a share in them.
-    legacy_dlls.reset();
-    dll_problem.clear();
+    dlls.stop();
     for (Unit& unit : units) {
       unit.in_dll_set = false;
       unit.dll_group = -1;
     }
-    dll_groups.clear();
   }
   if (traffic_control) traffic_control->remove_train(train);
   player_unit().train->release_track();
@@ -96,7 +84,7 @@ bool TrainModel::driven_train_gone(std::uint64_t train) {
   own_network_trains.erase(train);
   sound_sent_trains.erase(train);
   units.erase(units.begin());
-  if (followed_train == train) followed_train.reset();
+  following.forget_train(train);
   if (driven) std::cout << "the driven train is gone: the player is out where he was" << std::endl;
   return true;
 }
@@ -118,7 +106,7 @@ bool TrainModel::driven_train_taken(std::uint64_t train) {
   if (traffic_control) traffic_control->remove_train(train);
   own_network_trains.erase(train);
   sound_sent_trains.erase(train);
-  if (legacy_dlls && unit->in_dll_set) restart_legacy_dlls();
+  if (dlls.running() && unit->in_dll_set) restart_legacy_dlls();
   return true;
 }
 

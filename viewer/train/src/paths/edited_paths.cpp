@@ -26,8 +26,7 @@ void TrainModel::cancel_path(std::uint64_t train) {
 
 void TrainModel::jump_to_train(std::uint64_t train) {
   if (!train_by_id(train)) return;
-  followed_train = train;
-  camera_follows = true;
+  following.follow(train);
 }
 
 std::filesystem::path TrainModel::user_paths_folder() const {

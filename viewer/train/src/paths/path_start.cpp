@@ -73,9 +73,10 @@ std::string TrainModel::put_on_path_start(const formats::TrackPath& path) {
     return error;
   player_unit().reset_track_history();
   step_time = 0;
-  status_text = path.display_name.empty() ? core::printf_text(tr("on path %s"), path.path_name.c_str())
-                                          : core::printf_text(tr("on path %s (%s)"), path.path_name.c_str(),
-                                                              path.display_name.c_str());
+  windows.show_message(
+      path.display_name.empty()
+          ? core::printf_text(tr("on path %s"), path.path_name.c_str())
+          : core::printf_text(tr("on path %s (%s)"), path.path_name.c_str(), path.display_name.c_str()));
   return {};
 }
 
@@ -91,13 +92,13 @@ void TrainModel::set_start_path(const formats::TrackPath& path) {
 
 void TrainModel::finish_path_start_wait() {
   if (route_paths.empty()) {
-    status_text =
-        tr("the route has no paths: put the train with Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7)");
+    windows.show_message(
+        tr("the route has no paths: put the train with Track control (Ctrl+Shift+F7 or Ctrl+Alt+F7)"));
     return;
   }
   const auto last = static_cast<std::int32_t>(route_paths.size()) - 1;
   const std::size_t index = static_cast<std::size_t>(std::clamp(start_path, 0, last));
-  if (std::string error = put_on_path_start(route_paths[index]); !error.empty()) status_text = error;
+  if (std::string error = put_on_path_start(route_paths[index]); !error.empty()) windows.show_message(error);
 }
 
 std::string TrainModel::path_progress_text(std::uint64_t train) const {

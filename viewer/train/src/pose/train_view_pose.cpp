@@ -44,7 +44,7 @@ TrainModel::CarPose TrainModel::car_pose(const Unit& unit, std::uint64_t car, bo
     if (unit.cars[car].definition) input.length = unit.cars[car].definition->length;
   }
   input.with_sway = with_sway;
-  input.sway_scale = body_sway_scale;
+  input.sway_scale = settings.body_sway_scale();
   if (with_sway) input.body = body_state(unit, car);
   const auto ground_at = [this](glm::vec3 point) { return ground.terrain_height(*this, point); };
   return viewer::car_pose(input, TerrainHeight(ground_at));
@@ -84,7 +84,8 @@ const StandingPose& TrainModel::standing_car_pose(const Unit& unit, std::size_t 
   const bool flipped = c && c->flipped;
   if (unit.poses_stand && memo.serial != 0 && memo.serial == unit.pose_serial && memo.index == car &&
       memo.wagon == wagon && memo.rail_height == rail_height && memo.flipped == flipped &&
-      memo.with_sway == with_sway && memo.sway_scale == body_sway_scale && memo.origin == world_origin)
+      memo.with_sway == with_sway && memo.sway_scale == settings.body_sway_scale() &&
+      memo.origin == world_origin)
     return memo;
   const CarPose pose = car_pose(unit, car, with_sway);
   memo.serial = unit.poses_stand ? unit.pose_serial : 0;
@@ -92,7 +93,7 @@ const StandingPose& TrainModel::standing_car_pose(const Unit& unit, std::size_t 
   memo.wagon = wagon;
   memo.origin = world_origin;
   memo.rail_height = rail_height;
-  memo.sway_scale = body_sway_scale;
+  memo.sway_scale = settings.body_sway_scale();
   memo.flipped = flipped;
   memo.with_sway = with_sway;
   memo.valid = pose.valid != 0;

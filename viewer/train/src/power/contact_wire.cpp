@@ -42,10 +42,11 @@ void TrainModel::update_contact_wire() {
   electrification->burns.clear();
   for (const simulation::WireBurn& burn : burns) {
     const bool players = !units.empty() && player_unit().train && player_unit().train->id() == burn.train;
-    status_text = players ? trf("car %zu burnt the contact wire (%.0f A at a pantograph)",
-                                static_cast<std::size_t>(burn.car + 1), static_cast<double>(burn.current))
-                          : trf("a train burnt the contact wire (%.0f A at a pantograph)",
-                                static_cast<double>(burn.current));
+    windows.show_message(players
+                             ? trf("car %zu burnt the contact wire (%.0f A at a pantograph)",
+                                   static_cast<std::size_t>(burn.car + 1), static_cast<double>(burn.current))
+                             : trf("a train burnt the contact wire (%.0f A at a pantograph)",
+                                   static_cast<double>(burn.current)));
   }
 }
 

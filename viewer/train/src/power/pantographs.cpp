@@ -91,8 +91,8 @@ void TrainModel::update_pantographs(float dt) {
         // The DLL sounds its own pantographs.
         bits = dll->loco_13;
         view_sounds = false;
-      } else if (u == 0 && native_plugin && static_cast<std::int64_t>(c) == plugin_car) {
-        bits = static_cast<std::uint8_t>(native_plugin->last_output().pantographs & 0xFF);
+      } else if (u == 0 && plugin.drives(static_cast<std::int64_t>(c))) {
+        bits = static_cast<std::uint8_t>(plugin.plugin()->last_output().pantographs & 0xFF);
       } else {
         const std::optional<formats::EngineDefinition>& engine = car.definition->engine;
         const bool automatic = car.engine && engine && engine->type == kEngineElectric && in_service &&
@@ -120,7 +120,7 @@ void TrainModel::update_pantographs(float dt) {
       }
       car.pantograph_bits = bits;
       if (view_sounds && bits != car.sounded_pantograph_bits)
-        queue_changes(car, bits, u == 0 && static_cast<std::int64_t>(c) == driven_car);
+        queue_changes(car, bits, u == 0 && static_cast<std::int64_t>(c) == cabs.driven_car());
       animate(car, dt);
     }
   }

@@ -77,7 +77,7 @@ void TrainModel::derailed_cars_hit_objects(renderer::ModelLibrary& models) {
         const std::array<float, 3> direction{side, 0.0f, car.slide_speed > 0 ? -1.0f : 1.0f};
         train.clear_car_impulse(i);
         train.push_car(i, size, direction, static_cast<float>(kStepSeconds));
-        status_text = trf("a derailed car hit %s", file_part(object.shape).c_str());
+        windows.show_message(trf("a derailed car hit %s", file_part(object.shape).c_str()));
         break;
       }
     }

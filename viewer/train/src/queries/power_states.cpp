@@ -36,8 +36,8 @@ std::uint8_t TrainModel::raised_pantographs(std::size_t unit, std::uint64_t car)
   }
   if (dll_car_flag(unit, car))
     if (const dllhost::UnitOutput* dll = dll_car_output(unit, car)) return dll->loco_13;
-  if (unit == 0 && native_plugin && static_cast<std::int64_t>(car) == plugin_car)
-    return static_cast<std::uint8_t>(native_plugin->last_output().pantographs & 0xFF);
+  if (unit == 0 && plugin.drives(static_cast<std::int64_t>(car)))
+    return static_cast<std::uint8_t>(plugin.plugin()->last_output().pantographs & 0xFF);
   // Without animated pantographs, a locomotive DLL or a plug-in: pantograph 1 is up on a train
   // that runs, unless the player lowered his.
   const bool runs = u.role != kRoleStanding && u.train && !u.train->asleep() && !c.cold;
@@ -92,7 +92,7 @@ LoadingState TrainModel::loading_state() const {
       for (const Car& car : unit.cars)
         if (car.shape_load.valid()) ++state.count;
   state.count += model_requests.freight_loads.size();
-  if (state.cab_wanted && driven_car >= 0 && !driven_cab) ++state.count;
+  if (state.cab_wanted && cabs.driven_car() >= 0 && !cabs.driven()) ++state.count;
   return state;
 }
 

@@ -37,11 +37,11 @@ void TrainModel::add_place_ahead(PlacesAhead& places, std::uint32_t index, doubl
   if (index >= items.size()) return;
   const formats::TrackItem& item = items[index];
   if (item.kind == formats::TrackItemKind::Siding) {
-    if (item.name.empty() || (item.name.starts_with('%') && !service_marks)) return;
+    if (item.name.empty() || (item.name.starts_with('%') && !settings.service_marks())) return;
     if (places.names.insert('\x01' + item.name).second) places.places.push_back({item.name, distance, 1});
   } else if (item.kind == formats::TrackItemKind::Platform) {
     const std::string name = platform_name(item);
-    if (name.empty() || (name.starts_with('%') && !service_marks)) return;
+    if (name.empty() || (name.starts_with('%') && !settings.service_marks())) return;
     if (places.names.insert(name).second) places.places.push_back({name, distance, 0});
   }
 }

@@ -30,7 +30,7 @@ std::vector<TrainSummary> TrainModel::train_summaries() const {
 
 std::string TrainModel::status_line() const {
   std::string line = lights.counts_text();
-  line += native_plugin_status();
+  line += plugin.status();
   for (const Unit& unit : units) {
     std::size_t lit = 0;
     for (const Car& car : unit.cars)
@@ -51,7 +51,7 @@ std::string TrainModel::status_line() const {
     for (const auto& [key, load] : electrification->substation_list())
       line += core::printf_text("; substation %u phase %u %.2f MW", load.substation, load.phase,
                                 load.power / 1e6);
-  line += dll_status();
+  line += dlls.status(*this);
   line += cab_screen_status();
   line += next_rooms_status();
   line += sounds.listener_status();

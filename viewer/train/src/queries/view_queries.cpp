@@ -16,7 +16,7 @@ std::int64_t TrainModel::driven_car_index() const {
   if (units.empty() || player_unit().role != kRoleDriven) return -1;
   const Unit& unit = player_unit();
   const auto size = static_cast<std::int64_t>(unit.cars.size());
-  if (driven_car >= 0 && driven_car < size) return driven_car;
+  if (cabs.driven_car() >= 0 && cabs.driven_car() < size) return cabs.driven_car();
   for (std::int64_t i = 0; i < size; ++i) {
     const formats::WagonDefinition* definition = unit.cars[static_cast<std::size_t>(i)].definition;
     if (definition && definition->engine) return i;
@@ -25,9 +25,9 @@ std::int64_t TrainModel::driven_car_index() const {
 }
 
 std::optional<float> TrainModel::car_equalising_pressure(const Unit& unit, std::uint64_t car) const {
-  if (!units.empty() && &unit == &player_unit() && keyboard_handles &&
+  if (!units.empty() && &unit == &player_unit() && keyboard.handles() &&
       static_cast<std::int64_t>(car) == driven_car_index())
-    return keyboard_handles->equalising;
+    return keyboard.handles()->equalising;
   return std::nullopt;
 }
 
@@ -81,7 +81,7 @@ std::vector<CarFile> TrainModel::car_files(std::uint64_t train) const {
 
 void TrainModel::replace_cab_view(std::uint64_t car, std::unique_ptr<CabView> view) {
   if (units.empty() || car >= player_unit().cars.size()) return;
-  cab_view_cache[player_unit().cars[car].id] = std::move(view);
+  cabs.keep(player_unit().cars[car].id, std::move(view));
 }
 
 bool TrainModel::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t> ids) {
@@ -92,31 +92,31 @@ bool TrainModel::keep_cab_through_change(std::pair<std::uint32_t, std::uint32_t>
     return std::nullopt;
   };
   const std::optional<std::size_t> driven = find(ids.first);
-  if (!driven || !driven_cab) return false;
-  if (legacy_dlls) {
+  if (!driven || !cabs.driven()) return false;
+  if (dlls.running()) {
     player_unit().in_dll_set = true;
     if (!restart_legacy_dlls()) {
       std::fprintf(stderr, "locomotive DLLs: the consist changed, starting them again\n");
       std::fflush(stderr);
       return false;
     }
-    const std::int64_t dll_car = legacy_dlls->driven_unit();
+    const std::int64_t dll_car = dlls.set()->driven_unit();
     if (dll_car >= 0 && dll_car != static_cast<std::int64_t>(*driven)) return false;
   }
-  driven_car = static_cast<std::int64_t>(*driven);
+  cabs.move_driven_to(static_cast<std::int64_t>(*driven));
   const std::optional<std::size_t> viewed = ids.second != 0 ? find(ids.second) : std::nullopt;
-  if (viewed) {
-    viewed_car = static_cast<std::int64_t>(*viewed);
-    if (*viewed == *driven) viewed_cab.reset();
+  if (viewed && *viewed == *driven) {
+    cabs.view_driven();
+  } else if (viewed) {
+    cabs.view_car(static_cast<std::int64_t>(*viewed));
   } else {
-    viewed_cab.reset();
-    viewed_car = driven_car;
+    cabs.view_driven();
     if (engineer.in_cab()) drop_second_cab(true);
   }
   attach_native();
-  if (legacy_dlls) {
+  if (dlls.running()) {
     std::fprintf(stderr, "locomotive DLLs: kept through the change, the player is in car %zu\n",
-                 static_cast<std::size_t>(legacy_dlls->driven_unit() + 1));
+                 static_cast<std::size_t>(dlls.set()->driven_unit() + 1));
     std::fflush(stderr);
   }
   return true;
@@ -126,8 +126,8 @@ TrainModel::Unit* TrainModel::followed_unit() {
   const auto placed = [](Unit* unit) {
     return unit && unit->train && unit->train->network() ? unit : nullptr;
   };
-  if (followed_train)
-    if (Unit* unit = unit_of(*followed_train)) return placed(unit);
+  if (following.train())
+    if (Unit* unit = unit_of(*following.train())) return placed(unit);
   return units.empty() ? nullptr : placed(&player_unit());
 }
 
@@ -138,7 +138,7 @@ std::int32_t TrainModel::train_signal_state(const Unit& unit) const {
 }
 
 std::uint8_t TrainModel::rail_condition_code() const {
-  switch (frame.rail_setting) {
+  switch (settings.rail_setting()) {
     case 0:
       return 0;
     case 1:

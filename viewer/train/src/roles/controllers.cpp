@@ -64,16 +64,8 @@ void TrainModel::attach_driver_controls(const std::pair<std::uint32_t, std::uint
     for (std::size_t i = 0; i < first.cars.size(); ++i)
       if (first.cars[i].id == ids->first) preferred = i;
   remove_controllers(*first.train);
-  const std::optional<simulation::DriverHandles> old =
-      keyboard_handles ? std::optional<simulation::DriverHandles>(*keyboard_handles) : std::nullopt;
-  keyboard_handles = simulation::make_keyboard_controller(*first.train, preferred);
-  if (old && keyboard_handles) {
-    // The handles stay where the player left them; only the notch count is the new train's.
-    const std::uint32_t notches = keyboard_handles->notch_count;
-    *keyboard_handles = *old;
-    keyboard_handles->notch_count = notches;
-    keyboard_handles->notch = std::min(old->notch, notches);
-  }
+  // The handles stay where the player left them; only the notch count is the new train's.
+  keyboard.take_keeping_handles(*first.train, preferred);
   if (ids && keep_cab_through_change(*ids)) return;
   // The set starts again for the player's train; after a change of its cars, the other trains
   // that were in it (a cut part among them) stay in it.
@@ -82,7 +74,7 @@ void TrainModel::attach_driver_controls(const std::pair<std::uint32_t, std::uint
     for (std::size_t u = 1; u < units.size(); ++u)
       if (units[u].in_dll_set && units[u].train) members.push_back(units[u].train->id());
   start_player_dlls();
-  if (!legacy_dlls || members.empty()) return;
+  if (!dlls.running() || members.empty()) return;
   bool joined = false;
   for (Unit& unit : units)
     if (!unit.in_dll_set && unit.train &&

@@ -1,5 +1,4 @@
-// The player's driving keys on the keyboard handles of the driven train, and its toggle keys:
-// horn, bell, sand, pantographs and doors.
+// The driven train's toggle keys: horn, bell, sand, pantographs and doors.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -9,39 +8,6 @@
 #include "tarvelo/viewer/train/frame/train_actions.h"
 
 namespace tarvelo::viewer {
-
-void TrainModel::apply_driving_keys(const SceneInput& input) {
-  if (!keyboard_handles || units.empty() || player_unit().role != kRoleDriven) return;
-  using A = TrainAction;
-  const ActionSet<TrainAction> keys = train_actions(input);
-  simulation::DriverHandles& h = *keyboard_handles;
-  // The release position springs back to running once its key is let go.
-  if (h.valve_position == 0 && !keys[A::brake_down_held]) h.valve_position = 1;
-  // "]" moves the driver's valve up (towards braking), "[" down; "." and "," the independent.
-  const bool valve_up = keys[A::brake_up], valve_down = keys[A::brake_down];
-  const bool independent_up = keys[A::independent_up], independent_down = keys[A::independent_down];
-  if (!keys[A::throttle_up] && !keys[A::throttle_down] && !keys[A::reverser_forward] &&
-      !keys[A::reverser_back] && !valve_up && !valve_down && !independent_up && !independent_down &&
-      !keys[A::ep])
-    return;
-  if (keys[A::throttle_up] && h.notch < h.notch_count) ++h.notch;
-  if (keys[A::throttle_down] && h.notch > 0) --h.notch;
-  // Forward is the way the driver faces.
-  std::int32_t s = 1;
-  const Unit& first = player_unit();
-  if (driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < first.cars.size() && first.train &&
-      static_cast<std::uint64_t>(driven_car) < first.train->cars().size()) {
-    const bool faces_rear = driven_cab && driven_cab->faces_rear;
-    s = faces_rear == (first.train->cars()[driven_car].flipped != 0) ? 1 : -1;
-  }
-  if (keys[A::reverser_forward] && h.reverser * s < 1) h.reverser += s;
-  if (keys[A::reverser_back] && h.reverser * s > -1) h.reverser -= s;
-  if (valve_up && h.valve_position < 6) ++h.valve_position;
-  if (valve_down && h.valve_position > 0) --h.valve_position;
-  if (independent_up) h.independent = std::min(4.0f, h.independent + 0.5f);
-  if (independent_down) h.independent = std::max(0.0f, h.independent - 0.5f);
-  if (keys[A::ep]) h.ep_brake = !h.ep_brake;
-}
 
 namespace {
 
@@ -58,7 +24,7 @@ std::optional<std::size_t> valve_car(const simulation::Train& train) {
 }  // namespace
 
 void TrainModel::handle_toggle_keys(const SceneInput& input) {
-  if (units.empty() || player_unit().role != kRoleDriven || legacy_dlls || native_plugin) return;
+  if (units.empty() || player_unit().role != kRoleDriven || dlls.running() || plugin.present()) return;
   using A = TrainAction;
   const ActionSet<TrainAction> keys = train_actions(input);
   Unit& first = player_unit();
@@ -68,7 +34,7 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
     // Past the last car when there is none.
     const std::size_t car =
         first.train ? valve_car(*first.train).value_or(first.cars.size()) : first.cars.size();
-    if ((driven_cab && driven_car >= 0) || car >= first.cars.size()) {
+    if ((cabs.driven() && cabs.driven_car() >= 0) || car >= first.cars.size()) {
       queue_sound_event(code, all_engines);
       return;
     }
@@ -84,18 +50,16 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
     toggles.turn_bell();
     key_event(toggles.bell() ? 10 : 11, false);
   }
-  if (keyboard_handles && keys[A::sand] != keyboard_handles->sanding) {
-    keyboard_handles->sanding = keys[A::sand];
-    key_event(keys[A::sand] ? 4 : 5, true);
-  }
+  if (keyboard.set_sanding(keys[A::sand])) key_event(keys[A::sand] ? 4 : 5, true);
   if (keys[A::pantographs]) {
     pantographs_lowered = !pantographs_lowered;
-    status_text = tr(pantographs_lowered ? "pantographs lowered" : "pantographs raised");
+    windows.show_message(tr(pantographs_lowered ? "pantographs lowered" : "pantographs raised"));
   }
-  const bool in_first = driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < first.cars.size();
+  const bool in_first =
+      cabs.driven_car() >= 0 && static_cast<std::uint64_t>(cabs.driven_car()) < first.cars.size();
   // Whether the driver faces the cars' rear, from the driven car and the way its cab faces.
-  const bool driver_turned = in_first && (first.cars[static_cast<std::size_t>(driven_car)].flipped !=
-                                          (driven_cab && driven_cab->faces_rear));
+  const bool driver_turned = in_first && (first.cars[static_cast<std::size_t>(cabs.driven_car())].flipped !=
+                                          (cabs.driven() && cabs.driven()->faces_rear));
   const struct {
     bool pressed;
     std::uint8_t code;
@@ -107,7 +71,7 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
     if (!side.pressed) continue;
     const double speed = first.train ? std::abs(first_car_speed(*first.train)) : 0.0;
     if (!toggles.doors_open(side.code) && speed > 0.1) {
-      status_text = tr("stop the train to open the doors");
+      windows.show_message(tr("stop the train to open the doors"));
       continue;
     }
     toggles.turn_doors(side.code);
@@ -119,7 +83,7 @@ void TrainModel::handle_toggle_keys(const SceneInput& input) {
           car.details.door_sides.end())
         car.pending_events.push_back(open ? 48 : 49);
     }
-    status_text = tr(open ? side.opened : side.shut);
+    windows.show_message(tr(open ? side.opened : side.shut));
   }
 }
 

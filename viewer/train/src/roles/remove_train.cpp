@@ -31,15 +31,15 @@ std::string TrainModel::remove_train(std::uint64_t train) {
   if (traffic_control) traffic_control->remove_train(train);
   units[k].train->release_track();
   forget_train(units[k]);
-  const bool in_dlls = units[k].in_dll_set && legacy_dlls;
+  const bool in_dlls = units[k].in_dll_set && dlls.running();
   units.erase(units.begin() + static_cast<std::ptrdiff_t>(k));
   if (in_dlls) restart_legacy_dlls();
-  if (followed_train == train) followed_train.reset();
+  following.forget_train(train);
   return {};
 }
 
 void TrainModel::forget_train(const Unit& unit) {
-  for (const Car& car : unit.cars) cab_view_cache.erase(car.id);
+  for (const Car& car : unit.cars) cabs.forget_kept(car.id);
 }
 
 }  // namespace tarvelo::viewer

@@ -19,7 +19,7 @@ std::string TrainModel::set_train_role(std::uint64_t train, std::uint8_t role) {
     return {};
   }
   // His own train that ran on in the DLL set takes its DLLs back as they are.
-  const bool left_in_dlls = legacy_dlls && k != 0 && units[k].in_dll_set;
+  const bool left_in_dlls = dlls.running() && k != 0 && units[k].in_dll_set;
   if (k != 0) {
     player_unit().role = kRoleStanding;
     attach_controllers(player_unit());
@@ -30,13 +30,9 @@ std::string TrainModel::set_train_role(std::uint64_t train, std::uint8_t role) {
   first.traffic_driver.reset();
   first.train->set_traffic_driven(false);
   first.train->set_asleep(false);
-  if (keyboard_handles) {
-    // The new train starts with its throttle closed and its reverser in neutral.
-    keyboard_handles->notch = 0;
-    keyboard_handles->reverser = 0;
-  }
+  keyboard.close_throttle();
   if (!left_in_dlls || !resume_left_train_dlls()) attach_driver_controls(nullptr);
-  followed_train.reset();
+  following.forget_train();
   driven_train_name = first.name;
   return {};
 }

@@ -19,11 +19,12 @@ void TrainModel::split_unit(std::size_t u, std::uint64_t car, bool close_valves,
   if (u >= units.size() || !units[u].train) return;
   std::optional<std::pair<std::uint32_t, std::uint32_t>> remembered;
   if (player_unit().role == kRoleDriven)
-    remembered.emplace(car_id_at(player_unit(), driven_car), car_id_at(player_unit(), viewed_car));
+    remembered.emplace(car_id_at(player_unit(), cabs.driven_car()),
+                       car_id_at(player_unit(), cabs.viewed_car()));
   Unit& unit = units[u];
   std::optional<std::uint64_t> staying;
-  if (u == 0 && driven_car >= 0 && static_cast<std::uint64_t>(driven_car) < unit.cars.size()) {
-    staying = static_cast<std::uint64_t>(driven_car);
+  if (u == 0 && cabs.driven_car() >= 0 && static_cast<std::uint64_t>(cabs.driven_car()) < unit.cars.size()) {
+    staying = static_cast<std::uint64_t>(cabs.driven_car());
   } else {
     for (std::size_t i = 0; i < unit.cars.size() && !staying; ++i)
       if (unit.cars[i].engine) staying = i;
@@ -50,14 +51,14 @@ void TrainModel::split_unit(std::size_t u, std::uint64_t car, bool close_valves,
   cut.name = unit.name + " (cut)";
   cut.freight = unit.freight;
   cut.service_kind = unit.service_kind;
-  cut.in_dll_set = unit.in_dll_set && legacy_dlls;
+  cut.in_dll_set = unit.in_dll_set && dlls.running();
   unit.reset_track_history();
   cut.reset_track_history();
   units.push_back(std::move(cut));
 
   if (u != 0) {
     attach_controllers(units[u]);
-    if (units[u].in_dll_set && legacy_dlls) restart_legacy_dlls();
+    if (units[u].in_dll_set && dlls.running()) restart_legacy_dlls();
   } else {
     const std::pair<std::uint32_t, std::uint32_t> ids =
         remembered.value_or(std::pair<std::uint32_t, std::uint32_t>{0, 0});

@@ -30,26 +30,26 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
   if (units.empty() || player_unit().current_positions.empty()) return;
   const Unit& first = player_unit();
   const std::size_t count = first.current_positions.size();
-  const std::size_t i =
-      driven_car >= 0 && static_cast<std::size_t>(driven_car) < std::min(count, first.cars.size())
-          ? static_cast<std::size_t>(driven_car)
-          : 0;
+  const std::size_t i = cabs.driven_car() >= 0 && static_cast<std::size_t>(cabs.driven_car()) <
+                                                      std::min(count, first.cars.size())
+                            ? static_cast<std::size_t>(cabs.driven_car())
+                            : 0;
   const glm::vec3 front = to_local(first.current_positions[i][0].position());
   const glm::vec3 rear = to_local(first.current_positions[i][1].position());
   const glm::vec3 t = horizontal(rear, front, {0.0f, 0.0f, 1.0f});
   const glm::vec3 q = glm::normalize(glm::vec3(-t.z, 0.0f, t.x));
-  camera_follows = false;
+  following.set_camera_follows(false);
 
   const bool has_place = mode == 4 && start_place;
   // Only a 3D cab can be sat in; an engine with none (a 2D cab alone is drawn by nothing) is
   // stood beside, and the player is told so.
-  const bool no_cab = mode == 1 && !driven_cab;
+  const bool no_cab = mode == 1 && !cabs.driven();
   if (no_cab) {
     // Beside the path's name, which is shown as the train is placed.
     const std::string said = tr("The engine has no 3D cab: you stand beside it.");
-    status_text = status_text.empty() ? said : status_text + "\n" + said;
+    windows.show_message(windows.message().empty() ? said : windows.message() + "\n" + said);
   }
-  if (mode == 1 && driven_cab) {
+  if (mode == 1 && cabs.driven()) {
     drop_second_cab(true);
   } else if (has_place || mode == 1 || mode == 2) {
     glm::vec3 p;
@@ -67,14 +67,14 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
     }
     camera.flying = true;
     glm::vec3 eye = p + glm::vec3(0.0f, 1.7f, 0.0f);
-    if (driven_cab) {
+    if (cabs.driven()) {
       drop_second_cab(false);
       engineer.place_outside(p);
       eye = p + glm::vec3(0.0f, engineer.state().eye_height, 0.0f);
     }
     camera.fly_position = eye;
     camera.target = eye + camera.forward() * camera.distance;
-    if (driven_cab) {
+    if (cabs.driven()) {
       // On foot by the start's own choice (a scenario's): where the train is and how to board.
       const std::string said =
           has_place ? trf("You start on foot, your train %.0f m away: walk to a cab door (arrows) and press "
@@ -82,7 +82,7 @@ void TrainModel::apply_start_view(ViewerCamera& camera) {
                           double(glm::length(front - p)))
                     : std::string(tr("You start on foot beside your train: walk to a cab door (arrows) and "
                                      "press Enter to get in."));
-      status_text = status_text.empty() ? said : status_text + "\n" + said;
+      windows.show_message(windows.message().empty() ? said : windows.message() + "\n" + said);
     }
   } else if (mode == 3) {
     const glm::vec3 f = to_local(first.current_positions[0][0].position());
@@ -102,7 +102,7 @@ void TrainModel::start_text(const ViewerCamera& camera, std::uint8_t mode) const
   if (engineer.in_cab()) {
     const bool seated = engineer.state().mode == kEngineerSeated;
     line << "start: cab, engineer " << (seated ? "seated in" : "on foot by") << " chair "
-         << (seated ? 0 : engineer.state().chair) << " of car " << viewed_car + 1;
+         << (seated ? 0 : engineer.state().chair) << " of car " << cabs.viewed_car() + 1;
   } else {
     const char* word = mode == 1 ? "cab" : mode == 2 ? "car" : mode == 4 ? "position" : "above";
     glm::vec3 head(0.0f);

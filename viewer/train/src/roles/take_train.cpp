@@ -15,14 +15,12 @@ std::string TrainModel::take_train(std::uint64_t train, std::uint64_t car, bool 
   // From the car he boards: its cab becomes the driven one, as when he walks into it.
   if (car != kAnyCar && car < player_unit().cars.size()) drive_car(car);
   if (!keep_view && mode == kEngineerOnGround) {
-    viewed_cab.reset();
-    viewed_car = driven_car;
+    cabs.view_driven();
     engineer.place_outside(position);
-  } else if (driven_cab) {
+  } else if (cabs.driven()) {
     drop_second_cab(true);
   }
-  followed_train = train;
-  camera_follows = true;
+  following.follow(train);
   std::cout << "the player takes train " << player_unit().name << '\n';
   return {};
 }

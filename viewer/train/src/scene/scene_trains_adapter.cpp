@@ -43,22 +43,21 @@ class SceneTrainsAdapter final : public SceneTrains {
     return view.ground.terrain_height(view, point);
   }
   float outside_heard() const override { return view.sounds.outside_heard(); }
-  void set_status_text(std::string text) override { view.status_text = std::move(text); }
-  std::vector<std::string> shown_messages() const override { return view.shown_messages; }
+  void set_status_text(std::string text) override { view.windows.show_message(std::move(text)); }
+  std::vector<std::string> shown_messages() const override { return view.windows.shown_messages(); }
 
   // The running DLL set's driven unit and the native plug-in, each that runs; the state is the
   // plug-in's while it drives, else the DLL set's.
   void set_cab_switch(std::uint32_t id, std::uint32_t value) override {
-    if (view.legacy_dlls) view.legacy_dlls->set_switch(id, value, -1);
-    if (view.native_plugin)
-      view.native_plugin->set_parameter(static_cast<std::int32_t>(id), static_cast<float>(value));
+    view.dlls.set_switch(id, value);
+    view.plugin.set_parameter(id, static_cast<float>(value));
   }
   // The plug-in's switch when one drives, else the DLL set's.
   std::optional<std::pair<std::uint32_t, std::uint32_t>> cab_switch_state(std::uint32_t id) const override {
-    const bool plugin_drives = view.native_plugin && view.plugin_car >= 0;
-    const dllhost::UnitOutput* output = plugin_drives      ? view.plugin_cab_state.get()
-                                        : view.legacy_dlls ? view.legacy_dlls->output_of(-1)
-                                                           : nullptr;
+    const bool plugin_drives = view.plugin.present() && view.plugin.car() >= 0;
+    const dllhost::UnitOutput* output = plugin_drives         ? view.plugin.cab_record()
+                                        : view.dlls.running() ? view.dlls.set()->output_of(-1)
+                                                              : nullptr;
     if (!output || id >= output->controls.size()) return std::nullopt;
     const dllhost::ControlRecord& control = output->controls[id];
     return std::pair{static_cast<std::uint32_t>(control.settled),
@@ -104,7 +103,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   void return_to_driven_cab(bool outside, const glm::vec3& place) override {
     view.return_to_driven_cab(outside, place);
   }
-  void set_camera_follows(bool follows) override { view.camera_follows = follows; }
+  void set_camera_follows(bool follows) override { view.following.set_camera_follows(follows); }
   void set_rts_config(std::string text) override { view.rts_config = std::move(text); }
   void test_boarding(std::uint64_t car) override { view.test_engineer(static_cast<std::size_t>(car)); }
   void test_passage(std::uint64_t car) override { view.test_passages(static_cast<std::size_t>(car)); }

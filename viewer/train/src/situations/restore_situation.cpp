@@ -69,16 +69,12 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
     if (traffic_control) traffic_control->remove_train(unit.train->id());
     unit.train->release_track();
   }
-  cab_view_cache.clear();
-  driven_cab.reset();
-  driven_car = -1;
-  viewed_car = -1;
-  driven_cab_requested = 0;
-  followed_train.reset();
+  cabs.forget(true);
+  following.forget_train();
   // The old cars point into the old definitions: the Units go first.
   units.clear();
   step_counts.clear();
-  keyboard_handles.reset();
+  keyboard.drop();
   wagon_definitions = std::move(store);
 
   std::size_t not_fitting = 0;
@@ -107,8 +103,9 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
   for (std::size_t i = 1; i < units.size(); ++i) attach_controllers(units[i]);
   Unit& first = player_unit();
   if (first.role == kRoleDriven) {
-    keyboard_handles = simulation::make_keyboard_controller(*first.train, kAnyCar);
+    keyboard.take(*first.train, kAnyCar);
     driven_train_name = first.name;
+    dlls.enter_next_with_brakes();
     start_player_dlls();
   } else {
     attach_controllers(first);

@@ -61,9 +61,10 @@ void TrainModel::update_exhaust_smoke(std::vector<SmokeSource>& out) {
     // The engine's load: the driven train's notch without locomotive DLLs, a traffic train's
     // throttle, else a diesel idling.
     float load = 0.1f;
-    if (u == 0 && unit.role == kRoleDriven && !unit.in_dll_set && keyboard_handles &&
-        keyboard_handles->notch_count != 0)
-      load = static_cast<float>(keyboard_handles->notch) / static_cast<float>(keyboard_handles->notch_count);
+    if (u == 0 && unit.role == kRoleDriven && !unit.in_dll_set && keyboard.handles() &&
+        keyboard.handles()->notch_count != 0)
+      load =
+          static_cast<float>(keyboard.handles()->notch) / static_cast<float>(keyboard.handles()->notch_count);
     else if (unit.traffic_driver)
       load = unit.traffic_driver->throttle();
 

@@ -45,8 +45,8 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
                                    audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
   CarSounds& s = c.sounds;
-  const bool driven =
-      unit_index == 0 && unit.role == kRoleDriven && static_cast<std::int64_t>(car) == model.driven_car;
+  const bool driven = unit_index == 0 && unit.role == kRoleDriven &&
+                      static_cast<std::int64_t>(car) == model.cabs.driven_car();
   if (!driven) {
     // The script stays: the car may be driven again.
     stop_source(s.cab_source, audio);
@@ -109,8 +109,8 @@ void TrainSounds::update_cab_sound(TrainModel& model, ViewUnit& unit, std::size_
       in.non_positional = true;
       in.values[1] = 0.0f;
     }
-    if (model.legacy_dlls && unit.dll_group >= 0)
-      if (const std::uint32_t* values = model.legacy_dlls->cab_sound_outputs(static_cast<std::int64_t>(car)))
+    if (model.dlls.running() && unit.dll_group >= 0)
+      if (const std::uint32_t* values = model.dlls.set()->cab_sound_outputs(static_cast<std::int64_t>(car)))
         copy_values(values, in);
     in.events = {};
     in.codes = as_codes(c.cab_events);
@@ -123,7 +123,7 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
                                     std::size_t car, const audio::SoundInputs& inputs, float dt,
                                     const ViewerCamera& camera, audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
-  if (!model.legacy_dlls || unit.dll_group < 0 || !c.definition || !c.definition->engine) {
+  if (!model.dlls.running() || unit.dll_group < 0 || !c.definition || !c.definition->engine) {
     for (AuxSound& aux : c.sounds.aux) stop_source(aux.source, audio);
     c.aux_events.clear();
     return;
@@ -159,10 +159,10 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
   const bool first_driven = unit_index == 0 && unit.role == kRoleDriven;
   const bool inside = model.engineer.in_cab() && model.car_views.current() == 0;
   const bool driven_with_engineer =
-      first_driven && static_cast<std::int64_t>(car) == model.driven_car && inside;
+      first_driven && static_cast<std::int64_t>(car) == model.cabs.driven_car() && inside;
   std::uint8_t camera_kind = 0;
   if (first_driven && inside && !model.engineer.state().head_out)
-    camera_kind = model.viewed_cab_car() == model.driven_car ? 1 : 2;
+    camera_kind = model.viewed_cab_car() == model.cabs.driven_car() ? 1 : 2;
   const bool listener_here =
       listener_cab_ && unit_index == 0 && model.viewed_cab_car() == static_cast<std::int64_t>(car);
   const std::optional<CarEnds> ends = model.car_position(unit, car);
@@ -216,8 +216,8 @@ void TrainSounds::update_aux_sounds(TrainModel& model, ViewUnit& unit, std::size
       if (room != -1) in.volume = listener_cab_->room_openness(room, listener_room_);
     }
     const std::uint32_t* values = entry.sound_own_stack
-                                      ? model.legacy_dlls->car_output_item(group_index, car, aux.index)
-                                      : model.legacy_dlls->car_sound_values(group_index, car);
+                                      ? model.dlls.set()->car_output_item(group_index, car, aux.index)
+                                      : model.dlls.set()->car_sound_values(group_index, car);
     if (values) copy_values(values, in);
     in.events = {};
     in.codes = queue ? as_codes(*queue) : std::span<const std::int32_t>();
@@ -231,8 +231,8 @@ void TrainSounds::update_activity_sounds(TrainModel& model, ViewUnit& unit, std:
                                          audio::VoiceSink& audio) {
   ViewCar& c = unit.cars[car];
   const bool at_listener = unit_index == 0 && unit.role == kRoleDriven &&
-                           static_cast<std::int64_t>(car) == model.driven_car && model.engineer.in_cab() &&
-                           model.car_views.current() == 0;
+                           static_cast<std::int64_t>(car) == model.cabs.driven_car() &&
+                           model.engineer.in_cab() && model.car_views.current() == 0;
   for (ActivitySound& sound : c.activity_sounds) {
     if (!sound.looked_up) {
       sound.looked_up = true;

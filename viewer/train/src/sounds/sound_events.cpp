@@ -21,7 +21,7 @@ void TrainModel::queue_sound_event(std::uint32_t code, bool all_engines) {
   if (units.empty()) return;
   std::vector<Car>& cars = player_unit().cars;
   for (std::size_t i = 0; i < cars.size(); ++i) {
-    const bool driven = static_cast<std::int64_t>(i) == driven_car;
+    const bool driven = static_cast<std::int64_t>(i) == cabs.driven_car();
     const bool engine = cars[i].definition && cars[i].definition->engine;
     if (!driven && !(all_engines && engine)) continue;
     cars[i].pending_events.push_back(code);

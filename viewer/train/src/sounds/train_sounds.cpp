@@ -169,11 +169,11 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
   // The camera kind of the first Unit's sets: 1 in the driven cab, 2 in another car's.
   std::uint8_t first_camera = 0;
   if (model.engineer.in_cab() && model.car_views.current() == 0 && !model.engineer.state().head_out)
-    first_camera = model.viewed_cab_car() == model.driven_car ? 1 : 2;
+    first_camera = model.viewed_cab_car() == model.cabs.driven_car() ? 1 : 2;
   const glm::vec3 eye = camera.eye();
   const float fraction = model.step_fraction();
 
-  const bool dlls_run = model.legacy_dlls != nullptr;
+  const bool dlls_run = model.dlls.running();
   audio::SoundInputs in;
   std::uint64_t k = 0;
   for (std::size_t u = 0; u < model.units.size(); ++u) {
@@ -218,8 +218,8 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
       float* const variables = in.values.data() + 2;
       std::fill_n(variables, 8, 0.0f);
       const std::uint32_t* dll =
-          model.legacy_dlls && unit.dll_group >= 0
-              ? model.legacy_dlls->car_sound_values(static_cast<std::uint64_t>(unit.dll_group), i)
+          model.dlls.running() && unit.dll_group >= 0
+              ? model.dlls.set()->car_sound_values(static_cast<std::uint64_t>(unit.dll_group), i)
               : nullptr;
       if (dll) {
         for (std::size_t v = 0; v < 8; ++v) variables[v] = std::bit_cast<float>(dll[v]);
@@ -229,8 +229,8 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
         if (unit.traffic_driver) {
           variables[0] = unit.traffic_driver->throttle();
           variables[1] = unit.traffic_driver->demand() > 0.0f ? variables[0] : 0.0f;
-        } else if (u == 0 && model.keyboard_handles) {
-          const simulation::DriverHandles& h = *model.keyboard_handles;
+        } else if (u == 0 && model.keyboard.handles()) {
+          const simulation::DriverHandles& h = *model.keyboard.handles();
           variables[0] =
               static_cast<float>(h.notch) / static_cast<float>(std::max<std::uint32_t>(1, h.notch_count));
           const float adhesion = std::max(0.1f, car.definition->adhesion[0]);
@@ -263,7 +263,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
       car.pending_events.clear();
 
       // Most cars have no cab, aux or activity sounds: only those that may are visited.
-      const bool driven = u == 0 && static_cast<std::int64_t>(i) == model.driven_car;
+      const bool driven = u == 0 && static_cast<std::int64_t>(i) == model.cabs.driven_car();
       if (driven || s.cab_source || !car.cab_events.empty())
         update_cab_sound(model, unit, u, i, in, dt, camera, audio);
       if ((dlls_run && unit.dll_group >= 0 && car.engine) || !s.aux.empty() || !car.aux_events.empty())

@@ -97,18 +97,18 @@ void TrainTape::update_brake_log(TrainModel& model, double dt) {
   const dllhost::UnitOutput* dll = model.dll_car_flag(unit, car) ? model.dll_car_output(unit, car) : nullptr;
   const bool dll_valid = dll && (dll->loco_flags & kDllOutputValid);
   const bool handles_drive =
-      model.keyboard_handles && unit == 0 && static_cast<std::int64_t>(car) == model.driven_car_index();
+      model.keyboard.handles() && unit == 0 && static_cast<std::int64_t>(car) == model.driven_car_index();
 
   ValveReading valve;
   if (dll_valid) {
-    if (model.legacy_dlls && model.legacy_dlls->consist) {
+    if (model.dlls.running() && model.dlls.set()->consist) {
       const trainplugin::CabBrakeReading reading =
-          model.legacy_dlls->consist->cab_reading(static_cast<std::uint64_t>(u.dll_group), car);
+          model.dlls.set()->consist->cab_reading(static_cast<std::uint64_t>(u.dll_group), car);
       valve = {reading.valve_position, reading.valve_switch_state, reading.reducer_pressure,
                reading.combined_mode, reading.valve_367_off};
     }
   } else if (handles_drive) {
-    valve.position = valve.state = model.keyboard_handles->valve_position;
+    valve.position = valve.state = model.keyboard.handles()->valve_position;
   }
 
   const simulation::ControllerOutputs* record = train.car_outputs(car);
@@ -121,8 +121,8 @@ void TrainTape::update_brake_log(TrainModel& model, double dt) {
   now.controller = 0;
   now.reverser = 0;
   if (!dll_valid && handles_drive) {
-    now.controller = static_cast<std::int32_t>(model.keyboard_handles->notch);
-    now.reverser = model.keyboard_handles->reverser;
+    now.controller = static_cast<std::int32_t>(model.keyboard.handles()->notch);
+    now.reverser = model.keyboard.handles()->reverser;
   }
 
   std::string events;
@@ -164,7 +164,7 @@ void TrainTape::update_brake_log(TrainModel& model, double dt) {
   const std::optional<double> km = model.speed_limits ? model.speed_limits->ordinate(train) : std::nullopt;
   const std::optional<float> er = model.car_equalising_pressure(u, car);
   const std::shared_ptr<trainplugin::DllAirSetting> air =
-      model.legacy_dlls && model.legacy_dlls->consist ? model.legacy_dlls->consist->air_setting() : nullptr;
+      model.dlls.running() && model.dlls.set()->consist ? model.dlls.set()->consist->air_setting() : nullptr;
 
   double traction = 0, braking = 0, wetness = 0, hottest = 0, lowest = 99, highest = 0;
   unsigned sliding = 0, burning = 0;

@@ -37,7 +37,7 @@ bool TrainTape::start(TrainModel& model, std::size_t unit, std::size_t car) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   if (!log_.open(folder, car_label_name(c), local_now())) {
-    model.status_text = trf("the tape cannot be written: %s", log_.path().string().c_str());
+    model.windows.show_message(trf("the tape cannot be written: %s", log_.path().string().c_str()));
     car_ = 0;
     return false;
   }
@@ -45,8 +45,8 @@ bool TrainTape::start(TrainModel& model, std::size_t unit, std::size_t car) {
   signal_distance_ = 0;
   open_brake_log();
   const std::string label = car_number_label(c);
-  model.status_text =
-      trf("tape rolling: %s, file %s", label.c_str(), log_.path().filename().string().c_str());
+  model.windows.show_message(
+      trf("tape rolling: %s, file %s", label.c_str(), log_.path().filename().string().c_str()));
   std::fprintf(stderr, "tape: rolling on car %zu (%s) into %s\n", car + 1, label.c_str(),
                log_.path().string().c_str());
   std::fflush(stderr);
@@ -60,8 +60,8 @@ void TrainTape::stop(TrainModel& model, const char* reason) {
   log_.close();
   brake_log_.reset();
   car_ = 0;
-  model.status_text = reason ? trf("tape stopped (%s): %s, %zu lines", reason, name.c_str(), written)
-                             : trf("tape stopped: %s, %zu lines", name.c_str(), written);
+  model.windows.show_message(reason ? trf("tape stopped (%s): %s, %zu lines", reason, name.c_str(), written)
+                                    : trf("tape stopped: %s, %zu lines", name.c_str(), written));
   std::fprintf(stderr, "tape: stopped, %zu lines in %s\n", written, log_.path().string().c_str());
   std::fflush(stderr);
 }
@@ -77,20 +77,20 @@ void TrainTape::toggle(TrainModel& model) {
     start(model, 0, static_cast<std::size_t>(car));
     return;
   }
-  model.status_text = tr("the tape records a locomotive: drive one first");
+  model.windows.show_message(tr("the tape records a locomotive: drive one first"));
 }
 
 void TrainTape::tell_status(TrainModel& model) {
   if (!log_.is_open()) return;
   if (const auto found = find_car(model))
-    model.status_text =
-        trf("the tape records %s", car_number_label(model.units[found->first].cars[found->second]).c_str());
+    model.windows.show_message(
+        trf("the tape records %s", car_number_label(model.units[found->first].cars[found->second]).c_str()));
 }
 
 void TrainTape::take_dll_request(TrainModel& model) {
-  if (!model.legacy_dlls || !model.legacy_dlls->consist || model.units.empty()) return;
+  if (model.units.empty()) return;
   // The host's tape values: asked, restart, and the car (negative: stop).
-  const trainplugin::ControlChange request = model.legacy_dlls->consist->take_control_change();
+  const trainplugin::ControlChange request = model.dlls.take_control_change();
   if (!request.pending) return;
   if (request.holder < 0) {
     stop(model, tr("by the locomotive's DLL"));

@@ -80,11 +80,11 @@ simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, 
     const std::optional<float> er = model.car_equalising_pressure(u, car);
     r.equalising_reservoir = er ? *er : dll->block.equalising_pressure;
     r.consumption = r.engine_code == 3 ? dll->block.power * 0.001f : 0.0f;
-  } else if (unit == 0 && model.keyboard_handles &&
+  } else if (unit == 0 && model.keyboard.handles() &&
              static_cast<std::int64_t>(car) == model.driven_car_index()) {
-    r.throttle = static_cast<std::int32_t>(model.keyboard_handles->notch);
-    r.ep_brake = model.keyboard_handles->ep_brake;
-    r.equalising_reservoir = model.keyboard_handles->equalising;
+    r.throttle = static_cast<std::int32_t>(model.keyboard.handles()->notch);
+    r.ep_brake = model.keyboard.handles()->ep_brake;
+    r.equalising_reservoir = model.keyboard.handles()->equalising;
   }
 
   r.limit = kNoLimits;

@@ -33,7 +33,7 @@ std::optional<glm::mat4> TrainModel::player_car_pose(std::uint64_t car) const {
 void TrainModel::cycle_car_view(ViewerCamera& camera) { car_views.cycle(*this, camera); }
 
 void TrainCarViews::cycle(TrainModel& model, ViewerCamera& camera) {
-  ViewUnit* unit = model.followed_train ? model.unit_of(*model.followed_train) : nullptr;
+  ViewUnit* unit = model.following.train() ? model.unit_of(*model.following.train()) : nullptr;
   if (!unit && !model.units.empty()) unit = &model.player_unit();
   if (!unit || unit->current_positions.empty() || unit->cars.empty()) return;
   const auto viewed = [&](std::uint8_t view) -> std::size_t { return view == 1 ? 0 : unit->cars.size() - 1; };
@@ -46,14 +46,14 @@ void TrainCarViews::cycle(TrainModel& model, ViewerCamera& camera) {
     next = current_ == 1 && unit->cars.size() > 1 ? 2 : 0;
   } else {
     normal_ = camera;
-    model.camera_follows = false;
+    model.following.set_camera_follows(false);
   }
   current_ = next;
 
   if (next == 0) {
     camera = normal_;
     camera.zoom = 1.0f;
-    model.status_text = tr("normal view");
+    model.windows.show_message(tr("normal view"));
     return;
   }
   const std::size_t car = viewed(next);
@@ -74,7 +74,7 @@ void TrainCarViews::cycle(TrainModel& model, ViewerCamera& camera) {
     camera.zoom = kept->second.zoom;
   }
   model.aim_car_view(camera);
-  model.status_text = tr(next == 1 ? "view from the first car" : "view from the last car");
+  model.windows.show_message(tr(next == 1 ? "view from the first car" : "view from the last car"));
 }
 
 }  // namespace tarvelo::viewer

@@ -40,15 +40,15 @@ void TrainWindows::draw_info_windows(TrainModel& model) {
   if (is_open(InfoWindow::stations)) draw_stations_window(model, *unit);
 }
 
-void TrainWindows::show_new_message(const std::string& status, float dt, std::vector<std::string>& shown) {
-  if (status == screen_message_) {
+void TrainWindows::show_new_message(float dt) {
+  if (message_ == screen_message_) {
     screen_message_time_ = std::max(0.0f, screen_message_time_ - dt);
     return;
   }
-  screen_message_ = status;
+  screen_message_ = message_;
   screen_message_time_ = screen_message_.empty() ? 0.0f : kMessageSeconds;
   if (screen_message_.empty()) return;
-  shown.push_back(screen_message_);
+  shown_messages_.push_back(screen_message_);
   // On standard error with the trains' other log lines: a probe's answers own the standard output.
   std::fprintf(stderr, "on screen: %s\n", screen_message_.c_str());
   std::fflush(stderr);
@@ -60,8 +60,7 @@ void TrainWindows::post_screen_message() const {
 }
 
 void TrainModel::draw_overlay() {
-  if (legacy_dlls && legacy_dlls->consist && panel_visible())
-    draw_legacy_cab_window(*legacy_dlls, [this] { draw_cab_section(); });
+  if (panel_visible()) dlls.draw_cab_window([this] { draw_cab_section(); });
   if (!key_hints() || engineer.state().mode == kEngineerOff || car_views.current() != 0) return;
   const std::string& prompt =
       engineer_walk.boarding_prompt().empty() ? engineer.state().prompt : engineer_walk.boarding_prompt();

@@ -102,8 +102,8 @@ void TrainWindows::draw_stations_window(TrainModel& model, ViewUnit& unit) {
     ImGui::EndTable();
   }
   ImGui::Separator();
-  if (ImGui::Checkbox(tr("marks (%n ...)"), &model.service_marks))
-    save_setting("f6_service_marks", model.service_marks ? "1" : "0");
+  bool marks = model.settings.service_marks();
+  if (ImGui::Checkbox(tr("marks (%n ...)"), &marks)) model.settings.set_service_marks(marks);
   end_saved_window();
 }
 

@@ -54,8 +54,13 @@ class TrainWindows {
   // "Save the trains": the typed name, made fit to be a file name, saved; the status text.
   std::string save_typed_situation(TrainModel& model);
 
-  // A status text that changed goes on the screen for a while, into `shown` and the log.
-  void show_new_message(const std::string& status, float dt, std::vector<std::string>& shown);
+  // The message shown to the player, until the next; empty for none.
+  void show_message(std::string text) { message_ = std::move(text); }
+  const std::string& message() const { return message_; }
+  // Every message shown, in turn, for a capture's report.
+  const std::vector<std::string>& shown_messages() const { return shown_messages_; }
+  // A message that changed goes on the screen for a while, into the shown ones and the log.
+  void show_new_message(float dt);
   void post_screen_message() const;
 
  private:
@@ -82,6 +87,8 @@ class TrainWindows {
   std::array<char, 64> situation_name_{};
   std::int32_t selected_situation_ = 0;
   bool path_start_asked_ = false;
+  std::string message_;
+  std::vector<std::string> shown_messages_;
   std::string screen_message_;
   float screen_message_time_ = 0.0f;
 };

@@ -33,19 +33,19 @@ std::int32_t clamped(std::int32_t index, std::size_t size) {
 void TrainModel::draw_trains_window() {
   draw_network_trains();
   draw_cab_section();
-  if (legacy_dlls) {
+  if (dlls.running()) {
     // On foot the keys always go to the cab: the box shows ticked and cannot be changed then.
-    const bool forced = legacy_dlls->engineer_active;
-    bool keys = legacy_dlls->keys_enabled || forced;
+    const bool forced = dlls.set()->engineer_active;
+    bool keys = dlls.set()->keys_enabled || forced;
     ImGui::BeginDisabled(forced);
     if (wrapped_checkbox(tr("Cab keys of the locomotive DLL (on foot always on)"), &keys) && !forced)
-      legacy_dlls->keys_enabled = keys;
+      dlls.set_keys_enabled(keys);
     ImGui::EndDisabled();
-  } else if (!dll_problem.empty()) {
-    ImGui::TextWrapped("%s %s", tr("Locomotive DLLs do not run:"), dll_problem.c_str());
+  } else if (!dlls.problem().empty()) {
+    ImGui::TextWrapped("%s %s", tr("Locomotive DLLs do not run:"), dlls.problem().c_str());
   }
   if (!network_game) windows.draw_route_choices(*this);
-  if (!status_text.empty()) text(status_text);
+  if (!windows.message().empty()) text(windows.message());
   const bool own_train = !units.empty() && player_unit().train && !player_unit().remote;
   if (own_train && player_unit().train->network()) draw_train_settings();
   draw_train_now();
@@ -64,7 +64,8 @@ void TrainModel::draw_network_trains() {
     if (i == 0 && unit.role == kRoleDriven) {
       ImGui::TextDisabled("(%s)", tr("driven"));
     } else if (ImGui::SmallButton(tr("Drive"))) {
-      if (std::string error = take_train(id, kAnyCar, false); !error.empty()) status_text = tr(error.c_str());
+      if (std::string error = take_train(id, kAnyCar, false); !error.empty())
+        windows.show_message(tr(error.c_str()));
     }
     ImGui::PopID();
   }
@@ -126,7 +127,7 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
     ImGui::SetNextItemWidth(220.0f);
     ImGui::InputTextWithHint("##situation_name", tr("name"), situation_name_.data(), situation_name_.size());
     ImGui::SameLine();
-    if (ImGui::Button(tr("Save the trains"))) model.status_text = save_typed_situation(model);
+    if (ImGui::Button(tr("Save the trains"))) show_message(save_typed_situation(model));
     const std::vector<std::string> names = model.list_situations();
     if (names.empty()) {
       disabled(tr("No saved situations on this route yet."));
@@ -146,7 +147,7 @@ void TrainWindows::draw_route_choices(TrainModel& model) {
           model.situations_folder() / std::filesystem::path(name).replace_extension(".situation");
       if (ImGui::Button(tr("Put the trains back"))) model.requests.ask_situation(file.string());
       ImGui::SameLine();
-      if (ImGui::Button(tr("Delete"))) model.status_text = delete_situation_file(file, name);
+      if (ImGui::Button(tr("Delete"))) show_message(delete_situation_file(file, name));
     }
     ImGui::TreePop();
   }

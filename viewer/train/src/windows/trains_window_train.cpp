@@ -54,34 +54,41 @@ const char* rails_note(std::int32_t rails, std::uint8_t weather) {
 
 void TrainModel::draw_train_settings() {
   ImGui::SeparatorText(tr("Train settings"));
-  ImGui::Checkbox(tr("Camera follows (V)"), &camera_follows);
+  bool follows = following.camera_follows();
+  if (ImGui::Checkbox(tr("Camera follows (V)"), &follows)) following.set_camera_follows(follows);
   const std::int64_t driven = driven_car_index();
   const bool dll_driven = driven >= 0 && dll_car_flag(0, static_cast<std::uint64_t>(driven));
-  if (keyboard_handles && !dll_driven) {
+  if (keyboard.handles() && !dll_driven) {
     ImGui::SameLine();
-    ImGui::Checkbox(tr("EP brake (K)"), &keyboard_handles->ep_brake);
+    bool ep_brake = keyboard.handles()->ep_brake;
+    if (ImGui::Checkbox(tr("EP brake (K)"), &ep_brake)) keyboard.set_ep_brake(ep_brake);
   }
-  ImGui::SliderFloat((std::string("##") + tr("Body sway")).c_str(), &body_sway_scale, 0.0f, 10.0f, "%.1f");
+  float sway = settings.body_sway_scale();
+  if (ImGui::SliderFloat((std::string("##") + tr("Body sway")).c_str(), &sway, 0.0f, 10.0f, "%.1f"))
+    settings.set_body_sway_scale(sway);
   label_aside(tr("Body sway"));
   note(tr("(1 = RTS model; RTS shows it in the cab only)"));
   bool loops = sounds.random_loop_starts();
   if (wrapped_checkbox(tr("Car loops start at random points"), &loops)) sounds.set_random_loop_starts(loops);
   note(tr("(Tarvelo: identical loops on many cars do not add up in phase; RTS starts them together)"));
 
-  int substeps = std::clamp(coupler_substeps, 1, 4);
+  int substeps = std::clamp(settings.coupler_substeps(), 1, 4);
   const bool substeps_changed =
       ImGui::SliderInt((std::string("##") + tr("Coupler sub-steps")).c_str(), &substeps, 1, 4, "%d");
   label_aside(tr("Coupler sub-steps"));
   if (substeps_changed) {
-    coupler_substeps = substeps;
+    settings.set_coupler_substeps(substeps);
     for (Unit& unit : units)
       if (unit.train) unit.train->set_coupler_substeps(static_cast<std::uint32_t>(substeps));
   }
   note(substeps == 1 ? tr("(RTS)") : tr("(experimental)"));
 
-  if (wrapped_checkbox(tr("Realistic air (Tarvelo)"), &realistic_air))
+  bool realistic_air = settings.realistic_air();
+  if (wrapped_checkbox(tr("Realistic air (Tarvelo)"), &realistic_air)) {
+    settings.set_realistic_air(realistic_air);
     for (Unit& unit : units)
       if (unit.train) unit.train->set_realistic_air(realistic_air ? 1 : 0);
+  }
   note(realistic_air && !units.empty() && player_unit().train && !player_unit().train->scripted_air_active()
            ? tr("(the player's train keeps RTS air: its DLL's valve is made for it)")
            : tr("(off: RTS model; flow along the pipe, 483 / 292 / 305 distributors, 280 m/s emergency wave, "
@@ -91,14 +98,12 @@ void TrainModel::draw_train_settings() {
   const char* dll_air[] = {tr("RTS air (their valves are made for it)"),
                            tr("the DLL's valve, its УР into the realistic air"),
                            tr("Tarvelo valve over Brakes.dll (experimental)")};
-  int air = std::clamp(frame.dll_air, 0, 2);
+  int air = std::clamp(settings.dll_air(), 0, 2);
   ImGui::SetNextItemWidth(330.0f);
   const bool air_changed = ImGui::Combo("##dll_air", &air, dll_air, 3);
   label_aside(tr("Trains with DLLs##dll_air"));
   if (air_changed) {
-    frame.dll_air = air;
-    frame.dll_air_read = true;
-    save_setting("dll_air", std::to_string(air));
+    settings.set_dll_air(air);
     set_dll_air(static_cast<std::uint8_t>(air));
     // The brake scripts are loaded again for the new valve.
     if (realistic_air)
@@ -120,29 +125,23 @@ void TrainModel::draw_train_settings() {
                          tr("snow"),
                          tr("ice"),
                          tr("leaves")};
-  int rail = std::clamp(frame.rail_setting, 0, 6);
+  int rail = std::clamp(settings.rail_setting(), 0, 6);
   ImGui::SetNextItemWidth(200.0f);
   const bool rail_changed = ImGui::Combo("##rails", &rail, rails, 7);
   label_aside(tr("Rails##rails"));
-  if (rail_changed) {
-    frame.rail_setting = rail;
-    frame.rails_read = true;
-    save_setting("rails", std::to_string(rail));
-  }
+  if (rail_changed) settings.set_rail_setting(rail);
   note(rails_note(rail, weather));
 
-  if (wrapped_checkbox(tr("Limit the brake force to real stock's (Tarvelo)"), &frame.limit_brake_force)) {
-    frame.rails_read = true;
-    save_setting("limit_brake_force", frame.limit_brake_force ? "1" : "0");
-  }
-  note(frame.limit_brake_force
-           ? tr("(with the realistic air: at most what real stock with its shoes gives; some "
-                "content brakes 3x harder and slides on dry rails)")
-           : tr("(off: the brake force as the stock's files give it)"));
+  bool limit = settings.limit_brake_force();
+  if (wrapped_checkbox(tr("Limit the brake force to real stock's (Tarvelo)"), &limit))
+    settings.set_limit_brake_force(limit);
+  note(limit ? tr("(with the realistic air: at most what real stock with its shoes gives; some "
+                  "content brakes 3x harder and slides on dry rails)")
+             : tr("(off: the brake force as the stock's files give it)"));
 
+  bool distributor_stability = settings.distributor_stability();
   if (wrapped_checkbox(tr("Distributor stability in the RTS model (Tarvelo)"), &distributor_stability)) {
-    distributor_setting_read = true;
-    save_setting("distributor_stability", distributor_stability ? "1" : "0");
+    settings.set_distributor_stability(distributor_stability);
     for (Unit& unit : units)
       if (unit.train) unit.train->set_distributor_stability(distributor_stability);
   }
@@ -222,12 +221,12 @@ void TrainModel::draw_train_now() {
   if (dll_driven) {
     text(tr("The locomotive DLL drives it: its handles are in the cab."));
     const char* air = !train.scripted_air_active() ? tr("the DLL's valve, RTS air") : tr("the DLL's valve");
-    if (train.scripted_air_active() && frame.dll_air == 2) air = tr("Tarvelo valve over Brakes.dll");
+    if (train.scripted_air_active() && settings.dll_air() == 2) air = tr("Tarvelo valve over Brakes.dll");
     const std::optional<float> er = car_equalising_pressure(unit, static_cast<std::uint64_t>(driven));
     text(er ? window_format("Equalising reservoir %.2f atm (%s)", {*er, air})
             : window_format("Equalising reservoir: its DLL does not give it (%s)", {air}));
-  } else if (keyboard_handles) {
-    const simulation::DriverHandles& h = *keyboard_handles;
+  } else if (keyboard.handles()) {
+    const simulation::DriverHandles& h = *keyboard.handles();
     text(window_format("Throttle %u/%u  reverser %s  brake %s  independent %.1f atm",
                        {h.notch, h.notch_count, reverser_name(h.reverser), brake_valve_name(h.valve_position),
                         h.independent}));
@@ -237,19 +236,19 @@ void TrainModel::draw_train_now() {
   }
   text(window_format("Pipe %.2f  cylinder %.2f  aux %.2f  main reservoir %.2f atm",
                      {first.brake_pipe, first.brake_cylinder, first.aux_reservoir, first.main_reservoir}));
-  if (keyboard_handles && !legacy_dlls && !native_plugin) {
+  if (keyboard.handles() && !dlls.running() && !plugin.present()) {
     disabled(tr("Horn Space, bell B, sander X, pantographs P, doors Y (left) and U (right)"));
     std::string active;
     if (toggles.horn()) append_list_item(active, "horn");
     if (toggles.bell()) append_list_item(active, "bell");
-    if (keyboard_handles->sanding) append_list_item(active, "sanding");
+    if (keyboard.handles()->sanding) append_list_item(active, "sanding");
     if (pantographs_lowered) append_list_item(active, "pantographs lowered");
     if (toggles.doors_open(2)) append_list_item(active, "left doors open");
     if (toggles.doors_open(1)) append_list_item(active, "right doors open");
     if (!active.empty()) text(active);
   }
-  if (native_plugin)
-    text(window_format("Native plugin: %s (the cab's keys and mouse)", {native_plugin->name()}));
+  if (plugin.present())
+    text(window_format("Native plugin: %s (the cab's keys and mouse)", {plugin.plugin()->name()}));
   double worst = 0;
   for (const simulation::TrainCar& car : cars)
     if (std::isfinite(car.coupler_force)) worst = std::max(worst, std::abs(double{car.coupler_force}));

@@ -52,7 +52,7 @@ struct CabSection : ::testing::Test {
 TEST_F(CabSection, TheCabSwitchTheOptionsAndTheSpeeds) {
   EXPECT_EQ(frame(), "") << "no driven cab";
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
-  ASSERT_TRUE(view().driven_cab);
+  ASSERT_TRUE(view().cabs.driven());
   EXPECT_EQ(frame(), "[ ] 3D cab view");
 
   click("3D cab view");
@@ -68,15 +68,15 @@ TEST_F(CabSection, TheCabSwitchTheOptionsAndTheSpeeds) {
   EXPECT_THAT(text, HasSubstr("From config.ini (engineer.velocity, engineer.velocity1)."));
 
   // Once the shape is bound the section counts the switches that have a node in it.
-  view().driven_cab->bound = true;
-  view().driven_cab->switch_parts = {{3, 1}, {-1, 0}, {5, 2}};
+  view().cabs.driven()->bound = true;
+  view().cabs.driven()->switch_parts = {{3, 1}, {-1, 0}, {5, 2}};
   EXPECT_THAT(frame(), HasSubstr("[x] 3D cab view (2 controls in the shape)"));
 
   click_box("On foot outside: collide with objects (off: only the ground and trains)");
   click_box("And through a shut one (its glass)");
-  EXPECT_EQ(view().walk_collides_objects, 0);
-  EXPECT_EQ(view().see_through_open_passage, 1);
-  EXPECT_EQ(view().see_through_shut_passage, 1);
+  EXPECT_FALSE(view().settings.walk_collides_objects());
+  EXPECT_TRUE(view().settings.see_through_open_passage());
+  EXPECT_TRUE(view().settings.see_through_shut_passage());
 
   // The ends of the sliders: walking at most 10 m/s, running at least 1 m/s.
   const ImRect walk = rect_of("Walk, m/s");

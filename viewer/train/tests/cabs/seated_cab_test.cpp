@@ -17,8 +17,8 @@ TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   EXPECT_EQ(view.engineer.state().mode, kEngineerOff);
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   view.view_driven_cab();
-  ASSERT_TRUE(view.driven_cab);
-  EXPECT_EQ(view.driven_car, 0);
+  ASSERT_TRUE(view.cabs.driven());
+  EXPECT_EQ(view.cabs.driven_car(), 0);
   EXPECT_EQ(view.engineer.state().mode, kEngineerSeated);
 
   renderer::ModelLibrary models(nullptr, view.vfs, {});
@@ -28,7 +28,7 @@ TEST(SeatedCab, TheDrivenCabIsChosenAndTheEyeIsAtItsSeatLookingAhead) {
   ASSERT_TRUE(pose.valid);
   // The eye sits the seated height above the chair's sitting point, and looks along the cab a
   // little down until the player turns the view.
-  const glm::vec3 eye(pose.model * glm::vec4(view.driven_cab->seat + glm::vec3(0.0f, 0.81f, 0.0f), 1.0f));
+  const glm::vec3 eye(pose.model * glm::vec4(view.cabs.driven()->seat + glm::vec3(0.0f, 0.81f, 0.0f), 1.0f));
   EXPECT_TRUE(camera.flying);
   EXPECT_LT(glm::distance(camera.fly_position, eye), 1e-3f);
   EXPECT_NEAR(camera.pitch, -0.05f, 1e-6f);

@@ -15,9 +15,9 @@ namespace {
 struct WorldView : DemoView {
   WorldView() {
     train = place("Demo_Goods", 300, kRoleDriven);
-    view->legacy_dlls = std::make_unique<LegacyDlls>();
+    view->dlls.install_for_tests(std::make_unique<LegacyDlls>());
   }
-  trainplugin::LegacyWorld& world() { return view->legacy_dlls->world; }
+  trainplugin::LegacyWorld& world() { return view->dlls.set_for_tests()->world; }
   std::uint64_t train = 0;
 };
 
@@ -47,9 +47,9 @@ TEST(DllWorld, ItemsAheadUnderAndBehindTheTrainWithoutSignalsAtLeast5000MetresEa
     ++ahead;
   }
   EXPECT_GT(ahead, 0u);
-  EXPECT_GE(w.view->dll_searched_ahead, 0.0);
-  EXPECT_LE(w.view->dll_searched_ahead, 5000.0 + 1e-6);
-  EXPECT_GT(w.view->dll_searched_behind, 0.0) << "the line goes on 300 m behind the front";
+  EXPECT_GE(w.view->dlls.searched_ahead(), 0.0);
+  EXPECT_LE(w.view->dlls.searched_ahead(), 5000.0 + 1e-6);
+  EXPECT_GT(w.view->dlls.searched_behind(), 0.0) << "the line goes on 300 m behind the front";
   (void)behind;
 
   // The limits: in force and the next within 3000 m; the cab signal's and the rest none.
@@ -73,10 +73,10 @@ TEST(DllWorld, AnItemUnderTheTrainCountsFromItsFront) {
   const double offset = first->distance - 300 + length / 2;
   DemoView moved;
   ASSERT_EQ(moved.view->place_consist("Demo_Goods", {4, offset, true}, kRoleDriven), "");
-  moved.view->legacy_dlls = std::make_unique<LegacyDlls>();
+  moved.view->dlls.install_for_tests(std::make_unique<LegacyDlls>());
   moved.view->feed_world();
   bool under = false;
-  for (const dllhost::ItemAhead& item : moved.view->legacy_dlls->world.items_ahead)
+  for (const dllhost::ItemAhead& item : moved.view->dlls.set_for_tests()->world.items_ahead)
     if (item.kind == 4) {
       EXPECT_LT(item.distance, 0);
       EXPECT_GT(item.value, 0);

@@ -171,11 +171,11 @@ class LegacyDllSet : public ::testing::Test {
     std::vector<LegacyDlls::TrainTriggers> triggers;
     tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
     tarvelo::viewer::TrainModel& view = *demo->view;
-    view.legacy_dlls = std::make_unique<LegacyDlls>();
-    view.legacy_dlls->consist = std::move(set.consist);
+    view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+    view.dlls.set_for_tests()->consist = std::move(set.consist);
     view.player_unit().role = tarvelo::viewer::kRoleDriven;
     view.player_unit().dll_group = 0;
-    view.driven_car = 0;
+    view.cabs.set_driven_car_for_tests(0);
     return view;
   }
 
@@ -273,12 +273,12 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
   tarvelo::viewer::poll_legacy_host(set, {train}, triggers);
   tarvelo::viewer::TrainModel& view = *demo->view;
   EXPECT_EQ(view.dll_cab_record(0), nullptr);  // no set runs
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->consist = std::move(set.consist);
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+  view.dlls.set_for_tests()->consist = std::move(set.consist);
   view.player_unit().role = tarvelo::viewer::kRoleDriven;
   view.player_unit().dll_group = 0;
-  view.driven_car = 0;
-  view.keyboard_handles = std::make_shared<tarvelo::simulation::DriverHandles>();
+  view.cabs.set_driven_car_for_tests(0);
+  view.keyboard.take(*view.player_unit().train, 0);
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(own->displays.empty());
@@ -346,8 +346,8 @@ TEST_F(LegacyDllSet, AHandOpenedDoorStaysOpenWhileTheDllKeepsItsDoorsShut) {
 // DLLs on exactly the cars they drive, another player's train gets no controller here.
 TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
   tarvelo::viewer::TrainModel& view = *demo->view;
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->consist = std::move(set.consist);
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+  view.dlls.set_for_tests()->consist = std::move(set.consist);
   view.player_unit().role = tarvelo::viewer::kRoleDriven;
   ASSERT_NE(demo->place("Demo_Goods", 400), 0u);
   ASSERT_NE(demo->place("Demo_Goods", 480), 0u);
@@ -355,13 +355,13 @@ TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
   view.units[2].in_dll_set = true;
   view.units[2].remote = true;
   ASSERT_TRUE(view.restart_legacy_dlls());
-  ASSERT_EQ(view.dll_groups.size(), 3u);
+  ASSERT_EQ(view.dlls.groups().size(), 3u);
   EXPECT_EQ(view.units[1].dll_group, 1);
   EXPECT_EQ(view.units[2].dll_group, 2);
   const auto& own = view.units[1].train->state().controllers;
   std::size_t flagged = 0;
   for (std::size_t j = 0; j < own.size(); ++j) {
-    const bool dll = view.legacy_dlls->consist->group_flag(1, j);
+    const bool dll = view.dlls.set()->consist->group_flag(1, j);
     flagged += dll ? 1 : 0;
     EXPECT_EQ(own[j] != nullptr, dll) << "car " << j;
   }
@@ -373,8 +373,8 @@ TEST_F(LegacyDllSet, ARestartDrivesOnlyThePlayersStandingTrainsOnTheirDlls) {
 // from the keyboards' handles and the set's driven unit.
 TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
   tarvelo::viewer::TrainModel& view = *demo->view;
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->consist = std::move(set.consist);
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+  view.dlls.set_for_tests()->consist = std::move(set.consist);
   view.player_unit().role = tarvelo::viewer::kRoleDriven;
   EXPECT_FALSE(view.resume_left_train_dlls()) << "not in the set";
   view.player_unit().in_dll_set = true;
@@ -387,13 +387,13 @@ TEST_F(LegacyDllSet, TheTrainLeftOnItsDllsIsTakenBackFromItsFirstDllEngine) {
   EXPECT_NE(said.find("locomotive DLLs: the player takes car 1 of a train they had left\n"),
             std::string::npos)
       << said;
-  EXPECT_TRUE(view.keyboard_handles);
-  EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
+  EXPECT_TRUE(view.keyboard.handles());
+  EXPECT_EQ(view.dlls.set()->driven_unit(), 0);
   // A wagon is no engine to drive; the set stays on its engine.
-  const std::int64_t driven = view.driven_car;
+  const std::int64_t driven = view.cabs.driven_car();
   view.drive_car(1);
-  EXPECT_EQ(view.driven_car, driven);
-  EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
+  EXPECT_EQ(view.cabs.driven_car(), driven);
+  EXPECT_EQ(view.dlls.set()->driven_unit(), 0);
 }
 
 namespace {
@@ -410,9 +410,9 @@ std::vector<std::uint32_t> car_ids(const TrainModel::Unit& unit) {
 
 // The set runs with the fixture's train as the player's, group 0, and holds what the Units say.
 TrainModel& view_running_the_set(std::unique_ptr<DemoView>& demo, LegacyDlls& set) {
-  TrainModel& view = *demo->view;
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
-  view.legacy_dlls->consist = std::move(set.consist);
+  tarvelo::viewer::TrainModel& view = *demo->view;
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
+  view.dlls.set_for_tests()->consist = std::move(set.consist);
   view.player_unit().role = kRoleDriven;
   EXPECT_TRUE(view.restart_legacy_dlls());
   return view;
@@ -441,16 +441,16 @@ TEST_F(LegacyDllSet, ANetworkTrainTakenInJoinsTheRunningSet) {
   ASSERT_NE(unit, nullptr);
   EXPECT_TRUE(unit->in_dll_set);
   EXPECT_EQ(unit->dll_group, 1);
-  EXPECT_EQ(view.dll_groups,
+  EXPECT_EQ(view.dlls.groups(),
             (std::vector<std::vector<std::uint32_t>>{car_ids(view.player_unit()), car_ids(*unit)}));
-  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_EQ(view.dlls.set()->dll_host_train_count(), 2u);
   EXPECT_TRUE(view.dll_groups_match());
   // Standing, it is driven by its DLL on its engine.
-  ASSERT_TRUE(view.legacy_dlls->consist->group_flag(1, 0));
+  ASSERT_TRUE(view.dlls.set()->consist->group_flag(1, 0));
   EXPECT_TRUE(unit->train->state().controllers[0]);
 
   // A set whose host is gone takes nothing in.
-  view.legacy_dlls->consist.reset();
+  view.dlls.set_for_tests()->consist.reset();
   ::testing::internal::CaptureStderr();
   const std::uint64_t refused = view.take_in_network_train(network_train("other", 520), &error);
   const std::string said = ::testing::internal::GetCapturedStderr();
@@ -459,7 +459,7 @@ TEST_F(LegacyDllSet, ANetworkTrainTakenInJoinsTheRunningSet) {
   EXPECT_FALSE(view.unit_of(refused)->in_dll_set);
   EXPECT_EQ(view.unit_of(refused)->dll_group, -1);
 
-  view.legacy_dlls.reset();
+  view.dlls.install_for_tests(nullptr);
   ::testing::internal::CaptureStderr();
   const std::uint64_t plain = view.take_in_network_train(network_train("plain", 180), &error);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
@@ -475,7 +475,7 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
   ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
   view.units[1].in_dll_set = true;
   ASSERT_TRUE(view.restart_legacy_dlls());
-  ASSERT_EQ(view.dll_groups.size(), 2u);
+  ASSERT_EQ(view.dlls.groups().size(), 2u);
 
   view.split_unit(1, 2, true, true);
   ASSERT_EQ(view.units.size(), 4u);
@@ -483,17 +483,17 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
   EXPECT_EQ(cut.name, view.units[1].name + " (cut)");
   EXPECT_TRUE(cut.in_dll_set);
   EXPECT_EQ(cut.dll_group, 2);
-  ASSERT_EQ(view.dll_groups.size(), 3u);
-  EXPECT_EQ(view.dll_groups[1], car_ids(view.units[1]));
-  EXPECT_EQ(view.dll_groups[2], car_ids(cut));
-  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 3u);
+  ASSERT_EQ(view.dlls.groups().size(), 3u);
+  EXPECT_EQ(view.dlls.groups()[1], car_ids(view.units[1]));
+  EXPECT_EQ(view.dlls.groups()[2], car_ids(cut));
+  EXPECT_EQ(view.dlls.set()->dll_host_train_count(), 3u);
   EXPECT_TRUE(view.dll_groups_match());
 
   view.split_unit(2, 3, true, true);
   ASSERT_EQ(view.units.size(), 5u);
   EXPECT_FALSE(view.units[4].in_dll_set);
   EXPECT_EQ(view.units[4].dll_group, -1);
-  EXPECT_EQ(view.dll_groups.size(), 3u);
+  EXPECT_EQ(view.dlls.groups().size(), 3u);
   EXPECT_TRUE(view.dll_groups_match());
 }
 
@@ -502,10 +502,10 @@ TEST_F(LegacyDllSet, ACutKeepsItsTrainsPlaceInTheSet) {
 // find nothing to lay out again.
 TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
   TrainModel& view = view_running_the_set(demo, set);
-  view.driven_car = 0;
-  view.driven_cab = std::make_unique<tarvelo::viewer::CabView>();
+  view.cabs.set_driven_car_for_tests(0);
+  view.cabs.set_driven_for_tests(std::make_unique<tarvelo::viewer::CabView>());
   ASSERT_TRUE(view.player_unit().in_dll_set);
-  ASSERT_EQ(view.dll_groups.size(), 1u);
+  ASSERT_EQ(view.dlls.groups().size(), 1u);
   const std::uint32_t driven = view.player_unit().cars[0].id;
 
   view.split_unit(0, 2, true, true);
@@ -515,38 +515,63 @@ TEST_F(LegacyDllSet, ACutOfThePlayersTrainStaysInTheSetBesideIt) {
   EXPECT_EQ(view.player_unit().cars.size(), 2u);
   EXPECT_EQ(view.player_unit().cars[0].id, driven);
   EXPECT_EQ(view.player_unit().role, kRoleDriven);
-  ASSERT_TRUE(view.legacy_dlls) << "kept through the cut";
-  EXPECT_EQ(view.legacy_dlls->driven_unit(), 0);
-  EXPECT_EQ(view.driven_car, 0);
+  ASSERT_TRUE(view.dlls.running()) << "kept through the cut";
+  EXPECT_EQ(view.dlls.set()->driven_unit(), 0);
+  EXPECT_EQ(view.cabs.driven_car(), 0);
 
   view.step_legacy_dlls();
   EXPECT_TRUE(view.dll_groups_match());
-  ASSERT_EQ(view.dll_groups.size(), 2u);
-  EXPECT_EQ(view.dll_groups[0], car_ids(view.player_unit()));
-  EXPECT_EQ(view.dll_groups[1], car_ids(cut));
+  ASSERT_EQ(view.dlls.groups().size(), 2u);
+  EXPECT_EQ(view.dlls.groups()[0], car_ids(view.player_unit()));
+  EXPECT_EQ(view.dlls.groups()[1], car_ids(cut));
   EXPECT_EQ(view.player_unit().dll_group, 0);
   EXPECT_EQ(cut.dll_group, 1);
-  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_EQ(view.dlls.set()->dll_host_train_count(), 2u);
 }
 
 // Out of the cab the set starts again at a cut of the player's train, and the cut part stays in it.
 TEST_F(LegacyDllSet, ACutOfThePlayersTrainOutOfTheCabStaysInTheSetStartedAgain) {
   TrainModel& view = view_running_the_set(demo, set);
-  view.driven_car = 0;
-  view.driven_cab.reset();
+  view.cabs.set_driven_car_for_tests(0);
+  view.cabs.set_driven_for_tests(nullptr);
   ASSERT_TRUE(view.player_unit().in_dll_set);
-  view.dll_host = tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM);
+  view.dlls.use_host_for_tests(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM));
 
   view.split_unit(0, 2, true, true);
   ASSERT_EQ(view.units.size(), 2u);
-  ASSERT_TRUE(view.legacy_dlls) << view.dll_problem;
+  ASSERT_TRUE(view.dlls.running()) << view.dlls.problem();
   EXPECT_TRUE(view.player_unit().in_dll_set);
   EXPECT_TRUE(view.units[1].in_dll_set);
   view.step_legacy_dlls();
   EXPECT_TRUE(view.dll_groups_match());
-  ASSERT_EQ(view.dll_groups.size(), 2u);
-  EXPECT_EQ(view.dll_groups[1], car_ids(view.units[1]));
-  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  ASSERT_EQ(view.dlls.groups().size(), 2u);
+  EXPECT_EQ(view.dlls.groups()[1], car_ids(view.units[1]));
+  EXPECT_EQ(view.dlls.set()->dll_host_train_count(), 2u);
+}
+
+// A train just built from a start-up consist enters its DLLs with the brake values they give
+// back (the test DLL's own cylinder); a train that only becomes the driven one keeps its own.
+TEST_F(LegacyDllSet, AStartUpTrainEntersItsDllsWithTheBrakeValuesTheyGive) {
+  tarvelo::viewer::TrainModel& view = *demo->view;
+  view.dlls.use_host_for_tests(tarvelo::test_support::built(TARVELO_DLLHOST_PROGRAM));
+  // The host takes the DLL's setting with it when it starts.
+  ::setenv("TARVELO_DRIVE_DLL_CYLINDER", "2.5", 1);
+  const std::string loaded = view.load_startup_consist("Demo_Goods");
+  ::unsetenv("TARVELO_DRIVE_DLL_CYLINDER");
+  ASSERT_EQ(loaded, "");
+  ASSERT_TRUE(view.dlls.running()) << view.dlls.problem();
+  EXPECT_EQ(view.player_unit().train->cars()[0].brake_cylinder, 2.5f);
+
+  tarvelo::simulation::Train& driven = *view.player_unit().train;
+  driven.apply_dll_brake_outputs(0, {5.0f, 0.0f, 1.0f, 5.0f, 5.0f, 8.0f});
+  const std::uint64_t id = driven.id();
+  ASSERT_EQ(view.set_train_role(id, tarvelo::viewer::kRoleStanding), "");
+  ::setenv("TARVELO_DRIVE_DLL_CYLINDER", "2.5", 1);
+  const std::string driven_again = view.set_train_role(id, tarvelo::viewer::kRoleDriven);
+  ::unsetenv("TARVELO_DRIVE_DLL_CYLINDER");
+  ASSERT_EQ(driven_again, "");
+  ASSERT_TRUE(view.dlls.running()) << view.dlls.problem();
+  EXPECT_EQ(view.player_unit().train->cars()[0].brake_cylinder, 1.0f);
 }
 
 // A train of the set taken off the track leaves it at once.
@@ -556,11 +581,11 @@ TEST_F(LegacyDllSet, ARemovedTrainLeavesTheSet) {
   ASSERT_NE(demo->place("Demo_Goods", 540), 0u);
   view.units[1].in_dll_set = view.units[2].in_dll_set = true;
   ASSERT_TRUE(view.restart_legacy_dlls());
-  ASSERT_EQ(view.legacy_dlls->dll_host_train_count(), 3u);
+  ASSERT_EQ(view.dlls.set()->dll_host_train_count(), 3u);
   EXPECT_EQ(view.remove_train(first), "");
   ASSERT_EQ(view.units.size(), 2u);
   EXPECT_EQ(view.units[1].dll_group, 1);
-  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_EQ(view.dlls.set()->dll_host_train_count(), 2u);
   EXPECT_TRUE(view.dll_groups_match());
 }
 
@@ -587,11 +612,11 @@ TEST_P(LegacyDllCoupling, ACoupledSecondUnitRestartsTheSet) {
   EXPECT_EQ(view.units[1].in_dll_set, in);
   EXPECT_EQ(view.units[1].cars.size(), 10u);
   EXPECT_TRUE(view.dll_groups_match());
-  ASSERT_EQ(view.dll_groups.size(), in ? 2u : 1u);
+  ASSERT_EQ(view.dlls.groups().size(), in ? 2u : 1u);
   if (!in) return;
-  EXPECT_EQ(view.dll_groups[1], car_ids(view.units[1]));
+  EXPECT_EQ(view.dlls.groups()[1], car_ids(view.units[1]));
   EXPECT_EQ(view.units[1].dll_group, 1);
-  EXPECT_EQ(view.legacy_dlls->dll_host_train_count(), 2u);
+  EXPECT_EQ(view.dlls.set()->dll_host_train_count(), 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EitherOrNeither, LegacyDllCoupling,

@@ -81,7 +81,7 @@ TEST(CarDoors, OnATurnedCarEachKeyMovesTheOtherSidesDoors) {
     DoorTrain t;
     // Turned against the driven car, whichever way that one stands.
     t.boxcar().flipped = t.view->player_unit().cars[0].flipped != c.turned;
-    if (t.view->driven_cab && t.view->driven_cab->faces_rear) t.boxcar().flipped = !t.boxcar().flipped;
+    if (t.view->cabs.driven() && t.view->cabs.driven()->faces_rear) t.boxcar().flipped = !t.boxcar().flipped;
     if (c.first_key) t.view->toggles.turn_doors(1);
     if (c.second_key) t.view->toggles.turn_doors(2);
     t.frames(4, 0.5f);

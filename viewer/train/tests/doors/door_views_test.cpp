@@ -36,7 +36,7 @@ struct ThreeEngines : DemoView {
   explicit ThreeEngines(std::size_t car) : DemoView(three_engines_root()) {
     place("Demo_Three", 300, kRoleDriven);
     view->view_driven_cab();
-    view->driven_cab->poll_geometry();
+    view->cabs.driven()->poll_geometry();
     // Out of car 0 by its rear door, out of the turned car 1 by its front one.
     for (const char* through : {"PASSAGE_BACK", "PASSAGE_FRONT"}) {
       if (static_cast<std::size_t>(view->viewed_cab_car()) == car) break;
@@ -92,7 +92,7 @@ TEST(DoorViews, TheTrainsEndsLeadNowhereAndAtMostTwoNeighboursAreListed) {
     }
   }
   ThreeEngines off(1);
-  off.view->see_through_open_passage = 0;
+  off.view->settings.set_see_through_open_passage(false);
   EXPECT_TRUE(off.seen().empty());
   EXPECT_TRUE(off.view->door_views.openings().empty());
 }
@@ -112,9 +112,9 @@ TEST(DoorViews, TheNeighboursDoorFollowsAndAShutDoorHidesItUnlessShutDoorsAreSho
   EXPECT_FALSE(next->doors[ThreeEngines::door(*next, "PASSAGE_FRONT")].open);
   EXPECT_TRUE(next->doors[ThreeEngines::door(*next, "PASSAGE_BACK")].open) << "the far end is left alone";
 
-  t.view->see_through_shut_passage = 1;
+  t.view->settings.set_see_through_shut_passage(true);
   EXPECT_EQ(t.seen(), (std::set<std::size_t>{0, 2}));
-  t.view->see_through_shut_passage = 0;
+  t.view->settings.set_see_through_shut_passage(false);
   t.set_door("PASSAGE_FRONT", true);
   EXPECT_EQ(t.seen(), (std::set<std::size_t>{0, 2}));
   EXPECT_TRUE(next->doors[ThreeEngines::door(*next, "PASSAGE_FRONT")].open);

@@ -18,20 +18,26 @@ namespace {
 using testing::Drawn;
 using testing::RecordingSink;
 
-CabView* ready_cab(std::unique_ptr<CabView>& slot, const char* path, bool faces_rear) {
-  slot = std::make_unique<CabView>();
-  slot->path = *core::VirtualPath::parse(path);
-  slot->faces_rear = faces_rear;
-  slot->bound = true;
-  return slot.get();
+std::unique_ptr<CabView> made_cab(const char* path, bool faces_rear) {
+  auto cab = std::make_unique<CabView>();
+  cab->path = *core::VirtualPath::parse(path);
+  cab->faces_rear = faces_rear;
+  cab->bound = true;
+  return cab;
+}
+
+// The same as the driven car's cab.
+CabView* ready_cab(TrainModel& view, const char* path, bool faces_rear) {
+  view.cabs.set_driven_for_tests(made_cab(path, faces_rear));
+  return view.cabs.driven();
 }
 
 struct CabFixture : ::testing::Test {
   void SetUp() override {
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
     v.frame(static_cast<float>(kStepSeconds));
-    view().driven_car = 0;
-    cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+    view().cabs.set_driven_car_for_tests(0);
+    cab = ready_cab(view(), "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
     view().engineer.state_for_tests().mode = kEngineerStanding;
   }
   TrainModel& view() { return *v.view; }
@@ -64,9 +70,9 @@ TEST_F(CabFixture, WithoutAReadyLoadedCabTheCarIsDrawnUnculledAsAnyCar) {
                {"cab not loaded", true, true, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+    cab = ready_cab(view(), "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
     cab->bound = c.bound;
-    if (!c.has_cab) view().driven_cab.reset();
+    if (!c.has_cab) view().cabs.set_driven_for_tests(nullptr);
     RecordingSink sink(5.0f);
     if (!c.cab_loaded) sink.missing.insert(cab->path.key);
     view().submit_to(sink, culled);
@@ -159,8 +165,8 @@ TEST_F(CabFixture, TheSeatedFocusFollowsTheHeadOnlyPastAMetreAndStartsAfreshInAn
   EXPECT_TRUE(testing::near(focus_for_eye(leaned), leaned, 1e-3f));
 
   // Another cab view in the car: its focus starts from the eye, however near.
-  std::unique_ptr<CabView> first = std::move(view().driven_cab);
-  cab = ready_cab(view().driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+  std::unique_ptr<CabView> first = view().cabs.take_driven_for_tests();
+  cab = ready_cab(view(), "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
   const glm::vec3 nudged = leaned + glm::vec3(0.3f, 0.0f, 0.0f);
   EXPECT_TRUE(testing::near(focus_for_eye(nudged), nudged, 1e-3f));
 }
@@ -211,8 +217,8 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
   cab->interior.switches = {a_switch(1, 3, 1, formats::esd_flag_throttle),
                             a_switch(4, 7, 1, formats::esd_flag_train_brake), a_switch(2, 3, 2, 0),
                             a_switch(3, 3, 0, formats::esd_flag_key)};
-  ASSERT_TRUE(view().keyboard_handles);
-  simulation::DriverHandles& h = *view().keyboard_handles;
+  ASSERT_TRUE(view().keyboard.handles());
+  simulation::DriverHandles& h = *view().keyboard.handles_for_tests();
   h.notch_count = 10;
   struct Case {
     std::uint32_t notch;
@@ -223,7 +229,7 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
     SCOPED_TRACE(c.notch);
     h.notch = c.notch;
     h.valve_position = c.valve;
-    const CabReadings* record = view().keyboard_cab_record(*cab, 0, 0);
+    const CabReadings* record = view().drawing.keyboard_cab_record(view(), *cab, 0, 0);
     ASSERT_TRUE(record);
     ASSERT_EQ(record->controls.size(), 5u);
     EXPECT_FLOAT_EQ(record->controls[1].position, c.throttle);
@@ -234,7 +240,7 @@ TEST_F(CabFixture, TheKeyboardsHandlesStandOnTheSwitchesMarkedForThem) {
     EXPECT_EQ(record->controls[3].settled, 0);
   }
   // A DLL's cab or another car's is none of the keyboard's.
-  EXPECT_FALSE(view().keyboard_cab_record(*cab, 1, 0));
+  EXPECT_FALSE(view().drawing.keyboard_cab_record(view(), *cab, 1, 0));
 }
 
 // The keyboard's cab reads the train's speed, whichever way it runs, on its speedometer and no
@@ -252,23 +258,23 @@ TEST_F(CabFixture, TheKeyboardCabReadsTheTrainsSpeedAndHandlesIntoItsDrawing) {
   brake.id = 2, brake.state_count = 7, brake.flags = formats::esd_flag_train_brake;
   cab->interior.switches = {throttle, brake};
   cab->switch_parts = {{30, 8.0f}, {31, 12.0f}};
-  ASSERT_TRUE(view().keyboard_handles);
-  simulation::DriverHandles& h = *view().keyboard_handles;
+  ASSERT_TRUE(view().keyboard.handles());
+  simulation::DriverHandles& h = *view().keyboard.handles_for_tests();
   h.notch_count = 8;
   h.notch = 4;
   h.valve_position = 3;
   simulation::Train& train = *view().player_unit().train;
   train.add_speed(-12.5f - static_cast<float>(first_car_speed(train)));  // 45 km/h, backwards
 
-  const CabReadings* readings = view().keyboard_cab_record(*cab, 0, 7);
+  const CabReadings* readings = view().drawing.keyboard_cab_record(view(), *cab, 0, 7);
   ASSERT_TRUE(readings);
   ASSERT_EQ(readings->displays.size(), 4u);
   EXPECT_FLOAT_EQ(readings->displays[3].value, 45.0f);
   EXPECT_FLOAT_EQ(readings->displays[1].value, 0.0f);
   EXPECT_EQ(readings->displays[3].state, 1);
   EXPECT_EQ(readings->displays[1].state, 1);
-  ASSERT_TRUE(view().speedometer_kmh);
-  EXPECT_FLOAT_EQ(*view().speedometer_kmh, 45.0f);
+  ASSERT_TRUE(view().drawing.speedometer_kmh());
+  EXPECT_FLOAT_EQ(*view().drawing.speedometer_kmh(), 45.0f);
   ASSERT_EQ(readings->controls.size(), 3u);
   EXPECT_FLOAT_EQ(readings->controls[0].position, 2.0f);  // notch 4 of 8 over states 0 .. 4
   EXPECT_FLOAT_EQ(readings->controls[2].position, 3.0f);  // valve position 3 of 6 over 0 .. 6
@@ -311,8 +317,8 @@ TEST_F(CabFixture, NeighboursSeenThroughPassageDoorsAreMarkedWithTheirOpening) {
   // The engineer's car 0 sees car 1 through opening 1; car 1 has a cab of its own.
   view().door_views.set_for_tests({{1, 1}}, std::vector<DoorView>(2), {});
   view().player_unit().cars[0].details.doors = {{.node = 40, .last_frame = 2.0f}, {.node = 41}};
-  CabView* neighbour = ready_cab(view().cab_view_cache[view().player_unit().cars[1].id],
-                                 "TRAINS/TRAINSET/TEST/CAB/next.s", false);
+  CabView* neighbour =
+      view().cabs.keep(view().player_unit().cars[1].id, made_cab("TRAINS/TRAINSET/TEST/CAB/next.s", false));
   RecordingSink sink(5.0f);
   view().submit_to(sink, TrainDrawView{});
 
@@ -355,22 +361,22 @@ TEST_F(CabFixture, CabPointsReachTheWorldOnlyFromInsideTheViewedCab) {
                {"from the first car", kEngineerSeated, 1, true, false},
                {"on foot", kEngineerOnGround, 0, true, false},
                {"no cab view", kEngineerSeated, 0, false, false}};
-  std::unique_ptr<CabView> kept = std::move(view().driven_cab);
+  std::unique_ptr<CabView> kept = view().cabs.take_driven_for_tests();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     view().engineer.state_for_tests().mode = c.mode;
     view().car_views.set_for_tests(c.car_view);
-    if (c.has_cab) view().driven_cab = std::move(kept);
+    if (c.has_cab) view().cabs.set_driven_for_tests(std::move(kept));
     const std::optional<glm::vec3> world = view().cab_point_to_world(point);
     ASSERT_EQ(world.has_value(), c.in_world);
     if (world) {
       EXPECT_TRUE(testing::near(*world, expected, 1e-3f));
     }
-    if (view().driven_cab) kept = std::move(view().driven_cab);
+    if (view().cabs.driven()) kept = view().cabs.take_driven_for_tests();
   }
 
   // The drawing's matrix of the frame, when it holds one, wins over the car's pose.
-  view().driven_cab = std::move(kept);
+  view().cabs.set_driven_for_tests(std::move(kept));
   view().engineer.state_for_tests().mode = kEngineerSeated;
   view().car_views.set_for_tests(0);
   view().drawing.place_cab_for_tests(glm::translate(glm::mat4(1.0f), glm::vec3(10.0f, 0.0f, 0.0f)));
@@ -386,10 +392,9 @@ TEST(SceneTrainsScreens, TheSceneGetsTheDrawnCabsScreensUnchanged) {
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   v.models.update(1);
   trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
-  view.driven_car = 0;
+  view.cabs.set_driven_car_for_tests(0);
   view.engineer.state_for_tests().mode = kEngineerStanding;
-  std::unique_ptr<CabView>& slot = view.driven_cab;
-  CabView* cab = ready_cab(slot, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+  CabView* cab = ready_cab(view, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
 
   // Two screens, the second 2 m to the side: a tinted lit image, then a plain one.
   const auto display = [](std::int32_t id, float x, formats::InteriorDetails::Control image) {
@@ -457,9 +462,9 @@ TEST(SceneTrainsFocus, TheScenesCabFocusCarriesTheCabsAxis) {
   v.models.update(1);
   trains->update({}, v.camera, static_cast<float>(kStepSeconds), v.models, nullptr);
   EXPECT_EQ(trains->cab_shadow_focus(), std::nullopt) << "no cab drawn";
-  view.driven_car = 0;
+  view.cabs.set_driven_car_for_tests(0);
   view.engineer.state_for_tests().mode = kEngineerStanding;
-  CabView* cab = ready_cab(view.driven_cab, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
+  CabView* cab = ready_cab(view, "TRAINS/TRAINSET/TEST/CAB/cab.s", true);
   RecordingSink sink(5.0f);
   sink.bounds[cab->path.key] = {0.0f, 1.5f, 2.0f, 8.0f};
   view.submit_to(sink, TrainDrawView{});

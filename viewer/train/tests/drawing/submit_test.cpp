@@ -69,7 +69,7 @@ TEST_F(DrawFixture, CarsOutsideTheFrustumAreShadowCastersOnlyWhileNear) {
 
   // The car the engineer sits in is never culled.
   v.view->engineer.sit(0);
-  v.view->driven_car = 0;
+  v.view->cabs.set_driven_car_for_tests(0);
   RecordingSink cab(5.0f);
   v.view->submit_to(cab, view);
   ASSERT_EQ(cab.drawn.size(), 1u);

@@ -66,7 +66,7 @@ TEST(CabSway, TheSidewaysSwayGathersAndTheEyeMovesOnlyUpAndAlong) {
   for (int i = 0; i < 20; ++i) v.frame(static_cast<float>(kStepSeconds));
   ASSERT_EQ(view.engineer.state().mode, kEngineerSeated);
   const TrainModel::Unit& unit = view.player_unit();
-  const auto car = static_cast<std::uint64_t>(view.driven_car);
+  const auto car = static_cast<std::uint64_t>(view.cabs.driven_car());
   unit.train->set_asleep(false);
   unit.train->add_speed(12.0f);
 

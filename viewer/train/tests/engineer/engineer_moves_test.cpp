@@ -71,7 +71,7 @@ struct Twin : DemoView {
   explicit Twin(const char* consist = "Demo_Twin") : DemoView(moves_root()) {
     place(consist, 300, kRoleDriven);
     view->view_driven_cab();
-    view->driven_cab->poll_geometry();
+    view->cabs.driven()->poll_geometry();
   }
   CabView& cab() { return *view->viewed_cab_view(); }
   std::size_t door(const char* name) {
@@ -90,7 +90,7 @@ TEST(PassageDoors, HeKeepsHisSidewaysPlaceThroughTheDoorsOrLandsAtTheDoorWithout
   const std::string line = printed([&] { t.view->walk_through_door(t.door("PASSAGE_BACK")); });
   EXPECT_EQ(line.rfind("the engineer goes through into car 2 straight on: at x ", 0), 0u) << line;
   EXPECT_EQ(t.view->viewed_cab_car(), 1);
-  EXPECT_EQ(t.view->driven_car, 1) << "a cab with controls is driven once he is in it";
+  EXPECT_EQ(t.view->cabs.driven_car(), 1) << "a cab with controls is driven once he is in it";
   EXPECT_EQ(e.state().mode, kEngineerStanding);
   // The second engine is turned: his left is its right, and he is as far inside.
   EXPECT_NEAR(e.state().position.x, -0.5f, 0.02f);
@@ -115,11 +115,11 @@ TEST(PassageDoors, AtTheTrainsEndNoCarIsCoupled) {
   Twin t;
   t.view->engineer.stand_inside(t.cab(), {0.0f, 1.25f, 5.0f});
   t.view->walk_through_door(t.door("PASSAGE_FRONT"));
-  EXPECT_EQ(t.view->status_text, "No car is coupled at that door.");
+  EXPECT_EQ(t.view->windows.message(), "No car is coupled at that door.");
   EXPECT_EQ(t.view->viewed_cab_car(), 0);
   set_language(0);
   t.view->walk_through_door(t.door("PASSAGE_FRONT"));
-  EXPECT_NE(t.view->status_text, "No car is coupled at that door.")
+  EXPECT_NE(t.view->windows.message(), "No car is coupled at that door.")
       << "the player's texts are Russian by default";
 }
 

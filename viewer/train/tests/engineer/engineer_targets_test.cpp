@@ -501,8 +501,8 @@ TEST(EngineerTargets, TheDemoCabHasOneOuterDoorPointBesideItsRightDoor) {
   testing::DemoView demo;
   ASSERT_NE(demo.place("Demo_Goods", 300, kRoleDriven), 0u);
   demo.view->view_driven_cab();
-  ASSERT_TRUE(demo.view->driven_cab);
-  const auto points = demo.view->driven_cab->outer_door_points();
+  ASSERT_TRUE(demo.view->cabs.driven());
+  const auto points = demo.view->cabs.driven()->outer_door_points();
   ASSERT_EQ(points.size(), 1u) << "the second leaf has no position of its own";
   EXPECT_EQ(points[0].id, 0u);
   expect_near(points[0].point, {2.2f, 0, 3.2f}, "0.9 m outside the door at the ground");

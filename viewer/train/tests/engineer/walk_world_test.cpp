@@ -86,11 +86,11 @@ TEST(WalkWorld, SixteenDescriptionsAreReadInAFrameAndTheRestInTheNext) {
 TEST(WalkWorld, WithoutObjectCollisionNoSceneryIsGathered) {
   WalkWorld w;
   w.objects.push_back(object_at("Boxed00.s", glm::vec3(0, 0, 10)));
-  w.view->walk_collides_objects = 0;
+  w.view->settings.set_walk_collides_objects(false);
   w.gather();
   EXPECT_TRUE(w.view->ground.walk_sd_boxes().empty());
   EXPECT_TRUE(w.view->ground.descriptions_read() == 0);
-  w.view->walk_collides_objects = 1;
+  w.view->settings.set_walk_collides_objects(true);
   w.gather();
   EXPECT_EQ(w.view->ground.walk_sd_boxes().size(), 1u);
 }

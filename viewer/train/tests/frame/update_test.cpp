@@ -26,7 +26,7 @@ TEST(TrainUpdate, StepsMoveTheDrivenTrainAndFramesWithinAStepBlendEvenly) {
   v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::reverser_forward));
   for (int i = 0; i < 8; ++i) v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::throttle_up));
   for (int i = 0; i < 40; ++i) v.frame(static_cast<float>(kStepSeconds));
-  ASSERT_EQ(view.keyboard_handles->notch, 8u);
+  ASSERT_EQ(view.keyboard.handles()->notch, 8u);
   EXPECT_GT(view.player_unit().train->cars()[0].speed, 0.1f);
 
   // A step is collected over three frames: equal moves, then none while dt is 0.
@@ -52,13 +52,13 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   view.player_unit().train->add_speed(0.2f);
   view.frame.uncouple_before = 3;
   v.frame(static_cast<float>(kStepSeconds));
-  EXPECT_EQ(view.status_text, "stop the train to uncouple");
+  EXPECT_EQ(view.windows.message(), "stop the train to uncouple");
   EXPECT_EQ(view.units.size(), 1u);
 
   view.player_unit().train->add_speed(-view.player_unit().train->cars()[0].speed);
   view.frame.uncouple_before = 3;
   v.frame(static_cast<float>(kStepSeconds));
-  EXPECT_EQ(view.status_text, "uncoupled before car 4 (end cocks closed)");
+  EXPECT_EQ(view.windows.message(), "uncoupled before car 4 (end cocks closed)");
   ASSERT_EQ(view.units.size(), 2u);
   for (const auto& unit : view.units) {
     EXPECT_EQ(unit.previous_positions.size(), unit.current_positions.size());
@@ -70,7 +70,7 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   for (const std::uint64_t car : {std::uint64_t{0}, view.player_unit().cars.size(), std::uint64_t{99}}) {
     view.frame.uncouple_before = car;
     v.frame(static_cast<float>(kStepSeconds));
-    EXPECT_EQ(view.status_text, "no coupling there") << car;
+    EXPECT_EQ(view.windows.message(), "no coupling there") << car;
     EXPECT_EQ(view.units.size(), 2u) << car;
   }
 }
@@ -79,7 +79,7 @@ TEST(TrainUpdate, DrivingKeysKeepTheirBoundsAndTheReleasePositionSpringsBack) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainModel& view = *v.view;
-  simulation::DriverHandles& h = *view.keyboard_handles;
+  simulation::DriverHandles& h = *view.keyboard.handles_for_tests();
   for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(TrainAction::reverser_forward));
   EXPECT_EQ(h.reverser, 1);
   for (int i = 0; i < 3; ++i) v.frame(0.0f, keys(TrainAction::reverser_back));
@@ -112,7 +112,7 @@ TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainModel& view = *v.view;
-  ASSERT_TRUE(view.camera_follows);
+  ASSERT_TRUE(view.following.camera_follows());
   v.frame(static_cast<float>(kStepSeconds));
   const CarEnds ends = *view.car_position(view.player_unit(), 0);
   EXPECT_TRUE(v.camera.flying);
@@ -122,12 +122,12 @@ TEST(TrainUpdate, TheCameraRidesBehindTheFrontUntilTheFollowKeyTurnsItOff) {
   EXPECT_NEAR(v.camera.yaw, 3.1415927f, 1e-5);
   EXPECT_FLOAT_EQ(v.camera.pitch, 0.12f);
   v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::follow));
-  EXPECT_FALSE(view.camera_follows);
+  EXPECT_FALSE(view.following.camera_follows());
   v.camera.fly_position = glm::vec3(0.0f);
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(v.camera.fly_position, glm::vec3(0.0f));
   v.frame(static_cast<float>(kStepSeconds), keys(TrainAction::follow));
-  EXPECT_TRUE(view.camera_follows);
+  EXPECT_TRUE(view.following.camera_follows());
   EXPECT_NEAR(v.camera.fly_position.y, ends.front.y + 6.0f, 1e-3);
 }
 
@@ -137,7 +137,7 @@ TEST(TrainUpdate, TheFollowCameraLeavesAPlayerInACabOrOnFootAlone) {
     FrameView v;
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
     TrainModel& view = *v.view;
-    ASSERT_TRUE(view.camera_follows);
+    ASSERT_TRUE(view.following.camera_follows());
     view.engineer.state_for_tests().mode = mode;
     v.frame(static_cast<float>(kStepSeconds));
     const CarEnds ends = *view.car_position(view.player_unit(), 0);
@@ -168,14 +168,14 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
     view.requests.ask_consist(c.name);
     v.frame(0.05f);
     EXPECT_FALSE(view.requests.replacing_waits()) << c.name;
-    EXPECT_EQ(view.status_text, c.message);
+    EXPECT_EQ(view.windows.message(), c.message);
     EXPECT_EQ(view.awaiting_path_start, c.waits) << c.name;
     EXPECT_FALSE(view.first_train_placed()) << c.name;
     if (!c.waits) continue;
     v.settle_models();
     EXPECT_FALSE(view.awaiting_path_start);
     EXPECT_TRUE(view.first_train_placed());
-    EXPECT_EQ(view.status_text, trf("on path %s (%s)", "Demo_Main", "Main line north"));
+    EXPECT_EQ(view.windows.message(), trf("on path %s (%s)", "Demo_Main", "Main line north"));
   }
 }
 
@@ -184,8 +184,7 @@ TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
   FrameView v;
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainModel& view = *v.view;
-  view.frame.rail_setting = 1;
-  view.frame.rails_read = true;
+  view.settings.set_rail_setting_for_tests(1);
   for (const auto& [weather, code] : {std::pair{0, 1}, {2, 2}, {1, 3}}) {
     view.weather = static_cast<std::uint8_t>(weather);
     v.frame(0.05f);
@@ -278,7 +277,7 @@ TEST(TrainUpdate, PendingWorkThatFailsIsSaidOnceUnderItsSource) {
     v.frame(0.05f);
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), *c.printed ? std::string(c.printed) : blocked)
         << c.what;
-    EXPECT_EQ(view.status_text, c.message) << c.what;
+    EXPECT_EQ(view.windows.message(), c.message) << c.what;
     EXPECT_TRUE(!view.requests.replacing_waits() && !view.requests.save_waits()) << c.what;
     EXPECT_TRUE(view.loading_state().settled) << c.what;
     ASSERT_EQ(view.units.size(), 1u) << c.what;

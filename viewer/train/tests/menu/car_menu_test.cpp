@@ -111,7 +111,7 @@ TEST(CarMenu, BrakeShoeWearAndTheDistributorModeFollowTheirThresholds) {
   g.definition(1).mass = 70000;
   g.act(kBogie, 1, kFront, 40);
   EXPECT_EQ(g.car(1).distributor[0], 1);
-  EXPECT_EQ(g.view->status_text, "car 2: distributor in empty mode");
+  EXPECT_EQ(g.view->windows.message(), "car 2: distributor in empty mode");
 }
 
 // Two standing trains, the second beyond the first one's front by a share of the couplers' reach.
@@ -142,7 +142,7 @@ TEST(CarMenu, AutomaticCouplersAreOfferedCoupleOnlyLockedOpenAndCloseEnough) {
 
     g.act(kCoupling, 0, kFront, 16);
     ASSERT_EQ(g.view->units.size(), 1u);
-    EXPECT_EQ(g.view->status_text.rfind("coupled: ", 0), 0u) << g.view->status_text;
+    EXPECT_EQ(g.view->windows.message().rfind("coupled: ", 0), 0u) << g.view->windows.message();
     EXPECT_EQ(g.car(0).coupling_flags & simulation::car_flags::kLockFront, 0);
   }
 }
@@ -194,10 +194,10 @@ TEST(CarMenu, UncouplingWaitsForTheTrainToStand) {
     if (speed < 0.1f) {
       ASSERT_EQ(g.view->units.size(), 2u);
       EXPECT_EQ(g.view->player_unit().cars.size() + g.view->units[1].cars.size(), 5u);
-      EXPECT_EQ(g.view->status_text, "uncoupled before car 4");
+      EXPECT_EQ(g.view->windows.message(), "uncoupled before car 4");
     } else {
       EXPECT_EQ(g.view->units.size(), 1u);
-      EXPECT_EQ(g.view->status_text, "stop the train to uncouple");
+      EXPECT_EQ(g.view->windows.message(), "stop the train to uncouple");
     }
   }
 }
@@ -225,14 +225,14 @@ TEST(CarMenu, BogieActionsSetDragsHandbrakeValvesAndShoes) {
     g.act(kBogie, 1, kFront, 43);
     EXPECT_EQ(g.car(1).shoe_kind[bogie], kind);
     EXPECT_EQ(g.car(1).shoe_kind[1 - bogie], 3);
-    EXPECT_EQ(g.view->status_text, text);
+    EXPECT_EQ(g.view->windows.message(), text);
   }
   g.car(2).shoes[0].burn = 0.5f;
   g.act(kBogie, 1, kFront, 45);
-  EXPECT_EQ(g.view->status_text, "new brake shoes on 5 cars");
+  EXPECT_EQ(g.view->windows.message(), "new brake shoes on 5 cars");
   EXPECT_EQ(g.car(2).shoes[0].burn, 0.0f);
   g.act(kBogie, 1, kFront, 46);
-  EXPECT_EQ(g.view->status_text, "cast-iron brake shoes on 5 cars");
+  EXPECT_EQ(g.view->windows.message(), "cast-iron brake shoes on 5 cars");
 }
 
 TEST(CarMenu, OneCouplingIsFixedAtATimeAndOnlyOnTheCarItWasFor) {
@@ -240,16 +240,16 @@ TEST(CarMenu, OneCouplingIsFixedAtATimeAndOnlyOnTheCarItWasFor) {
   g.sim().set_car_flags(0, 1, simulation::car_flags::kDamagedFront, true);
   EXPECT_EQ(g.items(kCoupling, 0, kFront).back(), 17);
   g.act(kCoupling, 0, kFront, 17);
-  EXPECT_EQ(g.view->status_text, "fixing the coupling: 2 minutes");
+  EXPECT_EQ(g.view->windows.message(), "fixing the coupling: 2 minutes");
   ASSERT_TRUE(g.view->frame.coupling_repair);
   EXPECT_FLOAT_EQ(g.view->frame.coupling_repair->seconds_left, 120.0f);
   EXPECT_EQ(g.view->car_menu_actions({kCoupling, g.train, 0, kFront}).back().label, "Fixing the coupling...");
   g.act(kCoupling, 0, kFront, 17);
-  EXPECT_EQ(g.view->status_text, "the coupling is being fixed");
+  EXPECT_EQ(g.view->windows.message(), "the coupling is being fixed");
   const std::uint64_t light = g.place("Demo_Light", 600);
   g.view->train_by_id(light)->set_car_flags(0, 1, simulation::car_flags::kDamagedFront, true);
   g.view->apply_car_menu_action({kCoupling, light, 0, kFront}, 17);
-  EXPECT_EQ(g.view->status_text, "another coupling is being fixed");
+  EXPECT_EQ(g.view->windows.message(), "another coupling is being fixed");
 
   // Another car at that index by the time it ends: nothing is mended.
   const CouplingRepair started = *g.view->frame.coupling_repair;
@@ -260,7 +260,7 @@ TEST(CarMenu, OneCouplingIsFixedAtATimeAndOnlyOnTheCarItWasFor) {
   g.view->frame.coupling_repair = started;
   g.frame(121.0f);
   EXPECT_EQ(g.car(0).coupling_flags & simulation::car_flags::kDamagedFront, 0);
-  EXPECT_EQ(g.view->status_text, "the coupling of car 1 is fixed");
+  EXPECT_EQ(g.view->windows.message(), "the coupling of car 1 is fixed");
 }
 
 TEST(CarMenu, CargoInformationListsTheLoadsAndTheTotal) {

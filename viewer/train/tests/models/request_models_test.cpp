@@ -111,10 +111,10 @@ TEST(ModelRequests, TheDrivenCabsShapeIsLoadedAndBoundOnceOrItsFailureToldOnce) 
     ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
     TrainModel& view = *v.view;
     view.view_driven_cab();
-    ASSERT_TRUE(view.driven_cab);
+    ASSERT_TRUE(view.cabs.driven());
     ::testing::internal::CaptureStdout();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!view.driven_cab->bound && std::chrono::steady_clock::now() < end &&
+    while (!view.cabs.driven()->bound && std::chrono::steady_clock::now() < end &&
            (!view.model_requests.driven_cab.requested || view.model_requests.driven_cab.load.valid() ||
             v.models.statistics().loading > 0)) {
       v.frame(0.0f);
@@ -122,15 +122,15 @@ TEST(ModelRequests, TheDrivenCabsShapeIsLoadedAndBoundOnceOrItsFailureToldOnce) 
     }
     for (int i = 0; i < 5; ++i) v.frame(0.0f);
     const std::string out = ::testing::internal::GetCapturedStdout();
-    const std::string line = "cab shape '" + view.driven_cab->path.text + "': ";
-    EXPECT_EQ(view.driven_cab->bound, !fails);
+    const std::string line = "cab shape '" + view.cabs.driven()->path.text + "': ";
+    EXPECT_EQ(view.cabs.driven()->bound, !fails);
     if (fails) {
       ASSERT_THAT(out, HasSubstr(line));
       EXPECT_EQ(out.find(line), out.rfind(line));
     } else {
       EXPECT_THAT(out, Not(HasSubstr("cab shape '")));
-      EXPECT_EQ(view.driven_cab->animated_switches, 3u);  // the throttle, the key, the brake handle
-      EXPECT_NE(v.models.find(view.driven_cab->path), nullptr);
+      EXPECT_EQ(view.cabs.driven()->animated_switches, 3u);  // the throttle, the key, the brake handle
+      EXPECT_NE(v.models.find(view.cabs.driven()->path), nullptr);
     }
   }
 }

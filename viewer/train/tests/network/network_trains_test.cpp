@@ -122,7 +122,7 @@ TEST(NetworkTrains, TheServerCannotRemoveTheDrivenTrain) {
   EXPECT_FALSE(view.remove_network_train(9999));
   EXPECT_TRUE(view.remove_network_train(t.remote));
   EXPECT_THAT(train_ids(view), ElementsAre(t.driven));
-  EXPECT_FALSE(view.followed_train);
+  EXPECT_FALSE(view.following.train());
   EXPECT_EQ(view.own_network_trains, std::set<std::uint64_t>{t.driven});
   EXPECT_EQ(view.find_train(t.remote), nullptr);
   EXPECT_TRUE(view.is_driven_train(t.driven));
@@ -135,14 +135,14 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   const std::uint64_t ai = demo.place("Demo_Goods", 200);
   view.own_network_trains = {driven, ai};
   view.sound_sent_trains = {driven};
-  ASSERT_TRUE(view.keyboard_handles);
-  ASSERT_GE(view.driven_car, 0);
+  ASSERT_TRUE(view.keyboard.handles());
+  ASSERT_GE(view.cabs.driven_car(), 0);
 
   // Another train of ours taken away leaves the player's cab alone.
   ::testing::internal::CaptureStdout();
   EXPECT_TRUE(view.driven_train_taken(ai));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
-  EXPECT_TRUE(view.keyboard_handles);
+  EXPECT_TRUE(view.keyboard.handles());
 
   ::testing::internal::CaptureStdout();
   EXPECT_TRUE(view.driven_train_taken(driven));
@@ -155,9 +155,9 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   EXPECT_TRUE(unit.train->asleep());
   for (std::size_t i = 0; i < unit.train->cars().size(); ++i)
     EXPECT_EQ(unit.train->state().controllers[i], nullptr);
-  EXPECT_FALSE(view.keyboard_handles);
-  EXPECT_EQ(view.driven_car, -1);
-  EXPECT_EQ(view.driven_cab, nullptr);
+  EXPECT_FALSE(view.keyboard.handles());
+  EXPECT_EQ(view.cabs.driven_car(), -1);
+  EXPECT_EQ(view.cabs.driven(), nullptr);
   EXPECT_EQ(view.driven_train_name, "");
   EXPECT_FALSE(view.is_driven_train(driven));
   EXPECT_TRUE(view.own_network_trains.empty());
@@ -185,8 +185,8 @@ TEST(NetworkTrains, AGoneDrivenTrainLeavesTheOthersInTheirOrderUndriven) {
               HasSubstr("the driven train is gone: the player is out where he was\n"));
   EXPECT_THAT(train_ids(view), ElementsAre(second, third));
   EXPECT_EQ(view.player_unit().role, kRoleStanding);
-  EXPECT_FALSE(view.followed_train);
-  EXPECT_FALSE(view.keyboard_handles);
+  EXPECT_FALSE(view.following.train());
+  EXPECT_FALSE(view.keyboard.handles());
   // A train further down goes as the player would remove it; an unknown one is refused.
   EXPECT_TRUE(view.driven_train_gone(third));
   EXPECT_FALSE(view.driven_train_gone(third));

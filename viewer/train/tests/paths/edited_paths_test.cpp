@@ -51,13 +51,13 @@ TEST(EditedPaths, JumpingToATrainFollowsItAndAnUnknownOneChangesNothing) {
   DemoView demo;
   const std::uint64_t train = demo.place("Demo_Goods", 300);
   ASSERT_NE(train, 0u);
-  demo.view->followed_train.reset();
+  demo.view->following.forget_train();
   demo.view->jump_to_train(train + 99);
-  EXPECT_FALSE(demo.view->followed_train);
-  demo.view->camera_follows = false;
+  EXPECT_FALSE(demo.view->following.train());
+  demo.view->following.set_camera_follows(false);
   demo.view->jump_to_train(train);
-  EXPECT_EQ(demo.view->followed_train, train);
-  EXPECT_TRUE(demo.view->camera_follows);
+  EXPECT_EQ(demo.view->following.train(), train);
+  EXPECT_TRUE(demo.view->following.camera_follows());
 }
 
 TEST(EditedPaths, ASavedPathLandsInTheUserPathsFolder) {

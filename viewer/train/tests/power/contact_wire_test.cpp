@@ -42,10 +42,10 @@ TEST(ContactWire, BurnsTellTheCarOfThePlayersTrainAndOnlyATrainOfAnyOther) {
        "a train burnt the contact wire (650 A at a pantograph)"},
   };
   for (const auto& c : cases) {
-    t.view->status_text.clear();
+    t.view->windows.show_message({});
     t.view->electrification->burns = c.burns;
     t.view->update_contact_wire();
-    EXPECT_EQ(t.view->status_text, c.message) << c.what;
+    EXPECT_EQ(t.view->windows.message(), c.message) << c.what;
     EXPECT_TRUE(t.view->electrification->burns.empty()) << c.what;
   }
   set_language(0);

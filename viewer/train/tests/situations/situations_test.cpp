@@ -174,7 +174,7 @@ TEST(Situations, AForgivingPutBackLeavesOutWhatIsMissingAndSaysWhy) {
               ::testing::EndsWith("server: 1 trains put back, the first driven (off)\n"));
   ASSERT_EQ(view.units.size(), 1u);
   EXPECT_EQ(view.player_unit().role, kRoleDriven);
-  EXPECT_TRUE(view.keyboard_handles);
+  EXPECT_TRUE(view.keyboard.handles());
 }
 
 }  // namespace

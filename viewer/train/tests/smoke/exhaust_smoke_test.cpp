@@ -65,9 +65,9 @@ TEST_F(OneDiesel, TheLoadComesFromTheDriversNotchOrTheTrafficDriverElseItIdles) 
     TrainModel& view = *demo.view;
     ASSERT_EQ(view.set_train_role(view.player_unit().train->id(), c.role), "") << c.what;
     view.player_unit().traffic_driver.reset();
-    if (view.keyboard_handles) {
-      view.keyboard_handles->notch = c.notch;
-      view.keyboard_handles->notch_count = c.notches;
+    if (view.keyboard.handles()) {
+      view.keyboard.handles_for_tests()->notch = c.notch;
+      view.keyboard.handles_for_tests()->notch_count = c.notches;
     }
     const std::vector<SmokeSource> sources = smoke(view);
     ASSERT_EQ(sources.size(), 1u) << c.what;

@@ -50,7 +50,7 @@ const fs::path& with_three_engines(const fs::path& root) {
 struct ThreeEngines : SoundView {
   explicit ThreeEngines(const fs::path& demo_folder) : SoundView(with_three_engines(demo_folder)) {
     EXPECT_NE(place("Three", 300, kRoleDriven), 0u);
-    view->legacy_dlls = std::make_unique<LegacyDlls>();
+    view->dlls.install_for_tests(std::make_unique<LegacyDlls>());
     view->player_unit().dll_group = 0;
   }
   std::vector<formats::LocomotiveLibrary>& libraries(std::size_t car) {

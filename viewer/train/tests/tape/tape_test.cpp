@@ -68,31 +68,31 @@ TEST(Tape, TheKeyRollsAndStopsTheTapeWithItsLineCount) {
       name,
       MatchesRegex("[0-9]{4}\\.[0-9]{2}\\.[0-9]{2}_[0-9]{2}_[0-9]{2}_[0-9]{2}_DemoLoco_trainlog_rts\\.txt"));
   EXPECT_EQ(view.tape.path().parent_path(), settings_folder_cached() / "RTS_TAPES");
-  EXPECT_EQ(view.status_text, "tape rolling: DemoLoco[0001-0000-0000], file " + name);
+  EXPECT_EQ(view.windows.message(), "tape rolling: DemoLoco[0001-0000-0000], file " + name);
   EXPECT_EQ(view.tape.brake_log_path(),
             view.tape.path().parent_path() / (name.substr(0, name.size() - 8) + "_tarvelo.csv"));
   t.seconds(0.95);
   view.tape.tell_status(view);
-  EXPECT_EQ(view.status_text, "the tape records DemoLoco[0001-0000-0000]");
+  EXPECT_EQ(view.windows.message(), "the tape records DemoLoco[0001-0000-0000]");
   view.tape.toggle(view);
-  EXPECT_EQ(view.status_text, "tape stopped: " + name + ", 0 lines");
+  EXPECT_EQ(view.windows.message(), "tape stopped: " + name + ", 0 lines");
   EXPECT_FALSE(view.tape.brake_log_open());
   EXPECT_EQ(view.tape.recorded_car(), 0u);
 
   view.tape.toggle(view);
   t.seconds(2.0);
   view.tape.toggle(view);
-  EXPECT_THAT(view.status_text, HasSubstr(", 2 lines"));
+  EXPECT_THAT(view.windows.message(), HasSubstr(", 2 lines"));
   // Once stopped, the status key says nothing new.
   view.tape.tell_status(view);
-  EXPECT_THAT(view.status_text, HasSubstr(", 2 lines"));
+  EXPECT_THAT(view.windows.message(), HasSubstr(", 2 lines"));
 }
 
 TEST(Tape, OnlyALocomotiveThatIsDrivenRecordsAndAGoneOneStopsIt) {
   FrameView none;
   set_language(1);
   none.view->tape.toggle(*none.view);
-  EXPECT_EQ(none.view->status_text, "the tape records a locomotive: drive one first");
+  EXPECT_EQ(none.view->windows.message(), "the tape records a locomotive: drive one first");
   EXPECT_FALSE(none.view->tape.is_open());
 
   TapeView t;
@@ -105,14 +105,14 @@ TEST(Tape, OnlyALocomotiveThatIsDrivenRecordsAndAGoneOneStopsIt) {
   EXPECT_EQ(view.remove_train(light), "");
   t.frame(static_cast<float>(kStepSeconds));
   EXPECT_FALSE(view.tape.is_open());
-  EXPECT_THAT(view.status_text, MatchesRegex("tape stopped \\(the locomotive is gone\\): .*, 1 lines"));
+  EXPECT_THAT(view.windows.message(), MatchesRegex("tape stopped \\(the locomotive is gone\\): .*, 1 lines"));
 }
 
 TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   TapeView t;
   TrainModel& view = t.v();
   ASSERT_NE(t.place("Demo_Light", 450), 0u);
-  view.keyboard_handles->notch = 4;
+  view.keyboard.handles_for_tests()->notch = 4;
   view.season = 2;
   view.weather = 2;
   view.time_of_day = 36000.75;
@@ -155,14 +155,14 @@ TEST(Tape, TheSeriesNamesTheTapeAndAFolderThatIsAFileRefusesIt) {
   engine->engine->locomotive_series = "tem/2";
   ASSERT_TRUE(view.tape.start(view, 0, 0));
   EXPECT_THAT(view.tape.path().filename().string(), HasSubstr("_tem_2_trainlog_rts.txt"));
-  EXPECT_THAT(view.status_text, HasSubstr("tape rolling: tem/2[0001-0000-0000]"));
+  EXPECT_THAT(view.windows.message(), HasSubstr("tape rolling: tem/2[0001-0000-0000]"));
   view.tape.stop(view);
 
   const fs::path folder = settings_folder_cached() / "RTS_TAPES";
   fs::remove_all(folder);
   std::ofstream(folder) << "not a folder";
   EXPECT_FALSE(view.tape.start(view, 0, 0));
-  EXPECT_THAT(view.status_text, HasSubstr("the tape cannot be written: " + folder.string() + "/"));
+  EXPECT_THAT(view.windows.message(), HasSubstr("the tape cannot be written: " + folder.string() + "/"));
   EXPECT_EQ(view.tape.recorded_car(), 0u);
   fs::remove(folder);
 }
@@ -204,7 +204,7 @@ std::vector<std::string> events_since(const fs::path& log, std::size_t& from) {
 TEST(BrakeLog, RowsComeEveryHalfSecondAndAtEachChangeOfTheControls) {
   TapeView t;
   TrainModel& view = t.v();
-  simulation::DriverHandles& h = *view.keyboard_handles;
+  simulation::DriverHandles& h = *view.keyboard.handles_for_tests();
   h.notch = 2;  // not at rest: the first row still says only that the log began
   view.time_of_day = 36000;
   ASSERT_TRUE(view.tape.start(view, 0, 0));

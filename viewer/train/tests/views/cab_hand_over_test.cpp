@@ -47,61 +47,61 @@ struct TwoEngines : DemoView {
 TEST(DriveCar, AnotherEngineTakesTheDrivenCabAndTheHandlesStartShutOff) {
   TwoEngines t;
   TrainModel& view = *t.view;
-  ASSERT_EQ(view.driven_car, 0);
-  ASSERT_TRUE(view.driven_cab && view.keyboard_handles);
-  const CabView* first_cab = view.driven_cab.get();
-  view.keyboard_handles->notch = 3;
-  view.keyboard_handles->reverser = 1;
-  view.keyboard_handles->valve_position = 4;
-  view.keyboard_handles->independent = 2.5f;
+  ASSERT_EQ(view.cabs.driven_car(), 0);
+  ASSERT_TRUE(view.cabs.driven() && view.keyboard.handles());
+  const CabView* first_cab = view.cabs.driven();
+  view.keyboard.handles_for_tests()->notch = 3;
+  view.keyboard.handles_for_tests()->reverser = 1;
+  view.keyboard.handles_for_tests()->valve_position = 4;
+  view.keyboard.handles_for_tests()->independent = 2.5f;
 
   view.drive_car(2);
-  EXPECT_EQ(view.driven_car, 2);
-  EXPECT_EQ(view.viewed_car, 2);
-  ASSERT_TRUE(view.driven_cab);
-  EXPECT_FALSE(view.viewed_cab);
+  EXPECT_EQ(view.cabs.driven_car(), 2);
+  EXPECT_EQ(view.cabs.viewed_car(), 2);
+  ASSERT_TRUE(view.cabs.driven());
+  EXPECT_FALSE(view.cabs.second());
   // The former driven cab waits in the cache, under its car.
-  ASSERT_TRUE(view.cab_view_cache.count(t.id(0)));
-  EXPECT_EQ(view.cab_view_cache[t.id(0)].get(), first_cab);
-  EXPECT_EQ(view.status_text, "the cab of car 3 is driven now");
-  ASSERT_TRUE(view.keyboard_handles);
-  EXPECT_EQ(view.keyboard_handles->notch, 0u);
-  EXPECT_EQ(view.keyboard_handles->reverser, 0);
-  EXPECT_EQ(view.keyboard_handles->valve_position, 0);
-  EXPECT_FLOAT_EQ(view.keyboard_handles->independent, 2.5f);
+  ASSERT_TRUE(view.cabs.kept_cabs().count(t.id(0)));
+  EXPECT_EQ(view.cabs.kept(t.id(0)), first_cab);
+  EXPECT_EQ(view.windows.message(), "the cab of car 3 is driven now");
+  ASSERT_TRUE(view.keyboard.handles());
+  EXPECT_EQ(view.keyboard.handles()->notch, 0u);
+  EXPECT_EQ(view.keyboard.handles()->reverser, 0);
+  EXPECT_EQ(view.keyboard.handles()->valve_position, 0);
+  EXPECT_FLOAT_EQ(view.keyboard.handles()->independent, 2.5f);
   EXPECT_TRUE(t.keyboard_drives(2));
   EXPECT_FALSE(t.keyboard_drives(0));
 
   // Back again: the cached cab is the one that comes back.
   view.drive_car(0);
-  EXPECT_EQ(view.driven_car, 0);
-  EXPECT_EQ(view.driven_cab.get(), first_cab);
-  EXPECT_FALSE(view.cab_view_cache.count(t.id(0)));
-  EXPECT_TRUE(view.cab_view_cache.count(t.id(2)));
+  EXPECT_EQ(view.cabs.driven_car(), 0);
+  EXPECT_EQ(view.cabs.driven(), first_cab);
+  EXPECT_FALSE(view.cabs.kept_cabs().count(t.id(0)));
+  EXPECT_TRUE(view.cabs.kept_cabs().count(t.id(2)));
 }
 
 TEST(DriveCar, RefusesSilentlyWhatItCannotDrive) {
   TwoEngines t;
   TrainModel& view = *t.view;
-  const auto* handles = view.keyboard_handles.get();
-  view.status_text = "before";
+  const auto* handles = view.keyboard.handles();
+  view.windows.show_message("before");
   for (const std::size_t car : {std::size_t{0}, std::size_t{1}, std::size_t{3}, std::size_t{99}}) {
     view.drive_car(car);  // the driven car, a wagon, past the end
-    EXPECT_EQ(view.driven_car, 0) << car;
+    EXPECT_EQ(view.cabs.driven_car(), 0) << car;
   }
   // Not while the train is not the driven one.
   view.player_unit().role = kRoleStanding;
   view.drive_car(2);
-  EXPECT_EQ(view.driven_car, 0);
+  EXPECT_EQ(view.cabs.driven_car(), 0);
   view.player_unit().role = kRoleDriven;
   // An engine whose cab cannot be made.
   for (auto& d : view.wagon_definitions)
     if (d.get() == view.player_unit().cars[2].definition) d->engine->cabin = "missing.s";
-  view.cab_view_cache.erase(t.id(2));
+  view.cabs.forget_kept(t.id(2));
   view.drive_car(2);
-  EXPECT_EQ(view.driven_car, 0);
-  EXPECT_EQ(view.keyboard_handles.get(), handles);
-  EXPECT_EQ(view.status_text, "before");
+  EXPECT_EQ(view.cabs.driven_car(), 0);
+  EXPECT_EQ(view.keyboard.handles(), handles);
+  EXPECT_EQ(view.windows.message(), "before");
 }
 
 TEST(ViewCab, ACabWithoutItemsIsOnlyViewedAndTheDrivenOneSendsItBackToTheCache) {
@@ -120,16 +120,16 @@ TEST(ViewCab, ACabWithoutItemsIsOnlyViewedAndTheDrivenOneSendsItBackToTheCache) 
   const CabView* second = bare.get();
   view.replace_cab_view(2, std::move(bare));
   EXPECT_EQ(view.view_cab(2), second);
-  EXPECT_EQ(view.viewed_car, 2);
-  EXPECT_EQ(view.driven_car, 0);
-  EXPECT_FALSE(view.cab_view_cache.count(t.id(2)));
+  EXPECT_EQ(view.cabs.viewed_car(), 2);
+  EXPECT_EQ(view.cabs.driven_car(), 0);
+  EXPECT_FALSE(view.cabs.kept_cabs().count(t.id(2)));
   EXPECT_EQ(view.view_cab(2), second);  // viewed already
 
-  const CabView* driven = view.driven_cab.get();
+  const CabView* driven = view.cabs.driven();
   EXPECT_EQ(view.view_cab(0), driven);
-  EXPECT_EQ(view.viewed_car, 0);
-  EXPECT_FALSE(view.viewed_cab);
-  EXPECT_EQ(view.cab_view_cache[t.id(2)].get(), second);
+  EXPECT_EQ(view.cabs.viewed_car(), 0);
+  EXPECT_FALSE(view.cabs.second());
+  EXPECT_EQ(view.cabs.kept(t.id(2)), second);
 }
 
 TEST(ViewCab, ACabWithControlsBecomesTheDrivenOne) {
@@ -138,9 +138,9 @@ TEST(ViewCab, ACabWithControlsBecomesTheDrivenOne) {
   CabView* cab = view.view_cab(2);
   ASSERT_TRUE(cab);
   ASSERT_FALSE(cab->interior.switches.empty());
-  EXPECT_EQ(view.driven_car, 2);
-  EXPECT_EQ(view.driven_cab.get(), cab);
-  EXPECT_TRUE(view.cab_view_cache.count(t.id(0)));
+  EXPECT_EQ(view.cabs.driven_car(), 2);
+  EXPECT_EQ(view.cabs.driven(), cab);
+  EXPECT_TRUE(view.cabs.kept_cabs().count(t.id(0)));
 }
 
 TEST(HandOver, AReturnedTrainStandsWithItsRemoteSoundsDroppedAndPrintsNothingWithoutKeptDlls) {
@@ -155,7 +155,7 @@ TEST(HandOver, AReturnedTrainStandsWithItsRemoteSoundsDroppedAndPrintsNothingWit
   unit.role = kRoleAi;
   unit.cars[0].sounds.pending_values = {1, 2};
   unit.cars[0].sounds.has_remote_values = true;
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
   ::testing::internal::CaptureStdout();
   EXPECT_TRUE(view.resume_returned_train(other));
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
@@ -174,13 +174,13 @@ TEST(HandOver, TheLeftTrainIsTakenBackOnlyWithADllSetThatDrivesItsCars) {
   EXPECT_FALSE(view.resume_left_train_dlls());  // nothing at all
   demo.place("Demo_Goods", 300, kRoleDriven);
   EXPECT_FALSE(view.resume_left_train_dlls());  // no DLL set
-  view.legacy_dlls = std::make_unique<LegacyDlls>();
+  view.dlls.install_for_tests(std::make_unique<LegacyDlls>());
   EXPECT_FALSE(view.resume_left_train_dlls());  // the train is not in it
   view.player_unit().in_dll_set = true;
   view.player_unit().dll_group = 0;
-  const auto* handles = view.keyboard_handles.get();
+  const auto* handles = view.keyboard.handles();
   EXPECT_FALSE(view.resume_left_train_dlls());  // no consist: no car runs a DLL
-  EXPECT_EQ(view.keyboard_handles.get(), handles);
+  EXPECT_EQ(view.keyboard.handles(), handles);
 }
 
 TEST(HandOver, SoundChangesAreTakenOncePerCarAndNeverForARemoteTrain) {

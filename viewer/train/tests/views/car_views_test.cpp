@@ -64,14 +64,14 @@ TEST(CarViews, ThreePressesGiveTheWholeCameraBackAndTheViewsDoNotFollow) {
   g.camera.far = 123.0f;
   const ViewerCamera before = g.camera;
   g.view->cycle_car_view(g.camera);
-  EXPECT_FALSE(g.view->camera_follows);
+  EXPECT_FALSE(g.view->following.camera_follows());
   EXPECT_FALSE(g.camera.flying);
   EXPECT_EQ(g.camera.far, 20000.0f);
   g.view->cycle_car_view(g.camera);
   EXPECT_EQ(g.view->car_views.current(), 2);
   g.view->cycle_car_view(g.camera);
   EXPECT_EQ(g.view->car_views.current(), 0);
-  EXPECT_EQ(g.view->status_text, "normal view");
+  EXPECT_EQ(g.view->windows.message(), "normal view");
   EXPECT_EQ(g.camera.yaw, before.yaw);
   EXPECT_EQ(g.camera.pitch, before.pitch);
   EXPECT_EQ(g.camera.distance, before.distance);
@@ -114,7 +114,7 @@ TEST(CarViews, ACameraMovedBesideTheLastCarComesBackRelativeToItAfterTheTrainTur
   EXPECT_FLOAT_EQ(g.camera.pitch, 0.45f);
   EXPECT_FLOAT_EQ(g.camera.distance, 22.0f);
   EXPECT_FLOAT_EQ(g.camera.zoom, 2.0f);
-  EXPECT_EQ(view.status_text, "view from the last car");
+  EXPECT_EQ(view.windows.message(), "view from the last car");
 }
 
 TEST(CarViews, NoTrainNoViewAndThePlayersCarPoseIsTheUnswayedOne) {

@@ -258,13 +258,13 @@ TEST(InfoWindows, TheTrainsWindowFollowsItsSettingsAndKeepsChoicesInTheirLists) 
   WindowsView w;
   ASSERT_NE(w.train, 0u);
   TrainModel& v = *w.view;
-  ASSERT_TRUE(v.keyboard_handles);
+  ASSERT_TRUE(v.keyboard.handles());
   std::string text = w.frame(&TrainModel::draw_trains_window);
   EXPECT_TRUE(has(text, "Coupler sub-steps (RTS)")) << text;
   EXPECT_TRUE(has(text, "brake II running")) << text;
-  v.coupler_substeps = 3;
-  v.keyboard_handles->valve_position = 7;
-  v.keyboard_handles->reverser = -1;
+  v.settings.set_coupler_substeps(3);
+  v.keyboard.handles_for_tests()->valve_position = 7;
+  v.keyboard.handles_for_tests()->reverser = -1;
   text = w.frame(&TrainModel::draw_trains_window);
   EXPECT_TRUE(has(text, "Coupler sub-steps (experimental)")) << text;
   EXPECT_TRUE(has(text, "reverser back  brake ?  independent")) << text;

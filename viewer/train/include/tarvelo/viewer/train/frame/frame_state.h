@@ -43,11 +43,6 @@ struct FrameState {
   // that is elsewhere when the trains are drawn (a capture's, a free look) sees the cab car from
   // outside.
   std::optional<glm::vec3> cab_eye;
-  std::int32_t dll_air = 0;       // 0 RTS air, 1 the DLL's valve, 2 the own valve
-  std::int32_t rail_setting = 1;  // 0 as RTS, 1 by the weather, 2 dry .. 6 leaves
-  bool limit_brake_force = false;
-  bool dll_air_read = false;
-  bool rails_read = false;
   std::vector<HeldKey> held_keys;
   bool keys_were_live = false;
   // The driven car's DLL cab values of the step before, which the cab's part poses blend from.
