@@ -37,9 +37,9 @@ class TrainCabs {
   void move_driven_to(std::int64_t car) { driven_car_ = car; }
   // The driven and the second cab go, the kept ones with them when `kept_too`.
   void forget(bool kept_too);
-  // The engineer views car `car` (the driven car's cab there) or the driven car; the second cab
-  // goes without being kept.
+  // The engineer views car `car`, through the second cab or the driven one; the second cab stays.
   void view_car(std::int64_t car) { viewed_car_ = car; }
+  // The engineer views the driven car; the second cab goes without being kept.
   void view_driven();
   // The second cab, if any, goes back among the kept ones under its car's id, unless it is the
   // driven car's.

@@ -268,17 +268,21 @@ const dllhost::UnitOutput* TrainModel::dll_car_output(std::size_t unit, std::uin
   return dlls.car_output(*this, unit, car);
 }
 
-bool TrainDlls::car_flag(const TrainModel& trains, std::size_t unit, std::uint64_t car) const {
+std::optional<std::uint64_t> TrainDlls::group_of(const TrainModel& trains, std::size_t unit) const {
   if (!set_ || !set_->consist || unit >= trains.units.size() || trains.units[unit].dll_group < 0)
-    return false;
-  return set_->consist->group_flag(static_cast<std::uint64_t>(trains.units[unit].dll_group), car);
+    return std::nullopt;
+  return static_cast<std::uint64_t>(trains.units[unit].dll_group);
+}
+
+bool TrainDlls::car_flag(const TrainModel& trains, std::size_t unit, std::uint64_t car) const {
+  const std::optional<std::uint64_t> group = group_of(trains, unit);
+  return group && set_->consist->group_flag(*group, car);
 }
 
 const dllhost::UnitOutput* TrainDlls::car_output(const TrainModel& trains, std::size_t unit,
                                                  std::uint64_t car) const {
-  if (!set_ || !set_->consist || unit >= trains.units.size() || trains.units[unit].dll_group < 0)
-    return nullptr;
-  return set_->consist->group_output(static_cast<std::uint64_t>(trains.units[unit].dll_group), car);
+  const std::optional<std::uint64_t> group = group_of(trains, unit);
+  return group ? set_->consist->group_output(*group, car) : nullptr;
 }
 
 const dllhost::UnitOutput* TrainModel::dll_cab_record(std::uint64_t car) {

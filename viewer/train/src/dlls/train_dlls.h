@@ -10,6 +10,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -115,6 +116,9 @@ class TrainDlls {
   }
 
  private:
+  // The set's group of the `unit`th Unit; none without a set or when the Unit is not in it.
+  std::optional<std::uint64_t> group_of(const TrainModel& trains, std::size_t unit) const;
+
   std::unique_ptr<LegacyDlls> set_;
   std::string problem_;
   // The Wine prefix that a first start makes, while the player reads why the DLLs wait; its

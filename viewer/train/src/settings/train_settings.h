@@ -1,8 +1,8 @@
 #pragma once
 // The player's choices for the trains: the trains window's, the 3D cab section's and the station
 // list's. Those the settings file keeps are read from it once per view, the first time any is
-// asked for, and saved there when the player changes them; a later change of the file waits for
-// the next view.
+// asked for, and saved there when the player changes them; the view does not watch the file, so
+// an edit of it by hand counts from the next view on.
 
 #include <cstdint>
 
