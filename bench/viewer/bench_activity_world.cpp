@@ -94,7 +94,7 @@ struct Traffic {
       service.block_points[i].id = i + 1;
       service.block_points[i].release_on_time = static_cast<std::int32_t>(kClock + 7200);
     }
-    v.activity = activity;
+    v.activity_run.set_activity_for_tests(activity);
     for (const formats::ActivityBlockPoint& point : activity->services[0].block_points) {
       v.activity_run.add_block_point({2, &point, 0});
       v.traffic_control->set_block_point(viewer::block_point_key(2, point.id), 1, 0);

@@ -110,7 +110,7 @@ void NetClient::take_own_train_off(OwnTrain& train, TrainView& view) {
   if (train.local_train == 0) return;
   if (const simulation::Train* local = view.find_train(train.local_train))
     if (auto rear = simulation::snapshot_train_rear(*local)) train.record.position = std::move(*rear);
-  view.own_network_trains().erase(train.local_train);
+  view.give_up_network_train(train.local_train);
   view.driven_train_gone(train.local_train);
   train.local_train = 0;
   train.pending_position.reset();

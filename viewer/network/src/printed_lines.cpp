@@ -47,8 +47,7 @@ void mark_network_train(TrainView& view, std::uint64_t local, std::uint16_t trai
   TrainView::Unit* unit = view.set_service_kind(local, kind);
   if (unit && kind == 0) unit->service_kind.reset();
   if (ours) {
-    view.own_network_trains().insert(local);
-    view.sound_sent_trains().insert(local);
+    view.own_network_train(local);
   }
 }
 

@@ -168,7 +168,7 @@ TEST(NetOwnTrains, CutPartsWaitUnderIdsFrom100000WhateverTheServerNamesThem) {
   EXPECT_EQ(trains.at(2).record.cars.size(), 3u);
   EXPECT_EQ(trains.at(100000).record.cars.size(), 2u);
   const std::uint64_t part = trains.at(100000).local_train;
-  EXPECT_TRUE(view.own_network_trains().count(part));
+  EXPECT_TRUE(view.owns_network_train(part));
 
   EXPECT_THAT(own.rig.apply_output({net::tag::kTrainId, net::encode_train_id({100000, 3})}),
               HasSubstr("net: our train 100000 is train 3 on the server\n"));

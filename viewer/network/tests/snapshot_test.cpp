@@ -33,7 +33,7 @@ TEST(NetSnapshot, OursIsDrivenTheOthersStandRemoteAndTheLeftoversFollow) {
   ASSERT_NE(ours.local_train, 0u);
   EXPECT_TRUE(view.is_driven_train(ours.local_train));
   EXPECT_EQ(rig.client->driven_train_net_id(view), 2u);
-  EXPECT_TRUE(view.own_network_trains().count(ours.local_train));
+  EXPECT_TRUE(view.owns_network_train(ours.local_train));
   EXPECT_EQ(view.followed_train(), std::optional<std::uint64_t>(ours.local_train));
   const NetClient::RemoteTrain& theirs = rig.remote(1);
   ASSERT_NE(theirs.local_train, 0u);

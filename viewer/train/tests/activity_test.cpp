@@ -60,10 +60,10 @@ std::string load(TrainModel& view, formats::Activity activity, std::string* out 
                  double clock = 36000) {
   set_language(1);
   view.time_of_day = clock;
-  view.activity = std::make_shared<const formats::Activity>(std::move(activity));
   ::testing::internal::CaptureStdout();
   const std::string text =
-      view.activity_run.load(view, *view.activity, view.route_folder.join("RTS_ACT").value());
+      view.activity_run.start(view, std::make_shared<const formats::Activity>(std::move(activity)),
+                              view.route_folder.join("RTS_ACT").value());
   const std::string printed = ::testing::internal::GetCapturedStdout();
   if (out) *out = printed;
   return text;

@@ -126,10 +126,10 @@ TEST(NativePluginKeys, TheCabKeysStepThePluginsControlsWithinTheirNotchesInReach
   // The horn's key works only within its reach of the seated engineer.
   view.engineer.state_for_tests().mode = kEngineerSeated;
   view.drawing.place_cab_for_tests(glm::mat4(1.0f));
-  view.frame.eye = glm::vec3(0.0f, 0.0f, 3.0f);
+  view.frame.set_eye_for_tests(glm::vec3(0.0f, 0.0f, 3.0f));
   view.plugin.keys(view, std::vector<KeyEvent>{press(kKeyH, true)});
   EXPECT_EQ(t.target(2), 0.0f);
-  view.frame.eye = glm::vec3(0.0f, 0.0f, 0.3f);
+  view.frame.set_eye_for_tests(glm::vec3(0.0f, 0.0f, 0.3f));
   view.plugin.keys(view, std::vector<KeyEvent>{press(kKeyH, true)});
   EXPECT_EQ(t.target(2), 1.0f);
 }

@@ -170,7 +170,7 @@ TEST(TrainReports, NextRoomsTellWhetherTheirDoorwayIsSeenThrough) {
   const CarPose pose = view.car_pose(unit, 1, true);
   ASSERT_TRUE(pose.valid);
   const glm::vec3 middle(pose.model * glm::vec4(0.0f, 0.0f, 2.8f, 1.0f));
-  view.frame.viewpoint = middle + glm::vec3(10.0f, 0.0f, 0.0f);
+  view.frame.look(view.frame.camera_forward(), middle + glm::vec3(10.0f, 0.0f, 0.0f));
   // Car 3 has no cab view and is left out; 99 is no car of the train.
   const std::vector<std::uint32_t> looked_for{unit.cars[1].id, unit.cars[3].id, 99};
   view.door_views.set_for_tests({}, {}, looked_for);

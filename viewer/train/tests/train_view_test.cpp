@@ -185,9 +185,9 @@ TEST(TrainViewCabs, OnlyTrainsThePlayerMayTakeAreSearchedForCabDoors) {
   scene.cab(1, {{9, {1.5f, 0.0f, 0.0f}}});
   const glm::vec3 at = scene.middle(1);
   EXPECT_TRUE(view.nearest_cab_door(at));
-  view.network_game = true;
+  view.network_game.set_on(true);
   EXPECT_FALSE(view.nearest_cab_door(at));
-  view.own_network_trains.insert(scene.light);
+  view.network_game.own(scene.light);
   const auto found = view.nearest_cab_door(at);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->train, scene.light);

@@ -68,7 +68,7 @@ std::string captions(ProbeContext& c, const Fields& f) {
   const glm::mat4 transform = view.viewed_cab_transform().value_or(glm::mat4(1.0f));
   const glm::vec3 eye_at(transform * glm::vec4(*eye, 1.0f));
   const glm::vec3 looking(transform * glm::vec4(*forward, 0.0f));
-  view.frame.camera_forward = glm::normalize(looking);
+  view.frame.look(glm::normalize(looking), view.frame.viewpoint());
   std::vector<viewer::WorldLabel> labels;
   view.collect_cab_captions(labels, eye_at, all);
   std::string out = "captions " + std::to_string(labels.size());

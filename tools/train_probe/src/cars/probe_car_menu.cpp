@@ -114,7 +114,7 @@ std::string carstate(ProbeContext& c, const Fields& f) {
 
 std::string repair(ProbeContext& c, const Fields& f) {
   if (f.size() != 1) return "error usage: repair";
-  const std::optional<viewer::CouplingRepair>& r = c.view.frame.coupling_repair;
+  const std::optional<viewer::CouplingRepair>& r = c.view.car_menu.repair();
   if (!r) return "repair none";
   char text[120];
   std::snprintf(text, sizeof text, "repair %" PRIu64 " %" PRIu64 " %u %.1f", r->train, r->car,

@@ -82,9 +82,8 @@ std::string activity(ProbeContext& c, const Fields& f) {
   std::optional<formats::LoadedActivity> loaded =
       view.vfs ? formats::load_activity(*view.vfs, view.route_folder, f[1]) : std::nullopt;
   if (!loaded || !loaded->activity.error.empty()) return "error no activity " + std::string(f[1]);
-  view.activity = std::make_shared<const formats::Activity>(std::move(loaded->activity));
-  const std::string text = view.activity_run.load(view, *view.activity, loaded->path.parent());
-  view.activity_loaded = true;
+  const std::string text = view.activity_run.start(
+      view, std::make_shared<const formats::Activity>(std::move(loaded->activity)), loaded->path.parent());
   return text.empty() ? "loaded" : "loaded " + text;
 }
 

@@ -34,7 +34,7 @@ std::string update(ProbeContext& c, const Fields& f) {
     keys = viewer::SceneInput{};  // the keys reach the first frame only
   }
   models.update(1);
-  return "updated fraction " + fixed3(view.step_fraction()) + " running " + fixed3(view.frame.running_time);
+  return "updated fraction " + fixed3(view.step_fraction()) + " running " + fixed3(view.frame.running_time());
 }
 
 std::string key(ProbeContext& c, const Fields& f) {

@@ -57,10 +57,10 @@ void TrainActivity::set_block_point(TrainModel& model, std::uint32_t id, std::in
     if (sub >= 0 && entry.point->id != sub) continue;
     matched = true;
     double hold = 0;
-    if (enable && model.activity && std::isfinite(distance))
-      hold = std::max(static_cast<double>(model.activity->distance_of_no_return), distance);
-    else if (enable && model.activity)
-      hold = model.activity->distance_of_no_return;
+    if (enable && activity_ && std::isfinite(distance))
+      hold = std::max(static_cast<double>(activity_->distance_of_no_return), distance);
+    else if (enable && activity_)
+      hold = activity_->distance_of_no_return;
     if (model.traffic_control)
       model.traffic_control->set_block_point(block_point_key(id, entry.point->id), enable ? 1 : 0, hold);
   }
@@ -70,6 +70,7 @@ void TrainActivity::set_block_point(TrainModel& model, std::uint32_t id, std::in
 std::vector<TrainModel::PathBlockPoint> TrainModel::block_points_on_path(
     const formats::ActivityService& service, std::uint64_t id, const simulation::TracedPath& path) const {
   std::vector<PathBlockPoint> out;
+  const formats::Activity* activity = activity_run.activity();
   if (!activity || !network) return out;
   // Keys hold 16 bits of the service: a larger id would alias another service's points.
   if (service.id >= kBlockPointServices) return out;

@@ -39,7 +39,7 @@ void log_traffic_train(const std::string& service, const std::string& consist, c
 }  // namespace
 
 void TrainActivity::run_traffic(TrainModel& model) {
-  if (!model.activity || model.units.empty()) return;
+  if (!activity_ || model.units.empty()) return;
   const double clock = model.time_of_day;
   report_waits(model);
 
@@ -142,7 +142,7 @@ void TrainActivity::run_traffic(TrainModel& model) {
 void TrainActivity::start_traffic(TrainModel& model, TrafficStart& entry) {
   entry.started = 1;
   const formats::ActivityService* service =
-      model.activity ? model.activity->find_service(static_cast<std::uint32_t>(entry.service)) : nullptr;
+      activity_ ? activity_->find_service(static_cast<std::uint32_t>(entry.service)) : nullptr;
   const formats::ActivityTrain* train =
       service ? service->find_train(static_cast<std::uint32_t>(entry.train)) : nullptr;
   if (!train) return;
@@ -157,9 +157,9 @@ void TrainActivity::start_traffic(TrainModel& model, TrafficStart& entry) {
   params.route_limit = model.speed_limits ? model.speed_limits->default_limit() : -1.0f;
   params.ignore_signals = train->has_flag("IGNORE_SIGNALS");
   params.ignore_limits = train->has_flag("IGNORE_SPEED_LIMITS");
-  if (model.activity->traffic_limits) {
+  if (activity_->traffic_limits) {
     params.curve_limits.clear();
-    for (const formats::ActivityTrafficLimit& limit : *model.activity->traffic_limits)
+    for (const formats::ActivityTrafficLimit& limit : *activity_->traffic_limits)
       params.curve_limits.emplace_back(limit.distance, limit.speed);
   } else {
     params.curve_limits = simulation::default_traffic_table();
@@ -241,6 +241,7 @@ void TrainModel::train_on_path(std::uint64_t old, std::uint64_t now) {
     if (unit.activity_id != old) continue;
     unit.activity_id = now;
     for (Car& car : unit.cars) car.activity_id = now;
+    const formats::Activity* activity = activity_run.activity();
     if (!activity || service_of(now) == service_of(old)) continue;
     const formats::ActivityService* service = activity->find_service(service_of(now));
     if (!service || service->path.empty() || unit.role == kRoleStanding) continue;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -25,10 +26,15 @@ class TrainActivity {
  public:
   // Puts the activity's trains on the track in place of every train: the player's and the static
   // ones at once, the traffic ones as run_traffic's starts, with its block points, wagon groups,
-  // sounds and the player's start. `folder` holds its paths; `activity` must be the view's own
-  // running activity, whose records the block points point into. The text for the player;
-  // empty when all went well.
-  std::string load(TrainModel& model, const formats::Activity& activity, const core::VirtualPath& folder);
+  // sounds and the player's start; the activity runs from now on. `folder` holds its paths. The
+  // text for the player; empty when all went well.
+  std::string start(TrainModel& model, std::shared_ptr<const formats::Activity> activity,
+                    const core::VirtualPath& folder) {
+    activity_ = std::move(activity);
+    return load(model, *activity_, folder);
+  }
+  // The running activity; null when none runs.
+  const formats::Activity* activity() const { return activity_.get(); }
   // Each frame of a running activity: held trains that went on are told, traffic trains due
   // start, block points whose conditions hold are released, the traffic trains' status every
   // 60 s, one removal at most.
@@ -52,12 +58,19 @@ class TrainActivity {
   void add_block_point(const ActivityBlockPoint& point) { block_points_.push_back(point); }
   // As though the traffic's status lines were told at `clock`: the next come a minute on.
   void mark_status_told(double clock) { last_report_ = clock; }
+  // The seam by which the benchmarks run an activity made without a load.
+  void set_activity_for_tests(std::shared_ptr<const formats::Activity> activity) {
+    activity_ = std::move(activity);
+  }
 
  private:
+  // The loading of start; the block points point into the records of `activity`, the one kept.
+  std::string load(TrainModel& model, const formats::Activity& activity, const core::VirtualPath& folder);
   void start_traffic(TrainModel& model, TrafficStart& entry);
   // Tells which held trains went on, and lets them go.
   void report_waits(TrainModel& model);
 
+  std::shared_ptr<const formats::Activity> activity_;
   std::vector<TrafficStart> traffic_starts_;
   std::vector<ActivityBlockPoint> block_points_;
   std::vector<std::uint64_t> started_traffic_;  // until the activity's runtime takes them

@@ -117,7 +117,7 @@ void TrainModel::collect_cab_captions(std::vector<WorldLabel>& out, const glm::v
         hovered->is_switch ? kCaptionSwitch : kCaptionDisplay, hovered->index};
   context.cab_matrix = *transform;
   context.eye = eye;
-  context.eye_forward = frame.camera_forward;
+  context.eye_forward = frame.camera_forward();
   const dllhost::UnitOutput* dll =
       dlls.running() ? dll_car_output(0, static_cast<std::uint64_t>(car)) : nullptr;
   CabReadings readings;

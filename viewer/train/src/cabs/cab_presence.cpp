@@ -11,7 +11,7 @@ bool TrainModel::is_in_cab() const { return engineer.in_cab() && car_views.curre
 // The head's sway moves the eye by centimetres after the engineer placed it; a camera flown
 // outside is metres away.
 bool TrainModel::camera_in_cab(const glm::vec3& eye) const {
-  return !frame.cab_eye || glm::distance(eye, *frame.cab_eye) <= 1.0f;
+  return !frame.cab_eye() || glm::distance(eye, *frame.cab_eye()) <= 1.0f;
 }
 
 bool TrainModel::seated_in_cab() const {

@@ -39,11 +39,13 @@
 #include "engineer/train_cab_sway.h"
 #include "engineer/train_engineer_frame.h"
 #include "frame/train_following.h"
+#include "frame/train_frame.h"
 #include "frame/train_requests.h"
 #include "frame/train_step_counts.h"
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
+#include "network/train_network_game.h"
 #include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
@@ -614,9 +616,7 @@ class TrainModel {
   std::optional<core::VirtualPath> consist_folder;  // a plain consist name is looked up here first
 
   // Network game.
-  std::set<std::uint64_t> others_trains;
-  std::set<std::uint64_t> own_network_trains;
-  bool network_game = false;
+  TrainNetworkGame network_game;
   // The couplings and splits others are told of, and the couplings asked of the server (src/roles).
   TrainRecords records;
 
@@ -702,12 +702,10 @@ class TrainModel {
   TrainLights lights;
 
   // The frame and its pending work (src/frame).
-  FrameState frame;
+  TrainFrame frame;
   std::string rts_config;  // the RTS config.ini text, when one was read
   // What the start and the windows ask, for the next frame to take (src/frame).
   TrainRequests requests;
-  std::shared_ptr<const formats::Activity> activity;  // the current one
-  bool activity_loaded = false;
   // The running activity: its traffic, block points and held trains (src/activity).
   TrainActivity activity_run;
   ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside
@@ -725,9 +723,6 @@ class TrainModel {
   TrainDrawing drawing;
   // The neighbouring cars seen through passage doors this frame, and their openings.
   TrainDoorViews door_views;  // (src/doors)
-
-  // The trains whose sounds go to the server.
-  std::set<std::uint64_t> sound_sent_trains;
 };
 
 // Whether a car has a cab or saloon to walk in: an engine whose record names its cabin.

@@ -86,10 +86,11 @@ std::string TrainView::save_path(std::uint64_t train, const std::string& name) {
 }
 void TrainView::cancel_path(std::uint64_t train) { model_->cancel_path(train); }
 
-void TrainView::set_network_game(bool on) { model_->network_game = on; }
+void TrainView::set_network_game(bool on) { model_->network_game.set_on(on); }
 void TrainView::set_server_dll_mode(std::int32_t mode) { model_->dlls.set_server_mode(mode); }
-std::set<std::uint64_t>& TrainView::own_network_trains() { return model_->own_network_trains; }
-std::set<std::uint64_t>& TrainView::sound_sent_trains() { return model_->sound_sent_trains; }
+void TrainView::own_network_train(std::uint64_t train) { model_->network_game.own(train); }
+void TrainView::give_up_network_train(std::uint64_t train) { model_->network_game.give_up(train); }
+bool TrainView::owns_network_train(std::uint64_t train) const { return model_->network_game.owns(train); }
 std::vector<CouplingRecord> TrainView::take_couplings() { return model_->records.take_couplings(); }
 std::vector<CouplingRecord> TrainView::take_coupling_asks() { return model_->records.take_coupling_asks(); }
 std::vector<SplitRecord> TrainView::take_splits() { return model_->records.take_splits(); }

@@ -4,7 +4,7 @@
 namespace tarvelo::viewer {
 
 std::vector<KeyEvent> TrainModel::dll_key_events(std::span<const KeyEvent> events, double now, double delay) {
-  return repeat_keys(events, frame.held_keys, now, delay);
+  return frame.repeat_keys(events, now, delay);
 }
 
 }  // namespace tarvelo::viewer

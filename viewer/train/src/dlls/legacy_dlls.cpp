@@ -116,7 +116,7 @@ void TrainDlls::start(TrainModel& trains) {
     bool others = false;
     for (std::size_t u = 1; u < trains.units.size(); ++u) {
       ViewUnit& unit = trains.units[u];
-      if (!unit.remote && unit.train && trains.own_network_trains.contains(unit.train->id())) {
+      if (!unit.remote && unit.train && trains.network_game.owns(unit.train->id())) {
         unit.in_dll_set = true;
         others = true;
       }
@@ -190,7 +190,7 @@ void TrainDlls::forward_keys(const TrainModel& trains, std::span<const KeyEvent>
 EngineerPosition TrainModel::engineer_in_cab_frame() const {
   // The reach points lie in the cab's frame: the engineer's eye is taken back into it.
   if (!engineer.in_cab() || !drawing.cab_matrix()) return {};
-  const glm::vec4 local = glm::inverse(*drawing.cab_matrix()) * glm::vec4(frame.eye, 1.0f);
+  const glm::vec4 local = glm::inverse(*drawing.cab_matrix()) * glm::vec4(frame.eye(), 1.0f);
   return {glm::vec3(local), true};
 }
 

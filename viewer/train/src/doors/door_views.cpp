@@ -133,7 +133,7 @@ void TrainDoorViews::update(TrainModel& trains, float dt, const glm::vec3& viewp
       for (const float su : {-1.0f, 1.0f}) {
         const glm::vec3 to = centre + across * (sa * half_width) + up * (su * kHalfHeight) - viewpoint;
         const float length = glm::length(to);
-        visible = visible || length < 0.3f || glm::dot(to / length, trains.frame.camera_forward) > 0.35f;
+        visible = visible || length < 0.3f || glm::dot(to / length, trains.frame.camera_forward()) > 0.35f;
       }
     if (!visible) continue;
     cars_.push_back({n, openings_.size()});

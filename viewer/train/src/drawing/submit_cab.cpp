@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_inverse.hpp>
 
 #include "core/train_model.h"
+#include "tarvelo/dllhost/outputs.h"
 #include "tarvelo/viewer/train/cabs/cab_readings.h"
 #include "tarvelo/viewer/train/dlls/legacy_dlls.h"
 #include "tarvelo/viewer/train/drawing/part_poses.h"
@@ -24,6 +25,15 @@ glm::vec3 carried(const glm::mat4& m, const glm::vec3& point) {
 
 }  // namespace
 
+void TrainDrawing::keep_dll_values(std::int64_t car, const dllhost::UnitOutput* dll) {
+  dll_values_car_ = dll ? car : -1;
+  dll_switch_values_.clear();
+  dll_display_values_.clear();
+  if (!dll) return;
+  for (const dllhost::ControlRecord& control : dll->controls) dll_switch_values_.push_back(control.position);
+  for (const dllhost::DisplayRecord& display : dll->displays) dll_display_values_.push_back(display.value);
+}
+
 bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, const TrainDrawView& view,
                                      CabView& cab, const renderer::RenderModel& cab_model, std::size_t car,
                                      const renderer::RenderModel* body, const glm::mat4& placement) {
@@ -33,9 +43,8 @@ bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, co
   parts_.clear();
   // The step's DLL cab values belong to one car only.
   std::optional<CabView::DllBlend> blend;
-  if (trains.frame.dll_ids_car == static_cast<std::int64_t>(car))
-    blend = CabView::DllBlend{trains.frame.dll_switch_values, trains.frame.dll_display_values,
-                              trains.step_fraction()};
+  if (dll_values_car_ == static_cast<std::int64_t>(car))
+    blend = CabView::DllBlend{dll_switch_values_, dll_display_values_, trains.step_fraction()};
   // A switch the mouse drags shows where the DLL has it now, not a blend towards it.
   if (blend && trains.dlls.dragging()) {
     const std::int64_t dragged_unit = trains.dlls.set()->drag->unit;
@@ -85,7 +94,7 @@ bool TrainDrawing::submit_viewed_cab(TrainModel& trains, TrainDrawSink& sink, co
   }
 
   const std::size_t first_batch = screens_.size(), first_quad = screen_areas_.size();
-  cab.collect_draw_items(readings, trains.frame.frame_time, screens_, screen_areas_);
+  cab.collect_draw_items(readings, trains.frame.frame_time(), screens_, screen_areas_);
   for (std::size_t i = first_batch; i < screens_.size(); ++i)
     for (renderer::ScreenVertex& vertex : screens_[i].vertices) vertex.position = carried(c, vertex.position);
   for (std::size_t i = first_quad; i < screen_areas_.size(); ++i)

@@ -20,6 +20,10 @@
 #include "tarvelo/viewer/train/drawing/drawn_cab.h"
 #include "tarvelo/viewer/train/drawing/train_draw_sink.h"
 
+namespace tarvelo::dllhost {
+struct UnitOutput;
+}  // namespace tarvelo::dllhost
+
 namespace tarvelo::viewer {
 
 class CabView;
@@ -39,6 +43,9 @@ class TrainDrawing {
   // They stay until the next call.
   const CabReadings* keyboard_cab_record(const TrainModel& trains, const CabView& cab, std::uint64_t car,
                                          std::int32_t signal_state);
+  // The driven car's DLL cab values of the step now done (none without a DLL record), which its
+  // cab's part poses blend from until the next step.
+  void keep_dll_values(std::int64_t car, const dllhost::UnitOutput* dll);
   // What the drawn cab's speedometer showed last (km/h); nothing before it showed.
   const std::optional<float>& speedometer_kmh() const { return speedometer_kmh_; }
   // The seam by which tests take a cab as drawn at `matrix` until the next frame's drawing.
@@ -67,6 +74,9 @@ class TrainDrawing {
   std::map<std::string, std::shared_ptr<renderer::GpuTexture>> screen_textures_;  // by path key
   CabReadings keyboard_cab_;
   std::optional<float> speedometer_kmh_;
+  std::vector<float> dll_switch_values_;   // by link id
+  std::vector<float> dll_display_values_;  // by display id
+  std::int64_t dll_values_car_ = -1;
 };
 
 }  // namespace tarvelo::viewer

@@ -17,9 +17,7 @@ glm::vec3 carried(const glm::mat4& m, glm::vec3 p) { return glm::vec3(m * glm::v
 
 }  // namespace
 
-bool TrainModel::may_take_train(std::uint64_t train) const {
-  return !network_game || own_network_trains.contains(train);
-}
+bool TrainModel::may_take_train(std::uint64_t train) const { return network_game.may_take(train); }
 
 void TrainModel::walk_to_next_car(const PendingMove& move) { engineer_walk.carry_out(*this, move); }
 

@@ -45,17 +45,9 @@ void age(ViewUnit& unit) {
 }  // namespace
 
 void TrainModel::simulation_step(renderer::ModelLibrary& models) {
-  frame.dll_ids_car = -1;
-  frame.dll_switch_values.clear();
-  frame.dll_display_values.clear();
-  if (cabs.driven_car() >= 0)
-    if (const dllhost::UnitOutput* dll = dll_cab_record(static_cast<std::uint64_t>(cabs.driven_car()))) {
-      for (const dllhost::ControlRecord& control : dll->controls)
-        frame.dll_switch_values.push_back(control.position);
-      for (const dllhost::DisplayRecord& display : dll->displays)
-        frame.dll_display_values.push_back(display.value);
-      frame.dll_ids_car = cabs.driven_car();
-    }
+  drawing.keep_dll_values(
+      cabs.driven_car(),
+      cabs.driven_car() >= 0 ? dll_cab_record(static_cast<std::uint64_t>(cabs.driven_car())) : nullptr);
   for (Unit& unit : units) age(unit);
   update_contact_wire();
   step_legacy_dlls();

@@ -25,8 +25,7 @@ float first_speed(const simulation::Train& train) {
 
 void TrainModel::step_trains() {
   // Contacts: local trains first, then the remote ones, which are not tested among themselves.
-  std::vector<simulation::Train*>& all = frame.all_trains;
-  all.clear();
+  std::vector<simulation::Train*>& all = frame.empty_all_trains();
   std::vector<std::uint8_t> remote_flags;
   for (int pass = 0; pass < 2; ++pass)
     for (const Unit& unit : units)
@@ -70,8 +69,7 @@ void TrainModel::step_trains() {
     }
   }
 
-  std::vector<simulation::Train*>& placed = frame.placed_trains;
-  placed.clear();
+  std::vector<simulation::Train*>& placed = frame.empty_placed_trains();
   bool placed_listed = false;
   for (Unit& unit : units) {
     if (unit.role != kRoleAi || !unit.traffic_driver || !unit.train || !unit.train->network() ||
@@ -118,11 +116,11 @@ void TrainModel::step_trains() {
           broken = true;
           break;
         case simulation::TrainEventKind::derailed:
-          windows.show_message(derailment_text(event.car + 1, m == 0, network_game));
+          windows.show_message(derailment_text(event.car + 1, m == 0, network_game.on()));
           // On standard error, with the other log lines of the trains: a probe's answers own the
           // standard output.
           std::fprintf(stderr, "train %s: %s\n", unit.name.c_str(),
-                       derailment_log_line(event.car + 1, m == 0, network_game).c_str());
+                       derailment_log_line(event.car + 1, m == 0, network_game.on()).c_str());
           std::fflush(stderr);
           break;
       }

@@ -1,9 +1,11 @@
 #pragma once
 // What the start, the trains window and the route scene ask of the trains, waiting for the next
 // frame to take it: a consist to load, a situation to read or to save, trains to put on the
-// track, an activity to play.
+// track, an activity to play, a train to uncouple.
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,8 @@ class TrainRequests {
   void ask_trains(TrainsToPut trains) { trains_ = std::move(trains); }
   void ask_save(std::string name) { save_ = std::move(name); }
   void ask_activity(ActivityToPlay activity) { activity_ = std::move(activity); }
+  // The player's train to be uncoupled before car index `car`.
+  void ask_uncouple(std::uint64_t car) { uncouple_before_ = car; }
 
   // Whether an ask that replaces the trains waits: a consist, a situation, trains, an activity.
   bool replacing_waits() const {
@@ -51,6 +55,7 @@ class TrainRequests {
   TrainsToPut take_trains() { return std::exchange(trains_, {}); }
   std::string take_save() { return std::exchange(save_, {}); }
   ActivityToPlay take_activity() { return std::exchange(activity_, {}); }
+  std::optional<std::uint64_t> take_uncouple() { return std::exchange(uncouple_before_, std::nullopt); }
 
  private:
   std::string consist_;    // by name or virtual path
@@ -58,6 +63,7 @@ class TrainRequests {
   TrainsToPut trains_;
   std::string save_;  // a situation name
   ActivityToPlay activity_;
+  std::optional<std::uint64_t> uncouple_before_;
 };
 
 }  // namespace tarvelo::viewer

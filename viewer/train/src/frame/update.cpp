@@ -79,15 +79,14 @@ void TrainModel::take_pending_work(audio::AudioEngine* audio) {
   }
   if (ActivityToPlay asked = requests.take_activity(); asked.activity) {
     if (audio) sounds.stop_all(*this, *audio);
-    activity = std::move(asked.activity);
-    if (std::string error = activity_run.load(*this, *activity, asked.folder); !error.empty()) {
+    if (std::string error = activity_run.start(*this, std::move(asked.activity), asked.folder);
+        !error.empty()) {
       windows.show_message(error);
       std::printf("activity: %s\n", error.c_str());
       std::fflush(stdout);
     } else {
-      windows.show_message(trf("scenario %s", console_text(activity->name).c_str()));
+      windows.show_message(trf("scenario %s", console_text(activity_run.activity()->name).c_str()));
     }
-    activity_loaded = true;
     activity_run.run_traffic(*this);
   }
   if (TrainsToPut pending = requests.take_trains(); !pending.trains.empty()) {
@@ -108,12 +107,10 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
                         renderer::ModelLibrary& models, audio::AudioEngine* audio) {
   // A frame time that is no number or runs backwards would spoil the running time for good.
   const float dt = std::isfinite(frame_dt) && frame_dt > 0.0f ? frame_dt : 0.0f;
-  frame.eye = camera.eye();
-  frame.has_eye = true;
   const bool menu_open = car_menu.is_open();
   const SceneInput menu_input = menu_open ? without_arrow_and_enter_keys(given) : SceneInput{};
   const SceneInput& input = menu_open ? menu_input : given;
-  frame.frame_time = dt;
+  frame.begin(camera.eye(), dt);
   set_dll_air(static_cast<std::uint8_t>(settings.dll_air()));
   apply_rail_joint_setting();
   apply_train_settings();
@@ -152,11 +149,10 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
       std::printf("situation %s: saved, %zu trains\n", name.c_str(), units.size());
     std::fflush(stdout);
   }
-  car_menu.pass(*this, frame.eye);
+  car_menu.pass(*this, frame.eye());
   if (actions[TrainAction::follow]) following.toggle_camera();
-  if (frame.uncouple_before) {
-    const std::uint64_t car = *frame.uncouple_before;
-    frame.uncouple_before.reset();
+  if (const std::optional<std::uint64_t> uncouple = requests.take_uncouple()) {
+    const std::uint64_t car = *uncouple;
     if (std::abs(first_car_speed(*player_unit().train)) > 0.1) {
       windows.show_message(tr("stop the train to uncouple"));
     } else {
@@ -175,34 +171,26 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
     keyboard.apply(*this, input);
   else if (player_unit().role == kRoleDriven)
     keyboard.spring_back_from_release();
-  frame.running_time += dt;
+  frame.run(dt);
   std::vector<KeyEvent> events;
-  if (live)
-    events = dll_key_events(input.key_events, frame.running_time, key_repeat_delay());
-  else
-    frame.held_keys.clear();
+  if (live) events = dll_key_events(input.key_events, frame.running_time(), key_repeat_delay());
   if (live)
     dlls.forward_keys(*this, events);
-  else if (frame.keys_were_live)
+  else if (frame.keys_were_live())
     dlls.sync_switches();
   if (live) plugin.keys(*this, events);
-  frame.keys_were_live = live;
+  frame.set_keys_live(live);
   if (live && (player_unit().remote || (!plugin.present() && !dlls.takes_cab_keys())))
     handle_toggle_keys(input);
 
-  if (frame.coupling_repair) {
-    frame.coupling_repair->seconds_left -= dt;
-    if (frame.coupling_repair->seconds_left <= 0) {
-      const CouplingRepair repair = *frame.coupling_repair;
-      frame.coupling_repair.reset();
-      // A split in the meantime may have put another car at that index.
-      if (Unit* unit = unit_of(repair.train);
-          unit && repair.car < unit->cars.size() && unit->cars[repair.car].id == repair.car_id) {
-        using namespace simulation::car_flags;
-        unit->train->set_car_flags(repair.car, 1, kDamagedFront | kDamagedRear, false);
-        windows.show_message(
-            trf("the coupling of car %zu is fixed", static_cast<std::size_t>(repair.car + 1)));
-      }
+  if (const std::optional<CouplingRepair> repair = car_menu.repair_done(dt)) {
+    // A split in the meantime may have put another car at that index.
+    if (Unit* unit = unit_of(repair->train);
+        unit && repair->car < unit->cars.size() && unit->cars[repair->car].id == repair->car_id) {
+      using namespace simulation::car_flags;
+      unit->train->set_car_flags(repair->car, 1, kDamagedFront | kDamagedRear, false);
+      windows.show_message(
+          trf("the coupling of car %zu is fixed", static_cast<std::size_t>(repair->car + 1)));
     }
   }
   car_menu.age_cargo_text(dt);
@@ -226,16 +214,14 @@ void TrainModel::update(const SceneInput& given, ViewerCamera& camera, float fra
   } else {
     update_engineer(input, camera, dt, models);
   }
-  frame.cab_eye.reset();
-  if (is_in_cab() && camera.flying) frame.cab_eye = camera.eye();
+  frame.set_cab_eye(is_in_cab() && camera.flying ? std::optional<glm::vec3>(camera.eye()) : std::nullopt);
   refresh_plugin_cab_record();
   advance_cab_blink(dt);
   update_pantographs(dt);
   update_car_doors(dt);
-  frame.camera_forward = camera.forward();
-  frame.viewpoint = input.has_focus_point ? input.focus_point : frame.eye;
-  update_door_views(dt, frame.viewpoint);
-  lights.update(*this, dt, frame.viewpoint);
+  frame.look(camera.forward(), input.has_focus_point ? input.focus_point : frame.eye());
+  update_door_views(dt, frame.viewpoint());
+  lights.update(*this, dt, frame.viewpoint());
   sounds.find_listener_room(*this, camera);
   deliver_cab_events();
   if (audio)

@@ -12,7 +12,7 @@ void TrainLights::car_lamps(TrainModel& model, const CabView& cab, std::size_t c
   CabLampFrame lamps;
   lamps.night = night_;
   lamps.daylight = daylight_;
-  lamps.dt = model.frame.frame_time;
+  lamps.dt = model.frame.frame_time();
   const dllhost::UnitOutput* dll = model.dll_car_flag(0, car) ? model.dll_car_output(0, car) : nullptr;
   if (dll) lamps.dll = &dll->interior_lights;
   const CarPose pose = model.car_pose(model.player_unit(), car, sway);

@@ -195,7 +195,7 @@ std::vector<CarMenuItem> TrainModel::car_menu_actions(const CarPart& part) const
   else
     items.push_back({15, "Lock coupling opened"});
   if (car.coupling_flags & (front ? flags::kDamagedFront : flags::kDamagedRear)) {
-    const std::optional<CouplingRepair>& repair = frame.coupling_repair;
+    const std::optional<CouplingRepair>& repair = car_menu.repair();
     const bool here = repair && repair->train == part.train && repair->car == part.car;
     items.push_back({17, here ? "Fixing the coupling..." : "Fix coupling"});
   }

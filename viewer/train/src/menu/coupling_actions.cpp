@@ -75,8 +75,7 @@ void fix_coupling(TrainModel& view, std::size_t u, const CarPart& part) {
   const simulation::TrainCar& car = view.units[u].train->cars()[part.car];
   const std::uint8_t broken = part.end == CarPart::kFront ? flags::kDamagedFront : flags::kDamagedRear;
   if (!(car.coupling_flags & broken)) return;
-  std::optional<CouplingRepair>& repair = view.frame.coupling_repair;
-  if (repair) {
+  if (const std::optional<CouplingRepair>& repair = view.car_menu.repair()) {
     view.windows.show_message(tr(repair->train == part.train && repair->car == part.car
                                      ? "the coupling is being fixed"
                                      : "another coupling is being fixed"));
@@ -84,7 +83,7 @@ void fix_coupling(TrainModel& view, std::size_t u, const CarPart& part) {
   }
   const TrainModel::Unit& unit = view.units[u];
   const std::uint32_t id = part.car < unit.cars.size() ? unit.cars[part.car].id : 0;
-  repair = CouplingRepair{part.train, part.car, part.end, kRepairSeconds, id};
+  view.car_menu.start_repair({part.train, part.car, part.end, kRepairSeconds, id});
   view.windows.show_message(tr("fixing the coupling: 2 minutes"));
 }
 

@@ -12,6 +12,7 @@
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
 
+#include "tarvelo/viewer/train/frame/frame_state.h"
 #include "tarvelo/viewer/train/menu/car_menu.h"
 
 namespace tarvelo::viewer {
@@ -54,12 +55,26 @@ class TrainCarMenu {
   const std::string& cargo_text() const { return cargo_text_; }
   float cargo_time() const { return cargo_time_; }
 
+  // The one coupling being fixed; the repair ends when its time has run.
+  const std::optional<CouplingRepair>& repair() const { return repair_; }
+  void start_repair(const CouplingRepair& repair) { repair_ = repair; }
+  // `dt` seconds on: the repair whose time ran out now, which is over.
+  std::optional<CouplingRepair> repair_done(float dt) {
+    if (!repair_) return std::nullopt;
+    repair_->seconds_left -= dt;
+    if (repair_->seconds_left > 0) return std::nullopt;
+    return std::exchange(repair_, std::nullopt);
+  }
+  // The seam by which tests change the repair under way.
+  void set_repair_for_tests(std::optional<CouplingRepair> repair) { repair_ = repair; }
+
  private:
   std::optional<CarPart> target_;       // while open
   std::optional<CarPart> last_target_;  // the last one opened, for the report
   std::optional<std::int32_t> chosen_;
   std::string cargo_text_;
   float cargo_time_ = 0.0f;
+  std::optional<CouplingRepair> repair_;
 };
 
 }  // namespace tarvelo::viewer

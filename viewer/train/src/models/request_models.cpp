@@ -104,7 +104,7 @@ void TrainModel::request_models(renderer::ModelLibrary& models) {
     }
     const float from_player = distance_from_player(units[i]);
     const float from_eye =
-        frame.has_eye ? distance_to_unit(units[i], frame.eye) : std::numeric_limits<float>::infinity();
+        frame.has_eye() ? distance_to_unit(units[i], frame.eye()) : std::numeric_limits<float>::infinity();
     if (from_player <= kModelRequestDistance || from_eye <= kModelRequestDistance)
       chosen.emplace_back(std::min(from_player, from_eye), i);
   }
@@ -196,7 +196,7 @@ void TrainModel::release_far_models(renderer::ModelLibrary& models) {
   for (std::size_t i = 0; i < units.size(); ++i) {
     const Unit& unit = units[i];
     const bool is_near = i == 0 ||
-                         (frame.has_eye && distance_to_unit(unit, frame.eye) <= kModelKeepDistance) ||
+                         (frame.has_eye() && distance_to_unit(unit, frame.eye()) <= kModelKeepDistance) ||
                          distance_from_player(unit) <= kModelKeepDistance;
     if (!is_near) continue;
     for (const Car& car : unit.cars) {

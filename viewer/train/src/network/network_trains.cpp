@@ -55,8 +55,7 @@ bool TrainModel::remove_network_train(std::uint64_t train) {
   units[k].train->release_track();
   following.forget_train(train);
   forget_train(units[k]);
-  own_network_trains.erase(train);
-  sound_sent_trains.erase(train);
+  network_game.forget(train);
   const bool in_dlls = units[k].in_dll_set && dlls.running();
   units.erase(units.begin() + static_cast<std::ptrdiff_t>(k));
   if (in_dlls && !units.empty()) restart_legacy_dlls();
@@ -81,8 +80,7 @@ bool TrainModel::driven_train_gone(std::uint64_t train) {
   if (traffic_control) traffic_control->remove_train(train);
   player_unit().train->release_track();
   forget_train(player_unit());
-  own_network_trains.erase(train);
-  sound_sent_trains.erase(train);
+  network_game.forget(train);
   units.erase(units.begin());
   following.forget_train(train);
   if (driven) std::cout << "the driven train is gone: the player is out where he was" << std::endl;
@@ -104,8 +102,7 @@ bool TrainModel::driven_train_taken(std::uint64_t train) {
   sim.set_traffic_driven(false);
   sim.set_asleep(true);
   if (traffic_control) traffic_control->remove_train(train);
-  own_network_trains.erase(train);
-  sound_sent_trains.erase(train);
+  network_game.forget(train);
   if (dlls.running() && unit->in_dll_set) restart_legacy_dlls();
   return true;
 }

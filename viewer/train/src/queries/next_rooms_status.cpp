@@ -53,8 +53,9 @@ std::string TrainModel::next_rooms_status() const {
       report = core::printf_text(
           " (doorway %.2f m from the eye, %.2f x %.2f m, the gangway %.2f .. %.2f m beyond; its middle %s "
           "it)",
-          glm::length(at(opening, 0) - frame.viewpoint), 2.0f * opening[9], 2.0f * opening[10], opening[11],
-          opening[12], seen_through(opening, frame.viewpoint, middle) ? "seen through" : "NOT seen through");
+          glm::length(at(opening, 0) - frame.viewpoint()), 2.0f * opening[9], 2.0f * opening[10], opening[11],
+          opening[12],
+          seen_through(opening, frame.viewpoint(), middle) ? "seen through" : "NOT seen through");
     }
     line += named ? " seen through its doorway" + report : " (not drawn: the door shut, or not looked at)";
   }

@@ -67,7 +67,7 @@ class SceneTrainsAdapter final : public SceneTrains {
   bool is_in_cab() const override { return view.is_in_cab(); }
   bool seated_in_cab() const override { return view.seated_in_cab(); }
   // Carried out by the next update, which refuses it while the train moves.
-  void uncouple_at(std::uint64_t car) override { view.frame.uncouple_before = car; }
+  void uncouple_at(std::uint64_t car) override { view.requests.ask_uncouple(car); }
   void drive_train(std::uint64_t index) override { view.drive_train(static_cast<std::size_t>(index)); }
   bool capture_driving(const std::string& plan, SceneInput& input) override {
     return view.capture_driving(plan, input);

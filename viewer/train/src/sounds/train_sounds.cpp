@@ -181,7 +181,7 @@ void TrainSounds::update(TrainModel& model, float dt, const ViewerCamera& camera
     if (!unit.train) continue;
     const auto train_cars = unit.train->cars();
     const std::size_t count = std::min({unit.cars.size(), train_cars.size(), unit.current_positions.size()});
-    const bool to_server = !unit.remote && model.sound_sent_trains.count(unit.train->id()) != 0;
+    const bool to_server = !unit.remote && model.network_game.sends_sounds(unit.train->id());
     for (std::size_t i = 0; i < count; ++i, ++k) {
       // The next car's records, fetched while this one sounds: the pass is bound by memory.
       if (i + 1 < count) {

@@ -44,7 +44,7 @@ void TrainModel::draw_trains_window() {
   } else if (!dlls.problem().empty()) {
     ImGui::TextWrapped("%s %s", tr("Locomotive DLLs do not run:"), dlls.problem().c_str());
   }
-  if (!network_game) windows.draw_route_choices(*this);
+  if (!network_game.on()) windows.draw_route_choices(*this);
   if (!windows.message().empty()) text(windows.message());
   const bool own_train = !units.empty() && player_unit().train && !player_unit().remote;
   if (own_train && player_unit().train->network()) draw_train_settings();
@@ -52,11 +52,11 @@ void TrainModel::draw_trains_window() {
 }
 
 void TrainModel::draw_network_trains() {
-  if (own_network_trains.empty()) return;
+  if (network_game.own_trains().empty()) return;
   text(tr("Your trains (network): on foot, Enter at a cab door takes one"));
   for (std::size_t i = 0; i < units.size(); ++i) {
     Unit& unit = units[i];
-    if (!unit.train || !own_network_trains.contains(unit.train->id())) continue;
+    if (!unit.train || !network_game.owns(unit.train->id())) continue;
     const std::uint64_t id = unit.train->id();
     ImGui::PushID(static_cast<int>(id ^ (id >> 32)));
     ImGui::BulletText("%s", unit.name.c_str());

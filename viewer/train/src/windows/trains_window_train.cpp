@@ -173,7 +173,7 @@ void TrainModel::draw_train_settings() {
                                          cars[i].derailed ? tr(" DERAILED") : ""}));
       if (i + 1 >= cars.size()) continue;
       ImGui::PushID(static_cast<int>(i));
-      if (ImGui::SmallButton(tr("uncouple here"))) frame.uncouple_before = i + 1;
+      if (ImGui::SmallButton(tr("uncouple here"))) requests.ask_uncouple(i + 1);
       ImGui::PopID();
     }
     if (units.size() > 1) {

@@ -47,7 +47,7 @@ struct ThreeEngines : DemoView {
     // High above the car, looking down: every opening is in sight.
     const CarPose pose = view->car_pose(view->player_unit(), car, false);
     viewpoint = glm::vec3(pose.model[3]) + glm::vec3(0.0f, 12.0f, 0.0f);
-    view->frame.camera_forward = {0.0f, -1.0f, 0.0f};
+    view->frame.look({0.0f, -1.0f, 0.0f}, view->frame.viewpoint());
     set_door("PASSAGE_FRONT", true);
     set_door("PASSAGE_BACK", true);
   }

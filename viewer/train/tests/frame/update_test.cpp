@@ -50,13 +50,13 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
   ASSERT_NE(v.place("Demo_Goods", 300, kRoleDriven), 0u);
   TrainModel& view = *v.view;
   view.player_unit().train->add_speed(0.2f);
-  view.frame.uncouple_before = 3;
+  view.requests.ask_uncouple(3);
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.windows.message(), "stop the train to uncouple");
   EXPECT_EQ(view.units.size(), 1u);
 
   view.player_unit().train->add_speed(-view.player_unit().train->cars()[0].speed);
-  view.frame.uncouple_before = 3;
+  view.requests.ask_uncouple(3);
   v.frame(static_cast<float>(kStepSeconds));
   EXPECT_EQ(view.windows.message(), "uncoupled before car 4 (end cocks closed)");
   ASSERT_EQ(view.units.size(), 2u);
@@ -68,7 +68,7 @@ TEST(TrainUpdate, UncouplingWaitsForAStandingTrainAndACutStartsWithoutBlending) 
 
   // Before the first car, or past the last, there is no coupling to open.
   for (const std::uint64_t car : {std::uint64_t{0}, view.player_unit().cars.size(), std::uint64_t{99}}) {
-    view.frame.uncouple_before = car;
+    view.requests.ask_uncouple(car);
     v.frame(static_cast<float>(kStepSeconds));
     EXPECT_EQ(view.windows.message(), "no coupling there") << car;
     EXPECT_EQ(view.units.size(), 2u) << car;

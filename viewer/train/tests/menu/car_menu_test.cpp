@@ -241,8 +241,8 @@ TEST(CarMenu, OneCouplingIsFixedAtATimeAndOnlyOnTheCarItWasFor) {
   EXPECT_EQ(g.items(kCoupling, 0, kFront).back(), 17);
   g.act(kCoupling, 0, kFront, 17);
   EXPECT_EQ(g.view->windows.message(), "fixing the coupling: 2 minutes");
-  ASSERT_TRUE(g.view->frame.coupling_repair);
-  EXPECT_FLOAT_EQ(g.view->frame.coupling_repair->seconds_left, 120.0f);
+  ASSERT_TRUE(g.view->car_menu.repair());
+  EXPECT_FLOAT_EQ(g.view->car_menu.repair()->seconds_left, 120.0f);
   EXPECT_EQ(g.view->car_menu_actions({kCoupling, g.train, 0, kFront}).back().label, "Fixing the coupling...");
   g.act(kCoupling, 0, kFront, 17);
   EXPECT_EQ(g.view->windows.message(), "the coupling is being fixed");
@@ -252,12 +252,14 @@ TEST(CarMenu, OneCouplingIsFixedAtATimeAndOnlyOnTheCarItWasFor) {
   EXPECT_EQ(g.view->windows.message(), "another coupling is being fixed");
 
   // Another car at that index by the time it ends: nothing is mended.
-  const CouplingRepair started = *g.view->frame.coupling_repair;
-  g.view->frame.coupling_repair->car_id += 1000;
+  const CouplingRepair started = *g.view->car_menu.repair();
+  CouplingRepair elsewhere = started;
+  elsewhere.car_id += 1000;
+  g.view->car_menu.set_repair_for_tests(elsewhere);
   g.frame(121.0f);
-  EXPECT_FALSE(g.view->frame.coupling_repair);
+  EXPECT_FALSE(g.view->car_menu.repair());
   EXPECT_NE(g.car(0).coupling_flags & simulation::car_flags::kDamagedFront, 0);
-  g.view->frame.coupling_repair = started;
+  g.view->car_menu.set_repair_for_tests(started);
   g.frame(121.0f);
   EXPECT_EQ(g.car(0).coupling_flags & simulation::car_flags::kDamagedFront, 0);
   EXPECT_EQ(g.view->windows.message(), "the coupling of car 1 is fixed");

@@ -66,7 +66,7 @@ TEST(ModelRequests, FarTrainsLetTheirModelsGoAndGetThemBackWhenNear) {
   for (auto& pose : far.current_positions)
     for (auto& end : pose) end.tile_x += 4;
   far.previous_positions = far.current_positions;
-  view.frame.has_eye = false;
+  view.frame.forget_eye_for_tests();
   view.model_requests.last_release = {};
   ::testing::internal::CaptureStdout();
   view.release_far_models(v.models);

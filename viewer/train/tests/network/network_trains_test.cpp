@@ -116,14 +116,14 @@ TEST(RemoteCars, TheServiceKindGoesToTheFirstUnitOfTheTrain) {
 TEST(NetworkTrains, TheServerCannotRemoveTheDrivenTrain) {
   TwoTrains t;
   TrainModel& view = *t.demo.view;
-  view.own_network_trains = {t.driven, t.remote};
+  view.network_game.set_for_tests({t.driven, t.remote}, {});
   view.follow_train(t.remote);
   EXPECT_FALSE(view.remove_network_train(t.driven));
   EXPECT_FALSE(view.remove_network_train(9999));
   EXPECT_TRUE(view.remove_network_train(t.remote));
   EXPECT_THAT(train_ids(view), ElementsAre(t.driven));
   EXPECT_FALSE(view.following.train());
-  EXPECT_EQ(view.own_network_trains, std::set<std::uint64_t>{t.driven});
+  EXPECT_EQ(view.network_game.own_trains(), std::set<std::uint64_t>{t.driven});
   EXPECT_EQ(view.find_train(t.remote), nullptr);
   EXPECT_TRUE(view.is_driven_train(t.driven));
 }
@@ -133,8 +133,7 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   TrainModel& view = *demo.view;
   const std::uint64_t driven = demo.place("Demo_Light", 450, kRoleDriven);
   const std::uint64_t ai = demo.place("Demo_Goods", 200);
-  view.own_network_trains = {driven, ai};
-  view.sound_sent_trains = {driven};
+  view.network_game.set_for_tests({driven, ai}, {driven});
   ASSERT_TRUE(view.keyboard.handles());
   ASSERT_GE(view.cabs.driven_car(), 0);
 
@@ -160,8 +159,8 @@ TEST(NetworkTrains, ATakenDrivenTrainStandsRemoteAndTheSecondTakeIsRefused) {
   EXPECT_EQ(view.cabs.driven(), nullptr);
   EXPECT_EQ(view.driven_train_name, "");
   EXPECT_FALSE(view.is_driven_train(driven));
-  EXPECT_TRUE(view.own_network_trains.empty());
-  EXPECT_TRUE(view.sound_sent_trains.empty());
+  EXPECT_TRUE(view.network_game.own_trains().empty());
+  EXPECT_FALSE(view.network_game.sends_sounds(driven));
 
   // Its cars now take the server's word; the player cannot drive it.
   view.set_remote_car_power(driven, 0, 1, true);

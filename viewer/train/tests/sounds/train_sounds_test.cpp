@@ -162,7 +162,7 @@ TEST(TrainSounds, CodesForTheServerStopAt96AndWithoutAnEngineNoQueueGrows) {
     SoundView v(demo_root().root());
     const std::uint64_t id = v.place("Demo_Goods", 300, kRoleDriven);
     ASSERT_NE(id, 0u);
-    v.view->sound_sent_trains.insert(id);
+    v.view->network_game.set_for_tests({}, {id});
     auto& car = v.view->player_unit().cars[0];
     for (std::uint32_t code = 1; code <= 97; ++code) car.pending_events.push_back(code);
     FrameSink sink;

@@ -125,8 +125,10 @@ class TrainView {
   void set_network_game(bool on);
   // The locomotives' start the server gives: 0 cold, 1 on, 2 running, -1 not given.
   void set_server_dll_mode(std::int32_t mode);
-  std::set<std::uint64_t>& own_network_trains();
-  std::set<std::uint64_t>& sound_sent_trains();
+  // Train `train` is the player's, its sounds told to the server; the server took it from him.
+  void own_network_train(std::uint64_t train);
+  void give_up_network_train(std::uint64_t train);
+  bool owns_network_train(std::uint64_t train) const;
   // The couplings and splits of the player's trains, the most recent 16 each, and his trains that
   // met another player's as they would couple (first ours): the server joins those. Each list is
   // handed over once; the server's own coupling of `train`, told to it already, is forgotten.
