@@ -101,7 +101,7 @@ struct Traffic {
     }
     for (int i = 0; i < kStarts; ++i)
       v.activity_run.add_traffic_start({2, 1000 + i, static_cast<std::uint32_t>(kClock + 3600), 0, 0, 0, 0});
-    v.time_of_day = kClock;
+    v.day.set_time_of_day(kClock);
     v.activity_run.mark_status_told(kClock);  // no status lines in the runs
     view = &v;
   }
@@ -115,13 +115,14 @@ std::size_t plain_scan(const viewer::TrainModel& view) {
   const simulation::TrafficControl& control = *view.traffic_control;
   std::size_t due = 0, held = 0, runs = 0;
   for (const viewer::TrafficStart& start : view.activity_run.traffic_starts()) {
-    const double since = std::fmod(view.time_of_day - start.start_time + 129600.0, 86400.0) - 43200.0;
+    const double since = std::fmod(view.day.time_of_day() - start.start_time + 129600.0, 86400.0) - 43200.0;
     due += !start.started && since >= 0;
   }
   for (const viewer::ActivityBlockPoint& point : view.activity_run.block_points()) {
     const std::uint32_t key = viewer::block_point_key(2, point.point->id);
-    held += control.block_point_holds(key) && point.point->release_on_time &&
-            std::fmod(view.time_of_day - *point.point->release_on_time + 129600.0, 86400.0) - 43200.0 < 0;
+    held +=
+        control.block_point_holds(key) && point.point->release_on_time &&
+        std::fmod(view.day.time_of_day() - *point.point->release_on_time + 129600.0, 86400.0) - 43200.0 < 0;
   }
   for (const viewer::TrainModel::Unit& unit : view.units)
     runs += unit.is_traffic && control.progress(unit.train->id()) != nullptr;

@@ -59,7 +59,7 @@ formats::Activity with_player() {
 std::string load(TrainModel& view, formats::Activity activity, std::string* out = nullptr,
                  double clock = 36000) {
   set_language(1);
-  view.time_of_day = clock;
+  view.day.set_time_of_day(clock);
   ::testing::internal::CaptureStdout();
   const std::string text =
       view.activity_run.start(view, std::make_shared<const formats::Activity>(std::move(activity)),
@@ -70,7 +70,7 @@ std::string load(TrainModel& view, formats::Activity activity, std::string* out 
 }
 
 std::string run_traffic_at(TrainModel& view, double clock) {
-  view.time_of_day = clock;
+  view.day.set_time_of_day(clock);
   ::testing::internal::CaptureStdout();
   view.activity_run.run_traffic(view);
   return ::testing::internal::GetCapturedStdout();

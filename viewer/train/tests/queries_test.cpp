@@ -37,7 +37,7 @@ TEST(TrainViewQueries, RailConditionFollowsTheSettingAndTheWeather) {
                                              {4, 0, 3}, {5, 0, 4}, {6, 0, 5}, {9, 0, 5}, {-1, 0, 5}};
   for (const auto& [setting, weather, code] : cases) {
     demo.view->settings.set_rail_setting_for_tests(setting);
-    demo.view->weather = static_cast<std::uint8_t>(weather);
+    demo.view->day.set_season_weather(demo.view->day.season(), static_cast<std::uint8_t>(weather));
     EXPECT_EQ(demo.view->rail_condition_code(), code) << setting << " " << weather;
   }
 }

@@ -27,7 +27,7 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_EQ(view.cabs.driven_car(), -1);
   EXPECT_EQ(view.cabs.viewed_car(), -1);
   EXPECT_EQ(view.start_path, 0);
-  EXPECT_EQ(view.time_of_day, 43200.0);
+  EXPECT_EQ(view.day.time_of_day(), 43200.0);
   EXPECT_TRUE(view.following.camera_follows());
   EXPECT_EQ(view.train_counter, 0);
   EXPECT_EQ(view.placed_consists, 0u);

@@ -71,7 +71,7 @@ std::string consists(ProbeContext& c, const Fields& f) {
 std::string clock(ProbeContext& c, const Fields& f) {
   const auto seconds = f.size() == 2 ? formats::parse_clock_time(f[1]) : std::nullopt;
   if (!seconds) return "error usage: clock HH:MM:SS";
-  c.view.time_of_day = *seconds;
+  c.view.day.set_time_of_day(*seconds);
   return "ok";
 }
 

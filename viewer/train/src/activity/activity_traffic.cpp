@@ -40,7 +40,7 @@ void log_traffic_train(const std::string& service, const std::string& consist, c
 
 void TrainActivity::run_traffic(TrainModel& model) {
   if (!activity_ || model.units.empty()) return;
-  const double clock = model.time_of_day;
+  const double clock = model.day.time_of_day();
   report_waits(model);
 
   for (TrafficStart& entry : traffic_starts_) {

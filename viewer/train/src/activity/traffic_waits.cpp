@@ -28,7 +28,7 @@ void TrainActivity::set_time_limit(TrainModel& model, std::size_t index, double 
     std::cout << "for good";
   else
     std::cout << seconds << " s";
-  std::cout << " at " << clock_text(model.time_of_day, true) << std::endl;
+  std::cout << " at " << clock_text(model.day.time_of_day(), true) << std::endl;
 }
 
 void TrainActivity::report_waits(TrainModel& model) {
@@ -40,7 +40,7 @@ void TrainActivity::report_waits(TrainModel& model) {
     }
     if (unit && unit->activity_id)
       std::cout << "activity: traffic " << service_of(*unit->activity_id) << ' '
-                << train_of(*unit->activity_id) << " goes on at " << clock_text(model.time_of_day, true)
+                << train_of(*unit->activity_id) << " goes on at " << clock_text(model.day.time_of_day(), true)
                 << std::endl;
     it = waiting_traffic_.erase(it);
   }

@@ -49,6 +49,7 @@
 #include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
+#include "scene/train_day.h"
 #include "settings/train_settings.h"
 #include "sounds/train_sounds.h"
 #include "tape/train_tape.h"
@@ -671,7 +672,8 @@ class TrainModel {
   // The mouse in the 3D cab (src/cabs).
   TrainCabPointer cab_pointer;
   SignalUnitsTask signal_units_task;
-  double time_of_day = 43200;
+  // The route scene's clock, season and weather (src/scene).
+  TrainDay day;
   double step_time = 0;  // since the last simulation step
   // The follow camera's choice (src/frame).
   TrainFollowing following;
@@ -696,8 +698,6 @@ class TrainModel {
   std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
   bool start_in_cab = false;
   bool pantographs_lowered = false;
-  std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
-  std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
   // The cars' lights and the cab lamps of the frame (src/lights).
   TrainLights lights;
 

@@ -76,7 +76,7 @@ void TrainDlls::feed_world(TrainModel& trains) {
     w.control_holder = kOtherTrain;
 
   // 2, 3
-  w.time_of_day = std::floor(trains.time_of_day);
+  w.time_of_day = std::floor(trains.day.time_of_day());
   w.night = trains.lights.night() ? 1 : 0;
   w.default_limit = trains.speed_limits ? trains.speed_limits->default_limit() : 0.0f;
   w.items_ahead.clear();

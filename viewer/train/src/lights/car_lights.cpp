@@ -64,7 +64,7 @@ void TrainLights::update(TrainModel& model, float dt, const glm::vec3& viewpoint
                         [&](const ViewCar& car) { return car.id == entry.first; });
   });
 
-  const simulation::LightEnvironment environment{night_, daylight_, model.weather};
+  const simulation::LightEnvironment environment{night_, daylight_, model.day.weather()};
   const CarMiddleProbe from_viewpoint(model.world_origin, viewpoint);
   for (std::size_t u = 0; u < model.units.size(); ++u) {
     ViewUnit& unit = model.units[u];

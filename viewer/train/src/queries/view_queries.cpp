@@ -142,7 +142,7 @@ std::uint8_t TrainModel::rail_condition_code() const {
     case 0:
       return 0;
     case 1:
-      return weather == 2 ? 2 : weather == 1 ? 3 : 1;
+      return day.weather() == 2 ? 2 : day.weather() == 1 ? 3 : 1;
     case 2:
       return 1;
     case 3:

@@ -137,10 +137,9 @@ class SceneTrainsAdapter final : public SceneTrains {
                             float third) override {
     view.set_train_parameters(train, max_speed, acceleration, third);
   }
-  void set_time_of_day(double seconds) override { view.time_of_day = seconds; }
+  void set_time_of_day(double seconds) override { view.day.set_time_of_day(seconds); }
   void set_season_weather(std::uint8_t season, std::uint8_t weather) override {
-    view.season = season;
-    view.weather = weather;
+    view.day.set_season_weather(season, weather);
   }
   void cycle_car_info_pages(bool summary) override {
     view.windows.cycle_car_info_pages(summary, view.followed_unit());

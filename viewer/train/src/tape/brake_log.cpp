@@ -188,7 +188,7 @@ void TrainTape::update_brake_log(TrainModel& model, double dt) {
       emergency_cars += slot.emergency;
 
   Row row;
-  row.cell(time_cell(model.time_of_day));
+  row.cell(time_cell(model.day.time_of_day()));
   row.number(brake_log_time_, 2);
   row.cell(events);
   row.number(cars ? core::kmh_of(double{train.cars()[0].speed}) : 0.0, 2);

@@ -29,10 +29,10 @@ simulation::TrainLogRecord TrainTape::line(TrainModel& model, std::size_t unit, 
   const ViewUnit& u = model.units[unit];
   const simulation::Train& train = *u.train;
   const ViewCar& view_car = u.cars[car];
-  r.time = static_cast<std::int32_t>(std::floor(model.time_of_day));
+  r.time = static_cast<std::int32_t>(std::floor(model.day.time_of_day()));
   r.engine_code = engine_code(view_car.definition);
-  r.season = model.season;
-  r.weather = model.weather;
+  r.season = model.day.season();
+  r.weather = model.day.weather();
   r.pantographs = model.raised_pantographs(unit, car);
   r.mass = train.total_mass();
   r.cars = static_cast<std::int32_t>(u.cars.size());

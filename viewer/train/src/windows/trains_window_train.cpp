@@ -130,7 +130,7 @@ void TrainModel::draw_train_settings() {
   const bool rail_changed = ImGui::Combo("##rails", &rail, rails, 7);
   label_aside(tr("Rails##rails"));
   if (rail_changed) settings.set_rail_setting(rail);
-  note(rails_note(rail, weather));
+  note(rails_note(rail, day.weather()));
 
   bool limit = settings.limit_brake_force();
   if (wrapped_checkbox(tr("Limit the brake force to real stock's (Tarvelo)"), &limit))

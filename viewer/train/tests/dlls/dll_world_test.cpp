@@ -24,7 +24,7 @@ struct WorldView : DemoView {
 TEST(DllWorld, ItemsAheadUnderAndBehindTheTrainWithoutSignalsAtLeast5000MetresEachWay) {
   WorldView w;
   ASSERT_NE(w.train, 0u);
-  w.view->time_of_day = 36000.7;
+  w.view->day.set_time_of_day(36000.7);
   w.view->feed_world();
   const trainplugin::LegacyWorld& world = w.world();
   EXPECT_EQ(world.time_of_day, 36000);

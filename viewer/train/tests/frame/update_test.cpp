@@ -186,7 +186,7 @@ TEST(TrainUpdate, TheTrainsTakeTheRailConditionOfTheWeather) {
   TrainModel& view = *v.view;
   view.settings.set_rail_setting_for_tests(1);
   for (const auto& [weather, code] : {std::pair{0, 1}, {2, 2}, {1, 3}}) {
-    view.weather = static_cast<std::uint8_t>(weather);
+    view.day.set_season_weather(view.day.season(), static_cast<std::uint8_t>(weather));
     v.frame(0.05f);
     EXPECT_EQ(view.player_unit().train->settings().rail_condition, code) << weather;
   }

@@ -113,9 +113,8 @@ TEST(Tape, ALineKeepsTheLastSignalDistanceAndOnlyTheDrivenCarHasTheHandles) {
   TrainModel& view = t.v();
   ASSERT_NE(t.place("Demo_Light", 450), 0u);
   view.keyboard.handles_for_tests()->notch = 4;
-  view.season = 2;
-  view.weather = 2;
-  view.time_of_day = 36000.75;
+  view.day.set_season_weather(2, 2);
+  view.day.set_time_of_day(36000.75);
   ASSERT_TRUE(view.tape.start(view, 0, 0));
   t.frame(0.0f);
 
@@ -206,7 +205,7 @@ TEST(BrakeLog, RowsComeEveryHalfSecondAndAtEachChangeOfTheControls) {
   TrainModel& view = t.v();
   simulation::DriverHandles& h = *view.keyboard.handles_for_tests();
   h.notch = 2;  // not at rest: the first row still says only that the log began
-  view.time_of_day = 36000;
+  view.day.set_time_of_day(36000);
   ASSERT_TRUE(view.tape.start(view, 0, 0));
   t.seconds(1.05);
   const auto rows = log_rows(view.tape.brake_log_path());
