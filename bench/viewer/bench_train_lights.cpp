@@ -46,7 +46,7 @@ struct Trains {
     placed = std::make_unique<bench::StackedTrains>(root, 9, kTrains);
     view = placed->view.get();
     // Every car's lights: its definitions are shared, so each is given them once.
-    for (auto& definition : view->wagon_definitions)
+    for (auto& definition : view->consists.definitions_for_tests())
       definition->lights = {bench_light(0, 0, 6.0f), bench_light(0, 1, -6.0f), bench_light(1, 0, 6.0f),
                             bench_light(1, 3, -6.0f)};
     for (viewer::TrainModel::Unit& unit : view->units) unit.role = viewer::kRoleAi;

@@ -410,13 +410,13 @@ TEST_F(PanelOnDemo, ConsistsOfOneNameAreToldApartAndTheListStopsAt300) {
       if (entry.rfind("  item ", 0) == 0 && entry != "  item Browse...") out.push_back(entry.substr(7));
     return out;
   };
-  demo.view->consist_files = {"TRAINS/CONSISTS/Goods.con", "TRAINS/CONSISTS_RTS/Goods.con",
-                              "TRAINS/CONSISTS/Light.con"};
-  demo.view->consists_listed = true;
+  demo.view->consists.set_files_for_tests(
+      {"TRAINS/CONSISTS/Goods.con", "TRAINS/CONSISTS_RTS/Goods.con", "TRAINS/CONSISTS/Light.con"});
   EXPECT_EQ(rows(), (std::vector<std::string>{"Goods.con  (TRAINS/CONSISTS)",
                                               "Goods.con  (TRAINS/CONSISTS_RTS)", "Light.con"}));
-  demo.view->consist_files.clear();
-  for (int i = 0; i < 400; ++i) demo.view->consist_files.push_back(trf("TRAINS/CONSISTS/C%03d.con", i));
+  std::vector<std::string> files;
+  for (int i = 0; i < 400; ++i) files.push_back(trf("TRAINS/CONSISTS/C%03d.con", i));
+  demo.view->consists.set_files_for_tests(std::move(files));
   std::string("c").copy(panel.filter_buffer.data(), 1);
   const auto many = rows();
   ASSERT_EQ(many.size(), 300u);

@@ -68,7 +68,7 @@ TEST(CabSlots, TheCabKeysTakeTheKeyboardFromTheDriverOnlyInTheDrivenCab) {
   EXPECT_FALSE(t.trains->cab_keys_take_keyboard());  // no train
   ASSERT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   formats::WagonDefinition* engine = nullptr;
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   engine->engine->train_plugin = "fake.so";
@@ -134,7 +134,7 @@ TEST(CabSlots, CabSwitchesGoToTheNativePlugin) {
   control.state_count = 5;
   cab->interior.switches.push_back(control);
   view.cabs.set_driven_for_tests(std::move(cab));
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition && stored->engine)
       stored->engine->train_plugin = "fake.so";
   view.cabs.set_driven_car_for_tests(0);

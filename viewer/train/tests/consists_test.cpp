@@ -158,7 +158,7 @@ TEST(TrainConsists, ThePlainConsistNameIsLookedUpInTheViewsOwnFolder) {
   DemoView demo(root);
   // Gone from the disk after the content was indexed: there, but it cannot be read.
   fs::remove(own / "Gone.con");
-  demo.view->consist_folder = *core::VirtualPath::parse("TRAINS/MINE");
+  demo.view->consists.set_folder(*core::VirtualPath::parse("TRAINS/MINE"));
   struct Case {
     const char* name;
     bool found;
@@ -183,7 +183,7 @@ TEST(TrainConsists, ThePlainConsistNameIsLookedUpInTheViewsOwnFolder) {
   TrainModel::WagonStore store;
   EXPECT_THAT(demo.view->make_unit_from_consist("Gone", unit, store), StartsWith("consist 'Gone': "));
   EXPECT_FALSE(unit.train);
-  demo.view->consist_folder.reset();
+  demo.view->consists.set_folder(std::nullopt);
   EXPECT_FALSE(demo.view->load_consist("Mine"));
 }
 

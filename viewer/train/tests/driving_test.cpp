@@ -198,7 +198,7 @@ TEST(Controllers, APluginNameThatLeavesTheContentIsNotFoundAndTheKeyboardDrives)
   demo.place("Demo_Goods", 300, kRoleDriven);
   view.cabs.set_driven_car_for_tests(0);
   formats::WagonDefinition* engine = nullptr;
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   for (const char* name : {"../../../../../../etc/plugin.so", "missing.so"}) {
@@ -230,7 +230,7 @@ void drive_with_plugin(TrainModel& view, DemoView& demo, std::unique_ptr<CabView
   demo.place("Demo_Goods", 300, kRoleDriven);
   if (cab) view.cabs.set_driven_for_tests(std::move(cab));
   formats::WagonDefinition* engine = nullptr;
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   engine->engine->train_plugin = "fake.so";

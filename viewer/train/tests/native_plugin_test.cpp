@@ -50,7 +50,7 @@ formats::WagonDefinition* drive_with_fake(TrainModel& view,
   EXPECT_EQ(view.place_consist("Demo_Goods", {2, 300, true}, kRoleDriven), "");
   if (view.units.empty()) return nullptr;
   formats::WagonDefinition* engine = nullptr;
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   EXPECT_TRUE(engine && engine->engine);
   if (!engine || !engine->engine) return nullptr;

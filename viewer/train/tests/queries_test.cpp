@@ -70,7 +70,7 @@ TEST(TrainViewQueries, TheDrivenCarIsTheFirstEngineWhenNoneIsChosen) {
   TrainModel::Unit& unit = view.units.back();
   ASSERT_EQ(
       view.build_unit_cars("wagon first", {testing::entry("DemoBoxcar"), testing::entry("DemoLoco", true)},
-                           unit, view.wagon_definitions),
+                           unit, view.consists.definitions_for_tests()),
       "");
   unit.role = kRoleDriven;
   view.cabs.set_driven_car_for_tests(-1);

@@ -29,8 +29,8 @@ TEST(TrainViewCore, ANewViewHasNoTrainsNoDrivenCarAndTheRoutesSpeedLimit) {
   EXPECT_EQ(view.start_path, 0);
   EXPECT_EQ(view.day.time_of_day(), 43200.0);
   EXPECT_TRUE(view.following.camera_follows());
-  EXPECT_EQ(view.train_counter, 0);
-  EXPECT_EQ(view.placed_consists, 0u);
+  EXPECT_EQ(view.consists.trains_built(), 0);
+  EXPECT_EQ(view.consists.placed(), 0u);
   EXPECT_EQ(view.engineer.state().mode, kEngineerOff);
   EXPECT_EQ(view.engineer.state().eye_height, 1.81f);
   ASSERT_TRUE(view.traffic_control);
@@ -119,7 +119,7 @@ struct CabDoorScene {
     goods = demo.place("Demo_Goods", 300, kRoleDriven);
     light = demo.place("Demo_Light", 450);
     for (TrainModel::Unit& unit : demo.view->units) {
-      for (auto& definition : demo.view->wagon_definitions)
+      for (auto& definition : demo.view->consists.definitions_for_tests())
         if (definition.get() == unit.cars[0].definition) definition->engine->cabin = "DemoLoco.cvf";
     }
   }

@@ -204,14 +204,11 @@ void TrainActivity::start_traffic(TrainModel& model, TrafficStart& entry) {
     return;
   }
 
-  for (auto& definition : store) model.wagon_definitions.push_back(std::move(definition));
-  ++model.train_counter;
+  model.consists.keep(std::move(store));
+  model.consists.number(unit.cars);
   const std::uint64_t id = static_cast<std::uint32_t>(entry.service) |
                            (static_cast<std::uint64_t>(static_cast<std::uint32_t>(entry.train)) << 32);
-  for (ViewCar& car : unit.cars) {
-    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(model.train_counter) << 18);
-    car.activity_id = id;
-  }
+  for (ViewCar& car : unit.cars) car.activity_id = id;
   unit.role = kRoleAi;
   unit.activity_id = id;
   for (const formats::ActivityWagonGroup& group : train->wagon_groups) unit.apply_car_parameters(group);

@@ -30,13 +30,11 @@ std::uint64_t TrainModel::add_consist(const TrainToPlace& place, bool is_remote,
     set_error(error, std::move(failed));
     return 0;
   }
-  for (auto& definition : definitions) wagon_definitions.push_back(std::move(definition));
+  consists.keep(std::move(definitions));
   unit.role = kRoleStanding;
   unit.remote = is_remote;
   unit.train->set_asleep(true);
-  ++train_counter;
-  for (Car& car : unit.cars)
-    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+  consists.number(unit.cars);
   unit.reset_track_history();
   const std::uint64_t id = unit.train->id();
   units.push_back(std::move(unit));

@@ -50,6 +50,7 @@ std::optional<std::string> read_disk_file(const std::filesystem::path& file, std
 }  // namespace
 
 std::optional<formats::ConsistDefinition> TrainModel::load_consist(std::string_view name) const {
+  const std::optional<core::VirtualPath>& consist_folder = consists.folder();
   if (!consist_folder || name.empty() || name.find_first_of("/\\") != std::string_view::npos || !vfs)
     return std::nullopt;
   const std::string stem(ends_with_con(name) ? name.substr(0, name.size() - 4) : name);

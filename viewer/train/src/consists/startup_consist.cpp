@@ -27,10 +27,8 @@ std::string TrainModel::load_startup_consist(std::string_view name) {
   units.clear();
   step_counts.clear();
   following.forget_train();
-  wagon_definitions = std::move(definitions);
-  ++train_counter;
-  for (Car& car : unit.cars)
-    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+  consists.replace(std::move(definitions));
+  consists.number(unit.cars);
   unit.role = kRoleDriven;
   keyboard.take(*unit.train, kAnyCar);
   units.push_back(std::move(unit));

@@ -32,6 +32,7 @@
 #include "activity/train_activity.h"
 #include "cabs/train_cab_pointer.h"
 #include "cabs/train_cabs.h"
+#include "consists/train_consists.h"
 #include "dlls/train_dlls.h"
 #include "dlls/train_plugin.h"
 #include "doors/train_door_views.h"
@@ -160,7 +161,7 @@ class TrainModel {
   using ConsistOutline = viewer::ConsistOutline;
   using CarPowerState = viewer::CarPowerState;
   using CarFile = viewer::CarFile;
-  using WagonStore = std::vector<std::unique_ptr<formats::WagonDefinition>>;
+  using WagonStore = TrainConsists::WagonStore;
   using PathBlockPoint = viewer::PathBlockPoint;
   using CarViewCamera = viewer::CarViewCamera;
   using CarSoundChange = viewer::CarSoundChange;
@@ -388,11 +389,6 @@ class TrainModel {
   // Gathered once: the content's consist files, case-blind by their path after "TRAINS/"
   // (consist_path_less).
   const std::vector<std::string>& consist_list();
-  void list_consists();
-  // One entry of a consist folder's listing: a ".con" file is listed, a folder visited in turn,
-  // at most 32 folders deep.
-  static constexpr int kConsistFolderDepth = 32;
-  void visit_consist_folder(const core::VfsListEntry& entry, int depth);
   void remove_traffic_train(std::uint64_t train);
   // Horizontal metres from a local point to every fourth car's front and the last car's rear.
   float distance_to_unit(const Unit& unit, const glm::vec3& point) const;
@@ -614,7 +610,6 @@ class TrainModel {
   // Members in the order they are made; the destructor releases them in reverse.
 
   // Activity hand-over.
-  std::optional<core::VirtualPath> consist_folder;  // a plain consist name is looked up here first
 
   // Network game.
   TrainNetworkGame network_game;
@@ -627,13 +622,12 @@ class TrainModel {
   formats::RoutePosition world_origin;
   // Not const: the view hands the player's rail-joint setting to it.
   simulation::TrackNetwork* network = nullptr;
-  std::string player_consist_name;
-  std::vector<std::string> consist_files;  // virtual paths, once consists_listed
-  bool consists_listed = false;
   // The cars' sounds (src/sounds); they outlive the Units, whose sources come to them as cars go.
   TrainSounds sounds;
-  WagonStore wagon_definitions;  // every car's definition; outlives the Units
-  std::vector<Unit> units;       // the first is the player's train when its role is driven
+  // The consist files, the view's own consist folder, every car's definition (outliving the
+  // Units) and the trains' numbers (src/consists).
+  TrainConsists consists;
+  std::vector<Unit> units;  // the first is the player's train when its role is driven
   // The first Unit, the player's train whenever there is one; not while there are no Units.
   Unit& player_unit() { return units.front(); }
   const Unit& player_unit() const { return units.front(); }
@@ -648,8 +642,6 @@ class TrainModel {
   const std::vector<RouteWorldObject>* world_objects = nullptr;  // the route scene's; null while unknown
   // The terrain and the walk world the engineer walks on (src/ground).
   TrainGround ground;
-  std::uint64_t placed_consists = 0;  // consists placed by the player; numbers their names
-  std::int32_t train_counter = 0;     // every train built; its cars' numbers carry it
 
   // What the trains' steps counted; cleared whenever the trains are replaced (src/frame).
   TrainStepCounts step_counts;

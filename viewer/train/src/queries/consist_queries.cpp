@@ -26,29 +26,7 @@ std::string sort_key(const std::string& path) {
 
 bool consist_path_less(const std::string& a, const std::string& b) { return sort_key(a) < sort_key(b); }
 
-void TrainModel::visit_consist_folder(const core::VfsListEntry& entry, int depth) {
-  if (entry.is_directory) {
-    // Deeper than any content goes, a folder is taken for a loop and left.
-    if (depth >= kConsistFolderDepth) return;
-    for (const core::VfsListEntry& inner : vfs->list(entry.path)) visit_consist_folder(inner, depth + 1);
-    return;
-  }
-  const std::string_view name = std::string_view(entry.path.text).substr(entry.path.text.rfind('/') + 1);
-  if (name.size() > 4 && lower(name).ends_with(".con")) consist_files.push_back(entry.path.text);
-}
-
-void TrainModel::list_consists() {
-  consists_listed = true;
-  if (!vfs) return;
-  for (const char* folder : {"TRAINS/CONSISTS_RTS", "TRAINS/CONSISTS"})
-    if (const auto path = core::VirtualPath::parse(folder)) visit_consist_folder({*path, true, 0}, 0);
-  std::stable_sort(consist_files.begin(), consist_files.end(), consist_path_less);
-}
-
-const std::vector<std::string>& TrainModel::consist_list() {
-  if (!consists_listed) list_consists();
-  return consist_files;
-}
+const std::vector<std::string>& TrainModel::consist_list() { return consists.files(vfs.get()); }
 
 std::filesystem::path TrainModel::consist_dialog_folder() {
   if (!vfs) return {};

@@ -16,12 +16,9 @@ std::string TrainModel::place_consist(std::string_view name, const simulation::T
   unit.start_state = start_state;
   if (start_state && *start_state == 0)
     for (std::size_t i = 0; i < unit.train->cars().size(); ++i) unit.train->apply_dll_brake_outputs(i, {});
-  for (auto& definition : definitions) wagon_definitions.push_back(std::move(definition));
-  ++train_counter;
-  for (Car& car : unit.cars)
-    car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
-  ++placed_consists;
-  unit.name += " #" + std::to_string(placed_consists);
+  consists.keep(std::move(definitions));
+  consists.number(unit.cars);
+  unit.name = consists.placed_name(unit.name);
   unit.role = role == kRoleDriven ? static_cast<std::uint8_t>(kRoleStanding) : role;
   unit.reset_track_history();
   if (unit.role == kRoleStanding) unit.train->set_asleep(true);

@@ -75,7 +75,7 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
   units.clear();
   step_counts.clear();
   keyboard.drop();
-  wagon_definitions = std::move(store);
+  consists.replace(std::move(store));
 
   std::size_t not_fitting = 0;
   for (auto& [unit, train] : made) {
@@ -91,9 +91,7 @@ std::string TrainModel::restore_situation(TrainsToPut& pending, bool skip_missin
       ++not_fitting;
       continue;
     }
-    ++train_counter;
-    for (Car& car : unit.cars)
-      car.number = (car.uid & 0x3FFu) | (static_cast<std::uint32_t>(train_counter) << 18);
+    consists.number(unit.cars);
     unit.reset_track_history();
     if (unit.role == kRoleStanding) unit.train->set_asleep(true);
     units.push_back(std::move(unit));

@@ -283,7 +283,7 @@ TEST_F(LegacyDllSet, TheCabRecordIsTheDllsOwnWhenTheEngineNamesNoIndicatorOfIt) 
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(own->displays.empty());
   tarvelo::formats::WagonDefinition* engine = nullptr;
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition) engine = stored.get();
   ASSERT_TRUE(engine && engine->engine);
   const std::pair<std::uint8_t, std::int32_t> cases[] = {{2, 0}, {2, 7}, {2, -1}, {1, 0}, {0, 0}};
@@ -302,7 +302,7 @@ TEST_F(LegacyDllSet, ADllDrivenEngineTakesTheDllsPantographsAndQueuesNoEvents) {
   const tarvelo::dllhost::UnitOutput* own = view.dll_car_output(0, 0);
   ASSERT_NE(own, nullptr);
   ASSERT_TRUE(view.dll_car_flag(0, 0));
-  for (auto& stored : view.wagon_definitions)
+  for (auto& stored : view.consists.definitions_for_tests())
     if (stored.get() == view.player_unit().cars[0].definition) {
       stored->engine->type = 0;
       stored->engine->always_use_panto = static_cast<std::uint8_t>(~own->loco_13 & 3);

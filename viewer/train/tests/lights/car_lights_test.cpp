@@ -39,7 +39,7 @@ formats::WagonLights light(std::uint8_t type, float z = 6.0f) {
 struct OneEngine : ::testing::Test {
   void SetUp() override { ASSERT_NE(demo.place("Demo_Light", 300, kRoleDriven), 0u); }
   formats::WagonDefinition& definition() {
-    for (auto& d : view().wagon_definitions)
+    for (auto& d : view().consists.definitions_for_tests())
       if (d.get() == view().player_unit().cars[0].definition) return *d;
     throw std::runtime_error("no definition");
   }

@@ -38,7 +38,7 @@ struct GoodsView : FrameView {
     return const_cast<simulation::TrainCar&>(sim().cars()[i]);
   }
   formats::WagonDefinition& definition(std::size_t i) {
-    for (auto& d : view->wagon_definitions)
+    for (auto& d : view->consists.definitions_for_tests())
       if (d.get() == sim().cars()[i].type) return *d;
     throw std::runtime_error("no definition");
   }
@@ -125,7 +125,7 @@ TEST(CarMenu, AutomaticCouplersAreOfferedCoupleOnlyLockedOpenAndCloseEnough) {
     GoodsView g;
     const std::uint64_t light = g.place("Demo_Light", 500);
     ASSERT_NE(light, 0u);
-    for (auto& d : g.view->wagon_definitions)
+    for (auto& d : g.view->consists.definitions_for_tests())
       for (formats::Coupling& coupling : d->couplings) coupling.r0[0] = 1.0f;
     simulation::Train& other = *g.view->train_by_id(light);
     const std::vector<simulation::Train*> trains{&g.sim(), &other};

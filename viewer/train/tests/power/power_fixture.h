@@ -21,10 +21,10 @@ struct ElectricTrain : DemoView {
   TrainModel::Car& engine() { return unit().cars[0]; }
   // The engine's own definition, to change.
   formats::WagonDefinition& definition() {
-    for (auto& d : view->wagon_definitions)
+    for (auto& d : view->consists.definitions_for_tests())
       if (d.get() == engine().definition) return *d;
     ADD_FAILURE() << "the engine's definition is not in the store";
-    return *view->wagon_definitions.front();
+    return *view->consists.definitions_for_tests().front();
   }
   formats::EngineDefinition& engine_file() { return *definition().engine; }
   void make_electric() { engine_file().type = 0; }

@@ -23,7 +23,7 @@ constexpr const char* kDefaultTexture = "GLOBAL/TEXTURES/t_diesel_smoke.ace";
 
 // The definition a car was built from, as the view's store owns it.
 formats::WagonDefinition& definition_of(TrainModel& view, std::size_t unit, std::size_t car) {
-  for (auto& definition : view.wagon_definitions)
+  for (auto& definition : view.consists.definitions_for_tests())
     if (definition.get() == view.units[unit].cars[car].definition) return *definition;
   throw std::runtime_error("no definition");
 }

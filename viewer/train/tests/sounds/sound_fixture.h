@@ -137,7 +137,7 @@ struct SoundView : DemoView {
     return view->sounds.clip(*view, *core::VirtualPath::parse(sms_path), name);
   }
   formats::WagonDefinition& definition(std::size_t unit, std::size_t car) {
-    for (auto& d : view->wagon_definitions)
+    for (auto& d : view->consists.definitions_for_tests())
       if (d.get() == view->units[unit].cars[car].definition) return *d;
     throw std::logic_error("no such definition");
   }

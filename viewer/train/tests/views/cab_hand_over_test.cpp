@@ -95,7 +95,7 @@ TEST(DriveCar, RefusesSilentlyWhatItCannotDrive) {
   EXPECT_EQ(view.cabs.driven_car(), 0);
   view.player_unit().role = kRoleDriven;
   // An engine whose cab cannot be made.
-  for (auto& d : view.wagon_definitions)
+  for (auto& d : view.consists.definitions_for_tests())
     if (d.get() == view.player_unit().cars[2].definition) d->engine->cabin = "missing.s";
   view.cabs.forget_kept(t.id(2));
   view.drive_car(2);

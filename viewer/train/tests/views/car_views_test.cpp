@@ -16,7 +16,7 @@ namespace {
 using testing::DemoView;
 
 formats::WagonDefinition& definition_of(TrainModel& view, std::size_t car) {
-  for (auto& d : view.wagon_definitions)
+  for (auto& d : view.consists.definitions_for_tests())
     if (d.get() == view.player_unit().cars[car].definition) return *d;
   throw std::runtime_error("no definition");
 }
