@@ -26,7 +26,7 @@ std::string startup(viewer::TrainModel& view, const Fields& f) {
   const std::string_view name = f.size() == 3 ? f[2] : std::string_view();
   const formats::TrackPath* path = view.route_path(name);
   if (!path) return "error no path '" + std::string(name) + "' on the route";
-  view.set_start_path(*path);
+  view.paths.choose_start(*path);
   return "ok";
 }
 

@@ -47,9 +47,7 @@ const char* state_word(std::int32_t state) {
 
 std::string TrainActivity::load(TrainModel& model, const formats::Activity& act,
                                 const core::VirtualPath& folder) {
-  model.activity_paths =
-      model.vfs ? formats::load_route_paths(*model.vfs, folder) : std::vector<formats::TrackPath>{};
-  formats::remove_unusable_paths(model.activity_paths);
+  model.paths.load_activity(model.vfs.get(), folder);
   traffic_starts_.clear();
   started_traffic_.clear();
   block_points_.clear();

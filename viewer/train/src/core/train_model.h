@@ -44,6 +44,7 @@
 #include "ground/train_ground.h"
 #include "lights/train_lights.h"
 #include "menu/train_car_menu.h"
+#include "paths/train_paths.h"
 #include "roles/train_keyboard.h"
 #include "roles/train_records.h"
 #include "roles/train_toggles.h"
@@ -313,7 +314,6 @@ class TrainModel {
   std::string path_progress_text(std::uint64_t train) const;
   // The start report on standard output, after the start view placed the camera or engineer.
   void start_text(const ViewerCamera& camera, std::uint8_t mode) const;
-  void set_start_path(const formats::TrackPath& path);
   // Once the start-up train's cars are ready: the train goes to the chosen start path, or the
   // message says how to place it on a route without paths.
   void finish_path_start_wait();
@@ -683,14 +683,11 @@ class TrainModel {
   // The player's choices for the trains (src/settings).
   TrainSettings settings;
 
-  // Paths and the player's train.
-  std::vector<formats::TrackPath> route_paths;
-  std::int32_t start_path = 0;
+  // The route's and the activity's paths, and the start-up train's (src/paths).
+  TrainPaths paths;
   std::string driven_train_name;
 
-  // The start-up train, its path and what is waiting for the next update.
-  std::vector<formats::TrackPath> activity_paths;
-  bool start_path_chosen = false;
+  // The start-up train and what is waiting for the next update.
   std::int32_t start_mode = -1;  // 0 cold, 1 on, 2 running, -1 as the consist (or activity) says
   std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
   std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player

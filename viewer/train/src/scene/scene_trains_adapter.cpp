@@ -198,7 +198,7 @@ class SceneTrainsAdapter final : public SceneTrains {
     return error;
   }
   const formats::TrackPath* route_path(std::string_view name) const override { return view.route_path(name); }
-  void set_start_path(const formats::TrackPath& path) override { view.set_start_path(path); }
+  void set_start_path(const formats::TrackPath& path) override { view.paths.choose_start(path); }
   void set_start(std::int32_t mode, std::uint8_t spawn, bool in_cab) override {
     view.start_mode = mode;
     view.spawn = spawn;

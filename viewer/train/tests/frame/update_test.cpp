@@ -164,7 +164,7 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
     TrainModel& view = *v.view;
     const formats::TrackPath* path = view.route_path("Demo_Main");
     ASSERT_NE(path, nullptr);
-    view.set_start_path(*path);
+    view.paths.choose_start(*path);
     view.requests.ask_consist(c.name);
     v.frame(0.05f);
     EXPECT_FALSE(view.requests.replacing_waits()) << c.name;
