@@ -50,6 +50,7 @@
 #include "roles/train_toggles.h"
 #include "settings/train_settings.h"
 #include "sounds/train_sounds.h"
+#include "start/train_start.h"
 #include "tape/train_tape.h"
 #include "tarvelo/audio/clip_cache.h"
 #include "tarvelo/core/virtual_path.h"
@@ -687,11 +688,8 @@ class TrainModel {
   TrainPaths paths;
   std::string driven_train_name;
 
-  // The start-up train and what is waiting for the next update.
-  std::int32_t start_mode = -1;  // 0 cold, 1 on, 2 running, -1 as the consist (or activity) says
-  std::uint8_t spawn = 0;        // 1 cab, 2 car, 3 above, 4 the start place; 0 once applied
-  std::optional<formats::RoutePosition> start_place;  // where mode 4 puts the player
-  bool start_in_cab = false;
+  // How the player's train starts and where he is put (src/start).
+  TrainStart player_start;
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
   std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
@@ -707,9 +705,7 @@ class TrainModel {
   bool activity_loaded = false;
   // The running activity: its traffic, block points and held trains (src/activity).
   TrainActivity activity_run;
-  ViewerCamera cab_camera;           // the engineer's own while a car view shows the train from outside
-  bool awaiting_path_start = false;  // the start-up train waits for its models
-  bool start_view_pending = false;
+  ViewerCamera cab_camera;  // the engineer's own while a car view shows the train from outside
   // The car menu and the cargo text it shows (src/menu).
   TrainCarMenu car_menu;
   // The views from the first and the last car (src/views).

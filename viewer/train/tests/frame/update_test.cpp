@@ -169,11 +169,11 @@ TEST(TrainUpdate, APendingConsistIsLoadedAndWaitsForItsCarsBeforeItGoesToItsPath
     v.frame(0.05f);
     EXPECT_FALSE(view.requests.replacing_waits()) << c.name;
     EXPECT_EQ(view.windows.message(), c.message);
-    EXPECT_EQ(view.awaiting_path_start, c.waits) << c.name;
+    EXPECT_EQ(view.player_start.awaits_path_start(), c.waits) << c.name;
     EXPECT_FALSE(view.first_train_placed()) << c.name;
     if (!c.waits) continue;
     v.settle_models();
-    EXPECT_FALSE(view.awaiting_path_start);
+    EXPECT_FALSE(view.player_start.awaits_path_start());
     EXPECT_TRUE(view.first_train_placed());
     EXPECT_EQ(view.windows.message(), trf("on path %s (%s)", "Demo_Main", "Main line north"));
   }
