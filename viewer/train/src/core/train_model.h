@@ -686,10 +686,12 @@ class TrainModel {
 
   // The route's and the activity's paths, and the start-up train's (src/paths).
   TrainPaths paths;
+  // The name of the train the player last took to drive; cleared as he leaves it.
   std::string driven_train_name;
 
   // How the player's train starts and where he is put (src/start).
   TrainStart player_start;
+  // The player lowered his train's pantographs; starting its DLLs in a mode sets it too.
   bool pantographs_lowered = false;
   std::uint8_t weather = 0;  // 0 clear, 1 snow, 2 rain
   std::uint8_t season = 1;   // 0 spring, 1 summer, 2 autumn, 3 winter
